@@ -1,0 +1,31 @@
+using System;
+using UnrealBuildTool;
+
+public class ZizevaConnect : ModuleRules
+{
+	public ZizevaConnect(ReadOnlyTargetRules Target) : base(Target)
+	{
+		PCHUsage = ModuleRules.PCHUsageMode.UseExplicitOrSharedPCHs;
+		CppStandard = CppStandardVersion.Cpp20;
+
+		PublicDependencyModuleNames.AddRange(
+			new string[]
+			{
+				"Core",
+				"CoreUObject",
+				"ZizevaProtobuf"
+			});
+
+		PrivateDependencyModuleNames.AddRange(
+			new string[]
+			{
+				"HTTP",
+				"Json",
+				"Engine"
+			});
+
+		// A public build offers only the Production and Custom environments.
+		bool bPublicBuild = Environment.GetEnvironmentVariable("ZIZEVA_PUBLIC_BUILD") == "1";
+		PublicDefinitions.Add("ZIZEVA_PUBLIC_BUILD=" + (bPublicBuild ? "1" : "0"));
+	}
+}

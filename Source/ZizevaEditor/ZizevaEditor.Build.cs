@@ -1,0 +1,54 @@
+using System;
+using UnrealBuildTool;
+
+public class ZizevaEditor : ModuleRules
+{
+	public ZizevaEditor(ReadOnlyTargetRules Target) : base(Target)
+	{
+		PCHUsage = ModuleRules.PCHUsageMode.UseExplicitOrSharedPCHs;
+		CppStandard = CppStandardVersion.Cpp20;
+
+		PublicDependencyModuleNames.AddRange(
+			new string[]
+			{
+				"Core",
+				"CoreUObject",
+				"Engine",
+				"Zizeva",
+				"ZizevaProto",
+				"ZizevaProtobuf"
+			});
+
+		PrivateDependencyModuleNames.AddRange(
+			new string[]
+			{
+				"Projects",
+				"Json",
+				"Slate",
+				"SlateCore",
+				"ToolMenus",
+				"InputCore",
+				"ApplicationCore",
+				"UnrealEd",
+				"Sequencer",
+				"SequencerCore",
+				"MovieScene",
+				"MovieSceneTracks",
+				"LevelSequence",
+				"CinematicCamera",
+				"AnimGraphRuntime",
+				"MovieRenderPipelineCore",
+				"MovieRenderPipelineEditor",
+				"MovieRenderPipelineRenderPasses",
+				"MovieRenderPipelineSettings",
+				"RenderCore",
+				"RHI",
+				"ImageWrapper",
+				"DeveloperSettings"
+			});
+
+		// A public build offers only the Production and Custom environments.
+		bool bPublicBuild = Environment.GetEnvironmentVariable("ZIZEVA_PUBLIC_BUILD") == "1";
+		PublicDefinitions.Add("ZIZEVA_PUBLIC_BUILD=" + (bPublicBuild ? "1" : "0"));
+	}
+}

@@ -1,0 +1,1 @@
+// Intentionally empty: a module whose code is all in headers still builds a library.
