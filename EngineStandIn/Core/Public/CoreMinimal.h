@@ -1,0 +1,94 @@
+// The engine's umbrella header: the core types most code uses.
+#pragma once
+
+#include "CoreTypes.h"
+#if __has_include("Templates/UnrealTemplate.h")
+#include "Templates/UnrealTemplate.h"
+#endif
+#if __has_include("Templates/TypeHash.h")
+#include "Templates/TypeHash.h"
+#endif
+#if __has_include("Templates/Tuple.h")
+#include "Templates/Tuple.h"
+#endif
+#if __has_include("Templates/SharedPointer.h")
+#include "Templates/SharedPointer.h"
+#endif
+#if __has_include("Templates/UniquePtr.h")
+#include "Templates/UniquePtr.h"
+#endif
+#if __has_include("Templates/Function.h")
+#include "Templates/Function.h"
+#endif
+#if __has_include("Containers/ContainerAllocationPolicies.h")
+#include "Containers/ContainerAllocationPolicies.h"
+#endif
+#if __has_include("Containers/Array.h")
+#include "Containers/Array.h"
+#endif
+#if __has_include("Containers/ArrayView.h")
+#include "Containers/ArrayView.h"
+#endif
+#if __has_include("Containers/Set.h")
+#include "Containers/Set.h"
+#endif
+#if __has_include("Containers/Map.h")
+#include "Containers/Map.h"
+#endif
+#if __has_include("Misc/Optional.h")
+#include "Misc/Optional.h"
+#endif
+#if __has_include("Misc/Char.h")
+#include "Misc/Char.h"
+#endif
+#if __has_include("Misc/CString.h")
+#include "Misc/CString.h"
+#endif
+#if __has_include("Misc/Crc.h")
+#include "Misc/Crc.h"
+#endif
+#if __has_include("Math/UnrealMathUtility.h")
+#include "Math/UnrealMathUtility.h"
+#endif
+#if __has_include("Containers/UnrealString.h")
+#include "Containers/UnrealString.h"
+#endif
+#if __has_include("Containers/StringView.h")
+#include "Containers/StringView.h"
+#endif
+#if __has_include("Containers/StringConv.h")
+#include "Containers/StringConv.h"
+#endif
+#if __has_include("UObject/NameTypes.h")
+#include "UObject/NameTypes.h"
+#endif
+#if __has_include("Delegates/Delegate.h")
+#include "Delegates/Delegate.h"
+#endif
+#if __has_include("Internationalization/Text.h")
+#include "Internationalization/Text.h"
+#endif
+#if __has_include("Logging/LogMacros.h")
+#include "Logging/LogMacros.h"
+#endif
+#if __has_include("HAL/PlatformTime.h")
+#include "HAL/PlatformTime.h"
+#endif
+#if __has_include("Misc/DateTime.h")
+#include "Misc/DateTime.h"
+#endif
+#if __has_include("Misc/Timespan.h")
+#include "Misc/Timespan.h"
+#endif
+#if __has_include("Misc/Guid.h")
+#include "Misc/Guid.h"
+#endif
+#if __has_include("HAL/CriticalSection.h")
+#include "HAL/CriticalSection.h"
+#endif
+#if __has_include("Misc/ScopeLock.h")
+#include "Misc/ScopeLock.h"
+#endif
+#if __has_include("Math/RandomStream.h")
+#include "Math/RandomStream.h"
+#endif
