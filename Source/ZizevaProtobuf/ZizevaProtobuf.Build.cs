@@ -11,13 +11,13 @@ public class ZizevaProtobuf : ModuleRules
 		PublicDependencyModuleNames.AddRange(
 			new string[]
 			{
-				"Core"
+				"Core",
+				"CoreUObject"
 			});
 
 		PrivateDependencyModuleNames.AddRange(
 			new string[]
 			{
-				"CoreUObject",
 				"Json",
 				"Engine"
 			});

@@ -1,0 +1,191 @@
+// In-memory capture of the plugin's protocol traffic for diagnosis: the record type, the redactor that
+// masks credentials in record payloads, the numbered ring buffer and the process-wide hub producers emit to.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "HAL/CriticalSection.h"
+#include "ZizevaProtoDesc.h"
+
+/** The kind of a captured protocol message: 0-3 Connect, 4-14 Centrifuge. */
+enum class ETrafficKind : uint8
+{
+	ConnectUnary = 0,
+	ConnectStreamInit = 1,
+	ConnectStreamMsg = 2,
+	ConnectStreamEnd = 3,
+	CentrifugePublication = 4,
+	CentrifugePublishCmd = 5,
+	CentrifugeHistory = 6,
+	CentrifugePresence = 7,
+	CentrifugePresenceStats = 8,
+	CentrifugeSubscribe = 9,
+	CentrifugeUnsubscribe = 10,
+	CentrifugeJoin = 11,
+	CentrifugeLeave = 12,
+	CentrifugeRefresh = 13,
+	CentrifugeReply = 14,
+};
+
+/** The enumerator's name; "Unknown" for any other value. */
+ZIZEVAPROTOBUF_API const TCHAR* LexToString(ETrafficKind Kind);
+
+/** One captured protocol message. */
+struct FTrafficRecord
+{
+	/** Sequence number given by the recorder when it stores the record; 0 before that. */
+	uint64 Id = 0;
+	/** When the record was made, in UTC. */
+	FDateTime Timestamp = FDateTime::UtcNow();
+	/** False for a message the plugin sends, true for one it receives. */
+	bool bIncoming = false;
+	ETrafficKind Kind = ETrafficKind::ConnectUnary;
+	/** The RPC path, or the channel or other target of a Centrifuge message. */
+	FString Target;
+	/** Full protobuf name of the message's type. */
+	FString MessageType;
+	/** Encoding of a Connect message body; Centrifuge records leave it at binary. */
+	EConnectWireFormat::Type WireFormat = EConnectWireFormat::Proto;
+	/** Size of the message as its producer counts it. */
+	int32 SizeBytes = 0;
+	/** 0 for success, otherwise the error code of a failed response or reply. */
+	int32 Status = 0;
+	FString ErrorMessage;
+	/** Ties a response to its request. */
+	FString CorrelationId;
+	/** Milliseconds from request to response; -1 when not measured. */
+	int32 LatencyMs = -1;
+	/** The request body was sent gzip-compressed. */
+	bool bCompressed = false;
+	/** The message as JSON text; credentials in it are masked when the record is emitted. */
+	FString Payload;
+	/** Debug name of the transport or client that produced the record. */
+	FString DebugName;
+	/** "connect", "grpc-web" or "centrifuge". */
+	FName ProtocolTag = FName(TEXT("connect"));
+};
+
+/**
+ * Masks the values of credential members (names compared whole, ignoring case) in JSON payloads, at every
+ * depth. Not locked: change the names only while nothing is being emitted.
+ */
+class ZIZEVAPROTOBUF_API FTrafficRedactor
+{
+public:
+	/** Starts with the default credential names. */
+	FTrafficRedactor();
+
+	/** Replaces the set of names (stored lower-cased); an empty array turns redaction off. */
+	void SetRedactedNames(const TArray<FString>& Names);
+
+	/** Adds one name (stored lower-cased). */
+	void AddRedactedName(const FString& Name);
+
+	/** True when Name equals one of the names, ignoring case. */
+	bool IsRedacted(FStringView Name) const;
+
+	/** The placeholder for a redacted header name, else a copy of Value. */
+	FString RedactHeaderValue(const FString& Name, const FString& Value) const;
+
+	/**
+	 * Json with the value of every member named by the set, at any depth, replaced by the placeholder and
+	 * the result pretty-printed. Text in which no name occurs, or in which nothing needs masking, comes back
+	 * unchanged. Text that mentions a name but cannot be read as JSON comes back as the placeholder alone,
+	 * since no credential in it could be located.
+	 */
+	FString RedactJson(const FString& Json) const;
+
+	/** "[REDACTED]". */
+	static const TCHAR* RedactedPlaceholder();
+
+private:
+	/** Lower-cased names; FString set keys compare ignoring case. */
+	TSet<FString> RedactedNames;
+};
+
+/** A bounded ring buffer of traffic records that numbers what it stores. All operations are thread-safe. */
+class ZIZEVAPROTOBUF_API FTrafficRecorder
+{
+public:
+	/** Broadcast with each stored record, on the storing thread, with no lock held. */
+	TMulticastDelegate<void(const FTrafficRecord&)> OnRecordAdded;
+
+	/** Capacity below 1 is raised to 1. */
+	explicit FTrafficRecorder(int32 InCapacity = 10000);
+
+	FTrafficRecorder(const FTrafficRecorder&) = delete;
+	FTrafficRecorder& operator=(const FTrafficRecorder&) = delete;
+
+	/** Numbers and stores the record while enabled, overwriting the oldest once full; drops it while disabled. */
+	void Add(FTrafficRecord Record);
+
+	/** Drops every record; ids keep counting. */
+	void Clear();
+
+	void SetEnabled(bool bInEnabled);
+	bool IsEnabled() const;
+
+	/** The number of kept records. */
+	int32 Num() const;
+	int32 Capacity() const { return CapacityValue; }
+
+	/** The last id given out; 0 when none was. */
+	uint64 LastRecordId() const;
+
+	/** How many times the recorder was cleared. */
+	uint64 ClearCount() const;
+
+	/** Copies of the kept records, oldest first. */
+	TArray<FTrafficRecord> Snapshot() const;
+
+	/** Copies of the kept records with an id above SinceId, oldest first. */
+	TArray<FTrafficRecord> CopyRecordsSince(uint64 SinceId) const;
+
+	FTrafficRedactor& Redactor() { return RedactorValue; }
+	const FTrafficRedactor& Redactor() const { return RedactorValue; }
+
+private:
+	void CopyOrderedLocked(TArray<FTrafficRecord>& Out) const;
+
+	mutable FCriticalSection Lock;
+	TArray<FTrafficRecord> Ring;
+	int32 CapacityValue = 1;
+	int32 Head = 0;
+	uint64 NextId = 1;
+	uint64 ClearCountValue = 0;
+	bool bEnabled = true;
+	FTrafficRedactor RedactorValue;
+};
+
+/**
+ * The process-wide traffic hub. Producers Emit every protocol message; the hub masks credentials in the
+ * payload, then hands copies of the masked record to its sinks and stores it in its recorder.
+ */
+class ZIZEVAPROTOBUF_API FProtoTrafficHub
+{
+public:
+	/** The one hub, made on first use from any thread. */
+	static FProtoTrafficHub& Get();
+
+	~FProtoTrafficHub();
+	FProtoTrafficHub(const FProtoTrafficHub&) = delete;
+	FProtoTrafficHub& operator=(const FProtoTrafficHub&) = delete;
+
+	/** Redacts the record's payload, gives each sink a copy, then stores it. Any thread. */
+	void Emit(FTrafficRecord Record);
+
+	/** Adds a sink; it receives only redacted records. */
+	FDelegateHandle AddSink(TDelegate<void(FTrafficRecord)> Sink);
+
+	/** Removes the sink added with Handle; an unknown handle changes nothing. */
+	void RemoveSink(FDelegateHandle Handle);
+
+	FTrafficRecorder& Recorder() { return RecorderValue; }
+	const FTrafficRecorder& Recorder() const { return RecorderValue; }
+
+private:
+	FProtoTrafficHub();
+
+	FTrafficRecorder RecorderValue;
+	FCriticalSection SinkLock;
+	TArray<TPair<FDelegateHandle, TDelegate<void(FTrafficRecord)>>> Sinks;
+};
