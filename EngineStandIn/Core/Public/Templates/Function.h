@@ -23,6 +23,12 @@ namespace UE::Core::Private::Function
 	template <typename F> struct TIsFunctionWrapper<TFunction<F>> : std::true_type {};
 	template <typename F> struct TIsFunctionWrapper<TUniqueFunction<F>> : std::true_type {};
 
+	template <typename T> struct TMemberFunctionClass;
+	template <typename ReturnType, typename ClassType> struct TMemberFunctionClass<ReturnType ClassType::*> { using Type = ClassType; };
+
+	template <typename T> struct TIsUniqueFunction : std::false_type {};
+	template <typename F> struct TIsUniqueFunction<TUniqueFunction<F>> : std::true_type {};
+
 	/** Whether a callable about to be wrapped is set: null function pointers and empty wrappers are not. */
 	template <typename T>
 	bool IsCallableSet(const T& Callable)
@@ -41,17 +47,47 @@ namespace UE::Core::Private::Function
 		}
 	}
 
+	/**
+	 * Calls a callable the way std::invoke does: member function pointers take the object (a reference or a
+	 * pointer) as their first argument.
+	 */
+	template <typename CallableType, typename... ArgTypes>
+	FORCEINLINE decltype(auto) Invoke(CallableType&& Callable, ArgTypes&&... Args)
+	{
+		return std::invoke(std::forward<CallableType>(Callable), std::forward<ArgTypes>(Args)...);
+	}
+
+// GCC 12 reports a false -Warray-bounds when a member function pointer is called on an object without a
+// vtable that it can see (it reads the object as if it had one to test for a virtual function).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+	template <typename CallableType, typename ObjectType, typename... ArgTypes>
+		requires std::is_member_function_pointer_v<std::remove_cvref_t<CallableType>>
+	FORCEINLINE decltype(auto) Invoke(CallableType&& Callable, ObjectType&& Object, ArgTypes&&... Args)
+	{
+		using FClassType = typename TMemberFunctionClass<std::remove_cvref_t<CallableType>>::Type;
+		if constexpr (std::is_base_of_v<FClassType, std::remove_cvref_t<ObjectType>>)
+		{
+			return (std::forward<ObjectType>(Object).*Callable)(std::forward<ArgTypes>(Args)...);
+		}
+		else
+		{
+			return ((*std::forward<ObjectType>(Object)).*Callable)(std::forward<ArgTypes>(Args)...);
+		}
+	}
+#pragma GCC diagnostic pop
+
 	/** Invokes a callable, converting (or dropping) its result to the wrapper's return type. */
 	template <typename Ret, typename CallableType, typename... ArgTypes>
 	FORCEINLINE Ret InvokeAs(CallableType& Callable, ArgTypes&&... Args)
 	{
 		if constexpr (std::is_void_v<Ret>)
 		{
-			std::invoke(Callable, std::forward<ArgTypes>(Args)...);
+			Invoke(Callable, std::forward<ArgTypes>(Args)...);
 		}
 		else
 		{
-			return std::invoke(Callable, std::forward<ArgTypes>(Args)...);
+			return Invoke(Callable, std::forward<ArgTypes>(Args)...);
 		}
 	}
 
@@ -181,6 +217,7 @@ public:
 
 	template <typename FunctorType>
 		requires(!std::is_same_v<std::decay_t<FunctorType>, TFunction>
+			&& !UE::Core::Private::Function::TIsUniqueFunction<std::decay_t<FunctorType>>::value
 			&& std::is_copy_constructible_v<std::decay_t<FunctorType>>
 			&& std::is_invocable_r_v<Ret, std::decay_t<FunctorType>&, ParamTypes...>)
 	TFunction(FunctorType&& InFunc)
