@@ -1,0 +1,60 @@
+#include "Math/UnrealMathUtility.h"
+
+#include <mutex>
+#include <random>
+
+namespace
+{
+	std::mutex GRandomMutex;
+
+	std::mt19937& Generator()
+	{
+		static std::mt19937 Engine(0x5EEDu);
+		return Engine;
+	}
+}
+
+void FMath::RandInit(int32 Seed)
+{
+	std::lock_guard<std::mutex> Lock(GRandomMutex);
+	Generator().seed(static_cast<uint32>(Seed));
+}
+
+float FMath::FRand()
+{
+	std::lock_guard<std::mutex> Lock(GRandomMutex);
+	// 24 random bits: every value is exactly representable and strictly below 1.
+	return static_cast<float>(Generator()() >> 8) * (1.0f / 16777216.0f);
+}
+
+int32 FMath::RandHelper(int32 A)
+{
+	return A > 0 ? static_cast<int32>(RandHelper64(A)) : 0;
+}
+
+int64 FMath::RandHelper64(int64 A)
+{
+	if (A <= 0)
+	{
+		return 0;
+	}
+	std::lock_guard<std::mutex> Lock(GRandomMutex);
+	std::uniform_int_distribution<int64> Distribution(0, A - 1);
+	return Distribution(Generator());
+}
+
+int32 FMath::RandRange(int32 Min, int32 Max)
+{
+	return static_cast<int32>(RandRange(static_cast<int64>(Min), static_cast<int64>(Max)));
+}
+
+int64 FMath::RandRange(int64 Min, int64 Max)
+{
+	if (Max <= Min)
+	{
+		return Min;
+	}
+	std::lock_guard<std::mutex> Lock(GRandomMutex);
+	std::uniform_int_distribution<int64> Distribution(Min, Max);
+	return Distribution(Generator());
+}
