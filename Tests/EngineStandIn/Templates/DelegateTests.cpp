@@ -499,4 +499,28 @@ TEST(MulticastDelegate, EventsAndThreadSafeDelegates)
 	});
 	Event.Broadcast(0);
 	EXPECT_TRUE(bAdded);
+
+	// A thread-safe single-cast delegate may be rebound on one thread while another executes it.
+	TTSDelegate<void(int32)> Single;
+	std::atomic<int32> Runs{0};
+	std::atomic<bool> bBinderDone{false};
+	std::thread Binder([&]()
+	{
+		for (int32 Index = 0; Index < 2000; ++Index)
+		{
+			Single.BindLambda([&Runs](int32 Value) { Runs += Value; });
+			if (Index % 2 == 1)
+			{
+				Single.Unbind();
+			}
+		}
+		bBinderDone = true;
+	});
+	int32 Executed = 0;
+	while (!bBinderDone.load())
+	{
+		Executed += Single.ExecuteIfBound(1) ? 1 : 0;
+	}
+	Binder.join();
+	EXPECT_EQ(Runs.load(), Executed);
 }

@@ -215,6 +215,7 @@ TEST(SharedPointer, SharedFromThisHandsOutTheOwningReference)
 		{"TSharedPtr(new)", [] { return TSharedPtr<FShareableDerived>(new FShareableDerived()); }},
 		{"MakeShareable", [] { TSharedPtr<FShareableDerived> P = MakeShareable(new FShareableDerived()); return P; }},
 		{"TSharedRef(new)", [] { return TSharedRef<FShareableDerived>(new FShareableDerived()).ToSharedPtr(); }},
+		{"default TSharedRef", [] { return TSharedRef<FShareableDerived>().ToSharedPtr(); }},
 	};
 	for (const auto& [Name, Make] : Cases)
 	{

@@ -79,3 +79,7 @@ class TMulticastDelegate;
 /** A multicast delegate that may be used from several threads. */
 template <typename DelegateSignature>
 using TTSMulticastDelegate = TMulticastDelegate<DelegateSignature, FDefaultTSDelegateUserPolicy>;
+
+/** A single-cast delegate that may be bound and executed from several threads. */
+template <typename DelegateSignature>
+using TTSDelegate = TDelegate<DelegateSignature, FDefaultTSDelegateUserPolicy>;

@@ -44,6 +44,16 @@ public:
 	using ElementType = ObjectType;
 	static constexpr ESPMode Mode = InMode;
 
+	/** Owns a new default-constructed object; lets containers default-construct shared references. */
+	TSharedRef()
+		requires std::is_default_constructible_v<ObjectType>
+	{
+		auto* NewController = new SharedPointerInternals::TIntrusiveReferenceController<std::remove_const_t<ObjectType>>();
+		Object = NewController->GetObjectPtr();
+		Controller = NewController;
+		SharedPointerInternals::EnableSharedFromThis(this, Object, Object);
+	}
+
 	/** Takes ownership of a new object; the pointer must not be null. */
 	template <typename OtherType>
 		requires std::is_convertible_v<OtherType*, ObjectType*>
