@@ -287,6 +287,7 @@ TEST(SharedPointer, CastsAliasingAndComparisons)
 	EXPECT_TRUE(nullptr != BasePtr);
 	EXPECT_EQ(GetTypeHash(Base), GetTypeHash(BasePtr));
 	EXPECT_EQ(GetTypeHash(BasePtr), GetTypeHash(TSharedPtr<FTracked>(BackPtr)));
+	EXPECT_EQ(GetTypeHash(TWeakPtr<FTracked>(Base)), GetTypeHash(Base));
 
 	// An aliasing pointer keeps its owner alive while pointing at a member.
 	TSharedPtr<int32> Member;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "Templates/TypeHash.h"
 
 /**
  * Identifies one delegate binding. Each binding made by Create.../Bind.../Add... gets a new handle; copies of a
@@ -33,7 +34,7 @@ public:
 
 	friend uint32 GetTypeHash(const FDelegateHandle& Key)
 	{
-		return (uint32)Key.ID + ((uint32)(Key.ID >> 32) * 23);
+		return ::GetTypeHash(Key.ID);
 	}
 
 private:

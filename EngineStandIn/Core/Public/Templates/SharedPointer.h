@@ -6,6 +6,7 @@
 #include "CoreTypes.h"
 #include "Templates/SharedPointerFwd.h"
 #include "Templates/SharedPointerInternals.h"
+#include "Templates/TypeHash.h"
 #include "Templates/UnrealTemplate.h"
 
 #include <cstddef>
@@ -196,7 +197,7 @@ public:
 
 	friend uint32 GetTypeHash(const TSharedRef& InSharedRef)
 	{
-		return SharedPointerInternals::PointerHash(InSharedRef.Object);
+		return ::PointerHash(InSharedRef.Object);
 	}
 
 private:
@@ -449,7 +450,7 @@ public:
 
 	friend uint32 GetTypeHash(const TSharedPtr& InSharedPtr)
 	{
-		return SharedPointerInternals::PointerHash(InSharedPtr.Object);
+		return ::PointerHash(InSharedPtr.Object);
 	}
 
 private:
@@ -627,7 +628,7 @@ public:
 	/** Hashes the address the pointer was made from, which does not change when the object dies. */
 	friend uint32 GetTypeHash(const TWeakPtr& InWeakPtr)
 	{
-		return SharedPointerInternals::PointerHash(InWeakPtr.Object);
+		return ::PointerHash(InWeakPtr.Object);
 	}
 
 private:

@@ -186,14 +186,4 @@ namespace SharedPointerInternals
 	/** Tags the private constructors the casts and weak pointers use. */
 	struct FStaticCastTag {};
 	struct FConstCastTag {};
-
-	/** A 32-bit hash of an address; the low bits are mostly zero, so they are mixed in from above. */
-	FORCEINLINE uint32 PointerHash(const void* Key)
-	{
-		uint64 Value = (uint64)(UPTRINT)Key;
-		Value ^= Value >> 33;
-		Value *= 0xff51afd7ed558ccdULL;
-		Value ^= Value >> 33;
-		return (uint32)Value;
-	}
 }
