@@ -982,7 +982,7 @@ private:
 	{
 		if constexpr (std::is_trivially_copyable_v<ElementType>)
 		{
-			if (ArrayNum > 0)
+			if (ArrayNum > 0 && NewData && Data)
 			{
 				std::memcpy(static_cast<void*>(NewData), static_cast<const void*>(Data), sizeof(ElementType) * static_cast<std::size_t>(ArrayNum));
 			}

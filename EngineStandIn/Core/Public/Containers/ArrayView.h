@@ -41,6 +41,9 @@ public:
 	{
 	}
 
+	// The view must not outlive the full expression that holds the list; the engine allows the same.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winit-list-lifetime"
 	/** A view over an initializer list; only valid for const elements and only within the full expression. */
 	constexpr TArrayView(std::initializer_list<std::remove_const_t<ElementType>> List)
 		requires(std::is_const_v<ElementType>)
@@ -48,6 +51,7 @@ public:
 		, ArrayNum(static_cast<SizeType>(List.size()))
 	{
 	}
+#pragma GCC diagnostic pop
 
 	template <std::size_t N>
 	constexpr TArrayView(ElementType (&Array)[N])
