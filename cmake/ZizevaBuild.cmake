@@ -92,6 +92,9 @@ function(zizeva_test NAME)
 		ZIZEVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
 		ZIZEVA_BINARY_DIR="${CMAKE_BINARY_DIR}")
 	include(GoogleTest)
-	gtest_discover_tests(${NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-		PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+	set(_props TIMEOUT 300)
+	if(ARG_LABELS)
+		list(APPEND _props LABELS "${ARG_LABELS}")
+	endif()
+	gtest_discover_tests(${NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
 endfunction()
