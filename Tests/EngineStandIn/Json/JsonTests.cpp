@@ -503,7 +503,7 @@ TEST(StandInJson, WritersBuildDocumentsCallByCall)
 	Writer->WriteRawJSONValue(TEXT("raw"), TEXT("[1,2]"));
 	Writer->WriteObjectEnd();
 	Writer->WriteObjectEnd();
-	EXPECT_TRUE(Writer->Close());
+	// The text is in the string once the top-level object is closed.
 	EXPECT_EQ(Utf8(Out),
 		"{\r\n"
 		"\t\"name\": \"x\",\r\n"
@@ -523,6 +523,7 @@ TEST(StandInJson, WritersBuildDocumentsCallByCall)
 		"\t\t\"raw\": [1,2]\r\n"
 		"\t}\r\n"
 		"}");
+	EXPECT_TRUE(Writer->Close());
 
 	FString Unfinished;
 	const TSharedRef<TJsonWriter<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>> Open = TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Unfinished);

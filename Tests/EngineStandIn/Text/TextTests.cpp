@@ -334,6 +334,7 @@ TEST(StandInText, TextsKnowTheirIdentityAndCompare)
 	EXPECT_TRUE(Localized.EqualToCaseIgnored(FText::FromString(TEXT("hELLO"))));
 	EXPECT_LT(FText::FromString(TEXT("a")).CompareTo(FText::FromString(TEXT("b"))), 0);
 	EXPECT_EQ(Utf8(FText::FromName(FName(TEXT("SomeName")))), "SomeName");
+	EXPECT_EQ(Utf8(FText::FromStringView(FStringView(TEXT("abcdef"), 3))), "abc");
 }
 
 TEST(StandInText, EmptinessAndWhitespace)

@@ -205,6 +205,11 @@ FText FText::FromString(FString&& String)
 	return FText(MakeData(MoveTemp(String), ETextFlag::InitializedFromString));
 }
 
+FText FText::FromStringView(FStringView InString)
+{
+	return FromString(FString(InString));
+}
+
 FText FText::FromName(const FName& Val)
 {
 	return FromString(Val.ToString());

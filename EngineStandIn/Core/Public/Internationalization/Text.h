@@ -173,6 +173,7 @@ public:
 
 	static FText FromString(const FString& String);
 	static FText FromString(FString&& String);
+	static FText FromStringView(FStringView InString);
 	static FText FromName(const FName& Val);
 	static FText AsCultureInvariant(const FString& String);
 	static FText AsCultureInvariant(FString&& String);

@@ -67,8 +67,8 @@ namespace UE::Json::Private
 		/** UTF-8 (already validated by the parser) to an engine string. */
 		FString Utf8ToString(const std::string& Text)
 		{
-			FString Out;
-			Out.Reserve(int32(Text.size()));
+			std::u16string Out;
+			Out.reserve(Text.size());
 			const size_t Size = Text.size();
 			for (size_t Index = 0; Index < Size;)
 			{
@@ -98,15 +98,15 @@ namespace UE::Json::Private
 				if (CodePoint >= 0x10000)
 				{
 					CodePoint -= 0x10000;
-					Out.AppendChar(TCHAR(0xD800 + (CodePoint >> 10)));
-					Out.AppendChar(TCHAR(0xDC00 + (CodePoint & 0x3FF)));
+					Out.push_back(char16_t(0xD800 + (CodePoint >> 10)));
+					Out.push_back(char16_t(0xDC00 + (CodePoint & 0x3FF)));
 				}
 				else
 				{
-					Out.AppendChar(TCHAR(CodePoint));
+					Out.push_back(char16_t(CodePoint));
 				}
 			}
-			return Out;
+			return FString(int32(Out.size()), Out.data());
 		}
 
 		using FJson = nlohmann::json;

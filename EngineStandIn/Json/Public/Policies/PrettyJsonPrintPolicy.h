@@ -6,22 +6,22 @@
 template <class CharType>
 struct TPrettyJsonPrintPolicy : public TJsonPrintPolicy<CharType>
 {
-	static inline void WriteLineTerminator(FString* Stream)
+	static inline void WriteLineTerminator(UE::Json::Private::FOutputBuffer* Stream)
 	{
 		// The editor's line terminator, whatever the host platform's is.
-		Stream->Append(TEXT("\r\n"));
+		Stream->append(TEXT("\r\n"));
 	}
 
-	static inline void WriteTabs(FString* Stream, int32 Count)
+	static inline void WriteTabs(UE::Json::Private::FOutputBuffer* Stream, int32 Count)
 	{
 		for (int32 Index = 0; Index < Count; ++Index)
 		{
-			Stream->AppendChar(TEXT('\t'));
+			Stream->push_back(TEXT('\t'));
 		}
 	}
 
-	static inline void WriteSpace(FString* Stream)
+	static inline void WriteSpace(UE::Json::Private::FOutputBuffer* Stream)
 	{
-		Stream->AppendChar(TEXT(' '));
+		Stream->push_back(TEXT(' '));
 	}
 };

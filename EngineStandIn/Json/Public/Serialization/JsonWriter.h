@@ -21,7 +21,10 @@ template <class CharType = TCHAR, class PrintPolicy = TPrettyJsonPrintPolicy<Cha
 class TJsonWriter
 {
 public:
-	virtual ~TJsonWriter() = default;
+	virtual ~TJsonWriter()
+	{
+		Flush();
+	}
 
 	int32 GetIndentLevel() const { return IndentLevel; }
 
@@ -66,6 +69,7 @@ public:
 		PrintPolicy::WriteChar(Stream, CharType('}'));
 		Stack.Pop();
 		PreviousTokenWritten = EJsonToken::CurlyClose;
+		FlushIfComplete();
 	}
 
 	void WriteArrayStart()
@@ -110,6 +114,7 @@ public:
 		PrintPolicy::WriteChar(Stream, CharType(']'));
 		Stack.Pop();
 		PreviousTokenWritten = EJsonToken::SquareClose;
+		FlushIfComplete();
 	}
 
 	/** A number, boolean or null in an array (or as the whole document). */
@@ -128,6 +133,7 @@ public:
 			PrintPolicy::WriteTabs(Stream, IndentLevel);
 		}
 		PreviousTokenWritten = WriteValueOnly(Value);
+		FlushIfComplete();
 	}
 
 	/** A string in an array (or as the whole document): always on a line of its own. */
@@ -141,6 +147,7 @@ public:
 			PrintPolicy::WriteTabs(Stream, IndentLevel);
 		}
 		PreviousTokenWritten = WriteValueOnly(Value);
+		FlushIfComplete();
 	}
 
 	void WriteValue(const TCHAR* Value)
@@ -214,18 +221,20 @@ public:
 		}
 		PrintPolicy::WriteString(Stream, Value);
 		PreviousTokenWritten = EJsonToken::String;
+		FlushIfComplete();
 	}
 
-	/** Whether the document is complete: every object and array closed. */
+	/** Whether the document is complete: every object and array closed. Hands what was written to the string. */
 	virtual bool Close()
 	{
+		Flush();
 		return (PreviousTokenWritten == EJsonToken::None
 				|| PreviousTokenWritten == EJsonToken::CurlyClose
 				|| PreviousTokenWritten == EJsonToken::SquareClose)
 			&& Stack.Num() == 0;
 	}
 
-	/** The writer for a string: output is appended to *InStream as it is written. */
+	/** The writer for a string: the output is appended to *InStream whenever the top-level value is complete, on Close and at the latest when the writer goes away. */
 	static TSharedRef<TJsonWriter> Create(FString* const InStream, int32 InitialIndentLevel = 0)
 	{
 		return MakeShareable(new TJsonWriter(InStream, InitialIndentLevel));
@@ -233,11 +242,29 @@ public:
 
 protected:
 	TJsonWriter(FString* const InStream, int32 InitialIndentLevel)
-		: Stream(InStream)
+		: OutString(InStream)
+		, Stream(&Buffer)
 		, PreviousTokenWritten(EJsonToken::None)
 		, IndentLevel(InitialIndentLevel)
 	{
-		check(Stream != nullptr);
+		check(OutString != nullptr);
+	}
+
+	void Flush()
+	{
+		if (!Buffer.empty())
+		{
+			OutString->Append(Buffer.data(), int32(Buffer.size()));
+			Buffer.clear();
+		}
+	}
+
+	void FlushIfComplete()
+	{
+		if (Stack.Num() == 0)
+		{
+			Flush();
+		}
 	}
 
 	void WriteIdentifier(const FString& Identifier)
@@ -322,7 +349,9 @@ protected:
 		return EJsonToken::String;
 	}
 
-	FString* const Stream;
+	FString* const OutString;
+	UE::Json::Private::FOutputBuffer Buffer;
+	UE::Json::Private::FOutputBuffer* const Stream;
 	TArray<EJson> Stack;
 	EJsonToken PreviousTokenWritten;
 	int32 IndentLevel;
