@@ -1,4 +1,5 @@
-// Test helper: lets GoogleTest print FString, FStringView and FName values (as UTF-8) in failure messages.
+// Test helper: lets GoogleTest print FString, FStringView and FName values (as UTF-8) in failure messages,
+// and streams FString into test messages.
 // Include it in a test file; plugin code never includes it.
 #pragma once
 
@@ -17,6 +18,12 @@ inline void PrintTo(const FString& Value, std::ostream* Stream)
 inline void PrintTo(FStringView Value, std::ostream* Stream)
 {
 	*Stream << '"' << FTCHARToUTF8(Value.GetData(), Value.Len()).Get() << '"';
+}
+
+/** Lets test messages stream strings: EXPECT_TRUE(...) << Text. */
+inline std::ostream& operator<<(std::ostream& Stream, const FString& Value)
+{
+	return Stream << TCHAR_TO_UTF8(*Value);
 }
 
 inline void PrintTo(const FName& Value, std::ostream* Stream)
