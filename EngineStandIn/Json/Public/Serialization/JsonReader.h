@@ -64,14 +64,14 @@ class TJsonStringReader : public TJsonReader<CharType>
 public:
 	static TSharedRef<TJsonStringReader<TCHAR>> Create(const FString& JsonString)
 	{
-		return Create(FString(JsonString));
+		TArray<TCHAR> Chars;
+		Chars.Append(*JsonString, JsonString.Len());
+		return MakeShareable(new TJsonStringReader<TCHAR>(MoveTemp(Chars)));
 	}
 
 	static TSharedRef<TJsonStringReader<TCHAR>> Create(FString&& JsonString)
 	{
-		TArray<TCHAR> Chars;
-		Chars.Append(*JsonString, JsonString.Len());
-		return MakeShareable(new TJsonStringReader<TCHAR>(MoveTemp(Chars)));
+		return Create(static_cast<const FString&>(JsonString));
 	}
 
 protected:
