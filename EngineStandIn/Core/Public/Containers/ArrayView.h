@@ -42,8 +42,10 @@ public:
 	}
 
 	// The view must not outlive the full expression that holds the list; the engine allows the same.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winit-list-lifetime"
+#endif
 	/** A view over an initializer list; only valid for const elements and only within the full expression. */
 	constexpr TArrayView(std::initializer_list<std::remove_const_t<ElementType>> List)
 		requires(std::is_const_v<ElementType>)
@@ -51,7 +53,9 @@ public:
 		, ArrayNum(static_cast<SizeType>(List.size()))
 	{
 	}
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 	template <std::size_t N>
 	constexpr TArrayView(ElementType (&Array)[N])

@@ -31,6 +31,8 @@ namespace ESearchDir
 
 namespace UE::Core::Private
 {
+	CORE_API int32 GetVarArgsTchar(TCHAR* Dest, SIZE_T DestSize, const TCHAR* Fmt, va_list ArgPtr);
+
 	// The ASCII part of a number's text, for the C library's parsers. Stops at the first non-ASCII character.
 	template <typename CharType>
 	std::string NarrowNumberText(const CharType* Str)
@@ -347,7 +349,10 @@ struct TCString
 	 * terminated). Returns the length written, or -1 when the text did not fit (it is then truncated).
 	 */
 	static int32 GetVarArgs(CharType* Dest, SIZE_T DestSize, const CharType*& Fmt, va_list ArgPtr)
-		requires(std::is_same_v<CharType, TCHAR>);
+	{
+		static_assert(std::is_same_v<CharType, TCHAR>, "GetVarArgs formats TCHAR text");
+		return UE::Core::Private::GetVarArgsTchar(Dest, DestSize, Fmt, ArgPtr);
+	}
 
 private:
 	template <typename IntType>
@@ -369,14 +374,3 @@ using FCStringAnsi = TCString<ANSICHAR>;
 using FCStringWide = TCString<WIDECHAR>;
 using FCStringUtf8 = TCString<UTF8CHAR>;
 
-namespace UE::Core::Private
-{
-	CORE_API int32 GetVarArgsTchar(TCHAR* Dest, SIZE_T DestSize, const TCHAR* Fmt, va_list ArgPtr);
-}
-
-template <typename T>
-int32 TCString<T>::GetVarArgs(CharType* Dest, SIZE_T DestSize, const CharType*& Fmt, va_list ArgPtr)
-	requires(std::is_same_v<CharType, TCHAR>)
-{
-	return UE::Core::Private::GetVarArgsTchar(Dest, DestSize, Fmt, ArgPtr);
-}
