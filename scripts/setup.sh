@@ -10,6 +10,7 @@ PACKAGES=(
 	libcurl4-openssl-dev libwebsockets-dev libssl-dev zlib1g-dev
 	libpng-dev libjpeg62-turbo-dev nlohmann-json3-dev
 	libgtest-dev libgmock-dev libbenchmark-dev
+	clang libclang-rt-dev
 	python3
 )
 
