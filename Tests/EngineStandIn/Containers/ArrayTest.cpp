@@ -85,6 +85,20 @@ TEST_F(ArrayTest, AddingReturnsIndicesAndKeepsElementsIntact)
 		EXPECT_EQ(Array.Last().Text, "10-padding-beyond-small-string");
 	}
 
+	// The _GetRef forms return the element in its final place, even when adding moved the storage.
+	{
+		TArray<FTracked> Empty;
+		Empty.Emplace_GetRef(5).Value += 1;
+		TArray<FTracked> Other;
+		Other.Add_GetRef(FTracked(7)).Value += 1;
+		Other.AddDefaulted_GetRef().Value = 9;
+		EXPECT_EQ(Empty[0].Value, 6);
+		EXPECT_EQ(Values(Other), (TArray<int32>{8, 9}));
+		TArray<int32> Ints;
+		Ints.AddZeroed_GetRef() = 3;
+		EXPECT_EQ(Ints, (TArray<int32>{3}));
+	}
+
 	TArray<int32> Bytes;
 	EXPECT_EQ(Bytes.AddZeroed(3), 0);
 	EXPECT_EQ(Values(Bytes), (TArray<int32>{0, 0, 0}));

@@ -2,6 +2,7 @@
 #include "Containers/Set.h"
 #include "Containers/UnrealString.h"
 #include "Misc/Crc.h"
+#include "Misc/Optional.h"
 #include "StandIn/StandInStringPrinters.h"
 #include "UObject/NameTypes.h"
 
@@ -304,4 +305,34 @@ TEST(SetTest, AlgebraConversionAndIteratorRemoval)
 	Set.Sort();
 	EXPECT_EQ(Set.Array(), (TArray<int32>{3, 8, 9}));
 	EXPECT_TRUE(Set.Contains(8));
+}
+
+namespace
+{
+	// A message that holds maps and arrays of itself, as recursive schema types do.
+	struct FRecursiveNode
+	{
+		FString Name;
+		TArray<FRecursiveNode> Children;
+		TMap<FString, FRecursiveNode> Fields;
+		TOptional<int32> Weight;
+	};
+}
+
+TEST(MapTest, ElementTypesMayHoldContainersOfThemselves)
+{
+	FRecursiveNode Root;
+	Root.Name = TEXT("root");
+	FRecursiveNode& Child = Root.Children.AddDefaulted_GetRef();
+	Child.Name = TEXT("child");
+	Child.Fields.Add(TEXT("leaf")).Name = TEXT("leaf");
+	Child.Fields.FindChecked(TEXT("LEAF")).Weight = 3;
+	for (int32 Index = 0; Index < 50; ++Index)
+	{
+		Root.Fields.Add(FString::Printf(TEXT("f%d"), Index), Child);
+	}
+	const FRecursiveNode Copy = Root;
+	ASSERT_EQ(Copy.Fields.Num(), 50);
+	EXPECT_EQ(Copy.Fields.FindChecked(TEXT("F49")).Fields.FindChecked(TEXT("leaf")).Weight.Get(0), 3);
+	EXPECT_EQ(Copy.Children[0].Fields.FindChecked(TEXT("leaf")).Name, TEXT("leaf"));
 }

@@ -552,23 +552,25 @@ FString& FString::Append(const TCHAR* Str, int32 Count)
 	{
 		return *this;
 	}
-	// Str may point into this string.
-	TArray<TCHAR> NewData;
+	if (Data.Num() > 0 && Str >= Data.GetData() && Str < Data.GetData() + Data.Num())
+	{
+		// Appending part of this string: copy it first, the storage may move.
+		const TArray<TCHAR> Copy(Str, Count);
+		return Append(Copy.GetData(), Count);
+	}
 	const int32 OldLen = Len();
-	NewData.Reserve(OldLen + Count + 1);
-	NewData.Append(Data.GetData(), OldLen);
-	NewData.Append(Str, Count);
-	NewData.Add(0);
-	if (Data.Max() >= NewData.Num())
+	const int32 Needed = OldLen + Count + 1;
+	if (Needed > Data.Max())
 	{
-		// Reuse the allocation when it is big enough.
-		Data.Reset();
-		Data.Append(NewData);
+		// Grow geometrically so that appending piece by piece stays linear.
+		Data.Reserve(Needed > Data.Max() * 2 ? Needed : Data.Max() * 2);
 	}
-	else
+	if (Data.Num() > 0)
 	{
-		Data = std::move(NewData);
+		Data.RemoveAt(OldLen, 1, EAllowShrinking::No); // the terminator
 	}
+	Data.Append(Str, Count);
+	Data.Add(0);
 	return *this;
 }
 

@@ -438,8 +438,17 @@ public:
 		return OldNum;
 	}
 
-	ElementType& AddDefaulted_GetRef() { return Data[AddDefaulted(1)]; }
-	ElementType& AddZeroed_GetRef() { return Data[AddZeroed(1)]; }
+	// The index is taken first: adding may move the storage.
+	ElementType& AddDefaulted_GetRef()
+	{
+		const SizeType Index = AddDefaulted(1);
+		return Data[Index];
+	}
+	ElementType& AddZeroed_GetRef()
+	{
+		const SizeType Index = AddZeroed(1);
+		return Data[Index];
+	}
 
 	template <typename... ArgsType>
 	SizeType Emplace(ArgsType&&... Args)
@@ -466,7 +475,8 @@ public:
 	template <typename... ArgsType>
 	ElementType& Emplace_GetRef(ArgsType&&... Args)
 	{
-		return Data[Emplace(std::forward<ArgsType>(Args)...)];
+		const SizeType Index = Emplace(std::forward<ArgsType>(Args)...);
+		return Data[Index];
 	}
 
 	SizeType Add(const ElementType& Item) { return Emplace(Item); }
@@ -607,15 +617,28 @@ public:
 		requires(std::is_constructible_v<ElementType, const OtherElementType&>)
 	void Append(const TArrayView<OtherElementType, OtherSizeType>& Source)
 	{
-		TArray Copy(Source);
-		Append(std::move(Copy));
+		if constexpr (std::is_same_v<std::remove_const_t<OtherElementType>, ElementType>)
+		{
+			Append(Source.GetData(), static_cast<SizeType>(Source.Num()));
+		}
+		else
+		{
+			TArray Copy(Source);
+			Append(std::move(Copy));
+		}
 	}
 
 	void Append(const ElementType* Ptr, SizeType Count)
 	{
 		check(Count >= 0 && (Ptr != nullptr || Count == 0));
-		TArray Copy(Ptr, Count);
-		Append(std::move(Copy));
+		if (Count > 0 && Ptr >= Data && Ptr < Data + ArrayNum)
+		{
+			// The source lies in this array, which may move while growing.
+			TArray Copy(Ptr, Count);
+			Append(std::move(Copy));
+			return;
+		}
+		AppendConverted(Ptr, Count);
 	}
 
 	void Append(std::initializer_list<ElementType> InitList)

@@ -37,6 +37,22 @@ struct CORE_API FMath
 	[[nodiscard]] static constexpr T Min(const T A, const T B) { return B < A ? B : A; }
 	template <typename T>
 	[[nodiscard]] static constexpr T Max(const T A, const T B) { return A < B ? B : A; }
+	// Mixed floating-point arguments resolve to the wider type, as the engine's overloads do.
+	template <typename T, typename U>
+		requires(!std::is_same_v<T, U> && std::is_arithmetic_v<T> && std::is_arithmetic_v<U> && (std::is_floating_point_v<T> || std::is_floating_point_v<U>))
+	[[nodiscard]] static constexpr auto Min(const T A, const U B) { using R = std::common_type_t<T, U>; return Min<R>(static_cast<R>(A), static_cast<R>(B)); }
+	template <typename T, typename U>
+		requires(!std::is_same_v<T, U> && std::is_arithmetic_v<T> && std::is_arithmetic_v<U> && (std::is_floating_point_v<T> || std::is_floating_point_v<U>))
+	[[nodiscard]] static constexpr auto Max(const T A, const U B) { using R = std::common_type_t<T, U>; return Max<R>(static_cast<R>(A), static_cast<R>(B)); }
+	template <typename T, typename U, typename V>
+		requires((!std::is_same_v<T, U> || !std::is_same_v<T, V>) && std::is_arithmetic_v<T> && std::is_arithmetic_v<U> && std::is_arithmetic_v<V>
+			&& (std::is_floating_point_v<T> || std::is_floating_point_v<U> || std::is_floating_point_v<V>))
+	[[nodiscard]] static constexpr auto Clamp(const T X, const U MinValue, const V MaxValue)
+	{
+		using R = std::common_type_t<T, U, V>;
+		return Clamp<R>(static_cast<R>(X), static_cast<R>(MinValue), static_cast<R>(MaxValue));
+	}
+
 	template <typename T>
 	[[nodiscard]] static constexpr T Min3(const T A, const T B, const T C) { return Min(Min(A, B), C); }
 	template <typename T>
