@@ -1,0 +1,317 @@
+#include "CurlHttp.h"
+
+#include "Async/Async.h"
+#include "HttpManager.h"
+#include "HttpModule.h"
+#include "Misc/ScopeLock.h"
+
+DEFINE_LOG_CATEGORY_STATIC(LogHttp, Log, All);
+
+const TCHAR* LexToString(EHttpFailureReason Reason)
+{
+	switch (Reason)
+	{
+	case EHttpFailureReason::None: return TEXT("None");
+	case EHttpFailureReason::ConnectionError: return TEXT("ConnectionError");
+	case EHttpFailureReason::Cancelled: return TEXT("Cancelled");
+	case EHttpFailureReason::TimedOut: return TEXT("TimedOut");
+	case EHttpFailureReason::Other: return TEXT("Other");
+	}
+	return TEXT("Unknown");
+}
+
+namespace
+{
+	const FName HttpVersionOption(TEXT("HttpVersion"));
+
+	bool IsKnownVerb(const FString& Verb)
+	{
+		return Verb == TEXT("GET") || Verb == TEXT("POST") || Verb == TEXT("PUT") || Verb == TEXT("DELETE") || Verb == TEXT("HEAD");
+	}
+}
+
+FCurlHttpResponse::FCurlHttpResponse(const FString& InUrl, int32 InCode, TArray<TPair<FString, FString>> InHeaderLines, TArray<uint8> InContent)
+	: Url(InUrl)
+	, Code(InCode)
+	, Content(MoveTemp(InContent))
+{
+	for (TPair<FString, FString>& Line : InHeaderLines)
+	{
+		if (FString* Existing = Headers.Find(Line.Key))
+		{
+			*Existing += TEXT(", ");
+			*Existing += Line.Value;
+		}
+		else
+		{
+			Headers.Add(MoveTemp(Line.Key), MoveTemp(Line.Value));
+		}
+	}
+}
+
+FString FCurlHttpResponse::GetHeader(const FString& HeaderName) const
+{
+	const FString* Value = Headers.Find(HeaderName);
+	return Value ? *Value : FString();
+}
+
+TArray<FString> FCurlHttpResponse::GetAllHeaders() const
+{
+	TArray<FString> Lines;
+	for (const TPair<FString, FString>& Header : Headers)
+	{
+		Lines.Add(Header.Key + TEXT(": ") + Header.Value);
+	}
+	return Lines;
+}
+
+FString FCurlHttpResponse::GetContentAsString() const
+{
+	if (Content.Num() == 0)
+	{
+		return FString();
+	}
+	FUTF8ToTCHAR Converted((const ANSICHAR*)Content.GetData(), Content.Num());
+	return FString(Converted.Length(), Converted.Get());
+}
+
+const FString& FCurlHttpRequest::GetURL() const
+{
+	FScopeLock ScopeLock(&Lock);
+	return Url;
+}
+
+FString FCurlHttpRequest::GetHeader(const FString& HeaderName) const
+{
+	FScopeLock ScopeLock(&Lock);
+	const FString* Value = Headers.Find(HeaderName);
+	return Value ? *Value : FString();
+}
+
+TArray<FString> FCurlHttpRequest::GetAllHeaders() const
+{
+	FScopeLock ScopeLock(&Lock);
+	TArray<FString> Lines;
+	for (const TPair<FString, FString>& Header : Headers)
+	{
+		Lines.Add(Header.Key + TEXT(": ") + Header.Value);
+	}
+	return Lines;
+}
+
+uint64 FCurlHttpRequest::GetContentLength() const
+{
+	FScopeLock ScopeLock(&Lock);
+	return (uint64)Content.Num();
+}
+
+const TArray<uint8>& FCurlHttpRequest::GetContent() const
+{
+	FScopeLock ScopeLock(&Lock);
+	return Content;
+}
+
+FString FCurlHttpRequest::GetVerb() const
+{
+	FScopeLock ScopeLock(&Lock);
+	return Verb.IsEmpty() ? FString(TEXT("GET")) : Verb;
+}
+
+FString FCurlHttpRequest::GetOption(const FName Option) const
+{
+	FScopeLock ScopeLock(&Lock);
+	const FString* Value = Options.Find(Option);
+	return Value ? *Value : FString();
+}
+
+void FCurlHttpRequest::SetVerb(const FString& InVerb)
+{
+	FScopeLock ScopeLock(&Lock);
+	Verb = InVerb.ToUpper();
+}
+
+void FCurlHttpRequest::SetURL(const FString& InUrl)
+{
+	FScopeLock ScopeLock(&Lock);
+	Url = InUrl;
+}
+
+void FCurlHttpRequest::SetHeader(const FString& HeaderName, const FString& HeaderValue)
+{
+	FScopeLock ScopeLock(&Lock);
+	Headers.Add(HeaderName, HeaderValue);
+}
+
+void FCurlHttpRequest::AppendToHeader(const FString& HeaderName, const FString& AdditionalHeaderValue)
+{
+	FScopeLock ScopeLock(&Lock);
+	if (FString* Existing = Headers.Find(HeaderName); Existing && !Existing->IsEmpty())
+	{
+		*Existing += TEXT(", ");
+		*Existing += AdditionalHeaderValue;
+	}
+	else
+	{
+		Headers.Add(HeaderName, AdditionalHeaderValue);
+	}
+}
+
+void FCurlHttpRequest::SetOption(const FName Option, const FString& OptionValue)
+{
+	FScopeLock ScopeLock(&Lock);
+	Options.Add(Option, OptionValue);
+}
+
+void FCurlHttpRequest::SetContent(const TArray<uint8>& ContentPayload)
+{
+	FScopeLock ScopeLock(&Lock);
+	Content = ContentPayload;
+}
+
+void FCurlHttpRequest::SetContent(TArray<uint8>&& ContentPayload)
+{
+	FScopeLock ScopeLock(&Lock);
+	Content = MoveTemp(ContentPayload);
+}
+
+void FCurlHttpRequest::SetContentAsString(const FString& ContentString)
+{
+	FTCHARToUTF8 Converted(*ContentString, ContentString.Len());
+	FScopeLock ScopeLock(&Lock);
+	Content.Reset();
+	Content.Append((const uint8*)Converted.Get(), Converted.Length());
+}
+
+void FCurlHttpRequest::SetTimeout(float InTimeoutSecs)
+{
+	FScopeLock ScopeLock(&Lock);
+	Timeout = InTimeoutSecs;
+}
+
+void FCurlHttpRequest::ClearTimeout()
+{
+	FScopeLock ScopeLock(&Lock);
+	Timeout.Reset();
+}
+
+TOptional<float> FCurlHttpRequest::GetTimeout() const
+{
+	FScopeLock ScopeLock(&Lock);
+	return Timeout;
+}
+
+EHttpFailureReason FCurlHttpRequest::GetFailureReason() const
+{
+	FScopeLock ScopeLock(&Lock);
+	return FailureReason;
+}
+
+const FHttpResponsePtr FCurlHttpRequest::GetResponse() const
+{
+	FScopeLock ScopeLock(&Lock);
+	return Response;
+}
+
+bool FCurlHttpRequest::ProcessRequest()
+{
+	TSharedRef<FCurlHttpRequest> Self = StaticCastSharedRef<FCurlHttpRequest>(AsShared());
+	FHttpModule& Module = FHttpModule::Get();
+
+	std::shared_ptr<FCurlRound> Round = std::make_shared<FCurlRound>();
+	FCurlRequestSnapshot Snapshot;
+	{
+		FScopeLock ScopeLock(&Lock);
+		if (Status.load() == EHttpRequestStatus::Processing)
+		{
+			UE_LOG(LogHttp, Warning, TEXT("ProcessRequest failed: the request is already being processed (%s)"), *Url);
+			return false;
+		}
+		Status = EHttpRequestStatus::Processing;
+		Response.Reset();
+		FailureReason = EHttpFailureReason::None;
+		CurrentRound = Round;
+
+		Snapshot.Url = Url;
+		Snapshot.Verb = Verb.IsEmpty() ? FString(Content.Num() > 0 ? TEXT("POST") : TEXT("GET")) : Verb;
+		for (const TPair<FString, FString>& Header : Headers)
+		{
+			Snapshot.Headers.Emplace(Header.Key, Header.Value);
+		}
+		Snapshot.Content = Content;
+		if (const FString* Version = Options.Find(HttpVersionOption))
+		{
+			Snapshot.HttpVersion = *Version;
+		}
+		Snapshot.ConnectTimeout = Module.GetHttpConnectionTimeout();
+		Snapshot.ActivityTimeout = Module.GetHttpActivityTimeout();
+		Snapshot.TotalTimeout = Timeout.IsSet() ? Timeout.GetValue() : Module.GetHttpTotalTimeout();
+	}
+
+	if (Snapshot.Url.IsEmpty() || !IsKnownVerb(Snapshot.Verb))
+	{
+		UE_LOG(LogHttp, Warning, TEXT("ProcessRequest failed: %s"), Snapshot.Url.IsEmpty() ? TEXT("no URL") : *FString::Printf(TEXT("unsupported verb %s"), *Snapshot.Verb));
+		PostCompletion(Self, Round, nullptr, EHttpFailureReason::Other);
+		return false;
+	}
+
+	Module.GetHttpManager().AddTransfer(Self, Round, MoveTemp(Snapshot));
+	return true;
+}
+
+void FCurlHttpRequest::CancelRequest()
+{
+	std::shared_ptr<FCurlRound> Round;
+	{
+		FScopeLock ScopeLock(&Lock);
+		const EHttpRequestStatus::Type Current = Status.load();
+		if (EHttpRequestStatus::IsFinished(Current))
+		{
+			return;
+		}
+		if (Current == EHttpRequestStatus::NotStarted)
+		{
+			// Never started: it completes as cancelled all the same, and cannot be started again by mistake.
+			Status = EHttpRequestStatus::Processing;
+			CurrentRound = std::make_shared<FCurlRound>();
+		}
+		Round = CurrentRound;
+	}
+	if (!Round)
+	{
+		return;
+	}
+	Round->bAbort = true;
+	PostCompletion(StaticCastSharedRef<FCurlHttpRequest>(AsShared()), Round, nullptr, EHttpFailureReason::Cancelled);
+	FHttpModule::Get().GetHttpManager().WakeUp();
+}
+
+void FCurlHttpRequest::PostCompletion(const TSharedRef<FCurlHttpRequest>& Request, const std::shared_ptr<FCurlRound>& Round, FHttpResponsePtr InResponse, EHttpFailureReason Reason)
+{
+	if (Round->bClaimed.exchange(true))
+	{
+		return;
+	}
+	AsyncTask(ENamedThreads::GameThread, [Request, Round, InResponse = MoveTemp(InResponse), Reason]() mutable
+	{
+		Request->FinishOnGameThread(Round, MoveTemp(InResponse), Reason);
+	});
+}
+
+void FCurlHttpRequest::FinishOnGameThread(const std::shared_ptr<FCurlRound>& Round, FHttpResponsePtr InResponse, EHttpFailureReason Reason)
+{
+	const bool bConnected = InResponse.IsValid();
+	{
+		FScopeLock ScopeLock(&Lock);
+		if (CurrentRound != Round)
+		{
+			return;
+		}
+		CurrentRound.reset();
+		Response = InResponse;
+		FailureReason = bConnected ? EHttpFailureReason::None : Reason;
+		Status = bConnected ? EHttpRequestStatus::Succeeded : EHttpRequestStatus::Failed;
+	}
+	// A copy, so that the delegate may rebind or drop itself while it runs.
+	FHttpRequestCompleteDelegate Delegate = CompleteDelegate;
+	Delegate.ExecuteIfBound(AsShared(), MoveTemp(InResponse), bConnected);
+}

@@ -1,0 +1,108 @@
+// The request and response objects of the HTTP module over libcurl.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "HAL/CriticalSection.h"
+#include "Interfaces/IHttpRequest.h"
+#include "Interfaces/IHttpResponse.h"
+
+#include <atomic>
+#include <memory>
+
+/** One answer as received: the status, the header lines in arrival order and the undecoded body. */
+class FCurlHttpResponse final : public IHttpResponse
+{
+public:
+	FCurlHttpResponse(const FString& InUrl, int32 InCode, TArray<TPair<FString, FString>> InHeaderLines, TArray<uint8> InContent);
+
+	virtual const FString& GetURL() const override { return Url; }
+	virtual FString GetHeader(const FString& HeaderName) const override;
+	virtual TArray<FString> GetAllHeaders() const override;
+	virtual FString GetContentType() const override { return GetHeader(TEXT("Content-Type")); }
+	virtual uint64 GetContentLength() const override { return (uint64)Content.Num(); }
+	virtual const TArray<uint8>& GetContent() const override { return Content; }
+	virtual int32 GetResponseCode() const override { return Code; }
+	virtual FString GetContentAsString() const override;
+
+private:
+	FString Url;
+	int32 Code = 0;
+	/** Header name (first spelling) to value; a repeated header's values are joined with ", ". */
+	TMap<FString, FString> Headers;
+	TArray<uint8> Content;
+};
+
+/** One round of a request, from ProcessRequest to its completion; whoever claims it first completes it. */
+struct FCurlRound
+{
+	std::atomic<bool> bClaimed{false};
+	std::atomic<bool> bAbort{false};
+};
+
+/** What the worker needs of a request, copied when it starts. */
+struct FCurlRequestSnapshot
+{
+	FString Url;
+	FString Verb;
+	TArray<TPair<FString, FString>> Headers;
+	TArray<uint8> Content;
+	FString HttpVersion;
+	float ConnectTimeout = 0.0f;
+	float ActivityTimeout = 0.0f;
+	float TotalTimeout = 0.0f;
+};
+
+class FCurlHttpRequest final : public IHttpRequest
+{
+public:
+	FCurlHttpRequest() = default;
+
+	virtual const FString& GetURL() const override;
+	virtual FString GetHeader(const FString& HeaderName) const override;
+	virtual TArray<FString> GetAllHeaders() const override;
+	virtual FString GetContentType() const override { return GetHeader(TEXT("Content-Type")); }
+	virtual uint64 GetContentLength() const override;
+	virtual const TArray<uint8>& GetContent() const override;
+
+	virtual FString GetVerb() const override;
+	virtual FString GetOption(const FName Option) const override;
+	virtual void SetVerb(const FString& InVerb) override;
+	virtual void SetURL(const FString& InUrl) override;
+	virtual void SetHeader(const FString& HeaderName, const FString& HeaderValue) override;
+	virtual void AppendToHeader(const FString& HeaderName, const FString& AdditionalHeaderValue) override;
+	virtual void SetOption(const FName Option, const FString& OptionValue) override;
+	virtual void SetContent(const TArray<uint8>& ContentPayload) override;
+	virtual void SetContent(TArray<uint8>&& ContentPayload) override;
+	virtual void SetContentAsString(const FString& ContentString) override;
+	virtual void SetTimeout(float InTimeoutSecs) override;
+	virtual void ClearTimeout() override;
+	virtual TOptional<float> GetTimeout() const override;
+	virtual bool ProcessRequest() override;
+	virtual FHttpRequestCompleteDelegate& OnProcessRequestComplete() override { return CompleteDelegate; }
+	virtual void CancelRequest() override;
+	virtual EHttpRequestStatus::Type GetStatus() const override { return Status.load(); }
+	virtual EHttpFailureReason GetFailureReason() const override;
+	virtual const FHttpResponsePtr GetResponse() const override;
+
+	/**
+	 * Claims Round's completion and queues it for the game thread. Called by the worker when a transfer ends
+	 * and by CancelRequest; only the first caller for a round gets through.
+	 */
+	static void PostCompletion(const TSharedRef<FCurlHttpRequest>& Request, const std::shared_ptr<FCurlRound>& Round, FHttpResponsePtr Response, EHttpFailureReason Reason);
+
+private:
+	void FinishOnGameThread(const std::shared_ptr<FCurlRound>& Round, FHttpResponsePtr InResponse, EHttpFailureReason Reason);
+
+	mutable FCriticalSection Lock;
+	FString Url;
+	FString Verb;
+	TMap<FString, FString> Headers;
+	TArray<uint8> Content;
+	TMap<FName, FString> Options;
+	TOptional<float> Timeout;
+	FHttpResponsePtr Response;
+	EHttpFailureReason FailureReason = EHttpFailureReason::None;
+	std::shared_ptr<FCurlRound> CurrentRound;
+	std::atomic<EHttpRequestStatus::Type> Status{EHttpRequestStatus::NotStarted};
+	FHttpRequestCompleteDelegate CompleteDelegate;
+};

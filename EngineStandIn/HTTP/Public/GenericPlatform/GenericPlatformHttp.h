@@ -1,0 +1,16 @@
+// URL encoding helpers of the HTTP module.
+#pragma once
+
+#include "CoreMinimal.h"
+
+struct HTTP_API FGenericPlatformHttp
+{
+	/**
+	 * Percent-encodes the UTF-8 bytes of the text, leaving only the unreserved characters A-Z, a-z, 0-9,
+	 * "-", "_", "." and "~" as they are.
+	 */
+	static FString UrlEncode(const FStringView EncodedString);
+
+	/** Decodes "%XX" escapes (as UTF-8 bytes) and "+" as a space; an escape that is not two hex digits stays as it is. */
+	static FString UrlDecode(const FStringView EncodedString);
+};

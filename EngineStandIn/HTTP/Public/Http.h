@@ -1,0 +1,10 @@
+// The HTTP module's public types in one include.
+#pragma once
+
+#include "HttpConstants.h"
+#include "HttpFwd.h"
+#include "HttpModule.h"
+#include "Interfaces/IHttpBase.h"
+#include "Interfaces/IHttpRequest.h"
+#include "Interfaces/IHttpResponse.h"
+#include "PlatformHttp.h"

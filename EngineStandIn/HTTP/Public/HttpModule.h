@@ -1,0 +1,40 @@
+// The HTTP module: makes requests and runs them. Transfers run on a worker thread; every completion is
+// delivered on the game thread, through the game-thread queue that the core ticker drains.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "HttpConstants.h"
+#include "HttpFwd.h"
+#include "Modules/ModuleInterface.h"
+
+class FHttpManager;
+
+class HTTP_API FHttpModule : public IModuleInterface
+{
+public:
+	/** The module, loaded on first use. */
+	static FHttpModule& Get();
+
+	/** A new request, not started. */
+	FHttpRequestRef CreateRequest();
+
+	/** Seconds allowed to establish a connection. */
+	float GetHttpConnectionTimeout() const { return HttpConnectionTimeout; }
+
+	/** Seconds a transfer may go without receiving or sending anything. */
+	float GetHttpActivityTimeout() const { return HttpActivityTimeout; }
+
+	/** Seconds allowed for a whole request when it sets no timeout of its own; 0 means no limit. */
+	float GetHttpTotalTimeout() const { return HttpTotalTimeout; }
+
+	FHttpManager& GetHttpManager();
+
+	virtual void StartupModule() override;
+	virtual void ShutdownModule() override;
+
+private:
+	float HttpConnectionTimeout = 60.0f;
+	float HttpActivityTimeout = 30.0f;
+	float HttpTotalTimeout = 0.0f;
+	FHttpManager* HttpManager = nullptr;
+};

@@ -1,0 +1,112 @@
+// An HTTP request of the HTTP module: set it up, start it with ProcessRequest, and receive its completion on
+// the game thread through OnProcessRequestComplete.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "HttpConstants.h"
+#include "HttpFwd.h"
+#include "Interfaces/IHttpBase.h"
+#include "Interfaces/IHttpResponse.h"
+
+namespace EHttpRequestStatus
+{
+	enum Type
+	{
+		/** Not started with ProcessRequest yet. */
+		NotStarted,
+		/** Started and not yet completed. */
+		Processing,
+		/** Completed without a response: no connection, a timeout, or a cancel. */
+		Failed,
+		/** Completed with a response, whatever its status code. */
+		Succeeded,
+	};
+
+	inline const TCHAR* ToString(Type Status)
+	{
+		switch (Status)
+		{
+		case NotStarted: return TEXT("NotStarted");
+		case Processing: return TEXT("Processing");
+		case Failed: return TEXT("Failed");
+		case Succeeded: return TEXT("Succeeded");
+		}
+		return TEXT("Unknown");
+	}
+
+	inline bool IsFinished(Type Status)
+	{
+		return Status == Failed || Status == Succeeded;
+	}
+}
+
+/** Why a request completed without a response. */
+enum class EHttpFailureReason : uint8
+{
+	None,
+	ConnectionError,
+	Cancelled,
+	TimedOut,
+	Other,
+};
+
+HTTP_API const TCHAR* LexToString(EHttpFailureReason Reason);
+
+/** (request, response or null, whether a response was received) */
+DECLARE_DELEGATE_ThreeParams(FHttpRequestCompleteDelegate, FHttpRequestPtr, FHttpResponsePtr, bool);
+
+class HTTP_API IHttpRequest : public IHttpBase, public TSharedFromThis<IHttpRequest, ESPMode::ThreadSafe>
+{
+public:
+	/** The verb as set ("GET" when none was set). */
+	virtual FString GetVerb() const = 0;
+
+	/** The value of an option set with SetOption; empty when it was not set. */
+	virtual FString GetOption(const FName Option) const = 0;
+
+	virtual void SetVerb(const FString& Verb) = 0;
+	virtual void SetURL(const FString& URL) = 0;
+
+	/** Sets a header, replacing a value already set under that name (names compare ignoring case). */
+	virtual void SetHeader(const FString& HeaderName, const FString& HeaderValue) = 0;
+
+	/** Appends to a header's value, separated by ", ", or sets it when it has none. */
+	virtual void AppendToHeader(const FString& HeaderName, const FString& AdditionalHeaderValue) = 0;
+
+	/** Sets a request option; "HttpVersion" takes FHttpConstants::VERSION_1_1 or VERSION_2TLS. */
+	virtual void SetOption(const FName Option, const FString& OptionValue) = 0;
+
+	virtual void SetContent(const TArray<uint8>& ContentPayload) = 0;
+	virtual void SetContent(TArray<uint8>&& ContentPayload) = 0;
+
+	/** Sets the content to the UTF-8 encoding of the text. */
+	virtual void SetContentAsString(const FString& ContentString) = 0;
+
+	/** Limits the whole exchange to this many seconds; without it only the module's default timeouts apply. */
+	virtual void SetTimeout(float InTimeoutSecs) = 0;
+	virtual void ClearTimeout() = 0;
+	virtual TOptional<float> GetTimeout() const = 0;
+
+	/**
+	 * Starts the request. Returns false, and completes the request as failed, when it cannot start (no URL,
+	 * or an unknown verb); false without any completion while it is already processing.
+	 */
+	virtual bool ProcessRequest() = 0;
+
+	/** Runs on the game thread once the request completes. */
+	virtual FHttpRequestCompleteDelegate& OnProcessRequestComplete() = 0;
+
+	/**
+	 * Cancels a request that has not completed: it completes, on the game thread, without a response and
+	 * with the connected flag false. Does nothing once the request has completed.
+	 */
+	virtual void CancelRequest() = 0;
+
+	virtual EHttpRequestStatus::Type GetStatus() const = 0;
+
+	/** Why the request completed without a response; None otherwise. */
+	virtual EHttpFailureReason GetFailureReason() const = 0;
+
+	/** The response once the request completed with one; null before and after a failure. */
+	virtual const FHttpResponsePtr GetResponse() const = 0;
+};

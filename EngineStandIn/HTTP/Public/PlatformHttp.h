@@ -1,0 +1,5 @@
+#pragma once
+
+#include "GenericPlatform/GenericPlatformHttp.h"
+
+using FPlatformHttp = FGenericPlatformHttp;

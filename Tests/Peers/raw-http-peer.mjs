@@ -1,0 +1,88 @@
+// A plain node:http peer for answers that a conforming server never gives. Routes:
+//   /echo...           answers 200 application/json: the request as received (method, url, HTTP version,
+//                      raw header lines in order, body in base64).
+//   /hang...           reads the request and never answers.
+//   /reply/<b64url>/... answers exactly what the base64url-encoded JSON after /reply/ describes:
+//                      {"status": 200, "headers": [["name", "value"], ...], "body": "<base64>",
+//                       "cut": true (optional: close the connection halfway through the body)}.
+// Every request is also kept; GET /requests answers them all as JSON, oldest first.
+import http from "node:http";
+import { announce, stopOnSignal } from "./lib/announce.mjs";
+
+const seen = [];
+const hanging = new Set();
+
+function describe(req, body) {
+  return {
+    method: req.method,
+    url: req.url,
+    httpVersion: req.httpVersion,
+    rawHeaders: req.rawHeaders,
+    body: body.toString("base64"),
+  };
+}
+
+function reply(res, spec) {
+  const headers = [];
+  for (const [name, value] of spec.headers ?? []) {
+    headers.push(name, value);
+  }
+  const body = Buffer.from(spec.body ?? "", "base64");
+  if (spec.cut) {
+    headers.push("content-length", String(body.length + 100));
+    res.writeHead(spec.status ?? 200, headers);
+    res.write(body);
+    res.socket.destroy();
+    return;
+  }
+  headers.push("content-length", String(body.length));
+  res.writeHead(spec.status ?? 200, headers);
+  res.end(body);
+}
+
+const server = http.createServer((req, res) => {
+  const chunks = [];
+  req.on("data", (chunk) => chunks.push(chunk));
+  req.on("end", () => {
+    const body = Buffer.concat(chunks);
+    if (req.method === "GET" && req.url === "/requests") {
+      res.writeHead(200, { "content-type": "application/json" });
+      res.end(JSON.stringify(seen));
+      return;
+    }
+    seen.push(describe(req, body));
+    if (req.url.startsWith("/echo")) {
+      res.writeHead(200, { "content-type": "application/json" });
+      res.end(JSON.stringify(describe(req, body)));
+      return;
+    }
+    if (req.url.startsWith("/hang")) {
+      hanging.add(res);
+      res.on("close", () => hanging.delete(res));
+      return;
+    }
+    const match = /^\/reply\/([A-Za-z0-9_-]+)/.exec(req.url);
+    if (match) {
+      let spec;
+      try {
+        spec = JSON.parse(Buffer.from(match[1], "base64url").toString("utf8"));
+      } catch (error) {
+        res.writeHead(400, { "content-type": "text/plain" });
+        res.end(`bad reply spec: ${error}`);
+        return;
+      }
+      reply(res, spec);
+      return;
+    }
+    res.writeHead(404, { "content-type": "text/plain" });
+    res.end("no such route");
+  });
+});
+
+server.listen(0, "127.0.0.1", () => announce({ port: server.address().port }));
+stopOnSignal(() => {
+  for (const res of hanging) {
+    res.socket?.destroy();
+  }
+  server.close();
+});
