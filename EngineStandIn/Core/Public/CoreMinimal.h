@@ -68,6 +68,15 @@
 #if __has_include("Internationalization/Text.h")
 #include "Internationalization/Text.h"
 #endif
+#if __has_include("Misc/OutputDevice.h")
+#include "Misc/OutputDevice.h"
+#endif
+#if __has_include("HAL/PlatformMisc.h")
+#include "HAL/PlatformMisc.h"
+#endif
+#if __has_include("CoreGlobals.h")
+#include "CoreGlobals.h"
+#endif
 #if __has_include("Logging/LogMacros.h")
 #include "Logging/LogMacros.h"
 #endif

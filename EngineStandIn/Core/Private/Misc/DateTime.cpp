@@ -391,20 +391,31 @@ bool FDateTime::ParseIso8601(const TCHAR* DateTimeString, FDateTime& OutDateTime
 		{
 			const bool bNegative = *P == u'-';
 			++P;
+			// "hh", "hh:mm" or "hhmm".
+			const auto ReadTwoDigits = [&P](int32& OutValue)
+			{
+				if (!(P[0] >= u'0' && P[0] <= u'9' && P[1] >= u'0' && P[1] <= u'9'))
+				{
+					return false;
+				}
+				OutValue = (P[0] - u'0') * 10 + (P[1] - u'0');
+				P += 2;
+				return true;
+			};
 			int32 OffsetHours = 0, OffsetMins = 0;
-			if (!ReadNumber(P, OffsetHours, 2))
+			if (!ReadTwoDigits(OffsetHours))
 			{
 				return false;
 			}
 			if (*P == u':')
 			{
 				++P;
-				if (!ReadNumber(P, OffsetMins, 2))
+				if (!ReadTwoDigits(OffsetMins))
 				{
 					return false;
 				}
 			}
-			else if (*P >= u'0' && *P <= u'9' && !ReadNumber(P, OffsetMins, 2))
+			else if (*P >= u'0' && *P <= u'9' && !ReadTwoDigits(OffsetMins))
 			{
 				return false;
 			}

@@ -303,7 +303,7 @@ bool FParse::Command(const TCHAR** Stream, const TCHAR* Match, bool bParseMightT
 		return false;
 	}
 	const TCHAR* End = P + StandIn::ToStd(Match).size();
-	if (IsAlnum(*End))
+	if (IsAlnum(*End) || *End == u'_' || *End == u'.')
 	{
 		return false;
 	}

@@ -68,10 +68,8 @@ public:
 
 	virtual bool IsReadOnly(const TCHAR* Filename) = 0;
 
-	/**
-	 * The names (without folder) of the files and/or folders matching a pattern such as "Dir/*.json" or
-	 * "Dir/*" ("*" and "?" in the last part only).
-	 */
+	// The names (without folder) of the files and/or folders matching a pattern such as "Dir/*.json" or
+	// "Dir/*" ("*" and "?" in the last part only; matched ignoring case).
 	virtual void FindFiles(TArray<FString>& FileNames, const TCHAR* Filename, bool Files, bool Directories) = 0;
 
 	/** The names of the files in Directory with the extension (any extension when null or empty). */
