@@ -4,6 +4,7 @@
 #include "CoreTypes.h"
 #include "Containers/ContainersFwd.h"
 
+#include <concepts>
 #include <initializer_list>
 #include <type_traits>
 

@@ -7,6 +7,7 @@
 #include "Misc/CString.h"
 #include "Misc/Char.h"
 
+#include <concepts>
 #include <type_traits>
 
 namespace UE::Core::Private
