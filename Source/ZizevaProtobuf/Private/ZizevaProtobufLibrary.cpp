@@ -4,6 +4,7 @@
 #pragma push_macro("verify")
 #undef check
 #undef verify
+#include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/util/json_util.h>
 #pragma pop_macro("verify")
 #pragma pop_macro("check")
@@ -1044,14 +1045,16 @@ namespace ZizevaProtobufLibrary
 		return Prototype ? Prototype->New(&Arena) : nullptr;
 	}
 
-	bool ParseBinary(FMessage& Message, const uint8* Data, int32 Size)
+	bool ParseBinary(FMessage& Message, const uint8* Data, int32 Size, int32 RecursionLimit)
 	{
 		if (Size < 0 || (Size > 0 && !Data))
 		{
 			return false;
 		}
 		google::protobuf::LogSilencer Silence;
-		return Message.ParseFromArray(Data, Size);
+		google::protobuf::io::CodedInputStream Input(Data, Size);
+		Input.SetRecursionLimit(RecursionLimit);
+		return Message.ParseFromCodedStream(&Input) && Input.ConsumedEntireMessage();
 	}
 
 	bool SerializeBinary(const FMessage& Message, std::string& OutBytes)
@@ -1137,8 +1140,10 @@ namespace ZizevaProtobufLibrary
 			OutError = std::string(Status.message());
 			return false;
 		}
+		// The syntax pass bounds the JSON to MaxJsonDepth containers. Inside a Value a container takes up to
+		// three message levels (Value, Struct, map entry), so the binary form may nest deeper than binary input.
 		if (Binary.size() > static_cast<size_t>(MAX_int32)
-			|| !ParseBinary(Message, reinterpret_cast<const uint8*>(Binary.data()), static_cast<int32>(Binary.size())))
+			|| !ParseBinary(Message, reinterpret_cast<const uint8*>(Binary.data()), static_cast<int32>(Binary.size()), 3 * MaxJsonDepth + 8))
 		{
 			OutError = "the decoded message does not parse";
 			return false;

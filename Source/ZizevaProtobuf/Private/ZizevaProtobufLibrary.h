@@ -68,9 +68,12 @@ namespace ZizevaProtobufLibrary
 	/** A new empty message of Descriptor's type allocated in Arena, or null. */
 	FMessage* NewMessage(FZizevaDefPool& Pool, const FDescriptor* Descriptor, FArena& Arena);
 
+	/** Messages nest at most this deep in binary input. */
+	constexpr int32 MaxBinaryDepth = 100;
+
 	/** Parses one whole binary message into Message (unknown fields are kept). False on malformed input,
-	 *  a string that is not UTF-8, or nesting deeper than 100 levels. Writes no log. */
-	bool ParseBinary(FMessage& Message, const uint8* Data, int32 Size);
+	 *  a string that is not UTF-8, or messages nested deeper than RecursionLimit. Writes no log. */
+	bool ParseBinary(FMessage& Message, const uint8* Data, int32 Size, int32 RecursionLimit = MaxBinaryDepth);
 
 	/** Encodes Message in the binary format. False when the encoding would not fit an engine array. */
 	bool SerializeBinary(const FMessage& Message, std::string& OutBytes);
