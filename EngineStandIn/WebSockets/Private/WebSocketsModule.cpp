@@ -1,0 +1,50 @@
+#include "WebSocketsModule.h"
+
+#include "LwsWebSocket.h"
+#include "LwsWebSocketsManager.h"
+#include "Modules/ModuleManager.h"
+#include "StandIn/StandInWebSockets.h"
+#include "WebSocketsLog.h"
+
+DEFINE_LOG_CATEGORY(LogWebSockets);
+
+FWebSocketsModule& FWebSocketsModule::Get()
+{
+	return FModuleManager::LoadModuleChecked<FWebSocketsModule>(TEXT("WebSockets"));
+}
+
+TSharedRef<IWebSocket> FWebSocketsModule::CreateWebSocket(const FString& Url, const TArray<FString>& Protocols, const TMap<FString, FString>& UpgradeHeaders)
+{
+	return MakeShared<FLwsWebSocket>(Url, Protocols, UpgradeHeaders);
+}
+
+TSharedRef<IWebSocket> FWebSocketsModule::CreateWebSocket(const FString& Url, const FString& Protocol, const TMap<FString, FString>& UpgradeHeaders)
+{
+	TArray<FString> Protocols;
+	if (!Protocol.IsEmpty())
+	{
+		Protocols.Add(Protocol);
+	}
+	return CreateWebSocket(Url, Protocols, UpgradeHeaders);
+}
+
+void FWebSocketsModule::StartupModule()
+{
+}
+
+void FWebSocketsModule::ShutdownModule()
+{
+	FLwsWebSocketsManager::Get().Shutdown();
+}
+
+bool FStandInWebSockets::SetTrustedCertificatesFile(const FString& PemPath)
+{
+	return FLwsWebSocketsManager::Get().SetTrustedCertificatesFile(std::string(TCHAR_TO_UTF8(*PemPath)));
+}
+
+int32 FStandInWebSockets::GetLiveConnectionCount()
+{
+	return FLwsWebSocketsManager::Get().GetLiveConnectionCount();
+}
+
+IMPLEMENT_MODULE(FWebSocketsModule, WebSockets)
