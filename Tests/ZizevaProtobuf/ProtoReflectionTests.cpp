@@ -189,6 +189,13 @@ TEST_F(ProtoReflection, PrettyOutputUsesTheEngineWriterForObjectsOnly)
 	// Numbers are rewritten with 17 significant digits.
 	EXPECT_EQ(ProtoToJson("zizeva.codectest.v1.AllKinds", "61 9A 99 99 99 99 99 B9 3F"), "{\"doubleValue\":0.1}");
 	EXPECT_EQ(ProtoToJson("zizeva.codectest.v1.AllKinds", "61 9A 99 99 99 99 99 B9 3F", true), "{\r\n\t\"doubleValue\": 0.10000000000000001\r\n}");
+	// The engine's JSON objects hold neither an empty member name nor two names differing only in case;
+	// such text stays compact rather than stopping the writer or losing a member.
+	EXPECT_EQ(ProtoToJson("google.protobuf.Struct", "0A 06 0A 00 12 02 2A 00", true), "{\"\":{}}");
+	EXPECT_EQ(ProtoToJson("google.protobuf.Struct",
+				  "0A 0E 0A 01 61 12 09 11 00 00 00 00 00 00 F0 3F 0A 0E 0A 01 41 12 09 11 00 00 00 00 00 00 00 40", true),
+		"{\"a\":1,\"A\":2}");
+	EXPECT_EQ(ProtoToJson("google.protobuf.Struct", "0A 0E 0A 01 61 12 09 11 00 00 00 00 00 00 F0 3F", true), "{\r\n\t\"a\": 1\r\n}");
 	// Forms that are not objects or arrays stay as they are.
 	EXPECT_EQ(ProtoToJson("google.protobuf.Duration", "08 01", true), "\"1s\"");
 	EXPECT_EQ(ProtoToJson("google.protobuf.Timestamp", "08 01", true), "\"1970-01-01T00:00:01Z\"");

@@ -29,7 +29,74 @@ namespace
 		return ToDescriptor(ZizevaProtobuf_FindMessageDef(Name.Get()));
 	}
 
-	/** Text of a JSON object or array laid out by the engine's pretty writer (tabs, CR LF); other text unchanged. */
+	/** The number of object members in JSON text: one ':' outside strings per member. */
+	int32 CountMembers(const FString& Text)
+	{
+		int32 Members = 0;
+		bool bInString = false;
+		for (int32 Index = 0; Index < Text.Len(); ++Index)
+		{
+			const TCHAR C = Text[Index];
+			if (bInString)
+			{
+				if (C == TEXT('\\'))
+				{
+					++Index;
+				}
+				else if (C == TEXT('"'))
+				{
+					bInString = false;
+				}
+			}
+			else if (C == TEXT('"'))
+			{
+				bInString = true;
+			}
+			else if (C == TEXT(':'))
+			{
+				++Members;
+			}
+		}
+		return Members;
+	}
+
+	/** The members of a parsed tree; false when one has an empty name, which the engine writer cannot write. */
+	bool CountTreeMembers(const TSharedPtr<FJsonValue>& Value, int32& InOutMembers)
+	{
+		if (!Value.IsValid())
+		{
+			return true;
+		}
+		if (Value->Type == EJson::Object && Value->AsObject().IsValid())
+		{
+			for (const TPair<FString, TSharedPtr<FJsonValue>>& Member : Value->AsObject()->Values)
+			{
+				++InOutMembers;
+				if (Member.Key.IsEmpty() || !CountTreeMembers(Member.Value, InOutMembers))
+				{
+					return false;
+				}
+			}
+		}
+		else if (Value->Type == EJson::Array)
+		{
+			for (const TSharedPtr<FJsonValue>& Element : Value->AsArray())
+			{
+				if (!CountTreeMembers(Element, InOutMembers))
+				{
+					return false;
+				}
+			}
+		}
+		return true;
+	}
+
+	/**
+	 * Text of a JSON object or array laid out by the engine's pretty writer (tabs, CR LF); other text unchanged.
+	 * The engine's JSON objects cannot hold a member with an empty name (its writer stops on one) nor two
+	 * names that differ only in case (one replaces the other); text with such members stays compact, so that
+	 * pretty output never loses a member.
+	 */
 	FString PrettyPrintJson(const FString& Text)
 	{
 		if (Text.IsEmpty())
@@ -39,6 +106,11 @@ namespace
 		TSharedPtr<FJsonValue> Root;
 		const TSharedRef<TJsonReader<TCHAR>> Reader = TJsonReaderFactory<TCHAR>::Create(Text);
 		if (!FJsonSerializer::Deserialize(Reader, Root) || !Root.IsValid())
+		{
+			return Text;
+		}
+		int32 TreeMembers = 0;
+		if (!CountTreeMembers(Root, TreeMembers) || TreeMembers != CountMembers(Text))
 		{
 			return Text;
 		}
