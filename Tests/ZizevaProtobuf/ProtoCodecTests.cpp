@@ -748,6 +748,9 @@ TEST_F(ProtoCodec, JsonInputIsHeldToStrictSyntaxAndTheSchema)
 		"{\"metadata\":[]}",
 		"{\"list\":{}}",
 		"{\"child\":5}",
+		"{\"counters\":{\"a\":null}}",
+		"{\"tags\":[\"a\",null]}",
+		"{\"children\":[null]}",
 		Nested(65),
 	};
 	for (const std::string& Text : Refused)
@@ -775,6 +778,12 @@ TEST_F(ProtoCodec, JsonInputIsHeldToStrictSyntaxAndTheSchema)
 			 EXPECT_EQ(M.Loose.KindCase, 1);
 		 }},
 		{"{\"colour\":7}", [](const FAll& M) { EXPECT_EQ(M.Colour, 7); }},
+		{"{\"child\":null,\"metadata\":{\"a\":null},\"list\":[null]}", [](const FAll& M) {
+			 EXPECT_FALSE(M.bHasChild);
+			 EXPECT_EQ(M.Metadata.Fields[TEXT("a")].KindCase, 1);
+			 ASSERT_EQ(M.List.Values.Num(), 1);
+			 EXPECT_EQ(M.List.Values[0].KindCase, 1);
+		 }},
 		{"{\"text\":\"\\u00e9\\ud83d\\ude00\\/\"}", [](const FAll& M) { EXPECT_EQ(Utf8(M.Text), "\u00e9\U0001F600/"); }},
 		{"{\"uint64Value\":\"18446744073709551615\"}", [](const FAll& M) { EXPECT_EQ(M.Uint64Value, std::numeric_limits<uint64>::max()); }},
 		{"{\"wait\":\"1.5s\",\"createdAt\":\"1970-01-01T00:00:01.5Z\",\"mask\":\"fooBar,x\"}", [](const FAll& M) {

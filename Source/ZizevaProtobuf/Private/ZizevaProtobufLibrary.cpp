@@ -567,7 +567,11 @@ namespace ZizevaProtobufLibrary
 					return Expect;
 				}
 				default:
-					return FExpect();
+				{
+					FExpect Expect;
+					Expect.Field = Field;
+					return Expect;
+				}
 				}
 			}
 
@@ -879,6 +883,23 @@ namespace ZizevaProtobufLibrary
 				return true;
 			}
 
+			/** Whether JSON null may stand for one element of an array or one value of a map of this shape: only
+			 *  where null is itself a value (google.protobuf.Value, google.protobuf.NullValue). */
+			static bool IsNullAllowed(const FExpect& Element)
+			{
+				if (Element.Shape == EShape::Value)
+				{
+					return true;
+				}
+				return Element.Field && Element.Field->cpp_type() == FFieldDescriptor::CPPTYPE_ENUM
+					&& Element.Field->enum_type()->full_name() == "google.protobuf.NullValue";
+			}
+
+			bool AtNull() const
+			{
+				return Ptr != End && *Ptr == 'n';
+			}
+
 			bool Enter()
 			{
 				if (++Depth > MaxJsonDepth)
@@ -955,8 +976,13 @@ namespace ZizevaProtobufLibrary
 						return false;
 					}
 					SkipSpace();
-					const bool bNull = Ptr != End && *Ptr == 'n' && Expect.Shape != EShape::Struct;
-					if (!(bNull ? ParseLiteral("null") : ParseValue(Member)))
+					// A field given as null keeps its default; a map value may be null only where null is a value.
+					if (Expect.Shape == EShape::Map && AtNull() && !IsNullAllowed(Member))
+					{
+						return Fail("null is not a valid map value");
+					}
+					const bool bNullField = Expect.Shape == EShape::Message && AtNull();
+					if (!(bNullField ? ParseLiteral("null") : ParseValue(Member)))
 					{
 						return false;
 					}
@@ -1005,6 +1031,11 @@ namespace ZizevaProtobufLibrary
 				}
 				while (true)
 				{
+					SkipSpace();
+					if (Expect.Shape == EShape::Repeated && AtNull() && !IsNullAllowed(Element))
+					{
+						return Fail("null is not a valid array element");
+					}
 					if (!ParseValue(Element))
 					{
 						return false;
