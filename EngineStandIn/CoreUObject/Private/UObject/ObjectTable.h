@@ -1,0 +1,75 @@
+// The table of live objects: slots with serial numbers (for weak pointers), internal flags, strong
+// reference counts, and the index of names within each outer.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "UObject/Object.h"
+
+#include <functional>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+class FStandInObjectTable
+{
+public:
+	static FStandInObjectTable& Get();
+
+	struct FSlot
+	{
+		UObjectBase* Object = nullptr;
+		int32 SerialNumber = 0;
+		EInternalObjectFlags Flags = EInternalObjectFlags::None;
+		int32 StrongReferences = 0;
+		/** Memory to release after the destructor (objects made by NewObject). */
+		void* Allocation = nullptr;
+		SIZE_T Alignment = 0;
+	};
+
+	/** Gives the object a slot and records its name in its outer; checks the name is free. */
+	void Register(UObjectBase* Object);
+	void Unregister(UObjectBase* Object);
+
+	/** The object in a slot when the serial number matches. */
+	UObject* Resolve(int32 Index, int32 SerialNumber, bool bEvenIfGarbage) const;
+	int32 GetSerialNumber(int32 Index) const;
+
+	UObject* FindByName(const UObject* Outer, FName Name) const;
+	/** Calls Visitor for every live object (on a snapshot: the visitor may destroy objects). */
+	void ForEachObject(const std::function<void(UObject*)>& Visitor) const;
+	int32 Num() const;
+
+	// Per-object state
+	void SetInternalFlags(const UObjectBase* Object, EInternalObjectFlags FlagsToSet);
+	void ClearInternalFlags(const UObjectBase* Object, EInternalObjectFlags FlagsToClear);
+	EInternalObjectFlags GetInternalFlags(const UObjectBase* Object) const;
+	void AddStrongReference(const UObjectBase* Object);
+	void ReleaseStrongReference(const UObjectBase* Object);
+	int32 GetStrongReferences(const UObjectBase* Object) const;
+	void SetAllocation(const UObjectBase* Object, void* Allocation, SIZE_T Alignment);
+	void GetAllocation(const UObjectBase* Object, void*& OutAllocation, SIZE_T& OutAlignment) const;
+
+	static int32 GetIndex(const UObjectBase* Object);
+
+private:
+	struct FNameKey
+	{
+		const void* Outer;
+		uint32 Name;
+		bool operator==(const FNameKey& Other) const { return Outer == Other.Outer && Name == Other.Name; }
+	};
+	struct FNameKeyHash
+	{
+		size_t operator()(const FNameKey& Key) const { return std::hash<const void*>()(Key.Outer) ^ (size_t(Key.Name) * 0x9E3779B97F4A7C15ull); }
+	};
+
+	FSlot* FindSlot(const UObjectBase* Object);
+	const FSlot* FindSlot(const UObjectBase* Object) const;
+
+	mutable std::recursive_mutex Mutex;
+	std::vector<FSlot> Slots;
+	std::vector<int32> FreeSlots;
+	std::unordered_map<FNameKey, UObjectBase*, FNameKeyHash> NamesByOuter;
+	int32 NextSerialNumber = 1;
+	int32 NumLive = 0;
+};

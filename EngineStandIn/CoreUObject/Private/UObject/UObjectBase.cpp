@@ -1,0 +1,576 @@
+#include "UObject/UObjectBase.h"
+
+#include "ObjectConstruction.h"
+#include "ObjectTable.h"
+#include "StandIn/StandInObjects.h"
+#include "UObject/Class.h"
+#include "UObject/Object.h"
+#include "UObject/Package.h"
+#include "UObject/StrongObjectPtr.h"
+#include "UObject/WeakObjectPtr.h"
+
+#include <new>
+
+DEFINE_LOG_CATEGORY_STATIC(LogUObjectBase, Log, All);
+
+// ---------------------------------------------------------------------------------------------------
+// Object table
+
+FStandInObjectTable& FStandInObjectTable::Get()
+{
+	// Never destroyed: objects may outlive static destruction order.
+	static FStandInObjectTable* Table = new FStandInObjectTable();
+	return *Table;
+}
+
+int32 FStandInObjectTable::GetIndex(const UObjectBase* Object)
+{
+	return Object ? Object->InternalIndex : INDEX_NONE;
+}
+
+FStandInObjectTable::FSlot* FStandInObjectTable::FindSlot(const UObjectBase* Object)
+{
+	const int32 Index = GetIndex(Object);
+	if (Index < 0 || Index >= (int32)Slots.size() || Slots[Index].Object != Object)
+	{
+		return nullptr;
+	}
+	return &Slots[Index];
+}
+
+const FStandInObjectTable::FSlot* FStandInObjectTable::FindSlot(const UObjectBase* Object) const
+{
+	return const_cast<FStandInObjectTable*>(this)->FindSlot(Object);
+}
+
+void FStandInObjectTable::Register(UObjectBase* Object)
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	if (!Object->NamePrivate.IsNone())
+	{
+		const FNameKey Key{Object->OuterPrivate, Object->NamePrivate.GetComparisonIndex()};
+		auto Existing = NamesByOuter.find(Key);
+		checkf(Existing == NamesByOuter.end(), TEXT("An object named %s already exists in its outer"), *Object->NamePrivate.ToString());
+		NamesByOuter.emplace(Key, Object);
+	}
+	int32 Index;
+	if (!FreeSlots.empty())
+	{
+		Index = FreeSlots.back();
+		FreeSlots.pop_back();
+	}
+	else
+	{
+		Index = (int32)Slots.size();
+		Slots.emplace_back();
+	}
+	FSlot& Slot = Slots[Index];
+	Slot = FSlot();
+	Slot.Object = Object;
+	Slot.SerialNumber = NextSerialNumber++;
+	Object->InternalIndex = Index;
+	++NumLive;
+}
+
+void FStandInObjectTable::Unregister(UObjectBase* Object)
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	FSlot* Slot = FindSlot(Object);
+	if (!Slot)
+	{
+		return;
+	}
+	if (!Object->NamePrivate.IsNone())
+	{
+		const FNameKey Key{Object->OuterPrivate, Object->NamePrivate.GetComparisonIndex()};
+		auto Existing = NamesByOuter.find(Key);
+		if (Existing != NamesByOuter.end() && Existing->second == Object)
+		{
+			NamesByOuter.erase(Existing);
+		}
+	}
+	*Slot = FSlot();
+	FreeSlots.push_back(Object->InternalIndex);
+	Object->InternalIndex = INDEX_NONE;
+	--NumLive;
+}
+
+UObject* FStandInObjectTable::Resolve(int32 Index, int32 SerialNumber, bool bEvenIfGarbage) const
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	if (Index < 0 || Index >= (int32)Slots.size())
+	{
+		return nullptr;
+	}
+	const FSlot& Slot = Slots[Index];
+	if (Slot.Object == nullptr || Slot.SerialNumber != SerialNumber)
+	{
+		return nullptr;
+	}
+	if ((Slot.Flags & EInternalObjectFlags::Unreachable) != EInternalObjectFlags::None)
+	{
+		return nullptr;
+	}
+	if (!bEvenIfGarbage && (Slot.Flags & EInternalObjectFlags::Garbage) != EInternalObjectFlags::None)
+	{
+		return nullptr;
+	}
+	return static_cast<UObject*>(Slot.Object);
+}
+
+int32 FStandInObjectTable::GetSerialNumber(int32 Index) const
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	return Index >= 0 && Index < (int32)Slots.size() ? Slots[Index].SerialNumber : 0;
+}
+
+UObject* FStandInObjectTable::FindByName(const UObject* Outer, FName Name) const
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	auto Found = NamesByOuter.find(FNameKey{static_cast<const UObjectBase*>(Outer), Name.GetComparisonIndex()});
+	return Found != NamesByOuter.end() ? static_cast<UObject*>(Found->second) : nullptr;
+}
+
+void FStandInObjectTable::ForEachObject(const std::function<void(UObject*)>& Visitor) const
+{
+	std::vector<std::pair<int32, int32>> Snapshot;
+	{
+		std::lock_guard<std::recursive_mutex> Lock(Mutex);
+		Snapshot.reserve(NumLive);
+		for (int32 Index = 0; Index < (int32)Slots.size(); ++Index)
+		{
+			if (Slots[Index].Object)
+			{
+				Snapshot.emplace_back(Index, Slots[Index].SerialNumber);
+			}
+		}
+	}
+	for (const auto& [Index, SerialNumber] : Snapshot)
+	{
+		if (UObject* Object = Resolve(Index, SerialNumber, true))
+		{
+			Visitor(Object);
+		}
+	}
+}
+
+int32 FStandInObjectTable::Num() const
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	return NumLive;
+}
+
+void FStandInObjectTable::SetInternalFlags(const UObjectBase* Object, EInternalObjectFlags FlagsToSet)
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	if (FSlot* Slot = FindSlot(Object))
+	{
+		Slot->Flags |= FlagsToSet;
+	}
+}
+
+void FStandInObjectTable::ClearInternalFlags(const UObjectBase* Object, EInternalObjectFlags FlagsToClear)
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	if (FSlot* Slot = FindSlot(Object))
+	{
+		Slot->Flags &= ~FlagsToClear;
+	}
+}
+
+EInternalObjectFlags FStandInObjectTable::GetInternalFlags(const UObjectBase* Object) const
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	const FSlot* Slot = FindSlot(Object);
+	return Slot ? Slot->Flags : EInternalObjectFlags::None;
+}
+
+void FStandInObjectTable::AddStrongReference(const UObjectBase* Object)
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	if (FSlot* Slot = FindSlot(Object))
+	{
+		++Slot->StrongReferences;
+	}
+}
+
+void FStandInObjectTable::ReleaseStrongReference(const UObjectBase* Object)
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	if (FSlot* Slot = FindSlot(Object))
+	{
+		check(Slot->StrongReferences > 0);
+		--Slot->StrongReferences;
+	}
+}
+
+int32 FStandInObjectTable::GetStrongReferences(const UObjectBase* Object) const
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	const FSlot* Slot = FindSlot(Object);
+	return Slot ? Slot->StrongReferences : 0;
+}
+
+void FStandInObjectTable::SetAllocation(const UObjectBase* Object, void* Allocation, SIZE_T Alignment)
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	if (FSlot* Slot = FindSlot(Object))
+	{
+		Slot->Allocation = Allocation;
+		Slot->Alignment = Alignment;
+	}
+}
+
+void FStandInObjectTable::GetAllocation(const UObjectBase* Object, void*& OutAllocation, SIZE_T& OutAlignment) const
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	const FSlot* Slot = FindSlot(Object);
+	OutAllocation = Slot ? Slot->Allocation : nullptr;
+	OutAlignment = Slot ? Slot->Alignment : 0;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// UObjectBase
+
+UObjectBase::UObjectBase()
+{
+	FObjectInitializer* Initializer = FStandInObjectConstruction::Top();
+	checkf(Initializer != nullptr && (const void*)Initializer->GetObj() == (const void*)this,
+		TEXT("Objects are made with NewObject (or by the reflection system), not with new"));
+	ObjectFlags = FStandInObjectConstruction::GetFlags(*Initializer);
+	ClassPrivate = FStandInObjectConstruction::GetClass(*Initializer);
+	NamePrivate = FStandInObjectConstruction::GetName(*Initializer);
+	OuterPrivate = FStandInObjectConstruction::GetOuter(*Initializer);
+	FStandInObjectTable::Get().Register(this);
+}
+
+UObjectBase::UObjectBase(UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName)
+	: ObjectFlags(InFlags)
+	, ClassPrivate(InClass)
+	, NamePrivate(InName)
+	, OuterPrivate(InOuter)
+{
+	FStandInObjectTable::Get().Register(this);
+}
+
+UObjectBase::~UObjectBase()
+{
+	FStandInObjectTable::Get().Unregister(this);
+}
+
+bool UObjectBase::IsValidLowLevel() const
+{
+	return InternalIndex != INDEX_NONE && FStandInObjectTable::Get().Resolve(InternalIndex, FStandInObjectTable::Get().GetSerialNumber(InternalIndex), true) == (const UObject*)this;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// UObjectBaseUtility
+
+bool UObjectBaseUtility::IsTemplate(EObjectFlags TemplateTypes) const
+{
+	for (const UObjectBaseUtility* Object = this; Object; Object = Object->GetOuter())
+	{
+		if (Object->HasAnyFlags(TemplateTypes))
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+void UObjectBaseUtility::MarkAsGarbage()
+{
+	checkf(!IsRooted(), TEXT("%s is in the root set and cannot be marked as garbage"), *GetFullName());
+	FStandInObjectTable::Get().SetInternalFlags(this, EInternalObjectFlags::Garbage);
+	SetFlags(RF_MirroredGarbage);
+}
+
+void UObjectBaseUtility::ClearGarbage()
+{
+	FStandInObjectTable::Get().ClearInternalFlags(this, EInternalObjectFlags::Garbage);
+	ClearFlags(RF_MirroredGarbage);
+}
+
+void UObjectBaseUtility::AddToRoot()
+{
+	FStandInObjectTable::Get().SetInternalFlags(this, EInternalObjectFlags::RootSet);
+}
+
+void UObjectBaseUtility::RemoveFromRoot()
+{
+	FStandInObjectTable::Get().ClearInternalFlags(this, EInternalObjectFlags::RootSet);
+}
+
+bool UObjectBaseUtility::IsRooted() const
+{
+	return HasAnyInternalFlags(EInternalObjectFlags::RootSet);
+}
+
+bool UObjectBaseUtility::IsUnreachable() const
+{
+	return HasAnyInternalFlags(EInternalObjectFlags::Unreachable);
+}
+
+bool UObjectBaseUtility::HasAnyInternalFlags(EInternalObjectFlags FlagsToCheck) const
+{
+	return (FStandInObjectTable::Get().GetInternalFlags(this) & FlagsToCheck) != EInternalObjectFlags::None;
+}
+
+void UObjectBaseUtility::GetPathName(const UObject* StopOuter, FString& ResultString) const
+{
+	if ((const void*)this == (const void*)StopOuter)
+	{
+		ResultString += TEXT("None");
+		return;
+	}
+	UObject* ObjOuter = GetOuter();
+	if (ObjOuter && ObjOuter != StopOuter)
+	{
+		ObjOuter->GetPathName(StopOuter, ResultString);
+		// An object directly inside a top-level object of a package is a subobject: "Package.Object:Sub".
+		const UClass* PackageClass = UPackage::StaticClass();
+		const UObject* OuterOuter = ObjOuter->GetOuter();
+		if (ObjOuter->GetClass() != PackageClass && OuterOuter && OuterOuter->GetClass() == PackageClass)
+		{
+			ResultString += TEXT(":");
+		}
+		else
+		{
+			ResultString += TEXT(".");
+		}
+	}
+	GetFName().AppendString(ResultString);
+}
+
+FString UObjectBaseUtility::GetPathName(const UObject* StopOuter) const
+{
+	FString Result;
+	GetPathName(StopOuter, Result);
+	return Result;
+}
+
+FString UObjectBaseUtility::GetFullName(const UObject* StopOuter) const
+{
+	FString Result = GetClass() ? GetClass()->GetName() : FString(TEXT("None"));
+	Result += TEXT(" ");
+	GetPathName(StopOuter, Result);
+	return Result;
+}
+
+FString UObjectBaseUtility::GetFullGroupName(bool bStartWithOuter) const
+{
+	const UObjectBaseUtility* Object = bStartWithOuter ? GetOuter() : this;
+	if (!Object || (const void*)Object == (const void*)GetOutermost())
+	{
+		return FString();
+	}
+	return Object->GetPathName((const UObject*)GetOutermost());
+}
+
+UObject* UObjectBaseUtility::GetOutermostObject() const
+{
+	const UObjectBaseUtility* Top = this;
+	while (Top->GetOuter())
+	{
+		Top = Top->GetOuter();
+	}
+	return (UObject*)Top;
+}
+
+UPackage* UObjectBaseUtility::GetOutermost() const
+{
+	UObject* Top = GetOutermostObject();
+	return Top && Top->GetClass() == UPackage::StaticClass() ? (UPackage*)Top : nullptr;
+}
+
+bool UObjectBaseUtility::IsIn(const UObject* SomeOuter) const
+{
+	return IsInOuter(SomeOuter);
+}
+
+bool UObjectBaseUtility::IsInOuter(const UObject* SomeOuter) const
+{
+	for (UObject* Outer = GetOuter(); Outer; Outer = Outer->GetOuter())
+	{
+		if (Outer == SomeOuter)
+		{
+			return true;
+		}
+	}
+	return SomeOuter == nullptr;
+}
+
+UObject* UObjectBaseUtility::GetTypedOuter(UClass* Target) const
+{
+	for (UObject* Outer = GetOuter(); Outer; Outer = Outer->GetOuter())
+	{
+		if (Outer->IsA(Target))
+		{
+			return Outer;
+		}
+	}
+	return nullptr;
+}
+
+bool UObjectBaseUtility::IsA(const UClass* SomeBase) const
+{
+	const UClass* ThisClass = GetClass();
+	return SomeBase && ThisClass && ThisClass->IsChildOf(SomeBase);
+}
+
+bool IsValid(const UObject* Test)
+{
+	return Test != nullptr && !Test->HasAnyInternalFlags(EInternalObjectFlags::Garbage | EInternalObjectFlags::Unreachable);
+}
+
+namespace UE::StandIn::Private
+{
+	bool IsObjectOfClass(const UObject* Object, const UClass* Class)
+	{
+		return Object && Object->IsA(Class);
+	}
+
+	void AddStrongReference(const UObject* Object)
+	{
+		FStandInObjectTable::Get().AddStrongReference(Object);
+	}
+
+	void ReleaseStrongReference(const UObject* Object)
+	{
+		FStandInObjectTable::Get().ReleaseStrongReference(Object);
+	}
+}
+
+// ---------------------------------------------------------------------------------------------------
+// FWeakObjectPtr
+
+void FWeakObjectPtr::operator=(const UObject* Object)
+{
+	if (Object)
+	{
+		ObjectIndex = FStandInObjectTable::GetIndex(Object);
+		ObjectSerialNumber = FStandInObjectTable::Get().GetSerialNumber(ObjectIndex);
+	}
+	else
+	{
+		Reset();
+	}
+}
+
+UObject* FWeakObjectPtr::Get() const
+{
+	return Get(false);
+}
+
+UObject* FWeakObjectPtr::Get(bool bEvenIfGarbage) const
+{
+	if (ObjectIndex == INDEX_NONE)
+	{
+		return nullptr;
+	}
+	return FStandInObjectTable::Get().Resolve(ObjectIndex, ObjectSerialNumber, bEvenIfGarbage);
+}
+
+UObject* FWeakObjectPtr::GetEvenIfUnreachable() const
+{
+	return Get(true);
+}
+
+bool FWeakObjectPtr::IsValid(bool bEvenIfGarbage, bool bThreadsafeTest) const
+{
+	return Get(bEvenIfGarbage) != nullptr;
+}
+
+bool FWeakObjectPtr::IsValid() const
+{
+	return Get(false) != nullptr;
+}
+
+bool FWeakObjectPtr::IsStale(bool bIncludingGarbage, bool bThreadsafeTest) const
+{
+	return ObjectIndex != INDEX_NONE && Get(!bIncludingGarbage) == nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Explicit release
+
+namespace
+{
+	bool IsReflectionOrPackage(const UObject* Object)
+	{
+		return Object->IsA(UField::StaticClass()) || Object->IsA(UPackage::StaticClass());
+	}
+
+	void DestroyObjectInternal(UObject* Object)
+	{
+		FStandInObjectTable& Table = FStandInObjectTable::Get();
+		checkf(!Object->HasAnyFlags(RF_ClassDefaultObject), TEXT("Class default objects are not destroyed (%s)"), *Object->GetFullName());
+		checkf(!IsReflectionOrPackage(Object), TEXT("Reflection objects and packages are not destroyed (%s)"), *Object->GetFullName());
+		checkf(Table.GetStrongReferences(Object) == 0, TEXT("%s is held by a TStrongObjectPtr"), *Object->GetFullName());
+
+		// The objects inside it go first.
+		TArray<UObject*> Inners;
+		Table.ForEachObject([Object, &Inners](UObject* Candidate) {
+			if (Candidate->GetOuter() == Object)
+			{
+				Inners.Add(Candidate);
+			}
+		});
+		for (UObject* Inner : Inners)
+		{
+			DestroyObjectInternal(Inner);
+		}
+
+		Table.SetInternalFlags(Object, EInternalObjectFlags::Unreachable);
+		Object->ConditionalBeginDestroy();
+		Object->ConditionalFinishDestroy();
+
+		void* Allocation = nullptr;
+		SIZE_T Alignment = 0;
+		Table.GetAllocation(Object, Allocation, Alignment);
+		Object->~UObject();
+		if (Allocation)
+		{
+			::operator delete(Allocation, std::align_val_t(Alignment));
+		}
+	}
+}
+
+void FStandInObjects::DestroyObject(UObject* Object)
+{
+	if (Object)
+	{
+		DestroyObjectInternal(Object);
+	}
+}
+
+int32 FStandInObjects::CollectGarbage()
+{
+	FStandInObjectTable& Table = FStandInObjectTable::Get();
+	TArray<FWeakObjectPtr> Candidates;
+	Table.ForEachObject([&Table, &Candidates](UObject* Object) {
+		const EInternalObjectFlags Flags = Table.GetInternalFlags(Object);
+		if ((Flags & EInternalObjectFlags::Garbage) != EInternalObjectFlags::None && (Flags & EInternalObjectFlags::RootSet) == EInternalObjectFlags::None
+			&& Table.GetStrongReferences(Object) == 0 && !Object->HasAnyFlags(RF_ClassDefaultObject) && !IsReflectionOrPackage(Object))
+		{
+			Candidates.Add(FWeakObjectPtr(Object));
+		}
+	});
+	int32 NumDestroyed = 0;
+	for (const FWeakObjectPtr& Candidate : Candidates)
+	{
+		// An earlier candidate may have been the outer of this one.
+		if (UObject* Object = Candidate.Get(true))
+		{
+			DestroyObjectInternal(Object);
+			++NumDestroyed;
+		}
+	}
+	UE_LOG(LogUObjectBase, Verbose, TEXT("Destroyed %d garbage objects"), NumDestroyed);
+	return NumDestroyed;
+}
+
+int32 FStandInObjects::GetObjectCount()
+{
+	return FStandInObjectTable::Get().Num();
+}

@@ -1,0 +1,4 @@
+// FEnumProperty lives with the other properties.
+#pragma once
+
+#include "UObject/UnrealType.h"
