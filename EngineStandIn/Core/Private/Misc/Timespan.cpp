@@ -13,7 +13,7 @@ namespace
 	FTimespan FromUnits(double Value, int64 TicksPerUnit)
 	{
 		const double Ticks = std::round(Value * (double)TicksPerUnit);
-		check(Ticks >= -9.2233720368547758e18 && Ticks <= 9.2233720368547758e18);
+		check(Ticks >= -9.2233720368547758e18 && Ticks < 9.2233720368547758e18);
 		return FTimespan((int64)Ticks);
 	}
 
