@@ -1,0 +1,109 @@
+#include "ZizevaTestPump.h"
+
+#include "HAL/PlatformTime.h"
+#include "StandIn/StandInClock.h"
+#include "StandIn/StandInGameThread.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace ZizevaTest
+{
+	namespace
+	{
+		double RealSeconds()
+		{
+			using namespace std::chrono;
+			return duration<double>(steady_clock::now().time_since_epoch()).count();
+		}
+
+		constexpr double RealStep = 0.005;
+	}
+
+	bool PumpUntil(TFunctionRef<bool()> Condition, double TimeoutSeconds)
+	{
+		const double Deadline = RealSeconds() + TimeoutSeconds;
+		double Last = FPlatformTime::Seconds();
+		while (true)
+		{
+			if (Condition())
+			{
+				return true;
+			}
+			if (RealSeconds() >= Deadline)
+			{
+				return Condition();
+			}
+			// Wait for queued work briefly rather than spinning; timers still tick at the step rate.
+			FStandInGameThread::WaitForQueued(RealStep);
+			const double Now = FPlatformTime::Seconds();
+			FStandInGameThread::PumpOnce(static_cast<float>(Now - Last));
+			Last = Now;
+		}
+	}
+
+	void PumpFor(double Seconds)
+	{
+		PumpUntil([] { return false; }, Seconds);
+	}
+
+	void StepVirtual(double Seconds, double StepSeconds)
+	{
+		check(FStandInClock::IsVirtual());
+		double Remaining = Seconds;
+		FStandInGameThread::PumpOnce(0.0f);
+		while (Remaining > 0.0)
+		{
+			const double Step = Remaining < StepSeconds ? Remaining : StepSeconds;
+			FStandInClock::Advance(Step);
+			FStandInGameThread::PumpOnce(static_cast<float>(Step));
+			Remaining -= Step;
+		}
+	}
+
+	bool StepVirtualUntil(TFunctionRef<bool()> Condition, double MaxSeconds, double StepSeconds)
+	{
+		check(FStandInClock::IsVirtual());
+		double Elapsed = 0.0;
+		FStandInGameThread::PumpOnce(0.0f);
+		while (!Condition())
+		{
+			if (Elapsed >= MaxSeconds)
+			{
+				return false;
+			}
+			// Let worker threads hand their results over before time moves on.
+			FStandInGameThread::WaitForQueued(RealStep);
+			FStandInClock::Advance(StepSeconds);
+			FStandInGameThread::PumpOnce(static_cast<float>(StepSeconds));
+			Elapsed += StepSeconds;
+		}
+		return true;
+	}
+
+	FScopedVirtualClock::FScopedVirtualClock()
+	{
+		FStandInClock::EnableVirtual();
+	}
+
+	FScopedVirtualClock::~FScopedVirtualClock()
+	{
+		FStandInClock::DisableVirtual();
+	}
+
+	FTempDir::FTempDir()
+	{
+		std::string Template = (std::filesystem::temp_directory_path() / "zizeva-test-XXXXXX").string();
+		char* Made = mkdtemp(Template.data());
+		check(Made != nullptr);
+		Path = FString(UTF8_TO_TCHAR(Made)) + TEXT("/");
+	}
+
+	FTempDir::~FTempDir()
+	{
+		std::error_code Ignored;
+		std::filesystem::remove_all(std::filesystem::path(std::string(TCHAR_TO_UTF8(*Path))), Ignored);
+	}
+}

@@ -1,0 +1,59 @@
+// Driving the game thread from tests: pump the core ticker and the game-thread queue until a condition
+// holds, and step the virtual clock instead of sleeping.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Templates/Function.h"
+
+namespace ZizevaTest
+{
+	/**
+	 * Pumps the game thread (queued tasks, then the core ticker) in real time until Condition holds or
+	 * TimeoutSeconds pass. For work that a real peer or a worker thread finishes. Returns Condition's last value.
+	 */
+	bool PumpUntil(TFunctionRef<bool()> Condition, double TimeoutSeconds = 10.0);
+
+	/** Pumps the game thread in real time for Seconds, whatever happens. For "nothing more arrives" checks. */
+	void PumpFor(double Seconds);
+
+	/**
+	 * Advances the virtual clock by Seconds in steps of at most StepSeconds, pumping after each step, so
+	 * that timers fire in order. The virtual clock must be on (see FScopedVirtualClock).
+	 */
+	void StepVirtual(double Seconds, double StepSeconds = 0.01);
+
+	/**
+	 * Steps the virtual clock until Condition holds or MaxSeconds of virtual time pass; returns Condition's
+	 * last value. Work queued by worker threads is waited for in real time between steps.
+	 */
+	bool StepVirtualUntil(TFunctionRef<bool()> Condition, double MaxSeconds, double StepSeconds = 0.01);
+
+	/** Turns the virtual clock on for its lifetime. */
+	class FScopedVirtualClock
+	{
+	public:
+		FScopedVirtualClock();
+		~FScopedVirtualClock();
+		FScopedVirtualClock(const FScopedVirtualClock&) = delete;
+		FScopedVirtualClock& operator=(const FScopedVirtualClock&) = delete;
+	};
+
+	/** A fresh, empty directory under the system's temporary folder, removed with everything in it at the end. */
+	class FTempDir
+	{
+	public:
+		FTempDir();
+		~FTempDir();
+		FTempDir(const FTempDir&) = delete;
+		FTempDir& operator=(const FTempDir&) = delete;
+
+		/** The directory, with a trailing slash. */
+		const FString& GetPath() const { return Path; }
+
+		/** A path inside the directory. */
+		FString File(const FString& Name) const { return Path + Name; }
+
+	private:
+		FString Path;
+	};
+}

@@ -1,0 +1,113 @@
+// The helpers every suite leans on: if these are wrong, other tests pass or fail for the wrong reason.
+#include <gtest/gtest.h>
+
+#include "Async/Async.h"
+#include "Containers/Ticker.h"
+#include "HAL/FileManager.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
+#include "ZizevaNodePeer.h"
+#include "ZizevaTestPump.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+	std::string HttpGet(int Port, const std::string& Path)
+	{
+		const int Fd = socket(AF_INET, SOCK_STREAM, 0);
+		sockaddr_in Addr{};
+		Addr.sin_family = AF_INET;
+		Addr.sin_port = htons(static_cast<uint16_t>(Port));
+		Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		if (connect(Fd, reinterpret_cast<sockaddr*>(&Addr), sizeof(Addr)) != 0)
+		{
+			close(Fd);
+			return {};
+		}
+		const std::string Request = "GET " + Path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+		(void)!write(Fd, Request.data(), Request.size());
+		std::string Response;
+		char Buffer[1024];
+		ssize_t Got = 0;
+		while ((Got = read(Fd, Buffer, sizeof(Buffer))) > 0)
+		{
+			Response.append(Buffer, static_cast<size_t>(Got));
+		}
+		close(Fd);
+		return Response;
+	}
+}
+
+TEST(NodePeer, StartsAnnouncesServesAndStops)
+{
+	ZizevaTest::FNodePeer Peer;
+	ASSERT_TRUE(Peer.Start("ping-peer.mjs")) << Peer.GetError();
+	const int Port = Peer.GetPort();
+	ASSERT_GT(Port, 0) << Peer.GetAnnounce();
+	EXPECT_NE(HttpGet(Port, "/ping").find("pong"), std::string::npos);
+
+	const int Pid = Peer.GetPid();
+	Peer.Stop();
+	EXPECT_FALSE(Peer.IsRunning());
+	EXPECT_NE(kill(Pid, 0), 0) << "the peer process is still alive after Stop";
+	EXPECT_TRUE(HttpGet(Port, "/ping").empty());
+}
+
+TEST(NodePeer, ReportsAScriptThatNeverAnnounces)
+{
+	ZizevaTest::FNodePeer Peer;
+	EXPECT_FALSE(Peer.Start("no-such-peer.mjs", {}, 10.0));
+	EXPECT_FALSE(Peer.IsRunning());
+	EXPECT_NE(Peer.GetError().find("no-such-peer.mjs"), std::string::npos) << Peer.GetError();
+}
+
+TEST(Pump, RunsWorkThatWorkerThreadsQueueForTheGameThread)
+{
+	bool bRanOnGameThread = false;
+	std::thread Worker([&bRanOnGameThread]
+	{
+		AsyncTask(ENamedThreads::GameThread, [&bRanOnGameThread] { bRanOnGameThread = IsInGameThread(); });
+	});
+	EXPECT_TRUE(ZizevaTest::PumpUntil([&] { return bRanOnGameThread; }, 10.0));
+	Worker.join();
+}
+
+TEST(Pump, GivesUpAtItsBound)
+{
+	EXPECT_FALSE(ZizevaTest::PumpUntil([] { return false; }, 0.05));
+}
+
+TEST(Pump, StepsTheVirtualClockThroughTimersInOrder)
+{
+	ZizevaTest::FScopedVirtualClock Clock;
+	TArray<int32> Fired;
+	FTSTicker::FDelegateHandle Late = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([&Fired](float) { Fired.Add(2); return false; }), 2.0f);
+	FTSTicker::FDelegateHandle Early = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([&Fired](float) { Fired.Add(1); return false; }), 0.5f);
+
+	ZizevaTest::StepVirtual(0.4);
+	EXPECT_EQ(Fired.Num(), 0);
+	ZizevaTest::StepVirtual(1.0);
+	ASSERT_EQ(Fired.Num(), 1);
+	EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&] { return Fired.Num() == 2; }, 5.0));
+	EXPECT_EQ(Fired[0], 1);
+	EXPECT_EQ(Fired[1], 2);
+	FTSTicker::GetCoreTicker().RemoveTicker(Late);
+	FTSTicker::GetCoreTicker().RemoveTicker(Early);
+}
+
+TEST(TempDir, IsEmptyAndRemovedWithItsContents)
+{
+	FString Kept;
+	{
+		ZizevaTest::FTempDir Dir;
+		Kept = Dir.GetPath();
+		EXPECT_TRUE(IFileManager::Get().DirectoryExists(*Kept));
+		EXPECT_TRUE(FFileHelper::SaveStringToFile(TEXT("x"), *Dir.File(TEXT("sub.txt"))));
+	}
+	EXPECT_FALSE(IFileManager::Get().DirectoryExists(*Kept));
+}
