@@ -6,12 +6,22 @@
 #undef verify
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/util/json_util.h>
+#include <google/protobuf/util/type_resolver_util.h>
 #pragma pop_macro("verify")
 #pragma pop_macro("check")
 
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+FZizevaDefPool::FZizevaDefPool()
+	: Factory(MakeUnique<google::protobuf::DynamicMessageFactory>(&Pool))
+	, Resolver(TUniquePtr<google::protobuf::util::TypeResolver>(
+		  google::protobuf::util::NewTypeResolverForDescriptorPool("type.googleapis.com", &Pool)))
+{
+}
+
+FZizevaDefPool::~FZizevaDefPool() = default;
 
 namespace ZizevaProtobufLibrary
 {

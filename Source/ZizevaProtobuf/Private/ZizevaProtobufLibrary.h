@@ -1,5 +1,5 @@
-// The one seam between the protobuf module and the protobuf C++ library. Only this header includes the
-// library; the pool, the codec and reflection reach it through what is declared here. The library's JSON
+// The one seam between the protobuf module and the protobuf C++ library. Only this header and its source
+// include the library; the pool, the codec and reflection reach it through what is declared here. The library's JSON
 // conversion is wrapped so that it keeps our contract where the library is more lenient or differs:
 // strict JSON syntax and nesting depth on input, the checks for messages that have no JSON form on output,
 // and the escaping of the text produced.

@@ -7,26 +7,9 @@
 #include "ZizevaProtobufLibrary.h"
 #include "ZizevaUpbProtocolRegistryInternal.h"
 
-#pragma push_macro("check")
-#pragma push_macro("verify")
-#undef check
-#undef verify
-#include <google/protobuf/util/type_resolver_util.h>
-#pragma pop_macro("verify")
-#pragma pop_macro("check")
-
 DEFINE_LOG_CATEGORY_STATIC(LogZizevaProtobufUpb, Log, All);
 
 using namespace ZizevaProtobufLibrary;
-
-FZizevaDefPool::FZizevaDefPool()
-	: Factory(MakeUnique<google::protobuf::DynamicMessageFactory>(&Pool))
-	, Resolver(TUniquePtr<google::protobuf::util::TypeResolver>(
-		  google::protobuf::util::NewTypeResolverForDescriptorPool("type.googleapis.com", &Pool)))
-{
-}
-
-FZizevaDefPool::~FZizevaDefPool() = default;
 
 namespace
 {
