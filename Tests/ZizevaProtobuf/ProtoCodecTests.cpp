@@ -15,6 +15,7 @@
 #include <google/protobuf/util/type_resolver.h>
 #include <google/protobuf/util/type_resolver_util.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -865,6 +868,36 @@ TEST_F(ProtoCodec, SharedPointerMembersNestAndRoundTrip)
 	EXPECT_TRUE(Back.Next->bHasNext);
 	EXPECT_FALSE(Back.Next->Next->Next.IsValid());
 	EXPECT_FALSE(Back.Next->Next->bHasNext);
+}
+
+TEST_F(ProtoCodec, ConvertsOnManyThreadsAtOnce)
+{
+	// Decoded maps may list their entries in another order, so sizes are compared.
+	TArray<uint8> Expected;
+	ASSERT_TRUE(CodecFixture::ToBytes(Full(), Expected));
+	const FString ExpectedJson = CodecFixture::ToJson(Full());
+	std::atomic<int32> Failures{0};
+	std::vector<std::thread> Threads;
+	for (int32 Thread = 0; Thread < 6; ++Thread)
+	{
+		Threads.emplace_back([&]() {
+			for (int32 Round = 0; Round < 100; ++Round)
+			{
+				FAll Decoded;
+				TArray<uint8> Bytes;
+				if (!CodecFixture::FromBytes(Expected, Decoded) || !CodecFixture::ToBytes(Decoded, Bytes) || Bytes.Num() != Expected.Num()
+					|| !CodecFixture::FromJson(ExpectedJson, Decoded) || CodecFixture::ToJson(Decoded).Len() != ExpectedJson.Len())
+				{
+					++Failures;
+				}
+			}
+		});
+	}
+	for (std::thread& Thread : Threads)
+	{
+		Thread.join();
+	}
+	EXPECT_EQ(Failures.load(), 0);
 }
 
 TEST_F(ProtoCodec, EveryFunctionFailsForATypeThePoolLacks)
