@@ -676,6 +676,8 @@ class HeaderParser:
 			self.error(brace_tok, '%s %s has no GENERATED_BODY()' % (decl.kind, decl.name))
 		if len(decl.body_lines) > 1:
 			self.error(brace_tok, '%s %s has more than one generated body' % (decl.kind, decl.name))
+		if decl.kind == 'class' and decl.body_lines[0][1] == 'GENERATED_UCLASS_BODY':
+			decl.has_oi_ctor = True
 
 	def _parse_property(self, i, end, owner, access):
 		t = self.t
@@ -1136,10 +1138,11 @@ def generate_header(module, rel, base, types):
 			body.append('static class UClass* StaticClass();')
 			body.append('static const TCHAR* StaticPackage() { return TEXT("/Script/%s"); }' % module)
 			body.append('friend struct %s;' % statics)
-			if not (decl.has_default_ctor or decl.has_oi_ctor or decl.has_other_ctor):
-				body.append('%s(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());' % name)
-			if macro == 'GENERATED_UCLASS_BODY' and not decl.has_oi_ctor:
+			if macro == 'GENERATED_UCLASS_BODY':
+				# The legacy body declares the initializer constructor; the class defines it.
 				body.append('%s(const FObjectInitializer& ObjectInitializer);' % name)
+			elif not (decl.has_default_ctor or decl.has_oi_ctor or decl.has_other_ctor):
+				body.append('%s(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());' % name)
 			body.append('private:')
 			body.append('%s(%s&&) = delete;' % (name, name))
 			body.append('%s(const %s&) = delete;' % (name, name))

@@ -91,3 +91,4 @@ public:
 
 #include "Templates/Casts.h"
 #include "UObject/Class.h"
+#include "UObject/Package.h"

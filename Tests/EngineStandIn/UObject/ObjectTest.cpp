@@ -1,0 +1,265 @@
+// Objects: construction, names and paths, class default objects, casts, and the references that watch
+// them (weak, strong, soft) while objects are destroyed or marked as garbage.
+
+#include "UObjectTestFixture.h"
+
+#include "StandIn/StandInObjects.h"
+#include "UObject/Package.h"
+#include "UObject/StrongObjectPtr.h"
+#include "UObject/UnrealType.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+	std::string Str(const FString& Value)
+	{
+		return std::string(TCHAR_TO_UTF8(*Value));
+	}
+}
+
+TEST(UObjectObjects, NewObjectNamesPathsAndOuters)
+{
+	UPackage* Transient = GetTransientPackage();
+	EXPECT_EQ(Str(Transient->GetPathName()), "/Engine/Transient");
+	EXPECT_TRUE(Transient->IsRooted());
+
+	UFixtureListener* First = NewObject<UFixtureListener>();
+	UFixtureListener* Second = NewObject<UFixtureListener>();
+	EXPECT_EQ(First->GetOuter(), Transient);
+	EXPECT_EQ(First->GetClass(), UFixtureListener::StaticClass());
+	EXPECT_TRUE(Str(First->GetName()).rfind("FixtureListener_", 0) == 0);
+	EXPECT_NE(First->GetFName(), Second->GetFName());
+
+	UFixtureListener* Named = NewObject<UFixtureListener>(Transient, TEXT("Door_L"));
+	UFixtureListener* Inner = NewObject<UFixtureListener>(Named, TEXT("Component"));
+	UFixtureListener* Deeper = NewObject<UFixtureListener>(Inner, TEXT("Part"));
+	EXPECT_EQ(Str(Named->GetPathName()), "/Engine/Transient.Door_L");
+	EXPECT_EQ(Str(Inner->GetPathName()), "/Engine/Transient.Door_L:Component") << "a subobject of a top-level object";
+	EXPECT_EQ(Str(Deeper->GetPathName()), "/Engine/Transient.Door_L:Component.Part");
+	EXPECT_EQ(Str(Deeper->GetPathName(Named)), "Component.Part");
+	EXPECT_EQ(Str(Deeper->GetFullName()), "FixtureListener /Engine/Transient.Door_L:Component.Part");
+	EXPECT_EQ(Deeper->GetOutermost(), Transient);
+	EXPECT_EQ(Deeper->GetTypedOuter<UFixtureListener>(), Inner);
+	EXPECT_TRUE(Deeper->IsIn(Named));
+	EXPECT_FALSE(Named->IsIn(Deeper));
+
+	EXPECT_EQ(StaticFindObject(nullptr, nullptr, TEXT("/Engine/Transient.Door_L:Component.Part")), Deeper);
+	EXPECT_EQ(FindObject<UFixtureListener>(Named, TEXT("Component")), Inner);
+	EXPECT_EQ(FindObject<UFixtureBroadcaster>(Named, TEXT("Component")), nullptr);
+	EXPECT_EQ(FindObject<UObject>(nullptr, TEXT("/Engine/Transient.Missing")), nullptr);
+	EXPECT_EQ(FindObject<UObject>(nullptr, TEXT("/Engine/Transient.Door_L:")), nullptr);
+
+	// Packages made on request hold objects like any other outer.
+	UPackage* Map = CreatePackage(TEXT("/Game/Maps/Main"));
+	EXPECT_EQ(CreatePackage(TEXT("/Game/Maps/Main")), Map);
+	UFixtureListener* World = NewObject<UFixtureListener>(Map, TEXT("Main"));
+	EXPECT_EQ(Str(World->GetPathName()), "/Game/Maps/Main.Main");
+	EXPECT_EQ(FSoftObjectPath(World).ResolveObject(), World);
+
+	FStandInObjects::DestroyObject(Named);
+	EXPECT_EQ(StaticFindObject(nullptr, nullptr, TEXT("/Engine/Transient.Door_L:Component")), nullptr) << "inner objects go with their outer";
+	EXPECT_NE(NewObject<UFixtureListener>(Transient, TEXT("Door_L")), nullptr) << "the name is free again";
+}
+
+TEST(UObjectObjects, ConstructorsRunAndMemoryStartsZeroed)
+{
+	UFixtureLegacyObject* Legacy = NewObject<UFixtureLegacyObject>();
+	EXPECT_EQ(Legacy->FromInitializer, 1) << "the object initializer reaches the constructor";
+	EXPECT_EQ(Legacy->LeftZero, 0) << "members without an initializer start at zero";
+
+	UFixtureSettings* Settings = NewObject<UFixtureSettings>();
+	EXPECT_EQ(Settings->NotReflected, 7) << "the class's default constructor runs";
+
+	const UClass* Class = UFixtureSettings::StaticClass();
+	UObject* Default = Class->GetDefaultObject();
+	EXPECT_EQ(Default, GetDefault<UFixtureSettings>());
+	EXPECT_EQ(Default, GetMutableDefault<UFixtureSettings>());
+	EXPECT_EQ(Default->GetOuter(), Class->GetOuter());
+	EXPECT_EQ(Str(Default->GetPathName()), "/Script/UObjectTests.Default__FixtureSettings");
+	EXPECT_TRUE(Default->HasAllFlags(RF_ClassDefaultObject | RF_ArchetypeObject));
+	EXPECT_TRUE(Default->IsTemplate());
+	EXPECT_FALSE(Settings->IsTemplate());
+	EXPECT_NE(UDeveloperSettings::StaticClass()->GetDefaultObject(), nullptr) << "abstract classes have default objects too";
+}
+
+TEST(UObjectObjects, DeveloperSettingsDescribeTheirPlaceInTheSettingsWindow)
+{
+	const UFixtureSettings* Settings = GetDefault<UFixtureSettings>();
+	EXPECT_EQ(Str(Settings->GetContainerName().ToString()), "Project");
+	EXPECT_EQ(Str(Settings->GetCategoryName().ToString()), "Plugins");
+	EXPECT_EQ(Str(Settings->GetSectionName().ToString()), "FixtureSettings");
+	EXPECT_EQ(Str(Settings->GetSectionText().ToString()), "Fixture Settings");
+
+	const UFixturePreferences* Preferences = GetDefault<UFixturePreferences>();
+	EXPECT_EQ(Str(Preferences->GetContainerName().ToString()), "Editor");
+	EXPECT_EQ(Str(Preferences->GetCategoryName().ToString()), "Game");
+	EXPECT_EQ(Str(Preferences->GetSectionText().ToString()), "Fixture Preferences");
+	EXPECT_EQ(Str(Preferences->GetSectionDescription().ToString()), "Fixture Preferences");
+}
+
+TEST(UObjectObjects, CastsFollowTheReflectedClasses)
+{
+	UObject* Object = NewObject<UFixtureSettings>();
+	EXPECT_TRUE(Object->IsA<UDeveloperSettings>());
+	EXPECT_TRUE(Object->IsA(UObject::StaticClass()));
+	EXPECT_FALSE(Object->IsA<UFixturePreferences>());
+	EXPECT_EQ(Cast<UFixtureSettings>(Object), Object);
+	EXPECT_EQ(Cast<UDeveloperSettings>(Object), Object);
+	EXPECT_EQ(Cast<UFixturePreferences>(Object), nullptr);
+	EXPECT_EQ(Cast<UFixturePreferences>((UObject*)nullptr), nullptr);
+	EXPECT_EQ(ExactCast<UDeveloperSettings>(Object), nullptr);
+	EXPECT_EQ(CastChecked<UDeveloperSettings>(Object), Object);
+	const UObject* ConstObject = Object;
+	EXPECT_EQ(Cast<UFixtureSettings>(ConstObject), ConstObject);
+	TObjectPtr<UObject> Ptr = Object;
+	EXPECT_EQ(Cast<UFixtureSettings>(Ptr), Object);
+	EXPECT_TRUE(UFixtureSettings::StaticClass()->IsA<UClass>());
+}
+
+TEST(UObjectObjects, WeakPointersExpireWhenTheObjectGoes)
+{
+	UFixtureListener* Object = NewObject<UFixtureListener>();
+	TWeakObjectPtr<UFixtureListener> Weak(Object);
+	TWeakObjectPtr<UObject> Base = Weak;
+	TWeakObjectPtr<UFixtureListener> Copy = Object;
+	TWeakObjectPtr<UFixtureListener> Unset;
+	EXPECT_TRUE(Weak.IsValid());
+	EXPECT_EQ(Weak.Get(), Object);
+	EXPECT_EQ(Base.Get(), (UObject*)Object);
+	EXPECT_TRUE(Weak == Copy);
+	EXPECT_EQ(GetTypeHash(Weak), GetTypeHash(Copy));
+	EXPECT_TRUE(Weak == Object);
+	EXPECT_TRUE(Unset.IsExplicitlyNull());
+	EXPECT_FALSE(Unset.IsStale());
+
+	const int32 DestroyCalls = UFixtureListener::DestroyCalls();
+	FStandInObjects::DestroyObject(Object);
+	EXPECT_EQ(UFixtureListener::DestroyCalls(), DestroyCalls + 1) << "BeginDestroy ran";
+	EXPECT_FALSE(Weak.IsValid());
+	EXPECT_EQ(Weak.Get(), nullptr);
+	EXPECT_EQ(Base.Get(), nullptr);
+	EXPECT_TRUE(Weak.IsStale());
+	EXPECT_FALSE(Weak.IsExplicitlyNull());
+	EXPECT_TRUE(Weak == Unset) << "pointers to nothing live compare equal";
+
+	// A new object in the same slot is not mistaken for the old one.
+	UFixtureListener* Next = NewObject<UFixtureListener>();
+	EXPECT_EQ(Weak.Get(), nullptr);
+	EXPECT_FALSE(Weak.HasSameIndexAndSerialNumber(TWeakObjectPtr<UFixtureListener>(Next)));
+	Weak = Next;
+	EXPECT_EQ(Weak.Get(), Next);
+	Weak.Reset();
+	EXPECT_TRUE(Weak.IsExplicitlyNull());
+}
+
+TEST(UObjectObjects, GarbageObjectsReadAsGoneAndAreCollected)
+{
+	UFixtureListener* Garbage = NewObject<UFixtureListener>();
+	UFixtureListener* Held = NewObject<UFixtureListener>();
+	UFixtureListener* Rooted = NewObject<UFixtureListener>();
+	UFixtureListener* Alive = NewObject<UFixtureListener>();
+	TWeakObjectPtr<UFixtureListener> WeakGarbage(Garbage);
+	TWeakObjectPtr<UFixtureListener> WeakHeld(Held);
+	TWeakObjectPtr<UFixtureListener> WeakRooted(Rooted);
+	TWeakObjectPtr<UFixtureListener> WeakAlive(Alive);
+	TStrongObjectPtr<UFixtureListener> Strong(Held);
+	Rooted->AddToRoot();
+
+	for (UFixtureListener* Object : {Garbage, Held, Rooted})
+	{
+		if (Object != Rooted)
+		{
+			Object->MarkAsGarbage();
+		}
+	}
+	EXPECT_FALSE(IsValid(Garbage));
+	EXPECT_TRUE(IsValid(Alive));
+	EXPECT_FALSE(IsValid(nullptr));
+	EXPECT_EQ(WeakGarbage.Get(), nullptr) << "a garbage object reads as gone";
+	EXPECT_EQ(WeakGarbage.Get(true), Garbage);
+	EXPECT_TRUE(WeakGarbage.IsStale());
+	EXPECT_FALSE(WeakGarbage.IsStale(false));
+
+	const int32 Before = FStandInObjects::GetObjectCount();
+	EXPECT_EQ(FStandInObjects::CollectGarbage(), 1);
+	EXPECT_EQ(FStandInObjects::GetObjectCount(), Before - 1);
+	EXPECT_EQ(WeakGarbage.Get(true), nullptr) << "collected";
+	EXPECT_EQ(WeakHeld.Get(true), Held) << "a strong pointer keeps it";
+	EXPECT_EQ(WeakRooted.Get(), Rooted);
+	EXPECT_EQ(WeakAlive.Get(), Alive);
+
+	Strong.Reset();
+	EXPECT_EQ(FStandInObjects::CollectGarbage(), 1);
+	EXPECT_EQ(WeakHeld.Get(true), nullptr);
+	Rooted->RemoveFromRoot();
+}
+
+TEST(UObjectObjects, StrongAndObjectPointersHoldAndCompare)
+{
+	UFixtureListener* Object = NewObject<UFixtureListener>();
+	TStrongObjectPtr<UFixtureListener> Strong(Object);
+	TStrongObjectPtr<UObject> Other(Strong);
+	TStrongObjectPtr<UFixtureListener> Moved(MoveTemp(Strong));
+	EXPECT_FALSE(Strong.IsValid());
+	EXPECT_EQ(Moved.Get(), Object);
+	EXPECT_TRUE(Other == Moved);
+
+	TObjectPtr<UFixtureListener> Ptr = Object;
+	TObjectPtr<UObject> BasePtr = Ptr;
+	UObject* Raw = Ptr;
+	EXPECT_EQ(Raw, Object);
+	EXPECT_TRUE(Ptr == Object);
+	EXPECT_TRUE(BasePtr == Ptr);
+	EXPECT_TRUE(Ptr != nullptr);
+	EXPECT_TRUE((bool)Ptr);
+	EXPECT_EQ(GetTypeHash(Ptr), GetTypeHash(BasePtr));
+	Ptr = nullptr;
+	EXPECT_FALSE(Ptr);
+	TWeakObjectPtr<UFixtureListener> FromPtr(TObjectPtr<UFixtureListener>{Object});
+	EXPECT_EQ(FromPtr.Get(), Object);
+}
+
+TEST(UObjectObjects, SoftObjectPathsParseObjectPaths)
+{
+	struct FCase
+	{
+		const TCHAR* Text;
+		const char* String;
+		const char* Package;
+		const char* Asset;
+		const char* SubPath;
+	};
+	const FCase Cases[] = {
+		{TEXT("/Game/Path/Asset.Asset"), "/Game/Path/Asset.Asset", "/Game/Path/Asset", "Asset", ""},
+		{TEXT("/Game/Map.Map:PersistentLevel.Door_L"), "/Game/Map.Map:PersistentLevel.Door_L", "/Game/Map", "Map", "PersistentLevel.Door_L"},
+		{TEXT("/Game/Map.Map.Sub"), "/Game/Map.Map:Sub", "/Game/Map", "Map", "Sub"},
+		{TEXT("/Game/OnlyPackage"), "/Game/OnlyPackage", "/Game/OnlyPackage", "", ""},
+		{TEXT("/Script/MovieRenderPipelineCore.MovieGraphConfig"), "/Script/MovieRenderPipelineCore.MovieGraphConfig", "/Script/MovieRenderPipelineCore", "MovieGraphConfig", ""},
+		{TEXT("MovieGraphConfig'/Game/Graphs/G.G'"), "/Game/Graphs/G.G", "/Game/Graphs/G", "G", ""},
+		{TEXT("  /Game/Trimmed.Trimmed  "), "/Game/Trimmed.Trimmed", "/Game/Trimmed", "Trimmed", ""},
+		{TEXT(""), "", "", "", ""},
+		{TEXT("None"), "", "", "", ""},
+		{TEXT("NotAPath"), "", "", "", ""},
+		{TEXT("/Game/Bad..Path"), "", "", "", ""},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Str(Case.Text));
+		const FSoftObjectPath Path(Case.Text);
+		EXPECT_EQ(Str(Path.ToString()), Case.String);
+		EXPECT_EQ(Str(Path.GetLongPackageName()), Case.Package);
+		EXPECT_EQ(Str(Path.GetAssetName()), Case.Asset);
+		EXPECT_EQ(Str(Path.GetSubPathString()), Case.SubPath);
+		EXPECT_EQ(Path.IsNull(), Case.String[0] == 0);
+		EXPECT_EQ(Path.IsValid(), Case.String[0] != 0);
+	}
+	EXPECT_EQ(FSoftObjectPath(TEXT("/Game/A.A")), FSoftObjectPath(TEXT("/game/a.a"))) << "paths compare ignoring case";
+	EXPECT_EQ(GetTypeHash(FSoftObjectPath(TEXT("/Game/A.A"))), GetTypeHash(FSoftObjectPath(TEXT("/game/a.a"))));
+	FSoftObjectPath Path(TEXT("/Game/A.A"));
+	Path.Reset();
+	EXPECT_TRUE(Path.IsNull());
+	EXPECT_EQ(Path.ResolveObject(), nullptr);
+}

@@ -1,0 +1,307 @@
+// The reflection the header tool generates: type names and paths, class flags, the property table
+// (kinds, offsets, flags, metadata), enums with display names, and struct operations.
+
+#include "UObjectTestFixture.h"
+
+#include "UObject/Package.h"
+#include "UObject/UnrealType.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+	std::string Str(const FString& Value)
+	{
+		return std::string(TCHAR_TO_UTF8(*Value));
+	}
+}
+
+TEST(UObjectReflection, TypesHaveTheEngineNamesAndPaths)
+{
+	UScriptStruct* Rule = FFixtureRule::StaticStruct();
+	EXPECT_EQ(Rule, StaticStruct<FFixtureRule>());
+	EXPECT_EQ(Str(Rule->GetName()), "FixtureRule");
+	EXPECT_EQ(Str(Rule->GetStructCPPName()), "FFixtureRule");
+	EXPECT_EQ(Str(Rule->GetPathName()), "/Script/UObjectTests.FixtureRule");
+	EXPECT_EQ(Rule->GetStructureSize(), (int32)sizeof(FFixtureRule));
+	EXPECT_EQ(Rule->GetClass(), UScriptStruct::StaticClass());
+	EXPECT_EQ(Str(Rule->GetMetaData(TEXT("BlueprintType"))), "true");
+	EXPECT_EQ(Str(Rule->GetMetaData(TEXT("ToolTip"))), "One rule.\nThe first match decides.");
+	EXPECT_EQ(Str(Rule->GetMetaData(TEXT("ModuleRelativePath"))), "UObjectTestFixture.h");
+
+	UScriptStruct* Derived = FFixtureDerivedRule::StaticStruct();
+	EXPECT_EQ(Derived->GetSuperStruct(), Rule);
+	EXPECT_TRUE(Derived->IsChildOf(Rule));
+	EXPECT_FALSE(Rule->IsChildOf(Derived));
+	EXPECT_NE(Derived->FindPropertyByName(TEXT("Pattern")), nullptr) << "inherited members are found";
+
+	UScriptStruct* Node = FixtureTypes::FFixtureTreeNode::StaticStruct();
+	EXPECT_EQ(Str(Node->GetStructCPPName()), "FFixtureTreeNode");
+	FArrayProperty* Children = CastField<FArrayProperty>(Node->FindPropertyByName(TEXT("Children")));
+	ASSERT_NE(Children, nullptr);
+	EXPECT_EQ(CastFieldChecked<FStructProperty>(Children->Inner)->Struct, Node) << "a struct holding its own type refers to itself";
+
+	UClass* Settings = UFixtureSettings::StaticClass();
+	EXPECT_EQ(Str(Settings->GetName()), "FixtureSettings");
+	EXPECT_EQ(Str(Settings->GetStructCPPName()), "UFixtureSettings");
+	EXPECT_EQ(Str(Settings->GetPathName()), "/Script/UObjectTests.FixtureSettings");
+	EXPECT_EQ(Str(Settings->GetOuter()->GetPathName()), "/Script/UObjectTests");
+	EXPECT_EQ(Settings->GetOuter()->GetClass(), UPackage::StaticClass());
+	EXPECT_EQ(Settings->GetSuperClass(), UDeveloperSettings::StaticClass());
+	EXPECT_EQ(UDeveloperSettings::StaticClass()->GetSuperClass(), UObject::StaticClass());
+	EXPECT_EQ(Str(UDeveloperSettings::StaticClass()->GetPathName()), "/Script/DeveloperSettings.DeveloperSettings");
+	EXPECT_EQ(Str(UObject::StaticClass()->GetPathName()), "/Script/CoreUObject.Object");
+	EXPECT_EQ(UClass::StaticClass()->GetClass(), UClass::StaticClass());
+	EXPECT_TRUE(Settings->IsChildOf(UObject::StaticClass()));
+	EXPECT_TRUE(Settings->IsChildOf<UDeveloperSettings>());
+	EXPECT_FALSE(UFixturePreferences::StaticClass()->IsChildOf(Settings));
+
+	EXPECT_EQ(StaticEnum<EFixtureEnvironment>()->GetPathName(), FString(TEXT("/Script/UObjectTests.EFixtureEnvironment")));
+	EXPECT_EQ(StaticEnum<EFixtureEnvironment>()->CppType, FString(TEXT("EFixtureEnvironment")));
+
+	// Found by path before and after first use.
+	EXPECT_EQ(FindObject<UClass>(nullptr, TEXT("/Script/UObjectTests.FixturePreferences")), UFixturePreferences::StaticClass());
+	EXPECT_EQ(FindObject<UScriptStruct>(nullptr, TEXT("/Script/UObjectTests.FixtureDerivedRule")), Derived);
+	EXPECT_EQ(FindObject<UClass>(nullptr, TEXT("/Script/UObjectTests.FixtureRule")), nullptr) << "the class filter applies";
+}
+
+TEST(UObjectReflection, ClassFlagsAndConfigNamesFollowTheSpecifiers)
+{
+	struct FCase
+	{
+		UClass* Class;
+		const char* ConfigName;
+		EClassFlags Set;
+		EClassFlags Clear;
+	};
+	const FCase Cases[] = {
+		{UFixtureSettings::StaticClass(), "Engine", CLASS_Config | CLASS_DefaultConfig | CLASS_Native, CLASS_Abstract},
+		{UFixturePreferences::StaticClass(), "EditorPerProjectUserSettings", CLASS_Config | CLASS_Native, CLASS_DefaultConfig | CLASS_Abstract},
+		{UDeveloperSettings::StaticClass(), "None", CLASS_Abstract | CLASS_Native, CLASS_Config},
+		{UFixtureListener::StaticClass(), "None", CLASS_Native, CLASS_Config | CLASS_Abstract},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Str(Case.Class->GetName()));
+		EXPECT_EQ(Str(Case.Class->ClassConfigName.ToString()), Case.ConfigName);
+		EXPECT_TRUE(Case.Class->HasAllClassFlags(Case.Set));
+		EXPECT_FALSE(Case.Class->HasAnyClassFlags(Case.Clear));
+	}
+	EXPECT_EQ(UFixtureSettings::StaticClass()->GetConfigName(), GEngineIni);
+	EXPECT_EQ(UFixturePreferences::StaticClass()->GetConfigName(), GEditorPerProjectIni);
+	EXPECT_EQ(Str(UFixtureSettings::StaticClass()->GetMetaData(TEXT("DisplayName"))), "Fixture Settings");
+	EXPECT_EQ(Str(UFixtureSettings::StaticClass()->GetMetaData(TEXT("IncludePath"))), "UObjectTestFixture.h");
+}
+
+TEST(UObjectReflection, PropertyTableMatchesTheMembers)
+{
+	UFixtureSettings* Settings = NewObject<UFixtureSettings>();
+	struct FCase
+	{
+		const TCHAR* Name;
+		FFieldClass* Kind;
+		const void* Member;
+		EPropertyFlags Flags;
+	};
+	const EPropertyFlags Public = CPF_NativeAccessSpecifierPublic;
+	const FCase Cases[] = {
+		{TEXT("bEnabled"), FBoolProperty::StaticClass(), &Settings->bEnabled, CPF_Config | CPF_Edit | Public},
+		{TEXT("LongEdge"), FIntProperty::StaticClass(), &Settings->LongEdge, CPF_Config | CPF_Edit | CPF_AdvancedDisplay | Public},
+		{TEXT("BigNumber"), FInt64Property::StaticClass(), &Settings->BigNumber, CPF_Config | Public},
+		{TEXT("SmallNumber"), FByteProperty::StaticClass(), &Settings->SmallNumber, CPF_Config},
+		{TEXT("Share"), FFloatProperty::StaticClass(), &Settings->Share, CPF_Config},
+		{TEXT("Precise"), FDoubleProperty::StaticClass(), &Settings->Precise, CPF_Config},
+		{TEXT("Url"), FStrProperty::StaticClass(), &Settings->Url, CPF_Config | CPF_Edit},
+		{TEXT("Tag"), FNameProperty::StaticClass(), &Settings->Tag, CPF_Config},
+		{TEXT("Title"), FTextProperty::StaticClass(), &Settings->Title, CPF_Config},
+		{TEXT("Environment"), FEnumProperty::StaticClass(), &Settings->Environment, CPF_Config | CPF_Edit},
+		{TEXT("Wide"), FEnumProperty::StaticClass(), &Settings->Wide, CPF_Config},
+		{TEXT("Passes"), FArrayProperty::StaticClass(), &Settings->Passes, CPF_Config},
+		{TEXT("Rules"), FArrayProperty::StaticClass(), &Settings->Rules, CPF_Config | CPF_Edit},
+		{TEXT("DefaultRule"), FStructProperty::StaticClass(), &Settings->DefaultRule, CPF_Config},
+		{TEXT("Graph"), FStructProperty::StaticClass(), &Settings->Graph, CPF_Config},
+		{TEXT("Environments"), FArrayProperty::StaticClass(), &Settings->Environments, CPF_Config},
+		{TEXT("bBitFlag"), FBoolProperty::StaticClass(), nullptr, CPF_Config},
+		{TEXT("Target"), FObjectProperty::StaticClass(), &Settings->Target, CPF_Transient | CPF_UObjectWrapper},
+		{TEXT("WeakTarget"), FWeakObjectProperty::StaticClass(), &Settings->WeakTarget, CPF_None},
+		{TEXT("Counts"), FMapProperty::StaticClass(), &Settings->Counts, CPF_None},
+		{TEXT("Names"), FSetProperty::StaticClass(), &Settings->Names, CPF_None},
+		{TEXT("NotConfig"), FIntProperty::StaticClass(), &Settings->NotConfig, CPF_Edit | CPF_EditConst},
+	};
+
+	// Declaration order, then nothing more: UDeveloperSettings reflects no property.
+	TArray<FString> Order;
+	for (TFieldIterator<FProperty> It(UFixtureSettings::StaticClass()); It; ++It)
+	{
+		Order.Add(It->GetName());
+	}
+	ASSERT_EQ(Order.Num(), (int32)UE_ARRAY_COUNT(Cases));
+	for (int32 Index = 0; Index < Order.Num(); ++Index)
+	{
+		const FCase& Case = Cases[Index];
+		SCOPED_TRACE(Str(Case.Name));
+		EXPECT_EQ(Order[Index], FString(Case.Name));
+		FProperty* Property = UFixtureSettings::StaticClass()->FindPropertyByName(Case.Name);
+		ASSERT_NE(Property, nullptr);
+		EXPECT_EQ(Property->GetClass(), Case.Kind);
+		EXPECT_TRUE(Property->HasAllPropertyFlags(Case.Flags));
+		EXPECT_EQ(Property->HasAnyPropertyFlags(CPF_Config), (Case.Flags & CPF_Config) != 0);
+		EXPECT_EQ(Property->GetOwnerClass(), UFixtureSettings::StaticClass());
+		if (Case.Member)
+		{
+			EXPECT_EQ(Property->ContainerPtrToValuePtr<void>(Settings), Case.Member) << "offset";
+		}
+	}
+	EXPECT_EQ(UFixtureSettings::StaticClass()->FindPropertyByName(TEXT("NotReflected")), nullptr);
+	EXPECT_EQ(UFixtureSettings::StaticClass()->FindPropertyByName(TEXT("longedge")), UFixtureSettings::StaticClass()->FindPropertyByName(TEXT("LongEdge"))) << "names ignore case";
+
+	// Inner properties of containers, enums and object references.
+	FEnumProperty* Environment = CastField<FEnumProperty>(UFixtureSettings::StaticClass()->FindPropertyByName(TEXT("Environment")));
+	EXPECT_EQ(Environment->GetEnum(), StaticEnum<EFixtureEnvironment>());
+	EXPECT_TRUE(Environment->GetUnderlyingProperty()->IsA<FByteProperty>());
+	EXPECT_TRUE(CastField<FEnumProperty>(UFixtureSettings::StaticClass()->FindPropertyByName(TEXT("Wide")))->GetUnderlyingProperty()->IsA<FIntProperty>());
+	FArrayProperty* Rules = CastField<FArrayProperty>(UFixtureSettings::StaticClass()->FindPropertyByName(TEXT("Rules")));
+	EXPECT_EQ(Rules->Inner->GetFName(), Rules->GetFName()) << "the element property bears the array's name";
+	EXPECT_EQ(CastField<FStructProperty>(Rules->Inner)->Struct, FFixtureRule::StaticStruct());
+	EXPECT_EQ(Str(Rules->Inner->GetCPPType()), "FFixtureRule");
+	EXPECT_EQ(CastField<FStructProperty>(UFixtureSettings::StaticClass()->FindPropertyByName(TEXT("Graph")))->Struct, FSoftObjectPath::StaticStruct());
+	FMapProperty* Counts = CastField<FMapProperty>(UFixtureSettings::StaticClass()->FindPropertyByName(TEXT("Counts")));
+	EXPECT_EQ(Str(Counts->KeyProp->GetName()), "Counts_Key");
+	EXPECT_EQ(Str(Counts->ValueProp->GetName()), "Counts");
+	EXPECT_TRUE(Counts->ValueProp->IsA<FIntProperty>());
+	EXPECT_TRUE(CastField<FSetProperty>(UFixtureSettings::StaticClass()->FindPropertyByName(TEXT("Names")))->ElementProp->IsA<FNameProperty>());
+	EXPECT_EQ(CastField<FObjectProperty>(UFixtureSettings::StaticClass()->FindPropertyByName(TEXT("Target")))->GetPropertyClass(), UObject::StaticClass());
+	EXPECT_TRUE(UFixtureBroadcaster::StaticClass()->FindPropertyByName(TEXT("OnChanged"))->IsA<FMulticastDelegateProperty>());
+	EXPECT_TRUE(UFixtureBroadcaster::StaticClass()->FindPropertyByName(TEXT("OnChanged"))->HasAnyPropertyFlags(CPF_BlueprintAssignable));
+
+	// The bit-field is one bit of its byte.
+	FBoolProperty* BitFlag = CastField<FBoolProperty>(UFixtureSettings::StaticClass()->FindPropertyByName(TEXT("bBitFlag")));
+	EXPECT_FALSE(BitFlag->IsNativeBool());
+	EXPECT_FALSE(BitFlag->GetPropertyValue_InContainer(Settings));
+	BitFlag->SetPropertyValue_InContainer(Settings, true);
+	EXPECT_EQ(Settings->bBitFlag, 1);
+	const uint8 SavedSmallNumber = Settings->SmallNumber;
+	Settings->bBitFlag = 0;
+	EXPECT_FALSE(BitFlag->GetPropertyValue_InContainer(Settings));
+	EXPECT_EQ(Settings->SmallNumber, SavedSmallNumber) << "neighbours untouched";
+}
+
+TEST(UObjectReflection, PropertyMetadataComesFromSpecifiersAndComments)
+{
+	UClass* Settings = UFixtureSettings::StaticClass();
+	FProperty* LongEdge = Settings->FindPropertyByName(TEXT("LongEdge"));
+	EXPECT_EQ(Str(LongEdge->GetMetaData(TEXT("Category"))), "Kinds");
+	EXPECT_EQ(Str(LongEdge->GetMetaData(TEXT("ClampMin"))), "0");
+	EXPECT_EQ(Str(LongEdge->GetMetaData(TEXT("ClampMax"))), "4096");
+	EXPECT_EQ(Str(LongEdge->GetMetaData(TEXT("ToolTip"))), "Long edge in pixels; 0 uses the preset.");
+	EXPECT_EQ(Str(LongEdge->GetMetaData(TEXT("Comment"))), "/** Long edge in pixels; 0 uses the preset. */");
+	EXPECT_FALSE(LongEdge->HasMetaData(TEXT("DisplayName")));
+	EXPECT_EQ(Str(LongEdge->GetDisplayNameText().ToString()), "Long Edge");
+
+	FProperty* Enabled = Settings->FindPropertyByName(TEXT("bEnabled"));
+	EXPECT_EQ(Str(Enabled->GetDisplayNameText().ToString()), "Enabled") << "a bool's b prefix is dropped";
+	FProperty* Toasts = UFixturePreferences::StaticClass()->FindPropertyByName(TEXT("bShowToasts"));
+	EXPECT_EQ(Str(Toasts->GetDisplayNameText().ToString()), "Show success notifications");
+
+	FProperty* GroupName = FFixtureRule::StaticStruct()->FindPropertyByName(TEXT("GroupName"));
+	EXPECT_EQ(Str(GroupName->GetMetaData(TEXT("EditCondition"))), "Match == EFixtureEnvironment::Custom");
+	EXPECT_TRUE(GroupName->HasMetaData(TEXT("EditConditionHides")));
+	EXPECT_EQ(Str(GroupName->GetMetaData(TEXT("EditConditionHides"))), "");
+	EXPECT_EQ(Str(FFixtureRule::StaticStruct()->FindPropertyByName(TEXT("Pattern"))->GetMetaData(TEXT("ToolTip"))), "Wildcard pattern, not case sensitive.");
+	EXPECT_EQ(Str(Settings->FindPropertyByName(TEXT("Graph"))->GetMetaData(TEXT("AllowedClasses"))), "/Script/Engine.World");
+}
+
+TEST(UObjectReflection, EnumsKnowNamesValuesAndDisplayNames)
+{
+	UEnum* Enum = StaticEnum<EFixtureEnvironment>();
+	ASSERT_NE(Enum, nullptr);
+	EXPECT_EQ(Enum->GetCppForm(), UEnum::ECppForm::EnumClass);
+
+	struct FCase
+	{
+		int64 Value;
+		const char* FullName;
+		const char* ShortName;
+		const char* DisplayName;
+	};
+	const FCase Cases[] = {
+		{0, "EFixtureEnvironment::Production", "Production", "Production"},
+		{1, "EFixtureEnvironment::Staging", "Staging", "Staging Service"},
+		{5, "EFixtureEnvironment::LocalMachine", "LocalMachine", "Local Machine"},
+		{6, "EFixtureEnvironment::Custom", "Custom", "Custom URLs"},
+		{7, "EFixtureEnvironment::EFixtureEnvironment_MAX", "EFixtureEnvironment_MAX", "EFixture Environment MAX"},
+	};
+	ASSERT_EQ(Enum->NumEnums(), (int32)UE_ARRAY_COUNT(Cases)) << "the generated _MAX entry counts";
+	for (int32 Index = 0; Index < Enum->NumEnums(); ++Index)
+	{
+		const FCase& Case = Cases[Index];
+		SCOPED_TRACE(Case.FullName);
+		EXPECT_EQ(Enum->GetValueByIndex(Index), Case.Value);
+		EXPECT_EQ(Str(Enum->GetNameByIndex(Index).ToString()), Case.FullName);
+		EXPECT_EQ(Str(Enum->GetNameStringByValue(Case.Value)), Case.ShortName);
+		EXPECT_EQ(Str(Enum->GetDisplayNameTextByValue(Case.Value).ToString()), Case.DisplayName);
+		EXPECT_EQ(Enum->GetValueByNameString(FString(UTF8_TO_TCHAR(Case.ShortName))), Case.Value);
+		EXPECT_EQ(Enum->GetValueByNameString(FString(UTF8_TO_TCHAR(Case.FullName))), Case.Value);
+		EXPECT_TRUE(Enum->IsValidEnumValue(Case.Value));
+	}
+	EXPECT_EQ(Enum->GetMaxEnumValue(), 7);
+	EXPECT_EQ(Enum->GetValueByNameString(TEXT("staging")), 1) << "names ignore case";
+	EXPECT_EQ(Enum->GetValueByNameString(TEXT("staging"), EGetByNameFlags::CaseSensitive), INDEX_NONE);
+	EXPECT_EQ(Enum->GetValueByNameString(TEXT("Nope")), INDEX_NONE);
+	EXPECT_EQ(Enum->GetValueByNameString(TEXT("")), INDEX_NONE);
+	EXPECT_FALSE(Enum->IsValidEnumValue(2));
+	EXPECT_EQ(Str(Enum->GetNameStringByValue(2)), "");
+	EXPECT_TRUE(Enum->GetDisplayNameTextByValue(2).IsEmpty());
+
+	EXPECT_EQ(Str(Enum->GetMetaData(TEXT("ToolTip"))), "Which deployment the fixture talks to.");
+	EXPECT_EQ(Str(Enum->GetMetaData(TEXT("ToolTip"), 0)), "The public service.");
+	EXPECT_EQ(Str(Enum->GetMetaData(TEXT("ToolTip"), 3)), "Enter the \"URLs\" below.");
+	EXPECT_EQ(Str(Enum->GetMetaData(TEXT("Name"), 2)), "EFixtureEnvironment::LocalMachine");
+	EXPECT_FALSE(Enum->HasMetaData(TEXT("DisplayName"), 2));
+	EXPECT_EQ(Str(UEnum::GetValueAsString(EFixtureEnvironment::Custom)), "EFixtureEnvironment::Custom");
+
+	UEnum* Wide = StaticEnum<EFixtureWide>();
+	EXPECT_EQ(Wide->GetValueByNameString(TEXT("Negative")), -2);
+	EXPECT_EQ(Wide->GetMaxEnumValue(), 100001);
+	EXPECT_EQ(Str(Wide->GetNameStringByIndex(2)), "EFixtureWide_MAX");
+}
+
+TEST(UObjectReflection, StructOperationsWorkOnRawMemory)
+{
+	UScriptStruct* Struct = FFixtureRule::StaticStruct();
+	alignas(FFixtureRule) uint8 A[sizeof(FFixtureRule)];
+	alignas(FFixtureRule) uint8 B[sizeof(FFixtureRule)];
+	Struct->InitializeStruct(A);
+	Struct->InitializeStruct(B);
+	FFixtureRule& RuleA = *(FFixtureRule*)A;
+	FFixtureRule& RuleB = *(FFixtureRule*)B;
+	EXPECT_EQ(RuleA.Match, EFixtureEnvironment::Staging) << "default member initializers run";
+	EXPECT_TRUE(Struct->CompareScriptStruct(A, B, 0));
+
+	RuleA.Pattern = TEXT("GEO/*");
+	RuleA.Weights = {1, 2, 3};
+	EXPECT_FALSE(Struct->CompareScriptStruct(A, B, 0));
+	Struct->CopyScriptStruct(B, A);
+	EXPECT_EQ(RuleB.Pattern, FString(TEXT("GEO/*")));
+	EXPECT_EQ(RuleB.Weights.Num(), 3);
+	EXPECT_TRUE(Struct->CompareScriptStruct(A, B, 0));
+
+	RuleB.Pattern = TEXT("geo/*");
+	EXPECT_FALSE(Struct->CompareScriptStruct(A, B, 0)) << "a change of letter case is a change";
+
+	Struct->ClearScriptStruct(B);
+	EXPECT_TRUE(RuleB.Pattern.IsEmpty());
+	EXPECT_EQ(RuleB.Weights.Num(), 0);
+	Struct->DestroyStruct(A);
+	Struct->DestroyStruct(B);
+
+	// The generated operations of a derived struct construct the whole struct.
+	UScriptStruct* Derived = FFixtureDerivedRule::StaticStruct();
+	alignas(FFixtureDerivedRule) uint8 C[sizeof(FFixtureDerivedRule)];
+	Derived->InitializeStruct(C);
+	EXPECT_EQ(((FFixtureDerivedRule*)C)->Scale, 1.5f);
+	EXPECT_EQ(((FFixtureDerivedRule*)C)->Match, EFixtureEnvironment::Staging);
+	Derived->DestroyStruct(C);
+}

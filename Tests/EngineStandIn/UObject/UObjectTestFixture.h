@@ -1,0 +1,243 @@
+// Reflected types the CoreUObject tests work on: every property kind the header tool supports, an enum
+// with display names, settings classes of both config files, and objects that record calls.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Engine/DeveloperSettings.h"
+#include "UObject/Object.h"
+#include "UObject/ObjectPtr.h"
+#include "UObject/SoftObjectPath.h"
+#include "UObject/WeakObjectPtrTemplates.h"
+#include "UObjectTestFixture.generated.h"
+
+/** Which deployment the fixture talks to. */
+UENUM(BlueprintType)
+enum class EFixtureEnvironment : uint8
+{
+	/** The public service. */
+	Production UMETA(DisplayName = "Production"),
+	Staging UMETA(DisplayName = "Staging Service"),
+	LocalMachine = 5,
+	Custom UMETA(DisplayName = "Custom URLs", ToolTip = "Enter the \"URLs\" below."),
+};
+
+UENUM()
+enum class EFixtureWide : int32
+{
+	Negative = -2,
+	Big = 100000,
+};
+
+/** One rule.
+ *  The first match decides. */
+USTRUCT(BlueprintType)
+struct FFixtureRule
+{
+	GENERATED_BODY()
+
+	UPROPERTY(EditAnywhere, Category = "Objects")
+	EFixtureEnvironment Match = EFixtureEnvironment::Staging;
+
+	// Wildcard pattern, not case sensitive.
+	UPROPERTY(EditAnywhere, Category = "Objects")
+	FString Pattern;
+
+	UPROPERTY(EditAnywhere, Category = "Objects",
+		meta = (EditCondition = "Match == EFixtureEnvironment::Custom",
+			EditConditionHides))
+	FString GroupName;
+
+	UPROPERTY()
+	TArray<int32> Weights;
+};
+
+USTRUCT()
+struct FFixtureDerivedRule : public FFixtureRule
+{
+	GENERATED_BODY()
+
+	UPROPERTY()
+	float Scale = 1.5f;
+};
+
+namespace FixtureTypes
+{
+	/** A struct that holds values of its own type. */
+	USTRUCT()
+	struct FFixtureTreeNode
+	{
+		GENERATED_BODY()
+
+		UPROPERTY()
+		int64 Id = 0;
+
+		UPROPERTY()
+		TArray<FFixtureTreeNode> Children;
+	};
+}
+
+UCLASS(config = Engine, defaultconfig, meta = (DisplayName = "Fixture Settings"))
+class UFixtureSettings : public UDeveloperSettings
+{
+	GENERATED_BODY()
+
+public:
+	UFixtureSettings();
+
+	virtual FName GetCategoryName() const override { return FName(TEXT("Plugins")); }
+
+	UPROPERTY(Config, EditAnywhere, Category = "Kinds")
+	bool bEnabled = true;
+
+	/** Long edge in pixels; 0 uses the preset. */
+	UPROPERTY(Config, EditAnywhere, Category = "Kinds", AdvancedDisplay, meta = (ClampMin = "0", ClampMax = 4096))
+	int32 LongEdge = 0;
+
+	UPROPERTY(Config)
+	int64 BigNumber = 0;
+
+	UPROPERTY(Config)
+	uint8 SmallNumber = 0;
+
+	UPROPERTY(Config)
+	float Share = 0.0001f;
+
+	UPROPERTY(Config)
+	double Precise = 0.0;
+
+	UPROPERTY(Config, EditAnywhere, Category = "Environment")
+	FString Url;
+
+	UPROPERTY(Config)
+	FName Tag;
+
+	UPROPERTY(Config)
+	FText Title;
+
+	UPROPERTY(Config, EditAnywhere, Category = "Environment")
+	EFixtureEnvironment Environment = EFixtureEnvironment::Staging;
+
+	UPROPERTY(Config)
+	EFixtureWide Wide = EFixtureWide::Big;
+
+	UPROPERTY(Config)
+	TArray<FString> Passes{TEXT("beauty")};
+
+	UPROPERTY(Config, EditAnywhere, Category = "Objects")
+	TArray<FFixtureRule> Rules;
+
+	UPROPERTY(Config)
+	FFixtureRule DefaultRule;
+
+	UPROPERTY(Config, meta = (AllowedClasses = "/Script/Engine.World"))
+	FSoftObjectPath Graph;
+
+	UPROPERTY(Config)
+	TArray<EFixtureEnvironment> Environments;
+
+	UPROPERTY(Config)
+	uint8 bBitFlag : 1;
+
+	UPROPERTY(Transient)
+	TObjectPtr<UObject> Target;
+
+	UPROPERTY()
+	TWeakObjectPtr<UObject> WeakTarget;
+
+	UPROPERTY()
+	TMap<FString, int32> Counts;
+
+	UPROPERTY()
+	TSet<FName> Names;
+
+	UPROPERTY(VisibleAnywhere)
+	int32 NotConfig = 0;
+
+	int32 NotReflected = 0;
+};
+
+UCLASS(config = EditorPerProjectUserSettings)
+class UFixturePreferences : public UDeveloperSettings
+{
+	GENERATED_BODY()
+
+public:
+	UPROPERTY(Config, EditAnywhere, Category = "Notifications", meta = (DisplayName = "Show success notifications"))
+	bool bShowToasts = true;
+
+	UPROPERTY(Config)
+	FString SendProjectId;
+};
+
+DECLARE_DYNAMIC_MULTICAST_DELEGATE_TwoParams(FFixtureChanged, int32, Value, const FString&, Text);
+DECLARE_DYNAMIC_DELEGATE_RetVal_OneParam(int32, FFixtureQuery, int32, Input);
+
+/** Records the calls it receives. */
+UCLASS()
+class UFixtureListener : public UObject
+{
+	GENERATED_BODY()
+
+public:
+	UFUNCTION()
+	void OnValue(int32 Value, const FString& Text) { Record(FString::Printf(TEXT("%s:Value:%d:%s"), *GetName(), Value, *Text)); }
+
+	UFUNCTION()
+	void OnOther(int32 Value, const FString& Text) { Record(FString::Printf(TEXT("%s:Other:%d:%s"), *GetName(), Value, *Text)); }
+
+	UFUNCTION()
+	int32 Twice(int32 Input) const { return Input * 2; }
+
+	void OnNative(int32 Value) { Record(FString::Printf(TEXT("%s:Native:%d"), *GetName(), Value)); }
+
+	/** The calls of every listener, in the order they happened. */
+	static TArray<FString>& AllCalls()
+	{
+		static TArray<FString> Calls;
+		return Calls;
+	}
+
+	virtual void BeginDestroy() override
+	{
+		++DestroyCalls();
+		Super::BeginDestroy();
+	}
+
+	static int32& DestroyCalls()
+	{
+		static int32 Count = 0;
+		return Count;
+	}
+
+	TArray<FString> Calls;
+
+private:
+	void Record(const FString& Call)
+	{
+		Calls.Add(Call);
+		AllCalls().Add(Call);
+	}
+};
+
+UCLASS()
+class UFixtureBroadcaster : public UObject
+{
+	GENERATED_BODY()
+
+public:
+	UPROPERTY(BlueprintAssignable)
+	FFixtureChanged OnChanged;
+};
+
+/** Built through the object initializer constructor, declared the legacy way. */
+UCLASS()
+class UFixtureLegacyObject : public UObject
+{
+	GENERATED_UCLASS_BODY()
+
+	UPROPERTY()
+	int32 FromInitializer;
+
+	UPROPERTY()
+	int32 LeftZero;
+};
