@@ -13,13 +13,13 @@ public class ZizevaConnect : ModuleRules
 			{
 				"Core",
 				"CoreUObject",
-				"ZizevaProtobuf"
+				"ZizevaProtobuf",
+				"HTTP"
 			});
 
 		PrivateDependencyModuleNames.AddRange(
 			new string[]
 			{
-				"HTTP",
 				"Json",
 				"Engine"
 			});

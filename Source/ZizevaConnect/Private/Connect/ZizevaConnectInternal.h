@@ -1,0 +1,31 @@
+// Helpers shared by the transport's source files.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Connect/ZizevaConnectTransport.h"
+
+class FJsonObject;
+
+namespace ConnectInternal
+{
+	/** Reads a Connect error body into Error ("code", "message", "details"); false when the text is not a JSON object. */
+	ZIZEVACONNECT_API bool ParseConnectErrorJson(const FString& BodyText, FZizevaProtoError& Error);
+
+	/** Appends the "details" of a parsed error object to Error. */
+	void ParseErrorDetails(const FJsonObject& Object, FZizevaProtoError& Error);
+
+	/** The payload as readable JSON for a traffic record; empty when it cannot be rendered. */
+	ZIZEVACONNECT_API FString PayloadToTrafficText(const FString& MessageTypeName, TArrayView<const uint8> Payload, EConnectWireFormat::Type Format);
+
+	/** The body as text: inflated first when it is gzip and inflates, else the bytes as UTF-8. */
+	FString BodyText(TArrayView<const uint8> Body);
+
+	/** Whether a content type names JSON ("application/json" anywhere, ignoring case). */
+	bool IsJsonContentType(const FString& ContentType);
+
+	/** Reads a Connect end-stream payload; false (code 13) when it is not a JSON object. */
+	ZIZEVACONNECT_API bool ParseEndStreamJson(const FString& Text, bool& bOutOk, FZizevaProtoError& OutError, FZizevaConnectMetadata& OutTrailers);
+
+	/** Credentials in JSON text masked the way the traffic hub masks them. */
+	FString RedactJsonText(const FString& Json);
+}

@@ -1,0 +1,192 @@
+#include "Connect/ZizevaConnectInternal.h"
+#include "Connect/ZizevaConnectTransport.h"
+#include "Dom/JsonObject.h"
+#include "Interfaces/IHttpResponse.h"
+#include "Misc/Base64.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
+#include "ZizevaProtoWire.h"
+
+namespace
+{
+	FString Utf8Text(TArrayView<const uint8> Bytes)
+	{
+		if (Bytes.Num() == 0)
+		{
+			return FString();
+		}
+		FUTF8ToTCHAR Converted((const ANSICHAR*)Bytes.GetData(), Bytes.Num());
+		return FString(Converted.Length(), Converted.Get());
+	}
+}
+
+bool ConnectInternal::IsJsonContentType(const FString& ContentType)
+{
+	return ContentType.Contains(TEXT("application/json"), ESearchCase::IgnoreCase);
+}
+
+FString ConnectInternal::BodyText(TArrayView<const uint8> Body)
+{
+	TArray<uint8> Inflated;
+	if (ConnectGrpcWeb::LooksGzipped(Body) && FConnectTransport::GzipDecompress(Body, Inflated))
+	{
+		return Utf8Text(Inflated);
+	}
+	return Utf8Text(Body);
+}
+
+void ConnectInternal::ParseErrorDetails(const FJsonObject& Object, FZizevaProtoError& Error)
+{
+	const TArray<TSharedPtr<FJsonValue>>* Details = nullptr;
+	if (!Object.TryGetArrayField(TEXT("details"), Details) || !Details)
+	{
+		return;
+	}
+	for (const TSharedPtr<FJsonValue>& Value : *Details)
+	{
+		const TSharedPtr<FJsonObject>* DetailObject = nullptr;
+		if (!Value.IsValid() || !Value->TryGetObject(DetailObject) || !DetailObject || !DetailObject->IsValid())
+		{
+			continue;
+		}
+		FZizevaConnectErrorDetail Detail;
+		(*DetailObject)->TryGetStringField(TEXT("type"), Detail.TypeUrl);
+		FString Encoded;
+		if ((*DetailObject)->TryGetStringField(TEXT("value"), Encoded) && !Encoded.IsEmpty())
+		{
+			if (!FBase64::Decode(Encoded, Detail.Value))
+			{
+				Detail.Value.Reset();
+			}
+		}
+		Error.Details.Add(MoveTemp(Detail));
+	}
+}
+
+bool ConnectInternal::ParseConnectErrorJson(const FString& BodyText, FZizevaProtoError& Error)
+{
+	TSharedPtr<FJsonObject> Object;
+	TSharedRef<TJsonReader<TCHAR>> Reader = TJsonReaderFactory<TCHAR>::Create(BodyText);
+	if (!FJsonSerializer::Deserialize(Reader, Object) || !Object.IsValid())
+	{
+		return false;
+	}
+	FString Code;
+	if (Object->TryGetStringField(TEXT("code"), Code))
+	{
+		Error.RawCode = (int32)ConnectCodes::FromString(Code);
+	}
+	FString Message;
+	if (Object->TryGetStringField(TEXT("message"), Message))
+	{
+		Error.Message = Message;
+	}
+	ParseErrorDetails(*Object, Error);
+	return true;
+}
+
+void FConnectTransport::HandleUnaryComplete(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully, const FConnectPayloadDecoder& Decoder, bool& bOutOk, FZizevaProtoError& InOutError)
+{
+	bOutOk = false;
+	if (!bConnectedSuccessfully || !Response.IsValid())
+	{
+		InOutError.RawCode = (int32)EZizevaConnectCode::Unavailable;
+		InOutError.Message = TEXT("HTTP request failed (no response)");
+		return;
+	}
+
+	const int32 Status = Response->GetResponseCode();
+	const FString ContentType = Response->GetHeader(TEXT("Content-Type"));
+	const TArray<uint8>& Content = Response->GetContent();
+	const TArrayView<const uint8> Body(Content.GetData(), Content.Num());
+
+	if (Status < 200 || Status > 299)
+	{
+		TArray<uint8> Inflated;
+		const FString Text = (ConnectGrpcWeb::LooksGzipped(Body) && GzipDecompress(Body, Inflated)) ? Utf8Text(Inflated) : Response->GetContentAsString();
+		if (ConnectInternal::IsJsonContentType(ContentType) && ConnectInternal::ParseConnectErrorJson(Text, InOutError))
+		{
+			if (InOutError.RawCode == 0)
+			{
+				InOutError.RawCode = (int32)ConnectCodes::FromHttpStatus(Status);
+			}
+			return;
+		}
+		InOutError.RawCode = (int32)ConnectCodes::FromHttpStatus(Status);
+		if (InOutError.Message.IsEmpty())
+		{
+			InOutError.Message = FString::Printf(TEXT("HTTP %d"), Status);
+		}
+		return;
+	}
+
+	TArray<uint8> Inflated;
+	TArrayView<const uint8> Payload = Body;
+	if (ConnectGrpcWeb::LooksGzipped(Body))
+	{
+		if (!GzipDecompress(Body, Inflated))
+		{
+			InOutError.RawCode = (int32)EZizevaConnectCode::Internal;
+			InOutError.Message = TEXT("failed to gunzip response body");
+			return;
+		}
+		Payload = TArrayView<const uint8>(Inflated.GetData(), Inflated.Num());
+	}
+
+	if (Decoder && Decoder(Payload))
+	{
+		bOutOk = true;
+		return;
+	}
+	InOutError.RawCode = (int32)EZizevaConnectCode::Internal;
+	InOutError.Message = TEXT("failed to decode response payload");
+}
+
+void FConnectTransport::HandleUnaryMetadata(FHttpResponsePtr Response, FZizevaConnectMetadata& OutHeaders, FZizevaConnectMetadata& OutTrailers)
+{
+	if (!Response.IsValid())
+	{
+		return;
+	}
+	for (const FString& Line : Response->GetAllHeaders())
+	{
+		FString Name;
+		FString Value;
+		if (!ConnectGrpcWeb::ParseHeaderLine(Line, Name, Value))
+		{
+			continue;
+		}
+		if (Name.StartsWith(TEXT("trailer-"), ESearchCase::IgnoreCase))
+		{
+			OutTrailers.AddSplit(Name.Mid(8), Value);
+		}
+		else
+		{
+			OutHeaders.AddSplit(Name, Value);
+		}
+	}
+}
+
+void FConnectTransport::HandleUnaryCompleteGrpcWeb(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully, const FConnectPayloadDecoder& Decoder, bool& bOutOk, FZizevaProtoError& OutError, FZizevaConnectMetadata& OutHeaders, FZizevaConnectMetadata& OutTrailers)
+{
+	bOutOk = false;
+	if (!bConnectedSuccessfully || !Response.IsValid())
+	{
+		OutError.RawCode = (int32)EZizevaConnectCode::Unavailable;
+		OutError.Message = TEXT("HTTP request failed (no response)");
+		return;
+	}
+	const TArray<uint8>& Content = Response->GetContent();
+	TArray<uint8> Message;
+	if (!ConnectGrpcWeb::ProcessUnaryResponse(Response->GetResponseCode(), Response->GetAllHeaders(), TArrayView<const uint8>(Content.GetData(), Content.Num()), Message, OutError, OutHeaders, OutTrailers))
+	{
+		return;
+	}
+	if (Decoder && Decoder(TArrayView<const uint8>(Message.GetData(), Message.Num())))
+	{
+		bOutOk = true;
+		return;
+	}
+	OutError.RawCode = (int32)EZizevaConnectCode::Internal;
+	OutError.Message = TEXT("failed to decode response payload");
+}

@@ -1,0 +1,17 @@
+// Conversions between Connect codes, HTTP statuses and the code names of Connect error bodies.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "ZizevaProtoResult.h"
+
+namespace ConnectCodes
+{
+	/** The code of an HTTP status that carries no code of its own; Unknown for every status not mapped. */
+	ZIZEVACONNECT_API EZizevaConnectCode FromHttpStatus(int32 HttpStatus);
+
+	/** The code whose wire name equals Name ignoring case ("not_found" gives NotFound); Unknown otherwise. */
+	ZIZEVACONNECT_API EZizevaConnectCode FromString(const FString& Name);
+
+	/** The wire name of codes 1 to 16; "unknown" for Ok and every other value. */
+	ZIZEVACONNECT_API FString ToString(EZizevaConnectCode Code);
+}

@@ -1,0 +1,206 @@
+// The Connect transport: the shared configuration through which every RPC travels (base URL, protocol,
+// wire format, default headers, interceptors, offline gate and queue, observers), the request builders,
+// the response handling of both protocols, traffic records, the untyped unary send and the reading side
+// of server streams.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Connect/ZizevaConnectCodes.h"
+#include "Connect/ZizevaConnectGetUrl.h"
+#include "Connect/ZizevaConnectGrpcWeb.h"
+#include "Connect/ZizevaConnectInterceptor.h"
+#include "Connect/ZizevaConnectProtocol.h"
+#include "Connect/ZizevaOfflineQueue.h"
+#include "Containers/Ticker.h"
+#include "HAL/CriticalSection.h"
+#include "HttpFwd.h"
+#include "ZizevaProtoResult.h"
+#include "ZizevaProtoTraffic.h"
+
+class IHttpRequest;
+class IHttpResponse;
+
+/** A running call as the transport's call tracker sees it. */
+class IConnectActiveCall
+{
+public:
+	virtual ~IConnectActiveCall() = default;
+	virtual void Cancel() = 0;
+	virtual bool IsFinished() const = 0;
+};
+
+/** (direction, call path, message type full name, message as JSON); the JSON arrives with credentials masked. */
+using FConnectMessageLogger = TDelegate<void(EConnectMessageDirection::Type, FString, FString, FString)>;
+
+/** Receives the transport's traffic records, with credentials in their payload masked. */
+using FConnectTrafficSink = TDelegate<void(FTrafficRecord)>;
+
+/** Receives a decoded payload of a request or a stream message. */
+using FConnectPayloadDecoder = TFunction<bool(TArrayView<const uint8>)>;
+
+class ZIZEVACONNECT_API FConnectTransport : public TSharedFromThis<FConnectTransport, ESPMode::ThreadSafe>
+{
+public:
+	/** A new shared transport for BaseUrl (every trailing "/" removed), with every other setting at its default. */
+	static TSharedRef<FConnectTransport> Create(const FString& BaseUrl);
+
+	explicit FConnectTransport(const FString& InBaseUrl);
+	FConnectTransport(const FConnectTransport& Other);
+	FConnectTransport(FConnectTransport&& Other);
+	FConnectTransport& operator=(const FConnectTransport& Other);
+	FConnectTransport& operator=(FConnectTransport&& Other);
+	~FConnectTransport();
+
+	const FString& GetBaseUrl() const { return BaseUrl; }
+
+	EConnectWireFormat::Type GetWireFormat() const { return WireFormat; }
+	void SetWireFormat(EConnectWireFormat::Type InWireFormat) { WireFormat = InWireFormat; }
+
+	EConnectProtocol::Type GetProtocol() const { return Protocol; }
+	void SetProtocol(EConnectProtocol::Type InProtocol) { Protocol = InProtocol; }
+
+	const FConnectMessageLogger& GetMessageLogger() const { return MessageLogger; }
+	/** The logger is kept behind a wrapper that masks credentials in the message JSON before it runs. */
+	void SetMessageLogger(FConnectMessageLogger InLogger);
+
+	const FConnectTrafficSink& GetTrafficSink() const { return TrafficSink; }
+	/** The sink is kept behind a wrapper that masks credentials in each record's payload before it runs. */
+	void SetTrafficSink(FConnectTrafficSink InSink);
+
+	const FString& GetDebugName() const { return DebugName; }
+	void SetDebugName(FString InDebugName) { DebugName = MoveTemp(InDebugName); }
+
+	bool GetRequestCompression() const { return bRequestCompression; }
+	void SetRequestCompression(bool bInCompress) { bRequestCompression = bInCompress; }
+
+	bool GetUseGetForNoSideEffects() const { return bUseGetForNoSideEffects; }
+	void SetUseGetForNoSideEffects(bool bInUseGet) { bUseGetForNoSideEffects = bInUseGet; }
+
+	int32 GetGetUrlLengthCap() const { return GetUrlLengthCap; }
+	void SetGetUrlLengthCap(int32 InCap) { GetUrlLengthCap = InCap; }
+
+	bool GetAllowHttp2() const { return bAllowHttp2; }
+	void SetAllowHttp2(bool bInAllow) { bAllowHttp2 = bInAllow; }
+
+	const FConnectInterceptorList& GetInterceptors() const { return Interceptors; }
+	/** Appended at the end; the same interceptor may be listed twice. Reaches calls that begin afterwards. */
+	void AddInterceptor(TSharedRef<IConnectInterceptor> Interceptor) { Interceptors.Add(MoveTemp(Interceptor)); }
+
+	FConnectOfflineQueue& GetOfflineQueue() { return OfflineQueue; }
+	const FConnectOfflineQueue& GetOfflineQueue() const { return OfflineQueue; }
+
+	const TMap<FString, FString>& GetDefaultHeaders() const { return DefaultHeaders; }
+	/** Adds the header; an existing one of the same name ignoring case is replaced, spelling included. */
+	void SetDefaultHeader(const FString& Name, const FString& Value);
+	/** Applies each pair as SetDefaultHeader does; other headers stay. */
+	void SetDefaultHeaders(const TMap<FString, FString>& Headers);
+	void ClearDefaultHeader(const FString& Name);
+	void ClearDefaultHeaders();
+
+	/** Replaces the call tracker; an unbound function removes it. */
+	void SetCallTracker(TFunction<void(TSharedRef<IConnectActiveCall>)> InTracker);
+	/** Tells the tracker, if any, about a call that begins. */
+	void TrackCall(TSharedRef<IConnectActiveCall> Call) const;
+
+	/** Replaces the offline gate; an unbound function removes it. */
+	void SetOfflineGate(TFunction<bool()> InGate);
+	/** The gate's answer; false without a gate. */
+	bool IsOffline() const;
+	/** Parks a call in the offline queue; false when the queue's policy rejected it. */
+	bool EnqueueOffline(FOfflineQueueEntry Entry);
+	/** Replays the parked calls that are still alive. */
+	void FlushOfflineQueue();
+
+	/**
+	 * Sends one unary call whose request is already encoded and hands back the response bytes. Never uses
+	 * GET, sets no deadline and decodes nothing; the message names serve the traffic records only. Returns the
+	 * started request, which the caller may cancel.
+	 */
+	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> BeginUnaryRaw(const FString& Path, TArrayView<const uint8> RequestBytes, const FString& RequestTypeName, const FString& ResponseTypeName, const TMap<FString, FString>& ExtraHeaders, TFunction<void(bool, TArray<uint8>, FZizevaProtoError)> OnComplete);
+
+	/** Compresses into a gzip stream; false, leaving Out untouched, when compression fails. */
+	static bool GzipCompress(TArrayView<const uint8> In, TArray<uint8>& Out);
+
+	/** Inflates a gzip stream of at least 18 bytes that declares at most 64 MiB; false, leaving Out untouched, otherwise. */
+	static bool GzipDecompress(TArrayView<const uint8> In, TArray<uint8>& Out);
+
+	/** The reading side of one server stream. */
+	struct FStreamState
+	{
+		FCriticalSection Mutex;
+		/** Received body bytes not consumed yet. */
+		TArray<uint8> Pending;
+		/** Called for each message frame; false means the message did not decode. */
+		TFunction<bool(TArrayView<const uint8>, EConnectWireFormat::Type)> OnMessage;
+		/** Called once, when the stream ends. */
+		TFunction<void(bool, FZizevaProtoError, FZizevaConnectMetadata, FZizevaConnectMetadata)> OnComplete;
+		EConnectProtocol::Type Protocol = EConnectProtocol::Connect;
+		FZizevaConnectMetadata Headers;
+		bool bHeaderStatusSeen = false;
+		int32 HeaderStatus = 0;
+		/** Still percent-encoded. */
+		FString HeaderMessage;
+		FZizevaConnectMetadata Trailers;
+		EConnectWireFormat::Type WireFormat = EConnectWireFormat::Proto;
+		FConnectTrafficSink TrafficSink;
+		FString DebugName;
+		const TCHAR* ProtocolTag = TEXT("connect");
+		FString CorrelationId;
+		FString Method;
+		FString MessageType;
+		double StartSeconds = 0.0;
+		bool bClosingSeen = false;
+		bool bWarnedAfterClose = false;
+		bool bClosingOk = false;
+		FZizevaProtoError Error;
+		bool bFailed = false;
+		bool bFinished = false;
+		FTSTicker::FDelegateHandle TickerHandle;
+	};
+
+private:
+	friend struct FConnectTransportTestAccess;
+
+	/** The wire format requests use: Proto on gRPC-Web whatever is configured (with one warning per transport). */
+	EConnectWireFormat::Type EffectiveWireFormat() const;
+
+	/** "grpc-web" or "connect". */
+	const TCHAR* ProtocolTag() const;
+
+	FString AssembleUrl(const FString& Path) const;
+	FHttpRequestRef BuildRequest(const FString& Path, const FString& ContentType) const;
+	FHttpRequestRef BuildGetRequest(const FString& Path, const FString& Query, const FString& AcceptType) const;
+	FHttpRequestRef BuildGrpcWebRequest(const FString& Path, const FString& ContentType) const;
+	/** The default headers, then ExtraHeaders; reserved names are skipped with a warning. */
+	void ApplyExtraHeaders(const FHttpRequestRef& Request, const TMap<FString, FString>& ExtraHeaders) const;
+	void ApplyHttpVersion(const FHttpRequestRef& Request) const;
+
+	static void HandleUnaryComplete(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully, const FConnectPayloadDecoder& Decoder, bool& bOutOk, FZizevaProtoError& InOutError);
+	static void HandleUnaryMetadata(FHttpResponsePtr Response, FZizevaConnectMetadata& OutHeaders, FZizevaConnectMetadata& OutTrailers);
+	static void HandleUnaryCompleteGrpcWeb(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully, const FConnectPayloadDecoder& Decoder, bool& bOutOk, FZizevaProtoError& OutError, FZizevaConnectMetadata& OutHeaders, FZizevaConnectMetadata& OutTrailers);
+
+	void EmitOutgoing(ETrafficKind Kind, const FString& Method, const FString& MessageType, EConnectWireFormat::Type Format, int32 SizeBytes, const FString& CorrelationId, bool bCompressed, FString PayloadText) const;
+	static void EmitIncoming(const FConnectTrafficSink& Sink, const FString& Endpoint, const TCHAR* Tag, ETrafficKind Kind, const FString& Method, const FString& MessageType, EConnectWireFormat::Type Format, const FString& CorrelationId, int32 LatencyMs, int32 Status, FString StatusMessage, int32 SizeBytes, FString PayloadText);
+	static void EmitStreamMessage(const FConnectTrafficSink& Sink, const FString& Endpoint, const TCHAR* Tag, const FString& Method, const FString& MessageType, EConnectWireFormat::Type Format, int32 SizeBytes, const FString& CorrelationId, FString PayloadText);
+
+	static void ConsumeStreamFrames(FStreamState& State);
+	static void FinishStream(FStreamState& State, FHttpResponsePtr Response, bool bConnectedSuccessfully);
+	static void DispatchStreamCompletion(FStreamState& State, bool bOk, FZizevaProtoError Error);
+
+	FString BaseUrl;
+	EConnectWireFormat::Type WireFormat = EConnectWireFormat::Proto;
+	EConnectProtocol::Type Protocol = EConnectProtocol::Connect;
+	mutable bool bWarnedJsonOnGrpcWeb = false;
+	FConnectMessageLogger MessageLogger;
+	FConnectTrafficSink TrafficSink;
+	FString DebugName;
+	TMap<FString, FString> DefaultHeaders;
+	bool bRequestCompression = false;
+	bool bUseGetForNoSideEffects = false;
+	int32 GetUrlLengthCap = 8192;
+	bool bAllowHttp2 = true;
+	TFunction<void(TSharedRef<IConnectActiveCall>)> CallTracker;
+	FConnectInterceptorList Interceptors;
+	TFunction<bool()> OfflineGate;
+	FConnectOfflineQueue OfflineQueue;
+};

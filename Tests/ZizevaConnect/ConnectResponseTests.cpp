@@ -1,0 +1,209 @@
+// How the transport judges a completed exchange: Connect unary answers and their error bodies, the split
+// of headers and trailers, and whole gRPC-Web answers.
+#include "Connect/ZizevaConnectInternal.h"
+#include "ConnectTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace ConnectTest;
+
+namespace
+{
+	struct FDecoderLog
+	{
+		int32 Calls = 0;
+		std::string Bytes;
+	};
+
+	FConnectPayloadDecoder Recording(FDecoderLog& Log, bool bAccept = true)
+	{
+		return [&Log, bAccept](TArrayView<const uint8> Bytes)
+		{
+			++Log.Calls;
+			Log.Bytes.assign((const char*)Bytes.GetData(), (size_t)Bytes.Num());
+			return bAccept;
+		};
+	}
+}
+
+TEST(ConnectResponseTest, JudgesConnectUnaryAnswers)
+{
+	const std::string Json = "application/json";
+	struct FCase
+	{
+		const char* Name;
+		FHttpResponsePtr Response;
+		bool bConnected;
+		bool bDecoderAccepts;
+		bool bOk;
+		int32 Code;
+		const TCHAR* Message;
+		int32 DecoderCalls;
+		std::string Decoded;
+		int32 Details;
+	};
+	const FCase Cases[] = {
+		{"no response", nullptr, false, true, false, 14, TEXT("HTTP request failed (no response)"), 0, "", 0},
+		{"response but not connected", MakeResponse(200, {}, "x"), false, true, false, 14, TEXT("HTTP request failed (no response)"), 0, "", 0},
+		{"empty 200", MakeResponse(200, {}, ""), true, true, true, 0, TEXT(""), 1, "", 0},
+		{"plain 200", MakeResponse(204, {{"Content-Type", "application/proto"}}, "\x08\x01"), true, true, true, 0, TEXT(""), 1, "\x08\x01", 0},
+		{"gzip 200 without header", MakeResponse(200, {}, Gzip("payload")), true, true, true, 0, TEXT(""), 1, "payload", 0},
+		{"short gzip 200", MakeResponse(200, {}, "\x1f\x8b\x08\x00short"), true, true, false, 13, TEXT("failed to gunzip response body"), 0, "", 0},
+		{"decoder refuses", MakeResponse(200, {}, "zz"), true, false, false, 13, TEXT("failed to decode response payload"), 1, "zz", 0},
+		{"json error", MakeResponse(404, {{"Content-Type", "application/json; charset=utf-8"}}, R"({"code":"not_found","message":"no such thing"})"), true, true, false, 5, TEXT("no such thing"), 0, "", 0},
+		{"json message only", MakeResponse(404, {{"Content-Type", Json}}, R"({"message":"only text"})"), true, true, false, 5, TEXT("only text"), 0, "", 0},
+		{"empty json object", MakeResponse(404, {{"Content-Type", Json}}, "{}"), true, true, false, 5, TEXT(""), 0, "", 0},
+		{"unknown code name", MakeResponse(404, {{"Content-Type", Json}}, R"({"code":"nope"})"), true, true, false, 2, TEXT(""), 0, "", 0},
+		{"details", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":"invalid_argument","details":[{"type":"a.B","value":"CAE"},5,{"value":""},{"type":"c.D"}]})"), true, true, false, 3, TEXT(""), 0, "", 3},
+		{"plain 503", MakeResponse(503, {{"Content-Type", "text/plain"}}, "Service Unavailable"), true, true, false, 14, TEXT("HTTP 503"), 0, "", 0},
+		{"invalid json 500", MakeResponse(500, {{"Content-Type", Json}}, "not json{"), true, true, false, 13, TEXT("HTTP 500"), 0, "", 0},
+		{"json array body", MakeResponse(500, {{"Content-Type", Json}}, "[1,2]"), true, true, false, 13, TEXT("HTTP 500"), 0, "", 0},
+		{"json body without json type", MakeResponse(404, {{"Content-Type", "text/plain"}}, R"({"code":"internal"})"), true, true, false, 5, TEXT("HTTP 404"), 0, "", 0},
+		{"redirect", MakeResponse(302, {{"Location", "/elsewhere"}}, ""), true, true, false, 2, TEXT("HTTP 302"), 0, "", 0},
+		{"gzip json error", MakeResponse(409, {{"Content-Type", Json}, {"Content-Encoding", "gzip"}}, Gzip(R"({"code":"aborted","message":"conflict"})")), true, true, false, 10, TEXT("conflict"), 0, "", 0},
+		{"broken gzip error", MakeResponse(429, {{"Content-Type", Json}}, "\x1f\x8b not really"), true, true, false, 8, TEXT("HTTP 429"), 0, "", 0},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FDecoderLog Log;
+		bool bOk = !Case.bOk;
+		FZizevaProtoError Error;
+		FConnectTransportTestAccess::HandleUnaryComplete(Case.Response, Case.bConnected, Recording(Log, Case.bDecoderAccepts), bOk, Error);
+		EXPECT_EQ(bOk, Case.bOk);
+		EXPECT_EQ(Error.RawCode, Case.Code);
+		EXPECT_EQ(Error.Message, Case.Message);
+		EXPECT_EQ(Error.Domain, EZizevaProtoErrorDomain::Rpc);
+		EXPECT_EQ(Log.Calls, Case.DecoderCalls);
+		EXPECT_EQ(Log.Bytes, Case.Decoded);
+		EXPECT_EQ(Error.Details.Num(), Case.Details);
+	}
+}
+
+TEST(ConnectResponseTest, ErrorBodyDetailsAndCallerState)
+{
+	FZizevaProtoError Error;
+	ASSERT_TRUE(ConnectInternal::ParseConnectErrorJson(TEXT(R"({"code":"permission_denied","details":[{"type":"google.rpc.ErrorInfo","value":"CgVyZWFzb24="},{"type":"x.Y","value":"CAE"}]})"), Error));
+	EXPECT_EQ(Error.RawCode, 7);
+	ASSERT_EQ(Error.Details.Num(), 2);
+	EXPECT_EQ(Error.Details[0].TypeUrl, TEXT("google.rpc.ErrorInfo"));
+	EXPECT_EQ(BytesToStd(Error.Details[0].Value), "\x0a\x05reason");
+	EXPECT_EQ(BytesToStd(Error.Details[1].Value), "\x08\x01") << "unpadded base64 decodes";
+
+	// Not an object: the record is left as it was.
+	FZizevaProtoError Kept;
+	Kept.Domain = EZizevaProtoErrorDomain::Local;
+	Kept.RawCode = 4;
+	Kept.Message = TEXT("kept");
+	EXPECT_FALSE(ConnectInternal::ParseConnectErrorJson(TEXT("\"just a string\""), Kept));
+	EXPECT_EQ(Kept.RawCode, 4);
+	EXPECT_EQ(Kept.Message, TEXT("kept"));
+
+	// A non-JSON error keeps a message the caller's record already held, and never touches the domain.
+	bool bOk = true;
+	FHttpResponsePtr Plain = MakeResponse(502, {{"Content-Type", "text/html"}}, "<html>");
+	FConnectTransportTestAccess::HandleUnaryComplete(Plain, true, nullptr, bOk, Kept);
+	EXPECT_FALSE(bOk);
+	EXPECT_EQ(Kept.RawCode, 14);
+	EXPECT_EQ(Kept.Message, TEXT("kept"));
+	EXPECT_EQ(Kept.Domain, EZizevaProtoErrorDomain::Local);
+}
+
+TEST(ConnectResponseTest, SplitsHeadersAndTrailers)
+{
+	FHttpResponsePtr Response = MakeResponse(200, {
+		{"Content-Type", "application/proto"},
+		{"Trailer-X-Result", "a, b"},
+		{"TRAILER-Mixed-Case", "v"},
+		{"X-List", "one, two"},
+		{"Date", "Wed, 21 Oct 2015 07:28:00 GMT"},
+		{"X-Quoted", "\"a, b\""},
+		{"trailer-", "empty name after the prefix"},
+	}, "");
+	FZizevaConnectMetadata Headers;
+	FZizevaConnectMetadata Trailers;
+	Headers.Add(TEXT("kept"), TEXT("already there"));
+	FConnectTransportTestAccess::HandleUnaryMetadata(Response, Headers, Trailers);
+
+	EXPECT_EQ(Headers.Get(TEXT("kept")).Num(), 1) << "outputs are not cleared";
+	EXPECT_EQ(Headers.Get(TEXT("x-list")), TArray<FString>({TEXT("one"), TEXT("two")}));
+	EXPECT_EQ(Headers.Get(TEXT("date")), TArray<FString>({TEXT("Wed, 21 Oct 2015 07:28:00 GMT")}));
+	EXPECT_EQ(Headers.Get(TEXT("x-quoted")).Num(), 1);
+	EXPECT_FALSE(Headers.Contains(TEXT("trailer-x-result")));
+	EXPECT_EQ(Trailers.Get(TEXT("x-result")), TArray<FString>({TEXT("a"), TEXT("b")}));
+	EXPECT_EQ(Trailers.OriginalKeys.FindRef(TEXT("mixed-case")), TEXT("Mixed-Case"));
+
+	FZizevaConnectMetadata None;
+	FConnectTransportTestAccess::HandleUnaryMetadata(nullptr, None, None);
+	EXPECT_EQ(None.Num(), 0);
+}
+
+TEST(ConnectResponseTest, JudgesGrpcWebUnaryAnswers)
+{
+	const std::string Ct = "application/grpc-web+proto";
+	const std::string Ok = Frame(0x80, "grpc-status: 0\r\nx-trailer: t\r\n");
+	struct FCase
+	{
+		const char* Name;
+		int32 Status;
+		std::vector<std::pair<std::string, std::string>> Headers;
+		std::string Body;
+		bool bOk;
+		int32 Code;
+		const TCHAR* Message;
+		std::string Decoded;
+	};
+	const FCase Cases[] = {
+		{"message and ok trailers", 200, {{"Content-Type", Ct}}, Frame(0, "m") + Ok, true, 0, TEXT(""), "m"},
+		{"compressed frame", 200, {{"grpc-encoding", "gzip"}}, Frame(1, Gzip("zipped")) + Ok, true, 0, TEXT(""), "zipped"},
+		{"whole body gzipped", 200, {}, Gzip(Frame(0, "m") + Ok), true, 0, TEXT(""), "m"},
+		{"trailers-only error", 200, {{"grpc-status", "5"}, {"grpc-message", "gone%20away"}}, "", false, 5, TEXT("gone away"), ""},
+		{"trailers-only ok", 200, {{"grpc-status", "0"}}, "", false, 13, TEXT("trailers-only response for unary with OK status"), ""},
+		{"trailers-only status above 16", 200, {{"grpc-status", "42"}}, "", false, 2, TEXT(""), ""},
+		{"non-digit header status is ignored", 200, {{"grpc-status", "5a"}}, Frame(0, "m") + Ok, true, 0, TEXT(""), "m"},
+		{"http error", 503, {{"grpc-status", "5"}}, Frame(0, "m") + Ok, false, 14, TEXT("HTTP 503"), ""},
+		{"bad whole-body gzip", 200, {}, "\x1f\x8b\x08 broken", false, 13, TEXT("failed to gunzip response body"), ""},
+		{"swapped frames", 200, {}, Ok + Frame(0, "m"), false, 13, TEXT("malformed grpc-web response body"), ""},
+		{"message alone", 200, {}, Frame(0, "m"), false, 13, TEXT("grpc-web response missing trailers frame"), ""},
+		{"empty body", 200, {}, "", false, 13, TEXT("grpc-web response missing trailers frame"), ""},
+		{"trailers without status", 200, {}, Frame(0, "m") + Frame(0x80, "x: y\r\n"), false, 13, TEXT("grpc-web trailers missing grpc-status"), ""},
+		{"trailers with bad status", 200, {}, Frame(0, "m") + Frame(0x80, "grpc-status: 1x\r\n"), false, 13, TEXT("grpc-web trailers missing grpc-status"), ""},
+		{"error in trailers", 200, {}, Frame(0x80, "grpc-status: 7\r\ngrpc-message: %E2%9C%93 denied\r\n"), false, 7, TEXT("\u2713 denied"), ""},
+		{"ok without message", 200, {}, Ok, false, 13, TEXT("grpc-web response missing message frame"), ""},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FDecoderLog Log;
+		bool bOk = !Case.bOk;
+		FZizevaProtoError Error;
+		FZizevaConnectMetadata Headers;
+		FZizevaConnectMetadata Trailers;
+		FConnectTransportTestAccess::HandleUnaryCompleteGrpcWeb(MakeResponse(Case.Status, Case.Headers, Case.Body), true, Recording(Log), bOk, Error, Headers, Trailers);
+		EXPECT_EQ(bOk, Case.bOk);
+		EXPECT_EQ(Error.RawCode, Case.Code);
+		EXPECT_EQ(Error.Message, Case.Message);
+		EXPECT_EQ(Log.Bytes, Case.Decoded);
+		EXPECT_FALSE(Headers.Contains(TEXT("content-type")));
+		EXPECT_FALSE(Headers.Contains(TEXT("grpc-status")));
+		if (Case.bOk)
+		{
+			EXPECT_EQ(Trailers.GetFirst(TEXT("x-trailer")), TEXT("t"));
+		}
+	}
+
+	FDecoderLog Refusing;
+	bool bOk = true;
+	FZizevaProtoError Error;
+	FZizevaConnectMetadata Headers;
+	FZizevaConnectMetadata Trailers;
+	FConnectTransportTestAccess::HandleUnaryCompleteGrpcWeb(MakeResponse(200, {{"X-Header", "1, 2"}}, Frame(0, "m") + Ok), true, Recording(Refusing, false), bOk, Error, Headers, Trailers);
+	EXPECT_FALSE(bOk);
+	EXPECT_EQ(Error.RawCode, 13);
+	EXPECT_EQ(Error.Message, TEXT("failed to decode response payload"));
+	EXPECT_EQ(Headers.Get(TEXT("x-header")), TArray<FString>({TEXT("1"), TEXT("2")}));
+
+	FConnectTransportTestAccess::HandleUnaryCompleteGrpcWeb(nullptr, false, Recording(Refusing), bOk, Error, Headers, Trailers);
+	EXPECT_EQ(Error.RawCode, 14);
+	EXPECT_EQ(Error.Message, TEXT("HTTP request failed (no response)"));
+}

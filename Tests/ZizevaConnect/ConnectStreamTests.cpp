@@ -1,0 +1,160 @@
+// The reading side of server streams in both protocols: frames as they arrive, the closing frame, and the
+// single completion.
+#include "ConnectTestSupport.h"
+#include "StandIn/StandInLog.h"
+
+#include <gtest/gtest.h>
+
+using namespace ConnectTest;
+
+namespace
+{
+	struct FStreamLog
+	{
+		TArray<std::string> Messages;
+		int32 Completions = 0;
+		bool bOk = false;
+		FZizevaProtoError Error;
+		FZizevaConnectMetadata Trailers;
+	};
+
+	void Prepare(FConnectTransport::FStreamState& State, FStreamLog& Log, EConnectProtocol::Type Protocol)
+	{
+		State.Protocol = Protocol;
+		State.ProtocolTag = Protocol == EConnectProtocol::GrpcWeb ? TEXT("grpc-web") : TEXT("connect");
+		State.Method = TEXT("/s.S/Stream");
+		State.OnMessage = [&Log](TArrayView<const uint8> Bytes, EConnectWireFormat::Type)
+		{
+			Log.Messages.Add(std::string((const char*)Bytes.GetData(), (size_t)Bytes.Num()));
+			return Bytes.Num() == 0 || Bytes[0] != '!';
+		};
+		State.OnComplete = [&Log](bool bOk, FZizevaProtoError Error, FZizevaConnectMetadata, FZizevaConnectMetadata Trailers)
+		{
+			++Log.Completions;
+			Log.bOk = bOk;
+			Log.Error = MoveTemp(Error);
+			Log.Trailers = MoveTemp(Trailers);
+		};
+	}
+
+	void Feed(FConnectTransport::FStreamState& State, const std::string& Bytes)
+	{
+		State.Pending.Append((const uint8*)Bytes.data(), (int32)Bytes.size());
+		FConnectTransportTestAccess::ConsumeStreamFrames(State);
+	}
+}
+
+TEST(ConnectStreamTest, ConnectStreamsInPiecesAndTheirEnd)
+{
+	struct FCase
+	{
+		const char* Name;
+		std::string Body;
+		bool bOk;
+		int32 Code;
+		const TCHAR* Message;
+		int32 Messages;
+	};
+	const FCase Cases[] = {
+		{"empty end", Frame(0, "one") + Frame(0, "two") + Frame(2, ""), true, 0, TEXT(""), 2},
+		{"end with metadata", Frame(0, "one") + Frame(2, R"({"metadata":{"x-a":["1","2"],"x-b":"3"}})"), true, 0, TEXT(""), 1},
+		{"end with error", Frame(2, R"({"error":{"code":"not_found","message":"gone"}})"), false, 5, TEXT("gone"), 0},
+		{"error without code", Frame(2, R"({"error":{"message":"what"}})"), false, 2, TEXT("what"), 0},
+		{"compressed end", Frame(1, Gzip("zipped")) + Frame(3, Gzip("{}")), true, 0, TEXT(""), 1},
+		{"invalid end json", Frame(2, "nope"), false, 13, TEXT("invalid end-stream JSON"), 0},
+		{"no end", Frame(0, "one"), false, 13, TEXT("stream ended without end-stream frame"), 1},
+		{"message refused", Frame(0, "!bad") + Frame(2, ""), false, 13, TEXT("failed to decode stream message"), 1},
+		{"bad gzip frame", Frame(1, "not gzip, not at all, no") + Frame(2, ""), false, 13, TEXT("failed to gunzip stream frame"), 0},
+		{"frame over the cap", std::string("\x00\x04\x00\x00\x01", 5), false, 13, TEXT("stream frame length 67108865 exceeds cap"), 0},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FStreamLog Log;
+		FConnectTransport::FStreamState State;
+		Prepare(State, Log, EConnectProtocol::Connect);
+		// Arrives a few bytes at a time.
+		for (size_t Offset = 0; Offset < Case.Body.size(); Offset += 3)
+		{
+			Feed(State, Case.Body.substr(Offset, 3));
+		}
+		FConnectTransportTestAccess::FinishStream(State, MakeResponse(200, {}, ""), true);
+		FConnectTransportTestAccess::FinishStream(State, MakeResponse(200, {}, ""), true);
+		EXPECT_EQ(Log.Completions, 1);
+		EXPECT_EQ(Log.bOk, Case.bOk);
+		EXPECT_EQ(Log.Error.RawCode, Case.Code);
+		EXPECT_EQ(Log.Error.Message, Case.Message);
+		EXPECT_EQ(Log.Messages.Num(), Case.Messages);
+		if (FCString::Strcmp(Case.Message, TEXT("")) == 0 && Case.bOk && Case.Messages == 1 && Case.Body.find("metadata") != std::string::npos)
+		{
+			EXPECT_EQ(Log.Trailers.Get(TEXT("x-a")), TArray<FString>({TEXT("1"), TEXT("2")}));
+			EXPECT_EQ(Log.Trailers.GetFirst(TEXT("x-b")), TEXT("3"));
+		}
+	}
+}
+
+TEST(ConnectStreamTest, BytesAfterTheEndAreDroppedWithOneWarning)
+{
+	FStandInLogCapture Capture;
+	FStreamLog Log;
+	FConnectTransport::FStreamState State;
+	Prepare(State, Log, EConnectProtocol::Connect);
+	Feed(State, Frame(2, "") + Frame(0, "late"));
+	Feed(State, Frame(0, "later"));
+	EXPECT_EQ(State.Pending.Num(), 0);
+	FConnectTransportTestAccess::FinishStream(State, MakeResponse(200, {}, ""), true);
+	EXPECT_TRUE(Log.bOk);
+	EXPECT_EQ(Log.Messages.Num(), 0);
+	int32 Warnings = 0;
+	for (const FStandInLogLine& Line : Capture.GetLines())
+	{
+		Warnings += Line.Text.Contains(TEXT("[Connect] ignoring stream frame(s) after end-stream")) ? 1 : 0;
+	}
+	EXPECT_EQ(Warnings, 1);
+}
+
+TEST(ConnectStreamTest, GrpcWebStreamsAndFailedExchanges)
+{
+	struct FCase
+	{
+		const char* Name;
+		EConnectProtocol::Type Protocol;
+		int32 Status;
+		std::vector<std::pair<std::string, std::string>> Headers;
+		std::string Body;
+		bool bConnected;
+		bool bHeaderStatus;
+		int32 HeaderStatus;
+		bool bOk;
+		int32 Code;
+		const TCHAR* Message;
+	};
+	const FCase Cases[] = {
+		{"trailers ok", EConnectProtocol::GrpcWeb, 200, {}, Frame(0, "m") + Frame(0x80, "grpc-status: 0\r\n"), true, false, 0, true, 0, TEXT("")},
+		{"trailers error", EConnectProtocol::GrpcWeb, 200, {}, Frame(0x80, "grpc-status: 9\r\ngrpc-message: a%20b\r\n"), true, false, 0, false, 9, TEXT("a b")},
+		{"no trailers", EConnectProtocol::GrpcWeb, 200, {}, Frame(0, "m"), true, false, 0, false, 13, TEXT("stream ended without trailers frame")},
+		{"header status 0 and no trailers", EConnectProtocol::GrpcWeb, 200, {}, "", true, true, 0, true, 0, TEXT("")},
+		{"header status 8 and no trailers", EConnectProtocol::GrpcWeb, 200, {}, "", true, true, 8, false, 8, TEXT("slow%20down")},
+		{"grpc-web http error", EConnectProtocol::GrpcWeb, 503, {}, "", true, false, 0, false, 14, TEXT("HTTP 503")},
+		{"connect json error", EConnectProtocol::Connect, 403, {{"Content-Type", "application/json"}}, R"({"code":"unauthenticated","message":"who"})", true, false, 0, false, 16, TEXT("who")},
+		{"connect text error", EConnectProtocol::Connect, 404, {{"Content-Type", "text/plain"}}, "nope", true, false, 0, false, 5, TEXT("HTTP 404")},
+		{"no connection", EConnectProtocol::Connect, 200, {}, "", false, false, 0, false, 14, TEXT("stream connection failed")},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FStreamLog Log;
+		FConnectTransport::FStreamState State;
+		Prepare(State, Log, Case.Protocol);
+		State.bHeaderStatusSeen = Case.bHeaderStatus;
+		State.HeaderStatus = Case.HeaderStatus;
+		State.HeaderMessage = Case.bHeaderStatus ? TEXT("slow%20down") : TEXT("");
+		State.Pending.Append((const uint8*)Case.Body.data(), (int32)Case.Body.size());
+		FConnectTransportTestAccess::FinishStream(State, Case.bConnected ? MakeResponse(Case.Status, Case.Headers, "") : nullptr, Case.bConnected);
+		EXPECT_EQ(Log.Completions, 1);
+		EXPECT_EQ(Log.bOk, Case.bOk);
+		EXPECT_EQ(Log.Error.RawCode, Case.Code);
+		const FString Expected = FString(Case.Message) == TEXT("slow%20down") ? FString(TEXT("slow down")) : FString(Case.Message);
+		EXPECT_EQ(Log.Error.Message, Expected);
+	}
+}
