@@ -592,11 +592,14 @@ class HeaderParser:
 		"""Returns (index of '{' or the stopping token, whether this is a class definition)."""
 		t = self.t
 		j = i + 1
+		in_bases = False
 		while j < end:
 			tx = t[j].text
 			if tx == '{':
 				return j, True
-			if tx in (';', ')', ',', '=', '*', '&') and t[j].kind == 'punct':
+			if tx == ':' and t[j].kind == 'punct':
+				in_bases = True
+			elif tx == ';' or (not in_bases and tx in (')', ',', '=', '*', '&') and t[j].kind == 'punct'):
 				return j, False
 			if tx == '(':
 				# alignas(...), UE_DEPRECATED(...) and the like before the name

@@ -305,3 +305,36 @@ TEST(UObjectReflection, StructOperationsWorkOnRawMemory)
 	EXPECT_EQ(((FFixtureDerivedRule*)C)->Match, EFixtureEnvironment::Staging);
 	Derived->DestroyStruct(C);
 }
+
+TEST(UObjectReflection, HeaderToolReadsNestedTypesConditionsAndTrickyText)
+{
+	UClass* Outer = UFixtureOuter::StaticClass();
+	TArray<FString> Names;
+	for (TFieldIterator<FProperty> It(Outer); It; ++It)
+	{
+		Names.Add(It->GetName());
+	}
+	EXPECT_EQ(Str(FString::Join(Names, TEXT(" "))), "Inner InnersByName EditorOnlyNote PrivateCount");
+
+	UScriptStruct* Inner = UFixtureOuter::FInner::StaticStruct();
+	EXPECT_EQ(Str(Inner->GetStructCPPName()), "FInner");
+	EXPECT_EQ(CastField<FStructProperty>(Outer->FindPropertyByName(TEXT("Inner")))->Struct, Inner);
+	FMapProperty* Map = CastField<FMapProperty>(Outer->FindPropertyByName(TEXT("InnersByName")));
+	ASSERT_NE(Map, nullptr);
+	EXPECT_EQ(CastField<FStructProperty>(CastField<FArrayProperty>(Map->ValueProp)->Inner)->Struct, Inner);
+
+	FProperty* InnerProperty = Outer->FindPropertyByName(TEXT("Inner"));
+	EXPECT_EQ(Str(InnerProperty->GetMetaData(TEXT("Category"))), "Nested");
+	EXPECT_EQ(Str(InnerProperty->GetMetaData(TEXT("ToolTip"))), "Braces { and ( inside strings are text");
+	EXPECT_EQ(Str(InnerProperty->GetDisplayNameText().ToString()), "Inner value");
+	EXPECT_EQ(Str(InnerProperty->GetMetaData(TEXT("Comment"))), "// A comment that mentions UPROPERTY(Config) int32 NotAProperty; is only a comment.");
+
+	FProperty* EditorOnly = Outer->FindPropertyByName(TEXT("EditorOnlyNote"));
+	EXPECT_TRUE(EditorOnly->HasAnyPropertyFlags(CPF_EditorOnly));
+	UFixtureOuter* Object = NewObject<UFixtureOuter>();
+	EXPECT_EQ(Str(*EditorOnly->ContainerPtrToValuePtr<FString>(Object)), "UCLASS(\"not markup\")");
+
+	FProperty* Private = Outer->FindPropertyByName(TEXT("PrivateCount"));
+	EXPECT_TRUE(Private->HasAnyPropertyFlags(CPF_NativeAccessSpecifierPrivate));
+	EXPECT_EQ(*Private->ContainerPtrToValuePtr<int32>(Object), 4);
+}

@@ -229,6 +229,46 @@ public:
 	FFixtureChanged OnChanged;
 };
 
+/** A reflected struct declared inside a reflected class, and markup the header tool must read around. */
+UCLASS()
+class UFixtureOuter : public UObject
+{
+	GENERATED_BODY()
+
+public:
+	USTRUCT()
+	struct FInner
+	{
+		GENERATED_BODY()
+
+		UPROPERTY()
+		int32 Value = 0;
+	};
+
+	// A comment that mentions UPROPERTY(Config) int32 NotAProperty; is only a comment.
+	UPROPERTY(EditAnywhere,
+		Category = "Nested", // specifiers may span lines
+		meta = (ToolTip = "Braces { and ( inside strings are text",
+			DisplayName = "Inner value"))
+	FInner Inner;
+
+	UPROPERTY()
+	TMap<FName, TArray<FInner>> InnersByName = {};
+
+#if WITH_EDITORONLY_DATA
+	UPROPERTY()
+	FString EditorOnlyNote{TEXT("UCLASS(\"not markup\")")};
+#endif
+
+#if 0
+	UPROPERTY() this is not C++ and must be ignored (
+#endif
+
+private:
+	UPROPERTY()
+	int32 PrivateCount = 4;
+};
+
 /** Built through the object initializer constructor, declared the legacy way. */
 UCLASS()
 class UFixtureLegacyObject : public UObject
