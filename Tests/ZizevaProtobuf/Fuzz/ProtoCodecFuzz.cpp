@@ -1,7 +1,7 @@
 // Fuzzes the codec's decoding and reflection's conversions with arbitrary bytes, as binary and as JSON, into
 // the hand-made structs of the codec tests. The first byte picks the target. Whatever decodes must encode
 // again in binary and decode once more; a failed decode must leave the reader where it was.
-#include "ProtoCodecFixture.h"
+#include "../ProtoCodecFixture.h"
 #include "ZizevaProtoReflection.h"
 #include "ZizevaProtoRuntime.h"
 
