@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "ZizevaOfflineQueue.generated.h"
 
 /** One parked call. Unbound functions are not called; an unbound IsAlive counts as alive. */
 struct FOfflineQueueEntry
@@ -16,6 +17,7 @@ struct FOfflineQueueEntry
 };
 
 /** What a full offline queue drops. */
+UENUM(BlueprintType)
 enum class EZizevaOfflineDropPolicy : uint8
 {
 	/** Queue full -> drop the OLDEST queued entry to admit the new one (default). */
