@@ -1100,12 +1100,9 @@ namespace ZizevaProtobufLibrary
 
 	bool SerializeBinary(const FMessage& Message, std::string& OutBytes)
 	{
-		if (Message.ByteSizeLong() > static_cast<size_t>(MAX_int32))
-		{
-			return false;
-		}
+		// The library refuses messages over 2 GiB itself; the count must also fit an engine array.
 		google::protobuf::LogSilencer Silence;
-		return Message.SerializeToString(&OutBytes);
+		return Message.SerializeToString(&OutBytes) && OutBytes.size() <= static_cast<size_t>(MAX_int32);
 	}
 
 	bool EncodeJson(FZizevaDefPool& Pool, const FMessage& Message, EJsonStyle Style, std::string& OutText, std::string& OutError)
