@@ -1,0 +1,65 @@
+// The six plugin modules load by name in dependency order and shut down in the reverse order.
+#include <gtest/gtest.h>
+
+#include "Containers/StringConv.h"
+#include "Modules/ModuleManager.h"
+#include "StandIn/StandInEngine.h"
+#include "StandIn/StandInLog.h"
+
+namespace
+{
+	// Dependency order: every module after the modules it links against.
+	const TCHAR* const PluginModules[] = {
+		TEXT("ZizevaProtobuf"),
+		TEXT("ZizevaConnect"),
+		TEXT("ZizevaCentrifuge"),
+		TEXT("ZizevaProto"),
+		TEXT("Zizeva"),
+		TEXT("ZizevaEditor"),
+	};
+}
+
+TEST(PluginModules, LoadInDependencyOrderAndShutDownInReverse)
+{
+	FModuleManager& Modules = FModuleManager::Get();
+	for (const TCHAR* Name : PluginModules)
+	{
+		EXPECT_TRUE(Modules.ModuleExists(Name)) << "module not registered: " << TCHAR_TO_UTF8(Name);
+		EXPECT_NE(Modules.LoadModule(FName(Name)), nullptr) << TCHAR_TO_UTF8(Name);
+	}
+
+	TArray<FName> Loaded;
+	Modules.GetLoadedModuleNames(Loaded);
+	TArray<FName> Expected;
+	for (const TCHAR* Name : PluginModules)
+	{
+		Expected.Add(FName(Name));
+	}
+	EXPECT_EQ(Loaded, Expected);
+
+	FStandInLog::SetCategoryVerbosity(FName(TEXT("LogModuleManager")), ELogVerbosity::Verbose);
+	FStandInLogCapture Capture;
+	FStandInEngine::ShutdownAllModules();
+	Capture.Stop();
+
+	TArray<FString> ShutDown;
+	for (const FStandInLogLine& Line : Capture.GetLines(FName(TEXT("LogModuleManager"))))
+	{
+		FString Name;
+		if (Line.Text.Split(TEXT("module "), nullptr, &Name))
+		{
+			Name.Split(TEXT(" "), &Name, nullptr);
+			ShutDown.Add(Name);
+		}
+	}
+	TArray<FString> Reverse;
+	for (int32 Index = UE_ARRAY_COUNT(PluginModules) - 1; Index >= 0; --Index)
+	{
+		Reverse.Add(PluginModules[Index]);
+	}
+	EXPECT_EQ(ShutDown, Reverse);
+	for (const TCHAR* Name : PluginModules)
+	{
+		EXPECT_FALSE(Modules.IsModuleLoaded(FName(Name))) << TCHAR_TO_UTF8(Name);
+	}
+}
