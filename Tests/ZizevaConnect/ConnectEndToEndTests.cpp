@@ -222,6 +222,23 @@ TEST_F(ConnectEndToEndTest, UnaryCallsInEveryProtocolWireFormatAndCompression)
 	}
 }
 
+TEST_F(ConnectEndToEndTest, AnEmptyAnswerGzippedByTheServerIsAnEmptyMessage)
+{
+	// A compressing server gzips even an empty message: 20 bytes that declare 0.
+	for (EConnectProtocol::Type Protocol : {EConnectProtocol::Connect, EConnectProtocol::GrpcWeb})
+	{
+		SCOPED_TRACE((int32)Protocol);
+		TSharedRef<FConnectTransport> Transport = FConnectTransport::Create(ConnectUrl(true));
+		Transport->SetProtocol(Protocol);
+		FRawOutcome Outcome;
+		FHttpRequestRef Request = SendRaw(*Transport, LoginPath, "", {}, Outcome);
+		ASSERT_EQ(Outcome.Calls, 1);
+		EXPECT_TRUE(Outcome.bOk) << ToStd(Outcome.Error.Message);
+		EXPECT_TRUE(Outcome.Bytes.empty());
+		EXPECT_EQ(ResponseHeader(Request, Protocol == EConnectProtocol::GrpcWeb ? TEXT("grpc-encoding") : TEXT("content-encoding")), "gzip");
+	}
+}
+
 TEST_F(ConnectEndToEndTest, ErrorsCarryCodesMessagesAndDetails)
 {
 	struct FCase

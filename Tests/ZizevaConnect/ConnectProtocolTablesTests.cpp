@@ -158,6 +158,11 @@ TEST(ConnectGzipTest, RoundTripAndLimits)
 	ASSERT_TRUE(FConnectTransport::GzipDecompress(View(StdToBytes(Packed)), Out));
 	EXPECT_EQ(BytesToStd(Out), Plain);
 
+	// An empty stream declares zero bytes and inflates to nothing.
+	TArray<uint8> Nothing = StdToBytes("stale");
+	ASSERT_TRUE(FConnectTransport::GzipDecompress(View(StdToBytes(Gzip(""))), Nothing));
+	EXPECT_EQ(Nothing.Num(), 0);
+
 	// Shorter than a gzip header and trailer.
 	const TArray<uint8> Short = StdToBytes(std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x03\x00\x00\x00\x00\x00\x00", 17));
 	TArray<uint8> Untouched = StdToBytes("keep");

@@ -4,7 +4,7 @@
 
 #include <curl/curl.h>
 
-#include <condition_variable>
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <thread>

@@ -269,7 +269,10 @@ bool FConnectTransport::GzipDecompress(TArrayView<const uint8> In, TArray<uint8>
 	}
 	TArray<uint8> Buffer;
 	Buffer.SetNumUninitialized((int32)DeclaredSize);
-	if (!FCompression::UncompressMemory(NAME_Gzip, Buffer.GetData(), (int32)DeclaredSize, In.GetData(), In.Num(), COMPRESS_NoFlags))
+	// An empty stream still needs somewhere to inflate into.
+	uint8 Scratch = 0;
+	void* Target = DeclaredSize > 0 ? (void*)Buffer.GetData() : (void*)&Scratch;
+	if (!FCompression::UncompressMemory(NAME_Gzip, Target, (int32)DeclaredSize, In.GetData(), In.Num(), COMPRESS_NoFlags))
 	{
 		return false;
 	}
