@@ -554,7 +554,7 @@ class HeaderParser:
 					i = head_end
 					continue
 				if owner is not None and text == owner.name and i + 1 < end and t[i + 1].text == '(' and \
-						(i == 0 or t[i - 1].text not in ('~', '::')):
+						(i == 0 or t[i - 1].text not in ('~', '::', 'operator')):
 					close = _match(t, i + 1, '(', ')')
 					params = t[i + 2:close - 1]
 					ptext = [p.text for p in params]

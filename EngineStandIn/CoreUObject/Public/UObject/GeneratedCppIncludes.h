@@ -225,7 +225,7 @@ namespace UECodeGen_Private
 	/** Makes the property for a member of C++ type T. Container elements get the container's name
 	 *  (a map's key gets "<Name>_Key"). */
 	template <typename T>
-	FProperty* NewProperty(FFieldVariant Owner, const FName& Name, int32 Offset, EPropertyFlags Flags)
+	FORCENOINLINE FProperty* NewProperty(FFieldVariant Owner, const FName& Name, int32 Offset, EPropertyFlags Flags)
 	{
 		const EObjectFlags ObjectFlags = RF_Public | RF_MarkAsNative | RF_Transient;
 		if constexpr (std::is_same_v<T, bool>)
@@ -337,7 +337,7 @@ namespace UECodeGen_Private
 	}
 
 	template <typename MemberType>
-	void AddProperty(UStruct* Owner, const TCHAR* Name, int32 Offset, EPropertyFlags Flags, std::initializer_list<FMetaDataPairParam> MetaData)
+	FORCENOINLINE void AddProperty(UStruct* Owner, const TCHAR* Name, int32 Offset, EPropertyFlags Flags, std::initializer_list<FMetaDataPairParam> MetaData)
 	{
 		FProperty* Property;
 		if constexpr (std::is_array_v<MemberType>)
