@@ -5,7 +5,7 @@
 // WebSocket endpoint: any path. Per-connection faults from the query string:
 //   ping=<s>&pong=0|1   server ping interval (0 = none) and whether pongs are asked for (default --ping, 1)
 //   split=1             every message the peer sends is cut in two inside its first frame
-//   silent=1            the socket is accepted and nothing is ever answered
+//   silent=1            the socket is accepted, commands are read and logged, nothing is ever answered
 //   oversize=1          after the connect reply, a frame that declares 67,108,865 bytes
 //
 // Tokens (connection and subscription) are plain test texts, not credentials:
@@ -182,7 +182,6 @@ class Connection {
   }
 
   onMessage(data, isBinary) {
-    if (this.silent) return;
     if (!isBinary) {
       this.close(3501, "bad request");
       return;
@@ -209,6 +208,13 @@ class Connection {
       } catch {
         this.close(3501, "bad request");
         return;
+      }
+      if (this.silent) {
+        // Read and logged, never answered.
+        const method = Object.keys(command).find((key) => key !== "id") ?? "none";
+        if (method === "connect") stats.connects++;
+        commandLog.push({ client: this.id, id: command.id ?? 0, method, silent: true });
+        continue;
       }
       if (this.handle(command, out, after) === false) return;
     }

@@ -8,6 +8,15 @@
 
 DEFINE_LOG_CATEGORY(LogWebSockets);
 
+namespace
+{
+	FStandInWebSockets::FSocketFactory& SocketFactory()
+	{
+		static FStandInWebSockets::FSocketFactory Factory;
+		return Factory;
+	}
+}
+
 FWebSocketsModule& FWebSocketsModule::Get()
 {
 	return FModuleManager::LoadModuleChecked<FWebSocketsModule>(TEXT("WebSockets"));
@@ -15,6 +24,10 @@ FWebSocketsModule& FWebSocketsModule::Get()
 
 TSharedRef<IWebSocket> FWebSocketsModule::CreateWebSocket(const FString& Url, const TArray<FString>& Protocols, const TMap<FString, FString>& UpgradeHeaders)
 {
+	if (SocketFactory())
+	{
+		return SocketFactory()(Url, Protocols, UpgradeHeaders);
+	}
 	return MakeShared<FLwsWebSocket>(Url, Protocols, UpgradeHeaders);
 }
 
@@ -35,6 +48,11 @@ void FWebSocketsModule::StartupModule()
 void FWebSocketsModule::ShutdownModule()
 {
 	FLwsWebSocketsManager::Get().Shutdown();
+}
+
+void FStandInWebSockets::SetSocketFactory(FSocketFactory Factory)
+{
+	SocketFactory() = MoveTemp(Factory);
 }
 
 bool FStandInWebSockets::SetTrustedCertificatesFile(const FString& PemPath)

@@ -1,14 +1,21 @@
 #include "Modules/ModuleManager.h"
+#include "ZizevaUpbProtocolRegistry.h"
+
+#include "Centrifuge/ZizevaCentrifugeSchema.inl"
 
 class FZizevaCentrifugeModule : public IModuleInterface
 {
 public:
 	virtual void StartupModule() override
 	{
+		// The published Centrifuge client protocol, so that its messages can be found by full name (traffic
+		// views, JSON renderings). The client itself reads and writes the wire by hand.
+		ZizevaProtobuf_RegisterFileDescriptorBase64(ZizevaCentrifugeClientProtoBase64, ZizevaCentrifugeClientProtoBase64Length, "centrifuge/client.proto");
 	}
 
 	virtual void ShutdownModule() override
 	{
+		// The schema stays in the pool until the protobuf module frees it.
 	}
 };
 

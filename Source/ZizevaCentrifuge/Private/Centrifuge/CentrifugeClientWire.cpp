@@ -1,0 +1,764 @@
+// The wire layer of FCentrifugeClient: command frames and the transmit queue, the receive buffer and its
+// frame parser, reply and push dispatch, error routing and the failing of waiting requests.
+#include "Centrifuge/CentrifugeClient.h"
+
+#include "CentrifugeProtocol.h"
+#include "IWebSocket.h"
+#include "ZizevaProtoWire.h"
+
+using namespace CentrifugeProtocol;
+
+namespace
+{
+	void WriteStringField(FProtoWriter& Writer, uint32 Field, const FString& Text)
+	{
+		if (!Text.IsEmpty())
+		{
+			Writer.WriteTag(Field, WireLengthDelimited);
+			Writer.WriteString(Text);
+		}
+	}
+
+	/** What DispatchReply keeps of a Reply: the id, the error and views of the result and push fields. */
+	struct FReplyFields
+	{
+		uint32 Id = 0;
+		bool bHasError = false;
+		uint32 ErrorCode = 0;
+		FString ErrorMessage;
+		bool bErrorTemporary = false;
+		TOptional<TArrayView<const uint8>> Push;
+		TOptional<TArrayView<const uint8>> Connect;
+		TOptional<TArrayView<const uint8>> Subscribe;
+		TOptional<TArrayView<const uint8>> Publish;
+		TOptional<TArrayView<const uint8>> Presence;
+		TOptional<TArrayView<const uint8>> PresenceStats;
+		TOptional<TArrayView<const uint8>> History;
+		TOptional<TArrayView<const uint8>> Refresh;
+		TOptional<TArrayView<const uint8>> SubRefresh;
+
+		bool HasAnyResult() const
+		{
+			return Push.IsSet() || Connect.IsSet() || Subscribe.IsSet() || Publish.IsSet() || Presence.IsSet()
+				|| PresenceStats.IsSet() || History.IsSet() || Refresh.IsSet() || SubRefresh.IsSet();
+		}
+	};
+
+	/** Reads an Error: code (1), message (2), temporary (3). A failure ends it, keeping what was read. */
+	void DecodeError(TArrayView<const uint8> Bytes, FReplyFields& Out)
+	{
+		FProtoReader Reader(Bytes);
+		while (!Reader.AtEnd())
+		{
+			uint32 Field = 0;
+			uint8 WireType = 0;
+			if (!Reader.ReadTag(Field, WireType))
+			{
+				return;
+			}
+			uint64 Value = 0;
+			if (Field == 1 && WireType == WireVarint)
+			{
+				if (!Reader.ReadVarint(Value))
+				{
+					return;
+				}
+				Out.ErrorCode = (uint32)Value;
+			}
+			else if (Field == 2 && WireType == WireLengthDelimited)
+			{
+				if (!Reader.ReadString(Out.ErrorMessage))
+				{
+					return;
+				}
+			}
+			else if (Field == 3 && WireType == WireVarint)
+			{
+				if (!Reader.ReadBool(Out.bErrorTemporary))
+				{
+					return;
+				}
+			}
+			else if (!Reader.SkipField(WireType))
+			{
+				return;
+			}
+		}
+	}
+
+	/** Reads the fields of a Reply; false when the frame does not decode at its top level. */
+	bool DecodeReply(TArrayView<const uint8> Frame, FReplyFields& Out)
+	{
+		FProtoReader Reader(Frame);
+		while (!Reader.AtEnd())
+		{
+			uint32 Field = 0;
+			uint8 WireType = 0;
+			if (!Reader.ReadTag(Field, WireType))
+			{
+				return false;
+			}
+			TOptional<TArrayView<const uint8>>* Slot = nullptr;
+			switch (Field)
+			{
+			case ReplyId:
+			{
+				uint64 Value = 0;
+				if (WireType != WireVarint || !Reader.ReadVarint(Value))
+				{
+					return false;
+				}
+				Out.Id = (uint32)Value;
+				continue;
+			}
+			case ReplyError:
+			{
+				TArrayView<const uint8> ErrorBytes;
+				if (WireType != WireLengthDelimited || !Reader.ReadLengthDelimited(ErrorBytes))
+				{
+					return false;
+				}
+				Out.bHasError = true;
+				DecodeError(ErrorBytes, Out);
+				continue;
+			}
+			case ReplyPush: Slot = &Out.Push; break;
+			case ReplyConnect: Slot = &Out.Connect; break;
+			case ReplySubscribe: Slot = &Out.Subscribe; break;
+			case ReplyPublish: Slot = &Out.Publish; break;
+			case ReplyPresence: Slot = &Out.Presence; break;
+			case ReplyPresenceStats: Slot = &Out.PresenceStats; break;
+			case ReplyHistory: Slot = &Out.History; break;
+			case ReplyRefresh: Slot = &Out.Refresh; break;
+			case ReplySubRefresh: Slot = &Out.SubRefresh; break;
+			default:
+				if (!Reader.SkipField(WireType))
+				{
+					return false;
+				}
+				continue;
+			}
+			TArrayView<const uint8> Bytes;
+			if (WireType != WireLengthDelimited || !Reader.ReadLengthDelimited(Bytes))
+			{
+				return false;
+			}
+			*Slot = Bytes;
+		}
+		return true;
+	}
+}
+
+uint32 FCentrifugeClient::TakeCommandId()
+{
+	// 0 means "no command" everywhere, so the counter skips it when it wraps.
+	if (NextCommandId == 0)
+	{
+		NextCommandId = 1;
+	}
+	return NextCommandId++;
+}
+
+void FCentrifugeClient::EnqueueTxFrame(TArray<uint8>&& Frame)
+{
+	if (Frame.Num() == 0)
+	{
+		return;
+	}
+	PendingTxFrames.Add(MoveTemp(Frame));
+	EnsureFlushTickerArmed();
+}
+
+void FCentrifugeClient::EnsureFlushTickerArmed()
+{
+	if (FlushTickerHandle.IsValid())
+	{
+		return;
+	}
+	FlushTickerHandle = ArmTimer(0.0, [](FCentrifugeClient& Client)
+	{
+		Client.FlushTickerHandle.Reset();
+		Client.FlushPendingTx();
+	});
+}
+
+void FCentrifugeClient::FlushPendingTx()
+{
+	if (PendingTxFrames.Num() == 0 || !WebSocket.IsValid() || !WebSocket->IsConnected())
+	{
+		return;
+	}
+	TArray<TArray<uint8>> Frames = MoveTemp(PendingTxFrames);
+	PendingTxFrames.Reset();
+	int32 Total = 0;
+	for (const TArray<uint8>& Frame : Frames)
+	{
+		Total += Frame.Num();
+	}
+	TArray<uint8> Message;
+	Message.Reserve(Total);
+	for (const TArray<uint8>& Frame : Frames)
+	{
+		Message.Append(Frame);
+	}
+	WebSocket->Send(Message.GetData(), (SIZE_T)Message.Num(), true);
+}
+
+void FCentrifugeClient::FlushNow()
+{
+	FlushPendingTx();
+}
+
+void FCentrifugeClient::QueueCommand(uint32 Id, uint32 RequestField, const TArray<uint8>& Request)
+{
+	FProtoWriter Command;
+	if (Id != 0)
+	{
+		Command.WriteTag(CommandId, WireVarint);
+		Command.WriteVarint(Id);
+	}
+	Command.WriteTag(RequestField, WireLengthDelimited);
+	Command.WriteLengthDelimitedRaw(Request.GetData(), Request.Num());
+	TArray<uint8> Frame;
+	FrameLengthDelimited(Frame, Command.Bytes());
+	EnqueueTxFrame(MoveTemp(Frame));
+}
+
+void FCentrifugeClient::SendCommandConnect(const FString& Token)
+{
+	ConnectCommandId = TakeCommandId();
+	FProtoWriter Request;
+	WriteStringField(Request, 1, Token);
+	WriteStringField(Request, 4, ClientName);
+	WriteStringField(Request, 5, ClientVersion);
+	QueueCommand(ConnectCommandId, CommandConnect, Request.Bytes());
+}
+
+void FCentrifugeClient::SendCommandRefresh(uint32 Id, const FString& Token)
+{
+	FProtoWriter Request;
+	WriteStringField(Request, 1, Token);
+	QueueCommand(Id, CommandRefresh, Request.Bytes());
+}
+
+void FCentrifugeClient::SendCommandSubscribe(uint32 Id, const FString& Channel, bool bRecover, uint64 InOffset, const FString& InEpoch, const FString& Token)
+{
+	FProtoWriter Request;
+	WriteStringField(Request, 1, Channel);
+	WriteStringField(Request, 2, Token);
+	if (bRecover)
+	{
+		Request.WriteTag(3, WireVarint);
+		Request.WriteVarint(1);
+		WriteStringField(Request, 6, InEpoch);
+		if (InOffset != 0)
+		{
+			Request.WriteTag(7, WireVarint);
+			Request.WriteVarint(InOffset);
+		}
+	}
+	QueueCommand(Id, CommandSubscribe, Request.Bytes());
+}
+
+void FCentrifugeClient::SendCommandSubRefresh(uint32 Id, const FString& Channel, const FString& Token)
+{
+	FProtoWriter Request;
+	WriteStringField(Request, 1, Channel);
+	WriteStringField(Request, 2, Token);
+	QueueCommand(Id, CommandSubRefresh, Request.Bytes());
+}
+
+void FCentrifugeClient::SendCommandUnsubscribe(uint32 Id, const FString& Channel)
+{
+	FProtoWriter Request;
+	WriteStringField(Request, 1, Channel);
+	QueueCommand(Id, CommandUnsubscribe, Request.Bytes());
+}
+
+void FCentrifugeClient::SendCommandPublish(uint32 Id, const FString& Channel, const TArray<uint8>& Data)
+{
+	FProtoWriter Request;
+	WriteStringField(Request, 1, Channel);
+	Request.WriteTag(2, WireLengthDelimited);
+	Request.WriteLengthDelimitedRaw(Data.GetData(), Data.Num());
+	QueueCommand(Id, CommandPublish, Request.Bytes());
+}
+
+void FCentrifugeClient::SendCommandPresence(uint32 Id, const FString& Channel)
+{
+	FProtoWriter Request;
+	WriteStringField(Request, 1, Channel);
+	QueueCommand(Id, CommandPresence, Request.Bytes());
+}
+
+void FCentrifugeClient::SendCommandPresenceStats(uint32 Id, const FString& Channel)
+{
+	FProtoWriter Request;
+	WriteStringField(Request, 1, Channel);
+	QueueCommand(Id, CommandPresenceStats, Request.Bytes());
+}
+
+void FCentrifugeClient::SendCommandHistory(uint32 Id, const FString& Channel, int32 Limit)
+{
+	FProtoWriter Request;
+	WriteStringField(Request, 1, Channel);
+	if (Limit != 0)
+	{
+		// int32 on the wire: a negative limit is sign-extended to ten bytes.
+		Request.WriteTag(7, WireVarint);
+		Request.WriteVarint((uint64)(int64)Limit);
+	}
+	QueueCommand(Id, CommandHistory, Request.Bytes());
+}
+
+void FCentrifugeClient::SendPongIfNeeded()
+{
+	if (bServerWantsPong && WebSocket.IsValid())
+	{
+		TArray<uint8> Pong;
+		Pong.Add(0);
+		EnqueueTxFrame(MoveTemp(Pong));
+	}
+}
+
+void FCentrifugeClient::HandleWsMessage(const uint8* Data, uint64 Size, bool bLastFragment)
+{
+	if (Size > 0)
+	{
+		RxBuffer.Append(Data, (int32)Size);
+	}
+	// A message is parsed once it is complete, or earlier once its bytes could not all belong to one legal
+	// frame still to come, so that a peer cannot grow the buffer without bound.
+	if (!bLastFragment && (uint64)RxBuffer.Num() <= MaxFrameSize + 10)
+	{
+		return;
+	}
+
+	// Parse from a buffer of our own: a handler may empty RxBuffer (a reconnect does), which then ends the
+	// parsing without pulling the bytes from under a view that is still being decoded.
+	TArray<uint8> Buffer = MoveTemp(RxBuffer);
+	RxBuffer.Reset();
+	const uint32 ResetMark = RxResetCount;
+	int64 Pos = 0;
+	while (Pos < Buffer.Num())
+	{
+		uint64 Length = 0;
+		int64 At = Pos;
+		bool bComplete = false;
+		for (uint32 Shift = 0; At < Buffer.Num(); Shift += 7)
+		{
+			const uint8 Byte = Buffer[At++];
+			Length |= (uint64)(Byte & 0x7F) << Shift;
+			if ((Byte & 0x80) == 0)
+			{
+				bComplete = true;
+				break;
+			}
+			if (Shift + 7 > 63)
+			{
+				// The next group would start beyond bit 63: more than ten bytes.
+				FailConnectionProtocolError(FString::Printf(TEXT("malformed frame length (len=%llu cap=%llu)"), (unsigned long long)Length, (unsigned long long)MaxFrameSize));
+				return;
+			}
+		}
+		if (!bComplete)
+		{
+			break;
+		}
+		if (Length > MaxFrameSize)
+		{
+			FailConnectionProtocolError(FString::Printf(TEXT("malformed frame length (len=%llu cap=%llu)"), (unsigned long long)Length, (unsigned long long)MaxFrameSize));
+			return;
+		}
+		if ((uint64)(Buffer.Num() - At) < Length)
+		{
+			break;
+		}
+		DispatchReply(TArrayView<const uint8>(Buffer.GetData() + At, (int32)Length));
+		Pos = At + (int64)Length;
+		if (RxResetCount != ResetMark)
+		{
+			// The buffer was emptied by a handler: what is left belongs to a connection that is gone.
+			return;
+		}
+	}
+
+	if (Pos >= Buffer.Num())
+	{
+		Buffer.Reset();
+	}
+	else if (Pos > 0)
+	{
+		Buffer.RemoveAt(0, (int32)Pos, EAllowShrinking::No);
+	}
+	RxBuffer = MoveTemp(Buffer);
+}
+
+void FCentrifugeClient::DispatchReply(TArrayView<const uint8> Frame)
+{
+	if (Frame.Num() == 0)
+	{
+		// The server's ping.
+		ArmPingWatchdog();
+		SendPongIfNeeded();
+		return;
+	}
+
+	FReplyFields Reply;
+	if (!DecodeReply(Frame, Reply))
+	{
+		OnError.Broadcast(TEXT("decode_error"), TEXT("failed to decode Reply"));
+		return;
+	}
+
+	if (Reply.bHasError)
+	{
+		OnReplyError(Reply.Id, Reply.ErrorCode, Reply.ErrorMessage, Reply.bErrorTemporary);
+		return;
+	}
+	if (Reply.Id == 0 && !Reply.HasAnyResult())
+	{
+		ArmPingWatchdog();
+		SendPongIfNeeded();
+		return;
+	}
+
+	if (Reply.Publish.IsSet())
+	{
+		OnReplyPublish(Reply.Id);
+	}
+	else if (Reply.History.IsSet())
+	{
+		OnReplyHistory(Reply.Id, Reply.History.GetValue());
+	}
+	else if (Reply.Presence.IsSet())
+	{
+		OnReplyPresence(Reply.Id, Reply.Presence.GetValue());
+	}
+	else if (Reply.PresenceStats.IsSet())
+	{
+		OnReplyPresenceStats(Reply.Id, Reply.PresenceStats.GetValue());
+	}
+	else if (Reply.Refresh.IsSet())
+	{
+		OnReplyRefresh(Reply.Id, Reply.Refresh.GetValue());
+	}
+	else if (Reply.SubRefresh.IsSet())
+	{
+		OnReplySubRefresh(Reply.Id, Reply.SubRefresh.GetValue());
+	}
+	else if (Reply.Connect.IsSet())
+	{
+		if (Reply.Id != 0 && Reply.Id == ConnectCommandId)
+		{
+			OnReplyConnect(Reply.Id, TArray<uint8>(Reply.Connect.GetValue().GetData(), Reply.Connect.GetValue().Num()));
+		}
+	}
+	else if (Reply.Subscribe.IsSet())
+	{
+		OnReplySubscribe(Reply.Id, Reply.Subscribe.GetValue());
+	}
+	else if (Reply.Push.IsSet())
+	{
+		DispatchPush(Reply.Push.GetValue());
+	}
+}
+
+void FCentrifugeClient::DispatchPush(TArrayView<const uint8> PushBytes)
+{
+	FString Channel;
+	TOptional<TArrayView<const uint8>> Pub;
+	TOptional<TArrayView<const uint8>> Join;
+	TOptional<TArrayView<const uint8>> Leave;
+	TOptional<TArrayView<const uint8>> Unsubscribe;
+	TOptional<TArrayView<const uint8>> Disconnect;
+	{
+		FProtoReader Reader(PushBytes);
+		while (!Reader.AtEnd())
+		{
+			uint32 Field = 0;
+			uint8 WireType = 0;
+			if (!Reader.ReadTag(Field, WireType))
+			{
+				break;
+			}
+			if (Field == 2)
+			{
+				if (WireType != WireLengthDelimited || !Reader.ReadString(Channel))
+				{
+					break;
+				}
+				continue;
+			}
+			TOptional<TArrayView<const uint8>>* Slot = Field == 4 ? &Pub
+				: Field == 5 ? &Join
+				: Field == 6 ? &Leave
+				: Field == 7 ? &Unsubscribe
+				: Field == 11 ? &Disconnect
+				: nullptr;
+			if (!Slot)
+			{
+				if (!Reader.SkipField(WireType))
+				{
+					break;
+				}
+				continue;
+			}
+			TArrayView<const uint8> Bytes;
+			if (WireType != WireLengthDelimited || !Reader.ReadLengthDelimited(Bytes))
+			{
+				break;
+			}
+			*Slot = Bytes;
+		}
+	}
+
+	if (Pub.IsSet())
+	{
+		TArray<uint8> Data;
+		uint64 PubOffset = 0;
+		DecodePublication(Pub.GetValue(), Data, PubOffset);
+		OnPushPub(Channel, Data, PubOffset);
+	}
+	if (Join.IsSet())
+	{
+		FZizevaCentrifugeClientInfo Info;
+		if (DecodeJoinLeaveInfo(Join.GetValue(), Info))
+		{
+			OnPushJoin(Channel, Info);
+		}
+	}
+	if (Leave.IsSet())
+	{
+		FZizevaCentrifugeClientInfo Info;
+		if (DecodeJoinLeaveInfo(Leave.GetValue(), Info))
+		{
+			OnPushLeave(Channel, Info);
+		}
+	}
+	if (Unsubscribe.IsSet())
+	{
+		uint32 Code = 0;
+		FString Reason;
+		FProtoReader Reader(Unsubscribe.GetValue());
+		while (!Reader.AtEnd())
+		{
+			uint32 Field = 0;
+			uint8 WireType = 0;
+			uint64 Value = 0;
+			if (!Reader.ReadTag(Field, WireType))
+			{
+				break;
+			}
+			if (Field == 2 && WireType == WireVarint)
+			{
+				if (!Reader.ReadVarint(Value))
+				{
+					break;
+				}
+				Code = (uint32)Value;
+			}
+			else if (Field == 3 && WireType == WireLengthDelimited)
+			{
+				if (!Reader.ReadString(Reason))
+				{
+					break;
+				}
+			}
+			else if (!Reader.SkipField(WireType))
+			{
+				break;
+			}
+		}
+		OnPushUnsubscribe(Channel, Code, Reason);
+	}
+	if (Disconnect.IsSet())
+	{
+		uint32 Code = 0;
+		FString Reason;
+		bool bReconnect = false;
+		FProtoReader Reader(Disconnect.GetValue());
+		while (!Reader.AtEnd())
+		{
+			uint32 Field = 0;
+			uint8 WireType = 0;
+			uint64 Value = 0;
+			if (!Reader.ReadTag(Field, WireType))
+			{
+				break;
+			}
+			if (Field == 1 && WireType == WireVarint)
+			{
+				if (!Reader.ReadVarint(Value))
+				{
+					break;
+				}
+				Code = (uint32)Value;
+			}
+			else if (Field == 2 && WireType == WireLengthDelimited)
+			{
+				if (!Reader.ReadString(Reason))
+				{
+					break;
+				}
+			}
+			else if (Field == 3 && WireType == WireVarint)
+			{
+				if (!Reader.ReadBool(bReconnect))
+				{
+					break;
+				}
+			}
+			else if (!Reader.SkipField(WireType))
+			{
+				break;
+			}
+		}
+		OnPushDisconnect((int32)Code, Reason, bReconnect);
+	}
+}
+
+void FCentrifugeClient::OnReplyError(uint32 Id, uint32 Code, const FString& Message, bool bTemporary)
+{
+	RecordIncomingReply(Id, (int32)Code, Message, TypeName(TEXT("Error")), 0);
+	const FString Text = FString::Printf(TEXT("error %u: %s"), Code, *Message);
+
+	if (Id != 0 && Id == ConnectCommandId)
+	{
+		ConnectCommandId = 0;
+		bReconnectAllowed = bTemporary;
+		if (bTemporary)
+		{
+			OnError.Broadcast(TEXT("connect_error"), Text);
+		}
+		else
+		{
+			EnterUnauthorized(FString::Printf(TEXT("connect rejected: %s"), *Text));
+		}
+		if (WebSocket.IsValid())
+		{
+			WebSocket->Close(1000, FString());
+		}
+		else
+		{
+			State = ECentrifugeState::Disconnected;
+		}
+		return;
+	}
+
+	if (Id != 0 && Id == RefreshCommandId)
+	{
+		RefreshCommandId = 0;
+		EnterUnauthorized(FString::Printf(TEXT("connection refresh rejected: %s"), *Text));
+		return;
+	}
+
+	FString RefreshChannel;
+	if (PendingSubRefreshes.RemoveAndCopyValue(Id, RefreshChannel))
+	{
+		if (const TSharedPtr<FCentrifugeSubscription>* Sub = Subscriptions.Find(RefreshChannel))
+		{
+			const TSharedPtr<FCentrifugeSubscription> Pinned = *Sub;
+			Pinned->State = ECentrifugeSubState::Unsubscribed;
+			Pinned->OnUnsubscribed.Broadcast(FString::Printf(TEXT("sub refresh rejected: %s"), *Text));
+		}
+		return;
+	}
+
+	FPublishCallback PublishCallback;
+	if (PendingPublishes.RemoveAndCopyValue(Id, PublishCallback))
+	{
+		PublishCallback(false, Text);
+		return;
+	}
+	FHistoryCallback HistoryCallback;
+	if (PendingHistory.RemoveAndCopyValue(Id, HistoryCallback))
+	{
+		HistoryCallback(false, TArray<FZizevaCentrifugePublication>(), FString(), 0, Text);
+		return;
+	}
+	FPresenceCallback PresenceCallback;
+	if (PendingPresence.RemoveAndCopyValue(Id, PresenceCallback))
+	{
+		PresenceCallback(false, TMap<FString, FZizevaCentrifugeClientInfo>(), Text);
+		return;
+	}
+	FPresenceStatsCallback PresenceStatsCallback;
+	if (PendingPresenceStats.RemoveAndCopyValue(Id, PresenceStatsCallback))
+	{
+		PresenceStatsCallback(false, 0, 0, Text);
+		return;
+	}
+
+	TSharedPtr<FCentrifugeSubscription> Subscribing;
+	if (PendingSubscribes.RemoveAndCopyValue(Id, Subscribing))
+	{
+		const TSharedPtr<FCentrifugeSubscription>* Registered = Subscribing.IsValid() ? Subscriptions.Find(Subscribing->Channel) : nullptr;
+		const bool bStillExists = Registered && *Registered == Subscribing;
+		if (bStillExists && bTemporary && Subscribing->bWantSubscribed && State == ECentrifugeState::Connected)
+		{
+			// Retried with the reconnect backoff, one step further at every temporary error in a row.
+			Subscribing->State = ECentrifugeSubState::Subscribing;
+			Subscribing->bResubscribeArmed = true;
+			const double Delay = ComputeReconnectDelay(Subscribing->ResubscribeAttempt);
+			Subscribing->ResubscribeAttempt = FMath::Min(Subscribing->ResubscribeAttempt + 1, 30);
+			const FString Channel = Subscribing->Channel;
+			ArmTimer(Delay, [Channel](FCentrifugeClient& Client) { Client.OnSubscribeRetry(Channel); });
+			OnError.Broadcast(TEXT("subscribe_temporary"), Text);
+			return;
+		}
+		if (bStillExists)
+		{
+			Subscribing->State = ECentrifugeSubState::Unsubscribed;
+			Subscribing->OnUnsubscribed.Broadcast(Text);
+		}
+	}
+
+	OnError.Broadcast(TEXT("server_error"), FString::Printf(TEXT("id=%u code=%u msg=%s"), Id, Code, *Message));
+}
+
+void FCentrifugeClient::FailAllPendingRequests(const FString& Reason)
+{
+	TGuardValue<bool> Failing(bFailingPending, true);
+	TMap<uint32, FPublishCallback> Publishes = MoveTemp(PendingPublishes);
+	TMap<uint32, FHistoryCallback> Histories = MoveTemp(PendingHistory);
+	TMap<uint32, FPresenceCallback> Presences = MoveTemp(PendingPresence);
+	TMap<uint32, FPresenceStatsCallback> Stats = MoveTemp(PendingPresenceStats);
+	PendingPublishes.Reset();
+	PendingHistory.Reset();
+	PendingPresence.Reset();
+	PendingPresenceStats.Reset();
+
+	for (TPair<uint32, FPublishCallback>& Entry : Publishes)
+	{
+		Entry.Value(false, Reason);
+	}
+	for (TPair<uint32, FHistoryCallback>& Entry : Histories)
+	{
+		Entry.Value(false, TArray<FZizevaCentrifugePublication>(), FString(), 0, Reason);
+	}
+	for (TPair<uint32, FPresenceCallback>& Entry : Presences)
+	{
+		Entry.Value(false, TMap<FString, FZizevaCentrifugeClientInfo>(), Reason);
+	}
+	for (TPair<uint32, FPresenceStatsCallback>& Entry : Stats)
+	{
+		Entry.Value(false, 0, 0, Reason);
+	}
+	InFlightCommands.Reset();
+}
+
+void FCentrifugeClient::FailConnectionProtocolError(const FString& Message)
+{
+	OnError.Broadcast(TEXT("protocol_error"), Message);
+	RxBuffer.Reset();
+	++RxResetCount;
+	if (WebSocket.IsValid() && WebSocket->IsConnected())
+	{
+		WebSocket->Close(1000, FString());
+	}
+	else
+	{
+		HandleWsClose(0, Message, false);
+	}
+}
