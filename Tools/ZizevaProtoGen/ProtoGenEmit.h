@@ -31,4 +31,8 @@ namespace ProtoGen
 
 	/** Private/ZizevaProtoStructRegistration.cpp: every message struct's row in the struct registry. */
 	std::string EmitStructRegistration(const std::vector<FEmbeddedFile>& Embedded);
+
+	/** A source for the module's tests: every message struct as a ZizevaProtoTest::FMessageType row, built by
+	 *  the template ZizevaProtoTest::MakeMessageType of the tests' header ProtoTestMessages.h. */
+	std::string EmitTestList(const std::vector<FEmbeddedFile>& Embedded);
 }

@@ -123,4 +123,39 @@ namespace ProtoGen
 		Out.Close();
 		return Out.Text();
 	}
+
+	std::string EmitTestList(const std::vector<FEmbeddedFile>& Embedded)
+	{
+		FCodeWriter Out;
+		Out.Line(GeneratedMarker("the embedded descriptor set"));
+		Out.Line("#include \"ProtoTestMessages.h\"");
+		Out.Line();
+		for (const FEmbeddedFile& File : Embedded)
+		{
+			Out.Line("#include \"" + FileStem(File.File) + ".h\"");
+		}
+		Out.Line();
+		Out.Line("namespace ZizevaProtoTest");
+		Out.Open();
+		Out.Line("namespace");
+		Out.Open();
+		Out.Open("const FMessageType GMessageTypes[] = {");
+		for (const FEmbeddedFile& File : Embedded)
+		{
+			for (const pb::Descriptor* Message : FileMessages(File.File))
+			{
+				Out.Line("MakeMessageType<" + StructName(Message) + ">(" + Quote(Message->full_name()) + ", "
+					+ Quote(StructName(Message)) + "),");
+			}
+		}
+		Out.Close("};");
+		Out.Close();
+		Out.Line();
+		Out.Line("TArrayView<const FMessageType> AllMessageTypes()");
+		Out.Open();
+		Out.Line("return GMessageTypes;");
+		Out.Close();
+		Out.Close();
+		return Out.Text();
+	}
 }

@@ -1,6 +1,6 @@
 // ZizevaProtoGen: writes the generated part of the ZizevaProto module from the protocol's descriptor sets.
 //
-//   ZizevaProtoGen --descriptor-set <set> --embedded <set> --out <module dir> [--quiet]
+//   ZizevaProtoGen --descriptor-set <set> --embedded <set> [--out <module dir>] [--test-list <file>] [--quiet]
 //
 // --descriptor-set is the full set with source info (the structure and the doc comments come from it);
 // --embedded is the set of the files the plugin embeds, in registration order, whose `file` entries are
@@ -8,7 +8,8 @@
 // and the module's descriptor set and struct registration, each only when its text changed, and removes
 // generated files that the schema no longer produces. Hand-written files (those without the generated
 // marker on their first line) are never touched. Exits with 1 and a message when the schema holds
-// something the generator cannot represent.
+// something the generator cannot represent. --test-list writes the list of every message struct that the
+// module's tests walk (into the build tree; it is not part of the module).
 
 #include "ProtoGenEmit.h"
 
@@ -34,6 +35,7 @@ namespace
 		std::string DescriptorSet;
 		std::string Embedded;
 		std::string OutDir;
+		std::string TestList;
 		bool bQuiet = false;
 	};
 
@@ -128,6 +130,10 @@ namespace
 			{
 				if (!Next(Options.OutDir)) return false;
 			}
+			else if (Arg == "--test-list")
+			{
+				if (!Next(Options.TestList)) return false;
+			}
 			else if (Arg == "--quiet")
 			{
 				Options.bQuiet = true;
@@ -137,7 +143,7 @@ namespace
 				return false;
 			}
 		}
-		return !Options.DescriptorSet.empty() && !Options.Embedded.empty() && !Options.OutDir.empty();
+		return !Options.DescriptorSet.empty() && !Options.Embedded.empty() && (!Options.OutDir.empty() || !Options.TestList.empty());
 	}
 
 	int Run(const FOptions& Options)
@@ -176,6 +182,15 @@ namespace
 				throw FGenError("the embedded file " + FileProto.name() + " is missing from the full descriptor set");
 			}
 			Embedded.push_back({File, std::move(Bytes)});
+		}
+
+		if (!Options.TestList.empty())
+		{
+			WriteIfChanged(Options.TestList, EmitTestList(Embedded));
+		}
+		if (Options.OutDir.empty())
+		{
+			return 0;
 		}
 
 		std::map<fs::path, std::string> Outputs;
@@ -236,7 +251,7 @@ int main(int Argc, char** Argv)
 	FOptions Options;
 	if (!ParseOptions(Argc, Argv, Options))
 	{
-		std::cerr << "usage: ZizevaProtoGen --descriptor-set <set> --embedded <set> --out <module dir> [--quiet]\n";
+		std::cerr << "usage: ZizevaProtoGen --descriptor-set <set> --embedded <set> [--out <module dir>] [--test-list <file>] [--quiet]\n";
 		return 2;
 	}
 	try
