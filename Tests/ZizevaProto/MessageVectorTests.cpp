@@ -131,6 +131,25 @@ namespace
 		Out.push_back(Row<FZizevaProjectsV1UpdateProjectRequest>("UpdateProjectRenderSettingsWithoutFlag",
 			[](auto& M) { M.ProjectId = TEXT("p"); M.RenderSettings.SetFps(30); }, "0A 01 70", nullptr));
 
+		Out.push_back(Row<FZizevaProjectsV1UpdateSceneOp>("UpdateSceneOpOldDurationZero",
+			[](auto& M) { M.SetOldDuration(0.0f); }, "4D 00 00 00 00", R"({"oldDuration":0})"));
+		Out.push_back(Row<FZizevaProjectsV1ResourceHistoryOp>("ResourceHistoryOpUnspecifiedNewType",
+			[](auto& M) { M.SetNewResourceType(0); }, "30 00", R"({"newResourceType":"RESOURCE_TYPE_UNSPECIFIED"})",
+			[](const auto& M) { EXPECT_TRUE(M.bHasNewResourceType); }));
+		Out.push_back(Row<FZizevaDocumentsV1PlaceHostImagesRequest>("PlaceImagesAtXZero",
+			[](auto& M) { M.SetX(0.0); }, "39 00 00 00 00 00 00 00 00", R"({"x":0})"));
+		Out.push_back(Row<FZizevaDocumentsV1UpdateLibraryFolderRequest>("FolderColourCleared",
+			[](auto& M) { M.SetColor(FString()); }, "2A 00", R"({"color":""})"));
+		Out.push_back(Row<FZizevaDocumentsV1UpdateLibraryFolderRequest>("FolderMovedFirst",
+			[](auto& M) { M.SetPosition(0); }, "30 00", R"({"position":0})"));
+		Out.push_back(Row<FZizevaProjectsV1UpdateSceneRequest>("UpdateSceneResourceTypeAndBaseVersion",
+			[](auto& M) { M.SetResourceType(1); M.BaseVersion = 7; }, "28 01 90 01 07",
+			R"({"resourceType":"RESOURCE_TYPE_IMAGE","baseVersion":7})"));
+		Out.push_back(Row<FZizevaProjectsV1CreateSceneRequest>("CreateSceneClientOpId",
+			[](auto& M) { M.ClientOpId = TEXT("o"); }, "92 01 01 6F", nullptr));
+		Out.push_back(Row<FZizevaDocumentsV1Document>("ScriptDocumentPosition",
+			[](auto& M) { M.Position = -1; }, "38 FF FF FF FF FF FF FF FF FF 01", R"({"position":-1})"));
+
 		// A plain message field is sent when it holds anything, whatever its flag says.
 		Out.push_back(Row<FZizevaProjectsV1ListProjectsRequest>("ListProjectsPageWithoutFlag",
 			[](auto& M) { M.Page.Page = 2; }, "0A 02 08 02", R"({"page":{"page":2}})",
