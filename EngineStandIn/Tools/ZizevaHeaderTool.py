@@ -313,17 +313,6 @@ class Specifiers:
 		self.items = []  # (name, value or None), in order
 		self.meta = []  # (key, value), in order
 
-	def has(self, name):
-		name = name.lower()
-		return any(n.lower() == name for n, _ in self.items)
-
-	def get(self, name):
-		name = name.lower()
-		for n, v in self.items:
-			if n.lower() == name:
-				return v
-		return None
-
 
 def parse_specifiers(tokens, path, meta_only=False):
 	spec = Specifiers()
@@ -732,9 +721,8 @@ class HeaderParser:
 		prop.cond = mtok.cond
 		prop.spec = spec
 		prop.access = access or 'public'
+		# A fixed-size array needs nothing here: the generated code takes the element count from decltype.
 		prop.bitfield = split < len(decl_tokens) and decl_tokens[split].text == ':'
-		if split < len(decl_tokens) and decl_tokens[split].text == '[':
-			pass  # fixed-size arrays: the element count comes from decltype
 		if head[:names[-1]] and head[0].text == 'static':
 			self.error(mtok, 'UPROPERTY on a static member')
 		prop.comment, prop.tooltip = comment_metadata(mtok.comments)
@@ -982,8 +970,6 @@ def property_metadata(prop, module_rel):
 		lname = name.lower()
 		if lname == 'category':
 			meta.append(('Category', value or ''))
-		elif lname in ('replicatedusing',):
-			pass
 	meta.extend(prop.spec.meta)
 	keys = {k for k, _ in meta}
 	if prop.comment and 'Comment' not in keys:
@@ -1050,8 +1036,6 @@ def class_flags(decl, path):
 			if not value:
 				raise ToolError('%s:%d: config needs a name (config=Engine)' % (path, decl.line))
 			config_name = value
-		if key in ('defaultconfig', 'globaluserconfig', 'projectuserconfig', 'perobjectconfig'):
-			pass
 	return flags, config_name
 
 
@@ -1457,7 +1441,6 @@ def main(argv):
 	ap.add_argument('--module-dir', required=True)
 	ap.add_argument('--inc-dir', required=True)
 	ap.add_argument('--src-dir', required=True)
-	ap.add_argument('--stamp')
 	ap.add_argument('headers', nargs='*')
 	args = ap.parse_args(argv)
 
@@ -1483,8 +1466,6 @@ def main(argv):
 		return 1
 	for w in _warnings:
 		print(w, file=sys.stderr)
-	if args.stamp:
-		write_if_changed(args.stamp, 'ok\n')
 	return 0
 
 
