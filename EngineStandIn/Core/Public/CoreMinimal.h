@@ -98,6 +98,24 @@
 #if __has_include("Misc/ScopeLock.h")
 #include "Misc/ScopeLock.h"
 #endif
+#if __has_include("Math/MathFwd.h")
+#include "Math/MathFwd.h"
+#endif
+#if __has_include("Math/Vector.h")
+#include "Math/Vector.h"
+#endif
+#if __has_include("Math/Quat.h")
+#include "Math/Quat.h"
+#endif
+#if __has_include("Math/Rotator.h")
+#include "Math/Rotator.h"
+#endif
+#if __has_include("Math/Color.h")
+#include "Math/Color.h"
+#endif
+#if __has_include("Math/IntPoint.h")
+#include "Math/IntPoint.h"
+#endif
 #if __has_include("Math/RandomStream.h")
 #include "Math/RandomStream.h"
 #endif
