@@ -5,6 +5,8 @@
 #include "CoreMinimal.h"
 #include "ZizevaProtoDesc.h"
 
+#include <type_traits>
+
 class UScriptStruct;
 
 namespace ZizevaProtoTest

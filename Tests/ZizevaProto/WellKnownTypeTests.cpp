@@ -44,7 +44,7 @@ namespace
 	void ExpectOnlyMember(const FValue& Value, EKind Kind)
 	{
 		EXPECT_EQ(Value.GetKindCase(), Kind);
-		EXPECT_EQ(Value.NullValue != 0, false);
+		EXPECT_EQ(Value.NullValue, 0);
 		EXPECT_EQ(Value.NumberValue != 0.0, Kind == EKind::NumberValue);
 		EXPECT_EQ(!Value.StringValue.IsEmpty(), Kind == EKind::StringValue);
 		EXPECT_EQ(Value.BoolValue, Kind == EKind::BoolValue);
