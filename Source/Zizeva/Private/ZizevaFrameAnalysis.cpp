@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace ZizevaFrameAnalysis
 {
@@ -15,9 +16,7 @@ namespace ZizevaFrameAnalysis
 		constexpr int32 FrequencyCount = 8;
 		constexpr double PiOverGrid = 0.09817477042468103;
 
-		// Channel sums stay exact in 32 bits for this many pixels (255 × 2^24 < 2^32), which lets the compiler
-		// keep the inner loop narrow.
-		constexpr int32 ExactBlockPixels = 1 << 24;
+		static_assert(std::endian::native == std::endian::little, "The channel lanes below read FColor words in little-endian order");
 
 		/** Per-channel sums of a run of pixels; the luma of the run is the weighted sum of the three. */
 		struct FChannelSums
@@ -28,23 +27,33 @@ namespace ZizevaFrameAnalysis
 
 			void AddRun(const FColor* Pixels, int64 Count)
 			{
-				while (Count > 0)
+				// Two pixels per 64-bit word, each channel widened to a 16-bit lane: B and R from the even bytes, G and
+				// A from the odd ones (an FColor is B, G, R, A in memory). A lane holds 256 additions of 255 exactly.
+				constexpr uint64 LaneMask = 0x00FF00FF00FF00FFull;
+				constexpr int64 WordsPerBatch = 256;
+				while (Count >= 2)
 				{
-					const int32 Block = static_cast<int32>(FMath::Min<int64>(Count, ExactBlockPixels));
-					uint32 BlockR = 0;
-					uint32 BlockG = 0;
-					uint32 BlockB = 0;
-					for (int32 Index = 0; Index < Block; ++Index)
+					const int64 Words = FMath::Min<int64>(Count / 2, WordsPerBatch);
+					uint64 EvenLanes = 0;
+					uint64 OddLanes = 0;
+					for (int64 Index = 0; Index < Words; ++Index)
 					{
-						BlockR += Pixels[Index].R;
-						BlockG += Pixels[Index].G;
-						BlockB += Pixels[Index].B;
+						uint64 Word;
+						std::memcpy(&Word, Pixels + 2 * Index, sizeof(Word));
+						EvenLanes += Word & LaneMask;
+						OddLanes += (Word >> 8) & LaneMask;
 					}
-					R += BlockR;
-					G += BlockG;
-					B += BlockB;
-					Pixels += Block;
-					Count -= Block;
+					B += (EvenLanes & 0xFFFF) + ((EvenLanes >> 32) & 0xFFFF);
+					R += ((EvenLanes >> 16) & 0xFFFF) + (EvenLanes >> 48);
+					G += (OddLanes & 0xFFFF) + ((OddLanes >> 32) & 0xFFFF);
+					Pixels += 2 * Words;
+					Count -= 2 * Words;
+				}
+				if (Count == 1)
+				{
+					B += Pixels->B;
+					G += Pixels->G;
+					R += Pixels->R;
 				}
 			}
 
