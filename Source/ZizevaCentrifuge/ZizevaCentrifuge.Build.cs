@@ -13,7 +13,8 @@ public class ZizevaCentrifuge : ModuleRules
 			{
 				"Core",
 				"CoreUObject",
-				"ZizevaProtobuf"
+				"ZizevaProtobuf",
+				"ZizevaConnect"
 			});
 
 		PrivateDependencyModuleNames.AddRange(
