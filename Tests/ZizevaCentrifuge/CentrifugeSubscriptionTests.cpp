@@ -213,8 +213,9 @@ TEST_F(FCentrifugeClientTest, TemporarySubscribeErrorsAreRetriedWithGrowingBacko
 		EXPECT_EQ(News->GetState(), ECentrifugeSubState::Subscribing);
 		EXPECT_EQ(Client->GetInFlightSubCount(), 0);
 		Tick((float)(Base * 0.5 - 0.01));
-		EXPECT_TRUE(TakeSent().empty());
+		EXPECT_EQ(Client->GetInFlightSubCount(), 0) << "no retry before half the base";
 		Tick((float)(Base + 0.02));
+		EXPECT_EQ(Client->GetInFlightSubCount(), 1) << "the retry within one and a half times the base";
 		++Id;
 	}
 	Tick();
