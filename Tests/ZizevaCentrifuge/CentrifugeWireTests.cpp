@@ -195,10 +195,15 @@ TEST_F(FCentrifugeClientTest, FrameLengthsUpTo64MiBAreAcceptedAndLongerOnesDropT
 	Reply("id: 2 subscribe {}");
 	int32 Delivered = -1;
 	Sub->OnPublication.AddLambda([&Delivered](FZizevaCentrifugePublication Publication) { Delivered = Publication.Data.Num(); });
-	const TArray<uint8> Largest = PublicationPushOfFrameSize("big", 64ull * 1024 * 1024);
+	TArray<uint8> Largest = PublicationPushOfFrameSize("big", 64ull * 1024 * 1024);
 	ASSERT_EQ(Largest.Num(), 64 * 1024 * 1024 + 4);
-	Socket().ServerMessage(Largest);
+
+	// Delivered in pieces: once the message holds more than one frame of the largest size could need,
+	// it is parsed before its last piece arrives, so that the buffer stays bounded.
+	Largest.Append({ 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00 });
+	Socket().ServerMessage(Largest, 1000);
 	EXPECT_GE(Delivered, 64 * 1024 * 1024 - 20);
+	Socket().ServerMessage(TArray<uint8>(), 0);
 	EXPECT_EQ(Socket().CloseCalls.Num(), 0);
 	EXPECT_EQ(Events, std::vector<std::string>({ "connected" }));
 }
