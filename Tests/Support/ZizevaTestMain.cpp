@@ -2,10 +2,26 @@
 
 #include "StandIn/StandInGameThread.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 int main(int argc, char** argv)
 {
 	// The thread that starts the engine is the game thread; in a test program that is the main thread.
 	FStandInGameThread::MarkCurrentThread();
+
+	// Per-user settings (sealing keys, preferences) go to a folder of this run, never the real home.
+	std::string ConfigHome = (std::filesystem::temp_directory_path() / "zizeva-test-config-XXXXXX").string();
+	if (mkdtemp(ConfigHome.data()) != nullptr)
+	{
+		setenv("XDG_CONFIG_HOME", ConfigHome.c_str(), 1);
+	}
+
 	::testing::InitGoogleTest(&argc, argv);
-	return RUN_ALL_TESTS();
+	const int Result = RUN_ALL_TESTS();
+
+	std::error_code Ignored;
+	std::filesystem::remove_all(ConfigHome, Ignored);
+	return Result;
 }
