@@ -315,7 +315,7 @@ class Specifiers:
 
 
 def parse_specifiers(tokens, path, meta_only=False):
-	spec = Specifiers()
+	specs = Specifiers()
 	for item in _split_top(tokens):
 		if not item:
 			continue
@@ -330,7 +330,7 @@ def parse_specifiers(tokens, path, meta_only=False):
 			if not rest or rest[0].text != '(' or rest[-1].text != ')':
 				raise ToolError('%s:%d: meta needs a parenthesised list' % (path, key_tok.line))
 			inner = parse_specifiers(rest[1:-1], path, meta_only=True)
-			spec.meta.extend(inner.meta)
+			specs.meta.extend(inner.meta)
 			continue
 		if rest and rest[0].text == '=':
 			value = _value_text(rest[1:], path)
@@ -341,10 +341,10 @@ def parse_specifiers(tokens, path, meta_only=False):
 		else:
 			value = None
 		if meta_only:
-			spec.meta.append((key, '' if value is None else value))
+			specs.meta.append((key, '' if value is None else value))
 		else:
-			spec.items.append((key, value))
-	return spec
+			specs.items.append((key, value))
+	return specs
 
 
 # ----------------------------------------------------------------------------------------------------
@@ -356,7 +356,7 @@ class PropertyDecl:
 		self.type_text = ''
 		self.line = 0
 		self.cond = ()
-		self.spec = None
+		self.specs = None
 		self.bitfield = False
 		self.access = 'public'
 		self.tooltip = None
@@ -368,7 +368,7 @@ class TypeDecl:
 		self.kind = kind  # 'struct', 'class' or 'enum'
 		self.name = None
 		self.scope = []  # enclosing namespaces and types, outermost first: ('namespace'|'type', name)
-		self.spec = None
+		self.specs = None
 		self.line = 0
 		self.cond = ()
 		self.bases = []
@@ -457,7 +457,7 @@ class HeaderParser:
 		access = None
 		if owner is not None:
 			access = 'private' if owner.is_class_keyword else 'public'
-		pending = None  # (macro, spec, token) of a USTRUCT/UCLASS/UENUM waiting for its declaration
+		pending = None  # (macro, specs, token) of a USTRUCT/UCLASS/UENUM waiting for its declaration
 		while i < end:
 			tok = t[i]
 			text = tok.text
@@ -629,10 +629,10 @@ class HeaderParser:
 		return names[-1] if names else None
 
 	def _make_type(self, pending, i, head_end, scope):
-		macro, spec, mtok = pending
+		macro, specs, mtok = pending
 		t = self.t
 		decl = TypeDecl('struct' if macro == 'USTRUCT' else 'class')
-		decl.spec = spec
+		decl.specs = specs
 		decl.scope = list(scope)
 		decl.line = mtok.line
 		decl.cond = mtok.cond
@@ -677,7 +677,7 @@ class HeaderParser:
 		if i + 1 >= end or t[i + 1].text != '(':
 			self.error(mtok, 'UPROPERTY needs a specifier list')
 		close = _match(t, i + 1, '(', ')')
-		spec = parse_specifiers(t[i + 2:close - 1], self.path)
+		specs = parse_specifiers(t[i + 2:close - 1], self.path)
 		# The declaration runs to the ';' at depth 0.
 		j = close
 		depth = 0
@@ -719,7 +719,7 @@ class HeaderParser:
 		prop.type_text = _join_tokens(head[:names[-1]])
 		prop.line = mtok.line
 		prop.cond = mtok.cond
-		prop.spec = spec
+		prop.specs = specs
 		prop.access = access or 'public'
 		# A fixed-size array needs nothing here: the generated code takes the element count from decltype.
 		prop.bitfield = split < len(decl_tokens) and decl_tokens[split].text == ':'
@@ -766,9 +766,9 @@ class HeaderParser:
 			decl.enumerators.append((name_tok.text, name_tok.cond, meta))
 
 	def _new_enum(self, pending, scope):
-		macro, spec, mtok = pending
+		macro, specs, mtok = pending
 		decl = TypeDecl('enum')
-		decl.spec = spec
+		decl.specs = specs
 		decl.scope = list(scope)
 		decl.line = mtok.line
 		decl.cond = mtok.cond
@@ -948,7 +948,7 @@ def _warn(path, line, msg):
 
 def property_flags(prop, path):
 	flags = 0
-	for name, value in prop.spec.items:
+	for name, value in prop.specs.items:
 		key = name.lower()
 		if key not in _PROPERTY_SPECIFIERS:
 			_warn(path, prop.line, 'unknown UPROPERTY specifier %s (ignored)' % name)
@@ -966,11 +966,11 @@ def property_flags(prop, path):
 
 def property_metadata(prop, module_rel):
 	meta = []
-	for name, value in prop.spec.items:
+	for name, value in prop.specs.items:
 		lname = name.lower()
 		if lname == 'category':
 			meta.append(('Category', value or ''))
-	meta.extend(prop.spec.meta)
+	meta.extend(prop.specs.meta)
 	keys = {k for k, _ in meta}
 	if prop.comment and 'Comment' not in keys:
 		meta.append(('Comment', prop.comment))
@@ -990,8 +990,8 @@ def _sorted_meta(meta):
 
 def type_metadata(decl, module_rel, include_path):
 	meta = []
-	spec = decl.spec
-	for name, value in spec.items:
+	specs = decl.specs
+	for name, value in specs.items:
 		lname = name.lower()
 		if lname == 'blueprinttype':
 			meta.append(('BlueprintType', 'true'))
@@ -1010,7 +1010,7 @@ def type_metadata(decl, module_rel, include_path):
 			meta.append((key, ' '.join(x.strip() for x in (value or '').split(','))))
 		elif lname == 'classgroup':
 			meta.append(('ClassGroupNames', ' '.join(x.strip() for x in (value or '').split(','))))
-	meta.extend(spec.meta)
+	meta.extend(specs.meta)
 	keys = {k for k, _ in meta}
 	if decl.comment and 'Comment' not in keys:
 		meta.append(('Comment', decl.comment))
@@ -1025,7 +1025,7 @@ def type_metadata(decl, module_rel, include_path):
 def class_flags(decl, path):
 	flags = CLASS_FLAGS['Native']
 	config_name = None
-	for name, value in decl.spec.items:
+	for name, value in decl.specs.items:
 		key = name.lower()
 		if key not in _CLASS_SPECIFIERS:
 			_warn(path, decl.line, 'unknown UCLASS specifier %s (ignored)' % name)
@@ -1252,7 +1252,7 @@ def _gen_struct(module, decl, module_rel, rel):
 	statics = _statics_name(decl)
 	meta = type_metadata(decl, module_rel, None)
 	flags = 0
-	for name, _ in decl.spec.items:
+	for name, _ in decl.specs.items:
 		if name.lower() == 'atomic':
 			flags |= STRUCT_FLAGS['Atomic']
 		elif name.lower() == 'immutable':
@@ -1360,7 +1360,7 @@ def _gen_enum(module, decl, module_rel):
 	mangled = decl.mangled()
 	meta = type_metadata(decl, module_rel, None)
 	flags = 0
-	for name, _ in decl.spec.items:
+	for name, _ in decl.specs.items:
 		if name.lower() == 'flags':
 			flags |= 0x1
 		elif name.lower() not in ('blueprinttype',):

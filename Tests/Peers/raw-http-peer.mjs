@@ -22,21 +22,21 @@ function describe(req, body) {
   };
 }
 
-function reply(res, spec) {
+function reply(res, answer) {
   const headers = [];
-  for (const [name, value] of spec.headers ?? []) {
+  for (const [name, value] of answer.headers ?? []) {
     headers.push(name, value);
   }
-  const body = Buffer.from(spec.body ?? "", "base64");
-  if (spec.cut) {
+  const body = Buffer.from(answer.body ?? "", "base64");
+  if (answer.cut) {
     headers.push("content-length", String(body.length + 100));
-    res.writeHead(spec.status ?? 200, headers);
+    res.writeHead(answer.status ?? 200, headers);
     res.write(body);
     res.socket.destroy();
     return;
   }
   headers.push("content-length", String(body.length));
-  res.writeHead(spec.status ?? 200, headers);
+  res.writeHead(answer.status ?? 200, headers);
   res.end(body);
 }
 
@@ -63,15 +63,15 @@ const server = http.createServer((req, res) => {
     }
     const match = /^\/reply\/([A-Za-z0-9_-]+)/.exec(req.url);
     if (match) {
-      let spec;
+      let answer;
       try {
-        spec = JSON.parse(Buffer.from(match[1], "base64url").toString("utf8"));
+        answer = JSON.parse(Buffer.from(match[1], "base64url").toString("utf8"));
       } catch (error) {
         res.writeHead(400, { "content-type": "text/plain" });
-        res.end(`bad reply spec: ${error}`);
+        res.end(`bad reply: ${error}`);
         return;
       }
-      reply(res, spec);
+      reply(res, answer);
       return;
     }
     res.writeHead(404, { "content-type": "text/plain" });

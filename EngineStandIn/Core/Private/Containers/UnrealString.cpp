@@ -119,7 +119,7 @@ namespace
 		}
 	}
 
-	// Formats one numeric conversion with the C library, from a spec rebuilt with resolved width and precision.
+	// Formats one numeric conversion with the C library, from a format rebuilt with resolved width and precision.
 	template <typename ValueType>
 	void AppendWithSnprintf(TArray<TCHAR>& Out, const FFormatSpec& Spec, const char* Length, char Conversion, ValueType Value)
 	{
