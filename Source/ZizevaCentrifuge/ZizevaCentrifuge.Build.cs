@@ -13,9 +13,11 @@ public class ZizevaCentrifuge : ModuleRules
 			{
 				"Core",
 				"CoreUObject",
-				"ZizevaProtobuf",
-				"ZizevaConnect"
+				"ZizevaProtobuf"
 			});
+
+		// Only the message logger's direction type, a header-only enum declared with the transport.
+		PublicIncludePathModuleNames.Add("ZizevaConnect");
 
 		PrivateDependencyModuleNames.AddRange(
 			new string[]
