@@ -1,0 +1,299 @@
+// A small, stateful stand-in for the cloud service, kept in memory, for end-to-end tests and the demo.
+//
+//   node dev-service.mjs <descriptor set> [--blob-dir DIR] [--api-key KEY] [--port N]
+//
+// It serves every service of the schema over Connect (binary and JSON, GET for side-effect-free methods)
+// and gRPC-Web, on one port announced as {"port": N}. Every RPC answers Unimplemented until an area
+// module implements it: each file lib/dev/<area>.mjs exports `install(service)` and is loaded in name
+// order at start-up. The `service` object handed to a module offers:
+//
+//   service.implement("zizeva.x.v1.FooService", "Bar", async (request, call) => response)
+//       request is the decoded message; return a message or a plain initialiser of the response type.
+//       call = { ctx, user (or null), userId, header(name) }.
+//   service.state                 the shared in-memory state (modules keep theirs under state.<area>)
+//   service.fail(code, message, reason?, context?)   throws a ConnectError with a zizeva.common.v1.ErrorDetails
+//                                 detail carrying the stable reason code ("PROJECT_NOT_LINKED", ...)
+//   service.requireUser(call)     the signed-in user, or throws Unauthenticated
+//   service.issueAccessToken(userId, { ttlSeconds, kind })   a new bearer token for that user
+//   service.route(method, pathPrefix, async (req, res, body) => {})   an extra HTTP route (e.g. an upload sink)
+//   service.publish(channel, data) hands a realtime publication to whatever realtime module is installed
+//   service.baseUrl, service.blobDir, service.apiKey, service.registry, service.Code, service.newId(prefix)
+//
+// Test control routes:
+//   GET  /__dev/state   the state as JSON (Maps become objects, bytes become {size, sha256})
+//   GET  /__dev/calls   the RPCs received so far: [{method, userId, at}]
+//   POST /__dev/reset   empties every area's state (modules may register a reset with service.onReset)
+//   POST /__dev/script  {"method": "zizeva.x.v1.FooService/Bar", "fail": {"code": "unavailable",
+//                       "message": "...", "reason": "..."}, "delayMs": n, "times": n}
+//                       makes the next `times` calls of that method (default 1) wait and/or fail.
+import { createHash, randomBytes, randomUUID } from "node:crypto";
+import { mkdtempSync, readdirSync, readFileSync } from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { create, createFileRegistry, fromBinary, isMessage, toBinary } from "@bufbuild/protobuf";
+import { FileDescriptorSetSchema } from "@bufbuild/protobuf/wkt";
+import { Code, ConnectError } from "@connectrpc/connect";
+import { connectNodeAdapter } from "@connectrpc/connect-node";
+import { announce, stopOnSignal } from "./lib/announce.mjs";
+
+function option(name, fallback) {
+  const at = process.argv.indexOf(name);
+  return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
+}
+
+const descriptorSetPath = process.argv[2];
+if (!descriptorSetPath || descriptorSetPath.startsWith("--")) {
+  console.error("usage: dev-service.mjs <descriptor set> [--blob-dir DIR] [--api-key KEY] [--port N]");
+  process.exit(2);
+}
+const registry = createFileRegistry(fromBinary(FileDescriptorSetSchema, readFileSync(descriptorSetPath)));
+const ErrorDetails = registry.getMessage("zizeva.common.v1.ErrorDetails");
+
+const codesByName = new Map(
+  Object.entries(Code)
+    .filter(([, value]) => typeof value === "number")
+    .map(([name, value]) => [name.replace(/([a-z])([A-Z])/g, "$1_$2").toLowerCase(), value]),
+);
+
+const implementations = new Map();
+const extraRoutes = [];
+const resetHooks = [];
+const publishers = [];
+const calls = [];
+const scripts = new Map();
+
+const service = {
+  registry,
+  Code,
+  state: { users: new Map(), tokens: new Map() },
+  blobDir: option("--blob-dir", null) ?? mkdtempSync(path.join(os.tmpdir(), "zizeva-dev-blobs-")),
+  apiKey: option("--api-key", "zizeva-dev-key"),
+  baseUrl: "",
+
+  implement(serviceName, methodName, fn) {
+    implementations.set(`${serviceName}/${methodName}`, fn);
+  },
+  route(method, pathPrefix, fn) {
+    extraRoutes.push({ method: method.toUpperCase(), pathPrefix, fn });
+  },
+  onReset(fn) {
+    resetHooks.push(fn);
+  },
+  onPublish(fn) {
+    publishers.push(fn);
+  },
+  publish(channel, data) {
+    for (const fn of publishers) {
+      fn(channel, data);
+    }
+  },
+  newId(prefix) {
+    return `${prefix}_${randomUUID().replaceAll("-", "").slice(0, 20)}`;
+  },
+  fail(code, message, reason, context) {
+    const error = new ConnectError(message, typeof code === "string" ? codesByName.get(code) ?? Code.Unknown : code);
+    if (reason) {
+      const details = create(ErrorDetails, { code: reason, context: context ?? {} });
+      error.details.push({ type: ErrorDetails.typeName, value: toBinary(ErrorDetails, details) });
+    }
+    throw error;
+  },
+  issueAccessToken(userId, { ttlSeconds = 3600, kind = "access" } = {}) {
+    const token = `dev_${kind}_${randomBytes(18).toString("base64url")}`;
+    service.state.tokens.set(token, { userId, kind, expiresAt: Date.now() + ttlSeconds * 1000 });
+    return token;
+  },
+  userFor(authorization) {
+    const match = /^Bearer\s+(.+)$/i.exec(authorization ?? "");
+    const entry = match ? service.state.tokens.get(match[1]) : undefined;
+    if (!entry || entry.kind !== "access" || entry.expiresAt <= Date.now()) {
+      return null;
+    }
+    return service.state.users.get(entry.userId) ?? null;
+  },
+  requireUser(call) {
+    if (!call.user) {
+      service.fail(Code.Unauthenticated, "missing or expired access token", "UNAUTHENTICATED");
+    }
+    return call.user;
+  },
+};
+
+// One user exists from the start; the dev API key signs in as this user.
+function seed() {
+  service.state.users.set("user_dev", {
+    id: "user_dev",
+    email: "dev@example.test",
+    name: "Dev User",
+  });
+}
+seed();
+
+function waitFor(ms, signal) {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(resolve, ms);
+    signal.addEventListener("abort", () => {
+      clearTimeout(timer);
+      reject(signal.reason ?? new Error("aborted"));
+    });
+  });
+}
+
+function handlerFor(serviceName, method) {
+  const key = `${serviceName}/${method.name}`;
+  return async (request, ctx) => {
+    const user = service.userFor(ctx.requestHeader.get("authorization"));
+    calls.push({ method: key, userId: user?.id ?? null, at: new Date().toISOString() });
+
+    const script = scripts.get(key);
+    if (script && script.times > 0) {
+      script.times -= 1;
+      if (script.delayMs > 0) {
+        await waitFor(script.delayMs, ctx.signal);
+      }
+      if (script.fail) {
+        service.fail(script.fail.code ?? "unavailable", script.fail.message ?? "scripted failure", script.fail.reason, script.fail.context);
+      }
+    }
+
+    const fn = implementations.get(key);
+    if (!fn) {
+      throw new ConnectError(`${key} is not served by the dev service`, Code.Unimplemented);
+    }
+    const call = { ctx, user, userId: user?.id ?? null, header: (name) => ctx.requestHeader.get(name) };
+    const result = await fn(request, call);
+    return isMessage(result) ? result : create(method.output, result ?? {});
+  };
+}
+
+function routes(router) {
+  for (const type of registry) {
+    if (type.kind !== "service") {
+      continue;
+    }
+    const implementation = {};
+    for (const method of type.methods) {
+      if (method.methodKind === "unary") {
+        implementation[method.localName] = handlerFor(type.typeName, method);
+      }
+    }
+    router.service(type, implementation);
+  }
+}
+
+function toPlain(value) {
+  return JSON.stringify(
+    value,
+    (key, item) => {
+      if (key === "$typeName") {
+        return undefined;
+      }
+      if (item instanceof Map) {
+        return Object.fromEntries(item);
+      }
+      if (item instanceof Set) {
+        return [...item];
+      }
+      if (typeof item === "bigint") {
+        return item.toString();
+      }
+      if (item instanceof Uint8Array || Buffer.isBuffer(item)) {
+        return { size: item.length, sha256: createHash("sha256").update(item).digest("hex") };
+      }
+      if (item && item.type === "Buffer" && Array.isArray(item.data)) {
+        const bytes = Buffer.from(item.data);
+        return { size: bytes.length, sha256: createHash("sha256").update(bytes).digest("hex") };
+      }
+      return item;
+    },
+    2,
+  );
+}
+
+function readBody(req) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    req.on("data", (chunk) => chunks.push(chunk));
+    req.on("end", () => resolve(Buffer.concat(chunks)));
+    req.on("error", reject);
+  });
+}
+
+async function control(req, res) {
+  const url = new URL(req.url, "http://localhost");
+  const reply = (status, body) => {
+    res.writeHead(status, { "content-type": "application/json" });
+    res.end(body);
+  };
+  if (req.method === "GET" && url.pathname === "/__dev/state") {
+    return reply(200, toPlain(service.state));
+  }
+  if (req.method === "GET" && url.pathname === "/__dev/calls") {
+    return reply(200, JSON.stringify(calls));
+  }
+  if (req.method === "POST" && url.pathname === "/__dev/reset") {
+    for (const key of Object.keys(service.state)) {
+      delete service.state[key];
+    }
+    service.state.users = new Map();
+    service.state.tokens = new Map();
+    calls.length = 0;
+    scripts.clear();
+    seed();
+    for (const fn of resetHooks) {
+      fn();
+    }
+    return reply(200, "{}");
+  }
+  if (req.method === "POST" && url.pathname === "/__dev/script") {
+    const entry = JSON.parse((await readBody(req)).toString("utf8") || "{}");
+    if (!entry.method) {
+      return reply(400, JSON.stringify({ error: "method is required" }));
+    }
+    scripts.set(entry.method, { fail: entry.fail, delayMs: Number(entry.delayMs ?? 0), times: Number(entry.times ?? 1) });
+    return reply(200, "{}");
+  }
+  return reply(404, JSON.stringify({ error: "no such control route" }));
+}
+
+const moduleDir = path.join(path.dirname(fileURLToPath(import.meta.url)), "lib", "dev");
+let moduleFiles = [];
+try {
+  moduleFiles = readdirSync(moduleDir).filter((name) => name.endsWith(".mjs")).sort();
+} catch {
+  // No area modules: every RPC answers Unimplemented.
+}
+for (const name of moduleFiles) {
+  const module = await import(pathToFileURL(path.join(moduleDir, name)).href);
+  if (typeof module.install === "function") {
+    await module.install(service);
+  }
+}
+
+const adapter = connectNodeAdapter({ routes, connect: true, grpcWeb: true, grpc: false, jsonOptions: { registry } });
+const server = http.createServer(async (req, res) => {
+  try {
+    if (req.url.startsWith("/__dev/")) {
+      return await control(req, res);
+    }
+    const extra = extraRoutes.find((route) => route.method === req.method && req.url.startsWith(route.pathPrefix));
+    if (extra) {
+      return await extra.fn(req, res, await readBody(req));
+    }
+    return adapter(req, res);
+  } catch (error) {
+    if (!res.headersSent) {
+      res.writeHead(500, { "content-type": "text/plain" });
+    }
+    res.end(String(error?.message ?? error));
+  }
+});
+await new Promise((resolve) => server.listen(Number(option("--port", 0)), "127.0.0.1", resolve));
+service.baseUrl = `http://127.0.0.1:${server.address().port}`;
+announce({ port: server.address().port, blobDir: service.blobDir });
+stopOnSignal(
+  () => server.closeAllConnections(),
+  () => server.close(),
+);
