@@ -6,6 +6,8 @@
 
 template <typename T, typename Allocator = FDefaultAllocator> class TArray;
 template <typename T, typename SizeType = int32> class TArrayView;
+/** An array meant for 64-bit sizes; here it shares TArray's 32-bit size type. */
+template <typename T> using TArray64 = TArray<T, FDefaultAllocator64>;
 template <typename T> using TConstArrayView = TArrayView<const T>;
 
 template <typename ElementType, bool bInAllowDuplicateKeys = false> struct DefaultKeyFuncs;
