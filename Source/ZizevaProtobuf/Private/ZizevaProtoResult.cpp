@@ -1,28 +1,33 @@
 #include "ZizevaProtoResult.h"
 
+/** The Connect protocol's names of the codes 1..16, indexed by code. */
+static const TCHAR* const ConnectCodeNames[] = {
+	nullptr,
+	TEXT("canceled"),
+	TEXT("unknown"),
+	TEXT("invalid_argument"),
+	TEXT("deadline_exceeded"),
+	TEXT("not_found"),
+	TEXT("already_exists"),
+	TEXT("permission_denied"),
+	TEXT("resource_exhausted"),
+	TEXT("failed_precondition"),
+	TEXT("aborted"),
+	TEXT("out_of_range"),
+	TEXT("unimplemented"),
+	TEXT("internal"),
+	TEXT("unavailable"),
+	TEXT("data_loss"),
+	TEXT("unauthenticated"),
+};
+
+const TCHAR* ZizevaConnectCodeName(int32 Code)
+{
+	return (Code >= 1 && Code <= 16) ? ConnectCodeNames[Code] : nullptr;
+}
+
 namespace ZizevaProtoResultPrivate
 {
-	/** The Connect protocol's names of the codes 1..16, indexed by code. */
-	static const TCHAR* const ConnectCodeNames[] = {
-		nullptr,
-		TEXT("canceled"),
-		TEXT("unknown"),
-		TEXT("invalid_argument"),
-		TEXT("deadline_exceeded"),
-		TEXT("not_found"),
-		TEXT("already_exists"),
-		TEXT("permission_denied"),
-		TEXT("resource_exhausted"),
-		TEXT("failed_precondition"),
-		TEXT("aborted"),
-		TEXT("out_of_range"),
-		TEXT("unimplemented"),
-		TEXT("internal"),
-		TEXT("unavailable"),
-		TEXT("data_loss"),
-		TEXT("unauthenticated"),
-	};
-
 	/** True when the error's RawCode is one of the Connect codes 1..16 of a domain that uses them. */
 	static bool HasConnectCode(const FZizevaProtoError& Error)
 	{
@@ -66,7 +71,7 @@ FString FZizevaProtoError::ToString() const
 	using namespace ZizevaProtoResultPrivate;
 
 	const TCHAR* DomainName = DomainText(Domain);
-	const FString CodeText = HasConnectCode(*this) ? FString(ConnectCodeNames[RawCode]) : FString::Printf(TEXT("%d"), RawCode);
+	const FString CodeText = HasConnectCode(*this) ? FString(ZizevaConnectCodeName(RawCode)) : FString::Printf(TEXT("%d"), RawCode);
 	if (Message.IsEmpty())
 	{
 		return FString::Printf(TEXT("[%s:%s]"), DomainName, *CodeText);

@@ -45,6 +45,9 @@ enum class EZizevaConnectCode : uint8
 	Unauthenticated = 16,
 };
 
+/** The Connect protocol's wire name of codes 1 to 16 ("not_found" for NotFound); null for Ok and any other value. */
+ZIZEVAPROTOBUF_API const TCHAR* ZizevaConnectCodeName(int32 Code);
+
 /** Which area produced an error, and so how its RawCode is read. */
 UENUM(BlueprintType)
 enum class EZizevaProtoErrorDomain : uint8

@@ -1,29 +1,5 @@
 #include "Connect/ZizevaConnectCodes.h"
 
-namespace
-{
-	/** The wire names of codes 1 to 16, by code. */
-	const TCHAR* const CodeNames[] = {
-		nullptr,
-		TEXT("canceled"),
-		TEXT("unknown"),
-		TEXT("invalid_argument"),
-		TEXT("deadline_exceeded"),
-		TEXT("not_found"),
-		TEXT("already_exists"),
-		TEXT("permission_denied"),
-		TEXT("resource_exhausted"),
-		TEXT("failed_precondition"),
-		TEXT("aborted"),
-		TEXT("out_of_range"),
-		TEXT("unimplemented"),
-		TEXT("internal"),
-		TEXT("unavailable"),
-		TEXT("data_loss"),
-		TEXT("unauthenticated"),
-	};
-}
-
 EZizevaConnectCode ConnectCodes::FromHttpStatus(int32 HttpStatus)
 {
 	switch (HttpStatus)
@@ -51,7 +27,7 @@ EZizevaConnectCode ConnectCodes::FromString(const FString& Name)
 {
 	for (int32 Code = 1; Code <= 16; ++Code)
 	{
-		if (Name.Equals(CodeNames[Code], ESearchCase::IgnoreCase))
+		if (Name.Equals(ZizevaConnectCodeName(Code), ESearchCase::IgnoreCase))
 		{
 			return (EZizevaConnectCode)Code;
 		}
@@ -62,5 +38,5 @@ EZizevaConnectCode ConnectCodes::FromString(const FString& Name)
 FString ConnectCodes::ToString(EZizevaConnectCode Code)
 {
 	const int32 Value = (int32)Code;
-	return (Value >= 1 && Value <= 16) ? FString(CodeNames[Value]) : FString(TEXT("unknown"));
+	return (Value >= 1 && Value <= 16) ? FString(ZizevaConnectCodeName(Value)) : FString(TEXT("unknown"));
 }
