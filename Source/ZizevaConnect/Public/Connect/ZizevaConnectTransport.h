@@ -16,9 +16,11 @@
 #include "HttpFwd.h"
 #include "ZizevaProtoResult.h"
 #include "ZizevaProtoTraffic.h"
+#include "ZizevaProtoWire.h"
 
 class IHttpRequest;
 class IHttpResponse;
+class UScriptStruct;
 
 /** A running call as the transport's call tracker sees it. */
 class IConnectActiveCall
@@ -37,6 +39,79 @@ using FConnectTrafficSink = TDelegate<void(FTrafficRecord)>;
 
 /** Receives a decoded payload of a request or a stream message. */
 using FConnectPayloadDecoder = TFunction<bool(TArrayView<const uint8>)>;
+
+/** What the typed send and the call need of one generated message type, reached through plain functions. */
+struct FConnectMessageOps
+{
+	/** The protobuf full name, for example "zizeva.auth.v1.LoginRequest". */
+	FString (*FullName)();
+	UScriptStruct* (*Struct)();
+	bool (*Serialize)(const void* Message, FProtoWriter& Writer, EConnectWireFormat::Type Format);
+	/** Resets the message, then decodes the reader's remaining bytes into it. */
+	bool (*Deserialize)(FProtoReader& Reader, void* Message, EConnectWireFormat::Type Format);
+	FString (*ToJson)(const void* Message);
+};
+
+/** The message functions of one generated message struct (one table per message type, shared by all RPCs). */
+template <typename T>
+struct TConnectMessageOps
+{
+	static const FConnectMessageOps& Get()
+	{
+		static const FConnectMessageOps Ops = {&FullName, &Struct, &Serialize, &Deserialize, &ToJson};
+		return Ops;
+	}
+
+private:
+	static FString FullName() { return T::ProtoFullName(); }
+	static UScriptStruct* Struct() { return T::StaticStruct(); }
+	static bool Serialize(const void* Message, FProtoWriter& Writer, EConnectWireFormat::Type Format) { return static_cast<const T*>(Message)->Serialize(Writer, Format); }
+	static bool Deserialize(FProtoReader& Reader, void* Message, EConnectWireFormat::Type Format) { return T::Deserialize(Reader, *static_cast<T*>(Message), Format); }
+	static FString ToJson(const void* Message) { return static_cast<const T*>(Message)->ToJson(); }
+};
+
+/** The outcome of one typed unary exchange: ok, the response (default unless ok), the error, headers, trailers. */
+template <typename Resp>
+using TConnectUnaryCompletion = TFunction<void(bool, Resp, FZizevaProtoError, FZizevaConnectMetadata, FZizevaConnectMetadata)>;
+
+/** The typed end of one unary exchange: the response being decoded and the caller's completion. */
+class FConnectUnaryReceiver
+{
+public:
+	virtual ~FConnectUnaryReceiver() = default;
+	/** Gives the response its defaults and returns it, for decoding. */
+	virtual void* ResetResponse() = 0;
+	/** Hands the outcome, with the response decoded so far, to the completion. */
+	virtual void Deliver(bool bOk, FZizevaProtoError&& Error, FZizevaConnectMetadata&& Headers, FZizevaConnectMetadata&& Trailers) = 0;
+};
+
+template <typename Resp>
+class TConnectUnaryReceiver final : public FConnectUnaryReceiver
+{
+public:
+	explicit TConnectUnaryReceiver(TConnectUnaryCompletion<Resp>&& InCompletion)
+		: Completion(MoveTemp(InCompletion))
+	{
+	}
+
+	virtual void* ResetResponse() override
+	{
+		Response = Resp();
+		return &Response;
+	}
+
+	virtual void Deliver(bool bOk, FZizevaProtoError&& Error, FZizevaConnectMetadata&& Headers, FZizevaConnectMetadata&& Trailers) override
+	{
+		if (Completion)
+		{
+			Completion(bOk, MoveTemp(Response), MoveTemp(Error), MoveTemp(Headers), MoveTemp(Trailers));
+		}
+	}
+
+private:
+	TConnectUnaryCompletion<Resp> Completion;
+	Resp Response;
+};
 
 class ZIZEVACONNECT_API FConnectTransport : public TSharedFromThis<FConnectTransport, ESPMode::ThreadSafe>
 {
@@ -118,6 +193,20 @@ public:
 	 */
 	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> BeginUnaryRaw(const FString& Path, TArrayView<const uint8> RequestBytes, const FString& RequestTypeName, const FString& ResponseTypeName, const TMap<FString, FString>& ExtraHeaders, TFunction<void(bool, TArray<uint8>, FZizevaProtoError)> OnComplete);
 
+	/**
+	 * Sends one unary call of a generated method: encodes Request in the effective wire format (a Connect GET
+	 * for a side-effect-free method when GET is on and the URL fits), carries TimeoutMs (-1: none) in the
+	 * protocol's timeout header, and decodes the response by its content type. Completion runs once per
+	 * completion of the request, on the game thread. A request that cannot be encoded is not sent: Completion
+	 * runs at once with {Local, 13}. Returns the request, which the caller may cancel.
+	 */
+	template <typename Req, typename Resp>
+	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> BeginUnary(const FString& Path, const Req& Request, const TMap<FString, FString>& ExtraHeaders, int64 TimeoutMs, TConnectUnaryCompletion<Resp> Completion, TOptional<bool> RequestCompression, bool bNoSideEffects)
+	{
+		return BeginUnaryTyped(Path, TConnectMessageOps<Req>::Get(), &Request, TConnectMessageOps<Resp>::Get(), ExtraHeaders, TimeoutMs,
+			MakeShared<TConnectUnaryReceiver<Resp>>(MoveTemp(Completion)), MoveTemp(RequestCompression), bNoSideEffects);
+	}
+
 	/** Compresses into a gzip stream; false, leaving Out untouched, when compression fails. */
 	static bool GzipCompress(TArrayView<const uint8> In, TArray<uint8>& Out);
 
@@ -160,6 +249,9 @@ public:
 
 private:
 	friend struct FConnectTransportTestAccess;
+
+	/** The body of BeginUnary, shared by every message type. */
+	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> BeginUnaryTyped(const FString& Path, const FConnectMessageOps& RequestOps, const void* Request, const FConnectMessageOps& ResponseOps, const TMap<FString, FString>& ExtraHeaders, int64 TimeoutMs, TSharedRef<FConnectUnaryReceiver> Receiver, TOptional<bool> RequestCompression, bool bNoSideEffects);
 
 	/** The wire format requests use: Proto on gRPC-Web whatever is configured (with one warning per transport). */
 	EConnectWireFormat::Type EffectiveWireFormat() const;

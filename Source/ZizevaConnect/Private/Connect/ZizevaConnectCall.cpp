@@ -1,0 +1,478 @@
+#include "Connect/ZizevaConnectCall.h"
+
+#include "Interfaces/IHttpRequest.h"
+#include "Math/UnrealMathUtility.h"
+
+namespace
+{
+	FZizevaProtoError LocalError(EZizevaConnectCode Code, const TCHAR* Message)
+	{
+		FZizevaProtoError Error;
+		Error.Domain = EZizevaProtoErrorDomain::Local;
+		Error.RawCode = (int32)Code;
+		Error.Message = Message;
+		return Error;
+	}
+
+	/** The codes that only side-effect-free methods, or a policy put on the call, may retry. */
+	bool IsTransportCode(int32 RawCode)
+	{
+		return RawCode == 0 || RawCode == (int32)EZizevaConnectCode::Unknown || RawCode == (int32)EZizevaConnectCode::Unavailable;
+	}
+}
+
+FConnectCallCore::FConnectCallCore(TSharedRef<FConnectTransport>&& InTransport, FString&& InPath, TSharedRef<TMap<FString, FString>>&& InClientHeaders, bool bInNoSideEffects,
+	TSharedRef<FConnectInterceptorList>&& InClientInterceptors, const FConnectMessageOps& InRequestOps, const FConnectMessageOps& InResponseOps)
+	: Transport(MoveTemp(InTransport))
+	, Path(MoveTemp(InPath))
+	, ClientHeaders(MoveTemp(InClientHeaders))
+	, ClientInterceptors(MoveTemp(InClientInterceptors))
+	, bNoSideEffects(bInNoSideEffects)
+	, RequestOps(InRequestOps)
+	, ResponseOps(InResponseOps)
+{
+}
+
+FConnectCallCore::~FConnectCallCore()
+{
+	// Only reachable once the call is finished or was never started; a ticker left over is stale anyway.
+	if (DeadlineTicker.IsValid())
+	{
+		FTSTicker::RemoveTicker(DeadlineTicker);
+	}
+	if (RetryTicker.IsValid())
+	{
+		FTSTicker::RemoveTicker(RetryTicker);
+	}
+}
+
+FString FConnectCallCore::ServiceFromPath(const FString& InPath)
+{
+	const int32 Length = InPath.Len();
+	if (Length > 1 && InPath[0] == TEXT('/'))
+	{
+		for (int32 Index = 1; Index < Length; ++Index)
+		{
+			if (InPath[Index] == TEXT('/'))
+			{
+				return InPath.Mid(1, Index - 1);
+			}
+		}
+	}
+	return FString();
+}
+
+void FConnectCallCore::StartCall(const TSharedRef<FConnectCallCore>& Self)
+{
+	if (bFinished && !bBegun)
+	{
+		// Cancelled before it started: it has completed already, so it neither begins nor holds itself.
+		bBegun = true;
+		return;
+	}
+	if (!Begin(Self, false, bNoSideEffects))
+	{
+		return;
+	}
+
+	bRetryAllowed = false;
+	switch (RetrySource)
+	{
+	case EConnectRetrySource::CallPolicy:
+		bRetryAllowed = RetryPolicy.MaxAttempts > 1;
+		break;
+	case EConnectRetrySource::Disabled:
+		break;
+	default:
+		if (bNoSideEffects)
+		{
+			if (RetrySource == EConnectRetrySource::None)
+			{
+				RetryPolicy = FConnectRetryPolicy();
+			}
+			bRetryAllowed = RetryPolicy.MaxAttempts > 1;
+		}
+		break;
+	}
+
+	const bool bMayPark = ParkWhenOffline.IsSet() ? ParkWhenOffline.GetValue() : bNoSideEffects;
+	if (bMayPark && Transport->IsOffline())
+	{
+		EnqueueOffline(Self);
+		return;
+	}
+	if (!bFinished)
+	{
+		Attempt += 1;
+		Send(Attempt);
+	}
+}
+
+bool FConnectCallCore::Begin(const TSharedRef<FConnectCallCore>& Self, bool bStreaming, bool bInNoSideEffects)
+{
+	if (bBegun)
+	{
+		return false;
+	}
+	bBegun = true;
+	check(IsInGameThread());
+
+	BuildInterceptorList(bStreaming, bInNoSideEffects);
+	KeepAlive = Self;
+	WeakSelf = Self;
+	Transport->TrackCall(Self);
+
+	if (Timeout > FTimespan::Zero() && !bFinished)
+	{
+		TWeakPtr<FConnectCallCore> Weak = Self;
+		DeadlineTicker = FTSTicker::GetCoreTicker().AddTicker(TEXT("ConnectCallDeadline"), (float)((double)Timeout.GetTicks() * 1e-7),
+			[Weak](float)
+			{
+				if (TSharedPtr<FConnectCallCore> Call = Weak.Pin())
+				{
+					return Call->OnDeadline();
+				}
+				return false;
+			});
+	}
+	return true;
+}
+
+void FConnectCallCore::BuildInterceptorList(bool bStreaming, bool bInNoSideEffects)
+{
+	const FConnectInterceptorList& TransportInterceptors = Transport->GetInterceptors();
+	const int32 ClientCount = ClientInterceptors.IsValid() ? ClientInterceptors->Num() : 0;
+	const int32 Count = TransportInterceptors.Num() + ClientCount + Interceptors.Num();
+	if (Count == 0)
+	{
+		return;
+	}
+
+	TSharedRef<FConnectInterceptorList> List = MakeShared<FConnectInterceptorList>();
+	List->Reserve(Count);
+	List->Append(TransportInterceptors);
+	if (ClientCount > 0)
+	{
+		List->Append(*ClientInterceptors);
+	}
+	List->Append(Interceptors);
+	EffectiveInterceptors = List;
+
+	Spec.Procedure = Path;
+	Spec.Service = ServiceFromPath(Path);
+	Spec.bStreaming = bStreaming;
+	Spec.bNoSideEffects = bInNoSideEffects;
+	Spec.RequestType = RequestOps.FullName();
+	Spec.ResponseType = ResponseOps.FullName();
+
+	Attributes = MakeShared<FConnectCallAttributes>();
+}
+
+void FConnectCallCore::Send(int32 AttemptNumber)
+{
+	if (bFinished)
+	{
+		return;
+	}
+
+	EffectiveHeaders = *ClientHeaders;
+	for (const TPair<FString, FString>& Header : Headers)
+	{
+		// FString keys compare ignoring case, but the call's spelling should be the one sent.
+		EffectiveHeaders.Remove(Header.Key);
+		EffectiveHeaders.Add(Header.Key, Header.Value);
+	}
+
+	if (!EffectiveInterceptors.IsValid() || EffectiveInterceptors->Num() == 0)
+	{
+		SendAttempt();
+		return;
+	}
+
+	TSharedRef<FConnectRequestContext> Context = MakeShared<FConnectRequestContext>();
+	Context->Spec = &Spec;
+	Context->Message.Struct = RequestOps.Struct();
+	Context->Message.Data = RequestData;
+	Context->Message.ToJson = [Weak = WeakSelf, Ops = &RequestOps, Data = RequestData]()
+	{
+		TSharedPtr<FConnectCallCore> Call = Weak.Pin();
+		return Call.IsValid() ? Ops->ToJson(Data) : FString();
+	};
+	Context->Headers = &EffectiveHeaders;
+	Context->Timeout = Timeout;
+	Context->Attempt = AttemptNumber;
+	Context->Attributes = Attributes.ToSharedRef();
+	RequestContext = Context;
+
+	ConnectInterceptorChain::RunRequestChain(EffectiveInterceptors.ToSharedRef(), Context,
+		[Weak = WeakSelf](TOptional<FZizevaProtoError> Error, int32 Depth)
+		{
+			TSharedPtr<FConnectCallCore> Call = Weak.Pin();
+			if (!Call.IsValid() || Call->bFinished)
+			{
+				return;
+			}
+			Call->RequestChainDepth = Depth;
+			if (Error.IsSet())
+			{
+				Call->Fail(MoveTemp(Error.GetValue()), false);
+			}
+			else
+			{
+				Call->SendAttempt();
+			}
+		});
+}
+
+void FConnectCallCore::SendAttempt()
+{
+	if (bFinished)
+	{
+		return;
+	}
+	int64 TimeoutMs = -1;
+	if (Timeout > FTimespan::Zero())
+	{
+		// A deadline under one millisecond still leaves the service some time: "0" would mean already expired.
+		TimeoutMs = FMath::Max<int64>(Timeout.GetTicks() / 10000, 1);
+	}
+	HttpRequest = SendTyped(TimeoutMs);
+}
+
+void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProtoError Error, FZizevaConnectMetadata InHeaders, FZizevaConnectMetadata InTrailers)
+{
+	if (bFinished)
+	{
+		return;
+	}
+
+	const int32 RawCode = Error.RawCode;
+	const bool bRetry = !bOk
+		&& Attempt < RetryPolicy.MaxAttempts
+		&& RetryPolicy.RetryableCodes.Contains(RawCode)
+		&& (IsTransportCode(RawCode) ? bRetryAllowed : (bRetryAllowed || (bool)RetryPolicy.RetryHook));
+	if (!bRetry)
+	{
+		Complete(bOk, Response, MoveTemp(Error), MoveTemp(InHeaders), MoveTemp(InTrailers), false);
+		return;
+	}
+
+	LastError = Error;
+	const EZizevaConnectCode Code = Error.GetConnectCode();
+	if (EffectiveInterceptors.IsValid())
+	{
+		FConnectResponseContext Context;
+		Context.Spec = &Spec;
+		Context.bOk = false;
+		Context.Error = &Error;
+		Context.Headers = &InHeaders;
+		Context.Trailers = &InTrailers;
+		Context.Attempt = Attempt;
+		Context.bWillRetry = true;
+		Context.Attributes = Attributes.ToSharedRef();
+		ConnectInterceptorChain::RunResponseChain(*EffectiveInterceptors, RequestChainDepth, Context);
+	}
+	RunRetryHook(Code);
+}
+
+void FConnectCallCore::Complete(bool bOk, void* Response, FZizevaProtoError Error, FZizevaConnectMetadata InHeaders, FZizevaConnectMetadata InTrailers, bool bCancelHttp)
+{
+	if (bFinished)
+	{
+		return;
+	}
+	check(IsInGameThread());
+	bFinished = true;
+
+	if (DeadlineTicker.IsValid())
+	{
+		FTSTicker::RemoveTicker(DeadlineTicker);
+		DeadlineTicker.Reset();
+	}
+	if (bCancelHttp && HttpRequest.IsValid())
+	{
+		HttpRequest->CancelRequest();
+	}
+	ClearRetryTicker();
+
+	const bool bHasResponse = bOk && Response != nullptr;
+	if (EffectiveInterceptors.IsValid())
+	{
+		FConnectResponseContext Context;
+		Context.Spec = &Spec;
+		Context.bOk = bOk;
+		if (bHasResponse)
+		{
+			Context.Message.Struct = ResponseOps.Struct();
+			Context.Message.Data = Response;
+			Context.Message.ToJson = [Ops = &ResponseOps, Response]()
+			{
+				return Ops->ToJson(Response);
+			};
+		}
+		Context.Error = &Error;
+		Context.Headers = &InHeaders;
+		Context.Trailers = &InTrailers;
+		Context.Attempt = Attempt;
+		Context.bWillRetry = false;
+		Context.Attributes = Attributes.ToSharedRef();
+		ConnectInterceptorChain::RunResponseChain(*EffectiveInterceptors, RequestChainDepth, Context);
+	}
+
+	// Hold the call through its listeners even when the caller dropped it and nothing else keeps it.
+	TSharedPtr<FConnectCallCore> Guard = KeepAlive;
+	BroadcastResult(bHasResponse, Response, Error, InHeaders, InTrailers);
+	Finish();
+}
+
+void FConnectCallCore::Fail(FZizevaProtoError Error, bool bCancelHttp)
+{
+	Complete(false, nullptr, MoveTemp(Error), FZizevaConnectMetadata(), FZizevaConnectMetadata(), bCancelHttp);
+}
+
+void FConnectCallCore::Finish()
+{
+	OnFinished.ExecuteIfBound();
+
+	TSharedPtr<FConnectCallCore> Held = MoveTemp(KeepAlive);
+	KeepAlive.Reset();
+	if (Held.IsValid())
+	{
+		FTSTicker::GetCoreTicker().AddTicker(TEXT("ConnectCallRelease"), 0.0f,
+			[Held](float) mutable
+			{
+				Held.Reset();
+				return false;
+			});
+	}
+}
+
+void FConnectCallCore::Cancel()
+{
+	if (bFinished)
+	{
+		return;
+	}
+	Fail(LocalError(EZizevaConnectCode::Canceled, TEXT("canceled by caller")), true);
+}
+
+bool FConnectCallCore::OnDeadline()
+{
+	DeadlineTicker.Reset();
+	if (!bFinished)
+	{
+		Fail(LocalError(EZizevaConnectCode::DeadlineExceeded, TEXT("client deadline exceeded")), true);
+	}
+	return false;
+}
+
+void FConnectCallCore::RunRetryHook(EZizevaConnectCode Code)
+{
+	if (bFinished)
+	{
+		return;
+	}
+	if (!RetryPolicy.RetryHook)
+	{
+		ScheduleRetry();
+		return;
+	}
+
+	TSharedRef<bool> bAnswered = MakeShared<bool>(false);
+	TFunction<void(bool)> Done = [Weak = WeakSelf, bAnswered](bool bRetry)
+	{
+		// From any thread: the answer is acted on, at most once, on the game thread.
+		FTSTicker::GetCoreTicker().AddTicker(TEXT("ConnectCallRetryAnswer"), 0.0f,
+			[Weak, bAnswered, bRetry](float)
+			{
+				if (*bAnswered)
+				{
+					return false;
+				}
+				*bAnswered = true;
+				TSharedPtr<FConnectCallCore> Call = Weak.Pin();
+				if (Call.IsValid() && !Call->bFinished)
+				{
+					if (bRetry)
+					{
+						Call->ScheduleRetry();
+					}
+					else
+					{
+						Call->Complete(false, nullptr, Call->LastError, FZizevaConnectMetadata(), FZizevaConnectMetadata(), false);
+					}
+				}
+				return false;
+			});
+	};
+	RetryPolicy.RetryHook(Code, MoveTemp(Done));
+}
+
+void FConnectCallCore::ScheduleRetry()
+{
+	if (bFinished)
+	{
+		return;
+	}
+	ClearRetryTicker();
+	FRandomStream* Stream = RandomStream.IsSet() ? &RandomStream.GetValue() : nullptr;
+	const double Wait = RetryPolicy.ComputeBackoff(Attempt - 1, Stream);
+	RetryTicker = FTSTicker::GetCoreTicker().AddTicker(TEXT("ConnectCallRetry"), (float)Wait,
+		[Weak = WeakSelf](float)
+		{
+			TSharedPtr<FConnectCallCore> Call = Weak.Pin();
+			if (Call.IsValid() && !Call->bFinished)
+			{
+				Call->RetryTicker.Reset();
+				Call->Attempt += 1;
+				Call->Send(Call->Attempt);
+			}
+			return false;
+		});
+}
+
+void FConnectCallCore::ClearRetryTicker()
+{
+	if (RetryTicker.IsValid())
+	{
+		FTSTicker::RemoveTicker(RetryTicker);
+		RetryTicker.Reset();
+	}
+}
+
+void FConnectCallCore::EnqueueOffline(TSharedRef<FConnectCallCore> Self)
+{
+	TWeakPtr<FConnectCallCore> Weak = Self;
+	FOfflineQueueEntry Entry;
+	Entry.Replay = [Weak]()
+	{
+		TSharedPtr<FConnectCallCore> Call = Weak.Pin();
+		if (Call.IsValid() && !Call->bFinished)
+		{
+			Call->Attempt += 1;
+			Call->Send(Call->Attempt);
+		}
+	};
+	Entry.OnDropped = [Weak]()
+	{
+		if (TSharedPtr<FConnectCallCore> Call = Weak.Pin())
+		{
+			Call->OnOfflineDropped();
+		}
+	};
+	Entry.IsAlive = [Weak]()
+	{
+		TSharedPtr<FConnectCallCore> Call = Weak.Pin();
+		return Call.IsValid() && !Call->bFinished;
+	};
+	Transport->EnqueueOffline(MoveTemp(Entry));
+}
+
+void FConnectCallCore::OnOfflineDropped()
+{
+	if (bFinished)
+	{
+		return;
+	}
+	Complete(false, nullptr, LocalError(EZizevaConnectCode::Unavailable, TEXT("offline queue full; request dropped")), FZizevaConnectMetadata(), FZizevaConnectMetadata(), false);
+}

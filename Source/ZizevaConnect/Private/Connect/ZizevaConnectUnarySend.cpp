@@ -1,0 +1,149 @@
+#include "Connect/ZizevaConnectInternal.h"
+#include "Connect/ZizevaConnectTransport.h"
+#include "HAL/PlatformTime.h"
+#include "HttpModule.h"
+#include "Interfaces/IHttpRequest.h"
+#include "Interfaces/IHttpResponse.h"
+#include "Misc/Guid.h"
+
+FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FConnectMessageOps& RequestOps, const void* Request, const FConnectMessageOps& ResponseOps, const TMap<FString, FString>& ExtraHeaders, int64 TimeoutMs, TSharedRef<FConnectUnaryReceiver> Receiver, TOptional<bool> RequestCompression, bool bNoSideEffects)
+{
+	const bool bGrpcWeb = Protocol == EConnectProtocol::GrpcWeb;
+	const EConnectWireFormat::Type Format = EffectiveWireFormat();
+	const bool bCompress = RequestCompression.IsSet() ? RequestCompression.GetValue() : bRequestCompression;
+	const FString RequestType = RequestOps.FullName();
+
+	// The logger the transport keeps masks credentials before the user's delegate sees the JSON.
+	if (MessageLogger.IsBound())
+	{
+		MessageLogger.Execute(EConnectMessageDirection::Outgoing, Path, RequestType, RequestOps.ToJson(Request));
+	}
+
+	FProtoWriter Writer;
+	if (!RequestOps.Serialize(Request, Writer, Format))
+	{
+		// An empty body would reach the service as a default request: send nothing and fail the attempt here.
+		UE_LOG(LogTemp, Warning, TEXT("[Connect] could not encode %s for %s; request not sent"), *RequestType, *Path);
+		FZizevaProtoError Error;
+		Error.Domain = EZizevaProtoErrorDomain::Local;
+		Error.RawCode = (int32)EZizevaConnectCode::Internal;
+		Error.Message = TEXT("failed to encode request");
+		Receiver->ResetResponse();
+		Receiver->Deliver(false, MoveTemp(Error), FZizevaConnectMetadata(), FZizevaConnectMetadata());
+		return FHttpModule::Get().CreateRequest();
+	}
+	TArray<uint8> Body = Writer.Bytes();
+
+	const FString CorrelationId = FGuid::NewGuid().ToString(EGuidFormats::Digits);
+	const double StartSeconds = FPlatformTime::Seconds();
+	const FString ContentType = bGrpcWeb ? FString(TEXT("application/grpc-web+proto")) : (Format == EConnectWireFormat::Json ? FString(TEXT("application/json")) : FString(TEXT("application/proto")));
+
+	bool bGet = false;
+	FHttpRequestPtr HttpRequest;
+	if (bGrpcWeb)
+	{
+		HttpRequest = BuildGrpcWebRequest(Path, ContentType);
+	}
+	else if (bUseGetForNoSideEffects && bNoSideEffects)
+	{
+		const FString Query = ConnectGetUrl::BuildQueryString(TArrayView<const uint8>(Body.GetData(), Body.Num()), Format);
+		bGet = ConnectGetUrl::ShouldUseGet(Protocol, bUseGetForNoSideEffects, bNoSideEffects, BaseUrl, Path, Query, GetUrlLengthCap);
+		HttpRequest = bGet ? BuildGetRequest(Path, Query, ContentType) : BuildRequest(Path, ContentType);
+	}
+	else
+	{
+		HttpRequest = BuildRequest(Path, ContentType);
+	}
+	FHttpRequestRef Ref = HttpRequest.ToSharedRef();
+	ApplyExtraHeaders(Ref, ExtraHeaders);
+
+	if (TimeoutMs >= 0)
+	{
+		if (bGrpcWeb)
+		{
+			Ref->SetHeader(TEXT("grpc-timeout"), ConnectGrpcWeb::FormatGrpcTimeout(TimeoutMs));
+		}
+		else
+		{
+			Ref->SetHeader(TEXT("Connect-Timeout-Ms"), FString::Printf(TEXT("%lld"), (long long)TimeoutMs));
+		}
+	}
+
+	bool bCompressed = false;
+	if (!bGet)
+	{
+		TArray<uint8> Compressed;
+		if (bCompress && Body.Num() > 0 && GzipCompress(TArrayView<const uint8>(Body.GetData(), Body.Num()), Compressed))
+		{
+			bCompressed = true;
+			Ref->SetHeader(bGrpcWeb ? TEXT("grpc-encoding") : TEXT("Content-Encoding"), TEXT("gzip"));
+		}
+		const TArray<uint8>& Payload = bCompressed ? Compressed : Body;
+		if (bGrpcWeb)
+		{
+			Ref->SetContent(ConnectGrpcWeb::BuildEnvelopeFrame(bCompressed ? 1 : 0, TArrayView<const uint8>(Payload.GetData(), Payload.Num())));
+		}
+		else
+		{
+			Ref->SetContent(Payload);
+		}
+	}
+
+	EmitOutgoing(ETrafficKind::ConnectUnary, Path, RequestType, Format, Body.Num(), CorrelationId, bCompressed, RequestOps.ToJson(Request));
+
+	Ref->OnProcessRequestComplete().BindLambda(
+		[Receiver, Logger = MessageLogger, Sink = TrafficSink, Path, Endpoint = DebugName, Tag = ProtocolTag(), CorrelationId, StartSeconds, bGrpcWeb, ResponseOpsPtr = &ResponseOps](FHttpRequestPtr Completed, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+		{
+			const FConnectMessageOps& Ops = *ResponseOpsPtr;
+			void* Decoded = Receiver->ResetResponse();
+			FZizevaProtoError Error;
+			bool bOk = false;
+			EConnectWireFormat::Type PayloadFormat = EConnectWireFormat::Proto;
+			FZizevaConnectMetadata Headers;
+			FZizevaConnectMetadata Trailers;
+
+			if (bGrpcWeb)
+			{
+				const FConnectPayloadDecoder Decode = [&Ops, Decoded](TArrayView<const uint8> Bytes)
+				{
+					FProtoReader Reader(Bytes);
+					return Ops.Deserialize(Reader, Decoded, EConnectWireFormat::Proto);
+				};
+				HandleUnaryCompleteGrpcWeb(Completed, Response, bConnectedSuccessfully, Decode, bOk, Error, Headers, Trailers);
+			}
+			else
+			{
+				if (Response.IsValid() && ConnectInternal::IsJsonContentType(Response->GetHeader(TEXT("Content-Type"))))
+				{
+					PayloadFormat = EConnectWireFormat::Json;
+				}
+				const FConnectPayloadDecoder Decode = [&Ops, Decoded, PayloadFormat](TArrayView<const uint8> Bytes)
+				{
+					FProtoReader Reader(Bytes);
+					return Ops.Deserialize(Reader, Decoded, PayloadFormat);
+				};
+				HandleUnaryComplete(Completed, Response, bConnectedSuccessfully, Decode, bOk, Error);
+				HandleUnaryMetadata(Response, Headers, Trailers);
+			}
+
+			const FString ResponseType = Ops.FullName();
+			FString PayloadText;
+			if (bOk)
+			{
+				PayloadText = Ops.ToJson(Decoded);
+				if (Logger.IsBound())
+				{
+					Logger.Execute(EConnectMessageDirection::Incoming, Path, ResponseType, PayloadText);
+				}
+			}
+
+			const int32 LatencyMs = (int32)((FPlatformTime::Seconds() - StartSeconds) * 1000.0);
+			const int32 SizeBytes = bOk ? PayloadText.Len() : 0;
+			EmitIncoming(Sink, Endpoint, Tag, ETrafficKind::ConnectUnary, Path, ResponseType, PayloadFormat, CorrelationId, LatencyMs,
+				bOk ? 0 : Error.RawCode, bOk ? FString() : Error.Message, SizeBytes, MoveTemp(PayloadText));
+
+			Receiver->Deliver(bOk, MoveTemp(Error), MoveTemp(Headers), MoveTemp(Trailers));
+		});
+	Ref->ProcessRequest();
+	return Ref;
+}

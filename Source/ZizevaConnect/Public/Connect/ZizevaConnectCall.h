@@ -1,0 +1,225 @@
+// One unary RPC from its creation to its single completion: interceptors, deadline, cancel, retries with
+// backoff and parking while the transport is offline. The typed shell (FConnectCall) is instantiated once per
+// RPC; everything that does not depend on the message types lives in FConnectCallCore, compiled once.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Connect/ZizevaConnectInterceptor.h"
+#include "Connect/ZizevaConnectRetryPolicy.h"
+#include "Connect/ZizevaConnectTransport.h"
+#include "Containers/Ticker.h"
+#include "HttpFwd.h"
+#include "Math/RandomStream.h"
+#include "Misc/Timespan.h"
+#include "ZizevaProtoResult.h"
+
+/** What every request and response context of a call points to. Filled when the call begins with interceptors. */
+struct FConnectCallSpec
+{
+	/** The call path, for example "/zizeva.auth.v1.ApiKeysService/CreateApiKey". */
+	FString Procedure;
+	/** The service's full name, for example "zizeva.auth.v1.ApiKeysService". */
+	FString Service;
+	bool bStreaming = false;
+	/** The protobuf full names of the request and the response message. */
+	FString RequestType;
+	FString ResponseType;
+	bool bNoSideEffects = false;
+};
+
+/** Where a call's retry policy came from (the call's RetrySource). */
+namespace EConnectRetrySource
+{
+	enum Type : uint8
+	{
+		/** Nothing chosen: a side-effect-free call retries under the default policy, any other call not at all. */
+		None = 0,
+		/** The caller put RetryPolicy on the call: it governs every method. */
+		CallPolicy = 1,
+		/** The caller switched retries off. */
+		Disabled = 2,
+		/** The client's default policy was copied in. */
+		ClientDefault = 3,
+	};
+}
+
+/**
+ * The part of a call that does not depend on its message types. Public fields may be set between creation and
+ * Start; the others describe the running call. Game thread only.
+ */
+class ZIZEVACONNECT_API FConnectCallCore : public IConnectActiveCall
+{
+public:
+	virtual ~FConnectCallCore() override;
+
+	FConnectCallCore(const FConnectCallCore&) = delete;
+	FConnectCallCore& operator=(const FConnectCallCore&) = delete;
+
+	/** Unless finished, fails the call with {Local, 1, "canceled by caller"} and cancels its HTTP request. */
+	virtual void Cancel() override;
+	virtual bool IsFinished() const override { return bFinished; }
+
+	/** The service's full name inside a call path ("/<service>/<method>"); empty when the path has no such form. */
+	static FString ServiceFromPath(const FString& Path);
+
+	/** Executed once, after OnComplete was broadcast. */
+	FSimpleDelegate OnFinished;
+	TSharedRef<FConnectTransport> Transport;
+	FString Path;
+	/** The creating client's default headers, shared: read anew at every attempt. */
+	TSharedRef<TMap<FString, FString>> ClientHeaders;
+	/** Headers of this call only; an entry replaces a client default of the same name (ignoring case). */
+	TMap<FString, FString> Headers;
+	/** The deadline of the whole call, from Start; zero or negative means none. */
+	FTimespan Timeout;
+	/** The HTTP request of the latest attempt. */
+	FHttpRequestPtr HttpRequest;
+	FTSTicker::FDelegateHandle DeadlineTicker;
+	bool bFinished = false;
+	bool bBegun = false;
+	/** Gzip of the request body for this call; unset means the transport's setting. */
+	TOptional<bool> RequestCompression;
+	/** The call's reference to itself while it runs, released on the tick after it completes. */
+	TSharedPtr<FConnectCallCore> KeepAlive;
+	/** The creating client's interceptors, shared: copied once, when the call begins. */
+	TSharedPtr<FConnectInterceptorList> ClientInterceptors;
+	/** Interceptors of this call only, run after the transport's and the client's. */
+	FConnectInterceptorList Interceptors;
+	/** The transport's, the client's and the call's interceptors as the call began; null when there are none. */
+	TSharedPtr<const FConnectInterceptorList> EffectiveInterceptors;
+	FConnectCallSpec Spec;
+	/** Shared by every context of the call; null without interceptors. */
+	TSharedPtr<FConnectCallAttributes> Attributes;
+	/** The headers of the current attempt; request interceptors edit them. */
+	TMap<FString, FString> EffectiveHeaders;
+	TSharedPtr<FConnectRequestContext> RequestContext;
+	/** How many request hooks ran for the current attempt; as many response hooks run. */
+	int32 RequestChainDepth = 0;
+
+	/** The method changes nothing on the service, so it may be retried and parked by default and sent as GET. */
+	bool bNoSideEffects = false;
+	/** An EConnectRetrySource value. */
+	uint8 RetrySource = EConnectRetrySource::None;
+	/** Decided by Start. */
+	bool bRetryAllowed = false;
+	/** Whether Start parks the call while the transport is offline; unset means bNoSideEffects decides. */
+	TOptional<bool> ParkWhenOffline;
+	FConnectRetryPolicy RetryPolicy;
+	/** The error of the latest attempt that went to the retry step. */
+	FZizevaProtoError LastError;
+	/** The number of the latest send; 0 before the first. */
+	int32 Attempt = 0;
+	FTSTicker::FDelegateHandle RetryTicker;
+	/** The jitter source of the backoff; unset means the global random source. */
+	TOptional<FRandomStream> RandomStream;
+
+protected:
+	FConnectCallCore(TSharedRef<FConnectTransport>&& InTransport, FString&& InPath, TSharedRef<TMap<FString, FString>>&& InClientHeaders, bool bInNoSideEffects,
+		TSharedRef<FConnectInterceptorList>&& InClientInterceptors, const FConnectMessageOps& InRequestOps, const FConnectMessageOps& InResponseOps);
+
+	/** Start's work for the typed shell: begin, decide retries, park or send the first attempt. */
+	void StartCall(const TSharedRef<FConnectCallCore>& Self);
+
+	/** Sends the current attempt through the transport's typed send; the outcome goes to HandleAttemptResult. */
+	virtual FHttpRequestPtr SendTyped(int64 TimeoutMs) = 0;
+
+	/** Builds the typed result and broadcasts it to the listeners. Response is read only when bOk. */
+	virtual void BroadcastResult(bool bOk, const void* Response, const FZizevaProtoError& Error, const FZizevaConnectMetadata& InHeaders, const FZizevaConnectMetadata& InTrailers) = 0;
+
+	/** One attempt's outcome; Response points at the decoded response (read only when bOk). */
+	void HandleAttemptResult(bool bOk, void* Response, FZizevaProtoError Error, FZizevaConnectMetadata InHeaders, FZizevaConnectMetadata InTrailers);
+
+	/** The request message, owned by the typed shell. */
+	void* RequestData = nullptr;
+
+private:
+	bool Begin(const TSharedRef<FConnectCallCore>& Self, bool bStreaming, bool bInNoSideEffects);
+	void BuildInterceptorList(bool bStreaming, bool bInNoSideEffects);
+	void Send(int32 AttemptNumber);
+	void SendAttempt();
+	void Complete(bool bOk, void* Response, FZizevaProtoError Error, FZizevaConnectMetadata InHeaders, FZizevaConnectMetadata InTrailers, bool bCancelHttp);
+	void Fail(FZizevaProtoError Error, bool bCancelHttp = true);
+	void Finish();
+	bool OnDeadline();
+	void RunRetryHook(EZizevaConnectCode Code);
+	void ScheduleRetry();
+	void ClearRetryTicker();
+	void EnqueueOffline(TSharedRef<FConnectCallCore> Self);
+	void OnOfflineDropped();
+
+	const FConnectMessageOps& RequestOps;
+	const FConnectMessageOps& ResponseOps;
+	/** Set by Begin; every deferred step holds the call through it. */
+	TWeakPtr<FConnectCallCore> WeakSelf;
+};
+
+/** The request half of a call. */
+template <typename Req, typename Resp>
+class FConnectCallBase : public FConnectCallCore
+{
+public:
+	/** The request; request interceptors may edit it in place before each attempt. */
+	Req Request;
+
+protected:
+	FConnectCallBase(TSharedRef<FConnectTransport>&& InTransport, FString&& InPath, Req&& InRequest, TSharedRef<TMap<FString, FString>>&& InClientHeaders, bool bInNoSideEffects,
+		TSharedRef<FConnectInterceptorList>&& InClientInterceptors)
+		: FConnectCallCore(MoveTemp(InTransport), MoveTemp(InPath), MoveTemp(InClientHeaders), bInNoSideEffects, MoveTemp(InClientInterceptors),
+			TConnectMessageOps<Req>::Get(), TConnectMessageOps<Resp>::Get())
+		, Request(MoveTemp(InRequest))
+	{
+		RequestData = &Request;
+	}
+};
+
+/**
+ * One unary RPC. Made by a generated client as a shared object; set fields and add OnComplete listeners, then
+ * Start. Completes exactly once, on the game thread; a call keeps itself alive until then, so the caller may
+ * drop its reference.
+ */
+template <typename Req, typename Resp>
+class FConnectCall : public FConnectCallBase<Req, Resp>, public TSharedFromThis<FConnectCall<Req, Resp>>
+{
+public:
+	using FOnComplete = TMulticastDelegate<void(TProtoResult<Resp>)>;
+
+	FConnectCall(TSharedRef<FConnectTransport> InTransport, FString InPath, Req InRequest, TSharedRef<TMap<FString, FString>> InClientHeaders, bool bInNoSideEffects,
+		TSharedRef<TArray<TSharedRef<IConnectInterceptor>>> InClientInterceptors)
+		: FConnectCallBase<Req, Resp>(MoveTemp(InTransport), MoveTemp(InPath), MoveTemp(InRequest), MoveTemp(InClientHeaders), bInNoSideEffects, MoveTemp(InClientInterceptors))
+	{
+	}
+
+	/** Broadcast once with the result; listeners may be added until the call completes. */
+	FOnComplete OnComplete;
+
+	/** Begins the call and sends (or parks) its first attempt; a second Start does nothing. Returns the call. */
+	TSharedRef<FConnectCall> Start()
+	{
+		TSharedRef<FConnectCall> Self = this->AsShared();
+		this->StartCall(Self);
+		return Self;
+	}
+
+protected:
+	virtual FHttpRequestPtr SendTyped(int64 TimeoutMs) override
+	{
+		TWeakPtr<FConnectCall> WeakCall = this->AsShared();
+		return this->Transport->template BeginUnary<Req, Resp>(this->Path, this->Request, this->EffectiveHeaders, TimeoutMs,
+			[WeakCall](bool bOk, Resp Response, FZizevaProtoError Error, FZizevaConnectMetadata InHeaders, FZizevaConnectMetadata InTrailers)
+			{
+				if (TSharedPtr<FConnectCall> Call = WeakCall.Pin())
+				{
+					Call->HandleAttemptResult(bOk, &Response, MoveTemp(Error), MoveTemp(InHeaders), MoveTemp(InTrailers));
+				}
+			},
+			this->RequestCompression, this->bNoSideEffects);
+	}
+
+	virtual void BroadcastResult(bool bOk, const void* Response, const FZizevaProtoError& Error, const FZizevaConnectMetadata& InHeaders, const FZizevaConnectMetadata& InTrailers) override
+	{
+		TProtoResult<Resp> Result = bOk ? TProtoResult<Resp>::MakeOk(*static_cast<const Resp*>(Response)) : TProtoResult<Resp>::MakeError(Error);
+		Result.Headers = InHeaders;
+		Result.Trailers = InTrailers;
+		OnComplete.Broadcast(Result);
+	}
+};
