@@ -1,0 +1,23 @@
+// Where the plugin keeps its per-user state files (the stored sign-in, the session state, pending
+// markers), and how they are written.
+#pragma once
+
+#include "CoreMinimal.h"
+
+namespace ZizevaStatePaths
+{
+	/**
+	 * The full path of the state file Name (a bare name such as "auth.json"): inside the directory given on
+	 * the command line as -ZizevaStateDir=<dir> when that value is present and not empty, else inside
+	 * "Zizeva" in the platform's per-user settings directory. Creates nothing.
+	 */
+	ZIZEVA_API FString File(const TCHAR* Name);
+
+	/**
+	 * Replaces the file at Path with Text (UTF-8 without a byte order mark) in one step: the text goes to a
+	 * temporary file in the same directory, which is then renamed over Path, so a reader sees either the old
+	 * file or the whole new one. Creates the directory when it is missing. Returns false (leaving any old file
+	 * in place and no temporary file behind) when the text cannot be written or the rename fails.
+	 */
+	ZIZEVA_API bool SaveStringAtomically(const FString& Text, const FString& Path);
+}
