@@ -1,0 +1,259 @@
+// The loopback listener of the browser sign-in: a tiny HTTP responder on 127.0.0.1 behind the redirect URI.
+#include "ZizevaAuthFlow.h"
+
+#include "ZizevaAuthFlowPrivate.h"
+
+#include "Async/Async.h"
+#include "Common/TcpListener.h"
+#include "Containers/StringConv.h"
+#include "GenericPlatform/GenericPlatformHttp.h"
+#include "HAL/PlatformTime.h"
+#include "Interfaces/IPv4/IPv4Address.h"
+#include "Interfaces/IPv4/IPv4Endpoint.h"
+#include "Sockets.h"
+
+namespace
+{
+	constexpr int32 RequestBufferSize = 8192;
+	constexpr double RequestWaitSeconds = 5.0;
+
+	const TCHAR* const SuccessPage = TEXT("<html><body style=\"font-family:sans-serif;text-align:center;padding-top:20vh\"><h2>Signed in to Zizeva</h2><p>You can close this window and return to Unreal.</p></body></html>");
+	const TCHAR* const FailurePage = TEXT("<html><body style=\"font-family:sans-serif;text-align:center;padding-top:20vh\"><h2>Sign-in failed</h2><p>Return to Unreal and try again.</p></body></html>");
+
+	struct FRedirectValues
+	{
+		FString Code;
+		FString State;
+		FString Error;
+	};
+
+	/**
+	 * Reads the request head, at most RequestBufferSize - 1 bytes within RequestWaitSeconds. Reading stops once
+	 * the request line is complete (a request line split over several packets is still read whole).
+	 */
+	FString ReadRequestHead(FSocket& Socket)
+	{
+		Socket.SetNonBlocking(false);
+		TArray<uint8> Buffer;
+		Buffer.SetNumZeroed(RequestBufferSize);
+		int32 Filled = 0;
+		const double Deadline = FPlatformTime::Seconds() + RequestWaitSeconds;
+		while (Filled < RequestBufferSize - 1)
+		{
+			const double Remaining = Deadline - FPlatformTime::Seconds();
+			if (Remaining <= 0.0 || !Socket.Wait(ESocketWaitConditions::WaitForRead, FTimespan::FromSeconds(Remaining)))
+			{
+				break;
+			}
+			int32 Read = 0;
+			if (!Socket.Recv(Buffer.GetData() + Filled, RequestBufferSize - 1 - Filled, Read) || Read <= 0)
+			{
+				break;
+			}
+			const int32 Start = FMath::Max(0, Filled - 1);
+			Filled += Read;
+			bool bLineComplete = false;
+			for (int32 Index = Start; Index + 1 < Filled; ++Index)
+			{
+				if (Buffer[Index] == '\r' && Buffer[Index + 1] == '\n')
+				{
+					bLineComplete = true;
+					break;
+				}
+			}
+			if (bLineComplete)
+			{
+				break;
+			}
+		}
+		if (Filled <= 0)
+		{
+			return FString();
+		}
+		Buffer[Filled] = 0;
+		return FString(UTF8_TO_TCHAR(reinterpret_cast<const ANSICHAR*>(Buffer.GetData())));
+	}
+
+	/** The values "code", "state" and "error" of a GET request's query; every other request has none. */
+	FRedirectValues ParseRedirect(const FString& Request)
+	{
+		FRedirectValues Values;
+		const int32 LineEnd = Request.Find(TEXT("\r\n"), ESearchCase::CaseSensitive);
+		if (LineEnd == INDEX_NONE)
+		{
+			return Values;
+		}
+		const FString Line = Request.Left(LineEnd);
+		if (!Line.StartsWith(TEXT("GET "), ESearchCase::IgnoreCase))
+		{
+			return Values;
+		}
+		FString Target = Line.Mid(4);
+		const int32 Blank = Target.Find(TEXT(" "), ESearchCase::CaseSensitive);
+		if (Blank != INDEX_NONE)
+		{
+			Target.LeftInline(Blank);
+		}
+		const int32 QueryStart = Target.Find(TEXT("?"), ESearchCase::CaseSensitive);
+		if (QueryStart == INDEX_NONE)
+		{
+			return Values;
+		}
+		TArray<FString> Pieces;
+		Target.Mid(QueryStart + 1).ParseIntoArray(Pieces, TEXT("&"), true);
+		for (const FString& Piece : Pieces)
+		{
+			const int32 Equals = Piece.Find(TEXT("="), ESearchCase::CaseSensitive);
+			if (Equals == INDEX_NONE)
+			{
+				continue;
+			}
+			const FString Key = Piece.Left(Equals);
+			const FString Value = FGenericPlatformHttp::UrlDecode(Piece.Mid(Equals + 1));
+			if (Key.Equals(TEXT("code"), ESearchCase::IgnoreCase))
+			{
+				Values.Code = Value;
+			}
+			else if (Key.Equals(TEXT("state"), ESearchCase::IgnoreCase))
+			{
+				Values.State = Value;
+			}
+			else if (Key.Equals(TEXT("error"), ESearchCase::IgnoreCase))
+			{
+				Values.Error = Value;
+			}
+		}
+		return Values;
+	}
+
+	void SendPage(FSocket& Socket, const TCHAR* Page)
+	{
+		const FTCHARToUTF8 PageUtf8(Page);
+		const FString Answer = FString::Printf(
+			TEXT("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: %d\r\nConnection: close\r\n\r\n%s"),
+			PageUtf8.Length(), Page);
+		const FTCHARToUTF8 AnswerUtf8(*Answer);
+		int32 Sent = 0;
+		Socket.Send(reinterpret_cast<const uint8*>(AnswerUtf8.Get()), AnswerUtf8.Length(), Sent);
+	}
+}
+
+FString FZizevaAuthFlow::RedirectUriForPort(int32 Port)
+{
+	return FString::Printf(TEXT("http://127.0.0.1:%d/callback"), Port);
+}
+
+FString FZizevaAuthFlow::RedirectUri() const
+{
+	return RedirectUriForPort(CallbackPort);
+}
+
+bool FZizevaAuthFlow::StartListener()
+{
+	StopListener();
+	TArray<int32> Candidates;
+	Candidates.Add(CallbackPort);
+	for (int32 Port = FirstCallbackPort; Port <= LastCallbackPort; ++Port)
+	{
+		Candidates.AddUnique(Port);
+	}
+	const TWeakPtr<FZizevaAuthFlow, ESPMode::ThreadSafe> WeakThis = AsWeak();
+	for (const int32 Port : Candidates)
+	{
+		TUniquePtr<FTcpListener> Candidate = MakeUnique<FTcpListener>(
+			FIPv4Endpoint(FIPv4Address::InternalLoopback, (uint16)Port), FTimespan::FromSeconds(1), true);
+		if (!Candidate->IsActive())
+		{
+			continue;
+		}
+		Candidate->OnConnectionAccepted().BindLambda([WeakThis](FSocket* Socket, const FIPv4Endpoint& Endpoint)
+		{
+			return OnConnectionAccepted(Socket, Endpoint, WeakThis);
+		});
+		Listener = MoveTemp(Candidate);
+		CallbackPort = Port;
+		return true;
+	}
+	return false;
+}
+
+void FZizevaAuthFlow::StopListener()
+{
+	if (Listener.IsValid())
+	{
+		Listener->Stop();
+		// Destroying the listener waits for its thread to end.
+		Listener.Reset();
+	}
+}
+
+bool FZizevaAuthFlow::OnConnectionAccepted(FSocket* Socket, const FIPv4Endpoint& Endpoint, const TWeakPtr<FZizevaAuthFlow, ESPMode::ThreadSafe>& WeakFlow)
+{
+	if (Socket == nullptr || !WeakFlow.IsValid())
+	{
+		return false;
+	}
+	const FRedirectValues Values = ParseRedirect(ReadRequestHead(*Socket));
+	SendPage(*Socket, Values.Code.IsEmpty() ? FailurePage : SuccessPage);
+	Socket->Close();
+
+	TSharedPtr<FZizevaAuthFlow, ESPMode::ThreadSafe> Flow = WeakFlow.Pin();
+	if (Flow.IsValid())
+	{
+		// The task takes the only reference this thread held: the flow is released on the game thread.
+		AsyncTask(ENamedThreads::GameThread, [Flow = MoveTemp(Flow), Values]()
+		{
+			Flow->HandleRedirect(Values.Code, Values.State, Values.Error);
+		});
+	}
+	return false;
+}
+
+void FZizevaAuthFlow::HandleRedirect(const FString& Code, const FString& State, const FString& Error)
+{
+	if (!Code.IsEmpty())
+	{
+		HandleAuthCode(Code, State);
+		return;
+	}
+	if (!bAwaitingBrowser)
+	{
+		return;
+	}
+	if (!Error.IsEmpty())
+	{
+		Fail(FString::Printf(TEXT("Sign-in failed: %s"), *Error));
+		return;
+	}
+	// A request with neither a code nor an error is not the issuer's redirect (a favicon, a browser's
+	// speculative connection that sends nothing, a stray local request): the wait goes on.
+	UE_LOG(LogZizevaAuth, Log, TEXT("Ignored a request on the sign-in callback port that carried no code and no error"));
+}
+
+void FZizevaAuthFlow::HandleAuthCode(const FString& Code, const FString& State)
+{
+	if (!bAwaitingBrowser)
+	{
+		return;
+	}
+	DisarmBrowserTimeout();
+	StopListener();
+	if (!State.Equals(ExpectedState, ESearchCase::IgnoreCase))
+	{
+		Fail(TEXT("State mismatch in OAuth callback"));
+		return;
+	}
+	Progress(TEXT("Exchanging authorization code..."));
+	const FString FormBody = FString::Printf(
+		TEXT("grant_type=authorization_code&code=%s&redirect_uri=%s&client_id=%s&code_verifier=%s"),
+		*FGenericPlatformHttp::UrlEncode(Code),
+		*FGenericPlatformHttp::UrlEncode(RedirectUri()),
+		*FGenericPlatformHttp::UrlEncode(ZizevaAuthFlowPrivate::ClientId),
+		*FGenericPlatformHttp::UrlEncode(CodeVerifier));
+	const int32 Generation = FlowGeneration;
+	TSharedRef<FZizevaAuthFlow, ESPMode::ThreadSafe> Self = AsShared();
+	RequestHydraToken(FormBody, [Self, Generation](EZizevaHydraTokenResult Result, TSharedPtr<FJsonObject> Answer)
+	{
+		Self->CompleteCodeGrant(Generation, Result, Answer);
+	});
+}
