@@ -1,0 +1,142 @@
+// Turns bytes held in memory (stills, passes, clips, viewport pictures) into resources of the service: asks the
+// resources service for uploads, singly or in batches of up to 16, PUTs the bytes to the URLs it returns,
+// finalises them, and deletes what a failed or cancelled upload had created. Keeps no queue and does not
+// retry; callers group, limit and retry (FZizevaUploadResult::CanRetry). Game thread only.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Interfaces/IHttpRequest.h"
+#include "Templates/Function.h"
+#include "Templates/SharedPointer.h"
+#include "ZizevaProtoResult.h"
+
+class FJsonObject;
+class FZizevaApi;
+struct FZizevaResourcesV1CreateUploadRequest;
+struct FZizevaResourcesV1CreateUploadsResponse;
+struct FZizevaResourcesV1UploadItemError;
+
+/** One thing to upload. */
+struct FZizevaUploadItem
+{
+	/** The file name that the service records. */
+	FString FileName;
+	/** The media type; also the PUT's Content-Type unless the service names one. */
+	FString ContentType;
+	/** The content; its length is the declared size. An item without bytes is not uploaded. */
+	TArray<uint8> Bytes;
+	/** A digest of the content (lower-case hex SHA-256), sent only when not empty. */
+	FString ContentSha256;
+	/** Free-form facts about the content, sent as the upload's metadata when set and not empty. */
+	TSharedPtr<FJsonObject> Metadata;
+};
+
+/** The outcome of one item. */
+struct ZIZEVA_API FZizevaUploadResult
+{
+	bool bOk = false;
+	/** The resource's id, when bOk. */
+	FString ResourceId;
+	/** The resource's URL when the service gave one; otherwise empty. */
+	FString Url;
+	/** Why the item failed, when bOk is false. */
+	FZizevaProtoError Error;
+
+	/** False when the error can only repeat (storage quota exceeded, or a permanent reason or code); reads Error alone. */
+	bool CanRetry() const;
+};
+
+/** The outcome of one UploadBatch: a result per item, in item order, and the time spent in each stage. */
+struct FZizevaBatchUploadResult
+{
+	TArray<FZizevaUploadResult> Results;
+	/** Milliseconds from sending CreateUploads to its answer; 0 when none was sent. */
+	double CreateMs = 0.0;
+	/** Milliseconds from the start of the PUT stage to the completion of its last PUT; 0 when no PUT was sent. */
+	double PutMs = 0.0;
+	/** Milliseconds from sending FinalizeUploads to its answer; 0 when none was sent. */
+	double FinalizeMs = 0.0;
+};
+
+/** The caller's token for one Upload or UploadBatch; shared by the caller and every step in flight. */
+class ZIZEVA_API FZizevaUploadHandle
+{
+public:
+	/**
+	 * Stops the upload: running PUTs are cancelled, and each later step deletes what the upload had created
+	 * instead of going on. The callback of the upload never runs afterwards. A second call does nothing.
+	 */
+	void Cancel();
+	bool IsCancelled() const { return bCancelled; }
+
+	/** The PUT requests of this upload that are running. */
+	TArray<TSharedRef<IHttpRequest, ESPMode::ThreadSafe>> Requests;
+	bool bCancelled = false;
+};
+
+/** The uploader. Made with Create on the API holder; each user keeps its own. */
+class ZIZEVA_API FZizevaUploader : public TSharedFromThis<FZizevaUploader>
+{
+public:
+	/** A batch of up to this many items shares one CreateUploads and one FinalizeUploads. */
+	static constexpr int32 MaxBatchItems = 16;
+
+	static TSharedRef<FZizevaUploader> Create(const TSharedRef<FZizevaApi>& InApi);
+
+	/**
+	 * Uploads one item. OnDone runs once on the game thread, unless the handle is cancelled or the uploader is
+	 * released before the item reaches its finalisation; an item without bytes reports before Upload returns.
+	 */
+	TSharedRef<FZizevaUploadHandle> Upload(const FString& ProjectId, const FString& FileName, const FString& ContentType, TArray<uint8> Bytes,
+		const FString& ContentSha256, const TSharedPtr<FJsonObject>& Metadata, TFunction<void(const FZizevaUploadResult&)> OnDone);
+
+	/**
+	 * Uploads several items of one project and reports them together, one result per item in item order.
+	 * Up to MaxBatchItems go out as one batch; more, or a service without batch uploads, go item by item.
+	 * A batch in which no item goes out reports before UploadBatch returns.
+	 */
+	TSharedRef<FZizevaUploadHandle> UploadBatch(const FString& ProjectId, TArray<FZizevaUploadItem> Items, TFunction<void(const FZizevaBatchUploadResult&)> OnDone);
+
+	/** The request for one item, as CreateUpload and CreateUploads send it. */
+	static FZizevaResourcesV1CreateUploadRequest MakeCreateUploadRequest(const FString& ProjectId, const FZizevaUploadItem& Item);
+
+	/** Whether this uploader has learnt that the service lacks batch uploads. */
+	bool IsBatchUnsupported() const { return bBatchUnsupported; }
+
+private:
+	/** The state of one batch, shared by its steps in flight. */
+	struct FBatch
+	{
+		FString ProjectId;
+		TArray<FZizevaUploadItem> Items;
+		/** The indices of the items sent in CreateUploads, in request order. */
+		TArray<int32> Pending;
+		/** One per item: the resource id once the item's PUT has succeeded. */
+		TArray<FString> ResourceIds;
+		FZizevaBatchUploadResult Result;
+		TFunction<void(const FZizevaBatchUploadResult&)> OnDone;
+		/** Items (item by item) or PUTs (batch) that have still to report. */
+		int32 Remaining = 0;
+		double PutStartSeconds = 0.0;
+	};
+
+	using FItemDone = TFunction<void(const FZizevaUploadResult&)>;
+
+	explicit FZizevaUploader(const TSharedRef<FZizevaApi>& InApi);
+
+	void StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ProjectId, FZizevaUploadItem Item, FItemDone OnDone);
+	void PutBytes(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ResourceId, const FString& PutUrl, const TMap<FString, FString>& Headers,
+		const FString& ContentType, TArray<uint8> Bytes, FItemDone OnDone);
+	void Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ResourceId, FItemDone OnDone);
+	void Release(const FString& ResourceId);
+
+	void UploadEach(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ProjectId, TArray<FZizevaUploadItem> Items,
+		TFunction<void(const FZizevaBatchUploadResult&)> OnDone);
+	void PutBatch(const TSharedRef<FZizevaUploadHandle>& Handle, const TSharedRef<FBatch>& Batch, const FZizevaResourcesV1CreateUploadsResponse& Answer);
+	void FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handle, const TSharedRef<FBatch>& Batch);
+	static void CompleteBatch(const TSharedRef<FBatch>& Batch, const TSharedRef<FZizevaUploadHandle>& Handle);
+	static FZizevaUploadResult ResultFromItemError(const FZizevaResourcesV1UploadItemError& ItemError);
+
+	TSharedRef<FZizevaApi> Api;
+	bool bBatchUnsupported = false;
+};
