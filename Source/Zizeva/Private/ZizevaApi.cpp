@@ -1,0 +1,136 @@
+#include "ZizevaApi.h"
+
+#include "Connect/ZizevaConnectServiceClient.h"
+#include "Connect/ZizevaConnectTransport.h"
+#include "Interfaces/IPluginManager.h"
+#include "PluginDescriptor.h"
+#include "ZizevaEditorPreferences.h"
+#include "ZizevaSession.h"
+
+namespace
+{
+	/** One quote dropped at each end, white space trimmed, every trailing slash dropped. */
+	FString NormalizeUrl(const FString& Url)
+	{
+		FString Result = Url.TrimQuotes();
+		Result.TrimStartAndEndInline();
+		while (Result.EndsWith(TEXT("/"), ESearchCase::CaseSensitive))
+		{
+			Result.LeftChopInline(1);
+		}
+		return Result;
+	}
+
+	/** The version name of the plugin "Zizeva" as the plugin manager knows it, else "0.0.0". */
+	FString PluginVersion()
+	{
+		if (TSharedPtr<IPlugin> Plugin = IPluginManager::Get().FindPlugin(TEXT("Zizeva")))
+		{
+			return Plugin->GetDescriptor().VersionName;
+		}
+		return TEXT("0.0.0");
+	}
+}
+
+const TCHAR* const FZizevaApi::PluginHeaderName = TEXT("X-Zizeva-Plugin");
+
+FString FZizevaApi::PluginHeader()
+{
+	return FormatPluginHeader(PluginVersion(), ENGINE_MAJOR_VERSION, ENGINE_MINOR_VERSION);
+}
+
+FString FZizevaApi::FormatPluginHeader(const FString& InPluginVersion, int32 EngineMajor, int32 EngineMinor)
+{
+	return FString::Printf(TEXT("%s ue%d.%d"), *InPluginVersion, EngineMajor, EngineMinor);
+}
+
+FTimespan FZizevaApi::DefaultDeadline()
+{
+	return FTimespan::FromSeconds(30.0);
+}
+
+FString FZizevaApi::RealtimeUrlFor(const FString& ApiBaseUrl)
+{
+	FString Url = NormalizeUrl(ApiBaseUrl);
+	if (Url.StartsWith(TEXT("https://"), ESearchCase::IgnoreCase))
+	{
+		Url = TEXT("wss://") + Url.RightChop(8);
+	}
+	else if (Url.StartsWith(TEXT("http://"), ESearchCase::IgnoreCase))
+	{
+		Url = TEXT("ws://") + Url.RightChop(7);
+	}
+	return Url + TEXT("/connection/websocket");
+}
+
+TSharedRef<FZizevaApi> FZizevaApi::Create(const TSharedRef<FZizevaSession>& InSession)
+{
+	TSharedRef<FZizevaApi> Api = MakeShareable(new FZizevaApi());
+	Api->Session = InSession;
+	Api->Rebase(UZizevaEditorPreferences::ResolvedApiBaseUrl());
+	return Api;
+}
+
+TSharedRef<FConnectTransport> FZizevaApi::GetTransport() const
+{
+	check(Transport.IsValid());
+	return Transport.ToSharedRef();
+}
+
+void FZizevaApi::Rebase(const FString& NewBaseUrl)
+{
+	const FString Url = NormalizeUrl(NewBaseUrl);
+	if (Transport.IsValid() && Url.Equals(BaseUrl, ESearchCase::IgnoreCase))
+	{
+		return;
+	}
+	BaseUrl = Url;
+	Clients.Reset();
+	TSharedRef<FConnectTransport> NewTransport = FConnectTransport::Create(Url);
+	NewTransport->SetDefaultHeader(PluginHeaderName, PluginHeader());
+	Transport = NewTransport;
+	if (Session.IsValid())
+	{
+		Session->AttachTransport(NewTransport);
+	}
+}
+
+void FZizevaApi::Shutdown()
+{
+	Clients.Reset();
+	Transport.Reset();
+}
+
+template <typename ClientType>
+TSharedRef<ClientType> FZizevaApi::GetOrMakeClient()
+{
+	const FName Key = ClientType::StaticServiceName();
+	if (const TSharedPtr<IConnectServiceClient>* Existing = Clients.Find(Key))
+	{
+		return StaticCastSharedRef<ClientType>(Existing->ToSharedRef());
+	}
+	TSharedRef<ClientType> Client = MakeShared<ClientType>(GetTransport());
+	ApplyPolicy(Client);
+	Clients.Add(Key, Client);
+	return Client;
+}
+
+void FZizevaApi::ApplyPolicy(const TSharedRef<IConnectServiceClient>& Client)
+{
+	if (!Session.IsValid())
+	{
+		return;
+	}
+	Client->AddInterceptor(Session->GetAuthInterceptor());
+	Client->SetDefaultRetryPolicy(TOptional<FConnectRetryPolicy>(Session->MakeRetryPolicy()));
+}
+
+TSharedRef<FZizevaAuthV1AuthServiceClient> FZizevaApi::Auth() { return GetOrMakeClient<FZizevaAuthV1AuthServiceClient>(); }
+TSharedRef<FZizevaDocumentsV1DocumentsServiceClient> FZizevaApi::Documents() { return GetOrMakeClient<FZizevaDocumentsV1DocumentsServiceClient>(); }
+TSharedRef<FZizevaHostsV1HostCommandServiceClient> FZizevaApi::Hosts() { return GetOrMakeClient<FZizevaHostsV1HostCommandServiceClient>(); }
+TSharedRef<FZizevaProjectsV1PresenceServiceClient> FZizevaApi::Presence() { return GetOrMakeClient<FZizevaProjectsV1PresenceServiceClient>(); }
+TSharedRef<FZizevaProjectsV1ProjectsServiceClient> FZizevaApi::Projects() { return GetOrMakeClient<FZizevaProjectsV1ProjectsServiceClient>(); }
+TSharedRef<FZizevaResourcesV1ResourcesServiceClient> FZizevaApi::Resources() { return GetOrMakeClient<FZizevaResourcesV1ResourcesServiceClient>(); }
+TSharedRef<FZizevaProjectsV1ScenesServiceClient> FZizevaApi::Scenes() { return GetOrMakeClient<FZizevaProjectsV1ScenesServiceClient>(); }
+TSharedRef<FZizevaUnrealV1SequencerSyncServiceClient> FZizevaApi::Sync() { return GetOrMakeClient<FZizevaUnrealV1SequencerSyncServiceClient>(); }
+TSharedRef<FZizevaUsersV1UsersServiceClient> FZizevaApi::Users() { return GetOrMakeClient<FZizevaUsersV1UsersServiceClient>(); }

@@ -1,0 +1,700 @@
+#include "ZizevaSession.h"
+
+#include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectTransport.h"
+#include "Dom/JsonObject.h"
+#include "HAL/PlatformMisc.h"
+#include "HAL/PlatformTime.h"
+#include "Misc/CommandLine.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Parse.h"
+#include "Serialization/JsonSerializer.h"
+#include "Serialization/JsonWriter.h"
+#include "ZizevaApi.h"
+#include "ZizevaAuthFlow.h"
+#include "ZizevaEditorPreferences.h"
+#include "ZizevaStatePaths.h"
+
+DEFINE_LOG_CATEGORY(LogZizevaSession);
+
+namespace
+{
+	const TCHAR* const UnreachableText = TEXT("Zizeva is unreachable. The session refreshes when it is back.");
+	constexpr float ApiKeyRetryFirstSeconds = 5.0f;
+	constexpr float ApiKeyRetryMaxSeconds = 120.0f;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Lifecycle
+
+TSharedRef<FZizevaSession> FZizevaSession::Create()
+{
+	return MakeShareable(new FZizevaSession());
+}
+
+FZizevaSession::~FZizevaSession()
+{
+	RemoveApiKeyRetry();
+	FinishRefresh(EZizevaRefreshOutcome::Rejected);
+}
+
+void FZizevaSession::Initialize()
+{
+	// Nothing is restored from the state file: it holds no sign-in, only its version.
+	if (ApiKey.IsEmpty())
+	{
+		ApiKey = ReadApiKey();
+	}
+	if (!ApiKey.IsEmpty())
+	{
+		UE_LOG(LogZizevaSession, Log, TEXT("Zizeva signs in with an API key."));
+	}
+	if (AuthFlow.IsValid())
+	{
+		return;
+	}
+
+	AuthFlow = MakeShared<FZizevaAuthFlow>();
+	TWeakPtr<FZizevaSession> WeakSession = AsShared();
+	AuthFlow->OnStatus.AddLambda([WeakSession](bool bFinal, bool bSuccess, const FString& Message)
+	{
+		if (TSharedPtr<FZizevaSession> Session = WeakSession.Pin())
+		{
+			Session->HandleAuthStatus(bFinal, bSuccess, Message);
+		}
+	});
+	AuthFlow->OnLocalTokens.AddLambda([WeakSession](const FString& Access, const FString& Refresh)
+	{
+		if (TSharedPtr<FZizevaSession> Session = WeakSession.Pin())
+		{
+			Session->HandleLocalTokens(Access, Refresh);
+		}
+	});
+	AuthFlow->OnSilentRetry.AddLambda([WeakSession]()
+	{
+		if (TSharedPtr<FZizevaSession> Session = WeakSession.Pin())
+		{
+			Session->HandleSilentRetry();
+		}
+	});
+
+	TWeakPtr<FZizevaAuthFlow> WeakFlow = AuthFlow;
+	AuthCalls.SilentSignIn = [WeakFlow]()
+	{
+		if (TSharedPtr<FZizevaAuthFlow> Flow = WeakFlow.Pin())
+		{
+			Flow->TrySilentSignIn();
+		}
+	};
+}
+
+void FZizevaSession::AttachTransport(const TSharedRef<FConnectTransport>& Transport)
+{
+	// The session's own client carries no bearer interceptor and no retry policy: only what the transport adds.
+	TSharedRef<FZizevaAuthV1AuthServiceClient> Client = MakeShared<FZizevaAuthV1AuthServiceClient>(Transport);
+
+	AuthCalls.Refresh = [Client](const FZizevaAuthV1RefreshRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1RefreshResponse>&)> OnDone)
+	{
+		auto Call = Client->Refresh(Request);
+		Call->Timeout = FZizevaApi::DefaultDeadline();
+		Call->OnComplete.AddLambda([OnDone = MoveTemp(OnDone)](TProtoResult<FZizevaAuthV1RefreshResponse> Result) { OnDone(Result); });
+		Call->Start();
+	};
+	AuthCalls.ExchangeApiKey = [Client](const FString& Key, TFunction<void(const TProtoResult<FZizevaAuthV1ExchangeApiKeyResponse>&)> OnDone)
+	{
+		FZizevaAuthV1ExchangeApiKeyRequest Request;
+		Request.ApiKey = Key;
+		auto Call = Client->ExchangeApiKey(Request);
+		Call->Timeout = FZizevaApi::DefaultDeadline();
+		Call->OnComplete.AddLambda([OnDone = MoveTemp(OnDone)](TProtoResult<FZizevaAuthV1ExchangeApiKeyResponse> Result) { OnDone(Result); });
+		Call->Start();
+	};
+	AuthCalls.RealtimeToken = [Client](const FString& Access, TFunction<void(const TProtoResult<FZizevaAuthV1RealtimeTokenResponse>&)> OnDone)
+	{
+		auto Call = Client->RealtimeToken(FZizevaAuthV1RealtimeTokenRequest());
+		Call->Headers.Add(TEXT("Authorization"), FString::Printf(TEXT("Bearer %s"), *Access));
+		Call->Timeout = FZizevaApi::DefaultDeadline();
+		Call->OnComplete.AddLambda([OnDone = MoveTemp(OnDone)](TProtoResult<FZizevaAuthV1RealtimeTokenResponse> Result) { OnDone(Result); });
+		Call->Start();
+	};
+
+	CheckEnvironment();
+}
+
+void FZizevaSession::SetTokens(const FString& Access, const FString& Refresh)
+{
+	AccessToken = Access;
+	RefreshToken = Refresh;
+	++PairGeneration;
+	bRefreshTransient = false;
+	TokensChangedAt = FPlatformTime::Seconds();
+	PairEnvironment = CurrentEnvironmentKey();
+	OnTokensChanged.Broadcast(AccessToken, RefreshToken);
+}
+
+void FZizevaSession::ClearPair()
+{
+	AccessToken.Reset();
+	RefreshToken.Reset();
+	++PairGeneration;
+	TokensChangedAt = 0.0;
+	PairEnvironment.Reset();
+}
+
+void FZizevaSession::DropPair()
+{
+	if (AccessToken.IsEmpty() && RefreshToken.IsEmpty())
+	{
+		return;
+	}
+	UE_LOG(LogZizevaSession, Warning, TEXT("The Zizeva session expired; the token pair is dropped."));
+	ClearPair();
+	OnTokensChanged.Broadcast(AccessToken, RefreshToken);
+	OnSignedOut.Broadcast();
+}
+
+bool FZizevaSession::CheckEnvironment()
+{
+	if (AccessToken.IsEmpty() && RefreshToken.IsEmpty())
+	{
+		return false;
+	}
+	if (PairEnvironment.Equals(CurrentEnvironmentKey(), ESearchCase::IgnoreCase))
+	{
+		return false;
+	}
+	// A pair of one deployment is never presented to another: the next call signs in again there.
+	UE_LOG(LogZizevaSession, Log, TEXT("The Zizeva environment changed; the token pair is dropped."));
+	ClearPair();
+	OnTokensChanged.Broadcast(AccessToken, RefreshToken);
+	OnSignedOut.Broadcast();
+	return true;
+}
+
+FString FZizevaSession::CurrentEnvironmentKey()
+{
+	const UZizevaEditorPreferences* Prefs = UZizevaEditorPreferences::Get();
+	FString Web, Issuer, Api;
+	UZizevaEditorPreferences::ResolveUrls(Prefs->Environment, Prefs, Web, Issuer, Api);
+	return Issuer + TEXT("\n") + Api;
+}
+
+void FZizevaSession::TrySilentSignIn()
+{
+	CheckEnvironment();
+	if (!ApiKey.IsEmpty())
+	{
+		ExchangeApiKey();
+	}
+	else if (AuthFlow.IsValid())
+	{
+		AuthFlow->TrySilentSignIn();
+	}
+}
+
+void FZizevaSession::SignInInteractive(bool bOpenBrowser)
+{
+	if (AuthFlow.IsValid())
+	{
+		CheckEnvironment();
+		AuthFlow->SignInInteractive(bOpenBrowser);
+	}
+}
+
+void FZizevaSession::CancelSignIn()
+{
+	if (AuthFlow.IsValid())
+	{
+		AuthFlow->CancelSignIn();
+	}
+}
+
+void FZizevaSession::CancelSilentRetry()
+{
+	if (AuthFlow.IsValid())
+	{
+		AuthFlow->CancelSilentRetry();
+	}
+}
+
+void FZizevaSession::SignOut()
+{
+	if (HasTokens())
+	{
+		OnSigningOut.Broadcast();
+	}
+	ApiKey.Reset();
+	RemoveApiKeyRetry();
+	ClearPair();
+	if (bSilentFallback)
+	{
+		FinishRefresh(EZizevaRefreshOutcome::Rejected);
+	}
+	bRefreshTransient = false;
+	const bool bStateSaved = SaveState();
+	if (AuthFlow.IsValid())
+	{
+		AuthFlow->SignOut();
+	}
+	if (!bStateSaved)
+	{
+		OnAuthStatus.Broadcast(true, false, TEXT("Signed out, but the Zizeva session state could not be saved."));
+	}
+	OnTokensChanged.Broadcast(AccessToken, RefreshToken);
+	OnSignedOut.Broadcast();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Status
+
+bool FZizevaSession::HasTokens() const
+{
+	return !AccessToken.IsEmpty() && (!RefreshToken.IsEmpty() || !ApiKey.IsEmpty());
+}
+
+bool FZizevaSession::IsBusy() const
+{
+	return bBusy || (AuthFlow.IsValid() && AuthFlow->IsBusy());
+}
+
+bool FZizevaSession::IsAwaitingBrowser() const
+{
+	return AuthFlow.IsValid() && AuthFlow->IsAwaitingBrowser();
+}
+
+double FZizevaSession::SecondsSinceTokensChanged() const
+{
+	if (TokensChangedAt <= 0.0)
+	{
+		return TNumericLimits<double>::Max();
+	}
+	return FPlatformTime::Seconds() - TokensChangedAt;
+}
+
+FString FZizevaSession::GetAuthorizationUrl() const
+{
+	return AuthFlow.IsValid() ? AuthFlow->GetAuthorizationUrl() : FString();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Events of the sign-in flow
+
+void FZizevaSession::HandleAuthStatus(bool bFinal, bool bSuccess, const FString& Message)
+{
+	OnAuthStatus.Broadcast(bFinal, bSuccess, Message);
+	if (bSilentFallback && bFinal && !bSuccess)
+	{
+		DropPair();
+		FinishRefresh(EZizevaRefreshOutcome::Rejected);
+	}
+}
+
+void FZizevaSession::HandleLocalTokens(const FString& Access, const FString& Refresh)
+{
+	SetTokens(Access, Refresh);
+	if (bSilentFallback)
+	{
+		FinishRefresh(EZizevaRefreshOutcome::Refreshed);
+	}
+}
+
+void FZizevaSession::HandleSilentRetry()
+{
+	if (bSilentFallback)
+	{
+		FinishRefresh(EZizevaRefreshOutcome::Transient);
+	}
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// State file
+
+FString FZizevaSession::StateFilePath() const
+{
+	return ZizevaStatePaths::File(TEXT("plugin-state.json"));
+}
+
+bool FZizevaSession::SaveState() const
+{
+	TSharedRef<FJsonObject> State = MakeShared<FJsonObject>();
+	State->SetNumberField(TEXT("version"), 1);
+	FString Text;
+	TSharedRef<TJsonWriter<>> Writer = TJsonWriterFactory<>::Create(&Text);
+	FJsonSerializer::Serialize(State, Writer);
+	const FString Path = StateFilePath();
+	if (!ZizevaStatePaths::SaveStringAtomically(Text, Path))
+	{
+		UE_LOG(LogZizevaSession, Error, TEXT("Cannot write the Zizeva session state %s."), *Path);
+		return false;
+	}
+	return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Refresh
+
+void FZizevaSession::RefreshTokens(TFunction<void(bool)> OnDone)
+{
+	if (OnDone)
+	{
+		RefreshWaiters.Add(MoveTemp(OnDone));
+	}
+	if (bBusy)
+	{
+		return;
+	}
+	CheckEnvironment();
+	if (!ApiKey.IsEmpty())
+	{
+		ExchangeApiKey();
+		return;
+	}
+	if (AuthCalls.Refresh && !RefreshToken.IsEmpty())
+	{
+		bBusy = true;
+		FZizevaAuthV1RefreshRequest Request;
+		Request.RefreshToken = RefreshToken;
+		TWeakPtr<FZizevaSession> WeakSession = AsShared();
+		const int32 SentGeneration = PairGeneration;
+		AuthCalls.Refresh(Request, [WeakSession, SentGeneration](const TProtoResult<FZizevaAuthV1RefreshResponse>& Result)
+		{
+			if (TSharedPtr<FZizevaSession> Session = WeakSession.Pin())
+			{
+				Session->HandleRefreshAnswer(SentGeneration, Result);
+			}
+		});
+		return;
+	}
+	FinishRefresh(EZizevaRefreshOutcome::Rejected);
+}
+
+void FZizevaSession::HandleRefreshAnswer(int32 SentGeneration, const TProtoResult<FZizevaAuthV1RefreshResponse>& Result)
+{
+	if (PairGeneration != SentGeneration)
+	{
+		UE_LOG(LogZizevaSession, Log, TEXT("Token refresh answered for a replaced pair; dropped."));
+		FinishRefresh(HasTokens() ? EZizevaRefreshOutcome::Refreshed : EZizevaRefreshOutcome::Rejected);
+		return;
+	}
+	if (Result.bOk)
+	{
+		const FZizevaAuthV1RefreshResponse& Response = Result.Value();
+		if (Response.bHasTokens && !Response.Tokens.AccessToken.IsEmpty() && !Response.Tokens.RefreshToken.IsEmpty())
+		{
+			SetTokens(Response.Tokens.AccessToken, Response.Tokens.RefreshToken);
+			FinishRefresh(EZizevaRefreshOutcome::Refreshed);
+			return;
+		}
+	}
+	const EZizevaRefreshOutcome Outcome = Result.bOk ? EZizevaRefreshOutcome::Rejected : ClassifyRefreshError(Result.Error());
+	UE_LOG(LogZizevaSession, Warning, TEXT("Token refresh failed: %s"), Result.bOk ? TEXT("no tokens in response") : *Result.Error().ToString());
+	if (Outcome == EZizevaRefreshOutcome::Rejected)
+	{
+		SignInAgain();
+	}
+	else
+	{
+		FinishRefresh(EZizevaRefreshOutcome::Transient);
+	}
+}
+
+void FZizevaSession::SignInAgain()
+{
+	if (AuthCalls.SilentSignIn)
+	{
+		bSilentFallback = true;
+		AuthCalls.SilentSignIn();
+		return;
+	}
+	DropPair();
+	FinishRefresh(EZizevaRefreshOutcome::Rejected);
+}
+
+void FZizevaSession::FinishRefresh(EZizevaRefreshOutcome Outcome)
+{
+	bBusy = false;
+	bSilentFallback = false;
+	bRefreshTransient = Outcome == EZizevaRefreshOutcome::Transient;
+	TArray<TFunction<void(bool)>> Waiters = MoveTemp(RefreshWaiters);
+	RefreshWaiters.Reset();
+	const bool bRefreshed = Outcome == EZizevaRefreshOutcome::Refreshed;
+	for (TFunction<void(bool)>& Waiter : Waiters)
+	{
+		Waiter(bRefreshed);
+	}
+}
+
+EZizevaRefreshOutcome FZizevaSession::ClassifyRefreshError(const FZizevaProtoError& Error)
+{
+	switch (Error.GetConnectCode())
+	{
+	case EZizevaConnectCode::InvalidArgument:
+	case EZizevaConnectCode::PermissionDenied:
+	case EZizevaConnectCode::Unauthenticated:
+		return EZizevaRefreshOutcome::Rejected;
+	default:
+		return EZizevaRefreshOutcome::Transient;
+	}
+}
+
+TSharedRef<IConnectInterceptor> FZizevaSession::GetAuthInterceptor()
+{
+	if (!AuthInterceptor.IsValid())
+	{
+		AuthInterceptor = MakeShared<FZizevaAuthInterceptor>(TWeakPtr<FZizevaSession>(AsShared()));
+	}
+	return AuthInterceptor.ToSharedRef();
+}
+
+FConnectRetryPolicy FZizevaSession::MakeRetryPolicy()
+{
+	FConnectRetryPolicy Policy;
+	Policy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::Unauthenticated));
+	TWeakPtr<FZizevaSession> WeakSession = AsShared();
+	Policy.RetryHook = [WeakSession](EZizevaConnectCode Code, TFunction<void(bool)> Continue)
+	{
+		if (Code != EZizevaConnectCode::Unauthenticated)
+		{
+			Continue(true);
+			return;
+		}
+		TSharedPtr<FZizevaSession> Session = WeakSession.Pin();
+		if (!Session.IsValid())
+		{
+			Continue(false);
+			return;
+		}
+		Session->RefreshTokens([Continue = MoveTemp(Continue)](bool bRefreshed) { Continue(bRefreshed); });
+	};
+	return Policy;
+}
+
+void FZizevaAuthInterceptor::OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue)
+{
+	if (TSharedPtr<FZizevaSession> Pinned = Session.Pin())
+	{
+		Pinned->CheckEnvironment();
+		if (!Pinned->AccessToken.IsEmpty() && Context.Headers)
+		{
+			// Replaces an earlier value whatever the letter case of its name.
+			for (auto It = Context.Headers->CreateIterator(); It; ++It)
+			{
+				if (It.Key().Equals(TEXT("Authorization"), ESearchCase::IgnoreCase))
+				{
+					It.RemoveCurrent();
+				}
+			}
+			Context.Headers->Add(TEXT("Authorization"), FString::Printf(TEXT("Bearer %s"), *Pinned->AccessToken));
+		}
+	}
+	Continue(TOptional<FZizevaProtoError>());
+}
+
+void FZizevaAuthInterceptor::OnResponse(FConnectResponseContext& Context)
+{
+	if (Context.bOk || Context.bWillRetry || !Context.Error)
+	{
+		return;
+	}
+	TSharedPtr<FZizevaSession> Pinned = Session.Pin();
+	if (!Pinned.IsValid() || !Pinned->bRefreshTransient)
+	{
+		return;
+	}
+	FZizevaProtoError& Error = *Context.Error;
+	if ((Error.Domain == EZizevaProtoErrorDomain::Rpc || Error.Domain == EZizevaProtoErrorDomain::Local)
+		&& Error.RawCode == static_cast<int32>(EZizevaConnectCode::Unauthenticated))
+	{
+		Error.RawCode = static_cast<int32>(EZizevaConnectCode::Unavailable);
+		Error.Message = UnreachableText;
+	}
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// API key
+
+FString FZizevaSession::ReadApiKey()
+{
+	FString Key = FPlatformMisc::GetEnvironmentVariable(TEXT("ZIZEVA_API_KEY"));
+	if (Key.IsEmpty())
+	{
+		FString KeyFile;
+		if (FParse::Value(FCommandLine::Get(), TEXT("ZizevaApiKeyFile="), KeyFile))
+		{
+			if (!FFileHelper::LoadFileToString(Key, *KeyFile))
+			{
+				UE_LOG(LogZizevaSession, Error, TEXT("Cannot read the Zizeva API key file %s."), *KeyFile);
+				Key.Reset();
+			}
+		}
+	}
+	Key.TrimStartAndEndInline();
+	if (!Key.IsEmpty() && !Key.StartsWith(TEXT("zzv_"), ESearchCase::IgnoreCase))
+	{
+		UE_LOG(LogZizevaSession, Error, TEXT("The Zizeva API key does not start with zzv_; it is ignored."));
+		return FString();
+	}
+	return Key;
+}
+
+void FZizevaSession::ExchangeApiKey()
+{
+	if (bBusy)
+	{
+		return;
+	}
+	if (!AuthCalls.ExchangeApiKey)
+	{
+		FinishRefresh(EZizevaRefreshOutcome::Transient);
+		return;
+	}
+	RemoveApiKeyRetry();
+	bBusy = true;
+	TWeakPtr<FZizevaSession> WeakSession = AsShared();
+	const int32 SentGeneration = PairGeneration;
+	AuthCalls.ExchangeApiKey(ApiKey, [WeakSession, SentGeneration](const TProtoResult<FZizevaAuthV1ExchangeApiKeyResponse>& Result)
+	{
+		if (TSharedPtr<FZizevaSession> Session = WeakSession.Pin())
+		{
+			Session->HandleApiKeyAnswer(SentGeneration, Result);
+		}
+	});
+}
+
+void FZizevaSession::HandleApiKeyAnswer(int32 SentGeneration, const TProtoResult<FZizevaAuthV1ExchangeApiKeyResponse>& Result)
+{
+	if (PairGeneration != SentGeneration || ApiKey.IsEmpty())
+	{
+		FinishRefresh(HasTokens() ? EZizevaRefreshOutcome::Refreshed : EZizevaRefreshOutcome::Rejected);
+		return;
+	}
+	if (Result.bOk && !Result.Value().AccessToken.IsEmpty())
+	{
+		const bool bWasSignedIn = HasTokens();
+		ApiKeyRetryDelay = 0.0f;
+		SetTokens(Result.Value().AccessToken, FString());
+		FinishRefresh(EZizevaRefreshOutcome::Refreshed);
+		if (!bWasSignedIn)
+		{
+			OnAuthStatus.Broadcast(true, true, TEXT("Signed in with an API key"));
+		}
+		return;
+	}
+
+	const FString Reason = Result.bOk ? FString(TEXT("no token in response")) : Result.Error().ToString();
+	const EZizevaRefreshOutcome Outcome = Result.bOk ? EZizevaRefreshOutcome::Rejected : ClassifyRefreshError(Result.Error());
+	if (Outcome == EZizevaRefreshOutcome::Rejected)
+	{
+		UE_LOG(LogZizevaSession, Error, TEXT("Zizeva refused the API key: %s"), *Reason);
+		DropPair();
+		FinishRefresh(EZizevaRefreshOutcome::Rejected);
+		OnAuthStatus.Broadcast(true, false, TEXT("Zizeva refused the API key"));
+		return;
+	}
+	UE_LOG(LogZizevaSession, Warning, TEXT("API key sign-in got no answer: %s"), *Reason);
+	FinishRefresh(EZizevaRefreshOutcome::Transient);
+	ScheduleApiKeyRetry();
+}
+
+void FZizevaSession::ScheduleApiKeyRetry()
+{
+	ApiKeyRetryDelay = ApiKeyRetryDelay <= 0.0f ? ApiKeyRetryFirstSeconds : FMath::Min(ApiKeyRetryDelay * 2.0f, ApiKeyRetryMaxSeconds);
+	OnAuthStatus.Broadcast(false, false, TEXT("Zizeva unreachable \u2014 retrying"));
+	RemoveApiKeyRetry();
+	TWeakPtr<FZizevaSession> WeakSession = AsShared();
+	ApiKeyRetryHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([WeakSession](float)
+	{
+		if (TSharedPtr<FZizevaSession> Session = WeakSession.Pin())
+		{
+			Session->ApiKeyRetryHandle.Reset();
+			Session->ExchangeApiKey();
+		}
+		return false;
+	}), ApiKeyRetryDelay);
+}
+
+void FZizevaSession::RemoveApiKeyRetry()
+{
+	if (ApiKeyRetryHandle.IsValid())
+	{
+		FTSTicker::GetCoreTicker().RemoveTicker(ApiKeyRetryHandle);
+		ApiKeyRetryHandle.Reset();
+	}
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Realtime tokens
+
+FZizevaSession::FRealtimeTokenSupplier FZizevaSession::MakeRealtimeTokenSupplier()
+{
+	TWeakPtr<FZizevaSession> WeakSession = AsShared();
+	return [WeakSession](TFunction<void(const FString&)> OnToken)
+	{
+		TSharedPtr<FZizevaSession> Session = WeakSession.Pin();
+		if (!Session.IsValid())
+		{
+			OnToken(FString());
+			return;
+		}
+		Session->RequestRealtimeToken(MoveTemp(OnToken), true);
+	};
+}
+
+void FZizevaSession::RequestRealtimeToken(TFunction<void(const FString&)> OnToken, bool bMayRefresh)
+{
+	CheckEnvironment();
+	if (!AuthCalls.RealtimeToken || !ApiKey.IsEmpty())
+	{
+		OnToken(FString());
+		return;
+	}
+	if (!AccessToken.IsEmpty())
+	{
+		TWeakPtr<FZizevaSession> WeakSession = AsShared();
+		const int32 SentGeneration = PairGeneration;
+		AuthCalls.RealtimeToken(AccessToken, [WeakSession, OnToken = MoveTemp(OnToken), bMayRefresh, SentGeneration](const TProtoResult<FZizevaAuthV1RealtimeTokenResponse>& Result) mutable
+		{
+			if (Result.bOk)
+			{
+				OnToken(Result.Value().Token);
+				return;
+			}
+			TSharedPtr<FZizevaSession> Session = WeakSession.Pin();
+			if (bMayRefresh && Session.IsValid() && Result.Error().GetConnectCode() == EZizevaConnectCode::Unauthenticated)
+			{
+				if (Session->PairGeneration == SentGeneration)
+				{
+					Session->RefreshThenRequestRealtimeToken(MoveTemp(OnToken));
+				}
+				else
+				{
+					Session->RequestRealtimeToken(MoveTemp(OnToken), false);
+				}
+				return;
+			}
+			OnToken(FString());
+		});
+		return;
+	}
+	if (bMayRefresh && !RefreshToken.IsEmpty())
+	{
+		RefreshThenRequestRealtimeToken(MoveTemp(OnToken));
+		return;
+	}
+	OnToken(FString());
+}
+
+void FZizevaSession::RefreshThenRequestRealtimeToken(TFunction<void(const FString&)> OnToken)
+{
+	TWeakPtr<FZizevaSession> WeakSession = AsShared();
+	RefreshTokens([WeakSession, OnToken = MoveTemp(OnToken)](bool bRefreshed) mutable
+	{
+		TSharedPtr<FZizevaSession> Session = WeakSession.Pin();
+		if (bRefreshed && Session.IsValid())
+		{
+			Session->RequestRealtimeToken(MoveTemp(OnToken), false);
+			return;
+		}
+		OnToken(FString());
+	});
+}

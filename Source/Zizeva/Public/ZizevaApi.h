@@ -1,0 +1,86 @@
+// The runtime's one way to the service's Connect API: a transport on the API base URL that carries the
+// plugin header, and the clients of the nine services the plugin calls, each with the session's bearer
+// interceptor and retry policy.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Misc/Timespan.h"
+#include "Templates/SharedPointer.h"
+#include "zizeva/auth/v1/ZizevaAuthV1Auth.h"
+#include "zizeva/documents/v1/ZizevaDocumentsV1Documents.h"
+#include "zizeva/hosts/v1/ZizevaHostsV1Commands.h"
+#include "zizeva/projects/v1/ZizevaProjectsV1Presence.h"
+#include "zizeva/projects/v1/ZizevaProjectsV1Projects.h"
+#include "zizeva/projects/v1/ZizevaProjectsV1Scenes.h"
+#include "zizeva/resources/v1/ZizevaResourcesV1Resources.h"
+#include "zizeva/unreal/v1/ZizevaUnrealV1Sync.h"
+#include "zizeva/users/v1/ZizevaUsersV1Users.h"
+
+class FConnectTransport;
+class FZizevaSession;
+class IConnectServiceClient;
+
+/**
+ * Holds the transport and the service clients. Clients are made on first use and kept until the base URL
+ * changes; fetch them right before each call, so a rebase takes effect with the next call. Game thread only.
+ */
+class ZIZEVA_API FZizevaApi : public TSharedFromThis<FZizevaApi>
+{
+public:
+	/** The name of the header that identifies the plugin and the engine on every RPC. */
+	static const TCHAR* const PluginHeaderName;
+
+	/** "<plugin version> ue<major>.<minor>" for this build. */
+	static FString PluginHeader();
+
+	/** "<PluginVersion> ue<EngineMajor>.<EngineMinor>". */
+	static FString FormatPluginHeader(const FString& PluginVersion, int32 EngineMajor, int32 EngineMinor);
+
+	/** The deadline the runtime services give the calls they make: 30 seconds. */
+	static FTimespan DefaultDeadline();
+
+	/** The Centrifuge WebSocket URL of an API base URL: ws(s) scheme, path "/connection/websocket". */
+	static FString RealtimeUrlFor(const FString& ApiBaseUrl);
+
+	/** A holder for Session, on a transport for the configured API base URL and with no clients yet. */
+	static TSharedRef<FZizevaApi> Create(const TSharedRef<FZizevaSession>& Session);
+
+	TSharedRef<FZizevaAuthV1AuthServiceClient> Auth();
+	TSharedRef<FZizevaDocumentsV1DocumentsServiceClient> Documents();
+	TSharedRef<FZizevaHostsV1HostCommandServiceClient> Hosts();
+	TSharedRef<FZizevaProjectsV1PresenceServiceClient> Presence();
+	TSharedRef<FZizevaProjectsV1ProjectsServiceClient> Projects();
+	TSharedRef<FZizevaResourcesV1ResourcesServiceClient> Resources();
+	TSharedRef<FZizevaProjectsV1ScenesServiceClient> Scenes();
+	TSharedRef<FZizevaUnrealV1SequencerSyncServiceClient> Sync();
+	TSharedRef<FZizevaUsersV1UsersServiceClient> Users();
+
+	/** The current transport; not after Shutdown unless a Rebase followed. */
+	TSharedRef<FConnectTransport> GetTransport() const;
+
+	/** The normalised base URL of the current (or last) transport. */
+	const FString& GetBaseUrl() const { return BaseUrl; }
+
+	/**
+	 * Moves to NewBaseUrl: a new transport with the plugin header, handed to the session, and new clients from
+	 * the next accessor call on. Nothing changes when the URL is the current one (after normalisation, ignoring
+	 * case). Calls already started finish on the transport they were made on.
+	 */
+	void Rebase(const FString& NewBaseUrl);
+
+	/** Lets go of the clients and the transport; cancels nothing. */
+	void Shutdown();
+
+private:
+	FZizevaApi() = default;
+
+	template <typename ClientType>
+	TSharedRef<ClientType> GetOrMakeClient();
+
+	void ApplyPolicy(const TSharedRef<IConnectServiceClient>& Client);
+
+	FString BaseUrl;
+	TSharedPtr<FConnectTransport> Transport;
+	TSharedPtr<FZizevaSession> Session;
+	TMap<FName, TSharedPtr<IConnectServiceClient>> Clients;
+};

@@ -1,0 +1,218 @@
+// The plugin's one signed-in session: the service's token pair (or an API key and the access token it
+// buys), its refresh for all waiting callers at once, the bearer token and the refresh-and-retry policy of
+// every service client, the realtime token supply, and the events of every sign-in change.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Connect/ZizevaConnectInterceptor.h"
+#include "Connect/ZizevaConnectRetryPolicy.h"
+#include "Containers/Ticker.h"
+#include "Delegates/Delegate.h"
+#include "Logging/LogMacros.h"
+#include "Templates/SharedPointer.h"
+#include "ZizevaProtoResult.h"
+#include "zizeva/auth/v1/ZizevaAuthV1Auth.h"
+
+class FConnectTransport;
+class FZizevaAuthFlow;
+
+ZIZEVA_API DECLARE_LOG_CATEGORY_EXTERN(LogZizevaSession, Log, All);
+
+/** (AccessToken, RefreshToken): the pair after a change; both empty when it was dropped or cleared. */
+DECLARE_MULTICAST_DELEGATE_TwoParams(FZizevaSessionTokensChangedEvent, const FString&, const FString&);
+/** Sign-out is about to clear a signed-in session; the pair is still readable. */
+DECLARE_MULTICAST_DELEGATE(FZizevaSessionSigningOutEvent);
+/** The session has just lost its pair. */
+DECLARE_MULTICAST_DELEGATE(FZizevaSessionSignedOutEvent);
+/** (bFinal, bSuccess, Message): sign-in progress while bFinal is false, the end of an attempt when true. */
+DECLARE_MULTICAST_DELEGATE_ThreeParams(FZizevaSessionAuthStatusEvent, bool, bool, const FString&);
+
+/** How one refresh of the token pair (or one exchange of the API key) ended. */
+enum class EZizevaRefreshOutcome : uint8
+{
+	/** The session holds a fresh pair. */
+	Refreshed = 0,
+	/** The service or the issuer refused, or there was nothing to refresh with. */
+	Rejected = 1,
+	/** No verdict: the service or the issuer could not be reached, or failed on its side. */
+	Transient = 2,
+};
+
+class ZIZEVA_API FZizevaSession : public TSharedFromThis<FZizevaSession>
+{
+public:
+	/** The AuthService calls the session makes; each may be replaced, and an unbound one is not available. */
+	struct FAuthCalls
+	{
+		TFunction<void(const FZizevaAuthV1RefreshRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1RefreshResponse>&)> OnDone)> Refresh;
+		TFunction<void(const FString& AccessToken, TFunction<void(const TProtoResult<FZizevaAuthV1RealtimeTokenResponse>&)> OnDone)> RealtimeToken;
+		TFunction<void(const FString& ApiKey, TFunction<void(const TProtoResult<FZizevaAuthV1ExchangeApiKeyResponse>&)> OnDone)> ExchangeApiKey;
+		TFunction<void()> SilentSignIn;
+	};
+
+	/** Hands out realtime tokens: calls the consumer exactly once with a token, or with an empty string. */
+	using FRealtimeTokenSupplier = TFunction<void(TFunction<void(const FString&)>)>;
+
+	/** A new, empty session: nothing is read, no sign-in flow exists and no call is bound. */
+	static TSharedRef<FZizevaSession> Create();
+
+	/** Releases pending refresh waiters with false and removes the pending API-key retry. */
+	~FZizevaSession();
+
+	FZizevaSession(const FZizevaSession&) = delete;
+	FZizevaSession& operator=(const FZizevaSession&) = delete;
+
+	FZizevaSessionTokensChangedEvent OnTokensChanged;
+	FZizevaSessionSigningOutEvent OnSigningOut;
+	FZizevaSessionSignedOutEvent OnSignedOut;
+	FZizevaSessionAuthStatusEvent OnAuthStatus;
+
+	// Lifecycle
+
+	/** Reads the API key (unless one is held), creates the browser sign-in flow and binds its events. Once. */
+	void Initialize();
+
+	/** Binds the refresh, realtime-token and API-key calls to a new AuthService client on Transport. */
+	void AttachTransport(const TSharedRef<FConnectTransport>& Transport);
+
+	/** Stores a new pair and announces it. */
+	void SetTokens(const FString& Access, const FString& Refresh);
+
+	/** Signs in without interaction: exchanges the API key when there is one, else the flow's silent sign-in. */
+	void TrySilentSignIn();
+
+	/** Starts the browser sign-in; with bOpenBrowser false only the authorization URL is prepared. */
+	void SignInInteractive(bool bOpenBrowser);
+
+	void CancelSignIn();
+	void CancelSilentRetry();
+
+	/** Signs out completely: the pair, the API key, the issuer session. */
+	void SignOut();
+
+	/**
+	 * Drops the pair when the effective environment (issuer and API base URL of the editor preferences) is no
+	 * longer the one the pair was issued in, so tokens never reach another deployment. Called by the
+	 * transport attach, the sign-in entry points, the refresh and the bearer interceptor; the editor calls
+	 * it when the preferences change. Returns true when the pair was dropped.
+	 */
+	bool CheckEnvironment();
+
+	// Status
+
+	const FString& GetAccessToken() const { return AccessToken; }
+	const FString& GetRefreshToken() const { return RefreshToken; }
+	/** An access token together with a refresh token or an API key. */
+	bool HasTokens() const;
+	bool UsesApiKey() const { return !ApiKey.IsEmpty(); }
+	/** A refresh, an API-key exchange or the silent fallback is in flight, or the flow is signing in. */
+	bool IsBusy() const;
+	bool IsAwaitingBrowser() const;
+	/** The last refresh or exchange got no verdict; the pair is kept. */
+	bool IsRefreshTransient() const { return bRefreshTransient; }
+	/** Seconds since the pair was last set; the largest finite double when it never was or was cleared. */
+	double SecondsSinceTokensChanged() const;
+	FString GetAuthorizationUrl() const;
+
+	// Refresh, bearer token and retries
+
+	/**
+	 * Refreshes the pair (in an API-key session: exchanges the key again). Callers that ask while one is in
+	 * flight share it. OnDone, when bound, is called exactly once, with true when a usable pair resulted.
+	 */
+	void RefreshTokens(TFunction<void(bool)> OnDone);
+
+	/** The interceptor that puts the bearer token on every call of a client; one instance per session. */
+	TSharedRef<IConnectInterceptor> GetAuthInterceptor();
+
+	/** The default policy plus code 16, which refreshes the pair before the retry. A new value per call. */
+	FConnectRetryPolicy MakeRetryPolicy();
+
+	/** Rejected for InvalidArgument, PermissionDenied and Unauthenticated; Transient for every other code. */
+	static EZizevaRefreshOutcome ClassifyRefreshError(const FZizevaProtoError& Error);
+
+	// API key
+
+	/** The API key from ZIZEVA_API_KEY, else from the file named by -ZizevaApiKeyFile=; empty when none is valid. */
+	static FString ReadApiKey();
+
+	// Realtime
+
+	/** A supplier of realtime tokens bound weakly to this session. */
+	FRealtimeTokenSupplier MakeRealtimeTokenSupplier();
+
+	// Replacing the service calls (tests, hosts without a transport)
+
+	/** Replaces all four AuthService calls at once. */
+	void SetAuthCalls(FAuthCalls InCalls) { AuthCalls = MoveTemp(InCalls); }
+
+	/** The browser sign-in flow; null before Initialize. */
+	TSharedPtr<FZizevaAuthFlow> GetAuthFlow() const { return AuthFlow; }
+
+private:
+	friend class FZizevaAuthInterceptor;
+
+	FZizevaSession() = default;
+
+	void FinishRefresh(EZizevaRefreshOutcome Outcome);
+	void HandleRefreshAnswer(int32 SentGeneration, const TProtoResult<FZizevaAuthV1RefreshResponse>& Result);
+	void SignInAgain();
+	void DropPair();
+	void ClearPair();
+
+	void HandleAuthStatus(bool bFinal, bool bSuccess, const FString& Message);
+	void HandleLocalTokens(const FString& Access, const FString& Refresh);
+	void HandleSilentRetry();
+
+	void ExchangeApiKey();
+	void HandleApiKeyAnswer(int32 SentGeneration, const TProtoResult<FZizevaAuthV1ExchangeApiKeyResponse>& Result);
+	void ScheduleApiKeyRetry();
+	void RemoveApiKeyRetry();
+
+	void RequestRealtimeToken(TFunction<void(const FString&)> OnToken, bool bMayRefresh);
+	void RefreshThenRequestRealtimeToken(TFunction<void(const FString&)> OnToken);
+
+	/** False when the file could not be written. */
+	bool SaveState() const;
+	FString StateFilePath() const;
+
+	/** The effective environment: the issuer and the API base URL the preferences resolve to now. */
+	static FString CurrentEnvironmentKey();
+
+	FString AccessToken;
+	FString RefreshToken;
+	double TokensChangedAt = 0.0;
+	int32 PairGeneration = 0;
+	bool bBusy = false;
+	bool bSilentFallback = false;
+	bool bRefreshTransient = false;
+	TArray<TFunction<void(bool)>> RefreshWaiters;
+	FString ApiKey;
+	float ApiKeyRetryDelay = 0.0f;
+	FTSTicker::FDelegateHandle ApiKeyRetryHandle;
+	TSharedPtr<FZizevaAuthFlow> AuthFlow;
+	FAuthCalls AuthCalls;
+	TSharedPtr<IConnectInterceptor> AuthInterceptor;
+	/** The environment the pair was stored in; empty while there is no pair. */
+	FString PairEnvironment;
+};
+
+/**
+ * Puts "Authorization: Bearer <access token>" on every attempt while the session has an access token and,
+ * while the session's refresh is transient, reports a final Unauthenticated failure as Unavailable so that
+ * callers back off instead of treating the sign-in as dead. Holds the session weakly.
+ */
+class ZIZEVA_API FZizevaAuthInterceptor : public IConnectInterceptor
+{
+public:
+	explicit FZizevaAuthInterceptor(TWeakPtr<FZizevaSession> InSession)
+		: Session(MoveTemp(InSession))
+	{
+	}
+
+	virtual void OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue) override;
+	virtual void OnResponse(FConnectResponseContext& Context) override;
+
+private:
+	TWeakPtr<FZizevaSession> Session;
+};
