@@ -1,0 +1,402 @@
+#include "HostSequence.h"
+
+#include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
+#include "HAL/FileManager.h"
+#include "Misc/FileHelper.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
+
+namespace
+{
+	// Frames beyond this many ticks are refused: about 12 days at 1,000,000 ticks per second.
+	constexpr int64 MaxTick = int64(1) << 40;
+
+	struct FReader
+	{
+		FString& Error;
+
+		bool Fail(const FString& Where, const FString& What)
+		{
+			Error = FString::Printf(TEXT("%s: %s"), *Where, *What);
+			return false;
+		}
+
+		bool String(const FJsonObject& Object, const TCHAR* Field, const FString& Where, FString& Out, bool bRequired, int32 MaxLength = 512)
+		{
+			if (!Object.HasField(Field))
+			{
+				return bRequired ? Fail(Where, FString::Printf(TEXT("\"%s\" is missing"), Field)) : true;
+			}
+			if (!Object.HasTypedField<EJson::String>(Field))
+			{
+				return Fail(Where, FString::Printf(TEXT("\"%s\" must be a string"), Field));
+			}
+			Out = Object.GetStringField(Field);
+			if (Out.Len() > MaxLength)
+			{
+				return Fail(Where, FString::Printf(TEXT("\"%s\" is longer than %d characters"), Field, MaxLength));
+			}
+			return true;
+		}
+
+		bool Integer(const FJsonObject& Object, const TCHAR* Field, const FString& Where, int64 Min, int64 Max, int64& Out, bool bRequired)
+		{
+			if (!Object.HasField(Field))
+			{
+				return bRequired ? Fail(Where, FString::Printf(TEXT("\"%s\" is missing"), Field)) : true;
+			}
+			if (!Object.HasTypedField<EJson::Number>(Field))
+			{
+				return Fail(Where, FString::Printf(TEXT("\"%s\" must be a number"), Field));
+			}
+			const double Value = Object.GetNumberField(Field);
+			if (Value != FMath::FloorToDouble(Value) || Value < double(Min) || Value > double(Max))
+			{
+				return Fail(Where, FString::Printf(TEXT("\"%s\" must be a whole number from %lld to %lld"), Field, Min, Max));
+			}
+			Out = int64(Value);
+			return true;
+		}
+
+		bool Number(const FJsonObject& Object, const TCHAR* Field, const FString& Where, double Min, double Max, float& Out)
+		{
+			if (!Object.HasField(Field))
+			{
+				return true;
+			}
+			if (!Object.HasTypedField<EJson::Number>(Field))
+			{
+				return Fail(Where, FString::Printf(TEXT("\"%s\" must be a number"), Field));
+			}
+			const double Value = Object.GetNumberField(Field);
+			if (!(Value >= Min && Value <= Max))
+			{
+				return Fail(Where, FString::Printf(TEXT("\"%s\" must lie from %g to %g"), Field, Min, Max));
+			}
+			Out = float(Value);
+			return true;
+		}
+
+		bool Guid(const FJsonObject& Object, const TCHAR* Field, const FString& Where, FGuid& Out)
+		{
+			FString Text;
+			if (!String(Object, Field, Where, Text, true, 64))
+			{
+				return false;
+			}
+			if (!FGuid::Parse(Text, Out) || !Out.IsValid())
+			{
+				return Fail(Where, FString::Printf(TEXT("\"%s\" is not a non-zero GUID"), Field));
+			}
+			return true;
+		}
+
+		bool Rational(const FJsonObject& Object, const TCHAR* Field, ZizevaSpanMath::FZizevaRational& Out)
+		{
+			FString Text;
+			if (!String(Object, Field, TEXT("sequence"), Text, true, 32))
+			{
+				return false;
+			}
+			FString Num, Den = TEXT("1");
+			if (!Text.Split(TEXT("/"), &Num, &Den))
+			{
+				Num = Text;
+			}
+			const auto Whole = [](const FString& Part, int64& OutValue)
+			{
+				if (Part.IsEmpty() || Part.Len() > 12)
+				{
+					return false;
+				}
+				for (int32 Index = 0; Index < Part.Len(); ++Index)
+				{
+					if (Part[Index] < TEXT('0') || Part[Index] > TEXT('9'))
+					{
+						return false;
+					}
+				}
+				OutValue = FCString::Atoi64(*Part);
+				return OutValue >= 1;
+			};
+			int64 N = 0, D = 0;
+			if (!Whole(Num, N) || !Whole(Den, D))
+			{
+				return Fail(TEXT("sequence"), FString::Printf(TEXT("\"%s\" must be a rate such as \"24000/1\""), Field));
+			}
+			Out = ZizevaSpanMath::FZizevaRational(N, D);
+			return true;
+		}
+
+		bool Vector(const FJsonObject& Object, const TCHAR* Field, const FString& Where, FVector& Out, bool& bPresent)
+		{
+			bPresent = Object.HasField(Field);
+			if (!bPresent)
+			{
+				return true;
+			}
+			const TArray<TSharedPtr<FJsonValue>>* Items = nullptr;
+			if (!Object.TryGetArrayField(Field, Items) || Items->Num() != 3)
+			{
+				return Fail(Where, FString::Printf(TEXT("\"%s\" must be an array of three numbers"), Field));
+			}
+			double Values[3];
+			for (int32 Index = 0; Index < 3; ++Index)
+			{
+				const TSharedPtr<FJsonValue>& Item = (*Items)[Index];
+				if (!Item.IsValid() || Item->Type != EJson::Number || !(FMath::Abs(Item->AsNumber()) <= 1.0e7))
+				{
+					return Fail(Where, FString::Printf(TEXT("\"%s\" must be an array of three numbers"), Field));
+				}
+				Values[Index] = Item->AsNumber();
+			}
+			Out = FVector(Values[0], Values[1], Values[2]);
+			return true;
+		}
+
+		bool Camera(const FJsonObject& Object, const FString& Where, FHostCamera& Out)
+		{
+			if (!String(Object, TEXT("name"), Where, Out.Name, false, 200)
+				|| !Number(Object, TEXT("focalLength"), Where, 1.0, 2000.0, Out.FocalLengthMm)
+				|| !Number(Object, TEXT("sensorWidth"), Where, 1.0, 200.0, Out.SensorWidthMm))
+			{
+				return false;
+			}
+			FVector Location, Rotation, EndLocation, EndRotation;
+			bool bLocation, bRotation, bEndLocation, bEndRotation;
+			if (!Vector(Object, TEXT("location"), Where, Location, bLocation) || !Vector(Object, TEXT("rotation"), Where, Rotation, bRotation)
+				|| !Vector(Object, TEXT("endLocation"), Where, EndLocation, bEndLocation) || !Vector(Object, TEXT("endRotation"), Where, EndRotation, bEndRotation))
+			{
+				return false;
+			}
+			Out.Start.Location = Location;
+			Out.Start.Rotation = FRotator(Rotation.X, Rotation.Y, Rotation.Z);
+			Out.End.Location = bEndLocation ? EndLocation : Location;
+			Out.End.Rotation = bEndRotation ? FRotator(EndRotation.X, EndRotation.Y, EndRotation.Z) : Out.Start.Rotation;
+			return true;
+		}
+
+		bool Marker(const FJsonObject& Object, int32 Index, FHostMarker& Out)
+		{
+			const FString Where = FString::Printf(TEXT("markers[%d]"), Index);
+			if (!Guid(Object, TEXT("id"), Where, Out.Id) || !String(Object, TEXT("name"), Where, Out.Name, false, 200)
+				|| !String(Object, TEXT("note"), Where, Out.Note, false, 4000)
+				|| !Integer(Object, TEXT("start"), Where, 0, MaxTick, Out.Start, true)
+				|| !Integer(Object, TEXT("end"), Where, 0, MaxTick, Out.End, true))
+			{
+				return false;
+			}
+			if (Out.End <= Out.Start)
+			{
+				return Fail(Where, TEXT("\"end\" must be after \"start\""));
+			}
+			const TArray<TSharedPtr<FJsonValue>>* Keys = nullptr;
+			if (Object.HasField(TEXT("keys")) && !Object.TryGetArrayField(TEXT("keys"), Keys))
+			{
+				return Fail(Where, TEXT("\"keys\" must be an array"));
+			}
+			if (Keys && Keys->Num() > FHostSequence::MaxKeysPerMarker)
+			{
+				return Fail(Where, FString::Printf(TEXT("more than %d keys"), FHostSequence::MaxKeysPerMarker));
+			}
+			for (int32 KeyIndex = 0; Keys && KeyIndex < Keys->Num(); ++KeyIndex)
+			{
+				const FString KeyWhere = FString::Printf(TEXT("%s.keys[%d]"), *Where, KeyIndex);
+				const TSharedPtr<FJsonValue>& Item = (*Keys)[KeyIndex];
+				if (!Item.IsValid() || Item->Type != EJson::Object)
+				{
+					return Fail(KeyWhere, TEXT("must be an object"));
+				}
+				const FJsonObject& KeyObject = *Item->AsObject();
+				FHostKey Key;
+				if (!Guid(KeyObject, TEXT("id"), KeyWhere, Key.Id) || !Integer(KeyObject, TEXT("frame"), KeyWhere, Out.Start, Out.End - 1, Key.Frame, true))
+				{
+					return false;
+				}
+				if (KeyObject.HasField(TEXT("still")) && !KeyObject.TryGetBoolField(TEXT("still"), Key.bStill))
+				{
+					return Fail(KeyWhere, TEXT("\"still\" must be true or false"));
+				}
+				for (const FHostKey& Other : Out.Keys)
+				{
+					if (Other.Id == Key.Id)
+					{
+						return Fail(KeyWhere, TEXT("the key id is used twice"));
+					}
+				}
+				Out.Keys.Add(Key);
+			}
+			// The track keeps keys sorted by frame, and exactly one of them is the still key.
+			Out.Keys.StableSort([](const FHostKey& A, const FHostKey& B) { return A.Frame < B.Frame; });
+			int32 Stills = 0;
+			for (const FHostKey& Key : Out.Keys)
+			{
+				Stills += Key.bStill ? 1 : 0;
+			}
+			if (Stills > 1)
+			{
+				return Fail(Where, TEXT("more than one key is the still key"));
+			}
+			if (Stills == 0)
+			{
+				FHostKey Still;
+				Still.Id = FGuid::NewDeterministicGuid(Out.Id.ToString() + TEXT("/still"));
+				Still.Frame = Out.Start;
+				Still.bStill = true;
+				Out.Keys.Insert(Still, 0);
+			}
+			const TSharedPtr<FJsonObject>* Camera = nullptr;
+			if (Object.HasField(TEXT("camera")))
+			{
+				if (!Object.TryGetObjectField(TEXT("camera"), Camera))
+				{
+					return Fail(Where, TEXT("\"camera\" must be an object"));
+				}
+				Out.bHasCamera = true;
+				return this->Camera(**Camera, Where + TEXT(".camera"), Out.Camera);
+			}
+			return true;
+		}
+	};
+}
+
+bool FHostSequence::LoadFromFile(const FString& Filename, FHostSequence& OutSequence, FString& OutError)
+{
+	const int64 Size = IFileManager::Get().FileSize(*Filename);
+	if (Size < 0)
+	{
+		OutError = FString::Printf(TEXT("%s: no such file"), *Filename);
+		return false;
+	}
+	if (Size > MaxFileBytes)
+	{
+		OutError = FString::Printf(TEXT("%s: larger than %lld bytes"), *Filename, MaxFileBytes);
+		return false;
+	}
+	FString Text;
+	if (!FFileHelper::LoadFileToString(Text, *Filename))
+	{
+		OutError = FString::Printf(TEXT("%s: cannot be read"), *Filename);
+		return false;
+	}
+	if (!Parse(Text, OutSequence, OutError))
+	{
+		OutError = FString::Printf(TEXT("%s: %s"), *Filename, *OutError);
+		return false;
+	}
+	return true;
+}
+
+bool FHostSequence::Parse(const FString& Text, FHostSequence& OutSequence, FString& OutError)
+{
+	TSharedPtr<FJsonObject> Root;
+	if (!FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Text), Root) || !Root.IsValid())
+	{
+		OutError = TEXT("not a JSON object");
+		return false;
+	}
+	FHostSequence Sequence;
+	FReader Reader{OutError};
+	const FString Where = TEXT("sequence");
+	if (!Reader.String(*Root, TEXT("name"), Where, Sequence.Name, true, 200) || !Reader.String(*Root, TEXT("path"), Where, Sequence.Path, true)
+		|| !Reader.String(*Root, TEXT("level"), Where, Sequence.Level, false) || !Reader.Rational(*Root, TEXT("tickResolution"), Sequence.TickResolution)
+		|| !Reader.Rational(*Root, TEXT("displayRate"), Sequence.DisplayRate))
+	{
+		return false;
+	}
+	FGuid Guid;
+	if (!Reader.Guid(*Root, TEXT("guid"), Where, Guid))
+	{
+		return false;
+	}
+	Sequence.Guid = Guid.ToString(EGuidFormats::DigitsWithHyphens);
+	if (!Sequence.Path.StartsWith(TEXT("/")))
+	{
+		return Reader.Fail(Where, TEXT("\"path\" must be an object path such as \"/Game/Seq.Seq\""));
+	}
+	const TSharedPtr<FJsonObject>* Still = nullptr;
+	if (Root->HasField(TEXT("still")))
+	{
+		int64 Width = Sequence.StillWidth, Height = Sequence.StillHeight;
+		if (!Root->TryGetObjectField(TEXT("still"), Still))
+		{
+			return Reader.Fail(Where, TEXT("\"still\" must be an object"));
+		}
+		if (!Reader.Integer(**Still, TEXT("width"), TEXT("still"), 16, MaxStillEdge, Width, false)
+			|| !Reader.Integer(**Still, TEXT("height"), TEXT("still"), 16, MaxStillEdge, Height, false))
+		{
+			return false;
+		}
+		Sequence.StillWidth = int32(Width);
+		Sequence.StillHeight = int32(Height);
+	}
+	const TArray<TSharedPtr<FJsonValue>>* Markers = nullptr;
+	if (!Root->TryGetArrayField(TEXT("markers"), Markers))
+	{
+		return Reader.Fail(Where, TEXT("\"markers\" must be an array"));
+	}
+	if (Markers->Num() > MaxMarkers)
+	{
+		return Reader.Fail(Where, FString::Printf(TEXT("more than %d markers"), MaxMarkers));
+	}
+	for (int32 Index = 0; Index < Markers->Num(); ++Index)
+	{
+		const TSharedPtr<FJsonValue>& Item = (*Markers)[Index];
+		if (!Item.IsValid() || Item->Type != EJson::Object)
+		{
+			return Reader.Fail(FString::Printf(TEXT("markers[%d]"), Index), TEXT("must be an object"));
+		}
+		FHostMarker Marker;
+		if (!Reader.Marker(*Item->AsObject(), Index, Marker))
+		{
+			return false;
+		}
+		for (const FHostMarker& Other : Sequence.Markers)
+		{
+			if (Other.Id == Marker.Id)
+			{
+				return Reader.Fail(FString::Printf(TEXT("markers[%d]"), Index), TEXT("the marker id is used twice"));
+			}
+		}
+		Sequence.Markers.Add(MoveTemp(Marker));
+	}
+	OutSequence = MoveTemp(Sequence);
+	return true;
+}
+
+const FHostMarker* FHostSequence::FindMarkerAt(int64 Frame) const
+{
+	for (const FHostMarker& Marker : Markers)
+	{
+		if (Frame >= Marker.Start && Frame < Marker.End)
+		{
+			return &Marker;
+		}
+	}
+	return nullptr;
+}
+
+int64 FHostSequence::GetEndFrame() const
+{
+	int64 End = 0;
+	for (const FHostMarker& Marker : Markers)
+	{
+		End = FMath::Max(End, Marker.End);
+	}
+	return End;
+}
+
+FHostCameraPose FHostSequence::PoseAt(const FHostMarker& Marker, int64 Frame)
+{
+	const double Span = double(Marker.End - 1 - Marker.Start);
+	const double Alpha = Span > 0.0 ? FMath::Clamp(double(Frame - Marker.Start) / Span, 0.0, 1.0) : 0.0;
+	const FHostCameraPose& A = Marker.Camera.Start;
+	const FHostCameraPose& B = Marker.Camera.End;
+	FHostCameraPose Pose;
+	Pose.Location = A.Location + (B.Location - A.Location) * Alpha;
+	Pose.Rotation = FRotator(A.Rotation.Pitch + (B.Rotation.Pitch - A.Rotation.Pitch) * Alpha,
+		A.Rotation.Yaw + (B.Rotation.Yaw - A.Rotation.Yaw) * Alpha,
+		A.Rotation.Roll + (B.Rotation.Roll - A.Rotation.Roll) * Alpha);
+	return Pose;
+}

@@ -1,0 +1,91 @@
+// The level sequence the headless host syncs, read from a JSON file while there is no editor to hold one.
+//
+// File form (frames are ticks of the tick resolution; rates are "numerator/denominator" texts):
+//   {
+//     "name": "Demo_Seq", "path": "/Game/Demo/Demo_Seq.Demo_Seq", "level": "/Game/Maps/Demo",
+//     "guid": "<sequence GUID, hyphenated>",
+//     "tickResolution": "24000/1", "displayRate": "24/1",
+//     "still": {"width": 640, "height": 360},
+//     "markers": [{
+//       "id": "<GUID>", "name": "Opening", "note": "...", "start": 0, "end": 72000,
+//       "keys": [{"id": "<GUID>", "frame": 0, "still": true}, ...],
+//       "camera": {"name": "Cam_A", "focalLength": 35, "sensorWidth": 36,
+//                  "location": [x, y, z], "rotation": [pitch, yaw, roll],
+//                  "endLocation": [...], "endRotation": [...]}       (locations in cm, angles in degrees)
+//     }, ...]
+//   }
+#pragma once
+
+#include "CoreMinimal.h"
+#include "ZizevaSpanMath.h"
+
+/** A camera pose: location in centimetres, rotation in degrees. */
+struct FHostCameraPose
+{
+	FVector Location = FVector::ZeroVector;
+	FRotator Rotation = FRotator::ZeroRotator;
+};
+
+/** The camera that films one marker's span, moving from Start to End across the span. */
+struct FHostCamera
+{
+	FString Name;
+	float FocalLengthMm = 35.0f;
+	float SensorWidthMm = 36.0f;
+	FHostCameraPose Start;
+	FHostCameraPose End;
+};
+
+struct FHostKey
+{
+	FGuid Id;
+	int64 Frame = 0;
+	bool bStill = false;
+};
+
+struct FHostMarker
+{
+	FGuid Id;
+	FString Name;
+	FString Note;
+	/** The span in ticks: Start inclusive, End exclusive. */
+	int64 Start = 0;
+	int64 End = 0;
+	TArray<FHostKey> Keys;
+	bool bHasCamera = false;
+	FHostCamera Camera;
+};
+
+struct FHostSequence
+{
+	FString Name;
+	FString Path;
+	FString Guid;
+	FString Level;
+	ZizevaSpanMath::FZizevaRational TickResolution;
+	ZizevaSpanMath::FZizevaRational DisplayRate;
+	int32 StillWidth = 640;
+	int32 StillHeight = 360;
+	TArray<FHostMarker> Markers;
+
+	/** Limits on what a file may hold. */
+	static constexpr int64 MaxFileBytes = 4 * 1024 * 1024;
+	static constexpr int32 MaxMarkers = 500;
+	static constexpr int32 MaxKeysPerMarker = 64;
+	static constexpr int32 MaxStillEdge = 4096;
+
+	/** Reads and checks a sequence file; on failure OutError says what is wrong and where. */
+	static bool LoadFromFile(const FString& Filename, FHostSequence& OutSequence, FString& OutError);
+
+	/** Parses the text of a sequence file. */
+	static bool Parse(const FString& Text, FHostSequence& OutSequence, FString& OutError);
+
+	/** The marker whose span holds Frame (the first one in file order), or null. */
+	const FHostMarker* FindMarkerAt(int64 Frame) const;
+
+	/** The latest span end, at least 0. */
+	int64 GetEndFrame() const;
+
+	/** The marker's camera at Frame: its start pose moved linearly towards its end pose across the span. */
+	static FHostCameraPose PoseAt(const FHostMarker& Marker, int64 Frame);
+};

@@ -1,0 +1,137 @@
+// The host's sequence file: the sample reads as the marker track would hold it, and bad files are refused
+// with a message that says where.
+#include <gtest/gtest.h>
+
+#include "Containers/StringConv.h"
+#include "HostSequence.h"
+
+namespace
+{
+	FString SamplePath()
+	{
+		return FString(UTF8_TO_TCHAR(ZIZEVA_SOURCE_DIR)) + TEXT("/Host/Samples/DemoSequence.json");
+	}
+
+	// A valid file with one marker; Patch replaces a fragment of it.
+	FString SmallFile(const FString& Marker = TEXT(R"({"id": "11111111-2222-3333-4444-555555555555", "name": "A", "start": 0, "end": 72000,
+		"keys": [{"id": "AAAAAAAA-0000-0000-0000-000000000002", "frame": 48000}, {"id": "AAAAAAAA-0000-0000-0000-000000000001", "frame": 24000, "still": true}]})"),
+		const FString& Head = TEXT(R"("name": "S", "path": "/Game/S.S", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "24000/1", "displayRate": "24/1")"))
+	{
+		return FString::Printf(TEXT("{%s, \"markers\": [%s]}"), *Head, *Marker);
+	}
+}
+
+TEST(HostSequence, TheSampleReadsWithItsRatesMarkersKeysAndCameras)
+{
+	FHostSequence Sequence;
+	FString Error;
+	ASSERT_TRUE(FHostSequence::LoadFromFile(SamplePath(), Sequence, Error)) << TCHAR_TO_UTF8(*Error);
+	EXPECT_EQ(Sequence.TickResolution.Numerator, 24000);
+	EXPECT_EQ(Sequence.TickResolution.Denominator, 1);
+	EXPECT_EQ(Sequence.DisplayRate.Numerator, 24);
+	EXPECT_EQ(Sequence.Path, TEXT("/Game/Demo/Demo_Seq.Demo_Seq"));
+	ASSERT_EQ(Sequence.Markers.Num(), 4);
+	for (const FHostMarker& Marker : Sequence.Markers)
+	{
+		EXPECT_TRUE(Marker.Id.IsValid());
+		EXPECT_TRUE(Marker.bHasCamera);
+		int32 Stills = 0;
+		for (const FHostKey& Key : Marker.Keys)
+		{
+			Stills += Key.bStill ? 1 : 0;
+			EXPECT_GE(Key.Frame, Marker.Start);
+			EXPECT_LT(Key.Frame, Marker.End);
+		}
+		EXPECT_EQ(Stills, 1) << TCHAR_TO_UTF8(*Marker.Name);
+	}
+	EXPECT_EQ(Sequence.GetEndFrame(), 312000);
+}
+
+TEST(HostSequence, KeysAreSortedAndAMarkerWithoutStillKeyGetsOneAtItsStart)
+{
+	FHostSequence Sequence;
+	FString Error;
+	ASSERT_TRUE(FHostSequence::Parse(SmallFile(), Sequence, Error)) << TCHAR_TO_UTF8(*Error);
+	ASSERT_EQ(Sequence.Markers[0].Keys.Num(), 2);
+	EXPECT_EQ(Sequence.Markers[0].Keys[0].Frame, 24000);
+	EXPECT_TRUE(Sequence.Markers[0].Keys[0].bStill);
+	EXPECT_FALSE(Sequence.Markers[0].bHasCamera);
+
+	ASSERT_TRUE(FHostSequence::Parse(SmallFile(TEXT(R"({"id": "11111111-2222-3333-4444-555555555555", "start": 1000, "end": 73000})")), Sequence, Error));
+	ASSERT_EQ(Sequence.Markers[0].Keys.Num(), 1);
+	EXPECT_TRUE(Sequence.Markers[0].Keys[0].bStill);
+	EXPECT_EQ(Sequence.Markers[0].Keys[0].Frame, 1000);
+	EXPECT_TRUE(Sequence.Markers[0].Keys[0].Id.IsValid());
+
+	// The made-up still key keeps its id from one read to the next.
+	FHostSequence Again;
+	ASSERT_TRUE(FHostSequence::Parse(SmallFile(TEXT(R"({"id": "11111111-2222-3333-4444-555555555555", "start": 1000, "end": 73000})")), Again, Error));
+	EXPECT_EQ(Again.Markers[0].Keys[0].Id, Sequence.Markers[0].Keys[0].Id);
+}
+
+TEST(HostSequence, RefusesBadFilesSayingWhere)
+{
+	const FString Id = TEXT("\"id\": \"11111111-2222-3333-4444-555555555555\"");
+	struct FCase
+	{
+		const TCHAR* Name;
+		FString Text;
+		const TCHAR* Expected;
+	};
+	const FCase Cases[] = {
+		{TEXT("not json"), TEXT("{\"name\": "), TEXT("not a JSON object")},
+		{TEXT("array"), TEXT("[]"), TEXT("not a JSON object")},
+		{TEXT("no path"), SmallFile(TEXT("{}"), TEXT(R"("name": "S", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "24000/1", "displayRate": "24/1")")), TEXT("sequence: \"path\" is missing")},
+		{TEXT("relative path"), SmallFile(TEXT("{}"), TEXT(R"("name": "S", "path": "../x", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "24000/1", "displayRate": "24/1")")), TEXT("\"path\" must be an object path")},
+		{TEXT("zero rate"), SmallFile(TEXT("{}"), TEXT(R"("name": "S", "path": "/Game/S.S", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "0/1", "displayRate": "24/1")")), TEXT("\"tickResolution\" must be a rate")},
+		{TEXT("negative rate"), SmallFile(TEXT("{}"), TEXT(R"("name": "S", "path": "/Game/S.S", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "24000/1", "displayRate": "-24/1")")), TEXT("\"displayRate\" must be a rate")},
+		{TEXT("zero guid"), SmallFile(TEXT("{}"), TEXT(R"("name": "S", "path": "/Game/S.S", "guid": "00000000-0000-0000-0000-000000000000", "tickResolution": "24000/1", "displayRate": "24/1")")), TEXT("\"guid\" is not a non-zero GUID")},
+		{TEXT("marker not object"), SmallFile(TEXT("3")), TEXT("markers[0]: must be an object")},
+		{TEXT("marker bad id"), SmallFile(TEXT(R"({"id": "nope", "start": 0, "end": 10})")), TEXT("markers[0]: \"id\" is not a non-zero GUID")},
+		{TEXT("start as text"), SmallFile(FString::Printf(TEXT(R"({%s, "start": "0", "end": 10})"), *Id)), TEXT("\"start\" must be a number")},
+		{TEXT("fractional end"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 10.5})"), *Id)), TEXT("\"end\" must be a whole number")},
+		{TEXT("negative start"), SmallFile(FString::Printf(TEXT(R"({%s, "start": -5, "end": 10})"), *Id)), TEXT("\"start\" must be a whole number")},
+		{TEXT("end before start"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 10, "end": 10})"), *Id)), TEXT("\"end\" must be after \"start\"")},
+		{TEXT("key outside span"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 10, "keys": [{"id": "AAAAAAAA-0000-0000-0000-000000000001", "frame": 10}]})"), *Id)), TEXT("markers[0].keys[0]: \"frame\"")},
+		{TEXT("two still keys"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 10, "keys": [{"id": "AAAAAAAA-0000-0000-0000-000000000001", "frame": 1, "still": true}, {"id": "AAAAAAAA-0000-0000-0000-000000000002", "frame": 2, "still": true}]})"), *Id)), TEXT("more than one key is the still key")},
+		{TEXT("key id twice"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 10, "keys": [{"id": "AAAAAAAA-0000-0000-0000-000000000001", "frame": 1}, {"id": "AAAAAAAA-0000-0000-0000-000000000001", "frame": 2}]})"), *Id)), TEXT("the key id is used twice")},
+		{TEXT("marker id twice"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 10}, {%s, "start": 20, "end": 30})"), *Id, *Id)), TEXT("markers[1]: the marker id is used twice")},
+		{TEXT("camera vector short"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 10, "camera": {"location": [1, 2]}})"), *Id)), TEXT("markers[0].camera: \"location\" must be an array of three numbers")},
+		{TEXT("focal length zero"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 10, "camera": {"focalLength": 0}})"), *Id)), TEXT("\"focalLength\" must lie")},
+		{TEXT("still too large"), TEXT(R"({"name": "S", "path": "/Game/S.S", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "24000/1", "displayRate": "24/1", "still": {"width": 100000}, "markers": []})"), TEXT("still: \"width\" must be a whole number from 16 to 4096")},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FHostSequence Sequence;
+		Sequence.Name = TEXT("untouched");
+		FString Error;
+		EXPECT_FALSE(FHostSequence::Parse(Case.Text, Sequence, Error)) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_TRUE(Error.Contains(Case.Expected)) << TCHAR_TO_UTF8(Case.Name) << ": " << TCHAR_TO_UTF8(*Error);
+		EXPECT_EQ(Sequence.Name, TEXT("untouched")) << TCHAR_TO_UTF8(Case.Name);
+	}
+
+	FHostSequence Sequence;
+	FString Error;
+	EXPECT_FALSE(FHostSequence::LoadFromFile(TEXT("/nonexistent/zizeva/sequence.json"), Sequence, Error));
+	EXPECT_TRUE(Error.Contains(TEXT("no such file")));
+}
+
+TEST(HostSequence, FindsTheMarkerOfAFrameAndMovesItsCameraAcrossTheSpan)
+{
+	FHostSequence Sequence;
+	FString Error;
+	ASSERT_TRUE(FHostSequence::LoadFromFile(SamplePath(), Sequence, Error));
+	EXPECT_EQ(Sequence.FindMarkerAt(0), &Sequence.Markers[0]);
+	EXPECT_EQ(Sequence.FindMarkerAt(71999), &Sequence.Markers[0]);
+	EXPECT_EQ(Sequence.FindMarkerAt(72000), &Sequence.Markers[1]);
+	EXPECT_EQ(Sequence.FindMarkerAt(312000), nullptr);
+	EXPECT_EQ(Sequence.FindMarkerAt(-1), nullptr);
+
+	const FHostMarker& Opening = Sequence.Markers[0];
+	const FHostCameraPose First = FHostSequence::PoseAt(Opening, Opening.Start);
+	const FHostCameraPose Last = FHostSequence::PoseAt(Opening, Opening.End - 1);
+	EXPECT_EQ(First.Location, Opening.Camera.Start.Location);
+	EXPECT_EQ(Last.Location, Opening.Camera.End.Location);
+	const FHostCameraPose Middle = FHostSequence::PoseAt(Opening, (Opening.Start + Opening.End - 1) / 2);
+	EXPECT_NEAR(Middle.Location.X, (Opening.Camera.Start.Location.X + Opening.Camera.End.Location.X) / 2, 1.0);
+}
