@@ -1,6 +1,12 @@
 // A small, stateful stand-in for the cloud service, kept in memory, for end-to-end tests and the demo.
 //
-//   node dev-service.mjs <descriptor set> [--blob-dir DIR] [--api-key KEY] [--port N]
+//   node dev-service.mjs <descriptor set> [--blob-dir DIR] [--api-key KEY] [--port N] [--centrifuge-url URL]
+//
+// Realtime: the dev service does not speak Centrifuge itself. It runs alongside a Centrifuge peer
+// (centrifuge-peer.mjs) that something else starts first (dev-stack.mjs does both for the demo) and whose
+// base URL it is given with --centrifuge-url; lib/dev/realtime.mjs then forwards every service.publish to
+// that peer's /api/publish and passes WebSocket upgrades on /connection/websocket through to it, so that
+// clients find the realtime endpoint on the API's own host and port, as they do with the real service.
 //
 // It serves every service of the schema over Connect (binary and JSON, GET for side-effect-free methods)
 // and gRPC-Web, on one port announced as {"port": N}. Every RPC answers Unimplemented until an area
@@ -16,7 +22,10 @@
 //   service.requireUser(call)     the signed-in user, or throws Unauthenticated
 //   service.issueAccessToken(userId, { ttlSeconds, kind })   a new bearer token for that user
 //   service.route(method, pathPrefix, async (req, res, body) => {})   an extra HTTP route (e.g. an upload sink)
-//   service.publish(channel, data) hands a realtime publication to whatever realtime module is installed
+//   service.publish(channel, data) hands a realtime publication (a JSON object) to the realtime module
+//   service.onPublish(fn)         fn(channel, data) receives every publication (the realtime module's hook)
+//   service.onUpgrade(pathPrefix, (req, socket, head) => {})   takes HTTP upgrades under that path
+//   service.option(name, fallback) a command-line option's value (e.g. "--centrifuge-url")
 //   service.baseUrl, service.blobDir, service.apiKey, service.registry, service.Code, service.newId(prefix)
 //
 // Test control routes:
@@ -61,6 +70,7 @@ const implementations = new Map();
 const extraRoutes = [];
 const resetHooks = [];
 const publishers = [];
+const upgradeRoutes = [];
 const calls = [];
 const scripts = new Map();
 
@@ -84,6 +94,10 @@ const service = {
   onPublish(fn) {
     publishers.push(fn);
   },
+  onUpgrade(pathPrefix, fn) {
+    upgradeRoutes.push({ pathPrefix, fn });
+  },
+  option,
   publish(channel, data) {
     for (const fn of publishers) {
       fn(channel, data);
@@ -289,6 +303,14 @@ const server = http.createServer(async (req, res) => {
     }
     res.end(String(error?.message ?? error));
   }
+});
+server.on("upgrade", (req, socket, head) => {
+  const upgrade = upgradeRoutes.find((route) => req.url.startsWith(route.pathPrefix));
+  if (!upgrade) {
+    socket.end("HTTP/1.1 404 Not Found\r\nConnection: close\r\n\r\n");
+    return;
+  }
+  upgrade.fn(req, socket, head);
 });
 await new Promise((resolve) => server.listen(Number(option("--port", 0)), "127.0.0.1", resolve));
 service.baseUrl = `http://127.0.0.1:${server.address().port}`;

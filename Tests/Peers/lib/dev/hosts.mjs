@@ -1,0 +1,85 @@
+// The dev service's host sessions and command results (HostCommandService): UpdateHostSession,
+// ClearHostSession and ReportCommandResult, kept per user under service.state.hosts.
+//
+// State: sessions, "<userId>/<host>/<sessionId>" -> the session as last announced (HostSession fields);
+//        results, commandId -> {projectId, userId, ok, errorCode, error, result, completedAt}.
+const HOSTS = "zizeva.hosts.v1.HostCommandService";
+const maxResults = 1000;
+
+function hostOf(request) {
+  return request.host || "unreal";
+}
+
+export function install(service) {
+  const { Code } = service;
+
+  function hosts() {
+    service.state.hosts ??= { sessions: new Map(), results: new Map() };
+    return service.state.hosts;
+  }
+
+  function requireSessionId(request) {
+    if (!request.sessionId) {
+      service.fail(Code.InvalidArgument, "session_id is required", "INVALID_ARGUMENT");
+    }
+    if (request.sessionId.length > 64) {
+      service.fail(Code.InvalidArgument, "session_id is longer than 64 characters", "INVALID_ARGUMENT");
+    }
+  }
+
+  service.implement(HOSTS, "UpdateHostSession", async (request, call) => {
+    const user = service.requireUser(call);
+    requireSessionId(request);
+    const host = hostOf(request);
+    hosts().sessions.set(`${user.id}/${host}/${request.sessionId}`, {
+      sessionId: request.sessionId,
+      host,
+      hostProject: request.hostProject,
+      engineVersion: request.engineVersion,
+      pluginVersion: call.header("x-zizeva-plugin") || request.pluginVersion,
+      level: request.level,
+      at: Math.floor(Date.now() / 1000),
+    });
+    // The dev service publishes no plugin versions, so there is never an update notice.
+    return { latestPluginVersion: "", updateRequired: false, updateUrl: "" };
+  });
+
+  service.implement(HOSTS, "ClearHostSession", async (request, call) => {
+    const user = service.requireUser(call);
+    requireSessionId(request);
+    hosts().sessions.delete(`${user.id}/${hostOf(request)}/${request.sessionId}`);
+    return {};
+  });
+
+  service.implement(HOSTS, "ReportCommandResult", async (request, call) => {
+    const user = service.requireUser(call);
+    const result = request.result;
+    if (!result || !result.commandId) {
+      service.fail(Code.InvalidArgument, "result.command_id is required", "INVALID_ARGUMENT");
+    }
+    const results = hosts().results;
+    if (!results.has(result.commandId) && results.size >= maxResults) {
+      results.delete(results.keys().next().value);
+    }
+    results.set(result.commandId, {
+      projectId: request.projectId,
+      userId: user.id,
+      ok: result.ok,
+      errorCode: result.errorCode,
+      error: result.error,
+      result: result.result ?? null,
+      completedAt: Math.floor(Date.now() / 1000),
+    });
+    if (request.projectId) {
+      service.publish(`project:${request.projectId}`, {
+        type: "host:command_result",
+        project_id: request.projectId,
+        command_id: result.commandId,
+        ok: result.ok,
+        error_code: result.errorCode,
+        error: result.error,
+      });
+    }
+    return {};
+  });
+}
