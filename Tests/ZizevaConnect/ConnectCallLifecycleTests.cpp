@@ -6,6 +6,7 @@
 #include "zizeva/common/v1/ZizevaCommonV1Pagination.h"
 
 using namespace ConnectCallTest;
+using ZizevaTest::StepVirtual;
 
 namespace
 {
@@ -36,10 +37,19 @@ namespace
 			Call->OnComplete.AddLambda([&Results](TProtoResult<FResp> Result) { Results.Add(MoveTemp(Result)); });
 		}
 
+		static void ExpectLocal(const TProtoResult<FResp>& Result, int32 Code, const TCHAR* Message)
+		{
+			EXPECT_FALSE(Result.bOk);
+			EXPECT_EQ(Result.Error().Domain, EZizevaProtoErrorDomain::Local);
+			EXPECT_EQ(Result.Error().RawCode, Code);
+			EXPECT_EQ(Result.Error().Message, FString(Message));
+		}
+
 		ZizevaTest::FScopedVirtualClock Clock;
 		TSharedRef<FConnectTransport> Transport = FConnectTransport::Create(TEXT("http://127.0.0.1:9"));
 		TSharedRef<TMap<FString, FString>> ClientHeaders = MakeShared<TMap<FString, FString>>();
 		TSharedRef<FConnectInterceptorList> ClientInterceptors = MakeShared<FConnectInterceptorList>();
+		TSharedRef<std::vector<FSeen>> Log = MakeShared<std::vector<FSeen>>();
 	};
 }
 
@@ -52,18 +62,547 @@ TEST_F(ConnectCallLifecycle, CompletesOnceWithTheAnswerOfItsOnlyAttempt)
 	ASSERT_EQ(Call->Sent.Num(), 1);
 	EXPECT_EQ(Call->Sent[0].TimeoutMs, -1);
 
+	// No interceptor anywhere: nothing is built for them.
+	EXPECT_FALSE(Call->EffectiveInterceptors.IsValid());
+	EXPECT_FALSE(Call->Attributes.IsValid());
+	EXPECT_TRUE(Call->Spec.Procedure.IsEmpty());
+
 	FResp Response;
 	Response.TotalItems = 7;
 	FZizevaConnectMetadata Headers;
 	Headers.Add(TEXT("x-a"), TEXT("1"));
-	Call->Answer(true, Response, FZizevaProtoError(), Headers);
+	FZizevaConnectMetadata Trailers;
+	Trailers.Add(TEXT("x-t"), TEXT("2"));
+	Call->Answer(true, Response, FZizevaProtoError(), Headers, Trailers);
 	Call->Answer(true, Response);
+	Call->AnswerError(14);
 	Call->Cancel();
+	Call->Start();
+	StepVirtual(1.0);
 
 	ASSERT_EQ(Results.Num(), 1);
 	EXPECT_TRUE(Results[0].bOk);
 	EXPECT_EQ(Results[0].Value().TotalItems, 7);
 	EXPECT_EQ(Results[0].Headers.GetFirst(TEXT("X-A")), TEXT("1"));
-	EXPECT_TRUE(Call->IsFinished());
+	EXPECT_EQ(Results[0].Trailers.GetFirst(TEXT("x-t")), TEXT("2"));
+	EXPECT_EQ(Call->Sent.Num(), 1);
 	EXPECT_FALSE(Call->Sent[0].Request->bCancelled);
+}
+
+TEST_F(ConnectCallLifecycle, AFailedAttemptReachesTheListenersWithADefaultResponse)
+{
+	TArray<TProtoResult<FResp>> Results;
+	TSharedRef<FCall> Call = MakeCall();
+	Collect(Call, Results);
+	Call->Start();
+	FResp Ignored;
+	Ignored.Page = 9;
+	Call->Answer(false, Ignored, MakeError(EZizevaProtoErrorDomain::Rpc, 5, TEXT("no such project")));
+	ASSERT_EQ(Results.Num(), 1);
+	EXPECT_FALSE(Results[0].bOk);
+	EXPECT_EQ(Results[0].Error().RawCode, 5);
+	EXPECT_EQ(Results[0].Error().Message, TEXT("no such project"));
+}
+
+// Each row drives the call to one stage, cancels it there, and checks that exactly one cancel result
+// arrives, that the HTTP request is cancelled only when one is in flight, that nothing is sent afterwards,
+// and that the call is released once nobody holds it.
+TEST_F(ConnectCallLifecycle, CancelAtEveryStageCompletesOnceAndReleasesTheCall)
+{
+	enum class EStage { BeforeStart, InRequestChain, InHttpAttempt, WaitingForRetry, WaitingForHook, Parked };
+	struct FRow
+	{
+		const char* Name;
+		EStage Stage;
+		int32 SentBeforeCancel;
+		bool bHttpCancelled;
+	};
+	const FRow Rows[] = {
+		{"before start", EStage::BeforeStart, 0, false},
+		{"in the request chain", EStage::InRequestChain, 0, false},
+		{"in the HTTP attempt", EStage::InHttpAttempt, 1, true},
+		{"waiting for a retry", EStage::WaitingForRetry, 1, false},
+		{"waiting for the retry hook", EStage::WaitingForHook, 1, false},
+		{"parked offline", EStage::Parked, 0, false},
+	};
+
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		TSharedRef<FConnectTransport> RowTransport = FConnectTransport::Create(TEXT("http://127.0.0.1:9"));
+		TArray<TProtoResult<FResp>> Results;
+		TSharedPtr<FCall> Call = MakeShared<FCall>(RowTransport, CallPath, FReq(), ClientHeaders, true, MakeShared<FConnectInterceptorList>());
+		Collect(Call.ToSharedRef(), Results);
+		TSharedRef<FRecordingInterceptor> Interceptor = MakeShared<FRecordingInterceptor>("i", Log);
+
+		switch (Row.Stage)
+		{
+		case EStage::BeforeStart:
+			break;
+		case EStage::InRequestChain:
+			Interceptor->bHold = true;
+			Call->Interceptors.Add(Interceptor);
+			Call->Start();
+			break;
+		case EStage::InHttpAttempt:
+			Call->Start();
+			break;
+		case EStage::WaitingForRetry:
+			Call->Start();
+			Call->AnswerError(14);
+			break;
+		case EStage::WaitingForHook:
+			Call->RetrySource = EConnectRetrySource::CallPolicy;
+			Call->RetryPolicy.RetryHook = [](EZizevaConnectCode, TFunction<void(bool)> Done) {};
+			Call->Start();
+			Call->AnswerError(14);
+			break;
+		case EStage::Parked:
+			RowTransport->SetOfflineGate([] { return true; });
+			Call->Start();
+			EXPECT_EQ(RowTransport->GetOfflineQueue().Num(), 1);
+			break;
+		}
+		ASSERT_EQ(Call->Sent.Num(), Row.SentBeforeCancel);
+		ASSERT_TRUE(Results.IsEmpty());
+
+		Call->Cancel();
+		ASSERT_EQ(Results.Num(), 1);
+		ExpectLocal(Results[0], 1, TEXT("canceled by caller"));
+		if (Row.SentBeforeCancel > 0)
+		{
+			EXPECT_EQ(Call->Sent.Last().Request->bCancelled, Row.bHttpCancelled);
+		}
+
+		// A late continuation, a late answer, a flush and a second Start change nothing.
+		if (Interceptor->Held)
+		{
+			Interceptor->Held(TOptional<FZizevaProtoError>());
+		}
+		Call->AnswerError(14);
+		RowTransport->FlushOfflineQueue();
+		Call->Start();
+		Call->Cancel();
+		StepVirtual(10.0, 0.05);
+		EXPECT_EQ(Results.Num(), 1);
+		EXPECT_EQ(Call->Sent.Num(), Row.SentBeforeCancel);
+
+		TWeakPtr<FCall> Weak = Call;
+		Call.Reset();
+		StepVirtual(0.05);
+		EXPECT_FALSE(Weak.IsValid()) << "the call outlived its completion";
+	}
+}
+
+TEST_F(ConnectCallLifecycle, TheDeadlineFailsTheCallAndCancelsTheAttemptInFlight)
+{
+	TArray<TProtoResult<FResp>> Results;
+	TSharedRef<FCall> Call = MakeCall();
+	Collect(Call, Results);
+	Call->Timeout = FTimespan::FromSeconds(2.0);
+	Call->Start();
+	ASSERT_EQ(Call->Sent.Num(), 1);
+	EXPECT_EQ(Call->Sent[0].TimeoutMs, 2000);
+
+	StepVirtual(1.9);
+	EXPECT_TRUE(Results.IsEmpty());
+	StepVirtual(0.2);
+	ASSERT_EQ(Results.Num(), 1);
+	ExpectLocal(Results[0], 4, TEXT("client deadline exceeded"));
+	EXPECT_TRUE(Call->Sent[0].Request->bCancelled);
+
+	Call->Answer(true, FResp());
+	EXPECT_EQ(Results.Num(), 1);
+}
+
+TEST_F(ConnectCallLifecycle, TheDeadlineSpansInterceptorWaitsAndOfflineParking)
+{
+	for (const bool bParked : {false, true})
+	{
+		SCOPED_TRACE(bParked ? "parked" : "interceptor holds the attempt");
+		TSharedRef<FConnectTransport> RowTransport = FConnectTransport::Create(TEXT("http://127.0.0.1:9"));
+		TSharedRef<FCall> Call = MakeShared<FCall>(RowTransport, CallPath, FReq(), ClientHeaders, true, ClientInterceptors);
+		TArray<TProtoResult<FResp>> Results;
+		Collect(Call, Results);
+		TSharedRef<FRecordingInterceptor> Holder = MakeShared<FRecordingInterceptor>("holder", Log);
+		Holder->bHold = true;
+		if (bParked)
+		{
+			RowTransport->SetOfflineGate([] { return true; });
+		}
+		else
+		{
+			Call->Interceptors.Add(Holder);
+		}
+		Call->Timeout = FTimespan::FromMilliseconds(500.0);
+		Call->Start();
+		StepVirtual(0.6);
+		ASSERT_EQ(Results.Num(), 1);
+		ExpectLocal(Results[0], 4, TEXT("client deadline exceeded"));
+
+		RowTransport->FlushOfflineQueue();
+		if (Holder->Held)
+		{
+			Holder->Held(TOptional<FZizevaProtoError>());
+		}
+		StepVirtual(0.1);
+		EXPECT_EQ(Call->Sent.Num(), 0);
+		EXPECT_EQ(Results.Num(), 1);
+	}
+}
+
+TEST_F(ConnectCallLifecycle, TimeoutInWholeMillisecondsNeverRoundsAPositiveTimeoutToZero)
+{
+	struct FRow
+	{
+		int64 Ticks;
+		int64 ExpectedMs;
+	};
+	const FRow Rows[] = {
+		{0, -1},
+		{-10000000, -1},
+		{15000, 1},
+		{5000, 1},
+		{1, 1},
+		{19999, 1},
+		{20000, 2},
+		{15000000, 1500},
+	};
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Ticks);
+		TSharedRef<FCall> Call = MakeCall();
+		Call->Timeout = FTimespan(Row.Ticks);
+		Call->Start();
+		ASSERT_EQ(Call->Sent.Num(), 1);
+		EXPECT_EQ(Call->Sent[0].TimeoutMs, Row.ExpectedMs);
+		EXPECT_EQ(Call->DeadlineTicker.IsValid(), Row.Ticks > 0);
+		Call->Cancel();
+	}
+}
+
+TEST_F(ConnectCallLifecycle, TheCallerMayDropTheCallItIsReleasedOnTheTickAfterCompletion)
+{
+	TArray<TProtoResult<FResp>> Results;
+	TSharedPtr<FCall> Call = MakeCall();
+	Collect(Call.ToSharedRef(), Results);
+	bool bFinishedRan = false;
+	Call->OnFinished.BindLambda([&bFinishedRan, &Results] { bFinishedRan = Results.Num() == 1; });
+	Call->Start();
+	FCall* Raw = Call.Get();
+	TWeakPtr<FCall> Weak = Call;
+	Call.Reset();
+
+	StepVirtual(1.0);
+	ASSERT_TRUE(Weak.IsValid()) << "a running call must hold itself";
+	Raw->Answer(true, FResp());
+	EXPECT_EQ(Results.Num(), 1);
+	EXPECT_TRUE(bFinishedRan);
+	EXPECT_TRUE(Weak.IsValid()) << "released before the next tick";
+	StepVirtual(0.01);
+	EXPECT_FALSE(Weak.IsValid());
+}
+
+TEST_F(ConnectCallLifecycle, AnUnstartedCallThatIsDroppedSendsNothing)
+{
+	TWeakPtr<FCall> Weak;
+	{
+		TSharedRef<FCall> Call = MakeCall();
+		Weak = Call;
+	}
+	EXPECT_FALSE(Weak.IsValid());
+}
+
+TEST_F(ConnectCallLifecycle, HeadersAreTakenAnewAtEachAttemptAndTheCallsOwnWinIgnoringCase)
+{
+	ClientHeaders->Add(TEXT("X-Client"), TEXT("one"));
+	ClientHeaders->Add(TEXT("x-shared"), TEXT("client"));
+	TSharedRef<FCall> Call = MakeCall(true);
+	Call->Headers.Add(TEXT("X-SHARED"), TEXT("call"));
+	Call->RandomStream = FRandomStream(1);
+	Call->Start();
+
+	ClientHeaders->Add(TEXT("X-Client"), TEXT("two"));
+	ClientHeaders->Add(TEXT("x-late"), TEXT("yes"));
+	Call->AnswerError(14);
+	StepVirtual(0.2);
+	ASSERT_EQ(Call->Sent.Num(), 2);
+
+	const TMap<FString, FString>& First = Call->Sent[0].Headers;
+	EXPECT_EQ(First.Num(), 2);
+	EXPECT_EQ(First.FindRef(TEXT("x-client")), TEXT("one"));
+	EXPECT_EQ(First.FindRef(TEXT("x-shared")), TEXT("call"));
+	bool bCallSpelling = false;
+	for (const TPair<FString, FString>& Header : First)
+	{
+		bCallSpelling |= Header.Key.Equals(TEXT("X-SHARED"), ESearchCase::CaseSensitive);
+	}
+	EXPECT_TRUE(bCallSpelling);
+
+	const TMap<FString, FString>& Second = Call->Sent[1].Headers;
+	EXPECT_EQ(Second.FindRef(TEXT("x-client")), TEXT("two"));
+	EXPECT_EQ(Second.FindRef(TEXT("x-shared")), TEXT("call"));
+	EXPECT_EQ(Second.FindRef(TEXT("x-late")), TEXT("yes"));
+	Call->Cancel();
+}
+
+TEST_F(ConnectCallLifecycle, InterceptorsAreSnapshotTransportThenClientThenCallWhenTheCallBegins)
+{
+	Transport->AddInterceptor(MakeShared<FRecordingInterceptor>("transport", Log));
+	ClientInterceptors->Add(MakeShared<FRecordingInterceptor>("client", Log));
+	TSharedRef<FCall> Call = MakeCall();
+	TSharedRef<FRecordingInterceptor> Own = MakeShared<FRecordingInterceptor>("call", Log);
+	Own->SetHeaders.Add(TEXT("x-from-interceptor"), TEXT("1"));
+	Call->Interceptors.Add(Own);
+	Call->Start();
+
+	// Added after the call began: never seen by it.
+	ClientInterceptors->Add(MakeShared<FRecordingInterceptor>("late client", Log));
+	Transport->AddInterceptor(MakeShared<FRecordingInterceptor>("late transport", Log));
+	Call->Interceptors.Add(MakeShared<FRecordingInterceptor>("late call", Log));
+
+	ASSERT_EQ(Call->Sent.Num(), 1);
+	EXPECT_EQ(Call->Sent[0].Headers.FindRef(TEXT("x-from-interceptor")), TEXT("1"));
+	EXPECT_EQ(Call->Spec.Procedure, CallPath);
+	EXPECT_EQ(Call->Spec.Service, TEXT("zizeva.projects.v1.ProjectsService"));
+	EXPECT_EQ(Call->Spec.RequestType, TEXT("zizeva.common.v1.PageRequest"));
+	EXPECT_EQ(Call->Spec.ResponseType, TEXT("zizeva.common.v1.PageInfo"));
+	EXPECT_FALSE(Call->Spec.bNoSideEffects);
+	EXPECT_FALSE(Call->Spec.bStreaming);
+
+	Call->Answer(true, FResp());
+	std::vector<std::string> Order;
+	for (const FSeen& Seen : *Log)
+	{
+		Order.push_back(std::string(Seen.bRequest ? "request " : "response ") + Seen.Name);
+	}
+	EXPECT_EQ(Order, (std::vector<std::string>{"request transport", "request client", "request call", "response call", "response client", "response transport"}));
+
+	// A later call sees the late transport and client ones.
+	Log->clear();
+	TSharedRef<FCall> Later = MakeCall();
+	Later->Start();
+	EXPECT_EQ(Log->size(), 4u);
+	Later->Cancel();
+}
+
+TEST_F(ConnectCallLifecycle, TheRequestContextShowsTheCallsOwnRequestAndItsEditsAreSent)
+{
+	struct FEditing final : IConnectInterceptor
+	{
+		FString Json;
+		virtual void OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue) override
+		{
+			EXPECT_EQ(Context.Message.Struct, FReq::StaticStruct());
+			Json = Context.Message.ToJson();
+			static_cast<FReq*>(Context.Message.Data)->PerPage = 50;
+			Continue(TOptional<FZizevaProtoError>());
+		}
+	};
+	TSharedRef<FEditing> Editing = MakeShared<FEditing>();
+	TSharedRef<FCall> Call = MakeCall();
+	Call->Interceptors.Add(Editing);
+	Call->Start();
+	EXPECT_EQ(Editing->Json, TEXT("{\"page\":2}"));
+	EXPECT_EQ(Call->Request.PerPage, 50);
+	Call->Cancel();
+}
+
+TEST_F(ConnectCallLifecycle, AnInterceptorThatAbortsInsideStartCompletesBeforeStartReturns)
+{
+	TSharedRef<FRecordingInterceptor> Aborting = MakeShared<FRecordingInterceptor>("abort", Log);
+	Aborting->AbortWith = MakeError(EZizevaProtoErrorDomain::Auth, 42, TEXT("no session"));
+	TSharedRef<FCall> Call = MakeCall();
+	Call->Interceptors.Add(Aborting);
+	TArray<TProtoResult<FResp>> Before;
+	TArray<TProtoResult<FResp>> After;
+	Collect(Call, Before);
+	Call->Start();
+	Collect(Call, After);
+	ASSERT_EQ(Before.Num(), 1);
+	EXPECT_EQ(Before[0].Error().Domain, EZizevaProtoErrorDomain::Auth);
+	EXPECT_EQ(Before[0].Error().RawCode, 42);
+	EXPECT_EQ(Call->Sent.Num(), 0);
+	StepVirtual(0.1);
+	EXPECT_TRUE(After.IsEmpty());
+}
+
+TEST_F(ConnectCallLifecycle, AResponseInterceptorsRewriteReachesTheListeners)
+{
+	TSharedRef<FRecordingInterceptor> Rewriting = MakeShared<FRecordingInterceptor>("rewrite", Log);
+	Rewriting->RewriteCode = 7;
+	TSharedRef<FCall> Call = MakeCall();
+	Call->Interceptors.Add(Rewriting);
+	TArray<TProtoResult<FResp>> Results;
+	Collect(Call, Results);
+	Call->Start();
+	Call->AnswerError(5);
+	ASSERT_EQ(Results.Num(), 1);
+	EXPECT_EQ(Results[0].Error().RawCode, 7);
+}
+
+TEST_F(ConnectCallLifecycle, ListenersRunMostRecentFirstEachWithItsOwnCopy)
+{
+	TSharedRef<FCall> Call = MakeCall();
+	std::vector<int> Order;
+	Call->OnComplete.AddLambda([&Order](TProtoResult<FResp> Result) { Order.push_back(1); Result.Value().TotalItems = 99; });
+	Call->OnComplete.AddLambda([&Order](TProtoResult<FResp> Result) { Order.push_back(2); EXPECT_EQ(Result.Value().TotalItems, 3); });
+	Call->Start();
+	FResp Response;
+	Response.TotalItems = 3;
+	Call->Answer(true, Response);
+	EXPECT_EQ(Order, (std::vector<int>{2, 1}));
+}
+
+TEST_F(ConnectCallLifecycle, TheCallTrackerSeesEachBeginningCallAndMayCancelIt)
+{
+	TArray<TSharedRef<IConnectActiveCall>> Tracked;
+	Transport->SetCallTracker([&Tracked](TSharedRef<IConnectActiveCall> Call) { Tracked.Add(Call); });
+	TSharedRef<FCall> Call = MakeCall();
+	Call->Start();
+	ASSERT_EQ(Tracked.Num(), 1);
+	EXPECT_EQ(static_cast<IConnectActiveCall*>(&Call.Get()), &Tracked[0].Get());
+	Tracked[0]->Cancel();
+	EXPECT_TRUE(Tracked[0]->IsFinished());
+	Tracked.Reset();
+
+	Transport->SetCallTracker([](TSharedRef<IConnectActiveCall> Call) { Call->Cancel(); });
+	TSharedRef<FCall> Cancelled = MakeCall(true);
+	TArray<TProtoResult<FResp>> Results;
+	Collect(Cancelled, Results);
+	Transport->SetOfflineGate([] { return true; });
+	Cancelled->Start();
+	ASSERT_EQ(Results.Num(), 1);
+	EXPECT_EQ(Results[0].Error().RawCode, 1);
+	EXPECT_EQ(Cancelled->Sent.Num(), 0);
+	EXPECT_EQ(Transport->GetOfflineQueue().Num(), 0);
+	EXPECT_FALSE(Cancelled->DeadlineTicker.IsValid());
+}
+
+TEST_F(ConnectCallLifecycle, ServiceFromPath)
+{
+	const TPair<const TCHAR*, const TCHAR*> Rows[] = {
+		{TEXT("/zizeva.auth.v1.ApiKeysService/CreateApiKey"), TEXT("zizeva.auth.v1.ApiKeysService")},
+		{TEXT("//CreateApiKey"), TEXT("")},
+		{TEXT("/zizeva.auth.v1.ApiKeysService"), TEXT("")},
+		{TEXT("/"), TEXT("")},
+		{TEXT(""), TEXT("")},
+		{TEXT("zizeva.auth.v1.ApiKeysService/CreateApiKey"), TEXT("")},
+		{TEXT("/a/b/c"), TEXT("a")},
+	};
+	for (const auto& Row : Rows)
+	{
+		EXPECT_EQ(FConnectCallCore::ServiceFromPath(Row.Key), FString(Row.Value)) << TCHAR_TO_UTF8(Row.Key);
+	}
+}
+
+// Parking: who parks, what a flush and a drop do.
+TEST_F(ConnectCallLifecycle, OnlyCallsAllowedToWaitAreParkedAndTheGateIsAskedOnlyForThem)
+{
+	struct FRow
+	{
+		const char* Name;
+		bool bNoSideEffects;
+		TOptional<bool> Park;
+		bool bParked;
+		int32 GateAsked;
+	};
+	const FRow Rows[] = {
+		{"side-effect-free", true, TOptional<bool>(), true, 1},
+		{"with side effects", false, TOptional<bool>(), false, 0},
+		{"with side effects, park asked for", false, TOptional<bool>(true), true, 1},
+		{"side-effect-free, park refused", true, TOptional<bool>(false), false, 0},
+	};
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		TSharedRef<FConnectTransport> RowTransport = FConnectTransport::Create(TEXT("http://127.0.0.1:9"));
+		int32 GateAsked = 0;
+		RowTransport->SetOfflineGate([&GateAsked] { ++GateAsked; return true; });
+		TSharedRef<FCall> Call = MakeShared<FCall>(RowTransport, CallPath, FReq(), ClientHeaders, Row.bNoSideEffects, ClientInterceptors);
+		Call->ParkWhenOffline = Row.Park;
+		Call->Start();
+		EXPECT_EQ(GateAsked, Row.GateAsked);
+		EXPECT_EQ(RowTransport->GetOfflineQueue().Num(), Row.bParked ? 1 : 0);
+		EXPECT_EQ(Call->Sent.Num(), Row.bParked ? 0 : 1);
+		EXPECT_EQ(Call->Attempt, Row.bParked ? 0 : 1);
+		Call->Cancel();
+	}
+}
+
+TEST_F(ConnectCallLifecycle, AFlushReplaysTheParkedCallAsAnOrdinaryCall)
+{
+	Transport->SetOfflineGate([] { return true; });
+	TSharedRef<FRecordingInterceptor> Seeing = MakeShared<FRecordingInterceptor>("seeing", Log);
+	TSharedRef<FCall> Call = MakeCall(true);
+	Call->Interceptors.Add(Seeing);
+	Call->RandomStream = FRandomStream(3);
+	TArray<TProtoResult<FResp>> Results;
+	Collect(Call, Results);
+	Call->Start();
+	EXPECT_TRUE(Log->empty());
+
+	Transport->FlushOfflineQueue();
+	ASSERT_EQ(Call->Sent.Num(), 1);
+	ASSERT_EQ(Log->size(), 1u);
+	EXPECT_EQ((*Log)[0].Attempt, 1);
+
+	// Still "offline": the retry goes out anyway.
+	Call->AnswerError(14);
+	StepVirtual(0.2);
+	EXPECT_EQ(Call->Sent.Num(), 2);
+	Call->Answer(true, FResp());
+	ASSERT_EQ(Results.Num(), 1);
+	EXPECT_TRUE(Results[0].bOk);
+}
+
+TEST_F(ConnectCallLifecycle, DroppedParkedCallsCompleteWithTheQueueError)
+{
+	struct FRow
+	{
+		const char* Name;
+		EZizevaOfflineDropPolicy Policy;
+		bool bDropAll;
+		bool bFirstDropped;
+		bool bSecondDropped;
+	};
+	const FRow Rows[] = {
+		{"drop oldest", EZizevaOfflineDropPolicy::DropOldest, false, true, false},
+		{"drop newest", EZizevaOfflineDropPolicy::DropNewest, false, false, true},
+		{"drop all", EZizevaOfflineDropPolicy::DropOldest, true, true, true},
+	};
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		TSharedRef<FConnectTransport> RowTransport = FConnectTransport::Create(TEXT("http://127.0.0.1:9"));
+		RowTransport->SetOfflineGate([] { return true; });
+		RowTransport->GetOfflineQueue().SetMaxSize(Row.bDropAll ? 8 : 1);
+		RowTransport->GetOfflineQueue().SetDropPolicy(Row.Policy);
+		TArray<TProtoResult<FResp>> First;
+		TArray<TProtoResult<FResp>> Second;
+		TSharedRef<FCall> A = MakeShared<FCall>(RowTransport, CallPath, FReq(), ClientHeaders, true, ClientInterceptors);
+		TSharedRef<FCall> B = MakeShared<FCall>(RowTransport, CallPath, FReq(), ClientHeaders, true, ClientInterceptors);
+		Collect(A, First);
+		Collect(B, Second);
+		A->Start();
+		B->Start();
+		if (Row.bDropAll)
+		{
+			RowTransport->GetOfflineQueue().DropAll();
+		}
+		ASSERT_EQ(First.Num(), Row.bFirstDropped ? 1 : 0);
+		ASSERT_EQ(Second.Num(), Row.bSecondDropped ? 1 : 0);
+		for (const TArray<TProtoResult<FResp>>* Results : {&First, &Second})
+		{
+			if (!Results->IsEmpty())
+			{
+				ExpectLocal((*Results)[0], 14, TEXT("offline queue full; request dropped"));
+			}
+		}
+		RowTransport->FlushOfflineQueue();
+		EXPECT_EQ(A->Sent.Num(), Row.bFirstDropped ? 0 : 1);
+		EXPECT_EQ(B->Sent.Num(), Row.bSecondDropped ? 0 : 1);
+		A->Cancel();
+		B->Cancel();
+	}
 }

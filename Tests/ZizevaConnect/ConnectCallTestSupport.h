@@ -15,11 +15,13 @@
 
 namespace ConnectCallTest
 {
-	/** A request that is never sent; it remembers whether the call cancelled it. */
+	/** A request that is never sent; it remembers whether the call cancelled it while it was in flight. */
 	class FFakeHttpRequest final : public IHttpRequest
 	{
 	public:
 		bool bCancelled = false;
+		/** Set once the fake HTTP layer answered; cancelling a completed request does nothing, as in the engine. */
+		bool bCompleted = false;
 
 		virtual const FString& GetURL() const override { return Url; }
 		virtual FString GetHeader(const FString& HeaderName) const override { return FString(); }
@@ -42,7 +44,7 @@ namespace ConnectCallTest
 		virtual TOptional<float> GetTimeout() const override { return TOptional<float>(); }
 		virtual bool ProcessRequest() override { return true; }
 		virtual FHttpRequestCompleteDelegate& OnProcessRequestComplete() override { return Delegate; }
-		virtual void CancelRequest() override { bCancelled = true; }
+		virtual void CancelRequest() override { bCancelled |= !bCompleted; }
 		virtual EHttpRequestStatus::Type GetStatus() const override { return EHttpRequestStatus::Processing; }
 		virtual EHttpFailureReason GetFailureReason() const override { return EHttpFailureReason::None; }
 		virtual const FHttpResponsePtr GetResponse() const override { return nullptr; }
@@ -76,6 +78,10 @@ namespace ConnectCallTest
 		/** Delivers the outcome of the latest attempt. */
 		void Answer(bool bOk, Resp Response, FZizevaProtoError Error = FZizevaProtoError(), FZizevaConnectMetadata InHeaders = FZizevaConnectMetadata(), FZizevaConnectMetadata InTrailers = FZizevaConnectMetadata())
 		{
+			if (!Sent.IsEmpty())
+			{
+				Sent.Last().Request->bCompleted = true;
+			}
 			this->HandleAttemptResult(bOk, &Response, MoveTemp(Error), MoveTemp(InHeaders), MoveTemp(InTrailers));
 		}
 

@@ -70,8 +70,9 @@ void FConnectCallCore::StartCall(const TSharedRef<FConnectCallCore>& Self)
 		bBegun = true;
 		return;
 	}
-	if (!Begin(Self, false, bNoSideEffects))
+	if (!Begin(Self, false, bNoSideEffects) || bFinished)
 	{
+		// Already begun, or a call tracker cancelled it while it began.
 		return;
 	}
 
