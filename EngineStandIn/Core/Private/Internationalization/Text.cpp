@@ -1,6 +1,9 @@
 #include "Internationalization/Text.h"
 
 #include "TextPrivate.h"
+#include "Misc/DateTime.h"
+
+#include <ctime>
 
 #include <cfloat>
 
@@ -301,6 +304,28 @@ FText FText::AsNumber(float Val, const FNumberFormattingOptions* const Options)
 FText FText::AsNumber(double Val, const FNumberFormattingOptions* const Options)
 {
 	return FromNumberString(UE::Text::Private::FormatFractional(Val, OptionsOrDefault(Options)));
+}
+
+FText FText::AsTime(const FDateTime& DateTime, const EDateTimeStyle::Type TimeStyle, const FString& TimeZone)
+{
+	// The input is UTC; "UTC" (or "GMT", "Etc/UTC") keeps it there, anything else shows the local time.
+	const std::time_t Seconds = (std::time_t)DateTime.ToUnixTimestamp();
+	std::tm Parts{};
+	const bool bUtc = TimeZone.Equals(TEXT("UTC"), ESearchCase::IgnoreCase) || TimeZone.Equals(TEXT("GMT"), ESearchCase::IgnoreCase) || TimeZone.Equals(TEXT("Etc/UTC"), ESearchCase::IgnoreCase);
+	if (bUtc)
+	{
+		gmtime_r(&Seconds, &Parts);
+	}
+	else
+	{
+		localtime_r(&Seconds, &Parts);
+	}
+	const int32 Hour12 = Parts.tm_hour % 12 == 0 ? 12 : Parts.tm_hour % 12;
+	const TCHAR* Meridiem = Parts.tm_hour < 12 ? TEXT("AM") : TEXT("PM");
+	FString Display = TimeStyle == EDateTimeStyle::Short
+		? FString::Printf(TEXT("%d:%02d %s"), Hour12, Parts.tm_min, Meridiem)
+		: FString::Printf(TEXT("%d:%02d:%02d %s"), Hour12, Parts.tm_min, Parts.tm_sec, Meridiem);
+	return FromNumberString(MoveTemp(Display));
 }
 
 FText FText::AsNumber(int8 Val, const FNumberFormattingOptions* const Options) { return FromNumberString(SignedNumber(Val, Options)); }

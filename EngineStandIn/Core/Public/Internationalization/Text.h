@@ -15,6 +15,20 @@
 class FText;
 class FTextFormat;
 class FFormatArgumentValue;
+struct FDateTime;
+
+namespace EDateTimeStyle
+{
+	enum Type : uint8
+	{
+		Default,
+		Short,
+		Medium,
+		Long,
+		Full,
+		Custom,
+	};
+}
 
 namespace ETextFlag
 {
@@ -193,6 +207,12 @@ public:
 	static FText AsNumber(uint16 Val, const FNumberFormattingOptions* const Options = nullptr);
 	static FText AsNumber(uint32 Val, const FNumberFormattingOptions* const Options = nullptr);
 	static FText AsNumber(uint64 Val, const FNumberFormattingOptions* const Options = nullptr);
+
+	/**
+	 * The time of day of a UTC date and time, in the time zone named by TimeZone (empty: the local zone),
+	 * English style: Short "2:02 PM", the other styles with seconds "2:02:05 PM".
+	 */
+	static FText AsTime(const FDateTime& DateTime, const EDateTimeStyle::Type TimeStyle = EDateTimeStyle::Default, const FString& TimeZone = FString());
 
 	/** The value times 100 with a '%' sign; without options no fractional digits are shown. */
 	static FText AsPercent(float Val, const FNumberFormattingOptions* const Options = nullptr);
