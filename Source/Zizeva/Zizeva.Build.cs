@@ -27,6 +27,7 @@ public class Zizeva : ModuleRules
 				"Projects",
 				"Json",
 				"HTTP",
+				"ImageWrapper",
 				"Sockets",
 				"Networking"
 			});
