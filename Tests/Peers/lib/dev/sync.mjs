@@ -1,0 +1,341 @@
+// The dev service's projects and sequencer sync: projects (ListProjects, CreateProject, GetProject) under
+// service.state.projects, and SequencerSyncService (LinkProject, UnlinkProject, GetLinkState, SyncMarkers,
+// UnbindMarker) with DocumentsService.SyncStoryboardPanels under service.state.sync.
+//
+// Model: a project links at most one sequence (by sequence GUID, letter case ignored). Every marker of a
+// linked sequence is bound to one scene of the project; a scene belongs to the sequence id the link was
+// given. Every accepted change raises the link's version by one; a marker send whose base_version is not
+// the current version is refused with VERSION_CONFLICT. The lease RPCs are another module's.
+import { randomUUID } from "node:crypto";
+
+const SYNC = "zizeva.unreal.v1.SequencerSyncService";
+const PROJECTS = "zizeva.projects.v1.ProjectsService";
+const DOCUMENTS = "zizeva.documents.v1.DocumentsService";
+
+function sameText(a, b) {
+  return String(a ?? "").toLowerCase() === String(b ?? "").toLowerCase();
+}
+
+function timestampNow() {
+  const ms = Date.now();
+  return { seconds: BigInt(Math.floor(ms / 1000)), nanos: (ms % 1000) * 1e6 };
+}
+
+// "N/D" ticks per second; null when it is not a usable rational.
+function parseRational(text) {
+  const match = /^\s*(\d+)\s*\/\s*(\d+)\s*$/.exec(text ?? "");
+  if (!match) {
+    return null;
+  }
+  const numerator = Number(match[1]);
+  const denominator = Number(match[2]);
+  return numerator >= 1 && denominator >= 1 ? { numerator, denominator } : null;
+}
+
+// The span status and its length in seconds: 3 to 10 seconds is "ok".
+function classifySpan(start, end, hasEnd, rate) {
+  if (!hasEnd || !rate) {
+    return { status: "missing_end", seconds: 0 };
+  }
+  const ticks = Number(end - start);
+  if (ticks < 1) {
+    return { status: "invalid_span", seconds: 0 };
+  }
+  const seconds = (rate.denominator * ticks) / rate.numerator;
+  return seconds >= 2.999 && seconds <= 10.001 ? { status: "ok", seconds } : { status: "invalid_span", seconds: 0 };
+}
+
+export function install(service) {
+  const { Code } = service;
+
+  function projects() {
+    service.state.projects ??= new Map();
+    return service.state.projects;
+  }
+
+  function sync() {
+    service.state.sync ??= { links: new Map(), scenes: new Map(), documents: new Map() };
+    return service.state.sync;
+  }
+
+  function projectOrFail(projectId) {
+    const project = projects().get(projectId);
+    if (!project) {
+      service.fail(Code.NotFound, `project ${projectId} not found`, "PROJECT_NOT_FOUND");
+    }
+    return project;
+  }
+
+  function externalLinkOf(link) {
+    return {
+      host: "unreal",
+      sequencePath: link.sequencePath,
+      sequenceGuid: link.sequenceGuid,
+      linkedBy: link.linkedBy,
+      linkedAt: link.linkedAt,
+      pluginVersion: link.pluginVersion,
+      engineVersion: link.engineVersion,
+      hostProject: link.hostProject,
+      level: link.level,
+    };
+  }
+
+  // The link of the project for that sequence GUID, or a refusal with the service's reason.
+  function linkOrFail(projectId, sequenceGuid) {
+    const link = sync().links.get(projectId);
+    if (!link) {
+      service.fail(Code.FailedPrecondition, "the project is not linked", "PROJECT_NOT_LINKED");
+    }
+    if (!sameText(link.sequenceGuid, sequenceGuid)) {
+      service.fail(Code.FailedPrecondition, "the sequence is not the linked one", "SEQUENCE_MISMATCH");
+    }
+    return link;
+  }
+
+  function scenesOf(projectId, sequenceId) {
+    return [...sync().scenes.values()].filter((scene) => scene.projectId === projectId && scene.sequenceId === sequenceId);
+  }
+
+  function sceneMessage(scene) {
+    return {
+      id: scene.id,
+      name: scene.name,
+      description: scene.description,
+      sequenceId: scene.sequenceId,
+      refined: scene.refined,
+      position: scene.position,
+      binding: scene.binding
+        ? {
+            host: "unreal",
+            markerId: scene.binding.markerId,
+            markerFrame: scene.binding.markerFrame,
+            nextMarkerFrame: scene.binding.nextMarkerFrame,
+            tickResolution: scene.binding.tickResolution,
+            stillResourceId: scene.binding.stillResourceId,
+            spanStatus: scene.binding.spanStatus,
+            note: scene.binding.note,
+            passes: scene.binding.passes,
+            contentHash: scene.binding.contentHash,
+          }
+        : undefined,
+    };
+  }
+
+  // ---- ProjectsService ----
+
+  service.implement(PROJECTS, "CreateProject", async (request, call) => {
+    if (!request.name) {
+      service.fail(Code.InvalidArgument, "name is required", "INVALID_ARGUMENT");
+    }
+    const project = {
+      id: randomUUID(),
+      ownerId: call.userId ?? "user_dev",
+      name: request.name,
+      description: request.description,
+      type: request.type || "video",
+      aspectRatio: request.aspectRatio || "16:9",
+      createdAt: timestampNow(),
+    };
+    projects().set(project.id, project);
+    return { project: projectMessage(project) };
+  });
+
+  service.implement(PROJECTS, "GetProject", async (request) => {
+    return { project: projectMessage(projectOrFail(request.projectId)) };
+  });
+
+  service.implement(PROJECTS, "ListProjects", async (request) => {
+    const search = (request.search ?? "").toLowerCase();
+    const items = [...projects().values()]
+      .filter((project) => !search || project.name.toLowerCase().includes(search))
+      .map((project) => ({
+        id: project.id,
+        ownerId: project.ownerId,
+        name: project.name,
+        description: project.description,
+        type: project.type,
+        aspectRatio: project.aspectRatio,
+        sceneCount: [...sync().scenes.values()].filter((scene) => scene.projectId === project.id).length,
+        createdAt: project.createdAt,
+        updatedAt: project.createdAt,
+      }));
+    return { items, pageInfo: { page: 1, perPage: items.length, totalPages: 1, totalItems: items.length } };
+  });
+
+  function projectMessage(project) {
+    const link = sync().links.get(project.id);
+    return {
+      id: project.id,
+      ownerId: project.ownerId,
+      name: project.name,
+      description: project.description,
+      type: project.type,
+      aspectRatio: project.aspectRatio,
+      createdAt: project.createdAt,
+      updatedAt: project.createdAt,
+      scenes: [...sync().scenes.values()].filter((scene) => scene.projectId === project.id).map(sceneMessage),
+      externalLink: link ? externalLinkOf(link) : undefined,
+      sequences: link ? [{ id: link.sequenceId, name: link.sequencePath, position: 0, externalLink: externalLinkOf(link) }] : [],
+    };
+  }
+
+  // ---- SequencerSyncService ----
+
+  service.implement(SYNC, "LinkProject", async (request, call) => {
+    projectOrFail(request.projectId);
+    if (!request.sequenceGuid) {
+      service.fail(Code.InvalidArgument, "sequence_guid is required", "INVALID_ARGUMENT");
+    }
+    const links = sync().links;
+    let link = links.get(request.projectId);
+    if (link && !sameText(link.sequenceGuid, request.sequenceGuid) && !request.force) {
+      service.fail(Code.FailedPrecondition, "the project is linked to another sequence", "LINK_EXISTS");
+    }
+    if (!link || !sameText(link.sequenceGuid, request.sequenceGuid)) {
+      const previousVersion = link?.version ?? 0;
+      link = { sequenceGuid: request.sequenceGuid, sequenceId: service.newId("seq"), version: previousVersion };
+      links.set(request.projectId, link);
+    }
+    Object.assign(link, {
+      sequencePath: request.sequencePath,
+      linkedBy: call.userId ?? "user_dev",
+      linkedAt: timestampNow(),
+      pluginVersion: request.pluginVersion,
+      engineVersion: request.engineVersion,
+      hostProject: request.hostProject,
+      level: request.level,
+      displayRate: request.displayRate,
+    });
+    link.version += 1;
+    return { externalLink: externalLinkOf(link), version: link.version, sequenceId: link.sequenceId };
+  });
+
+  service.implement(SYNC, "UnlinkProject", async (request) => {
+    projectOrFail(request.projectId);
+    const link = linkOrFail(request.projectId, request.sequenceGuid);
+    for (const scene of scenesOf(request.projectId, link.sequenceId)) {
+      scene.binding = undefined;
+    }
+    sync().links.delete(request.projectId);
+    return {};
+  });
+
+  service.implement(SYNC, "GetLinkState", async (request) => {
+    projectOrFail(request.projectId);
+    const link = sync().links.get(request.projectId);
+    if (!link || !sameText(link.sequenceGuid, request.sequenceGuid)) {
+      return { version: link?.version ?? 0, scenes: [], sequenceId: "" };
+    }
+    return {
+      externalLink: externalLinkOf(link),
+      version: link.version,
+      scenes: scenesOf(request.projectId, link.sequenceId).map(sceneMessage),
+      sequenceId: link.sequenceId,
+    };
+  });
+
+  service.implement(SYNC, "SyncMarkers", async (request) => {
+    projectOrFail(request.projectId);
+    const link = linkOrFail(request.projectId, request.sequenceGuid);
+    if (request.baseVersion !== link.version) {
+      service.fail(Code.Aborted, `base version ${request.baseVersion} is not ${link.version}`, "VERSION_CONFLICT");
+    }
+    const rate = parseRational(request.tickResolution);
+    const scenes = scenesOf(request.projectId, link.sequenceId);
+    const byMarker = new Map(scenes.filter((scene) => scene.binding).map((scene) => [scene.binding.markerId.toUpperCase(), scene]));
+    const ordered = [...request.markers].sort((a, b) => (a.frame < b.frame ? -1 : a.frame > b.frame ? 1 : 0));
+    const results = [];
+    const seen = new Set();
+    ordered.forEach((marker, index) => {
+      const key = marker.markerId.toUpperCase();
+      seen.add(key);
+      let scene = byMarker.get(key);
+      if (!scene) {
+        scene = {
+          id: randomUUID(),
+          projectId: request.projectId,
+          sequenceId: link.sequenceId,
+          name: marker.name,
+          description: marker.note,
+          refined: false,
+          position: sync().scenes.size,
+        };
+        sync().scenes.set(scene.id, scene);
+        byMarker.set(key, scene);
+      }
+      const next = marker.endFrame > marker.frame ? marker.endFrame : ordered[index + 1]?.frame ?? request.endFrame;
+      const span = classifySpan(marker.frame, next, next > marker.frame, rate);
+      const previous = scene.binding ?? { passes: {} };
+      const replaceStill = marker.stillResourceId && (!scene.refined || marker.recaptured);
+      scene.binding = {
+        markerId: marker.markerId,
+        markerFrame: marker.frame,
+        nextMarkerFrame: next,
+        tickResolution: request.tickResolution,
+        stillResourceId: replaceStill ? marker.stillResourceId : previous.stillResourceId ?? "",
+        spanStatus: span.status,
+        note: marker.note,
+        passes: replaceStill ? { ...marker.passes } : previous.passes,
+        contentHash: replaceStill ? marker.contentHash : previous.contentHash ?? "",
+      };
+      if (replaceStill && marker.recaptured) {
+        scene.refined = false;
+      }
+      results.push({
+        markerId: marker.markerId,
+        sceneId: scene.id,
+        spanStatus: span.status,
+        durationSeconds: Math.round(span.seconds),
+        duration: span.seconds,
+        dirtyReasons: [],
+      });
+    });
+    const unbound = [];
+    for (const scene of scenes) {
+      if (scene.binding && !seen.has(scene.binding.markerId.toUpperCase())) {
+        scene.binding = undefined;
+        unbound.push(scene.id);
+      }
+    }
+    link.version += 1;
+    link.lastOpId = request.clientOpId;
+    return { version: link.version, markers: results, unboundSceneIds: unbound };
+  });
+
+  service.implement(SYNC, "UnbindMarker", async (request) => {
+    projectOrFail(request.projectId);
+    const link = sync().links.get(request.projectId);
+    if (!link) {
+      service.fail(Code.FailedPrecondition, "the project is not linked", "PROJECT_NOT_LINKED");
+    }
+    const scene = scenesOf(request.projectId, link.sequenceId).find((item) => item.binding && sameText(item.binding.markerId, request.markerId));
+    if (scene) {
+      if (request.deleteScene) {
+        sync().scenes.delete(scene.id);
+      } else {
+        scene.binding = undefined;
+      }
+      link.version += 1;
+    }
+    return { version: link.version };
+  });
+
+  // ---- DocumentsService.SyncStoryboardPanels ----
+
+  service.implement(DOCUMENTS, "SyncStoryboardPanels", async (request) => {
+    projectOrFail(request.projectId);
+    const documents = sync().documents;
+    let document = request.documentId ? documents.get(request.documentId) : undefined;
+    if (request.documentId && !document) {
+      service.fail(Code.NotFound, `document ${request.documentId} not found`, "DOCUMENT_NOT_FOUND");
+    }
+    if (!document) {
+      document = { id: randomUUID(), projectId: request.projectId, kind: "storyboard", title: request.sequencePath || "Storyboard", version: 0 };
+      documents.set(document.id, document);
+    }
+    document.panels = [...request.panels].sort((a, b) => (a.frame < b.frame ? -1 : a.frame > b.frame ? 1 : 0));
+    document.sequenceGuid = request.sequenceGuid;
+    document.version += 1;
+    return { document: { id: document.id, projectId: document.projectId, kind: document.kind, title: document.title, version: document.version } };
+  });
+}
