@@ -1,0 +1,301 @@
+// The dev service's resources: uploads singly and in batches, finalisation, deletion, and the HTTP PUT sink
+// that receives the bytes. Resources live in service.state.resources (id -> record); the bytes of an
+// upload are kept as <blobDir>/<resource id>.
+//
+//   CreateUpload(s)    checks type and size, creates a resource in status "uploading" and answers a PUT URL
+//                      on this server with the headers the PUT must carry (Content-Type and a per-upload
+//                      token). With content_sha256 set, a ready resource of the caller with the same hash
+//                      and size is answered as `existing` instead. CreateUploads takes 1 to 16 items, all or
+//                      nothing.
+//   PUT /upload/<id>   the sink: refuses a request without the asked-for headers, with a bearer token or the
+//                      plugin header, or whose bytes differ from the declared size or hash; stores the bytes
+//                      and marks the resource "uploaded".
+//   FinalizeUpload(s)  turns an uploaded resource into a ready one (checks the storage quota); each item of
+//                      FinalizeUploads succeeds or fails on its own, failures as UploadItemError.
+//   DeleteResource     removes the resource and its bytes.
+//   GetResource        the resource's reference.
+//
+// Test control routes (POST, JSON bodies):
+//   /upload-sink/script  {"status": 500, "times": 1, "delayMs": 0}: the next `times` PUTs (default 1) wait
+//                        delayMs and then answer that status; a 2xx status still stores the bytes
+//   /upload-sink/quota   {"bytes": n}: the storage quota of every user (0 or absent: none)
+//   /upload-sink/reset   drops the scripts and the quota
+//
+// state.uploads counts what arrived: puts [{resourceId, status, headers}], deletes [resource ids].
+import { createHash, randomBytes } from "node:crypto";
+import { fromBinary } from "@bufbuild/protobuf";
+import { rmSync, writeFileSync } from "node:fs";
+import path from "node:path";
+
+const RESOURCES = "zizeva.resources.v1.ResourcesService";
+const MaxBatchItems = 16;
+const MaxUploadBytes = 512 * 1024 * 1024;
+const UploadTtlSeconds = 15 * 60;
+
+function timestampIn(seconds) {
+  const ms = Date.now() + seconds * 1000;
+  return { seconds: BigInt(Math.floor(ms / 1000)), nanos: (ms % 1000) * 1e6 };
+}
+
+export function install(service) {
+  const { Code } = service;
+  const ErrorDetailsSchema = service.registry.getMessage("zizeva.common.v1.ErrorDetails");
+  let sinkScripts = [];
+  let quotaBytes = 0;
+
+  const reset = () => {
+    service.state.resources = new Map();
+    service.state.uploads = { puts: [], deletes: [] };
+    sinkScripts = [];
+    quotaBytes = 0;
+  };
+  reset();
+  service.onReset(reset);
+
+  const resources = () => service.state.resources;
+  const blobPath = (id) => path.join(service.blobDir, id);
+
+  function refOf(record) {
+    return {
+      id: record.id,
+      filename: record.filename,
+      originalFilename: record.filename,
+      contentType: record.contentType,
+      mimeType: record.contentType,
+      size: BigInt(record.size),
+      projectId: record.projectId,
+      url: `${service.baseUrl}/files/${record.id}`,
+      processingStatus: record.status,
+    };
+  }
+
+  function usedBytes(userId) {
+    let total = 0;
+    for (const record of resources().values()) {
+      if (record.userId === userId && record.status === "ready") {
+        total += record.size;
+      }
+    }
+    return total;
+  }
+
+  // Refuses what the service would refuse before creating anything; throws a ConnectError.
+  function validate(request) {
+    const size = Number(request.size);
+    if (!/^(image|video|audio)\/[\w.+-]+$/i.test(request.contentType)) {
+      service.fail(Code.InvalidArgument, `content type "${request.contentType}" is not accepted`, "UNSUPPORTED_CONTENT_TYPE");
+    }
+    if (!(size > 0) || size > MaxUploadBytes) {
+      service.fail(Code.InvalidArgument, `size ${size} is out of range`, "INVALID_SIZE");
+    }
+    if (request.contentSha256 !== undefined && !/^[0-9a-f]{64}$/.test(request.contentSha256)) {
+      service.fail(Code.InvalidArgument, "content_sha256 must be 64 lower-case hex digits", "INVALID_HASH");
+    }
+  }
+
+  function createOne(request, user) {
+    const size = Number(request.size);
+    if (request.contentSha256 !== undefined) {
+      for (const record of resources().values()) {
+        if (record.userId === user.id && record.status === "ready" && record.sha256 === request.contentSha256 && record.size === size) {
+          return { existing: refOf(record) };
+        }
+      }
+    }
+    const id = service.newId("res");
+    const token = randomBytes(18).toString("base64url");
+    // Struct fields arrive as plain JSON objects.
+    const metadata = request.metadata ?? {};
+    resources().set(id, {
+      id,
+      userId: user.id,
+      projectId: request.projectId ?? "",
+      filename: request.filename,
+      contentType: request.contentType,
+      size,
+      sha256: request.contentSha256 ?? "",
+      metadata,
+      status: "uploading",
+      token,
+      stored: null,
+    });
+    return {
+      resourceId: id,
+      putUrl: `${service.baseUrl}/upload/${id}`,
+      headers: { "Content-Type": request.contentType, "X-Zizeva-Upload-Token": token },
+      expiresAt: timestampIn(UploadTtlSeconds),
+    };
+  }
+
+  // Finalises one resource; throws a ConnectError for the item.
+  function finalizeOne(resourceId, user) {
+    const record = resources().get(resourceId);
+    if (!record || record.userId !== user.id) {
+      service.fail(Code.NotFound, `resource ${resourceId} not found`, "RESOURCE_NOT_FOUND");
+    }
+    if (record.status === "ready") {
+      return refOf(record);
+    }
+    if (record.status !== "uploaded") {
+      service.fail(Code.FailedPrecondition, `resource ${resourceId} has not been uploaded`, "UPLOAD_INCOMPLETE");
+    }
+    if (quotaBytes > 0 && usedBytes(user.id) + record.size > quotaBytes) {
+      service.fail(Code.ResourceExhausted, "storage quota exceeded", "STORAGE_EXCEEDED", { quota: String(quotaBytes) });
+    }
+    record.status = "ready";
+    return refOf(record);
+  }
+
+  service.implement(RESOURCES, "CreateUpload", async (request, call) => {
+    const user = service.requireUser(call);
+    validate(request);
+    return createOne(request, user);
+  });
+
+  service.implement(RESOURCES, "CreateUploads", async (request, call) => {
+    const user = service.requireUser(call);
+    if (request.items.length < 1 || request.items.length > MaxBatchItems) {
+      service.fail(Code.InvalidArgument, `a batch takes 1 to ${MaxBatchItems} items, not ${request.items.length}`, "INVALID_BATCH");
+    }
+    request.items.forEach(validate);
+    return { items: request.items.map((item) => createOne(item, user)) };
+  });
+
+  service.implement(RESOURCES, "FinalizeUpload", async (request, call) => {
+    const user = service.requireUser(call);
+    return { resource: finalizeOne(request.resourceId, user) };
+  });
+
+  service.implement(RESOURCES, "FinalizeUploads", async (request, call) => {
+    const user = service.requireUser(call);
+    if (request.resourceIds.length < 1 || request.resourceIds.length > MaxBatchItems) {
+      service.fail(Code.InvalidArgument, `a batch takes 1 to ${MaxBatchItems} ids, not ${request.resourceIds.length}`, "INVALID_BATCH");
+    }
+    const items = request.resourceIds.map((id) => {
+      try {
+        return { result: { case: "resource", value: finalizeOne(id, user) } };
+      } catch (error) {
+        const detail = error.details?.[0];
+        const details = detail ? fromBinary(ErrorDetailsSchema, detail.value) : undefined;
+        return { result: { case: "error", value: { connectCode: error.code ?? Code.Unknown, message: error.rawMessage ?? String(error.message), details } } };
+      }
+    });
+    return { items };
+  });
+
+  service.implement(RESOURCES, "GetResource", async (request, call) => {
+    const user = service.requireUser(call);
+    const record = resources().get(request.resourceId);
+    if (!record || record.userId !== user.id) {
+      service.fail(Code.NotFound, `resource ${request.resourceId} not found`, "RESOURCE_NOT_FOUND");
+    }
+    return { resource: refOf(record) };
+  });
+
+  service.implement(RESOURCES, "DeleteResource", async (request, call) => {
+    const user = service.requireUser(call);
+    service.state.uploads.deletes.push(request.resourceId);
+    const record = resources().get(request.resourceId);
+    if (!record || record.userId !== user.id) {
+      service.fail(Code.NotFound, `resource ${request.resourceId} not found`, "RESOURCE_NOT_FOUND");
+    }
+    resources().delete(record.id);
+    rmSync(blobPath(record.id), { force: true });
+    return { message: "deleted" };
+  });
+
+  // The sink of the PUT URLs.
+  service.route("PUT", "/upload/", async (req, res, body) => {
+    const id = decodeURIComponent(new URL(req.url, "http://localhost").pathname.slice("/upload/".length));
+    const headers = {
+      contentType: req.headers["content-type"] ?? null,
+      token: req.headers["x-zizeva-upload-token"] ?? null,
+      authorization: req.headers.authorization ?? null,
+      plugin: req.headers["x-zizeva-plugin"] ?? null,
+    };
+    const answer = (status, text) => {
+      service.state.uploads.puts.push({ resourceId: id, status, headers: { contentType: headers.contentType, hasToken: headers.token !== null } });
+      res.writeHead(status, { "content-type": "text/plain" });
+      res.end(text);
+    };
+
+    const script = sinkScripts[0];
+    if (script) {
+      script.times -= 1;
+      if (script.times <= 0) {
+        sinkScripts.shift();
+      }
+      if (script.delayMs > 0) {
+        const closed = await new Promise((resolve) => {
+          const timer = setTimeout(() => resolve(false), script.delayMs);
+          res.on("close", () => {
+            clearTimeout(timer);
+            resolve(true);
+          });
+        });
+        if (closed) {
+          service.state.uploads.puts.push({ resourceId: id, status: "aborted", headers: {} });
+          return;
+        }
+      }
+      if (script.status < 200 || script.status > 299) {
+        return answer(script.status, "scripted sink failure");
+      }
+    }
+
+    const record = resources().get(id);
+    if (!record || record.status !== "uploading") {
+      return answer(404, "no upload is open under this URL");
+    }
+    if (headers.token !== record.token) {
+      return answer(403, "the upload token header is missing or wrong");
+    }
+    if (headers.contentType !== record.contentType) {
+      return answer(403, `Content-Type must be ${record.contentType}, got ${headers.contentType}`);
+    }
+    if (headers.authorization !== null || headers.plugin !== null) {
+      return answer(400, "an upload URL takes no bearer token and no plugin header");
+    }
+    const sha256 = createHash("sha256").update(body).digest("hex");
+    if (body.length !== record.size) {
+      return answer(400, `declared ${record.size} bytes, received ${body.length}`);
+    }
+    if (record.sha256 && record.sha256 !== sha256) {
+      return answer(400, "the bytes do not match the declared SHA-256");
+    }
+    writeFileSync(blobPath(id), body);
+    record.status = "uploaded";
+    record.stored = { size: body.length, sha256 };
+    if (!record.sha256) {
+      record.sha256 = sha256;
+    }
+    return answer(script ? script.status : 200, "");
+  });
+
+  service.route("POST", "/upload-sink/", async (req, res, body) => {
+    const reply = (status, value) => {
+      res.writeHead(status, { "content-type": "application/json" });
+      res.end(JSON.stringify(value));
+    };
+    let input = {};
+    try {
+      input = JSON.parse(body.toString("utf8") || "{}");
+    } catch {
+      return reply(400, { error: "the body is not JSON" });
+    }
+    if (req.url === "/upload-sink/script") {
+      sinkScripts.push({ status: Number(input.status ?? 200), times: Number(input.times ?? 1), delayMs: Number(input.delayMs ?? 0) });
+      return reply(200, {});
+    }
+    if (req.url === "/upload-sink/quota") {
+      quotaBytes = Number(input.bytes ?? 0);
+      return reply(200, {});
+    }
+    if (req.url === "/upload-sink/reset") {
+      sinkScripts = [];
+      quotaBytes = 0;
+      return reply(200, {});
+    }
+    return reply(404, { error: "no such sink control route" });
+  });
+}
