@@ -1,0 +1,587 @@
+#include "ZizevaUploader.h"
+
+#include "Connect/ZizevaConnectCall.h"
+#include "Dom/JsonObject.h"
+#include "HAL/PlatformTime.h"
+#include "HttpModule.h"
+#include "Interfaces/IHttpResponse.h"
+#include "ZizevaApi.h"
+#include "ZizevaErrors.h"
+#include "ZizevaJsonToStructInternal.h"
+#include "zizeva/common/v1/ZizevaCommonV1Errors.h"
+#include "zizeva/resources/v1/ZizevaResourcesV1Resources.h"
+
+namespace ZizevaUploaderPrivate
+{
+	/** The uploader's own failures: domain Local, code 2. */
+	FZizevaUploadResult LocalFailure(const FString& Message)
+	{
+		FZizevaUploadResult Result;
+		Result.bOk = false;
+		Result.Error.Domain = EZizevaProtoErrorDomain::Local;
+		Result.Error.RawCode = 2;
+		Result.Error.Message = Message;
+		return Result;
+	}
+
+	FZizevaUploadResult CallFailure(const FZizevaProtoError& Error)
+	{
+		FZizevaUploadResult Result;
+		Result.bOk = false;
+		Result.Error = Error;
+		return Result;
+	}
+
+	FZizevaUploadResult Success(const FString& ResourceId, const FString& Url)
+	{
+		FZizevaUploadResult Result;
+		Result.bOk = true;
+		Result.ResourceId = ResourceId;
+		Result.Url = Url;
+		return Result;
+	}
+
+	const TCHAR* const NothingToUpload = TEXT("Nothing to upload");
+	const TCHAR* const NoPutUrl = TEXT("CreateUpload returned neither an existing resource nor a PUT url");
+	const TCHAR* const NoFinalizeResult = TEXT("FinalizeUploads returned no result for the item");
+
+	/** An answer item names an already finished resource of the caller: no PUT and no finalisation follow. */
+	bool NamesExisting(const FZizevaResourcesV1CreateUploadResponse& Answer)
+	{
+		return Answer.bHasExisting && !Answer.Existing.Id.IsEmpty();
+	}
+
+	/** Every RPC of the uploader: the API holder's deadline, one answer step, no retry policy of its own. */
+	template <typename Req, typename Resp, typename FunctorType>
+	void StartCall(const TSharedRef<FConnectCall<Req, Resp>>& Call, FunctorType&& OnAnswer)
+	{
+		Call->Timeout = FZizevaApi::DefaultDeadline();
+		Call->OnComplete.AddLambda(std::forward<FunctorType>(OnAnswer));
+		Call->Start();
+	}
+
+	void Report(const TFunction<void(const FZizevaUploadResult&)>& OnDone, const FZizevaUploadResult& Result)
+	{
+		if (OnDone)
+		{
+			OnDone(Result);
+		}
+	}
+
+	/** What the CreateUpload answer step of one item carries on (moved out of the item). */
+	struct FSingleUpload
+	{
+		FString ContentType;
+		TArray<uint8> Bytes;
+		TFunction<void(const FZizevaUploadResult&)> OnDone;
+	};
+}
+
+using namespace ZizevaUploaderPrivate;
+
+bool FZizevaUploadResult::CanRetry() const
+{
+	return !ZizevaErrors::HasCode(Error, TEXT("STORAGE_EXCEEDED")) && !ZizevaErrors::IsPermanent(Error);
+}
+
+void FZizevaUploadHandle::Cancel()
+{
+	if (bCancelled)
+	{
+		return;
+	}
+	bCancelled = true;
+	// A cancelled request's completion removes it from Requests, so walk a copy.
+	const TArray<TSharedRef<IHttpRequest, ESPMode::ThreadSafe>> Running = Requests;
+	for (const TSharedRef<IHttpRequest, ESPMode::ThreadSafe>& Request : Running)
+	{
+		Request->CancelRequest();
+	}
+}
+
+FZizevaUploader::FZizevaUploader(const TSharedRef<FZizevaApi>& InApi)
+	: Api(InApi)
+{
+}
+
+TSharedRef<FZizevaUploader> FZizevaUploader::Create(const TSharedRef<FZizevaApi>& InApi)
+{
+	return MakeShareable(new FZizevaUploader(InApi));
+}
+
+FZizevaResourcesV1CreateUploadRequest FZizevaUploader::MakeCreateUploadRequest(const FString& ProjectId, const FZizevaUploadItem& Item)
+{
+	FZizevaResourcesV1CreateUploadRequest Request;
+	Request.Filename = Item.FileName;
+	Request.ContentType = Item.ContentType;
+	Request.Size = Item.Bytes.Num();
+	Request.SetPurpose(EZizevaResourcesV1UploadPurpose::UPLOADPURPOSERESOURCE);
+	Request.SetProjectId(ProjectId);
+	if (!Item.ContentSha256.IsEmpty())
+	{
+		Request.SetContentSha256(Item.ContentSha256);
+	}
+	if (Item.Metadata.IsValid() && Item.Metadata->Values.Num() > 0)
+	{
+		Request.SetMetadata(JsonObjectToStruct(Item.Metadata));
+	}
+	return Request;
+}
+
+TSharedRef<FZizevaUploadHandle> FZizevaUploader::Upload(const FString& ProjectId, const FString& FileName, const FString& ContentType, TArray<uint8> Bytes,
+	const FString& ContentSha256, const TSharedPtr<FJsonObject>& Metadata, TFunction<void(const FZizevaUploadResult&)> OnDone)
+{
+	TSharedRef<FZizevaUploadHandle> Handle = MakeShared<FZizevaUploadHandle>();
+	FZizevaUploadItem Item;
+	Item.FileName = FileName;
+	Item.ContentType = ContentType;
+	Item.Bytes = MoveTemp(Bytes);
+	Item.ContentSha256 = ContentSha256;
+	Item.Metadata = Metadata;
+	StartUpload(Handle, ProjectId, MoveTemp(Item), MoveTemp(OnDone));
+	return Handle;
+}
+
+void FZizevaUploader::StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ProjectId, FZizevaUploadItem Item, FItemDone OnDone)
+{
+	if (Item.Bytes.Num() == 0)
+	{
+		Report(OnDone, LocalFailure(NothingToUpload));
+		return;
+	}
+
+	const FZizevaResourcesV1CreateUploadRequest Request = MakeCreateUploadRequest(ProjectId, Item);
+	TSharedRef<FSingleUpload> State = MakeShared<FSingleUpload>();
+	State->ContentType = MoveTemp(Item.ContentType);
+	State->Bytes = MoveTemp(Item.Bytes);
+	State->OnDone = MoveTemp(OnDone);
+
+	TWeakPtr<FZizevaUploader> WeakThis = AsShared();
+	StartCall(Api->Resources()->CreateUpload(Request),
+		[WeakThis, Handle, State](const TProtoResult<FZizevaResourcesV1CreateUploadResponse>& R)
+		{
+			TSharedPtr<FZizevaUploader> This = WeakThis.Pin();
+			if (!This.IsValid())
+			{
+				return;
+			}
+			const bool bExisting = R.bOk && NamesExisting(R.Value());
+			if (Handle->IsCancelled())
+			{
+				if (R.bOk && !bExisting)
+				{
+					This->Release(R.Value().ResourceId);
+				}
+				return;
+			}
+			if (!R.bOk)
+			{
+				Report(State->OnDone, CallFailure(R.Error()));
+				return;
+			}
+			const FZizevaResourcesV1CreateUploadResponse& Answer = R.Value();
+			if (bExisting)
+			{
+				Report(State->OnDone, Success(Answer.Existing.Id, FString()));
+				return;
+			}
+			if (!Answer.PutUrl.IsEmpty() && !Answer.ResourceId.IsEmpty())
+			{
+				TMap<FString, FString> Headers;
+				for (const TPair<FString, FString>& Header : Answer.Headers)
+				{
+					Headers.Add(Header.Key, Header.Value);
+				}
+				FItemDone OnDone = MoveTemp(State->OnDone);
+				This->PutBytes(Handle, Answer.ResourceId, Answer.PutUrl, Headers, State->ContentType, MoveTemp(State->Bytes),
+					[WeakThis, Handle, OnDone = MoveTemp(OnDone)](const FZizevaUploadResult& Put)
+					{
+						TSharedPtr<FZizevaUploader> Uploader = WeakThis.Pin();
+						if (!Uploader.IsValid() || Handle->IsCancelled())
+						{
+							return;
+						}
+						if (Put.bOk)
+						{
+							Uploader->Finalize(Handle, Put.ResourceId, OnDone);
+						}
+						else
+						{
+							Report(OnDone, Put);
+						}
+					});
+				return;
+			}
+			This->Release(Answer.ResourceId);
+			Report(State->OnDone, LocalFailure(NoPutUrl));
+		});
+}
+
+void FZizevaUploader::PutBytes(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ResourceId, const FString& PutUrl, const TMap<FString, FString>& Headers,
+	const FString& ContentType, TArray<uint8> Bytes, FItemDone OnDone)
+{
+	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
+	Request->SetURL(PutUrl);
+	Request->SetVerb(TEXT("PUT"));
+
+	// Exactly the headers the service asked for (they are part of the URL's signature); the item's type only
+	// when they name none. No bearer token and no plugin header go to an upload URL.
+	bool bHasContentType = false;
+	for (const TPair<FString, FString>& Header : Headers)
+	{
+		Request->SetHeader(Header.Key, Header.Value);
+		bHasContentType |= Header.Key.Equals(TEXT("Content-Type"), ESearchCase::IgnoreCase);
+	}
+	if (!bHasContentType)
+	{
+		Request->SetHeader(TEXT("Content-Type"), ContentType);
+	}
+	Request->SetContent(MoveTemp(Bytes));
+
+	TWeakPtr<FZizevaUploader> WeakThis = AsShared();
+	const IHttpRequest* RawRequest = &Request.Get();
+	Request->OnProcessRequestComplete().BindLambda(
+		[WeakThis, Handle, RawRequest, ResourceId, OnDone = MoveTemp(OnDone)](FHttpRequestPtr, FHttpResponsePtr Response, bool bSucceeded)
+		{
+			Handle->Requests.RemoveAll([RawRequest](const TSharedRef<IHttpRequest, ESPMode::ThreadSafe>& Running) { return &Running.Get() == RawRequest; });
+
+			TSharedPtr<FZizevaUploader> This = WeakThis.Pin();
+			if (!This.IsValid())
+			{
+				return;
+			}
+			const int32 Status = Response.IsValid() ? Response->GetResponseCode() : -1;
+			if (!Handle->IsCancelled() && bSucceeded && Status >= 200 && Status <= 299)
+			{
+				Report(OnDone, Success(ResourceId, FString()));
+				return;
+			}
+			This->Release(ResourceId);
+			Report(OnDone, LocalFailure(FString::Printf(TEXT("Upload PUT failed (%d)"), Status)));
+		});
+
+	Handle->Requests.Add(Request);
+	Request->ProcessRequest();
+}
+
+void FZizevaUploader::Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ResourceId, FItemDone OnDone)
+{
+	FZizevaResourcesV1FinalizeUploadRequest Request;
+	Request.ResourceId = ResourceId;
+
+	TWeakPtr<FZizevaUploader> WeakThis = AsShared();
+	StartCall(Api->Resources()->FinalizeUpload(Request),
+		[WeakThis, Handle, ResourceId, OnDone = MoveTemp(OnDone)](const TProtoResult<FZizevaResourcesV1FinalizeUploadResponse>& R)
+		{
+			// A finalisation already sent reports even when the uploader is gone.
+			TSharedPtr<FZizevaUploader> This = WeakThis.Pin();
+			if (Handle->IsCancelled() || !R.bOk)
+			{
+				if (This.IsValid())
+				{
+					This->Release(ResourceId);
+				}
+				if (!Handle->IsCancelled())
+				{
+					Report(OnDone, CallFailure(R.Error()));
+				}
+				return;
+			}
+			const FZizevaResourcesV1FinalizeUploadResponse& Answer = R.Value();
+			const FString FinalId = Answer.bHasResource && !Answer.Resource.Id.IsEmpty() ? Answer.Resource.Id : ResourceId;
+			const FString Url = Answer.bHasResource ? Answer.Resource.Url : FString();
+			Report(OnDone, Success(FinalId, Url));
+		});
+}
+
+void FZizevaUploader::Release(const FString& ResourceId)
+{
+	if (ResourceId.IsEmpty())
+	{
+		return;
+	}
+	FZizevaResourcesV1DeleteResourceRequest Request;
+	Request.ResourceId = ResourceId;
+	// Best effort: the answer is dropped, with no retry and no report.
+	StartCall(Api->Resources()->DeleteResource(Request), [](const TProtoResult<FZizevaResourcesV1DeleteResourceResponse>&) {});
+}
+
+TSharedRef<FZizevaUploadHandle> FZizevaUploader::UploadBatch(const FString& ProjectId, TArray<FZizevaUploadItem> Items, TFunction<void(const FZizevaBatchUploadResult&)> OnDone)
+{
+	TSharedRef<FZizevaUploadHandle> Handle = MakeShared<FZizevaUploadHandle>();
+	if (bBatchUnsupported || Items.Num() > MaxBatchItems)
+	{
+		UploadEach(Handle, ProjectId, MoveTemp(Items), MoveTemp(OnDone));
+		return Handle;
+	}
+
+	TSharedRef<FBatch> Batch = MakeShared<FBatch>();
+	Batch->ProjectId = ProjectId;
+	Batch->OnDone = MoveTemp(OnDone);
+	Batch->Result.Results.SetNum(Items.Num());
+	Batch->ResourceIds.SetNum(Items.Num());
+
+	FZizevaResourcesV1CreateUploadsRequest Request;
+	for (int32 Index = 0; Index < Items.Num(); ++Index)
+	{
+		if (Items[Index].Bytes.Num() > 0)
+		{
+			Request.Items.Add(MakeCreateUploadRequest(ProjectId, Items[Index]));
+			Batch->Pending.Add(Index);
+		}
+		else
+		{
+			Batch->Result.Results[Index] = LocalFailure(NothingToUpload);
+		}
+	}
+	Batch->Items = MoveTemp(Items);
+
+	if (Batch->Pending.Num() == 0)
+	{
+		CompleteBatch(Batch, Handle);
+		return Handle;
+	}
+
+	const double StartSeconds = FPlatformTime::Seconds();
+	TWeakPtr<FZizevaUploader> WeakThis = AsShared();
+	StartCall(Api->Resources()->CreateUploads(Request),
+		[WeakThis, Handle, Batch, StartSeconds](const TProtoResult<FZizevaResourcesV1CreateUploadsResponse>& R)
+		{
+			TSharedPtr<FZizevaUploader> This = WeakThis.Pin();
+			if (!This.IsValid())
+			{
+				return;
+			}
+			const int32 Sent = Batch->Pending.Num();
+			const int32 Received = R.bOk ? R.Value().Items.Num() : 0;
+			if (R.bOk && (Handle->IsCancelled() || Received != Sent))
+			{
+				for (const FZizevaResourcesV1CreateUploadResponse& Item : R.Value().Items)
+				{
+					if (!NamesExisting(Item))
+					{
+						This->Release(Item.ResourceId);
+					}
+				}
+			}
+			if (Handle->IsCancelled())
+			{
+				return;
+			}
+			if (!R.bOk)
+			{
+				const EZizevaConnectCode Code = R.Error().GetConnectCode();
+				if (Code == EZizevaConnectCode::Unimplemented || (Code == EZizevaConnectCode::NotFound && ZizevaErrors::StableCode(R.Error()).IsEmpty()))
+				{
+					// The service has no batch uploads: this batch and every later one of this uploader go item by item.
+					This->bBatchUnsupported = true;
+					This->UploadEach(Handle, Batch->ProjectId, MoveTemp(Batch->Items), MoveTemp(Batch->OnDone));
+					return;
+				}
+			}
+			Batch->Result.CreateMs = (FPlatformTime::Seconds() - StartSeconds) * 1000.0;
+			if (R.bOk && Received == Sent)
+			{
+				This->PutBatch(Handle, Batch, R.Value());
+				return;
+			}
+			const FZizevaUploadResult Failure = R.bOk ? LocalFailure(FString::Printf(TEXT("CreateUploads returned %d items for %d"), Received, Sent)) : CallFailure(R.Error());
+			for (const int32 Index : Batch->Pending)
+			{
+				Batch->Result.Results[Index] = Failure;
+			}
+			CompleteBatch(Batch, Handle);
+		});
+	return Handle;
+}
+
+void FZizevaUploader::UploadEach(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ProjectId, TArray<FZizevaUploadItem> Items,
+	TFunction<void(const FZizevaBatchUploadResult&)> OnDone)
+{
+	TSharedRef<FBatch> Batch = MakeShared<FBatch>();
+	Batch->OnDone = MoveTemp(OnDone);
+	Batch->Result.Results.SetNum(Items.Num());
+	Batch->Remaining = Items.Num();
+
+	if (Items.Num() == 0)
+	{
+		CompleteBatch(Batch, Handle);
+		return;
+	}
+	for (int32 Index = 0; Index < Items.Num(); ++Index)
+	{
+		// Holds no uploader: an item's report needs only the batch and the handle.
+		StartUpload(Handle, ProjectId, MoveTemp(Items[Index]),
+			[Handle, Batch, Index](const FZizevaUploadResult& Result)
+			{
+				Batch->Result.Results[Index] = Result;
+				if (Batch->Remaining-- == 1)
+				{
+					CompleteBatch(Batch, Handle);
+				}
+			});
+	}
+}
+
+void FZizevaUploader::PutBatch(const TSharedRef<FZizevaUploadHandle>& Handle, const TSharedRef<FBatch>& Batch, const FZizevaResourcesV1CreateUploadsResponse& Answer)
+{
+	Batch->PutStartSeconds = FPlatformTime::Seconds();
+
+	TArray<int32> Puts;
+	for (int32 Position = 0; Position < Batch->Pending.Num(); ++Position)
+	{
+		const int32 Index = Batch->Pending[Position];
+		const FZizevaResourcesV1CreateUploadResponse& Item = Answer.Items[Position];
+		if (NamesExisting(Item))
+		{
+			Batch->Result.Results[Index] = Success(Item.Existing.Id, Item.Existing.Url);
+		}
+		else if (!Item.PutUrl.IsEmpty() && !Item.ResourceId.IsEmpty())
+		{
+			Puts.Add(Position);
+		}
+		else
+		{
+			Release(Item.ResourceId);
+			Batch->Result.Results[Index] = LocalFailure(NoPutUrl);
+		}
+	}
+
+	if (Puts.Num() == 0)
+	{
+		CompleteBatch(Batch, Handle);
+		return;
+	}
+
+	Batch->Remaining = Puts.Num();
+	TWeakPtr<FZizevaUploader> WeakThis = AsShared();
+	for (const int32 Position : Puts)
+	{
+		const int32 Index = Batch->Pending[Position];
+		const FZizevaResourcesV1CreateUploadResponse& Item = Answer.Items[Position];
+		TMap<FString, FString> Headers;
+		for (const TPair<FString, FString>& Header : Item.Headers)
+		{
+			Headers.Add(Header.Key, Header.Value);
+		}
+		PutBytes(Handle, Item.ResourceId, Item.PutUrl, Headers, Batch->Items[Index].ContentType, MoveTemp(Batch->Items[Index].Bytes),
+			[WeakThis, Handle, Batch, Index](const FZizevaUploadResult& Put)
+			{
+				if (Put.bOk)
+				{
+					Batch->ResourceIds[Index] = Put.ResourceId;
+				}
+				else
+				{
+					// A failed PUT has already released its resource.
+					Batch->Result.Results[Index] = Put;
+				}
+				if (--Batch->Remaining < 1)
+				{
+					Batch->Result.PutMs = (FPlatformTime::Seconds() - Batch->PutStartSeconds) * 1000.0;
+					if (TSharedPtr<FZizevaUploader> This = WeakThis.Pin())
+					{
+						This->FinalizeBatch(Handle, Batch);
+					}
+				}
+			});
+	}
+}
+
+void FZizevaUploader::FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handle, const TSharedRef<FBatch>& Batch)
+{
+	FZizevaResourcesV1FinalizeUploadsRequest Request;
+	TArray<int32> Indices;
+	for (int32 Index = 0; Index < Batch->ResourceIds.Num(); ++Index)
+	{
+		if (!Batch->ResourceIds[Index].IsEmpty())
+		{
+			Request.ResourceIds.Add(Batch->ResourceIds[Index]);
+			Indices.Add(Index);
+		}
+	}
+
+	if (Handle->IsCancelled())
+	{
+		for (const FString& ResourceId : Request.ResourceIds)
+		{
+			Release(ResourceId);
+		}
+		return;
+	}
+	if (Indices.Num() == 0)
+	{
+		CompleteBatch(Batch, Handle);
+		return;
+	}
+
+	const double StartSeconds = FPlatformTime::Seconds();
+	TWeakPtr<FZizevaUploader> WeakThis = AsShared();
+	StartCall(Api->Resources()->FinalizeUploads(Request),
+		[WeakThis, Handle, Batch, Indices, StartSeconds](const TProtoResult<FZizevaResourcesV1FinalizeUploadsResponse>& R)
+		{
+			// A finalisation already sent reports even when the uploader is gone.
+			TSharedPtr<FZizevaUploader> This = WeakThis.Pin();
+			Batch->Result.FinalizeMs = (FPlatformTime::Seconds() - StartSeconds) * 1000.0;
+
+			static const TArray<FZizevaResourcesV1FinalizeUploadResult> NoItems;
+			const TArray<FZizevaResourcesV1FinalizeUploadResult>& Answers = R.bOk && !Handle->IsCancelled() ? R.Value().Items : NoItems;
+
+			for (int32 Position = 0; Position < Indices.Num(); ++Position)
+			{
+				const int32 Index = Indices[Position];
+				const FZizevaResourcesV1FinalizeUploadResult* Answer = Answers.IsValidIndex(Position) ? &Answers[Position] : nullptr;
+				if (Answer != nullptr && Answer->GetResultCase() == EZizevaResourcesV1FinalizeUploadResultResultCase::Resource)
+				{
+					const FString& FinalId = Answer->Resource.Id.IsEmpty() ? Batch->ResourceIds[Index] : Answer->Resource.Id;
+					Batch->Result.Results[Index] = Success(FinalId, Answer->Resource.Url);
+					continue;
+				}
+				if (This.IsValid())
+				{
+					This->Release(Batch->ResourceIds[Index]);
+				}
+				if (Answer != nullptr && Answer->GetResultCase() == EZizevaResourcesV1FinalizeUploadResultResultCase::Error)
+				{
+					Batch->Result.Results[Index] = ResultFromItemError(Answer->Error);
+				}
+				else if (R.bOk)
+				{
+					Batch->Result.Results[Index] = LocalFailure(NoFinalizeResult);
+				}
+				else
+				{
+					Batch->Result.Results[Index] = CallFailure(R.Error());
+				}
+			}
+			CompleteBatch(Batch, Handle);
+		});
+}
+
+void FZizevaUploader::CompleteBatch(const TSharedRef<FBatch>& Batch, const TSharedRef<FZizevaUploadHandle>& Handle)
+{
+	TFunction<void(const FZizevaBatchUploadResult&)> OnDone = MoveTemp(Batch->OnDone);
+	Batch->OnDone = nullptr;
+	if (OnDone && !Handle->IsCancelled())
+	{
+		OnDone(Batch->Result);
+	}
+}
+
+FZizevaUploadResult FZizevaUploader::ResultFromItemError(const FZizevaResourcesV1UploadItemError& ItemError)
+{
+	FZizevaUploadResult Result;
+	Result.bOk = false;
+	Result.Error.Domain = EZizevaProtoErrorDomain::Rpc;
+	Result.Error.RawCode = ItemError.ConnectCode;
+	Result.Error.Message = ItemError.Message;
+	if (ItemError.bHasDetails)
+	{
+		// The form in which a failed call carries the service's reason, so the item reads like a call's error.
+		FZizevaConnectErrorDetail Detail;
+		Detail.TypeUrl = FString(TEXT("type.googleapis.com/")) + FZizevaCommonV1ErrorDetails::ProtoFullName();
+		ItemError.Details.ToProtoBytes(Detail.Value);
+		Result.Error.Details.Add(MoveTemp(Detail));
+	}
+	return Result;
+}
