@@ -1,0 +1,277 @@
+// Typed calls of generated messages against the Connect peer (connect-node) over 127.0.0.1: binary and JSON,
+// GET for side-effect-free methods, the deadline header, a code 16 answered by a retry hook and retried, and
+// what the message logger and the traffic sink see of credentials. Also a request that cannot be encoded.
+#include "ConnectCallTestSupport.h"
+#include "ConnectTestSupport.h"
+#include "Misc/Base64.h"
+#include "StandIn/StandInGameThread.h"
+#include "zizeva/auth/v1/ZizevaAuthV1Auth.h"
+#include "zizeva/common/v1/ZizevaCommonV1Pagination.h"
+#include "zizeva/documents/v1/ZizevaDocumentsV1Documents.h"
+#include "zizeva/projects/v1/ZizevaProjectsV1Projects.h"
+
+#include <gtest/gtest.h>
+
+using namespace ConnectTest;
+
+namespace
+{
+	using FLoginCall = FConnectCall<FZizevaAuthV1LoginRequest, FZizevaAuthV1LoginResponse>;
+	using FGetProjectCall = FConnectCall<FZizevaProjectsV1GetProjectRequest, FZizevaProjectsV1GetProjectResponse>;
+
+	const TCHAR* const LoginPath = TEXT("/zizeva.auth.v1.AuthService/Login");
+	const TCHAR* const GetProjectPath = TEXT("/zizeva.projects.v1.ProjectsService/GetProject");
+	const TCHAR* const UpdateProjectPath = TEXT("/zizeva.projects.v1.ProjectsService/UpdateProject");
+
+	/** The shared pieces a generated client hands to each call it makes. */
+	struct FClientParts
+	{
+		TSharedRef<TMap<FString, FString>> Headers = MakeShared<TMap<FString, FString>>();
+		TSharedRef<FConnectInterceptorList> Interceptors = MakeShared<FConnectInterceptorList>();
+	};
+
+	/** Starts the call and pumps until it completes; returns the number of results it delivered. */
+	template <typename Req, typename Resp>
+	int32 RunCall(const TSharedRef<FConnectCall<Req, Resp>>& Call, TProtoResult<Resp>& OutResult, double TimeoutSeconds = 15.0)
+	{
+		int32 Delivered = 0;
+		Call->OnComplete.AddLambda([&Delivered, &OutResult](TProtoResult<Resp> Result)
+		{
+			++Delivered;
+			OutResult = MoveTemp(Result);
+		});
+		Call->Start();
+		EXPECT_TRUE(PumpUntil([&] { return Delivered > 0; }, TimeoutSeconds));
+		PumpFor(0.05);
+		return Delivered;
+	}
+
+	FZizevaAuthV1LoginRequest MakeLogin()
+	{
+		FZizevaAuthV1LoginRequest Request;
+		Request.Email = TEXT("ada@example.com");
+		Request.Password = TEXT("hunter2-secret");
+		return Request;
+	}
+
+	/** The request message the peer received, decoded from its echo header. */
+	template <typename Req>
+	Req EchoedRequest(const FZizevaConnectMetadata& Headers)
+	{
+		TArray<uint8> Bytes;
+		EXPECT_TRUE(FBase64::Decode(Headers.GetFirst(TEXT("x-peer-echo")), Bytes));
+		Req Request;
+		EXPECT_TRUE(Req::FromProtoBytes(TArrayView<const uint8>(Bytes.GetData(), Bytes.Num()), Request));
+		return Request;
+	}
+
+	class ConnectCallEndToEnd : public ::testing::Test
+	{
+	protected:
+		static void SetUpTestSuite()
+		{
+			FStandInGameThread::MarkCurrentThread();
+			RegisterSchemaOnce();
+			Peer = new ZizevaTest::FNodePeer;
+			StartConnectPeer(*Peer);
+		}
+
+		static void TearDownTestSuite()
+		{
+			delete Peer;
+			Peer = nullptr;
+		}
+
+		virtual void SetUp() override
+		{
+			FStandInGameThread::MarkCurrentThread();
+			ASSERT_TRUE(Peer && Peer->IsRunning());
+			Transport = FConnectTransport::Create(FString::Printf(TEXT("http://127.0.0.1:%d"), Peer->GetPort()));
+		}
+
+		static ZizevaTest::FNodePeer* Peer;
+		TSharedPtr<FConnectTransport> Transport;
+		FClientParts Client;
+	};
+
+	ZizevaTest::FNodePeer* ConnectCallEndToEnd::Peer = nullptr;
+}
+
+TEST_F(ConnectCallEndToEnd, ATypedCallTravelsInBinaryAndInJson)
+{
+	for (const EConnectWireFormat::Type Format : {EConnectWireFormat::Proto, EConnectWireFormat::Json})
+	{
+		SCOPED_TRACE(Format == EConnectWireFormat::Json ? "json" : "binary");
+		Transport->SetWireFormat(Format);
+		Client.Headers->Add(TEXT("x-peer-response"), TEXT("{\"tokens\":{\"accessToken\":\"at-1\",\"refreshToken\":\"rt-1\",\"expiresIn\":\"900\"}}"));
+		TSharedRef<FLoginCall> Call = MakeShared<FLoginCall>(Transport.ToSharedRef(), LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
+		Call->Timeout = FTimespan::FromSeconds(5.0);
+
+		TProtoResult<FZizevaAuthV1LoginResponse> Result;
+		ASSERT_EQ(RunCall(Call, Result), 1);
+		ASSERT_TRUE(Result.bOk) << TCHAR_TO_UTF8(*Result.Error().ToString());
+		EXPECT_TRUE(Result.Value().bHasTokens);
+		EXPECT_EQ(Result.Value().Tokens.AccessToken, TEXT("at-1"));
+		EXPECT_EQ(Result.Value().Tokens.RefreshToken, TEXT("rt-1"));
+		EXPECT_EQ(Result.Value().Tokens.ExpiresIn, 900);
+
+		const FZizevaAuthV1LoginRequest Echoed = EchoedRequest<FZizevaAuthV1LoginRequest>(Result.Headers);
+		EXPECT_EQ(Echoed.Email, TEXT("ada@example.com"));
+		EXPECT_EQ(Echoed.Password, TEXT("hunter2-secret"));
+		EXPECT_EQ(Result.Headers.GetFirst(TEXT("x-peer-http-method")), TEXT("POST"));
+		const int32 TimeoutSeen = FCString::Atoi(*Result.Headers.GetFirst(TEXT("x-peer-timeout-ms")));
+		EXPECT_GT(TimeoutSeen, 4000);
+		EXPECT_LE(TimeoutSeen, 5000);
+		EXPECT_EQ(Result.Trailers.GetFirst(TEXT("x-peer-trailer")), TEXT("done"));
+		Client.Headers->Reset();
+	}
+}
+
+TEST_F(ConnectCallEndToEnd, ASideEffectFreeMethodGoesAsGetAndOthersAsPost)
+{
+	Transport->SetUseGetForNoSideEffects(true);
+	for (const EConnectWireFormat::Type Format : {EConnectWireFormat::Proto, EConnectWireFormat::Json})
+	{
+		SCOPED_TRACE(Format == EConnectWireFormat::Json ? "json" : "binary");
+		Transport->SetWireFormat(Format);
+		Client.Headers->Add(TEXT("x-peer-response"), TEXT("{\"project\":{\"id\":\"p-1\",\"name\":\"Harbour\"}}"));
+		FZizevaProjectsV1GetProjectRequest Request;
+		Request.ProjectId = TEXT("p-1");
+		TSharedRef<FGetProjectCall> Get = MakeShared<FGetProjectCall>(Transport.ToSharedRef(), GetProjectPath, Request, Client.Headers, true, Client.Interceptors);
+		TProtoResult<FZizevaProjectsV1GetProjectResponse> Result;
+		ASSERT_EQ(RunCall(Get, Result), 1);
+		ASSERT_TRUE(Result.bOk) << TCHAR_TO_UTF8(*Result.Error().ToString());
+		EXPECT_EQ(Result.Headers.GetFirst(TEXT("x-peer-http-method")), TEXT("GET"));
+		EXPECT_EQ(Result.Value().Project.Name, TEXT("Harbour"));
+		EXPECT_EQ(EchoedRequest<FZizevaProjectsV1GetProjectRequest>(Result.Headers).ProjectId, TEXT("p-1"));
+		Client.Headers->Reset();
+	}
+
+	using FUpdateCall = FConnectCall<FZizevaProjectsV1UpdateProjectRequest, FZizevaProjectsV1UpdateProjectResponse>;
+	TSharedRef<FUpdateCall> Update = MakeShared<FUpdateCall>(Transport.ToSharedRef(), UpdateProjectPath, FZizevaProjectsV1UpdateProjectRequest(), Client.Headers, false, Client.Interceptors);
+	TProtoResult<FZizevaProjectsV1UpdateProjectResponse> Result;
+	ASSERT_EQ(RunCall(Update, Result), 1);
+	ASSERT_TRUE(Result.bOk) << TCHAR_TO_UTF8(*Result.Error().ToString());
+	EXPECT_EQ(Result.Headers.GetFirst(TEXT("x-peer-http-method")), TEXT("POST"));
+}
+
+TEST_F(ConnectCallEndToEnd, AnUnauthenticatedAttemptIsRetriedAfterTheHookRefreshes)
+{
+	// The session's policy as the client default: code 16 added, and a hook that "refreshes" by changing the
+	// client's headers (here: the peer stops failing) before it answers.
+	Client.Headers->Add(TEXT("x-peer-fail"), TEXT("unauthenticated"));
+	Client.Headers->Add(TEXT("x-peer-message"), TEXT("token%20expired"));
+	TArray<EZizevaConnectCode> Asked;
+	FConnectRetryPolicy Policy;
+	Policy.RetryableCodes.Add(16);
+	Policy.RetryHook = [&Asked, Headers = Client.Headers](EZizevaConnectCode Code, TFunction<void(bool)> Done)
+	{
+		Asked.Add(Code);
+		Headers->Remove(TEXT("x-peer-fail"));
+		Headers->Add(TEXT("x-peer-response"), TEXT("{\"tokens\":{\"accessToken\":\"fresh\"}}"));
+		Done(true);
+	};
+
+	TSharedRef<FLoginCall> Call = MakeShared<FLoginCall>(Transport.ToSharedRef(), LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
+	Call->RetryPolicy = Policy;
+	Call->RetrySource = EConnectRetrySource::ClientDefault;
+	TProtoResult<FZizevaAuthV1LoginResponse> Result;
+	ASSERT_EQ(RunCall(Call, Result), 1);
+	ASSERT_TRUE(Result.bOk) << TCHAR_TO_UTF8(*Result.Error().ToString());
+	EXPECT_EQ(Result.Value().Tokens.AccessToken, TEXT("fresh"));
+	EXPECT_EQ(Call->Attempt, 2);
+	ASSERT_EQ(Asked.Num(), 1);
+	EXPECT_EQ(Asked[0], EZizevaConnectCode::Unauthenticated);
+	EXPECT_EQ(Call->LastError.RawCode, 16);
+	EXPECT_EQ(Call->LastError.Message, TEXT("token expired"));
+
+	// The same failure on a policy without the hook's code: one attempt, the service's error as it came.
+	Client.Headers->Add(TEXT("x-peer-fail"), TEXT("unauthenticated"));
+	TSharedRef<FLoginCall> Plain = MakeShared<FLoginCall>(Transport.ToSharedRef(), LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
+	ASSERT_EQ(RunCall(Plain, Result), 1);
+	EXPECT_FALSE(Result.bOk);
+	EXPECT_EQ(Result.Error().Domain, EZizevaProtoErrorDomain::Rpc);
+	EXPECT_EQ(Result.Error().RawCode, 16);
+	EXPECT_EQ(Plain->Attempt, 1);
+}
+
+TEST_F(ConnectCallEndToEnd, TheDeadlineEndsAHangingCall)
+{
+	Client.Headers->Add(TEXT("x-peer-hang"), TEXT("1"));
+	TSharedRef<FLoginCall> Call = MakeShared<FLoginCall>(Transport.ToSharedRef(), LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
+	Call->Timeout = FTimespan::FromMilliseconds(300.0);
+	TProtoResult<FZizevaAuthV1LoginResponse> Result;
+	ASSERT_EQ(RunCall(Call, Result, 10.0), 1);
+	EXPECT_EQ(Result.Error().Domain, EZizevaProtoErrorDomain::Local);
+	EXPECT_EQ(Result.Error().RawCode, 4);
+	EXPECT_EQ(Result.Error().Message, TEXT("client deadline exceeded"));
+}
+
+TEST_F(ConnectCallEndToEnd, CredentialsReachTheLoggerAndTheSinkMaskedForEveryService)
+{
+	TArray<FString> Logged;
+	TArray<FString> Recorded;
+	Transport->SetMessageLogger(FConnectMessageLogger::CreateLambda([&Logged](EConnectMessageDirection::Type, FString, FString, FString Json) { Logged.Add(Json); }));
+	Transport->SetTrafficSink(FConnectTrafficSink::CreateLambda([&Recorded](FTrafficRecord Record) { Recorded.Add(Record.Payload); }));
+
+	Client.Headers->Add(TEXT("x-peer-response"), TEXT("{\"tokens\":{\"accessToken\":\"at-secret-1\",\"refreshToken\":\"rt-secret-1\"}}"));
+	TSharedRef<FLoginCall> Login = MakeShared<FLoginCall>(Transport.ToSharedRef(), LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
+	TProtoResult<FZizevaAuthV1LoginResponse> LoginResult;
+	ASSERT_EQ(RunCall(Login, LoginResult), 1);
+	ASSERT_TRUE(LoginResult.bOk);
+
+	using FCollabCall = FConnectCall<FZizevaDocumentsV1CollabTokenRequest, FZizevaDocumentsV1CollabTokenResponse>;
+	Client.Headers->Add(TEXT("x-peer-response"), TEXT("{\"token\":\"collab-secret-1\"}"));
+	FZizevaDocumentsV1CollabTokenRequest CollabRequest;
+	CollabRequest.DocumentId = TEXT("d-1");
+	TSharedRef<FCollabCall> Collab = MakeShared<FCollabCall>(Transport.ToSharedRef(), TEXT("/zizeva.documents.v1.DocumentsService/CollabToken"), CollabRequest, Client.Headers, false, Client.Interceptors);
+	TProtoResult<FZizevaDocumentsV1CollabTokenResponse> CollabResult;
+	ASSERT_EQ(RunCall(Collab, CollabResult), 1);
+	ASSERT_TRUE(CollabResult.bOk);
+	EXPECT_EQ(CollabResult.Value().Token, TEXT("collab-secret-1")) << "the caller gets the real value";
+
+	ASSERT_EQ(Logged.Num(), 4);
+	ASSERT_EQ(Recorded.Num(), 4);
+	for (const TArray<FString>* Seen : {&Logged, &Recorded})
+	{
+		for (const FString& Json : *Seen)
+		{
+			for (const TCHAR* Secret : {TEXT("hunter2-secret"), TEXT("at-secret-1"), TEXT("rt-secret-1"), TEXT("collab-secret-1")})
+			{
+				EXPECT_FALSE(Json.Contains(Secret)) << TCHAR_TO_UTF8(*Json);
+			}
+		}
+	}
+	EXPECT_TRUE(Logged[0].Contains(TEXT("ada@example.com")));
+	EXPECT_TRUE(Logged[0].Contains(TEXT("[REDACTED]")));
+	EXPECT_TRUE(Logged[3].Contains(TEXT("[REDACTED]")));
+}
+
+namespace
+{
+	/** A request type whose encoding always fails. */
+	struct FUnencodableRequest
+	{
+		static UScriptStruct* StaticStruct() { return nullptr; }
+		static FString ProtoFullName() { return TEXT("zizeva.test.Unencodable"); }
+		bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const { return false; }
+		static bool Deserialize(FProtoReader& Reader, FUnencodableRequest& Target, EConnectWireFormat::Type Format) { return false; }
+		FString ToJson() const { return TEXT("{}"); }
+	};
+}
+
+TEST_F(ConnectCallEndToEnd, ARequestThatCannotBeEncodedFailsLocallyAndSendsNothing)
+{
+	int32 Records = 0;
+	Transport->SetTrafficSink(FConnectTrafficSink::CreateLambda([&Records](FTrafficRecord) { ++Records; }));
+	using FCall = FConnectCall<FUnencodableRequest, FZizevaCommonV1PageInfo>;
+	TSharedRef<FCall> Call = MakeShared<FCall>(Transport.ToSharedRef(), TEXT("/zizeva.projects.v1.ProjectsService/ListProjects"), FUnencodableRequest(), Client.Headers, true, Client.Interceptors);
+	TProtoResult<FZizevaCommonV1PageInfo> Result;
+	ASSERT_EQ(RunCall(Call, Result), 1);
+	EXPECT_FALSE(Result.bOk);
+	EXPECT_EQ(Result.Error().Domain, EZizevaProtoErrorDomain::Local);
+	EXPECT_EQ(Result.Error().RawCode, 13);
+	EXPECT_EQ(Result.Error().Message, TEXT("failed to encode request"));
+	EXPECT_EQ(Call->Attempt, 1) << "an encoding failure is not retried";
+	EXPECT_EQ(Records, 0);
+}

@@ -1,0 +1,395 @@
+// Retries: the backoff, who may retry which code, the retry hook and its answers, and how retries meet the
+// deadline and cancel. Calls run over the fake HTTP layer on the virtual clock.
+#include "ConnectCallTestSupport.h"
+#include "ConnectTestSupport.h"
+#include "ZizevaTestPump.h"
+#include "zizeva/common/v1/ZizevaCommonV1Pagination.h"
+
+#include <thread>
+
+using namespace ConnectCallTest;
+using ZizevaTest::StepVirtual;
+
+namespace
+{
+	using FReq = FZizevaCommonV1PageRequest;
+	using FResp = FZizevaCommonV1PageInfo;
+	using FCall = TFakeHttpCall<FReq, FResp>;
+
+	FConnectRetryPolicy NoJitter()
+	{
+		FConnectRetryPolicy Policy;
+		Policy.Jitter = 0.0;
+		return Policy;
+	}
+
+	class ConnectCallRetry : public ::testing::Test
+	{
+	protected:
+		virtual void SetUp() override
+		{
+			ConnectTest::RegisterSchemaOnce();
+		}
+
+		TSharedRef<FCall> MakeCall(bool bNoSideEffects)
+		{
+			TSharedRef<FCall> Call = MakeShared<FCall>(Transport, TEXT("/zizeva.projects.v1.ProjectsService/ListProjects"), FReq(), MakeShared<TMap<FString, FString>>(), bNoSideEffects, MakeShared<FConnectInterceptorList>());
+			Call->OnComplete.AddLambda([this](TProtoResult<FResp> Result) { Results.Add(MoveTemp(Result)); });
+			return Call;
+		}
+
+		ZizevaTest::FScopedVirtualClock Clock;
+		TSharedRef<FConnectTransport> Transport = FConnectTransport::Create(TEXT("http://127.0.0.1:9"));
+		TArray<TProtoResult<FResp>> Results;
+		TSharedRef<std::vector<FSeen>> Log = MakeShared<std::vector<FSeen>>();
+	};
+}
+
+TEST(ConnectRetryPolicy, DefaultsAndBackoffTable)
+{
+	const FConnectRetryPolicy Default;
+	EXPECT_EQ(Default.MaxAttempts, 3);
+	EXPECT_EQ(Default.InitialBackoff.GetTicks(), 1000000);
+	EXPECT_EQ(Default.Multiplier, 2.0);
+	EXPECT_EQ(Default.MaxBackoff.GetTicks(), 50000000);
+	EXPECT_EQ(Default.Jitter, 0.2);
+	EXPECT_EQ(Default.RetryableCodes.Num(), 3);
+	for (const int32 Code : {0, 14, 2})
+	{
+		EXPECT_TRUE(Default.RetryableCodes.Contains(Code)) << Code;
+	}
+	EXPECT_FALSE((bool)Default.RetryHook);
+
+	struct FRow
+	{
+		int32 RetryIndex;
+		double MaxBackoffSeconds;
+		double Expected;
+	};
+	const FRow Rows[] = {
+		{0, 5.0, 0.1},
+		{1, 5.0, 0.2},
+		{2, 5.0, 0.4},
+		{5, 5.0, 3.2},
+		{6, 5.0, 5.0},
+		{40, 5.0, 5.0},
+		{-3, 5.0, 0.1},
+		{10, 0.0, 102.4},
+		{10, -1.0, 102.4},
+	};
+	for (const FRow& Row : Rows)
+	{
+		FConnectRetryPolicy Policy = NoJitter();
+		Policy.MaxBackoff = FTimespan::FromSeconds(Row.MaxBackoffSeconds);
+		FRandomStream Stream(7);
+		EXPECT_NEAR(Policy.ComputeBackoff(Row.RetryIndex, &Stream), Row.Expected, 1e-9) << Row.RetryIndex;
+		EXPECT_EQ(Stream.GetCurrentSeed(), 7) << "no draw without jitter";
+	}
+}
+
+TEST(ConnectRetryPolicy, JitterStaysWithinItsSpreadAndFollowsTheStream)
+{
+	FConnectRetryPolicy Policy;
+	FRandomStream A(1234);
+	FRandomStream B(1234);
+	FRandomStream Reference(1234);
+	for (int32 Index = 0; Index < 200; ++Index)
+	{
+		const int32 RetryIndex = Index % 10;
+		const double Base = FMath::Min(0.1 * FMath::Pow(2.0, (double)RetryIndex), 5.0);
+		const double Wait = Policy.ComputeBackoff(RetryIndex, &A);
+		EXPECT_GE(Wait, Base * 0.8 - 1e-9);
+		EXPECT_LE(Wait, Base * 1.2 + 1e-9);
+		EXPECT_EQ(Wait, Policy.ComputeBackoff(RetryIndex, &B));
+		// Exactly one draw per computation.
+		const double Expected = Base * (0.2 * 2.0 * (double)Reference.GetFraction() + 0.8);
+		EXPECT_NEAR(Wait, Expected, 1e-9);
+	}
+	for (int32 Index = 0; Index < 100; ++Index)
+	{
+		const double Global = Policy.ComputeBackoff(0, nullptr);
+		EXPECT_GE(Global, 0.08 - 1e-9);
+		EXPECT_LE(Global, 0.12 + 1e-9);
+	}
+
+	// A spread wider than the wait itself can go below zero; the wait is then zero.
+	FConnectRetryPolicy Wide;
+	Wide.Jitter = 1.5;
+	FRandomStream Stream(99);
+	bool bSawZero = false;
+	for (int32 Index = 0; Index < 200; ++Index)
+	{
+		const double Wait = Wide.ComputeBackoff(0, &Stream);
+		EXPECT_GE(Wait, 0.0);
+		bSawZero |= Wait == 0.0;
+	}
+	EXPECT_TRUE(bSawZero);
+}
+
+// Whether a failed first attempt is sent again, by where the policy came from, the method's flag, the code
+// and whether the policy has a hook (which answers yes at once).
+TEST_F(ConnectCallRetry, RetryPermissionTable)
+{
+	struct FRow
+	{
+		uint8 Source;
+		bool bNoSideEffects;
+		bool bHook;
+		int32 Code;
+		bool bRetried;
+	};
+	using S = EConnectRetrySource::Type;
+	const FRow Rows[] = {
+		// No policy chosen: side-effect-free methods retry the transport codes under the default policy
+		// (which replaces whatever was put on the call, hook and extra codes included).
+		{S::None, true, false, 14, true},
+		{S::None, true, false, 0, true},
+		{S::None, true, false, 2, true},
+		{S::None, true, false, 3, false},
+		{S::None, true, true, 16, false},
+		{S::None, false, false, 14, false},
+		{S::None, false, true, 14, false},
+		{S::None, false, true, 16, true},
+		{S::None, false, false, 16, false},
+		// A policy put on the call governs every method.
+		{S::CallPolicy, false, false, 14, true},
+		{S::CallPolicy, false, false, 0, true},
+		{S::CallPolicy, false, false, 16, true},
+		{S::CallPolicy, true, false, 3, false},
+		// Retries switched off: the transport codes never, a hooked code still.
+		{S::Disabled, true, false, 14, false},
+		{S::Disabled, true, true, 2, false},
+		{S::Disabled, true, true, 16, true},
+		{S::Disabled, false, false, 16, false},
+		// The client default: transport codes only on side-effect-free methods, hooked codes everywhere.
+		{S::ClientDefault, true, false, 14, true},
+		{S::ClientDefault, false, false, 14, false},
+		{S::ClientDefault, false, true, 14, false},
+		{S::ClientDefault, false, true, 16, true},
+		{S::ClientDefault, true, true, 16, true},
+		{S::ClientDefault, false, false, 16, false},
+		{S::ClientDefault, true, true, 5, false},
+	};
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(testing::Message() << "source " << (int)Row.Source << (Row.bNoSideEffects ? " side-effect-free" : " with side effects") << (Row.bHook ? " hook" : "") << " code " << Row.Code);
+		TSharedRef<FCall> Call = MakeCall(Row.bNoSideEffects);
+		Call->RetrySource = Row.Source;
+		Call->RetryPolicy.Jitter = 0.0;
+		Call->RetryPolicy.RetryableCodes.Add(16);
+		if (Row.bHook)
+		{
+			Call->RetryPolicy.RetryHook = [](EZizevaConnectCode, TFunction<void(bool)> Done) { Done(true); };
+		}
+		Call->Start();
+		Call->AnswerError(Row.Code);
+		StepVirtual(0.2);
+		EXPECT_EQ(Call->Sent.Num(), Row.bRetried ? 2 : 1);
+		EXPECT_EQ(Results.Num(), Row.bRetried ? 0 : 1);
+		Call->Cancel();
+		Results.Reset();
+	}
+}
+
+TEST_F(ConnectCallRetry, NoAttemptBudgetMeansNoRetryEvenWithAHook)
+{
+	for (const int32 MaxAttempts : {1, 0, -1})
+	{
+		SCOPED_TRACE(MaxAttempts);
+		TSharedRef<FCall> Call = MakeCall(true);
+		Call->RetrySource = EConnectRetrySource::CallPolicy;
+		Call->RetryPolicy.MaxAttempts = MaxAttempts;
+		Call->RetryPolicy.RetryableCodes.Add(16);
+		int32 HookAsked = 0;
+		Call->RetryPolicy.RetryHook = [&HookAsked](EZizevaConnectCode, TFunction<void(bool)> Done) { ++HookAsked; Done(true); };
+		Call->Start();
+		Call->AnswerError(16);
+		StepVirtual(1.0);
+		EXPECT_EQ(Call->Sent.Num(), 1);
+		EXPECT_EQ(HookAsked, 0);
+		ASSERT_EQ(Results.Num(), 1);
+		EXPECT_EQ(Results[0].Error().RawCode, 16);
+		Results.Reset();
+	}
+}
+
+TEST_F(ConnectCallRetry, ASideEffectFreeCallTriesThreeTimesWithGrowingWaits)
+{
+	TSharedRef<FCall> Call = MakeCall(true);
+	Call->RandomStream = FRandomStream(42);
+	Call->Interceptors.Add(MakeShared<FRecordingInterceptor>("seeing", Log));
+	Call->Start();
+
+	// The waits the call will use, drawn from the same seed.
+	FConnectRetryPolicy Default;
+	FRandomStream Mirror(42);
+	const double FirstWait = Default.ComputeBackoff(0, &Mirror);
+	const double SecondWait = Default.ComputeBackoff(1, &Mirror);
+
+	Call->AnswerError(14, TEXT("first"));
+	StepVirtual(FirstWait - 0.005, 0.001);
+	EXPECT_EQ(Call->Sent.Num(), 1);
+	StepVirtual(0.01, 0.001);
+	ASSERT_EQ(Call->Sent.Num(), 2);
+
+	Call->AnswerError(14, TEXT("second"));
+	StepVirtual(SecondWait - 0.005, 0.001);
+	EXPECT_EQ(Call->Sent.Num(), 2);
+	StepVirtual(0.01, 0.001);
+	ASSERT_EQ(Call->Sent.Num(), 3);
+
+	Call->AnswerError(14, TEXT("third"));
+	StepVirtual(1.0);
+	EXPECT_EQ(Call->Sent.Num(), 3);
+	ASSERT_EQ(Results.Num(), 1);
+	EXPECT_EQ(Results[0].Error().Message, TEXT("third"));
+	EXPECT_EQ(Call->LastError.Message, TEXT("second"));
+
+	std::vector<std::string> Seen;
+	for (const FSeen& Step : *Log)
+	{
+		Seen.push_back((Step.bRequest ? "request " : "response ") + std::to_string(Step.Attempt) + (Step.bWillRetry ? " retry" : ""));
+	}
+	EXPECT_EQ(Seen, (std::vector<std::string>{"request 1", "response 1 retry", "request 2", "response 2 retry", "request 3", "response 3"}));
+}
+
+TEST_F(ConnectCallRetry, TheHookRefreshesThenTheCallIsRetriedOrEndsWithTheSavedError)
+{
+	for (const bool bRefreshWorks : {true, false})
+	{
+		SCOPED_TRACE(bRefreshWorks ? "refresh works" : "refresh fails");
+		TSharedRef<FCall> Call = MakeCall(false);
+		Call->RetrySource = EConnectRetrySource::ClientDefault;
+		Call->RetryPolicy.Jitter = 0.0;
+		Call->RetryPolicy.RetryableCodes.Add(16);
+		TArray<EZizevaConnectCode> Asked;
+		TFunction<void(bool)> Pending;
+		Call->RetryPolicy.RetryHook = [&Asked, &Pending](EZizevaConnectCode Code, TFunction<void(bool)> Done)
+		{
+			Asked.Add(Code);
+			Pending = MoveTemp(Done);
+		};
+		TSharedRef<FRecordingInterceptor> Rewriting = MakeShared<FRecordingInterceptor>("rewrite", Log);
+		Rewriting->RewriteCode = 7;
+		Call->Interceptors.Add(Rewriting);
+		Call->Start();
+		Call->AnswerError(16, TEXT("token expired"));
+		ASSERT_EQ(Asked.Num(), 1);
+		EXPECT_EQ(Asked[0], EZizevaConnectCode::Unauthenticated);
+
+		// The answer is acted on at the next tick, and only the first one counts.
+		Pending(bRefreshWorks);
+		Pending(!bRefreshWorks);
+		EXPECT_EQ(Results.Num(), 0);
+		StepVirtual(0.5);
+		if (bRefreshWorks)
+		{
+			EXPECT_EQ(Call->Sent.Num(), 2);
+			EXPECT_TRUE(Results.IsEmpty());
+			Call->Answer(true, FResp());
+			ASSERT_EQ(Results.Num(), 1);
+			EXPECT_TRUE(Results[0].bOk);
+		}
+		else
+		{
+			EXPECT_EQ(Call->Sent.Num(), 1);
+			ASSERT_EQ(Results.Num(), 1);
+			// The saved code-16 error, as the response interceptors leave it.
+			EXPECT_EQ(Results[0].Error().RawCode, 7);
+			EXPECT_EQ(Results[0].Error().Message, TEXT("token expired"));
+		}
+		Results.Reset();
+		Log->clear();
+	}
+}
+
+TEST_F(ConnectCallRetry, AHookAnswerFromAnotherThreadIsActedOnOnTheGameThread)
+{
+	TSharedRef<FCall> Call = MakeCall(false);
+	Call->RetrySource = EConnectRetrySource::CallPolicy;
+	Call->RetryPolicy.Jitter = 0.0;
+	std::thread Worker;
+	Call->RetryPolicy.RetryHook = [&Worker](EZizevaConnectCode, TFunction<void(bool)> Done)
+	{
+		Worker = std::thread([Done = MoveTemp(Done)]() { Done(true); });
+	};
+	Call->Start();
+	Call->AnswerError(14);
+	Worker.join();
+	EXPECT_EQ(Call->Sent.Num(), 1);
+	StepVirtual(0.2);
+	EXPECT_EQ(Call->Sent.Num(), 2);
+	Call->Cancel();
+}
+
+TEST_F(ConnectCallRetry, AHookThatNeverAnswersStillEndsAtTheDeadline)
+{
+	TSharedRef<FCall> Call = MakeCall(false);
+	Call->RetrySource = EConnectRetrySource::CallPolicy;
+	TFunction<void(bool)> Kept;
+	Call->RetryPolicy.RetryHook = [&Kept](EZizevaConnectCode, TFunction<void(bool)> Done) { Kept = MoveTemp(Done); };
+	Call->Timeout = FTimespan::FromSeconds(3.0);
+	Call->Start();
+	Call->AnswerError(14);
+	StepVirtual(2.9, 0.1);
+	EXPECT_TRUE(Results.IsEmpty());
+	StepVirtual(0.2, 0.1);
+	ASSERT_EQ(Results.Num(), 1);
+	EXPECT_EQ(Results[0].Error().Domain, EZizevaProtoErrorDomain::Local);
+	EXPECT_EQ(Results[0].Error().RawCode, 4);
+
+	// A very late answer does nothing.
+	Kept(true);
+	StepVirtual(1.0);
+	EXPECT_EQ(Call->Sent.Num(), 1);
+	EXPECT_EQ(Results.Num(), 1);
+}
+
+TEST_F(ConnectCallRetry, CancelOrTheDeadlineDuringABackoffWaitRemovesThePendingRetry)
+{
+	struct FRow
+	{
+		const char* Name;
+		bool bCancel;
+		int32 Code;
+	};
+	const FRow Rows[] = {{"cancel", true, 1}, {"deadline", false, 4}};
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		TSharedRef<FCall> Call = MakeCall(true);
+		Call->RetryPolicy = NoJitter();
+		Call->RetrySource = EConnectRetrySource::CallPolicy;
+		Call->RetryPolicy.InitialBackoff = FTimespan::FromSeconds(1.0);
+		if (!Row.bCancel)
+		{
+			Call->Timeout = FTimespan::FromMilliseconds(500.0);
+		}
+		Call->Start();
+		Call->AnswerError(14);
+		EXPECT_TRUE(Call->RetryTicker.IsValid());
+		if (Row.bCancel)
+		{
+			Call->Cancel();
+		}
+		StepVirtual(2.0, 0.05);
+		EXPECT_EQ(Call->Sent.Num(), 1);
+		EXPECT_FALSE(Call->RetryTicker.IsValid());
+		ASSERT_EQ(Results.Num(), 1);
+		EXPECT_EQ(Results[0].Error().RawCode, Row.Code);
+		Results.Reset();
+	}
+}
+
+TEST_F(ConnectCallRetry, ADomainOtherThanRpcIsRetriedByItsRawCode)
+{
+	// A hook error raised locally with code 14 is retried like a transport failure.
+	TSharedRef<FCall> Call = MakeCall(true);
+	Call->RetryPolicy = NoJitter();
+	Call->RetrySource = EConnectRetrySource::CallPolicy;
+	Call->Start();
+	Call->Answer(false, FResp(), MakeError(EZizevaProtoErrorDomain::Auth, 14, TEXT("session busy")));
+	StepVirtual(0.2);
+	EXPECT_EQ(Call->Sent.Num(), 2);
+	Call->Cancel();
+}
