@@ -212,6 +212,8 @@ private:
 	bool bWantConnected = false;
 	bool bHasConnected = false;
 	float NotConnectedSeconds = 0.0f;
+	/** Clock time of the watchdog's previous run. */
+	double LastWatchdogSeconds = 0.0;
 	TArray<FString> SentOpIds;
 	int32 NextSentOpIdSlot = 0;
 };
