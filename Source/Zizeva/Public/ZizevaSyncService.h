@@ -1,0 +1,497 @@
+// The sync service: keeps the markers of the focused, linked level sequence in step with the service.
+//
+// Marker edits make markers pending and arm a debounce on the core ticker; when it fires, one attempt runs:
+// a snapshot of the markers, the captures, uploads and sends they need, and one end. The link generation
+// keeps the answers of older attempts and older links away from the current one. Everything runs on the
+// game thread; every deferred callback holds the service weakly and its attempt strongly.
+//
+// The class is split over several source files: lifecycle, gates and attempts (ZizevaSyncService.cpp), link
+// operations (ZizevaSyncServiceLink.cpp), the pending-marker file (ZizevaSyncServicePending.cpp), and the
+// capture, upload, send and storyboard work.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Containers/ArrayView.h"
+#include "Containers/Ticker.h"
+#include "Delegates/Delegate.h"
+#include "Math/IntPoint.h"
+#include "Misc/Guid.h"
+#include "Templates/Function.h"
+#include "Templates/SharedPointer.h"
+#include "ZizevaProtoResult.h"
+#include "ZizevaSpanMath.h"
+#include "ZizevaSyncTypes.h"
+#include "ZizevaUploader.h"
+#include "zizeva/documents/v1/ZizevaDocumentsV1Documents.h"
+#include "zizeva/unreal/v1/ZizevaUnrealV1Sync.h"
+
+class FJsonObject;
+class FZizevaApi;
+class FZizevaLink;
+
+/** The sync service's log category: attempt lines at Log, problems at Warning. */
+ZIZEVA_API DECLARE_LOG_CATEGORY_EXTERN(LogZizevaSync, Log, All);
+
+class ZIZEVA_API FZizevaSyncService : public TSharedFromThis<FZizevaSyncService>
+{
+public:
+	/** A RunOnce hook: (bOk, Error, Delivered markers, Failed markers); called at most once. */
+	using FRunOnceHook = TFunction<void(bool bOk, const FString& Error, const TArray<FGuid>& Delivered, const TArray<FGuid>& Failed)>;
+
+	/** The answer of one link, unlink, unbind or reconcile: (bOk, message empty on success). */
+	using FLinkDone = TFunction<void(bool bOk, FString Message)>;
+
+	/** The editor's frame capture: the frame to capture, the marker's span end, and the completion. */
+	using FFrameCaptureFunction = TFunction<void(int64 Frame, int64 EndFrame, TFunction<void(bool bOk, FZizevaCaptureOutput Output)> Done)>;
+
+	/** One SyncMarkers request; Done is called once on the game thread. */
+	using FSendFunction = TFunction<void(const FZizevaUnrealV1SyncMarkersRequest& Request,
+		TFunction<void(bool bOk, const FZizevaUnrealV1SyncMarkersResponse& Response, const FZizevaProtoError& Error)> Done)>;
+
+	/** One upload call of captured passes; Done is called once unless the call is cancelled through the handle. */
+	using FUploadFunction = TFunction<TSharedPtr<FZizevaUploadHandle>(const FString& ProjectId, TArray<FZizevaUploadItem> Items,
+		TFunction<void(const FZizevaBatchUploadResult& Result)> Done)>;
+
+	using FOnMarkerStatus = TMulticastDelegate<void(const FGuid& MarkerId, const FZizevaMarkerStatus& Status)>;
+	using FOnStateChanged = TMulticastDelegate<void(EZizevaSyncState NewState, const FString& Error, const FString& ErrorCode)>;
+	using FOnScenesUnbound = TMulticastDelegate<void(const TArray<FString>& SceneIds)>;
+	using FOnKeySynced = TMulticastDelegate<void(const FZizevaSyncedKey& Key)>;
+	using FOnSequenceLevel = TMulticastDelegate<void(const FString& SequenceGuid, const FString& Level)>;
+	using FOnLinkGenerationChanged = TMulticastDelegate<void(uint32 NewGeneration)>;
+	using FOnSequenceHeld = TMulticastDelegate<void(const FString& SequenceGuid, const FString& Message)>;
+	using FOnStillsDelivered = TMulticastDelegate<void(const FString& SequenceGuid, const TArray<FZizevaDeliveredStill>& Stills)>;
+	using FOnLinkState = TMulticastDelegate<void(const FZizevaUnrealV1GetLinkStateResponse& Response)>;
+	using FOnMarkersRefined = TMulticastDelegate<void(const TArray<FGuid>& MarkerIds)>;
+
+	/** What one capture job produced, after upload. Copies share the facts object. */
+	struct FCapturedMarker
+	{
+		/** Pass name ("beauty", "depth", "object_id", "clay") to resource id. */
+		TMap<FString, FString> Passes;
+		FString ContentHash;
+		TSharedPtr<FJsonObject> Facts;
+		/** Size of Facts as condensed UTF-8 JSON; 0 without facts. */
+		int64 FactsBytes = 0;
+		/** Width and height of the beauty pass. */
+		FIntPoint StillSize = FIntPoint(0, 0);
+		/** The beauty pass is an exact still. */
+		bool bExact = false;
+	};
+
+	/** A key capture remembered across attempts. Valid for a key while MarkerId and Frame still match it. */
+	struct FCachedKey
+	{
+		FGuid MarkerId;
+		int64 Frame = 0;
+		FCapturedMarker Capture;
+		/** The scene under which the service accepted the capture's facts; empty until a send sets it. */
+		FString SceneId;
+	};
+
+	/** One capture on its way through the uploader. */
+	struct FPassUpload
+	{
+		int32 Job = 0;
+		FZizevaCaptureOutput Output;
+		FCapturedMarker Capture;
+		/** The passes to upload, beauty first. */
+		TArray<FString> PassNames;
+		bool bFailed = false;
+		FZizevaUploadResult FirstFailure;
+	};
+
+	/** One upload call of an attempt, open until answered. */
+	struct FUploadBatch
+	{
+		TArray<TSharedRef<FPassUpload>> Uploads;
+		/** Byte size of each item, in item order. */
+		TArray<int32> Sizes;
+		TSharedPtr<FZizevaUploadHandle> Handle;
+		double StartedAt = 0.0;
+	};
+
+	/** A job served by an exact still instead of a frame capture. */
+	struct FExactJob
+	{
+		/** The marker id for a marker's still, the key id for a key. */
+		FGuid Id;
+		FGuid MarkerId;
+		int64 Frame = 0;
+		TArray<uint8> Bytes;
+		FString ContentHash;
+		FIntPoint Size = FIntPoint(0, 0);
+		/** The cached capture of the same marker, frame and size rides along. */
+		bool bHasCapture = false;
+		FCapturedMarker Capture;
+	};
+
+	/** One capture job: a marker's still (KeyIndex -1) or one of its keys. */
+	struct FJob
+	{
+		int32 MarkerIndex = 0;
+		int32 KeyIndex = -1;
+	};
+
+	/** The facts a send carries for one key. */
+	struct FSentKeyFacts
+	{
+		FGuid MarkerId;
+		TSharedPtr<FJsonObject> Facts;
+	};
+
+	/** One attempt: a snapshot of the markers, its capture jobs, uploads and sends, and its statistics. */
+	struct FAttempt
+	{
+		TArray<FZizevaMarker> Markers;
+		/** Marker jobs first, one per marker in snapshot order; key jobs follow. */
+		TArray<FJob> Jobs;
+		TSet<int32> Planned;
+		TSet<int32> Recaptured;
+		TSet<int32> Capturing;
+		TSet<int32> Outstanding;
+		TSet<int32> Failed;
+		TSet<int32> FailedUploads;
+		/** The first upload failure's error. */
+		FZizevaProtoError Error;
+		bool bRetryableUploadFailure = false;
+		bool bPermanentUploadFailure = false;
+		TMap<int32, FCapturedMarker> Captured;
+		/** Jobs ready to send and not yet sent, in the order they became ready. */
+		TArray<int32> Carried;
+		/** Jobs whose content rides on the open (or last) send. */
+		TArray<int32> SendingJobs;
+		TMap<FGuid, FString> SentClips;
+		TMap<FGuid, FSentKeyFacts> SentKeyFacts;
+		TSet<int32> DeliveredJobs;
+		TArray<FZizevaDeliveredStill> DeliveredStills;
+		TMap<int32, FExactJob> ExactJobs;
+		TArray<TSharedRef<FPassUpload>> UploadQueue;
+		/** Upload calls sent and not answered; at most three. */
+		TArray<TSharedRef<FUploadBatch>> OpenUploads;
+		bool bPumpingUploads = false;
+		int64 EndFrame = 0;
+		bool bHasEndFrame = false;
+		ZizevaSpanMath::FZizevaRational TickResolution;
+		FString ProjectId;
+		FString SequenceGuid;
+		FString SequencePath;
+		uint32 Generation = 0;
+		FString Level;
+		FString ClientOpId;
+		TArray<FRunOnceHook> Waiters;
+		/** Markers delivered by accepted sends, each once. */
+		TArray<FGuid> Delivered;
+		int32 BaseVersion = 0;
+		bool bStoryboard = false;
+		bool bTimingSend = false;
+		bool bTimingSynced = false;
+		bool bCapturesStarted = false;
+		bool bWaitingResend = false;
+		bool bSendOpen = false;
+		bool bFinished = false;
+		bool bConflictReconciled = false;
+		bool bRelinked = false;
+		bool bCarriedContent = false;
+		bool bCancelRequested = false;
+		FString CancelReason;
+		double StartedAt = 0.0;
+		double TimingSendStartedAt = 0.0;
+		double TimingMs = 0.0;
+		double CaptureStartedAt = 0.0;
+		double LastCaptureAt = 0.0;
+		double UploadMs = 0.0;
+		double CreateMs = 0.0;
+		double PutMs = 0.0;
+		double FinalizeMs = 0.0;
+		double RpcMs = 0.0;
+		double SendStartedAt = 0.0;
+		int32 SendCount = 0;
+		int32 UploadCount = 0;
+		int64 UploadBytes = 0;
+	};
+
+	/** Rendered clip waiting to go out with its marker. */
+	struct FPendingClip
+	{
+		FString ClipResourceId;
+		TMap<FString, FString> ClipPasses;
+	};
+
+	/** The frames of the still the service holds for a marker. */
+	struct FCapturedFrame
+	{
+		int64 StillFrame = 0;
+		/** The span end when the still was taken; 0 for none. */
+		int64 EndFrame = 0;
+	};
+
+	/** A marker's last uploaded still, until a send delivers it. */
+	struct FUploadedStill
+	{
+		int64 StillFrame = 0;
+		int64 EndFrame = 0;
+		FCapturedMarker Capture;
+	};
+
+	/** An exact still from the clip render, waiting to be used. */
+	struct FExactStill
+	{
+		FGuid MarkerId;
+		int64 Frame = 0;
+		TArray<uint8> Bytes;
+		FString ContentHash;
+		FIntPoint Size = FIntPoint(0, 0);
+	};
+
+	// Events, broadcast on the game thread.
+	FOnMarkerStatus OnMarkerStatus;
+	FOnStateChanged OnStateChanged;
+	FOnScenesUnbound OnScenesUnbound;
+	FOnKeySynced OnKeySynced;
+	FOnSequenceLevel OnSequenceLevel;
+	FOnLinkGenerationChanged OnLinkGenerationChanged;
+	FOnSequenceHeld OnSequenceHeld;
+	FOnStillsDelivered OnStillsDelivered;
+	FOnLinkState OnLinkState;
+	FOnMarkersRefined OnMarkersRefined;
+
+	/** Makes the service over the API holder and the link record; loads the pending-marker file. */
+	static TSharedRef<FZizevaSyncService> Create(const TSharedRef<FZizevaApi>& InApi, const TSharedRef<FZizevaLink>& InLink);
+
+	/** Test seam: a service over an optional API holder that, without persistence, neither reads nor writes the pending-marker file. */
+	static TSharedRef<FZizevaSyncService> CreateForTest(const TSharedPtr<FZizevaApi>& InApi, const TSharedRef<FZizevaLink>& InLink, bool bInPersistPending);
+
+	/** Test seams: replace the sender, the uploader and the link-state reload. */
+	void SetSendForTest(FSendFunction InSend);
+	void SetUploadForTest(FUploadFunction InUpload);
+	void SetReloadLinkStateForTest(TFunction<void()> InReload);
+
+	FZizevaSyncService(const FZizevaSyncService&) = default;
+	FZizevaSyncService& operator=(const FZizevaSyncService&) = default;
+
+	/** Runs Shutdown, then releases the members. */
+	~FZizevaSyncService();
+
+	/** Stops the timers, drops the current attempt and writes the pending-marker file. */
+	void Shutdown();
+
+	// Editor hooks. Each replaces one member and does nothing else.
+	void SetFrameCapture(FFrameCaptureFunction InFrameCapture);
+	void SetFrameCaptureCancel(TFunction<void()> InFrameCaptureCancel);
+	void SetLocalStillSink(TFunction<void(const FGuid& MarkerId, const TArray<uint8>& Bytes)> InLocalStillSink);
+	void SetOpIdSink(TFunction<void(const FString& OpId)> InOpIdSink);
+	void SetMarkerSource(const TSharedPtr<IZizevaMarkerSource>& InMarkerSource);
+	void SetSessionId(const FString& InSessionId);
+
+	// Getters.
+	EZizevaSyncState GetState() const { return State; }
+	const FString& GetLastError() const { return LastError; }
+	const FString& GetLastErrorCode() const { return LastErrorCode; }
+	const FString& GetPausedReason() const { return PausedReason; }
+	const FZizevaSyncProgress& GetProgress() const { return Progress; }
+	uint32 GetLinkGeneration() const { return LinkGeneration; }
+	int32 GetUnsyncedCount() const { return Pending.Num(); }
+	bool IsHalted() const { return bHalted; }
+	bool IsRunning() const { return bRunning; }
+	bool IsHeld(const FGuid& MarkerId) const { return Held.Contains(MarkerId); }
+
+	/** Shows an outside reporter's progress (the clip renderer's) while no attempt runs. */
+	void ReportProgress(const FZizevaSyncProgress& InProgress);
+
+	/** The version name of the plugin "Zizeva", or "0.0.0" when the plugin is not found. */
+	static FString PluginVersion();
+
+	/** "%d.%d" of the running engine's major and minor version. */
+	static FString EngineVersion();
+
+	// Marking dirty and running.
+	void MarkDirty(const FGuid& MarkerId, const FZizevaRecapture& Recapture);
+	void MarkDirty(const FGuid& MarkerId, bool bEverything);
+	void MarkAllDirty(bool bRecapture, bool bByUser);
+	void RunOnce(FRunOnceHook Hook);
+	void Cancel(const FString& Reason);
+
+	// Link state and link operations.
+	void RequestLinkStateRefresh();
+	void RecheckSource();
+	void SetSendBlock(const FString& SequenceGuid, const FString& Reason, bool bBlocked);
+	bool IsSendBlocked(const FString& SequenceGuid) const;
+	void InvalidateLink(const FString& Reason);
+	void LinkProject(const FString& ProjectId, const FString& SequencePath, const FString& SequenceGuid, const FString& DisplayRate,
+		const FString& InEngineVersion, FLinkDone OnDone);
+	void LinkStoryboard(const FString& ProjectId, const FString& SequencePath, const FString& SequenceGuid);
+	void UnlinkProject(FLinkDone OnDone);
+	void UnbindMarker(const FGuid& MarkerId, bool bDeleteScene, FLinkDone OnDone);
+	void Reconcile(FLinkDone OnDone);
+	void ForgetLink();
+	void DropStaleLink(const FString& Reason);
+
+	// Exact stills, pending clips and storyboard panels.
+	void SetExactStill(const FGuid& MarkerId, const FGuid& KeyId, int64 Frame, TArray<uint8> Bytes, const FString& ContentHash);
+	void SetPendingClip(const FGuid& MarkerId, const FString& ClipResourceId, const TMap<FString, FString>& ClipPasses);
+	static void BuildStoryboardPanel(const FZizevaMarker& Marker, int64 EndFrame, bool bHasEnd, const ZizevaSpanMath::FZizevaRational& TickResolution,
+		const FString& ImageResourceId, const TSharedPtr<FJsonObject>& Facts, FZizevaDocumentsV1StoryboardPanelSync& OutPanel);
+	static FString CameraCard(const TSharedPtr<FJsonObject>& Facts);
+
+	// Image probes.
+	static FZizevaImageType ImageType(TArrayView<const uint8> Bytes);
+	static FIntPoint ImageSize(TArrayView<const uint8> Bytes);
+
+	// The pending-marker file's text form.
+	static FString SerializePending(const TMap<FString, TSet<FGuid>>& InParked);
+	static bool ParsePending(const FString& Text, TMap<FString, TSet<FGuid>>& OutParked);
+
+	/** The pending-marker file's name in the plugin's state directory. */
+	static const TCHAR* PendingFileName;
+
+private:
+	friend class FZizevaSyncServiceTestAccess;
+
+	FZizevaSyncService();
+
+	static TSharedRef<FZizevaSyncService> MakeService(const TSharedPtr<FZizevaApi>& InApi, const TSharedRef<FZizevaLink>& InLink, bool bInPersistPending);
+	void InstallDefaults();
+
+	// State and progress.
+	void SetState(EZizevaSyncState NewState, const FString& Error, const FString& ErrorCode);
+	void UpdateProgress(const TSharedRef<FAttempt>& Attempt);
+	void Pause(const FString& Reason);
+	void NoteOpId(const FString& OpId) const;
+
+	// Attempts and generations.
+	float DebounceDelay() const;
+	void ArmDebounce(float Seconds);
+	bool HandleDebounce(float DeltaTime);
+	void Run();
+	bool IsCurrent(const TSharedRef<FAttempt>& Attempt) const;
+	void MaybeSend(const TSharedRef<FAttempt>& Attempt);
+	void MaybeFinish(const TSharedRef<FAttempt>& Attempt);
+	void FinishAttempt(const TSharedRef<FAttempt>& Attempt, bool bOk, const FString& Message);
+	void AdvanceGeneration(const FString& Reason);
+	static void FlushOnce(TArray<FRunOnceHook>& Hooks, bool bOk, const FString& Error, const TArray<FGuid>& Delivered, const TArray<FGuid>& Failed);
+	void ForceRecapture(const FGuid& MarkerId, const FZizevaRecapture& Recapture);
+	void LogSummary(const FAttempt& Attempt) const;
+
+	// Retries, refresh, send block.
+	void ScheduleResend(const TSharedRef<FAttempt>& Attempt);
+	void RequeueAndBackoff(const TSharedRef<FAttempt>& Attempt);
+	float NextBackoff();
+	void ClearResend();
+	bool HandleResend(float DeltaTime);
+	bool HandleLinkStateRefresh(float DeltaTime);
+
+	// Link state and link answers.
+	TArray<FGuid> ApplyLinkState(const FZizevaUnrealV1GetLinkStateResponse& Response);
+	void DropPending();
+	void DropKeyCacheFor(const FGuid& MarkerId);
+	void OnLinkProjectResult(const TProtoResult<FZizevaUnrealV1LinkProjectResponse>& Result, const FString& KeptProjectId,
+		const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkDone& OnDone);
+	void OnReconcileResult(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const FString& KeptSequenceGuid,
+		uint32 KeptGeneration, const FLinkDone& OnDone);
+	void OnUnbindMarkerResult(const TProtoResult<FZizevaUnrealV1UnbindMarkerResponse>& Result, const FGuid& MarkerId,
+		const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkDone& OnDone);
+	void OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FString& KeptSequenceGuid,
+		uint32 KeptGeneration, const FLinkDone& OnDone);
+	/** The error answer shared by the four link handlers; returns the display text. */
+	FString FailLinkCall(const FZizevaProtoError& Error, bool bCurrent, const FLinkDone& OnDone);
+	void DropLinkLocally(const FString& Reason);
+
+	// The pending-marker file.
+	FString PendingFilePath() const;
+	void LoadPending();
+	void SavePending() const;
+	bool RestorePending();
+
+	// Capture planning and capture answers.
+	/** Plans the attempt's capture jobs from the snapshot and the capture memories; fills the jobs to capture. */
+	void PlanCaptures(const TSharedRef<FAttempt>& Attempt, TArray<int32>& OutCaptureJobs);
+	void SeedCapturedFrames();
+	void RefreshHeld(const TArray<FZizevaMarker>& Markers);
+	bool PlanExactJob(const TSharedRef<FAttempt>& Attempt, int32 Job, const FGuid& Id, const FGuid& MarkerId, int64 Frame, const FCachedKey* LastDelivered);
+	bool HoldsStill(const FZizevaMarker& Marker) const;
+	bool HoldsKey(const FZizevaMarker& Marker, const FZizevaMarkerKey& Key) const;
+	bool KeepsStillKeyCapture(const FZizevaMarker& Marker) const;
+	bool KeyCapturedAtFrame(const FZizevaMarker& Marker, const FZizevaMarkerKey& Key) const;
+	void StartCaptures(const TSharedRef<FAttempt>& Attempt);
+	void HandleCaptureResult(const TSharedRef<FAttempt>& Attempt, int32 Job, bool bOk, FZizevaCaptureOutput Output);
+
+	// Uploads.
+	void QueueMarkerUploads(const TSharedRef<FAttempt>& Attempt, int32 Job, FZizevaCaptureOutput Output);
+	void PumpUploads(const TSharedRef<FAttempt>& Attempt);
+	void StartUploadBatch(const TSharedRef<FAttempt>& Attempt, TArray<TSharedRef<FPassUpload>> Uploads);
+	void FinishMarkerUpload(const TSharedRef<FAttempt>& Attempt, const TSharedRef<FPassUpload>& Upload);
+	void FailMarker(const TSharedRef<FAttempt>& Attempt, int32 Job, const FZizevaUploadResult* Result);
+
+	// Sends.
+	void SendPhase(const TSharedRef<FAttempt>& Attempt, bool bTimingOnly);
+	void SendSyncMarkers(const TSharedRef<FAttempt>& Attempt);
+	void TakeCarried(const TSharedRef<FAttempt>& Attempt);
+	TSharedPtr<FJsonObject> FillWireKey(const FZizevaMarker& Marker, const FZizevaMarkerKey& Key, bool bKeyJobSent, bool bRecaptured,
+		const FCapturedMarker* MarkerCapture, FZizevaUnrealV1MarkerKey& OutKey) const;
+	bool FactsHeld(const FCachedKey& Entry, const FGuid& MarkerId) const;
+	void SendStoryboardPanels(const TSharedRef<FAttempt>& Attempt);
+	void HandleStoryboardSuccess(const TSharedRef<FAttempt>& Attempt, const FString& DocumentId);
+	void HandleSyncSuccess(const TSharedRef<FAttempt>& Attempt, const FZizevaUnrealV1SyncMarkersResponse& Response);
+	void HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, const FZizevaProtoError& Error);
+
+	// Collaborators and replaceable functions.
+	TSharedPtr<FZizevaApi> Api;
+	TSharedPtr<FZizevaLink> Link;
+	TSharedPtr<FZizevaUploader> Uploader;
+	TSharedPtr<IZizevaMarkerSource> MarkerSource;
+	FFrameCaptureFunction FrameCapture;
+	TFunction<void()> FrameCaptureCancel;
+	FSendFunction Send;
+	FUploadFunction Upload;
+	TFunction<void(const FString& OpId)> OpIdSink;
+	TFunction<void(const FGuid& MarkerId, const TArray<uint8>& Bytes)> LocalStillSink;
+	TFunction<void()> ReloadLinkState;
+
+	// The linked sequence's markers and capture memories.
+	TSet<FGuid> Pending;
+	TMap<FString, TSet<FGuid>> Parked;
+	TMap<FGuid, FPendingClip> PendingClips;
+	TArray<FRunOnceHook> Waiters;
+	TMap<FGuid, FCapturedFrame> CapturedFrames;
+	TMap<FGuid, FUploadedStill> UploadedStills;
+	TMap<FGuid, FCachedKey> KeyCache;
+	TMap<FGuid, FCachedKey> DeliveredCaptures;
+	TMap<FGuid, FExactStill> ExactStills;
+	TSet<FGuid> EditedDuringRun;
+	TSet<FGuid> ForcedStills;
+	TSet<FGuid> ForcedAllKeys;
+	TMap<FGuid, FGuid> ForcedKeys;
+	TSet<FGuid> ForcedDuringRun;
+	TSet<FGuid> RecapturedByUser;
+	TSet<FGuid> AllKeysByUser;
+	TSet<FGuid> Held;
+
+	// The attempt in flight and the timers.
+	TSharedPtr<FAttempt> Current;
+	FTSTicker::FDelegateHandle DebounceHandle;
+	FTSTicker::FDelegateHandle ResendHandle;
+	FTSTicker::FDelegateHandle LinkStateRefreshHandle;
+	bool bLinkStateRefreshRequested = false;
+	bool bRunning = false;
+	bool bRerun = false;
+	bool bPendingChanged = false;
+	bool bPersistPending = true;
+	bool bHalted = false;
+	bool bStoppedByUser = false;
+	int32 BackoffExponent = 0;
+	uint32 LinkGeneration = 1;
+	FString SessionId;
+	FString SendBlockSequence;
+	FString SendBlockReason;
+	bool bSendBlockFailsWaiters = false;
+	EZizevaSyncState State = EZizevaSyncState::Idle;
+	FZizevaSyncProgress Progress;
+	FString LastError;
+	FString LastErrorCode;
+	FString PausedReason;
+
+	// The pending-marker file could not be read or parsed at creation: an empty state is never written over it.
+	mutable bool bPendingLoadFailed = false;
+	// The last write of the pending-marker file failed: the next run writes it again.
+	mutable bool bPendingWriteFailed = false;
+};

@@ -1,0 +1,726 @@
+// The sync service's attempt loop on the virtual clock, with a fake marker source, frame capture, sender
+// and uploader: debounce, start gates, generations, the end of an attempt, backoff and resend, cancel, the
+// send block, the link-state refresh and the application of a link state.
+#include "ZizevaSyncTestSupport.h"
+
+#include <iterator>
+
+using namespace ZizevaSyncTest;
+using ZizevaTest::StepVirtual;
+
+namespace
+{
+	using FSyncServiceTest = FSyncFixture;
+
+	const TCHAR* const Unreachable1 = TEXT("Zizeva is unreachable; retrying in 1s");
+}
+
+TEST(ZizevaSyncModel, StillKeyIsTheFirstCoverKeyAndStillFrameFallsBackToTheMarker)
+{
+	FZizevaMarker Marker;
+	Marker.Frame = 100;
+	EXPECT_EQ(Marker.StillKey(), nullptr);
+	EXPECT_EQ(Marker.StillFrame(), 100);
+
+	FZizevaMarkerKey Plain;
+	Plain.Frame = 150;
+	FZizevaMarkerKey First;
+	First.Frame = 200;
+	First.bCover = true;
+	FZizevaMarkerKey Second = First;
+	Second.Frame = 300;
+	Marker.Keys = {Plain, First, Second};
+	ASSERT_NE(Marker.StillKey(), nullptr);
+	EXPECT_EQ(Marker.StillKey()->Frame, 200);
+	EXPECT_EQ(Marker.StillFrame(), 200);
+}
+
+TEST(ZizevaSyncModel, RecaptureFactoriesAndEmptiness)
+{
+	struct FCase
+	{
+		const char* Name;
+		FZizevaRecapture Value;
+		bool bStill;
+		bool bAllKeys;
+		int32 Keys;
+		bool bByUser;
+		bool bEmpty;
+	};
+	const FGuid Key = FGuid::NewGuid();
+	const FCase Cases[] = {
+		{"default", FZizevaRecapture(), false, false, 0, false, true},
+		{"still only", FZizevaRecapture::StillOnly(), true, false, 0, false, false},
+		{"all keys", FZizevaRecapture::AllKeys(), false, true, 0, false, false},
+		{"everything", FZizevaRecapture::Everything(), true, true, 0, false, false},
+		{"one key", FZizevaRecapture::Key(Key), false, false, 1, false, false},
+		{"empty by user", FZizevaRecapture().ByUser(), false, false, 0, true, true},
+		{"still by user", FZizevaRecapture::StillOnly().ByUser(), true, false, 0, true, false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		EXPECT_EQ(Case.Value.bStill, Case.bStill);
+		EXPECT_EQ(Case.Value.bAllKeys, Case.bAllKeys);
+		EXPECT_EQ(Case.Value.KeyIds.Num(), Case.Keys);
+		EXPECT_EQ(Case.Value.bByUser, Case.bByUser);
+		EXPECT_EQ(Case.Value.IsEmpty(), Case.bEmpty);
+	}
+	const FZizevaRecapture Original = FZizevaRecapture::StillOnly();
+	(void)Original.ByUser();
+	EXPECT_FALSE(Original.bByUser);
+}
+
+TEST_F(FSyncServiceTest, FreshServiceIsIdleAtGenerationOne)
+{
+	EXPECT_EQ(Service->GetState(), EZizevaSyncState::Idle);
+	EXPECT_EQ(Service->GetLinkGeneration(), 1u);
+	EXPECT_EQ(Service->GetUnsyncedCount(), 0);
+	EXPECT_FALSE(Service->IsRunning());
+	EXPECT_FALSE(Service->IsHalted());
+	EXPECT_TRUE(Service->GetLastError().IsEmpty());
+	EXPECT_TRUE(Service->GetProgress().Phase.IsEmpty());
+	EXPECT_EQ(Service->GetProgress().Total, 0);
+	EXPECT_EQ(FZizevaSyncService::EngineVersion().Len() >= 3, true);
+}
+
+TEST_F(FSyncServiceTest, EditsAreDebouncedIntoOneAttemptAfterTheLastEdit)
+{
+	const FGuid A = Source->AddMarker(0);
+	const FGuid B = Source->AddMarker(4);
+
+	Service->MarkDirty(A, false);
+	StepVirtual(0.2);
+	Service->MarkDirty(B, false);
+	StepVirtual(0.2);
+	EXPECT_EQ(Sent.Num(), 0) << "the second edit restarts the window";
+	StepVirtual(0.15);
+	ASSERT_EQ(Sent.Num(), 1);
+	EXPECT_EQ(Sent[0]->Request.Markers.Num(), 2);
+	EXPECT_EQ(Sent[0]->Request.ProjectId, TEXT("project-1"));
+	EXPECT_EQ(Sent[0]->Request.TickResolution, TEXT("24000/1"));
+	EXPECT_EQ(Sent[0]->Request.Markers[0].MarkerId, GuidText(A));
+	EXPECT_TRUE(Service->IsRunning());
+	EXPECT_EQ(Service->GetState(), EZizevaSyncState::Syncing);
+
+	Accept(0);
+	EXPECT_FALSE(Service->IsRunning());
+	EXPECT_EQ(Service->GetState(), EZizevaSyncState::Idle);
+	EXPECT_EQ(Service->GetUnsyncedCount(), 0);
+	StepVirtual(1.0);
+	EXPECT_EQ(Sent.Num(), 1) << "nothing re-arms after a clean attempt";
+}
+
+TEST_F(FSyncServiceTest, DebounceDelayFollowsTheSettingAndRunOnceGoesAtTheNextTick)
+{
+	const FGuid A = Source->AddMarker(0);
+	GetMutableDefault<UZizevaProjectSettings>()->SyncDebounceMs = -5;
+	Service->MarkDirty(A, false);
+	StepVirtual(0.01);
+	ASSERT_EQ(Sent.Num(), 1) << "a negative setting counts as no delay";
+	Accept(0);
+
+	GetMutableDefault<UZizevaProjectSettings>()->SyncDebounceMs = 5000;
+	Service->MarkDirty(A, false);
+	StepVirtual(1.0);
+	EXPECT_EQ(Sent.Num(), 1);
+	Service->RunOnce(nullptr);
+	StepVirtual(0.01);
+	EXPECT_EQ(Sent.Num(), 2) << "RunOnce arms with no delay";
+}
+
+TEST_F(FSyncServiceTest, TheAllZeroGuidMarksNothing)
+{
+	Service->MarkDirty(FGuid(), FZizevaRecapture::Everything());
+	EXPECT_EQ(Service->GetUnsyncedCount(), 0);
+	EXPECT_FALSE(FZizevaSyncServiceTestAccess::DebounceArmed(*Service));
+}
+
+TEST_F(FSyncServiceTest, StartGatesRefuseWithTheirTextsAndStates)
+{
+	struct FCase
+	{
+		const char* Name;
+		TFunction<void(FSyncServiceTest&)> Arrange;
+		const TCHAR* Text;
+		EZizevaSyncState State;
+		bool bStateChanges;
+	};
+	const FCase Cases[] = {
+		{"not linked", [](FSyncServiceTest& T) { T.Link->Clear(); }, TEXT("This sequence has nothing to sync."), EZizevaSyncState::Idle, false},
+		{"no source", [](FSyncServiceTest& T) { T.Service->SetMarkerSource(nullptr); }, TEXT("This sequence has nothing to sync."), EZizevaSyncState::Idle, false},
+		{"nothing pending", [](FSyncServiceTest& T) { FZizevaSyncServiceTestAccess::MutablePending(*T.Service).Empty(); },
+			TEXT("This sequence has nothing to sync."), EZizevaSyncState::Idle, false},
+		{"source unavailable", [](FSyncServiceTest& T) { T.Source->UnavailableReason = TEXT("Return to Main to sync."); },
+			TEXT("Return to Main to sync."), EZizevaSyncState::Idle, true},
+		{"no track", [](FSyncServiceTest& T) { T.Source->bHasTrack = false; }, TEXT("The Zizeva track is unavailable."), EZizevaSyncState::Error, true},
+		{"no tick resolution", [](FSyncServiceTest& T) { T.Source->TickResolution = ZizevaSpanMath::FZizevaRational(0, 1); },
+			TEXT("The sequence has no usable tick resolution."), EZizevaSyncState::Error, true},
+		{"stopping send block", [](FSyncServiceTest& T) { T.Service->SetSendBlock(T.Source->SequenceGuid.ToLower(), TEXT("Held by Ann."), true); },
+			TEXT("Held by Ann."), EZizevaSyncState::Idle, false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		TearDown();
+		Source = MakeShared<FFakeMarkerSource>();
+		Sent.Reset();
+		SetUp();
+		const FGuid A = Source->AddMarker(0);
+		FZizevaSyncServiceTestAccess::MutablePending(*Service).Add(A);
+		Case.Arrange(*this);
+		States.Reset();
+		const TSharedRef<FHookLog> Log = MakeShared<FHookLog>();
+		Service->RunOnce(Hook(Log));
+		StepVirtual(0.05);
+		EXPECT_EQ(Sent.Num(), 0);
+		EXPECT_FALSE(Service->IsRunning());
+		EXPECT_EQ(Log->Calls, 1);
+		EXPECT_FALSE(Log->bOk);
+		EXPECT_EQ(Log->Error, Case.Text);
+		EXPECT_EQ(Service->GetState(), Case.State);
+		EXPECT_EQ(States.Num() > 0, Case.bStateChanges);
+	}
+	EXPECT_EQ(Service->GetPausedReason(), TEXT(""));
+}
+
+TEST_F(FSyncServiceTest, UnavailableSourcePausesWithTheReason)
+{
+	const FGuid A = Source->AddMarker(0);
+	Source->UnavailableReason = TEXT("Return to Main to sync.");
+	Service->MarkDirty(A, false);
+	StepVirtual(0.5);
+	EXPECT_EQ(Service->GetPausedReason(), TEXT("Return to Main to sync."));
+	EXPECT_EQ(Service->GetState(), EZizevaSyncState::Idle);
+	EXPECT_TRUE(Service->GetLastError().IsEmpty());
+
+	Source->UnavailableReason.Reset();
+	Service->RecheckSource();
+	EXPECT_TRUE(Service->GetPausedReason().IsEmpty());
+	EXPECT_TRUE(FZizevaSyncServiceTestAccess::RefreshRequested(*Service));
+	StepVirtual(0.35);
+	EXPECT_EQ(Sent.Num(), 1) << "the source coming back arms the debounce for the pending marker";
+}
+
+TEST_F(FSyncServiceTest, RecheckDuringAnAttemptStopsItOnce)
+{
+	const FGuid A = Source->AddMarker(0);
+	const TSharedRef<FHookLog> Log = MakeShared<FHookLog>();
+	Service->MarkDirty(A, false);
+	Service->RunOnce(Hook(Log));
+	StepVirtual(0.01);
+	ASSERT_TRUE(Service->IsRunning());
+
+	Source->UnavailableReason = TEXT("Return to Main to sync.");
+	Service->RecheckSource();
+	EXPECT_EQ(Service->GetLinkGeneration(), 2u);
+	EXPECT_EQ(Log->Calls, 1);
+	EXPECT_EQ(Log->Error, TEXT("Return to Main to sync."));
+	Service->RecheckSource();
+	EXPECT_EQ(Service->GetLinkGeneration(), 2u) << "a second recheck while paused and idle does not move the generation";
+	EXPECT_TRUE(Pending().Contains(A));
+}
+
+TEST_F(FSyncServiceTest, PendingMarkersTheSequenceNoLongerHasAreDropped)
+{
+	const FGuid Live = Source->AddMarker(0);
+	Service->MarkDirty(Live, false);
+	Service->MarkDirty(FGuid::NewGuid(), false);
+	EXPECT_EQ(Service->GetUnsyncedCount(), 2);
+	StepVirtual(0.35);
+	ASSERT_EQ(Sent.Num(), 1);
+	EXPECT_EQ(Sent[0]->Request.Markers.Num(), 1);
+	Accept(0);
+	EXPECT_EQ(Service->GetUnsyncedCount(), 0);
+	StepVirtual(2.0);
+	EXPECT_EQ(Sent.Num(), 1);
+}
+
+TEST_F(FSyncServiceTest, AnEditDuringAnAttemptRunsOneFollowUp)
+{
+	const FGuid A = Source->AddMarker(0);
+	const FGuid B = Source->AddMarker(4);
+	Service->MarkDirty(A, false);
+	StepVirtual(0.35);
+	ASSERT_EQ(Sent.Num(), 1);
+
+	const TSharedRef<FHookLog> Late = MakeShared<FHookLog>();
+	Service->MarkDirty(B, false);
+	Service->RunOnce(Hook(Late));
+	StepVirtual(1.0);
+	EXPECT_EQ(Sent.Num(), 1) << "one attempt at a time";
+
+	Accept(0);
+	EXPECT_EQ(Late->Calls, 0) << "the follow-up answers the hook given during the run";
+	EXPECT_TRUE(Pending().Contains(B));
+	StepVirtual(0.35);
+	ASSERT_EQ(Sent.Num(), 2);
+	Accept(1);
+	EXPECT_EQ(Late->Calls, 1);
+	EXPECT_TRUE(Late->bOk);
+	EXPECT_EQ(Service->GetUnsyncedCount(), 0);
+}
+
+TEST_F(FSyncServiceTest, ForgettingTheLinkDuringTheTimingSendStopsTheAttemptAndParksItsMarker)
+{
+	const FGuid A = Source->AddMarker(0);
+	const FString OldGuid = Source->SequenceGuid;
+	const TSharedRef<FHookLog> Log = MakeShared<FHookLog>();
+	Service->MarkDirty(A, false);
+	Service->RunOnce(Hook(Log));
+	StepVirtual(0.01);
+	ASSERT_EQ(Sent.Num(), 1);
+
+	Service->ForgetLink();
+	EXPECT_EQ(Service->GetLinkGeneration(), 2u);
+	EXPECT_EQ(Generations, TArray<uint32>({2u}));
+	EXPECT_EQ(Log->Calls, 1);
+	EXPECT_EQ(Log->Error, TEXT("The linked sequence changed."));
+	EXPECT_FALSE(Service->IsRunning());
+	EXPECT_EQ(Service->GetUnsyncedCount(), 0);
+	const TSet<FGuid>* Parked = FZizevaSyncServiceTestAccess::Parked(*Service).Find(OldGuid.ToLower());
+	ASSERT_NE(Parked, nullptr);
+	EXPECT_TRUE(Parked->Contains(A));
+
+	Link->SetLink(TEXT("project-2"), TEXT("/Game/Other.Other"), GuidText(FGuid::NewGuid()), EZizevaSyncTarget::Scenes);
+	Accept(0, 7);
+	EXPECT_EQ(Link->GetVersion(), 0) << "the late answer changes nothing";
+	EXPECT_EQ(Link->GetBindings().Num(), 0);
+	EXPECT_EQ(Log->Calls, 1);
+}
+
+TEST_F(FSyncServiceTest, InvalidatingTheLinkStopsTheAttemptAndKeepsPendingAndLink)
+{
+	const FGuid A = Source->AddMarker(0);
+	Service->MarkDirty(A, false);
+	StepVirtual(0.35);
+	ASSERT_TRUE(Service->IsRunning());
+	Service->InvalidateLink(TEXT("Ann took the sequence."));
+	EXPECT_EQ(Service->GetLinkGeneration(), 2u);
+	EXPECT_FALSE(Service->IsRunning());
+	EXPECT_TRUE(Pending().Contains(A));
+	EXPECT_TRUE(Link->IsLinked());
+	EXPECT_EQ(Service->GetState(), EZizevaSyncState::Idle);
+}
+
+TEST_F(FSyncServiceTest, UnreachableTimingSendsBackOffOneTwoFourEightSixteenThirtyThirty)
+{
+	const FGuid A = Source->AddMarker(0);
+	const TSharedRef<FHookLog> Log = MakeShared<FHookLog>();
+	Service->MarkDirty(A, false);
+	Service->RunOnce(Hook(Log));
+	StepVirtual(0.01);
+
+	const int32 Expected[] = {1, 2, 4, 8, 16, 30, 30};
+	for (int32 Index = 0; Index < static_cast<int32>(std::size(Expected)); ++Index)
+	{
+		SCOPED_TRACE(Index);
+		ASSERT_EQ(Sent.Num(), Index + 1);
+		Refuse(Index, RpcError(14, TEXT("HTTP request failed (no response)")));
+		EXPECT_EQ(Service->GetState(), EZizevaSyncState::Error);
+		EXPECT_EQ(Service->GetLastError(), FString::Printf(TEXT("Zizeva is unreachable; retrying in %ds"), Expected[Index]));
+		EXPECT_EQ(Log->Calls, 0) << "the hook waits for a later attempt";
+		EXPECT_TRUE(Pending().Contains(A));
+		StepVirtual(Expected[Index] - 0.05);
+		EXPECT_EQ(Sent.Num(), Index + 1);
+		StepVirtual(0.1);
+	}
+	ASSERT_EQ(Sent.Num(), 8);
+	Accept(7);
+	EXPECT_EQ(Log->Calls, 1);
+	EXPECT_TRUE(Log->bOk);
+
+	Service->MarkDirty(A, false);
+	StepVirtual(0.35);
+	ASSERT_EQ(Sent.Num(), 9);
+	Refuse(8, RpcError(4, TEXT("client deadline exceeded")));
+	EXPECT_EQ(Service->GetLastError(), Unreachable1) << "a clean attempt starts the series again";
+}
+
+TEST_F(FSyncServiceTest, ALocalDeadlineIsRetriedLikeAnUnreachableService)
+{
+	const FGuid A = Source->AddMarker(0);
+	Service->MarkDirty(A, false);
+	StepVirtual(0.35);
+	FZizevaProtoError Deadline = RpcError(4, TEXT("client deadline exceeded"));
+	Deadline.Domain = EZizevaProtoErrorDomain::Local;
+	Refuse(0, Deadline);
+	EXPECT_EQ(Service->GetLastError(), Unreachable1);
+	StepVirtual(1.05);
+	EXPECT_EQ(Sent.Num(), 2);
+}
+
+TEST_F(FSyncServiceTest, AFailedTimingSendOfAnotherSequenceParksItsMarkers)
+{
+	const FGuid A = Source->AddMarker(0);
+	const FString AttemptGuid = Source->SequenceGuid;
+	Service->MarkDirty(A, false);
+	StepVirtual(0.35);
+	Link->SetLink(TEXT("project-1"), TEXT("/Game/B.B"), GuidText(FGuid::NewGuid()), EZizevaSyncTarget::Scenes);
+	Refuse(0, RpcError(14));
+	const TSet<FGuid>* Parked = FZizevaSyncServiceTestAccess::Parked(*Service).Find(AttemptGuid);
+	ASSERT_NE(Parked, nullptr);
+	EXPECT_TRUE(Parked->Contains(A));
+}
+
+TEST_F(FSyncServiceTest, APermanentRefusalHaltsUntilTheNextEdit)
+{
+	const FGuid A = Source->AddMarker(0);
+	const TSharedRef<FHookLog> Log = MakeShared<FHookLog>();
+	Service->MarkDirty(A, false);
+	Service->RunOnce(Hook(Log));
+	StepVirtual(0.01);
+	Refuse(0, RpcError(7, TEXT("not allowed")));
+	EXPECT_EQ(Log->Calls, 1);
+	EXPECT_FALSE(Log->bOk);
+	EXPECT_EQ(Service->GetState(), EZizevaSyncState::Error);
+	EXPECT_EQ(Service->GetLastError(), TEXT("not allowed"));
+	EXPECT_TRUE(Service->IsHalted());
+	EXPECT_TRUE(Pending().Contains(A));
+	StepVirtual(60.0);
+	EXPECT_EQ(Sent.Num(), 1) << "nothing is armed while halted";
+
+	Service->MarkDirty(A, false);
+	EXPECT_FALSE(Service->IsHalted());
+	StepVirtual(0.35);
+	ASSERT_EQ(Sent.Num(), 2);
+	Refuse(1, RpcError(13, TEXT("boom")));
+	EXPECT_FALSE(Service->IsHalted()) << "Internal is not permanent";
+	StepVirtual(1.05);
+	EXPECT_EQ(Sent.Num(), 3) << "retried after the backoff delay";
+}
+
+TEST_F(FSyncServiceTest, AContentSendThatCannotReachTheServiceIsResentWithoutRecapture)
+{
+	InstallCapture();
+	const FGuid A = Source->AddMarker(0);
+	const TSharedRef<FHookLog> Log = MakeShared<FHookLog>();
+	Service->MarkDirty(A, false);
+	Service->RunOnce(Hook(Log));
+	StepVirtual(0.01);
+	Accept(0);
+	ASSERT_EQ(Captures.Num(), 1);
+	CaptureOk(0);
+	ASSERT_EQ(Uploads.Num(), 1);
+	UploadOk(0);
+	ASSERT_EQ(Sent.Num(), 2);
+	const FString Still = Sent[1]->Request.Markers[0].StillResourceId;
+	EXPECT_FALSE(Still.IsEmpty());
+
+	Refuse(1, RpcError(14));
+	EXPECT_TRUE(Service->IsRunning()) << "the attempt survives";
+	EXPECT_TRUE(FZizevaSyncServiceTestAccess::ResendArmed(*Service));
+	EXPECT_EQ(Service->GetLastError(), Unreachable1);
+	EXPECT_EQ(Log->Calls, 0);
+
+	StepVirtual(1.05);
+	ASSERT_EQ(Sent.Num(), 3);
+	EXPECT_EQ(Service->GetState(), EZizevaSyncState::Syncing);
+	EXPECT_EQ(Sent[2]->Request.Markers[0].StillResourceId, Still);
+	EXPECT_EQ(Captures.Num(), 1);
+	EXPECT_EQ(Uploads.Num(), 1);
+	Accept(2);
+	EXPECT_EQ(Log->Calls, 1);
+	EXPECT_TRUE(Log->bOk);
+	EXPECT_EQ(Service->GetUnsyncedCount(), 0);
+}
+
+TEST_F(FSyncServiceTest, CancelWhileIdleChangesNothing)
+{
+	Service->Cancel(TEXT("Stopped."));
+	EXPECT_FALSE(Service->IsHalted());
+	EXPECT_EQ(States.Num(), 0);
+}
+
+TEST_F(FSyncServiceTest, CancelWhileCapturesAreOpenEndsTheAttemptAndHalts)
+{
+	InstallCapture();
+	const FGuid A = Source->AddMarker(0);
+	const FGuid B = Source->AddMarker(4);
+	const TSharedRef<FHookLog> Log = MakeShared<FHookLog>();
+	Service->MarkAllDirty(false, false);
+	Service->RunOnce(Hook(Log));
+	StepVirtual(0.01);
+	Accept(0);
+	ASSERT_EQ(Captures.Num(), 2);
+	CaptureOk(0);
+	UploadOk(0);
+	ASSERT_EQ(Sent.Num(), 2);
+	Accept(1);
+	EXPECT_FALSE(Pending().Contains(A));
+
+	Service->Cancel(TEXT("Stopped by you."));
+	EXPECT_EQ(CaptureCancels, 1);
+	EXPECT_EQ(Log->Calls, 1);
+	EXPECT_FALSE(Log->bOk);
+	EXPECT_EQ(Log->Error, TEXT("Stopped by you."));
+	EXPECT_EQ(Service->GetState(), EZizevaSyncState::Idle);
+	EXPECT_TRUE(Service->GetLastError().IsEmpty());
+	EXPECT_TRUE(Service->GetProgress().Phase.IsEmpty());
+	EXPECT_TRUE(Service->IsHalted());
+	EXPECT_TRUE(Pending().Contains(B));
+
+	CaptureOk(1);
+	EXPECT_EQ(Uploads.Num(), 1) << "a late capture is not uploaded";
+	StepVirtual(60.0);
+	EXPECT_EQ(Sent.Num(), 2) << "nothing re-arms";
+
+	FZizevaUnrealV1GetLinkStateResponse State;
+	State.bHasExternalLink = true;
+	FZizevaSyncServiceTestAccess::ApplyLinkState(*Service, State);
+	StepVirtual(1.0);
+	EXPECT_EQ(Sent.Num(), 2) << "a link state does not resume after a cancel";
+
+	Service->MarkDirty(B, false);
+	StepVirtual(0.35);
+	ASSERT_EQ(Sent.Num(), 3);
+}
+
+TEST_F(FSyncServiceTest, CancelWithAnOpenUploadCancelsItsHandle)
+{
+	InstallCapture();
+	const FGuid A = Source->AddMarker(0);
+	Service->MarkDirty(A, false);
+	StepVirtual(0.35);
+	Accept(0);
+	CaptureOk(0);
+	ASSERT_EQ(Uploads.Num(), 1);
+	Service->Cancel(TEXT("Stopped."));
+	EXPECT_EQ(CaptureCancels, 0);
+	EXPECT_FALSE(Service->IsRunning());
+	EXPECT_TRUE(Pending().Contains(A));
+	UploadOk(0);
+	EXPECT_EQ(Sent.Num(), 1) << "the late upload answer sends nothing";
+}
+
+TEST_F(FSyncServiceTest, CancelWhileASendIsOpenWaitsForItsAnswer)
+{
+	InstallCapture();
+	const FGuid A = Source->AddMarker(0);
+	const TSharedRef<FHookLog> Log = MakeShared<FHookLog>();
+	Service->MarkDirty(A, false);
+	Service->RunOnce(Hook(Log));
+	StepVirtual(0.01);
+	Accept(0);
+	CaptureOk(0);
+	UploadOk(0);
+	ASSERT_EQ(Sent.Num(), 2);
+
+	Service->Cancel(TEXT("Stopped."));
+	EXPECT_TRUE(Service->IsRunning());
+	EXPECT_EQ(Log->Calls, 0);
+	Accept(1, 9);
+	EXPECT_EQ(Link->GetVersion(), 9) << "the answer is still taken";
+	EXPECT_EQ(Log->Calls, 1);
+	EXPECT_FALSE(Log->bOk);
+	EXPECT_EQ(Log->Error, TEXT("Stopped."));
+	EXPECT_TRUE(Log->Delivered.Contains(A));
+	EXPECT_EQ(Service->GetState(), EZizevaSyncState::Idle);
+	StepVirtual(10.0);
+	EXPECT_EQ(Sent.Num(), 2);
+}
+
+TEST_F(FSyncServiceTest, SendBlocksHoldBackOrStopAndLiftingOneResumes)
+{
+	const FGuid A = Source->AddMarker(0);
+	const TSharedRef<FHookLog> Log = MakeShared<FHookLog>();
+	Service->SetSendBlock(Source->SequenceGuid, TEXT("Checking who edits."), false);
+	EXPECT_TRUE(Service->IsSendBlocked(Source->SequenceGuid.ToLower()));
+	Service->MarkDirty(A, false);
+	Service->RunOnce(Hook(Log));
+	StepVirtual(0.5);
+	EXPECT_EQ(Sent.Num(), 0);
+	EXPECT_EQ(Log->Calls, 0) << "a hold-back block keeps the hooks waiting";
+
+	Service->SetSendBlock(GuidText(FGuid::NewGuid()), TEXT("Other."), true);
+	StepVirtual(0.35);
+	ASSERT_EQ(Sent.Num(), 1) << "moving the block off the linked sequence resumes";
+	Accept(0);
+	EXPECT_EQ(Log->Calls, 1);
+
+	Service->SetSendBlock(FString(), FString(), false);
+	StepVirtual(1.0);
+	EXPECT_EQ(Sent.Num(), 1) << "lifting a block of another sequence arms nothing";
+
+	Service->SetSendBlock(Source->SequenceGuid, TEXT("Held by Ann."), true);
+	const TSharedRef<FHookLog> Held = MakeShared<FHookLog>();
+	Service->RunOnce(Hook(Held));
+	Service->SetSendBlock(Source->SequenceGuid, TEXT("Held by Ann."), true);
+	EXPECT_EQ(Held->Calls, 1);
+	EXPECT_EQ(Held->Error, TEXT("Held by Ann."));
+}
+
+TEST_F(FSyncServiceTest, LiftingABlockAfterACancelDoesNotResume)
+{
+	const FGuid A = Source->AddMarker(0);
+	Service->SetSendBlock(Source->SequenceGuid, TEXT("Checking."), false);
+	Service->MarkDirty(A, false);
+	Service->Cancel(TEXT("Stopped."));
+	Service->SetSendBlock(FString(), FString(), false);
+	StepVirtual(1.0);
+	EXPECT_EQ(Sent.Num(), 0);
+}
+
+TEST_F(FSyncServiceTest, LinkStateRequestsAreCoalescedAndHeldDuringAnAttempt)
+{
+	for (int32 Index = 0; Index < 5; ++Index)
+	{
+		Service->RequestLinkStateRefresh();
+	}
+	StepVirtual(0.45);
+	EXPECT_EQ(Reloads, 0);
+	StepVirtual(0.1);
+	EXPECT_EQ(Reloads, 1);
+	StepVirtual(2.0);
+	EXPECT_EQ(Reloads, 1);
+
+	const FGuid A = Source->AddMarker(0);
+	Service->MarkDirty(A, false);
+	StepVirtual(0.35);
+	Service->RequestLinkStateRefresh();
+	StepVirtual(1.0);
+	EXPECT_EQ(Reloads, 1) << "held while the attempt runs";
+	Accept(0);
+	StepVirtual(0.55);
+	EXPECT_EQ(Reloads, 2);
+
+	Link->SetLink(TEXT("project-1"), Source->SequencePath, Source->SequenceGuid, EZizevaSyncTarget::Storyboard);
+	Service->RequestLinkStateRefresh();
+	StepVirtual(1.0);
+	EXPECT_EQ(Reloads, 2) << "a storyboard link has no link state";
+}
+
+TEST_F(FSyncServiceTest, AReportedProgressIsIgnoredDuringAnAttempt)
+{
+	FZizevaSyncProgress Reported;
+	Reported.Phase = TEXT("rendering");
+	Reported.Figure = 40;
+	const FGuid A = Source->AddMarker(0);
+	Service->MarkDirty(A, false);
+	StepVirtual(0.35);
+	Service->ReportProgress(Reported);
+	EXPECT_EQ(Service->GetProgress().Phase, TEXT("syncing"));
+	Accept(0);
+	Service->ReportProgress(Reported);
+	EXPECT_EQ(Service->GetProgress().Phase, TEXT("rendering"));
+	EXPECT_EQ(Service->GetProgress().Figure, 40);
+}
+
+TEST_F(FSyncServiceTest, AfterShutdownLateAnswersChangeNothingAndHooksAreNotCalled)
+{
+	const FGuid A = Source->AddMarker(0);
+	const TSharedRef<FHookLog> Log = MakeShared<FHookLog>();
+	Service->MarkDirty(A, false);
+	Service->RunOnce(Hook(Log));
+	StepVirtual(0.01);
+	Service->RequestLinkStateRefresh();
+	Service->Shutdown();
+	EXPECT_FALSE(Service->IsRunning());
+	EXPECT_FALSE(FZizevaSyncServiceTestAccess::DebounceArmed(*Service));
+	EXPECT_FALSE(FZizevaSyncServiceTestAccess::RefreshArmed(*Service));
+	Accept(0, 5);
+	EXPECT_EQ(Link->GetVersion(), 0);
+	EXPECT_EQ(Log->Calls, 0);
+	EXPECT_TRUE(Pending().Contains(A));
+}
+
+TEST_F(FSyncServiceTest, ALinkStateReleasesHeldMarkersThatAreNoLongerRefined)
+{
+	const FGuid A = Source->AddMarker(0);
+	FZizevaSyncServiceTestAccess::Held(*Service).Add(A);
+
+	FZizevaUnrealV1GetLinkStateResponse State;
+	State.bHasExternalLink = true;
+	State.Version = 4;
+	FZizevaProjectsV1Scene& Scene = State.Scenes.AddDefaulted_GetRef();
+	Scene.Id = TEXT("scene-a");
+	Scene.Refined = true;
+	Scene.bHasBinding = true;
+	Scene.Binding.MarkerId = GuidText(A);
+	Scene.Binding.MarkerFrame = 0;
+	Scene.Binding.NextMarkerFrame = 96000;
+	FZizevaSyncServiceTestAccess::ApplyLinkState(*Service, State);
+	EXPECT_TRUE(Service->IsHeld(A)) << "still refined: still held";
+	EXPECT_FALSE(Pending().Contains(A));
+	EXPECT_EQ(Link->GetVersion(), 4);
+
+	State.Scenes[0].Refined = false;
+	FZizevaSyncServiceTestAccess::ApplyLinkState(*Service, State);
+	EXPECT_FALSE(Service->IsHeld(A));
+	EXPECT_TRUE(Pending().Contains(A));
+	EXPECT_TRUE(FZizevaSyncServiceTestAccess::DebounceArmed(*Service));
+}
+
+TEST_F(FSyncServiceTest, ALinkStateRestoresTheParkedMarkersOfTheLinkedSequenceOnly)
+{
+	const FGuid A = Source->AddMarker(0);
+	const FString GuidA = Source->SequenceGuid;
+	Service->MarkDirty(A, false);
+	Service->ForgetLink();
+	EXPECT_EQ(Service->GetUnsyncedCount(), 0);
+
+	const FString GuidB = GuidText(FGuid::NewGuid());
+	Link->SetLink(TEXT("project-1"), TEXT("/Game/B.B"), GuidB, EZizevaSyncTarget::Scenes);
+	FZizevaUnrealV1GetLinkStateResponse State;
+	State.bHasExternalLink = true;
+	FZizevaSyncServiceTestAccess::ApplyLinkState(*Service, State);
+	EXPECT_EQ(Service->GetUnsyncedCount(), 0);
+	const FGuid B = FGuid::NewGuid();
+	Service->MarkDirty(B, false);
+	Service->ForgetLink();
+
+	Link->SetLink(TEXT("project-1"), Source->SequencePath, GuidA.ToLower(), EZizevaSyncTarget::Scenes);
+	FZizevaSyncServiceTestAccess::ApplyLinkState(*Service, State);
+	EXPECT_EQ(Pending().Num(), 1);
+	EXPECT_TRUE(Pending().Contains(A));
+	EXPECT_EQ(FZizevaSyncServiceTestAccess::Parked(*Service).Find(GuidA), nullptr);
+	ASSERT_NE(FZizevaSyncServiceTestAccess::Parked(*Service).Find(GuidB), nullptr);
+
+	Service->DropStaleLink(TEXT("The project no longer links this sequence."));
+	EXPECT_EQ(Service->GetState(), EZizevaSyncState::Error);
+	EXPECT_EQ(Service->GetLastErrorCode(), TEXT("LINK_STALE"));
+	EXPECT_FALSE(Link->IsLinked());
+	EXPECT_NE(FZizevaSyncServiceTestAccess::Parked(*Service).Find(GuidB), nullptr) << "other sequences stay parked";
+}
+
+TEST_F(FSyncServiceTest, RecaptureScopesBecomeForcedMarks)
+{
+	const FGuid Marker = FGuid::NewGuid();
+	const FGuid Key = FGuid::NewGuid();
+	FZizevaSyncServiceTestAccess::CapturedFrames(*Service).Add(Marker, {0, 96000});
+
+	Service->MarkDirty(Marker, FZizevaRecapture::StillOnly().ByUser());
+	EXPECT_TRUE(FZizevaSyncServiceTestAccess::ForcedStills(*Service).Contains(Marker));
+	EXPECT_TRUE(FZizevaSyncServiceTestAccess::RecapturedByUser(*Service).Contains(Marker));
+	EXPECT_FALSE(FZizevaSyncServiceTestAccess::CapturedFrames(*Service).Contains(Marker));
+
+	Service->MarkDirty(Marker, FZizevaRecapture::Key(Key));
+	EXPECT_EQ(FZizevaSyncServiceTestAccess::ForcedKeys(*Service).FindRef(Key), Marker);
+	EXPECT_FALSE(FZizevaSyncServiceTestAccess::RecapturedByUser(*Service).Contains(Key));
+
+	Service->MarkDirty(Marker, FZizevaRecapture::AllKeys().ByUser());
+	EXPECT_TRUE(FZizevaSyncServiceTestAccess::ForcedAllKeys(*Service).Contains(Marker));
+	EXPECT_TRUE(FZizevaSyncServiceTestAccess::AllKeysByUser(*Service).Contains(Marker));
+	EXPECT_EQ(FZizevaSyncServiceTestAccess::ForcedDuringRun(*Service).Num(), 0);
+}
+
+TEST_F(FSyncServiceTest, MarkAllDirtyWithRecaptureForgetsCaptureMemoriesEvenWithoutASource)
+{
+	const FGuid Marker = FGuid::NewGuid();
+	FZizevaSyncServiceTestAccess::CapturedFrames(*Service).Add(Marker, {0, 0});
+	FZizevaSyncServiceTestAccess::KeyCache(*Service).Add(FGuid::NewGuid(), FZizevaSyncService::FCachedKey());
+	Service->SetMarkerSource(nullptr);
+	Service->MarkAllDirty(true, true);
+	EXPECT_EQ(FZizevaSyncServiceTestAccess::CapturedFrames(*Service).Num(), 0);
+	EXPECT_EQ(FZizevaSyncServiceTestAccess::KeyCache(*Service).Num(), 0);
+	EXPECT_EQ(Service->GetUnsyncedCount(), 0);
+	EXPECT_FALSE(FZizevaSyncServiceTestAccess::DebounceArmed(*Service));
+
+	Service->SetMarkerSource(Source);
+	const FGuid A = Source->AddMarker(0);
+	Service->MarkAllDirty(true, true);
+	EXPECT_TRUE(Pending().Contains(A));
+	EXPECT_TRUE(FZizevaSyncServiceTestAccess::ForcedStills(*Service).Contains(A));
+	EXPECT_TRUE(FZizevaSyncServiceTestAccess::RecapturedByUser(*Service).Contains(A));
+	EXPECT_TRUE(FZizevaSyncServiceTestAccess::ForcedAllKeys(*Service).Contains(A));
+}
