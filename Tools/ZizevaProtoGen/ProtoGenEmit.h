@@ -35,4 +35,22 @@ namespace ProtoGen
 	/** A source for the module's tests: every message struct as a ZizevaProtoTest::FMessageType row, built by
 	 *  the template ZizevaProtoTest::MakeMessageType of the tests' header ProtoTestMessages.h. */
 	std::string EmitTestList(const std::vector<FEmbeddedFile>& Embedded);
+
+	// Service clients (ProtoGenClients.cpp) ------------------------------------------------------------
+
+	/** The client class of a service: "F", the type prefix, the service name, "Client". */
+	std::string ClientName(const pb::ServiceDescriptor* Service);
+
+	/** What the header of a .proto file includes for its clients (nothing for a file without services). */
+	std::vector<std::string> ClientHeaderIncludes(const pb::FileDescriptor* File);
+
+	/** The client classes of a .proto file, written into its header after the messages. */
+	std::string EmitClientDeclarations(const pb::FileDescriptor* File);
+
+	/** Private/<dir>/<Prefix><Base>Client.cpp: the members of the file's clients; only for files with services. */
+	std::string EmitClientSource(const pb::FileDescriptor* File);
+
+	/** A source for the clients' tests: every RPC as a ZizevaClientTest::FRpc row, built by the template
+	 *  ZizevaClientTest::MakeRpc of the tests' header ClientTestRpcs.h, in schema order. */
+	std::string EmitClientTestList(const std::vector<FEmbeddedFile>& Embedded);
 }

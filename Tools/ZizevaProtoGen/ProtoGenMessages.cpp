@@ -672,6 +672,10 @@ namespace ProtoGen
 				}
 			}
 		}
+		for (const std::string& Include : ClientHeaderIncludes(File))
+		{
+			Out.Line("#include \"" + Include + "\"");
+		}
 		Out.Line("#include \"" + FileBaseName(File) + ".generated.h\"");
 		Out.Line();
 		Out.Line("class FProtoReader;");
@@ -711,7 +715,7 @@ namespace ProtoGen
 			WriteStruct(Out, Message);
 		}
 
-		std::string Text = Out.Text();
+		std::string Text = Out.Text() + EmitClientDeclarations(File);
 		while (Text.size() >= 2 && Text[Text.size() - 1] == '\n' && Text[Text.size() - 2] == '\n')
 		{
 			Text.pop_back();

@@ -28,6 +28,15 @@ namespace ProtoGen
 			return *this;
 		}
 
+		/** Appends a line one tab to the left of the current indentation (an access specifier). */
+		FCodeWriter& Label(const std::string& Text)
+		{
+			--Indent;
+			Line(Text);
+			++Indent;
+			return *this;
+		}
+
 		/** Outdents by one tab, then appends a line. */
 		FCodeWriter& Close(const std::string& Text = "}")
 		{

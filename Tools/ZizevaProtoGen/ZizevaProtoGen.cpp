@@ -1,6 +1,6 @@
 // ZizevaProtoGen: writes the generated part of the ZizevaProto module from the protocol's descriptor sets.
 //
-//   ZizevaProtoGen --descriptor-set <set> --embedded <set> [--out <module dir>] [--test-list <file>] [--quiet]
+//   ZizevaProtoGen --descriptor-set <set> --embedded <set> [--out <module dir>] [--test-list <file>] [--client-test-list <file>] [--quiet]
 //
 // --descriptor-set is the full set with source info (the structure and the doc comments come from it);
 // --embedded is the set of the files the plugin embeds, in registration order, whose `file` entries are
@@ -9,7 +9,8 @@
 // generated files that the schema no longer produces. Hand-written files (those without the generated
 // marker on their first line) are never touched. Exits with 1 and a message when the schema holds
 // something the generator cannot represent. --test-list writes the list of every message struct that the
-// module's tests walk (into the build tree; it is not part of the module).
+// module's tests walk, --client-test-list the list of every RPC that the clients' tests walk (both into the
+// build tree; they are not part of the module).
 
 #include "ProtoGenEmit.h"
 
@@ -36,6 +37,7 @@ namespace
 		std::string Embedded;
 		std::string OutDir;
 		std::string TestList;
+		std::string ClientTestList;
 		bool bQuiet = false;
 	};
 
@@ -134,6 +136,10 @@ namespace
 			{
 				if (!Next(Options.TestList)) return false;
 			}
+			else if (Arg == "--client-test-list")
+			{
+				if (!Next(Options.ClientTestList)) return false;
+			}
 			else if (Arg == "--quiet")
 			{
 				Options.bQuiet = true;
@@ -143,7 +149,7 @@ namespace
 				return false;
 			}
 		}
-		return !Options.DescriptorSet.empty() && !Options.Embedded.empty() && (!Options.OutDir.empty() || !Options.TestList.empty());
+		return !Options.DescriptorSet.empty() && !Options.Embedded.empty() && (!Options.OutDir.empty() || !Options.TestList.empty() || !Options.ClientTestList.empty());
 	}
 
 	int Run(const FOptions& Options)
@@ -188,6 +194,10 @@ namespace
 		{
 			WriteIfChanged(Options.TestList, EmitTestList(Embedded));
 		}
+		if (!Options.ClientTestList.empty())
+		{
+			WriteIfChanged(Options.ClientTestList, EmitClientTestList(Embedded));
+		}
 		if (Options.OutDir.empty())
 		{
 			return 0;
@@ -200,6 +210,10 @@ namespace
 			const std::string Stem = FileStem(File.File);
 			Outputs[OutDir / "Public" / (Stem + ".h")] = EmitMessageHeader(File.File, Embedded);
 			Outputs[OutDir / "Private" / (Stem + ".cpp")] = EmitMessageSource(File.File);
+			if (File.File->service_count() > 0)
+			{
+				Outputs[OutDir / "Private" / (Stem + "Client.cpp")] = EmitClientSource(File.File);
+			}
 		}
 		Outputs[OutDir / "Private" / "ZizevaProtoDescriptorSet.cpp"] = EmitDescriptorSet(Embedded);
 		Outputs[OutDir / "Private" / "ZizevaProtoStructRegistration.cpp"] = EmitStructRegistration(Embedded);
@@ -251,7 +265,7 @@ int main(int Argc, char** Argv)
 	FOptions Options;
 	if (!ParseOptions(Argc, Argv, Options))
 	{
-		std::cerr << "usage: ZizevaProtoGen --descriptor-set <set> --embedded <set> [--out <module dir>] [--test-list <file>] [--quiet]\n";
+		std::cerr << "usage: ZizevaProtoGen --descriptor-set <set> --embedded <set> [--out <module dir>] [--test-list <file>] [--client-test-list <file>] [--quiet]\n";
 		return 2;
 	}
 	try

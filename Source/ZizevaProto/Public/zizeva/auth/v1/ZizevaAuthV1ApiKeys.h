@@ -5,6 +5,8 @@
 #include "UObject/ObjectMacros.h"
 #include "ZizevaProtoDesc.h"
 #include "google/protobuf/ZizevaGoogleProtobufTimestamp.h"
+#include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectServiceClient.h"
 #include "ZizevaAuthV1ApiKeys.generated.h"
 
 class FProtoReader;
@@ -273,4 +275,65 @@ struct ZIZEVAPROTO_API FZizevaAuthV1RevokeApiKeyResponse
 	static const FProtoMessageDesc& StaticProtoDesc();
 	/** "zizeva.auth.v1.RevokeApiKeyResponse" */
 	static FString ProtoFullName();
+};
+
+/**
+ * Lists, creates and revokes the caller's API keys.
+ *
+ * The client of "zizeva.auth.v1.ApiKeysService" over a shared transport. Copies of a client share
+ * its transport, default headers and interceptors, and so does every call it makes; the default
+ * retry policy is copied into each call it makes. Per RPC the first method makes the call and
+ * returns it unstarted; the second also hands every result to OnComplete and starts it.
+ */
+class ZIZEVAPROTO_API FZizevaAuthV1ApiKeysServiceClient : public IConnectServiceClient
+{
+public:
+	/** A client on Transport with no default headers, no interceptors and no default retry policy. */
+	explicit FZizevaAuthV1ApiKeysServiceClient(TSharedRef<FConnectTransport> InTransport);
+	FZizevaAuthV1ApiKeysServiceClient(const FZizevaAuthV1ApiKeysServiceClient& Other);
+	FZizevaAuthV1ApiKeysServiceClient(FZizevaAuthV1ApiKeysServiceClient&& Other);
+	FZizevaAuthV1ApiKeysServiceClient& operator=(const FZizevaAuthV1ApiKeysServiceClient& Other);
+	FZizevaAuthV1ApiKeysServiceClient& operator=(FZizevaAuthV1ApiKeysServiceClient&& Other);
+	virtual ~FZizevaAuthV1ApiKeysServiceClient() override;
+
+	/** "zizeva.auth.v1.ApiKeysService" */
+	static FName StaticServiceName();
+	virtual FName GetServiceName() const override;
+
+	/** Sets one default header; an existing one whose name matches ignoring case is replaced, name included. */
+	FZizevaAuthV1ApiKeysServiceClient& AddDefaultHeader(const FString& Name, const FString& Value);
+	/** Sets each pair as AddDefaultHeader does; other default headers stay. */
+	FZizevaAuthV1ApiKeysServiceClient& AddDefaultHeaders(const TMap<FString, FString>& Headers);
+	/** The default headers become exactly Headers, for every client and call that shares them. */
+	virtual void SetDefaultHeaders(TMap<FString, FString> Headers) override;
+	/** Removes the default header of that name, compared ignoring case. */
+	void ClearHeader(const FString& Name);
+	void ClearHeaders();
+	const TMap<FString, FString>& GetDefaultHeaders() const;
+
+	/** Appended to the shared list; reaches the calls that begin afterwards. */
+	virtual void AddInterceptor(TSharedRef<IConnectInterceptor> Interceptor) override;
+	void ClearInterceptors();
+	const TArray<TSharedRef<IConnectInterceptor>>& GetInterceptors() const;
+
+	/** Copied into every call made afterwards; unset clears it. */
+	virtual void SetDefaultRetryPolicy(TOptional<FConnectRetryPolicy> Policy) override;
+
+	TSharedRef<FConnectCall<FZizevaAuthV1ListApiKeysRequest, FZizevaAuthV1ListApiKeysResponse>> ListApiKeys(const FZizevaAuthV1ListApiKeysRequest& Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1ListApiKeysRequest, FZizevaAuthV1ListApiKeysResponse>> ListApiKeys(const FZizevaAuthV1ListApiKeysRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1ListApiKeysResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaAuthV1CreateApiKeyRequest, FZizevaAuthV1CreateApiKeyResponse>> CreateApiKey(const FZizevaAuthV1CreateApiKeyRequest& Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1CreateApiKeyRequest, FZizevaAuthV1CreateApiKeyResponse>> CreateApiKey(const FZizevaAuthV1CreateApiKeyRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1CreateApiKeyResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaAuthV1RevokeApiKeyRequest, FZizevaAuthV1RevokeApiKeyResponse>> RevokeApiKey(const FZizevaAuthV1RevokeApiKeyRequest& Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1RevokeApiKeyRequest, FZizevaAuthV1RevokeApiKeyResponse>> RevokeApiKey(const FZizevaAuthV1RevokeApiKeyRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1RevokeApiKeyResponse>&)> OnComplete);
+
+private:
+	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */
+	void AdoptDefaultRetryPolicy(FConnectRetryPolicy& CallPolicy, uint8& CallRetrySource) const;
+
+	TSharedRef<FConnectTransport> Transport;
+	TSharedRef<TMap<FString, FString>> DefaultHeaders;
+	TOptional<FConnectRetryPolicy> DefaultRetryPolicy;
+	TSharedRef<TArray<TSharedRef<IConnectInterceptor>>> Interceptors;
 };

@@ -6,6 +6,8 @@
 #include "ZizevaProtoDesc.h"
 #include "google/protobuf/ZizevaGoogleProtobufTimestamp.h"
 #include "zizeva/users/v1/ZizevaUsersV1Users.h"
+#include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectServiceClient.h"
 #include "ZizevaAuthV1Auth.generated.h"
 
 class FProtoReader;
@@ -918,4 +920,95 @@ struct ZIZEVAPROTO_API FZizevaAuthV1RealtimeTokenResponse
 	static const FProtoMessageDesc& StaticProtoDesc();
 	/** "zizeva.auth.v1.RealtimeTokenResponse" */
 	static FString ProtoFullName();
+};
+
+/**
+ * Registration, e-mail confirmation, password reset, sign-in and token exchange.
+ *
+ * The client of "zizeva.auth.v1.AuthService" over a shared transport. Copies of a client share
+ * its transport, default headers and interceptors, and so does every call it makes; the default
+ * retry policy is copied into each call it makes. Per RPC the first method makes the call and
+ * returns it unstarted; the second also hands every result to OnComplete and starts it.
+ */
+class ZIZEVAPROTO_API FZizevaAuthV1AuthServiceClient : public IConnectServiceClient
+{
+public:
+	/** A client on Transport with no default headers, no interceptors and no default retry policy. */
+	explicit FZizevaAuthV1AuthServiceClient(TSharedRef<FConnectTransport> InTransport);
+	FZizevaAuthV1AuthServiceClient(const FZizevaAuthV1AuthServiceClient& Other);
+	FZizevaAuthV1AuthServiceClient(FZizevaAuthV1AuthServiceClient&& Other);
+	FZizevaAuthV1AuthServiceClient& operator=(const FZizevaAuthV1AuthServiceClient& Other);
+	FZizevaAuthV1AuthServiceClient& operator=(FZizevaAuthV1AuthServiceClient&& Other);
+	virtual ~FZizevaAuthV1AuthServiceClient() override;
+
+	/** "zizeva.auth.v1.AuthService" */
+	static FName StaticServiceName();
+	virtual FName GetServiceName() const override;
+
+	/** Sets one default header; an existing one whose name matches ignoring case is replaced, name included. */
+	FZizevaAuthV1AuthServiceClient& AddDefaultHeader(const FString& Name, const FString& Value);
+	/** Sets each pair as AddDefaultHeader does; other default headers stay. */
+	FZizevaAuthV1AuthServiceClient& AddDefaultHeaders(const TMap<FString, FString>& Headers);
+	/** The default headers become exactly Headers, for every client and call that shares them. */
+	virtual void SetDefaultHeaders(TMap<FString, FString> Headers) override;
+	/** Removes the default header of that name, compared ignoring case. */
+	void ClearHeader(const FString& Name);
+	void ClearHeaders();
+	const TMap<FString, FString>& GetDefaultHeaders() const;
+
+	/** Appended to the shared list; reaches the calls that begin afterwards. */
+	virtual void AddInterceptor(TSharedRef<IConnectInterceptor> Interceptor) override;
+	void ClearInterceptors();
+	const TArray<TSharedRef<IConnectInterceptor>>& GetInterceptors() const;
+
+	/** Copied into every call made afterwards; unset clears it. */
+	virtual void SetDefaultRetryPolicy(TOptional<FConnectRetryPolicy> Policy) override;
+
+	TSharedRef<FConnectCall<FZizevaAuthV1RegisterRequest, FZizevaAuthV1RegisterResponse>> Register(const FZizevaAuthV1RegisterRequest& Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1RegisterRequest, FZizevaAuthV1RegisterResponse>> Register(const FZizevaAuthV1RegisterRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1RegisterResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailRequest, FZizevaAuthV1ConfirmEmailResponse>> ConfirmEmail(const FZizevaAuthV1ConfirmEmailRequest& Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailRequest, FZizevaAuthV1ConfirmEmailResponse>> ConfirmEmail(const FZizevaAuthV1ConfirmEmailRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1ConfirmEmailResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaAuthV1ResendConfirmationRequest, FZizevaAuthV1ResendConfirmationResponse>> ResendConfirmation(const FZizevaAuthV1ResendConfirmationRequest& Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1ResendConfirmationRequest, FZizevaAuthV1ResendConfirmationResponse>> ResendConfirmation(const FZizevaAuthV1ResendConfirmationRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1ResendConfirmationResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailChangeRequest, FZizevaAuthV1ConfirmEmailChangeResponse>> ConfirmEmailChange(const FZizevaAuthV1ConfirmEmailChangeRequest& Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailChangeRequest, FZizevaAuthV1ConfirmEmailChangeResponse>> ConfirmEmailChange(const FZizevaAuthV1ConfirmEmailChangeRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1ConfirmEmailChangeResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaAuthV1RequestPasswordResetRequest, FZizevaAuthV1RequestPasswordResetResponse>> RequestPasswordReset(const FZizevaAuthV1RequestPasswordResetRequest& Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1RequestPasswordResetRequest, FZizevaAuthV1RequestPasswordResetResponse>> RequestPasswordReset(const FZizevaAuthV1RequestPasswordResetRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1RequestPasswordResetResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaAuthV1ResetPasswordRequest, FZizevaAuthV1ResetPasswordResponse>> ResetPassword(const FZizevaAuthV1ResetPasswordRequest& Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1ResetPasswordRequest, FZizevaAuthV1ResetPasswordResponse>> ResetPassword(const FZizevaAuthV1ResetPasswordRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1ResetPasswordResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaAuthV1LoginRequest, FZizevaAuthV1LoginResponse>> Login(const FZizevaAuthV1LoginRequest& Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1LoginRequest, FZizevaAuthV1LoginResponse>> Login(const FZizevaAuthV1LoginRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1LoginResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaAuthV1LogoutRequest, FZizevaAuthV1LogoutResponse>> Logout(const FZizevaAuthV1LogoutRequest& Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1LogoutRequest, FZizevaAuthV1LogoutResponse>> Logout(const FZizevaAuthV1LogoutRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1LogoutResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaAuthV1RefreshRequest, FZizevaAuthV1RefreshResponse>> Refresh(const FZizevaAuthV1RefreshRequest& Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1RefreshRequest, FZizevaAuthV1RefreshResponse>> Refresh(const FZizevaAuthV1RefreshRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1RefreshResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaAuthV1ExchangeTokenRequest, FZizevaAuthV1ExchangeTokenResponse>> ExchangeToken(const FZizevaAuthV1ExchangeTokenRequest& Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1ExchangeTokenRequest, FZizevaAuthV1ExchangeTokenResponse>> ExchangeToken(const FZizevaAuthV1ExchangeTokenRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1ExchangeTokenResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaAuthV1ExchangeApiKeyRequest, FZizevaAuthV1ExchangeApiKeyResponse>> ExchangeApiKey(const FZizevaAuthV1ExchangeApiKeyRequest& Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1ExchangeApiKeyRequest, FZizevaAuthV1ExchangeApiKeyResponse>> ExchangeApiKey(const FZizevaAuthV1ExchangeApiKeyRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1ExchangeApiKeyResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaAuthV1RealtimeTokenRequest, FZizevaAuthV1RealtimeTokenResponse>> RealtimeToken(const FZizevaAuthV1RealtimeTokenRequest& Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1RealtimeTokenRequest, FZizevaAuthV1RealtimeTokenResponse>> RealtimeToken(const FZizevaAuthV1RealtimeTokenRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1RealtimeTokenResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaAuthV1StopImpersonationRequest, FZizevaAuthV1StopImpersonationResponse>> StopImpersonation(const FZizevaAuthV1StopImpersonationRequest& Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1StopImpersonationRequest, FZizevaAuthV1StopImpersonationResponse>> StopImpersonation(const FZizevaAuthV1StopImpersonationRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1StopImpersonationResponse>&)> OnComplete);
+
+private:
+	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */
+	void AdoptDefaultRetryPolicy(FConnectRetryPolicy& CallPolicy, uint8& CallRetrySource) const;
+
+	TSharedRef<FConnectTransport> Transport;
+	TSharedRef<TMap<FString, FString>> DefaultHeaders;
+	TOptional<FConnectRetryPolicy> DefaultRetryPolicy;
+	TSharedRef<TArray<TSharedRef<IConnectInterceptor>>> Interceptors;
 };

@@ -5,6 +5,8 @@
 #include "UObject/ObjectMacros.h"
 #include "ZizevaProtoDesc.h"
 #include "google/protobuf/ZizevaGoogleProtobufTimestamp.h"
+#include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectServiceClient.h"
 #include "ZizevaBillingV1Billing.generated.h"
 
 class FProtoReader;
@@ -863,4 +865,116 @@ struct ZIZEVAPROTO_API FZizevaBillingV1SyncCheckoutSessionResponse
 	static const FProtoMessageDesc& StaticProtoDesc();
 	/** "zizeva.billing.v1.SyncCheckoutSessionResponse" */
 	static FString ProtoFullName();
+};
+
+/**
+ * The user's paid subscription at the service.
+ *
+ * The client of "zizeva.billing.v1.BillingService" over a shared transport. Copies of a client share
+ * its transport, default headers and interceptors, and so does every call it makes; the default
+ * retry policy is copied into each call it makes. Per RPC the first method makes the call and
+ * returns it unstarted; the second also hands every result to OnComplete and starts it.
+ */
+class ZIZEVAPROTO_API FZizevaBillingV1BillingServiceClient : public IConnectServiceClient
+{
+public:
+	/** A client on Transport with no default headers, no interceptors and no default retry policy. */
+	explicit FZizevaBillingV1BillingServiceClient(TSharedRef<FConnectTransport> InTransport);
+	FZizevaBillingV1BillingServiceClient(const FZizevaBillingV1BillingServiceClient& Other);
+	FZizevaBillingV1BillingServiceClient(FZizevaBillingV1BillingServiceClient&& Other);
+	FZizevaBillingV1BillingServiceClient& operator=(const FZizevaBillingV1BillingServiceClient& Other);
+	FZizevaBillingV1BillingServiceClient& operator=(FZizevaBillingV1BillingServiceClient&& Other);
+	virtual ~FZizevaBillingV1BillingServiceClient() override;
+
+	/** "zizeva.billing.v1.BillingService" */
+	static FName StaticServiceName();
+	virtual FName GetServiceName() const override;
+
+	/** Sets one default header; an existing one whose name matches ignoring case is replaced, name included. */
+	FZizevaBillingV1BillingServiceClient& AddDefaultHeader(const FString& Name, const FString& Value);
+	/** Sets each pair as AddDefaultHeader does; other default headers stay. */
+	FZizevaBillingV1BillingServiceClient& AddDefaultHeaders(const TMap<FString, FString>& Headers);
+	/** The default headers become exactly Headers, for every client and call that shares them. */
+	virtual void SetDefaultHeaders(TMap<FString, FString> Headers) override;
+	/** Removes the default header of that name, compared ignoring case. */
+	void ClearHeader(const FString& Name);
+	void ClearHeaders();
+	const TMap<FString, FString>& GetDefaultHeaders() const;
+
+	/** Appended to the shared list; reaches the calls that begin afterwards. */
+	virtual void AddInterceptor(TSharedRef<IConnectInterceptor> Interceptor) override;
+	void ClearInterceptors();
+	const TArray<TSharedRef<IConnectInterceptor>>& GetInterceptors() const;
+
+	/** Copied into every call made afterwards; unset clears it. */
+	virtual void SetDefaultRetryPolicy(TOptional<FConnectRetryPolicy> Policy) override;
+
+	/**
+	 * Starts a checkout for a plan; answers the hosted checkout URL.
+	 */
+	TSharedRef<FConnectCall<FZizevaBillingV1CreateCheckoutRequest, FZizevaBillingV1CreateCheckoutResponse>> CreateCheckout(const FZizevaBillingV1CreateCheckoutRequest& Request);
+	TSharedRef<FConnectCall<FZizevaBillingV1CreateCheckoutRequest, FZizevaBillingV1CreateCheckoutResponse>> CreateCheckout(const FZizevaBillingV1CreateCheckoutRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1CreateCheckoutResponse>&)> OnComplete);
+
+	/**
+	 * Changes the plan in place, or answers a checkout URL when there is no active subscription.
+	 */
+	TSharedRef<FConnectCall<FZizevaBillingV1ChangePlanRequest, FZizevaBillingV1ChangePlanResponse>> ChangePlan(const FZizevaBillingV1ChangePlanRequest& Request);
+	TSharedRef<FConnectCall<FZizevaBillingV1ChangePlanRequest, FZizevaBillingV1ChangePlanResponse>> ChangePlan(const FZizevaBillingV1ChangePlanRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1ChangePlanResponse>&)> OnComplete);
+
+	/**
+	 * Previews a plan change: its direction, charges and dates.
+	 */
+	TSharedRef<FConnectCall<FZizevaBillingV1PreviewPlanChangeRequest, FZizevaBillingV1PreviewPlanChangeResponse>> PreviewPlanChange(const FZizevaBillingV1PreviewPlanChangeRequest& Request);
+	TSharedRef<FConnectCall<FZizevaBillingV1PreviewPlanChangeRequest, FZizevaBillingV1PreviewPlanChangeResponse>> PreviewPlanChange(const FZizevaBillingV1PreviewPlanChangeRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1PreviewPlanChangeResponse>&)> OnComplete);
+
+	/**
+	 * Cancels a scheduled plan change.
+	 */
+	TSharedRef<FConnectCall<FZizevaBillingV1CancelPendingChangeRequest, FZizevaBillingV1CancelPendingChangeResponse>> CancelPendingChange(const FZizevaBillingV1CancelPendingChangeRequest& Request);
+	TSharedRef<FConnectCall<FZizevaBillingV1CancelPendingChangeRequest, FZizevaBillingV1CancelPendingChangeResponse>> CancelPendingChange(const FZizevaBillingV1CancelPendingChangeRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1CancelPendingChangeResponse>&)> OnComplete);
+
+	/**
+	 * Resumes the subscription.
+	 */
+	TSharedRef<FConnectCall<FZizevaBillingV1ResumeSubscriptionRequest, FZizevaBillingV1ResumeSubscriptionResponse>> ResumeSubscription(const FZizevaBillingV1ResumeSubscriptionRequest& Request);
+	TSharedRef<FConnectCall<FZizevaBillingV1ResumeSubscriptionRequest, FZizevaBillingV1ResumeSubscriptionResponse>> ResumeSubscription(const FZizevaBillingV1ResumeSubscriptionRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1ResumeSubscriptionResponse>&)> OnComplete);
+
+	/**
+	 * Answers the URL of the billing portal.
+	 */
+	TSharedRef<FConnectCall<FZizevaBillingV1CreatePortalRequest, FZizevaBillingV1CreatePortalResponse>> CreatePortal(const FZizevaBillingV1CreatePortalRequest& Request);
+	TSharedRef<FConnectCall<FZizevaBillingV1CreatePortalRequest, FZizevaBillingV1CreatePortalResponse>> CreatePortal(const FZizevaBillingV1CreatePortalRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1CreatePortalResponse>&)> OnComplete);
+
+	/**
+	 * The caller's subscription.
+	 */
+	TSharedRef<FConnectCall<FZizevaBillingV1GetSubscriptionRequest, FZizevaBillingV1GetSubscriptionResponse>> GetSubscription(const FZizevaBillingV1GetSubscriptionRequest& Request);
+	TSharedRef<FConnectCall<FZizevaBillingV1GetSubscriptionRequest, FZizevaBillingV1GetSubscriptionResponse>> GetSubscription(const FZizevaBillingV1GetSubscriptionRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1GetSubscriptionResponse>&)> OnComplete);
+
+	/**
+	 * The caller's purchases.
+	 */
+	TSharedRef<FConnectCall<FZizevaBillingV1GetPurchaseHistoryRequest, FZizevaBillingV1GetPurchaseHistoryResponse>> GetPurchaseHistory(const FZizevaBillingV1GetPurchaseHistoryRequest& Request);
+	TSharedRef<FConnectCall<FZizevaBillingV1GetPurchaseHistoryRequest, FZizevaBillingV1GetPurchaseHistoryResponse>> GetPurchaseHistory(const FZizevaBillingV1GetPurchaseHistoryRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1GetPurchaseHistoryResponse>&)> OnComplete);
+
+	/**
+	 * Starts a checkout for a pack; answers the checkout URL.
+	 */
+	TSharedRef<FConnectCall<FZizevaBillingV1CreatePackCheckoutRequest, FZizevaBillingV1CreatePackCheckoutResponse>> CreatePackCheckout(const FZizevaBillingV1CreatePackCheckoutRequest& Request);
+	TSharedRef<FConnectCall<FZizevaBillingV1CreatePackCheckoutRequest, FZizevaBillingV1CreatePackCheckoutResponse>> CreatePackCheckout(const FZizevaBillingV1CreatePackCheckoutRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1CreatePackCheckoutResponse>&)> OnComplete);
+
+	/**
+	 * Applies a finished checkout session and answers the resulting state.
+	 */
+	TSharedRef<FConnectCall<FZizevaBillingV1SyncCheckoutSessionRequest, FZizevaBillingV1SyncCheckoutSessionResponse>> SyncCheckoutSession(const FZizevaBillingV1SyncCheckoutSessionRequest& Request);
+	TSharedRef<FConnectCall<FZizevaBillingV1SyncCheckoutSessionRequest, FZizevaBillingV1SyncCheckoutSessionResponse>> SyncCheckoutSession(const FZizevaBillingV1SyncCheckoutSessionRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1SyncCheckoutSessionResponse>&)> OnComplete);
+
+private:
+	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */
+	void AdoptDefaultRetryPolicy(FConnectRetryPolicy& CallPolicy, uint8& CallRetrySource) const;
+
+	TSharedRef<FConnectTransport> Transport;
+	TSharedRef<TMap<FString, FString>> DefaultHeaders;
+	TOptional<FConnectRetryPolicy> DefaultRetryPolicy;
+	TSharedRef<TArray<TSharedRef<IConnectInterceptor>>> Interceptors;
 };

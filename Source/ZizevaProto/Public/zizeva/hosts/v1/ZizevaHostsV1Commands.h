@@ -5,6 +5,8 @@
 #include "UObject/ObjectMacros.h"
 #include "ZizevaProtoDesc.h"
 #include "google/protobuf/ZizevaGoogleProtobufStruct.h"
+#include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectServiceClient.h"
 #include "ZizevaHostsV1Commands.generated.h"
 
 class FProtoReader;
@@ -647,4 +649,102 @@ struct ZIZEVAPROTO_API FZizevaHostsV1ListHostSessionsResponse
 	static const FProtoMessageDesc& StaticProtoDesc();
 	/** "zizeva.hosts.v1.ListHostSessionsResponse" */
 	static FString ProtoFullName();
+};
+
+/**
+ * Commands between clients of the service and the hosts signed in to it.
+ *
+ * The client of "zizeva.hosts.v1.HostCommandService" over a shared transport. Copies of a client share
+ * its transport, default headers and interceptors, and so does every call it makes; the default
+ * retry policy is copied into each call it makes. Per RPC the first method makes the call and
+ * returns it unstarted; the second also hands every result to OnComplete and starts it.
+ */
+class ZIZEVAPROTO_API FZizevaHostsV1HostCommandServiceClient : public IConnectServiceClient
+{
+public:
+	/** A client on Transport with no default headers, no interceptors and no default retry policy. */
+	explicit FZizevaHostsV1HostCommandServiceClient(TSharedRef<FConnectTransport> InTransport);
+	FZizevaHostsV1HostCommandServiceClient(const FZizevaHostsV1HostCommandServiceClient& Other);
+	FZizevaHostsV1HostCommandServiceClient(FZizevaHostsV1HostCommandServiceClient&& Other);
+	FZizevaHostsV1HostCommandServiceClient& operator=(const FZizevaHostsV1HostCommandServiceClient& Other);
+	FZizevaHostsV1HostCommandServiceClient& operator=(FZizevaHostsV1HostCommandServiceClient&& Other);
+	virtual ~FZizevaHostsV1HostCommandServiceClient() override;
+
+	/** "zizeva.hosts.v1.HostCommandService" */
+	static FName StaticServiceName();
+	virtual FName GetServiceName() const override;
+
+	/** Sets one default header; an existing one whose name matches ignoring case is replaced, name included. */
+	FZizevaHostsV1HostCommandServiceClient& AddDefaultHeader(const FString& Name, const FString& Value);
+	/** Sets each pair as AddDefaultHeader does; other default headers stay. */
+	FZizevaHostsV1HostCommandServiceClient& AddDefaultHeaders(const TMap<FString, FString>& Headers);
+	/** The default headers become exactly Headers, for every client and call that shares them. */
+	virtual void SetDefaultHeaders(TMap<FString, FString> Headers) override;
+	/** Removes the default header of that name, compared ignoring case. */
+	void ClearHeader(const FString& Name);
+	void ClearHeaders();
+	const TMap<FString, FString>& GetDefaultHeaders() const;
+
+	/** Appended to the shared list; reaches the calls that begin afterwards. */
+	virtual void AddInterceptor(TSharedRef<IConnectInterceptor> Interceptor) override;
+	void ClearInterceptors();
+	const TArray<TSharedRef<IConnectInterceptor>>& GetInterceptors() const;
+
+	/** Copied into every call made afterwards; unset clears it. */
+	virtual void SetDefaultRetryPolicy(TOptional<FConnectRetryPolicy> Policy) override;
+
+	/**
+	 * Delivers a named command to a host session; answers with the command as issued.
+	 */
+	TSharedRef<FConnectCall<FZizevaHostsV1SendCommandRequest, FZizevaHostsV1SendCommandResponse>> SendCommand(const FZizevaHostsV1SendCommandRequest& Request);
+	TSharedRef<FConnectCall<FZizevaHostsV1SendCommandRequest, FZizevaHostsV1SendCommandResponse>> SendCommand(const FZizevaHostsV1SendCommandRequest& Request, TFunction<void(const TProtoResult<FZizevaHostsV1SendCommandResponse>&)> OnComplete);
+
+	/**
+	 * Reports the result of a command the host ran.
+	 */
+	TSharedRef<FConnectCall<FZizevaHostsV1ReportCommandResultRequest, FZizevaHostsV1ReportCommandResultResponse>> ReportCommandResult(const FZizevaHostsV1ReportCommandResultRequest& Request);
+	TSharedRef<FConnectCall<FZizevaHostsV1ReportCommandResultRequest, FZizevaHostsV1ReportCommandResultResponse>> ReportCommandResult(const FZizevaHostsV1ReportCommandResultRequest& Request, TFunction<void(const TProtoResult<FZizevaHostsV1ReportCommandResultResponse>&)> OnComplete);
+
+	/**
+	 * Fetches a command's result, or that it is still pending or has expired.
+	 *
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaHostsV1GetCommandResultRequest, FZizevaHostsV1GetCommandResultResponse>> GetCommandResult(const FZizevaHostsV1GetCommandResultRequest& Request);
+	TSharedRef<FConnectCall<FZizevaHostsV1GetCommandResultRequest, FZizevaHostsV1GetCommandResultResponse>> GetCommandResult(const FZizevaHostsV1GetCommandResultRequest& Request, TFunction<void(const TProtoResult<FZizevaHostsV1GetCommandResultResponse>&)> OnComplete);
+
+	/**
+	 * Moves the user's browser view to a scene, document or panel.
+	 */
+	TSharedRef<FConnectCall<FZizevaHostsV1NavigateBrowserRequest, FZizevaHostsV1NavigateBrowserResponse>> NavigateBrowser(const FZizevaHostsV1NavigateBrowserRequest& Request);
+	TSharedRef<FConnectCall<FZizevaHostsV1NavigateBrowserRequest, FZizevaHostsV1NavigateBrowserResponse>> NavigateBrowser(const FZizevaHostsV1NavigateBrowserRequest& Request, TFunction<void(const TProtoResult<FZizevaHostsV1NavigateBrowserResponse>&)> OnComplete);
+
+	/**
+	 * Announces or refreshes the caller's host session; answers the plugin-update notice.
+	 */
+	TSharedRef<FConnectCall<FZizevaHostsV1UpdateHostSessionRequest, FZizevaHostsV1UpdateHostSessionResponse>> UpdateHostSession(const FZizevaHostsV1UpdateHostSessionRequest& Request);
+	TSharedRef<FConnectCall<FZizevaHostsV1UpdateHostSessionRequest, FZizevaHostsV1UpdateHostSessionResponse>> UpdateHostSession(const FZizevaHostsV1UpdateHostSessionRequest& Request, TFunction<void(const TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>&)> OnComplete);
+
+	/**
+	 * Ends the caller's host session.
+	 */
+	TSharedRef<FConnectCall<FZizevaHostsV1ClearHostSessionRequest, FZizevaHostsV1ClearHostSessionResponse>> ClearHostSession(const FZizevaHostsV1ClearHostSessionRequest& Request);
+	TSharedRef<FConnectCall<FZizevaHostsV1ClearHostSessionRequest, FZizevaHostsV1ClearHostSessionResponse>> ClearHostSession(const FZizevaHostsV1ClearHostSessionRequest& Request, TFunction<void(const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>&)> OnComplete);
+
+	/**
+	 * Lists the caller's host sessions of a host.
+	 *
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaHostsV1ListHostSessionsRequest, FZizevaHostsV1ListHostSessionsResponse>> ListHostSessions(const FZizevaHostsV1ListHostSessionsRequest& Request);
+	TSharedRef<FConnectCall<FZizevaHostsV1ListHostSessionsRequest, FZizevaHostsV1ListHostSessionsResponse>> ListHostSessions(const FZizevaHostsV1ListHostSessionsRequest& Request, TFunction<void(const TProtoResult<FZizevaHostsV1ListHostSessionsResponse>&)> OnComplete);
+
+private:
+	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */
+	void AdoptDefaultRetryPolicy(FConnectRetryPolicy& CallPolicy, uint8& CallRetrySource) const;
+
+	TSharedRef<FConnectTransport> Transport;
+	TSharedRef<TMap<FString, FString>> DefaultHeaders;
+	TOptional<FConnectRetryPolicy> DefaultRetryPolicy;
+	TSharedRef<TArray<TSharedRef<IConnectInterceptor>>> Interceptors;
 };

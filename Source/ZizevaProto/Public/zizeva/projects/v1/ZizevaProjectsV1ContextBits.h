@@ -5,6 +5,8 @@
 #include "UObject/ObjectMacros.h"
 #include "ZizevaProtoDesc.h"
 #include "google/protobuf/ZizevaGoogleProtobufTimestamp.h"
+#include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectServiceClient.h"
 #include "ZizevaProjectsV1ContextBits.generated.h"
 
 class FProtoReader;
@@ -1478,4 +1480,117 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1FindUnrealObjectsResponse
 	static const FProtoMessageDesc& StaticProtoDesc();
 	/** "zizeva.projects.v1.FindUnrealObjectsResponse" */
 	static FString ProtoFullName();
+};
+
+/**
+ * The client of "zizeva.projects.v1.ContextBitsService" over a shared transport. Copies of a client share
+ * its transport, default headers and interceptors, and so does every call it makes; the default
+ * retry policy is copied into each call it makes. Per RPC the first method makes the call and
+ * returns it unstarted; the second also hands every result to OnComplete and starts it.
+ */
+class ZIZEVAPROTO_API FZizevaProjectsV1ContextBitsServiceClient : public IConnectServiceClient
+{
+public:
+	/** A client on Transport with no default headers, no interceptors and no default retry policy. */
+	explicit FZizevaProjectsV1ContextBitsServiceClient(TSharedRef<FConnectTransport> InTransport);
+	FZizevaProjectsV1ContextBitsServiceClient(const FZizevaProjectsV1ContextBitsServiceClient& Other);
+	FZizevaProjectsV1ContextBitsServiceClient(FZizevaProjectsV1ContextBitsServiceClient&& Other);
+	FZizevaProjectsV1ContextBitsServiceClient& operator=(const FZizevaProjectsV1ContextBitsServiceClient& Other);
+	FZizevaProjectsV1ContextBitsServiceClient& operator=(FZizevaProjectsV1ContextBitsServiceClient&& Other);
+	virtual ~FZizevaProjectsV1ContextBitsServiceClient() override;
+
+	/** "zizeva.projects.v1.ContextBitsService" */
+	static FName StaticServiceName();
+	virtual FName GetServiceName() const override;
+
+	/** Sets one default header; an existing one whose name matches ignoring case is replaced, name included. */
+	FZizevaProjectsV1ContextBitsServiceClient& AddDefaultHeader(const FString& Name, const FString& Value);
+	/** Sets each pair as AddDefaultHeader does; other default headers stay. */
+	FZizevaProjectsV1ContextBitsServiceClient& AddDefaultHeaders(const TMap<FString, FString>& Headers);
+	/** The default headers become exactly Headers, for every client and call that shares them. */
+	virtual void SetDefaultHeaders(TMap<FString, FString> Headers) override;
+	/** Removes the default header of that name, compared ignoring case. */
+	void ClearHeader(const FString& Name);
+	void ClearHeaders();
+	const TMap<FString, FString>& GetDefaultHeaders() const;
+
+	/** Appended to the shared list; reaches the calls that begin afterwards. */
+	virtual void AddInterceptor(TSharedRef<IConnectInterceptor> Interceptor) override;
+	void ClearInterceptors();
+	const TArray<TSharedRef<IConnectInterceptor>>& GetInterceptors() const;
+
+	/** Copied into every call made afterwards; unset clears it. */
+	virtual void SetDefaultRetryPolicy(TOptional<FConnectRetryPolicy> Policy) override;
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitsRequest, FZizevaProjectsV1ListContextBitsResponse>> ListContextBits(const FZizevaProjectsV1ListContextBitsRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitsRequest, FZizevaProjectsV1ListContextBitsResponse>> ListContextBits(const FZizevaProjectsV1ListContextBitsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListContextBitsResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetContextBitRequest, FZizevaProjectsV1GetContextBitResponse>> GetContextBit(const FZizevaProjectsV1GetContextBitRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetContextBitRequest, FZizevaProjectsV1GetContextBitResponse>> GetContextBit(const FZizevaProjectsV1GetContextBitRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetContextBitResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1CreateContextBitRequest, FZizevaProjectsV1CreateContextBitResponse>> CreateContextBit(const FZizevaProjectsV1CreateContextBitRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1CreateContextBitRequest, FZizevaProjectsV1CreateContextBitResponse>> CreateContextBit(const FZizevaProjectsV1CreateContextBitRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CreateContextBitResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateContextBitRequest, FZizevaProjectsV1UpdateContextBitResponse>> UpdateContextBit(const FZizevaProjectsV1UpdateContextBitRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateContextBitRequest, FZizevaProjectsV1UpdateContextBitResponse>> UpdateContextBit(const FZizevaProjectsV1UpdateContextBitRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdateContextBitResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteContextBitRequest, FZizevaProjectsV1DeleteContextBitResponse>> DeleteContextBit(const FZizevaProjectsV1DeleteContextBitRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteContextBitRequest, FZizevaProjectsV1DeleteContextBitResponse>> DeleteContextBit(const FZizevaProjectsV1DeleteContextBitRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DeleteContextBitResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1ReorderContextBitsRequest, FZizevaProjectsV1ReorderContextBitsResponse>> ReorderContextBits(const FZizevaProjectsV1ReorderContextBitsRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ReorderContextBitsRequest, FZizevaProjectsV1ReorderContextBitsResponse>> ReorderContextBits(const FZizevaProjectsV1ReorderContextBitsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ReorderContextBitsResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureInstructionsBitRequest, FZizevaProjectsV1EnsureInstructionsBitResponse>> EnsureInstructionsBit(const FZizevaProjectsV1EnsureInstructionsBitRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureInstructionsBitRequest, FZizevaProjectsV1EnsureInstructionsBitResponse>> EnsureInstructionsBit(const FZizevaProjectsV1EnsureInstructionsBitRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1EnsureInstructionsBitResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitRevisionsRequest, FZizevaProjectsV1ListContextBitRevisionsResponse>> ListContextBitRevisions(const FZizevaProjectsV1ListContextBitRevisionsRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitRevisionsRequest, FZizevaProjectsV1ListContextBitRevisionsResponse>> ListContextBitRevisions(const FZizevaProjectsV1ListContextBitRevisionsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListContextBitRevisionsResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1RestoreContextBitRevisionRequest, FZizevaProjectsV1RestoreContextBitRevisionResponse>> RestoreContextBitRevision(const FZizevaProjectsV1RestoreContextBitRevisionRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RestoreContextBitRevisionRequest, FZizevaProjectsV1RestoreContextBitRevisionResponse>> RestoreContextBitRevision(const FZizevaProjectsV1RestoreContextBitRevisionRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RestoreContextBitRevisionResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitSuggestionsRequest, FZizevaProjectsV1ListContextBitSuggestionsResponse>> ListContextBitSuggestions(const FZizevaProjectsV1ListContextBitSuggestionsRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitSuggestionsRequest, FZizevaProjectsV1ListContextBitSuggestionsResponse>> ListContextBitSuggestions(const FZizevaProjectsV1ListContextBitSuggestionsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListContextBitSuggestionsResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1AcceptContextBitSuggestionRequest, FZizevaProjectsV1AcceptContextBitSuggestionResponse>> AcceptContextBitSuggestion(const FZizevaProjectsV1AcceptContextBitSuggestionRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1AcceptContextBitSuggestionRequest, FZizevaProjectsV1AcceptContextBitSuggestionResponse>> AcceptContextBitSuggestion(const FZizevaProjectsV1AcceptContextBitSuggestionRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1AcceptContextBitSuggestionResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1RejectContextBitSuggestionRequest, FZizevaProjectsV1RejectContextBitSuggestionResponse>> RejectContextBitSuggestion(const FZizevaProjectsV1RejectContextBitSuggestionRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RejectContextBitSuggestionRequest, FZizevaProjectsV1RejectContextBitSuggestionResponse>> RejectContextBitSuggestion(const FZizevaProjectsV1RejectContextBitSuggestionRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RejectContextBitSuggestionResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetUnrealLinksRequest, FZizevaProjectsV1GetUnrealLinksResponse>> GetUnrealLinks(const FZizevaProjectsV1GetUnrealLinksRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetUnrealLinksRequest, FZizevaProjectsV1GetUnrealLinksResponse>> GetUnrealLinks(const FZizevaProjectsV1GetUnrealLinksRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetUnrealLinksResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaProjectsV1FindUnrealObjectsRequest, FZizevaProjectsV1FindUnrealObjectsResponse>> FindUnrealObjects(const FZizevaProjectsV1FindUnrealObjectsRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1FindUnrealObjectsRequest, FZizevaProjectsV1FindUnrealObjectsResponse>> FindUnrealObjects(const FZizevaProjectsV1FindUnrealObjectsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1FindUnrealObjectsResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1SetUnrealLinksRequest, FZizevaProjectsV1SetUnrealLinksResponse>> SetUnrealLinks(const FZizevaProjectsV1SetUnrealLinksRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1SetUnrealLinksRequest, FZizevaProjectsV1SetUnrealLinksResponse>> SetUnrealLinks(const FZizevaProjectsV1SetUnrealLinksRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1SetUnrealLinksResponse>&)> OnComplete);
+
+private:
+	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */
+	void AdoptDefaultRetryPolicy(FConnectRetryPolicy& CallPolicy, uint8& CallRetrySource) const;
+
+	TSharedRef<FConnectTransport> Transport;
+	TSharedRef<TMap<FString, FString>> DefaultHeaders;
+	TOptional<FConnectRetryPolicy> DefaultRetryPolicy;
+	TSharedRef<TArray<TSharedRef<IConnectInterceptor>>> Interceptors;
 };

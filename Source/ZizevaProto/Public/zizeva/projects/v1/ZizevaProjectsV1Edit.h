@@ -6,6 +6,8 @@
 #include "ZizevaProtoDesc.h"
 #include "ZizevaProtoMapKeys.h"
 #include "zizeva/projects/v1/ZizevaProjectsV1Scenes.h"
+#include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectServiceClient.h"
 #include "ZizevaProjectsV1Edit.generated.h"
 
 class FProtoReader;
@@ -1139,4 +1141,69 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1RedoResponse
 	static const FProtoMessageDesc& StaticProtoDesc();
 	/** "zizeva.projects.v1.RedoResponse" */
 	static FString ProtoFullName();
+};
+
+/**
+ * The client of "zizeva.projects.v1.EditSessionService" over a shared transport. Copies of a client share
+ * its transport, default headers and interceptors, and so does every call it makes; the default
+ * retry policy is copied into each call it makes. Per RPC the first method makes the call and
+ * returns it unstarted; the second also hands every result to OnComplete and starts it.
+ */
+class ZIZEVAPROTO_API FZizevaProjectsV1EditSessionServiceClient : public IConnectServiceClient
+{
+public:
+	/** A client on Transport with no default headers, no interceptors and no default retry policy. */
+	explicit FZizevaProjectsV1EditSessionServiceClient(TSharedRef<FConnectTransport> InTransport);
+	FZizevaProjectsV1EditSessionServiceClient(const FZizevaProjectsV1EditSessionServiceClient& Other);
+	FZizevaProjectsV1EditSessionServiceClient(FZizevaProjectsV1EditSessionServiceClient&& Other);
+	FZizevaProjectsV1EditSessionServiceClient& operator=(const FZizevaProjectsV1EditSessionServiceClient& Other);
+	FZizevaProjectsV1EditSessionServiceClient& operator=(FZizevaProjectsV1EditSessionServiceClient&& Other);
+	virtual ~FZizevaProjectsV1EditSessionServiceClient() override;
+
+	/** "zizeva.projects.v1.EditSessionService" */
+	static FName StaticServiceName();
+	virtual FName GetServiceName() const override;
+
+	/** Sets one default header; an existing one whose name matches ignoring case is replaced, name included. */
+	FZizevaProjectsV1EditSessionServiceClient& AddDefaultHeader(const FString& Name, const FString& Value);
+	/** Sets each pair as AddDefaultHeader does; other default headers stay. */
+	FZizevaProjectsV1EditSessionServiceClient& AddDefaultHeaders(const TMap<FString, FString>& Headers);
+	/** The default headers become exactly Headers, for every client and call that shares them. */
+	virtual void SetDefaultHeaders(TMap<FString, FString> Headers) override;
+	/** Removes the default header of that name, compared ignoring case. */
+	void ClearHeader(const FString& Name);
+	void ClearHeaders();
+	const TMap<FString, FString>& GetDefaultHeaders() const;
+
+	/** Appended to the shared list; reaches the calls that begin afterwards. */
+	virtual void AddInterceptor(TSharedRef<IConnectInterceptor> Interceptor) override;
+	void ClearInterceptors();
+	const TArray<TSharedRef<IConnectInterceptor>>& GetInterceptors() const;
+
+	/** Copied into every call made afterwards; unset clears it. */
+	virtual void SetDefaultRetryPolicy(TOptional<FConnectRetryPolicy> Policy) override;
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetEditSessionRequest, FZizevaProjectsV1GetEditSessionResponse>> GetEditSession(const FZizevaProjectsV1GetEditSessionRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetEditSessionRequest, FZizevaProjectsV1GetEditSessionResponse>> GetEditSession(const FZizevaProjectsV1GetEditSessionRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetEditSessionResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1ApplyEditRequest, FZizevaProjectsV1ApplyEditResponse>> ApplyEdit(const FZizevaProjectsV1ApplyEditRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ApplyEditRequest, FZizevaProjectsV1ApplyEditResponse>> ApplyEdit(const FZizevaProjectsV1ApplyEditRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ApplyEditResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1UndoRequest, FZizevaProjectsV1UndoResponse>> Undo(const FZizevaProjectsV1UndoRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1UndoRequest, FZizevaProjectsV1UndoResponse>> Undo(const FZizevaProjectsV1UndoRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UndoResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1RedoRequest, FZizevaProjectsV1RedoResponse>> Redo(const FZizevaProjectsV1RedoRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RedoRequest, FZizevaProjectsV1RedoResponse>> Redo(const FZizevaProjectsV1RedoRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RedoResponse>&)> OnComplete);
+
+private:
+	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */
+	void AdoptDefaultRetryPolicy(FConnectRetryPolicy& CallPolicy, uint8& CallRetrySource) const;
+
+	TSharedRef<FConnectTransport> Transport;
+	TSharedRef<TMap<FString, FString>> DefaultHeaders;
+	TOptional<FConnectRetryPolicy> DefaultRetryPolicy;
+	TSharedRef<TArray<TSharedRef<IConnectInterceptor>>> Interceptors;
 };

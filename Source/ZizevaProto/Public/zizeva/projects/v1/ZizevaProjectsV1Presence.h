@@ -4,6 +4,8 @@
 #include "CoreMinimal.h"
 #include "UObject/ObjectMacros.h"
 #include "ZizevaProtoDesc.h"
+#include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectServiceClient.h"
 #include "ZizevaProjectsV1Presence.generated.h"
 
 class FProtoReader;
@@ -384,4 +386,66 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1GetPresenceResponse
 	static const FProtoMessageDesc& StaticProtoDesc();
 	/** "zizeva.projects.v1.GetPresenceResponse" */
 	static FString ProtoFullName();
+};
+
+/**
+ * The client of "zizeva.projects.v1.PresenceService" over a shared transport. Copies of a client share
+ * its transport, default headers and interceptors, and so does every call it makes; the default
+ * retry policy is copied into each call it makes. Per RPC the first method makes the call and
+ * returns it unstarted; the second also hands every result to OnComplete and starts it.
+ */
+class ZIZEVAPROTO_API FZizevaProjectsV1PresenceServiceClient : public IConnectServiceClient
+{
+public:
+	/** A client on Transport with no default headers, no interceptors and no default retry policy. */
+	explicit FZizevaProjectsV1PresenceServiceClient(TSharedRef<FConnectTransport> InTransport);
+	FZizevaProjectsV1PresenceServiceClient(const FZizevaProjectsV1PresenceServiceClient& Other);
+	FZizevaProjectsV1PresenceServiceClient(FZizevaProjectsV1PresenceServiceClient&& Other);
+	FZizevaProjectsV1PresenceServiceClient& operator=(const FZizevaProjectsV1PresenceServiceClient& Other);
+	FZizevaProjectsV1PresenceServiceClient& operator=(FZizevaProjectsV1PresenceServiceClient&& Other);
+	virtual ~FZizevaProjectsV1PresenceServiceClient() override;
+
+	/** "zizeva.projects.v1.PresenceService" */
+	static FName StaticServiceName();
+	virtual FName GetServiceName() const override;
+
+	/** Sets one default header; an existing one whose name matches ignoring case is replaced, name included. */
+	FZizevaProjectsV1PresenceServiceClient& AddDefaultHeader(const FString& Name, const FString& Value);
+	/** Sets each pair as AddDefaultHeader does; other default headers stay. */
+	FZizevaProjectsV1PresenceServiceClient& AddDefaultHeaders(const TMap<FString, FString>& Headers);
+	/** The default headers become exactly Headers, for every client and call that shares them. */
+	virtual void SetDefaultHeaders(TMap<FString, FString> Headers) override;
+	/** Removes the default header of that name, compared ignoring case. */
+	void ClearHeader(const FString& Name);
+	void ClearHeaders();
+	const TMap<FString, FString>& GetDefaultHeaders() const;
+
+	/** Appended to the shared list; reaches the calls that begin afterwards. */
+	virtual void AddInterceptor(TSharedRef<IConnectInterceptor> Interceptor) override;
+	void ClearInterceptors();
+	const TArray<TSharedRef<IConnectInterceptor>>& GetInterceptors() const;
+
+	/** Copied into every call made afterwards; unset clears it. */
+	virtual void SetDefaultRetryPolicy(TOptional<FConnectRetryPolicy> Policy) override;
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdatePresenceRequest, FZizevaProjectsV1UpdatePresenceResponse>> UpdatePresence(const FZizevaProjectsV1UpdatePresenceRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdatePresenceRequest, FZizevaProjectsV1UpdatePresenceResponse>> UpdatePresence(const FZizevaProjectsV1UpdatePresenceRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1ClearPresenceRequest, FZizevaProjectsV1ClearPresenceResponse>> ClearPresence(const FZizevaProjectsV1ClearPresenceRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ClearPresenceRequest, FZizevaProjectsV1ClearPresenceResponse>> ClearPresence(const FZizevaProjectsV1ClearPresenceRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetPresenceRequest, FZizevaProjectsV1GetPresenceResponse>> GetPresence(const FZizevaProjectsV1GetPresenceRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetPresenceRequest, FZizevaProjectsV1GetPresenceResponse>> GetPresence(const FZizevaProjectsV1GetPresenceRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetPresenceResponse>&)> OnComplete);
+
+private:
+	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */
+	void AdoptDefaultRetryPolicy(FConnectRetryPolicy& CallPolicy, uint8& CallRetrySource) const;
+
+	TSharedRef<FConnectTransport> Transport;
+	TSharedRef<TMap<FString, FString>> DefaultHeaders;
+	TOptional<FConnectRetryPolicy> DefaultRetryPolicy;
+	TSharedRef<TArray<TSharedRef<IConnectInterceptor>>> Interceptors;
 };

@@ -7,6 +7,8 @@
 #include "google/protobuf/ZizevaGoogleProtobufTimestamp.h"
 #include "zizeva/common/v1/ZizevaCommonV1Pagination.h"
 #include "zizeva/projects/v1/ZizevaProjectsV1Scenes.h"
+#include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectServiceClient.h"
 #include "ZizevaProjectsV1Projects.generated.h"
 
 class FProtoReader;
@@ -2442,4 +2444,170 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1GetMyAccessResponse
 	static const FProtoMessageDesc& StaticProtoDesc();
 	/** "zizeva.projects.v1.GetMyAccessResponse" */
 	static FString ProtoFullName();
+};
+
+/**
+ * The client of "zizeva.projects.v1.ProjectsService" over a shared transport. Copies of a client share
+ * its transport, default headers and interceptors, and so does every call it makes; the default
+ * retry policy is copied into each call it makes. Per RPC the first method makes the call and
+ * returns it unstarted; the second also hands every result to OnComplete and starts it.
+ */
+class ZIZEVAPROTO_API FZizevaProjectsV1ProjectsServiceClient : public IConnectServiceClient
+{
+public:
+	/** A client on Transport with no default headers, no interceptors and no default retry policy. */
+	explicit FZizevaProjectsV1ProjectsServiceClient(TSharedRef<FConnectTransport> InTransport);
+	FZizevaProjectsV1ProjectsServiceClient(const FZizevaProjectsV1ProjectsServiceClient& Other);
+	FZizevaProjectsV1ProjectsServiceClient(FZizevaProjectsV1ProjectsServiceClient&& Other);
+	FZizevaProjectsV1ProjectsServiceClient& operator=(const FZizevaProjectsV1ProjectsServiceClient& Other);
+	FZizevaProjectsV1ProjectsServiceClient& operator=(FZizevaProjectsV1ProjectsServiceClient&& Other);
+	virtual ~FZizevaProjectsV1ProjectsServiceClient() override;
+
+	/** "zizeva.projects.v1.ProjectsService" */
+	static FName StaticServiceName();
+	virtual FName GetServiceName() const override;
+
+	/** Sets one default header; an existing one whose name matches ignoring case is replaced, name included. */
+	FZizevaProjectsV1ProjectsServiceClient& AddDefaultHeader(const FString& Name, const FString& Value);
+	/** Sets each pair as AddDefaultHeader does; other default headers stay. */
+	FZizevaProjectsV1ProjectsServiceClient& AddDefaultHeaders(const TMap<FString, FString>& Headers);
+	/** The default headers become exactly Headers, for every client and call that shares them. */
+	virtual void SetDefaultHeaders(TMap<FString, FString> Headers) override;
+	/** Removes the default header of that name, compared ignoring case. */
+	void ClearHeader(const FString& Name);
+	void ClearHeaders();
+	const TMap<FString, FString>& GetDefaultHeaders() const;
+
+	/** Appended to the shared list; reaches the calls that begin afterwards. */
+	virtual void AddInterceptor(TSharedRef<IConnectInterceptor> Interceptor) override;
+	void ClearInterceptors();
+	const TArray<TSharedRef<IConnectInterceptor>>& GetInterceptors() const;
+
+	/** Copied into every call made afterwards; unset clears it. */
+	virtual void SetDefaultRetryPolicy(TOptional<FConnectRetryPolicy> Policy) override;
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsRequest, FZizevaProjectsV1ListProjectsResponse>> ListProjects(const FZizevaProjectsV1ListProjectsRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsRequest, FZizevaProjectsV1ListProjectsResponse>> ListProjects(const FZizevaProjectsV1ListProjectsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListProjectsResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsGroupedRequest, FZizevaProjectsV1ListProjectsGroupedResponse>> ListProjectsGrouped(const FZizevaProjectsV1ListProjectsGroupedRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsGroupedRequest, FZizevaProjectsV1ListProjectsGroupedResponse>> ListProjectsGrouped(const FZizevaProjectsV1ListProjectsGroupedRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListProjectsGroupedResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetProjectRequest, FZizevaProjectsV1GetProjectResponse>> GetProject(const FZizevaProjectsV1GetProjectRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetProjectRequest, FZizevaProjectsV1GetProjectResponse>> GetProject(const FZizevaProjectsV1GetProjectRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetProjectResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1CreateProjectRequest, FZizevaProjectsV1CreateProjectResponse>> CreateProject(const FZizevaProjectsV1CreateProjectRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1CreateProjectRequest, FZizevaProjectsV1CreateProjectResponse>> CreateProject(const FZizevaProjectsV1CreateProjectRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CreateProjectResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateProjectRequest, FZizevaProjectsV1UpdateProjectResponse>> UpdateProject(const FZizevaProjectsV1UpdateProjectRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateProjectRequest, FZizevaProjectsV1UpdateProjectResponse>> UpdateProject(const FZizevaProjectsV1UpdateProjectRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdateProjectResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteProjectRequest, FZizevaProjectsV1DeleteProjectResponse>> DeleteProject(const FZizevaProjectsV1DeleteProjectRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteProjectRequest, FZizevaProjectsV1DeleteProjectResponse>> DeleteProject(const FZizevaProjectsV1DeleteProjectRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DeleteProjectResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1CloneProjectRequest, FZizevaProjectsV1CloneProjectResponse>> CloneProject(const FZizevaProjectsV1CloneProjectRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1CloneProjectRequest, FZizevaProjectsV1CloneProjectResponse>> CloneProject(const FZizevaProjectsV1CloneProjectRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CloneProjectResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1MoveToWorkspaceRequest, FZizevaProjectsV1MoveToWorkspaceResponse>> MoveToWorkspace(const FZizevaProjectsV1MoveToWorkspaceRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1MoveToWorkspaceRequest, FZizevaProjectsV1MoveToWorkspaceResponse>> MoveToWorkspace(const FZizevaProjectsV1MoveToWorkspaceRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1MoveToWorkspaceResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1MoveToOrganizationRequest, FZizevaProjectsV1MoveToOrganizationResponse>> MoveToOrganization(const FZizevaProjectsV1MoveToOrganizationRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1MoveToOrganizationRequest, FZizevaProjectsV1MoveToOrganizationResponse>> MoveToOrganization(const FZizevaProjectsV1MoveToOrganizationRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1MoveToOrganizationResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1SetProjectModelRequest, FZizevaProjectsV1SetProjectModelResponse>> SetProjectModel(const FZizevaProjectsV1SetProjectModelRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1SetProjectModelRequest, FZizevaProjectsV1SetProjectModelResponse>> SetProjectModel(const FZizevaProjectsV1SetProjectModelRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1SetProjectModelResponse>&)> OnComplete);
+
+private:
+	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */
+	void AdoptDefaultRetryPolicy(FConnectRetryPolicy& CallPolicy, uint8& CallRetrySource) const;
+
+	TSharedRef<FConnectTransport> Transport;
+	TSharedRef<TMap<FString, FString>> DefaultHeaders;
+	TOptional<FConnectRetryPolicy> DefaultRetryPolicy;
+	TSharedRef<TArray<TSharedRef<IConnectInterceptor>>> Interceptors;
+};
+
+/**
+ * The client of "zizeva.projects.v1.SharesService" over a shared transport. Copies of a client share
+ * its transport, default headers and interceptors, and so does every call it makes; the default
+ * retry policy is copied into each call it makes. Per RPC the first method makes the call and
+ * returns it unstarted; the second also hands every result to OnComplete and starts it.
+ */
+class ZIZEVAPROTO_API FZizevaProjectsV1SharesServiceClient : public IConnectServiceClient
+{
+public:
+	/** A client on Transport with no default headers, no interceptors and no default retry policy. */
+	explicit FZizevaProjectsV1SharesServiceClient(TSharedRef<FConnectTransport> InTransport);
+	FZizevaProjectsV1SharesServiceClient(const FZizevaProjectsV1SharesServiceClient& Other);
+	FZizevaProjectsV1SharesServiceClient(FZizevaProjectsV1SharesServiceClient&& Other);
+	FZizevaProjectsV1SharesServiceClient& operator=(const FZizevaProjectsV1SharesServiceClient& Other);
+	FZizevaProjectsV1SharesServiceClient& operator=(FZizevaProjectsV1SharesServiceClient&& Other);
+	virtual ~FZizevaProjectsV1SharesServiceClient() override;
+
+	/** "zizeva.projects.v1.SharesService" */
+	static FName StaticServiceName();
+	virtual FName GetServiceName() const override;
+
+	/** Sets one default header; an existing one whose name matches ignoring case is replaced, name included. */
+	FZizevaProjectsV1SharesServiceClient& AddDefaultHeader(const FString& Name, const FString& Value);
+	/** Sets each pair as AddDefaultHeader does; other default headers stay. */
+	FZizevaProjectsV1SharesServiceClient& AddDefaultHeaders(const TMap<FString, FString>& Headers);
+	/** The default headers become exactly Headers, for every client and call that shares them. */
+	virtual void SetDefaultHeaders(TMap<FString, FString> Headers) override;
+	/** Removes the default header of that name, compared ignoring case. */
+	void ClearHeader(const FString& Name);
+	void ClearHeaders();
+	const TMap<FString, FString>& GetDefaultHeaders() const;
+
+	/** Appended to the shared list; reaches the calls that begin afterwards. */
+	virtual void AddInterceptor(TSharedRef<IConnectInterceptor> Interceptor) override;
+	void ClearInterceptors();
+	const TArray<TSharedRef<IConnectInterceptor>>& GetInterceptors() const;
+
+	/** Copied into every call made afterwards; unset clears it. */
+	virtual void SetDefaultRetryPolicy(TOptional<FConnectRetryPolicy> Policy) override;
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListSharesRequest, FZizevaProjectsV1ListSharesResponse>> ListShares(const FZizevaProjectsV1ListSharesRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListSharesRequest, FZizevaProjectsV1ListSharesResponse>> ListShares(const FZizevaProjectsV1ListSharesRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListSharesResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1CreateShareRequest, FZizevaProjectsV1CreateShareResponse>> CreateShare(const FZizevaProjectsV1CreateShareRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1CreateShareRequest, FZizevaProjectsV1CreateShareResponse>> CreateShare(const FZizevaProjectsV1CreateShareRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CreateShareResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateShareRequest, FZizevaProjectsV1UpdateShareResponse>> UpdateShare(const FZizevaProjectsV1UpdateShareRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateShareRequest, FZizevaProjectsV1UpdateShareResponse>> UpdateShare(const FZizevaProjectsV1UpdateShareRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdateShareResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1RemoveShareRequest, FZizevaProjectsV1RemoveShareResponse>> RemoveShare(const FZizevaProjectsV1RemoveShareRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RemoveShareRequest, FZizevaProjectsV1RemoveShareResponse>> RemoveShare(const FZizevaProjectsV1RemoveShareRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RemoveShareResponse>&)> OnComplete);
+
+	/**
+	 * Deprecated: editing is concurrent, so no single editor holds control.
+	 */
+	TSharedRef<FConnectCall<FZizevaProjectsV1TakeBackControlRequest, FZizevaProjectsV1TakeBackControlResponse>> TakeBackControl(const FZizevaProjectsV1TakeBackControlRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1TakeBackControlRequest, FZizevaProjectsV1TakeBackControlResponse>> TakeBackControl(const FZizevaProjectsV1TakeBackControlRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1TakeBackControlResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetMyAccessRequest, FZizevaProjectsV1GetMyAccessResponse>> GetMyAccess(const FZizevaProjectsV1GetMyAccessRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetMyAccessRequest, FZizevaProjectsV1GetMyAccessResponse>> GetMyAccess(const FZizevaProjectsV1GetMyAccessRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetMyAccessResponse>&)> OnComplete);
+
+private:
+	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */
+	void AdoptDefaultRetryPolicy(FConnectRetryPolicy& CallPolicy, uint8& CallRetrySource) const;
+
+	TSharedRef<FConnectTransport> Transport;
+	TSharedRef<TMap<FString, FString>> DefaultHeaders;
+	TOptional<FConnectRetryPolicy> DefaultRetryPolicy;
+	TSharedRef<TArray<TSharedRef<IConnectInterceptor>>> Interceptors;
 };

@@ -7,6 +7,8 @@
 #include "ZizevaProtoMapKeys.h"
 #include "google/protobuf/ZizevaGoogleProtobufStruct.h"
 #include "google/protobuf/ZizevaGoogleProtobufTimestamp.h"
+#include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectServiceClient.h"
 #include "ZizevaProjectsV1Scenes.generated.h"
 
 class FProtoReader;
@@ -1745,4 +1747,93 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1EnsureSceneClayResponse
 	static const FProtoMessageDesc& StaticProtoDesc();
 	/** "zizeva.projects.v1.EnsureSceneClayResponse" */
 	static FString ProtoFullName();
+};
+
+/**
+ * The client of "zizeva.projects.v1.ScenesService" over a shared transport. Copies of a client share
+ * its transport, default headers and interceptors, and so does every call it makes; the default
+ * retry policy is copied into each call it makes. Per RPC the first method makes the call and
+ * returns it unstarted; the second also hands every result to OnComplete and starts it.
+ */
+class ZIZEVAPROTO_API FZizevaProjectsV1ScenesServiceClient : public IConnectServiceClient
+{
+public:
+	/** A client on Transport with no default headers, no interceptors and no default retry policy. */
+	explicit FZizevaProjectsV1ScenesServiceClient(TSharedRef<FConnectTransport> InTransport);
+	FZizevaProjectsV1ScenesServiceClient(const FZizevaProjectsV1ScenesServiceClient& Other);
+	FZizevaProjectsV1ScenesServiceClient(FZizevaProjectsV1ScenesServiceClient&& Other);
+	FZizevaProjectsV1ScenesServiceClient& operator=(const FZizevaProjectsV1ScenesServiceClient& Other);
+	FZizevaProjectsV1ScenesServiceClient& operator=(FZizevaProjectsV1ScenesServiceClient&& Other);
+	virtual ~FZizevaProjectsV1ScenesServiceClient() override;
+
+	/** "zizeva.projects.v1.ScenesService" */
+	static FName StaticServiceName();
+	virtual FName GetServiceName() const override;
+
+	/** Sets one default header; an existing one whose name matches ignoring case is replaced, name included. */
+	FZizevaProjectsV1ScenesServiceClient& AddDefaultHeader(const FString& Name, const FString& Value);
+	/** Sets each pair as AddDefaultHeader does; other default headers stay. */
+	FZizevaProjectsV1ScenesServiceClient& AddDefaultHeaders(const TMap<FString, FString>& Headers);
+	/** The default headers become exactly Headers, for every client and call that shares them. */
+	virtual void SetDefaultHeaders(TMap<FString, FString> Headers) override;
+	/** Removes the default header of that name, compared ignoring case. */
+	void ClearHeader(const FString& Name);
+	void ClearHeaders();
+	const TMap<FString, FString>& GetDefaultHeaders() const;
+
+	/** Appended to the shared list; reaches the calls that begin afterwards. */
+	virtual void AddInterceptor(TSharedRef<IConnectInterceptor> Interceptor) override;
+	void ClearInterceptors();
+	const TArray<TSharedRef<IConnectInterceptor>>& GetInterceptors() const;
+
+	/** Copied into every call made afterwards; unset clears it. */
+	virtual void SetDefaultRetryPolicy(TOptional<FConnectRetryPolicy> Policy) override;
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1CreateSceneRequest, FZizevaProjectsV1CreateSceneResponse>> CreateScene(const FZizevaProjectsV1CreateSceneRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1CreateSceneRequest, FZizevaProjectsV1CreateSceneResponse>> CreateScene(const FZizevaProjectsV1CreateSceneRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CreateSceneResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateSceneRequest, FZizevaProjectsV1UpdateSceneResponse>> UpdateScene(const FZizevaProjectsV1UpdateSceneRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateSceneRequest, FZizevaProjectsV1UpdateSceneResponse>> UpdateScene(const FZizevaProjectsV1UpdateSceneRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdateSceneResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteSceneRequest, FZizevaProjectsV1DeleteSceneResponse>> DeleteScene(const FZizevaProjectsV1DeleteSceneRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteSceneRequest, FZizevaProjectsV1DeleteSceneResponse>> DeleteScene(const FZizevaProjectsV1DeleteSceneRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DeleteSceneResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1BulkDeleteScenesRequest, FZizevaProjectsV1BulkDeleteScenesResponse>> BulkDeleteScenes(const FZizevaProjectsV1BulkDeleteScenesRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1BulkDeleteScenesRequest, FZizevaProjectsV1BulkDeleteScenesResponse>> BulkDeleteScenes(const FZizevaProjectsV1BulkDeleteScenesRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1BulkDeleteScenesResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1ReorderSceneRequest, FZizevaProjectsV1ReorderSceneResponse>> ReorderScene(const FZizevaProjectsV1ReorderSceneRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ReorderSceneRequest, FZizevaProjectsV1ReorderSceneResponse>> ReorderScene(const FZizevaProjectsV1ReorderSceneRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ReorderSceneResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1DuplicateSceneRequest, FZizevaProjectsV1DuplicateSceneResponse>> DuplicateScene(const FZizevaProjectsV1DuplicateSceneRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1DuplicateSceneRequest, FZizevaProjectsV1DuplicateSceneResponse>> DuplicateScene(const FZizevaProjectsV1DuplicateSceneRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DuplicateSceneResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1AddSceneKeyframeRequest, FZizevaProjectsV1AddSceneKeyframeResponse>> AddSceneKeyframe(const FZizevaProjectsV1AddSceneKeyframeRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1AddSceneKeyframeRequest, FZizevaProjectsV1AddSceneKeyframeResponse>> AddSceneKeyframe(const FZizevaProjectsV1AddSceneKeyframeRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1AddSceneKeyframeResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1MoveSceneKeyframeRequest, FZizevaProjectsV1MoveSceneKeyframeResponse>> MoveSceneKeyframe(const FZizevaProjectsV1MoveSceneKeyframeRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1MoveSceneKeyframeRequest, FZizevaProjectsV1MoveSceneKeyframeResponse>> MoveSceneKeyframe(const FZizevaProjectsV1MoveSceneKeyframeRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1MoveSceneKeyframeResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1RemoveSceneKeyframeRequest, FZizevaProjectsV1RemoveSceneKeyframeResponse>> RemoveSceneKeyframe(const FZizevaProjectsV1RemoveSceneKeyframeRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RemoveSceneKeyframeRequest, FZizevaProjectsV1RemoveSceneKeyframeResponse>> RemoveSceneKeyframe(const FZizevaProjectsV1RemoveSceneKeyframeRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RemoveSceneKeyframeResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1SetSceneKeyframeCoverRequest, FZizevaProjectsV1SetSceneKeyframeCoverResponse>> SetSceneKeyframeCover(const FZizevaProjectsV1SetSceneKeyframeCoverRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1SetSceneKeyframeCoverRequest, FZizevaProjectsV1SetSceneKeyframeCoverResponse>> SetSceneKeyframeCover(const FZizevaProjectsV1SetSceneKeyframeCoverRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1SetSceneKeyframeCoverResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1DetectSceneKeyframesRequest, FZizevaProjectsV1DetectSceneKeyframesResponse>> DetectSceneKeyframes(const FZizevaProjectsV1DetectSceneKeyframesRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1DetectSceneKeyframesRequest, FZizevaProjectsV1DetectSceneKeyframesResponse>> DetectSceneKeyframes(const FZizevaProjectsV1DetectSceneKeyframesRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DetectSceneKeyframesResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneKeyframeStripRequest, FZizevaProjectsV1EnsureSceneKeyframeStripResponse>> EnsureSceneKeyframeStrip(const FZizevaProjectsV1EnsureSceneKeyframeStripRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneKeyframeStripRequest, FZizevaProjectsV1EnsureSceneKeyframeStripResponse>> EnsureSceneKeyframeStrip(const FZizevaProjectsV1EnsureSceneKeyframeStripRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1EnsureSceneKeyframeStripResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneClayRequest, FZizevaProjectsV1EnsureSceneClayResponse>> EnsureSceneClay(const FZizevaProjectsV1EnsureSceneClayRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneClayRequest, FZizevaProjectsV1EnsureSceneClayResponse>> EnsureSceneClay(const FZizevaProjectsV1EnsureSceneClayRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1EnsureSceneClayResponse>&)> OnComplete);
+
+private:
+	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */
+	void AdoptDefaultRetryPolicy(FConnectRetryPolicy& CallPolicy, uint8& CallRetrySource) const;
+
+	TSharedRef<FConnectTransport> Transport;
+	TSharedRef<TMap<FString, FString>> DefaultHeaders;
+	TOptional<FConnectRetryPolicy> DefaultRetryPolicy;
+	TSharedRef<TArray<TSharedRef<IConnectInterceptor>>> Interceptors;
 };

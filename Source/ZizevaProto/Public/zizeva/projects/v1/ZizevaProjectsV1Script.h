@@ -5,6 +5,8 @@
 #include "UObject/ObjectMacros.h"
 #include "ZizevaProtoDesc.h"
 #include "google/protobuf/ZizevaGoogleProtobufTimestamp.h"
+#include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectServiceClient.h"
 #include "ZizevaProjectsV1Script.generated.h"
 
 class FProtoReader;
@@ -772,4 +774,84 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1RejectScriptSuggestionResponse
 	static const FProtoMessageDesc& StaticProtoDesc();
 	/** "zizeva.projects.v1.RejectScriptSuggestionResponse" */
 	static FString ProtoFullName();
+};
+
+/**
+ * The client of "zizeva.projects.v1.ScriptService" over a shared transport. Copies of a client share
+ * its transport, default headers and interceptors, and so does every call it makes; the default
+ * retry policy is copied into each call it makes. Per RPC the first method makes the call and
+ * returns it unstarted; the second also hands every result to OnComplete and starts it.
+ */
+class ZIZEVAPROTO_API FZizevaProjectsV1ScriptServiceClient : public IConnectServiceClient
+{
+public:
+	/** A client on Transport with no default headers, no interceptors and no default retry policy. */
+	explicit FZizevaProjectsV1ScriptServiceClient(TSharedRef<FConnectTransport> InTransport);
+	FZizevaProjectsV1ScriptServiceClient(const FZizevaProjectsV1ScriptServiceClient& Other);
+	FZizevaProjectsV1ScriptServiceClient(FZizevaProjectsV1ScriptServiceClient&& Other);
+	FZizevaProjectsV1ScriptServiceClient& operator=(const FZizevaProjectsV1ScriptServiceClient& Other);
+	FZizevaProjectsV1ScriptServiceClient& operator=(FZizevaProjectsV1ScriptServiceClient&& Other);
+	virtual ~FZizevaProjectsV1ScriptServiceClient() override;
+
+	/** "zizeva.projects.v1.ScriptService" */
+	static FName StaticServiceName();
+	virtual FName GetServiceName() const override;
+
+	/** Sets one default header; an existing one whose name matches ignoring case is replaced, name included. */
+	FZizevaProjectsV1ScriptServiceClient& AddDefaultHeader(const FString& Name, const FString& Value);
+	/** Sets each pair as AddDefaultHeader does; other default headers stay. */
+	FZizevaProjectsV1ScriptServiceClient& AddDefaultHeaders(const TMap<FString, FString>& Headers);
+	/** The default headers become exactly Headers, for every client and call that shares them. */
+	virtual void SetDefaultHeaders(TMap<FString, FString> Headers) override;
+	/** Removes the default header of that name, compared ignoring case. */
+	void ClearHeader(const FString& Name);
+	void ClearHeaders();
+	const TMap<FString, FString>& GetDefaultHeaders() const;
+
+	/** Appended to the shared list; reaches the calls that begin afterwards. */
+	virtual void AddInterceptor(TSharedRef<IConnectInterceptor> Interceptor) override;
+	void ClearInterceptors();
+	const TArray<TSharedRef<IConnectInterceptor>>& GetInterceptors() const;
+
+	/** Copied into every call made afterwards; unset clears it. */
+	virtual void SetDefaultRetryPolicy(TOptional<FConnectRetryPolicy> Policy) override;
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetScriptRequest, FZizevaProjectsV1GetScriptResponse>> GetScript(const FZizevaProjectsV1GetScriptRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetScriptRequest, FZizevaProjectsV1GetScriptResponse>> GetScript(const FZizevaProjectsV1GetScriptRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetScriptResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1SaveScriptRequest, FZizevaProjectsV1SaveScriptResponse>> SaveScript(const FZizevaProjectsV1SaveScriptRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1SaveScriptRequest, FZizevaProjectsV1SaveScriptResponse>> SaveScript(const FZizevaProjectsV1SaveScriptRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1SaveScriptResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptRevisionsRequest, FZizevaProjectsV1ListScriptRevisionsResponse>> ListScriptRevisions(const FZizevaProjectsV1ListScriptRevisionsRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptRevisionsRequest, FZizevaProjectsV1ListScriptRevisionsResponse>> ListScriptRevisions(const FZizevaProjectsV1ListScriptRevisionsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListScriptRevisionsResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1RestoreScriptRevisionRequest, FZizevaProjectsV1RestoreScriptRevisionResponse>> RestoreScriptRevision(const FZizevaProjectsV1RestoreScriptRevisionRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RestoreScriptRevisionRequest, FZizevaProjectsV1RestoreScriptRevisionResponse>> RestoreScriptRevision(const FZizevaProjectsV1RestoreScriptRevisionRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RestoreScriptRevisionResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptSuggestionsRequest, FZizevaProjectsV1ListScriptSuggestionsResponse>> ListScriptSuggestions(const FZizevaProjectsV1ListScriptSuggestionsRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptSuggestionsRequest, FZizevaProjectsV1ListScriptSuggestionsResponse>> ListScriptSuggestions(const FZizevaProjectsV1ListScriptSuggestionsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListScriptSuggestionsResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1AcceptScriptSuggestionRequest, FZizevaProjectsV1AcceptScriptSuggestionResponse>> AcceptScriptSuggestion(const FZizevaProjectsV1AcceptScriptSuggestionRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1AcceptScriptSuggestionRequest, FZizevaProjectsV1AcceptScriptSuggestionResponse>> AcceptScriptSuggestion(const FZizevaProjectsV1AcceptScriptSuggestionRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1AcceptScriptSuggestionResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1RejectScriptSuggestionRequest, FZizevaProjectsV1RejectScriptSuggestionResponse>> RejectScriptSuggestion(const FZizevaProjectsV1RejectScriptSuggestionRequest& Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RejectScriptSuggestionRequest, FZizevaProjectsV1RejectScriptSuggestionResponse>> RejectScriptSuggestion(const FZizevaProjectsV1RejectScriptSuggestionRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RejectScriptSuggestionResponse>&)> OnComplete);
+
+private:
+	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */
+	void AdoptDefaultRetryPolicy(FConnectRetryPolicy& CallPolicy, uint8& CallRetrySource) const;
+
+	TSharedRef<FConnectTransport> Transport;
+	TSharedRef<TMap<FString, FString>> DefaultHeaders;
+	TOptional<FConnectRetryPolicy> DefaultRetryPolicy;
+	TSharedRef<TArray<TSharedRef<IConnectInterceptor>>> Interceptors;
 };

@@ -9,6 +9,8 @@
 #include "google/protobuf/ZizevaGoogleProtobufTimestamp.h"
 #include "zizeva/common/v1/ZizevaCommonV1Errors.h"
 #include "zizeva/projects/v1/ZizevaProjectsV1Scenes.h"
+#include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectServiceClient.h"
 #include "ZizevaResourcesV1Resources.generated.h"
 
 class FProtoReader;
@@ -1432,4 +1434,109 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1ListProjectMediaResponse
 	static const FProtoMessageDesc& StaticProtoDesc();
 	/** "zizeva.resources.v1.ListProjectMediaResponse" */
 	static FString ProtoFullName();
+};
+
+/**
+ * Uploads, single resources, the project media gallery and the history of scene and project resources.
+ *
+ * The client of "zizeva.resources.v1.ResourcesService" over a shared transport. Copies of a client share
+ * its transport, default headers and interceptors, and so does every call it makes; the default
+ * retry policy is copied into each call it makes. Per RPC the first method makes the call and
+ * returns it unstarted; the second also hands every result to OnComplete and starts it.
+ */
+class ZIZEVAPROTO_API FZizevaResourcesV1ResourcesServiceClient : public IConnectServiceClient
+{
+public:
+	/** A client on Transport with no default headers, no interceptors and no default retry policy. */
+	explicit FZizevaResourcesV1ResourcesServiceClient(TSharedRef<FConnectTransport> InTransport);
+	FZizevaResourcesV1ResourcesServiceClient(const FZizevaResourcesV1ResourcesServiceClient& Other);
+	FZizevaResourcesV1ResourcesServiceClient(FZizevaResourcesV1ResourcesServiceClient&& Other);
+	FZizevaResourcesV1ResourcesServiceClient& operator=(const FZizevaResourcesV1ResourcesServiceClient& Other);
+	FZizevaResourcesV1ResourcesServiceClient& operator=(FZizevaResourcesV1ResourcesServiceClient&& Other);
+	virtual ~FZizevaResourcesV1ResourcesServiceClient() override;
+
+	/** "zizeva.resources.v1.ResourcesService" */
+	static FName StaticServiceName();
+	virtual FName GetServiceName() const override;
+
+	/** Sets one default header; an existing one whose name matches ignoring case is replaced, name included. */
+	FZizevaResourcesV1ResourcesServiceClient& AddDefaultHeader(const FString& Name, const FString& Value);
+	/** Sets each pair as AddDefaultHeader does; other default headers stay. */
+	FZizevaResourcesV1ResourcesServiceClient& AddDefaultHeaders(const TMap<FString, FString>& Headers);
+	/** The default headers become exactly Headers, for every client and call that shares them. */
+	virtual void SetDefaultHeaders(TMap<FString, FString> Headers) override;
+	/** Removes the default header of that name, compared ignoring case. */
+	void ClearHeader(const FString& Name);
+	void ClearHeaders();
+	const TMap<FString, FString>& GetDefaultHeaders() const;
+
+	/** Appended to the shared list; reaches the calls that begin afterwards. */
+	virtual void AddInterceptor(TSharedRef<IConnectInterceptor> Interceptor) override;
+	void ClearInterceptors();
+	const TArray<TSharedRef<IConnectInterceptor>>& GetInterceptors() const;
+
+	/** Copied into every call made afterwards; unset clears it. */
+	virtual void SetDefaultRetryPolicy(TOptional<FConnectRetryPolicy> Policy) override;
+
+	TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadRequest, FZizevaResourcesV1CreateUploadResponse>> CreateUpload(const FZizevaResourcesV1CreateUploadRequest& Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadRequest, FZizevaResourcesV1CreateUploadResponse>> CreateUpload(const FZizevaResourcesV1CreateUploadRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1CreateUploadResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadRequest, FZizevaResourcesV1FinalizeUploadResponse>> FinalizeUpload(const FZizevaResourcesV1FinalizeUploadRequest& Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadRequest, FZizevaResourcesV1FinalizeUploadResponse>> FinalizeUpload(const FZizevaResourcesV1FinalizeUploadRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1FinalizeUploadResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadsRequest, FZizevaResourcesV1CreateUploadsResponse>> CreateUploads(const FZizevaResourcesV1CreateUploadsRequest& Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadsRequest, FZizevaResourcesV1CreateUploadsResponse>> CreateUploads(const FZizevaResourcesV1CreateUploadsRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1CreateUploadsResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadsRequest, FZizevaResourcesV1FinalizeUploadsResponse>> FinalizeUploads(const FZizevaResourcesV1FinalizeUploadsRequest& Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadsRequest, FZizevaResourcesV1FinalizeUploadsResponse>> FinalizeUploads(const FZizevaResourcesV1FinalizeUploadsRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1FinalizeUploadsResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaResourcesV1GetResourceRequest, FZizevaResourcesV1GetResourceResponse>> GetResource(const FZizevaResourcesV1GetResourceRequest& Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1GetResourceRequest, FZizevaResourcesV1GetResourceResponse>> GetResource(const FZizevaResourcesV1GetResourceRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1GetResourceResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaResourcesV1DeleteResourceRequest, FZizevaResourcesV1DeleteResourceResponse>> DeleteResource(const FZizevaResourcesV1DeleteResourceRequest& Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1DeleteResourceRequest, FZizevaResourcesV1DeleteResourceResponse>> DeleteResource(const FZizevaResourcesV1DeleteResourceRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1DeleteResourceResponse>&)> OnComplete);
+
+	/**
+	 * Generated scene and chat media with the uploads wired into the project; audio, renders and document image banks are left out.
+	 *
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaResourcesV1ListProjectMediaRequest, FZizevaResourcesV1ListProjectMediaResponse>> ListProjectMedia(const FZizevaResourcesV1ListProjectMediaRequest& Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1ListProjectMediaRequest, FZizevaResourcesV1ListProjectMediaResponse>> ListProjectMedia(const FZizevaResourcesV1ListProjectMediaRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1ListProjectMediaResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaResourcesV1GetSceneResourceHistoryRequest, FZizevaResourcesV1GetSceneResourceHistoryResponse>> GetSceneResourceHistory(const FZizevaResourcesV1GetSceneResourceHistoryRequest& Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1GetSceneResourceHistoryRequest, FZizevaResourcesV1GetSceneResourceHistoryResponse>> GetSceneResourceHistory(const FZizevaResourcesV1GetSceneResourceHistoryRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1GetSceneResourceHistoryResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaResourcesV1RevertSceneResourceRequest, FZizevaResourcesV1RevertSceneResourceResponse>> RevertSceneResource(const FZizevaResourcesV1RevertSceneResourceRequest& Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1RevertSceneResourceRequest, FZizevaResourcesV1RevertSceneResourceResponse>> RevertSceneResource(const FZizevaResourcesV1RevertSceneResourceRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1RevertSceneResourceResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaResourcesV1PurgeSceneResourceHistoryRequest, FZizevaResourcesV1PurgeSceneResourceHistoryResponse>> PurgeSceneResourceHistory(const FZizevaResourcesV1PurgeSceneResourceHistoryRequest& Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1PurgeSceneResourceHistoryRequest, FZizevaResourcesV1PurgeSceneResourceHistoryResponse>> PurgeSceneResourceHistory(const FZizevaResourcesV1PurgeSceneResourceHistoryRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1PurgeSceneResourceHistoryResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaResourcesV1GetProjectResourceHistoryRequest, FZizevaResourcesV1GetProjectResourceHistoryResponse>> GetProjectResourceHistory(const FZizevaResourcesV1GetProjectResourceHistoryRequest& Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1GetProjectResourceHistoryRequest, FZizevaResourcesV1GetProjectResourceHistoryResponse>> GetProjectResourceHistory(const FZizevaResourcesV1GetProjectResourceHistoryRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1GetProjectResourceHistoryResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaResourcesV1RevertProjectResourceRequest, FZizevaResourcesV1RevertProjectResourceResponse>> RevertProjectResource(const FZizevaResourcesV1RevertProjectResourceRequest& Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1RevertProjectResourceRequest, FZizevaResourcesV1RevertProjectResourceResponse>> RevertProjectResource(const FZizevaResourcesV1RevertProjectResourceRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1RevertProjectResourceResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaResourcesV1PurgeProjectResourceHistoryRequest, FZizevaResourcesV1PurgeProjectResourceHistoryResponse>> PurgeProjectResourceHistory(const FZizevaResourcesV1PurgeProjectResourceHistoryRequest& Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1PurgeProjectResourceHistoryRequest, FZizevaResourcesV1PurgeProjectResourceHistoryResponse>> PurgeProjectResourceHistory(const FZizevaResourcesV1PurgeProjectResourceHistoryRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1PurgeProjectResourceHistoryResponse>&)> OnComplete);
+
+private:
+	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */
+	void AdoptDefaultRetryPolicy(FConnectRetryPolicy& CallPolicy, uint8& CallRetrySource) const;
+
+	TSharedRef<FConnectTransport> Transport;
+	TSharedRef<TMap<FString, FString>> DefaultHeaders;
+	TOptional<FConnectRetryPolicy> DefaultRetryPolicy;
+	TSharedRef<TArray<TSharedRef<IConnectInterceptor>>> Interceptors;
 };

@@ -9,6 +9,8 @@
 #include "google/protobuf/ZizevaGoogleProtobufTimestamp.h"
 #include "zizeva/projects/v1/ZizevaProjectsV1Projects.h"
 #include "zizeva/projects/v1/ZizevaProjectsV1Scenes.h"
+#include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectServiceClient.h"
 #include "ZizevaUnrealV1Sync.generated.h"
 
 class FProtoReader;
@@ -1119,4 +1121,90 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1ListSequenceLeasesResponse
 	static const FProtoMessageDesc& StaticProtoDesc();
 	/** "zizeva.unreal.v1.ListSequenceLeasesResponse" */
 	static FString ProtoFullName();
+};
+
+/**
+ * Links level sequences to projects, keeps their markers in step with the project's scenes and manages
+ * the edit lease of a shared sequence.
+ *
+ * The client of "zizeva.unreal.v1.SequencerSyncService" over a shared transport. Copies of a client share
+ * its transport, default headers and interceptors, and so does every call it makes; the default
+ * retry policy is copied into each call it makes. Per RPC the first method makes the call and
+ * returns it unstarted; the second also hands every result to OnComplete and starts it.
+ */
+class ZIZEVAPROTO_API FZizevaUnrealV1SequencerSyncServiceClient : public IConnectServiceClient
+{
+public:
+	/** A client on Transport with no default headers, no interceptors and no default retry policy. */
+	explicit FZizevaUnrealV1SequencerSyncServiceClient(TSharedRef<FConnectTransport> InTransport);
+	FZizevaUnrealV1SequencerSyncServiceClient(const FZizevaUnrealV1SequencerSyncServiceClient& Other);
+	FZizevaUnrealV1SequencerSyncServiceClient(FZizevaUnrealV1SequencerSyncServiceClient&& Other);
+	FZizevaUnrealV1SequencerSyncServiceClient& operator=(const FZizevaUnrealV1SequencerSyncServiceClient& Other);
+	FZizevaUnrealV1SequencerSyncServiceClient& operator=(FZizevaUnrealV1SequencerSyncServiceClient&& Other);
+	virtual ~FZizevaUnrealV1SequencerSyncServiceClient() override;
+
+	/** "zizeva.unreal.v1.SequencerSyncService" */
+	static FName StaticServiceName();
+	virtual FName GetServiceName() const override;
+
+	/** Sets one default header; an existing one whose name matches ignoring case is replaced, name included. */
+	FZizevaUnrealV1SequencerSyncServiceClient& AddDefaultHeader(const FString& Name, const FString& Value);
+	/** Sets each pair as AddDefaultHeader does; other default headers stay. */
+	FZizevaUnrealV1SequencerSyncServiceClient& AddDefaultHeaders(const TMap<FString, FString>& Headers);
+	/** The default headers become exactly Headers, for every client and call that shares them. */
+	virtual void SetDefaultHeaders(TMap<FString, FString> Headers) override;
+	/** Removes the default header of that name, compared ignoring case. */
+	void ClearHeader(const FString& Name);
+	void ClearHeaders();
+	const TMap<FString, FString>& GetDefaultHeaders() const;
+
+	/** Appended to the shared list; reaches the calls that begin afterwards. */
+	virtual void AddInterceptor(TSharedRef<IConnectInterceptor> Interceptor) override;
+	void ClearInterceptors();
+	const TArray<TSharedRef<IConnectInterceptor>>& GetInterceptors() const;
+
+	/** Copied into every call made afterwards; unset clears it. */
+	virtual void SetDefaultRetryPolicy(TOptional<FConnectRetryPolicy> Policy) override;
+
+	TSharedRef<FConnectCall<FZizevaUnrealV1LinkProjectRequest, FZizevaUnrealV1LinkProjectResponse>> LinkProject(const FZizevaUnrealV1LinkProjectRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUnrealV1LinkProjectRequest, FZizevaUnrealV1LinkProjectResponse>> LinkProject(const FZizevaUnrealV1LinkProjectRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1LinkProjectResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaUnrealV1UnlinkProjectRequest, FZizevaUnrealV1UnlinkProjectResponse>> UnlinkProject(const FZizevaUnrealV1UnlinkProjectRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUnrealV1UnlinkProjectRequest, FZizevaUnrealV1UnlinkProjectResponse>> UnlinkProject(const FZizevaUnrealV1UnlinkProjectRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaUnrealV1SyncMarkersRequest, FZizevaUnrealV1SyncMarkersResponse>> SyncMarkers(const FZizevaUnrealV1SyncMarkersRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUnrealV1SyncMarkersRequest, FZizevaUnrealV1SyncMarkersResponse>> SyncMarkers(const FZizevaUnrealV1SyncMarkersRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1SyncMarkersResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaUnrealV1UnbindMarkerRequest, FZizevaUnrealV1UnbindMarkerResponse>> UnbindMarker(const FZizevaUnrealV1UnbindMarkerRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUnrealV1UnbindMarkerRequest, FZizevaUnrealV1UnbindMarkerResponse>> UnbindMarker(const FZizevaUnrealV1UnbindMarkerRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1UnbindMarkerResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaUnrealV1GetLinkStateRequest, FZizevaUnrealV1GetLinkStateResponse>> GetLinkState(const FZizevaUnrealV1GetLinkStateRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUnrealV1GetLinkStateRequest, FZizevaUnrealV1GetLinkStateResponse>> GetLinkState(const FZizevaUnrealV1GetLinkStateRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaUnrealV1ClaimSequenceRequest, FZizevaUnrealV1ClaimSequenceResponse>> ClaimSequence(const FZizevaUnrealV1ClaimSequenceRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUnrealV1ClaimSequenceRequest, FZizevaUnrealV1ClaimSequenceResponse>> ClaimSequence(const FZizevaUnrealV1ClaimSequenceRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1ClaimSequenceResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaUnrealV1RequestSequenceRequest, FZizevaUnrealV1RequestSequenceResponse>> RequestSequence(const FZizevaUnrealV1RequestSequenceRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUnrealV1RequestSequenceRequest, FZizevaUnrealV1RequestSequenceResponse>> RequestSequence(const FZizevaUnrealV1RequestSequenceRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1RequestSequenceResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaUnrealV1AnswerSequenceRequest, FZizevaUnrealV1AnswerSequenceResponse>> AnswerSequence(const FZizevaUnrealV1AnswerSequenceRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUnrealV1AnswerSequenceRequest, FZizevaUnrealV1AnswerSequenceResponse>> AnswerSequence(const FZizevaUnrealV1AnswerSequenceRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1AnswerSequenceResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaUnrealV1ReleaseSequenceRequest, FZizevaUnrealV1ReleaseSequenceResponse>> ReleaseSequence(const FZizevaUnrealV1ReleaseSequenceRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUnrealV1ReleaseSequenceRequest, FZizevaUnrealV1ReleaseSequenceResponse>> ReleaseSequence(const FZizevaUnrealV1ReleaseSequenceRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaUnrealV1ListSequenceLeasesRequest, FZizevaUnrealV1ListSequenceLeasesResponse>> ListSequenceLeases(const FZizevaUnrealV1ListSequenceLeasesRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUnrealV1ListSequenceLeasesRequest, FZizevaUnrealV1ListSequenceLeasesResponse>> ListSequenceLeases(const FZizevaUnrealV1ListSequenceLeasesRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1ListSequenceLeasesResponse>&)> OnComplete);
+
+private:
+	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */
+	void AdoptDefaultRetryPolicy(FConnectRetryPolicy& CallPolicy, uint8& CallRetrySource) const;
+
+	TSharedRef<FConnectTransport> Transport;
+	TSharedRef<TMap<FString, FString>> DefaultHeaders;
+	TOptional<FConnectRetryPolicy> DefaultRetryPolicy;
+	TSharedRef<TArray<TSharedRef<IConnectInterceptor>>> Interceptors;
 };

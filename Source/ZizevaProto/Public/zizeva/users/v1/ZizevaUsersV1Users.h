@@ -7,6 +7,8 @@
 #include "ZizevaProtoMapKeys.h"
 #include "google/protobuf/ZizevaGoogleProtobufStruct.h"
 #include "google/protobuf/ZizevaGoogleProtobufTimestamp.h"
+#include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectServiceClient.h"
 #include "ZizevaUsersV1Users.generated.h"
 
 class FProtoReader;
@@ -2960,4 +2962,157 @@ struct ZIZEVAPROTO_API FZizevaUsersV1GetUnreadNotificationCountResponse
 	static const FProtoMessageDesc& StaticProtoDesc();
 	/** "zizeva.users.v1.GetUnreadNotificationCountResponse" */
 	static FString ProtoFullName();
+};
+
+/**
+ * The signed-in user's account, profile, usage, tours and notifications.
+ *
+ * The client of "zizeva.users.v1.UsersService" over a shared transport. Copies of a client share
+ * its transport, default headers and interceptors, and so does every call it makes; the default
+ * retry policy is copied into each call it makes. Per RPC the first method makes the call and
+ * returns it unstarted; the second also hands every result to OnComplete and starts it.
+ */
+class ZIZEVAPROTO_API FZizevaUsersV1UsersServiceClient : public IConnectServiceClient
+{
+public:
+	/** A client on Transport with no default headers, no interceptors and no default retry policy. */
+	explicit FZizevaUsersV1UsersServiceClient(TSharedRef<FConnectTransport> InTransport);
+	FZizevaUsersV1UsersServiceClient(const FZizevaUsersV1UsersServiceClient& Other);
+	FZizevaUsersV1UsersServiceClient(FZizevaUsersV1UsersServiceClient&& Other);
+	FZizevaUsersV1UsersServiceClient& operator=(const FZizevaUsersV1UsersServiceClient& Other);
+	FZizevaUsersV1UsersServiceClient& operator=(FZizevaUsersV1UsersServiceClient&& Other);
+	virtual ~FZizevaUsersV1UsersServiceClient() override;
+
+	/** "zizeva.users.v1.UsersService" */
+	static FName StaticServiceName();
+	virtual FName GetServiceName() const override;
+
+	/** Sets one default header; an existing one whose name matches ignoring case is replaced, name included. */
+	FZizevaUsersV1UsersServiceClient& AddDefaultHeader(const FString& Name, const FString& Value);
+	/** Sets each pair as AddDefaultHeader does; other default headers stay. */
+	FZizevaUsersV1UsersServiceClient& AddDefaultHeaders(const TMap<FString, FString>& Headers);
+	/** The default headers become exactly Headers, for every client and call that shares them. */
+	virtual void SetDefaultHeaders(TMap<FString, FString> Headers) override;
+	/** Removes the default header of that name, compared ignoring case. */
+	void ClearHeader(const FString& Name);
+	void ClearHeaders();
+	const TMap<FString, FString>& GetDefaultHeaders() const;
+
+	/** Appended to the shared list; reaches the calls that begin afterwards. */
+	virtual void AddInterceptor(TSharedRef<IConnectInterceptor> Interceptor) override;
+	void ClearInterceptors();
+	const TArray<TSharedRef<IConnectInterceptor>>& GetInterceptors() const;
+
+	/** Copied into every call made afterwards; unset clears it. */
+	virtual void SetDefaultRetryPolicy(TOptional<FConnectRetryPolicy> Policy) override;
+
+	/**
+	 * The profile of the signed-in account.
+	 *
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaUsersV1GetMeRequest, FZizevaUsersV1GetMeResponse>> GetMe(const FZizevaUsersV1GetMeRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetMeRequest, FZizevaUsersV1GetMeResponse>> GetMe(const FZizevaUsersV1GetMeRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetMeResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaUsersV1UpdateMeRequest, FZizevaUsersV1UpdateMeResponse>> UpdateMe(const FZizevaUsersV1UpdateMeRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1UpdateMeRequest, FZizevaUsersV1UpdateMeResponse>> UpdateMe(const FZizevaUsersV1UpdateMeRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1UpdateMeResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaUsersV1ChangePasswordRequest, FZizevaUsersV1ChangePasswordResponse>> ChangePassword(const FZizevaUsersV1ChangePasswordRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1ChangePasswordRequest, FZizevaUsersV1ChangePasswordResponse>> ChangePassword(const FZizevaUsersV1ChangePasswordRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1ChangePasswordResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaUsersV1RequestEmailChangeRequest, FZizevaUsersV1RequestEmailChangeResponse>> RequestEmailChange(const FZizevaUsersV1RequestEmailChangeRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1RequestEmailChangeRequest, FZizevaUsersV1RequestEmailChangeResponse>> RequestEmailChange(const FZizevaUsersV1RequestEmailChangeRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1RequestEmailChangeResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaUsersV1CancelEmailChangeRequest, FZizevaUsersV1CancelEmailChangeResponse>> CancelEmailChange(const FZizevaUsersV1CancelEmailChangeRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1CancelEmailChangeRequest, FZizevaUsersV1CancelEmailChangeResponse>> CancelEmailChange(const FZizevaUsersV1CancelEmailChangeRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1CancelEmailChangeResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaUsersV1RequestAccountDeletionRequest, FZizevaUsersV1RequestAccountDeletionResponse>> RequestAccountDeletion(const FZizevaUsersV1RequestAccountDeletionRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1RequestAccountDeletionRequest, FZizevaUsersV1RequestAccountDeletionResponse>> RequestAccountDeletion(const FZizevaUsersV1RequestAccountDeletionRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1RequestAccountDeletionResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaUsersV1AcceptTermsRequest, FZizevaUsersV1AcceptTermsResponse>> AcceptTerms(const FZizevaUsersV1AcceptTermsRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1AcceptTermsRequest, FZizevaUsersV1AcceptTermsResponse>> AcceptTerms(const FZizevaUsersV1AcceptTermsRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1AcceptTermsResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaUsersV1SetMarketingConsentRequest, FZizevaUsersV1SetMarketingConsentResponse>> SetMarketingConsent(const FZizevaUsersV1SetMarketingConsentRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1SetMarketingConsentRequest, FZizevaUsersV1SetMarketingConsentResponse>> SetMarketingConsent(const FZizevaUsersV1SetMarketingConsentRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1SetMarketingConsentResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaUsersV1GetUsageRequest, FZizevaUsersV1GetUsageResponse>> GetUsage(const FZizevaUsersV1GetUsageRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetUsageRequest, FZizevaUsersV1GetUsageResponse>> GetUsage(const FZizevaUsersV1GetUsageRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetUsageResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaUsersV1GetCreditHistoryRequest, FZizevaUsersV1GetCreditHistoryResponse>> GetCreditHistory(const FZizevaUsersV1GetCreditHistoryRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetCreditHistoryRequest, FZizevaUsersV1GetCreditHistoryResponse>> GetCreditHistory(const FZizevaUsersV1GetCreditHistoryRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetCreditHistoryResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaUsersV1GetCreditTransactionRequest, FZizevaUsersV1GetCreditTransactionResponse>> GetCreditTransaction(const FZizevaUsersV1GetCreditTransactionRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetCreditTransactionRequest, FZizevaUsersV1GetCreditTransactionResponse>> GetCreditTransaction(const FZizevaUsersV1GetCreditTransactionRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetCreditTransactionResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaUsersV1GetUsageSeriesRequest, FZizevaUsersV1GetUsageSeriesResponse>> GetUsageSeries(const FZizevaUsersV1GetUsageSeriesRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetUsageSeriesRequest, FZizevaUsersV1GetUsageSeriesResponse>> GetUsageSeries(const FZizevaUsersV1GetUsageSeriesRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetUsageSeriesResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaUsersV1GetFeatureFlagsRequest, FZizevaUsersV1GetFeatureFlagsResponse>> GetFeatureFlags(const FZizevaUsersV1GetFeatureFlagsRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetFeatureFlagsRequest, FZizevaUsersV1GetFeatureFlagsResponse>> GetFeatureFlags(const FZizevaUsersV1GetFeatureFlagsRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetFeatureFlagsResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaUsersV1CheckEmailRequest, FZizevaUsersV1CheckEmailResponse>> CheckEmail(const FZizevaUsersV1CheckEmailRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1CheckEmailRequest, FZizevaUsersV1CheckEmailResponse>> CheckEmail(const FZizevaUsersV1CheckEmailRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1CheckEmailResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaUsersV1CheckUsernameRequest, FZizevaUsersV1CheckUsernameResponse>> CheckUsername(const FZizevaUsersV1CheckUsernameRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1CheckUsernameRequest, FZizevaUsersV1CheckUsernameResponse>> CheckUsername(const FZizevaUsersV1CheckUsernameRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1CheckUsernameResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaUsersV1GetTutorialProgressRequest, FZizevaUsersV1GetTutorialProgressResponse>> GetTutorialProgress(const FZizevaUsersV1GetTutorialProgressRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetTutorialProgressRequest, FZizevaUsersV1GetTutorialProgressResponse>> GetTutorialProgress(const FZizevaUsersV1GetTutorialProgressRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetTutorialProgressResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaUsersV1UpdateTourProgressRequest, FZizevaUsersV1UpdateTourProgressResponse>> UpdateTourProgress(const FZizevaUsersV1UpdateTourProgressRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1UpdateTourProgressRequest, FZizevaUsersV1UpdateTourProgressResponse>> UpdateTourProgress(const FZizevaUsersV1UpdateTourProgressRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1UpdateTourProgressResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaUsersV1CompleteTourRequest, FZizevaUsersV1CompleteTourResponse>> CompleteTour(const FZizevaUsersV1CompleteTourRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1CompleteTourRequest, FZizevaUsersV1CompleteTourResponse>> CompleteTour(const FZizevaUsersV1CompleteTourRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1CompleteTourResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaUsersV1ResetTourRequest, FZizevaUsersV1ResetTourResponse>> ResetTour(const FZizevaUsersV1ResetTourRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1ResetTourRequest, FZizevaUsersV1ResetTourResponse>> ResetTour(const FZizevaUsersV1ResetTourRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1ResetTourResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaUsersV1ListNotificationsRequest, FZizevaUsersV1ListNotificationsResponse>> ListNotifications(const FZizevaUsersV1ListNotificationsRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1ListNotificationsRequest, FZizevaUsersV1ListNotificationsResponse>> ListNotifications(const FZizevaUsersV1ListNotificationsRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1ListNotificationsResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaUsersV1MarkNotificationsReadRequest, FZizevaUsersV1MarkNotificationsReadResponse>> MarkNotificationsRead(const FZizevaUsersV1MarkNotificationsReadRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1MarkNotificationsReadRequest, FZizevaUsersV1MarkNotificationsReadResponse>> MarkNotificationsRead(const FZizevaUsersV1MarkNotificationsReadRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1MarkNotificationsReadResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaUsersV1GetUnreadNotificationCountRequest, FZizevaUsersV1GetUnreadNotificationCountResponse>> GetUnreadNotificationCount(const FZizevaUsersV1GetUnreadNotificationCountRequest& Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetUnreadNotificationCountRequest, FZizevaUsersV1GetUnreadNotificationCountResponse>> GetUnreadNotificationCount(const FZizevaUsersV1GetUnreadNotificationCountRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetUnreadNotificationCountResponse>&)> OnComplete);
+
+private:
+	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */
+	void AdoptDefaultRetryPolicy(FConnectRetryPolicy& CallPolicy, uint8& CallRetrySource) const;
+
+	TSharedRef<FConnectTransport> Transport;
+	TSharedRef<TMap<FString, FString>> DefaultHeaders;
+	TOptional<FConnectRetryPolicy> DefaultRetryPolicy;
+	TSharedRef<TArray<TSharedRef<IConnectInterceptor>>> Interceptors;
 };
