@@ -1,0 +1,464 @@
+// The uploader end to end against the dev service's ResourcesService and its HTTP PUT sink on 127.0.0.1,
+// which checks the headers that the create answer asked for and the bytes' size and hash: batches of 16 and
+// 17, the item-by-item fallback, failed PUTs, finalisation failures, cancel and release.
+#include "CoreMinimal.h"
+#include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
+#include "HttpModule.h"
+#include "Interfaces/IHttpRequest.h"
+#include "Interfaces/IHttpResponse.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
+#include "ZizevaErrors.h"
+#include "ZizevaNodePeer.h"
+#include "ZizevaProtoRegistration.h"
+#include "ZizevaTestPump.h"
+#include "ZizevaUploader.h"
+#include "ZizevaUploaderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace ZizevaUploaderTest;
+
+namespace
+{
+	struct FDevAnswer
+	{
+		int32 Status = -1;
+		FString Body;
+	};
+
+	class ZizevaUploaderEndToEnd : public ::testing::Test
+	{
+	protected:
+		static void SetUpTestSuite()
+		{
+			ZizevaProto_RegisterUpbDescriptors();
+			ZizevaProto_RegisterProtoStructs();
+			DevService = new ZizevaTest::FNodePeer();
+			if (!DevService->Start("dev-service.mjs", { ZIZEVA_DESCRIPTOR_SET }))
+			{
+				StartError = DevService->GetError();
+				return;
+			}
+			BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), DevService->GetPort());
+		}
+
+		static void TearDownTestSuite()
+		{
+			delete DevService;
+			DevService = nullptr;
+		}
+
+		void SetUp() override
+		{
+			ASSERT_TRUE(StartError.empty()) << StartError;
+			ASSERT_EQ(Dev(TEXT("POST"), TEXT("/__dev/reset")).Status, 200);
+			const FDevAnswer Pair = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}"));
+			ASSERT_EQ(Pair.Status, 200) << TCHAR_TO_UTF8(*Pair.Body);
+			Rig = MakeUnique<FUploaderRig>(BaseUrl, ParseObject(Pair.Body)->GetStringField(TEXT("accessToken")));
+		}
+
+		void TearDown() override
+		{
+			Rig.Reset();
+			// Lets released calls finish their last tick.
+			ZizevaTest::PumpFor(0.05);
+		}
+
+		static TSharedPtr<FJsonObject> ParseObject(const FString& Text)
+		{
+			TSharedPtr<FJsonObject> Object;
+			FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(Text), Object);
+			return Object.IsValid() ? Object : MakeShared<FJsonObject>();
+		}
+
+		static FDevAnswer Dev(const FString& Verb, const FString& Path, const FString& Body = FString())
+		{
+			FDevAnswer Answer;
+			bool bDone = false;
+			TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
+			Request->SetURL(BaseUrl + Path);
+			Request->SetVerb(Verb);
+			if (!Body.IsEmpty())
+			{
+				Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
+				Request->SetContentAsString(Body);
+			}
+			Request->OnProcessRequestComplete().BindLambda([&Answer, &bDone](FHttpRequestPtr, FHttpResponsePtr Response, bool)
+			{
+				if (Response.IsValid())
+				{
+					Answer.Status = Response->GetResponseCode();
+					Answer.Body = Response->GetContentAsString();
+				}
+				bDone = true;
+			});
+			Request->ProcessRequest();
+			ZizevaTest::PumpUntil([&bDone] { return bDone; }, 10.0);
+			return Answer;
+		}
+
+		/** Fails the next Times calls of a ResourcesService method with a Connect code (and reason). */
+		static void ScriptRpc(const TCHAR* Method, const TCHAR* Code, const TCHAR* Reason = TEXT(""), int32 Times = 1, int32 DelayMs = 0)
+		{
+			FString Fail = Code[0] != 0 ? FString::Printf(TEXT(", \"fail\": {\"code\": \"%s\", \"message\": \"scripted\", \"reason\": \"%s\"}"), Code, Reason) : FString();
+			const FString Body = FString::Printf(TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/%s\", \"times\": %d, \"delayMs\": %d%s}"), Method, Times, DelayMs, *Fail);
+			ASSERT_EQ(Dev(TEXT("POST"), TEXT("/__dev/script"), Body).Status, 200);
+		}
+
+		/** The next Times PUTs of the sink wait DelayMs, then answer Status. */
+		static void ScriptSink(int32 Status, int32 Times = 1, int32 DelayMs = 0)
+		{
+			const FString Body = FString::Printf(TEXT("{\"status\": %d, \"times\": %d, \"delayMs\": %d}"), Status, Times, DelayMs);
+			ASSERT_EQ(Dev(TEXT("POST"), TEXT("/upload-sink/script"), Body).Status, 200);
+		}
+
+		static TSharedPtr<FJsonObject> State()
+		{
+			return ParseObject(Dev(TEXT("GET"), TEXT("/__dev/state")).Body);
+		}
+
+		static TSharedPtr<FJsonObject> Resources()
+		{
+			return State()->GetObjectField(TEXT("resources"));
+		}
+
+		/** How many calls of a ResourcesService method the service received. */
+		static int32 CallCount(const TCHAR* Method)
+		{
+			TArray<TSharedPtr<FJsonValue>> Calls;
+			FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(Dev(TEXT("GET"), TEXT("/__dev/calls")).Body), Calls);
+			const FString Wanted = FString(TEXT("zizeva.resources.v1.ResourcesService/")) + Method;
+			int32 Count = 0;
+			for (const TSharedPtr<FJsonValue>& Call : Calls)
+			{
+				Count += Call->AsObject()->GetStringField(TEXT("method")).Equals(Wanted, ESearchCase::CaseSensitive) ? 1 : 0;
+			}
+			return Count;
+		}
+
+		static TArray<FZizevaUploadItem> MakeItems(int32 Count, int32 Size = 64)
+		{
+			TArray<FZizevaUploadItem> Items;
+			for (int32 Index = 0; Index < Count; ++Index)
+			{
+				FZizevaUploadItem& Item = Items.AddDefaulted_GetRef();
+				Item.FileName = FString::Printf(TEXT("still-%d.png"), Index);
+				Item.ContentType = TEXT("image/png");
+				Item.Bytes = MakeBytes(Size + Index, static_cast<uint8>(Index));
+				Item.ContentSha256 = Sha256Hex(Item.Bytes);
+			}
+			return Items;
+		}
+
+		/** Runs a batch to its report; fails the test when no report arrives. */
+		FZizevaBatchUploadResult RunBatch(TArray<FZizevaUploadItem> Items)
+		{
+			TOptional<FZizevaBatchUploadResult> Done;
+			Rig->Uploader->UploadBatch(TEXT("proj-1"), MoveTemp(Items), [&Done](const FZizevaBatchUploadResult& Result) { Done = Result; });
+			EXPECT_TRUE(ZizevaTest::PumpUntil([&Done] { return Done.IsSet(); }, 30.0)) << "the batch never reported";
+			return Done.Get(FZizevaBatchUploadResult());
+		}
+
+		FZizevaUploadResult RunUpload(const TArray<uint8>& Bytes, const TSharedPtr<FJsonObject>& Metadata = nullptr, const FString& Sha = FString())
+		{
+			TOptional<FZizevaUploadResult> Done;
+			Rig->Uploader->Upload(TEXT("proj-1"), TEXT("shot.png"), TEXT("image/png"), Bytes, Sha, Metadata,
+				[&Done](const FZizevaUploadResult& Result) { Done = Result; });
+			EXPECT_TRUE(ZizevaTest::PumpUntil([&Done] { return Done.IsSet(); }, 30.0)) << "the upload never reported";
+			return Done.Get(FZizevaUploadResult());
+		}
+
+		static void ExpectStored(const FZizevaUploadResult& Result, const TArray<uint8>& Bytes)
+		{
+			ASSERT_TRUE(Result.bOk) << TCHAR_TO_UTF8(*Result.Error.ToString());
+			const TSharedPtr<FJsonObject> All = Resources();
+			const TSharedPtr<FJsonObject>* Record = nullptr;
+			ASSERT_TRUE(All->TryGetObjectField(Result.ResourceId, Record)) << TCHAR_TO_UTF8(*Result.ResourceId);
+			EXPECT_EQ((*Record)->GetStringField(TEXT("status")), TEXT("ready"));
+			EXPECT_EQ((*Record)->GetObjectField(TEXT("stored"))->GetStringField(TEXT("sha256")), Sha256Hex(Bytes));
+		}
+
+		static void ExpectLocal(const FZizevaUploadResult& Result, const FString& Message)
+		{
+			EXPECT_FALSE(Result.bOk);
+			EXPECT_EQ(Result.Error.Domain, EZizevaProtoErrorDomain::Local);
+			EXPECT_EQ(Result.Error.RawCode, 2);
+			EXPECT_EQ(Result.Error.Message, Message);
+		}
+
+		static ZizevaTest::FNodePeer* DevService;
+		static std::string StartError;
+		static FString BaseUrl;
+		TUniquePtr<FUploaderRig> Rig;
+	};
+
+	ZizevaTest::FNodePeer* ZizevaUploaderEndToEnd::DevService = nullptr;
+	std::string ZizevaUploaderEndToEnd::StartError;
+	FString ZizevaUploaderEndToEnd::BaseUrl;
+}
+
+TEST_F(ZizevaUploaderEndToEnd, SingleUploadPutsTheBytesAndFinalises)
+{
+	const TArray<uint8> Bytes = MakeBytes(4096, 3);
+	TSharedPtr<FJsonObject> Metadata = MakeShared<FJsonObject>();
+	Metadata->SetStringField(TEXT("kind"), TEXT("viewport"));
+	Metadata->SetNumberField(TEXT("width"), 1280);
+
+	const FZizevaUploadResult Result = RunUpload(Bytes, Metadata, Sha256Hex(Bytes));
+	ExpectStored(Result, Bytes);
+	EXPECT_FALSE(Result.Url.IsEmpty());
+
+	const TSharedPtr<FJsonObject> Record = Resources()->GetObjectField(Result.ResourceId);
+	EXPECT_EQ(Record->GetStringField(TEXT("projectId")), TEXT("proj-1"));
+	EXPECT_EQ(Record->GetObjectField(TEXT("metadata"))->GetStringField(TEXT("kind")), TEXT("viewport"));
+	EXPECT_EQ(Record->GetObjectField(TEXT("metadata"))->GetNumberField(TEXT("width")), 1280.0);
+
+	// The sink saw the asked-for headers (it refuses a bearer token or the plugin header).
+	const TSharedPtr<FJsonObject> Uploads = State()->GetObjectField(TEXT("uploads"));
+	const TArray<TSharedPtr<FJsonValue>>& Puts = Uploads->GetArrayField(TEXT("puts"));
+	ASSERT_EQ(Puts.Num(), 1);
+	EXPECT_EQ(Puts[0]->AsObject()->GetNumberField(TEXT("status")), 200);
+	EXPECT_TRUE(Puts[0]->AsObject()->GetObjectField(TEXT("headers"))->GetBoolField(TEXT("hasToken")));
+
+	// The same bytes again: the service names the existing resource; no PUT, no finalisation.
+	const FZizevaUploadResult Again = RunUpload(Bytes, nullptr, Sha256Hex(Bytes));
+	ASSERT_TRUE(Again.bOk);
+	EXPECT_EQ(Again.ResourceId, Result.ResourceId);
+	EXPECT_TRUE(Again.Url.IsEmpty());
+	EXPECT_EQ(State()->GetObjectField(TEXT("uploads"))->GetArrayField(TEXT("puts")).Num(), 1);
+	EXPECT_EQ(CallCount(TEXT("FinalizeUpload")), 1);
+	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0);
+}
+
+TEST_F(ZizevaUploaderEndToEnd, SixteenItemsShareOneBatchAndSeventeenGoItemByItem)
+{
+	TArray<FZizevaUploadItem> Items = MakeItems(16);
+	Items[1].Bytes.Empty();
+	const TArray<FZizevaUploadItem> Sent = Items;
+
+	const FZizevaBatchUploadResult Batch = RunBatch(MoveTemp(Items));
+	ASSERT_EQ(Batch.Results.Num(), 16);
+	ExpectLocal(Batch.Results[1], TEXT("Nothing to upload"));
+	for (int32 Index = 0; Index < 16; ++Index)
+	{
+		if (Index != 1)
+		{
+			ExpectStored(Batch.Results[Index], Sent[Index].Bytes);
+			EXPECT_FALSE(Batch.Results[Index].Url.IsEmpty());
+		}
+	}
+	EXPECT_GT(Batch.CreateMs, 0.0);
+	EXPECT_GT(Batch.PutMs, 0.0);
+	EXPECT_GT(Batch.FinalizeMs, 0.0);
+	EXPECT_EQ(CallCount(TEXT("CreateUploads")), 1);
+	EXPECT_EQ(CallCount(TEXT("FinalizeUploads")), 1);
+	EXPECT_EQ(CallCount(TEXT("CreateUpload")), 0);
+	EXPECT_EQ(Resources()->Values.Num(), 15);
+
+	ASSERT_EQ(Dev(TEXT("POST"), TEXT("/__dev/reset")).Status, 200);
+	TArray<FZizevaUploadItem> Many = MakeItems(17, 100);
+	const TArray<FZizevaUploadItem> ManySent = Many;
+	// A new session token: the reset forgot the old one.
+	Rig = MakeUnique<FUploaderRig>(BaseUrl, ParseObject(Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}")).Body)->GetStringField(TEXT("accessToken")));
+	const FZizevaBatchUploadResult Each = RunBatch(MoveTemp(Many));
+	ASSERT_EQ(Each.Results.Num(), 17);
+	for (int32 Index = 0; Index < 17; ++Index)
+	{
+		ExpectStored(Each.Results[Index], ManySent[Index].Bytes);
+	}
+	EXPECT_EQ(Each.CreateMs, 0.0);
+	EXPECT_EQ(Each.PutMs, 0.0);
+	EXPECT_EQ(Each.FinalizeMs, 0.0);
+	EXPECT_EQ(CallCount(TEXT("CreateUploads")), 0);
+	EXPECT_EQ(CallCount(TEXT("CreateUpload")), 17);
+	EXPECT_EQ(CallCount(TEXT("FinalizeUpload")), 17);
+	EXPECT_FALSE(Rig->Uploader->IsBatchUnsupported());
+}
+
+TEST_F(ZizevaUploaderEndToEnd, UnimplementedBatchesFallBackItemByItemForGood)
+{
+	ScriptRpc(TEXT("CreateUploads"), TEXT("unimplemented"));
+	TArray<FZizevaUploadItem> Items = MakeItems(3);
+	Items[1].Bytes.Empty();
+
+	const FZizevaBatchUploadResult Batch = RunBatch(MoveTemp(Items));
+	ASSERT_EQ(Batch.Results.Num(), 3);
+	EXPECT_TRUE(Batch.Results[0].bOk);
+	ExpectLocal(Batch.Results[1], TEXT("Nothing to upload"));
+	EXPECT_TRUE(Batch.Results[2].bOk);
+	EXPECT_EQ(Batch.CreateMs, 0.0);
+	EXPECT_TRUE(Rig->Uploader->IsBatchUnsupported());
+	EXPECT_EQ(CallCount(TEXT("CreateUploads")), 1);
+	EXPECT_EQ(CallCount(TEXT("CreateUpload")), 2);
+
+	// Later batches of this uploader skip CreateUploads altogether.
+	const FZizevaBatchUploadResult Next = RunBatch(MakeItems(2, 500));
+	EXPECT_TRUE(Next.Results[0].bOk && Next.Results[1].bOk);
+	EXPECT_EQ(CallCount(TEXT("CreateUploads")), 1);
+	EXPECT_EQ(CallCount(TEXT("CreateUpload")), 4);
+}
+
+TEST_F(ZizevaUploaderEndToEnd, CreateUploadsFailuresGoToEverySentItem)
+{
+	struct FCase
+	{
+		const TCHAR* Code;
+		const TCHAR* Reason;
+		int32 ConnectCode;
+	};
+	// NotFound with a service reason is a real answer, not a missing method.
+	const FCase Cases[] = {
+		{ TEXT("not_found"), TEXT("PROJECT_NOT_LINKED"), 5 },
+		{ TEXT("unavailable"), TEXT(""), 14 },
+	};
+	for (const FCase& Case : Cases)
+	{
+		ScriptRpc(TEXT("CreateUploads"), Case.Code, Case.Reason);
+		TArray<FZizevaUploadItem> Items = MakeItems(3);
+		Items[2].Bytes.Empty();
+		const FZizevaBatchUploadResult Batch = RunBatch(MoveTemp(Items));
+		ASSERT_EQ(Batch.Results.Num(), 3);
+		for (int32 Index = 0; Index < 2; ++Index)
+		{
+			EXPECT_FALSE(Batch.Results[Index].bOk);
+			EXPECT_EQ(Batch.Results[Index].Error.Domain, EZizevaProtoErrorDomain::Rpc);
+			EXPECT_EQ(Batch.Results[Index].Error.RawCode, Case.ConnectCode);
+			EXPECT_EQ(ZizevaErrors::StableCode(Batch.Results[Index].Error), Case.Reason);
+		}
+		ExpectLocal(Batch.Results[2], TEXT("Nothing to upload"));
+		EXPECT_FALSE(Rig->Uploader->IsBatchUnsupported());
+		EXPECT_EQ(Resources()->Values.Num(), 0);
+	}
+	EXPECT_FALSE(Rig->Uploader->IsBatchUnsupported());
+}
+
+TEST_F(ZizevaUploaderEndToEnd, FailedPutsReleaseTheirResources)
+{
+	// Batch: the first PUT is answered 500; the others are finalised without it.
+	ScriptSink(500);
+	const TArray<FZizevaUploadItem> Sent = MakeItems(3);
+	const FZizevaBatchUploadResult Batch = RunBatch(Sent);
+	ASSERT_EQ(Batch.Results.Num(), 3);
+	ExpectLocal(Batch.Results[0], TEXT("Upload PUT failed (500)"));
+	EXPECT_TRUE(Batch.Results[0].CanRetry());
+	ExpectStored(Batch.Results[1], Sent[1].Bytes);
+	ExpectStored(Batch.Results[2], Sent[2].Bytes);
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 2; }, 10.0)) << "the failed PUT's resource was not deleted";
+	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 1);
+
+	// Single: a redirect status is a failure too; 204 is a success.
+	ScriptSink(300);
+	ExpectLocal(RunUpload(MakeBytes(77, 9)), TEXT("Upload PUT failed (300)"));
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 2; }, 10.0));
+	EXPECT_EQ(Resources()->Values.Num(), 2);
+
+	ScriptSink(204);
+	const TArray<uint8> Bytes = MakeBytes(78, 9);
+	ExpectStored(RunUpload(Bytes), Bytes);
+
+	// All PUTs of a batch fail: no finalisation, three reports.
+	ScriptSink(503, 3);
+	const int32 FinalizesBefore = CallCount(TEXT("FinalizeUploads"));
+	const FZizevaBatchUploadResult AllFailed = RunBatch(MakeItems(3, 900));
+	for (const FZizevaUploadResult& Result : AllFailed.Results)
+	{
+		ExpectLocal(Result, TEXT("Upload PUT failed (503)"));
+	}
+	EXPECT_EQ(AllFailed.FinalizeMs, 0.0);
+	EXPECT_EQ(CallCount(TEXT("FinalizeUploads")), FinalizesBefore);
+}
+
+TEST_F(ZizevaUploaderEndToEnd, FinalisationFailuresCarryTheServiceReason)
+{
+	// Room for the first item only: the second fails in the finalisation answer.
+	const TArray<FZizevaUploadItem> Sent = MakeItems(2, 1000);
+	ASSERT_EQ(Dev(TEXT("POST"), TEXT("/upload-sink/quota"), TEXT("{\"bytes\": 1500}")).Status, 200);
+	const FZizevaBatchUploadResult Batch = RunBatch(Sent);
+	ASSERT_EQ(Batch.Results.Num(), 2);
+	ExpectStored(Batch.Results[0], Sent[0].Bytes);
+	const FZizevaUploadResult& Failed = Batch.Results[1];
+	EXPECT_FALSE(Failed.bOk);
+	EXPECT_EQ(Failed.Error.Domain, EZizevaProtoErrorDomain::Rpc);
+	EXPECT_EQ(Failed.Error.RawCode, 8);
+	EXPECT_EQ(Failed.Error.Message, TEXT("storage quota exceeded"));
+	EXPECT_EQ(Failed.Error.Details.Num(), 1);
+	EXPECT_EQ(ZizevaErrors::StableCode(Failed.Error), TEXT("STORAGE_EXCEEDED"));
+	EXPECT_FALSE(Failed.CanRetry());
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 1; }, 10.0)) << "the refused resource was not deleted";
+
+	// Single: the FinalizeUpload call's own error.
+	const FZizevaUploadResult Single = RunUpload(MakeBytes(1000, 5));
+	EXPECT_FALSE(Single.bOk);
+	EXPECT_EQ(Single.Error.RawCode, 8);
+	EXPECT_EQ(ZizevaErrors::StableCode(Single.Error), TEXT("STORAGE_EXCEEDED"));
+	EXPECT_FALSE(Single.CanRetry());
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 1; }, 10.0));
+
+	// A failed FinalizeUploads call fails (and deletes) every item sent for finalisation.
+	ASSERT_EQ(Dev(TEXT("POST"), TEXT("/upload-sink/quota"), TEXT("{\"bytes\": 0}")).Status, 200);
+	ScriptRpc(TEXT("FinalizeUploads"), TEXT("internal"));
+	const FZizevaBatchUploadResult CallFailed = RunBatch(MakeItems(2, 300));
+	for (const FZizevaUploadResult& Result : CallFailed.Results)
+	{
+		EXPECT_FALSE(Result.bOk);
+		EXPECT_EQ(Result.Error.RawCode, 13);
+		EXPECT_EQ(Result.Error.Message, TEXT("scripted"));
+	}
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 1; }, 10.0));
+}
+
+TEST_F(ZizevaUploaderEndToEnd, CancelReleasesWhatWasCreatedAndNeverReports)
+{
+	// Single item, cancelled while its PUT waits at the sink.
+	ScriptSink(200, 1, 5000);
+	bool bReported = false;
+	TSharedRef<FZizevaUploadHandle> Handle = Rig->Uploader->Upload(TEXT("proj-1"), TEXT("a.png"), TEXT("image/png"), MakeBytes(64, 1), FString(), nullptr,
+		[&bReported](const FZizevaUploadResult&) { bReported = true; });
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&Handle] { return Handle->Requests.Num() == 1; }, 10.0));
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 1; }, 10.0));
+	Handle->Cancel();
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 0; }, 10.0)) << "the cancelled upload's resource stayed";
+	EXPECT_EQ(Handle->Requests.Num(), 0);
+	ZizevaTest::PumpFor(0.2);
+	EXPECT_FALSE(bReported);
+
+	// Batch, cancelled while one PUT waits and the others are done: every resource goes, nothing is finalised.
+	ScriptSink(200, 1, 5000);
+	bool bBatchReported = false;
+	TSharedRef<FZizevaUploadHandle> BatchHandle = Rig->Uploader->UploadBatch(TEXT("proj-1"), MakeItems(3),
+		[&bBatchReported](const FZizevaBatchUploadResult&) { bBatchReported = true; });
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&BatchHandle] { return BatchHandle->Requests.Num() == 1 && Resources()->Values.Num() == 3; }, 10.0));
+	BatchHandle->Cancel();
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 0; }, 10.0)) << "the cancelled batch's resources stayed";
+	ZizevaTest::PumpFor(0.2);
+	EXPECT_FALSE(bBatchReported);
+	EXPECT_EQ(CallCount(TEXT("FinalizeUploads")), 0);
+
+	// Cancelled while FinalizeUpload is in flight: even a successful answer deletes the resource.
+	ScriptRpc(TEXT("FinalizeUpload"), TEXT(""), TEXT(""), 1, 600);
+	bReported = false;
+	Handle = Rig->Uploader->Upload(TEXT("proj-1"), TEXT("b.png"), TEXT("image/png"), MakeBytes(65, 2), FString(), nullptr,
+		[&bReported](const FZizevaUploadResult&) { bReported = true; });
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("FinalizeUpload")) == 1; }, 10.0));
+	Handle->Cancel();
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 5; }, 10.0));
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 0; }, 10.0));
+	EXPECT_FALSE(bReported);
+}
+
+TEST_F(ZizevaUploaderEndToEnd, ReleasedUploaderStopsWithoutReportOrDeletion)
+{
+	ScriptRpc(TEXT("CreateUpload"), TEXT(""), TEXT(""), 1, 300);
+	bool bReported = false;
+	Rig->Uploader->Upload(TEXT("proj-1"), TEXT("a.png"), TEXT("image/png"), MakeBytes(64, 1), FString(), nullptr,
+		[&bReported](const FZizevaUploadResult&) { bReported = true; });
+	Rig->Uploader.Reset();
+
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 1; }, 10.0));
+	ZizevaTest::PumpFor(0.3);
+	EXPECT_FALSE(bReported);
+	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0);
+	EXPECT_EQ(Resources()->Values.Num(), 1);
+}
