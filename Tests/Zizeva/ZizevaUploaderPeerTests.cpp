@@ -277,6 +277,26 @@ TEST_F(ZizevaUploaderEndToEnd, SixteenItemsShareOneBatchAndSeventeenGoItemByItem
 	EXPECT_FALSE(Rig->Uploader->IsBatchUnsupported());
 }
 
+TEST_F(ZizevaUploaderEndToEnd, BatchItemsOfExistingResourcesAreNeitherSentNorFinalised)
+{
+	const TArray<FZizevaUploadItem> First = MakeItems(1);
+	const FZizevaUploadResult Existing = RunUpload(First[0].Bytes, nullptr, First[0].ContentSha256);
+	ASSERT_TRUE(Existing.bOk);
+
+	// Item 1 has the same bytes as the finished upload; item 0 is new.
+	TArray<FZizevaUploadItem> Items = MakeItems(2, 300);
+	Items[1] = First[0];
+	const FZizevaBatchUploadResult Batch = RunBatch(Items);
+	ASSERT_EQ(Batch.Results.Num(), 2);
+	ExpectStored(Batch.Results[0], Items[0].Bytes);
+	ASSERT_TRUE(Batch.Results[1].bOk);
+	EXPECT_EQ(Batch.Results[1].ResourceId, Existing.ResourceId);
+	EXPECT_EQ(Batch.Results[1].Url, Existing.Url) << "a batch gives the existing resource's URL";
+	const TSharedPtr<FJsonObject> Uploads = State()->GetObjectField(TEXT("uploads"));
+	EXPECT_EQ(Uploads->GetArrayField(TEXT("puts")).Num(), 2);
+	EXPECT_EQ(Resources()->Values.Num(), 2);
+}
+
 TEST_F(ZizevaUploaderEndToEnd, UnimplementedBatchesFallBackItemByItemForGood)
 {
 	ScriptRpc(TEXT("CreateUploads"), TEXT("unimplemented"));
