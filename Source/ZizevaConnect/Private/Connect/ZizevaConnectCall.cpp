@@ -14,6 +14,48 @@ namespace
 		return Error;
 	}
 
+	/** The typed end of one attempt: decodes into a response of the call's type and hands the outcome back. */
+	class FCallAttemptReceiver final : public FConnectUnaryReceiver
+	{
+	public:
+		FCallAttemptReceiver(TWeakPtr<FConnectCallCore> InCall, const FConnectMessageOps& InOps, TFunction<void(FConnectCallCore&, bool, void*, FZizevaProtoError&&, FZizevaConnectMetadata&&, FZizevaConnectMetadata&&)> InDeliver)
+			: Call(MoveTemp(InCall)), Ops(InOps), DeliverTo(MoveTemp(InDeliver))
+		{
+		}
+
+		virtual ~FCallAttemptReceiver() override
+		{
+			if (Response)
+			{
+				Ops.Destroy(Response);
+			}
+		}
+
+		virtual void* ResetResponse() override
+		{
+			if (Response)
+			{
+				Ops.Destroy(Response);
+			}
+			Response = Ops.Create();
+			return Response;
+		}
+
+		virtual void Deliver(bool bOk, FZizevaProtoError&& Error, FZizevaConnectMetadata&& Headers, FZizevaConnectMetadata&& Trailers) override
+		{
+			if (TSharedPtr<FConnectCallCore> Pinned = Call.Pin())
+			{
+				DeliverTo(*Pinned, bOk, Response, MoveTemp(Error), MoveTemp(Headers), MoveTemp(Trailers));
+			}
+		}
+
+	private:
+		TWeakPtr<FConnectCallCore> Call;
+		const FConnectMessageOps& Ops;
+		TFunction<void(FConnectCallCore&, bool, void*, FZizevaProtoError&&, FZizevaConnectMetadata&&, FZizevaConnectMetadata&&)> DeliverTo;
+		void* Response = nullptr;
+	};
+
 	/** The codes that only side-effect-free methods, or a policy put on the call, may retry. */
 	bool IsTransportCode(int32 RawCode)
 	{
@@ -238,6 +280,16 @@ void FConnectCallCore::SendAttempt()
 		TimeoutMs = FMath::Max<int64>(Timeout.GetTicks() / 10000, 1);
 	}
 	HttpRequest = SendTyped(TimeoutMs);
+}
+
+FHttpRequestPtr FConnectCallCore::SendTyped(int64 TimeoutMs)
+{
+	TSharedRef<FCallAttemptReceiver> Receiver = MakeShared<FCallAttemptReceiver>(WeakSelf, ResponseOps,
+		[](FConnectCallCore& Call, bool bOk, void* Response, FZizevaProtoError&& Error, FZizevaConnectMetadata&& InHeaders, FZizevaConnectMetadata&& InTrailers)
+		{
+			Call.HandleAttemptResult(bOk, Response, MoveTemp(Error), MoveTemp(InHeaders), MoveTemp(InTrailers));
+		});
+	return Transport->BeginUnaryTyped(Path, RequestOps, RequestData, ResponseOps, EffectiveHeaders, TimeoutMs, Receiver, RequestCompression, bNoSideEffects);
 }
 
 void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProtoError Error, FZizevaConnectMetadata InHeaders, FZizevaConnectMetadata InTrailers)

@@ -120,8 +120,11 @@ protected:
 	/** Start's work for the typed shell: begin, decide retries, park or send the first attempt. */
 	void StartCall(const TSharedRef<FConnectCallCore>& Self);
 
-	/** Sends the current attempt through the transport's typed send; the outcome goes to HandleAttemptResult. */
-	virtual FHttpRequestPtr SendTyped(int64 TimeoutMs) = 0;
+	/**
+	 * Sends the current attempt (Request with EffectiveHeaders) through the transport's typed send; the outcome
+	 * goes to HandleAttemptResult, held weakly. Overridable so that a test can stand in for the HTTP layer.
+	 */
+	virtual FHttpRequestPtr SendTyped(int64 TimeoutMs);
 
 	/** Builds the typed result and broadcasts it to the listeners. Response is read only when bOk. */
 	virtual void BroadcastResult(bool bOk, const void* Response, const FZizevaProtoError& Error, const FZizevaConnectMetadata& InHeaders, const FZizevaConnectMetadata& InTrailers) = 0;
@@ -131,6 +134,8 @@ protected:
 
 	/** The request message, owned by the typed shell. */
 	void* RequestData = nullptr;
+	const FConnectMessageOps& RequestOps;
+	const FConnectMessageOps& ResponseOps;
 
 private:
 	bool Begin(const TSharedRef<FConnectCallCore>& Self, bool bStreaming, bool bInNoSideEffects);
@@ -147,8 +152,6 @@ private:
 	void EnqueueOffline(TSharedRef<FConnectCallCore> Self);
 	void OnOfflineDropped();
 
-	const FConnectMessageOps& RequestOps;
-	const FConnectMessageOps& ResponseOps;
 	/** Set by Begin; every deferred step holds the call through it. */
 	TWeakPtr<FConnectCallCore> WeakSelf;
 };
@@ -201,20 +204,6 @@ public:
 	}
 
 protected:
-	virtual FHttpRequestPtr SendTyped(int64 TimeoutMs) override
-	{
-		TWeakPtr<FConnectCall> WeakCall = this->AsShared();
-		return this->Transport->template BeginUnary<Req, Resp>(this->Path, this->Request, this->EffectiveHeaders, TimeoutMs,
-			[WeakCall](bool bOk, Resp Response, FZizevaProtoError Error, FZizevaConnectMetadata InHeaders, FZizevaConnectMetadata InTrailers)
-			{
-				if (TSharedPtr<FConnectCall> Call = WeakCall.Pin())
-				{
-					Call->HandleAttemptResult(bOk, &Response, MoveTemp(Error), MoveTemp(InHeaders), MoveTemp(InTrailers));
-				}
-			},
-			this->RequestCompression, this->bNoSideEffects);
-	}
-
 	virtual void BroadcastResult(bool bOk, const void* Response, const FZizevaProtoError& Error, const FZizevaConnectMetadata& InHeaders, const FZizevaConnectMetadata& InTrailers) override
 	{
 		TProtoResult<Resp> Result = bOk ? TProtoResult<Resp>::MakeOk(*static_cast<const Resp*>(Response)) : TProtoResult<Resp>::MakeError(Error);

@@ -50,6 +50,9 @@ struct FConnectMessageOps
 	/** Resets the message, then decodes the reader's remaining bytes into it. */
 	bool (*Deserialize)(FProtoReader& Reader, void* Message, EConnectWireFormat::Type Format);
 	FString (*ToJson)(const void* Message);
+	/** A new default message on the heap, and its release. */
+	void* (*Create)();
+	void (*Destroy)(void* Message);
 };
 
 /** The message functions of one generated message struct (one table per message type, shared by all RPCs). */
@@ -58,7 +61,7 @@ struct TConnectMessageOps
 {
 	static const FConnectMessageOps& Get()
 	{
-		static const FConnectMessageOps Ops = {&FullName, &Struct, &Serialize, &Deserialize, &ToJson};
+		static const FConnectMessageOps Ops = {&FullName, &Struct, &Serialize, &Deserialize, &ToJson, &Create, &Destroy};
 		return Ops;
 	}
 
@@ -68,6 +71,8 @@ private:
 	static bool Serialize(const void* Message, FProtoWriter& Writer, EConnectWireFormat::Type Format) { return static_cast<const T*>(Message)->Serialize(Writer, Format); }
 	static bool Deserialize(FProtoReader& Reader, void* Message, EConnectWireFormat::Type Format) { return T::Deserialize(Reader, *static_cast<T*>(Message), Format); }
 	static FString ToJson(const void* Message) { return static_cast<const T*>(Message)->ToJson(); }
+	static void* Create() { return new T(); }
+	static void Destroy(void* Message) { delete static_cast<T*>(Message); }
 };
 
 /** The outcome of one typed unary exchange: ok, the response (default unless ok), the error, headers, trailers. */
@@ -249,6 +254,8 @@ public:
 
 private:
 	friend struct FConnectTransportTestAccess;
+	/** Calls send their attempts through BeginUnaryTyped, without a typed wrapper per RPC. */
+	friend class FConnectCallCore;
 
 	/** The body of BeginUnary, shared by every message type. */
 	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> BeginUnaryTyped(const FString& Path, const FConnectMessageOps& RequestOps, const void* Request, const FConnectMessageOps& ResponseOps, const TMap<FString, FString>& ExtraHeaders, int64 TimeoutMs, TSharedRef<FConnectUnaryReceiver> Receiver, TOptional<bool> RequestCompression, bool bNoSideEffects);
