@@ -12,6 +12,7 @@ PACKAGES=(
 	libgtest-dev libgmock-dev libbenchmark-dev
 	clang libclang-rt-dev
 	python3
+	chromium  # the system browser of the sign-in's end-to-end test
 )
 
 missing=()

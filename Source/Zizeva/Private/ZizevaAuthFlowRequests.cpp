@@ -2,12 +2,7 @@
 // the service's exchange of the issuer's access token for its own token pair.
 #include "ZizevaAuthFlow.h"
 
-#if __has_include("ZizevaApi.h")
 #include "ZizevaApi.h"
-#define ZIZEVA_AUTHFLOW_HAS_API 1
-#else
-#define ZIZEVA_AUTHFLOW_HAS_API 0
-#endif
 #include "ZizevaAuthFlowPrivate.h"
 
 #include "Dom/JsonObject.h"
@@ -172,9 +167,7 @@ void FZizevaAuthFlow::ExchangeForLocalTokens(const FString& HydraAccessToken)
 	Request->SetURL(AttemptApiBase + TEXT("/zizeva.auth.v1.AuthService/ExchangeToken"));
 	Request->SetVerb(TEXT("POST"));
 	Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
-#if ZIZEVA_AUTHFLOW_HAS_API
 	Request->SetHeader(FZizevaApi::PluginHeaderName, FZizevaApi::PluginHeader());
-#endif
 	Request->SetContentAsString(Body);
 	const int32 Generation = FlowGeneration;
 	TSharedRef<FZizevaAuthFlow, ESPMode::ThreadSafe> Self = AsShared();

@@ -1,0 +1,268 @@
+// Shared pieces of the sign-in flow suites: access to the flow's internals, a fixture that points the
+// state directory and the environment at the test, an event recorder, and plain loopback sockets.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "CoreMinimal.h"
+#include "Misc/CommandLine.h"
+#include "UObject/Class.h"
+#include "ZizevaAuthFlow.h"
+#include "ZizevaEditorPreferences.h"
+#include "ZizevaTestPump.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+struct FZizevaAuthFlowTestAccess
+{
+	static bool RandomUrlSafe(int32 NumBytes, FString& Out) { return FZizevaAuthFlow::RandomUrlSafe(NumBytes, Out); }
+	static FString Sha256Base64Url(const FString& Text) { return FZizevaAuthFlow::Sha256Base64Url(Text); }
+	static int32 CallbackPort(const FZizevaAuthFlow& Flow) { return Flow.CallbackPort; }
+	static const FString& ExpectedState(const FZizevaAuthFlow& Flow) { return Flow.ExpectedState; }
+	static const FString& CodeVerifier(const FZizevaAuthFlow& Flow) { return Flow.CodeVerifier; }
+	static const FString& RefreshToken(const FZizevaAuthFlow& Flow) { return Flow.HydraRefreshToken; }
+	static bool HasListener(const FZizevaAuthFlow& Flow) { return Flow.Listener.IsValid(); }
+};
+
+namespace ZizevaAuthFlowTest
+{
+	using FFlowRef = TSharedRef<FZizevaAuthFlow, ESPMode::ThreadSafe>;
+
+	struct FStatus
+	{
+		bool bFinal = false;
+		bool bSuccess = false;
+		FString Message;
+	};
+
+	/** Everything a flow reports, in order. */
+	struct FRecorder
+	{
+		std::vector<FStatus> Statuses;
+		std::vector<std::pair<FString, FString>> Pairs;
+		int32 SilentRetries = 0;
+
+		void Attach(FZizevaAuthFlow& Flow)
+		{
+			Flow.OnStatus.AddLambda([this](bool bFinal, bool bSuccess, const FString& Message) { Statuses.push_back({bFinal, bSuccess, Message}); });
+			Flow.OnLocalTokens.AddLambda([this](const FString& Access, const FString& Refresh) { Pairs.emplace_back(Access, Refresh); });
+			Flow.OnSilentRetry.AddLambda([this]() { ++SilentRetries; });
+		}
+
+		int32 FinalCount() const
+		{
+			int32 Count = 0;
+			for (const FStatus& Status : Statuses)
+			{
+				Count += Status.bFinal ? 1 : 0;
+			}
+			return Count;
+		}
+
+		const FStatus* LastFinal() const
+		{
+			for (auto It = Statuses.rbegin(); It != Statuses.rend(); ++It)
+			{
+				if (It->bFinal)
+				{
+					return &*It;
+				}
+			}
+			return nullptr;
+		}
+
+		FString LastFinalMessage() const
+		{
+			const FStatus* Final = LastFinal();
+			return Final ? Final->Message : FString(TEXT("<no final status>"));
+		}
+
+		std::vector<FString> Messages() const
+		{
+			std::vector<FString> Out;
+			for (const FStatus& Status : Statuses)
+			{
+				Out.push_back(Status.Message);
+			}
+			return Out;
+		}
+	};
+
+	inline std::string Utf8(const FString& Text)
+	{
+		return TCHAR_TO_UTF8(*Text);
+	}
+
+	/**
+	 * Points the state files at a fresh directory (command line -ZizevaStateDir=) and the environment at a
+	 * Custom issuer and API, and puts both back afterwards.
+	 */
+	class FAuthFlowFixture : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			SavedCommandLine = FCommandLine::Get();
+			FCommandLine::Set(*FString::Printf(TEXT("-ZizevaStateDir=\"%s\""), *StateDir.GetPath()));
+			UZizevaEditorPreferences* Prefs = GetMutableDefault<UZizevaEditorPreferences>();
+			SavedEnvironment = Prefs->Environment;
+			SavedIssuer = Prefs->AuthIssuer;
+			SavedApi = Prefs->ApiBaseUrl;
+			// Nothing listens on port 9 of the loopback: requests there fail at once.
+			SetEnvironment(TEXT("http://127.0.0.1:9/issuer"), TEXT("http://127.0.0.1:9/api"));
+		}
+
+		void TearDown() override
+		{
+			UZizevaEditorPreferences* Prefs = GetMutableDefault<UZizevaEditorPreferences>();
+			Prefs->Environment = SavedEnvironment;
+			Prefs->AuthIssuer = SavedIssuer;
+			Prefs->ApiBaseUrl = SavedApi;
+			FCommandLine::Set(*SavedCommandLine);
+		}
+
+		static void SetEnvironment(const FString& Issuer, const FString& Api)
+		{
+			UZizevaEditorPreferences* Prefs = GetMutableDefault<UZizevaEditorPreferences>();
+			Prefs->Environment = EZizevaEnvironment::Custom;
+			Prefs->AuthIssuer = Issuer;
+			Prefs->ApiBaseUrl = Api;
+		}
+
+		FFlowRef NewFlow(FRecorder& Recorder)
+		{
+			FFlowRef Flow = MakeShared<FZizevaAuthFlow, ESPMode::ThreadSafe>();
+			Recorder.Attach(*Flow);
+			return Flow;
+		}
+
+		FString AuthFile() const { return StateDir.File(TEXT("auth.json")); }
+
+		ZizevaTest::FTempDir StateDir;
+
+	private:
+		FString SavedCommandLine;
+		EZizevaEnvironment SavedEnvironment = EZizevaEnvironment::Production;
+		FString SavedIssuer;
+		FString SavedApi;
+	};
+
+	/** A loopback port held by a plain listening socket, as another program would hold it. */
+	class FPortBlocker
+	{
+	public:
+		explicit FPortBlocker(int Port)
+		{
+			Fd = socket(AF_INET, SOCK_STREAM, 0);
+			sockaddr_in Address{};
+			Address.sin_family = AF_INET;
+			Address.sin_port = htons((uint16_t)Port);
+			Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+			bHeld = bind(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0 && listen(Fd, 4) == 0;
+		}
+		~FPortBlocker() { close(Fd); }
+		FPortBlocker(const FPortBlocker&) = delete;
+		FPortBlocker& operator=(const FPortBlocker&) = delete;
+		bool IsHeld() const { return bHeld; }
+
+	private:
+		int Fd = -1;
+		bool bHeld = false;
+	};
+
+	/** Whether something listens on the loopback port. */
+	inline bool IsListening(int Port)
+	{
+		const int Fd = socket(AF_INET, SOCK_STREAM, 0);
+		sockaddr_in Address{};
+		Address.sin_family = AF_INET;
+		Address.sin_port = htons((uint16_t)Port);
+		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		const bool bConnected = connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0;
+		close(Fd);
+		return bConnected;
+	}
+
+	/** Connects to the loopback port, sends Request (nothing when empty), ends its side and reads until the peer closes. */
+	inline std::string Exchange(int Port, const std::string& Request)
+	{
+		const int Fd = socket(AF_INET, SOCK_STREAM, 0);
+		sockaddr_in Address{};
+		Address.sin_family = AF_INET;
+		Address.sin_port = htons((uint16_t)Port);
+		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		if (connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) != 0)
+		{
+			close(Fd);
+			return std::string();
+		}
+		if (!Request.empty())
+		{
+			(void)!send(Fd, Request.data(), Request.size(), 0);
+		}
+		// Done sending, as a client that waits for the answer.
+		shutdown(Fd, SHUT_WR);
+		timeval Timeout{10, 0};
+		setsockopt(Fd, SOL_SOCKET, SO_RCVTIMEO, &Timeout, sizeof(Timeout));
+		std::string Answer;
+		char Buffer[4096];
+		for (;;)
+		{
+			const ssize_t Read = recv(Fd, Buffer, sizeof(Buffer), 0);
+			if (Read <= 0)
+			{
+				break;
+			}
+			Answer.append(Buffer, (size_t)Read);
+		}
+		close(Fd);
+		return Answer;
+	}
+
+	inline std::string Get(int Port, const std::string& Target)
+	{
+		return Exchange(Port, "GET " + Target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: test\r\n\r\n");
+	}
+
+	/** The value of one query parameter of a URL (still percent-encoded). */
+	inline FString QueryValue(const FString& Url, const FString& Key)
+	{
+		FString Query;
+		if (!Url.Split(TEXT("?"), nullptr, &Query))
+		{
+			return FString();
+		}
+		TArray<FString> Pieces;
+		Query.ParseIntoArray(Pieces, TEXT("&"), true);
+		for (const FString& Piece : Pieces)
+		{
+			FString Name;
+			FString Value;
+			if (Piece.Split(TEXT("="), &Name, &Value) && Name == Key)
+			{
+				return Value;
+			}
+		}
+		return FString();
+	}
+
+	inline bool IsUrlSafe(const FString& Text)
+	{
+		for (int32 Index = 0; Index < Text.Len(); ++Index)
+		{
+			const TCHAR Char = Text[Index];
+			const bool bOk = (Char >= 'A' && Char <= 'Z') || (Char >= 'a' && Char <= 'z') || (Char >= '0' && Char <= '9') || Char == '-' || Char == '_';
+			if (!bOk)
+			{
+				return false;
+			}
+		}
+		return true;
+	}
+}
