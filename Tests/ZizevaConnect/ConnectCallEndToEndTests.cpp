@@ -127,6 +127,75 @@ TEST_F(ConnectCallEndToEnd, ATypedCallTravelsInBinaryAndInJson)
 	}
 }
 
+// Every protocol and wire format, with the call's own compression choice over the transport's, on the port
+// that gzips every answer: the request arrives whole, the answer decodes, and the two traffic records of the
+// attempt describe it.
+TEST_F(ConnectCallEndToEnd, ProtocolsFormatsAndTheCallsCompressionChoice)
+{
+	struct FRow
+	{
+		const char* Name;
+		EConnectProtocol::Type Protocol;
+		EConnectWireFormat::Type Format;
+		bool bTransportCompression;
+		TOptional<bool> CallCompression;
+		bool bCompressed;
+	};
+	const FRow Rows[] = {
+		{"connect binary, call compresses", EConnectProtocol::Connect, EConnectWireFormat::Proto, false, TOptional<bool>(true), true},
+		{"connect json, call declines", EConnectProtocol::Connect, EConnectWireFormat::Json, true, TOptional<bool>(false), false},
+		{"connect json, transport's choice", EConnectProtocol::Connect, EConnectWireFormat::Json, true, TOptional<bool>(), true},
+		{"grpc-web, call compresses", EConnectProtocol::GrpcWeb, EConnectWireFormat::Proto, false, TOptional<bool>(true), true},
+		{"grpc-web configured for json", EConnectProtocol::GrpcWeb, EConnectWireFormat::Json, false, TOptional<bool>(), false},
+	};
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		TSharedRef<FConnectTransport> Gzipping = FConnectTransport::Create(FString::Printf(TEXT("http://127.0.0.1:%d"), Peer->GetPort("gzipPort")));
+		Gzipping->SetProtocol(Row.Protocol);
+		Gzipping->SetWireFormat(Row.Format);
+		Gzipping->SetRequestCompression(Row.bTransportCompression);
+		TArray<FTrafficRecord> Records;
+		Gzipping->SetTrafficSink(FConnectTrafficSink::CreateLambda([&Records](FTrafficRecord Record) { Records.Add(MoveTemp(Record)); }));
+		Client.Headers->Add(TEXT("x-peer-response"), TEXT("{\"tokens\":{\"expiresIn\":\"60\"}}"));
+
+		TSharedRef<FLoginCall> Call = MakeShared<FLoginCall>(Gzipping, LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
+		Call->RequestCompression = Row.CallCompression;
+		TProtoResult<FZizevaAuthV1LoginResponse> Result;
+		ASSERT_EQ(RunCall(Call, Result), 1);
+		ASSERT_TRUE(Result.bOk) << TCHAR_TO_UTF8(*Result.Error().ToString());
+		EXPECT_EQ(Result.Value().Tokens.ExpiresIn, 60);
+		EXPECT_EQ(EchoedRequest<FZizevaAuthV1LoginRequest>(Result.Headers).Password, TEXT("hunter2-secret"));
+
+		const bool bJsonBody = Row.Protocol == EConnectProtocol::Connect && Row.Format == EConnectWireFormat::Json;
+		const FString Expected = bJsonBody ? MakeLogin().ToJson() : FString();
+		ASSERT_EQ(Records.Num(), 2);
+		const FTrafficRecord& Out = Records[0];
+		const FTrafficRecord& In = Records[1];
+		EXPECT_FALSE(Out.bIncoming);
+		EXPECT_TRUE(In.bIncoming);
+		EXPECT_EQ(Out.bCompressed, Row.bCompressed);
+		EXPECT_EQ(Out.MessageType, TEXT("zizeva.auth.v1.LoginRequest"));
+		EXPECT_EQ(In.MessageType, TEXT("zizeva.auth.v1.LoginResponse"));
+		EXPECT_EQ(Out.WireFormat, bJsonBody ? EConnectWireFormat::Json : EConnectWireFormat::Proto);
+		if (bJsonBody)
+		{
+			EXPECT_EQ(Out.SizeBytes, FTCHARToUTF8(*Expected).Length()) << "the size before compression";
+		}
+		else
+		{
+			TArray<uint8> Binary;
+			ASSERT_TRUE(MakeLogin().ToProtoBytes(Binary));
+			EXPECT_EQ(Out.SizeBytes, Binary.Num()) << "the size before compression";
+		}
+		EXPECT_EQ(Out.CorrelationId.Len(), 32);
+		EXPECT_EQ(Out.CorrelationId, In.CorrelationId);
+		EXPECT_EQ(In.Status, 0);
+		EXPECT_EQ(In.SizeBytes, Result.Value().ToJson().Len());
+		Client.Headers->Reset();
+	}
+}
+
 TEST_F(ConnectCallEndToEnd, ASideEffectFreeMethodGoesAsGetAndOthersAsPost)
 {
 	Transport->SetUseGetForNoSideEffects(true);
