@@ -1,0 +1,755 @@
+#include "ZizevaSequenceLease.h"
+
+#include "ZizevaErrors.h"
+#include "ZizevaSession.h"
+#include "zizeva/unreal/v1/ZizevaUnrealV1Sync.h"
+
+DEFINE_LOG_CATEGORY(LogZizevaLease);
+
+#define LOCTEXT_NAMESPACE "ZizevaSequenceLease"
+
+namespace ZizevaSequenceLeasePrivate
+{
+	constexpr double HolderCadenceSeconds = 20.0;
+	constexpr double RequestCadenceSeconds = 2.0;
+	constexpr double HostSessionRetrySeconds = 2.0;
+	constexpr int32 MaxHostSessionRetries = 3;
+
+	bool IsHard(EZizevaLeaseState State)
+	{
+		return State == EZizevaLeaseState::Held || State == EZizevaLeaseState::Requested || State == EZizevaLeaseState::Lost
+			|| State == EZizevaLeaseState::FollowOnly || State == EZizevaLeaseState::Copy;
+	}
+
+	bool IsOpen(EZizevaLeaseState State)
+	{
+		return State == EZizevaLeaseState::None || State == EZizevaLeaseState::Holder || State == EZizevaLeaseState::Unknown;
+	}
+
+	FDateTime FromTimestamp(bool bPresent, int64 Seconds)
+	{
+		return bPresent ? FDateTime(1970, 1, 1) + FTimespan(Seconds * ETimespan::TicksPerSecond) : FDateTime();
+	}
+
+	/** The error's code when it is a call's code 1 to 16, else 2 (unknown). */
+	int32 EffectiveCode(const FZizevaProtoError& Error)
+	{
+		const bool bCallDomain = Error.Domain == EZizevaProtoErrorDomain::Rpc || Error.Domain == EZizevaProtoErrorDomain::Local;
+		return bCallDomain && Error.RawCode >= 1 && Error.RawCode <= 16 ? Error.RawCode : 2;
+	}
+}
+
+using namespace ZizevaSequenceLeasePrivate;
+
+bool FZizevaLeaseTarget::IsSameSequence(const FZizevaLeaseTarget& Other) const
+{
+	return ProjectId.Equals(Other.ProjectId, ESearchCase::IgnoreCase)
+		&& SequenceGuid.Equals(Other.SequenceGuid, ESearchCase::IgnoreCase)
+		&& SequencePath.Equals(Other.SequencePath, ESearchCase::IgnoreCase);
+}
+
+TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::CreateWithTransport(FTransport InTransport, const TSharedPtr<FZizevaSyncService>& InSync)
+{
+	TSharedRef<FZizevaSequenceLease> Lease = MakeShareable(new FZizevaSequenceLease());
+	Lease->Sync = InSync;
+	Lease->Transport = MoveTemp(InTransport);
+	Lease->BindSync();
+	Lease->TickerHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateSP(Lease, &FZizevaSequenceLease::Tick), 1.0f);
+	return Lease;
+}
+
+FZizevaSequenceLease::~FZizevaSequenceLease()
+{
+	Shutdown();
+}
+
+void FZizevaSequenceLease::BindSession(const TSharedRef<FZizevaSession>& InSession)
+{
+	UnbindSession();
+	Session = InSession;
+	bSessionBound = true;
+	TWeakPtr<FZizevaSequenceLease> WeakThis = AsShared();
+	SignOutHandle = InSession->OnSigningOut.AddLambda([WeakThis]()
+	{
+		if (const TSharedPtr<FZizevaSequenceLease> This = WeakThis.Pin())
+		{
+			This->Release();
+		}
+	});
+}
+
+void FZizevaSequenceLease::UnbindSession()
+{
+	if (const TSharedPtr<FZizevaSession> Bound = Session.Pin())
+	{
+		if (SignOutHandle.IsValid())
+		{
+			Bound->OnSigningOut.Remove(SignOutHandle);
+		}
+	}
+	SignOutHandle.Reset();
+}
+
+void FZizevaSequenceLease::Shutdown()
+{
+	if (TickerHandle.IsValid())
+	{
+		FTSTicker::GetCoreTicker().RemoveTicker(TickerHandle);
+		TickerHandle.Reset();
+	}
+	SendRelease();
+	ResetLease();
+	Target = FZizevaLeaseTarget();
+	State = EZizevaLeaseState::None;
+	UnbindSync();
+	UnbindSession();
+}
+
+double FZizevaSequenceLease::Now() const
+{
+	return Clock ? Clock() : FPlatformTime::Seconds();
+}
+
+double FZizevaSequenceLease::Cadence() const
+{
+	const bool bRequestPending = State == EZizevaLeaseState::Requested || (bHasLease && Lease.bHasRequest);
+	return bRequestPending ? RequestCadenceSeconds : HolderCadenceSeconds;
+}
+
+bool FZizevaSequenceLease::Tick(float DeltaSeconds)
+{
+	TickAt(Now());
+	return true;
+}
+
+void FZizevaSequenceLease::TickAt(double Time)
+{
+	if (!bClaimInFlight && Time >= NextClaimAt && CanClaim())
+	{
+		Claim(false);
+	}
+}
+
+const TCHAR* FZizevaSequenceLease::LogName(EZizevaLeaseState InState)
+{
+	switch (InState)
+	{
+	case EZizevaLeaseState::None: return TEXT("none");
+	case EZizevaLeaseState::Checking: return TEXT("checking");
+	case EZizevaLeaseState::Claiming: return TEXT("claiming");
+	case EZizevaLeaseState::Holder: return TEXT("holder");
+	case EZizevaLeaseState::Held: return TEXT("held");
+	case EZizevaLeaseState::Requested: return TEXT("requested");
+	case EZizevaLeaseState::Lost: return TEXT("lost");
+	case EZizevaLeaseState::FollowOnly: return TEXT("follow-only");
+	case EZizevaLeaseState::Copy: return TEXT("copy");
+	case EZizevaLeaseState::Unknown: return TEXT("unknown");
+	default: return TEXT("?");
+	}
+}
+
+void FZizevaSequenceLease::SetState(EZizevaLeaseState NewState)
+{
+	const EZizevaLeaseState OldState = State;
+	State = NewState;
+	if (OldState != NewState)
+	{
+		UE_LOG(LogZizevaLease, Log, TEXT("lease of %s: %s -> %s"), *Target.SequenceGuid, LogName(OldState), LogName(NewState));
+		NextClaimAt = FMath::Min(NextClaimAt, Now() + Cadence());
+	}
+	PushSendGate(OldState, NewState);
+	OnChanged.Broadcast();
+}
+
+void FZizevaSequenceLease::ResetLease()
+{
+	++Generation;
+	Lease = FZizevaLeaseInfo();
+	bHasLease = false;
+	bWasKept = false;
+	bClaimInFlight = false;
+	bClaimsStopped = false;
+	HostSessionRetries = 0;
+	NextClaimAt = 0.0;
+}
+
+void FZizevaSequenceLease::SetTarget(const FZizevaLeaseTarget& NewTarget)
+{
+	const bool bSame = Target.IsSameSequence(NewTarget);
+	if (bSame && Target.bServerPathKnown == NewTarget.bServerPathKnown && Target.bIsCopy == NewTarget.bIsCopy
+		&& Target.SequenceName.Equals(NewTarget.SequenceName, ESearchCase::IgnoreCase)
+		&& Target.LinkedName.Equals(NewTarget.LinkedName, ESearchCase::IgnoreCase))
+	{
+		return;
+	}
+	const bool bWasClaimable = Target.IsClaimable();
+	const bool bNowClaimable = NewTarget.IsClaimable();
+
+	if (!bSame)
+	{
+		SendRelease();
+		ResetLease();
+	}
+	else if (bWasClaimable)
+	{
+		if (!NewTarget.bServerPathKnown)
+		{
+			// A path that was confirmed does not become unconfirmed for the same sequence.
+			return;
+		}
+		if (!bNowClaimable)
+		{
+			SendRelease();
+			ResetLease();
+		}
+	}
+
+	Target = NewTarget;
+
+	if (!Target.IsSet())
+	{
+		SetState(EZizevaLeaseState::None);
+	}
+	else if (!Target.bServerPathKnown)
+	{
+		SetState(EZizevaLeaseState::Checking);
+	}
+	else if (Target.bIsCopy)
+	{
+		SetState(EZizevaLeaseState::Copy);
+	}
+	else if (bSame && bWasClaimable)
+	{
+		OnChanged.Broadcast();
+	}
+	else
+	{
+		SetState(EZizevaLeaseState::Claiming);
+		Claim(false);
+	}
+}
+
+bool FZizevaSequenceLease::IsOwnOtherSession() const
+{
+	return bHasLease && !UserId.IsEmpty()
+		&& Lease.HolderUserId.Equals(UserId, ESearchCase::IgnoreCase)
+		&& !Lease.HolderSessionId.Equals(SessionId, ESearchCase::IgnoreCase)
+		&& (State == EZizevaLeaseState::Held || State == EZizevaLeaseState::Lost);
+}
+
+// Claims
+
+bool FZizevaSequenceLease::CanClaim() const
+{
+	if (!Target.IsClaimable() || SessionId.IsEmpty() || bClaimsStopped || State == EZizevaLeaseState::FollowOnly || !Transport.ClaimSequence)
+	{
+		return false;
+	}
+	if (bSessionBound)
+	{
+		const TSharedPtr<FZizevaSession> Bound = Session.Pin();
+		if (!Bound.IsValid() || !Bound->HasTokens())
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
+void FZizevaSequenceLease::ClaimNow()
+{
+	bClaimsStopped = false;
+	HostSessionRetries = 0;
+	Claim(false);
+}
+
+void FZizevaSequenceLease::TakeOver()
+{
+	if (IsOwnOtherSession())
+	{
+		Claim(true);
+	}
+}
+
+void FZizevaSequenceLease::Claim(bool bTakeOver)
+{
+	if (!CanClaim() || (bClaimInFlight && !bTakeOver))
+	{
+		return;
+	}
+	FZizevaUnrealV1ClaimSequenceRequest Request;
+	Request.ProjectId = Target.ProjectId;
+	Request.SequenceGuid = Target.SequenceGuid;
+	Request.SessionId = SessionId;
+	Request.IdleSeconds = IdleSource ? FMath::Max(0, IdleSource()) : 0;
+	Request.TakeOverOwn = bTakeOver;
+
+	bClaimInFlight = true;
+	NextClaimAt = Now() + Cadence();
+
+	TWeakPtr<FZizevaSequenceLease> WeakThis = AsShared();
+	const uint32 CallGeneration = Generation;
+	Transport.ClaimSequence(Request, [WeakThis, CallGeneration, bTakeOver](bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response, const FZizevaProtoError& Error)
+	{
+		if (const TSharedPtr<FZizevaSequenceLease> This = WeakThis.Pin())
+		{
+			This->HandleClaim(CallGeneration, bTakeOver, bOk, Response, Error);
+		}
+	});
+}
+
+void FZizevaSequenceLease::HandleClaim(uint32 CallGeneration, bool bTakeOver, bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response, const FZizevaProtoError& Error)
+{
+	if (CallGeneration != Generation)
+	{
+		return;
+	}
+	bClaimInFlight = false;
+
+	if (bOk)
+	{
+		HostSessionRetries = 0;
+		const bool bGranted = Response.State.Equals(TEXT("granted"), ESearchCase::IgnoreCase);
+		if (Response.bHasLease)
+		{
+			const FZizevaLeaseInfo Converted = FromProto(Response.Lease);
+			ApplyLease(&Converted, bGranted, FString());
+		}
+		else
+		{
+			ApplyLease(nullptr, bGranted, FString());
+		}
+		if (bTakeOver && State != EZizevaLeaseState::Holder)
+		{
+			OnError.Broadcast(FText::Format(LOCTEXT("TakeOverRefused", "Could not take over {0}."), SequenceName()));
+		}
+		return;
+	}
+
+	const FString Reason = ZizevaErrors::StableCode(Error);
+	const int32 Code = EffectiveCode(Error);
+	if (Code == 7)
+	{
+		UE_LOG(LogZizevaLease, Log, TEXT("lease of %s: view only (%s)"), *Target.SequenceGuid, *Error.Message);
+		SetState(EZizevaLeaseState::FollowOnly);
+		return;
+	}
+	const bool bHostSessionMissing = Reason.Equals(TEXT("HOST_SESSION_NOT_FOUND"), ESearchCase::IgnoreCase);
+	if (bHostSessionMissing && HostSessionRetries < MaxHostSessionRetries)
+	{
+		++HostSessionRetries;
+		NextClaimAt = Now() + HostSessionRetrySeconds;
+		OnHostSessionNeeded.Broadcast();
+		return;
+	}
+
+	if (bTakeOver)
+	{
+		OnError.Broadcast(FText::Format(LOCTEXT("TakeOverFailed", "Could not take over {0}: {1}"), SequenceName(), FText::FromString(ZizevaErrors::DisplayText(Error))));
+	}
+	const bool bStop = Code == 12 || Code == 16 || bHostSessionMissing
+		|| Reason.Equals(TEXT("PROJECT_NOT_LINKED"), ESearchCase::IgnoreCase)
+		|| Reason.Equals(TEXT("FEATURE_DISABLED"), ESearchCase::IgnoreCase)
+		|| Reason.Equals(TEXT("PLUGIN_OUTDATED"), ESearchCase::IgnoreCase);
+	bClaimsStopped = bStop;
+	UE_LOG(LogZizevaLease, Warning, TEXT("claim of %s failed%s: %s"), *Target.SequenceGuid, bStop ? TEXT(", claims stop") : TEXT(""), *Error.ToString());
+	if (bStop || State == EZizevaLeaseState::Claiming)
+	{
+		SetState(EZizevaLeaseState::Unknown);
+	}
+}
+
+void FZizevaSequenceLease::ApplyLease(const FZizevaLeaseInfo* NewLease, bool bGranted, const FString& Transition)
+{
+	const EZizevaLeaseState OldState = State;
+	bHasLease = NewLease != nullptr;
+	Lease = NewLease ? *NewLease : FZizevaLeaseInfo();
+
+	if (OldState == EZizevaLeaseState::FollowOnly)
+	{
+		OnChanged.Broadcast();
+		return;
+	}
+	if (bGranted)
+	{
+		bWasKept = false;
+		SetState(EZizevaLeaseState::Holder);
+		return;
+	}
+	if (NewLease)
+	{
+		if (!SessionId.IsEmpty() && Lease.HolderSessionId.Equals(SessionId, ESearchCase::IgnoreCase))
+		{
+			bWasKept = false;
+			SetState(EZizevaLeaseState::Holder);
+			return;
+		}
+		if (Lease.bHasRequest && !SessionId.IsEmpty() && Lease.Request.SessionId.Equals(SessionId, ESearchCase::IgnoreCase))
+		{
+			bWasKept = false;
+			SetState(EZizevaLeaseState::Requested);
+			return;
+		}
+		if (Transition.Equals(TEXT("keep"), ESearchCase::IgnoreCase) || OldState == EZizevaLeaseState::Requested)
+		{
+			bWasKept = !Lease.bHasRequest;
+		}
+		else if (Lease.bHasRequest)
+		{
+			bWasKept = false;
+		}
+
+		EZizevaLeaseState NewState = EZizevaLeaseState::Held;
+		if (OldState == EZizevaLeaseState::Holder)
+		{
+			NewState = Transition.Equals(TEXT("hand_over"), ESearchCase::IgnoreCase) ? EZizevaLeaseState::Held : EZizevaLeaseState::Lost;
+		}
+		else if (OldState == EZizevaLeaseState::Lost)
+		{
+			NewState = EZizevaLeaseState::Lost;
+		}
+		SetState(NewState);
+		return;
+	}
+	// The sequence is free: take it.
+	OnChanged.Broadcast();
+	Claim(false);
+}
+
+FZizevaLeaseInfo FZizevaSequenceLease::FromProto(const FZizevaUnrealV1SequenceLease& Message)
+{
+	FZizevaLeaseInfo Info;
+	Info.SequenceGuid = Message.SequenceGuid;
+	Info.SequenceId = Message.SequenceId;
+	Info.HolderUserId = Message.HolderUserId;
+	Info.HolderName = Message.HolderName;
+	Info.HolderSessionId = Message.HolderSessionId;
+	Info.Since = FromTimestamp(Message.bHasSince, Message.Since.Seconds);
+	Info.IdleSeconds = Message.IdleSeconds;
+	Info.ExpiresAt = FromTimestamp(Message.bHasExpiresAt, Message.ExpiresAt.Seconds);
+	Info.bHasRequest = Message.bHasRequest && (!Message.Request.SessionId.IsEmpty() || !Message.Request.UserId.IsEmpty());
+	if (Info.bHasRequest)
+	{
+		Info.Request.UserId = Message.Request.UserId;
+		Info.Request.Name = Message.Request.Name;
+		Info.Request.SessionId = Message.Request.SessionId;
+		Info.Request.Origin = Message.Request.Origin;
+		Info.Request.RequestedAt = FromTimestamp(Message.Request.bHasRequestedAt, Message.Request.RequestedAt.Seconds);
+		Info.Request.GrantAt = FromTimestamp(Message.Request.bHasGrantAt, Message.Request.GrantAt.Seconds);
+	}
+	return Info;
+}
+
+void FZizevaSequenceLease::HandleSequenceHeld(const FString& SequenceGuid, const FString& Message)
+{
+	if (!Target.IsClaimable() || !SequenceGuid.Equals(Target.SequenceGuid, ESearchCase::IgnoreCase) || State == EZizevaLeaseState::FollowOnly)
+	{
+		return;
+	}
+	UE_LOG(LogZizevaLease, Log, TEXT("lease of %s: the server refused a send: %s"), *Target.SequenceGuid, *Message);
+	if (State == EZizevaLeaseState::Holder)
+	{
+		SetState(EZizevaLeaseState::Lost);
+	}
+	else if (!IsHard(State))
+	{
+		SetState(EZizevaLeaseState::Held);
+	}
+	bClaimsStopped = false;
+	Claim(false);
+}
+
+// Requests, answers, release and events
+
+void FZizevaSequenceLease::RequestEdit()
+{
+	if (!CanClaim() || !Transport.RequestSequence || (State != EZizevaLeaseState::Held && State != EZizevaLeaseState::Lost))
+	{
+		return;
+	}
+	FZizevaUnrealV1RequestSequenceRequest Request;
+	Request.ProjectId = Target.ProjectId;
+	Request.SequenceGuid = Target.SequenceGuid;
+	Request.SessionId = SessionId;
+	Request.Origin = TEXT("unreal");
+
+	TWeakPtr<FZizevaSequenceLease> WeakThis = AsShared();
+	const uint32 CallGeneration = Generation;
+	Transport.RequestSequence(Request, [WeakThis, CallGeneration](bool bOk, const FZizevaUnrealV1SequenceLease* Answer, const FZizevaProtoError& Error)
+	{
+		const TSharedPtr<FZizevaSequenceLease> This = WeakThis.Pin();
+		if (!This.IsValid() || CallGeneration != This->Generation)
+		{
+			return;
+		}
+		if (bOk)
+		{
+			if (Answer)
+			{
+				const FZizevaLeaseInfo Converted = FromProto(*Answer);
+				This->ApplyLease(&Converted, false, TEXT("request"));
+			}
+			else
+			{
+				This->Claim(false);
+			}
+			return;
+		}
+		const FString Reason = ZizevaErrors::StableCode(Error);
+		const bool bCallDomain = Error.Domain == EZizevaProtoErrorDomain::Rpc || Error.Domain == EZizevaProtoErrorDomain::Local;
+		if (Reason.Equals(TEXT("RATE_LIMIT_EXCEEDED"), ESearchCase::IgnoreCase) || (bCallDomain && Error.RawCode == 8))
+		{
+			This->OnError.Broadcast(LOCTEXT("RequestRateLimited", "Try again in a minute."));
+		}
+		else if (Reason.Equals(TEXT("CONFLICT"), ESearchCase::IgnoreCase))
+		{
+			This->OnError.Broadcast(FText::Format(LOCTEXT("RequestConflict", "Someone else already asked for {0}."), This->SequenceName()));
+		}
+		else
+		{
+			This->OnError.Broadcast(FText::Format(LOCTEXT("RequestFailed", "Could not request {0}: {1}"), This->SequenceName(), FText::FromString(ZizevaErrors::DisplayText(Error))));
+		}
+	});
+}
+
+const FZizevaLeaseRequest* FZizevaSequenceLease::IncomingRequest() const
+{
+	if (State == EZizevaLeaseState::Holder && bHasLease && Lease.bHasRequest && !Lease.Request.SessionId.Equals(SessionId, ESearchCase::IgnoreCase))
+	{
+		return &Lease.Request;
+	}
+	return nullptr;
+}
+
+void FZizevaSequenceLease::Answer(bool bHandOver)
+{
+	if (!IncomingRequest() || !Transport.AnswerSequence)
+	{
+		return;
+	}
+	FZizevaUnrealV1AnswerSequenceRequest Request;
+	Request.ProjectId = Target.ProjectId;
+	Request.SequenceGuid = Target.SequenceGuid;
+	Request.SessionId = SessionId;
+	Request.HandOver = bHandOver;
+
+	TWeakPtr<FZizevaSequenceLease> WeakThis = AsShared();
+	const uint32 CallGeneration = Generation;
+	Transport.AnswerSequence(Request, [WeakThis, CallGeneration, bHandOver](bool bOk, const FZizevaUnrealV1SequenceLease* Answer, const FZizevaProtoError& Error)
+	{
+		const TSharedPtr<FZizevaSequenceLease> This = WeakThis.Pin();
+		if (!This.IsValid() || CallGeneration != This->Generation)
+		{
+			return;
+		}
+		if (bOk)
+		{
+			if (Answer)
+			{
+				const FZizevaLeaseInfo Converted = FromProto(*Answer);
+				This->ApplyLease(&Converted, false, bHandOver ? TEXT("hand_over") : TEXT("keep"));
+			}
+			else
+			{
+				This->Claim(false);
+			}
+			return;
+		}
+		if (ZizevaErrors::HasCode(Error, TEXT("SEQUENCE_HELD")))
+		{
+			This->Claim(false);
+			return;
+		}
+		This->OnError.Broadcast(FText::Format(LOCTEXT("AnswerFailed", "Could not answer the request for {0}: {1}"), This->SequenceName(), FText::FromString(ZizevaErrors::DisplayText(Error))));
+	});
+}
+
+void FZizevaSequenceLease::SendRelease()
+{
+	if (!Transport.ReleaseSequence || Target.ProjectId.IsEmpty() || Target.SequenceGuid.IsEmpty() || SessionId.IsEmpty())
+	{
+		return;
+	}
+	if (State != EZizevaLeaseState::Holder && State != EZizevaLeaseState::Requested)
+	{
+		return;
+	}
+	UE_LOG(LogZizevaLease, Log, TEXT("releasing the lease of %s"), *Target.SequenceGuid);
+	FZizevaUnrealV1ReleaseSequenceRequest Request;
+	Request.ProjectId = Target.ProjectId;
+	Request.SequenceGuid = Target.SequenceGuid;
+	Request.SessionId = SessionId;
+	Transport.ReleaseSequence(Request);
+}
+
+void FZizevaSequenceLease::Release()
+{
+	SendRelease();
+	ResetLease();
+	Target = FZizevaLeaseTarget();
+	SetState(EZizevaLeaseState::None);
+}
+
+void FZizevaSequenceLease::HandleEvent(const FZizevaSequenceLeaseEvent& Event)
+{
+	if (!Target.IsClaimable() || !Event.SequenceGuid.Equals(Target.SequenceGuid, ESearchCase::IgnoreCase))
+	{
+		return;
+	}
+	if (!Event.ProjectId.IsEmpty() && !Event.ProjectId.Equals(Target.ProjectId, ESearchCase::IgnoreCase))
+	{
+		return;
+	}
+	ApplyLease(Event.bHasLease ? &Event.Lease : nullptr, false, Event.Transition);
+}
+
+// Texts and the gate
+
+EZizevaLeaseAction FZizevaSequenceLease::Action() const
+{
+	switch (State)
+	{
+	case EZizevaLeaseState::Held:
+	case EZizevaLeaseState::Lost:
+		return IsOwnOtherSession() ? EZizevaLeaseAction::TakeOver : EZizevaLeaseAction::Request;
+	case EZizevaLeaseState::Copy:
+		return EZizevaLeaseAction::LinkAsNew;
+	default:
+		return EZizevaLeaseAction::None;
+	}
+}
+
+FText FZizevaSequenceLease::ActionLabel(EZizevaLeaseAction InAction)
+{
+	switch (InAction)
+	{
+	case EZizevaLeaseAction::Request: return LOCTEXT("ActionRequest", "Request edit");
+	case EZizevaLeaseAction::TakeOver: return LOCTEXT("ActionTakeOver", "Take over");
+	case EZizevaLeaseAction::LinkAsNew: return LOCTEXT("ActionLinkAsNew", "Link as a new sequence");
+	default: return FText::GetEmpty();
+	}
+}
+
+bool FZizevaSequenceLease::CanSend() const
+{
+	return IsOpen(State);
+}
+
+FText FZizevaSequenceLease::HolderName() const
+{
+	return Lease.HolderName.IsEmpty() ? LOCTEXT("Someone", "Someone") : FText::FromString(Lease.HolderName);
+}
+
+FText FZizevaSequenceLease::SequenceName() const
+{
+	return Target.SequenceName.IsEmpty() ? LOCTEXT("ThisSequence", "this sequence") : FText::FromString(Target.SequenceName);
+}
+
+FText FZizevaSequenceLease::BlockReason() const
+{
+	switch (State)
+	{
+	case EZizevaLeaseState::Checking:
+	case EZizevaLeaseState::Claiming:
+		return LOCTEXT("BlockChecking", "Zizeva is checking who edits this sequence.");
+	case EZizevaLeaseState::Held:
+	case EZizevaLeaseState::Requested:
+	case EZizevaLeaseState::Lost:
+		if (IsOwnOtherSession())
+		{
+			return LOCTEXT("BlockOwn", "This sequence is open in your other Unreal. Read-only here.");
+		}
+		return FText::Format(LOCTEXT("BlockHeld", "{0} is editing {1}. Read-only here."), HolderName(), SequenceName());
+	case EZizevaLeaseState::FollowOnly:
+		return LOCTEXT("BlockFollowOnly", "You can view this Zizeva project but not edit it.");
+	case EZizevaLeaseState::Copy:
+		return FText::Format(LOCTEXT("BlockCopy", "This sequence is a copy of {0}. Link it as a new sequence first."),
+			Target.LinkedName.IsEmpty() ? LOCTEXT("AnotherSequence", "another sequence") : FText::FromString(Target.LinkedName));
+	default:
+		return FText::GetEmpty();
+	}
+}
+
+FText FZizevaSequenceLease::Countdown(const FTimespan& Remaining)
+{
+	const int64 Ticks = Remaining.GetTicks();
+	const int64 Seconds = Ticks <= 0 ? 0 : (Ticks + ETimespan::TicksPerSecond - 1) / ETimespan::TicksPerSecond;
+	FNumberFormattingOptions SecondsFormat;
+	SecondsFormat.SetMinimumIntegralDigits(2).SetUseGrouping(false);
+	return FText::Format(LOCTEXT("CountdownFormat", "{0}:{1}"), FText::AsNumber(Seconds / 60), FText::AsNumber(Seconds % 60, &SecondsFormat));
+}
+
+FText FZizevaSequenceLease::StatusLine(const FDateTime& NowUtc) const
+{
+	const int32 Unsynced = GetUnsyncedCount();
+	FText Line;
+	bool bClause = false;
+	switch (State)
+	{
+	case EZizevaLeaseState::Held:
+		if (IsOwnOtherSession())
+		{
+			Line = LOCTEXT("HeldOwn", "Open in your other Unreal \u00B7 Read-only here.");
+		}
+		else if (bWasKept)
+		{
+			Line = FText::Format(LOCTEXT("HeldKept", "{0} kept {1} \u00B7 Read-only here."), HolderName(), SequenceName());
+		}
+		else if (Lease.Since.GetTicks() > 0)
+		{
+			Line = FText::Format(LOCTEXT("HeldSince", "{0} is editing {1} \u00B7 since {2} \u00B7 Read-only here."), HolderName(), SequenceName(),
+				FText::AsTime(Lease.Since, EDateTimeStyle::Short, FString()));
+		}
+		else
+		{
+			Line = FText::Format(LOCTEXT("HeldBy", "{0} is editing {1} \u00B7 Read-only here."), HolderName(), SequenceName());
+		}
+		bClause = Unsynced > 0;
+		break;
+	case EZizevaLeaseState::Requested:
+		if (Lease.bHasRequest && Lease.Request.GrantAt.GetTicks() > 0)
+		{
+			Line = FText::Format(LOCTEXT("Requested", "Requested \u00B7 hands over in {0}"), Countdown(Lease.Request.GrantAt - NowUtc));
+		}
+		else
+		{
+			Line = FText::Format(LOCTEXT("RequestedWaiting", "Requested \u00B7 waiting for {0}"), HolderName());
+		}
+		break;
+	case EZizevaLeaseState::Lost:
+		if (IsOwnOtherSession())
+		{
+			Line = FText::Format(LOCTEXT("LostOwn", "Your other Unreal took over {0} \u00B7 Read-only here."), SequenceName());
+		}
+		else
+		{
+			Line = FText::Format(LOCTEXT("Lost", "{0} took over {1} \u00B7 Read-only here."), HolderName(), SequenceName());
+		}
+		bClause = true;
+		break;
+	case EZizevaLeaseState::FollowOnly:
+		if (HasLease())
+		{
+			Line = FText::Format(LOCTEXT("FollowOnlyHeld", "View only \u00B7 {0} is editing {1}."), HolderName(), SequenceName());
+		}
+		else
+		{
+			Line = LOCTEXT("FollowOnly", "View only: you cannot edit this Zizeva project.");
+		}
+		break;
+	case EZizevaLeaseState::Copy:
+		Line = FText::Format(LOCTEXT("Copy", "This sequence is a copy of {0}."),
+			Target.LinkedName.IsEmpty() ? LOCTEXT("CopyOfAnother", "another sequence") : FText::FromString(Target.LinkedName));
+		break;
+	default:
+		return FText::GetEmpty();
+	}
+	if (!bClause)
+	{
+		return Line;
+	}
+	const FText Clause = FText::Format(LOCTEXT("Unsynced", "{0} unsynced {0}|plural(one=change,other=changes)."), Unsynced);
+	return FText::Format(LOCTEXT("WithUnsynced", "{0} {1}"), Line, Clause);
+}
+
+#undef LOCTEXT_NAMESPACE

@@ -1,0 +1,608 @@
+// The sequence lease's state machine on the virtual clock, over a scripted transport: claims and their
+// timing, refusals by code and reason, requests, answers, events, releases, and the texts it shows.
+#include "CoreMinimal.h"
+#include "StandIn/StandInLog.h"
+#include "ZizevaProtoRegistration.h"
+#include "ZizevaSequenceLease.h"
+#include "ZizevaUpbProtocolRegistry.h"
+#include "ZizevaTestPump.h"
+#include "zizeva/common/v1/ZizevaCommonV1Errors.h"
+#include "zizeva/unreal/v1/ZizevaUnrealV1Sync.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using ZizevaTest::FScopedVirtualClock;
+using ZizevaTest::StepVirtual;
+
+namespace
+{
+	/** Error details are encoded through the message registry, which the modules fill at start-up. */
+	class FLeaseProtoEnvironment : public testing::Environment
+	{
+	public:
+		void SetUp() override
+		{
+			ZizevaProtobuf_RegisterCoreDescriptors();
+			ZizevaProto_RegisterUpbDescriptors();
+			ZizevaProto_RegisterProtoStructs();
+		}
+	};
+	testing::Environment* const GLeaseProtoEnvironment = testing::AddGlobalTestEnvironment(new FLeaseProtoEnvironment);
+
+	std::string Utf8(const FString& Text) { return std::string(TCHAR_TO_UTF8(*Text)); }
+	std::string Utf8(const FText& Text) { return Utf8(Text.ToString()); }
+
+	/** The service side of the lease's RPCs: what was sent, and completions the test answers. */
+	struct FScriptedService
+	{
+		std::vector<FZizevaUnrealV1ClaimSequenceRequest> Claims;
+		std::vector<FZizevaSequenceLease::FClaimDone> ClaimDone;
+		std::vector<FZizevaUnrealV1RequestSequenceRequest> Requests;
+		std::vector<FZizevaSequenceLease::FLeaseDone> RequestDone;
+		std::vector<FZizevaUnrealV1AnswerSequenceRequest> Answers;
+		std::vector<FZizevaSequenceLease::FLeaseDone> AnswerDone;
+		std::vector<FZizevaUnrealV1ReleaseSequenceRequest> Releases;
+
+		FZizevaSequenceLease::FTransport Transport()
+		{
+			FZizevaSequenceLease::FTransport Result;
+			Result.ClaimSequence = [this](const FZizevaUnrealV1ClaimSequenceRequest& Request, FZizevaSequenceLease::FClaimDone Done)
+			{
+				Claims.push_back(Request);
+				ClaimDone.push_back(MoveTemp(Done));
+			};
+			Result.RequestSequence = [this](const FZizevaUnrealV1RequestSequenceRequest& Request, FZizevaSequenceLease::FLeaseDone Done)
+			{
+				Requests.push_back(Request);
+				RequestDone.push_back(MoveTemp(Done));
+			};
+			Result.AnswerSequence = [this](const FZizevaUnrealV1AnswerSequenceRequest& Request, FZizevaSequenceLease::FLeaseDone Done)
+			{
+				Answers.push_back(Request);
+				AnswerDone.push_back(MoveTemp(Done));
+			};
+			Result.ReleaseSequence = [this](const FZizevaUnrealV1ReleaseSequenceRequest& Request) { Releases.push_back(Request); };
+			return Result;
+		}
+	};
+
+	FZizevaUnrealV1SequenceLease LeaseOf(const TCHAR* UserId, const TCHAR* SessionId, const TCHAR* Name = TEXT("Ada"))
+	{
+		FZizevaUnrealV1SequenceLease Lease;
+		Lease.SequenceGuid = TEXT("GUID-1");
+		Lease.HolderUserId = UserId;
+		Lease.HolderSessionId = SessionId;
+		Lease.HolderName = Name;
+		return Lease;
+	}
+
+	FZizevaUnrealV1SequenceLease WithRequest(FZizevaUnrealV1SequenceLease Lease, const TCHAR* SessionId, int64 GrantAtUnix = 0)
+	{
+		FZizevaUnrealV1SequenceLeaseRequest Request;
+		Request.UserId = TEXT("asker");
+		Request.Name = TEXT("Grace");
+		Request.SessionId = SessionId;
+		if (GrantAtUnix > 0)
+		{
+			FZizevaGoogleProtobufTimestamp GrantAt;
+			GrantAt.Seconds = GrantAtUnix;
+			Request.SetGrantAt(GrantAt);
+		}
+		Lease.SetRequest(Request);
+		return Lease;
+	}
+
+	FZizevaUnrealV1ClaimSequenceResponse Answer(const TCHAR* State, const FZizevaUnrealV1SequenceLease* Lease = nullptr)
+	{
+		FZizevaUnrealV1ClaimSequenceResponse Response;
+		Response.State = State;
+		if (Lease)
+		{
+			Response.SetLease(*Lease);
+		}
+		return Response;
+	}
+
+	FZizevaProtoError Failure(int32 Code, const TCHAR* Reason = nullptr)
+	{
+		FZizevaProtoError Error;
+		Error.Domain = EZizevaProtoErrorDomain::Rpc;
+		Error.RawCode = Code;
+		Error.Message = TEXT("refused");
+		if (Reason)
+		{
+			FZizevaCommonV1ErrorDetails Details;
+			Details.Code = Reason;
+			FZizevaConnectErrorDetail Detail;
+			Detail.TypeUrl = TEXT("type.googleapis.com/") + FZizevaCommonV1ErrorDetails::ProtoFullName();
+			EXPECT_TRUE(Details.ToProtoBytes(Detail.Value));
+			Error.Details.Add(Detail);
+		}
+		return Error;
+	}
+
+	FZizevaLeaseTarget Claimable(const TCHAR* Guid = TEXT("GUID-1"), const TCHAR* Path = TEXT("/Game/Seq"))
+	{
+		FZizevaLeaseTarget Target;
+		Target.ProjectId = TEXT("proj");
+		Target.SequenceGuid = Guid;
+		Target.SequencePath = Path;
+		Target.SequenceName = TEXT("Seq");
+		Target.bServerPathKnown = true;
+		return Target;
+	}
+
+	class FZizevaSequenceLeaseTest : public ::testing::Test
+	{
+	protected:
+		FScopedVirtualClock Clock;
+		FScriptedService Service;
+		TSharedPtr<FZizevaSequenceLease> Lease;
+		int32 Changes = 0;
+		int32 HostSessionNeeded = 0;
+		std::vector<std::string> Errors;
+
+		void SetUp() override
+		{
+			Lease = FZizevaSequenceLease::CreateWithTransport(Service.Transport(), nullptr);
+			Lease->SetSessionId(TEXT("sess-me"));
+			Lease->SetUserId(TEXT("me"));
+			Lease->SetIdleSource([] { return -5; });
+			Lease->OnChanged.AddLambda([this] { ++Changes; });
+			Lease->OnHostSessionNeeded.AddLambda([this] { ++HostSessionNeeded; });
+			Lease->OnError.AddLambda([this](const FText& Text) { Errors.push_back(Utf8(Text)); });
+		}
+
+		void TearDown() override
+		{
+			Lease.Reset();
+		}
+
+		void CompleteClaim(const FZizevaUnrealV1ClaimSequenceResponse& Response)
+		{
+			ASSERT_FALSE(Service.ClaimDone.empty());
+			Service.ClaimDone.back()(true, Response, FZizevaProtoError());
+		}
+
+		void FailClaim(const FZizevaProtoError& Error)
+		{
+			ASSERT_FALSE(Service.ClaimDone.empty());
+			Service.ClaimDone.back()(false, FZizevaUnrealV1ClaimSequenceResponse(), Error);
+		}
+
+		void BecomeHolder()
+		{
+			Lease->SetTarget(Claimable());
+			CompleteClaim(Answer(TEXT("granted")));
+			ASSERT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
+		}
+
+		void Event(const TCHAR* Transition, const FZizevaUnrealV1SequenceLease* WithLease)
+		{
+			FZizevaSequenceLeaseEvent Event;
+			Event.ProjectId = TEXT("PROJ");
+			Event.SequenceGuid = TEXT("guid-1");
+			Event.Transition = Transition;
+			Event.bHasLease = WithLease != nullptr;
+			if (WithLease)
+			{
+				Event.Lease = FZizevaSequenceLease::FromProto(*WithLease);
+			}
+			Lease->HandleEvent(Event);
+		}
+	};
+}
+
+TEST_F(FZizevaSequenceLeaseTest, AHolderRenewsEvery20SecondsAndARequestIsRecheckedEvery2)
+{
+	Lease->SetTarget(Claimable());
+	ASSERT_EQ(Service.Claims.size(), 1u);
+	EXPECT_EQ(Utf8(Service.Claims[0].ProjectId), "proj");
+	EXPECT_EQ(Utf8(Service.Claims[0].SequenceGuid), "GUID-1");
+	EXPECT_EQ(Utf8(Service.Claims[0].SessionId), "sess-me");
+	EXPECT_EQ(Service.Claims[0].IdleSeconds, 0) << "a negative idle time is sent as 0";
+	EXPECT_FALSE(Service.Claims[0].TakeOverOwn);
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Claiming);
+	EXPECT_FALSE(Lease->CanSend());
+	EXPECT_EQ(Utf8(Lease->BlockReason()), "Zizeva is checking who edits this sequence.");
+
+	StepVirtual(5.0, 0.5);
+	EXPECT_EQ(Service.Claims.size(), 1u) << "nothing more while the first claim waits";
+	CompleteClaim(Answer(TEXT("GRANTED")));
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
+	EXPECT_TRUE(Lease->CanSend());
+	EXPECT_TRUE(Lease->BlockReason().IsEmpty());
+	EXPECT_TRUE(Lease->StatusLine(FDateTime::UtcNow()).IsEmpty());
+	EXPECT_EQ(Lease->Action(), EZizevaLeaseAction::None);
+
+	StepVirtual(13.5, 0.5);
+	EXPECT_EQ(Service.Claims.size(), 1u) << "19 s after the first claim";
+	StepVirtual(2.0, 0.5);
+	EXPECT_EQ(Service.Claims.size(), 2u) << "21 s after it";
+	CompleteClaim(Answer(TEXT("granted")));
+
+	// Another session asks; once a claim has seen the pending request, claims follow every 2 s.
+	const FZizevaUnrealV1SequenceLease Asked = WithRequest(LeaseOf(TEXT("me"), TEXT("sess-me")), TEXT("sess-other"));
+	Event(TEXT("request"), &Asked);
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
+	ASSERT_NE(Lease->IncomingRequest(), nullptr);
+	EXPECT_EQ(Utf8(Lease->IncomingRequest()->Name), "Grace");
+	StepVirtual(20.0, 0.5);
+	ASSERT_EQ(Service.Claims.size(), 3u);
+	CompleteClaim(Answer(TEXT("granted"), &Asked));
+	StepVirtual(2.1, 0.1);
+	EXPECT_EQ(Service.Claims.size(), 4u);
+}
+
+TEST_F(FZizevaSequenceLeaseTest, ClaimRefusalsByCodeAndReason)
+{
+	struct FCase
+	{
+		const char* Name;
+		int32 Code;
+		const TCHAR* Reason;
+		EZizevaLeaseState State;
+		bool bClaimsAfter;
+	};
+	const FCase Cases[] = {
+		{ "permission denied: view only", 7, nullptr, EZizevaLeaseState::FollowOnly, false },
+		{ "unimplemented: a service without leases", 12, nullptr, EZizevaLeaseState::Unknown, false },
+		{ "unauthenticated", 16, nullptr, EZizevaLeaseState::Unknown, false },
+		{ "plugin outdated", 9, TEXT("PLUGIN_OUTDATED"), EZizevaLeaseState::Unknown, false },
+		{ "project not linked", 9, TEXT("project_not_linked"), EZizevaLeaseState::Unknown, false },
+		{ "feature disabled", 9, TEXT("FEATURE_DISABLED"), EZizevaLeaseState::Unknown, false },
+		{ "unavailable while claiming", 14, nullptr, EZizevaLeaseState::Unknown, true },
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Lease->SetTarget(FZizevaLeaseTarget());
+		Lease->SetTarget(Claimable());
+		const size_t Before = Service.Claims.size();
+		FailClaim(Failure(Case.Code, Case.Reason));
+		EXPECT_EQ(Lease->GetState(), Case.State);
+		EXPECT_EQ(Lease->CanSend(), Case.State == EZizevaLeaseState::Unknown);
+		StepVirtual(120.0, 1.0);
+		EXPECT_EQ(Service.Claims.size() > Before, Case.bClaimsAfter);
+		if (Case.bClaimsAfter)
+		{
+			CompleteClaim(Answer(TEXT("granted")));
+			EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
+		}
+	}
+	EXPECT_TRUE(Errors.empty());
+	EXPECT_EQ(HostSessionNeeded, 0);
+}
+
+TEST_F(FZizevaSequenceLeaseTest, AStoppedClaimResumesWithClaimNow)
+{
+	Lease->SetTarget(Claimable());
+	FailClaim(Failure(9, TEXT("PLUGIN_OUTDATED")));
+	StepVirtual(120.0, 1.0);
+	ASSERT_EQ(Service.Claims.size(), 1u);
+	Lease->ClaimNow();
+	EXPECT_EQ(Service.Claims.size(), 2u);
+	Lease->ClaimNow();
+	EXPECT_EQ(Service.Claims.size(), 2u) << "one claim at a time";
+}
+
+TEST_F(FZizevaSequenceLeaseTest, AnUnknownHostSessionIsRetriedThreeTimesThenStops)
+{
+	Lease->SetTarget(Claimable());
+	for (int32 Retry = 1; Retry <= 3; ++Retry)
+	{
+		FailClaim(Failure(9, TEXT("HOST_SESSION_NOT_FOUND")));
+		EXPECT_EQ(HostSessionNeeded, Retry);
+		EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Claiming);
+		StepVirtual(1.5, 0.5);
+		EXPECT_EQ(Service.Claims.size(), (size_t)Retry) << "not before 2 s";
+		StepVirtual(1.0, 0.5);
+		ASSERT_EQ(Service.Claims.size(), (size_t)Retry + 1);
+	}
+	FailClaim(Failure(9, TEXT("HOST_SESSION_NOT_FOUND")));
+	EXPECT_EQ(HostSessionNeeded, 3);
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Unknown);
+	StepVirtual(60.0, 1.0);
+	EXPECT_EQ(Service.Claims.size(), 4u);
+
+	// A grant in between resets the count.
+	Lease->ClaimNow();
+	FailClaim(Failure(9, TEXT("HOST_SESSION_NOT_FOUND")));
+	StepVirtual(2.5, 0.5);
+	CompleteClaim(Answer(TEXT("granted")));
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
+}
+
+TEST_F(FZizevaSequenceLeaseTest, ALaterClaimFailureKeepsTheState)
+{
+	BecomeHolder();
+	StepVirtual(21.0, 1.0);
+	ASSERT_EQ(Service.Claims.size(), 2u);
+	FailClaim(Failure(14));
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
+	StepVirtual(21.0, 1.0);
+	EXPECT_EQ(Service.Claims.size(), 3u);
+}
+
+TEST_F(FZizevaSequenceLeaseTest, AnotherUserTakingTheSequenceMakesTheHolderLost)
+{
+	BecomeHolder();
+	StepVirtual(21.0, 1.0);
+	const FZizevaUnrealV1SequenceLease Theirs = LeaseOf(TEXT("ada"), TEXT("sess-ada"));
+	CompleteClaim(Answer(TEXT("held"), &Theirs));
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Lost);
+	EXPECT_FALSE(Lease->CanSend());
+	EXPECT_EQ(Utf8(Lease->BlockReason()), "Ada is editing Seq. Read-only here.");
+	EXPECT_EQ(Utf8(Lease->StatusLine(FDateTime::UtcNow())), "Ada took over Seq \u00B7 Read-only here. 0 unsynced changes.");
+	EXPECT_EQ(Lease->Action(), EZizevaLeaseAction::Request);
+	EXPECT_EQ(Utf8(FZizevaSequenceLease::ActionLabel(Lease->Action())), "Request edit");
+
+	// Asking: one request, and its answer carries this session's request.
+	Lease->RequestEdit();
+	ASSERT_EQ(Service.Requests.size(), 1u);
+	EXPECT_EQ(Utf8(Service.Requests[0].Origin), "unreal");
+	const FDateTime Now = FDateTime::UtcNow();
+	const FZizevaUnrealV1SequenceLease Asked = WithRequest(Theirs, TEXT("SESS-ME"), (Now + FTimespan::FromSeconds(60)).ToUnixTimestamp());
+	Service.RequestDone[0](true, &Asked, FZizevaProtoError());
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Requested);
+	EXPECT_EQ(Lease->Action(), EZizevaLeaseAction::None);
+	EXPECT_FALSE(Lease->CanSend());
+	EXPECT_EQ(Utf8(Lease->StatusLine(Now)).rfind("Requested \u00B7 hands over in ", 0), 0u) << Utf8(Lease->StatusLine(Now));
+	const size_t Claims = Service.Claims.size();
+	StepVirtual(2.1, 0.1);
+	EXPECT_EQ(Service.Claims.size(), Claims + 1);
+	CompleteClaim(Answer(TEXT("granted")));
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
+	EXPECT_TRUE(Lease->CanSend());
+}
+
+TEST_F(FZizevaSequenceLeaseTest, TheSameUsersOtherSessionCanBeTakenOver)
+{
+	Lease->SetTarget(Claimable());
+	const FZizevaUnrealV1SequenceLease Mine = LeaseOf(TEXT("ME"), TEXT("sess-elsewhere"), TEXT("Me"));
+	CompleteClaim(Answer(TEXT("held"), &Mine));
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Held);
+	EXPECT_TRUE(Lease->IsOwnOtherSession());
+	EXPECT_EQ(Lease->Action(), EZizevaLeaseAction::TakeOver);
+	EXPECT_EQ(Utf8(FZizevaSequenceLease::ActionLabel(Lease->Action())), "Take over");
+	EXPECT_EQ(Utf8(Lease->BlockReason()), "This sequence is open in your other Unreal. Read-only here.");
+	EXPECT_EQ(Utf8(Lease->StatusLine(FDateTime::UtcNow())), "Open in your other Unreal \u00B7 Read-only here.");
+
+	Lease->TakeOver();
+	ASSERT_EQ(Service.Claims.size(), 2u);
+	EXPECT_TRUE(Service.Claims[1].TakeOverOwn);
+	CompleteClaim(Answer(TEXT("held"), &Mine));
+	EXPECT_EQ(Errors, std::vector<std::string>({ "Could not take over Seq." }));
+
+	Lease->TakeOver();
+	FailClaim(Failure(14));
+	EXPECT_EQ(Errors.back(), "Could not take over Seq: refused");
+	Lease->TakeOver();
+	CompleteClaim(Answer(TEXT("granted")));
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
+	EXPECT_EQ(Errors.size(), 2u);
+}
+
+TEST_F(FZizevaSequenceLeaseTest, AnsweringARequestHandsOverOrKeeps)
+{
+	BecomeHolder();
+	const FZizevaUnrealV1SequenceLease Asked = WithRequest(LeaseOf(TEXT("me"), TEXT("sess-me")), TEXT("sess-grace"));
+	Event(TEXT("request"), &Asked);
+	ASSERT_NE(Lease->IncomingRequest(), nullptr);
+
+	Lease->Answer(true);
+	ASSERT_EQ(Service.Answers.size(), 1u);
+	EXPECT_TRUE(Service.Answers[0].HandOver);
+	const FZizevaUnrealV1SequenceLease Grace = LeaseOf(TEXT("asker"), TEXT("sess-grace"), TEXT("Grace"));
+	Event(TEXT("hand_over"), &Grace);
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Held) << "a hand-over is not a loss";
+	EXPECT_EQ(Lease->IncomingRequest(), nullptr);
+	EXPECT_EQ(Utf8(Lease->StatusLine(FDateTime::UtcNow())), "Grace is editing Seq \u00B7 Read-only here.");
+	// The answer's completion arrives after the event and leaves the same state.
+	Service.AnswerDone[0](true, &Grace, FZizevaProtoError());
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Held);
+
+	// An answer without an incoming request sends nothing.
+	Lease->Answer(false);
+	EXPECT_EQ(Service.Answers.size(), 1u);
+}
+
+TEST_F(FZizevaSequenceLeaseTest, AKeptSequenceSaysSoAndFailuresBecomeTexts)
+{
+	Lease->SetTarget(Claimable());
+	const FZizevaUnrealV1SequenceLease Ada = LeaseOf(TEXT("ada"), TEXT("sess-ada"));
+	CompleteClaim(Answer(TEXT("held"), &Ada));
+	Lease->RequestEdit();
+	Service.RequestDone.back()(false, nullptr, Failure(6, TEXT("CONFLICT")));
+	Lease->RequestEdit();
+	Service.RequestDone.back()(false, nullptr, Failure(8));
+	Lease->RequestEdit();
+	Service.RequestDone.back()(false, nullptr, Failure(13));
+	EXPECT_EQ(Errors, std::vector<std::string>({ "Someone else already asked for Seq.", "Try again in a minute.", "Could not request Seq: refused" }));
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Held);
+
+	const FZizevaUnrealV1SequenceLease Asked = WithRequest(Ada, TEXT("sess-me"));
+	Lease->RequestEdit();
+	Service.RequestDone.back()(true, &Asked, FZizevaProtoError());
+	ASSERT_EQ(Lease->GetState(), EZizevaLeaseState::Requested);
+	EXPECT_EQ(Utf8(Lease->StatusLine(FDateTime::UtcNow())), "Requested \u00B7 waiting for Ada");
+	Event(TEXT("keep"), &Ada);
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Held);
+	EXPECT_TRUE(Lease->WasKept());
+	EXPECT_EQ(Utf8(Lease->StatusLine(FDateTime::UtcNow())), "Ada kept Seq \u00B7 Read-only here.");
+}
+
+TEST_F(FZizevaSequenceLeaseTest, AFreedSequenceIsClaimedAtOnce)
+{
+	Lease->SetTarget(Claimable());
+	const FZizevaUnrealV1SequenceLease Ada = LeaseOf(TEXT("ada"), TEXT("sess-ada"));
+	CompleteClaim(Answer(TEXT("held"), &Ada));
+	ASSERT_EQ(Lease->GetState(), EZizevaLeaseState::Held);
+	Event(TEXT("expire"), nullptr);
+	ASSERT_EQ(Service.Claims.size(), 2u);
+	Event(TEXT("release"), nullptr);
+	EXPECT_EQ(Service.Claims.size(), 2u) << "not while a claim waits";
+	CompleteClaim(Answer(TEXT("granted")));
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
+
+	// Events of another sequence or project are ignored.
+	FZizevaSequenceLeaseEvent Other;
+	Other.SequenceGuid = TEXT("GUID-2");
+	Lease->HandleEvent(Other);
+	Other.SequenceGuid = TEXT("GUID-1");
+	Other.ProjectId = TEXT("elsewhere");
+	Lease->HandleEvent(Other);
+	EXPECT_EQ(Service.Claims.size(), 2u);
+}
+
+TEST_F(FZizevaSequenceLeaseTest, RetargetingReleasesWhatIsHeldAndDropsLateAnswers)
+{
+	BecomeHolder();
+	StepVirtual(21.0, 1.0);
+	ASSERT_EQ(Service.Claims.size(), 2u);
+	FZizevaLeaseTarget Unconfirmed = Claimable(TEXT("GUID-2"), TEXT("/Game/Other"));
+	Unconfirmed.bServerPathKnown = false;
+	Lease->SetTarget(Unconfirmed);
+	ASSERT_EQ(Service.Releases.size(), 1u);
+	EXPECT_EQ(Utf8(Service.Releases[0].SequenceGuid), "GUID-1");
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Checking);
+
+	// The renewal of the old sequence answers late: nothing changes.
+	const FZizevaUnrealV1SequenceLease Ada = LeaseOf(TEXT("ada"), TEXT("sess-ada"));
+	CompleteClaim(Answer(TEXT("held"), &Ada));
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Checking);
+	EXPECT_FALSE(Lease->HasLease());
+	StepVirtual(30.0, 1.0);
+	EXPECT_EQ(Service.Claims.size(), 2u);
+
+	Lease->SetTarget(FZizevaLeaseTarget());
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::None);
+	EXPECT_EQ(Service.Releases.size(), 1u);
+}
+
+TEST_F(FZizevaSequenceLeaseTest, ACopyNeverClaimsAndIgnoresEvents)
+{
+	FZizevaLeaseTarget Copy = Claimable();
+	Copy.bIsCopy = true;
+	Copy.LinkedName = TEXT("Original");
+	Lease->SetTarget(Copy);
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Copy);
+	EXPECT_FALSE(Lease->CanSend());
+	EXPECT_EQ(Lease->Action(), EZizevaLeaseAction::LinkAsNew);
+	EXPECT_EQ(Utf8(FZizevaSequenceLease::ActionLabel(Lease->Action())), "Link as a new sequence");
+	EXPECT_EQ(Utf8(Lease->BlockReason()), "This sequence is a copy of Original. Link it as a new sequence first.");
+	EXPECT_EQ(Utf8(Lease->StatusLine(FDateTime::UtcNow())), "This sequence is a copy of Original.");
+	Event(TEXT("release"), nullptr);
+	StepVirtual(30.0, 1.0);
+	EXPECT_TRUE(Service.Claims.empty());
+
+	// The same target again changes nothing and says nothing.
+	const int32 Before = Changes;
+	Lease->SetTarget(Copy);
+	EXPECT_EQ(Changes, Before);
+	Copy.LinkedName.Empty();
+	Lease->SetTarget(Copy);
+	EXPECT_EQ(Utf8(Lease->StatusLine(FDateTime::UtcNow())), "This sequence is a copy of another sequence.");
+}
+
+TEST_F(FZizevaSequenceLeaseTest, ReleaseSendsOnceAndClaimsNothingAfter)
+{
+	BecomeHolder();
+	Lease->Release();
+	ASSERT_EQ(Service.Releases.size(), 1u);
+	EXPECT_EQ(Utf8(Service.Releases[0].SessionId), "sess-me");
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::None);
+	EXPECT_TRUE(Lease->CanSend());
+	StepVirtual(60.0, 1.0);
+	EXPECT_EQ(Service.Claims.size(), 1u);
+	Lease->Shutdown();
+	EXPECT_EQ(Service.Releases.size(), 1u);
+}
+
+TEST_F(FZizevaSequenceLeaseTest, ShutdownReleasesOnlyWhatIsHeld)
+{
+	Lease->SetTarget(Claimable());
+	const FZizevaUnrealV1SequenceLease Ada = LeaseOf(TEXT("ada"), TEXT("sess-ada"));
+	CompleteClaim(Answer(TEXT("held"), &Ada));
+	Lease->Shutdown();
+	EXPECT_TRUE(Service.Releases.empty());
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::None);
+
+	// Released by its last reference while holding: the destructor releases.
+	FScriptedService Other;
+	{
+		TSharedRef<FZizevaSequenceLease> Holder = FZizevaSequenceLease::CreateWithTransport(Other.Transport(), nullptr);
+		Holder->SetSessionId(TEXT("s"));
+		Holder->SetTarget(Claimable());
+		Other.ClaimDone.back()(true, Answer(TEXT("granted")), FZizevaProtoError());
+	}
+	EXPECT_EQ(Other.Releases.size(), 1u);
+	// A completion that outlives the lease does nothing.
+	Other.ClaimDone.back()(true, Answer(TEXT("granted")), FZizevaProtoError());
+}
+
+TEST_F(FZizevaSequenceLeaseTest, FollowOnlyKeepsItsStateWhateverTheLeaseSays)
+{
+	Lease->SetTarget(Claimable());
+	FailClaim(Failure(7));
+	EXPECT_EQ(Utf8(Lease->StatusLine(FDateTime::UtcNow())), "View only: you cannot edit this Zizeva project.");
+	EXPECT_EQ(Utf8(Lease->BlockReason()), "You can view this Zizeva project but not edit it.");
+	const FZizevaUnrealV1SequenceLease Ada = LeaseOf(TEXT("ada"), TEXT("sess-ada"));
+	Event(TEXT("grant"), &Ada);
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::FollowOnly);
+	EXPECT_EQ(Utf8(Lease->StatusLine(FDateTime::UtcNow())), "View only \u00B7 Ada is editing Seq.");
+	Event(TEXT("release"), nullptr);
+	EXPECT_EQ(Service.Claims.size(), 1u);
+}
+
+TEST(ZizevaSequenceLeaseTexts, CountdownAsTable)
+{
+	const std::pair<double, const char*> Cases[] = {
+		{ 42.2, "0:43" }, { 65.0, "1:05" }, { 5.0, "0:05" }, { 59.5, "1:00" }, { 60.0, "1:00" },
+		{ 0.0, "0:00" }, { -3.0, "0:00" }, { 0.2, "0:01" }, { 3600.0, "60:00" }, { 60000.0, "1,000:00" },
+	};
+	for (const auto& [Seconds, Expected] : Cases)
+	{
+		EXPECT_EQ(Utf8(FZizevaSequenceLease::Countdown(FTimespan::FromSeconds(Seconds))), Expected) << Seconds;
+	}
+	EXPECT_TRUE(FZizevaSequenceLease::ActionLabel(EZizevaLeaseAction::None).IsEmpty());
+	EXPECT_TRUE(FZizevaSequenceLease::ActionLabel((EZizevaLeaseAction)42).IsEmpty());
+}
+
+TEST(ZizevaSequenceLeaseTexts, LeasesFromTheServiceKeepWholeSecondsAndOnlyNamedRequests)
+{
+	FZizevaUnrealV1SequenceLease Message = LeaseOf(TEXT("u"), TEXT("s"));
+	FZizevaGoogleProtobufTimestamp Since;
+	Since.Seconds = FDateTime(2026, 10, 9, 14, 2, 0).ToUnixTimestamp();
+	Since.Nanos = 999999999;
+	Message.SetSince(Since);
+	Message.IdleSeconds = 12;
+	FZizevaLeaseInfo Info = FZizevaSequenceLease::FromProto(Message);
+	EXPECT_EQ(Info.Since, FDateTime(2026, 10, 9, 14, 2, 0));
+	EXPECT_EQ(Info.ExpiresAt.GetTicks(), 0);
+	EXPECT_EQ(Info.IdleSeconds, 12);
+	EXPECT_FALSE(Info.bHasRequest);
+
+	FZizevaUnrealV1SequenceLeaseRequest Nameless;
+	Nameless.Name = TEXT("nobody");
+	Message.SetRequest(Nameless);
+	Info = FZizevaSequenceLease::FromProto(Message);
+	EXPECT_FALSE(Info.bHasRequest);
+	EXPECT_TRUE(Info.Request.Name.IsEmpty()) << "an unnamed request stays empty";
+}
+
+TEST_F(FZizevaSequenceLeaseTest, TheHeldBannerNamesTheStartTime)
+{
+	Lease->SetTarget(Claimable());
+	FZizevaUnrealV1SequenceLease Ada = LeaseOf(TEXT("ada"), TEXT(""), TEXT(""));
+	FZizevaGoogleProtobufTimestamp Since;
+	Since.Seconds = FDateTime(2026, 10, 9, 14, 2, 0).ToUnixTimestamp();
+	Ada.SetSince(Since);
+	CompleteClaim(Answer(TEXT("held"), &Ada));
+	const FText Time = FText::AsTime(FDateTime(2026, 10, 9, 14, 2, 0), EDateTimeStyle::Short, FString());
+	EXPECT_EQ(Utf8(Lease->StatusLine(FDateTime::UtcNow())), "Someone is editing Seq \u00B7 since " + Utf8(Time) + " \u00B7 Read-only here.");
+}
+
