@@ -226,4 +226,12 @@ TEST_F(FSyncPeerTest, AnUnavailableServiceRequeuesTheAttempt)
 	EXPECT_EQ(Service->GetUnsyncedCount(), 1);
 	ASSERT_TRUE(PumpUntil([this]() { return Service->GetUnsyncedCount() == 0; }, 15.0)) << "the retry after a second delivers";
 	EXPECT_EQ(Service->GetState(), EZizevaSyncState::Idle);
+
+	// No service at all: the request gets no response.
+	DevService.Stop();
+	Service->MarkAllDirty(false, false);
+	Service->RunOnce(nullptr);
+	ASSERT_TRUE(PumpUntil([this]() { return Service->GetState() == EZizevaSyncState::Error; }));
+	EXPECT_EQ(Service->GetLastError(), TEXT("Zizeva is unreachable; retrying in 1s"));
+	EXPECT_EQ(Service->GetUnsyncedCount(), 1);
 }

@@ -3,6 +3,8 @@
 // send block, the link-state refresh and the application of a link state.
 #include "ZizevaSyncTestSupport.h"
 
+#include "Dom/JsonObject.h"
+
 #include <iterator>
 
 using namespace ZizevaSyncTest;
@@ -69,6 +71,14 @@ TEST(ZizevaSyncModel, RecaptureFactoriesAndEmptiness)
 	const FZizevaRecapture Original = FZizevaRecapture::StillOnly();
 	(void)Original.ByUser();
 	EXPECT_FALSE(Original.bByUser);
+}
+
+TEST(ZizevaSyncModel, FactsAreMeasuredAsCondensedUtf8)
+{
+	EXPECT_EQ(FZizevaSyncService::JsonByteSize(nullptr), 0);
+	const TSharedRef<FJsonObject> Facts = MakeShared<FJsonObject>();
+	Facts->SetStringField(TEXT("level"), TEXT("Caf\u00e9"));
+	EXPECT_EQ(FZizevaSyncService::JsonByteSize(Facts), 17) << "{\"level\":\"Caf\u00e9\"} is 16 characters, the last one two bytes";
 }
 
 TEST_F(FSyncServiceTest, FreshServiceIsIdleAtGenerationOne)

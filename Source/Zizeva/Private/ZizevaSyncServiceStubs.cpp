@@ -3,8 +3,12 @@
 // the full versions replace this file.
 #include "ZizevaSyncService.h"
 
+#include "Containers/StringConv.h"
 #include "Dom/JsonObject.h"
 #include "HAL/PlatformTime.h"
+#include "Policies/CondensedJsonPrintPolicy.h"
+#include "Serialization/JsonSerializer.h"
+#include "Serialization/JsonWriter.h"
 #include "ZizevaApi.h"
 #include "ZizevaErrors.h"
 #include "ZizevaLink.h"
@@ -420,7 +424,9 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 	{
 		OnSequenceHeld.Broadcast(A.SequenceGuid, Error.Message);
 	}
-	const bool bTransport = Error.Domain == EZizevaProtoErrorDomain::Rpc && Error.RawCode == 0;
+	// The transport reports a request without a response as code 14 and the call template a missed deadline
+	// as code 4; an error without any code counts as a transport failure too.
+	const bool bTransport = Error.RawCode == 0 && (Error.Domain == EZizevaProtoErrorDomain::Rpc || Error.Domain == EZizevaProtoErrorDomain::Local);
 	const EZizevaConnectCode Code = Error.GetConnectCode();
 	if (bTransport || Code == EZizevaConnectCode::Unavailable || Code == EZizevaConnectCode::DeadlineExceeded)
 	{
@@ -448,6 +454,35 @@ void FZizevaSyncService::SendStoryboardPanels(const TSharedRef<FAttempt>& Attemp
 {
 	SetState(EZizevaSyncState::Error, TEXT("Zizeva is not initialised."), FString());
 	FinishAttempt(Attempt, false, TEXT("Zizeva is not initialised."));
+}
+
+void FZizevaSyncService::OnStoryboardPanelsResult(const TSharedRef<FAttempt>& Attempt, const TProtoResult<FZizevaDocumentsV1SyncStoryboardPanelsResponse>& Result)
+{
+	if (!IsCurrent(Attempt))
+	{
+		return;
+	}
+	Attempt->bSendOpen = false;
+	if (Result.bOk)
+	{
+		HandleStoryboardSuccess(Attempt, Result.Value().Document.Id);
+	}
+	else
+	{
+		HandleSyncFailure(Attempt, Result.Error());
+	}
+}
+
+int64 FZizevaSyncService::JsonByteSize(const TSharedPtr<FJsonObject>& Facts)
+{
+	if (!Facts.IsValid())
+	{
+		return 0;
+	}
+	FString Text;
+	const TSharedRef<TJsonWriter<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>> Writer = TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Text);
+	FJsonSerializer::Serialize(Facts.ToSharedRef(), Writer);
+	return FTCHARToUTF8(*Text).Length();
 }
 
 void FZizevaSyncService::HandleStoryboardSuccess(const TSharedRef<FAttempt>& Attempt, const FString& DocumentId)

@@ -333,6 +333,12 @@ public:
 		const FString& ImageResourceId, const TSharedPtr<FJsonObject>& Facts, FZizevaDocumentsV1StoryboardPanelSync& OutPanel);
 	static FString CameraCard(const TSharedPtr<FJsonObject>& Facts);
 
+	/** The facts bytes one content send may carry; a total equal to it still fits. */
+	static constexpr int64 MaxFactsBytesPerSend = 6291456;
+
+	/** The size of Facts written as condensed JSON, in UTF-8 bytes; 0 for null. */
+	static int64 JsonByteSize(const TSharedPtr<FJsonObject>& Facts);
+
 	// Image probes.
 	static FZizevaImageType ImageType(TArrayView<const uint8> Bytes);
 	static FIntPoint ImageSize(TArrayView<const uint8> Bytes);
@@ -431,6 +437,7 @@ private:
 	bool FactsHeld(const FCachedKey& Entry, const FGuid& MarkerId) const;
 	void SendStoryboardPanels(const TSharedRef<FAttempt>& Attempt);
 	void HandleStoryboardSuccess(const TSharedRef<FAttempt>& Attempt, const FString& DocumentId);
+	void OnStoryboardPanelsResult(const TSharedRef<FAttempt>& Attempt, const TProtoResult<FZizevaDocumentsV1SyncStoryboardPanelsResponse>& Result);
 	void HandleSyncSuccess(const TSharedRef<FAttempt>& Attempt, const FZizevaUnrealV1SyncMarkersResponse& Response);
 	void HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, const FZizevaProtoError& Error);
 
