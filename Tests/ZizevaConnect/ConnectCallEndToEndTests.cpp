@@ -344,3 +344,43 @@ TEST_F(ConnectCallEndToEnd, ARequestThatCannotBeEncodedFailsLocallyAndSendsNothi
 	EXPECT_EQ(Call->Attempt, 1) << "an encoding failure is not retried";
 	EXPECT_EQ(Records, 0);
 }
+
+// The transport's typed send used on its own: the deadline header by the timeout given, the decoded answer,
+// one completion per exchange.
+TEST_F(ConnectCallEndToEnd, TheTypedSendCarriesTheTimeoutAndDecodesTheAnswer)
+{
+	struct FRow
+	{
+		int64 TimeoutMs;
+		int32 PeerMin;
+		int32 PeerMax;
+	};
+	const FRow Rows[] = {{-1, -1, -1}, {1500, 1000, 1500}};
+	TMap<FString, FString> Headers;
+	Headers.Add(TEXT("x-peer-response"), TEXT("{\"tokens\":{\"accessToken\":\"typed\"}}"));
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.TimeoutMs);
+		int32 Completions = 0;
+		FZizevaAuthV1LoginResponse Response;
+		FZizevaConnectMetadata ResponseHeaders;
+		bool bOk = false;
+		Transport->BeginUnary<FZizevaAuthV1LoginRequest, FZizevaAuthV1LoginResponse>(LoginPath, MakeLogin(), Headers, Row.TimeoutMs,
+			[&](bool bInOk, FZizevaAuthV1LoginResponse InResponse, FZizevaProtoError, FZizevaConnectMetadata InHeaders, FZizevaConnectMetadata)
+			{
+				++Completions;
+				bOk = bInOk;
+				Response = MoveTemp(InResponse);
+				ResponseHeaders = MoveTemp(InHeaders);
+			},
+			TOptional<bool>(), false);
+		ASSERT_TRUE(PumpUntil([&] { return Completions > 0; }, 15.0));
+		PumpFor(0.05);
+		EXPECT_EQ(Completions, 1);
+		ASSERT_TRUE(bOk);
+		EXPECT_EQ(Response.Tokens.AccessToken, TEXT("typed"));
+		const int32 Seen = FCString::Atoi(*ResponseHeaders.GetFirst(TEXT("x-peer-timeout-ms")));
+		EXPECT_GE(Seen, Row.PeerMin);
+		EXPECT_LE(Seen, Row.PeerMax);
+	}
+}
