@@ -1,0 +1,182 @@
+// Reading the service's reason codes out of errors: which details count, which reasons and Connect codes
+// are permanent, and the text shown for an error.
+
+#include "ZizevaErrors.h"
+
+#include "zizeva/common/v1/ZizevaCommonV1Errors.h"
+
+#include "ZizevaProtoRegistration.h"
+#include "ZizevaUpbProtocolRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+	/** What the generated module's start-up does: the descriptors and the message structs, once per program. */
+	class FProtoModuleEnvironment : public testing::Environment
+	{
+	public:
+		void SetUp() override
+		{
+			ZizevaProtobuf_RegisterCoreDescriptors();
+			ZizevaProto_RegisterUpbDescriptors();
+			ZizevaProto_RegisterProtoStructs();
+		}
+	};
+
+	testing::Environment* const GProtoModuleEnvironment = testing::AddGlobalTestEnvironment(new FProtoModuleEnvironment);
+}
+
+namespace
+{
+	std::string Str(const FString& Value)
+	{
+		return std::string(TCHAR_TO_UTF8(*Value));
+	}
+
+	const TCHAR* const AnyPrefix = TEXT("type.googleapis.com/");
+
+	FZizevaConnectErrorDetail ReasonDetail(const TCHAR* Code, const FString& TypeUrl = FString(AnyPrefix) + TEXT("zizeva.common.v1.ErrorDetails"))
+	{
+		FZizevaCommonV1ErrorDetails Details;
+		Details.Code = Code;
+		Details.Context.Add(TEXT("sequence"), TEXT("/Game/Shot"));
+		FZizevaConnectErrorDetail Detail;
+		Detail.TypeUrl = TypeUrl;
+		EXPECT_TRUE(Details.ToProtoBytes(Detail.Value));
+		return Detail;
+	}
+
+	FZizevaConnectErrorDetail Undecodable()
+	{
+		FZizevaConnectErrorDetail Detail;
+		Detail.TypeUrl = FString(AnyPrefix) + TEXT("zizeva.common.v1.ErrorDetails");
+		// Field 1 as a length-delimited string that claims more bytes than follow.
+		Detail.Value = {0x0A, 0x20, 'X'};
+		return Detail;
+	}
+
+	FZizevaProtoError MakeError(EZizevaProtoErrorDomain Domain, int32 Code, const TCHAR* Message, TArray<FZizevaConnectErrorDetail> Details = {})
+	{
+		FZizevaProtoError Error;
+		Error.Domain = Domain;
+		Error.RawCode = Code;
+		Error.Message = Message;
+		Error.Details = MoveTemp(Details);
+		return Error;
+	}
+}
+
+TEST(ZizevaErrors, ReasonCodeComesFromTheFirstDecodableErrorDetails)
+{
+	struct FCase
+	{
+		const char* Name;
+		TArray<FZizevaConnectErrorDetail> Details;
+		const TCHAR* Expected;
+	};
+	const FCase Cases[] = {
+		{"none", {}, TEXT("")},
+		{"any form", {ReasonDetail(TEXT("PROJECT_NOT_LINKED"))}, TEXT("PROJECT_NOT_LINKED")},
+		{"bare full name", {ReasonDetail(TEXT("LINK_EXISTS"), TEXT("zizeva.common.v1.ErrorDetails"))}, TEXT("LINK_EXISTS")},
+		{"type name in other case", {ReasonDetail(TEXT("LINK_EXISTS"), TEXT("x/Zizeva.Common.V1.ERRORDETAILS"))}, TEXT("LINK_EXISTS")},
+		{"undecodable first", {Undecodable(), ReasonDetail(TEXT("SEQUENCE_HELD"))}, TEXT("SEQUENCE_HELD")},
+		{"first decodable wins", {ReasonDetail(TEXT("VERSION_CONFLICT")), ReasonDetail(TEXT("SEQUENCE_HELD"))}, TEXT("VERSION_CONFLICT")},
+		{"other message ignored", {ReasonDetail(TEXT("SEQUENCE_HELD"), FString(AnyPrefix) + TEXT("google.rpc.ErrorInfo"))}, TEXT("")},
+		{"name must match whole", {ReasonDetail(TEXT("SEQUENCE_HELD"), FString(AnyPrefix) + TEXT("zizeva.common.v1.ErrorDetailsX"))}, TEXT("")},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const FZizevaProtoError Error = MakeError(EZizevaProtoErrorDomain::Rpc, 9, TEXT("refused"), Case.Details);
+		EXPECT_EQ(Str(ZizevaErrors::StableCode(Error)), Str(Case.Expected)) << Case.Name;
+	}
+}
+
+TEST(ZizevaErrors, HasCodeIgnoresCase)
+{
+	const FZizevaProtoError Held = MakeError(EZizevaProtoErrorDomain::Rpc, 9, TEXT("held"), {ReasonDetail(TEXT("SEQUENCE_HELD"))});
+	EXPECT_TRUE(ZizevaErrors::HasCode(Held, TEXT("sequence_held")));
+	EXPECT_FALSE(ZizevaErrors::HasCode(Held, TEXT("SEQUENCE")));
+	EXPECT_FALSE(ZizevaErrors::HasCode(Held, TEXT("")));
+
+	const FZizevaProtoError Plain = MakeError(EZizevaProtoErrorDomain::Rpc, 9, TEXT("plain"));
+	EXPECT_TRUE(ZizevaErrors::HasCode(Plain, TEXT("")));
+	EXPECT_FALSE(ZizevaErrors::HasCode(Plain, TEXT("SEQUENCE_HELD")));
+
+	FZizevaCommonV1ErrorDetails Details;
+	EXPECT_TRUE(ZizevaErrors::GetDetails(Held, Details));
+	EXPECT_EQ(Str(Details.Context.FindRef(TEXT("sequence"))), "/Game/Shot");
+	EXPECT_FALSE(ZizevaErrors::GetDetails(Plain, Details));
+}
+
+TEST(ZizevaErrors, PermanentReasonCodes)
+{
+	for (const TCHAR* Code : {TEXT("SEQUENCE_HELD"), TEXT("PROJECT_NOT_LINKED"), TEXT("FEATURE_DISABLED"), TEXT("PLUGIN_OUTDATED"), TEXT("SEQUENCE_MISMATCH"), TEXT("sequence_held")})
+	{
+		EXPECT_TRUE(ZizevaErrors::IsPermanentCode(Code)) << Str(Code);
+	}
+	for (const TCHAR* Code : {TEXT("VERSION_CONFLICT"), TEXT("LINK_EXISTS"), TEXT("STORAGE_EXCEEDED"), TEXT("RATE_LIMIT_EXCEEDED"), TEXT("")})
+	{
+		EXPECT_FALSE(ZizevaErrors::IsPermanentCode(Code)) << Str(Code);
+	}
+}
+
+TEST(ZizevaErrors, PermanenceByReasonThenByConnectCode)
+{
+	struct FCase
+	{
+		const char* Name;
+		FZizevaProtoError Error;
+		bool bPermanent;
+	};
+	const FCase Cases[] = {
+		{"outdated plugin under 9", MakeError(EZizevaProtoErrorDomain::Rpc, 9, TEXT("refused"), {ReasonDetail(TEXT("PLUGIN_OUTDATED"))}), true},
+		{"unauthenticated", MakeError(EZizevaProtoErrorDomain::Rpc, 16, TEXT("")), true},
+		{"invalid argument", MakeError(EZizevaProtoErrorDomain::Rpc, 3, TEXT("refused")), true},
+		{"permission denied", MakeError(EZizevaProtoErrorDomain::Rpc, 7, TEXT("no")), true},
+		{"local invalid argument", MakeError(EZizevaProtoErrorDomain::Local, 3, TEXT("bad")), true},
+		{"failed precondition", MakeError(EZizevaProtoErrorDomain::Rpc, 9, TEXT("refused")), false},
+		{"version conflict", MakeError(EZizevaProtoErrorDomain::Rpc, 9, TEXT("x"), {ReasonDetail(TEXT("VERSION_CONFLICT"))}), false},
+		{"transport failure", MakeError(EZizevaProtoErrorDomain::Rpc, 0, TEXT("connection refused")), false},
+		{"internal", MakeError(EZizevaProtoErrorDomain::Rpc, 13, TEXT("oops")), false},
+		{"unavailable", MakeError(EZizevaProtoErrorDomain::Rpc, 14, TEXT("down")), false},
+		{"deadline", MakeError(EZizevaProtoErrorDomain::Local, 4, TEXT("client deadline exceeded")), false},
+		{"realtime 16", MakeError(EZizevaProtoErrorDomain::Realtime, 16, TEXT("")), false},
+		{"auth 3", MakeError(EZizevaProtoErrorDomain::Auth, 3, TEXT("")), false},
+		{"auth 7", MakeError(EZizevaProtoErrorDomain::Auth, 7, TEXT("")), false},
+		{"realtime with permanent reason", MakeError(EZizevaProtoErrorDomain::Realtime, 3500, TEXT(""), {ReasonDetail(TEXT("FEATURE_DISABLED"))}), true},
+	};
+	for (const FCase& Case : Cases)
+	{
+		EXPECT_EQ(ZizevaErrors::IsPermanent(Case.Error), Case.bPermanent) << Case.Name;
+	}
+}
+
+TEST(ZizevaErrors, DisplayTextOfKnownReasonsElseTheMessage)
+{
+	struct FCase
+	{
+		const TCHAR* Code;
+		const char* Expected;
+	};
+	const FCase Cases[] = {
+		{TEXT("LINK_EXISTS"), "This project is already linked to another sequence."},
+		{TEXT("SEQUENCE_MISMATCH"), "This sequence is not linked to the project."},
+		{TEXT("PROJECT_NOT_LINKED"), "This project is no longer linked."},
+		{TEXT("FEATURE_DISABLED"), "The Unreal integration is not enabled on this account."},
+		{TEXT("plugin_outdated"), "This version of the Zizeva plugin is out of date. Update it to keep syncing."},
+		{TEXT("VERSION_CONFLICT"), "The project changed while syncing."},
+		{TEXT("STORAGE_EXCEEDED"), "Your Zizeva storage is full. Free up space, then sync again."},
+		{TEXT("SEQUENCE_HELD"), "Held by Ada."},
+		{TEXT("SOMETHING_NEW"), "Held by Ada."},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const FZizevaProtoError Error = MakeError(EZizevaProtoErrorDomain::Rpc, 9, TEXT("Held by Ada."), {ReasonDetail(Case.Code)});
+		EXPECT_EQ(Str(ZizevaErrors::DisplayText(Error)), Case.Expected) << Str(Case.Code);
+	}
+	EXPECT_EQ(Str(ZizevaErrors::DisplayText(MakeError(EZizevaProtoErrorDomain::Rpc, 14, TEXT("")))), "");
+	EXPECT_EQ(Str(ZizevaErrors::DisplayText(MakeError(EZizevaProtoErrorDomain::Rpc, 14, TEXT(" down ")))), " down ");
+}

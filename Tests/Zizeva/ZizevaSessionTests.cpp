@@ -1,0 +1,772 @@
+// The session with replaced AuthService calls: the token pair and its events, the single-flight refresh and
+// its silent fallback, the bearer interceptor and retry hook, API-key sign-in with its retry backoff on the
+// virtual clock, the realtime token supply, environment changes and sign-out.
+
+#include "ZizevaSessionTestSupport.h"
+
+#include "Connect/ZizevaConnectInterceptor.h"
+#include "HAL/FileManager.h"
+#include "Misc/FileHelper.h"
+#include "StandIn/StandInLog.h"
+#include "ZizevaAuthFlow.h"
+#include "ZizevaErrors.h"
+
+#include <gtest/gtest.h>
+
+using namespace ZizevaSessionTest;
+
+namespace
+{
+	/** A session with fake calls, a fresh state directory and no API key in the environment. */
+	class ZizevaSession : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			Session = FZizevaSession::Create();
+			Events.Watch(*Session);
+		}
+
+		/** Initializes (creating the real sign-in flow), then puts the fake calls in. */
+		void InitializeWithFakes(bool bWithSilentSignIn = true)
+		{
+			Session->Initialize();
+			Session->SetAuthCalls(Fake.Make(bWithSilentSignIn));
+		}
+
+		/** A refresh waiter that records its answers. */
+		TFunction<void(bool)> Waiter(TArray<bool>& Answers)
+		{
+			return [&Answers](bool bOk) { Answers.Add(bOk); };
+		}
+
+		FScopedEnv NoKey{"ZIZEVA_API_KEY", nullptr};
+		FScopedStateDir StateDir;
+		TSharedPtr<FZizevaSession> Session;
+		FFakeAuth Fake;
+		FEventLog Events;
+	};
+
+	FConnectResponseContext FinalFailure(FZizevaProtoError& Error, bool bWillRetry = false)
+	{
+		FConnectResponseContext Context;
+		Context.bOk = false;
+		Context.Error = &Error;
+		Context.bWillRetry = bWillRetry;
+		return Context;
+	}
+}
+
+TEST_F(ZizevaSession, FreshSessionIsSignedOutAndInert)
+{
+	EXPECT_FALSE(Session->HasTokens());
+	EXPECT_FALSE(Session->UsesApiKey());
+	EXPECT_FALSE(Session->IsBusy());
+	EXPECT_FALSE(Session->IsAwaitingBrowser());
+	EXPECT_FALSE(Session->IsRefreshTransient());
+	EXPECT_TRUE(Session->GetAuthorizationUrl().IsEmpty());
+	EXPECT_EQ(Session->SecondsSinceTokensChanged(), TNumericLimits<double>::Max());
+	Session->SignInInteractive(false);
+	Session->CancelSignIn();
+	Session->CancelSilentRetry();
+	Session->TrySilentSignIn();
+	EXPECT_TRUE(Events.Events.IsEmpty()) << Events.Joined();
+}
+
+TEST_F(ZizevaSession, SignedInNeedsAnAccessTokenAndARefreshTokenOrKey)
+{
+	Session->SetTokens(TEXT("a1"), TEXT("r1"));
+	EXPECT_TRUE(Session->HasTokens());
+	EXPECT_EQ(Events.Joined(), "tokens(a1,r1)");
+	EXPECT_GE(Session->SecondsSinceTokensChanged(), 0.0);
+	EXPECT_LT(Session->SecondsSinceTokensChanged(), 60.0);
+
+	Session->SetTokens(TEXT("a2"), TEXT(""));
+	EXPECT_FALSE(Session->HasTokens()) << "an access token alone is not a sign-in";
+	Session->SetTokens(TEXT(""), TEXT("r2"));
+	EXPECT_FALSE(Session->HasTokens());
+}
+
+TEST_F(ZizevaSession, ConcurrentCallersShareOneRefresh)
+{
+	Session->SetAuthCalls(Fake.Make());
+	Session->SetTokens(TEXT("a1"), TEXT("r1"));
+	TArray<bool> First, Second;
+	Session->RefreshTokens(Waiter(First));
+	Session->RefreshTokens(Waiter(Second));
+	EXPECT_TRUE(Session->IsBusy());
+	ASSERT_EQ(Fake.RefreshTokensSent.Num(), 1);
+	EXPECT_EQ(Str(Fake.RefreshTokensSent[0]), "r1");
+	EXPECT_TRUE(First.IsEmpty() && Second.IsEmpty());
+
+	Fake.AnswerRefresh(RefreshedPair(TEXT("a2"), TEXT("r2")));
+	EXPECT_EQ(First, TArray<bool>({true}));
+	EXPECT_EQ(Second, TArray<bool>({true}));
+	EXPECT_EQ(Str(Session->GetAccessToken()), "a2");
+	EXPECT_EQ(Str(Session->GetRefreshToken()), "r2");
+	EXPECT_FALSE(Session->IsBusy());
+}
+
+TEST_F(ZizevaSession, WaiterThatRefreshesAgainStartsASecondRefresh)
+{
+	Session->SetAuthCalls(Fake.Make());
+	Session->SetTokens(TEXT("a1"), TEXT("r1"));
+	TArray<bool> Later;
+	Session->RefreshTokens([this, &Later](bool) { Session->RefreshTokens([&Later](bool bOk) { Later.Add(bOk); }); });
+	Fake.AnswerRefresh(RefreshedPair(TEXT("a2"), TEXT("r2")));
+	EXPECT_TRUE(Later.IsEmpty());
+	ASSERT_EQ(Fake.RefreshTokensSent.Num(), 2);
+	EXPECT_EQ(Str(Fake.RefreshTokensSent[1]), "r2");
+	Fake.AnswerRefresh(RefreshedPair(TEXT("a3"), TEXT("r3")));
+	EXPECT_EQ(Later, TArray<bool>({true}));
+}
+
+TEST_F(ZizevaSession, RefreshWithoutVerdictKeepsThePairAndMarksItTransient)
+{
+	ASSERT_EQ(FZizevaSession::ClassifyRefreshError(Failed<int32>(16).Error()), EZizevaRefreshOutcome::Rejected);
+	for (int32 Code : {3, 7, 16})
+	{
+		EXPECT_EQ(FZizevaSession::ClassifyRefreshError(Failed<int32>(Code).Error()), EZizevaRefreshOutcome::Rejected) << Code;
+	}
+	for (int32 Code : {0, 1, 2, 4, 8, 13, 14})
+	{
+		EXPECT_EQ(FZizevaSession::ClassifyRefreshError(Failed<int32>(Code).Error()), EZizevaRefreshOutcome::Transient) << Code;
+	}
+	EXPECT_EQ(FZizevaSession::ClassifyRefreshError(Failed<int32>(16, TEXT(""), EZizevaProtoErrorDomain::Auth).Error()), EZizevaRefreshOutcome::Transient);
+
+	Session->SetAuthCalls(Fake.Make());
+	for (int32 Code : {0, 14, 13})
+	{
+		Session->SetTokens(TEXT("a1"), TEXT("r1"));
+		TArray<bool> Answers;
+		Session->RefreshTokens(Waiter(Answers));
+		Fake.AnswerRefresh(Failed<FZizevaAuthV1RefreshResponse>(Code));
+		EXPECT_EQ(Answers, TArray<bool>({false})) << Code;
+		EXPECT_TRUE(Session->HasTokens()) << Code;
+		EXPECT_TRUE(Session->IsRefreshTransient()) << Code;
+		EXPECT_EQ(Fake.SilentSignIns, 0) << Code;
+	}
+	// An unbound completion still refreshes, and a good refresh clears the mark.
+	Session->RefreshTokens(nullptr);
+	Fake.AnswerRefresh(RefreshedPair(TEXT("a2"), TEXT("r2")));
+	EXPECT_FALSE(Session->IsRefreshTransient());
+}
+
+TEST_F(ZizevaSession, RefusedRefreshWithoutSilentSignInDropsThePairAtOnce)
+{
+	Session->SetAuthCalls(Fake.Make(false));
+	Session->SetTokens(TEXT("a1"), TEXT("r1"));
+	Events.Events.Reset();
+	FStandInLogCapture Log;
+	TArray<bool> Answers;
+	Session->RefreshTokens(Waiter(Answers));
+	Fake.AnswerRefresh(Failed<FZizevaAuthV1RefreshResponse>(16, TEXT("expired")));
+	EXPECT_EQ(Answers, TArray<bool>({false}));
+	EXPECT_FALSE(Session->HasTokens());
+	EXPECT_EQ(Events.Joined(), "tokens(,) | signed-out");
+	EXPECT_EQ(Log.GetLines(FName(TEXT("LogZizevaSession")), ELogVerbosity::Warning).Num(), 2) << "the failure and the dropped pair";
+	EXPECT_TRUE(Log.Contains(TEXT("The Zizeva session expired; the token pair is dropped.")));
+
+	// A second drop of an empty pair says nothing.
+	Log.Clear();
+	Events.Events.Reset();
+	Session->RefreshTokens(Waiter(Answers));
+	EXPECT_EQ(Answers.Last(), false);
+	EXPECT_TRUE(Events.Events.IsEmpty());
+	EXPECT_EQ(Log.GetLines().Num(), 0);
+	EXPECT_EQ(Fake.RefreshTokensSent.Num(), 1) << "no refresh without a refresh token";
+}
+
+TEST_F(ZizevaSession, AnswerForAReplacedPairIsNotStored)
+{
+	Session->SetAuthCalls(Fake.Make());
+	Session->SetTokens(TEXT("a1"), TEXT("r1"));
+	TArray<bool> Answers;
+	Session->RefreshTokens(Waiter(Answers));
+	Session->SetTokens(TEXT("browser-a"), TEXT("browser-r"));
+	Fake.AnswerRefresh(RefreshedPair(TEXT("late-a"), TEXT("late-r")));
+	EXPECT_EQ(Answers, TArray<bool>({true}));
+	EXPECT_EQ(Str(Session->GetAccessToken()), "browser-a");
+}
+
+TEST_F(ZizevaSession, DestroyedSessionAnswersItsWaitersWithFalse)
+{
+	Session->SetAuthCalls(Fake.Make());
+	Session->SetTokens(TEXT("a1"), TEXT("r1"));
+	TArray<bool> Answers;
+	Session->RefreshTokens(Waiter(Answers));
+	Session.Reset();
+	EXPECT_EQ(Answers, TArray<bool>({false}));
+	Fake.AnswerRefresh(RefreshedPair(TEXT("a2"), TEXT("r2")));
+	EXPECT_EQ(Answers.Num(), 1);
+}
+
+TEST_F(ZizevaSession, RefusedRefreshWaitsForTheSilentSignIn)
+{
+	struct FCase
+	{
+		const char* Name;
+		TFunction<void(FZizevaAuthFlow&)> End;
+		bool bExpected;
+		bool bSignedIn;
+		bool bTransient;
+		int32 SignedOutEvents;
+	};
+	const FCase Cases[] = {
+		{"pair delivered", [](FZizevaAuthFlow& Flow) { Flow.OnLocalTokens.Broadcast(TEXT("new-a"), TEXT("new-r")); }, true, true, false, 0},
+		{"final failure", [](FZizevaAuthFlow& Flow) { Flow.OnStatus.Broadcast(true, false, TEXT("Session expired \u2014 sign in again")); }, false, false, false, 1},
+		{"silent retry", [](FZizevaAuthFlow& Flow) { Flow.OnSilentRetry.Broadcast(); }, false, true, true, 0},
+	};
+	for (const FCase& Case : Cases)
+	{
+		Session = FZizevaSession::Create();
+		FEventLog CaseEvents;
+		CaseEvents.Watch(*Session);
+		Fake = FFakeAuth();
+		InitializeWithFakes();
+		Session->SetTokens(TEXT("a1"), TEXT("r1"));
+		TArray<bool> First, Second;
+		Session->RefreshTokens(Waiter(First));
+		Session->RefreshTokens(Waiter(Second));
+		Fake.AnswerRefresh(Failed<FZizevaAuthV1RefreshResponse>(16));
+		EXPECT_EQ(Fake.SilentSignIns, 1) << Case.Name;
+		EXPECT_TRUE(First.IsEmpty()) << Case.Name;
+		EXPECT_TRUE(Session->IsBusy()) << Case.Name;
+
+		// Progress changes nothing.
+		Session->GetAuthFlow()->OnStatus.Broadcast(false, false, TEXT("Refreshing session..."));
+		EXPECT_TRUE(First.IsEmpty()) << Case.Name;
+
+		Case.End(*Session->GetAuthFlow());
+		EXPECT_EQ(First, TArray<bool>({Case.bExpected})) << Case.Name;
+		EXPECT_EQ(Second, TArray<bool>({Case.bExpected})) << Case.Name;
+		EXPECT_EQ(Session->HasTokens(), Case.bSignedIn) << Case.Name;
+		EXPECT_EQ(Session->IsRefreshTransient(), Case.bTransient) << Case.Name;
+		EXPECT_FALSE(Session->IsBusy()) << Case.Name;
+		EXPECT_EQ(CaseEvents.Count(TEXT("signed-out")), Case.SignedOutEvents) << Case.Name << ": " << CaseEvents.Joined();
+	}
+	// The last status of the failure case reached the listeners before the pair was dropped.
+}
+
+TEST_F(ZizevaSession, FallbackFailureForwardsTheFlowStatusFirst)
+{
+	InitializeWithFakes();
+	Session->SetTokens(TEXT("a1"), TEXT("r1"));
+	Events.Events.Reset();
+	Session->RefreshTokens(nullptr);
+	Fake.AnswerRefresh(Failed<FZizevaAuthV1RefreshResponse>(16));
+	Session->GetAuthFlow()->OnStatus.Broadcast(true, false, TEXT("Not signed in"));
+	EXPECT_EQ(Events.Joined(), "status(final,fail,Not signed in) | tokens(,) | signed-out");
+}
+
+TEST_F(ZizevaSession, SilentRetryThenALaterSignInClearsTheTransientMark)
+{
+	InitializeWithFakes();
+	Session->SetTokens(TEXT("a1"), TEXT("r1"));
+	Session->RefreshTokens(nullptr);
+	Fake.AnswerRefresh(Failed<FZizevaAuthV1RefreshResponse>(16));
+	Session->GetAuthFlow()->OnSilentRetry.Broadcast();
+	EXPECT_TRUE(Session->IsRefreshTransient());
+	Session->GetAuthFlow()->OnLocalTokens.Broadcast(TEXT("a9"), TEXT("r9"));
+	EXPECT_FALSE(Session->IsRefreshTransient());
+	EXPECT_EQ(Str(Session->GetAccessToken()), "a9");
+	// Outside a fallback a silent retry changes nothing.
+	Session->GetAuthFlow()->OnSilentRetry.Broadcast();
+	EXPECT_FALSE(Session->IsRefreshTransient());
+}
+
+TEST_F(ZizevaSession, SignOutDuringTheFallbackFailsTheWaiterOnce)
+{
+	InitializeWithFakes();
+	Session->SetTokens(TEXT("a1"), TEXT("r1"));
+	TArray<bool> Answers;
+	Session->RefreshTokens(Waiter(Answers));
+	Fake.AnswerRefresh(Failed<FZizevaAuthV1RefreshResponse>(16));
+	Events.Events.Reset();
+	Session->SignOut();
+	EXPECT_EQ(Answers, TArray<bool>({false}));
+	EXPECT_EQ(Events.Count(TEXT("signed-out")), 1) << Events.Joined();
+	Session->GetAuthFlow()->OnStatus.Broadcast(true, false, TEXT("Signed out"));
+	EXPECT_EQ(Events.Count(TEXT("signed-out")), 1) << Events.Joined();
+	EXPECT_FALSE(Session->IsBusy());
+}
+
+TEST_F(ZizevaSession, SignOutOrderAndStateFile)
+{
+	InitializeWithFakes();
+	Session->SetTokens(TEXT("a1"), TEXT("r1"));
+	FString SeenInSigningOut;
+	Session->OnSigningOut.AddLambda([this, &SeenInSigningOut]() { SeenInSigningOut = Session->GetAccessToken(); });
+	Events.Events.Reset();
+	Session->SignOut();
+	EXPECT_EQ(Events.Joined(), "signing-out | status(final,fail,Signed out) | tokens(,) | signed-out");
+	EXPECT_EQ(Str(SeenInSigningOut), "a1");
+	EXPECT_FALSE(Session->HasTokens());
+	EXPECT_FALSE(Session->UsesApiKey());
+	FString State;
+	ASSERT_TRUE(FFileHelper::LoadFileToString(State, *StateDir.File(TEXT("plugin-state.json"))));
+	EXPECT_EQ(Str(State), "{\r\n\t\"version\": 1\r\n}");
+
+	// Signing out again: no "signing out", the rest once each.
+	Events.Events.Reset();
+	Session->SignOut();
+	EXPECT_EQ(Events.Count(TEXT("signing-out")), 0);
+	EXPECT_EQ(Events.Count(TEXT("tokens(,)")), 1);
+	EXPECT_EQ(Events.Count(TEXT("signed-out")), 1);
+}
+
+TEST_F(ZizevaSession, SignOutReportsAStateFileThatCannotBeWritten)
+{
+	InitializeWithFakes();
+	Session->SetTokens(TEXT("a1"), TEXT("r1"));
+	// A directory where the state file belongs: the write fails.
+	ASSERT_TRUE(IFileManager::Get().MakeDirectory(*(StateDir.File(TEXT("plugin-state.json")) + TEXT("/x")), true));
+	FStandInLog::SetEchoToStderr(false);
+	FStandInLogCapture Log;
+	Events.Events.Reset();
+	Session->SignOut();
+	FStandInLog::SetEchoToStderr(true);
+	EXPECT_FALSE(Session->HasTokens()) << "the sign-out itself still happens";
+	EXPECT_EQ(Events.Count(TEXT("status(final,fail,Signed out, but")), 1) << Events.Joined();
+	EXPECT_EQ(Events.Count(TEXT("signed-out")), 1);
+	EXPECT_EQ(Log.GetLines(FName(TEXT("LogZizevaSession")), ELogVerbosity::Error).Num(), 1);
+	EXPECT_FALSE(Session->GetAuthFlow()->HasPersistedSession());
+}
+
+TEST_F(ZizevaSession, InitializeTwiceMakesOneFlowAndKeepsTheKey)
+{
+	FScopedEnv Key("ZIZEVA_API_KEY", "zzv_a_secret");
+	Session->Initialize();
+	const TSharedPtr<FZizevaAuthFlow> Flow = Session->GetAuthFlow();
+	ASSERT_TRUE(Flow.IsValid());
+	EXPECT_TRUE(Session->UsesApiKey());
+	{
+		FScopedEnv Other("ZIZEVA_API_KEY", "zzv_b_other");
+		Session->Initialize();
+	}
+	EXPECT_EQ(Session->GetAuthFlow(), Flow);
+	Session->SetAuthCalls(Fake.Make());
+	Session->TrySilentSignIn();
+	ASSERT_EQ(Fake.KeysSent.Num(), 1);
+	EXPECT_EQ(Str(Fake.KeysSent[0]), "zzv_a_secret");
+	Flow->OnStatus.Broadcast(false, false, TEXT("x"));
+	EXPECT_EQ(Events.Count(TEXT("status(progress,fail,x)")), 1) << "each flow event reaches the session once";
+}
+
+TEST_F(ZizevaSession, BearerInterceptorAddsTheAccessToken)
+{
+	TSharedRef<IConnectInterceptor> Interceptor = Session->GetAuthInterceptor();
+	EXPECT_EQ(&Interceptor.Get(), &Session->GetAuthInterceptor().Get());
+
+	TMap<FString, FString> Headers;
+	FConnectRequestContext Request;
+	Request.Headers = &Headers;
+	int32 Continued = 0;
+	auto Continue = [&Continued](TOptional<FZizevaProtoError> Error) { Continued += Error.IsSet() ? 100 : 1; };
+	Interceptor->OnRequest(Request, Continue);
+	EXPECT_EQ(Headers.Num(), 0);
+
+	Session->SetTokens(TEXT("tok"), TEXT("r"));
+	Headers.Add(TEXT("authorization"), TEXT("Bearer stale"));
+	Interceptor->OnRequest(Request, Continue);
+	ASSERT_EQ(Headers.Num(), 1);
+	EXPECT_EQ(Str(Headers.FindRef(TEXT("Authorization"))), "Bearer tok");
+	EXPECT_EQ(Continued, 2);
+
+	Session.Reset();
+	TMap<FString, FString> Later;
+	Request.Headers = &Later;
+	Interceptor->OnRequest(Request, Continue);
+	EXPECT_EQ(Later.Num(), 0);
+	EXPECT_EQ(Continued, 3);
+}
+
+TEST_F(ZizevaSession, FinalUnauthenticatedIsUnavailableWhileTheRefreshIsTransient)
+{
+	Session->SetAuthCalls(Fake.Make());
+	Session->SetTokens(TEXT("a1"), TEXT("r1"));
+	TSharedRef<IConnectInterceptor> Interceptor = Session->GetAuthInterceptor();
+	auto Run = [&Interceptor](int32 Code, bool bWillRetry, EZizevaProtoErrorDomain Domain = EZizevaProtoErrorDomain::Rpc)
+	{
+		FZizevaProtoError Error = Failed<int32>(Code, TEXT("orig"), Domain).Error();
+		FConnectResponseContext Context = FinalFailure(Error, bWillRetry);
+		Interceptor->OnResponse(Context);
+		return Error;
+	};
+	EXPECT_EQ(Run(16, false).RawCode, 16);
+	EXPECT_TRUE(ZizevaErrors::IsPermanent(Run(16, false)));
+
+	Session->RefreshTokens(nullptr);
+	Fake.AnswerRefresh(Failed<FZizevaAuthV1RefreshResponse>(14));
+	ASSERT_TRUE(Session->IsRefreshTransient());
+	const FZizevaProtoError Rewritten = Run(16, false);
+	EXPECT_EQ(Rewritten.RawCode, 14);
+	EXPECT_EQ(Str(Rewritten.Message), "Zizeva is unreachable. The session refreshes when it is back.");
+	EXPECT_FALSE(ZizevaErrors::IsPermanent(Rewritten));
+	EXPECT_EQ(Run(16, true).RawCode, 16) << "an attempt about to be retried passes unchanged";
+	EXPECT_EQ(Run(7, false).RawCode, 7);
+	EXPECT_EQ(Run(16, false, EZizevaProtoErrorDomain::Local).RawCode, 14);
+	EXPECT_EQ(Run(16, false, EZizevaProtoErrorDomain::Realtime).RawCode, 16);
+
+	Session->RefreshTokens(nullptr);
+	Fake.AnswerRefresh(RefreshedPair(TEXT("a2"), TEXT("r2")));
+	EXPECT_EQ(Run(16, false).RawCode, 16);
+}
+
+TEST_F(ZizevaSession, RetryPolicyRefreshesBeforeRetryingUnauthenticated)
+{
+	Session->SetAuthCalls(Fake.Make());
+	Session->SetTokens(TEXT("a1"), TEXT("r1"));
+	const FConnectRetryPolicy Policy = Session->MakeRetryPolicy();
+	EXPECT_EQ(Policy.MaxAttempts, 3);
+	EXPECT_TRUE(Policy.RetryableCodes.Contains(16));
+	EXPECT_TRUE(Policy.RetryableCodes.Contains(0) && Policy.RetryableCodes.Contains(2) && Policy.RetryableCodes.Contains(14));
+	ASSERT_TRUE(!!Policy.RetryHook);
+
+	TArray<bool> Answers;
+	Policy.RetryHook(EZizevaConnectCode::Unavailable, [&Answers](bool bOk) { Answers.Add(bOk); });
+	EXPECT_EQ(Answers, TArray<bool>({true}));
+	EXPECT_EQ(Fake.RefreshTokensSent.Num(), 0);
+
+	Policy.RetryHook(EZizevaConnectCode::Unauthenticated, [&Answers](bool bOk) { Answers.Add(bOk); });
+	Policy.RetryHook(EZizevaConnectCode::Unauthenticated, [&Answers](bool bOk) { Answers.Add(bOk); });
+	EXPECT_EQ(Fake.RefreshTokensSent.Num(), 1) << "concurrent Unauthenticated failures share one refresh";
+	Fake.AnswerRefresh(RefreshedPair(TEXT("a2"), TEXT("r2")));
+	EXPECT_EQ(Answers, TArray<bool>({true, true, true}));
+
+	Session.Reset();
+	Policy.RetryHook(EZizevaConnectCode::Unauthenticated, [&Answers](bool bOk) { Answers.Add(bOk); });
+	EXPECT_EQ(Answers.Last(), false);
+}
+
+TEST_F(ZizevaSession, ApiKeySources)
+{
+	ZizevaTest::FTempDir Dir;
+	const FString KeyFile = Dir.File(TEXT("key.txt"));
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(FString(TEXT("zzv_file_secret\n")), *KeyFile));
+	const FString WithFile = FString::Printf(TEXT("-ZizevaApiKeyFile=\"%s\""), *KeyFile);
+	const FString MissingFile = FString::Printf(TEXT("-ZizevaApiKeyFile=\"%s\""), *Dir.File(TEXT("missing.txt")));
+	struct FCase
+	{
+		const char* Name;
+		const char* Env;
+		FString CommandLine;
+		const char* Expected;
+		int32 ErrorLines;
+	};
+	const FCase Cases[] = {
+		{"variable, trimmed", " zzv_env_secret\n", TEXT(""), "zzv_env_secret", 0},
+		{"variable wins over the file", "zzv_env_secret", WithFile, "zzv_env_secret", 0},
+		{"blank variable: no key, no file", "   ", WithFile, "", 0},
+		{"file without its newline", nullptr, WithFile, "zzv_file_secret", 0},
+		{"missing file", nullptr, MissingFile, "", 1},
+		{"capital prefix", "ZZV_Upper_secret", TEXT(""), "ZZV_Upper_secret", 0},
+		{"no prefix", "sk_live_123", TEXT(""), "", 1},
+		{"nothing", nullptr, TEXT(""), "", 0},
+	};
+	FStandInLog::SetEchoToStderr(false);
+	for (const FCase& Case : Cases)
+	{
+		FScopedEnv Env("ZIZEVA_API_KEY", Case.Env);
+		const FString Saved = FCommandLine::Get();
+		FCommandLine::Set(*Case.CommandLine);
+		FStandInLogCapture Log;
+		EXPECT_EQ(Str(FZizevaSession::ReadApiKey()), Case.Expected) << Case.Name;
+		EXPECT_EQ(Log.GetLines(FName(TEXT("LogZizevaSession")), ELogVerbosity::Error).Num(), Case.ErrorLines) << Case.Name;
+		EXPECT_FALSE(Log.Contains(TEXT("secret"))) << Case.Name << ": the key is never logged";
+		FCommandLine::Set(*Saved);
+	}
+	FStandInLog::SetEchoToStderr(true);
+}
+
+TEST_F(ZizevaSession, ApiKeySignInAndRenewal)
+{
+	FScopedEnv Key("ZIZEVA_API_KEY", "zzv_p_secret");
+	FStandInLogCapture Log;
+	InitializeWithFakes();
+	EXPECT_EQ(Log.GetLines(FName(TEXT("LogZizevaSession"))).Num(), 1);
+	EXPECT_TRUE(Log.Contains(TEXT("Zizeva signs in with an API key.")));
+
+	Session->TrySilentSignIn();
+	EXPECT_EQ(Fake.SilentSignIns, 0);
+	ASSERT_EQ(Fake.KeysSent.Num(), 1);
+	EXPECT_EQ(Str(Fake.KeysSent[0]), "zzv_p_secret");
+	EXPECT_TRUE(Session->IsBusy());
+	Fake.AnswerExchange(KeyAccess(TEXT("key-a1")));
+	EXPECT_TRUE(Session->HasTokens());
+	EXPECT_TRUE(Session->GetRefreshToken().IsEmpty());
+	EXPECT_EQ(Events.Count(TEXT("status(final,ok,Signed in with an API key)")), 1);
+
+	TArray<bool> Answers;
+	Session->RefreshTokens(Waiter(Answers));
+	Session->RefreshTokens(Waiter(Answers));
+	EXPECT_EQ(Fake.KeysSent.Num(), 2) << "two refreshes during one exchange make one exchange";
+	Fake.AnswerExchange(KeyAccess(TEXT("key-a2")));
+	EXPECT_EQ(Answers, TArray<bool>({true, true}));
+	EXPECT_EQ(Str(Session->GetAccessToken()), "key-a2");
+	EXPECT_EQ(Events.Count(TEXT("status(")), 1) << "a renewal broadcasts no status";
+	EXPECT_EQ(Fake.RefreshTokensSent.Num(), 0);
+
+	FString Token = TEXT("unset");
+	Session->MakeRealtimeTokenSupplier()([&Token](const FString& T) { Token = T; });
+	EXPECT_TRUE(Token.IsEmpty());
+	EXPECT_EQ(Fake.RealtimeAccessSent.Num(), 0);
+	EXPECT_FALSE(Log.Contains(TEXT("zzv_p_secret")));
+}
+
+TEST_F(ZizevaSession, RefusedApiKeyDropsThePairAndKeepsTheKey)
+{
+	FScopedEnv Key("ZIZEVA_API_KEY", "zzv_p_secret");
+	InitializeWithFakes();
+	Session->TrySilentSignIn();
+	Fake.AnswerExchange(KeyAccess(TEXT("key-a1")));
+
+	FStandInLog::SetEchoToStderr(false);
+	FStandInLogCapture Log;
+	TArray<bool> Answers;
+	Session->RefreshTokens(Waiter(Answers));
+	Fake.AnswerExchange(Failed<FZizevaAuthV1ExchangeApiKeyResponse>(16, TEXT("revoked")));
+	EXPECT_EQ(Answers, TArray<bool>({false}));
+	EXPECT_FALSE(Session->HasTokens());
+	EXPECT_TRUE(Session->UsesApiKey());
+	EXPECT_EQ(Events.Count(TEXT("signed-out")), 1);
+	EXPECT_EQ(Events.Count(TEXT("status(final,fail,Zizeva refused the API key)")), 1);
+	EXPECT_EQ(Log.GetLines(FName(TEXT("LogZizevaSession")), ELogVerbosity::Error).Num(), 1);
+	EXPECT_TRUE(Log.Contains(TEXT("Zizeva refused the API key")));
+
+	// An answer without a token counts as refused.
+	Log.Clear();
+	Session->RefreshTokens(Waiter(Answers));
+	Fake.AnswerExchange(KeyAccess(TEXT("")));
+	EXPECT_EQ(Answers.Last(), false);
+	const TArray<FStandInLogLine> Errors = Log.GetLines(FName(TEXT("LogZizevaSession")), ELogVerbosity::Error);
+	ASSERT_EQ(Errors.Num(), 1);
+	EXPECT_TRUE(Errors[0].Text.EndsWith(TEXT("no token in response")));
+	FStandInLog::SetEchoToStderr(true);
+
+	// The same key is sent again later, and a grant signs in again.
+	Session->TrySilentSignIn();
+	EXPECT_EQ(Str(Fake.KeysSent.Last()), "zzv_p_secret");
+	Fake.AnswerExchange(KeyAccess(TEXT("key-a3")));
+	EXPECT_EQ(Events.Count(TEXT("status(final,ok,Signed in with an API key)")), 2);
+	EXPECT_EQ(Fake.Exchanges.Num(), 0);
+}
+
+TEST_F(ZizevaSession, UnansweredApiKeyExchangeRetriesWithBackoff)
+{
+	ZizevaTest::FScopedVirtualClock Clock;
+	FScopedEnv Key("ZIZEVA_API_KEY", "zzv_p_secret");
+	InitializeWithFakes();
+	FStandInLog::SetEchoToStderr(false);
+	TArray<bool> Answers;
+	Session->RefreshTokens(Waiter(Answers));
+	const float Expected[] = {5, 10, 20, 40, 80, 120, 120};
+	for (float Delay : Expected)
+	{
+		const int32 Sent = Fake.KeysSent.Num();
+		Fake.AnswerExchange(Failed<FZizevaAuthV1ExchangeApiKeyResponse>(14, TEXT("down")));
+		EXPECT_TRUE(Session->IsRefreshTransient());
+		EXPECT_EQ(Str(Events.Events.Last()), Str(TEXT("status(progress,fail,Zizeva unreachable \u2014 retrying)")));
+		ZizevaTest::StepVirtual(Delay - 0.5, 0.25);
+		EXPECT_EQ(Fake.KeysSent.Num(), Sent) << "not before " << Delay << " s";
+		ZizevaTest::StepVirtual(1.0, 0.25);
+		EXPECT_EQ(Fake.KeysSent.Num(), Sent + 1) << "after " << Delay << " s";
+	}
+	EXPECT_EQ(Answers, TArray<bool>({false}));
+
+	// A grant resets the backoff to 5 s.
+	Fake.AnswerExchange(KeyAccess(TEXT("key-a1")));
+	Session->RefreshTokens(nullptr);
+	Fake.AnswerExchange(Failed<FZizevaAuthV1ExchangeApiKeyResponse>(0, TEXT("no response")));
+	const int32 Sent = Fake.KeysSent.Num();
+	EXPECT_TRUE(Session->HasTokens()) << "the pair is kept while the service is unreachable";
+	ZizevaTest::StepVirtual(5.5, 0.25);
+	EXPECT_EQ(Fake.KeysSent.Num(), Sent + 1);
+
+	// A refresh while a retry is pending exchanges at once; the pending retry never fires.
+	Fake.AnswerExchange(Failed<FZizevaAuthV1ExchangeApiKeyResponse>(14));
+	Session->RefreshTokens(nullptr);
+	EXPECT_EQ(Fake.KeysSent.Num(), Sent + 2);
+	Fake.AnswerExchange(KeyAccess(TEXT("key-a2")));
+	ZizevaTest::StepVirtual(30.0, 1.0);
+	EXPECT_EQ(Fake.KeysSent.Num(), Sent + 2);
+
+	// Sign-out while a retry is pending: it never fires, and the next silent sign-in uses the flow.
+	Session->RefreshTokens(nullptr);
+	Fake.AnswerExchange(Failed<FZizevaAuthV1ExchangeApiKeyResponse>(14));
+	Session->SignOut();
+	ZizevaTest::StepVirtual(30.0, 1.0);
+	EXPECT_EQ(Fake.KeysSent.Num(), Sent + 3);
+	EXPECT_FALSE(Session->UsesApiKey());
+	FStandInLog::SetEchoToStderr(true);
+}
+
+TEST_F(ZizevaSession, ApiKeyAnswersThatArriveTooLate)
+{
+	FScopedEnv Key("ZIZEVA_API_KEY", "zzv_p_secret");
+	InitializeWithFakes();
+
+	// Sign-out while an exchange is in flight: nothing is stored and the waiters get false.
+	TArray<bool> Answers;
+	Session->RefreshTokens(Waiter(Answers));
+	Session->SignOut();
+	Fake.AnswerExchange(KeyAccess(TEXT("late")));
+	EXPECT_EQ(Answers, TArray<bool>({false}));
+	EXPECT_FALSE(Session->HasTokens());
+
+	// A browser pair stored while an exchange is in flight wins; the waiters get true.
+	Session = FZizevaSession::Create();
+	Fake = FFakeAuth();
+	InitializeWithFakes();
+	Answers.Reset();
+	Session->RefreshTokens(Waiter(Answers));
+	Session->GetAuthFlow()->OnLocalTokens.Broadcast(TEXT("browser-a"), TEXT("browser-r"));
+	Fake.AnswerExchange(KeyAccess(TEXT("late")));
+	EXPECT_EQ(Answers, TArray<bool>({true}));
+	EXPECT_EQ(Str(Session->GetAccessToken()), "browser-a");
+}
+
+TEST_F(ZizevaSession, ApiKeyBeforeATransportFailsAtOnce)
+{
+	FScopedEnv Key("ZIZEVA_API_KEY", "zzv_p_secret");
+	ZizevaTest::FScopedVirtualClock Clock;
+	Session->Initialize();
+	TArray<bool> Answers;
+	Session->RefreshTokens(Waiter(Answers));
+	EXPECT_EQ(Answers, TArray<bool>({false}));
+	EXPECT_TRUE(Session->IsRefreshTransient());
+	EXPECT_EQ(Events.Count(TEXT("status(")), 0);
+	ZizevaTest::StepVirtual(10.0, 1.0);
+	EXPECT_FALSE(Session->IsBusy());
+}
+
+TEST_F(ZizevaSession, RealtimeTokenSupply)
+{
+	Session->SetAuthCalls(Fake.Make());
+	FZizevaSession::FRealtimeTokenSupplier Supplier = Session->MakeRealtimeTokenSupplier();
+	TArray<FString> Tokens;
+	auto Consumer = [&Tokens](const FString& Token) { Tokens.Add(Token); };
+
+	// Signed out: an empty token and no call.
+	Supplier(Consumer);
+	EXPECT_EQ(Tokens, TArray<FString>({TEXT("")}));
+	EXPECT_EQ(Fake.RealtimeAccessSent.Num() + Fake.RefreshTokensSent.Num(), 0);
+
+	// Refused access token, refresh token present: one refresh, then one more call with the new token.
+	Tokens.Reset();
+	Session->SetTokens(TEXT("a1"), TEXT("r1"));
+	Supplier(Consumer);
+	Supplier(Consumer);
+	Fake.AnswerRealtime(Failed<FZizevaAuthV1RealtimeTokenResponse>(16));
+	Fake.AnswerRealtime(Failed<FZizevaAuthV1RealtimeTokenResponse>(16));
+	EXPECT_EQ(Fake.RefreshTokensSent.Num(), 1) << "two suppliers share one refresh";
+	EXPECT_TRUE(Tokens.IsEmpty());
+	Fake.AnswerRefresh(RefreshedPair(TEXT("a2"), TEXT("r2")));
+	ASSERT_EQ(Fake.RealtimeAccessSent.Num(), 4);
+	EXPECT_EQ(Str(Fake.RealtimeAccessSent[2]), "a2");
+	EXPECT_EQ(Str(Fake.RealtimeAccessSent[3]), "a2");
+	Fake.AnswerRealtime(RealtimeGranted(TEXT("ok:u:60")));
+	Fake.AnswerRealtime(RealtimeGranted(TEXT("ok:u:61")));
+	EXPECT_EQ(Tokens, TArray<FString>({TEXT("ok:u:60"), TEXT("ok:u:61")}));
+
+	// Refused again after the refresh: one empty token, two calls and one refresh in all.
+	Tokens.Reset();
+	Supplier(Consumer);
+	Fake.AnswerRealtime(Failed<FZizevaAuthV1RealtimeTokenResponse>(16));
+	Fake.AnswerRefresh(RefreshedPair(TEXT("a3"), TEXT("r3")));
+	Fake.AnswerRealtime(Failed<FZizevaAuthV1RealtimeTokenResponse>(16));
+	EXPECT_EQ(Tokens, TArray<FString>({TEXT("")}));
+	EXPECT_EQ(Fake.RefreshTokensSent.Num(), 2);
+	EXPECT_EQ(Fake.RealtimeCalls.Num(), 0);
+
+	// Unavailable: empty, no refresh.
+	Tokens.Reset();
+	Supplier(Consumer);
+	Fake.AnswerRealtime(Failed<FZizevaAuthV1RealtimeTokenResponse>(14));
+	EXPECT_EQ(Tokens, TArray<FString>({TEXT("")}));
+	EXPECT_EQ(Fake.RefreshTokensSent.Num(), 2);
+
+	// Pair replaced while the call was in flight: one retry with the new token, no refresh.
+	Tokens.Reset();
+	Supplier(Consumer);
+	Session->SetTokens(TEXT("b1"), TEXT("s1"));
+	Fake.AnswerRealtime(Failed<FZizevaAuthV1RealtimeTokenResponse>(16));
+	EXPECT_EQ(Str(Fake.RealtimeAccessSent.Last()), "b1");
+	Fake.AnswerRealtime(RealtimeGranted(TEXT("ok:b:1")));
+	EXPECT_EQ(Tokens, TArray<FString>({TEXT("ok:b:1")}));
+	EXPECT_EQ(Fake.RefreshTokensSent.Num(), 2);
+
+	// No access token: the refresh comes first; a failed refresh gives an empty token.
+	Tokens.Reset();
+	Session->SetTokens(TEXT(""), TEXT("s1"));
+	const int32 CallsBefore = Fake.RealtimeAccessSent.Num();
+	Supplier(Consumer);
+	EXPECT_EQ(Fake.RealtimeAccessSent.Num(), CallsBefore);
+	Fake.AnswerRefresh(RefreshedPair(TEXT("c1"), TEXT("t1")));
+	EXPECT_EQ(Str(Fake.RealtimeAccessSent.Last()), "c1");
+	Fake.AnswerRealtime(RealtimeGranted(TEXT("")));
+	EXPECT_EQ(Tokens, TArray<FString>({TEXT("")})) << "an empty token arrives as sent";
+
+	Tokens.Reset();
+	Session->SetTokens(TEXT(""), TEXT("t1"));
+	Supplier(Consumer);
+	Fake.AnswerRefresh(Failed<FZizevaAuthV1RefreshResponse>(14));
+	EXPECT_EQ(Tokens, TArray<FString>({TEXT("")}));
+
+	// The session gone: a success in flight still arrives, a later call gets an empty token.
+	Tokens.Reset();
+	Session->SetTokens(TEXT("d1"), TEXT("u1"));
+	Supplier(Consumer);
+	Session.Reset();
+	Fake.AnswerRealtime(RealtimeGranted(TEXT("ok:d:1")));
+	Supplier(Consumer);
+	EXPECT_EQ(Tokens, TArray<FString>({TEXT("ok:d:1"), TEXT("")}));
+}
+
+TEST_F(ZizevaSession, RealtimeTokenBeforeATransportIsEmpty)
+{
+	Session->SetTokens(TEXT("a1"), TEXT("r1"));
+	FString Token = TEXT("unset");
+	Session->MakeRealtimeTokenSupplier()([&Token](const FString& T) { Token = T; });
+	EXPECT_TRUE(Token.IsEmpty());
+}
+
+TEST_F(ZizevaSession, PairIsDroppedWhenTheEnvironmentChanges)
+{
+	FScopedEnvironment Environment(TEXT("https://api.one.test"), TEXT("https://issuer.one.test"));
+	Session->SetAuthCalls(Fake.Make());
+	Session->SetTokens(TEXT("a1"), TEXT("r1"));
+	EXPECT_FALSE(Session->CheckEnvironment());
+
+	// Same deployment spelled differently: kept.
+	Environment.Set(TEXT("HTTPS://API.ONE.TEST/"), TEXT("https://issuer.one.test"));
+	EXPECT_FALSE(Session->CheckEnvironment());
+	EXPECT_TRUE(Session->HasTokens());
+
+	// Another API, or another issuer: the pair never reaches it.
+	for (const TPair<const TCHAR*, const TCHAR*>& Other : {TPair<const TCHAR*, const TCHAR*>(TEXT("https://api.two.test"), TEXT("https://issuer.one.test")),
+			 TPair<const TCHAR*, const TCHAR*>(TEXT("https://api.one.test"), TEXT("https://issuer.two.test"))})
+	{
+		Environment.Set(TEXT("https://api.one.test"), TEXT("https://issuer.one.test"));
+		Session->SetTokens(TEXT("a1"), TEXT("r1"));
+		Events.Events.Reset();
+		Environment.Set(Other.Key, Other.Value);
+
+		TMap<FString, FString> Headers;
+		FConnectRequestContext Request;
+		Request.Headers = &Headers;
+		Session->GetAuthInterceptor()->OnRequest(Request, [](TOptional<FZizevaProtoError>) {});
+		EXPECT_FALSE(Headers.Contains(TEXT("Authorization")));
+		EXPECT_FALSE(Session->HasTokens());
+		EXPECT_EQ(Events.Joined(), "tokens(,) | signed-out");
+	}
+
+	// A refresh after the change does not send the old refresh token.
+	Environment.Set(TEXT("https://api.one.test"), TEXT("https://issuer.one.test"));
+	Session->SetTokens(TEXT("a1"), TEXT("r1"));
+	Environment.Set(TEXT("https://api.three.test"), TEXT("https://issuer.three.test"));
+	TArray<bool> Answers;
+	Session->RefreshTokens(Waiter(Answers));
+	EXPECT_EQ(Answers, TArray<bool>({false}));
+	EXPECT_EQ(Fake.RefreshTokensSent.Num(), 0);
+}
