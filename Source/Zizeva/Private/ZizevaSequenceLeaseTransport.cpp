@@ -1,0 +1,95 @@
+// The lease's RPCs over the API holder's sequencer-sync client.
+#include "ZizevaSequenceLease.h"
+
+#include "Connect/ZizevaConnectCall.h"
+#include "ZizevaApi.h"
+#include "ZizevaSyncService.h"
+#include "zizeva/unreal/v1/ZizevaUnrealV1Sync.h"
+
+namespace ZizevaSequenceLeaseTransport
+{
+	/** Claims, requests and answers give up after this long; the release has no deadline. */
+	const FTimespan CallDeadline = FTimespan::FromSeconds(30.0);
+
+	/** A request or answer completion: the answer's lease when it carries one. */
+	template <typename ResponseType>
+	void CompleteWithLease(const TProtoResult<ResponseType>& Result, const FZizevaSequenceLease::FLeaseDone& Done)
+	{
+		if (Result.bOk)
+		{
+			const ResponseType& Response = Result.Value();
+			Done(true, Response.bHasLease ? &Response.Lease : nullptr, FZizevaProtoError());
+		}
+		else
+		{
+			Done(false, nullptr, Result.Error());
+		}
+	}
+}
+
+TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<FZizevaApi>& Api, const TSharedRef<FZizevaSyncService>& InSync)
+{
+	using namespace ZizevaSequenceLeaseTransport;
+	const TWeakPtr<FZizevaApi> WeakApi = Api;
+	FTransport Transport;
+	Transport.ClaimSequence = [WeakApi](const FZizevaUnrealV1ClaimSequenceRequest& Request, FClaimDone Done)
+	{
+		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
+		if (!Holder.IsValid())
+		{
+			return;
+		}
+		const auto Call = Holder->Sync()->ClaimSequence(Request);
+		Call->Timeout = CallDeadline;
+		Call->OnComplete.AddLambda([Done = MoveTemp(Done)](const TProtoResult<FZizevaUnrealV1ClaimSequenceResponse>& Result)
+		{
+			if (Result.bOk)
+			{
+				Done(true, Result.Value(), FZizevaProtoError());
+			}
+			else
+			{
+				Done(false, FZizevaUnrealV1ClaimSequenceResponse(), Result.Error());
+			}
+		});
+		Call->Start();
+	};
+	Transport.RequestSequence = [WeakApi](const FZizevaUnrealV1RequestSequenceRequest& Request, FLeaseDone Done)
+	{
+		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
+		if (!Holder.IsValid())
+		{
+			return;
+		}
+		const auto Call = Holder->Sync()->RequestSequence(Request);
+		Call->Timeout = CallDeadline;
+		Call->OnComplete.AddLambda([Done = MoveTemp(Done)](const TProtoResult<FZizevaUnrealV1RequestSequenceResponse>& Result)
+		{
+			CompleteWithLease(Result, Done);
+		});
+		Call->Start();
+	};
+	Transport.AnswerSequence = [WeakApi](const FZizevaUnrealV1AnswerSequenceRequest& Request, FLeaseDone Done)
+	{
+		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
+		if (!Holder.IsValid())
+		{
+			return;
+		}
+		const auto Call = Holder->Sync()->AnswerSequence(Request);
+		Call->Timeout = CallDeadline;
+		Call->OnComplete.AddLambda([Done = MoveTemp(Done)](const TProtoResult<FZizevaUnrealV1AnswerSequenceResponse>& Result)
+		{
+			CompleteWithLease(Result, Done);
+		});
+		Call->Start();
+	};
+	Transport.ReleaseSequence = [WeakApi](const FZizevaUnrealV1ReleaseSequenceRequest& Request)
+	{
+		if (const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin())
+		{
+			Holder->Sync()->ReleaseSequence(Request, [](const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>&) {});
+		}
+	};
+	return CreateWithTransport(MoveTemp(Transport), InSync);
+}

@@ -1,0 +1,149 @@
+// Two editors' leases of one sequence against the dev service (Tests/Peers/dev-service.mjs with its lease
+// module): claim, request, hand-over, release, and the send gate each lease pushes into its sync service.
+#include "CoreMinimal.h"
+#include "ZizevaApi.h"
+#include "ZizevaLink.h"
+#include "ZizevaNodePeer.h"
+#include "ZizevaProtoRegistration.h"
+#include "ZizevaSequenceLease.h"
+#include "ZizevaSession.h"
+#include "ZizevaSyncService.h"
+#include "ZizevaTestPump.h"
+#include "ZizevaUpbProtocolRegistry.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+using ZizevaTest::PumpUntil;
+using FJson = nlohmann::json;
+
+namespace
+{
+	size_t AppendBody(char* Data, size_t Size, size_t Count, void* Out)
+	{
+		static_cast<std::string*>(Out)->append(Data, Size * Count);
+		return Size * Count;
+	}
+
+	FJson Control(int Port, const std::string& Path, const FJson& Body)
+	{
+		CURL* Curl = curl_easy_init();
+		std::string Response;
+		const std::string Url = "http://127.0.0.1:" + std::to_string(Port) + Path;
+		const std::string Payload = Body.dump();
+		curl_slist* Headers = curl_slist_append(nullptr, "content-type: application/json");
+		curl_easy_setopt(Curl, CURLOPT_URL, Url.c_str());
+		curl_easy_setopt(Curl, CURLOPT_HTTPHEADER, Headers);
+		curl_easy_setopt(Curl, CURLOPT_TIMEOUT, 10L);
+		curl_easy_setopt(Curl, CURLOPT_WRITEFUNCTION, AppendBody);
+		curl_easy_setopt(Curl, CURLOPT_WRITEDATA, &Response);
+		if (!Body.is_null())
+		{
+			curl_easy_setopt(Curl, CURLOPT_POSTFIELDS, Payload.c_str());
+		}
+		curl_easy_perform(Curl);
+		curl_slist_free_all(Headers);
+		curl_easy_cleanup(Curl);
+		return FJson::parse(Response, nullptr, false);
+	}
+
+	FString Text(const FJson& Value)
+	{
+		return FString(UTF8_TO_TCHAR(Value.get<std::string>().c_str()));
+	}
+
+	/** One editor: its session with a token pair of its user, API holder, sync service and lease. */
+	struct FEditor
+	{
+		TSharedRef<FZizevaSession> Session = FZizevaSession::Create();
+		TSharedPtr<FZizevaApi> Api;
+		TSharedPtr<FZizevaSyncService> Sync;
+		TSharedPtr<FZizevaSequenceLease> Lease;
+
+		FEditor(int Port, const char* UserId, const TCHAR* SessionId)
+		{
+			const FJson Pair = Control(Port, "/__auth/pair", { { "userId", UserId } });
+			Session->SetTokens(Text(Pair["accessToken"]), Text(Pair["refreshToken"]));
+			Api = FZizevaApi::Create(Session);
+			Api->Rebase(FString::Printf(TEXT("http://127.0.0.1:%d"), Port));
+			Sync = FZizevaSyncService::CreateForTest(Api, MakeShared<FZizevaLink>(), false);
+			Lease = FZizevaSequenceLease::Create(Api.ToSharedRef(), Sync.ToSharedRef());
+			Lease->SetSessionId(SessionId);
+			Lease->SetUserId(UTF8_TO_TCHAR(UserId));
+			Lease->BindSession(Session);
+		}
+
+		~FEditor()
+		{
+			Lease->Shutdown();
+			Lease.Reset();
+			Sync->Shutdown();
+			Sync.Reset();
+			Api->Shutdown();
+		}
+
+		bool Reaches(EZizevaLeaseState State) { return PumpUntil([&] { return Lease->GetState() == State; }, 15.0); }
+	};
+
+	FZizevaLeaseTarget Target()
+	{
+		FZizevaLeaseTarget Result;
+		Result.ProjectId = TEXT("proj-e2e");
+		Result.SequenceGuid = TEXT("9D3A1C2E-0000-4000-8000-00000000A11B");
+		Result.SequencePath = TEXT("/Game/Shots/Seq");
+		Result.SequenceName = TEXT("Seq");
+		Result.bServerPathKnown = true;
+		return Result;
+	}
+}
+
+TEST(ZizevaSequenceLeasePeer, TwoEditorsHandOneSequenceOver)
+{
+	ZizevaProtobuf_RegisterCoreDescriptors();
+	ZizevaProto_RegisterUpbDescriptors();
+	ZizevaProto_RegisterProtoStructs();
+	ZizevaTest::FNodePeer DevService;
+	ASSERT_TRUE(DevService.Start("dev-service.mjs", { ZIZEVA_DESCRIPTOR_SET })) << DevService.GetError();
+	const int Port = DevService.GetPort();
+	const FString Guid = Target().SequenceGuid;
+	{
+		FEditor Ada(Port, "ada", TEXT("sess-ada"));
+		FEditor Grace(Port, "grace", TEXT("sess-grace"));
+
+		Ada.Lease->SetTarget(Target());
+		ASSERT_TRUE(Ada.Reaches(EZizevaLeaseState::Holder));
+		EXPECT_FALSE(Ada.Sync->IsSendBlocked(Guid));
+
+		Grace.Lease->SetTarget(Target());
+		ASSERT_TRUE(Grace.Reaches(EZizevaLeaseState::Held));
+		EXPECT_TRUE(Grace.Sync->IsSendBlocked(Guid)) << "a held sequence blocks the sends";
+		EXPECT_EQ(Grace.Lease->GetLease().HolderName, TEXT("ada"));
+		EXPECT_EQ(Grace.Lease->Action(), EZizevaLeaseAction::Request);
+
+		Grace.Lease->RequestEdit();
+		ASSERT_TRUE(Grace.Reaches(EZizevaLeaseState::Requested));
+		EXPECT_GT(Grace.Lease->GetLease().Request.GrantAt.GetTicks(), 0);
+
+		// The holder learns of the request with its next claim.
+		Ada.Lease->ClaimNow();
+		ASSERT_TRUE(PumpUntil([&] { return Ada.Lease->IncomingRequest() != nullptr; }, 15.0));
+		EXPECT_EQ(Ada.Lease->IncomingRequest()->SessionId, TEXT("sess-grace"));
+		Ada.Lease->Answer(true);
+		ASSERT_TRUE(Ada.Reaches(EZizevaLeaseState::Held)) << "handed over, not lost";
+		EXPECT_TRUE(Ada.Sync->IsSendBlocked(Guid));
+
+		// The requester claims every 2 s and finds the grant.
+		ASSERT_TRUE(Grace.Reaches(EZizevaLeaseState::Holder));
+		EXPECT_FALSE(Grace.Sync->IsSendBlocked(Guid));
+
+		Grace.Lease->Release();
+		EXPECT_EQ(Grace.Lease->GetState(), EZizevaLeaseState::None);
+		ASSERT_TRUE(PumpUntil([&] { return Control(Port, "/__dev/state", nullptr)["lease"]["leases"].empty(); }, 15.0));
+		Ada.Lease->ClaimNow();
+		ASSERT_TRUE(Ada.Reaches(EZizevaLeaseState::Holder));
+	}
+	DevService.Stop();
+}
