@@ -160,6 +160,9 @@ namespace ZizevaAuthFlowTest
 		explicit FPortBlocker(int Port)
 		{
 			Fd = socket(AF_INET, SOCK_STREAM, 0);
+			// Binds over connections of earlier tests still in TIME_WAIT, never over a listening socket.
+			const int Reuse = 1;
+			setsockopt(Fd, SOL_SOCKET, SO_REUSEADDR, &Reuse, sizeof(Reuse));
 			sockaddr_in Address{};
 			Address.sin_family = AF_INET;
 			Address.sin_port = htons((uint16_t)Port);
