@@ -216,6 +216,17 @@ TEST_F(ConnectCallEndToEnd, ASideEffectFreeMethodGoesAsGetAndOthersAsPost)
 		Client.Headers->Reset();
 	}
 
+	// A GET whose URL would pass the cap goes as a POST.
+	Transport->SetGetUrlLengthCap(40);
+	FZizevaProjectsV1GetProjectRequest Long;
+	Long.ProjectId = TEXT("p-2");
+	TSharedRef<FGetProjectCall> Capped = MakeShared<FGetProjectCall>(Transport.ToSharedRef(), GetProjectPath, Long, Client.Headers, true, Client.Interceptors);
+	TProtoResult<FZizevaProjectsV1GetProjectResponse> CappedResult;
+	ASSERT_EQ(RunCall(Capped, CappedResult), 1);
+	ASSERT_TRUE(CappedResult.bOk) << TCHAR_TO_UTF8(*CappedResult.Error().ToString());
+	EXPECT_EQ(CappedResult.Headers.GetFirst(TEXT("x-peer-http-method")), TEXT("POST"));
+	EXPECT_EQ(EchoedRequest<FZizevaProjectsV1GetProjectRequest>(CappedResult.Headers).ProjectId, TEXT("p-2"));
+
 	using FUpdateCall = FConnectCall<FZizevaProjectsV1UpdateProjectRequest, FZizevaProjectsV1UpdateProjectResponse>;
 	TSharedRef<FUpdateCall> Update = MakeShared<FUpdateCall>(Transport.ToSharedRef(), UpdateProjectPath, FZizevaProjectsV1UpdateProjectRequest(), Client.Headers, false, Client.Interceptors);
 	TProtoResult<FZizevaProjectsV1UpdateProjectResponse> Result;
