@@ -357,7 +357,7 @@ namespace ProtoGen
 				{
 					const pb::MethodDescriptor* Method = Service->method(Index);
 					Out.Line("MakeRpc<" + ClientName(Service) + ", " + StructName(Method->input_type()) + ", "
-						+ StructName(Method->output_type()) + ">(" + Quote(Method->name()) + ", &" + ClientName(Service)
+						+ StructName(Method->output_type()) + ">(" + Quote(Method->name()) + ", " + Quote(ClientName(Service)) + ", &" + ClientName(Service)
 						+ "::" + Method->name() + ", &" + ClientName(Service) + "::" + Method->name() + "),");
 				}
 			}
