@@ -1,4 +1,5 @@
 #include "HostSequence.h"
+#include "HostLog.h"
 
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
@@ -6,6 +7,8 @@
 #include "Misc/FileHelper.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
+
+DEFINE_LOG_CATEGORY(LogZizevaHost);
 
 namespace
 {
