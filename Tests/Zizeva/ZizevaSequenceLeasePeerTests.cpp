@@ -144,6 +144,14 @@ TEST(ZizevaSequenceLeasePeer, TwoEditorsHandOneSequenceOver)
 		ASSERT_TRUE(PumpUntil([&] { return Control(Port, "/__dev/state", nullptr)["lease"]["leases"].empty(); }, 15.0));
 		Ada.Lease->ClaimNow();
 		ASSERT_TRUE(Ada.Reaches(EZizevaLeaseState::Holder));
+
+		// Signing out releases the lease while the session still has its tokens.
+		Ada.Session->SignOut();
+		EXPECT_EQ(Ada.Lease->GetState(), EZizevaLeaseState::None);
+		EXPECT_FALSE(Ada.Sync->IsSendBlocked(Guid));
+		ASSERT_TRUE(PumpUntil([&] { return Control(Port, "/__dev/state", nullptr)["lease"]["leases"].empty(); }, 15.0)) << "the release was accepted";
+		Grace.Lease->SetTarget(Target());
+		ASSERT_TRUE(Grace.Reaches(EZizevaLeaseState::Holder));
 	}
 	DevService.Stop();
 }

@@ -3,7 +3,9 @@
 #include "CoreMinimal.h"
 #include "StandIn/StandInLog.h"
 #include "ZizevaProtoRegistration.h"
+#include "ZizevaLink.h"
 #include "ZizevaSequenceLease.h"
+#include "ZizevaSyncService.h"
 #include "ZizevaUpbProtocolRegistry.h"
 #include "ZizevaTestPump.h"
 #include "zizeva/common/v1/ZizevaCommonV1Errors.h"
@@ -606,3 +608,45 @@ TEST_F(FZizevaSequenceLeaseTest, TheHeldBannerNamesTheStartTime)
 	EXPECT_EQ(Utf8(Lease->StatusLine(FDateTime::UtcNow())), "Someone is editing Seq \u00B7 since " + Utf8(Time) + " \u00B7 Read-only here.");
 }
 
+
+TEST(ZizevaSequenceLeaseGate, TheStatePushesTheSendBlockIntoTheSyncService)
+{
+	FScopedVirtualClock Clock;
+	FScriptedService Service;
+	const TSharedRef<FZizevaSyncService> Sync = FZizevaSyncService::CreateForTest(nullptr, MakeShared<FZizevaLink>(), false);
+	int32 Invalidations = 0;
+	Sync->OnLinkGenerationChanged.AddLambda([&](uint32) { ++Invalidations; });
+	const FString Guid = TEXT("guid-1");
+	{
+		const TSharedRef<FZizevaSequenceLease> Lease = FZizevaSequenceLease::CreateWithTransport(Service.Transport(), Sync);
+		Lease->SetSessionId(TEXT("sess-me"));
+		Lease->SetTarget(Claimable());
+		EXPECT_TRUE(Sync->IsSendBlocked(Guid)) << "soft while the first claim waits";
+		EXPECT_EQ(Invalidations, 0);
+
+		Service.ClaimDone.back()(true, Answer(TEXT("granted")), FZizevaProtoError());
+		EXPECT_FALSE(Sync->IsSendBlocked(Guid));
+
+		// A refused send: the holder has lost the sequence, re-checks with a claim, and the running work is dropped.
+		Sync->OnSequenceHeld.Broadcast(TEXT("GUID-1"), TEXT("held by Ada"));
+		EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Lost);
+		EXPECT_TRUE(Sync->IsSendBlocked(Guid));
+		EXPECT_EQ(Invalidations, 1);
+		ASSERT_EQ(Service.Claims.size(), 2u);
+
+		// Another hard state keeps the block without a second invalidation.
+		const FZizevaUnrealV1SequenceLease Ada = LeaseOf(TEXT("ada"), TEXT("sess-ada"));
+		Service.ClaimDone.back()(true, Answer(TEXT("held"), &Ada), FZizevaProtoError());
+		EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Lost);
+		Sync->OnSequenceHeld.Broadcast(TEXT("other-guid"), TEXT("not ours"));
+		EXPECT_EQ(Service.Claims.size(), 2u);
+		EXPECT_EQ(Invalidations, 1);
+
+		// Gone: the block is lifted and the notice no longer reaches the lease.
+		Lease->Shutdown();
+		EXPECT_FALSE(Sync->IsSendBlocked(Guid));
+		Sync->OnSequenceHeld.Broadcast(Guid, TEXT("late"));
+		EXPECT_EQ(Service.Claims.size(), 2u);
+	}
+	Sync->Shutdown();
+}
