@@ -770,3 +770,17 @@ TEST_F(ZizevaSession, PairIsDroppedWhenTheEnvironmentChanges)
 	EXPECT_EQ(Answers, TArray<bool>({false}));
 	EXPECT_EQ(Fake.RefreshTokensSent.Num(), 0);
 }
+
+TEST_F(ZizevaSession, EnvironmentChangeAlsoEndsTheIssuerSession)
+{
+	FScopedEnvironment Environment(TEXT("https://api.one.test"), TEXT("https://issuer.one.test"));
+	InitializeWithFakes();
+	Session->SetTokens(TEXT("a1"), TEXT("r1"));
+	Events.Events.Reset();
+	Environment.Set(TEXT("https://api.two.test"), TEXT("https://issuer.two.test"));
+	EXPECT_TRUE(Session->CheckEnvironment());
+	EXPECT_EQ(Events.Joined(), "tokens(,) | signed-out | status(final,fail,Signed out)");
+	EXPECT_FALSE(Session->GetAuthFlow()->HasPersistedSession());
+	EXPECT_FALSE(Session->IsBusy());
+	EXPECT_FALSE(Session->CheckEnvironment()) << "once dropped, nothing more happens";
+}

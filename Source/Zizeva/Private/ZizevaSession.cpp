@@ -163,11 +163,16 @@ bool FZizevaSession::CheckEnvironment()
 	{
 		return false;
 	}
-	// A pair of one deployment is never presented to another: the next call signs in again there.
+	// A pair of one deployment is never presented to another, nor is the issuer session it came from: the
+	// user signs in again there. The flow's sign-out also ends an attempt that started in the old deployment.
 	UE_LOG(LogZizevaSession, Log, TEXT("The Zizeva environment changed; the token pair is dropped."));
 	ClearPair();
 	OnTokensChanged.Broadcast(AccessToken, RefreshToken);
 	OnSignedOut.Broadcast();
+	if (AuthFlow.IsValid())
+	{
+		AuthFlow->SignOut();
+	}
 	return true;
 }
 

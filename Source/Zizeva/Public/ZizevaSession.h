@@ -91,8 +91,9 @@ public:
 	void SignOut();
 
 	/**
-	 * Drops the pair when the effective environment (issuer and API base URL of the editor preferences) is no
-	 * longer the one the pair was issued in, so tokens never reach another deployment. Called by the
+	 * Drops the pair, and the sign-in flow's issuer session, when the effective environment (issuer and API
+	 * base URL of the editor preferences) is no longer the one the pair was issued in, so tokens never reach
+	 * another deployment. Called by the
 	 * transport attach, the sign-in entry points, the refresh and the bearer interceptor; the editor calls
 	 * it when the preferences change. Returns true when the pair was dropped.
 	 */
