@@ -277,8 +277,12 @@ TEST_F(ConnectCallEndToEnd, AnUnauthenticatedAttemptIsRetriedAfterTheHookRefresh
 
 TEST_F(ConnectCallEndToEnd, TheDeadlineEndsAHangingCall)
 {
-	Client.Headers->Add(TEXT("x-peer-hang"), TEXT("1"));
-	TSharedRef<FLoginCall> Call = MakeShared<FLoginCall>(Transport.ToSharedRef(), LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
+	// A server that never answers and keeps no deadline of its own, so that only the call's deadline can end it.
+	ZizevaTest::FNodePeer Raw;
+	FString RawBaseUrl;
+	ASSERT_TRUE(StartRawPeer(Raw, RawBaseUrl));
+	TSharedRef<FConnectTransport> Hanging = FConnectTransport::Create(RawBaseUrl + TEXT("/hang"));
+	TSharedRef<FLoginCall> Call = MakeShared<FLoginCall>(Hanging, LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
 	Call->Timeout = FTimespan::FromMilliseconds(300.0);
 	TProtoResult<FZizevaAuthV1LoginResponse> Result;
 	ASSERT_EQ(RunCall(Call, Result, 10.0), 1);
