@@ -5,6 +5,9 @@
 #include "ZizevaLink.h"
 #include "ZizevaNodePeer.h"
 #include "ZizevaProtoRegistration.h"
+#include "ZizevaRealtime.h"
+#include "ZizevaRealtimeTestAccess.h"
+#include "ZizevaSceneMirror.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSession.h"
 #include "ZizevaSyncService.h"
@@ -154,4 +157,80 @@ TEST(ZizevaSequenceLeasePeer, TwoEditorsHandOneSequenceOver)
 		ASSERT_TRUE(Grace.Reaches(EZizevaLeaseState::Holder));
 	}
 	DevService.Stop();
+}
+
+TEST(ZizevaSequenceLeasePeer, RealtimeEventsOfTheDevServiceReachTheLeaseAndTheSceneMirror)
+{
+	ZizevaProtobuf_RegisterCoreDescriptors();
+	ZizevaProto_RegisterUpbDescriptors();
+	ZizevaProto_RegisterProtoStructs();
+	ZizevaTest::FNodePeer Centrifuge;
+	ASSERT_TRUE(Centrifuge.Start("centrifuge-peer.mjs", { "--ping", "0" })) << Centrifuge.GetError();
+	ZizevaTest::FNodePeer DevService;
+	const std::string CentrifugeUrl = "http://127.0.0.1:" + std::to_string(Centrifuge.GetPort());
+	ASSERT_TRUE(DevService.Start("dev-service.mjs", { ZIZEVA_DESCRIPTOR_SET, "--centrifuge-url", CentrifugeUrl })) << DevService.GetError();
+	const int Port = DevService.GetPort();
+	{
+		FEditor Ada(Port, "ada", TEXT("sess-ada"));
+		FEditor Grace(Port, "grace", TEXT("sess-grace"));
+		const TSharedRef<FZizevaSceneMirror> Mirror = FZizevaSceneMirror::Create();
+		const TSharedRef<FZizevaRealtime> Realtime = FZizevaRealtime::Create(Ada.Session, FString::Printf(TEXT("ws://127.0.0.1:%d/connection/websocket"), Port));
+		int32 Reloads = 0;
+		Realtime->OnSequenceLeaseEvent.AddLambda([&](const FZizevaSequenceLeaseEvent& Event) { Ada.Lease->HandleEvent(Event); });
+		Realtime->OnSceneEvent.AddLambda([&](const FZizevaSceneEvent& Event)
+		{
+			if (Event.Type == TEXT("scene:created"))
+			{
+				Reloads += Mirror->ApplySceneJson(Event.Scene) ? 1 : 0;
+			}
+			else if (Event.Type == TEXT("scene:patched"))
+			{
+				Reloads += Mirror->ApplyScenePatch(Event.SceneId, Event.Fields) ? 1 : 0;
+			}
+			else if (Event.Type == TEXT("scene:deleted"))
+			{
+				Mirror->RemoveScene(Event.SceneId);
+			}
+		});
+		Realtime->SubscribeProject(Target().ProjectId);
+		ASSERT_TRUE(PumpUntil([&] { return FZizevaRealtimeTestAccess::Client(*Realtime)->GetSubscriptionState(TEXT("project:proj-e2e")) == ECentrifugeSubState::Subscribed; }, 15.0));
+
+		Ada.Lease->SetTarget(Target());
+		ASSERT_TRUE(Ada.Reaches(EZizevaLeaseState::Holder));
+		Grace.Lease->SetTarget(Target());
+		ASSERT_TRUE(Grace.Reaches(EZizevaLeaseState::Held));
+		Grace.Lease->RequestEdit();
+		ASSERT_TRUE(PumpUntil([&] { return Ada.Lease->IncomingRequest() != nullptr; }, 15.0)) << "the request arrives as a realtime event";
+		EXPECT_EQ(Ada.Lease->IncomingRequest()->Name, TEXT("grace"));
+
+		// Scene edits of the web app reach the mirror.
+		FZizevaProjectsV1CreateSceneRequest Create;
+		Create.ProjectId = Target().ProjectId;
+		Create.Name = TEXT("Opening");
+		Create.ResourceId = TEXT("res-1");
+		FString SceneId;
+		const auto CreateCall = Ada.Api->Scenes()->CreateScene(Create);
+		CreateCall->OnComplete.AddLambda([&](const TProtoResult<FZizevaProjectsV1CreateSceneResponse>& Result) { SceneId = Result.bOk ? Result.Value().SceneId : TEXT("failed"); });
+		CreateCall->Start();
+		ASSERT_TRUE(PumpUntil([&] { return !SceneId.IsEmpty() && Mirror->FindScene(SceneId) != nullptr; }, 15.0)) << TCHAR_TO_UTF8(*SceneId);
+		EXPECT_EQ(Reloads, 1) << "a scene naming its resource only by id asks for a reload";
+
+		FZizevaProjectsV1UpdateSceneRequest Update;
+		Update.ProjectId = Target().ProjectId;
+		Update.SceneId = SceneId;
+		Update.Name = TEXT("Renamed");
+		Update.bHasName = true;
+		Ada.Api->Scenes()->UpdateScene(Update)->Start();
+		ASSERT_TRUE(PumpUntil([&] { return Mirror->FindScene(SceneId)->Name == TEXT("Renamed"); }, 15.0));
+		EXPECT_EQ(Reloads, 1);
+
+		FZizevaProjectsV1DeleteSceneRequest Delete;
+		Delete.ProjectId = Target().ProjectId;
+		Delete.SceneId = SceneId;
+		Ada.Api->Scenes()->DeleteScene(Delete)->Start();
+		ASSERT_TRUE(PumpUntil([&] { return Mirror->FindScene(SceneId) == nullptr; }, 15.0));
+		Realtime->Disconnect();
+	}
+	DevService.Stop();
+	Centrifuge.Stop();
 }
