@@ -23,7 +23,7 @@ namespace
 	const TCHAR* const GetProjectPath = TEXT("/zizeva.projects.v1.ProjectsService/GetProject");
 	const TCHAR* const UpdateProjectPath = TEXT("/zizeva.projects.v1.ProjectsService/UpdateProject");
 
-	/** The shared pieces a generated client hands to each call it makes. */
+	/** What a generated client shares with each call it makes. */
 	struct FClientParts
 	{
 		TSharedRef<TMap<FString, FString>> Headers = MakeShared<TMap<FString, FString>>();

@@ -1,4 +1,4 @@
-// Pieces shared by the call template's suites: a call whose HTTP layer is a fake that the test answers by
+// Shared by the call template's suites: a call whose HTTP layer is a fake that the test answers by
 // hand, a request object that records its cancel, an interceptor that records what it sees, and small
 // builders for errors and policies.
 #pragma once
