@@ -114,6 +114,12 @@ namespace
 			ASSERT_EQ(Dev(TEXT("POST"), TEXT("/upload-sink/script"), Body).Status, 200);
 		}
 
+		/** Makes the service's next answers malformed (see the resources module of the dev service). */
+		static void ScriptAnswers(const FString& Json)
+		{
+			ASSERT_EQ(Dev(TEXT("POST"), TEXT("/upload-sink/answers"), Json).Status, 200);
+		}
+
 		static TSharedPtr<FJsonObject> State()
 		{
 			return ParseObject(Dev(TEXT("GET"), TEXT("/__dev/state")).Body);
@@ -161,10 +167,11 @@ namespace
 			return Done.Get(FZizevaBatchUploadResult());
 		}
 
-		FZizevaUploadResult RunUpload(const TArray<uint8>& Bytes, const TSharedPtr<FJsonObject>& Metadata = nullptr, const FString& Sha = FString())
+		FZizevaUploadResult RunUpload(const TArray<uint8>& Bytes, const TSharedPtr<FJsonObject>& Metadata = nullptr, const FString& Sha = FString(),
+			const FString& ContentType = TEXT("image/png"))
 		{
 			TOptional<FZizevaUploadResult> Done;
-			Rig->Uploader->Upload(TEXT("proj-1"), TEXT("shot.png"), TEXT("image/png"), Bytes, Sha, Metadata,
+			Rig->Uploader->Upload(TEXT("proj-1"), TEXT("shot.png"), ContentType, Bytes, Sha, Metadata,
 				[&Done](const FZizevaUploadResult& Result) { Done = Result; });
 			EXPECT_TRUE(ZizevaTest::PumpUntil([&Done] { return Done.IsSet(); }, 30.0)) << "the upload never reported";
 			return Done.Get(FZizevaUploadResult());
@@ -427,6 +434,43 @@ TEST_F(ZizevaUploaderEndToEnd, FinalisationFailuresCarryTheServiceReason)
 		EXPECT_EQ(Result.Error.Message, TEXT("scripted"));
 	}
 	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 1; }, 10.0));
+}
+
+TEST_F(ZizevaUploaderEndToEnd, MalformedAnswersGetTheirOwnFailureTexts)
+{
+	// An answer with fewer items than were sent: every item fails, and the resources it names are deleted.
+	ScriptAnswers(TEXT("{\"dropCreateItems\": 1}"));
+	const FZizevaBatchUploadResult Short = RunBatch(MakeItems(3));
+	ASSERT_EQ(Short.Results.Num(), 3);
+	for (const FZizevaUploadResult& Result : Short.Results)
+	{
+		ExpectLocal(Result, TEXT("CreateUploads returned 2 items for 3"));
+	}
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 2; }, 10.0));
+	// The one the answer left out was never known to the uploader.
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 1; }, 10.0));
+
+	// A create answer without a PUT URL: its resource is deleted.
+	ScriptAnswers(TEXT("{\"omitPutUrl\": true}"));
+	ExpectLocal(RunUpload(MakeBytes(50, 1)), TEXT("CreateUpload returned neither an existing resource nor a PUT url"));
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 3 && Resources()->Values.Num() == 1; }, 10.0));
+
+	// A finalisation answer without the second item: that item fails and its resource is deleted.
+	ScriptAnswers(TEXT("{\"dropFinalizeItems\": 1}"));
+	const TArray<FZizevaUploadItem> Pair = MakeItems(2, 700);
+	const FZizevaBatchUploadResult Missing = RunBatch(Pair);
+	ExpectStored(Missing.Results[0], Pair[0].Bytes);
+	ExpectLocal(Missing.Results[1], TEXT("FinalizeUploads returned no result for the item"));
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 4 && Resources()->Values.Num() == 2; }, 10.0));
+
+	// The service names the PUT's content type in a lower-case header: it goes out as given, instead of the item's.
+	ScriptAnswers(TEXT("{\"contentTypeHeader\": {\"name\": \"content-type\", \"value\": \"image/png\"}}"));
+	const TArray<uint8> Jpeg = MakeBytes(90, 4);
+	ExpectStored(RunUpload(Jpeg, nullptr, FString(), TEXT("image/jpeg")), Jpeg);
+	const TSharedPtr<FJsonObject> Uploads = State()->GetObjectField(TEXT("uploads"));
+	const TArray<TSharedPtr<FJsonValue>>& Puts = Uploads->GetArrayField(TEXT("puts"));
+	ASSERT_GT(Puts.Num(), 0);
+	EXPECT_EQ(Puts.Last()->AsObject()->GetObjectField(TEXT("headers"))->GetStringField(TEXT("contentType")), TEXT("image/png"));
 }
 
 TEST_F(ZizevaUploaderEndToEnd, CancelReleasesWhatWasCreatedAndNeverReports)

@@ -19,7 +19,14 @@
 //   /upload-sink/script  {"status": 500, "times": 1, "delayMs": 0}: the next `times` PUTs (default 1) wait
 //                        delayMs and then answer that status; a 2xx status still stores the bytes
 //   /upload-sink/quota   {"bytes": n}: the storage quota of every user (0 or absent: none)
-//   /upload-sink/reset   drops the scripts and the quota
+//   /upload-sink/answers {"dropCreateItems": n, "omitPutUrl": true, "dropFinalizeItems": n,
+//                         "contentTypeHeader": {"name": "content-type", "value": "image/png"}}: malformed
+//                        answers, each once: the next CreateUploads answer leaves out its last n items (their
+//                        resources are created all the same); the next create answer carries no PUT URL; the
+//                        next FinalizeUploads leaves its last n ids alone and out of the answer; the next
+//                        create answer names the PUT's content type under that header name, and the service
+//                        pins that type instead of the requested one
+//   /upload-sink/reset   drops the scripts, the malformed answers and the quota
 //
 // state.uploads counts what arrived: puts [{resourceId, status, headers}], deletes [resource ids].
 import { createHash, randomBytes } from "node:crypto";
@@ -42,12 +49,14 @@ export function install(service) {
   const ErrorDetailsSchema = service.registry.getMessage("zizeva.common.v1.ErrorDetails");
   let sinkScripts = [];
   let quotaBytes = 0;
+  let faults = {};
 
   const reset = () => {
     service.state.resources = new Map();
     service.state.uploads = { puts: [], deletes: [] };
     sinkScripts = [];
     quotaBytes = 0;
+    faults = {};
   };
   reset();
   service.onReset(reset);
@@ -104,6 +113,9 @@ export function install(service) {
     }
     const id = service.newId("res");
     const token = randomBytes(18).toString("base64url");
+    const pinned = faults.contentTypeHeader;
+    delete faults.contentTypeHeader;
+    const contentType = pinned ? pinned.value : request.contentType;
     // Struct fields arrive as plain JSON objects.
     const metadata = request.metadata ?? {};
     resources().set(id, {
@@ -111,7 +123,7 @@ export function install(service) {
       userId: user.id,
       projectId: request.projectId ?? "",
       filename: request.filename,
-      contentType: request.contentType,
+      contentType,
       size,
       sha256: request.contentSha256 ?? "",
       metadata,
@@ -121,8 +133,8 @@ export function install(service) {
     });
     return {
       resourceId: id,
-      putUrl: `${service.baseUrl}/upload/${id}`,
-      headers: { "Content-Type": request.contentType, "X-Zizeva-Upload-Token": token },
+      putUrl: faults.omitPutUrl ? "" : `${service.baseUrl}/upload/${id}`,
+      headers: { [pinned ? pinned.name : "Content-Type"]: contentType, "X-Zizeva-Upload-Token": token },
       expiresAt: timestampIn(UploadTtlSeconds),
     };
   }
@@ -149,7 +161,9 @@ export function install(service) {
   service.implement(RESOURCES, "CreateUpload", async (request, call) => {
     const user = service.requireUser(call);
     validate(request);
-    return createOne(request, user);
+    const answer = createOne(request, user);
+    delete faults.omitPutUrl;
+    return answer;
   });
 
   service.implement(RESOURCES, "CreateUploads", async (request, call) => {
@@ -158,7 +172,11 @@ export function install(service) {
       service.fail(Code.InvalidArgument, `a batch takes 1 to ${MaxBatchItems} items, not ${request.items.length}`, "INVALID_BATCH");
     }
     request.items.forEach(validate);
-    return { items: request.items.map((item) => createOne(item, user)) };
+    const items = request.items.map((item) => createOne(item, user));
+    delete faults.omitPutUrl;
+    const drop = Number(faults.dropCreateItems ?? 0);
+    delete faults.dropCreateItems;
+    return { items: items.slice(0, Math.max(0, items.length - drop)) };
   });
 
   service.implement(RESOURCES, "FinalizeUpload", async (request, call) => {
@@ -171,7 +189,10 @@ export function install(service) {
     if (request.resourceIds.length < 1 || request.resourceIds.length > MaxBatchItems) {
       service.fail(Code.InvalidArgument, `a batch takes 1 to ${MaxBatchItems} ids, not ${request.resourceIds.length}`, "INVALID_BATCH");
     }
-    const items = request.resourceIds.map((id) => {
+    const drop = Number(faults.dropFinalizeItems ?? 0);
+    delete faults.dropFinalizeItems;
+    const answered = request.resourceIds.slice(0, Math.max(0, request.resourceIds.length - drop));
+    const items = answered.map((id) => {
       try {
         return { result: { case: "resource", value: finalizeOne(id, user) } };
       } catch (error) {
@@ -291,9 +312,14 @@ export function install(service) {
       quotaBytes = Number(input.bytes ?? 0);
       return reply(200, {});
     }
+    if (req.url === "/upload-sink/answers") {
+      faults = { ...faults, ...input };
+      return reply(200, {});
+    }
     if (req.url === "/upload-sink/reset") {
       sinkScripts = [];
       quotaBytes = 0;
+      faults = {};
       return reply(200, {});
     }
     return reply(404, { error: "no such sink control route" });
