@@ -204,19 +204,26 @@ namespace
 		}
 
 		std::map<fs::path, std::string> Outputs;
+		auto AddOutput = [&Outputs](const fs::path& Path, std::string Text)
+		{
+			if (!Outputs.emplace(Path, std::move(Text)).second)
+			{
+				throw FGenError("two generated files would be written to " + Path.string());
+			}
+		};
 		const fs::path OutDir = Options.OutDir;
 		for (const FEmbeddedFile& File : Embedded)
 		{
 			const std::string Stem = FileStem(File.File);
-			Outputs[OutDir / "Public" / (Stem + ".h")] = EmitMessageHeader(File.File, Embedded);
-			Outputs[OutDir / "Private" / (Stem + ".cpp")] = EmitMessageSource(File.File);
+			AddOutput(OutDir / "Public" / (Stem + ".h"), EmitMessageHeader(File.File, Embedded));
+			AddOutput(OutDir / "Private" / (Stem + ".cpp"), EmitMessageSource(File.File));
 			if (File.File->service_count() > 0)
 			{
-				Outputs[OutDir / "Private" / (Stem + "Client.cpp")] = EmitClientSource(File.File);
+				AddOutput(OutDir / "Private" / (Stem + "Client.cpp"), EmitClientSource(File.File));
 			}
 		}
-		Outputs[OutDir / "Private" / "ZizevaProtoDescriptorSet.cpp"] = EmitDescriptorSet(Embedded);
-		Outputs[OutDir / "Private" / "ZizevaProtoStructRegistration.cpp"] = EmitStructRegistration(Embedded);
+		AddOutput(OutDir / "Private" / "ZizevaProtoDescriptorSet.cpp", EmitDescriptorSet(Embedded));
+		AddOutput(OutDir / "Private" / "ZizevaProtoStructRegistration.cpp", EmitStructRegistration(Embedded));
 
 		int Written = 0;
 		for (const auto& [Path, Text] : Outputs)
