@@ -604,6 +604,7 @@ TEST_F(FZizevaSequenceLeaseTest, TheHeldBannerNamesTheStartTime)
 	Since.Seconds = FDateTime(2026, 10, 9, 14, 2, 0).ToUnixTimestamp();
 	Ada.SetSince(Since);
 	CompleteClaim(Answer(TEXT("held"), &Ada));
+	EXPECT_EQ(Utf8(FText::AsTime(FDateTime(2026, 10, 9, 14, 2, 0), EDateTimeStyle::Short, TEXT("UTC"))), "2:02 PM");
 	const FText Time = FText::AsTime(FDateTime(2026, 10, 9, 14, 2, 0), EDateTimeStyle::Short, FString());
 	EXPECT_EQ(Utf8(Lease->StatusLine(FDateTime::UtcNow())), "Someone is editing Seq \u00B7 since " + Utf8(Time) + " \u00B7 Read-only here.");
 }
