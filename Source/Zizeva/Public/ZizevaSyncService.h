@@ -497,6 +497,28 @@ private:
 	FString LastErrorCode;
 	FString PausedReason;
 
+	// Storyboard panel sends go through this function when a test set it; otherwise over the API holder.
+public:
+	/** One SyncStoryboardPanels request in a test; Done gets (bOk, the answer's document id, the error). */
+	using FStoryboardSendFunction = TFunction<void(const FZizevaDocumentsV1SyncStoryboardPanelsRequest& Request,
+		TFunction<void(bool bOk, const FString& DocumentId, const FZizevaProtoError& Error)> Done)>;
+	/** Test seam: replaces the storyboard panel send. */
+	void SetStoryboardSendForTest(FStoryboardSendFunction InSend);
+private:
+	FStoryboardSendFunction StoryboardSendForTest;
+
+	// Captures and upload calls that never answer. While the current attempt waits on either, a watchdog ends the
+	// waits once nothing answered for StallSeconds: open captures fail and open upload calls are cancelled and
+	// fail, so the attempt ends instead of hanging until the user cancels it.
+	static constexpr double StallSeconds = 300.0;
+	FTSTicker::FDelegateHandle StallHandle;
+	double LastWorkAt = 0.0;
+	void NoteWork();
+	void ArmStallWatch();
+	bool HandleStallWatch(float DeltaTime);
+	/** Fails a capture job whose capture did not come back: its marker stays pending and the attempt ends in Warning. */
+	void FailCapture(const TSharedRef<FAttempt>& Attempt, int32 Job, const FString& Reason);
+
 	// The pending-marker file could not be read or parsed at creation: an empty state is never written over it.
 	mutable bool bPendingLoadFailed = false;
 	// The last write of the pending-marker file failed: the next run writes it again.

@@ -1,0 +1,570 @@
+// The marker sends of a scenes link: the timing send and the content sends, which ready captures ride on a
+// send under the facts budget, how every marker and key is written, pending clips, and what an accepted or a
+// refused send leads to (including the one repair of a version conflict and of a sequence mismatch).
+#include "ZizevaSyncService.h"
+
+#include "Containers/StringConv.h"
+#include "Dom/JsonObject.h"
+#include "HAL/PlatformTime.h"
+#include "Policies/CondensedJsonPrintPolicy.h"
+#include "Serialization/JsonSerializer.h"
+#include "Serialization/JsonWriter.h"
+#include "ZizevaErrors.h"
+#include "ZizevaJsonToStruct.h"
+#include "ZizevaLink.h"
+
+namespace ZizevaSyncSend
+{
+	const TCHAR* const Beauty = TEXT("beauty");
+	const TCHAR* const NotInitialised = TEXT("Zizeva is not initialised.");
+
+	FString GuidText(const FGuid& Id)
+	{
+		return Id.ToString(EGuidFormats::DigitsWithHyphens);
+	}
+
+	template <typename MapType>
+	void CopyPasses(const TMap<FString, FString>& From, MapType& To)
+	{
+		for (const TPair<FString, FString>& Pass : From)
+		{
+			To.Add(Pass.Key, Pass.Value);
+		}
+	}
+}
+
+int64 FZizevaSyncService::JsonByteSize(const TSharedPtr<FJsonObject>& Facts)
+{
+	if (!Facts.IsValid())
+	{
+		return 0;
+	}
+	FString Text;
+	const TSharedRef<TJsonWriter<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>> Writer = TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Text);
+	FJsonSerializer::Serialize(Facts.ToSharedRef(), Writer);
+	return FTCHARToUTF8(*Text).Length();
+}
+
+void FZizevaSyncService::SetPendingClip(const FGuid& MarkerId, const FString& ClipResourceId, const TMap<FString, FString>& ClipPasses)
+{
+	if (ClipResourceId.IsEmpty())
+	{
+		PendingClips.Remove(MarkerId);
+		return;
+	}
+	FPendingClip& Clip = PendingClips.FindOrAdd(MarkerId);
+	Clip.ClipResourceId = ClipResourceId;
+	Clip.ClipPasses.Reset();
+	for (const TPair<FString, FString>& Pass : ClipPasses)
+	{
+		if (!Pass.Key.IsEmpty() && !Pass.Value.IsEmpty())
+		{
+			Clip.ClipPasses.Add(Pass.Key, Pass.Value);
+		}
+	}
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Starting a send
+// ---------------------------------------------------------------------------------------------------------
+
+void FZizevaSyncService::SendPhase(const TSharedRef<FAttempt>& Attempt, bool bTimingOnly)
+{
+	FAttempt& A = *Attempt;
+	A.bTimingSend = bTimingOnly;
+	A.SendingJobs.Reset();
+	if (!bTimingOnly)
+	{
+		TakeCarried(Attempt);
+	}
+	A.bSendOpen = true;
+	A.bConflictReconciled = false;
+	A.ClientOpId = FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphens);
+	A.BaseVersion = Link.IsValid() ? Link->GetVersion() : 0;
+	A.SendStartedAt = FPlatformTime::Seconds();
+	if (bTimingOnly)
+	{
+		A.TimingSendStartedAt = A.SendStartedAt;
+	}
+	UpdateProgress(Attempt);
+	SendSyncMarkers(Attempt);
+}
+
+void FZizevaSyncService::TakeCarried(const TSharedRef<FAttempt>& Attempt)
+{
+	FAttempt& A = *Attempt;
+	TMap<int32, int64> BytesOfMarker;
+	for (const int32 Job : A.Carried)
+	{
+		const FCapturedMarker* Capture = A.Captured.Find(Job);
+		BytesOfMarker.FindOrAdd(A.Jobs[Job].MarkerIndex) += Capture ? Capture->FactsBytes : 0;
+	}
+	TSet<int32> Taken;
+	TSet<int32> Waiting;
+	int64 Total = 0;
+	TArray<int32> Staying;
+	for (const int32 Job : A.Carried)
+	{
+		const int32 Marker = A.Jobs[Job].MarkerIndex;
+		if (Taken.Contains(Marker))
+		{
+			A.SendingJobs.Add(Job);
+		}
+		else if (Waiting.Contains(Marker))
+		{
+			Staying.Add(Job);
+		}
+		else if (Taken.Num() == 0 || Total + BytesOfMarker.FindRef(Marker) <= MaxFactsBytesPerSend)
+		{
+			Taken.Add(Marker);
+			Total += BytesOfMarker.FindRef(Marker);
+			A.SendingJobs.Add(Job);
+		}
+		else
+		{
+			Waiting.Add(Marker);
+			Staying.Add(Job);
+		}
+	}
+	A.Carried = MoveTemp(Staying);
+	if (Waiting.Num() > 0)
+	{
+		UE_LOG(LogZizevaSync, Log, TEXT("send carries %d marker(s) with %lld bytes of facts; %d wait for the next send"), Taken.Num(),
+			static_cast<long long>(Total), Waiting.Num());
+	}
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Building the request
+// ---------------------------------------------------------------------------------------------------------
+
+bool FZizevaSyncService::FactsHeld(const FCachedKey& Entry, const FGuid& MarkerId) const
+{
+	return !Entry.SceneId.IsEmpty() && Link.IsValid() && Entry.SceneId.Equals(Link->SceneIdForMarker(MarkerId), ESearchCase::IgnoreCase);
+}
+
+TSharedPtr<FJsonObject> FZizevaSyncService::FillWireKey(const FZizevaMarker& Marker, const FZizevaMarkerKey& Key, bool bKeyJobSent, bool bRecaptured,
+	const FCapturedMarker* MarkerCapture, FZizevaUnrealV1MarkerKey& OutKey) const
+{
+	OutKey.KeyId = ZizevaSyncSend::GuidText(Key.Id);
+	OutKey.Frame = Key.Frame;
+	OutKey.Cover = Key.bCover;
+
+	const FCachedKey* Cached = KeyCache.Find(Key.Id);
+	const bool bValidCache = Cached != nullptr && Cached->MarkerId == Marker.Id && Cached->Frame == Key.Frame;
+
+	if (&Key == Marker.StillKey())
+	{
+		OutKey.Recaptured = bRecaptured;
+		if (MarkerCapture != nullptr)
+		{
+			ZizevaSyncSend::CopyPasses(MarkerCapture->Passes, OutKey.Passes);
+			OutKey.ContentHash = MarkerCapture->ContentHash;
+			return nullptr;
+		}
+		if (bValidCache)
+		{
+			ZizevaSyncSend::CopyPasses(Cached->Capture.Passes, OutKey.Passes);
+			OutKey.ContentHash = Cached->Capture.ContentHash;
+			return nullptr;
+		}
+	}
+	else if (bValidCache)
+	{
+		ZizevaSyncSend::CopyPasses(Cached->Capture.Passes, OutKey.Passes);
+		OutKey.ContentHash = Cached->Capture.ContentHash;
+		OutKey.Recaptured = bRecaptured && Cached->Capture.Passes.Contains(ZizevaSyncSend::Beauty);
+		if (bKeyJobSent && Cached->Capture.Facts.IsValid())
+		{
+			OutKey.SetMetadata(ZizevaJsonToStruct(Cached->Capture.Facts));
+			return Cached->Capture.Facts;
+		}
+		return nullptr;
+	}
+	if (Key.SyncedFrame == Key.Frame)
+	{
+		ZizevaSyncSend::CopyPasses(Key.SyncedPasses, OutKey.Passes);
+	}
+	return nullptr;
+}
+
+void FZizevaSyncService::SendSyncMarkers(const TSharedRef<FAttempt>& Attempt)
+{
+	FAttempt& A = *Attempt;
+	if (!Send || !Link.IsValid())
+	{
+		A.bSendOpen = false;
+		SetState(EZizevaSyncState::Error, ZizevaSyncSend::NotInitialised, FString());
+		FinishAttempt(Attempt, false, ZizevaSyncSend::NotInitialised);
+		return;
+	}
+	A.SentClips.Reset();
+	A.SentKeyFacts.Reset();
+	A.SendCount += 1;
+
+	bool bHasContent = false;
+	TSet<FGuid> KeysSent;
+	TSet<FGuid> KeysRecaptured;
+	for (const int32 Job : A.SendingJobs)
+	{
+		bHasContent |= A.Captured.Contains(Job);
+		const FJob& Entry = A.Jobs[Job];
+		if (Entry.KeyIndex >= 0)
+		{
+			const FGuid& KeyId = A.Markers[Entry.MarkerIndex].Keys[Entry.KeyIndex].Id;
+			KeysSent.Add(KeyId);
+			if (A.Recaptured.Contains(Job))
+			{
+				KeysRecaptured.Add(KeyId);
+			}
+		}
+	}
+
+	FZizevaUnrealV1SyncMarkersRequest Request;
+	Request.ProjectId = A.ProjectId;
+	Request.SequenceGuid = A.SequenceGuid;
+	Request.TickResolution = ZizevaSpanMath::FormatRational(A.TickResolution);
+	Request.EndFrame = A.EndFrame;
+	Request.BaseVersion = A.BaseVersion;
+	Request.ClientOpId = A.ClientOpId;
+	Request.Level = A.Level;
+	Request.SessionId = SessionId;
+
+	for (int32 Index = 0; Index < A.Markers.Num(); ++Index)
+	{
+		const FZizevaMarker& Marker = A.Markers[Index];
+		FZizevaUnrealV1Marker& Wire = Request.Markers.AddDefaulted_GetRef();
+		Wire.MarkerId = ZizevaSyncSend::GuidText(Marker.Id);
+		Wire.Frame = Marker.Frame;
+		Wire.EndFrame = Marker.EndFrame;
+		Wire.Name = Marker.Name;
+		Wire.Note = Marker.Note;
+		if (Marker.bHasCameraHint)
+		{
+			Wire.SetCamera(Marker.CameraHint);
+		}
+
+		const FCapturedMarker* Capture = A.SendingJobs.Contains(Index) ? A.Captured.Find(Index) : nullptr;
+		if (Capture != nullptr)
+		{
+			Wire.StillResourceId = Capture->Passes.FindRef(ZizevaSyncSend::Beauty);
+			ZizevaSyncSend::CopyPasses(Capture->Passes, Wire.Passes);
+			Wire.ContentHash = Capture->ContentHash;
+			if (Capture->Facts.IsValid())
+			{
+				Wire.SetMetadata(ZizevaJsonToStruct(Capture->Facts));
+			}
+			Wire.Recaptured = A.Recaptured.Contains(Index);
+		}
+
+		if (const FPendingClip* Clip = PendingClips.Find(Marker.Id))
+		{
+			Wire.ClipResourceId = Clip->ClipResourceId;
+			ZizevaSyncSend::CopyPasses(Clip->ClipPasses, Wire.ClipPasses);
+			Wire.ClipRecaptured = true;
+			A.SentClips.Add(Marker.Id, Clip->ClipResourceId);
+			bHasContent = true;
+		}
+
+		const FZizevaMarkerKey* Still = Marker.StillKey();
+		for (const FZizevaMarkerKey& Key : Marker.Keys)
+		{
+			FZizevaUnrealV1MarkerKey& WireKey = Wire.Keys.AddDefaulted_GetRef();
+			const bool bRecaptured = &Key == Still ? Wire.Recaptured : KeysRecaptured.Contains(Key.Id);
+			const TSharedPtr<FJsonObject> Facts = FillWireKey(Marker, Key, KeysSent.Contains(Key.Id), bRecaptured, Capture, WireKey);
+			if (Facts.IsValid())
+			{
+				FSentKeyFacts& Sent = A.SentKeyFacts.Add(Key.Id);
+				Sent.MarkerId = Marker.Id;
+				Sent.Facts = Facts;
+			}
+		}
+	}
+
+	NoteOpId(A.ClientOpId);
+	const TWeakPtr<FZizevaSyncService> Weak = AsShared();
+	Send(Request, [Weak, Attempt, bHasContent](bool bOk, const FZizevaUnrealV1SyncMarkersResponse& Response, const FZizevaProtoError& Error)
+	{
+		const TSharedPtr<FZizevaSyncService> Service = Weak.Pin();
+		if (!Service.IsValid() || !Service->IsCurrent(Attempt))
+		{
+			return;
+		}
+		if (bOk)
+		{
+			if (bHasContent)
+			{
+				Attempt->bCarriedContent = true;
+			}
+			Service->HandleSyncSuccess(Attempt, Response);
+		}
+		else
+		{
+			Service->HandleSyncFailure(Attempt, Error);
+		}
+	});
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Answers
+// ---------------------------------------------------------------------------------------------------------
+
+void FZizevaSyncService::HandleSyncSuccess(const TSharedRef<FAttempt>& Attempt, const FZizevaUnrealV1SyncMarkersResponse& Response)
+{
+	FAttempt& A = *Attempt;
+	const double Now = FPlatformTime::Seconds();
+	Link->ApplySyncResponse(Response);
+	A.bSendOpen = false;
+	A.RpcMs += (Now - A.SendStartedAt) * 1000.0;
+	if (A.bTimingSend && !A.bTimingSynced)
+	{
+		A.TimingMs = (Now - A.TimingSendStartedAt) * 1000.0;
+	}
+	A.bTimingSynced = true;
+	A.BaseVersion = Link->GetVersion();
+
+	// The scene the answer gives each marker; none for a span without an end.
+	TMap<FGuid, FString> SceneOf;
+	for (const FZizevaUnrealV1MarkerResult& Result : Response.Markers)
+	{
+		FGuid Id;
+		if (FGuid::Parse(Result.MarkerId, Id))
+		{
+			SceneOf.Add(Id, Result.SpanStatus.Equals(TEXT("missing_end"), ESearchCase::IgnoreCase) ? FString() : Result.SceneId);
+		}
+	}
+
+	for (const TPair<FGuid, FSentKeyFacts>& Sent : A.SentKeyFacts)
+	{
+		FCachedKey* Cached = KeyCache.Find(Sent.Key);
+		const FString Scene = SceneOf.FindRef(Sent.Value.MarkerId);
+		if (Cached != nullptr && Cached->Capture.Facts == Sent.Value.Facts && !Scene.IsEmpty())
+		{
+			Cached->SceneId = Scene;
+		}
+	}
+	A.SentKeyFacts.Reset();
+
+	TArray<FZizevaSyncedKey> Synced;
+	for (const int32 Job : A.SendingJobs)
+	{
+		A.DeliveredJobs.Add(Job);
+		const FJob& Entry = A.Jobs[Job];
+		const FZizevaMarker& Marker = A.Markers[Entry.MarkerIndex];
+		const FZizevaMarkerKey* Key = Entry.KeyIndex >= 0 ? &Marker.Keys[Entry.KeyIndex] : nullptr;
+		const FCapturedMarker* Capture = A.Captured.Find(Job);
+		const int64 Frame = Key ? Key->Frame : Marker.StillFrame();
+		if (Capture != nullptr)
+		{
+			FCachedKey& Delivered = DeliveredCaptures.Add(Key ? Key->Id : Marker.Id);
+			Delivered.MarkerId = Marker.Id;
+			Delivered.Frame = Frame;
+			Delivered.Capture = *Capture;
+			Delivered.SceneId.Reset();
+			if (!Capture->bExact)
+			{
+				FZizevaDeliveredStill& Still = A.DeliveredStills.AddDefaulted_GetRef();
+				Still.MarkerId = Marker.Id;
+				Still.KeyId = Key ? Key->Id : FGuid();
+				Still.Frame = Frame;
+				Still.ContentHash = Capture->ContentHash;
+			}
+		}
+		if (Key != nullptr)
+		{
+			FZizevaSyncedKey& Report = Synced.AddDefaulted_GetRef();
+			Report.MarkerId = Marker.Id;
+			Report.KeyId = Key->Id;
+			Report.Frame = Key->Frame;
+			if (Capture != nullptr)
+			{
+				Report.Passes = Capture->Passes;
+			}
+			if (!ForcedDuringRun.Contains(Key->Id))
+			{
+				ForcedKeys.Remove(Key->Id);
+				RecapturedByUser.Remove(Key->Id);
+			}
+			continue;
+		}
+		UploadedStills.Remove(Marker.Id);
+		if (!ForcedDuringRun.Contains(Marker.Id))
+		{
+			FCapturedFrame& Frames = CapturedFrames.FindOrAdd(Marker.Id);
+			Frames.StillFrame = Frame;
+			Frames.EndFrame = Marker.EndFrame;
+			ForcedStills.Remove(Marker.Id);
+			RecapturedByUser.Remove(Marker.Id);
+		}
+		const FZizevaMarkerKey* Still = Marker.StillKey();
+		if (Still != nullptr && Capture != nullptr)
+		{
+			FCachedKey& Cached = KeyCache.Add(Still->Id);
+			Cached.MarkerId = Marker.Id;
+			Cached.Frame = Still->Frame;
+			Cached.Capture = *Capture;
+			Cached.SceneId = SceneOf.FindRef(Marker.Id);
+			FZizevaSyncedKey& Report = Synced.AddDefaulted_GetRef();
+			Report.MarkerId = Marker.Id;
+			Report.KeyId = Still->Id;
+			Report.Frame = Still->Frame;
+			Report.Passes = Capture->Passes;
+		}
+	}
+	A.SendingJobs.Reset();
+	for (const FZizevaSyncedKey& Report : Synced)
+	{
+		OnKeySynced.Broadcast(Report);
+	}
+
+	for (const FZizevaUnrealV1MarkerResult& Result : Response.Markers)
+	{
+		FGuid Id;
+		if (!FGuid::Parse(Result.MarkerId, Id))
+		{
+			continue;
+		}
+		// A marker is done once every job planned for it was delivered or failed.
+		const int32 MarkerIndex = A.Markers.IndexOfByPredicate([&Id](const FZizevaMarker& Marker) { return Marker.Id == Id; });
+		bool bWaits = false;
+		if (MarkerIndex != INDEX_NONE)
+		{
+			for (const int32 Job : A.Planned)
+			{
+				if (A.Jobs[Job].MarkerIndex == MarkerIndex && !A.DeliveredJobs.Contains(Job) && !A.Failed.Contains(Job))
+				{
+					bWaits = true;
+					break;
+				}
+			}
+		}
+		if (!bWaits)
+		{
+			Pending.Remove(Id);
+			const FString* SentClip = A.SentClips.Find(Id);
+			const FPendingClip* Clip = PendingClips.Find(Id);
+			if (SentClip != nullptr && Clip != nullptr && SentClip->Equals(Clip->ClipResourceId, ESearchCase::IgnoreCase))
+			{
+				PendingClips.Remove(Id);
+			}
+			A.Delivered.AddUnique(Id);
+		}
+		FZizevaMarkerStatus Status;
+		Status.SceneId = Result.SceneId;
+		Status.SpanStatus = Result.SpanStatus;
+		Status.DirtyReasons = Result.DirtyReasons;
+		Status.Duration = Result.Duration > 0.0 ? Result.Duration : static_cast<double>(Result.DurationSeconds);
+		OnMarkerStatus.Broadcast(Id, Status);
+	}
+	if (Response.UnboundSceneIds.Num() > 0)
+	{
+		OnScenesUnbound.Broadcast(Response.UnboundSceneIds);
+	}
+	if (!A.Level.IsEmpty())
+	{
+		OnSequenceLevel.Broadcast(A.SequenceGuid, A.Level);
+	}
+
+	StartCaptures(Attempt);
+	UpdateProgress(Attempt);
+	MaybeSend(Attempt);
+	MaybeFinish(Attempt);
+}
+
+void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, const FZizevaProtoError& Error)
+{
+	FAttempt& A = *Attempt;
+	A.RpcMs += (FPlatformTime::Seconds() - A.SendStartedAt) * 1000.0;
+	if (A.bCancelRequested)
+	{
+		A.bSendOpen = false;
+		FinishAttempt(Attempt, false, A.CancelReason);
+		return;
+	}
+
+	const FString Code = ZizevaErrors::StableCode(Error);
+	const EZizevaConnectCode ConnectCode = Error.GetConnectCode();
+	const TWeakPtr<FZizevaSyncService> Weak = AsShared();
+
+	// Resends the same jobs after a successful repair; ends the attempt in the error state after a failed one.
+	auto Resume = [Weak, Attempt](bool bHaltOnFailure)
+	{
+		return [Weak, Attempt, bHaltOnFailure](bool bOk, FString Message)
+		{
+			const TSharedPtr<FZizevaSyncService> Service = Weak.Pin();
+			if (!Service.IsValid() || !Service->IsCurrent(Attempt))
+			{
+				return;
+			}
+			FAttempt& Live = *Attempt;
+			if (Live.bCancelRequested)
+			{
+				Live.bSendOpen = false;
+				Service->FinishAttempt(Attempt, false, Live.CancelReason);
+				return;
+			}
+			if (bOk)
+			{
+				Live.BaseVersion = Service->Link.IsValid() ? Service->Link->GetVersion() : 0;
+				Live.ClientOpId = FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphens);
+				Live.SendStartedAt = FPlatformTime::Seconds();
+				Service->SendSyncMarkers(Attempt);
+				return;
+			}
+			Live.bSendOpen = false;
+			Service->bHalted = bHaltOnFailure || ZizevaErrors::IsPermanentCode(Service->LastErrorCode);
+			const FString ErrorCode = Service->LastErrorCode;
+			Service->SetState(EZizevaSyncState::Error, Message, ErrorCode);
+			Service->FinishAttempt(Attempt, false, Message);
+		};
+	};
+
+	// The repairs resend SyncMarkers, so a storyboard's panel send never takes them: a relink would also turn
+	// the storyboard link into a scenes link.
+	if (!A.bStoryboard)
+	{
+		const bool bConflict = Code.Equals(TEXT("VERSION_CONFLICT"), ESearchCase::IgnoreCase) || (Code.IsEmpty() && ConnectCode == EZizevaConnectCode::Aborted);
+		if (bConflict && !A.bConflictReconciled)
+		{
+			A.bConflictReconciled = true;
+			Reconcile(Resume(false));
+			return;
+		}
+		if (Code.Equals(TEXT("SEQUENCE_MISMATCH"), ESearchCase::IgnoreCase) && !A.bRelinked && MarkerSource.IsValid() && Link.IsValid()
+			&& !A.SequenceGuid.IsEmpty() && A.SequenceGuid.Equals(MarkerSource->GetSequenceGuid(), ESearchCase::IgnoreCase)
+			&& A.SequencePath.Equals(MarkerSource->GetSequencePath(), ESearchCase::IgnoreCase)
+			&& A.SequencePath.Equals(Link->GetSequencePath(), ESearchCase::IgnoreCase))
+		{
+			A.bRelinked = true;
+			LinkProject(A.ProjectId, A.SequencePath, A.SequenceGuid, ZizevaSpanMath::FormatRational(MarkerSource->GetDisplayRate()), FString(), Resume(true));
+			return;
+		}
+	}
+
+	A.bSendOpen = false;
+	const bool bTransport = Error.RawCode == 0 && (Error.Domain == EZizevaProtoErrorDomain::Rpc || Error.Domain == EZizevaProtoErrorDomain::Local);
+	if (bTransport || ConnectCode == EZizevaConnectCode::Unavailable || ConnectCode == EZizevaConnectCode::DeadlineExceeded)
+	{
+		if (A.bTimingSynced)
+		{
+			ScheduleResend(Attempt);
+		}
+		else
+		{
+			RequeueAndBackoff(Attempt);
+		}
+		return;
+	}
+	if (ZizevaErrors::IsPermanent(Error))
+	{
+		UE_LOG(LogZizevaSync, Warning, TEXT("sync stopped until the next edit: %s"), *Error.ToString());
+		bHalted = true;
+	}
+	SetState(EZizevaSyncState::Error, ZizevaErrors::DisplayText(Error), Code);
+	const FString Text = LastError;
+	FinishAttempt(Attempt, false, Text);
+	if (Code.Equals(TEXT("SEQUENCE_HELD"), ESearchCase::IgnoreCase))
+	{
+		OnSequenceHeld.Broadcast(A.SequenceGuid, Error.Message);
+	}
+}
