@@ -245,7 +245,6 @@ TEST_F(ZizevaSession, RefusedRefreshWaitsForTheSilentSignIn)
 		EXPECT_FALSE(Session->IsBusy()) << Case.Name;
 		EXPECT_EQ(CaseEvents.Count(TEXT("signed-out")), Case.SignedOutEvents) << Case.Name << ": " << CaseEvents.Joined();
 	}
-	// The last status of the failure case reached the listeners before the pair was dropped.
 }
 
 TEST_F(ZizevaSession, FallbackFailureForwardsTheFlowStatusFirst)
