@@ -3,6 +3,9 @@
 // its tokens; and headless Chromium as the system browser.
 #include "ZizevaAuthFlowTestSupport.h"
 
+#include "Connect/ZizevaConnectTransport.h"
+#include "ZizevaSession.h"
+
 #include "Dom/JsonObject.h"
 #include "Misc/Base64.h"
 #include "Misc/FileHelper.h"
@@ -12,6 +15,8 @@
 #include "StandIn/StandInPlatform.h"
 #include "StandIn/StandInStringPrinters.h"
 #include "ZizevaNodePeer.h"
+#include "ZizevaProtoRegistration.h"
+#include "ZizevaUpbProtocolRegistry.h"
 
 #include <curl/curl.h>
 #include <openssl/sha.h>
@@ -21,6 +26,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +41,20 @@ using namespace ZizevaAuthFlowTest;
 
 namespace
 {
+	/** What the generated module's start-up does (the session's own calls need the message descriptors). */
+	class FProtoModuleEnvironment : public testing::Environment
+	{
+	public:
+		void SetUp() override
+		{
+			ZizevaProtobuf_RegisterCoreDescriptors();
+			ZizevaProto_RegisterUpbDescriptors();
+			ZizevaProto_RegisterProtoStructs();
+		}
+	};
+
+	testing::Environment* const GProtoModuleEnvironment = testing::AddGlobalTestEnvironment(new FProtoModuleEnvironment);
+
 	struct FHttpAnswer
 	{
 		long Status = 0;
@@ -599,6 +619,39 @@ TEST_F(ZizevaAuthFlowIssuer, AnAnswerAfterSignOutChangesNothing)
 	EXPECT_EQ(Later.SilentRetries, 0);
 	EXPECT_FALSE(Flow->HasPersistedSession());
 	EXPECT_FALSE(NewFlow(Later)->HasPersistedSession());
+}
+
+TEST_F(ZizevaAuthFlowIssuer, TheSessionKeepsThePairOfABrowserSignIn)
+{
+	TSharedRef<FZizevaSession> Session = FZizevaSession::Create();
+	Session->Initialize();
+	Session->AttachTransport(FConnectTransport::Create(DevUrl()));
+	std::vector<FStatus> Statuses;
+	Session->OnAuthStatus.AddLambda([&](bool bFinal, bool bSuccess, const FString& Message) { Statuses.push_back({bFinal, bSuccess, Message}); });
+	const auto Finals = [&] { return std::count_if(Statuses.begin(), Statuses.end(), [](const FStatus& Status) { return Status.bFinal; }); };
+	{
+		FBrowserStandIn Browser([](const std::string& Url) { Fetch(Url, "GET", std::string(), true); });
+		Session->SignInInteractive(true);
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&] { return Finals() > 0; }, 30.0));
+	}
+	EXPECT_EQ(Statuses.back().Message, TEXT("Signed in"));
+	ASSERT_TRUE(Session->HasTokens());
+	EXPECT_FALSE(Session->IsBusy());
+
+	// The service accepts the exchanged pair: its refresh token buys the next pair.
+	const FString FirstAccess = Session->GetAccessToken();
+	TOptional<bool> Refreshed;
+	Session->RefreshTokens([&](bool bOk) { Refreshed = bOk; });
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&] { return Refreshed.IsSet(); }, 20.0));
+	EXPECT_TRUE(Refreshed.GetValue());
+	EXPECT_NE(Session->GetAccessToken(), FirstAccess);
+
+	// Signing out forgets the issuer session too: the next start has nothing to sign in with.
+	Session->SignOut();
+	EXPECT_FALSE(Session->HasTokens());
+	EXPECT_EQ(Statuses.back().Message, TEXT("Signed out"));
+	FRecorder Events;
+	EXPECT_FALSE(NewFlow(Events)->HasPersistedSession());
 }
 
 TEST_F(ZizevaAuthFlowIssuer, HeadlessChromiumSignsIn)
