@@ -346,7 +346,10 @@ void FZizevaSyncService::PlanCaptures(const TSharedRef<FAttempt>& Attempt, TArra
 			return HeldStill == StillFrame && (bStoryboard || HeldEnd == 0 || HeldEnd == Marker.EndFrame);
 		};
 
-		if (const FCapturedFrame* Frames = CapturedFrames.Find(Marker.Id))
+		// A waiting exact still is always planned, also when an older send recorded the still's frames after
+		// the exact still came.
+		const bool bExactWaiting = ExactStills.Contains(Marker.Id);
+		if (const FCapturedFrame* Frames = bExactWaiting ? nullptr : CapturedFrames.Find(Marker.Id))
 		{
 			if (SameFrames(Frames->StillFrame, Frames->EndFrame))
 			{

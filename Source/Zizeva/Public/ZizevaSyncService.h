@@ -504,13 +504,14 @@ public:
 		TFunction<void(bool bOk, const FString& DocumentId, const FZizevaProtoError& Error)> Done)>;
 	/** Test seam: replaces the storyboard panel send. */
 	void SetStoryboardSendForTest(FStoryboardSendFunction InSend);
+	/** Seconds without any capture or upload answer after which the open captures and upload calls fail. */
+	static constexpr double StallSeconds = 300.0;
 private:
 	FStoryboardSendFunction StoryboardSendForTest;
 
 	// Captures and upload calls that never answer. While the current attempt waits on either, a watchdog ends the
 	// waits once nothing answered for StallSeconds: open captures fail and open upload calls are cancelled and
 	// fail, so the attempt ends instead of hanging until the user cancels it.
-	static constexpr double StallSeconds = 300.0;
 	FTSTicker::FDelegateHandle StallHandle;
 	double LastWorkAt = 0.0;
 	void NoteWork();
