@@ -268,7 +268,7 @@ ZizevaTest::FNodePeer* ZizevaAuthFlowScripted::Peer = nullptr;
 static const std::string GrantedWithRotation = "{\"access_token\":\"hat-1\",\"refresh_token\":\"hrt-2\",\"token_type\":\"Bearer\",\"expires_in\":3600}";
 static const std::string ServicePair = "{\"user\":{\"id\":\"u1\"},\"tokens\":{\"accessToken\":\"sat-1\",\"refreshToken\":\"srt-1\",\"expiresIn\":\"3600\"}}";
 
-TEST_F(ZizevaAuthFlowScripted, BrowserSignInSendsTheGrantAndTheExchangeAsSpecifiedByOAuth)
+TEST_F(ZizevaAuthFlowScripted, BrowserSignInSendsTheCodeGrantAndTheExchange)
 {
 	const FString Issuer = ReplyBase(200, GrantedWithRotation, "browser-issuer");
 	const FString Api = ReplyBase(200, ServicePair, "browser-api");
