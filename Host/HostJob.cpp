@@ -1,0 +1,593 @@
+#include "HostJob.h"
+
+#include "HAL/PlatformTime.h"
+#include "HostFrameCapture.h"
+#include "HostLog.h"
+#include "HostMarkerSource.h"
+#include "HostRealtimeObserver.h"
+#include "HostServices.h"
+#include "ZizevaApi.h"
+#include "ZizevaRealtime.h"
+#include "ZizevaSequenceLease.h"
+#include "ZizevaSession.h"
+#include "ZizevaSyncService.h"
+
+#include <cstdio>
+
+namespace
+{
+	// A progress line while a step waits longer than this, and again every so often.
+	constexpr double ProgressEverySeconds = 2.0;
+
+	FString Describe(const FZizevaProtoError& Error)
+	{
+		return Error.ToString();
+	}
+}
+
+TSharedRef<FHostJob> FHostJob::Create(const TSharedRef<FHostServices>& InServices, const TSharedRef<const FHostSequence>& InSequence, const FOptions& InOptions)
+{
+	return MakeShareable(new FHostJob(InServices, InSequence, InOptions));
+}
+
+FHostJob::FHostJob(const TSharedRef<FHostServices>& InServices, const TSharedRef<const FHostSequence>& InSequence, const FOptions& InOptions)
+	: Services(InServices)
+	, Sequence(InSequence)
+	, Options(InOptions)
+{
+}
+
+FHostJob::~FHostJob()
+{
+	FTSTicker::RemoveTicker(TickHandle);
+}
+
+void FHostJob::Say(const FString& Line)
+{
+	std::fputs(TCHAR_TO_UTF8(*Line), stdout);
+	std::fputc('\n', stdout);
+	std::fflush(stdout);
+}
+
+void FHostJob::Start()
+{
+	TickHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateSP(this, &FHostJob::HandleTick), 0.0f);
+	BindEvents();
+	SignIn();
+}
+
+void FHostJob::Fail(const FString& Reason)
+{
+	if (bFinished)
+	{
+		return;
+	}
+	Wait.Reset();
+	FailReason = Reason.IsEmpty() ? FString(TEXT("unknown failure")) : Reason;
+	bFinished = true;
+}
+
+void FHostJob::WaitFor(const FString& What, double TimeoutSeconds, TFunction<bool()> Condition, TFunction<void()> Then, bool bFailOnTimeout)
+{
+	if (Condition())
+	{
+		Then();
+		return;
+	}
+	FWait Entry;
+	Entry.What = What;
+	Entry.StartedAt = FPlatformTime::Seconds();
+	Entry.LastProgressAt = Entry.StartedAt;
+	Entry.Timeout = TimeoutSeconds;
+	Entry.bFailOnTimeout = bFailOnTimeout;
+	Entry.Condition = MoveTemp(Condition);
+	Entry.Then = MoveTemp(Then);
+	Wait = MoveTemp(Entry);
+}
+
+bool FHostJob::HandleTick(float DeltaTime)
+{
+	if (bFinished || !Wait.IsSet())
+	{
+		return true;
+	}
+	const double Now = FPlatformTime::Seconds();
+	if (Wait->Condition())
+	{
+		TFunction<void()> Then = MoveTemp(Wait->Then);
+		Wait.Reset();
+		Then();
+		return true;
+	}
+	if (Now - Wait->StartedAt >= Wait->Timeout)
+	{
+		const FString What = Wait->What;
+		TFunction<void()> Then = MoveTemp(Wait->Then);
+		const bool bFail = Wait->bFailOnTimeout;
+		Wait.Reset();
+		if (bFail)
+		{
+			Fail(FString::Printf(TEXT("timed out after %.0f s waiting for %s"), Options.StepTimeoutSeconds, *What));
+		}
+		else
+		{
+			Then();
+		}
+		return true;
+	}
+	if (Now - Wait->LastProgressAt >= ProgressEverySeconds)
+	{
+		Wait->LastProgressAt = Now;
+		Say(FString::Printf(TEXT("  ... waiting for %s (%.0f s)"), *Wait->What, Now - Wait->StartedAt));
+	}
+	return true;
+}
+
+FString FHostJob::MarkerName(const FGuid& MarkerId) const
+{
+	for (const FHostMarker& Marker : Sequence->Markers)
+	{
+		if (Marker.Id == MarkerId)
+		{
+			return Marker.Name.IsEmpty() ? MarkerId.ToString(EGuidFormats::DigitsWithHyphens) : Marker.Name;
+		}
+	}
+	return MarkerId.ToString(EGuidFormats::DigitsWithHyphens);
+}
+
+void FHostJob::BindEvents()
+{
+	TWeakPtr<FHostJob> WeakJob = AsShared();
+	TSharedRef<FZizevaRealtime> Realtime = Services->GetRealtime();
+	Realtime->OnConnectionChanged.AddLambda([WeakJob](bool bConnected)
+		{
+			if (WeakJob.IsValid())
+			{
+				Say(bConnected ? TEXT("Realtime: connected") : TEXT("Realtime: disconnected"));
+			}
+		});
+	Realtime->OnPresenceEvent.AddLambda([WeakJob](const FZizevaPresenceEvent& Event)
+		{
+			if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
+			{
+				++Job->RealtimeEvents;
+				Say(FString::Printf(TEXT("Realtime event: %s (%s%s%s)"), *Event.Type, *Event.Name, Event.Host.IsEmpty() ? TEXT("") : TEXT(" in "), *Event.Host));
+			}
+		});
+	Realtime->OnSceneEvent.AddLambda([WeakJob](const FZizevaSceneEvent& Event)
+		{
+			if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
+			{
+				++Job->RealtimeEvents;
+				Say(FString::Printf(TEXT("Realtime event: %s %s"), Event.Type.IsEmpty() ? TEXT("scene") : *Event.Type, *Event.SceneId));
+			}
+		});
+	Realtime->OnSequenceLeaseEvent.AddLambda([WeakJob](const FZizevaSequenceLeaseEvent& Event)
+		{
+			if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
+			{
+				++Job->RealtimeEvents;
+				Say(FString::Printf(TEXT("Realtime event: sequence_lease %s%s%s"), *Event.Transition, Event.bHasLease ? TEXT(", held by ") : TEXT(""), Event.bHasLease ? *Event.Lease.HolderName : TEXT("")));
+			}
+		});
+	Realtime->OnHostCommand.AddLambda([WeakJob](const FZizevaHostCommand& Command)
+		{
+			if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
+			{
+				++Job->RealtimeEvents;
+				Say(FString::Printf(TEXT("Realtime event: host command %s (not run: the headless host has no editor)"), *Command.Name));
+			}
+		});
+}
+
+void FHostJob::SignIn()
+{
+	Say(FString::Printf(TEXT("Signing in with an API key at %s"), *Services->GetApi()->GetBaseUrl()));
+	TSharedRef<FZizevaSession> Session = Services->GetSession();
+	if (!Session->UsesApiKey())
+	{
+		Fail(TEXT("no API key: set ZIZEVA_API_KEY"));
+		return;
+	}
+	TSharedPtr<FString> AuthError = MakeShared<FString>();
+	Session->OnAuthStatus.AddLambda([AuthError](bool bFinal, bool bSuccess, const FString& Message)
+		{
+			if (bFinal && !bSuccess)
+			{
+				*AuthError = Message.IsEmpty() ? FString(TEXT("sign-in refused")) : Message;
+			}
+		});
+	Session->TrySilentSignIn();
+	TWeakPtr<FZizevaSession> WeakSession = Session;
+	WaitFor(TEXT("sign-in"), Options.StepTimeoutSeconds,
+		[WeakSession, AuthError]()
+		{
+			TSharedPtr<FZizevaSession> Pinned = WeakSession.Pin();
+			return !AuthError->IsEmpty() || (Pinned && Pinned->HasTokens());
+		},
+		[this, AuthError]()
+		{
+			if (!AuthError->IsEmpty())
+			{
+				Fail(FString::Printf(TEXT("sign-in failed: %s"), **AuthError));
+				return;
+			}
+			FetchUser();
+		});
+}
+
+void FHostJob::FetchUser()
+{
+	TSharedPtr<TOptional<TProtoResult<FZizevaUsersV1GetMeResponse>>> Answer = MakeShared<TOptional<TProtoResult<FZizevaUsersV1GetMeResponse>>>();
+	Services->GetApi()->Users()->GetMe(FZizevaUsersV1GetMeRequest(), [Answer](const TProtoResult<FZizevaUsersV1GetMeResponse>& Result) { *Answer = Result; });
+	WaitFor(TEXT("the signed-in user"), Options.StepTimeoutSeconds, [Answer]() { return Answer->IsSet(); },
+		[this, Answer]()
+		{
+			const TProtoResult<FZizevaUsersV1GetMeResponse>& Result = Answer->GetValue();
+			if (!Result.bOk)
+			{
+				Fail(FString::Printf(TEXT("GetMe failed: %s"), *Describe(Result.Error())));
+				return;
+			}
+			const FZizevaUsersV1User& User = Result.Value().User;
+			UserId = User.Id;
+			Say(FString::Printf(TEXT("Signed in as %s <%s> (user %s)"), *User.Name, *User.Email, *User.Id));
+			Services->GetLease()->SetUserId(UserId);
+			CreateProject();
+		});
+}
+
+void FHostJob::CreateProject()
+{
+	FZizevaProjectsV1CreateProjectRequest Request;
+	Request.Name = Options.ProjectName;
+	Request.Description = FString::Printf(TEXT("Made by the Zizeva headless host for %s"), *Sequence->Path);
+	TSharedPtr<TOptional<TProtoResult<FZizevaProjectsV1CreateProjectResponse>>> Answer = MakeShared<TOptional<TProtoResult<FZizevaProjectsV1CreateProjectResponse>>>();
+	Services->GetApi()->Projects()->CreateProject(Request, [Answer](const TProtoResult<FZizevaProjectsV1CreateProjectResponse>& Result) { *Answer = Result; });
+	WaitFor(TEXT("the new project"), Options.StepTimeoutSeconds, [Answer]() { return Answer->IsSet(); },
+		[this, Answer]()
+		{
+			const TProtoResult<FZizevaProjectsV1CreateProjectResponse>& Result = Answer->GetValue();
+			if (!Result.bOk)
+			{
+				Fail(FString::Printf(TEXT("CreateProject failed: %s"), *Describe(Result.Error())));
+				return;
+			}
+			ProjectId = Result.Value().Project.Id;
+			if (ProjectId.IsEmpty())
+			{
+				Fail(TEXT("CreateProject answered no project id"));
+				return;
+			}
+			Say(FString::Printf(TEXT("Project created: \"%s\" (%s)"), *Result.Value().Project.Name, *ProjectId));
+			ConnectRealtime();
+		});
+}
+
+void FHostJob::ConnectRealtime()
+{
+	// The plugin's realtime channel subscribes as the editor has it do; it stays closed in a session signed
+	// in with an API key, so the host then watches the same channels with a connection of its own.
+	TSharedRef<FZizevaRealtime> Realtime = Services->GetRealtime();
+	Realtime->SubscribeUser(UserId);
+	Realtime->SubscribeProject(ProjectId);
+	Realtime->Connect();
+
+	const FString Url = FZizevaApi::RealtimeUrlFor(Services->GetApi()->GetBaseUrl());
+	TFunction<bool()> Connected;
+	if (Services->GetSession()->UsesApiKey())
+	{
+		// The session hands out no realtime tokens in an API-key session either; the host asks for them itself,
+		// with the session's bearer token on the call.
+		TWeakPtr<FZizevaApi> WeakApi = Services->GetApi();
+		Observer = FHostRealtimeObserver::Create(Url, [WeakApi](TFunction<void(const FString&)> OnToken)
+			{
+				TSharedPtr<FZizevaApi> Api = WeakApi.Pin();
+				if (!Api)
+				{
+					OnToken(FString());
+					return;
+				}
+				Api->Auth()->RealtimeToken(FZizevaAuthV1RealtimeTokenRequest(), [OnToken](const TProtoResult<FZizevaAuthV1RealtimeTokenResponse>& Result)
+					{
+						OnToken(Result.bOk ? Result.Value().Token : FString());
+					});
+			});
+		TWeakPtr<FHostJob> WeakJob = AsShared();
+		Observer->OnEvent = [WeakJob](const FString& Channel, const FString& Type, const FString& Json)
+			{
+				if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
+				{
+					++Job->RealtimeEvents;
+					Say(FString::Printf(TEXT("Realtime event on %s: %s"), *Channel, Type.IsEmpty() ? TEXT("(no type)") : *Type));
+				}
+			};
+		Observer->Start(ProjectId, UserId);
+		TWeakPtr<FHostRealtimeObserver> WeakObserver = Observer;
+		Connected = [WeakObserver]()
+			{
+				TSharedPtr<FHostRealtimeObserver> Pinned = WeakObserver.Pin();
+				return Pinned && Pinned->IsConnected();
+			};
+		Say(FString::Printf(TEXT("Realtime: the plugin's channel stays closed in an API-key session; the host watches %s itself"), *Url));
+	}
+	else
+	{
+		TWeakPtr<FZizevaRealtime> WeakRealtime = Realtime;
+		Connected = [WeakRealtime]()
+			{
+				TSharedPtr<FZizevaRealtime> Pinned = WeakRealtime.Pin();
+				return Pinned && Pinned->IsConnected();
+			};
+	}
+	WaitFor(TEXT("the realtime connection"), Options.StepTimeoutSeconds, MoveTemp(Connected),
+		[this]()
+		{
+			Say(FString::Printf(TEXT("Realtime: connected; subscribed to project:%s, presence:%s and user:%s"), *ProjectId, *ProjectId, *UserId));
+			AnnounceHost();
+		});
+}
+
+void FHostJob::AnnounceHost()
+{
+	FZizevaHostsV1UpdateHostSessionRequest HostRequest;
+	HostRequest.Host = TEXT("unreal");
+	HostRequest.SessionId = Services->GetSessionId();
+	HostRequest.HostProject = TEXT("ZizevaHeadlessHost");
+	HostRequest.EngineVersion = FZizevaSyncService::EngineVersion();
+	HostRequest.PluginVersion = FZizevaSyncService::PluginVersion();
+	HostRequest.Level = Sequence->Level;
+	TSharedPtr<TOptional<TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>>> HostAnswer = MakeShared<TOptional<TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>>>();
+	Services->GetApi()->Hosts()->UpdateHostSession(HostRequest, [HostAnswer](const TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>& Result) { *HostAnswer = Result; });
+
+	FZizevaProjectsV1UpdatePresenceRequest PresenceRequest;
+	PresenceRequest.ProjectId = ProjectId;
+	PresenceRequest.Host = TEXT("unreal");
+	PresenceRequest.SessionId = Services->GetSessionId();
+	PresenceRequest.SequencePath = Sequence->Path;
+	PresenceRequest.SequenceGuid = Sequence->Guid;
+	PresenceRequest.Level = Sequence->Level;
+	TSharedPtr<TOptional<TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>>> PresenceAnswer = MakeShared<TOptional<TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>>>();
+	Services->GetApi()->Presence()->UpdatePresence(PresenceRequest, [PresenceAnswer](const TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>& Result) { *PresenceAnswer = Result; });
+
+	WaitFor(TEXT("the host session and presence"), Options.StepTimeoutSeconds, [HostAnswer, PresenceAnswer]() { return HostAnswer->IsSet() && PresenceAnswer->IsSet(); },
+		[this, HostAnswer, PresenceAnswer]()
+		{
+			if (!HostAnswer->GetValue().bOk)
+			{
+				Fail(FString::Printf(TEXT("UpdateHostSession failed: %s"), *Describe(HostAnswer->GetValue().Error())));
+				return;
+			}
+			if (!PresenceAnswer->GetValue().bOk)
+			{
+				Fail(FString::Printf(TEXT("UpdatePresence failed: %s"), *Describe(PresenceAnswer->GetValue().Error())));
+				return;
+			}
+			Say(FString::Printf(TEXT("Host session %s announced; presence set on %s"), *Services->GetSessionId(), *Sequence->Path));
+			LinkSequence();
+		});
+}
+
+void FHostJob::LinkSequence()
+{
+	TSharedRef<FZizevaSyncService> Sync = Services->GetSync();
+	Source = MakeShared<FHostMarkerSource>(Sequence);
+	Sync->SetMarkerSource(Source);
+
+	Capture = FHostFrameCapture::Create(Sequence);
+	TWeakPtr<FHostFrameCapture> WeakCapture = Capture;
+	Sync->SetFrameCapture([WeakCapture](int64 Frame, int64 EndFrame, TFunction<void(bool, FZizevaCaptureOutput)> Done)
+		{
+			if (TSharedPtr<FHostFrameCapture> Pinned = WeakCapture.Pin())
+			{
+				Pinned->Capture(Frame, EndFrame, MoveTemp(Done));
+			}
+			else if (Done)
+			{
+				Done(false, FZizevaCaptureOutput());
+			}
+		});
+	Sync->SetFrameCaptureCancel([WeakCapture]()
+		{
+			if (TSharedPtr<FHostFrameCapture> Pinned = WeakCapture.Pin())
+			{
+				Pinned->CancelAll();
+			}
+		});
+	TWeakPtr<FHostJob> WeakJob = AsShared();
+	Capture->OnCaptured = [WeakJob](const FHostFrameCapture::FRecord& Record)
+		{
+			if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
+			{
+				Job->Stills.FindOrAdd(Record.MarkerId).Add(FStill{Record.Frame, Record.Bytes, Record.Sha256});
+				Say(FString::Printf(TEXT("  still captured: \"%s\" at tick %lld, %d bytes, SHA-256 %s"), *Job->MarkerName(Record.MarkerId), Record.Frame, Record.Bytes, *Record.Sha256));
+			}
+		};
+	TWeakPtr<FHostMarkerSource> WeakSource = Source;
+	Sync->OnKeySynced.AddLambda([WeakSource](const FZizevaSyncedKey& Key)
+		{
+			if (TSharedPtr<FHostMarkerSource> Pinned = WeakSource.Pin())
+			{
+				Pinned->ApplySyncedKey(Key);
+			}
+		});
+
+	TSharedPtr<TOptional<TPair<bool, FString>>> Answer = MakeShared<TOptional<TPair<bool, FString>>>();
+	const FString DisplayRate = FString::Printf(TEXT("%lld/%lld"), Sequence->DisplayRate.Numerator, Sequence->DisplayRate.Denominator);
+	Sync->LinkProject(ProjectId, Sequence->Path, Sequence->Guid, DisplayRate, FZizevaSyncService::EngineVersion(),
+		[Answer](bool bOk, FString Message) { *Answer = TPair<bool, FString>(bOk, Message); });
+	WaitFor(TEXT("the link"), Options.StepTimeoutSeconds, [Answer]() { return Answer->IsSet(); },
+		[this, Answer]()
+		{
+			if (!Answer->GetValue().Key)
+			{
+				Fail(FString::Printf(TEXT("linking failed: %s"), *Answer->GetValue().Value));
+				return;
+			}
+			Say(FString::Printf(TEXT("Linked %s (%s, %d markers) to the project"), *Sequence->Path, *Sequence->Guid, Sequence->Markers.Num()));
+			HoldLease();
+		});
+}
+
+void FHostJob::HoldLease()
+{
+	TSharedRef<FZizevaSequenceLease> Lease = Services->GetLease();
+	FZizevaLeaseTarget Target;
+	Target.ProjectId = ProjectId;
+	Target.SequenceGuid = Sequence->Guid;
+	Target.SequencePath = Sequence->Path;
+	Target.SequenceName = Sequence->Name;
+	Target.bServerPathKnown = true;
+	Lease->SetTarget(Target);
+	TWeakPtr<FZizevaSequenceLease> WeakLease = Lease;
+	WaitFor(TEXT("the edit lease"), FMath::Min(Options.StepTimeoutSeconds, 15.0),
+		[WeakLease]()
+		{
+			TSharedPtr<FZizevaSequenceLease> Pinned = WeakLease.Pin();
+			return Pinned && Pinned->GetState() == EZizevaLeaseState::Holder;
+		},
+		[this, WeakLease]()
+		{
+			TSharedPtr<FZizevaSequenceLease> Pinned = WeakLease.Pin();
+			if (Pinned && Pinned->GetState() == EZizevaLeaseState::Holder)
+			{
+				Say(TEXT("Edit lease held by this session"));
+			}
+			else
+			{
+				Say(FString::Printf(TEXT("Edit lease not held (state %d); syncing as far as the service allows"), Pinned ? int32(Pinned->GetState()) : -1));
+			}
+			SyncMarkers();
+		},
+		false);
+}
+
+void FHostJob::SyncMarkers()
+{
+	Say(FString::Printf(TEXT("Syncing %d markers: capturing and uploading a still per marker"), Sequence->Markers.Num()));
+	TSharedRef<FZizevaSyncService> Sync = Services->GetSync();
+	TWeakPtr<FHostJob> WeakJob = AsShared();
+	Sync->MarkAllDirty(true, true);
+	Sync->RunOnce([WeakJob](bool bOk, const FString& Error, const TArray<FGuid>& InDelivered, const TArray<FGuid>& InFailed)
+		{
+			if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
+			{
+				Job->bSyncDone = true;
+				Job->bSyncOk = bOk;
+				Job->SyncError = Error;
+				Job->Delivered = InDelivered;
+				Job->Failed = InFailed;
+			}
+		});
+	WaitFor(TEXT("the marker sync"), Options.StepTimeoutSeconds * 2.0, [this]() { return bSyncDone; },
+		[this]()
+		{
+			if (!bSyncOk)
+			{
+				Fail(FString::Printf(TEXT("marker sync failed: %s"), SyncError.IsEmpty() ? *Services->GetSync()->GetLastError() : *SyncError));
+				return;
+			}
+			Say(FString::Printf(TEXT("Markers synced: %d delivered, %d failed"), Delivered.Num(), Failed.Num()));
+			for (const FGuid& MarkerId : Delivered)
+			{
+				const FHostMarker* Marker = Sequence->Markers.FindByPredicate([&MarkerId](const FHostMarker& Candidate) { return Candidate.Id == MarkerId; });
+				for (const FStill& Still : Stills.FindRef(MarkerId))
+				{
+					const bool bStillKey = Marker && Marker->Keys.ContainsByPredicate([&Still](const FHostKey& Key) { return Key.bStill && Key.Frame == Still.Frame; });
+					Say(FString::Printf(TEXT("  uploaded %s of \"%s\" (tick %lld): %d bytes, SHA-256 %s"), bStillKey ? TEXT("still") : TEXT("key capture"),
+						*MarkerName(MarkerId), Still.Frame, Still.Bytes, *Still.Sha256));
+				}
+			}
+			if (Failed.Num() > 0)
+			{
+				TArray<FString> Names;
+				for (const FGuid& MarkerId : Failed)
+				{
+					Names.Add(MarkerName(MarkerId));
+				}
+				Fail(FString::Printf(TEXT("%d marker(s) did not sync: %s"), Failed.Num(), *FString::Join(Names, TEXT(", "))));
+				return;
+			}
+			ReadServiceView();
+		});
+}
+
+void FHostJob::ReadServiceView()
+{
+	FZizevaUnrealV1GetLinkStateRequest Request;
+	Request.ProjectId = ProjectId;
+	Request.SequenceGuid = Sequence->Guid;
+	TSharedPtr<TOptional<TProtoResult<FZizevaUnrealV1GetLinkStateResponse>>> Answer = MakeShared<TOptional<TProtoResult<FZizevaUnrealV1GetLinkStateResponse>>>();
+	Services->GetApi()->Sync()->GetLinkState(Request, [Answer](const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result) { *Answer = Result; });
+	WaitFor(TEXT("the service's link state"), Options.StepTimeoutSeconds, [Answer]() { return Answer->IsSet(); },
+		[this, Answer]()
+		{
+			const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result = Answer->GetValue();
+			if (!Result.bOk)
+			{
+				Fail(FString::Printf(TEXT("GetLinkState failed: %s"), *Describe(Result.Error())));
+				return;
+			}
+			const FZizevaUnrealV1GetLinkStateResponse& State = Result.Value();
+			Say(FString::Printf(TEXT("The service's view: link version %d, %d scene(s)"), State.Version, State.Scenes.Num()));
+			int32 WithStill = 0;
+			for (const FZizevaProjectsV1Scene& Scene : State.Scenes)
+			{
+				FGuid MarkerId;
+				FGuid::Parse(Scene.Binding.MarkerId, MarkerId);
+				WithStill += Scene.Binding.StillResourceId.IsEmpty() ? 0 : 1;
+				Say(FString::Printf(TEXT("  scene %s: marker \"%s\" at tick %lld, span %s, still %s"), *Scene.Id, *MarkerName(MarkerId),
+					Scene.Binding.MarkerFrame, Scene.Binding.SpanStatus.IsEmpty() ? TEXT("?") : *Scene.Binding.SpanStatus,
+					Scene.Binding.StillResourceId.IsEmpty() ? TEXT("(none)") : *Scene.Binding.StillResourceId));
+			}
+			if (State.Scenes.Num() < Sequence->Markers.Num() || WithStill < Sequence->Markers.Num())
+			{
+				Fail(FString::Printf(TEXT("the service holds %d scene(s), %d with a still, for %d marker(s)"), State.Scenes.Num(), WithStill, Sequence->Markers.Num()));
+				return;
+			}
+			AwaitRealtimeEvents();
+		});
+}
+
+void FHostJob::AwaitRealtimeEvents()
+{
+	WaitFor(TEXT("realtime events"), Options.RealtimeWaitSeconds, [this]() { return RealtimeEvents > 0; },
+		[this]()
+		{
+			if (RealtimeEvents == 0)
+			{
+				Fail(FString::Printf(TEXT("no realtime event arrived within %.0f s"), Options.RealtimeWaitSeconds));
+				return;
+			}
+			Say(FString::Printf(TEXT("Realtime events received: %d"), RealtimeEvents));
+			Finish();
+		},
+		false);
+}
+
+void FHostJob::Finish()
+{
+	// Leave as the editor does at shut-down: presence and host session withdrawn, the lease released.
+	FZizevaProjectsV1ClearPresenceRequest PresenceRequest;
+	PresenceRequest.ProjectId = ProjectId;
+	PresenceRequest.SessionId = Services->GetSessionId();
+	TSharedPtr<bool> bPresenceDone = MakeShared<bool>(false);
+	Services->GetApi()->Presence()->ClearPresence(PresenceRequest, [bPresenceDone](const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>&) { *bPresenceDone = true; });
+	FZizevaHostsV1ClearHostSessionRequest HostRequest;
+	HostRequest.Host = TEXT("unreal");
+	HostRequest.SessionId = Services->GetSessionId();
+	TSharedPtr<bool> bHostDone = MakeShared<bool>(false);
+	Services->GetApi()->Hosts()->ClearHostSession(HostRequest, [bHostDone](const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>&) { *bHostDone = true; });
+	Services->GetLease()->Release();
+	WaitFor(TEXT("sign-off"), 5.0, [bPresenceDone, bHostDone]() { return *bPresenceDone && *bHostDone; },
+		[this]()
+		{
+			if (Observer)
+			{
+				Observer->Stop();
+			}
+			Say(TEXT("Done: presence and host session cleared, lease released"));
+			bFinished = true;
+		},
+		false);
+}

@@ -1,0 +1,194 @@
+// ZizevaHost: the plugin's main job without an editor.
+//
+//   ZizevaHost --api-url URL [--sequence FILE] [--project-name NAME] [--state-dir DIR] [--timeout SECONDS]
+//
+// The API key comes from ZIZEVA_API_KEY (as in the editor). The report goes to standard output, the engine
+// log to standard error. Exit status 0 when every step succeeded, 1 when one failed, 2 for bad arguments.
+#include "CoreMinimal.h"
+#include "HAL/PlatformTime.h"
+#include "HostJob.h"
+#include "HostLog.h"
+#include "HostSequence.h"
+#include "HostServices.h"
+#include "Misc/CommandLine.h"
+#include "Modules/ModuleManager.h"
+#include "StandIn/StandInEngine.h"
+#include "StandIn/StandInGameThread.h"
+#include "UObject/Class.h"
+#include "ZizevaEditorPreferences.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+	// The runtime modules in dependency order.
+	const TCHAR* const RuntimeModules[] = {
+		TEXT("ZizevaProtobuf"),
+		TEXT("ZizevaProto"),
+		TEXT("ZizevaConnect"),
+		TEXT("ZizevaCentrifuge"),
+		TEXT("Zizeva"),
+	};
+
+	struct FArguments
+	{
+		FString ApiUrl;
+		FString SequenceFile;
+		FString ProjectName;
+		FString StateDir;
+		double TimeoutSeconds = 300.0;
+	};
+
+	int Usage(const char* Problem)
+	{
+		std::fprintf(stderr, "ZizevaHost: %s\nusage: ZizevaHost --api-url URL [--sequence FILE] [--project-name NAME] [--state-dir DIR] [--timeout SECONDS]\n", Problem);
+		return 2;
+	}
+
+	bool IsHttpUrl(const FString& Url)
+	{
+		return (Url.StartsWith(TEXT("http://")) || Url.StartsWith(TEXT("https://"))) && Url.Len() > 8 && !Url.Contains(TEXT(" ")) && !Url.Contains(TEXT("?")) && !Url.Contains(TEXT("#"));
+	}
+}
+
+int main(int argc, char** argv)
+{
+	FStandInGameThread::MarkCurrentThread();
+
+	FArguments Args;
+	Args.SequenceFile = FString(UTF8_TO_TCHAR(ZIZEVA_HOST_SAMPLE));
+	for (int Index = 1; Index < argc; ++Index)
+	{
+		const std::string Name = argv[Index];
+		if (Index + 1 >= argc)
+		{
+			return Usage(("missing value for " + Name).c_str());
+		}
+		const FString Value = UTF8_TO_TCHAR(argv[++Index]);
+		if (Name == "--api-url")
+		{
+			Args.ApiUrl = Value;
+		}
+		else if (Name == "--sequence")
+		{
+			Args.SequenceFile = Value;
+		}
+		else if (Name == "--project-name")
+		{
+			Args.ProjectName = Value;
+		}
+		else if (Name == "--state-dir")
+		{
+			Args.StateDir = Value;
+		}
+		else if (Name == "--timeout")
+		{
+			Args.TimeoutSeconds = std::atof(argv[Index]);
+			if (!(Args.TimeoutSeconds >= 10.0 && Args.TimeoutSeconds <= 3600.0))
+			{
+				return Usage("--timeout must lie from 10 to 3600 seconds");
+			}
+		}
+		else
+		{
+			return Usage(("unknown option " + Name).c_str());
+		}
+	}
+	Args.ApiUrl.RemoveFromEnd(TEXT("/"));
+	if (!IsHttpUrl(Args.ApiUrl))
+	{
+		return Usage("--api-url must be an http:// or https:// base URL");
+	}
+
+	TSharedRef<FHostSequence> Sequence = MakeShared<FHostSequence>();
+	FString Error;
+	if (!FHostSequence::LoadFromFile(Args.SequenceFile, *Sequence, Error))
+	{
+		std::fprintf(stderr, "ZizevaHost: the sequence cannot be used: %s\n", TCHAR_TO_UTF8(*Error));
+		return 1;
+	}
+	if (Args.ProjectName.IsEmpty())
+	{
+		Args.ProjectName = FString::Printf(TEXT("%s %s"), *Sequence->Name, *FDateTime::UtcNow().ToString(TEXT("%Y-%m-%d %H:%M:%S")));
+	}
+
+	// State files of this run go to their own folder unless one is given, so runs do not share a sign-in.
+	if (Args.StateDir.IsEmpty())
+	{
+		std::string Dir = (std::filesystem::temp_directory_path() / "zizeva-host-XXXXXX").string();
+		if (mkdtemp(Dir.data()) == nullptr)
+		{
+			std::fprintf(stderr, "ZizevaHost: cannot make a state folder\n");
+			return 1;
+		}
+		Args.StateDir = UTF8_TO_TCHAR(Dir.c_str());
+	}
+	FCommandLine::Set(*FString::Printf(TEXT("-ZizevaStateDir=\"%s\""), *Args.StateDir));
+
+	for (const TCHAR* Module : RuntimeModules)
+	{
+		if (FModuleManager::Get().LoadModule(FName(Module)) == nullptr)
+		{
+			std::fprintf(stderr, "ZizevaHost: module %s did not load\n", TCHAR_TO_UTF8(Module));
+			return 1;
+		}
+	}
+
+	// The service this run talks to: a custom environment with the given API base URL.
+	UZizevaEditorPreferences* Preferences = GetMutableDefault<UZizevaEditorPreferences>();
+	Preferences->Environment = EZizevaEnvironment::Custom;
+	Preferences->ApiBaseUrl = Args.ApiUrl;
+	Preferences->WebBaseUrl = Args.ApiUrl;
+
+	FHostJob::Say(FString::Printf(TEXT("Zizeva headless host: sequence %s (%d markers) from %s"), *Sequence->Path, Sequence->Markers.Num(), *Args.SequenceFile));
+
+	int ExitCode = 1;
+	{
+		TSharedRef<FHostServices> Services = FHostServices::Create();
+		FHostJob::FOptions Options;
+		Options.ProjectName = Args.ProjectName;
+		TSharedRef<FHostJob> Job = FHostJob::Create(Services, Sequence, Options);
+		Job->Start();
+
+		// The engine loop: game-thread tasks, then the core ticker, until the job ends or the time is up.
+		const double StartedAt = FPlatformTime::Seconds();
+		double LastTick = StartedAt;
+		while (!Job->IsFinished())
+		{
+			const double Now = FPlatformTime::Seconds();
+			if (Now - StartedAt > Args.TimeoutSeconds)
+			{
+				FHostJob::Say(FString::Printf(TEXT("FAILED: the job did not finish within %.0f s"), Args.TimeoutSeconds));
+				break;
+			}
+			FStandInGameThread::PumpOnce(float(Now - LastTick));
+			LastTick = Now;
+			if (FStandInGameThread::NumQueued() == 0)
+			{
+				FStandInGameThread::WaitForQueued(0.005);
+			}
+		}
+		if (Job->IsFinished())
+		{
+			if (Job->Succeeded())
+			{
+				ExitCode = 0;
+			}
+			else
+			{
+				FHostJob::Say(FString::Printf(TEXT("FAILED: %s"), *Job->GetFailReason()));
+			}
+		}
+		Services->Shutdown();
+		// Let completions of the calls cancelled by the shut-down run before the modules go.
+		for (int32 Pump = 0; Pump < 20; ++Pump)
+		{
+			FStandInGameThread::PumpOnce(0.01f);
+		}
+	}
+	FStandInEngine::Exit();
+	return ExitCode;
+}

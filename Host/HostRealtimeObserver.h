@@ -1,0 +1,38 @@
+// The host's own view of the realtime channels, for a session signed in with an API key: the plugin's
+// realtime channel stays closed in such a session, so the host opens a Centrifuge connection of its own at
+// the same URL, with the session's realtime tokens, and reports every publication on the project,
+// presence and user channels.
+#pragma once
+
+#include "CoreMinimal.h"
+
+class FCentrifugeClient;
+
+class FHostRealtimeObserver : public TSharedFromThis<FHostRealtimeObserver>
+{
+public:
+	using FTokenSupplier = TFunction<void(TFunction<void(const FString&)>)>;
+
+	static TSharedRef<FHostRealtimeObserver> Create(const FString& Url, FTokenSupplier TokenSupplier);
+	~FHostRealtimeObserver();
+
+	/** Subscribes "project:<id>", "presence:<id>" and "user:<id>" and connects. */
+	void Start(const FString& ProjectId, const FString& UserId);
+	void Stop();
+
+	bool IsConnected() const;
+
+	/** Called with the channel and the publication's "type" (empty when it has none) and its JSON text. */
+	TFunction<void(const FString& Channel, const FString& Type, const FString& Json)> OnEvent;
+
+	/** The "type" of a publication's JSON text; empty when the text is no JSON object or has no string type. */
+	static FString TypeOf(const FString& Json);
+
+	/** The text of publication bytes: UTF-8, one trailing zero byte dropped. */
+	static FString TextOf(const TArray<uint8>& Data);
+
+private:
+	FHostRealtimeObserver() = default;
+
+	TSharedPtr<FCentrifugeClient> Client;
+};

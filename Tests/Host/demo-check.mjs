@@ -1,0 +1,69 @@
+// Prints what the dev service holds after the demo and checks it against the sequence the host synced:
+//
+//   node demo-check.mjs <dev service state.json> <sequence.json> <blob dir>
+//
+// Every marker of the sequence must be bound to a scene of the linked sequence's project, with a ready
+// still resource whose bytes are in the blob folder and match the recorded size and SHA-256. Exits 1 with
+// the reasons when anything is missing.
+import { createHash } from "node:crypto";
+import { existsSync, readFileSync } from "node:fs";
+import path from "node:path";
+
+const [statePath, sequencePath, blobDir] = process.argv.slice(2);
+if (!statePath || !sequencePath || !blobDir) {
+  console.error("usage: demo-check.mjs <state.json> <sequence.json> <blob dir>");
+  process.exit(2);
+}
+const state = JSON.parse(readFileSync(statePath, "utf8"));
+const sequence = JSON.parse(readFileSync(sequencePath, "utf8"));
+const problems = [];
+const same = (a, b) => String(a ?? "").toLowerCase() === String(b ?? "").toLowerCase();
+
+const links = Object.entries(state.sync?.links ?? {});
+const linked = links.find(([, link]) => same(link.sequenceGuid, sequence.guid));
+if (!linked) {
+  problems.push(`no project is linked to sequence ${sequence.guid}`);
+}
+const [projectId, link] = linked ?? [];
+if (link) {
+  console.log(`Dev service: project ${projectId} linked to ${link.sequencePath ?? sequence.path} (link version ${link.version})`);
+}
+
+const scenes = Object.values(state.sync?.scenes ?? {}).filter((scene) => scene.projectId === projectId && scene.sequenceId === link?.sequenceId);
+const resources = state.resources ?? {};
+for (const marker of sequence.markers) {
+  const scene = scenes.find((candidate) => same(candidate.binding?.markerId, marker.id));
+  if (!scene) {
+    problems.push(`marker "${marker.name}" has no scene`);
+    continue;
+  }
+  const still = resources[scene.binding.stillResourceId];
+  if (!still) {
+    problems.push(`marker "${marker.name}" has no still`);
+    continue;
+  }
+  const file = path.join(blobDir, still.id);
+  let onDisk = "missing";
+  if (existsSync(file)) {
+    const bytes = readFileSync(file);
+    const sha256 = createHash("sha256").update(bytes).digest("hex");
+    onDisk = bytes.length === still.size && sha256 === still.sha256 ? "stored" : "differs";
+  }
+  console.log(`  marker "${marker.name}": scene ${scene.id}, span ${scene.binding.spanStatus}, still ${still.filename} ${still.contentType} ${still.size} bytes sha256 ${still.sha256} (${still.status}, ${onDisk})`);
+  if (still.status !== "ready") {
+    problems.push(`the still of "${marker.name}" is ${still.status}, not ready`);
+  }
+  if (onDisk !== "stored") {
+    problems.push(`the still bytes of "${marker.name}" are ${onDisk}`);
+  }
+}
+const published = state.realtime?.published ?? [];
+console.log(`  realtime publications: ${published.length} (${[...new Set(published.map((entry) => entry.type))].join(", ") || "none"})`);
+
+if (problems.length > 0) {
+  for (const problem of problems) {
+    console.error(`demo check: ${problem}`);
+  }
+  process.exit(1);
+}
+console.log(`Dev service holds all ${sequence.markers.length} markers with their stills`);
