@@ -1,0 +1,284 @@
+// What the marker sends carry and what their answers lead to: the facts budget, clips, marker statuses from
+// an answer, and the refusals with the permanent ones halting the service.
+#include "ZizevaSyncTestSupport.h"
+
+#include "Dom/JsonObject.h"
+#include "zizeva/common/v1/ZizevaCommonV1Errors.h"
+
+using namespace ZizevaSyncTest;
+using ZizevaTest::StepVirtual;
+
+namespace
+{
+	using FSyncSendTest = FSyncFixture;
+
+	/** Facts whose condensed JSON is exactly Bytes long: {"p":"xxx..."}. */
+	TSharedRef<FJsonObject> FactsOfSize(int64 Bytes)
+	{
+		const TSharedRef<FJsonObject> Facts = MakeShared<FJsonObject>();
+		Facts->SetStringField(TEXT("p"), FString::ChrN(static_cast<int32>(Bytes - 8), TEXT('x')));
+		return Facts;
+	}
+
+	FZizevaCaptureOutput WithFacts(const TSharedPtr<FJsonObject>& Facts)
+	{
+		FZizevaCaptureOutput Output;
+		Output.Passes.Add(TEXT("beauty"), PngBytes());
+		Output.PassHashes.Add(TEXT("beauty"), TEXT("abc"));
+		Output.ContentHash = TEXT("content");
+		Output.Facts = Facts;
+		return Output;
+	}
+
+	FZizevaProtoError ReasonError(int32 Code, const TCHAR* Reason, const TCHAR* Message = TEXT("refused"))
+	{
+		FZizevaProtoError Error = RpcError(Code, Message);
+		FZizevaCommonV1ErrorDetails Details;
+		Details.Code = Reason;
+		FZizevaConnectErrorDetail& Detail = Error.Details.AddDefaulted_GetRef();
+		Detail.TypeUrl = TEXT("type.googleapis.com/zizeva.common.v1.ErrorDetails");
+		EXPECT_TRUE(Details.ToProtoBytes(Detail.Value));
+		return Error;
+	}
+
+	int32 MarkersWithFacts(const FZizevaUnrealV1SyncMarkersRequest& Request)
+	{
+		int32 Count = 0;
+		for (const FZizevaUnrealV1Marker& Marker : Request.Markers)
+		{
+			Count += Marker.bHasMetadata ? 1 : 0;
+		}
+		return Count;
+	}
+}
+
+TEST_F(FSyncSendTest, FactsAboveTheBudgetWaitForTheNextSendOfTheSameAttempt)
+{
+	InstallCapture();
+	const TSharedRef<FHookLog> Log = MakeShared<FHookLog>();
+	for (int32 Index = 0; Index < 3; ++Index)
+	{
+		Source->AddMarker(Index * 4);
+	}
+	Service->MarkAllDirty(false, false);
+	Service->RunOnce(Hook(Log));
+	StepVirtual(0.01);
+	Accept(0);
+	ASSERT_EQ(Captures.Num(), 3);
+	for (const TSharedRef<FCaptureRequest>& Capture : Captures)
+	{
+		Capture->Done(true, WithFacts(FactsOfSize(3 * 1024 * 1024 + 1024)));
+	}
+	UploadOk(0);
+	ASSERT_EQ(Sent.Num(), 2) << "the first ready still goes out alone";
+	UploadOk(1);
+	UploadOk(2);
+	EXPECT_EQ(Sent.Num(), 2) << "ready stills wait while a send is open";
+	Accept(1);
+	ASSERT_EQ(Sent.Num(), 3);
+	EXPECT_EQ(MarkersWithFacts(Sent[2]->Request), 1) << "two markers' facts do not fit into one send";
+	EXPECT_EQ(Service->GetProgress().Total, 3);
+	EXPECT_EQ(Service->GetProgress().Done, 2);
+	Accept(2);
+	ASSERT_EQ(Sent.Num(), 4);
+	EXPECT_EQ(MarkersWithFacts(Sent[3]->Request), 1);
+	EXPECT_EQ(Log->Calls, 0) << "the attempt ends only after its last send";
+	Accept(3);
+	ASSERT_EQ(Log->Calls, 1);
+	EXPECT_EQ(Log->Delivered.Num(), 3);
+	EXPECT_EQ(Pending().Num(), 0);
+}
+
+TEST_F(FSyncSendTest, TheBudgetTakesATotalEqualToItAndNotOneByteMore)
+{
+	const int64 Limit = FZizevaSyncService::MaxFactsBytesPerSend;
+	struct FCase
+	{
+		const char* Name;
+		int64 Second;
+		int64 Third;
+		int32 Sends;
+	};
+	const FCase Cases[] = {
+		{"exactly the budget", Limit / 2, Limit - Limit / 2, 3},
+		{"one byte more", Limit / 2, Limit - Limit / 2 + 1, 4},
+		{"one marker above the budget alone", Limit + 10, 100, 4},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		TearDown();
+		Sent.Reset();
+		Captures.Reset();
+		Uploads.Reset();
+		Source->Markers.Reset();
+		SetUp();
+		InstallCapture();
+		for (int32 Index = 0; Index < 3; ++Index)
+		{
+			Source->AddMarker(Index * 4);
+		}
+		ASSERT_EQ(FZizevaSyncService::JsonByteSize(FactsOfSize(Case.Third)), Case.Third);
+		Service->MarkAllDirty(false, false);
+		StepVirtual(0.35);
+		Accept(0);
+		Captures[0]->Done(true, WithFacts(FactsOfSize(100)));
+		Captures[1]->Done(true, WithFacts(FactsOfSize(Case.Second)));
+		Captures[2]->Done(true, WithFacts(FactsOfSize(Case.Third)));
+		UploadOk(0);
+		UploadOk(1);
+		UploadOk(2);
+		for (int32 Index = 1; Index < Sent.Num(); ++Index)
+		{
+			Accept(Index);
+		}
+		EXPECT_EQ(Sent.Num(), Case.Sends);
+		EXPECT_FALSE(Service->IsRunning());
+		EXPECT_EQ(Pending().Num(), 0);
+	}
+}
+
+TEST_F(FSyncSendTest, MarkerStatusesComeFromTheAnswerAndUnlistedMarkersStayPending)
+{
+	const FGuid A = Source->AddMarker(0);
+	const FGuid B = Source->AddMarker(4);
+	TMap<FGuid, FZizevaMarkerStatus> Statuses;
+	Service->OnMarkerStatus.AddLambda([&Statuses](const FGuid& Id, const FZizevaMarkerStatus& Status) { Statuses.Add(Id, Status); });
+	TArray<FString> Levels;
+	Service->OnSequenceLevel.AddLambda([&Levels](const FString&, const FString& Level) { Levels.Add(Level); });
+	Service->MarkAllDirty(false, false);
+	StepVirtual(0.35);
+	ASSERT_EQ(Sent.Num(), 1);
+
+	FZizevaUnrealV1SyncMarkersResponse Response;
+	Response.Version = 5;
+	FZizevaUnrealV1MarkerResult& First = Response.Markers.AddDefaulted_GetRef();
+	First.MarkerId = GuidText(A);
+	First.SceneId = TEXT("scene-a");
+	First.SpanStatus = TEXT("ok");
+	First.DurationSeconds = 5;
+	First.Duration = 5.5;
+	First.DirtyReasons = {TEXT("timing")};
+	FZizevaUnrealV1MarkerResult& Broken = Response.Markers.AddDefaulted_GetRef();
+	Broken.MarkerId = TEXT("not-a-guid");
+	Sent[0]->Done(true, Response, FZizevaProtoError());
+
+	ASSERT_EQ(Statuses.Num(), 1);
+	EXPECT_EQ(Statuses[A].SceneId, TEXT("scene-a"));
+	EXPECT_EQ(Statuses[A].Duration, 5.5);
+	EXPECT_EQ(Statuses[A].DirtyReasons, TArray<FString>({TEXT("timing")}));
+	EXPECT_FALSE(Pending().Contains(A));
+	EXPECT_TRUE(Pending().Contains(B)) << "a marker the answer does not list stays pending";
+	EXPECT_EQ(Levels, TArray<FString>({TEXT("Main")}));
+
+	StepVirtual(0.35);
+	ASSERT_EQ(Sent.Num(), 2);
+	Response.Markers.Reset();
+	FZizevaUnrealV1MarkerResult& Whole = Response.Markers.AddDefaulted_GetRef();
+	Whole.MarkerId = GuidText(B);
+	Whole.DurationSeconds = 5;
+	Sent[1]->Done(true, Response, FZizevaProtoError());
+	EXPECT_EQ(Statuses[B].Duration, 5.0) << "whole seconds stand in for a missing duration";
+	EXPECT_EQ(Pending().Num(), 0);
+}
+
+TEST_F(FSyncSendTest, PendingClipsRideEverySendUntilOneCarryingThemIsAccepted)
+{
+	InstallCapture();
+	const FGuid A = Source->AddMarker(0);
+	Service->SetPendingClip(A, TEXT("clip-1"), {{TEXT("matte"), TEXT("res-matte")}, {TEXT("depth"), TEXT("")}, {TEXT(""), TEXT("res-x")}});
+	Service->MarkDirty(A, false);
+	StepVirtual(0.35);
+	ASSERT_EQ(Sent.Num(), 1);
+	const FZizevaUnrealV1Marker& Timing = Sent[0]->Request.Markers[0];
+	EXPECT_EQ(Timing.ClipResourceId, TEXT("clip-1"));
+	EXPECT_TRUE(Timing.ClipRecaptured);
+	EXPECT_EQ(Timing.ClipPasses.Num(), 1);
+	EXPECT_EQ(Timing.ClipPasses.FindRef(TEXT("matte")), TEXT("res-matte"));
+	Accept(0);
+	CaptureOk(0);
+	UploadOk(0);
+	ASSERT_EQ(Sent.Num(), 2);
+	Service->SetPendingClip(A, TEXT("clip-2"), {});
+	Accept(1);
+	EXPECT_EQ(Sent[1]->Request.Markers[0].ClipResourceId, TEXT("clip-1")) << "a clip set while a send is open is not in it";
+
+	Service->MarkDirty(A, false);
+	StepVirtual(0.35);
+	ASSERT_EQ(Sent.Num(), 3);
+	EXPECT_EQ(Sent[2]->Request.Markers[0].ClipResourceId, TEXT("clip-2")) << "the newer clip stayed pending";
+	EXPECT_EQ(Sent[2]->Request.Markers[0].ClipPasses.Num(), 0);
+	Accept(2);
+
+	Service->MarkDirty(A, false);
+	StepVirtual(0.35);
+	ASSERT_EQ(Sent.Num(), 4);
+	EXPECT_TRUE(Sent[3]->Request.Markers[0].ClipResourceId.IsEmpty());
+	EXPECT_FALSE(Sent[3]->Request.Markers[0].ClipRecaptured);
+}
+
+TEST_F(FSyncSendTest, RefusalsOfTheTimingSendHaltOnlyWhenPermanent)
+{
+	struct FCase
+	{
+		const char* Name;
+		FZizevaProtoError Error;
+		bool bHalted;
+		const TCHAR* Text;
+		const TCHAR* Code;
+		bool bRetryArmed;
+	};
+	const FCase Cases[] = {
+		{"permission denied", RpcError(7, TEXT("not allowed")), true, TEXT("not allowed"), TEXT(""), false},
+		{"unauthenticated", RpcError(16, TEXT("who")), true, TEXT("who"), TEXT(""), false},
+		{"invalid argument", RpcError(3, TEXT("bad")), true, TEXT("bad"), TEXT(""), false},
+		{"sequence held", ReasonError(9, TEXT("SEQUENCE_HELD"), TEXT("Ann holds it")), true, TEXT("Ann holds it"), TEXT("SEQUENCE_HELD"), false},
+		{"project not linked", ReasonError(9, TEXT("PROJECT_NOT_LINKED")), true, TEXT("This project is no longer linked."), TEXT("PROJECT_NOT_LINKED"), false},
+		{"plugin outdated", ReasonError(9, TEXT("PLUGIN_OUTDATED")), true,
+			TEXT("This version of the Zizeva plugin is out of date. Update it to keep syncing."), TEXT("PLUGIN_OUTDATED"), false},
+		{"feature disabled", ReasonError(7, TEXT("FEATURE_DISABLED")), true, TEXT("The Unreal integration is not enabled on this account."),
+			TEXT("FEATURE_DISABLED"), false},
+		{"internal", RpcError(13, TEXT("boom")), false, TEXT("boom"), TEXT(""), true},
+		{"failed precondition without a reason", RpcError(9, TEXT("nope")), false, TEXT("nope"), TEXT(""), true},
+		{"storage exceeded", ReasonError(8, TEXT("STORAGE_EXCEEDED")), false, TEXT("Your Zizeva storage is full. Free up space, then sync again."),
+			TEXT("STORAGE_EXCEEDED"), true},
+		{"transport failure", RpcError(0, TEXT("connection refused")), false, TEXT("Zizeva is unreachable; retrying in 1s"), TEXT(""), true},
+		{"unavailable", RpcError(14, TEXT("down")), false, TEXT("Zizeva is unreachable; retrying in 1s"), TEXT(""), true},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		TearDown();
+		Sent.Reset();
+		Source->Markers.Reset();
+		SetUp();
+		const FGuid A = Source->AddMarker(0);
+		TArray<FString> Held;
+		Service->OnSequenceHeld.AddLambda([&Held](const FString& Guid, const FString&) { Held.Add(Guid); });
+		Service->MarkDirty(A, false);
+		StepVirtual(0.35);
+		ASSERT_EQ(Sent.Num(), 1);
+		Refuse(0, Case.Error);
+		EXPECT_FALSE(Service->IsRunning());
+		EXPECT_EQ(Service->IsHalted(), Case.bHalted);
+		EXPECT_EQ(Service->GetState(), EZizevaSyncState::Error);
+		EXPECT_EQ(Service->GetLastError(), Case.Text);
+		EXPECT_EQ(Service->GetLastErrorCode(), Case.Code);
+		EXPECT_EQ(FZizevaSyncServiceTestAccess::DebounceArmed(*Service), Case.bRetryArmed);
+		EXPECT_TRUE(Pending().Contains(A));
+		EXPECT_EQ(Held.Num(), FString(Case.Code) == TEXT("SEQUENCE_HELD") ? 1 : 0);
+	}
+}
+
+TEST_F(FSyncSendTest, AFailedRepairEndsTheAttemptInTheErrorState)
+{
+	// Without an API holder the reconcile of a version conflict fails at once.
+	const FGuid A = Source->AddMarker(0);
+	Service->MarkDirty(A, false);
+	StepVirtual(0.35);
+	Refuse(0, ReasonError(10, TEXT("VERSION_CONFLICT")));
+	EXPECT_FALSE(Service->IsRunning());
+	EXPECT_EQ(Service->GetState(), EZizevaSyncState::Error);
+	EXPECT_EQ(Sent.Num(), 1);
+	EXPECT_TRUE(Pending().Contains(A));
+}
