@@ -115,7 +115,9 @@ int main(int argc, char** argv)
 		Args.ProjectName = FString::Printf(TEXT("%s %s"), *Sequence->Name, *FDateTime::UtcNow().ToString(TEXT("%Y-%m-%d %H:%M:%S")));
 	}
 
-	// State files of this run go to their own folder unless one is given, so runs do not share a sign-in.
+	// State files of this run go to their own folder unless one is given, so runs do not share a sign-in;
+	// that folder is removed at the end.
+	std::string OwnStateDir;
 	if (Args.StateDir.IsEmpty())
 	{
 		std::string Dir = (std::filesystem::temp_directory_path() / "zizeva-host-XXXXXX").string();
@@ -125,6 +127,7 @@ int main(int argc, char** argv)
 			return 1;
 		}
 		Args.StateDir = UTF8_TO_TCHAR(Dir.c_str());
+		OwnStateDir = Dir;
 	}
 	FCommandLine::Set(*FString::Printf(TEXT("-ZizevaStateDir=\"%s\""), *Args.StateDir));
 
@@ -190,5 +193,10 @@ int main(int argc, char** argv)
 		}
 	}
 	FStandInEngine::Exit();
+	if (!OwnStateDir.empty())
+	{
+		std::error_code Ignored;
+		std::filesystem::remove_all(OwnStateDir, Ignored);
+	}
 	return ExitCode;
 }

@@ -3,8 +3,9 @@
 //   node demo-check.mjs <dev service state.json> <sequence.json> <blob dir>
 //
 // Every marker of the sequence must be bound to a scene of the linked sequence's project, with a ready
-// still resource whose bytes are in the blob folder and match the recorded size and SHA-256. Exits 1 with
-// the reasons when anything is missing.
+// still resource whose bytes are in the blob folder and match the recorded size and SHA-256; every realtime
+// publication must have reached the Centrifuge peer; the host's presence and host session must be gone
+// after it signed off. Exits 1 with the reasons when anything is missing.
 import { createHash } from "node:crypto";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
@@ -59,6 +60,22 @@ for (const marker of sequence.markers) {
 }
 const published = state.realtime?.published ?? [];
 console.log(`  realtime publications: ${published.length} (${[...new Set(published.map((entry) => entry.type))].join(", ") || "none"})`);
+const undelivered = published.filter((entry) => !entry.delivered);
+if (published.length === 0) {
+  problems.push("nothing was published on the realtime channels");
+} else if (undelivered.length > 0) {
+  problems.push(`${undelivered.length} publication(s) did not reach the Centrifuge peer`);
+}
+
+// The host signs off at the end: its presence and host session are withdrawn.
+const presence = Object.values(state.presence?.[projectId] ?? {});
+if (presence.length > 0) {
+  problems.push(`${presence.length} presence entr(ies) left behind in the project`);
+}
+const sessions = Object.keys(state.hosts?.sessions ?? {});
+if (sessions.length > 0) {
+  problems.push(`${sessions.length} host session(s) left behind`);
+}
 
 if (problems.length > 0) {
   for (const problem of problems) {
