@@ -17,7 +17,7 @@
 namespace
 {
 	// A progress line while a step waits longer than this, and again every so often.
-	constexpr double ProgressEverySeconds = 2.0;
+	constexpr double ProgressEverySeconds = 5.0;
 
 	FString Describe(const FZizevaProtoError& Error)
 	{
@@ -102,12 +102,13 @@ bool FHostJob::HandleTick(float DeltaTime)
 	if (Now - Wait->StartedAt >= Wait->Timeout)
 	{
 		const FString What = Wait->What;
+		const double Timeout = Wait->Timeout;
 		TFunction<void()> Then = MoveTemp(Wait->Then);
 		const bool bFail = Wait->bFailOnTimeout;
 		Wait.Reset();
 		if (bFail)
 		{
-			Fail(FString::Printf(TEXT("timed out after %.0f s waiting for %s"), Options.StepTimeoutSeconds, *What));
+			Fail(FString::Printf(TEXT("timed out after %.0f s waiting for %s"), Timeout, *What));
 		}
 		else
 		{
@@ -195,6 +196,10 @@ void FHostJob::SignIn()
 			if (bFinal && !bSuccess)
 			{
 				*AuthError = Message.IsEmpty() ? FString(TEXT("sign-in refused")) : Message;
+			}
+			else if (!bSuccess && !Message.IsEmpty())
+			{
+				Say(FString::Printf(TEXT("  sign-in: %s"), *Message));
 			}
 		});
 	Session->TrySilentSignIn();
