@@ -607,3 +607,65 @@ TEST_F(FSyncCaptureTest, AFailedPassKeepsItsWholeCaptureFromTheSendAndWarns)
 		EXPECT_EQ(FZizevaSyncServiceTestAccess::DebounceArmed(*Service), Case.bRetryArmed);
 	}
 }
+
+TEST_F(FSyncCaptureTest, ARefinedStillThatMovedIsHeldUntilTheUserRecapturesIt)
+{
+	InstallCapture();
+	const FGuid A = Source->AddMarker(0);
+	Service->MarkDirty(A, false);
+	StepVirtual(0.35);
+	Accept(0);
+	CaptureOk(0);
+	UploadOk(0);
+	Accept(1);
+	ASSERT_FALSE(Service->IsRunning());
+
+	FZizevaUnrealV1GetLinkStateResponse State;
+	State.Version = Link->GetVersion();
+	FZizevaProjectsV1Scene& Scene = State.Scenes.AddDefaulted_GetRef();
+	Scene.Id = TEXT("scene-1");
+	Scene.Refined = true;
+	Scene.bHasBinding = true;
+	Scene.Binding.MarkerId = GuidText(A);
+	Scene.Binding.MarkerFrame = 0;
+	Scene.Binding.NextMarkerFrame = 96000;
+	Scene.Binding.TickResolution = TEXT("24000/1");
+	Scene.Binding.StillResourceId = TEXT("res-0-0");
+	FZizevaSyncServiceTestAccess::ApplyLinkState(*Service, State);
+
+	// The refined still moves: timing only, no capture, and the marker is held.
+	Source->Markers[0].Frame = 24000;
+	Source->Markers[0].EndFrame = 120000;
+	Service->MarkDirty(A, false);
+	StepVirtual(0.35);
+	ASSERT_EQ(Sent.Num(), 3);
+	EXPECT_TRUE(Service->IsHeld(A)) << "held before the timing send";
+	Accept(2);
+	EXPECT_FALSE(Service->IsRunning());
+	EXPECT_EQ(Captures.Num(), 1);
+	EXPECT_TRUE(Sent[2]->Request.Markers[0].StillResourceId.IsEmpty());
+	EXPECT_EQ(Sent[2]->Request.Markers[0].Frame, 24000);
+	EXPECT_TRUE(Service->IsHeld(A));
+	EXPECT_FALSE(Pending().Contains(A)) << "a held marker is not kept pending";
+
+	// The user's recapture lifts the hold and flags the send that carries it.
+	Service->MarkDirty(A, FZizevaRecapture::StillOnly().ByUser());
+	StepVirtual(0.35);
+	ASSERT_EQ(Sent.Num(), 4);
+	EXPECT_FALSE(Sent[3]->Request.Markers[0].Recaptured) << "the timing send never carries the flag";
+	Accept(3);
+	ASSERT_EQ(Captures.Num(), 2);
+	EXPECT_EQ(Captures[1]->Frame, 24000);
+	CaptureOk(1);
+	UploadOk(1);
+	ASSERT_EQ(Sent.Num(), 5);
+	EXPECT_TRUE(Sent[4]->Request.Markers[0].Recaptured);
+	Accept(4);
+	EXPECT_FALSE(Service->IsHeld(A));
+
+	Service->MarkDirty(A, false);
+	StepVirtual(0.35);
+	Accept(5);
+	EXPECT_EQ(Captures.Num(), 2);
+	EXPECT_FALSE(Sent[5]->Request.Markers[0].Recaptured);
+}
