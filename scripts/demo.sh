@@ -31,7 +31,7 @@ while [ $# -gt 0 ]; do
 		--sequence) [ $# -ge 2 ] || fail "--sequence needs a file"; SEQUENCE=$2; shift 2 ;;
 		--no-setup) SETUP=0; shift ;;
 		--no-build) BUILD=0; shift ;;
-		-h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+		-h|--help) sed -n '2,12p' "$0"; exit 0 ;;
 		*) fail "unknown option $1 (see --help)" ;;
 	esac
 done
