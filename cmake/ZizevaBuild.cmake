@@ -82,10 +82,11 @@ function(zizeva_plugin_module NAME)
 	endif()
 endfunction()
 
-# zizeva_test(<Name> SOURCES <files>... [LINKS <targets>...])
-# A GoogleTest executable registered with CTest; each test case becomes one CTest test.
+# zizeva_test(<Name> SOURCES <files>... [LINKS <targets>...] [LABELS <labels>...] [RESOURCE_LOCK <names>...])
+# A GoogleTest executable registered with CTest; each test case becomes one CTest test. Test cases that hold
+# a resource of the machine (fixed ports) name it in RESOURCE_LOCK, so that a parallel ctest runs them one by one.
 function(zizeva_test NAME)
-	cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS" ${ARGN})
+	cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS;RESOURCE_LOCK" ${ARGN})
 	add_executable(${NAME} ${ARG_SOURCES})
 	target_link_libraries(${NAME} PRIVATE ${ARG_LINKS} ZizevaTestSupport GTest::gtest GTest::gmock)
 	target_compile_definitions(${NAME} PRIVATE
@@ -95,6 +96,9 @@ function(zizeva_test NAME)
 	set(_props TIMEOUT 300)
 	if(ARG_LABELS)
 		list(APPEND _props LABELS "${ARG_LABELS}")
+	endif()
+	if(ARG_RESOURCE_LOCK)
+		list(APPEND _props RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
 	endif()
 	gtest_discover_tests(${NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
 endfunction()
