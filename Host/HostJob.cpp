@@ -405,7 +405,7 @@ void FHostJob::LinkSequence()
 			if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
 			{
 				Job->Stills.FindOrAdd(Record.MarkerId).Add(FStill{Record.Frame, Record.Bytes, Record.Sha256});
-				Say(FString::Printf(TEXT("  still captured: \"%s\" at tick %lld, %d bytes, SHA-256 %s"), *Job->MarkerName(Record.MarkerId), Record.Frame, Record.Bytes, *Record.Sha256));
+				Say(FString::Printf(TEXT("  frame captured: \"%s\" at tick %lld, %d bytes, SHA-256 %s"), *Job->MarkerName(Record.MarkerId), Record.Frame, Record.Bytes, *Record.Sha256));
 			}
 		};
 	TWeakPtr<FHostMarkerSource> WeakSource = Source;
