@@ -15,8 +15,7 @@
 #include "StandIn/StandInPlatform.h"
 #include "StandIn/StandInStringPrinters.h"
 #include "ZizevaNodePeer.h"
-#include "ZizevaProtoRegistration.h"
-#include "ZizevaUpbProtocolRegistry.h"
+#include "ZizevaProtoModules.h"
 
 #include <curl/curl.h>
 #include <openssl/sha.h>
@@ -41,20 +40,6 @@ using namespace ZizevaAuthFlowTest;
 
 namespace
 {
-	/** What the generated module's start-up does (the session's own calls need the message descriptors). */
-	class FProtoModuleEnvironment : public testing::Environment
-	{
-	public:
-		void SetUp() override
-		{
-			ZizevaProtobuf_RegisterCoreDescriptors();
-			ZizevaProto_RegisterUpbDescriptors();
-			ZizevaProto_RegisterProtoStructs();
-		}
-	};
-
-	testing::Environment* const GProtoModuleEnvironment = testing::AddGlobalTestEnvironment(new FProtoModuleEnvironment);
-
 	struct FHttpAnswer
 	{
 		long Status = 0;

@@ -5,29 +5,12 @@
 
 #include "zizeva/common/v1/ZizevaCommonV1Errors.h"
 
-#include "ZizevaProtoRegistration.h"
-#include "ZizevaUpbProtocolRegistry.h"
+#include "ZizevaProtoModules.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace
-{
-	/** What the generated module's start-up does: the descriptors and the message structs, once per program. */
-	class FProtoModuleEnvironment : public testing::Environment
-	{
-	public:
-		void SetUp() override
-		{
-			ZizevaProtobuf_RegisterCoreDescriptors();
-			ZizevaProto_RegisterUpbDescriptors();
-			ZizevaProto_RegisterProtoStructs();
-		}
-	};
-
-	testing::Environment* const GProtoModuleEnvironment = testing::AddGlobalTestEnvironment(new FProtoModuleEnvironment);
-}
 
 namespace
 {

@@ -4,7 +4,6 @@
 #include "ZizevaApi.h"
 #include "ZizevaLink.h"
 #include "ZizevaNodePeer.h"
-#include "ZizevaProtoRegistration.h"
 #include "ZizevaRealtime.h"
 #include "ZizevaRealtimeTestAccess.h"
 #include "ZizevaSceneMirror.h"
@@ -12,7 +11,7 @@
 #include "ZizevaSession.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaTestPump.h"
-#include "ZizevaUpbProtocolRegistry.h"
+#include "ZizevaProtoModules.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -105,9 +104,6 @@ namespace
 
 TEST(ZizevaSequenceLeasePeer, TwoEditorsHandOneSequenceOver)
 {
-	ZizevaProtobuf_RegisterCoreDescriptors();
-	ZizevaProto_RegisterUpbDescriptors();
-	ZizevaProto_RegisterProtoStructs();
 	ZizevaTest::FNodePeer DevService;
 	ASSERT_TRUE(DevService.Start("dev-service.mjs", { ZIZEVA_DESCRIPTOR_SET })) << DevService.GetError();
 	const int Port = DevService.GetPort();
@@ -161,9 +157,6 @@ TEST(ZizevaSequenceLeasePeer, TwoEditorsHandOneSequenceOver)
 
 TEST(ZizevaSequenceLeasePeer, RealtimeEventsOfTheDevServiceReachTheLeaseAndTheSceneMirror)
 {
-	ZizevaProtobuf_RegisterCoreDescriptors();
-	ZizevaProto_RegisterUpbDescriptors();
-	ZizevaProto_RegisterProtoStructs();
 	ZizevaTest::FNodePeer Centrifuge;
 	ASSERT_TRUE(Centrifuge.Start("centrifuge-peer.mjs", { "--ping", "0" })) << Centrifuge.GetError();
 	ZizevaTest::FNodePeer DevService;

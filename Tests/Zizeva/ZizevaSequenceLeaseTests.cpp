@@ -2,14 +2,13 @@
 // timing, refusals by code and reason, requests, answers, events, releases, and the texts it shows.
 #include "CoreMinimal.h"
 #include "StandIn/StandInLog.h"
-#include "ZizevaProtoRegistration.h"
 #include "ZizevaLink.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSyncService.h"
-#include "ZizevaUpbProtocolRegistry.h"
 #include "ZizevaTestPump.h"
 #include "zizeva/common/v1/ZizevaCommonV1Errors.h"
 #include "zizeva/unreal/v1/ZizevaUnrealV1Sync.h"
+#include "ZizevaProtoModules.h"
 
 #include <gtest/gtest.h>
 
@@ -21,19 +20,6 @@ using ZizevaTest::StepVirtual;
 
 namespace
 {
-	/** Error details are encoded through the message registry, which the modules fill at start-up. */
-	class FLeaseProtoEnvironment : public testing::Environment
-	{
-	public:
-		void SetUp() override
-		{
-			ZizevaProtobuf_RegisterCoreDescriptors();
-			ZizevaProto_RegisterUpbDescriptors();
-			ZizevaProto_RegisterProtoStructs();
-		}
-	};
-	testing::Environment* const GLeaseProtoEnvironment = testing::AddGlobalTestEnvironment(new FLeaseProtoEnvironment);
-
 	std::string Utf8(const FString& Text) { return std::string(TCHAR_TO_UTF8(*Text)); }
 	std::string Utf8(const FText& Text) { return Utf8(Text.ToString()); }
 

@@ -15,29 +15,12 @@
 #include "StandIn/StandInLog.h"
 #include "ZizevaNodePeer.h"
 
-#include "ZizevaProtoRegistration.h"
-#include "ZizevaUpbProtocolRegistry.h"
+#include "ZizevaProtoModules.h"
 
 #include <gtest/gtest.h>
 
 using namespace ZizevaSessionTest;
 
-namespace
-{
-	/** What the generated module's start-up does: the descriptors and the message structs, once per program. */
-	class FProtoModuleEnvironment : public testing::Environment
-	{
-	public:
-		void SetUp() override
-		{
-			ZizevaProtobuf_RegisterCoreDescriptors();
-			ZizevaProto_RegisterUpbDescriptors();
-			ZizevaProto_RegisterProtoStructs();
-		}
-	};
-
-	testing::Environment* const GProtoModuleEnvironment = testing::AddGlobalTestEnvironment(new FProtoModuleEnvironment);
-}
 
 namespace
 {

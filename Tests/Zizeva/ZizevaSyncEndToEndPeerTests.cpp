@@ -11,9 +11,8 @@
 #include "Serialization/JsonSerializer.h"
 #include "ZizevaApi.h"
 #include "ZizevaNodePeer.h"
-#include "ZizevaProtoRegistration.h"
 #include "ZizevaSession.h"
-#include "ZizevaUpbProtocolRegistry.h"
+#include "ZizevaProtoModules.h"
 
 using namespace ZizevaSyncTest;
 using ZizevaTest::PumpFor;
@@ -53,14 +52,6 @@ namespace
 
 		void SetUp() override
 		{
-			static const bool bRegistered = []()
-			{
-				ZizevaProtobuf_RegisterCoreDescriptors();
-				ZizevaProto_RegisterUpbDescriptors();
-				ZizevaProto_RegisterProtoStructs();
-				return true;
-			}();
-			(void)bRegistered;
 			ASSERT_TRUE(DevService.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET})) << DevService.GetError();
 			BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), DevService.GetPort());
 			const FDevAnswer Pair = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}"));

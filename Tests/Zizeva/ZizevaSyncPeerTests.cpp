@@ -7,9 +7,8 @@
 #include "HttpModule.h"
 #include "ZizevaApi.h"
 #include "ZizevaNodePeer.h"
-#include "ZizevaProtoRegistration.h"
-#include "ZizevaUpbProtocolRegistry.h"
 #include "ZizevaSession.h"
+#include "ZizevaProtoModules.h"
 
 using namespace ZizevaSyncTest;
 using ZizevaTest::PumpUntil;
@@ -29,15 +28,6 @@ namespace
 
 		void SetUp() override
 		{
-			// What the protobuf modules' start-up does, once for the program.
-			static const bool bRegistered = []()
-			{
-				ZizevaProtobuf_RegisterCoreDescriptors();
-				ZizevaProto_RegisterUpbDescriptors();
-				ZizevaProto_RegisterProtoStructs();
-				return true;
-			}();
-			(void)bRegistered;
 			ASSERT_TRUE(DevService.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET})) << DevService.GetError();
 			BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), DevService.GetPort());
 			Api = FZizevaApi::Create(FZizevaSession::Create());

@@ -11,10 +11,10 @@
 #include "Serialization/JsonSerializer.h"
 #include "ZizevaErrors.h"
 #include "ZizevaNodePeer.h"
-#include "ZizevaProtoRegistration.h"
 #include "ZizevaTestPump.h"
 #include "ZizevaUploader.h"
 #include "ZizevaUploaderTestSupport.h"
+#include "ZizevaProtoModules.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,6 @@ namespace
 	protected:
 		static void SetUpTestSuite()
 		{
-			ZizevaProto_RegisterUpbDescriptors();
-			ZizevaProto_RegisterProtoStructs();
 			DevService = new ZizevaTest::FNodePeer();
 			if (!DevService->Start("dev-service.mjs", { ZIZEVA_DESCRIPTOR_SET }))
 			{

@@ -2,11 +2,11 @@
 // anything is sent.
 #include "CoreMinimal.h"
 #include "Dom/JsonObject.h"
-#include "ZizevaProtoRegistration.h"
 #include "ZizevaUploader.h"
 #include "ZizevaUploaderTestSupport.h"
 #include "zizeva/common/v1/ZizevaCommonV1Errors.h"
 #include "zizeva/resources/v1/ZizevaResourcesV1Resources.h"
+#include "ZizevaProtoModules.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +36,6 @@ namespace
 TEST(ZizevaUploadResult, CanRetryReadsReasonsAndPermanentCodes)
 {
 	// The reasons travel as encoded error details.
-	ZizevaProto_RegisterUpbDescriptors();
-	ZizevaProto_RegisterProtoStructs();
 	struct FCase
 	{
 		const char* Name;

@@ -1,8 +1,7 @@
 #include "ClientTestSupport.h"
 
 #include "Misc/Base64.h"
-#include "ZizevaProtoRegistration.h"
-#include "ZizevaUpbProtocolRegistry.h"
+#include "ZizevaProtoModules.h"
 
 #include <google/protobuf/descriptor.pb.h>
 #include <gtest/gtest.h>
@@ -16,19 +15,6 @@ namespace ZizevaClientTest
 {
 	namespace
 	{
-		/** What the module's start-up does, once for the whole program. */
-		class FModuleEnvironment : public testing::Environment
-		{
-		public:
-			void SetUp() override
-			{
-				ZizevaProtobuf_RegisterCoreDescriptors();
-				ZizevaProto_RegisterUpbDescriptors();
-				ZizevaProto_RegisterProtoStructs();
-			}
-		};
-
-		testing::Environment* const GModuleEnvironment = testing::AddGlobalTestEnvironment(new FModuleEnvironment);
 
 		struct FSchema
 		{

@@ -1,8 +1,7 @@
 #include "ProtoTestSupport.h"
 
 #include "ProtoTestMessages.h"
-#include "ZizevaProtoRegistration.h"
-#include "ZizevaUpbProtocolRegistry.h"
+#include "ZizevaProtoModules.h"
 
 namespace ZizevaProtoTest
 {
@@ -67,20 +66,4 @@ namespace ZizevaProtoTest
 		return nullptr;
 	}
 
-	namespace
-	{
-		/** What the module's start-up does, once for the whole program. */
-		class FModuleEnvironment : public testing::Environment
-		{
-		public:
-			void SetUp() override
-			{
-				ZizevaProtobuf_RegisterCoreDescriptors();
-				ZizevaProto_RegisterUpbDescriptors();
-				ZizevaProto_RegisterProtoStructs();
-			}
-		};
-
-		testing::Environment* const GModuleEnvironment = testing::AddGlobalTestEnvironment(new FModuleEnvironment);
-	}
 }
