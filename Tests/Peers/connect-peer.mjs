@@ -20,6 +20,7 @@ import { FileDescriptorSetSchema } from "@bufbuild/protobuf/wkt";
 import { ConnectError, Code } from "@connectrpc/connect";
 import { connectNodeAdapter } from "@connectrpc/connect-node";
 import { announce, stopOnSignal } from "./lib/announce.mjs";
+import { codesByName, waitFor } from "./lib/connect-codes.mjs";
 
 const descriptorSetPath = process.argv[2];
 if (!descriptorSetPath) {
@@ -27,22 +28,6 @@ if (!descriptorSetPath) {
   process.exit(2);
 }
 const registry = createFileRegistry(fromBinary(FileDescriptorSetSchema, readFileSync(descriptorSetPath)));
-
-const codesByName = new Map(
-  Object.entries(Code)
-    .filter(([, value]) => typeof value === "number")
-    .map(([name, value]) => [name.replace(/([a-z])([A-Z])/g, "$1_$2").toLowerCase(), value]),
-);
-
-function waitFor(ms, signal) {
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(resolve, ms);
-    signal.addEventListener("abort", () => {
-      clearTimeout(timer);
-      reject(signal.reason ?? new Error("aborted"));
-    });
-  });
-}
 
 function handlerFor(method) {
   return async (request, ctx) => {

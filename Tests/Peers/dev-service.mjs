@@ -22,6 +22,8 @@
 //   service.requireUser(call)     the signed-in user, or throws Unauthenticated
 //   service.issueAccessToken(userId, { ttlSeconds, kind })   a new bearer token for that user
 //   service.route(method, pathPrefix, async (req, res, body) => {})   an extra HTTP route (e.g. an upload sink)
+//   service.jsonRoute(pathPrefix, async (req, input, reply) => {})   a POST route for test control: the body
+//                                 parsed as JSON (400 when it is not), reply(status, value) answers in JSON
 //   service.publish(channel, data) hands a realtime publication (a JSON object) to the realtime module
 //   service.onPublish(fn)         fn(channel, data) receives every publication (the realtime module's hook)
 //   service.onUpgrade(pathPrefix, (req, socket, head) => {})   takes HTTP upgrades under that path
@@ -46,6 +48,7 @@ import { FileDescriptorSetSchema } from "@bufbuild/protobuf/wkt";
 import { Code, ConnectError } from "@connectrpc/connect";
 import { connectNodeAdapter } from "@connectrpc/connect-node";
 import { announce, stopOnSignal } from "./lib/announce.mjs";
+import { codesByName, waitFor } from "./lib/connect-codes.mjs";
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
@@ -59,12 +62,6 @@ if (!descriptorSetPath || descriptorSetPath.startsWith("--")) {
 }
 const registry = createFileRegistry(fromBinary(FileDescriptorSetSchema, readFileSync(descriptorSetPath)));
 const ErrorDetails = registry.getMessage("zizeva.common.v1.ErrorDetails");
-
-const codesByName = new Map(
-  Object.entries(Code)
-    .filter(([, value]) => typeof value === "number")
-    .map(([name, value]) => [name.replace(/([a-z])([A-Z])/g, "$1_$2").toLowerCase(), value]),
-);
 
 const implementations = new Map();
 const extraRoutes = [];
@@ -87,6 +84,21 @@ const service = {
   },
   route(method, pathPrefix, fn) {
     extraRoutes.push({ method: method.toUpperCase(), pathPrefix, fn });
+  },
+  jsonRoute(pathPrefix, fn) {
+    service.route("POST", pathPrefix, async (req, res, body) => {
+      const reply = (status, value) => {
+        res.writeHead(status, { "content-type": "application/json" });
+        res.end(JSON.stringify(value));
+      };
+      let input;
+      try {
+        input = JSON.parse(body.toString("utf8") || "{}");
+      } catch {
+        return reply(400, { error: "the body is not JSON" });
+      }
+      return fn(req, input, reply);
+    });
   },
   onReset(fn) {
     resetHooks.push(fn);
@@ -144,16 +156,6 @@ function seed() {
   });
 }
 seed();
-
-function waitFor(ms, signal) {
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(resolve, ms);
-    signal.addEventListener("abort", () => {
-      clearTimeout(timer);
-      reject(signal.reason ?? new Error("aborted"));
-    });
-  });
-}
 
 function handlerFor(serviceName, method) {
   const key = `${serviceName}/${method.name}`;
@@ -289,12 +291,13 @@ for (const name of moduleFiles) {
 const adapter = connectNodeAdapter({ routes, connect: true, grpcWeb: true, grpc: false, jsonOptions: { registry } });
 const server = http.createServer(async (req, res) => {
   try {
-    if (req.url.startsWith("/__dev/")) {
-      return await control(req, res);
-    }
+    // Area routes first: a module may add its own control route under /__dev/.
     const extra = extraRoutes.find((route) => route.method === req.method && req.url.startsWith(route.pathPrefix));
     if (extra) {
       return await extra.fn(req, res, await readBody(req));
+    }
+    if (req.url.startsWith("/__dev/")) {
+      return await control(req, res);
     }
     return adapter(req, res);
   } catch (error) {

@@ -98,17 +98,7 @@ export function install(service) {
     return { user: { id: user.id, email: user.email, name: user.name } };
   });
 
-  service.route("POST", "/__auth/", async (req, res, body) => {
-    const reply = (status, value) => {
-      res.writeHead(status, { "content-type": "application/json" });
-      res.end(JSON.stringify(value));
-    };
-    let input = {};
-    try {
-      input = JSON.parse(body.toString("utf8") || "{}");
-    } catch {
-      return reply(400, { error: "the body is not JSON" });
-    }
+  service.jsonRoute("/__auth/", async (req, input, reply) => {
     if (req.url === "/__auth/pair") {
       const userId = input.userId ?? "user_dev";
       if (!service.state.users.has(userId)) {

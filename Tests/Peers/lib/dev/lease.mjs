@@ -248,19 +248,12 @@ export function install(service) {
     return {};
   });
 
-  service.route("POST", "/__dev/lease", async (req, res, body) => {
-    let config = {};
-    try {
-      config = JSON.parse(body.toString("utf8") || "{}");
-    } catch {
-      res.writeHead(400).end("bad json");
-      return;
-    }
+  service.jsonRoute("/__dev/lease", async (req, config, reply) => {
     for (const name of ["ttlSeconds", "grantDelaySeconds"]) {
       if (Number.isFinite(config[name]) && config[name] >= 0) {
         store()[name] = config[name];
       }
     }
-    res.writeHead(200, { "content-type": "application/json" }).end(JSON.stringify({ ttlSeconds: store().ttlSeconds, grantDelaySeconds: store().grantDelaySeconds }));
+    reply(200, { ttlSeconds: store().ttlSeconds, grantDelaySeconds: store().grantDelaySeconds });
   });
 }

@@ -293,17 +293,7 @@ export function install(service) {
     return answer(script ? script.status : 200, "");
   });
 
-  service.route("POST", "/upload-sink/", async (req, res, body) => {
-    const reply = (status, value) => {
-      res.writeHead(status, { "content-type": "application/json" });
-      res.end(JSON.stringify(value));
-    };
-    let input = {};
-    try {
-      input = JSON.parse(body.toString("utf8") || "{}");
-    } catch {
-      return reply(400, { error: "the body is not JSON" });
-    }
+  service.jsonRoute("/upload-sink/", async (req, input, reply) => {
     if (req.url === "/upload-sink/script") {
       sinkScripts.push({ status: Number(input.status ?? 200), times: Number(input.times ?? 1), delayMs: Number(input.delayMs ?? 0) });
       return reply(200, {});
