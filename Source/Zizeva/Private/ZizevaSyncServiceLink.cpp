@@ -6,6 +6,7 @@
 #include "ZizevaApi.h"
 #include "ZizevaErrors.h"
 #include "ZizevaLink.h"
+#include "ZizevaSyncServiceCalls.h"
 
 namespace ZizevaSyncServiceLinkLocal
 {
@@ -62,18 +63,11 @@ void FZizevaSyncService::LinkProject(const FString& ProjectId, const FString& Se
 	Request.Level = MarkerSource.IsValid() ? MarkerSource->GetLevel() : FString();
 	Request.SessionId = SessionId;
 
-	const TWeakPtr<FZizevaSyncService> Weak = AsShared();
-	const uint32 Generation = LinkGeneration;
-	auto Call = Api->Sync()->LinkProject(Request);
-	Call->Timeout = FZizevaApi::DefaultDeadline();
-	Call->OnComplete.AddLambda([Weak, ProjectId, SequencePath, SequenceGuid, Generation, OnDone = MoveTemp(OnDone)](TProtoResult<FZizevaUnrealV1LinkProjectResponse> Result)
-	{
-		if (const TSharedPtr<FZizevaSyncService> Service = Weak.Pin())
+	ZizevaSyncCalls::Start(Api->Sync()->LinkProject(Request), AsShared(),
+		[ProjectId, SequencePath, SequenceGuid, Generation = LinkGeneration, OnDone = MoveTemp(OnDone)](FZizevaSyncService& Service, const TProtoResult<FZizevaUnrealV1LinkProjectResponse>& Result)
 		{
-			Service->OnLinkProjectResult(Result, ProjectId, SequencePath, SequenceGuid, Generation, OnDone);
-		}
-	});
-	Call->Start();
+			Service.OnLinkProjectResult(Result, ProjectId, SequencePath, SequenceGuid, Generation, OnDone);
+		});
 }
 
 void FZizevaSyncService::LinkStoryboard(const FString& ProjectId, const FString& SequencePath, const FString& SequenceGuid)
@@ -112,19 +106,12 @@ void FZizevaSyncService::UnlinkProject(FLinkDone OnDone)
 	Request.ProjectId = Link->GetProjectId();
 	Request.SequenceGuid = Link->GetSequenceGuid();
 
-	const TWeakPtr<FZizevaSyncService> Weak = AsShared();
-	const uint32 Generation = LinkGeneration;
 	const FString SequenceGuid = Link->GetSequenceGuid();
-	auto Call = Api->Sync()->UnlinkProject(Request);
-	Call->Timeout = FZizevaApi::DefaultDeadline();
-	Call->OnComplete.AddLambda([Weak, SequenceGuid, Generation, OnDone = MoveTemp(OnDone)](TProtoResult<FZizevaUnrealV1UnlinkProjectResponse> Result)
-	{
-		if (const TSharedPtr<FZizevaSyncService> Service = Weak.Pin())
+	ZizevaSyncCalls::Start(Api->Sync()->UnlinkProject(Request), AsShared(),
+		[SequenceGuid, Generation = LinkGeneration, OnDone = MoveTemp(OnDone)](FZizevaSyncService& Service, const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result)
 		{
-			Service->OnUnlinkProjectResult(Result, SequenceGuid, Generation, OnDone);
-		}
-	});
-	Call->Start();
+			Service.OnUnlinkProjectResult(Result, SequenceGuid, Generation, OnDone);
+		});
 }
 
 void FZizevaSyncService::UnbindMarker(const FGuid& MarkerId, bool bDeleteScene, FLinkDone OnDone)
@@ -155,19 +142,12 @@ void FZizevaSyncService::UnbindMarker(const FGuid& MarkerId, bool bDeleteScene, 
 	Request.DeleteScene = bDeleteScene;
 	Request.SessionId = SessionId;
 
-	const TWeakPtr<FZizevaSyncService> Weak = AsShared();
-	const uint32 Generation = LinkGeneration;
 	const FString SequenceGuid = Link->GetSequenceGuid();
-	auto Call = Api->Sync()->UnbindMarker(Request);
-	Call->Timeout = FZizevaApi::DefaultDeadline();
-	Call->OnComplete.AddLambda([Weak, MarkerId, SequenceGuid, Generation, OnDone = MoveTemp(OnDone)](TProtoResult<FZizevaUnrealV1UnbindMarkerResponse> Result)
-	{
-		if (const TSharedPtr<FZizevaSyncService> Service = Weak.Pin())
+	ZizevaSyncCalls::Start(Api->Sync()->UnbindMarker(Request), AsShared(),
+		[MarkerId, SequenceGuid, Generation = LinkGeneration, OnDone = MoveTemp(OnDone)](FZizevaSyncService& Service, const TProtoResult<FZizevaUnrealV1UnbindMarkerResponse>& Result)
 		{
-			Service->OnUnbindMarkerResult(Result, MarkerId, SequenceGuid, Generation, OnDone);
-		}
-	});
-	Call->Start();
+			Service.OnUnbindMarkerResult(Result, MarkerId, SequenceGuid, Generation, OnDone);
+		});
 }
 
 void FZizevaSyncService::Reconcile(FLinkDone OnDone)
@@ -188,19 +168,12 @@ void FZizevaSyncService::Reconcile(FLinkDone OnDone)
 	Request.ProjectId = Link->GetProjectId();
 	Request.SequenceGuid = Link->GetSequenceGuid();
 
-	const TWeakPtr<FZizevaSyncService> Weak = AsShared();
-	const uint32 Generation = LinkGeneration;
 	const FString SequenceGuid = Link->GetSequenceGuid();
-	auto Call = Api->Sync()->GetLinkState(Request);
-	Call->Timeout = FZizevaApi::DefaultDeadline();
-	Call->OnComplete.AddLambda([Weak, SequenceGuid, Generation, OnDone = MoveTemp(OnDone)](TProtoResult<FZizevaUnrealV1GetLinkStateResponse> Result)
-	{
-		if (const TSharedPtr<FZizevaSyncService> Service = Weak.Pin())
+	ZizevaSyncCalls::Start(Api->Sync()->GetLinkState(Request), AsShared(),
+		[SequenceGuid, Generation = LinkGeneration, OnDone = MoveTemp(OnDone)](FZizevaSyncService& Service, const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result)
 		{
-			Service->OnReconcileResult(Result, SequenceGuid, Generation, OnDone);
-		}
-	});
-	Call->Start();
+			Service.OnReconcileResult(Result, SequenceGuid, Generation, OnDone);
+		});
 }
 
 void FZizevaSyncService::ForgetLink()

@@ -7,6 +7,7 @@
 #include "HAL/PlatformTime.h"
 #include "ZizevaApi.h"
 #include "ZizevaLink.h"
+#include "ZizevaSyncServiceCalls.h"
 #include "zizeva/documents/v1/ZizevaDocumentsV1Documents.h"
 
 namespace ZizevaSyncStoryboard
@@ -149,17 +150,11 @@ void FZizevaSyncService::SendStoryboardPanels(const TSharedRef<FAttempt>& Attemp
 		});
 		return;
 	}
-	TSharedRef<FConnectCall<FZizevaDocumentsV1SyncStoryboardPanelsRequest, FZizevaDocumentsV1SyncStoryboardPanelsResponse>> Call =
-		Api->Documents()->SyncStoryboardPanels(Request);
-	Call->Timeout = FZizevaApi::DefaultDeadline();
-	Call->OnComplete.AddLambda([Weak, Attempt](TProtoResult<FZizevaDocumentsV1SyncStoryboardPanelsResponse> Result)
-	{
-		if (const TSharedPtr<FZizevaSyncService> Service = Weak.Pin())
+	ZizevaSyncCalls::Start(Api->Documents()->SyncStoryboardPanels(Request), Weak,
+		[Attempt](FZizevaSyncService& Service, const TProtoResult<FZizevaDocumentsV1SyncStoryboardPanelsResponse>& Result)
 		{
-			Service->OnStoryboardPanelsResult(Attempt, Result);
-		}
-	});
-	Call->Start();
+			Service.OnStoryboardPanelsResult(Attempt, Result);
+		});
 }
 
 void FZizevaSyncService::OnStoryboardPanelsResult(const TSharedRef<FAttempt>& Attempt, const TProtoResult<FZizevaDocumentsV1SyncStoryboardPanelsResponse>& Result)
