@@ -455,12 +455,7 @@ TEST_F(FSyncCaptureTest, UploadCallsGroupQueuedCapturesUnderThePassCap)
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		TearDown();
-		Sent.Reset();
-		Captures.Reset();
-		Uploads.Reset();
-		Source->Markers.Reset();
-		SetUp();
+		Restart();
 		InstallCapture();
 		for (int32 Index = 0; Index < Case.Markers; ++Index)
 		{
@@ -571,12 +566,7 @@ TEST_F(FSyncCaptureTest, AFailedPassKeepsItsWholeCaptureFromTheSendAndWarns)
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		TearDown();
-		Sent.Reset();
-		Captures.Reset();
-		Uploads.Reset();
-		Source->Markers.Reset();
-		SetUp();
+		Restart();
 		InstallCapture();
 		const FGuid A = Source->AddMarker(0);
 		const TSharedRef<FHookLog> Log = MakeShared<FHookLog>();

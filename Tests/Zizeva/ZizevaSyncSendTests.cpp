@@ -107,12 +107,7 @@ TEST_F(FSyncSendTest, TheBudgetTakesATotalEqualToItAndNotOneByteMore)
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		TearDown();
-		Sent.Reset();
-		Captures.Reset();
-		Uploads.Reset();
-		Source->Markers.Reset();
-		SetUp();
+		Restart();
 		InstallCapture();
 		for (int32 Index = 0; Index < 3; ++Index)
 		{
@@ -248,10 +243,7 @@ TEST_F(FSyncSendTest, RefusalsOfTheTimingSendHaltOnlyWhenPermanent)
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		TearDown();
-		Sent.Reset();
-		Source->Markers.Reset();
-		SetUp();
+		Restart();
 		const FGuid A = Source->AddMarker(0);
 		TArray<FString> Held;
 		Service->OnSequenceHeld.AddLambda([&Held](const FString& Guid, const FString&) { Held.Add(Guid); });

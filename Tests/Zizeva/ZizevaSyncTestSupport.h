@@ -175,6 +175,17 @@ namespace ZizevaSyncTest
 			GetMutableDefault<UZizevaProjectSettings>()->SyncDebounceMs = SavedDebounceMs;
 		}
 
+		/** A fresh service over an empty source, for each row of a table. */
+		void Restart()
+		{
+			TearDown();
+			Sent.Reset();
+			Captures.Reset();
+			Uploads.Reset();
+			Source->Markers.Reset();
+			SetUp();
+		}
+
 		TSharedPtr<FZizevaSyncService> MakeService(bool bPersist)
 		{
 			TSharedPtr<FZizevaSyncService> S = FZizevaSyncService::CreateForTest(nullptr, Link, bPersist);
