@@ -329,25 +329,9 @@ namespace ProtoGen
 		return Text;
 	}
 
-	std::string EmitClientTestList(const std::vector<FEmbeddedFile>& Embedded)
+	std::vector<std::string> EmitClientTestList(const std::vector<FEmbeddedFile>& Embedded, int Parts)
 	{
-		FCodeWriter Out;
-		Out.Line(GeneratedMarker("the embedded descriptor set"));
-		Out.Line("#include \"ClientTestRpcs.h\"");
-		Out.Line();
-		for (const FEmbeddedFile& File : Embedded)
-		{
-			if (File.File->service_count() > 0)
-			{
-				Out.Line("#include \"" + FileStem(File.File) + ".h\"");
-			}
-		}
-		Out.Line();
-		Out.Line("namespace ZizevaClientTest");
-		Out.Open();
-		Out.Line("TArrayView<const FRpc> AllRpcs()");
-		Out.Open();
-		Out.Open("static const FRpc Rpcs[] = {");
+		std::vector<FListRow> Rows;
 		for (const FEmbeddedFile& File : Embedded)
 		{
 			for (int ServiceIndex = 0; ServiceIndex < File.File->service_count(); ++ServiceIndex)
@@ -356,16 +340,13 @@ namespace ProtoGen
 				for (int Index = 0; Index < Service->method_count(); ++Index)
 				{
 					const pb::MethodDescriptor* Method = Service->method(Index);
-					Out.Line("MakeRpc<" + ClientName(Service) + ", " + StructName(Method->input_type()) + ", "
-						+ StructName(Method->output_type()) + ">(" + Quote(Method->name()) + ", " + Quote(ClientName(Service)) + ", &" + ClientName(Service)
-						+ "::" + Method->name() + ", &" + ClientName(Service) + "::" + Method->name() + "),");
+					Rows.push_back({FileStem(File.File) + ".h",
+						"MakeRpc<" + ClientName(Service) + ", " + StructName(Method->input_type()) + ", " + StructName(Method->output_type()) + ">("
+							+ Quote(Method->name()) + ", " + Quote(ClientName(Service)) + ", &" + ClientName(Service) + "::" + Method->name() + ", &"
+							+ ClientName(Service) + "::" + Method->name() + ")"});
 				}
 			}
 		}
-		Out.Close("};");
-		Out.Line("return Rpcs;");
-		Out.Close();
-		Out.Close();
-		return Out.Text();
+		return EmitSplitList("ClientTestRpcs.h", "ZizevaClientTest", "FRpc", "AllRpcs", Rows, Parts);
 	}
 }

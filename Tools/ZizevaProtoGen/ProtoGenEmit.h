@@ -32,9 +32,24 @@ namespace ProtoGen
 	/** Private/ZizevaProtoStructRegistration.cpp: every message struct's row in the struct registry. */
 	std::string EmitStructRegistration(const std::vector<FEmbeddedFile>& Embedded);
 
-	/** A source for the module's tests: every message struct as a ZizevaProtoTest::FMessageType row, built by
-	 *  the template ZizevaProtoTest::MakeMessageType of the tests' header ProtoTestMessages.h. */
-	std::string EmitTestList(const std::vector<FEmbeddedFile>& Embedded);
+	/** One row of a test list: the header its type lives in and the row's initialiser. */
+	struct FListRow
+	{
+		std::string Include;
+		std::string Initialiser;
+	};
+
+	/**
+	 * A row list for the tests, split into Parts sources of about equal row counts so that they compile side by
+	 * side: element 0 is the joining source, whose Function() returns every row in order; element k (1..Parts)
+	 * defines <Function>Part<k>() over its share, including only the headers of its rows.
+	 */
+	std::vector<std::string> EmitSplitList(const std::string& RowsHeader, const std::string& Namespace, const std::string& RowType,
+		const std::string& Function, const std::vector<FListRow>& Rows, int Parts);
+
+	/** Sources for the module's tests: every message struct as a ZizevaProtoTest::FMessageType row, built by
+	 *  the template ZizevaProtoTest::MakeMessageType of the tests' header ProtoTestMessages.h (EmitSplitList). */
+	std::vector<std::string> EmitTestList(const std::vector<FEmbeddedFile>& Embedded, int Parts);
 
 	// Service clients (ProtoGenClients.cpp) ------------------------------------------------------------
 
@@ -50,7 +65,7 @@ namespace ProtoGen
 	/** Private/<dir>/<Prefix><Base>Client.cpp: the members of the file's clients; only for files with services. */
 	std::string EmitClientSource(const pb::FileDescriptor* File);
 
-	/** A source for the clients' tests: every RPC as a ZizevaClientTest::FRpc row, built by the template
-	 *  ZizevaClientTest::MakeRpc of the tests' header ClientTestRpcs.h, in schema order. */
-	std::string EmitClientTestList(const std::vector<FEmbeddedFile>& Embedded);
+	/** Sources for the clients' tests: every RPC as a ZizevaClientTest::FRpc row, built by the template
+	 *  ZizevaClientTest::MakeRpc of the tests' header ClientTestRpcs.h, in schema order (EmitSplitList). */
+	std::vector<std::string> EmitClientTestList(const std::vector<FEmbeddedFile>& Embedded, int Parts);
 }

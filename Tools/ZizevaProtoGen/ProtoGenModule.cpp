@@ -124,38 +124,100 @@ namespace ProtoGen
 		return Out.Text();
 	}
 
-	std::string EmitTestList(const std::vector<FEmbeddedFile>& Embedded)
+	std::vector<std::string> EmitSplitList(const std::string& RowsHeader, const std::string& Namespace, const std::string& RowType,
+		const std::string& Function, const std::vector<FListRow>& Rows, int Parts)
 	{
-		FCodeWriter Out;
-		Out.Line(GeneratedMarker("the embedded descriptor set"));
-		Out.Line("#include \"ProtoTestMessages.h\"");
-		Out.Line();
-		for (const FEmbeddedFile& File : Embedded)
+		if (Parts < 1)
 		{
-			Out.Line("#include \"" + FileStem(File.File) + ".h\"");
+			Parts = 1;
 		}
-		Out.Line();
-		Out.Line("namespace ZizevaProtoTest");
-		Out.Open();
-		Out.Line("namespace");
-		Out.Open();
-		Out.Open("const FMessageType GMessageTypes[] = {");
+		std::vector<std::string> Files;
+
+		FCodeWriter Join;
+		Join.Line(GeneratedMarker("the embedded descriptor set"));
+		Join.Line("#include \"" + RowsHeader + "\"");
+		Join.Line();
+		Join.Line("namespace " + Namespace);
+		Join.Open();
+		for (int Part = 1; Part <= Parts; ++Part)
+		{
+			Join.Line("TArrayView<const " + RowType + "> " + Function + "Part" + std::to_string(Part) + "();");
+		}
+		Join.Line();
+		Join.Line("TArrayView<const " + RowType + "> " + Function + "()");
+		Join.Open();
+		Join.Line("static const TArray<" + RowType + "> Rows = []()");
+		Join.Open();
+		Join.Line("TArray<" + RowType + "> All;");
+		for (int Part = 1; Part <= Parts; ++Part)
+		{
+			Join.Line("for (const " + RowType + "& Row : " + Function + "Part" + std::to_string(Part) + "())");
+			Join.Open();
+			Join.Line("All.Add(Row);");
+			Join.Close();
+		}
+		Join.Line("return All;");
+		Join.Close("}();");
+		Join.Line("return Rows;");
+		Join.Close();
+		Join.Close();
+		Files.push_back(Join.Text());
+
+		const size_t Count = Rows.size();
+		for (int Part = 1; Part <= Parts; ++Part)
+		{
+			const size_t Begin = Count * static_cast<size_t>(Part - 1) / static_cast<size_t>(Parts);
+			const size_t End = Count * static_cast<size_t>(Part) / static_cast<size_t>(Parts);
+			FCodeWriter Out;
+			Out.Line(GeneratedMarker("the embedded descriptor set"));
+			Out.Line("#include \"" + RowsHeader + "\"");
+			Out.Line();
+			std::string LastInclude;
+			for (size_t Index = Begin; Index < End; ++Index)
+			{
+				if (Rows[Index].Include != LastInclude)
+				{
+					LastInclude = Rows[Index].Include;
+					Out.Line("#include \"" + LastInclude + "\"");
+				}
+			}
+			Out.Line();
+			Out.Line("namespace " + Namespace);
+			Out.Open();
+			Out.Line("TArrayView<const " + RowType + "> " + Function + "Part" + std::to_string(Part) + "()");
+			Out.Open();
+			if (Begin == End)
+			{
+				Out.Line("return TArrayView<const " + RowType + ">();");
+			}
+			else
+			{
+				Out.Open("static const " + RowType + " Rows[] = {");
+				for (size_t Index = Begin; Index < End; ++Index)
+				{
+					Out.Line(Rows[Index].Initialiser + ",");
+				}
+				Out.Close("};");
+				Out.Line("return Rows;");
+			}
+			Out.Close();
+			Out.Close();
+			Files.push_back(Out.Text());
+		}
+		return Files;
+	}
+
+	std::vector<std::string> EmitTestList(const std::vector<FEmbeddedFile>& Embedded, int Parts)
+	{
+		std::vector<FListRow> Rows;
 		for (const FEmbeddedFile& File : Embedded)
 		{
 			for (const pb::Descriptor* Message : FileMessages(File.File))
 			{
-				Out.Line("MakeMessageType<" + StructName(Message) + ">(" + Quote(Message->full_name()) + ", "
-					+ Quote(StructName(Message)) + "),");
+				Rows.push_back({FileStem(File.File) + ".h",
+					"MakeMessageType<" + StructName(Message) + ">(" + Quote(Message->full_name()) + ", " + Quote(StructName(Message)) + ")"});
 			}
 		}
-		Out.Close("};");
-		Out.Close();
-		Out.Line();
-		Out.Line("TArrayView<const FMessageType> AllMessageTypes()");
-		Out.Open();
-		Out.Line("return GMessageTypes;");
-		Out.Close();
-		Out.Close();
-		return Out.Text();
+		return EmitSplitList("ProtoTestMessages.h", "ZizevaProtoTest", "FMessageType", "AllMessageTypes", Rows, Parts);
 	}
 }

@@ -1,6 +1,7 @@
 // ZizevaProtoGen: writes the generated part of the ZizevaProto module from the protocol's descriptor sets.
 //
-//   ZizevaProtoGen --descriptor-set <set> --embedded <set> [--out <module dir>] [--test-list <file>] [--client-test-list <file>] [--quiet]
+//   ZizevaProtoGen --descriptor-set <set> --embedded <set> [--out <module dir>] [--test-list <file>] [--client-test-list <file>]
+//                  [--list-parts <n>] [--quiet]
 //
 // --descriptor-set is the full set with source info (the structure and the doc comments come from it);
 // --embedded is the set of the files the plugin embeds, in registration order, whose `file` entries are
@@ -10,7 +11,9 @@
 // marker on their first line) are never touched. Exits with 1 and a message when the schema holds
 // something the generator cannot represent. --test-list writes the list of every message struct that the
 // module's tests walk, --client-test-list the list of every RPC that the clients' tests walk (both into the
-// build tree; they are not part of the module).
+// build tree; they are not part of the module). Each list is split into --list-parts sources (default 1) of
+// about equal size, <file> joining them and <stem><k><ext> (k from 1) holding the rows, so that no one
+// compile step holds the build alone.
 
 #include "ProtoGenEmit.h"
 
@@ -18,6 +21,7 @@
 #include <google/protobuf/io/coded_stream.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -38,6 +42,7 @@ namespace
 		std::string OutDir;
 		std::string TestList;
 		std::string ClientTestList;
+		int ListParts = 1;
 		bool bQuiet = false;
 	};
 
@@ -98,6 +103,20 @@ namespace
 		return true;
 	}
 
+	/** Writes the joining source of a split list to Path and part k to <stem><k><ext> beside it. */
+	void WriteSplitList(const fs::path& Path, const std::vector<std::string>& Files)
+	{
+		for (size_t Index = 0; Index < Files.size(); ++Index)
+		{
+			fs::path Target = Path;
+			if (Index > 0)
+			{
+				Target.replace_filename(Path.stem().string() + std::to_string(Index) + Path.extension().string());
+			}
+			WriteIfChanged(Target, Files[Index]);
+		}
+	}
+
 	bool IsGeneratedFile(const fs::path& Path)
 	{
 		std::ifstream In(Path, std::ios::binary);
@@ -139,6 +158,13 @@ namespace
 			else if (Arg == "--client-test-list")
 			{
 				if (!Next(Options.ClientTestList)) return false;
+			}
+			else if (Arg == "--list-parts")
+			{
+				std::string Count;
+				if (!Next(Count)) return false;
+				Options.ListParts = std::atoi(Count.c_str());
+				if (Options.ListParts < 1 || Options.ListParts > 64) return false;
 			}
 			else if (Arg == "--quiet")
 			{
@@ -192,11 +218,11 @@ namespace
 
 		if (!Options.TestList.empty())
 		{
-			WriteIfChanged(Options.TestList, EmitTestList(Embedded));
+			WriteSplitList(Options.TestList, EmitTestList(Embedded, Options.ListParts));
 		}
 		if (!Options.ClientTestList.empty())
 		{
-			WriteIfChanged(Options.ClientTestList, EmitClientTestList(Embedded));
+			WriteSplitList(Options.ClientTestList, EmitClientTestList(Embedded, Options.ListParts));
 		}
 		if (Options.OutDir.empty())
 		{
@@ -272,7 +298,7 @@ int main(int Argc, char** Argv)
 	FOptions Options;
 	if (!ParseOptions(Argc, Argv, Options))
 	{
-		std::cerr << "usage: ZizevaProtoGen --descriptor-set <set> --embedded <set> [--out <module dir>] [--test-list <file>] [--client-test-list <file>] [--quiet]\n";
+		std::cerr << "usage: ZizevaProtoGen --descriptor-set <set> --embedded <set> [--out <module dir>] [--test-list <file>] [--client-test-list <file>] [--list-parts <n>] [--quiet]\n";
 		return 2;
 	}
 	try
