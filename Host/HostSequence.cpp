@@ -266,12 +266,25 @@ namespace
 
 bool FHostSequence::LoadFromFile(const FString& Filename, FHostSequence& OutSequence, FString& OutError)
 {
-	const int64 Size = IFileManager::Get().FileSize(*Filename);
-	if (Size < 0)
+	IFileManager& FileManager = IFileManager::Get();
+	if (!FileManager.FileExists(*Filename))
 	{
-		OutError = FString::Printf(TEXT("%s: no such file"), *Filename);
+		// Only a regular file is read: a folder, a FIFO or a device such as /dev/zero is named for what it is.
+		if (FileManager.DirectoryExists(*Filename))
+		{
+			OutError = FString::Printf(TEXT("%s: is a folder, not a sequence file"), *Filename);
+		}
+		else if (FileManager.GetTimeStamp(*Filename) != FDateTime::MinValue())
+		{
+			OutError = FString::Printf(TEXT("%s: not a regular file"), *Filename);
+		}
+		else
+		{
+			OutError = FString::Printf(TEXT("%s: no such file"), *Filename);
+		}
 		return false;
 	}
+	const int64 Size = FileManager.FileSize(*Filename);
 	if (Size > MaxFileBytes)
 	{
 		OutError = FString::Printf(TEXT("%s: larger than %lld bytes"), *Filename, MaxFileBytes);
@@ -294,9 +307,11 @@ bool FHostSequence::LoadFromFile(const FString& Filename, FHostSequence& OutSequ
 bool FHostSequence::Parse(const FString& Text, FHostSequence& OutSequence, FString& OutError)
 {
 	TSharedPtr<FJsonObject> Root;
-	if (!FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Text), Root) || !Root.IsValid())
+	const TSharedRef<TJsonReader<TCHAR>> JsonReader = TJsonReaderFactory<TCHAR>::Create(Text);
+	if (!FJsonSerializer::Deserialize(JsonReader, Root) || !Root.IsValid())
 	{
-		OutError = TEXT("not a JSON object");
+		const FString& Why = JsonReader->GetErrorMessage();
+		OutError = Why.IsEmpty() ? FString(TEXT("not a JSON object")) : FString::Printf(TEXT("not a JSON object (%s)"), *Why);
 		return false;
 	}
 	FHostSequence Sequence;

@@ -37,4 +37,16 @@ TEST(HostRealtimeObserver, ReadsTextAndTypeOfPublications)
 	{
 		EXPECT_EQ(FHostRealtimeObserver::TypeOf(Case.Json), Case.Type) << TCHAR_TO_UTF8(Case.Json);
 	}
+
+	// A hostile publication nested 200,000 levels deep reads as one without a type.
+	FString Deep = TEXT("{\"type\":\"x\",\"a\":");
+	for (int32 Index = 0; Index < 200000; ++Index)
+	{
+		Deep += TEXT("[");
+	}
+	for (int32 Index = 0; Index < 200000; ++Index)
+	{
+		Deep += TEXT("]");
+	}
+	EXPECT_EQ(FHostRealtimeObserver::TypeOf(Deep + TEXT("}")), TEXT(""));
 }

@@ -4,6 +4,11 @@
 
 #include "Containers/StringConv.h"
 #include "HostSequence.h"
+#include "Misc/FileHelper.h"
+#include "ZizevaTestPump.h"
+
+#include <string>
+#include <sys/stat.h>
 
 namespace
 {
@@ -110,10 +115,36 @@ TEST(HostSequence, RefusesBadFilesSayingWhere)
 		EXPECT_EQ(Sequence.Name, TEXT("untouched")) << TCHAR_TO_UTF8(Case.Name);
 	}
 
-	FHostSequence Sequence;
-	FString Error;
-	EXPECT_FALSE(FHostSequence::LoadFromFile(TEXT("/nonexistent/zizeva/sequence.json"), Sequence, Error));
-	EXPECT_TRUE(Error.Contains(TEXT("no such file")));
+}
+
+TEST(HostSequence, RefusesWhatIsNoReadableSequenceFileNamingTheFile)
+{
+	const ZizevaTest::FTempDir Dir;
+	const FString Deep = Dir.File(TEXT("deep.json"));
+	std::string Nested = "{\"name\": \"S\", \"markers\": " + std::string(200000, '[') + std::string(200000, ']') + "}";
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(FString(UTF8_TO_TCHAR(Nested.c_str())), *Deep));
+	const FString Fifo = Dir.File(TEXT("fifo"));
+	ASSERT_EQ(mkfifo(TCHAR_TO_UTF8(*Fifo), 0600), 0);
+
+	struct FCase
+	{
+		FString File;
+		FString Expected;
+	};
+	const FCase Cases[] = {
+		{TEXT("/nonexistent/zizeva/sequence.json"), TEXT("/nonexistent/zizeva/sequence.json: no such file")},
+		{Dir.GetPath(), Dir.GetPath() + TEXT(": is a folder, not a sequence file")},
+		{Fifo, Fifo + TEXT(": not a regular file")},
+		{TEXT("/dev/zero"), TEXT("/dev/zero: not a regular file")},
+		{Deep, Deep + TEXT(": not a JSON object (Nested more than 512 levels deep.")},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FHostSequence Sequence;
+		FString Error;
+		EXPECT_FALSE(FHostSequence::LoadFromFile(Case.File, Sequence, Error)) << TCHAR_TO_UTF8(*Case.File);
+		EXPECT_TRUE(Error.StartsWith(Case.Expected)) << TCHAR_TO_UTF8(*Error);
+	}
 }
 
 TEST(HostSequence, FindsTheMarkerOfAFrameAndMovesItsCameraAcrossTheSpan)

@@ -4,7 +4,9 @@
 //   /hang...           reads the request and never answers.
 //   /reply/<b64url>/... answers exactly what the base64url-encoded JSON after /reply/ describes:
 //                      {"status": 200, "headers": [["name", "value"], ...], "body": "<base64>",
-//                       "cut": true (optional: close the connection halfway through the body)}.
+//                       "cut": true (optional: close the connection halfway through the body),
+//                       "nest": n (optional: "@NEST@" in the body becomes n "[" and n "]", so that a
+//                       deeply nested body needs no long URL)}.
 // Every request is also kept; GET /requests answers them all as JSON, oldest first.
 import http from "node:http";
 import { announce, stopOnSignal } from "./lib/announce.mjs";
@@ -27,7 +29,10 @@ function reply(res, answer) {
   for (const [name, value] of answer.headers ?? []) {
     headers.push(name, value);
   }
-  const body = Buffer.from(answer.body ?? "", "base64");
+  let body = Buffer.from(answer.body ?? "", "base64");
+  if (answer.nest) {
+    body = Buffer.from(body.toString("utf8").replace("@NEST@", "[".repeat(answer.nest) + "]".repeat(answer.nest)), "utf8");
+  }
   if (answer.cut) {
     headers.push("content-length", String(body.length + 100));
     res.writeHead(answer.status ?? 200, headers);

@@ -2,6 +2,7 @@
 // "project:", "presence:" and "user:" channels arrive as typed events, each exactly once, also after the
 // channels were subscribed again (sign-out and sign-in, a switch of projects and back).
 #include "CoreMinimal.h"
+#include "StandIn/StandInLog.h"
 #include "Centrifuge/CentrifugeClient.h"
 #include "Centrifuge/CentrifugeSubscription.h"
 #include "ZizevaNodePeer.h"
@@ -29,9 +30,10 @@ namespace
 		return Size * Count;
 	}
 
-	bool Publish(int Port, const std::string& Channel, const FJson& Data)
+	/** Publishes Text as it stands (it need not be JSON). */
+	bool PublishText(int Port, const std::string& Channel, const std::string& Text)
 	{
-		const std::string Payload = FJson{ { "channel", Channel }, { "text", Data.dump() } }.dump();
+		const std::string Payload = FJson{ { "channel", Channel }, { "text", Text } }.dump();
 		CURL* Curl = curl_easy_init();
 		std::string Response;
 		curl_slist* Headers = curl_slist_append(nullptr, "content-type: application/json");
@@ -48,6 +50,11 @@ namespace
 		curl_slist_free_all(Headers);
 		curl_easy_cleanup(Curl);
 		return Result == CURLE_OK && Status == 200;
+	}
+
+	bool Publish(int Port, const std::string& Channel, const FJson& Data)
+	{
+		return PublishText(Port, Channel, Data.dump());
 	}
 
 	class FZizevaRealtimePeerTest : public ::testing::Test
@@ -111,6 +118,23 @@ TEST_F(FZizevaRealtimePeerTest, PublicationsOfEveryChannelArriveAsTypedEventsOnc
 	EXPECT_EQ(Leases, std::vector<std::string>({ "release" }));
 	EXPECT_EQ(Presences, std::vector<std::string>({ "u2" }));
 	EXPECT_EQ(Commands, std::vector<std::string>({ "c1" }));
+}
+
+TEST_F(FZizevaRealtimePeerTest, APublicationNestedTooDeeplyIsDroppedWithAWarning)
+{
+	Realtime->SubscribeUser(TEXT("u1"));
+	Realtime->SubscribeProject(TEXT("p1"));
+	ASSERT_TRUE(Subscribed(TEXT("project:p1")));
+
+	FStandInLogCapture Log;
+	constexpr int Depth = 200000;
+	const std::string Hostile = "{\"type\":\"scene:created\",\"scene_id\":\"deep\",\"fields\":" + std::string(Depth, '[') + std::string(Depth, ']') + "}";
+	ASSERT_TRUE(PublishText(Peer.GetPort(), "project:p1", Hostile));
+	ASSERT_TRUE(Publish(Peer.GetPort(), "project:p1", { { "type", "scene:created" }, { "scene_id", "after" } }));
+	ASSERT_TRUE(PumpUntil([&] { return !Scenes.empty(); }, 10.0));
+	EXPECT_EQ(Scenes, std::vector<std::string>({ "after" }));
+	EXPECT_TRUE(Log.Contains(TEXT("realtime publication on project:p1 dropped: not a JSON object (Nested more than 512 levels deep.")));
+	EXPECT_TRUE(Realtime->IsConnected());
 }
 
 TEST_F(FZizevaRealtimePeerTest, ChannelsSubscribedAgainHandleEachPublicationOnce)

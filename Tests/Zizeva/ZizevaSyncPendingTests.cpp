@@ -103,6 +103,7 @@ TEST(ZizevaSyncPendingText, OlderOddAndBrokenBodies)
 		{"version 1 names markers without a sequence", FString::Printf(TEXT("{\"version\":1,\"pendingMarkers\":[\"%s\"]}"), *Id), true, 0, 0},
 		{"unterminated object", TEXT("{\"version\":2,\"sequences\":{"), false, 0, 0},
 		{"root is an array", TEXT("[1,2]"), false, 0, 0},
+		{"nested 200,000 levels", FString(TEXT("{\"version\":2,\"sequences\":{\"S\":")) + FString::ChrN(200000, TEXT('[')) + FString::ChrN(200000, TEXT(']')) + TEXT("}}"), false, 0, 0},
 		{"version 3 reads like 2", FString::Printf(TEXT("{\"version\":3,\"sequences\":{\"S\":[\"%s\"]}}"), *Id), true, 1, 1},
 		{"sequences is not an object", TEXT("{\"version\":2,\"sequences\":[]}"), true, 0, 0},
 		{"odd elements are skipped", FString::Printf(TEXT("{\"sequences\":{\"S\":[1,null,{},\"nope\",\"%s\",\"%s\"],\"T\":\"x\",\"\":[\"%s\"]}}"),

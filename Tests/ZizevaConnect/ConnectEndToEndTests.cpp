@@ -406,6 +406,7 @@ TEST_F(ConnectEndToEndTest, AnswersNoConformingServerGives)
 		{"raw bytes kept", EConnectProtocol::Connect, {200, {{"content-type", "application/proto"}}, std::string("\x00\x1f\x8b", 3)}, true, 0, TEXT(""), std::string("\x00\x1f\x8b", 3)},
 		{"redirect", EConnectProtocol::Connect, {302, {{"location", "/elsewhere"}}, ""}, false, 2, TEXT("HTTP 302"), ""},
 		{"plain-text 503", EConnectProtocol::Connect, {503, {{"content-type", "text/plain"}}, "Service Unavailable"}, false, 14, TEXT("HTTP 503"), ""},
+		{"error body nested 200,000 levels", EConnectProtocol::Connect, {503, {{"content-type", "application/json"}}, R"({"code":"internal","message":"boom","details":@NEST@})", false, 200000}, false, 14, TEXT("HTTP 503"), ""},
 		{"gzip json error", EConnectProtocol::Connect, {401, {{"content-type", "application/json"}, {"content-encoding", "gzip"}}, Gzip(R"({"code":"unauthenticated","message":"sign in"})")}, false, 16, TEXT("sign in"), ""},
 	};
 	for (const FCase& Case : Cases)

@@ -62,6 +62,7 @@ TEST(ConnectStreamTest, ConnectStreamsInPiecesAndTheirEnd)
 		{"error without code", Frame(2, R"({"error":{"message":"what"}})"), false, 2, TEXT("what"), 0},
 		{"compressed end", Frame(1, Gzip("zipped")) + Frame(3, Gzip("{}")), true, 0, TEXT(""), 1},
 		{"invalid end json", Frame(2, "nope"), false, 13, TEXT("invalid end-stream JSON"), 0},
+		{"end nested 200,000 levels", Frame(2, R"({"error":{"code":"not_found","details":)" + std::string(200000, '[') + std::string(200000, ']') + "}}"), false, 13, TEXT("invalid end-stream JSON"), 0},
 		{"no end", Frame(0, "one"), false, 13, TEXT("stream ended without end-stream frame"), 1},
 		{"message refused", Frame(0, "!bad") + Frame(2, ""), false, 13, TEXT("failed to decode stream message"), 1},
 		{"bad gzip frame", Frame(1, "not gzip, not at all, no") + Frame(2, ""), false, 13, TEXT("failed to gunzip stream frame"), 0},

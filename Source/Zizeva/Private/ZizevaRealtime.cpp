@@ -367,6 +367,9 @@ TSharedPtr<FJsonObject> FZizevaRealtime::ParsePublication(const FZizevaCentrifug
 	const TSharedRef<TJsonReader<TCHAR>> Reader = TJsonReaderFactory<TCHAR>::Create(Text);
 	if (!FJsonSerializer::Deserialize(Reader, Root) || !Root.IsValid())
 	{
+		const FString& Why = Reader->GetErrorMessage();
+		UE_LOG(LogZizevaRealtime, Warning, TEXT("realtime publication on %s dropped: not a JSON object (%s)"), *Publication.Channel,
+			Why.IsEmpty() ? TEXT("another kind of value") : *Why);
 		return nullptr;
 	}
 	return Root;

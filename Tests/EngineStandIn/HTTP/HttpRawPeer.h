@@ -27,6 +27,8 @@ namespace HttpTest
 		std::string Body;
 		/** Close the connection halfway through the body. */
 		bool bCut = false;
+		/** When positive, the peer replaces "@NEST@" in the body with this many '[' and as many ']'. */
+		int Nest = 0;
 
 		/** The path that makes the raw peer give this answer; the peer ignores whatever follows it. */
 		FString Path() const
@@ -41,6 +43,10 @@ namespace HttpTest
 			TArray<uint8> BodyBytes = StdToBytes(Body);
 			Spec["body"] = ToStd(FBase64::Encode(BodyBytes));
 			Spec["cut"] = bCut;
+			if (Nest > 0)
+			{
+				Spec["nest"] = Nest;
+			}
 			const std::string Text = Spec.dump();
 			FString Encoded = FBase64::Encode(StdToBytes(Text), EBase64Mode::UrlSafe);
 			while (Encoded.EndsWith(TEXT("=")))

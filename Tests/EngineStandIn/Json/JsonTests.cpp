@@ -464,21 +464,45 @@ TEST(StandInJson, TheTopLevelKindDecidesWhatEachDeserializeGives)
 	EXPECT_FALSE(FJsonSerializer::Deserialize(TJsonReaderFactory<UTF8CHAR>::CreateFromView(FUtf8StringView(reinterpret_cast<const UTF8CHAR*>(Broken), int32(sizeof(Broken) - 1))), Object));
 }
 
-TEST(StandInJson, DeepNestingRoundTrips)
+TEST(StandInJson, NestingUpToTheBoundRoundTripsAndDeeperIsRefused)
 {
-	constexpr int32 Depth = 1000;
-	FString Text;
-	for (int32 Index = 0; Index < Depth; ++Index)
+	// Objects and arrays alternate; brackets inside strings do not count.
+	const auto Nested = [](int32 Depth)
 	{
-		Text += TEXT("{\"a\":[");
-	}
-	for (int32 Index = 0; Index < Depth; ++Index)
-	{
-		Text += TEXT("]}");
-	}
-	const TSharedPtr<FJsonObject> Object = ParseObject(Text);
+		FString Text;
+		for (int32 Index = 0; Index < Depth; ++Index)
+		{
+			Text += Index % 2 == 0 ? TEXT("{\"a[{\":") : TEXT("[");
+		}
+		Text += TEXT("1");
+		for (int32 Index = Depth - 1; Index >= 0; --Index)
+		{
+			Text += Index % 2 == 0 ? TEXT("}") : TEXT("]");
+		}
+		return Text;
+	};
+
+	const FString Deepest = Nested(UE::Json::MaxNestingDepth);
+	const TSharedPtr<FJsonObject> Object = ParseObject(Deepest);
 	ASSERT_TRUE(Object.IsValid());
-	EXPECT_EQ(Condensed(Object), Utf8(Text));
+	EXPECT_EQ(Condensed(Object), Utf8(Deepest));
+
+	// A document 200,000 levels deep (as sent by a hostile peer) is refused quickly, in both readers,
+	// without exhausting the stack while reading or while freeing what was read.
+	for (const int32 Depth : {UE::Json::MaxNestingDepth + 1, 200000})
+	{
+		const FString Text = Nested(Depth);
+		FString Error;
+		EXPECT_FALSE(Parse(Text, &Error).IsValid()) << Depth;
+		EXPECT_EQ(Utf8(Error), "Nested more than 512 levels deep. Line: 1 Ch: " + std::to_string(7 * 256 + 256 + 1)) << Depth;
+
+		const std::string Bytes = Utf8(Text);
+		TSharedPtr<FJsonValue> Value;
+		const TSharedRef<TJsonReader<UTF8CHAR>> Reader = TJsonReaderFactory<UTF8CHAR>::CreateFromView(FUtf8StringView(reinterpret_cast<const UTF8CHAR*>(Bytes.data()), int32(Bytes.size())));
+		EXPECT_FALSE(FJsonSerializer::Deserialize(Reader, Value)) << Depth;
+		EXPECT_FALSE(Value.IsValid());
+		EXPECT_EQ(Reader->GetLineNumber(), 1u);
+	}
 }
 
 TEST(StandInJson, WritersBuildDocumentsCallByCall)

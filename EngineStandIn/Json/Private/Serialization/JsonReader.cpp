@@ -1,5 +1,6 @@
 // Parsing with nlohmann's SAX parser, building the value tree directly (no recursion, member order kept,
-// a repeated member name keeps the last value in the first one's place).
+// a repeated member name keeps the last value in the first one's place). Nesting is bounded, so that
+// everything that later walks or frees the tree recursively stays within the stack.
 #include "Serialization/JsonReader.h"
 
 #include "Dom/JsonObject.h"
@@ -123,6 +124,7 @@ namespace UE::Json::Private
 			std::string Error;
 			size_t ErrorPosition = 0;
 			bool bErrorFromParser = false;
+			bool bDepthExceeded = false;
 
 			bool null() override { return AddValue(MakeShared<FJsonValueNull>()); }
 			bool boolean(bool Value) override { return AddValue(MakeShared<FJsonValueBoolean>(Value)); }
@@ -148,6 +150,10 @@ namespace UE::Json::Private
 
 			bool start_object(std::size_t) override
 			{
+				if (!EnterContainer())
+				{
+					return false;
+				}
 				FFrame Frame;
 				Frame.Object = MakeShared<FJsonObject>();
 				Stack.push_back(MoveTemp(Frame));
@@ -169,6 +175,10 @@ namespace UE::Json::Private
 
 			bool start_array(std::size_t) override
 			{
+				if (!EnterContainer())
+				{
+					return false;
+				}
 				Stack.push_back(FFrame());
 				return true;
 			}
@@ -198,6 +208,17 @@ namespace UE::Json::Private
 				TArray<TSharedPtr<FJsonValue>> Array;
 				FString PendingKey;
 			};
+
+			bool EnterContainer()
+			{
+				if (Stack.size() >= size_t(MaxNestingDepth))
+				{
+					Error = "Nested more than " + std::to_string(MaxNestingDepth) + " levels deep.";
+					bDepthExceeded = true;
+					return false;
+				}
+				return true;
+			}
 
 			bool AddNumberText(const std::string& Text)
 			{
@@ -232,6 +253,44 @@ namespace UE::Json::Private
 			std::vector<FFrame> Stack;
 		};
 
+		/** Where the first container deeper than the bound opens (the SAX callbacks carry no position). */
+		size_t FindTooDeepContainer(const std::string& Text)
+		{
+			int32 Depth = 0;
+			bool bInString = false;
+			for (size_t Index = 0; Index < Text.size(); ++Index)
+			{
+				const char Char = Text[Index];
+				if (bInString)
+				{
+					if (Char == '\\')
+					{
+						++Index;
+					}
+					else if (Char == '"')
+					{
+						bInString = false;
+					}
+				}
+				else if (Char == '"')
+				{
+					bInString = true;
+				}
+				else if (Char == '{' || Char == '[')
+				{
+					if (++Depth > MaxNestingDepth)
+					{
+						return Index;
+					}
+				}
+				else if (Char == '}' || Char == ']')
+				{
+					--Depth;
+				}
+			}
+			return Text.size();
+		}
+
 		bool ParseUtf8(const std::string& Text, bool bStoreNumbersAsStrings, FParseResult& OutResult)
 		{
 			FTreeBuilder Builder(bStoreNumbersAsStrings);
@@ -253,6 +312,10 @@ namespace UE::Json::Private
 				if (!bOk && Builder.Error.empty())
 				{
 					Builder.Error = "Improperly formatted.";
+				}
+				if (Builder.bDepthExceeded)
+				{
+					Builder.ErrorPosition = FindTooDeepContainer(Text) + 1;
 				}
 			}
 			if (bOk)

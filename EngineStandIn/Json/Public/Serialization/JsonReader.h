@@ -1,10 +1,16 @@
 // The JSON reader: holds a JSON document for FJsonSerializer::Deserialize and reports why it could not
 // be read. A document is one object or one array (scalars are refused at the top level), followed by
-// nothing but white space.
+// nothing but white space, with objects and arrays nested at most MaxNestingDepth levels deep.
 #pragma once
 
 #include "CoreMinimal.h"
 #include "Dom/JsonValue.h"
+
+namespace UE::Json
+{
+	/** The deepest nesting of objects and arrays a document may have; the top-level container is level 1. */
+	inline constexpr int32 MaxNestingDepth = 512;
+}
 
 namespace UE::Json::Private
 {
