@@ -20,6 +20,12 @@ namespace ConnectInternal
 	/** The body as text: inflated first when it is gzip and inflates, else the bytes as UTF-8. */
 	FString BodyText(TArrayView<const uint8> Body);
 
+	/**
+	 * The first coding a Content-Encoding header names other than gzip and identity (ignoring case), or an
+	 * empty string when there is none: such a body cannot be read here.
+	 */
+	FString UnsupportedContentEncoding(const FString& ContentEncoding);
+
 	/** Whether a content type names JSON ("application/json" anywhere, ignoring case). */
 	bool IsJsonContentType(const FString& ContentType);
 

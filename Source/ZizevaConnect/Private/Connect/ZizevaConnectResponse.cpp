@@ -20,6 +20,21 @@ namespace
 	}
 }
 
+FString ConnectInternal::UnsupportedContentEncoding(const FString& ContentEncoding)
+{
+	TArray<FString> Codings;
+	ContentEncoding.ParseIntoArray(Codings, TEXT(","), true);
+	for (FString& Coding : Codings)
+	{
+		Coding.TrimStartAndEndInline();
+		if (!Coding.IsEmpty() && !Coding.Equals(TEXT("gzip"), ESearchCase::IgnoreCase) && !Coding.Equals(TEXT("identity"), ESearchCase::IgnoreCase))
+		{
+			return Coding;
+		}
+	}
+	return FString();
+}
+
 bool ConnectInternal::IsJsonContentType(const FString& ContentType)
 {
 	return ContentType.Contains(TEXT("application/json"), ESearchCase::IgnoreCase);
@@ -99,12 +114,14 @@ void FConnectTransport::HandleUnaryComplete(FHttpRequestPtr Request, FHttpRespon
 	const FString ContentType = Response->GetHeader(TEXT("Content-Type"));
 	const TArray<uint8>& Content = Response->GetContent();
 	const TArrayView<const uint8> Body(Content.GetData(), Content.Num());
+	// A body in a coding this client cannot undo is never read as if it were plain.
+	const FString UnsupportedEncoding = ConnectInternal::UnsupportedContentEncoding(Response->GetHeader(TEXT("Content-Encoding")));
 
 	if (Status < 200 || Status > 299)
 	{
 		TArray<uint8> Inflated;
 		const FString Text = (ConnectGrpcWeb::LooksGzipped(Body) && GzipDecompress(Body, Inflated)) ? Utf8Text(Inflated) : Response->GetContentAsString();
-		if (ConnectInternal::IsJsonContentType(ContentType) && ConnectInternal::ParseConnectErrorJson(Text, InOutError))
+		if (UnsupportedEncoding.IsEmpty() && ConnectInternal::IsJsonContentType(ContentType) && ConnectInternal::ParseConnectErrorJson(Text, InOutError))
 		{
 			if (InOutError.RawCode == 0)
 			{
@@ -117,6 +134,13 @@ void FConnectTransport::HandleUnaryComplete(FHttpRequestPtr Request, FHttpRespon
 		{
 			InOutError.Message = FString::Printf(TEXT("HTTP %d"), Status);
 		}
+		return;
+	}
+
+	if (!UnsupportedEncoding.IsEmpty())
+	{
+		InOutError.RawCode = (int32)EZizevaConnectCode::Internal;
+		InOutError.Message = FString::Printf(TEXT("unsupported response content-encoding \"%s\""), *UnsupportedEncoding);
 		return;
 	}
 
