@@ -90,6 +90,12 @@ TEST(ConnectResponseTest, ErrorBodyDetailsAndCallerState)
 	EXPECT_EQ(BytesToStd(Error.Details[0].Value), "\x0a\x05reason");
 	EXPECT_EQ(BytesToStd(Error.Details[1].Value), "\x08\x01") << "unpadded base64 decodes";
 
+	// The message keeps every character, U+0000 and what follows it included.
+	FZizevaProtoError WithNul;
+	ASSERT_TRUE(ConnectInternal::ParseConnectErrorJson(TEXT(R"({"code":"internal","message":"no\u0000 such"})"), WithNul));
+	ASSERT_EQ(WithNul.Message.Len(), 8);
+	EXPECT_EQ(WithNul.Message.Mid(3), TEXT(" such"));
+
 	// Not an object: the record is left as it was.
 	FZizevaProtoError Kept;
 	Kept.Domain = EZizevaProtoErrorDomain::Local;

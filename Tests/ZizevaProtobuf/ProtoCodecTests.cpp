@@ -699,6 +699,63 @@ TEST_F(ProtoCodec, TextIsEscapedOnlyWhereJsonRequires)
 	EXPECT_EQ(Utf8(Back.Labels[TEXT("<k>")]), Utf8(FString(TEXT("\u2028"))));
 }
 
+TEST_F(ProtoCodec, StringsKeepEveryCharacterOfTheirLengthNulIncluded)
+{
+	using namespace std::string_literals;
+	FLibrarySchema Library;
+	struct FCase
+	{
+		const char* Name;
+		std::string Text;
+		const char* Hex;
+		const char* Json;
+	};
+	const FCase Cases[] = {
+		{"inside", "a\0b"s, "7A 03 61 00 62", R"({"text":"a\u0000b"})"},
+		{"leading", "\0a"s, "7A 02 00 61", R"({"text":"\u0000a"})"},
+		{"several", "\0\0x\0\0y"s, "7A 06 00 00 78 00 00 79", R"({"text":"\u0000\u0000x\u0000\u0000y"})"},
+		{"with non-ASCII after", "\0\xC3\xA9"s, "7A 03 00 C3 A9", "{\"text\":\"\\u0000\xC3\xA9\"}"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FAll Message;
+		Message.Text = FString(int32(Case.Text.size()), reinterpret_cast<const UTF8CHAR*>(Case.Text.data()));
+		Message.Tags.Add(Message.Text);
+		Message.Labels.Add(Message.Text, Message.Text);
+
+		TArray<uint8> Bytes;
+		ASSERT_TRUE(CodecFixture::ToBytes(Message, Bytes));
+		EXPECT_EQ(Hex(Bytes).rfind(Case.Hex, 0), 0u) << Hex(Bytes);
+		FAll FromBinary;
+		ASSERT_TRUE(CodecFixture::FromBytes(Bytes, FromBinary));
+		EXPECT_EQ(Utf8(FromBinary.Text), Case.Text);
+		ASSERT_EQ(FromBinary.Tags.Num(), 1);
+		EXPECT_EQ(Utf8(FromBinary.Tags[0]), Case.Text);
+		ASSERT_NE(FromBinary.Labels.Find(Message.Text), nullptr);
+		EXPECT_EQ(Utf8(*FromBinary.Labels.Find(Message.Text)), Case.Text);
+
+		FAll TextOnly;
+		TextOnly.Text = Message.Text;
+		const std::string Json = Utf8(CodecFixture::ToJson(TextOnly));
+		EXPECT_EQ(Json, Case.Json);
+		EXPECT_EQ(Library.BinaryToJson("zizeva.codectest.v1.AllKinds", ToStd(FromHex(Case.Hex))), Case.Json) << "as libprotobuf has it";
+		FAll FromJson;
+		ASSERT_TRUE(CodecFixture::FromJson(CodecFixture::ToJson(TextOnly), FromJson));
+		EXPECT_EQ(Utf8(FromJson.Text), Case.Text);
+
+		const TArray<uint8> Field = FromHex(std::string(Case.Hex).substr(3));
+		FProtoReader Reader(Field);
+		FString Read;
+		ASSERT_TRUE(Reader.ReadString(Read));
+		EXPECT_EQ(Utf8(Read), Case.Text);
+	}
+
+	// One trailing NUL byte is still left out of a decoded string; a second one is kept.
+	EXPECT_EQ(Utf8(FromHexBytes("7A 02 61 00").Text), "a");
+	EXPECT_EQ(Utf8(FromHexBytes("7A 03 61 00 00").Text), "a\0"s);
+}
+
 TEST_F(ProtoCodec, JsonInputIsHeldToStrictSyntaxAndTheSchema)
 {
 	auto Nested = [](int32 Depth) {

@@ -237,6 +237,18 @@ TEST(StandInJson, StringsAreEscapedAsTheEngineDoes)
 	EXPECT_EQ(Utf8(Read->GetStringField(TEXT("s"))), "\u00e9\U0001F600/\"\n\x01");
 	EXPECT_TRUE(Read->HasField(TEXT("kA")));
 
+	// U+0000 is a character like any other: it reads, keeps what follows it, and is written escaped.
+	const FString WithNul = TEXT("{\"\\u0000k\":\"a\\u0000b\\u0000\"}");
+	const TSharedPtr<FJsonObject> ReadNul = ParseObject(WithNul);
+	ASSERT_TRUE(ReadNul.IsValid());
+	ASSERT_EQ(ReadNul->Values.Num(), 1);
+	for (const TPair<FString, TSharedPtr<FJsonValue>>& Member : ReadNul->Values)
+	{
+		EXPECT_EQ(Member.Key.Len(), 2);
+		EXPECT_EQ(Member.Value->AsString().Len(), 4);
+	}
+	EXPECT_EQ(Condensed(ReadNul), Utf8(WithNul));
+
 	// Raw non-ASCII text survives a round trip unchanged.
 	const FString Raw = TEXT("{\"name\":\"Caf\u00e9 \u00b7 \u6f22\u5b57 \U0001F600\"}");
 	EXPECT_EQ(Condensed(ParseObject(Raw)), Utf8(Raw));

@@ -35,6 +35,35 @@ TEST(StringTest, EqualityAndHashingIgnoreCaseUnlessAsked)
 	EXPECT_FALSE(FStringView(TEXT("Abc")).Equals(TEXT("abc")));
 }
 
+TEST(StringTest, AnExplicitLengthKeepsEveryCharacterNulIncluded)
+{
+	const TCHAR Wide[] = {TEXT('a'), 0, TEXT('b')};
+	const char Narrow[] = {'a', 0, 'b'};
+	const FString FromWide(3, Wide);
+	const FString FromAnsi(3, Narrow);
+	const FString FromUtf8(3, reinterpret_cast<const UTF8CHAR*>(Narrow));
+	const FString FromView(FStringView(Wide, 3));
+	const FString FromLeadingNul(2, Wide + 1);
+	for (const FString* String : {&FromWide, &FromAnsi, &FromUtf8, &FromView})
+	{
+		ASSERT_EQ(String->Len(), 3);
+		EXPECT_EQ((*String)[1], 0);
+		EXPECT_EQ((*String)[2], TEXT('b'));
+	}
+	EXPECT_EQ(FromLeadingNul.Len(), 2);
+	EXPECT_EQ(FromLeadingNul[1], TEXT('b'));
+
+	// Comparison looks past the NUL.
+	const TCHAR Other[] = {TEXT('A'), 0, TEXT('c')};
+	const FString Different(3, Other);
+	EXPECT_FALSE(FromWide.Equals(Different, ESearchCase::IgnoreCase));
+	EXPECT_FALSE(FromWide == Different);
+	EXPECT_LT(FromWide.Compare(Different, ESearchCase::IgnoreCase), 0);
+	EXPECT_TRUE(FromWide.Equals(FString(3, Wide)));
+	EXPECT_LT(FString(TEXT("a")).Compare(FromWide), 0) << "a prefix orders first";
+	EXPECT_GT(FromWide.Compare(FString(TEXT("a"))), 0);
+}
+
 TEST(StringTest, SearchTable)
 {
 	const FString Haystack = TEXT("one.Two.three.two");

@@ -467,20 +467,12 @@ FString::FString(const WIDECHAR* Str)
 
 FString::FString(int32 Count, const TCHAR* Str)
 {
+	// Exactly Count characters, U+0000 included: a length-delimited text keeps what follows an embedded NUL.
 	if (Str && Count > 0)
 	{
-		// Stop at an embedded terminator, as the engine does.
-		int32 Len = 0;
-		while (Len < Count && Str[Len])
-		{
-			++Len;
-		}
-		if (Len > 0)
-		{
-			Data.Reserve(Len + 1);
-			Data.Append(Str, Len);
-			Data.Add(0);
-		}
+		Data.Reserve(Count + 1);
+		Data.Append(Str, Count);
+		Data.Add(0);
 	}
 }
 
@@ -488,16 +480,8 @@ FString::FString(int32 Count, const ANSICHAR* Str)
 {
 	if (Str && Count > 0)
 	{
-		int32 Len = 0;
-		while (Len < Count && Str[Len])
-		{
-			++Len;
-		}
-		if (Len > 0)
-		{
-			UE::Core::Private::AppendAnsiAsUtf16(Str, Len, Data);
-			Data.Add(0);
-		}
+		UE::Core::Private::AppendAnsiAsUtf16(Str, Count, Data);
+		Data.Add(0);
 	}
 }
 
@@ -505,14 +489,9 @@ FString::FString(int32 Count, const UTF8CHAR* Str)
 {
 	if (Str && Count > 0)
 	{
-		int32 Len = 0;
-		while (Len < Count && Str[Len])
+		UE::Core::Private::AppendUtf8AsUtf16(reinterpret_cast<const ANSICHAR*>(Str), Count, Data);
+		if (Data.Num() > 0)
 		{
-			++Len;
-		}
-		if (Len > 0)
-		{
-			UE::Core::Private::AppendUtf8AsUtf16(reinterpret_cast<const ANSICHAR*>(Str), Len, Data);
 			Data.Add(0);
 		}
 	}
@@ -648,16 +627,25 @@ void FString::RemoveAt(int32 Index, int32 Count, EAllowShrinking AllowShrinking)
 
 bool FString::Equals(const FString& Other, ESearchCase::Type SearchCase) const
 {
-	if (Len() != Other.Len())
-	{
-		return false;
-	}
-	return SearchCase == ESearchCase::CaseSensitive ? FCString::Strcmp(**this, *Other) == 0 : FCString::Stricmp(**this, *Other) == 0;
+	return Len() == Other.Len() && Compare(Other, SearchCase) == 0;
 }
 
 int32 FString::Compare(const FString& Other, ESearchCase::Type SearchCase) const
 {
-	return SearchCase == ESearchCase::CaseSensitive ? FCString::Strcmp(**this, *Other) : FCString::Stricmp(**this, *Other);
+	// Over every character of both lengths, so that text after an embedded NUL still counts.
+	const TCHAR* A = **this;
+	const TCHAR* B = *Other;
+	const int32 Common = Len() < Other.Len() ? Len() : Other.Len();
+	for (int32 Index = 0; Index < Common; ++Index)
+	{
+		const uint32 CharA = SearchCase == ESearchCase::CaseSensitive ? uint32(A[Index]) : uint32(TChar<TCHAR>::ToLower(A[Index]));
+		const uint32 CharB = SearchCase == ESearchCase::CaseSensitive ? uint32(B[Index]) : uint32(TChar<TCHAR>::ToLower(B[Index]));
+		if (CharA != CharB)
+		{
+			return CharA < CharB ? -1 : 1;
+		}
+	}
+	return Len() == Other.Len() ? 0 : (Len() < Other.Len() ? -1 : 1);
 }
 
 // Searching
