@@ -194,6 +194,47 @@ TEST_F(ConnectCallLifecycle, CancelAtEveryStageCompletesOnceAndReleasesTheCall)
 	}
 }
 
+TEST_F(ConnectCallLifecycle, AContinuationKeptByAnInterceptorPinsNothingOnceTheChainHasRun)
+{
+	for (const bool bCancelledFirst : {false, true})
+	{
+		SCOPED_TRACE(bCancelledFirst ? "continued after a cancel" : "continued, then answered");
+		TArray<TProtoResult<FResp>> Results;
+		TSharedPtr<FCall> Call = MakeCall();
+		Collect(Call.ToSharedRef(), Results);
+		TSharedPtr<FRecordingInterceptor> Holder = MakeShared<FRecordingInterceptor>("holder", Log);
+		Holder->bHold = true;
+		Call->Interceptors.Add(Holder.ToSharedRef());
+		Call->Start();
+		ASSERT_TRUE(Holder->Held);
+		if (bCancelledFirst)
+		{
+			Call->Cancel();
+		}
+		FConnectInterceptorContinue Kept = Holder->Held;
+		Holder->Held(TOptional<FZizevaProtoError>());
+		if (!bCancelledFirst)
+		{
+			ASSERT_EQ(Call->Sent.Num(), 1);
+			Call->Answer(true, FResp());
+		}
+		ASSERT_EQ(Results.Num(), 1);
+
+		// The interceptor still holds its continuation, and so does the test; neither keeps the call's
+		// interceptors or the call alive.
+		const TWeakPtr<FRecordingInterceptor> WeakHolder = Holder;
+		const TWeakPtr<FCall> WeakCall = Call;
+		Holder.Reset();
+		Call.Reset();
+		StepVirtual(0.05);
+		EXPECT_FALSE(WeakHolder.IsValid()) << "the interceptor is pinned by its own continuation";
+		EXPECT_FALSE(WeakCall.IsValid());
+		Kept(TOptional<FZizevaProtoError>());
+		StepVirtual(0.05);
+		EXPECT_EQ(Results.Num(), 1);
+	}
+}
+
 TEST_F(ConnectCallLifecycle, TheDeadlineFailsTheCallAndCancelsTheAttemptInFlight)
 {
 	TArray<TProtoResult<FResp>> Results;

@@ -4,7 +4,11 @@
 
 namespace ConnectInterceptorChain
 {
-	/** The shared state of one request-chain run. */
+	/**
+	 * The shared state of one request-chain run. Each continuation holds the runner; once the chain has
+	 * finished the runner lets go of the list, the context and the completion, so that a continuation an
+	 * interceptor keeps pins nothing but the empty runner (and calling it late does nothing).
+	 */
 	class FRequestChainRunner : public TSharedFromThis<FRequestChainRunner, ESPMode::ThreadSafe>
 	{
 	public:
@@ -19,7 +23,7 @@ namespace ConnectInterceptorChain
 		{
 			if (Index >= Interceptors->Num())
 			{
-				OnDone(TOptional<FZizevaProtoError>(), Interceptors->Num());
+				Finish(TOptional<FZizevaProtoError>(), Interceptors->Num());
 				return;
 			}
 			TSharedRef<bool> bUsed = MakeShared<bool>(false);
@@ -38,29 +42,42 @@ namespace ConnectInterceptorChain
 					return false;
 				});
 			};
-			// Hold the interceptor itself while it runs: the list is shared, but kept alive by this runner.
+			// Hold the interceptor and the context while it runs: a continuation called inside may finish the chain.
 			TSharedRef<IConnectInterceptor> Interceptor = (*Interceptors)[Index];
-			Interceptor->OnRequest(*Context, MoveTemp(Continue));
+			TSharedRef<FConnectRequestContext> RunContext = Context.ToSharedRef();
+			Interceptor->OnRequest(*RunContext, MoveTemp(Continue));
 		}
 
 	private:
 		void Advance(bool& bUsed, int32 Index, TOptional<FZizevaProtoError> Error)
 		{
-			if (bUsed)
+			if (bUsed || !Interceptors.IsValid())
 			{
 				return;
 			}
 			bUsed = true;
 			if (Error.IsSet())
 			{
-				OnDone(MoveTemp(Error), Index + 1);
+				Finish(MoveTemp(Error), Index + 1);
 				return;
 			}
 			RunStep(Index + 1);
 		}
 
-		TSharedRef<const FConnectInterceptorList> Interceptors;
-		TSharedRef<FConnectRequestContext> Context;
+		void Finish(TOptional<FZizevaProtoError> Error, int32 Depth)
+		{
+			FOnRequestChainDone Done = MoveTemp(OnDone);
+			OnDone = nullptr;
+			Interceptors.Reset();
+			Context.Reset();
+			if (Done)
+			{
+				Done(MoveTemp(Error), Depth);
+			}
+		}
+
+		TSharedPtr<const FConnectInterceptorList> Interceptors;
+		TSharedPtr<FConnectRequestContext> Context;
 		FOnRequestChainDone OnDone;
 	};
 
