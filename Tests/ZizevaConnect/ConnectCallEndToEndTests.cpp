@@ -106,6 +106,7 @@ TEST_F(ConnectCallEndToEnd, ATypedCallTravelsInBinaryAndInJson)
 		Client.Headers->Add(TEXT("x-peer-response"), TEXT("{\"tokens\":{\"accessToken\":\"at-1\",\"refreshToken\":\"rt-1\",\"expiresIn\":\"900\"}}"));
 		TSharedRef<FLoginCall> Call = MakeShared<FLoginCall>(Transport.ToSharedRef(), LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
 		Call->Timeout = FTimespan::FromSeconds(5.0);
+		const uint64 RecordsBefore = FProtoTrafficHub::Get().Recorder().LastRecordId();
 
 		TProtoResult<FZizevaAuthV1LoginResponse> Result;
 		ASSERT_EQ(RunCall(Call, Result), 1);
@@ -123,6 +124,15 @@ TEST_F(ConnectCallEndToEnd, ATypedCallTravelsInBinaryAndInJson)
 		EXPECT_GT(TimeoutSeen, 4000);
 		EXPECT_LE(TimeoutSeen, 5000);
 		EXPECT_EQ(Result.Trailers.GetFirst(TEXT("x-peer-trailer")), TEXT("done"));
+
+		// With no sink the hub's recorder keeps the encoded messages; its copies carry the masked JSON texts.
+		const FTrafficRedactor& Redactor = FProtoTrafficHub::Get().Recorder().Redactor();
+		const TArray<FTrafficRecord> Records = FProtoTrafficHub::Get().Recorder().CopyRecordsSince(RecordsBefore);
+		ASSERT_EQ(Records.Num(), 2);
+		EXPECT_EQ(Records[0].Payload, Redactor.RedactJson(MakeLogin().ToJson()));
+		EXPECT_EQ(Records[1].Payload, Redactor.RedactJson(Result.Value().ToJson()));
+		EXPECT_EQ(Records[1].SizeBytes, Result.Value().ToJson().Len());
+		EXPECT_FALSE(Records[1].Payload.Contains(TEXT("at-1")));
 		Client.Headers->Reset();
 	}
 }

@@ -410,6 +410,68 @@ TEST_F(FTrafficHubTest, SinksAndRecorderGetOnlyRedactedRecords)
 	EXPECT_EQ(Second.Num(), 2);
 }
 
+TEST_F(FTrafficHubTest, AWirePayloadIsRenderedOnlyWhenSomeoneReceivesTheRecord)
+{
+	static std::atomic<int32> Renders{0};
+	Renders = 0;
+	auto MakeWireRecord = []()
+	{
+		TSharedRef<FTrafficWirePayload, ESPMode::ThreadSafe> Wire = MakeShared<FTrafficWirePayload, ESPMode::ThreadSafe>();
+		Wire->Bytes = {1, 2, 3};
+		Wire->bSizeIsTextLength = true;
+		Wire->Render = [](const FTrafficWirePayload& Payload, const FString& MessageType)
+		{
+			++Renders;
+			return FString::Printf(TEXT("{\"type\":\"%s\",\"bytes\":%d,\"accessToken\":\"at-secret\"}"), *MessageType, Payload.Bytes.Num());
+		};
+		FTrafficRecord Record = MakeRecord(TEXT("/svc/M"));
+		Record.MessageType = TEXT("s.Resp");
+		Record.WirePayload = Wire;
+		return Record;
+	};
+	const FString Rendered = TEXT("{\"type\":\"s.Resp\",\"bytes\":3,\"accessToken\":\"at-secret\"}");
+	FProtoTrafficHub& Hub = FProtoTrafficHub::Get();
+	FTrafficRecorder& Recorder = Hub.Recorder();
+
+	// Nobody receives it now: the recorder keeps the bytes, and its copies come rendered and masked.
+	Hub.Emit(MakeWireRecord());
+	EXPECT_EQ(Renders.load(), 0);
+	TArray<FTrafficRecord> Copies = Recorder.Snapshot();
+	ASSERT_EQ(Copies.Num(), 1);
+	EXPECT_EQ(Renders.load(), 1);
+	EXPECT_FALSE(Copies[0].WirePayload.IsValid());
+	EXPECT_EQ(Copies[0].SizeBytes, Rendered.Len()) << "the size is the rendered text's length, before masking";
+	EXPECT_TRUE(Copies[0].Payload.Contains(TEXT("[REDACTED]")));
+	EXPECT_FALSE(Copies[0].Payload.Contains(TEXT("at-secret")));
+	EXPECT_EQ(Recorder.CopyRecordsSince(0)[0].Payload, Copies[0].Payload);
+
+	// A disabled recorder and no sink: the record is dropped unrendered.
+	Renders = 0;
+	Recorder.SetEnabled(false);
+	Hub.Emit(MakeWireRecord());
+	EXPECT_EQ(Renders.load(), 0);
+	EXPECT_FALSE(Hub.IsCapturing());
+	Recorder.SetEnabled(true);
+	EXPECT_TRUE(Hub.IsCapturing());
+
+	// Sinks and listeners receive it at once: rendered once for all of them, and stored rendered.
+	Recorder.Clear();
+	TArray<FString> Received;
+	const FDelegateHandle First = Hub.AddSink(TDelegate<void(FTrafficRecord)>::CreateLambda([&](FTrafficRecord Record) { Received.Add(Record.Payload); }));
+	const FDelegateHandle Second = Hub.AddSink(TDelegate<void(FTrafficRecord)>::CreateLambda([&](FTrafficRecord Record) { Received.Add(Record.Payload); }));
+	Recorder.OnRecordAdded.AddLambda([&](const FTrafficRecord& Record) { Received.Add(Record.Payload); });
+	Hub.Emit(MakeWireRecord());
+	EXPECT_EQ(Renders.load(), 1);
+	ASSERT_EQ(Received.Num(), 3);
+	EXPECT_EQ(Received[0], Copies[0].Payload);
+	EXPECT_EQ(Received[1], Received[0]);
+	EXPECT_EQ(Received[2], Received[0]);
+	EXPECT_EQ(Recorder.Snapshot()[0].Payload, Received[0]);
+	EXPECT_EQ(Renders.load(), 1);
+	Hub.RemoveSink(First);
+	Hub.RemoveSink(Second);
+}
+
 TEST_F(FTrafficHubTest, DisabledRecorderStillFeedsSinks)
 {
 	FProtoTrafficHub& Hub = FProtoTrafficHub::Get();

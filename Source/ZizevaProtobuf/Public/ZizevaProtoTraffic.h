@@ -29,6 +29,28 @@ enum class ETrafficKind : uint8
 /** The enumerator's name; "Unknown" for any other value. */
 ZIZEVAPROTOBUF_API const TCHAR* LexToString(ETrafficKind Kind);
 
+struct FTrafficWirePayload;
+
+/** Turns a payload kept in its wire encoding into JSON text; MessageType is the record's. */
+using FTrafficPayloadRenderer = FString (*)(const FTrafficWirePayload& Payload, const FString& MessageType);
+
+/**
+ * A record's payload kept as the bytes that went over the wire, until someone receives the record: a sink,
+ * a listener of the recorder, or a reader of the recorder's copies. Only then is it rendered into the
+ * record's JSON text and redacted, so traffic that nobody reads costs one copy of its bytes.
+ */
+struct FTrafficWirePayload
+{
+	/** The message as encoded on the wire (before compression). */
+	TArray<uint8> Bytes;
+	EConnectWireFormat::Type Format = EConnectWireFormat::Proto;
+	FTrafficPayloadRenderer Render = nullptr;
+	/** The producer's own data for Render (for example the operations of the message's type). */
+	const void* Context = nullptr;
+	/** The record's SizeBytes is the length of the rendered JSON text, known once it is rendered. */
+	bool bSizeIsTextLength = false;
+};
+
 /** One captured protocol message. */
 struct FTrafficRecord
 {
@@ -62,6 +84,11 @@ struct FTrafficRecord
 	FString DebugName;
 	/** "connect", "grpc-web" or "centrifuge". */
 	FName ProtocolTag = FName(TEXT("connect"));
+	/** The payload still in its wire encoding; rendered into Payload before anyone receives the record. */
+	TSharedPtr<const FTrafficWirePayload, ESPMode::ThreadSafe> WirePayload;
+
+	/** Renders WirePayload into Payload (and SizeBytes, for a text-length size) and drops it; redacts nothing. */
+	ZIZEVAPROTOBUF_API void RenderWirePayload();
 };
 
 /**
@@ -88,11 +115,14 @@ public:
 
 	/**
 	 * Json with the value of every member named by the set, at any depth, replaced by the placeholder and
-	 * the result pretty-printed. Text in which no name occurs, or in which nothing needs masking, comes back
-	 * unchanged. Text that mentions a name but cannot be read as JSON comes back as the placeholder alone,
-	 * since no credential in it could be located.
+	 * the result pretty-printed. Text in which no member is so named comes back unchanged. Text that mentions
+	 * a name but cannot be read as JSON comes back as the placeholder alone, since no credential in it could
+	 * be located. One pass reads the text; a second writes it only when something is masked.
 	 */
 	FString RedactJson(const FString& Json) const;
+
+	/** Renders a record's wire payload, if it has one, and then redacts its payload. */
+	void FinishRecord(FTrafficRecord& Record) const;
 
 	/** "[REDACTED]". */
 	static const TCHAR* RedactedPlaceholder();
@@ -100,6 +130,8 @@ public:
 private:
 	/** Lower-cased names; FString set keys compare ignoring case. */
 	TSet<FString> RedactedNames;
+	/** The length of the longest name: longer member names are never looked up. */
+	int32 LongestName = 0;
 };
 
 /** A bounded ring buffer of traffic records that numbers what it stores. All operations are thread-safe. */
@@ -134,10 +166,10 @@ public:
 	/** How many times the recorder was cleared. */
 	uint64 ClearCount() const;
 
-	/** Copies of the kept records, oldest first. */
+	/** Copies of the kept records, oldest first, with their payloads rendered and redacted. */
 	TArray<FTrafficRecord> Snapshot() const;
 
-	/** Copies of the kept records with an id above SinceId, oldest first. */
+	/** Copies of the kept records with an id above SinceId, oldest first, payloads rendered and redacted. */
 	TArray<FTrafficRecord> CopyRecordsSince(uint64 SinceId) const;
 
 	FTrafficRedactor& Redactor() { return RedactorValue; }
@@ -145,6 +177,8 @@ public:
 
 private:
 	void CopyOrderedLocked(TArray<FTrafficRecord>& Out) const;
+	/** Renders and redacts the payloads of copies taken under the lock, after it is released. */
+	void FinishCopies(TArray<FTrafficRecord>& Copies) const;
 
 	mutable FCriticalSection Lock;
 	TArray<FTrafficRecord> Ring;
@@ -170,8 +204,15 @@ public:
 	FProtoTrafficHub(const FProtoTrafficHub&) = delete;
 	FProtoTrafficHub& operator=(const FProtoTrafficHub&) = delete;
 
-	/** Redacts the record's payload, gives each sink a copy, then stores it. Any thread. */
+	/**
+	 * Redacts the record's payload, gives each sink a copy, then stores it. Any thread. A payload still in
+	 * its wire encoding is rendered (and then redacted) only when a sink or a listener of the recorder will
+	 * receive it now; the recorder keeps it encoded until its records are copied out.
+	 */
 	void Emit(FTrafficRecord Record);
+
+	/** Whether an emitted record reaches anyone: an enabled recorder or a sink. Producers skip records otherwise. */
+	bool IsCapturing() const;
 
 	/** Adds a sink; it receives only redacted records. */
 	FDelegateHandle AddSink(TDelegate<void(FTrafficRecord)> Sink);
@@ -186,6 +227,6 @@ private:
 	FProtoTrafficHub();
 
 	FTrafficRecorder RecorderValue;
-	FCriticalSection SinkLock;
+	mutable FCriticalSection SinkLock;
 	TArray<TPair<FDelegateHandle, TDelegate<void(FTrafficRecord)>>> Sinks;
 };

@@ -34,4 +34,18 @@ namespace ConnectInternal
 
 	/** Credentials in JSON text masked the way the traffic hub masks them. */
 	FString RedactJsonText(const FString& Json);
+
+	/** Whether the records of an exchange reach anyone: the traffic hub captures, or the transport's sink is bound. */
+	bool WantsTraffic(const FConnectTrafficSink& Sink);
+
+	/** A record payload kept in its wire encoding and rendered on demand by PayloadToTrafficText. */
+	TSharedPtr<const FTrafficWirePayload, ESPMode::ThreadSafe> RawWirePayload(TArrayView<const uint8> Bytes, EConnectWireFormat::Type Format);
+
+	/**
+	 * A record payload kept in its wire encoding and rendered on demand as the message's ToJson: decoded with
+	 * the type's operations first, unless it is a JSON request body, which is that text already.
+	 * bSizeIsTextLength makes the record's size the rendered text's length (a typed response's).
+	 */
+	TSharedPtr<const FTrafficWirePayload, ESPMode::ThreadSafe> MessageWirePayload(const FConnectMessageOps& Ops, TArrayView<const uint8> Bytes,
+		EConnectWireFormat::Type Format, bool bIsCanonicalText, bool bSizeIsTextLength);
 }

@@ -35,7 +35,8 @@ FHttpRequestRef FConnectTransport::BeginUnaryRaw(const FString& Path, TArrayView
 		Request->SetContent(bCompressed ? Compressed : Body);
 	}
 
-	EmitOutgoing(ETrafficKind::ConnectUnary, Path, RequestTypeName, Format, Body.Num(), CorrelationId, bCompressed, ConnectInternal::PayloadToTrafficText(RequestTypeName, Body, Format));
+	EmitOutgoing(ETrafficKind::ConnectUnary, Path, RequestTypeName, Format, Body.Num(), CorrelationId, bCompressed, FString(),
+		ConnectInternal::WantsTraffic(TrafficSink) ? ConnectInternal::RawWirePayload(Body, Format) : nullptr);
 
 	Request->OnProcessRequestComplete().BindLambda(
 		[Sink = TrafficSink, Endpoint = DebugName, Path, ResponseTypeName, Tag = ProtocolTag(), CorrelationId, StartSeconds, bGrpcWeb, OnComplete = MoveTemp(OnComplete)](FHttpRequestPtr HttpRequest, FHttpResponsePtr Response, bool bConnectedSuccessfully)
@@ -73,7 +74,8 @@ FHttpRequestRef FConnectTransport::BeginUnaryRaw(const FString& Path, TArrayView
 				bOk ? 0 : Error.RawCode,
 				bOk ? FString() : Error.Message,
 				bOk ? ResponseBytes.Num() : 0,
-				bOk ? ConnectInternal::PayloadToTrafficText(ResponseTypeName, ResponseBytes, ResponseFormat) : FString());
+				FString(),
+				bOk && ConnectInternal::WantsTraffic(Sink) ? ConnectInternal::RawWirePayload(ResponseBytes, ResponseFormat) : nullptr);
 
 			if (OnComplete)
 			{

@@ -9,6 +9,8 @@ namespace
 	{
 		if (Sink.IsBound())
 		{
+			// The transport's own sink receives the record now: render its payload once for it and the hub.
+			Record.RenderWirePayload();
 			FTrafficRecord Copy = Record;
 			FProtoTrafficHub::Get().Emit(MoveTemp(Record));
 			Sink.Execute(MoveTemp(Copy));
@@ -49,7 +51,61 @@ FString ConnectInternal::PayloadToTrafficText(const FString& MessageTypeName, TA
 	return FProtoReflection::ProtoToJson(MessageTypeName, Payload, false, Json, Error) ? Json : FString();
 }
 
-void FConnectTransport::EmitOutgoing(ETrafficKind Kind, const FString& Method, const FString& MessageType, EConnectWireFormat::Type Format, int32 SizeBytes, const FString& CorrelationId, bool bCompressed, FString PayloadText) const
+bool ConnectInternal::WantsTraffic(const FConnectTrafficSink& Sink)
+{
+	return Sink.IsBound() || FProtoTrafficHub::Get().IsCapturing();
+}
+
+namespace
+{
+	FString RenderRaw(const FTrafficWirePayload& Payload, const FString& MessageType)
+	{
+		return ConnectInternal::PayloadToTrafficText(MessageType, Payload.Bytes, Payload.Format);
+	}
+
+	FString RenderMessage(const FTrafficWirePayload& Payload, const FString& MessageType)
+	{
+		const FConnectMessageOps& Ops = *static_cast<const FConnectMessageOps*>(Payload.Context);
+		void* Message = Ops.Create();
+		FProtoReader Reader(Payload.Bytes);
+		FString Text;
+		if (Ops.Deserialize(Reader, Message, Payload.Format))
+		{
+			Text = Ops.ToJson(Message);
+		}
+		Ops.Destroy(Message);
+		return Text;
+	}
+
+	TSharedPtr<const FTrafficWirePayload, ESPMode::ThreadSafe> MakeWirePayload(TArrayView<const uint8> Bytes, EConnectWireFormat::Type Format, FTrafficPayloadRenderer Render, const void* Context, bool bSizeIsTextLength)
+	{
+		TSharedRef<FTrafficWirePayload, ESPMode::ThreadSafe> Payload = MakeShared<FTrafficWirePayload, ESPMode::ThreadSafe>();
+		Payload->Bytes = TArray<uint8>(Bytes.GetData(), Bytes.Num());
+		Payload->Format = Format;
+		Payload->Render = Render;
+		Payload->Context = Context;
+		Payload->bSizeIsTextLength = bSizeIsTextLength;
+		return Payload;
+	}
+}
+
+TSharedPtr<const FTrafficWirePayload, ESPMode::ThreadSafe> ConnectInternal::RawWirePayload(TArrayView<const uint8> Bytes, EConnectWireFormat::Type Format)
+{
+	return MakeWirePayload(Bytes, Format, &RenderRaw, nullptr, false);
+}
+
+TSharedPtr<const FTrafficWirePayload, ESPMode::ThreadSafe> ConnectInternal::MessageWirePayload(const FConnectMessageOps& Ops, TArrayView<const uint8> Bytes,
+	EConnectWireFormat::Type Format, bool bIsCanonicalText, bool bSizeIsTextLength)
+{
+	if (bIsCanonicalText && Format == EConnectWireFormat::Json)
+	{
+		return MakeWirePayload(Bytes, Format, &RenderRaw, nullptr, bSizeIsTextLength);
+	}
+	return MakeWirePayload(Bytes, Format, &RenderMessage, &Ops, bSizeIsTextLength);
+}
+
+void FConnectTransport::EmitOutgoing(ETrafficKind Kind, const FString& Method, const FString& MessageType, EConnectWireFormat::Type Format, int32 SizeBytes, const FString& CorrelationId, bool bCompressed, FString PayloadText,
+	TSharedPtr<const FTrafficWirePayload, ESPMode::ThreadSafe> WirePayload) const
 {
 	FTrafficRecord Record;
 	Record.bIncoming = false;
@@ -63,12 +119,14 @@ void FConnectTransport::EmitOutgoing(ETrafficKind Kind, const FString& Method, c
 	Record.LatencyMs = -1;
 	Record.bCompressed = bCompressed;
 	Record.Payload = MoveTemp(PayloadText);
+	Record.WirePayload = MoveTemp(WirePayload);
 	Record.DebugName = DebugName;
 	Record.ProtocolTag = FName(ProtocolTag());
 	Deliver(MoveTemp(Record), TrafficSink);
 }
 
-void FConnectTransport::EmitIncoming(const FConnectTrafficSink& Sink, const FString& Endpoint, const TCHAR* Tag, ETrafficKind Kind, const FString& Method, const FString& MessageType, EConnectWireFormat::Type Format, const FString& CorrelationId, int32 LatencyMs, int32 Status, FString StatusMessage, int32 SizeBytes, FString PayloadText)
+void FConnectTransport::EmitIncoming(const FConnectTrafficSink& Sink, const FString& Endpoint, const TCHAR* Tag, ETrafficKind Kind, const FString& Method, const FString& MessageType, EConnectWireFormat::Type Format, const FString& CorrelationId, int32 LatencyMs, int32 Status, FString StatusMessage, int32 SizeBytes, FString PayloadText,
+	TSharedPtr<const FTrafficWirePayload, ESPMode::ThreadSafe> WirePayload)
 {
 	FTrafficRecord Record;
 	Record.bIncoming = true;
@@ -83,6 +141,7 @@ void FConnectTransport::EmitIncoming(const FConnectTrafficSink& Sink, const FStr
 	Record.LatencyMs = LatencyMs;
 	Record.bCompressed = false;
 	Record.Payload = MoveTemp(PayloadText);
+	Record.WirePayload = MoveTemp(WirePayload);
 	Record.DebugName = Endpoint;
 	Record.ProtocolTag = FName(Tag ? Tag : TEXT("connect"));
 	Deliver(MoveTemp(Record), Sink);

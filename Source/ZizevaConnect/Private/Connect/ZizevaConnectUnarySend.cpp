@@ -32,7 +32,7 @@ FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FC
 		Receiver->Deliver(false, MoveTemp(Error), FZizevaConnectMetadata(), FZizevaConnectMetadata());
 		return FHttpModule::Get().CreateRequest();
 	}
-	TArray<uint8> Body = Writer.Bytes();
+	TArray<uint8> Body = MoveTemp(Writer.Bytes());
 
 	const FString CorrelationId = FGuid::NewGuid().ToString(EGuidFormats::Digits);
 	const double StartSeconds = FPlatformTime::Seconds();
@@ -89,7 +89,9 @@ FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FC
 		}
 	}
 
-	EmitOutgoing(ETrafficKind::ConnectUnary, Path, RequestType, Format, Body.Num(), CorrelationId, bCompressed, RequestOps.ToJson(Request));
+	// The record keeps the encoded body; its JSON text is made only if someone reads the record.
+	EmitOutgoing(ETrafficKind::ConnectUnary, Path, RequestType, Format, Body.Num(), CorrelationId, bCompressed, FString(),
+		ConnectInternal::WantsTraffic(TrafficSink) ? ConnectInternal::MessageWirePayload(RequestOps, Body, Format, true, false) : nullptr);
 
 	Ref->OnProcessRequestComplete().BindLambda(
 		[Receiver, Logger = MessageLogger, Sink = TrafficSink, Path, Endpoint = DebugName, Tag = ProtocolTag(), CorrelationId, StartSeconds, bGrpcWeb, ResponseOpsPtr = &ResponseOps](FHttpRequestPtr Completed, FHttpResponsePtr Response, bool bConnectedSuccessfully)
@@ -101,11 +103,18 @@ FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FC
 			EConnectWireFormat::Type PayloadFormat = EConnectWireFormat::Proto;
 			FZizevaConnectMetadata Headers;
 			FZizevaConnectMetadata Trailers;
+			// The response's bytes are kept for its traffic record only when someone will read it.
+			const bool bTraffic = ConnectInternal::WantsTraffic(Sink);
+			TArray<uint8> TrafficBytes;
 
 			if (bGrpcWeb)
 			{
-				const FConnectPayloadDecoder Decode = [&Ops, Decoded](TArrayView<const uint8> Bytes)
+				const FConnectPayloadDecoder Decode = [&Ops, Decoded, bTraffic, &TrafficBytes](TArrayView<const uint8> Bytes)
 				{
+					if (bTraffic)
+					{
+						TrafficBytes = TArray<uint8>(Bytes.GetData(), Bytes.Num());
+					}
 					FProtoReader Reader(Bytes);
 					return Ops.Deserialize(Reader, Decoded, EConnectWireFormat::Proto);
 				};
@@ -117,8 +126,12 @@ FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FC
 				{
 					PayloadFormat = EConnectWireFormat::Json;
 				}
-				const FConnectPayloadDecoder Decode = [&Ops, Decoded, PayloadFormat](TArrayView<const uint8> Bytes)
+				const FConnectPayloadDecoder Decode = [&Ops, Decoded, PayloadFormat, bTraffic, &TrafficBytes](TArrayView<const uint8> Bytes)
 				{
+					if (bTraffic)
+					{
+						TrafficBytes = TArray<uint8>(Bytes.GetData(), Bytes.Num());
+					}
 					FProtoReader Reader(Bytes);
 					return Ops.Deserialize(Reader, Decoded, PayloadFormat);
 				};
@@ -127,20 +140,16 @@ FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FC
 			}
 
 			const FString ResponseType = Ops.FullName();
-			FString PayloadText;
-			if (bOk)
+			if (bOk && Logger.IsBound())
 			{
-				PayloadText = Ops.ToJson(Decoded);
-				if (Logger.IsBound())
-				{
-					Logger.Execute(EConnectMessageDirection::Incoming, Path, ResponseType, PayloadText);
-				}
+				Logger.Execute(EConnectMessageDirection::Incoming, Path, ResponseType, Ops.ToJson(Decoded));
 			}
 
+			// When ok, the record's size is its JSON text's length, known once the text is rendered.
 			const int32 LatencyMs = (int32)((FPlatformTime::Seconds() - StartSeconds) * 1000.0);
-			const int32 SizeBytes = bOk ? PayloadText.Len() : 0;
 			EmitIncoming(Sink, Endpoint, Tag, ETrafficKind::ConnectUnary, Path, ResponseType, PayloadFormat, CorrelationId, LatencyMs,
-				bOk ? 0 : Error.RawCode, bOk ? FString() : Error.Message, SizeBytes, MoveTemp(PayloadText));
+				bOk ? 0 : Error.RawCode, bOk ? FString() : Error.Message, 0, FString(),
+				bOk && bTraffic ? ConnectInternal::MessageWirePayload(Ops, TrafficBytes, PayloadFormat, false, true) : nullptr);
 
 			Receiver->Deliver(bOk, MoveTemp(Error), MoveTemp(Headers), MoveTemp(Trailers));
 		});

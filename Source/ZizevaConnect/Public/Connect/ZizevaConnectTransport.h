@@ -278,8 +278,11 @@ private:
 	static void HandleUnaryMetadata(FHttpResponsePtr Response, FZizevaConnectMetadata& OutHeaders, FZizevaConnectMetadata& OutTrailers);
 	static void HandleUnaryCompleteGrpcWeb(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully, const FConnectPayloadDecoder& Decoder, bool& bOutOk, FZizevaProtoError& OutError, FZizevaConnectMetadata& OutHeaders, FZizevaConnectMetadata& OutTrailers);
 
-	void EmitOutgoing(ETrafficKind Kind, const FString& Method, const FString& MessageType, EConnectWireFormat::Type Format, int32 SizeBytes, const FString& CorrelationId, bool bCompressed, FString PayloadText) const;
-	static void EmitIncoming(const FConnectTrafficSink& Sink, const FString& Endpoint, const TCHAR* Tag, ETrafficKind Kind, const FString& Method, const FString& MessageType, EConnectWireFormat::Type Format, const FString& CorrelationId, int32 LatencyMs, int32 Status, FString StatusMessage, int32 SizeBytes, FString PayloadText);
+	/** The payload comes as text or, rendered only when someone receives the record, in its wire encoding. */
+	void EmitOutgoing(ETrafficKind Kind, const FString& Method, const FString& MessageType, EConnectWireFormat::Type Format, int32 SizeBytes, const FString& CorrelationId, bool bCompressed, FString PayloadText,
+		TSharedPtr<const FTrafficWirePayload, ESPMode::ThreadSafe> WirePayload = nullptr) const;
+	static void EmitIncoming(const FConnectTrafficSink& Sink, const FString& Endpoint, const TCHAR* Tag, ETrafficKind Kind, const FString& Method, const FString& MessageType, EConnectWireFormat::Type Format, const FString& CorrelationId, int32 LatencyMs, int32 Status, FString StatusMessage, int32 SizeBytes, FString PayloadText,
+		TSharedPtr<const FTrafficWirePayload, ESPMode::ThreadSafe> WirePayload = nullptr);
 	static void EmitStreamMessage(const FConnectTrafficSink& Sink, const FString& Endpoint, const TCHAR* Tag, const FString& Method, const FString& MessageType, EConnectWireFormat::Type Format, int32 SizeBytes, const FString& CorrelationId, FString PayloadText);
 
 	static void ConsumeStreamFrames(FStreamState& State);

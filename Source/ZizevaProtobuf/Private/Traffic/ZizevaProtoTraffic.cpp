@@ -56,91 +56,470 @@ namespace ZizevaProtoTrafficPrivate
 	/** Deeper documents than this are not walked; they are masked whole instead. */
 	static constexpr int32 MaxRedactDepth = 256;
 
-	enum class ERedactWalk : uint8
+	/**
+	 * Walks JSON text once, token by token, without building a tree. In its reading pass it checks the
+	 * syntax (one object or array, RFC 8259) and notes whether any member is named by the redactor; in its
+	 * writing pass it writes the same document in the pretty form, every such member's value replaced by the
+	 * placeholder. Nesting is bounded, so the walk's recursion is too.
+	 */
+	class FRedactWalk
 	{
-		Unchanged,
-		Masked,
-		TooDeep,
+	public:
+		enum class EResult : uint8
+		{
+			Valid,
+			Invalid,
+			TooDeep,
+		};
+
+		FRedactWalk(const FTrafficRedactor& InRedactor, int32 InLongestName, const FString& Text, TJsonWriter<TCHAR>* InWriter)
+			: Redactor(InRedactor)
+			, LongestName(InLongestName)
+			, Ptr(*Text)
+			, End(*Text + Text.Len())
+			, Writer(InWriter)
+		{
+		}
+
+		EResult Run()
+		{
+			SkipSpace();
+			if (Ptr == End || (*Ptr != TEXT('{') && *Ptr != TEXT('[')))
+			{
+				// The engine's reader takes only an object or an array as a whole document.
+				return EResult::Invalid;
+			}
+			if (!Value(nullptr, 0))
+			{
+				return Result;
+			}
+			SkipSpace();
+			return Ptr == End ? EResult::Valid : EResult::Invalid;
+		}
+
+		/** Whether the reading pass met a member to mask. */
+		bool bMasks = false;
+
+	private:
+		bool Fail(EResult InResult)
+		{
+			Result = InResult;
+			return false;
+		}
+
+		void SkipSpace()
+		{
+			while (Ptr != End && (*Ptr == TEXT(' ') || *Ptr == TEXT('\t') || *Ptr == TEXT('\n') || *Ptr == TEXT('\r')))
+			{
+				++Ptr;
+			}
+		}
+
+		static int32 HexDigit(TCHAR C)
+		{
+			if (C >= TEXT('0') && C <= TEXT('9'))
+			{
+				return C - TEXT('0');
+			}
+			if (C >= TEXT('a') && C <= TEXT('f'))
+			{
+				return C - TEXT('a') + 10;
+			}
+			if (C >= TEXT('A') && C <= TEXT('F'))
+			{
+				return C - TEXT('A') + 10;
+			}
+			return -1;
+		}
+
+		/**
+		 * Reads the string at Ptr (at its opening quote). Decodes it into Out when given; into Name (a member
+		 * name to look up) while it is no longer than the longest redacted name.
+		 */
+		bool String(FString* Out, bool bIsName)
+		{
+			++Ptr;
+			NameLength = 0;
+			bool bNameFits = bIsName;
+			auto Put = [&](TCHAR C)
+			{
+				if (Out)
+				{
+					Out->AppendChar(C);
+				}
+				if (bNameFits)
+				{
+					if (NameLength < LongestName && NameLength < MaxNameBuffer)
+					{
+						Name[NameLength++] = C;
+					}
+					else
+					{
+						bNameFits = false;
+					}
+				}
+			};
+			while (Ptr != End)
+			{
+				const TCHAR C = *Ptr++;
+				if (C == TEXT('"'))
+				{
+					if (bIsName && !bNameFits)
+					{
+						NameLength = -1;
+					}
+					return true;
+				}
+				if (static_cast<uint32>(C) < 0x20)
+				{
+					return Fail(EResult::Invalid);
+				}
+				if (C != TEXT('\\'))
+				{
+					Put(C);
+					continue;
+				}
+				if (Ptr == End)
+				{
+					break;
+				}
+				const TCHAR Escape = *Ptr++;
+				switch (Escape)
+				{
+				case TEXT('"'): Put(TEXT('"')); break;
+				case TEXT('\\'): Put(TEXT('\\')); break;
+				case TEXT('/'): Put(TEXT('/')); break;
+				case TEXT('b'): Put(TEXT('\b')); break;
+				case TEXT('f'): Put(TEXT('\f')); break;
+				case TEXT('n'): Put(TEXT('\n')); break;
+				case TEXT('r'): Put(TEXT('\r')); break;
+				case TEXT('t'): Put(TEXT('\t')); break;
+				case TEXT('u'):
+				{
+					if (End - Ptr < 4)
+					{
+						return Fail(EResult::Invalid);
+					}
+					uint32 Unit = 0;
+					for (int32 Index = 0; Index < 4; ++Index)
+					{
+						const int32 Digit = HexDigit(Ptr[Index]);
+						if (Digit < 0)
+						{
+							return Fail(EResult::Invalid);
+						}
+						Unit = (Unit << 4) | static_cast<uint32>(Digit);
+					}
+					Ptr += 4;
+					// TCHAR is UTF-16: an escaped surrogate pair arrives as its two units.
+					Put(static_cast<TCHAR>(Unit));
+					break;
+				}
+				default:
+					return Fail(EResult::Invalid);
+				}
+			}
+			return Fail(EResult::Invalid);
+		}
+
+		bool Digits()
+		{
+			const TCHAR* Start = Ptr;
+			while (Ptr != End && *Ptr >= TEXT('0') && *Ptr <= TEXT('9'))
+			{
+				++Ptr;
+			}
+			return Ptr != Start;
+		}
+
+		bool Number()
+		{
+			const TCHAR* Start = Ptr;
+			if (*Ptr == TEXT('-'))
+			{
+				++Ptr;
+			}
+			if (Ptr != End && *Ptr == TEXT('0'))
+			{
+				++Ptr;
+			}
+			else if (!Digits())
+			{
+				return Fail(EResult::Invalid);
+			}
+			if (Ptr != End && *Ptr == TEXT('.'))
+			{
+				++Ptr;
+				if (!Digits())
+				{
+					return Fail(EResult::Invalid);
+				}
+			}
+			if (Ptr != End && (*Ptr == TEXT('e') || *Ptr == TEXT('E')))
+			{
+				++Ptr;
+				if (Ptr != End && (*Ptr == TEXT('+') || *Ptr == TEXT('-')))
+				{
+					++Ptr;
+				}
+				if (!Digits())
+				{
+					return Fail(EResult::Invalid);
+				}
+			}
+			if (Writer)
+			{
+				// The number is written as it stood, so no digit of it is lost.
+				UE::Json::Private::FNumberText Text;
+				Text.Text = FString(static_cast<int32>(Ptr - Start), Start);
+				Identifier ? Writer->WriteValue(*Identifier, Text) : Writer->WriteValue(Text);
+			}
+			return true;
+		}
+
+		bool Literal(const TCHAR* Text, int32 Length)
+		{
+			if (End - Ptr < Length || FCString::Strncmp(Ptr, Text, Length) != 0)
+			{
+				return Fail(EResult::Invalid);
+			}
+			Ptr += Length;
+			return true;
+		}
+
+		/** Whether the member name just read is one the redactor masks. */
+		bool NameIsRedacted() const
+		{
+			return NameLength >= 0 && Redactor.IsRedacted(FStringView(Name, NameLength));
+		}
+
+		/** One value; a member's when MemberName is given, else an array element or the document. */
+		bool Value(const FString* MemberName, int32 Depth)
+		{
+			Identifier = MemberName;
+			SkipSpace();
+			if (Ptr == End)
+			{
+				return Fail(EResult::Invalid);
+			}
+			switch (*Ptr)
+			{
+			case TEXT('{'):
+				return Object(MemberName, Depth + 1);
+			case TEXT('['):
+				return Array(MemberName, Depth + 1);
+			case TEXT('"'):
+			{
+				if (!Writer)
+				{
+					return String(nullptr, false);
+				}
+				FString Text;
+				if (!String(&Text, false))
+				{
+					return false;
+				}
+				MemberName ? Writer->WriteValue(*MemberName, Text) : Writer->WriteValue(Text);
+				return true;
+			}
+			case TEXT('t'):
+				if (!Literal(TEXT("true"), 4))
+				{
+					return false;
+				}
+				if (Writer)
+				{
+					MemberName ? Writer->WriteValue(*MemberName, true) : Writer->WriteValue(true);
+				}
+				return true;
+			case TEXT('f'):
+				if (!Literal(TEXT("false"), 5))
+				{
+					return false;
+				}
+				if (Writer)
+				{
+					MemberName ? Writer->WriteValue(*MemberName, false) : Writer->WriteValue(false);
+				}
+				return true;
+			case TEXT('n'):
+				if (!Literal(TEXT("null"), 4))
+				{
+					return false;
+				}
+				if (Writer)
+				{
+					MemberName ? Writer->WriteNull(*MemberName) : Writer->WriteNull();
+				}
+				return true;
+			default:
+				if (*Ptr == TEXT('-') || (*Ptr >= TEXT('0') && *Ptr <= TEXT('9')))
+				{
+					return Number();
+				}
+				return Fail(EResult::Invalid);
+			}
+		}
+
+		bool Object(const FString* MemberName, int32 Depth)
+		{
+			if (Depth > MaxRedactDepth)
+			{
+				return Fail(EResult::TooDeep);
+			}
+			if (Writer)
+			{
+				MemberName ? Writer->WriteObjectStart(*MemberName) : Writer->WriteObjectStart();
+			}
+			++Ptr;
+			SkipSpace();
+			if (Ptr != End && *Ptr == TEXT('}'))
+			{
+				++Ptr;
+				if (Writer)
+				{
+					Writer->WriteObjectEnd();
+				}
+				return true;
+			}
+			FString Key;
+			while (true)
+			{
+				SkipSpace();
+				if (Ptr == End || *Ptr != TEXT('"'))
+				{
+					return Fail(EResult::Invalid);
+				}
+				Key.Reset();
+				if (!String(Writer ? &Key : nullptr, true))
+				{
+					return false;
+				}
+				const bool bMasked = NameIsRedacted();
+				bMasks |= bMasked;
+				SkipSpace();
+				if (Ptr == End || *Ptr != TEXT(':'))
+				{
+					return Fail(EResult::Invalid);
+				}
+				++Ptr;
+				if (bMasked && Writer)
+				{
+					// Whatever the value was (text, number, object), it becomes the placeholder text in place;
+					// it is still read, for its syntax, but not written.
+					Writer->WriteValue(Key, FTrafficRedactor::RedactedPlaceholder());
+					TJsonWriter<TCHAR>* Kept = Writer;
+					Writer = nullptr;
+					const bool bRead = Value(nullptr, Depth);
+					Writer = Kept;
+					if (!bRead)
+					{
+						return false;
+					}
+				}
+				else if (!Value(&Key, Depth))
+				{
+					return false;
+				}
+				SkipSpace();
+				if (Ptr == End)
+				{
+					return Fail(EResult::Invalid);
+				}
+				if (*Ptr == TEXT(','))
+				{
+					++Ptr;
+					continue;
+				}
+				if (*Ptr == TEXT('}'))
+				{
+					++Ptr;
+					if (Writer)
+					{
+						Writer->WriteObjectEnd();
+					}
+					return true;
+				}
+				return Fail(EResult::Invalid);
+			}
+		}
+
+		bool Array(const FString* MemberName, int32 Depth)
+		{
+			if (Depth > MaxRedactDepth)
+			{
+				return Fail(EResult::TooDeep);
+			}
+			if (Writer)
+			{
+				MemberName ? Writer->WriteArrayStart(*MemberName) : Writer->WriteArrayStart();
+			}
+			++Ptr;
+			SkipSpace();
+			if (Ptr != End && *Ptr == TEXT(']'))
+			{
+				++Ptr;
+				if (Writer)
+				{
+					Writer->WriteArrayEnd();
+				}
+				return true;
+			}
+			while (true)
+			{
+				if (!Value(nullptr, Depth))
+				{
+					return false;
+				}
+				SkipSpace();
+				if (Ptr == End)
+				{
+					return Fail(EResult::Invalid);
+				}
+				if (*Ptr == TEXT(','))
+				{
+					++Ptr;
+					continue;
+				}
+				if (*Ptr == TEXT(']'))
+				{
+					++Ptr;
+					if (Writer)
+					{
+						Writer->WriteArrayEnd();
+					}
+					return true;
+				}
+				return Fail(EResult::Invalid);
+			}
+		}
+
+		static constexpr int32 MaxNameBuffer = 64;
+
+		const FTrafficRedactor& Redactor;
+		const int32 LongestName;
+		const TCHAR* Ptr;
+		const TCHAR* const End;
+		TJsonWriter<TCHAR>* Writer;
+		/** The member name of the scalar being written, or null. */
+		const FString* Identifier = nullptr;
+		EResult Result = EResult::Invalid;
+		/** The last member name read, when it may be a redacted one; NameLength -1 when it is longer. */
+		TCHAR Name[MaxNameBuffer];
+		int32 NameLength = 0;
 	};
 
-	static ERedactWalk RedactValue(const FTrafficRedactor& Redactor, const TSharedPtr<FJsonValue>& Value, int32 Depth);
-
-	static ERedactWalk RedactObject(const FTrafficRedactor& Redactor, const TSharedPtr<FJsonObject>& Object, int32 Depth)
+	/** Whether any name of the set occurs anywhere in Text, ignoring case. */
+	static bool MentionsAnyName(const TSet<FString>& Names, const FString& Text)
 	{
-		if (!Object.IsValid())
+		for (const FString& Name : Names)
 		{
-			return ERedactWalk::Unchanged;
-		}
-		if (Depth > MaxRedactDepth)
-		{
-			return ERedactWalk::TooDeep;
-		}
-
-		ERedactWalk Result = ERedactWalk::Unchanged;
-		TArray<FString> Matched;
-		for (const TPair<FString, TSharedPtr<FJsonValue>>& Member : Object->Values)
-		{
-			if (Redactor.IsRedacted(Member.Key))
+			if (Text.Contains(Name, ESearchCase::IgnoreCase))
 			{
-				Matched.Add(Member.Key);
-				continue;
-			}
-			const ERedactWalk Inner = RedactValue(Redactor, Member.Value, Depth + 1);
-			if (Inner == ERedactWalk::TooDeep)
-			{
-				return Inner;
-			}
-			if (Inner == ERedactWalk::Masked)
-			{
-				Result = ERedactWalk::Masked;
+				return true;
 			}
 		}
-		for (const FString& Name : Matched)
-		{
-			// Whatever the value was (text, number, object), it becomes the placeholder text in place.
-			Object->SetStringField(Name, FTrafficRedactor::RedactedPlaceholder());
-			Result = ERedactWalk::Masked;
-		}
-		return Result;
-	}
-
-	static ERedactWalk RedactArray(const FTrafficRedactor& Redactor, const TArray<TSharedPtr<FJsonValue>>& Elements, int32 Depth)
-	{
-		if (Depth > MaxRedactDepth)
-		{
-			return ERedactWalk::TooDeep;
-		}
-		ERedactWalk Result = ERedactWalk::Unchanged;
-		for (const TSharedPtr<FJsonValue>& Element : Elements)
-		{
-			const ERedactWalk Inner = RedactValue(Redactor, Element, Depth + 1);
-			if (Inner == ERedactWalk::TooDeep)
-			{
-				return Inner;
-			}
-			if (Inner == ERedactWalk::Masked)
-			{
-				Result = ERedactWalk::Masked;
-			}
-		}
-		return Result;
-	}
-
-	static ERedactWalk RedactValue(const FTrafficRedactor& Redactor, const TSharedPtr<FJsonValue>& Value, int32 Depth)
-	{
-		if (!Value.IsValid())
-		{
-			return ERedactWalk::Unchanged;
-		}
-		if (Value->Type == EJson::Object)
-		{
-			return RedactObject(Redactor, Value->AsObject(), Depth);
-		}
-		if (Value->Type == EJson::Array)
-		{
-			return RedactArray(Redactor, Value->AsArray(), Depth);
-		}
-		return ERedactWalk::Unchanged;
+		return false;
 	}
 }
 
@@ -161,13 +540,14 @@ FTrafficRedactor::FTrafficRedactor()
 {
 	for (const TCHAR* Name : ZizevaProtoTrafficPrivate::DefaultRedactedNames)
 	{
-		RedactedNames.Add(FString(Name));
+		AddRedactedName(FString(Name));
 	}
 }
 
 void FTrafficRedactor::SetRedactedNames(const TArray<FString>& Names)
 {
 	RedactedNames.Empty();
+	LongestName = 0;
 	for (const FString& Name : Names)
 	{
 		AddRedactedName(Name);
@@ -177,11 +557,24 @@ void FTrafficRedactor::SetRedactedNames(const TArray<FString>& Names)
 void FTrafficRedactor::AddRedactedName(const FString& Name)
 {
 	RedactedNames.Add(Name.ToLower());
+	LongestName = FMath::Max(LongestName, Name.Len());
 }
 
 bool FTrafficRedactor::IsRedacted(FStringView Name) const
 {
-	return RedactedNames.Contains(FString(Name));
+	// Called for every member name of every payload: compared in place, without making a string of it.
+	if (Name.Len() > LongestName)
+	{
+		return false;
+	}
+	for (const FString& Redacted : RedactedNames)
+	{
+		if (Redacted.Len() == Name.Len() && FCString::Strnicmp(*Redacted, Name.GetData(), Name.Len()) == 0)
+		{
+			return true;
+		}
+	}
+	return false;
 }
 
 FString FTrafficRedactor::RedactHeaderValue(const FString& Name, const FString& Value) const
@@ -203,62 +596,51 @@ FString FTrafficRedactor::RedactJson(const FString& Json) const
 		return Json;
 	}
 
-	// Most payloads mention no credential name at all; those pass without being parsed.
-	bool bMentionsName = false;
-	for (const FString& Name : RedactedNames)
+	FRedactWalk Read(*this, LongestName, Json, nullptr);
+	const FRedactWalk::EResult Result = Read.Run();
+	if (Result != FRedactWalk::EResult::Valid)
 	{
-		if (Json.Contains(Name, ESearchCase::IgnoreCase))
-		{
-			bMentionsName = true;
-			break;
-		}
+		// Text that cannot be read as one JSON document (or nests too deeply to walk) gives no way to tell
+		// where a credential in it would begin or end: if it mentions a name at all, none of it is kept.
+		return MentionsAnyName(RedactedNames, Json) ? FString(RedactedPlaceholder()) : Json;
 	}
-	if (!bMentionsName)
+	if (!Read.bMasks)
 	{
 		return Json;
-	}
-
-	TSharedPtr<FJsonValue> Root;
-	const TSharedRef<TJsonReader<TCHAR>> Reader = TJsonReaderFactory<TCHAR>::Create(Json);
-	if (!FJsonSerializer::Deserialize(Reader, Root) || !Root.IsValid())
-	{
-		// A name occurs in text that cannot be read as JSON: there is no way to tell where a credential
-		// in it would begin or end, so none of it is kept.
-		return FString(RedactedPlaceholder());
-	}
-	if (Root->Type != EJson::Object && Root->Type != EJson::Array)
-	{
-		// A lone string, number or literal has no member names; a name inside a string value is just text.
-		return Json;
-	}
-
-	const ERedactWalk Walk = RedactValue(*this, Root, 0);
-	if (Walk == ERedactWalk::Unchanged)
-	{
-		return Json;
-	}
-	if (Walk == ERedactWalk::TooDeep)
-	{
-		return FString(RedactedPlaceholder());
 	}
 
 	FString Out;
-	const TSharedRef<TJsonWriter<TCHAR>> Writer = TJsonWriterFactory<TCHAR>::Create(&Out);
-	bool bWritten = false;
-	if (Root->Type == EJson::Object)
 	{
-		bWritten = FJsonSerializer::Serialize(Root->AsObject().ToSharedRef(), Writer);
-	}
-	else
-	{
-		bWritten = FJsonSerializer::Serialize(Root->AsArray(), Writer);
-	}
-	if (!bWritten)
-	{
-		return FString(RedactedPlaceholder());
+		const TSharedRef<TJsonWriter<TCHAR>> Writer = TJsonWriterFactory<TCHAR>::Create(&Out);
+		FRedactWalk Write(*this, LongestName, Json, &Writer.Get());
+		if (Write.Run() != FRedactWalk::EResult::Valid || !Writer->Close())
+		{
+			return FString(RedactedPlaceholder());
+		}
 	}
 	Out.TrimEndInline();
 	return Out;
+}
+
+void FTrafficRedactor::FinishRecord(FTrafficRecord& Record) const
+{
+	Record.RenderWirePayload();
+	Record.Payload = RedactJson(Record.Payload);
+}
+
+void FTrafficRecord::RenderWirePayload()
+{
+	if (!WirePayload.IsValid())
+	{
+		return;
+	}
+	const TSharedPtr<const FTrafficWirePayload, ESPMode::ThreadSafe> Wire = MoveTemp(WirePayload);
+	WirePayload.Reset();
+	Payload = Wire->Render ? Wire->Render(*Wire, MessageType) : FString();
+	if (Wire->bSizeIsTextLength)
+	{
+		SizeBytes = Payload.Len();
+	}
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -272,6 +654,8 @@ FTrafficRecorder::FTrafficRecorder(int32 InCapacity)
 
 void FTrafficRecorder::Add(FTrafficRecord Record)
 {
+	// Listeners receive a copy with the payload rendered; without listeners nothing is copied or rendered.
+	const bool bListened = OnRecordAdded.IsBound();
 	FTrafficRecord Stored;
 	{
 		FScopeLock ScopeLock(&Lock);
@@ -280,19 +664,30 @@ void FTrafficRecorder::Add(FTrafficRecord Record)
 			return;
 		}
 		Record.Id = NextId++;
+		FTrafficRecord* Slot = nullptr;
 		if (Ring.Num() < CapacityValue)
 		{
-			Ring.Add(MoveTemp(Record));
-			Stored = Ring.Last();
+			Slot = &Ring.Add_GetRef(MoveTemp(Record));
 		}
 		else
 		{
-			Ring[Head] = MoveTemp(Record);
-			Stored = Ring[Head];
+			Slot = &Ring[Head];
+			*Slot = MoveTemp(Record);
 			Head = (Head + 1) % CapacityValue;
 		}
+		if (bListened)
+		{
+			Stored = *Slot;
+		}
 	}
-	OnRecordAdded.Broadcast(Stored);
+	if (bListened)
+	{
+		if (Stored.WirePayload.IsValid())
+		{
+			RedactorValue.FinishRecord(Stored);
+		}
+		OnRecordAdded.Broadcast(Stored);
+	}
 }
 
 void FTrafficRecorder::Clear()
@@ -336,33 +731,50 @@ uint64 FTrafficRecorder::ClearCount() const
 TArray<FTrafficRecord> FTrafficRecorder::Snapshot() const
 {
 	TArray<FTrafficRecord> Out;
-	FScopeLock ScopeLock(&Lock);
-	CopyOrderedLocked(Out);
+	{
+		FScopeLock ScopeLock(&Lock);
+		CopyOrderedLocked(Out);
+	}
+	FinishCopies(Out);
 	return Out;
+}
+
+void FTrafficRecorder::FinishCopies(TArray<FTrafficRecord>& Copies) const
+{
+	for (FTrafficRecord& Copy : Copies)
+	{
+		if (Copy.WirePayload.IsValid())
+		{
+			RedactorValue.FinishRecord(Copy);
+		}
+	}
 }
 
 TArray<FTrafficRecord> FTrafficRecorder::CopyRecordsSince(uint64 SinceId) const
 {
 	TArray<FTrafficRecord> Out;
-	FScopeLock ScopeLock(&Lock);
-	const int32 Count = Ring.Num();
-	const bool bFull = Count >= CapacityValue;
-	auto RecordAt = [this, bFull](int32 Index) -> const FTrafficRecord&
 	{
-		return Ring[bFull ? (Index + Head) % CapacityValue : Index];
-	};
+		FScopeLock ScopeLock(&Lock);
+		const int32 Count = Ring.Num();
+		const bool bFull = Count >= CapacityValue;
+		auto RecordAt = [this, bFull](int32 Index) -> const FTrafficRecord&
+		{
+			return Ring[bFull ? (Index + Head) % CapacityValue : Index];
+		};
 
-	// Walk back from the newest to the first record at or below SinceId, then copy oldest first.
-	int32 First = Count;
-	while (First > 0 && RecordAt(First - 1).Id > SinceId)
-	{
-		--First;
+		// Walk back from the newest to the first record at or below SinceId, then copy oldest first.
+		int32 First = Count;
+		while (First > 0 && RecordAt(First - 1).Id > SinceId)
+		{
+			--First;
+		}
+		Out.Reserve(Count - First);
+		for (int32 Index = First; Index < Count; ++Index)
+		{
+			Out.Add(RecordAt(Index));
+		}
 	}
-	Out.Reserve(Count - First);
-	for (int32 Index = First; Index < Count; ++Index)
-	{
-		Out.Add(RecordAt(Index));
-	}
+	FinishCopies(Out);
 	return Out;
 }
 
@@ -400,9 +812,13 @@ FProtoTrafficHub::~FProtoTrafficHub() = default;
 
 void FProtoTrafficHub::Emit(FTrafficRecord Record)
 {
+	const FTrafficRedactor& Redactor = RecorderValue.Redactor();
 	// Masked before anything else sees the record: sinks, the recorder and its listeners only ever get
-	// the redacted payload.
-	Record.Payload = RecorderValue.Redactor().RedactJson(Record.Payload);
+	// the redacted payload. A payload still in its wire encoding is masked when it is rendered.
+	if (!Record.WirePayload.IsValid())
+	{
+		Record.Payload = Redactor.RedactJson(Record.Payload);
+	}
 
 	TArray<TDelegate<void(FTrafficRecord)>> SinksCopy;
 	{
@@ -413,12 +829,30 @@ void FProtoTrafficHub::Emit(FTrafficRecord Record)
 			SinksCopy.Add(Pair.Value);
 		}
 	}
-	for (const TDelegate<void(FTrafficRecord)>& Sink : SinksCopy)
+	if (SinksCopy.Num() > 0)
 	{
-		Sink.ExecuteIfBound(Record);
+		// The sinks receive the record now, so its payload is rendered now, once for all of them and the recorder.
+		if (Record.WirePayload.IsValid())
+		{
+			Redactor.FinishRecord(Record);
+		}
+		for (const TDelegate<void(FTrafficRecord)>& Sink : SinksCopy)
+		{
+			Sink.ExecuteIfBound(Record);
+		}
 	}
 
 	RecorderValue.Add(MoveTemp(Record));
+}
+
+bool FProtoTrafficHub::IsCapturing() const
+{
+	if (RecorderValue.IsEnabled())
+	{
+		return true;
+	}
+	FScopeLock ScopeLock(&SinkLock);
+	return Sinks.Num() > 0;
 }
 
 FDelegateHandle FProtoTrafficHub::AddSink(TDelegate<void(FTrafficRecord)> Sink)
