@@ -305,9 +305,9 @@ namespace ZizevaProtoTrafficPrivate
 			switch (*Ptr)
 			{
 			case TEXT('{'):
-				return Object(MemberName, Depth + 1);
+				return Container(MemberName, Depth + 1, true);
 			case TEXT('['):
-				return Array(MemberName, Depth + 1);
+				return Container(MemberName, Depth + 1, false);
 			case TEXT('"'):
 			{
 				if (!Writer)
@@ -361,137 +361,87 @@ namespace ZizevaProtoTrafficPrivate
 			}
 		}
 
-		bool Object(const FString* MemberName, int32 Depth)
+		/** An object or an array (bObject), its members or elements, and its end. */
+		bool Container(const FString* MemberName, int32 Depth, bool bObject)
 		{
 			if (Depth > MaxRedactDepth)
 			{
 				return Fail(EResult::TooDeep);
 			}
+			const TCHAR Close = bObject ? TEXT('}') : TEXT(']');
 			if (Writer)
 			{
-				MemberName ? Writer->WriteObjectStart(*MemberName) : Writer->WriteObjectStart();
+				if (bObject)
+				{
+					MemberName ? Writer->WriteObjectStart(*MemberName) : Writer->WriteObjectStart();
+				}
+				else
+				{
+					MemberName ? Writer->WriteArrayStart(*MemberName) : Writer->WriteArrayStart();
+				}
 			}
 			++Ptr;
 			SkipSpace();
-			if (Ptr != End && *Ptr == TEXT('}'))
-			{
-				++Ptr;
-				if (Writer)
-				{
-					Writer->WriteObjectEnd();
-				}
-				return true;
-			}
+			bool bClosed = Ptr != End && *Ptr == Close;
 			FString Key;
-			while (true)
+			while (!bClosed)
 			{
-				SkipSpace();
-				if (Ptr == End || *Ptr != TEXT('"'))
-				{
-					return Fail(EResult::Invalid);
-				}
-				Key.Reset();
-				if (!String(Writer ? &Key : nullptr, true))
-				{
-					return false;
-				}
-				const bool bMasked = NameIsRedacted();
-				bMasks |= bMasked;
-				SkipSpace();
-				if (Ptr == End || *Ptr != TEXT(':'))
-				{
-					return Fail(EResult::Invalid);
-				}
-				++Ptr;
-				if (bMasked && Writer)
-				{
-					// Whatever the value was (text, number, object), it becomes the placeholder text in place;
-					// it is still read, for its syntax, but not written.
-					Writer->WriteValue(Key, FTrafficRedactor::RedactedPlaceholder());
-					TJsonWriter<TCHAR>* Kept = Writer;
-					Writer = nullptr;
-					const bool bRead = Value(nullptr, Depth);
-					Writer = Kept;
-					if (!bRead)
-					{
-						return false;
-					}
-				}
-				else if (!Value(&Key, Depth))
+				if (!(bObject ? Member(Key, Depth) : Value(nullptr, Depth)))
 				{
 					return false;
 				}
 				SkipSpace();
-				if (Ptr == End)
+				if (Ptr == End || (*Ptr != TEXT(',') && *Ptr != Close))
 				{
 					return Fail(EResult::Invalid);
 				}
-				if (*Ptr == TEXT(','))
+				bClosed = *Ptr == Close;
+				if (!bClosed)
 				{
 					++Ptr;
-					continue;
+					SkipSpace();
 				}
-				if (*Ptr == TEXT('}'))
-				{
-					++Ptr;
-					if (Writer)
-					{
-						Writer->WriteObjectEnd();
-					}
-					return true;
-				}
-				return Fail(EResult::Invalid);
 			}
+			++Ptr;
+			if (Writer)
+			{
+				bObject ? Writer->WriteObjectEnd() : Writer->WriteArrayEnd();
+			}
+			return true;
 		}
 
-		bool Array(const FString* MemberName, int32 Depth)
+		/** One member of an object: its name, and its value or, for a redacted name, the placeholder. */
+		bool Member(FString& Key, int32 Depth)
 		{
-			if (Depth > MaxRedactDepth)
+			if (Ptr == End || *Ptr != TEXT('"'))
 			{
-				return Fail(EResult::TooDeep);
-			}
-			if (Writer)
-			{
-				MemberName ? Writer->WriteArrayStart(*MemberName) : Writer->WriteArrayStart();
-			}
-			++Ptr;
-			SkipSpace();
-			if (Ptr != End && *Ptr == TEXT(']'))
-			{
-				++Ptr;
-				if (Writer)
-				{
-					Writer->WriteArrayEnd();
-				}
-				return true;
-			}
-			while (true)
-			{
-				if (!Value(nullptr, Depth))
-				{
-					return false;
-				}
-				SkipSpace();
-				if (Ptr == End)
-				{
-					return Fail(EResult::Invalid);
-				}
-				if (*Ptr == TEXT(','))
-				{
-					++Ptr;
-					continue;
-				}
-				if (*Ptr == TEXT(']'))
-				{
-					++Ptr;
-					if (Writer)
-					{
-						Writer->WriteArrayEnd();
-					}
-					return true;
-				}
 				return Fail(EResult::Invalid);
 			}
+			Key.Reset();
+			if (!String(Writer ? &Key : nullptr, true))
+			{
+				return false;
+			}
+			const bool bMasked = NameIsRedacted();
+			bMasks |= bMasked;
+			SkipSpace();
+			if (Ptr == End || *Ptr != TEXT(':'))
+			{
+				return Fail(EResult::Invalid);
+			}
+			++Ptr;
+			if (!bMasked || !Writer)
+			{
+				return Value(&Key, Depth);
+			}
+			// Whatever the value was (text, number, object), it becomes the placeholder text in place; it is
+			// still read, for its syntax, but not written.
+			Writer->WriteValue(Key, FTrafficRedactor::RedactedPlaceholder());
+			TJsonWriter<TCHAR>* Kept = Writer;
+			Writer = nullptr;
+			const bool bRead = Value(nullptr, Depth);
+			Writer = Kept;
+			return bRead;
 		}
 
 		static constexpr int32 MaxNameBuffer = 64;
