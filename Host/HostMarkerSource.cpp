@@ -5,6 +5,15 @@
 FHostMarkerSource::FHostMarkerSource(TSharedRef<const FHostSequence> InSequence)
 	: Sequence(MoveTemp(InSequence))
 {
+	Markers.Reserve(Sequence->Markers.Num());
+	for (const FHostMarker& Source : Sequence->Markers)
+	{
+		if (!MarkerIndexById.Contains(Source.Id))
+		{
+			MarkerIndexById.Add(Source.Id, Markers.Num());
+		}
+		Markers.Add(ToMarker(Source));
+	}
 }
 
 FZizevaMarker FHostMarkerSource::ToMarker(const FHostMarker& Source)
@@ -45,20 +54,7 @@ FZizevaMarker FHostMarkerSource::ToMarker(const FHostMarker& Source)
 
 bool FHostMarkerSource::GetMarkers(TArray<FZizevaMarker>& OutMarkers)
 {
-	OutMarkers.Reset();
-	for (const FHostMarker& Source : Sequence->Markers)
-	{
-		FZizevaMarker Marker = ToMarker(Source);
-		for (FZizevaMarkerKey& Key : Marker.Keys)
-		{
-			if (const FSynced* Synced = SyncedKeys.Find(Key.Id))
-			{
-				Key.SyncedFrame = Synced->Frame;
-				Key.SyncedPasses = Synced->Passes;
-			}
-		}
-		OutMarkers.Add(MoveTemp(Marker));
-	}
+	OutMarkers = Markers;
 	return true;
 }
 
@@ -94,20 +90,17 @@ FString FHostMarkerSource::GetLevel() const
 
 void FHostMarkerSource::ApplySyncedKey(const FZizevaSyncedKey& Report)
 {
-	for (const FHostMarker& Marker : Sequence->Markers)
+	const int32* Index = MarkerIndexById.Find(Report.MarkerId);
+	if (Index == nullptr)
 	{
-		if (Marker.Id != Report.MarkerId)
+		return;
+	}
+	for (FZizevaMarkerKey& Key : Markers[*Index].Keys)
+	{
+		if (Key.Id == Report.KeyId && Key.Frame == Report.Frame)
 		{
-			continue;
-		}
-		for (const FHostKey& Key : Marker.Keys)
-		{
-			if (Key.Id == Report.KeyId && Key.Frame == Report.Frame)
-			{
-				FSynced& Synced = SyncedKeys.FindOrAdd(Key.Id);
-				Synced.Frame = Report.Frame;
-				Synced.Passes = Report.Passes;
-			}
+			Key.SyncedFrame = Report.Frame;
+			Key.SyncedPasses = Report.Passes;
 		}
 	}
 }

@@ -28,12 +28,9 @@ public:
 	const FHostSequence& GetSequence() const { return *Sequence; }
 
 private:
-	struct FSynced
-	{
-		int64 Frame = 0;
-		TMap<FString, FString> Passes;
-	};
-
 	TSharedRef<const FHostSequence> Sequence;
-	TMap<FGuid, FSynced> SyncedKeys;
+	/** The track: every marker made once from the file, with what sync reports stored on its keys. */
+	TArray<FZizevaMarker> Markers;
+	/** The first marker with each id. */
+	TMap<FGuid, int32> MarkerIndexById;
 };

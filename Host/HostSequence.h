@@ -69,8 +69,8 @@ struct FHostSequence
 	TArray<FHostMarker> Markers;
 
 	/** Limits on what a file may hold. */
-	static constexpr int64 MaxFileBytes = 4 * 1024 * 1024;
-	static constexpr int32 MaxMarkers = 500;
+	static constexpr int64 MaxFileBytes = 64 * 1024 * 1024;
+	static constexpr int32 MaxMarkers = 10000;
 	static constexpr int32 MaxKeysPerMarker = 64;
 	static constexpr int32 MaxStillEdge = 4096;
 

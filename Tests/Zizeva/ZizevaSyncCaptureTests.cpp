@@ -510,6 +510,51 @@ TEST_F(FSyncCaptureTest, UploadCallsGroupQueuedCapturesUnderThePassCap)
 	}
 }
 
+// An answered upload call files all its captures before anything is sent: they ride on one send together,
+// not one send for its first capture and the next for the rest.
+TEST_F(FSyncCaptureTest, TheCapturesOfOneUploadCallRideOneSend)
+{
+	InstallCapture();
+	for (int32 Index = 0; Index < 5; ++Index)
+	{
+		Source->AddMarker(Index * 4);
+	}
+	Service->MarkAllDirty(false, false);
+	StepVirtual(0.35);
+	Accept(0);
+	ASSERT_EQ(Captures.Num(), 5);
+	for (int32 Index = 0; Index < 5; ++Index)
+	{
+		CaptureOk(Index);
+	}
+	ASSERT_EQ(Uploads.Num(), 3);
+	auto StillsOf = [this](int32 Send)
+	{
+		int32 Stills = 0;
+		for (const FZizevaUnrealV1Marker& Marker : Sent[Send]->Request.Markers)
+		{
+			Stills += Marker.StillResourceId.IsEmpty() ? 0 : 1;
+		}
+		return Stills;
+	};
+	for (int32 Call = 0; Call < 3; ++Call)
+	{
+		UploadOk(Call);
+		ASSERT_EQ(Sent.Num(), Call + 2);
+		EXPECT_EQ(StillsOf(Call + 1), 1);
+		Accept(Call + 1);
+	}
+	ASSERT_EQ(Uploads.Num(), 4);
+	ASSERT_EQ(Uploads[3]->Items.Num(), 2) << "the two queued captures share the fourth call";
+	UploadOk(3);
+	ASSERT_EQ(Sent.Num(), 5);
+	EXPECT_EQ(StillsOf(4), 2);
+	Accept(4);
+	EXPECT_EQ(Sent.Num(), 5);
+	EXPECT_FALSE(Service->IsRunning());
+	EXPECT_EQ(Pending().Num(), 0);
+}
+
 TEST_F(FSyncCaptureTest, ItemsAreNamedAndDescribedPassByPass)
 {
 	InstallCapture();

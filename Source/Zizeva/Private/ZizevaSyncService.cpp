@@ -561,9 +561,14 @@ void FZizevaSyncService::Run()
 	}
 
 	TSet<FGuid> Live;
-	for (const FZizevaMarker& Marker : Attempt->Markers)
+	for (int32 Index = 0; Index < Attempt->Markers.Num(); ++Index)
 	{
-		Live.Add(Marker.Id);
+		const FGuid& Id = Attempt->Markers[Index].Id;
+		Live.Add(Id);
+		if (!Attempt->MarkerIndexById.Contains(Id))
+		{
+			Attempt->MarkerIndexById.Add(Id, Index);
+		}
 	}
 	TArray<FGuid> Gone;
 	for (const FGuid& Id : Pending)

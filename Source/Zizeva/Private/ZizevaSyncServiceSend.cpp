@@ -205,9 +205,14 @@ void FZizevaSyncService::SendSyncMarkers(const TSharedRef<FAttempt>& Attempt)
 	bool bHasContent = false;
 	TSet<FGuid> KeysSent;
 	TSet<FGuid> KeysRecaptured;
+	TSet<int32> SendingStills;
 	for (const int32 Job : A.SendingJobs)
 	{
 		bHasContent |= A.Captured.Contains(Job);
+		if (Job < A.Markers.Num())
+		{
+			SendingStills.Add(Job);
+		}
 		const FJob& Entry = A.Jobs[Job];
 		if (Entry.KeyIndex >= 0)
 		{
@@ -244,7 +249,7 @@ void FZizevaSyncService::SendSyncMarkers(const TSharedRef<FAttempt>& Attempt)
 			Wire.SetCamera(Marker.CameraHint);
 		}
 
-		const FCapturedMarker* Capture = A.SendingJobs.Contains(Index) ? A.Captured.Find(Index) : nullptr;
+		const FCapturedMarker* Capture = SendingStills.Contains(Index) ? A.Captured.Find(Index) : nullptr;
 		if (Capture != nullptr)
 		{
 			Wire.StillResourceId = Capture->Passes.FindRef(ZizevaSyncSend::Beauty);
@@ -417,6 +422,15 @@ void FZizevaSyncService::HandleSyncSuccess(const TSharedRef<FAttempt>& Attempt, 
 		OnKeySynced.Broadcast(Report);
 	}
 
+	// A marker is done once every job planned for it was delivered or failed.
+	TSet<int32> WaitingMarkers;
+	for (const int32 Job : A.Planned)
+	{
+		if (!A.DeliveredJobs.Contains(Job) && !A.Failed.Contains(Job))
+		{
+			WaitingMarkers.Add(A.Jobs[Job].MarkerIndex);
+		}
+	}
 	for (const FZizevaUnrealV1MarkerResult& Result : Response.Markers)
 	{
 		FGuid Id;
@@ -424,21 +438,8 @@ void FZizevaSyncService::HandleSyncSuccess(const TSharedRef<FAttempt>& Attempt, 
 		{
 			continue;
 		}
-		// A marker is done once every job planned for it was delivered or failed.
-		const int32 MarkerIndex = A.Markers.IndexOfByPredicate([&Id](const FZizevaMarker& Marker) { return Marker.Id == Id; });
-		bool bWaits = false;
-		if (MarkerIndex != INDEX_NONE)
-		{
-			for (const int32 Job : A.Planned)
-			{
-				if (A.Jobs[Job].MarkerIndex == MarkerIndex && !A.DeliveredJobs.Contains(Job) && !A.Failed.Contains(Job))
-				{
-					bWaits = true;
-					break;
-				}
-			}
-		}
-		if (!bWaits)
+		const int32* MarkerIndex = A.MarkerIndexById.Find(Id);
+		if (MarkerIndex == nullptr || !WaitingMarkers.Contains(*MarkerIndex))
 		{
 			Pending.Remove(Id);
 			const FString* SentClip = A.SentClips.Find(Id);
@@ -447,7 +448,11 @@ void FZizevaSyncService::HandleSyncSuccess(const TSharedRef<FAttempt>& Attempt, 
 			{
 				PendingClips.Remove(Id);
 			}
-			A.Delivered.AddUnique(Id);
+			if (!A.DeliveredSet.Contains(Id))
+			{
+				A.DeliveredSet.Add(Id);
+				A.Delivered.Add(Id);
+			}
 		}
 		FZizevaMarkerStatus Status;
 		Status.SceneId = Result.SceneId;

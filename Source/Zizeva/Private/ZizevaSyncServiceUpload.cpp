@@ -149,13 +149,15 @@ void FZizevaSyncService::PumpUploads(const TSharedRef<FAttempt>& Attempt)
 	{
 		TArray<TSharedRef<FPassUpload>> Units;
 		int32 Passes = 0;
+		int32 Taken = 0;
 		do
 		{
-			Passes += A.UploadQueue[0]->PassNames.Num();
-			Units.Add(A.UploadQueue[0]);
-			A.UploadQueue.RemoveAt(0);
+			Passes += A.UploadQueue[Taken]->PassNames.Num();
+			Units.Add(A.UploadQueue[Taken]);
+			++Taken;
 		}
-		while (A.UploadQueue.Num() > 0 && Passes + A.UploadQueue[0]->PassNames.Num() <= MaxPassesPerCall);
+		while (Taken < A.UploadQueue.Num() && Passes + A.UploadQueue[Taken]->PassNames.Num() <= MaxPassesPerCall);
+		A.UploadQueue.RemoveAt(0, Taken);
 		StartUploadBatch(Attempt, MoveTemp(Units));
 	}
 	A.bPumpingUploads = false;
@@ -276,20 +278,26 @@ void FZizevaSyncService::StartUploadBatch(const TSharedRef<FAttempt>& Attempt, T
 				++Item;
 			}
 		}
+		// The whole call is filed before anything is sent, so its captures ride on one send together.
 		for (const TSharedRef<FPassUpload>& Unit : Batch->Uploads)
 		{
 			if (!Service->IsCurrent(Attempt) || Live.bCancelRequested)
 			{
 				return;
 			}
-			Service->FinishMarkerUpload(Attempt, Unit);
+			Service->FinishMarkerUpload(Attempt, Unit, false);
 		}
-		Service->PumpUploads(Attempt);
+		Service->MaybeSend(Attempt);
+		Service->MaybeFinish(Attempt);
+		if (Service->IsCurrent(Attempt) && !Live.bCancelRequested)
+		{
+			Service->PumpUploads(Attempt);
+		}
 	});
 	Batch->Handle = MoveTemp(Handle);
 }
 
-void FZizevaSyncService::FinishMarkerUpload(const TSharedRef<FAttempt>& Attempt, const TSharedRef<FPassUpload>& Unit)
+void FZizevaSyncService::FinishMarkerUpload(const TSharedRef<FAttempt>& Attempt, const TSharedRef<FPassUpload>& Unit, bool bSendNow)
 {
 	using namespace ZizevaSyncUpload;
 	FAttempt& A = *Attempt;
@@ -299,7 +307,7 @@ void FZizevaSyncService::FinishMarkerUpload(const TSharedRef<FAttempt>& Attempt,
 		{
 			Unit->FirstFailure = PassFailure(Beauty);
 		}
-		FailMarker(Attempt, Unit->Job, &Unit->FirstFailure);
+		FailMarker(Attempt, Unit->Job, &Unit->FirstFailure, bSendNow);
 		return;
 	}
 
@@ -334,11 +342,14 @@ void FZizevaSyncService::FinishMarkerUpload(const TSharedRef<FAttempt>& Attempt,
 		Still.Capture = Unit->Capture;
 	}
 	UpdateProgress(Attempt);
-	MaybeSend(Attempt);
-	MaybeFinish(Attempt);
+	if (bSendNow)
+	{
+		MaybeSend(Attempt);
+		MaybeFinish(Attempt);
+	}
 }
 
-void FZizevaSyncService::FailMarker(const TSharedRef<FAttempt>& Attempt, int32 Job, const FZizevaUploadResult* Result)
+void FZizevaSyncService::FailMarker(const TSharedRef<FAttempt>& Attempt, int32 Job, const FZizevaUploadResult* Result, bool bFinishNow)
 {
 	FAttempt& A = *Attempt;
 	if (Result != nullptr)
@@ -366,5 +377,8 @@ void FZizevaSyncService::FailMarker(const TSharedRef<FAttempt>& Attempt, int32 J
 	A.Outstanding.Remove(Job);
 	A.Failed.Add(Job);
 	UpdateProgress(Attempt);
-	MaybeFinish(Attempt);
+	if (bFinishNow)
+	{
+		MaybeFinish(Attempt);
+	}
 }

@@ -181,6 +181,9 @@ public:
 		TArray<FRunOnceHook> Waiters;
 		/** Markers delivered by accepted sends, each once. */
 		TArray<FGuid> Delivered;
+		TSet<FGuid> DeliveredSet;
+		/** The index in Markers of each marker id, made once when the attempt is planned. */
+		TMap<FGuid, int32> MarkerIndexById;
 		int32 BaseVersion = 0;
 		bool bStoryboard = false;
 		bool bTimingSend = false;
@@ -425,8 +428,10 @@ private:
 	void QueueMarkerUploads(const TSharedRef<FAttempt>& Attempt, int32 Job, FZizevaCaptureOutput Output);
 	void PumpUploads(const TSharedRef<FAttempt>& Attempt);
 	void StartUploadBatch(const TSharedRef<FAttempt>& Attempt, TArray<TSharedRef<FPassUpload>> Uploads);
-	void FinishMarkerUpload(const TSharedRef<FAttempt>& Attempt, const TSharedRef<FPassUpload>& Upload);
-	void FailMarker(const TSharedRef<FAttempt>& Attempt, int32 Job, const FZizevaUploadResult* Result);
+	/** Files a capture whose upload is over. bSendNow false leaves the send and the completion check to the
+	 *  caller, which files a whole upload call before it sends once. */
+	void FinishMarkerUpload(const TSharedRef<FAttempt>& Attempt, const TSharedRef<FPassUpload>& Upload, bool bSendNow = true);
+	void FailMarker(const TSharedRef<FAttempt>& Attempt, int32 Job, const FZizevaUploadResult* Result, bool bFinishNow = true);
 
 	// Sends.
 	void SendPhase(const TSharedRef<FAttempt>& Attempt, bool bTimingOnly);
