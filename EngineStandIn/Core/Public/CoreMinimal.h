@@ -116,6 +116,12 @@
 #if __has_include("Math/IntPoint.h")
 #include "Math/IntPoint.h"
 #endif
+#if __has_include("Math/IntRect.h")
+#include "Math/IntRect.h"
+#endif
+#if __has_include("Math/Vector2D.h")
+#include "Math/Vector2D.h"
+#endif
 #if __has_include("Math/RandomStream.h")
 #include "Math/RandomStream.h"
 #endif

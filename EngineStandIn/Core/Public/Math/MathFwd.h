@@ -13,11 +13,15 @@ namespace UE::Math
 	struct TQuat;
 	template <typename InIntType>
 	struct TIntPoint;
+	template <typename InIntType>
+	struct TIntRect;
 }
 
 using FVector = UE::Math::TVector<double>;
 using FRotator = UE::Math::TRotator<double>;
 using FQuat = UE::Math::TQuat<double>;
 using FIntPoint = UE::Math::TIntPoint<int32>;
+using FIntRect = UE::Math::TIntRect<int32>;
 
 struct FColor;
+struct FLinearColor;
