@@ -365,7 +365,7 @@ class PropertyDecl:
 
 class TypeDecl:
 	def __init__(self, kind):
-		self.kind = kind  # 'struct', 'class' or 'enum'
+		self.kind = kind  # 'struct', 'class', 'enum' or 'iinterface' (the I-class of a UINTERFACE)
 		self.name = None
 		self.scope = []  # enclosing namespaces and types, outermost first: ('namespace'|'type', name)
 		self.specs = None
@@ -380,6 +380,7 @@ class TypeDecl:
 		self.has_default_ctor = False
 		self.has_oi_ctor = False
 		self.has_other_ctor = False
+		self.is_interface = False  # the U-class of a UINTERFACE
 		# enums
 		self.enum_form = None  # 'EnumClass', 'Namespaced', 'Regular'
 		self.underlying = None
@@ -443,6 +444,7 @@ class HeaderParser:
 		self.path = path
 		self.t = tokens
 		self.types = []
+		self.interfaces = set()  # U-class names of the UINTERFACEs met so far
 
 	def error(self, tok, msg):
 		raise ToolError('%s:%d: %s' % (self.path, tok.line if tok else 0, msg))
@@ -466,8 +468,6 @@ class HeaderParser:
 					if i + 1 >= end or t[i + 1].text != '(':
 						self.error(tok, '%s needs a specifier list' % text)
 					close = _match(t, i + 1, '(', ')')
-					if text == 'UINTERFACE':
-						self.error(tok, 'UINTERFACE is not supported by the stand-in header tool')
 					pending = (text, parse_specifiers(t[i + 2:close - 1], self.path), tok)
 					i = close
 					continue
@@ -530,10 +530,12 @@ class HeaderParser:
 					head_end, is_def = self._class_head(i, end)
 					if is_def:
 						decl = None
-						if pending and pending[0] in ('USTRUCT', 'UCLASS'):
+						if pending and pending[0] in ('USTRUCT', 'UCLASS', 'UINTERFACE'):
 							decl = self._make_type(pending, i, head_end, scope)
 							pending = None
 						name = self._head_name(i + 1, head_end) if decl is None else decl.name
+						if decl is None and name and name.startswith('I') and 'U' + name[1:] in self.interfaces:
+							decl = self._make_iinterface(name, i, scope)
 						close = _match(t, head_end, '{', '}')
 						self._parse_scope(head_end + 1, close - 1, scope + [('type', name or '')], decl)
 						if decl is not None:
@@ -632,6 +634,7 @@ class HeaderParser:
 		macro, specs, mtok = pending
 		t = self.t
 		decl = TypeDecl('struct' if macro == 'USTRUCT' else 'class')
+		decl.is_interface = macro == 'UINTERFACE'
 		decl.specs = specs
 		decl.scope = list(scope)
 		decl.line = mtok.line
@@ -660,6 +663,20 @@ class HeaderParser:
 		else:
 			if not decl.name.startswith('F'):
 				self.error(t[i], 'reflected struct %s must start with F' % decl.name)
+		if decl.is_interface:
+			if not decl.name.startswith('U'):
+				self.error(t[i], 'the UINTERFACE class %s must start with U' % decl.name)
+			self.interfaces.add(decl.name)
+		self.types.append(decl)
+		return decl
+
+	def _make_iinterface(self, name, i, scope):
+		decl = TypeDecl('iinterface')
+		decl.name = name
+		decl.scope = list(scope)
+		decl.line = self.t[i].line
+		decl.cond = self.t[i].cond
+		decl.is_class_keyword = self.t[i].text == 'class'
 		self.types.append(decl)
 		return decl
 
@@ -668,7 +685,7 @@ class HeaderParser:
 			self.error(brace_tok, '%s %s has no GENERATED_BODY()' % (decl.kind, decl.name))
 		if len(decl.body_lines) > 1:
 			self.error(brace_tok, '%s %s has more than one generated body' % (decl.kind, decl.name))
-		if decl.kind == 'class' and decl.body_lines[0][1] == 'GENERATED_UCLASS_BODY':
+		if decl.kind == 'class' and decl.body_lines[0][1] in ('GENERATED_UCLASS_BODY', 'GENERATED_UINTERFACE_BODY'):
 			decl.has_oi_ctor = True
 
 	def _parse_property(self, i, end, owner, access):
@@ -1024,6 +1041,8 @@ def type_metadata(decl, module_rel, include_path):
 
 def class_flags(decl, path):
 	flags = CLASS_FLAGS['Native']
+	if decl.is_interface:
+		flags |= CLASS_FLAGS['Interface'] | CLASS_FLAGS['Abstract']
 	config_name = None
 	for name, value in decl.specs.items:
 		key = name.lower()
@@ -1085,7 +1104,7 @@ def file_id(module, rel):
 
 
 def _statics_name(decl):
-	prefix = {'struct': 'Z_Construct_UScriptStruct_', 'class': 'Z_Construct_UClass_', 'enum': 'Z_Construct_UEnum_'}[decl.kind]
+	prefix = {'struct': 'Z_Construct_UScriptStruct_', 'class': 'Z_Construct_UClass_', 'enum': 'Z_Construct_UEnum_', 'iinterface': 'Z_Construct_IInterface_'}[decl.kind]
 	inner = '_'.join([n for k, n in decl.scope if k == 'type'] + [decl.name])
 	return prefix + inner + '_Statics'
 
@@ -1112,7 +1131,14 @@ def generate_header(module, rel, base, types):
 		name = decl.name
 		statics = _statics_name(decl)
 		body = []
-		if decl.kind == 'struct':
+		if decl.kind == 'iinterface':
+			body.append('protected:')
+			body.append('virtual ~%s() {}' % name)
+			body.append('public:')
+			body.append('typedef U%s UClassType;' % name[1:])
+			body.append('typedef %s ThisClass;' % name)
+			body.append('private:')
+		elif decl.kind == 'struct':
 			body.append('friend struct %s;' % statics)
 			body.append('static class UScriptStruct* StaticStruct();')
 			if decl.bases:
@@ -1144,6 +1170,8 @@ def generate_header(module, rel, base, types):
 		for alias in ('GENERATED_BODY_LEGACY', 'GENERATED_USTRUCT_BODY', 'GENERATED_UCLASS_BODY'):
 			out.append('#define %s_%d_%s %s' % (fid, line, alias, macro_name))
 		out.append('')
+		if decl.kind == 'iinterface':
+			continue
 		if decl.kind == 'struct' and not any(k == 'type' for k, _ in decl.scope):
 			out.extend(_ns_open(decl))
 			out.append('struct %s;' % decl.name)
@@ -1202,6 +1230,7 @@ def generate_source(module, rel, header_abs, types, include_path):
 	lines = [
 		'// Generated by the stand-in header tool from %s/%s. Do not edit.' % (module, rel),
 	]
+	types = [t for t in types if t.kind != 'iinterface']
 	if not types:
 		lines.append('// No reflected types in this header.')
 		lines.append('')
@@ -1334,9 +1363,10 @@ def _gen_class(module, decl, module_rel, include_path, rel):
 	out.append('\tstatic const UECodeGen_Private::FClassParams& Params()')
 	out.append('\t{')
 	out.append('\t\tstatic const UECodeGen_Private::FClassParams Value = {')
-	out.append('\t\t\tTEXT("/Script/%s"), %s, %s, &Super, std::is_abstract_v<ThisType> ? nullptr : &Construct, &Build, sizeof(ThisType), alignof(ThisType), 0x%x, %s, typeid(ThisType*).name(), %s' % (
+	interfaces = ', '.join('{ &UECodeGen_Private::InterfaceClassOf<%s> }' % b for b in decl.bases[1:])
+	out.append('\t\t\tTEXT("/Script/%s"), %s, %s, &Super, std::is_abstract_v<ThisType> ? nullptr : &Construct, &Build, sizeof(ThisType), alignof(ThisType), 0x%x, %s, typeid(ThisType*).name(), %s, %s' % (
 		module, cpp_string(decl.name[1:]), cpp_string(decl.name), flags,
-		cpp_string(config_name) if config_name else 'nullptr', meta_array(meta)))
+		cpp_string(config_name) if config_name else 'nullptr', meta_array(meta), '{ %s }' % interfaces if interfaces else '{}'))
 	out.append('\t\t};')
 	out.append('\t\treturn Value;')
 	out.append('\t}')

@@ -1,5 +1,6 @@
 #include "CoreGlobals.h"
 
+#include "Misc/ITransaction.h"
 #include "Misc/OutputDeviceRedirector.h"
 
 #include <atomic>
@@ -23,3 +24,5 @@ void RequestEngineExit(const TCHAR* ReasonString)
 {
 	GExitRequested.store(true);
 }
+
+ITransaction* GUndo = nullptr;

@@ -7,6 +7,7 @@
 
 class FConfigCacheIni;
 class FOutputDeviceRedirector;
+class ITransaction;
 
 /** Every log line passes through GLog. */
 extern CORE_API FOutputDeviceRedirector* GLog;
@@ -21,6 +22,9 @@ extern CORE_API FString GEditorPerProjectIni;
 extern CORE_API FString GGameIni;
 extern CORE_API FString GGameUserSettingsIni;
 extern CORE_API FString GInputIni;
+
+/** The undo step being recorded, or null when none is open (Misc/ITransaction.h). */
+extern CORE_API ITransaction* GUndo;
 
 extern CORE_API bool GIsEditor;
 extern CORE_API bool GIsRunning;

@@ -143,6 +143,41 @@ class HeaderParsing(unittest.TestCase):
 		self.assertEqual((none.has_oi_ctor, none.has_default_ctor, none.has_other_ctor), (False, False, False))
 		self.assertEqual(none.properties[0].access, 'private', 'GENERATED_BODY leaves a class private')
 
+	def test_interfaces_pair_their_u_and_i_classes(self):
+		types = parse('''
+			#include "Sample.generated.h"
+			UINTERFACE(MinimalAPI)
+			class USampleInterface : public UInterface
+			{
+				GENERATED_BODY()
+			};
+			class ISampleInterface
+			{
+				GENERATED_BODY()
+			public:
+				virtual void Hook() const {}
+			};
+			class IUnrelated
+			{
+			public:
+				virtual ~IUnrelated() = default;
+			};
+			UCLASS()
+			class UImplementer : public UObject, public ISampleInterface
+			{
+				GENERATED_BODY()
+			};
+			''')
+		uclass, iclass, implementer = types
+		self.assertEqual((uclass.kind, uclass.is_interface, iclass.kind, iclass.name), ('class', True, 'iinterface', 'ISampleInterface'))
+		flags, _ = Tool.class_flags(uclass, 'Sample.h')
+		self.assertEqual(flags & (Tool.CLASS_FLAGS['Interface'] | Tool.CLASS_FLAGS['Abstract']), Tool.CLASS_FLAGS['Interface'] | Tool.CLASS_FLAGS['Abstract'])
+		header = Tool.generate_header('Sample', 'Public/Sample.h', 'Sample', types)
+		self.assertIn('typedef USampleInterface UClassType;', header)
+		source = Tool.generate_source('Sample', 'Public/Sample.h', '/x/Sample.h', types, 'Sample.h')
+		self.assertIn('InterfaceClassOf<ISampleInterface>', source)
+		self.assertNotIn('Z_Construct_UClass_ISampleInterface', source)
+
 	def test_specifier_values_keep_their_text(self):
 		(decl,) = parse('''
 			#include "Sample.generated.h"
@@ -175,7 +210,8 @@ class HeaderErrors(unittest.TestCase):
 		('class without base', '#include "Sample.generated.h"\nUCLASS()\nclass UA { GENERATED_BODY() };\n', 'needs a base class'),
 		('struct prefix', '#include "Sample.generated.h"\nUSTRUCT()\nstruct Bad { GENERATED_BODY() };\n', 'must start with F'),
 		('unterminated if', '#include "Sample.generated.h"\n#if WITH_EDITOR\nUSTRUCT()\nstruct FA { GENERATED_BODY() };\n', 'unterminated #if'),
-		('interface', '#include "Sample.generated.h"\nUINTERFACE()\nclass UI : public UInterface { GENERATED_BODY() };\n', 'UINTERFACE is not supported'),
+		('interface prefix', '#include "Sample.generated.h"\nUINTERFACE()\nclass XI : public UInterface { GENERATED_BODY() };\n', 'must start with U'),
+		('interface without body', '#include "Sample.generated.h"\nUINTERFACE()\nclass UI : public UInterface { GENERATED_BODY() };\nclass II { };\n', 'has no GENERATED_BODY'),
 		('stray property', '#include "Sample.generated.h"\nUPROPERTY()\nint32 X;\nUSTRUCT()\nstruct FA { GENERATED_BODY() };\n', 'outside a reflected type'),
 		('markup without declaration', '#include "Sample.generated.h"\nstruct FA {};\nUSTRUCT()\n', 'not followed by a declaration'),
 	]

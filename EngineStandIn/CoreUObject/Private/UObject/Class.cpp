@@ -66,6 +66,31 @@ UClass* UEnum::StaticClass()
 	return IntrinsicClass<UEnum>(Slot, TEXT("Enum"), TEXT("UEnum"), &UField::StaticClass, nullptr, CLASS_None);
 }
 
+UClass* UInterface::StaticClass()
+{
+	static UECodeGen_Private::FTypeSlot Slot;
+	return IntrinsicClass<UInterface>(Slot, TEXT("Interface"), TEXT("UInterface"), &UObject::StaticClass, nullptr, CLASS_Abstract | CLASS_Interface);
+}
+
+bool UClass::ImplementsInterface(const UClass* SomeInterface) const
+{
+	if (!SomeInterface || !SomeInterface->HasAnyClassFlags(CLASS_Interface) || SomeInterface == UInterface::StaticClass())
+	{
+		return false;
+	}
+	for (const UClass* Current = this; Current; Current = Current->GetSuperClass())
+	{
+		for (const FImplementedInterface& Interface : Current->Interfaces)
+		{
+			if (Interface.Class && Interface.Class->IsChildOf(SomeInterface))
+			{
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
 UClass* UPackage::StaticClass()
 {
 	static UECodeGen_Private::FTypeSlot Slot;

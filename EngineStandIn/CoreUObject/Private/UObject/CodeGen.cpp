@@ -190,6 +190,14 @@ namespace UECodeGen_Private
 		Class->SetPropertiesSize((int32)Params.ClassSize);
 		Class->SetMinAlignment((int32)Params.ClassAlignment);
 		ApplyMetaData(Class, Params.MetaData);
+		for (const FImplementedInterfaceParams& Interface : Params.Interfaces)
+		{
+			if (UClass* InterfaceClass = Interface.ClassFunc ? Interface.ClassFunc() : nullptr)
+			{
+				UClass::FImplementedInterface& Entry = Class->Interfaces.AddDefaulted_GetRef();
+				Entry.Class = InterfaceClass;
+			}
+		}
 		if (Params.BuildFunc)
 		{
 			Params.BuildFunc(Class);

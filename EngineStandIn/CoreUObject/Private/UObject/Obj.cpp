@@ -1,12 +1,16 @@
 #include "UObject/Object.h"
 
 #include "CoreGlobals.h"
+#include "Misc/ITransaction.h"
+#include "Misc/TransactionObjectEvent.h"
+#include "UObject/AssetRegistryTagsContext.h"
 #include "HAL/FileManager.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "ObjectConstruction.h"
 #include "UObject/Class.h"
+#include "UObject/UObjectHash.h"
 #include "UObject/UnrealType.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogObj, Log, All);
@@ -31,6 +35,15 @@ void UObject::PostInitProperties()
 void UObject::PostLoad()
 {
 	ClearFlags(RF_NeedPostLoad);
+}
+
+void UObject::ConditionalPostLoad()
+{
+	if (HasAnyFlags(RF_NeedPostLoad))
+	{
+		ClearFlags(RF_NeedPostLoad);
+		PostLoad();
+	}
 }
 
 void UObject::BeginDestroy()
@@ -71,7 +84,148 @@ void UObject::PreEditChange(FProperty* PropertyAboutToChange)
 void UObject::PostEditChangeProperty(FPropertyChangedEvent& PropertyChangedEvent)
 {
 }
+
+void UObject::PreEditUndo()
+{
+}
+
+void UObject::PostEditUndo()
+{
+}
 #endif
+
+// ---------------------------------------------------------------------------------------------------
+// Transactions
+
+FCoreUObjectDelegates::FOnObjectTransacted FCoreUObjectDelegates::OnObjectTransacted;
+FCoreUObjectDelegates::FOnObjectModified FCoreUObjectDelegates::OnObjectModified;
+
+bool UObject::CanModify() const
+{
+	return !HasAnyFlags(RF_NeedInitialization) && !HasAnyInternalFlags(EInternalObjectFlags::Unreachable);
+}
+
+bool UObject::Modify(bool bAlwaysMarkDirty)
+{
+	bool bSavedToTransactionBuffer = false;
+	if (!CanModify())
+	{
+		return false;
+	}
+	// Objects of script packages (class default objects, reflection) are never recorded or dirtied, unless
+	// they hold config values.
+	const UPackage* Package = GetOutermost();
+	if (!(Package && Package->HasAnyPackageFlags(PKG_ContainsScript | PKG_CompiledIn)) || GetClass()->HasAnyClassFlags(CLASS_Config | CLASS_DefaultConfig))
+	{
+		if (GUndo && HasAnyFlags(RF_Transactional))
+		{
+			if (bAlwaysMarkDirty)
+			{
+				MarkPackageDirty();
+			}
+			GUndo->SaveObject(this);
+			bSavedToTransactionBuffer = true;
+		}
+		else if (bAlwaysMarkDirty)
+		{
+			MarkPackageDirty();
+		}
+	}
+	FCoreUObjectDelegates::BroadcastOnObjectModified(this);
+	return bSavedToTransactionBuffer;
+}
+
+bool UObjectBaseUtility::MarkPackageDirty() const
+{
+	UPackage* Package = GetOutermost();
+	if (!Package || Package == GetTransientPackage() || Package->HasAnyFlags(RF_Transient) || Package->HasAnyPackageFlags(PKG_CompiledIn | PKG_ContainsScript | PKG_PlayInEditor))
+	{
+		return false;
+	}
+	Package->SetDirtyFlag(true);
+	return true;
+}
+
+UWorld* UObject::GetWorld() const
+{
+	UObject* Outer = GetOuter();
+	return Outer ? Outer->GetWorld() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Assets
+
+void UObject::GetAssetRegistryTags(FAssetRegistryTagsContext Context) const
+{
+}
+
+bool UObject::IsAsset() const
+{
+	if (HasAnyFlags(RF_Transient | RF_ClassDefaultObject | RF_ArchetypeObject) || !HasAnyFlags(RF_Public))
+	{
+		return false;
+	}
+	const UPackage* Package = GetOutermost();
+	return Package && GetOuter() == Package && Package != GetTransientPackage() && !Package->HasAnyFlags(RF_Transient)
+		&& !Package->HasAnyPackageFlags(PKG_CompiledIn | PKG_ContainsScript);
+}
+
+UObject* UPackage::FindAssetInPackage() const
+{
+	const FString ShortName = [this]() {
+		const FString Name = GetName();
+		int32 Slash = INDEX_NONE;
+		return Name.FindLastChar(TEXT('/'), Slash) ? Name.Mid(Slash + 1) : Name;
+	}();
+	if (UObject* Named = StaticFindObjectFast(nullptr, const_cast<UPackage*>(this), FName(*ShortName, FNAME_Find)))
+	{
+		if (Named->IsAsset())
+		{
+			return Named;
+		}
+	}
+	UObject* Found = nullptr;
+	ForEachObjectWithOuter(this, [&Found](UObject* Object) {
+		if (!Found && Object->IsAsset())
+		{
+			Found = Object;
+		}
+	}, false);
+	return Found;
+}
+
+void FAssetRegistryTagsContext::AddTag(UObject::FAssetRegistryTag TagToAdd)
+{
+	for (UObject::FAssetRegistryTag& Existing : Data->Tags)
+	{
+		if (Existing.Name == TagToAdd.Name)
+		{
+			Existing = MoveTemp(TagToAdd);
+			return;
+		}
+	}
+	Data->Tags.Add(MoveTemp(TagToAdd));
+}
+
+const UObject::FAssetRegistryTag* FAssetRegistryTagsContext::FindTag(FName TagName) const
+{
+	for (const UObject::FAssetRegistryTag& Existing : Data->Tags)
+	{
+		if (Existing.Name == TagName)
+		{
+			return &Existing;
+		}
+	}
+	return nullptr;
+}
+
+void FAssetRegistryTagsContext::EnumerateTags(TFunctionRef<void(const UObject::FAssetRegistryTag&)> Visitor) const
+{
+	for (const UObject::FAssetRegistryTag& Tag : Data->Tags)
+	{
+		Visitor(Tag);
+	}
+}
 
 UObject* UObject::GetArchetype() const
 {

@@ -178,6 +178,15 @@ bool FSoftObjectPath::ImportTextItem(const TCHAR*& Buffer, int32 PortFlags, UObj
 	return true;
 }
 
+UObject* FSoftObjectPath::TryLoad() const
+{
+	if (UObject* Resolved = ResolveObject())
+	{
+		return Resolved;
+	}
+	return IsNull() ? nullptr : StaticLoadObject(nullptr, nullptr, *ToString(), nullptr, LOAD_NoWarn);
+}
+
 UScriptStruct* FSoftObjectPath::StaticStruct()
 {
 	static UECodeGen_Private::FTypeSlot Slot;

@@ -2,6 +2,8 @@
 
 #include "ObjectConstruction.h"
 #include "ObjectTable.h"
+#include "Misc/PackageName.h"
+#include "StandIn/StandInPackages.h"
 #include "UObject/Class.h"
 #include "UObject/Object.h"
 #include "UObject/Package.h"
@@ -51,6 +53,10 @@ namespace UE::StandIn::Private
 		// "/Script/CoreUObject") finds it.
 		UPackage* Package = new UPackage(nullptr, RF_Public | RF_Standalone, Name);
 		FStandInObjectConstruction::SetClass(Package, UPackage::StaticClass());
+		if (FString(PackageName).StartsWith(TEXT("/Script/")))
+		{
+			Package->SetPackageFlags(PKG_CompiledIn | PKG_ContainsScript);
+		}
 		return Package;
 	}
 }
@@ -107,7 +113,8 @@ UObject* FStandInObjectConstruction::Construct(const FStaticConstructObjectParam
 		DefaultObjectOf(Class) = Object;
 	}
 
-	FObjectInitializer Initializer(Object, Class, Params.Outer, Name, Params.SetFlags, Archetype);
+	// RF_NeedInitialization marks the object as under construction until PostInitProperties has run.
+	FObjectInitializer Initializer(Object, Class, Params.Outer, Name, Params.SetFlags | RF_NeedInitialization, Archetype);
 	{
 		FInitializerScope Scope(&Initializer);
 		(*Class->ClassConstructor)(Initializer);
@@ -141,6 +148,7 @@ UObject* FStandInObjectConstruction::Construct(const FStaticConstructObjectParam
 		}
 		Object->PostInitProperties();
 	}
+	Object->ClearFlags(RF_NeedInitialization);
 	if (Params.InternalSetFlags != EInternalObjectFlags::None)
 	{
 		FStandInObjectTable::Get().SetInternalFlags(Object, Params.InternalSetFlags);
@@ -335,9 +343,36 @@ UObject* StaticFindObject(UClass* Class, UObject* InOuter, const TCHAR* Name, bo
 UObject* StaticLoadObject(UClass* Class, UObject* InOuter, const TCHAR* Name, const TCHAR* Filename, uint32 LoadFlags)
 {
 	UObject* Found = StaticFindObject(Class, InOuter, Name);
-	if (!Found)
+	if (!Found && !InOuter && Name && Name[0] == TEXT('/'))
 	{
-		UE_LOG(LogUObjectGlobals, Warning, TEXT("Failed to find object '%s' (nothing is loaded from disk here)"), Name ? Name : TEXT(""));
+		const FString PackageName = FPackageName::ObjectPathToPackageName(FString(Name).TrimStartAndEnd());
+		if (FStandInPackages::HasOnDiskContent(FName(*PackageName, FNAME_Find)) && LoadPackage(nullptr, *PackageName, LoadFlags))
+		{
+			Found = StaticFindObject(Class, InOuter, Name);
+		}
+	}
+	if (!Found && (LoadFlags & (LOAD_NoWarn | LOAD_Quiet)) == 0)
+	{
+		UE_LOG(LogUObjectGlobals, Warning, TEXT("Failed to find object '%s'"), Name ? Name : TEXT(""));
 	}
 	return Found;
+}
+
+UPackage* LoadPackage(UPackage* InOuter, const TCHAR* InLongPackageName, uint32 LoadFlags)
+{
+	if (!InLongPackageName || InLongPackageName[0] != TEXT('/'))
+	{
+		return nullptr;
+	}
+	const FName Name(InLongPackageName, FNAME_Find);
+	UPackage* Package = Name.IsNone() ? nullptr : FindPackage(nullptr, InLongPackageName);
+	if (FStandInPackages::HasOnDiskContent(Name))
+	{
+		Package = Package ? Package : CreatePackage(InLongPackageName);
+		if (!Package->FindAssetInPackage())
+		{
+			FStandInPackages::LoadPackage(Package);
+		}
+	}
+	return Package;
 }

@@ -1,4 +1,5 @@
 // Cast<T>, CastChecked<T> and ExactCast<T> between object types, checked against the reflected class.
+// Casts to and from an interface's I-class (a type with a UClassType) go through the C++ type itself.
 #pragma once
 
 #include "UObject/Object.h"
@@ -6,12 +7,27 @@
 
 #include <type_traits>
 
+namespace UE::StandIn::Private
+{
+	template <class T>
+	inline constexpr bool TIsIInterface = requires { typename T::UClassType; } && !std::is_base_of_v<UObject, T>;
+}
+
 template <class To, class From>
 FORCEINLINE To* Cast(From* Src)
 {
 	if constexpr (std::is_base_of_v<To, From>)
 	{
 		return Src;
+	}
+	else if constexpr (UE::StandIn::Private::TIsIInterface<From>)
+	{
+		// From an interface: back to the object that implements it first.
+		return Cast<To>(dynamic_cast<UObject*>(Src));
+	}
+	else if constexpr (UE::StandIn::Private::TIsIInterface<To>)
+	{
+		return Src ? dynamic_cast<To*>((UObject*)Src) : nullptr;
 	}
 	else
 	{
@@ -43,16 +59,32 @@ enum class ECastCheckedType : uint8
 	NullChecked,
 };
 
+namespace UE::StandIn::Private
+{
+	template <class To>
+	FString CastTargetName()
+	{
+		if constexpr (TIsIInterface<To>)
+		{
+			return To::UClassType::StaticClass()->GetName();
+		}
+		else
+		{
+			return To::StaticClass()->GetName();
+		}
+	}
+}
+
 template <class To, class From>
 FORCEINLINE To* CastChecked(From* Src, ECastCheckedType CheckType = ECastCheckedType::NullChecked)
 {
 	if (Src == nullptr)
 	{
-		checkf(CheckType == ECastCheckedType::NullAllowed, TEXT("Cast of nullptr to %s failed"), *To::StaticClass()->GetName());
+		checkf(CheckType == ECastCheckedType::NullAllowed, TEXT("Cast of nullptr to %s failed"), *UE::StandIn::Private::CastTargetName<To>());
 		return nullptr;
 	}
 	To* Result = Cast<To>(Src);
-	checkf(Result != nullptr, TEXT("Cast of %s to %s failed"), *((const UObject*)Src)->GetFullName(), *To::StaticClass()->GetName());
+	checkf(Result != nullptr, TEXT("Cast to %s failed"), *UE::StandIn::Private::CastTargetName<To>());
 	return Result;
 }
 

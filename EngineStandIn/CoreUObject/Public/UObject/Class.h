@@ -5,6 +5,7 @@
 #include "CoreMinimal.h"
 #include "UObject/Object.h"
 #include "UObject/Field.h"
+#include "Misc/FrameRate.h"
 
 #include <type_traits>
 
@@ -304,6 +305,18 @@ public:
 	/** The config file name ("Engine", "EditorPerProjectUserSettings"), inherited from the super class. */
 	FName ClassConfigName;
 
+	/** An interface the class implements (its U-class). */
+	struct FImplementedInterface
+	{
+		UClass* Class = nullptr;
+		bool bImplementedByK2 = false;
+	};
+	/** The interfaces the class itself declares (those of its super classes are on them). */
+	TArray<FImplementedInterface> Interfaces;
+
+	/** Whether this class or one of its super classes implements the interface (or one derived from it). */
+	bool ImplementsInterface(const UClass* SomeInterface) const;
+
 	UClass* GetSuperClass() const { return (UClass*)GetSuperStruct(); }
 	FORCEINLINE bool HasAnyClassFlags(EClassFlags FlagsToCheck) const { return (ClassFlags & FlagsToCheck) != 0; }
 	FORCEINLINE bool HasAllClassFlags(EClassFlags FlagsToCheck) const { return (ClassFlags & FlagsToCheck) == FlagsToCheck; }
@@ -331,6 +344,12 @@ private:
 	friend struct FStandInObjectConstruction;
 	mutable UObject* ClassDefaultObject = nullptr;
 };
+
+template <class T>
+bool UObject::Implements() const
+{
+	return GetClass()->ImplementsInterface(T::StaticClass());
+}
 
 template <class T>
 inline const T* GetDefault()
@@ -463,9 +482,49 @@ protected:
 	EEnumFlags EnumFlags = EEnumFlags::None;
 };
 
-/** The reflection struct of a core struct without a StaticStruct of its own. */
+/** The reflection struct of a struct: its StaticStruct, or for the core structs (which have none of their
+ *  own) the struct CoreUObject makes for them. */
 template <class T>
 struct TBaseStructure
 {
 	static UScriptStruct* Get() { return T::StaticStruct(); }
 };
+
+namespace UE::StandIn::Private
+{
+	/** True for the core structs that TBaseStructure describes without a StaticStruct. */
+	template <class T>
+	struct TIsCoreBaseStructure
+	{
+		static constexpr bool Value = false;
+	};
+}
+
+#define UE_STANDIN_CORE_BASE_STRUCTURE(Type) \
+	template <> \
+	struct TBaseStructure<Type> \
+	{ \
+		COREUOBJECT_API static UScriptStruct* Get(); \
+	}; \
+	template <> \
+	struct UE::StandIn::Private::TIsCoreBaseStructure<Type> \
+	{ \
+		static constexpr bool Value = true; \
+	}; \
+	template <> \
+	struct TStructOpsTypeTraits<Type> : public TStructOpsTypeTraitsBase2<Type> \
+	{ \
+		enum \
+		{ \
+			WithIdenticalViaEquality = true, \
+		}; \
+	};
+
+UE_STANDIN_CORE_BASE_STRUCTURE(FGuid)
+UE_STANDIN_CORE_BASE_STRUCTURE(FDateTime)
+UE_STANDIN_CORE_BASE_STRUCTURE(FVector)
+UE_STANDIN_CORE_BASE_STRUCTURE(FRotator)
+UE_STANDIN_CORE_BASE_STRUCTURE(FColor)
+UE_STANDIN_CORE_BASE_STRUCTURE(FIntPoint)
+UE_STANDIN_CORE_BASE_STRUCTURE(FFrameNumber)
+UE_STANDIN_CORE_BASE_STRUCTURE(FFrameRate)

@@ -47,6 +47,25 @@ namespace UECodeGen_Private
 		std::initializer_list<FMetaDataPairParam> MetaData;
 	};
 
+	/** An interface named among a class's bases: its U-class (null for a base that is no interface). */
+	struct FImplementedInterfaceParams
+	{
+		UClass* (*ClassFunc)();
+	};
+
+	template <typename Base>
+	UClass* InterfaceClassOf()
+	{
+		if constexpr (requires { typename Base::UClassType; } && !std::is_base_of_v<UObject, Base>)
+		{
+			return Base::UClassType::StaticClass();
+		}
+		else
+		{
+			return nullptr;
+		}
+	}
+
 	struct FClassParams
 	{
 		const TCHAR* PackageName;
@@ -61,6 +80,7 @@ namespace UECodeGen_Private
 		const TCHAR* ConfigName;
 		const char* TypeIdName;
 		std::initializer_list<FMetaDataPairParam> MetaData;
+		std::initializer_list<FImplementedInterfaceParams> Interfaces;
 	};
 
 	struct FEnumParams
@@ -325,7 +345,7 @@ namespace UECodeGen_Private
 		{
 			return new FDelegateProperty(Owner, Name, ObjectFlags, Offset, Flags, (int32)sizeof(T), TStandInPropertyValueOps<T, true>::Get());
 		}
-		else if constexpr (requires { T::StaticStruct(); })
+		else if constexpr (requires { T::StaticStruct(); } || UE::StandIn::Private::TIsCoreBaseStructure<T>::Value)
 		{
 			return new FStructProperty(Owner, Name, ObjectFlags, Offset, Flags, StaticStructOf<T>(), (int32)sizeof(T), TStandInPropertyValueOps<T>::Get());
 		}

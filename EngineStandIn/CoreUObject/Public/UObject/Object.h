@@ -9,6 +9,8 @@
 #include "UObject/UObjectGlobals.h"
 
 class FConfigCacheIni;
+class FAssetRegistryTagsContext;
+class UWorld;
 struct FPropertyChangedEvent;
 
 namespace UE
@@ -49,6 +51,8 @@ public:
 	/** Called after the constructor and after the properties were initialized (config included). */
 	virtual void PostInitProperties();
 	virtual void PostLoad();
+	/** PostLoad when the object still needs it (RF_NeedPostLoad). */
+	void ConditionalPostLoad();
 	/** The first step of destruction; must call Super. */
 	virtual void BeginDestroy();
 	virtual bool IsReadyForFinishDestroy() { return true; }
@@ -62,7 +66,79 @@ public:
 	virtual void PreEditChange(FProperty* PropertyAboutToChange);
 	/** Called after a property was changed in an editor (or by code that says so). */
 	virtual void PostEditChangeProperty(FPropertyChangedEvent& PropertyChangedEvent);
+	/** Called on each object of an undo step before undo or redo restores it. */
+	virtual void PreEditUndo();
+	/** Called on each object of an undo step after undo or redo restored it. */
+	virtual void PostEditUndo();
 #endif
+
+	// Transactions
+	/** Records the object in the open undo step (GUndo) when it is transactional, once per step, and marks
+	 *  its package dirty unless asked not to. Returns true when the step recorded the object. */
+	virtual bool Modify(bool bAlwaysMarkDirty = true);
+	/** Whether Modify may record the object: not while it is being constructed. */
+	bool CanModify() const;
+
+	/** Makes a sub-object of this object while it is being constructed: named SubobjectName, flagged
+	 *  RF_DefaultSubObject and with the flags this object passes on (RF_Transactional among them). */
+	template <class TReturnType>
+	TReturnType* CreateDefaultSubobject(FName SubobjectName, bool bTransient = false)
+	{
+		const EObjectFlags SubobjectFlags = GetMaskedFlags(RF_PropagateToSubObjects) | RF_DefaultSubObject | (bTransient ? RF_Transient : RF_NoFlags);
+		return NewObject<TReturnType>(this, SubobjectName, SubobjectFlags);
+	}
+
+	/** Called on each object made by StaticDuplicateObject, after its values were copied. */
+	virtual void PostDuplicate(bool bDuplicateForPIE) {}
+
+	/** The world the object lives in: the world among its outers, or null. */
+	virtual UWorld* GetWorld() const;
+
+	// Assets
+	/** A tag of the asset registry: a name and its value in text form. */
+	struct FAssetRegistryTag
+	{
+		enum ETagType
+		{
+			TT_Hidden,
+			TT_Alphabetical,
+			TT_Numerical,
+			TT_Dimensional,
+			TT_Chronological,
+		};
+
+		enum ETagDisplay
+		{
+			TD_None = 0,
+			TD_Date = 1 << 0,
+			TD_Time = 1 << 1,
+			TD_InvariantTz = 1 << 2,
+			TD_Memory = 1 << 3,
+		};
+
+		FAssetRegistryTag(FName InName, const FString& InValue, ETagType InType, uint32 InDisplayFlags = TD_None)
+			: Name(InName)
+			, Value(InValue)
+			, Type(InType)
+			, DisplayFlags(InDisplayFlags)
+		{
+		}
+
+		FName Name;
+		FString Value;
+		ETagType Type;
+		uint32 DisplayFlags;
+	};
+
+	/** Adds the asset's tags to the context; derived classes add theirs and call Super. */
+	virtual void GetAssetRegistryTags(FAssetRegistryTagsContext Context) const;
+	/** A saved asset: a public top-level object of a package other than the transient and script packages,
+	 *  neither transient nor a class default object. */
+	virtual bool IsAsset() const;
+
+	/** Whether the object's class implements the interface whose U-class is T. */
+	template <class T>
+	bool Implements() const;
 
 	virtual void PostReloadConfig(FProperty* PropertyThatWasLoaded) {}
 	virtual void PostCDOContruct() {}
@@ -91,4 +167,5 @@ public:
 
 #include "Templates/Casts.h"
 #include "UObject/Class.h"
+#include "UObject/Interface.h"
 #include "UObject/Package.h"

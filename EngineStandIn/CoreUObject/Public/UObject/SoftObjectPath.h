@@ -75,8 +75,9 @@ struct COREUOBJECT_API FSoftObjectPath
 
 	/** The object when it is in memory, else null. */
 	UObject* ResolveObject() const;
-	/** Nothing is loaded from disk here: the object when it is in memory, else null. */
-	UObject* TryLoad() const { return ResolveObject(); }
+	/** The object, loaded first when it is not in memory and its package's content is on disk (saved in
+	 *  this session); null when neither. */
+	UObject* TryLoad() const;
 
 	bool operator==(const FSoftObjectPath& Other) const { return AssetPath == Other.AssetPath && SubPathString.Equals(Other.SubPathString, ESearchCase::IgnoreCase); }
 	bool operator!=(const FSoftObjectPath& Other) const { return !(*this == Other); }

@@ -44,6 +44,9 @@ public:
 	FString GetFullGroupName(bool bStartWithOuter) const;
 	UPackage* GetOutermost() const;
 	UPackage* GetPackage() const { return GetOutermost(); }
+	/** Marks the object's package as changed since it was saved. Refused (false) for the transient package,
+	 *  transient and script packages. */
+	bool MarkPackageDirty() const;
 	UObject* GetOutermostObject() const;
 	bool IsIn(const UObject* SomeOuter) const;
 	bool IsInOuter(const UObject* SomeOuter) const;

@@ -3,6 +3,7 @@
 
 #include "CoreMinimal.h"
 #include "UObject/ObjectMacros.h"
+#include "UObject/ObjectPtr.h"
 
 /** Construction state of one object: handed to its constructor, finished after the constructor returns. */
 class COREUOBJECT_API FObjectInitializer
@@ -67,13 +68,59 @@ COREUOBJECT_API FName MakeUniqueObjectName(UObject* Outer, const UClass* Class, 
  *  null. With a class, only objects of that class (or derived, unless ExactClass) match. */
 COREUOBJECT_API UObject* StaticFindObject(UClass* Class, UObject* InOuter, const TCHAR* Name, bool ExactClass = false);
 COREUOBJECT_API UObject* StaticFindObjectFast(UClass* Class, UObject* InOuter, FName InName, bool ExactClass = false);
-/** Nothing is ever loaded here: finds the object like StaticFindObject. */
+enum ELoadFlags : uint32
+{
+	LOAD_None = 0x00000000,
+	LOAD_NoWarn = 0x00000010,
+	LOAD_Quiet = 0x00002000,
+};
+
+/** Finds the object like StaticFindObject; an object of a package whose content is on disk (saved in
+ *  this session, see StandIn/StandInPackages.h) is loaded first. */
 COREUOBJECT_API UObject* StaticLoadObject(UClass* Class, UObject* InOuter, const TCHAR* Name, const TCHAR* Filename = nullptr, uint32 LoadFlags = 0);
 
 namespace UE::StandIn::Private
 {
 	COREUOBJECT_API bool IsObjectOfClass(const UObject* Object, const UClass* Class);
 }
+
+/** Copies SourceObject and every object inside it (except those flagged RF_DuplicateTransient) into
+ *  DestOuter: the copies take the reflected non-transient values of their originals, references between
+ *  the originals point to the copies, then PostDuplicate runs on each copy. DestName None makes a unique
+ *  name. Returns the copy of SourceObject. */
+COREUOBJECT_API UObject* StaticDuplicateObject(const UObject* SourceObject, UObject* DestOuter, const FName DestName = NAME_None, EObjectFlags FlagMask = RF_AllFlags, UClass* DestClass = nullptr);
+
+template <class T>
+T* DuplicateObject(const T* SourceObject, UObject* Outer, const FName Name = NAME_None)
+{
+	if (SourceObject == nullptr)
+	{
+		return nullptr;
+	}
+	return (T*)StaticDuplicateObject(SourceObject, Outer ? Outer : GetTransientPackageAsObject(), Name);
+}
+
+template <class T>
+T* DuplicateObject(const TObjectPtr<T>& SourceObject, UObject* Outer, const FName Name = NAME_None)
+{
+	return DuplicateObject<T>(SourceObject.Get(), Outer, Name);
+}
+
+class FTransactionObjectEvent;
+
+/** Engine-wide object events. */
+struct COREUOBJECT_API FCoreUObjectDelegates
+{
+	DECLARE_MULTICAST_DELEGATE_TwoParams(FOnObjectTransacted, UObject*, const FTransactionObjectEvent&);
+	DECLARE_MULTICAST_DELEGATE_OneParam(FOnObjectModified, UObject*);
+
+	/** An undo step was finalised with the object in it, or undo or redo restored the object. */
+	static FOnObjectTransacted OnObjectTransacted;
+	/** UObject::Modify was called on the object. */
+	static FOnObjectModified OnObjectModified;
+
+	static void BroadcastOnObjectModified(UObject* Object) { OnObjectModified.Broadcast(Object); }
+};
 
 template <class T>
 T* NewObject(UObject* Outer = GetTransientPackageAsObject())
@@ -135,6 +182,10 @@ T* FindObjectChecked(UObject* Outer, const TCHAR* Name, bool ExactClass = false)
 	checkf(Result != nullptr, TEXT("Failed to find object '%s'"), Name);
 	return Result;
 }
+
+/** The package, loaded from its on-disk content when it has some; null when it is neither in memory nor
+ *  loadable. */
+COREUOBJECT_API UPackage* LoadPackage(UPackage* InOuter, const TCHAR* InLongPackageName, uint32 LoadFlags = LOAD_None);
 
 template <class T>
 T* LoadObject(UObject* Outer, const TCHAR* Name, const TCHAR* Filename = nullptr, uint32 LoadFlags = 0)
