@@ -1346,19 +1346,10 @@ def _gen_class(module, decl, module_rel, include_path, rel):
 	out.extend(_gen_properties(decl, rel, module_rel))
 	out.append('\t}')
 	out.append('\tstatic UClass* Super() { return %s::StaticClass(); }' % decl.bases[0])
+	with_initializer = 'true' if (decl.has_oi_ctor or not (decl.has_default_ctor or decl.has_other_ctor)) else 'false'
 	out.append('\tstatic void Construct(const FObjectInitializer& ObjectInitializer)')
 	out.append('\t{')
-	out.append('\t\tif constexpr (std::is_abstract_v<ThisType>)')
-	out.append('\t\t{')
-	out.append('\t\t\tUECodeGen_Private::AbstractClassConstructed(TEXT("%s"));' % decl.name)
-	out.append('\t\t}')
-	out.append('\t\telse')
-	out.append('\t\t{')
-	if decl.has_oi_ctor or not (decl.has_default_ctor or decl.has_other_ctor):
-		out.append('\t\t\t::new (ObjectInitializer.GetObj()) ThisType(ObjectInitializer);')
-	else:
-		out.append('\t\t\t::new (ObjectInitializer.GetObj()) ThisType();')
-	out.append('\t\t}')
+	out.append('\t\tUECodeGen_Private::ConstructObject<ThisType, %s>(ObjectInitializer, TEXT("%s"));' % (with_initializer, decl.name))
 	out.append('\t}')
 	out.append('\tstatic const UECodeGen_Private::FClassParams& Params()')
 	out.append('\t{')

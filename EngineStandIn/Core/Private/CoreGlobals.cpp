@@ -26,3 +26,4 @@ void RequestEngineExit(const TCHAR* ReasonString)
 }
 
 ITransaction* GUndo = nullptr;
+bool GIsTransacting = false;

@@ -26,6 +26,9 @@ extern CORE_API FString GInputIni;
 /** The undo step being recorded, or null when none is open (Misc/ITransaction.h). */
 extern CORE_API ITransaction* GUndo;
 
+/** True while an undo step is being undone or redone. */
+extern CORE_API bool GIsTransacting;
+
 extern CORE_API bool GIsEditor;
 extern CORE_API bool GIsRunning;
 extern CORE_API bool GIsAutomationTesting;

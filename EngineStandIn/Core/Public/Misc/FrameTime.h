@@ -44,6 +44,29 @@ struct FFrameTime
 
 	friend bool operator==(FFrameTime A, FFrameTime B) { return A.FrameNumber == B.FrameNumber && A.SubFrame == B.SubFrame; }
 	friend bool operator!=(FFrameTime A, FFrameTime B) { return !(A == B); }
+	friend bool operator<(FFrameTime A, FFrameTime B) { return A.FrameNumber < B.FrameNumber || (A.FrameNumber == B.FrameNumber && A.SubFrame < B.SubFrame); }
+	friend bool operator>(FFrameTime A, FFrameTime B) { return B < A; }
+	friend bool operator<=(FFrameTime A, FFrameTime B) { return !(B < A); }
+	friend bool operator>=(FFrameTime A, FFrameTime B) { return !(A < B); }
+
+	friend FFrameTime operator+(FFrameTime A, FFrameTime B)
+	{
+		const float NewSubFrame = A.SubFrame + B.SubFrame;
+		const float FlooredSubFrame = FMath::FloorToFloat(NewSubFrame);
+		return FFrameTime(A.FrameNumber + B.FrameNumber + FFrameNumber((int32)FlooredSubFrame), FMath::Min(NewSubFrame - FlooredSubFrame, MaxSubFrame));
+	}
+
+	/** Sub-frames stay in [0, 1): 1.25 - 0.5 is 0.75, -1.5 - 1.5 is -3. */
+	friend FFrameTime operator-(FFrameTime A, FFrameTime B)
+	{
+		const float NewSubFrame = A.SubFrame - B.SubFrame;
+		const float FlooredSubFrame = FMath::FloorToFloat(NewSubFrame);
+		return FFrameTime(A.FrameNumber - B.FrameNumber + FFrameNumber((int32)FlooredSubFrame), FMath::Min(NewSubFrame - FlooredSubFrame, MaxSubFrame));
+	}
+
+	friend FFrameTime operator-(FFrameTime A) { return FFrameTime(0) - A; }
+	friend FFrameTime operator*(FFrameTime A, double Scalar) { return FromDecimal(A.AsDecimal() * Scalar); }
+	friend FFrameTime operator/(FFrameTime A, double Scalar) { return FromDecimal(A.AsDecimal() / Scalar); }
 
 	FFrameNumber FrameNumber;
 

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+PRAGMA_DISABLE_INVALID_OFFSETOF_WARNINGS
+
 namespace
 {
 	template <typename T>
@@ -101,4 +103,14 @@ UScriptStruct* TBaseStructure<FFrameRate>::Get()
 	});
 }
 
+UScriptStruct* TBaseStructure<FFrameTime>::Get()
+{
+	static UECodeGen_Private::FTypeSlot Slot;
+	return MakeCoreStruct<FFrameTime>(Slot, TEXT("FrameTime"), TEXT("FFrameTime"), [](UStruct* Struct) {
+		UE_STANDIN_MEMBER(FFrameTime, FrameNumber);
+	});
+}
+
 #undef UE_STANDIN_MEMBER
+
+PRAGMA_ENABLE_INVALID_OFFSETOF_WARNINGS

@@ -111,6 +111,24 @@ namespace UECodeGen_Private
 
 	[[noreturn]] COREUOBJECT_API void AbstractClassConstructed(const TCHAR* ClassName);
 
+	/** The class constructor of a reflected class: placement-new of T in the object's memory. */
+	template <typename T, bool bWithInitializer>
+	void ConstructObject(const FObjectInitializer& ObjectInitializer, const TCHAR* ClassName)
+	{
+		if constexpr (std::is_abstract_v<T>)
+		{
+			AbstractClassConstructed(ClassName);
+		}
+		else if constexpr (bWithInitializer)
+		{
+			::new (ObjectInitializer.GetObj()) T(ObjectInitializer);
+		}
+		else
+		{
+			::new (ObjectInitializer.GetObj()) T();
+		}
+	}
+
 	COREUOBJECT_API void SetMetaData(FField* Field, std::initializer_list<FMetaDataPairParam> MetaData);
 
 	template <typename T>
