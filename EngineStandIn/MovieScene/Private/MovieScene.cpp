@@ -207,22 +207,37 @@ FGuid UMovieScene::AddPossessable(const FString& Name, UClass* Class)
 	return NewPossessable.GetGuid();
 }
 
-bool UMovieScene::RemovePossessable(const FGuid& PossessableGuid)
+namespace
 {
-	const int32 Index = Possessables.IndexOfByPredicate([&PossessableGuid](const FMovieScenePossessable& Possessable) { return Possessable.GetGuid() == PossessableGuid; });
+	template <typename BoundType>
+	BoundType* FindByGuid(TArray<BoundType>& Array, const FGuid& Guid)
+	{
+		return Array.FindByPredicate([&Guid](const BoundType& Entry) { return Entry.GetGuid() == Guid; });
+	}
+}
+
+template <typename BoundType>
+bool UMovieScene::RemoveBound(TArray<BoundType>& Array, const FGuid& Guid)
+{
+	const int32 Index = Array.IndexOfByPredicate([&Guid](const BoundType& Entry) { return Entry.GetGuid() == Guid; });
 	if (Index == INDEX_NONE)
 	{
 		return false;
 	}
 	Modify();
-	Possessables.RemoveAt(Index);
-	ObjectBindings.RemoveAll([&PossessableGuid](const FMovieSceneBinding& Binding) { return Binding.GetObjectGuid() == PossessableGuid; });
+	Array.RemoveAt(Index);
+	ObjectBindings.RemoveAll([&Guid](const FMovieSceneBinding& Binding) { return Binding.GetObjectGuid() == Guid; });
 	return true;
+}
+
+bool UMovieScene::RemovePossessable(const FGuid& PossessableGuid)
+{
+	return RemoveBound(Possessables, PossessableGuid);
 }
 
 FMovieScenePossessable* UMovieScene::FindPossessable(const FGuid& Guid)
 {
-	return Possessables.FindByPredicate([&Guid](const FMovieScenePossessable& Possessable) { return Possessable.GetGuid() == Guid; });
+	return FindByGuid(Possessables, Guid);
 }
 
 const FMovieScenePossessable* UMovieScene::FindPossessable(const FGuid& Guid) const
@@ -241,20 +256,12 @@ FGuid UMovieScene::AddSpawnable(const FString& Name, UObject& ObjectTemplate)
 
 bool UMovieScene::RemoveSpawnable(const FGuid& Guid)
 {
-	const int32 Index = Spawnables.IndexOfByPredicate([&Guid](const FMovieSceneSpawnable& Spawnable) { return Spawnable.GetGuid() == Guid; });
-	if (Index == INDEX_NONE)
-	{
-		return false;
-	}
-	Modify();
-	Spawnables.RemoveAt(Index);
-	ObjectBindings.RemoveAll([&Guid](const FMovieSceneBinding& Binding) { return Binding.GetObjectGuid() == Guid; });
-	return true;
+	return RemoveBound(Spawnables, Guid);
 }
 
 FMovieSceneSpawnable* UMovieScene::FindSpawnable(const FGuid& Guid)
 {
-	return Spawnables.FindByPredicate([&Guid](const FMovieSceneSpawnable& Spawnable) { return Spawnable.GetGuid() == Guid; });
+	return FindByGuid(Spawnables, Guid);
 }
 
 const FMovieSceneSpawnable* UMovieScene::FindSpawnable(const FGuid& Guid) const

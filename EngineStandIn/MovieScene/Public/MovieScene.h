@@ -129,6 +129,9 @@ public:
 
 private:
 	FMovieSceneBinding* FindBindingMutable(const FGuid& ForGuid);
+	/** Removes the possessable or spawnable and its binding. */
+	template <typename BoundType>
+	bool RemoveBound(TArray<BoundType>& Array, const FGuid& Guid);
 
 	UPROPERTY()
 	TArray<FMovieSceneSpawnable> Spawnables;

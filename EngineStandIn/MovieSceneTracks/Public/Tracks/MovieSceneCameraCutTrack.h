@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "MovieSceneHelpers.h"
 #include "MovieSceneNameableTrack.h"
 #include "MovieSceneObjectBindingID.h"
 #include "MovieSceneCameraCutTrack.generated.h"
@@ -22,13 +23,7 @@ public:
 
 	virtual bool SupportsType(TSubclassOf<UMovieSceneSection> SectionClass) const override;
 	virtual UMovieSceneSection* CreateNewSection() override;
-	virtual const TArray<UMovieSceneSection*>& GetAllSections() const override { return reinterpret_cast<const TArray<UMovieSceneSection*>&>(Sections); }
-	virtual bool HasSection(const UMovieSceneSection& Section) const override { return Sections.Contains(&Section); }
-	virtual void AddSection(UMovieSceneSection& Section) override { Sections.AddUnique(&Section); }
-	virtual void RemoveSection(UMovieSceneSection& Section) override { Sections.Remove(&Section); }
-	virtual void RemoveSectionAt(int32 SectionIndex) override { Sections.RemoveAt(SectionIndex); }
-	virtual bool IsEmpty() const override { return Sections.Num() == 0; }
-	virtual void RemoveAllAnimationData() override { Sections.Empty(); }
+	MOVIESCENE_SECTION_ARRAY_OVERRIDES(Sections)
 #if WITH_EDITOR
 	virtual FText GetDefaultDisplayName() const override;
 #endif

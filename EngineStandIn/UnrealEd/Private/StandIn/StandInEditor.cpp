@@ -29,32 +29,31 @@ void FStandInEditor::Stop()
 	FStandInPackages::Reset();
 }
 
+namespace
+{
+	bool ApplyStep(const FString& Title, bool bUndo)
+	{
+		if (!GEditor || !GEditor->Trans)
+		{
+			return false;
+		}
+		const FTransactionContext Context = bUndo ? GEditor->Trans->GetUndoContext() : GEditor->Trans->GetRedoContext();
+		if (!Context.IsValid() || !Context.Title.ToString().Equals(Title, ESearchCase::CaseSensitive))
+		{
+			return false;
+		}
+		return bUndo ? GEditor->UndoTransaction() : GEditor->RedoTransaction();
+	}
+}
+
 bool FStandInEditor::UndoStep(const FString& Title)
 {
-	if (!GEditor || !GEditor->Trans)
-	{
-		return false;
-	}
-	const FTransactionContext Context = GEditor->Trans->GetUndoContext();
-	if (!Context.IsValid() || !Context.Title.ToString().Equals(Title, ESearchCase::CaseSensitive))
-	{
-		return false;
-	}
-	return GEditor->UndoTransaction();
+	return ApplyStep(Title, true);
 }
 
 bool FStandInEditor::RedoStep(const FString& Title)
 {
-	if (!GEditor || !GEditor->Trans)
-	{
-		return false;
-	}
-	const FTransactionContext Context = GEditor->Trans->GetRedoContext();
-	if (!Context.IsValid() || !Context.Title.ToString().Equals(Title, ESearchCase::CaseSensitive))
-	{
-		return false;
-	}
-	return GEditor->RedoTransaction();
+	return ApplyStep(Title, false);
 }
 
 TArray<FString> FStandInEditor::GetUndoTitles()
