@@ -1265,8 +1265,8 @@ def _gen_properties(decl, path, module_rel):
 		meta = meta_array(property_metadata(prop, module_rel))
 		body.extend('\t\t' + l for l in _cond_open(prop.cond))
 		if prop.bitfield:
-			body.append('\t\tUECodeGen_Private::AddBitfieldBoolProperty(Owner, %s, sizeof(ThisType), sizeof(decltype(ThisType::%s)), '
-				'[](void* Obj) { static_cast<ThisType*>(Obj)->%s = 1; }, (EPropertyFlags)0x%016xull, %s);'
+			body.append('\t\tUECodeGen_Private::AddBitfieldBoolProperty(Owner, %s, sizeof(decltype(ThisType::%s)), '
+				'[](void* Obj, bool bValue) { static_cast<ThisType*>(Obj)->%s = bValue ? 1 : 0; }, (EPropertyFlags)0x%016xull, %s);'
 				% (cpp_string(prop.name), prop.name, prop.name, flags, meta))
 		else:
 			body.append('\t\tUECodeGen_Private::AddProperty<decltype(ThisType::%s)>(Owner, %s, STRUCT_OFFSET(ThisType, %s), '

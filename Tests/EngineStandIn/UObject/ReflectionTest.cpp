@@ -188,6 +188,28 @@ TEST(UObjectReflection, PropertyTableMatchesTheMembers)
 	EXPECT_EQ(Settings->SmallNumber, SavedSmallNumber) << "neighbours untouched";
 }
 
+TEST(UObjectReflection, StructBitFieldsAreFoundOnARealValue)
+{
+	UScriptStruct* Struct = FFixtureFlags::StaticStruct();
+	FBoolProperty* First = CastField<FBoolProperty>(Struct->FindPropertyByName(TEXT("bFirst")));
+	FBoolProperty* Second = CastField<FBoolProperty>(Struct->FindPropertyByName(TEXT("bSecond")));
+	FBoolProperty* Wide = CastField<FBoolProperty>(Struct->FindPropertyByName(TEXT("bWide")));
+	ASSERT_TRUE(First && Second && Wide);
+	EXPECT_EQ(Wide->GetElementSize(), 4);
+
+	FFixtureFlags Flags;
+	EXPECT_TRUE(First->GetPropertyValue_InContainer(&Flags));
+	EXPECT_FALSE(Second->GetPropertyValue_InContainer(&Flags));
+	EXPECT_TRUE(Wide->GetPropertyValue_InContainer(&Flags));
+	Second->SetPropertyValue_InContainer(&Flags, true);
+	First->SetPropertyValue_InContainer(&Flags, false);
+	Wide->SetPropertyValue_InContainer(&Flags, false);
+	EXPECT_EQ(Flags.bFirst, 0);
+	EXPECT_EQ(Flags.bSecond, 1);
+	EXPECT_EQ(Flags.bWide, 0u);
+	EXPECT_EQ(Flags.Name, TEXT("flags")) << "neighbours untouched";
+}
+
 TEST(UObjectReflection, PropertyMetadataComesFromSpecifiersAndComments)
 {
 	UClass* Settings = UFixtureSettings::StaticClass();

@@ -60,6 +60,30 @@ struct FFixtureDerivedRule : public FFixtureRule
 	float Scale = 1.5f;
 };
 
+/** Bit-fields next to other members: each flag is one bit of its own field. */
+USTRUCT()
+struct FFixtureFlags
+{
+	GENERATED_BODY()
+
+	UPROPERTY()
+	FString Name = TEXT("flags");
+
+	UPROPERTY()
+	uint8 bFirst : 1;
+
+	UPROPERTY()
+	uint8 bSecond : 1;
+
+	UPROPERTY()
+	uint32 bWide : 1;
+
+	FFixtureFlags()
+		: bFirst(1), bSecond(0), bWide(1)
+	{
+	}
+};
+
 namespace FixtureTypes
 {
 	/** A struct that holds values of its own type. */

@@ -282,24 +282,89 @@ namespace UECodeGen_Private
 		}
 	}
 
-	void AddBitfieldBoolProperty(UStruct* Owner, const TCHAR* Name, SIZE_T OwnerSize, SIZE_T FieldSize, void (*SetBit)(void*), EPropertyFlags Flags, std::initializer_list<FMetaDataPairParam> MetaData)
+	namespace
 	{
-		// The byte and bit the member occupies: set it in zeroed memory of the owner's size and look.
-		std::vector<uint8> Buffer(OwnerSize, 0);
-		SetBit(Buffer.data());
-		SIZE_T ByteIndex = 0;
-		while (ByteIndex < OwnerSize && Buffer[ByteIndex] == 0)
+		struct FPendingBitfield
 		{
-			++ByteIndex;
+			const UClass* Owner = nullptr;
+			FBoolProperty* Property = nullptr;
+			void (*SetBit)(void*, bool) = nullptr;
+		};
+
+		/** Bit-fields of classes whose default object has not been made yet (guarded by the type lock). */
+		std::vector<FPendingBitfield>& PendingBitfields()
+		{
+			static std::vector<FPendingBitfield> Pending;
+			return Pending;
 		}
-		checkf(ByteIndex < OwnerSize, TEXT("Bit-field %s sets no bit"), Name);
-		const uint8 Mask = Buffer[ByteIndex];
-		checkf((Mask & (Mask - 1)) == 0, TEXT("Bit-field %s is wider than one bit"), Name);
-		const SIZE_T FieldStart = ByteIndex - ByteIndex % FieldSize;
-		const uint32 BitMask = (uint32)Mask << (8 * (ByteIndex - FieldStart));
-		FBoolProperty* Property = new FBoolProperty(Owner, FName(Name), RF_Public | RF_MarkAsNative | RF_Transient, (int32)FieldStart, Flags, BitMask, (uint32)FieldSize, false);
+
+		/**
+		 * Finds the member's byte and bit on a real object: its bytes are compared with the member cleared and
+		 * set through SetBit, and then the member gets its value back.
+		 */
+		void LocateBitfield(FBoolProperty* Property, void* Object, SIZE_T ObjectSize, void (*SetBit)(void*, bool))
+		{
+			const uint8* Bytes = static_cast<const uint8*>(Object);
+			const std::vector<uint8> Before(Bytes, Bytes + ObjectSize);
+			SetBit(Object, false);
+			const std::vector<uint8> Cleared(Bytes, Bytes + ObjectSize);
+			SetBit(Object, true);
+			SIZE_T ByteIndex = 0;
+			while (ByteIndex < ObjectSize && Bytes[ByteIndex] == Cleared[ByteIndex])
+			{
+				++ByteIndex;
+			}
+			checkf(ByteIndex < ObjectSize, TEXT("Bit-field %s sets no bit"), *Property->GetName());
+			const uint8 Mask = uint8(Bytes[ByteIndex] ^ Cleared[ByteIndex]);
+			checkf((Mask & (Mask - 1)) == 0, TEXT("Bit-field %s is wider than one bit"), *Property->GetName());
+			SetBit(Object, (Before[ByteIndex] & Mask) != 0);
+
+			const SIZE_T FieldSize = (SIZE_T)Property->GetElementSize();
+			const SIZE_T FieldStart = ByteIndex - ByteIndex % FieldSize;
+			Property->SetOffset_Internal((int32)FieldStart);
+			Property->SetBoolSize((uint32)FieldSize, false, (uint32)Mask << (8 * (ByteIndex - FieldStart)));
+		}
+	}
+
+	void AddBitfieldBoolProperty(UStruct* Owner, const TCHAR* Name, SIZE_T FieldSize, void (*SetBit)(void*, bool), EPropertyFlags Flags, std::initializer_list<FMetaDataPairParam> MetaData)
+	{
+		// Placed at the first bit of the first byte until the member is found on a real object.
+		FBoolProperty* Property = new FBoolProperty(Owner, FName(Name), RF_Public | RF_MarkAsNative | RF_Transient, 0, Flags, 1, (uint32)FieldSize, false);
 		SetMetaData(Property, MetaData);
 		Owner->AddCppProperty(Property);
+
+		if (UClass* Class = Cast<UClass>(Owner))
+		{
+			std::lock_guard<std::recursive_mutex> Lock(UE::StandIn::Private::GetTypeLock());
+			PendingBitfields().push_back({Class, Property, SetBit});
+			return;
+		}
+		UScriptStruct* Struct = Cast<UScriptStruct>(Owner);
+		UScriptStruct::ICppStructOps* Ops = Struct ? Struct->GetCppStructOps() : nullptr;
+		checkf(Ops != nullptr, TEXT("Bit-field %s belongs to a struct without struct operations"), Name);
+		void* Value = ::operator new((SIZE_T)Ops->GetSize(), std::align_val_t((SIZE_T)Ops->GetAlignment()));
+		Ops->Construct(Value);
+		LocateBitfield(Property, Value, (SIZE_T)Ops->GetSize(), SetBit);
+		Ops->Destruct(Value);
+		::operator delete(Value, std::align_val_t((SIZE_T)Ops->GetAlignment()));
+	}
+
+	void LocateClassBitfields(const UClass* Class, UObject* DefaultObject)
+	{
+		std::lock_guard<std::recursive_mutex> Lock(UE::StandIn::Private::GetTypeLock());
+		std::vector<FPendingBitfield>& Pending = PendingBitfields();
+		for (size_t Index = 0; Index < Pending.size();)
+		{
+			if (Pending[Index].Owner == Class)
+			{
+				LocateBitfield(Pending[Index].Property, DefaultObject, (SIZE_T)Class->GetPropertiesSize(), Pending[Index].SetBit);
+				Pending.erase(Pending.begin() + std::ptrdiff_t(Index));
+			}
+			else
+			{
+				++Index;
+			}
+		}
 	}
 }
 

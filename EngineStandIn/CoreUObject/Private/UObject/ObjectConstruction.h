@@ -37,3 +37,9 @@ namespace UE::StandIn::Private
 	/** Guards the construction of types and class default objects. */
 	std::recursive_mutex& GetTypeLock();
 }
+
+namespace UECodeGen_Private
+{
+	/** Places the class's own bit-field members, found on its default object right after its constructor ran. */
+	void LocateClassBitfields(const UClass* Class, UObject* DefaultObject);
+}

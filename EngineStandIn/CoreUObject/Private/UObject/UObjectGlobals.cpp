@@ -122,6 +122,7 @@ UObject* FStandInObjectConstruction::Construct(const FStaticConstructObjectParam
 
 		if (bIsDefaultObject)
 		{
+			UECodeGen_Private::LocateClassBitfields(Class, Object);
 			// The class default object holds the configured values.
 			Object->LoadConfig();
 		}

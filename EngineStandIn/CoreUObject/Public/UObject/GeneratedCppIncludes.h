@@ -391,6 +391,10 @@ namespace UECodeGen_Private
 		Owner->AddCppProperty(Property);
 	}
 
-	/** A bool bit-field member: the bit is found by setting it in a zeroed copy of the owner. */
-	COREUOBJECT_API void AddBitfieldBoolProperty(UStruct* Owner, const TCHAR* Name, SIZE_T OwnerSize, SIZE_T FieldSize, void (*SetBit)(void*), EPropertyFlags Flags, std::initializer_list<FMetaDataPairParam> MetaData);
+	/**
+	 * A bool bit-field member. SetBit assigns the member of a real object; its byte and bit are found by
+	 * clearing and setting it on one (for a struct, a value made with its struct operations; for a class, the
+	 * class default object right after its constructor ran) and comparing the bytes.
+	 */
+	COREUOBJECT_API void AddBitfieldBoolProperty(UStruct* Owner, const TCHAR* Name, SIZE_T FieldSize, void (*SetBit)(void*, bool), EPropertyFlags Flags, std::initializer_list<FMetaDataPairParam> MetaData);
 }

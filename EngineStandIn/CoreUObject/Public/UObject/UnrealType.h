@@ -75,6 +75,7 @@ public:
 	FProperty* PropertyLinkNext = nullptr;
 
 	FORCEINLINE int32 GetOffset_ForInternal() const { return Offset_Internal; }
+	void SetOffset_Internal(int32 NewOffset) { Offset_Internal = NewOffset; }
 	FORCEINLINE int32 GetOffset_ForDebug() const { return Offset_Internal; }
 	FORCEINLINE int32 GetSize() const { return ArrayDim * ElementSize; }
 	FORCEINLINE int32 GetElementSize() const { return ElementSize; }
