@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace
@@ -328,6 +330,27 @@ TEST(ZizevaStatePaths, AtomicWriteReplacesTheFileAndLeavesNoTemporary)
 	TArray<FString> Files;
 	IFileManager::Get().FindFiles(Files, *Dir.File(TEXT("nested/*")), true, false);
 	EXPECT_EQ(Files.Num(), 1);
+}
+
+TEST(ZizevaStatePaths, FoldersAndFilesMadeForStateArePrivateToTheUser)
+{
+	ZizevaTest::FTempDir Dir;
+	const auto Mode = [](const FString& Path)
+	{
+		struct stat Info;
+		return stat(TCHAR_TO_UTF8(*Path), &Info) == 0 ? int(Info.st_mode & 0777) : -1;
+	};
+	const int DirMode = Mode(Dir.GetPath());
+	const mode_t OldMask = umask(022);
+	const FString Path = Dir.File(TEXT("made/deeper/state.json"));
+	const bool bSaved = ZizevaStatePaths::SaveStringAtomically(TEXT("{}"), Path);
+	ASSERT_TRUE(ZizevaStatePaths::SaveStringAtomically(TEXT("{\"again\": true}"), Path));
+	umask(OldMask);
+	ASSERT_TRUE(bSaved);
+	EXPECT_EQ(Mode(Dir.File(TEXT("made"))), 0700);
+	EXPECT_EQ(Mode(Dir.File(TEXT("made/deeper"))), 0700);
+	EXPECT_EQ(Mode(Path), 0600);
+	EXPECT_EQ(Mode(Dir.GetPath()), DirMode) << "a folder that was there is left as it is";
 }
 
 TEST(ZizevaStatePaths, FailedWriteKeepsTheOldFile)

@@ -8,6 +8,17 @@
 #include "Misc/Parse.h"
 #include "Misc/Paths.h"
 
+#if PLATFORM_LINUX || PLATFORM_MAC
+#include "Containers/StringConv.h"
+
+#include <cerrno>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 FString ZizevaStatePaths::File(const TCHAR* Name)
 {
 	FString Dir;
@@ -16,6 +27,29 @@ FString ZizevaStatePaths::File(const TCHAR* Name)
 		return FPaths::Combine(Dir, Name);
 	}
 	return FPaths::Combine(FPlatformProcess::UserSettingsDir(), TEXT("Zizeva"), Name);
+}
+
+bool ZizevaStatePaths::MakePrivateDirectory(const FString& Dir)
+{
+#if PLATFORM_LINUX || PLATFORM_MAC
+	const std::string Path = TCHAR_TO_UTF8(*FPaths::ConvertRelativePathToFull(Dir));
+	for (size_t Slash = Path.find('/', 1);; Slash = Path.find('/', Slash + 1))
+	{
+		const std::string Prefix = Path.substr(0, Slash);
+		struct stat Info;
+		if (!Prefix.empty() && stat(Prefix.c_str(), &Info) != 0 && mkdir(Prefix.c_str(), 0700) != 0 && errno != EEXIST)
+		{
+			return false;
+		}
+		if (Slash == std::string::npos)
+		{
+			break;
+		}
+	}
+	return IFileManager::Get().DirectoryExists(*Dir);
+#else
+	return IFileManager::Get().MakeDirectory(*Dir, true);
+#endif
 }
 
 bool ZizevaStatePaths::SaveStringAtomically(const FString& Text, const FString& Path)
@@ -28,11 +62,20 @@ bool ZizevaStatePaths::SaveStringAtomically(const FString& Text, const FString& 
 	const FString Dir = FPaths::GetPath(Path);
 	if (!Dir.IsEmpty() && !FileManager.DirectoryExists(*Dir))
 	{
-		FileManager.MakeDirectory(*Dir, true);
+		MakePrivateDirectory(Dir);
 	}
 
 	// A unique name next to the target, so the rename stays within one file system.
 	const FString TempPath = FString::Printf(TEXT("%s.%s.tmp"), *Path, *FGuid::NewGuid().ToString(EGuidFormats::Digits));
+#if PLATFORM_LINUX || PLATFORM_MAC
+	// Made empty and private first: writing it later keeps the mode, and the rename carries it to Path.
+	const int TempFd = open(TCHAR_TO_UTF8(*TempPath), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+	if (TempFd < 0)
+	{
+		return false;
+	}
+	close(TempFd);
+#endif
 	if (!FFileHelper::SaveStringToFile(Text, *TempPath, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
 	{
 		FileManager.Delete(*TempPath, false, true, true);

@@ -1,4 +1,5 @@
 #include "ZizevaTokenSeal.h"
+#include "ZizevaStatePaths.h"
 
 #include "HAL/PlatformProcess.h"
 #include "Logging/LogMacros.h"
@@ -153,24 +154,6 @@ namespace ZizevaTokenSeal
 			return Folder;
 		}
 
-		/** Creates the missing folders of an absolute path, each with mode 0700 (as a settings folder should be). */
-		bool MakeFolders(const std::string& Path)
-		{
-			for (size_t Slash = Path.find('/', 1); ; Slash = Path.find('/', Slash + 1))
-			{
-				const std::string Prefix = Path.substr(0, Slash);
-				struct stat Info;
-				if (stat(Prefix.c_str(), &Info) != 0 && mkdir(Prefix.c_str(), 0700) != 0 && errno != EEXIST)
-				{
-					return false;
-				}
-				if (Slash == std::string::npos)
-				{
-					return true;
-				}
-			}
-		}
-
 		bool ReadAll(int Fd, uint8* Data, size_t Size)
 		{
 			size_t Done = 0;
@@ -311,7 +294,7 @@ namespace ZizevaTokenSeal
 				LogRefused(DirPath, TEXT("is not an absolute path"), bCreate);
 				return false;
 			}
-			if (bCreate && !MakeFolders(Parent))
+			if (bCreate && !ZizevaStatePaths::MakePrivateDirectory(UTF8_TO_TCHAR(Parent.c_str())))
 			{
 				LogRefused(DirPath, TEXT("cannot be created"), bCreate);
 				return false;

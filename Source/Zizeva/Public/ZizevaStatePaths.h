@@ -14,9 +14,16 @@ namespace ZizevaStatePaths
 	ZIZEVA_API FString File(const TCHAR* Name);
 
 	/**
+	 * Creates the directory Dir and its missing parents. On Linux and macOS each folder made here is private
+	 * to the user (mode 0700); folders that exist are left as they are. True when Dir is a directory afterwards.
+	 */
+	ZIZEVA_API bool MakePrivateDirectory(const FString& Dir);
+
+	/**
 	 * Replaces the file at Path with Text (UTF-8 without a byte order mark) in one step: the text goes to a
 	 * temporary file in the same directory, which is then renamed over Path, so a reader sees either the old
-	 * file or the whole new one. Creates the directory when it is missing. Returns false (leaving any old file
+	 * file or the whole new one. Creates the directory when it is missing (see MakePrivateDirectory); on Linux
+	 * and macOS the file is private to the user (mode 0600) from the start. Returns false (leaving any old file
 	 * in place and no temporary file behind) when the text cannot be written or the rename fails.
 	 */
 	ZIZEVA_API bool SaveStringAtomically(const FString& Text, const FString& Path);
