@@ -93,7 +93,8 @@ if [ -z "$API_URL" ]; then
 	# A fresh key per run: the dev service accepts only this one.
 	ZIZEVA_API_KEY="zzv_dev_$(od -An -N18 -tx1 /dev/urandom | tr -d ' \n')"
 	mkdir -p "$WORK/blobs"
-	node Tests/Peers/dev-stack.mjs "$DESCRIPTORS" --api-key "$ZIZEVA_API_KEY" --blob-dir "$WORK/blobs" \
+	# The key goes through the environment: a command line is readable by every user of the machine.
+	ZIZEVA_DEV_SERVICE_API_KEY="$ZIZEVA_API_KEY" node Tests/Peers/dev-stack.mjs "$DESCRIPTORS" --blob-dir "$WORK/blobs" \
 		>"$WORK/stack.out" 2>"$WORK/stack.log" &
 	STACK_PID=$!
 	started=$SECONDS

@@ -2,6 +2,10 @@
 //
 //   node dev-service.mjs <descriptor set> [--blob-dir DIR] [--api-key KEY] [--port N] [--centrifuge-url URL]
 //
+// The API key it accepts is --api-key, else ZIZEVA_DEV_SERVICE_API_KEY from the environment (which, unlike
+// a command line, other users cannot read), else "zizeva-dev-key". Uploaded bytes go to --blob-dir, else to
+// a temporary folder that is removed when the service stops.
+//
 // Realtime: the dev service does not speak Centrifuge itself. It runs alongside a Centrifuge peer
 // (centrifuge-peer.mjs) that something else starts first (dev-stack.mjs does both for the demo) and whose
 // base URL it is given with --centrifuge-url; lib/dev/realtime.mjs then forwards every service.publish to
@@ -38,7 +42,7 @@
 //                       "message": "...", "reason": "..."}, "delayMs": n, "times": n}
 //                       makes the next `times` calls of that method (default 1) wait and/or fail.
 import { createHash, randomBytes, randomUUID } from "node:crypto";
-import { mkdtempSync, readdirSync, readFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
@@ -71,12 +75,15 @@ const upgradeRoutes = [];
 const calls = [];
 const scripts = new Map();
 
+// A blob folder made here is removed again when the service stops; one that was given is left alone.
+const givenBlobDir = option("--blob-dir", null);
+
 const service = {
   registry,
   Code,
   state: { users: new Map(), tokens: new Map() },
-  blobDir: option("--blob-dir", null) ?? mkdtempSync(path.join(os.tmpdir(), "zizeva-dev-blobs-")),
-  apiKey: option("--api-key", "zizeva-dev-key"),
+  blobDir: givenBlobDir ?? mkdtempSync(path.join(os.tmpdir(), "zizeva-dev-blobs-")),
+  apiKey: option("--api-key", null) ?? process.env.ZIZEVA_DEV_SERVICE_API_KEY ?? "zizeva-dev-key",
   baseUrl: "",
 
   implement(serviceName, methodName, fn) {
@@ -318,6 +325,9 @@ server.on("upgrade", (req, socket, head) => {
 await new Promise((resolve) => server.listen(Number(option("--port", 0)), "127.0.0.1", resolve));
 service.baseUrl = `http://127.0.0.1:${server.address().port}`;
 announce({ port: server.address().port, blobDir: service.blobDir });
+if (givenBlobDir === null) {
+  process.on("exit", () => rmSync(service.blobDir, { recursive: true, force: true }));
+}
 stopOnSignal(
   () => server.closeAllConnections(),
   () => server.close(),

@@ -10,6 +10,7 @@
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
 #include "ZizevaErrors.h"
+#include "HAL/FileManager.h"
 #include "ZizevaNodePeer.h"
 #include "ZizevaTestPump.h"
 #include "ZizevaUploader.h"
@@ -202,6 +203,19 @@ namespace
 	ZizevaTest::FNodePeer* ZizevaUploaderEndToEnd::DevService = nullptr;
 	std::string ZizevaUploaderEndToEnd::StartError;
 	FString ZizevaUploaderEndToEnd::BaseUrl;
+}
+
+TEST(ZizevaDevService, RemovesTheBlobFolderItMadeWhenItStops)
+{
+	ZizevaTest::FNodePeer Peer;
+	ASSERT_TRUE(Peer.Start("dev-service.mjs", { ZIZEVA_DESCRIPTOR_SET })) << Peer.GetError();
+	TSharedPtr<FJsonObject> Announce;
+	ASSERT_TRUE(FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(UTF8_TO_TCHAR(Peer.GetAnnounce().c_str())), Announce) && Announce.IsValid());
+	const FString BlobDir = Announce->GetStringField(TEXT("blobDir"));
+	ASSERT_FALSE(BlobDir.IsEmpty());
+	EXPECT_TRUE(IFileManager::Get().DirectoryExists(*BlobDir));
+	Peer.Stop();
+	EXPECT_FALSE(IFileManager::Get().DirectoryExists(*BlobDir)) << TCHAR_TO_UTF8(*BlobDir);
 }
 
 TEST_F(ZizevaUploaderEndToEnd, SingleUploadPutsTheBytesAndFinalises)
