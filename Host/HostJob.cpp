@@ -1,11 +1,13 @@
 #include "HostJob.h"
 
+#include "HAL/PlatformMisc.h"
 #include "HAL/PlatformTime.h"
 #include "HostFrameCapture.h"
 #include "HostLog.h"
 #include "HostMarkerSource.h"
 #include "HostRealtimeObserver.h"
 #include "HostServices.h"
+#include "Connect/ZizevaConnectTransport.h"
 #include "ZizevaApi.h"
 #include "ZizevaRealtime.h"
 #include "ZizevaSequenceLease.h"
@@ -52,19 +54,47 @@ void FHostJob::Say(const FString& Line)
 void FHostJob::Start()
 {
 	TickHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateSP(this, &FHostJob::HandleTick), 0.0f);
+	// Every call the API makes is noted, so that the sign-off can wait for its own calls to be answered.
+	TWeakPtr<FHostJob> WeakJob = AsShared();
+	Services->GetApi()->GetTransport()->SetCallTracker([WeakJob](TSharedRef<IConnectActiveCall> Call)
+		{
+			if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
+			{
+				Job->Calls.RemoveAll([](const TWeakPtr<IConnectActiveCall>& Tracked)
+					{
+						const TSharedPtr<IConnectActiveCall> Pinned = Tracked.Pin();
+						return !Pinned || Pinned->IsFinished();
+					});
+				Job->Calls.Add(Call);
+			}
+		});
 	BindEvents();
 	SignIn();
 }
 
+void FHostJob::Stop(const FString& Reason)
+{
+	Fail(Reason);
+}
+
 void FHostJob::Fail(const FString& Reason)
 {
-	if (bFinished)
+	if (bFinished || bSigningOff)
 	{
 		return;
 	}
-	Wait.Reset();
 	FailReason = Reason.IsEmpty() ? FString(TEXT("unknown failure")) : Reason;
-	bFinished = true;
+	Say(FString::Printf(TEXT("Stopping: %s"), *FailReason));
+	SignOff();
+}
+
+FString FHostJob::Verdict() const
+{
+	if (!bFinished)
+	{
+		return FString::Printf(TEXT("FAILED: %s"), FailReason.IsEmpty() ? TEXT("the job did not finish") : *FailReason);
+	}
+	return FailReason.IsEmpty() ? FString::Printf(TEXT("Done: %s"), *SignOffSummary) : FString::Printf(TEXT("FAILED: %s"), *FailReason);
 }
 
 void FHostJob::WaitFor(const FString& What, double TimeoutSeconds, TFunction<bool()> Condition, TFunction<void()> Then, bool bFailOnTimeout)
@@ -187,11 +217,14 @@ void FHostJob::SignIn()
 	TSharedRef<FZizevaSession> Session = Services->GetSession();
 	if (!Session->UsesApiKey())
 	{
-		Fail(TEXT("no API key: set ZIZEVA_API_KEY"));
+		// The session ignores a key without the zzv_ prefix; say so rather than that there is none.
+		const FString Given = FPlatformMisc::GetEnvironmentVariable(TEXT("ZIZEVA_API_KEY")).TrimStartAndEnd();
+		Fail(Given.IsEmpty() ? TEXT("no API key: set ZIZEVA_API_KEY") : TEXT("the API key in ZIZEVA_API_KEY does not start with zzv_"));
 		return;
 	}
 	TSharedPtr<FString> AuthError = MakeShared<FString>();
-	Session->OnAuthStatus.AddLambda([AuthError](bool bFinal, bool bSuccess, const FString& Message)
+	TWeakPtr<FZizevaSession> WeakStatusSession = Session;
+	Session->OnAuthStatus.AddLambda([AuthError, WeakStatusSession](bool bFinal, bool bSuccess, const FString& Message)
 		{
 			if (bFinal && !bSuccess)
 			{
@@ -199,7 +232,10 @@ void FHostJob::SignIn()
 			}
 			else if (!bSuccess && !Message.IsEmpty())
 			{
-				Say(FString::Printf(TEXT("  sign-in: %s"), *Message));
+				// Each retry says why the last attempt did not sign in (an HTML page, a 404, a 500 ...).
+				const TSharedPtr<FZizevaSession> Pinned = WeakStatusSession.Pin();
+				const FString Cause = Pinned ? Pinned->GetLastSignInError() : FString();
+				Say(Cause.IsEmpty() ? FString::Printf(TEXT("  sign-in: %s"), *Message) : FString::Printf(TEXT("  sign-in: %s (last answer: %s)"), *Message, *Cause));
 			}
 		});
 	Session->TrySilentSignIn();
@@ -342,6 +378,7 @@ void FHostJob::AnnounceHost()
 	HostRequest.EngineVersion = FZizevaSyncService::EngineVersion();
 	HostRequest.PluginVersion = FZizevaSyncService::PluginVersion();
 	HostRequest.Level = Sequence->Level;
+	bAnnounced = true;
 	TSharedPtr<TOptional<TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>>> HostAnswer = MakeShared<TOptional<TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>>>();
 	Services->GetApi()->Hosts()->UpdateHostSession(HostRequest, [HostAnswer](const TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>& Result) { *HostAnswer = Result; });
 
@@ -355,7 +392,8 @@ void FHostJob::AnnounceHost()
 	TSharedPtr<TOptional<TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>>> PresenceAnswer = MakeShared<TOptional<TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>>>();
 	Services->GetApi()->Presence()->UpdatePresence(PresenceRequest, [PresenceAnswer](const TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>& Result) { *PresenceAnswer = Result; });
 
-	WaitFor(TEXT("the host session and presence"), Options.StepTimeoutSeconds, [HostAnswer, PresenceAnswer]() { return HostAnswer->IsSet() && PresenceAnswer->IsSet(); },
+	AnnounceAnswered = [HostAnswer, PresenceAnswer]() { return HostAnswer->IsSet() && PresenceAnswer->IsSet(); };
+	WaitFor(TEXT("the host session and presence"), Options.StepTimeoutSeconds, AnnounceAnswered,
 		[this, HostAnswer, PresenceAnswer]()
 		{
 			if (!HostAnswer->GetValue().bOk)
@@ -510,7 +548,14 @@ void FHostJob::SyncMarkers()
 				{
 					Names.Add(MarkerName(MarkerId));
 				}
-				Fail(FString::Printf(TEXT("%d marker(s) did not sync: %s"), Failed.Num(), *FString::Join(Names, TEXT(", "))));
+				// Why: the attempt's own error, else what the sync service reported at its end.
+				const FString Why = SyncError.IsEmpty() ? Services->GetSync()->GetLastError() : SyncError;
+				FString Reason = FString::Printf(TEXT("%d marker(s) did not sync: %s"), Failed.Num(), *FString::Join(Names, TEXT(", ")));
+				if (!Why.IsEmpty())
+				{
+					Reason += FString::Printf(TEXT(" (%s)"), *Why);
+				}
+				Fail(Reason);
 				return;
 			}
 			ReadServiceView();
@@ -565,33 +610,94 @@ void FHostJob::AwaitRealtimeEvents()
 				return;
 			}
 			Say(FString::Printf(TEXT("Realtime events received: %d"), RealtimeEvents));
-			Finish();
+			SignOff();
 		},
 		false);
 }
 
-void FHostJob::Finish()
+void FHostJob::SignOff()
+{
+	if (bSigningOff || bFinished)
+	{
+		return;
+	}
+	bSigningOff = true;
+	Wait.Reset();
+	// A clear sent before its announce, or a release before its claim, would leave them on the service.
+	TWeakPtr<FZizevaSequenceLease> WeakLease = Services->GetLease();
+	WaitFor(TEXT("the calls the sign-off follows"), SignOffSeconds,
+		[this, WeakLease]()
+		{
+			const TSharedPtr<FZizevaSequenceLease> Lease = WeakLease.Pin();
+			const bool bClaiming = Lease && Lease->GetState() == EZizevaLeaseState::Claiming;
+			return (!AnnounceAnswered || AnnounceAnswered()) && !bClaiming;
+		},
+		[this]() { SendSignOff(); },
+		false);
+}
+
+void FHostJob::SendSignOff()
 {
 	// Leave as the editor does at shut-down: presence and host session withdrawn, the lease released.
-	FZizevaProjectsV1ClearPresenceRequest PresenceRequest;
-	PresenceRequest.ProjectId = ProjectId;
-	PresenceRequest.SessionId = Services->GetSessionId();
-	TSharedPtr<bool> bPresenceDone = MakeShared<bool>(false);
-	Services->GetApi()->Presence()->ClearPresence(PresenceRequest, [bPresenceDone](const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>&) { *bPresenceDone = true; });
-	FZizevaHostsV1ClearHostSessionRequest HostRequest;
-	HostRequest.Host = TEXT("unreal");
-	HostRequest.SessionId = Services->GetSessionId();
-	TSharedPtr<bool> bHostDone = MakeShared<bool>(false);
-	Services->GetApi()->Hosts()->ClearHostSession(HostRequest, [bHostDone](const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>&) { *bHostDone = true; });
-	Services->GetLease()->Release();
-	WaitFor(TEXT("sign-off"), 5.0, [bPresenceDone, bHostDone]() { return *bPresenceDone && *bHostDone; },
+	TSharedPtr<TOptional<FString>> PresenceResult = MakeShared<TOptional<FString>>();
+	TSharedPtr<TOptional<FString>> HostResult = MakeShared<TOptional<FString>>();
+	const bool bCanCall = Services->GetSession()->HasTokens();
+	if (bAnnounced && bCanCall)
+	{
+		FZizevaProjectsV1ClearPresenceRequest PresenceRequest;
+		PresenceRequest.ProjectId = ProjectId;
+		PresenceRequest.SessionId = Services->GetSessionId();
+		Services->GetApi()->Presence()->ClearPresence(PresenceRequest, [PresenceResult](const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>& Result)
+			{
+				*PresenceResult = Result.bOk ? FString() : Result.Error().ToString();
+			});
+		FZizevaHostsV1ClearHostSessionRequest HostRequest;
+		HostRequest.Host = TEXT("unreal");
+		HostRequest.SessionId = Services->GetSessionId();
+		Services->GetApi()->Hosts()->ClearHostSession(HostRequest, [HostResult](const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>& Result)
+			{
+				*HostResult = Result.bOk ? FString() : Result.Error().ToString();
+			});
+	}
+	TSharedRef<FZizevaSequenceLease> Lease = Services->GetLease();
+	const bool bHadLease = Lease->GetState() == EZizevaLeaseState::Holder || Lease->GetState() == EZizevaLeaseState::Requested;
+	Lease->Release();
+
+	WaitFor(TEXT("the sign-off"), SignOffSeconds,
 		[this]()
+		{
+			return !Calls.ContainsByPredicate([](const TWeakPtr<IConnectActiveCall>& Tracked)
+				{
+					const TSharedPtr<IConnectActiveCall> Pinned = Tracked.Pin();
+					return Pinned && !Pinned->IsFinished();
+				});
+		},
+		[this, PresenceResult, HostResult, bHadLease]()
 		{
 			if (Observer)
 			{
 				Observer->Stop();
 			}
-			Say(TEXT("Done: presence and host session cleared, lease released"));
+			TArray<FString> Parts;
+			const auto Cleared = [](const TCHAR* What, const TOptional<FString>& Result)
+			{
+				if (!Result.IsSet())
+				{
+					return FString::Printf(TEXT("%s not cleared (no answer)"), What);
+				}
+				return Result.GetValue().IsEmpty() ? FString::Printf(TEXT("%s cleared"), What) : FString::Printf(TEXT("%s not cleared: %s"), What, *Result.GetValue());
+			};
+			if (bAnnounced)
+			{
+				Parts.Add(Cleared(TEXT("presence"), *PresenceResult));
+				Parts.Add(Cleared(TEXT("host session"), *HostResult));
+			}
+			Parts.Add(bHadLease ? TEXT("lease released") : TEXT("no lease held"));
+			SignOffSummary = FString::Join(Parts, TEXT(", "));
+			if (!FailReason.IsEmpty())
+			{
+				Say(FString::Printf(TEXT("Signed off: %s"), *SignOffSummary));
+			}
 			bFinished = true;
 		},
 		false);

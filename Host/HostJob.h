@@ -1,7 +1,7 @@
 // The plugin's main job, run by the headless host step by step: sign in, create a project, link the sequence,
 // hold its edit lease, capture and upload a still per marker and sync the markers, read back the service's
 // view, and report the realtime events that arrive. Every step prints what happened; the first step that
-// fails ends the job with its reason.
+// fails ends the job with its reason. Whatever the outcome, the job signs off before it finishes.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -9,6 +9,7 @@
 #include "HostSequence.h"
 
 class FHostFrameCapture;
+class IConnectActiveCall;
 class FHostMarkerSource;
 class FHostRealtimeObserver;
 class FHostServices;
@@ -32,9 +33,22 @@ public:
 	/** Starts the first step; the core ticker drives the rest. */
 	void Start();
 
+	/**
+	 * Ends the job early (its time is up, or the host was told to stop) with Reason: it signs off as after a
+	 * failure and then finishes.
+	 */
+	void Stop(const FString& Reason);
+
+	/** Finished: the job succeeded or failed and has signed off. */
 	bool IsFinished() const { return bFinished; }
 	bool Succeeded() const { return bFinished && FailReason.IsEmpty(); }
 	const FString& GetFailReason() const { return FailReason; }
+
+	/** The report's last line: "Done: ..." or "FAILED: <reason>". */
+	FString Verdict() const;
+
+	/** Longest wait for the sign-off's calls (and for the calls it must follow), in seconds. */
+	static constexpr double SignOffSeconds = 5.0;
 
 	/** Writes one line of the job's report to standard output. */
 	static void Say(const FString& Line);
@@ -53,7 +67,14 @@ private:
 	void SyncMarkers();
 	void ReadServiceView();
 	void AwaitRealtimeEvents();
-	void Finish();
+
+	/**
+	 * Leaves the service as the editor does when it closes, after success and failure alike: once an announce
+	 * or a lease claim still on its way has answered, the presence and the host session are cleared and the
+	 * lease is released; the job finishes when those calls have answered or SignOffSeconds have passed.
+	 */
+	void SignOff();
+	void SendSignOff();
 
 	void Fail(const FString& Reason);
 
@@ -74,7 +95,14 @@ private:
 	FString UserId;
 	FString ProjectId;
 	bool bFinished = false;
+	bool bSigningOff = false;
 	FString FailReason;
+	FString SignOffSummary;
+	/** The host session and presence were sent (and may still be on their way); whether both have answered. */
+	bool bAnnounced = false;
+	TFunction<bool()> AnnounceAnswered;
+	/** The calls the API made, for the sign-off's wait. */
+	TArray<TWeakPtr<IConnectActiveCall>> Calls;
 
 	struct FWait
 	{

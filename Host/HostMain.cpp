@@ -3,7 +3,10 @@
 //   ZizevaHost --api-url URL [--sequence FILE] [--project-name NAME] [--state-dir DIR] [--timeout SECONDS]
 //
 // The API key comes from ZIZEVA_API_KEY (as in the editor). The report goes to standard output, the engine
-// log to standard error. Exit status 0 when every step succeeded, 1 when one failed, 2 for bad arguments.
+// log to standard error; its last line is the verdict ("Done: ..." or "FAILED: ..."). The job signs off
+// (presence and host session cleared, lease released) on every exit it controls: success, failure, its
+// time running out, SIGINT and SIGTERM (a second signal skips the sign-off). Exit status 0 when every step
+// succeeded, 1 when one failed, 2 for bad arguments, 128 + the signal's number when stopped by a signal.
 #include "CoreMinimal.h"
 #include "HAL/PlatformTime.h"
 #include "HostJob.h"
@@ -17,6 +20,7 @@
 #include "UObject/Class.h"
 #include "ZizevaEditorPreferences.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +55,29 @@ namespace
 	bool IsHttpUrl(const FString& Url)
 	{
 		return (Url.StartsWith(TEXT("http://")) || Url.StartsWith(TEXT("https://"))) && Url.Len() > 8 && !Url.Contains(TEXT(" ")) && !Url.Contains(TEXT("?")) && !Url.Contains(TEXT("#"));
+	}
+
+	/** Whether the URL's authority carries a user name or password ("https://user:pass@host/..."). */
+	bool HasUserInfo(const FString& Url)
+	{
+		const int32 Start = Url.Find(TEXT("://"));
+		FString Authority = Start == INDEX_NONE ? Url : Url.Mid(Start + 3);
+		const int32 Slash = Authority.Find(TEXT("/"));
+		if (Slash != INDEX_NONE)
+		{
+			Authority.LeftInline(Slash);
+		}
+		return Authority.Contains(TEXT("@"));
+	}
+
+	/** The last SIGINT or SIGTERM received, and how many arrived. */
+	volatile std::sig_atomic_t StopSignal = 0;
+	volatile std::sig_atomic_t StopSignals = 0;
+
+	void HandleStopSignal(int Signal)
+	{
+		StopSignal = Signal;
+		StopSignals = StopSignals + 1;
 	}
 }
 
@@ -98,6 +125,11 @@ int main(int argc, char** argv)
 		}
 	}
 	Args.ApiUrl.RemoveFromEnd(TEXT("/"));
+	if (HasUserInfo(Args.ApiUrl))
+	{
+		// Refused without repeating the URL: what precedes the '@' is a credential.
+		return Usage("--api-url must not carry a user name or password (user:password@); the API key comes from ZIZEVA_API_KEY");
+	}
 	if (!IsHttpUrl(Args.ApiUrl))
 	{
 		return Usage("--api-url must be an http:// or https:// base URL");
@@ -148,7 +180,14 @@ int main(int argc, char** argv)
 
 	FHostJob::Say(FString::Printf(TEXT("Zizeva headless host: sequence %s (%d markers) from %s"), *Sequence->Path, Sequence->Markers.Num(), *Args.SequenceFile));
 
+	struct sigaction Action = {};
+	Action.sa_handler = HandleStopSignal;
+	sigemptyset(&Action.sa_mask);
+	sigaction(SIGINT, &Action, nullptr);
+	sigaction(SIGTERM, &Action, nullptr);
+
 	int ExitCode = 1;
+	FString Verdict;
 	{
 		TSharedRef<FHostServices> Services = FHostServices::Create();
 		FHostJob::FOptions Options;
@@ -156,15 +195,22 @@ int main(int argc, char** argv)
 		TSharedRef<FHostJob> Job = FHostJob::Create(Services, Sequence, Options);
 		Job->Start();
 
-		// The engine loop: game-thread tasks, then the core ticker, until the job ends or the time is up.
+		// The engine loop: game-thread tasks, then the core ticker, until the job ends. When its time is up or
+		// a signal arrives, the job is stopped and signs off; that is bounded too.
 		const double StartedAt = FPlatformTime::Seconds();
 		double LastTick = StartedAt;
+		double StoppedAt = 0.0;
 		while (!Job->IsFinished())
 		{
 			const double Now = FPlatformTime::Seconds();
-			if (Now - StartedAt > Args.TimeoutSeconds)
+			if (StoppedAt == 0.0 && (StopSignals > 0 || Now - StartedAt > Args.TimeoutSeconds))
 			{
-				FHostJob::Say(FString::Printf(TEXT("FAILED: the job did not finish within %.0f s"), Args.TimeoutSeconds));
+				StoppedAt = Now;
+				Job->Stop(StopSignals > 0 ? FString::Printf(TEXT("stopped by %s"), StopSignal == SIGINT ? TEXT("SIGINT") : TEXT("SIGTERM"))
+										  : FString::Printf(TEXT("the job did not finish within %.0f s"), Args.TimeoutSeconds));
+			}
+			if (StoppedAt > 0.0 && (StopSignals > 1 || Now - StoppedAt > 2.0 * FHostJob::SignOffSeconds + 1.0))
+			{
 				break;
 			}
 			FStandInGameThread::PumpOnce(float(Now - LastTick));
@@ -174,17 +220,8 @@ int main(int argc, char** argv)
 				FStandInGameThread::WaitForQueued(0.005);
 			}
 		}
-		if (Job->IsFinished())
-		{
-			if (Job->Succeeded())
-			{
-				ExitCode = 0;
-			}
-			else
-			{
-				FHostJob::Say(FString::Printf(TEXT("FAILED: %s"), *Job->GetFailReason()));
-			}
-		}
+		ExitCode = StopSignals > 0 ? 128 + int(StopSignal) : (Job->Succeeded() ? 0 : 1);
+		Verdict = Job->Verdict();
 		Services->Shutdown();
 		// Let completions of the calls cancelled by the shut-down run before the modules go.
 		for (int32 Pump = 0; Pump < 20; ++Pump)
@@ -198,5 +235,7 @@ int main(int argc, char** argv)
 		std::error_code Ignored;
 		std::filesystem::remove_all(OwnStateDir, Ignored);
 	}
+	// The verdict comes last, after anything the shut-down still reported.
+	FHostJob::Say(Verdict);
 	return ExitCode;
 }

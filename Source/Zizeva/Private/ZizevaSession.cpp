@@ -577,6 +577,7 @@ void FZizevaSession::HandleApiKeyAnswer(int32 SentGeneration, const TProtoResult
 	{
 		const bool bWasSignedIn = HasTokens();
 		ApiKeyRetryDelay = 0.0f;
+		LastSignInError.Empty();
 		SetTokens(Result.Value().AccessToken, FString());
 		FinishRefresh(EZizevaRefreshOutcome::Refreshed);
 		if (!bWasSignedIn)
@@ -587,6 +588,7 @@ void FZizevaSession::HandleApiKeyAnswer(int32 SentGeneration, const TProtoResult
 	}
 
 	const FString Reason = Result.bOk ? FString(TEXT("no token in response")) : Result.Error().ToString();
+	LastSignInError = Reason;
 	const EZizevaRefreshOutcome Outcome = Result.bOk ? EZizevaRefreshOutcome::Rejected : ClassifyRefreshError(Result.Error());
 	if (Outcome == EZizevaRefreshOutcome::Rejected)
 	{

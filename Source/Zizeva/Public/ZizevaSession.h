@@ -106,6 +106,8 @@ public:
 	/** An access token together with a refresh token or an API key. */
 	bool HasTokens() const;
 	bool UsesApiKey() const { return !ApiKey.IsEmpty(); }
+	/** Why the last API-key sign-in did not succeed (the service's error or its failed answer); empty after a success. */
+	const FString& GetLastSignInError() const { return LastSignInError; }
 	/** A refresh, an API-key exchange or the silent fallback is in flight, or the flow is signing in. */
 	bool IsBusy() const;
 	bool IsAwaitingBrowser() const;
@@ -190,6 +192,7 @@ private:
 	TArray<TFunction<void(bool)>> RefreshWaiters;
 	FString ApiKey;
 	float ApiKeyRetryDelay = 0.0f;
+	FString LastSignInError;
 	FTSTicker::FDelegateHandle ApiKeyRetryHandle;
 	TSharedPtr<FZizevaAuthFlow> AuthFlow;
 	FAuthCalls AuthCalls;

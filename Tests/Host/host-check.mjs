@@ -1,0 +1,183 @@
+// The headless host run as a user would run it, checked from the outside:
+//
+//   node host-check.mjs signoff  <ZizevaHost> <descriptor set> <sequence.json>
+//   node host-check.mjs messages <ZizevaHost> <descriptor set> <sequence.json>
+//
+// signoff: against the dev service (dev-stack.mjs), a job that fails after it announced itself and held the
+// lease, and a job stopped by SIGTERM in the middle of its sync, both sign off: the dev service holds no
+// presence, no host session and no lease afterwards, the exit status says what happened and the verdict is
+// the last line.
+// messages: what the host says when something is wrong, as a table: a key without the zzv_ prefix, a URL
+// with a user name and password (never repeated), a sequence that is a folder, and a service that answers
+// sign-in with a 404, a 500 or an HTML page (each retry names the answer).
+// Exits 1 with the reasons when anything differs.
+import { spawn } from "node:child_process";
+import path from "node:path";
+import readline from "node:readline";
+import { fileURLToPath } from "node:url";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const peers = path.join(here, "..", "Peers");
+const [mode, hostPath, descriptorSet, sequencePath] = process.argv.slice(2);
+if (!["signoff", "messages"].includes(mode) || !hostPath || !descriptorSet || !sequencePath) {
+  console.error("usage: host-check.mjs <signoff|messages> <ZizevaHost> <descriptor set> <sequence.json>");
+  process.exit(2);
+}
+const problems = [];
+const expect = (condition, what) => {
+  if (!condition) {
+    problems.push(what);
+  }
+};
+const apiKey = "zzv_check_" + Math.random().toString(16).slice(2);
+
+// Starts a peer script and resolves with its announce line and a stop function.
+function startPeer(script, args, env = {}) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(process.execPath, [path.join(peers, script), ...args], { stdio: ["ignore", "pipe", "inherit"], env: { ...process.env, ...env } });
+    const lines = readline.createInterface({ input: child.stdout });
+    lines.once("line", (line) => {
+      const stop = () => new Promise((done) => {
+        if (child.exitCode !== null || child.signalCode !== null) {
+          done();
+          return;
+        }
+        child.once("exit", () => done());
+        child.kill("SIGTERM");
+      });
+      resolve({ ...JSON.parse(line), stop });
+    });
+    child.once("exit", (code) => reject(new Error(`${script} ended (${code}) before it announced`)));
+  });
+}
+
+// Runs the host; onLine(line, child) sees each stdout line as it arrives.
+function runHost(args, env, onLine = () => {}) {
+  return new Promise((resolve) => {
+    const child = spawn(hostPath, args, { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, ...env } });
+    const out = [];
+    let err = "";
+    let signalledAt = 0;
+    child.stderr.on("data", (chunk) => { err += chunk; });
+    const lines = readline.createInterface({ input: child.stdout });
+    lines.on("line", (line) => {
+      out.push(line);
+      if (onLine(line) === "SIGTERM" && !signalledAt) {
+        signalledAt = Date.now();
+        child.kill("SIGTERM");
+      }
+    });
+    const killer = setTimeout(() => child.kill("SIGKILL"), 120000);
+    child.on("close", (code, signal) => {
+      clearTimeout(killer);
+      resolve({ code, signal, out, err, secondsAfterSignal: signalledAt ? (Date.now() - signalledAt) / 1000 : 0 });
+    });
+  });
+}
+
+async function post(url, body) {
+  const answer = await fetch(url, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(body) });
+  if (!answer.ok) {
+    throw new Error(`${url}: ${answer.status}`);
+  }
+}
+
+// What a signed-off host must not leave on the dev service.
+async function leftovers(baseUrl) {
+  const state = await (await fetch(`${baseUrl}/__dev/state`)).json();
+  const left = [];
+  for (const [project, entries] of Object.entries(state.presence ?? {})) {
+    for (const session of Object.keys(entries ?? {})) {
+      left.push(`presence ${session} in ${project}`);
+    }
+  }
+  for (const session of Object.keys(state.hosts?.sessions ?? {})) {
+    left.push(`host session ${session}`);
+  }
+  for (const key of Object.keys(state.lease?.leases ?? {})) {
+    left.push(`lease ${key}`);
+  }
+  return left;
+}
+
+const last = (run) => run.out[run.out.length - 1] ?? "";
+
+async function checkSignOff() {
+  const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const baseUrl = `http://127.0.0.1:${stack.port}`;
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const args = ["--api-url", baseUrl, "--sequence", sequencePath];
+  try {
+    // Every upload fails: the markers do not sync, after the host announced itself and took the lease.
+    await post(`${baseUrl}/upload-sink/script`, { status: 500, times: 1000 });
+    const failed = await runHost(args, env);
+    expect(failed.code === 1, `a failed job exits 1, not ${failed.code ?? failed.signal}`);
+    expect(/^FAILED: \d+ marker\(s\) did not sync: .+ \(.*did not upload.*\)$/.test(last(failed)), `a failed sync's verdict names the markers and why, and comes last: "${last(failed)}"`);
+    expect(failed.out.includes("Signed off: presence cleared, host session cleared, lease released"), "a failed job signs off");
+    for (const item of await leftovers(baseUrl)) {
+      problems.push(`after a failed job the dev service still holds ${item}`);
+    }
+
+    // SIGTERM while the sync waits for the service.
+    await post(`${baseUrl}/__dev/reset`, {});
+    await post(`${baseUrl}/__dev/script`, { method: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers", delayMs: 60000, times: 1000 });
+    const stopped = await runHost(args, env, (line) => (line.startsWith("Syncing ") ? "SIGTERM" : ""));
+    expect(stopped.code === 143, `a host stopped by SIGTERM exits 143, not ${stopped.code ?? stopped.signal}`);
+    expect(last(stopped) === "FAILED: stopped by SIGTERM", `the verdict of a stopped host comes last: "${last(stopped)}"`);
+    expect(stopped.out.includes("Signed off: presence cleared, host session cleared, lease released"), "a stopped host signs off");
+    expect(stopped.secondsAfterSignal < 15, `the sign-off took ${stopped.secondsAfterSignal} s`);
+    for (const item of await leftovers(baseUrl)) {
+      problems.push(`after SIGTERM the dev service still holds ${item}`);
+    }
+  } finally {
+    await stack.stop();
+  }
+}
+
+async function checkMessages() {
+  const raw = await startPeer("raw-http-peer.mjs", []);
+  const replyUrl = (answer) => `http://127.0.0.1:${raw.port}/reply/${Buffer.from(JSON.stringify(answer)).toString("base64url")}`;
+  const html = Buffer.from("<!doctype html><html><body>Welcome</body></html>").toString("base64");
+  const cases = [
+    { name: "a key without the zzv_ prefix", url: "http://127.0.0.1:9", key: "not-a-zizeva-key", code: 1, last: "FAILED: the API key in ZIZEVA_API_KEY does not start with zzv_" },
+    { name: "a URL with a user name and password", url: "http://someone:pa55word@127.0.0.1:9", key: apiKey, code: 2, err: "must not carry a user name or password", secret: "pa55word" },
+    { name: "a sequence that is a folder", url: "http://127.0.0.1:9", key: apiKey, sequence: here, code: 1, err: "is a folder, not a sequence file" },
+    { name: "sign-in answered 404", url: replyUrl({ status: 404, headers: [["content-type", "text/html"]], body: html }), key: apiKey, retry: /sign-in: Zizeva unreachable — retrying \(last answer: .*HTTP 404\)$/ },
+    { name: "sign-in answered 500", url: replyUrl({ status: 500, headers: [["content-type", "text/plain"]], body: Buffer.from("boom").toString("base64") }), key: apiKey, retry: /sign-in: Zizeva unreachable — retrying \(last answer: .*HTTP 500\)$/ },
+    { name: "sign-in answered with an HTML page", url: replyUrl({ status: 200, headers: [["content-type", "text/html"]], body: html }), key: apiKey, retry: /sign-in: Zizeva unreachable — retrying \(last answer: .*failed to decode response payload\)$/ },
+  ];
+  try {
+    for (const item of cases) {
+      const args = ["--api-url", item.url, "--sequence", item.sequence ?? sequencePath];
+      const run = await runHost(args, { ZIZEVA_API_KEY: item.key }, (line) => (item.retry && item.retry.test(line) ? "SIGTERM" : ""));
+      if (item.retry) {
+        expect(run.out.some((line) => item.retry.test(line)), `${item.name}: no retry line names the answer:\n  ${run.out.join("\n  ")}`);
+        expect(run.code === 143 && last(run) === "FAILED: stopped by SIGTERM", `${item.name}: stopped with ${run.code}, last line "${last(run)}"`);
+        continue;
+      }
+      expect(run.code === item.code, `${item.name}: exit status ${run.code}, expected ${item.code}`);
+      if (item.last) {
+        expect(last(run) === item.last, `${item.name}: last line "${last(run)}"`);
+      }
+      if (item.err) {
+        expect(run.err.includes(item.err), `${item.name}: stderr lacks "${item.err}": ${run.err}`);
+      }
+      if (item.secret) {
+        expect(!run.err.includes(item.secret) && !run.out.join("\n").includes(item.secret), `${item.name}: the password was printed`);
+      }
+    }
+  } finally {
+    await raw.stop();
+  }
+}
+
+try {
+  await (mode === "signoff" ? checkSignOff() : checkMessages());
+} catch (error) {
+  problems.push(String(error?.stack ?? error));
+}
+if (problems.length > 0) {
+  console.error(`host-check ${mode}: ${problems.length} problem(s):\n- ${problems.join("\n- ")}`);
+  process.exit(1);
+}
+console.log(`host-check ${mode}: OK`);
