@@ -391,3 +391,15 @@ TEST(ZizevaRealtimeLifetime, AReleasedChannelIgnoresLateTicks)
 	EXPECT_FALSE(Weak.IsValid());
 	ZizevaTest::StepVirtual(60.0, 1.0);
 }
+
+TEST(ZizevaRealtimeLifetime, TheLogNeverShowsAUserNameOrPasswordOfTheEndpoint)
+{
+	ZizevaTest::FScopedVirtualClock Clock;
+	FStandInLogCapture Log;
+	TSharedRef<FZizevaRealtime> Realtime = Access::MakeWithoutSession(TEXT("ws://someone:s3cret@127.0.0.1:9/connection/websocket"));
+	Realtime->Connect();
+	Realtime->Disconnect();
+	EXPECT_TRUE(Log.Contains(TEXT("realtime connect requested (ws://127.0.0.1:9/connection/websocket)")));
+	EXPECT_FALSE(Log.Contains(TEXT("s3cret")));
+	EXPECT_FALSE(Log.Contains(TEXT("someone")));
+}

@@ -62,6 +62,28 @@ TEST(ZizevaUploadResult, CanRetryReadsReasonsAndPermanentCodes)
 	EXPECT_TRUE(FZizevaUploadResult().CanRetry());
 }
 
+TEST(ZizevaUploadResult, APutFailureSaysItsStatusOrWhyThereWasNone)
+{
+	struct FCase
+	{
+		int32 Status;
+		EHttpFailureReason Reason;
+		const TCHAR* Text;
+	};
+	const FCase Cases[] = {
+		{500, EHttpFailureReason::None, TEXT("Upload PUT failed (500)")},
+		{300, EHttpFailureReason::None, TEXT("Upload PUT failed (300)")},
+		{-1, EHttpFailureReason::TimedOut, TEXT("Upload PUT timed out (no answer from the upload server)")},
+		{-1, EHttpFailureReason::ConnectionError, TEXT("Upload PUT failed: could not connect to the upload server")},
+		{0, EHttpFailureReason::Cancelled, TEXT("Upload PUT cancelled")},
+		{-1, EHttpFailureReason::Other, TEXT("Upload PUT failed: no answer from the upload server")},
+	};
+	for (const FCase& Case : Cases)
+	{
+		EXPECT_EQ(FZizevaUploader::PutFailureText(Case.Status, Case.Reason), FString(Case.Text)) << Case.Status;
+	}
+}
+
 TEST(ZizevaUploadRequest, CreateRequestCarriesTheItem)
 {
 	FZizevaUploadItem Item;

@@ -13,6 +13,19 @@ DEFINE_LOG_CATEGORY(LogZizevaRealtime);
 
 namespace ZizevaRealtimeParse
 {
+	/** A URL as it may be logged: a user name or password before the host ("user:pass@") is left out. */
+	FString WithoutUserInfo(const FString& Url)
+	{
+		const int32 Scheme = Url.Find(TEXT("://"));
+		const int32 HostStart = Scheme == INDEX_NONE ? 0 : Scheme + 3;
+		int32 At = INDEX_NONE;
+		for (int32 Index = HostStart; Index < Url.Len() && Url[Index] != TEXT('/'); ++Index)
+		{
+			At = Url[Index] == TEXT('@') ? Index : At;
+		}
+		return At == INDEX_NONE ? Url : Url.Left(HostStart) + Url.Mid(At + 1);
+	}
+
 	FString ReadString(const TSharedPtr<FJsonObject>& Object, const TCHAR* Key)
 	{
 		FString Value;
@@ -127,7 +140,7 @@ void FZizevaRealtime::Connect()
 		bWantConnected = false;
 		return;
 	}
-	UE_LOG(LogZizevaRealtime, Log, TEXT("realtime connect requested (%s)"), *Endpoint);
+	UE_LOG(LogZizevaRealtime, Log, TEXT("realtime connect requested (%s)"), *WithoutUserInfo(Endpoint));
 	bWantConnected = true;
 	if (Client.IsValid())
 	{

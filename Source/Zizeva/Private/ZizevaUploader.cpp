@@ -241,7 +241,7 @@ void FZizevaUploader::PutBytes(const TSharedRef<FZizevaUploadHandle>& Handle, co
 	TWeakPtr<FZizevaUploader> WeakThis = AsShared();
 	const IHttpRequest* RawRequest = &Request.Get();
 	Request->OnProcessRequestComplete().BindLambda(
-		[WeakThis, Handle, RawRequest, ResourceId, OnDone = MoveTemp(OnDone)](FHttpRequestPtr, FHttpResponsePtr Response, bool bSucceeded)
+		[WeakThis, Handle, RawRequest, ResourceId, OnDone = MoveTemp(OnDone)](FHttpRequestPtr Finished, FHttpResponsePtr Response, bool bSucceeded)
 		{
 			Handle->Requests.RemoveAll([RawRequest](const TSharedRef<IHttpRequest, ESPMode::ThreadSafe>& Running) { return &Running.Get() == RawRequest; });
 
@@ -257,11 +257,30 @@ void FZizevaUploader::PutBytes(const TSharedRef<FZizevaUploadHandle>& Handle, co
 				return;
 			}
 			This->Release(ResourceId);
-			Report(OnDone, LocalFailure(FString::Printf(TEXT("Upload PUT failed (%d)"), Status)));
+			Report(OnDone, LocalFailure(PutFailureText(Status, Finished.IsValid() ? Finished->GetFailureReason() : EHttpFailureReason::Other)));
 		});
 
 	Handle->Requests.Add(Request);
 	Request->ProcessRequest();
+}
+
+FString FZizevaUploader::PutFailureText(int32 Status, EHttpFailureReason Reason)
+{
+	if (Status > 0)
+	{
+		return FString::Printf(TEXT("Upload PUT failed (%d)"), Status);
+	}
+	switch (Reason)
+	{
+	case EHttpFailureReason::TimedOut:
+		return TEXT("Upload PUT timed out (no answer from the upload server)");
+	case EHttpFailureReason::ConnectionError:
+		return TEXT("Upload PUT failed: could not connect to the upload server");
+	case EHttpFailureReason::Cancelled:
+		return TEXT("Upload PUT cancelled");
+	default:
+		return TEXT("Upload PUT failed: no answer from the upload server");
+	}
 }
 
 void FZizevaUploader::Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ResourceId, FItemDone OnDone)

@@ -100,6 +100,12 @@ public:
 	/** The request for one item, as CreateUpload and CreateUploads send it. */
 	static FZizevaResourcesV1CreateUploadRequest MakeCreateUploadRequest(const FString& ProjectId, const FZizevaUploadItem& Item);
 
+	/**
+	 * The failure text of a PUT: its HTTP status when it got an answer ("Upload PUT failed (500)"), else why
+	 * it got none (timed out, could not connect, cancelled).
+	 */
+	static FString PutFailureText(int32 Status, EHttpFailureReason Reason);
+
 	/** Whether this uploader has learnt that the service lacks batch uploads. */
 	bool IsBatchUnsupported() const { return bBatchUnsupported; }
 
