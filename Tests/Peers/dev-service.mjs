@@ -324,7 +324,6 @@ server.on("upgrade", (req, socket, head) => {
 });
 await new Promise((resolve) => server.listen(Number(option("--port", 0)), "127.0.0.1", resolve));
 service.baseUrl = `http://127.0.0.1:${server.address().port}`;
-announce({ port: server.address().port, blobDir: service.blobDir });
 if (givenBlobDir === null) {
   process.on("exit", () => rmSync(service.blobDir, { recursive: true, force: true }));
 }
@@ -332,3 +331,5 @@ stopOnSignal(
   () => server.closeAllConnections(),
   () => server.close(),
 );
+// Announced last: whoever started the service may stop it from then on, and it cleans up after itself.
+announce({ port: server.address().port, blobDir: service.blobDir });
