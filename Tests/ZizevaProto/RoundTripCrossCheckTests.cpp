@@ -3,8 +3,12 @@
 // message (through its reflection). The struct's binary and JSON encodings must parse in libprotobuf to that
 // message, and libprotobuf's own encodings must decode into a struct equal to the one filled.
 //
+// The same random structs also hold the codec to the one it replaced, which went through libprotobuf's dynamic
+// messages: the same bytes and the same JSON text out, equal structs in.
+//
 // The seed is fixed so that a failure reproduces; ZIZEVA_PROTO_SEED in the environment picks another.
 
+#include "ProtoDynamicCodec.h"
 #include "ProtoTestMessages.h"
 #include "ProtoTestSupport.h"
 
@@ -727,5 +731,154 @@ namespace
 			EXPECT_EQ(Hex(Before), Hex(After)) << "resetting the copy leaves the source as it was";
 			Type.Delete(Copy);
 		});
+	}
+
+	TEST(RandomRoundTrip, TheDirectCodecAgreesWithTheDynamicPathInBothFormats)
+	{
+		for (const bool bJsonSafe : {false, true})
+		{
+			ForEveryFilledMessage(bJsonSafe, [](const FMessageType& Type, const pb::Descriptor*, void* Struct, const pb::Message&)
+			{
+				const FProtoMessageDesc& Desc = Type.Desc();
+
+				TArray<uint8> Direct;
+				ASSERT_TRUE(Type.ToProtoBytes(Struct, Direct));
+				FProtoWriter Writer;
+				ASSERT_TRUE(FDynamicCodec::Serialize(Desc, Struct, Writer, EConnectWireFormat::Proto));
+				EXPECT_EQ(Hex(Direct), Hex(Writer.Bytes())) << "the same bytes";
+
+				FMessageInstance FromDirect(Type);
+				ASSERT_TRUE(Type.FromProtoBytes(Writer.Bytes(), FromDirect.Get()));
+				FMessageInstance FromDynamic(Type);
+				FProtoReader Reader(Writer.Bytes());
+				ASSERT_TRUE(FDynamicCodec::Deserialize(Desc, FromDynamic.Get(), Reader, EConnectWireFormat::Proto));
+				std::string Where;
+				EXPECT_TRUE(StructsEqual(Desc, FromDynamic.Get(), FromDirect.Get(), Type.FullName, Where)) << "binary decoded differs at " << Where;
+
+				// Both have the same JSON text, or both find that the message has none.
+				const FString Json = Type.ToJson(Struct);
+				EXPECT_EQ(Utf8(Json), Utf8(FDynamicCodec::ToJson(Desc, Struct))) << "the same JSON";
+				if (Json.IsEmpty())
+				{
+					return;
+				}
+				FMessageInstance JsonDirect(Type);
+				ASSERT_TRUE(Type.FromJson(Json, JsonDirect.Get())) << Utf8(Json);
+				FMessageInstance JsonDynamic(Type);
+				ASSERT_TRUE(FDynamicCodec::FromJson(Desc, JsonDynamic.Get(), Json)) << Utf8(Json);
+				EXPECT_TRUE(StructsEqual(Desc, JsonDynamic.Get(), JsonDirect.Get(), Type.FullName, Where)) << "JSON decoded differs at " << Where;
+			});
+		}
+	}
+
+	// JSON input that is not the canonical form: the codec judges it as the dynamic path judged it, and where
+	// both accept it, decodes the same struct. The rows marked otherwise are where the codec is stricter (or, for
+	// a float's text, as lenient as for its number) on purpose.
+	TEST(RandomRoundTrip, JsonInputIsJudgedAsTheDynamicPathJudgedIt)
+	{
+		enum class EDirect : uint8
+		{
+			AsDynamic,
+			Refuses,
+			Accepts,
+		};
+		struct FRow
+		{
+			const char* Type;
+			const char* Json;
+			EDirect Direct = EDirect::AsDynamic;
+		};
+		auto Deep = [](int32 Depth)
+		{
+			std::string Text;
+			for (int32 Level = 0; Level < Depth; ++Level)
+			{
+				Text += "[";
+			}
+			Text += "1";
+			for (int32 Level = 0; Level < Depth; ++Level)
+			{
+				Text += "]";
+			}
+			return Text;
+		};
+		const std::string Deep64 = Deep(64);
+		const std::string Deep65 = Deep(65);
+		const char* const Key = "zizeva.unreal.v1.MarkerKey";
+		const char* const ApiKey = "zizeva.auth.v1.ApiKey";
+		const char* const Box = "zizeva.documents.v1.StoryboardPreviewBox";
+		const char* const Share = "zizeva.projects.v1.ShareInfo";
+		const char* const Comment = "zizeva.documents.v1.DocumentComment";
+		const FRow Rows[] = {
+			{Key, R"({"keyId":"k","frame":"12","passes":{"beauty":"r"},"contentHash":"h","metadata":{"a":[1,{"b":null}],"c":"x"},"cover":true})"},
+			{Key, R"({"key_id":"k","frame":12,"content_hash":"h"})"},
+			{Key, R"({"frame":1e2})"}, {Key, R"({"frame":"1e2"})"}, {Key, R"({"frame":1.0})"}, {Key, R"({"frame":"1.0"})"},
+			{Key, R"({"frame":9223372036854775807})"}, {Key, R"({"frame":9223372036854775808})"}, {Key, R"({"frame":-9223372036854775809})"},
+			{Key, R"({"frame":"+12"})"}, {Key, R"({"frame":"012"})"}, {Key, R"({"frame":" 12"})"}, {Key, R"({"frame":true})"},
+			{Key, R"({"frame":null})"}, {Key, R"({"frame":""})"}, {Key, R"({"frame":01})"}, {Key, R"({"frame":-0})"},
+			{Key, R"({"cover":"true"})"}, {Key, R"({"cover":"yes"})"}, {Key, R"({"cover":1})"}, {Key, R"({"cover":null})"},
+			{Key, R"({"passes":{"a":"1","a":"2"}})"}, {Key, R"({"passes":{"a":"1"},"passes":{"a":"2"}})"}, {Key, R"({"passes":{"a":null}})"},
+			{Key, R"({"passes":[]})"}, {Key, R"({"passes":null})"},
+			{Key, R"({"metadata":{"a":1,"a":2}})"}, {Key, R"({"metadata":{"a":1},"metadata":{"b":2}})"}, {Key, R"({"metadata":null})"},
+			{Key, R"({"metadata":{"a":1e400}})"}, {Key, R"({"metadata":{"a":{"b":1}},"metadata":{"a":{"c":2}}})"},
+			{Key, R"({"keyId":"a","keyId":"b"})"}, {Key, R"({"nope":1})"}, {Key, R"({"KeyId":"x"})"}, {Key, R"({"keyId":5})"},
+			{Key, R"({"keyId":"\u00e9\ud83d\ude00\/"})"}, {Key, R"({"keyId":"\ud800"})"}, {Key, R"({"keyId":"a\u0000"})"}, {Key, "{\"keyId\":\"a\tb\"}"},
+			{Key, "{} x"}, {Key, "[]"}, {Key, " "}, {Key, "{,}"}, {Key, R"({"keyId":"a",})"}, {Key, R"({'keyId':'a'})"}, {Key, "null"},
+			{ApiKey, R"({"createdAt":"1970-01-01T00:00:01.5Z","projectIds":["a","b"]})"}, {ApiKey, R"({"createdAt":"1970-01-01T00:00:01+01:00"})"},
+			{ApiKey, R"({"createdAt":"1970-01-01t00:00:01z"})"}, {ApiKey, R"({"createdAt":"0000-12-31T23:59:59Z"})"},
+			{ApiKey, R"({"createdAt":"1970-02-30T00:00:00Z"})"}, {ApiKey, R"({"createdAt":"1972-02-29T23:59:59.000000001Z"})"},
+			{ApiKey, R"({"createdAt":"1970-01-01T00:00:01.1234567891Z"})"}, {ApiKey, R"({"createdAt":{"seconds":1}})"},
+			{ApiKey, R"({"createdAt":null})"}, {ApiKey, R"({"createdAt":"1970-01-01T00:00:01Z","createdAt":"1970-01-01T00:00:02Z"})"},
+			{ApiKey, R"({"projectIds":["a",null]})"}, {ApiKey, R"({"projectIds":"a"})"},
+			{ApiKey, R"({"createdAt":"1970-1-01T00:00:00Z"})", EDirect::Refuses},
+			{ApiKey, R"({"createdAt":"1970-01-01T00:00:00+1:00"})", EDirect::Refuses},
+			{Box, R"({"x":1e39})"}, {Box, R"({"x":3.4028235e38})"}, {Box, R"({"x":"NaN"})"}, {Box, R"({"x":"-Infinity"})"}, {Box, R"({"x":"1.5"})"},
+			{Box, R"({"x":".5"})"}, {Box, R"({"x":"1."})"}, {Box, R"({"x":1e-50})"}, {Box, R"({"x":"nan"})"}, {Box, R"({"x":"1e400"})"},
+			{Box, R"({"x":"0x10"})", EDirect::Refuses}, {Box, R"({"x":"3.4028235e38"})", EDirect::Accepts},
+			{Share, R"({"accessLevel":"ACCESS_LEVEL_EDIT"})"}, {Share, R"({"accessLevel":2})"}, {Share, R"({"accessLevel":"2"})"}, {Share, R"({"accessLevel":"+02"})"}, {Share, R"({"accessLevel":"7"})"},
+			{Share, R"({"accessLevel":7})"}, {Share, R"({"accessLevel":-1})"}, {Share, R"({"accessLevel":1.0})"}, {Share, R"({"accessLevel":1.5})"},
+			{Share, R"({"accessLevel":"access_level_edit"})"}, {Share, R"({"accessLevel":2147483648})"}, {Share, R"({"accessLevel":null})"},
+			{Comment, R"({"rangeStart":"AQIDBA"})"}, {Comment, R"({"rangeStart":"AQIDBA=="})"}, {Comment, R"({"rangeStart":"AQIDBA="})"},
+			{Comment, R"({"rangeStart":"AB=="})"}, {Comment, R"({"rangeStart":"-_-_"})"}, {Comment, R"({"rangeStart":"+_"})"},
+			{Comment, R"({"rangeStart":"A"})"}, {Comment, R"({"rangeStart":""})"}, {Comment, R"({"rangeStart":"A B="})"},
+			{"google.protobuf.Value", "1"}, {"google.protobuf.Value", "null"}, {"google.protobuf.Value", R"([1,{"a":[]},"x",true])"},
+			{"google.protobuf.Value", "1e400"}, {"google.protobuf.Value", Deep64.c_str()}, {"google.protobuf.Value", Deep65.c_str()},
+			{"google.protobuf.Duration", R"("1.5s")"}, {"google.protobuf.Duration", R"("-0.5s")"}, {"google.protobuf.Duration", R"("1.s")"},
+			{"google.protobuf.Duration", R"(".5s")"}, {"google.protobuf.Duration", R"("1.1234567891s")"}, {"google.protobuf.Duration", R"("315576000001s")"},
+			{"google.protobuf.Duration", R"("01s")"}, {"google.protobuf.Duration", R"("1e2s")"},
+			{"google.protobuf.Duration", R"(" 1s")", EDirect::Refuses}, {"google.protobuf.Duration", R"("-+1s")", EDirect::Refuses},
+			{"google.protobuf.FieldMask", R"("fooBar,x")"}, {"google.protobuf.FieldMask", R"("a,,b")"}, {"google.protobuf.FieldMask", R"("FooBar")"},
+			{"google.protobuf.FieldMask", R"("foo_bar")"}, {"google.protobuf.FieldMask", R"("")"},
+		};
+		for (const FRow& Row : Rows)
+		{
+			SCOPED_TRACE(std::string(Row.Type) + " " + Row.Json);
+			const FMessageType* Type = FindMessageType(UTF8_TO_TCHAR(Row.Type));
+			ASSERT_NE(Type, nullptr);
+			const FString Json = UTF8_TO_TCHAR(Row.Json);
+			FMessageInstance Direct(*Type);
+			const bool bDirect = Type->FromJson(Json, Direct.Get());
+			FMessageInstance Dynamic(*Type);
+			const bool bDynamic = FDynamicCodec::FromJson(Type->Desc(), Dynamic.Get(), Json);
+			switch (Row.Direct)
+			{
+			case EDirect::AsDynamic:
+				EXPECT_EQ(bDirect, bDynamic);
+				break;
+			case EDirect::Refuses:
+				EXPECT_FALSE(bDirect);
+				EXPECT_TRUE(bDynamic);
+				break;
+			case EDirect::Accepts:
+				EXPECT_TRUE(bDirect);
+				EXPECT_FALSE(bDynamic);
+				break;
+			}
+			std::string Where;
+			if (bDirect && bDynamic)
+			{
+				EXPECT_TRUE(StructsEqual(Type->Desc(), Dynamic.Get(), Direct.Get(), Row.Type, Where)) << "decoded differs at " << Where;
+			}
+		}
 	}
 }

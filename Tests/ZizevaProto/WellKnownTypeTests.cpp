@@ -1,6 +1,7 @@
 // The JSON-like value tree of google.protobuf.Struct, Value and ListValue: kind setters, deep copies, shared
 // nested objects, moves, assignments whose source lives inside the target, and the JSON forms.
 
+#include "ProtoDynamicCodec.h"
 #include "ProtoTestSupport.h"
 
 #include "google/protobuf/ZizevaGoogleProtobufStruct.h"
@@ -311,5 +312,37 @@ namespace
 		FZizevaUsersV1User User;
 		User.SetLastLoginAt(FZizevaGoogleProtobufTimestamp());
 		EXPECT_EQ(Utf8(User.ToJson()), std::string(R"({"lastLoginAt":"1970-01-01T00:00:00Z"})"));
+	}
+
+	// A document as deep as the JSON reader takes is written too: 50 objects nested through Values are 100
+	// message levels, beyond the 64 that the library's JSON printer stopped at.
+	TEST(ValueJson, AStructNestedOneHundredMessageLevelsWritesAndReadsBack)
+	{
+		FStruct Root;
+		FStruct* Level = &Root;
+		for (int32 Depth = 1; Depth < 50; ++Depth)
+		{
+			FValue Holder;
+			Holder.SetStructValue(MakeShared<FStruct, ESPMode::ThreadSafe>());
+			// The map keeps a copy, and its Struct is the one to fill next.
+			Level = Level->Fields.Add(FString::Printf(TEXT("d%d"), Depth), Holder).StructValue.Get();
+		}
+		Level->Fields.Add(TEXT("leaf"), Number(7));
+
+		const FString Json = Root.ToJson();
+		ASSERT_FALSE(Json.IsEmpty());
+		EXPECT_TRUE(FDynamicCodec::ToJson(FStruct::StaticProtoDesc(), &Root).IsEmpty()) << "the library's printer stopped at 64 levels";
+		FStruct Back;
+		ASSERT_TRUE(FStruct::FromJson(Json, Back));
+		EXPECT_EQ(Utf8(Back.ToJson()), Utf8(Json));
+		const FStruct* Deepest = &Back;
+		for (int32 Depth = 1; Depth < 50; ++Depth)
+		{
+			const FValue* Holder = Deepest->Fields.Find(FString::Printf(TEXT("d%d"), Depth));
+			ASSERT_TRUE(Holder && Holder->StructValue.IsValid()) << Depth;
+			Deepest = Holder->StructValue.Get();
+		}
+		ASSERT_NE(Deepest->Fields.Find(TEXT("leaf")), nullptr);
+		EXPECT_EQ(Deepest->Fields.Find(TEXT("leaf"))->NumberValue, 7.0);
 	}
 }

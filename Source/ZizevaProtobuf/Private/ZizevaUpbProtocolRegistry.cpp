@@ -7,6 +7,8 @@
 #include "ZizevaProtobufLibrary.h"
 #include "ZizevaUpbProtocolRegistryInternal.h"
 
+#include <atomic>
+
 DEFINE_LOG_CATEGORY_STATIC(LogZizevaProtobufUpb, Log, All);
 
 using namespace ZizevaProtobufLibrary;
@@ -44,6 +46,13 @@ namespace
 	{
 		static FPoolState Instance;
 		return Instance;
+	}
+
+	/** Counts the pools freed, so that what was built from a freed pool is known to be stale. */
+	std::atomic<uint32>& PoolGeneration()
+	{
+		static std::atomic<uint32> Generation{0};
+		return Generation;
 	}
 
 	/** Collects the pool's reasons for refusing a file. */
@@ -239,6 +248,12 @@ void ZizevaProtobuf_ShutdownDescriptors()
 	delete S.Pool;
 	S.Pool = nullptr;
 	S.bCreated = false;
+	PoolGeneration().fetch_add(1, std::memory_order_release);
+}
+
+uint32 ZizevaProtobuf_PoolGeneration()
+{
+	return PoolGeneration().load(std::memory_order_acquire);
 }
 
 TArray<const FZizevaFileDef*> ZizevaProtobuf_GetRegisteredFiles()

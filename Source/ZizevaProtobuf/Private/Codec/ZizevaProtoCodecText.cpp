@@ -1,0 +1,264 @@
+#include "Codec/ZizevaProtoCodecText.h"
+
+namespace ZizevaProtoCodec::Text
+{
+	bool IsValidUtf8(const uint8* Data, int32 Count)
+	{
+		int32 Index = 0;
+		while (Index < Count)
+		{
+			// Eight ASCII bytes at a time while they last.
+			while (Index + 8 <= Count)
+			{
+				uint64 Word;
+				memcpy(&Word, Data + Index, 8);
+				if ((Word & 0x8080808080808080ull) != 0)
+				{
+					break;
+				}
+				Index += 8;
+			}
+			if (Index >= Count)
+			{
+				break;
+			}
+			const uint8 Lead = Data[Index];
+			if (Lead < 0x80)
+			{
+				++Index;
+				continue;
+			}
+			int32 Trail = 0;
+			uint8 Low = 0x80;
+			uint8 High = 0xBF;
+			if (Lead >= 0xC2 && Lead <= 0xDF)
+			{
+				Trail = 1;
+			}
+			else if (Lead >= 0xE0 && Lead <= 0xEF)
+			{
+				Trail = 2;
+				Low = Lead == 0xE0 ? 0xA0 : 0x80;
+				High = Lead == 0xED ? 0x9F : 0xBF;
+			}
+			else if (Lead >= 0xF0 && Lead <= 0xF4)
+			{
+				Trail = 3;
+				Low = Lead == 0xF0 ? 0x90 : 0x80;
+				High = Lead == 0xF4 ? 0x8F : 0xBF;
+			}
+			else
+			{
+				return false;
+			}
+			if (Index + Trail >= Count)
+			{
+				return false;
+			}
+			const uint8 Second = Data[Index + 1];
+			if (Second < Low || Second > High)
+			{
+				return false;
+			}
+			for (int32 Next = 2; Next <= Trail; ++Next)
+			{
+				if ((Data[Index + Next] & 0xC0) != 0x80)
+				{
+					return false;
+				}
+			}
+			Index += Trail + 1;
+		}
+		return true;
+	}
+
+	void AssignValidUtf8(const uint8* Data, int32 Count, FString& Out)
+	{
+		if (Count > 0 && Data[Count - 1] == 0)
+		{
+			--Count;
+		}
+		if (Count <= 0)
+		{
+			Out.Reset();
+			return;
+		}
+		// UTF-16 units: one per sequence, two for a four-byte one.
+		int32 Units = 0;
+		bool bAscii = true;
+		for (int32 Index = 0; Index < Count; ++Index)
+		{
+			const uint8 Byte = Data[Index];
+			if (Byte >= 0x80)
+			{
+				bAscii = false;
+			}
+			Units += (Byte & 0xC0) != 0x80 ? (Byte >= 0xF0 ? 2 : 1) : 0;
+		}
+		TArray<TCHAR>& Chars = Out.GetCharArray();
+		Chars.SetNumUninitialized(Units + 1);
+		TCHAR* Write = Chars.GetData();
+		if (bAscii)
+		{
+			for (int32 Index = 0; Index < Count; ++Index)
+			{
+				Write[Index] = static_cast<TCHAR>(Data[Index]);
+			}
+		}
+		else
+		{
+			int32 Index = 0;
+			TCHAR* Cursor = Write;
+			while (Index < Count)
+			{
+				const uint32 Lead = Data[Index];
+				if (Lead < 0x80)
+				{
+					*Cursor++ = static_cast<TCHAR>(Lead);
+					++Index;
+				}
+				else if (Lead < 0xE0)
+				{
+					*Cursor++ = static_cast<TCHAR>(((Lead & 0x1F) << 6) | (Data[Index + 1] & 0x3F));
+					Index += 2;
+				}
+				else if (Lead < 0xF0)
+				{
+					*Cursor++ = static_cast<TCHAR>(((Lead & 0x0F) << 12) | ((Data[Index + 1] & 0x3F) << 6) | (Data[Index + 2] & 0x3F));
+					Index += 3;
+				}
+				else
+				{
+					const uint32 Code = ((Lead & 0x07) << 18) | ((Data[Index + 1] & 0x3F) << 12) | ((Data[Index + 2] & 0x3F) << 6) | (Data[Index + 3] & 0x3F);
+					*Cursor++ = static_cast<TCHAR>(0xD800 + ((Code - 0x10000) >> 10));
+					*Cursor++ = static_cast<TCHAR>(0xDC00 + ((Code - 0x10000) & 0x3FF));
+					Index += 4;
+				}
+			}
+		}
+		Write[Units] = 0;
+	}
+
+	namespace
+	{
+		const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+		/** The 6-bit value of a base64 character; 64 for '+' or '/', 65 for '-' or '_' handled by the caller, -1 otherwise. */
+		int32 SextetOf(char C, int32& InOutAlphabet)
+		{
+			if (C >= 'A' && C <= 'Z')
+			{
+				return C - 'A';
+			}
+			if (C >= 'a' && C <= 'z')
+			{
+				return C - 'a' + 26;
+			}
+			if (C >= '0' && C <= '9')
+			{
+				return C - '0' + 52;
+			}
+			// 1: the standard alphabet, 2: the URL-safe one; one of them throughout.
+			int32 Kind = 0;
+			int32 Value = -1;
+			switch (C)
+			{
+			case '+': Kind = 1; Value = 62; break;
+			case '/': Kind = 1; Value = 63; break;
+			case '-': Kind = 2; Value = 62; break;
+			case '_': Kind = 2; Value = 63; break;
+			default: return -1;
+			}
+			if (InOutAlphabet != 0 && InOutAlphabet != Kind)
+			{
+				return -1;
+			}
+			InOutAlphabet = Kind;
+			return Value;
+		}
+	}
+
+	void AppendBase64(std::string& Out, const uint8* Data, int32 Count)
+	{
+		const size_t Start = Out.size();
+		Out.resize(Start + static_cast<size_t>((Count + 2) / 3) * 4);
+		char* Write = &Out[Start];
+		int32 Index = 0;
+		for (; Index + 3 <= Count; Index += 3)
+		{
+			const uint32 Block = (uint32(Data[Index]) << 16) | (uint32(Data[Index + 1]) << 8) | Data[Index + 2];
+			*Write++ = Alphabet[(Block >> 18) & 63];
+			*Write++ = Alphabet[(Block >> 12) & 63];
+			*Write++ = Alphabet[(Block >> 6) & 63];
+			*Write++ = Alphabet[Block & 63];
+		}
+		const int32 Left = Count - Index;
+		if (Left > 0)
+		{
+			const uint32 Block = (uint32(Data[Index]) << 16) | (Left > 1 ? uint32(Data[Index + 1]) << 8 : 0u);
+			*Write++ = Alphabet[(Block >> 18) & 63];
+			*Write++ = Alphabet[(Block >> 12) & 63];
+			*Write++ = Left > 1 ? Alphabet[(Block >> 6) & 63] : '=';
+			*Write++ = '=';
+		}
+	}
+
+	bool DecodeBase64(const char* Text, int32 Length, TArray<uint8>& Out)
+	{
+		Out.Reset();
+		int32 Content = Length;
+		int32 Padding = 0;
+		while (Content > 0 && Text[Content - 1] == '=' && Padding < 2)
+		{
+			--Content;
+			++Padding;
+		}
+		if (Padding > 0 && Length % 4 != 0)
+		{
+			return false;
+		}
+		if (Content % 4 == 1)
+		{
+			return false;
+		}
+		Out.Reserve(Content / 4 * 3 + 2);
+		int32 Alphabet = 0;
+		uint32 Block = 0;
+		int32 Held = 0;
+		for (int32 Index = 0; Index < Content; ++Index)
+		{
+			const int32 Sextet = SextetOf(Text[Index], Alphabet);
+			if (Sextet < 0)
+			{
+				return false;
+			}
+			Block = (Block << 6) | static_cast<uint32>(Sextet);
+			if (++Held == 4)
+			{
+				Out.Add(static_cast<uint8>(Block >> 16));
+				Out.Add(static_cast<uint8>(Block >> 8));
+				Out.Add(static_cast<uint8>(Block));
+				Block = 0;
+				Held = 0;
+			}
+		}
+		if (Held == 2)
+		{
+			if ((Block & 0x0F) != 0)
+			{
+				return false;
+			}
+			Out.Add(static_cast<uint8>(Block >> 4));
+		}
+		else if (Held == 3)
+		{
+			if ((Block & 0x03) != 0)
+			{
+				return false;
+			}
+			Out.Add(static_cast<uint8>(Block >> 10));
+			Out.Add(static_cast<uint8>(Block >> 2));
+		}
+		return true;
+	}
+}
