@@ -236,6 +236,7 @@ void FZizevaSyncService::SetOpIdSink(TFunction<void(const FString&)> InOpIdSink)
 void FZizevaSyncService::SetMarkerSource(const TSharedPtr<IZizevaMarkerSource>& InMarkerSource)
 {
 	MarkerSource = InMarkerSource;
+	LiveMarkers.bFetched = false;
 }
 
 void FZizevaSyncService::SetSessionId(const FString& InSessionId)
@@ -364,6 +365,7 @@ void FZizevaSyncService::MarkDirty(const FGuid& MarkerId, const FZizevaRecapture
 	{
 		return;
 	}
+	LiveMarkers.bFetched = false;
 	ForceRecapture(MarkerId, Recapture);
 	Pending.Add(MarkerId);
 	bPendingChanged = true;
@@ -387,6 +389,7 @@ void FZizevaSyncService::MarkDirty(const FGuid& MarkerId, bool bEverything)
 
 void FZizevaSyncService::MarkAllDirty(bool bRecapture, bool bByUser)
 {
+	LiveMarkers.bFetched = false;
 	if (bRecapture)
 	{
 		CapturedFrames.Empty();
@@ -518,6 +521,7 @@ bool FZizevaSyncService::HandleDebounce(float /*DeltaTime*/)
 
 void FZizevaSyncService::Run()
 {
+	LiveMarkers.bFetched = false;
 	if (bRunning)
 	{
 		bRerun = true;

@@ -592,10 +592,10 @@ void FZizevaSyncService::HandleCaptureResult(const TSharedRef<FAttempt>& Attempt
 	const FZizevaMarkerKey* SnapshotKey = Entry.KeyIndex >= 0 ? &Snapshot.Keys[Entry.KeyIndex] : nullptr;
 
 	// A capture of a marker or key that moved while it was taken shows the wrong frame.
-	TArray<FZizevaMarker> Live;
-	if (MarkerSource.IsValid() && MarkerSource->GetMarkers(Live))
+	bool bAnswered = false;
+	const FZizevaMarker* LiveMarker = FindLiveMarker(Snapshot.Id, bAnswered);
+	if (bAnswered)
 	{
-		const FZizevaMarker* LiveMarker = Live.FindByPredicate([&Snapshot](const FZizevaMarker& M) { return M.Id == Snapshot.Id; });
 		bool bStale = LiveMarker == nullptr || LiveMarker->Frame != Snapshot.Frame;
 		if (!bStale && SnapshotKey == nullptr)
 		{
@@ -634,6 +634,28 @@ void FZizevaSyncService::HandleCaptureResult(const TSharedRef<FAttempt>& Attempt
 		UE_LOG(LogZizevaSync, Warning, TEXT("frame capture failed for marker %s"), *ZizevaSyncCapture::GuidText(Snapshot.Id));
 	}
 	FailCapture(Attempt, Job, TEXT("The frame could not be captured."));
+}
+
+const FZizevaMarker* FZizevaSyncService::FindLiveMarker(const FGuid& Id, bool& bOutAnswered)
+{
+	if (!LiveMarkers.bFetched)
+	{
+		LiveMarkers.Markers.Reset();
+		LiveMarkers.IndexById.Reset();
+		LiveMarkers.bAnswered = MarkerSource.IsValid() && MarkerSource->GetMarkers(LiveMarkers.Markers);
+		// A source that cannot answer is asked again at the next capture.
+		LiveMarkers.bFetched = LiveMarkers.bAnswered;
+		for (int32 Index = 0; LiveMarkers.bAnswered && Index < LiveMarkers.Markers.Num(); ++Index)
+		{
+			if (!LiveMarkers.IndexById.Contains(LiveMarkers.Markers[Index].Id))
+			{
+				LiveMarkers.IndexById.Add(LiveMarkers.Markers[Index].Id, Index);
+			}
+		}
+	}
+	bOutAnswered = LiveMarkers.bAnswered;
+	const int32* Index = bOutAnswered ? LiveMarkers.IndexById.Find(Id) : nullptr;
+	return Index ? &LiveMarkers.Markers[*Index] : nullptr;
 }
 
 void FZizevaSyncService::FailCapture(const TSharedRef<FAttempt>& Attempt, int32 Job, const FString& Reason)

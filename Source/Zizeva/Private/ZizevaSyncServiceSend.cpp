@@ -234,6 +234,7 @@ void FZizevaSyncService::SendSyncMarkers(const TSharedRef<FAttempt>& Attempt)
 	Request.ClientOpId = A.ClientOpId;
 	Request.Level = A.Level;
 	Request.SessionId = SessionId;
+	Request.Markers.Reserve(A.Markers.Num());
 
 	for (int32 Index = 0; Index < A.Markers.Num(); ++Index)
 	{
@@ -328,21 +329,33 @@ void FZizevaSyncService::HandleSyncSuccess(const TSharedRef<FAttempt>& Attempt, 
 	A.bTimingSynced = true;
 	A.BaseVersion = Link->GetVersion();
 
-	// The scene the answer gives each marker; none for a span without an end.
-	TMap<FGuid, FString> SceneOf;
-	for (const FZizevaUnrealV1MarkerResult& Result : Response.Markers)
+	// The scene the answer gives each marker; none for a span without an end. Ids are read once.
+	TArray<FGuid> AnsweredIds;
+	AnsweredIds.SetNum(Response.Markers.Num());
+	TArray<bool> Parsed;
+	Parsed.SetNumZeroed(Response.Markers.Num());
+	TMap<FGuid, int32> ResultOf;
+	ResultOf.Reserve(Response.Markers.Num());
+	for (int32 Index = 0; Index < Response.Markers.Num(); ++Index)
 	{
-		FGuid Id;
-		if (FGuid::Parse(Result.MarkerId, Id))
+		const FZizevaUnrealV1MarkerResult& Result = Response.Markers[Index];
+		Parsed[Index] = FGuid::Parse(Result.MarkerId, AnsweredIds[Index]);
+		if (Parsed[Index])
 		{
-			SceneOf.Add(Id, Result.SpanStatus.Equals(TEXT("missing_end"), ESearchCase::IgnoreCase) ? FString() : Result.SceneId);
+			ResultOf.Add(AnsweredIds[Index], Index);
 		}
 	}
+	auto SceneOf = [&Response, &ResultOf](const FGuid& MarkerId)
+	{
+		const int32* Index = ResultOf.Find(MarkerId);
+		const FZizevaUnrealV1MarkerResult* Result = Index ? &Response.Markers[*Index] : nullptr;
+		return Result && !Result->SpanStatus.Equals(TEXT("missing_end"), ESearchCase::IgnoreCase) ? Result->SceneId : FString();
+	};
 
 	for (const TPair<FGuid, FSentKeyFacts>& Sent : A.SentKeyFacts)
 	{
 		FCachedKey* Cached = KeyCache.Find(Sent.Key);
-		const FString Scene = SceneOf.FindRef(Sent.Value.MarkerId);
+		const FString Scene = SceneOf(Sent.Value.MarkerId);
 		if (Cached != nullptr && Cached->Capture.Facts == Sent.Value.Facts && !Scene.IsEmpty())
 		{
 			Cached->SceneId = Scene;
@@ -408,7 +421,7 @@ void FZizevaSyncService::HandleSyncSuccess(const TSharedRef<FAttempt>& Attempt, 
 			Cached.MarkerId = Marker.Id;
 			Cached.Frame = Still->Frame;
 			Cached.Capture = *Capture;
-			Cached.SceneId = SceneOf.FindRef(Marker.Id);
+			Cached.SceneId = SceneOf(Marker.Id);
 			FZizevaSyncedKey& Report = Synced.AddDefaulted_GetRef();
 			Report.MarkerId = Marker.Id;
 			Report.KeyId = Still->Id;
@@ -431,13 +444,14 @@ void FZizevaSyncService::HandleSyncSuccess(const TSharedRef<FAttempt>& Attempt, 
 			WaitingMarkers.Add(A.Jobs[Job].MarkerIndex);
 		}
 	}
-	for (const FZizevaUnrealV1MarkerResult& Result : Response.Markers)
+	for (int32 Index = 0; Index < Response.Markers.Num(); ++Index)
 	{
-		FGuid Id;
-		if (!FGuid::Parse(Result.MarkerId, Id))
+		const FZizevaUnrealV1MarkerResult& Result = Response.Markers[Index];
+		if (!Parsed[Index])
 		{
 			continue;
 		}
+		const FGuid& Id = AnsweredIds[Index];
 		const int32* MarkerIndex = A.MarkerIndexById.Find(Id);
 		if (MarkerIndex == nullptr || !WaitingMarkers.Contains(*MarkerIndex))
 		{
@@ -454,12 +468,15 @@ void FZizevaSyncService::HandleSyncSuccess(const TSharedRef<FAttempt>& Attempt, 
 				A.Delivered.Add(Id);
 			}
 		}
-		FZizevaMarkerStatus Status;
-		Status.SceneId = Result.SceneId;
-		Status.SpanStatus = Result.SpanStatus;
-		Status.DirtyReasons = Result.DirtyReasons;
-		Status.Duration = Result.Duration > 0.0 ? Result.Duration : static_cast<double>(Result.DurationSeconds);
-		OnMarkerStatus.Broadcast(Id, Status);
+		if (OnMarkerStatus.IsBound())
+		{
+			FZizevaMarkerStatus Status;
+			Status.SceneId = Result.SceneId;
+			Status.SpanStatus = Result.SpanStatus;
+			Status.DirtyReasons = Result.DirtyReasons;
+			Status.Duration = Result.Duration > 0.0 ? Result.Duration : static_cast<double>(Result.DurationSeconds);
+			OnMarkerStatus.Broadcast(Id, Status);
+		}
 	}
 	if (Response.UnboundSceneIds.Num() > 0)
 	{

@@ -423,6 +423,8 @@ private:
 	bool KeyCapturedAtFrame(const FZizevaMarker& Marker, const FZizevaMarkerKey& Key) const;
 	void StartCaptures(const TSharedRef<FAttempt>& Attempt);
 	void HandleCaptureResult(const TSharedRef<FAttempt>& Attempt, int32 Job, bool bOk, FZizevaCaptureOutput Output);
+	/** The live marker with this id; bOutAnswered false when the source could not give its markers. */
+	const FZizevaMarker* FindLiveMarker(const FGuid& Id, bool& bOutAnswered);
 
 	// Uploads.
 	void QueueMarkerUploads(const TSharedRef<FAttempt>& Attempt, int32 Job, FZizevaCaptureOutput Output);
@@ -451,6 +453,19 @@ private:
 	TSharedPtr<FZizevaLink> Link;
 	TSharedPtr<FZizevaUploader> Uploader;
 	TSharedPtr<IZizevaMarkerSource> MarkerSource;
+	/**
+	 * The markers as the source last gave them, by id, to check finished captures against. Every edit reaches
+	 * the service as a dirty mark, so they are asked again only after one (and at each attempt's start), not
+	 * once per capture.
+	 */
+	struct FLiveMarkers
+	{
+		TArray<FZizevaMarker> Markers;
+		TMap<FGuid, int32> IndexById;
+		bool bFetched = false;
+		bool bAnswered = false;
+	};
+	FLiveMarkers LiveMarkers;
 	FFrameCaptureFunction FrameCapture;
 	TFunction<void()> FrameCaptureCancel;
 	FSendFunction Send;

@@ -118,26 +118,78 @@ namespace
 	}
 
 	const char GBase36Alphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-	const char* const GHyphensPattern = "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx";
+}
+
+namespace
+{
+	/** Appends the 32 hex digits of a GUID, with the 8-4-4-4-12 hyphens when asked: the common forms, without formatting calls. */
+	void AppendHexDigits(FString& Out, const FGuid& Guid, bool bHyphens, bool bLower)
+	{
+		const char* const Digits = bLower ? "0123456789abcdef" : "0123456789ABCDEF";
+		const uint32 Parts[4] = {Guid.A, Guid.B, Guid.C, Guid.D};
+		TCHAR Text[36];
+		int32 Length = 0;
+		for (int32 Nibble = 0; Nibble < 32; ++Nibble)
+		{
+			if (bHyphens && (Nibble == 8 || Nibble == 12 || Nibble == 16 || Nibble == 20))
+			{
+				Text[Length++] = u'-';
+			}
+			Text[Length++] = TCHAR(Digits[(Parts[Nibble / 8] >> (28 - 4 * (Nibble % 8))) & 0xF]);
+		}
+		Out.AppendChars(Text, Length);
+	}
+
+	/** Reads the 32 hex digits of the two common forms straight from the text. */
+	bool ParseHexDigits(const FString& Text, bool bHyphens, FGuid& OutGuid)
+	{
+		if (Text.Len() != (bHyphens ? 36 : 32))
+		{
+			return false;
+		}
+		const TCHAR* Chars = *Text;
+		uint32 Parts[4] = {0, 0, 0, 0};
+		int32 Nibble = 0;
+		for (int32 Index = 0; Index < Text.Len(); ++Index)
+		{
+			if (bHyphens && (Index == 8 || Index == 13 || Index == 18 || Index == 23))
+			{
+				if (Chars[Index] != u'-')
+				{
+					return false;
+				}
+				continue;
+			}
+			const int32 Digit = HexValue(Chars[Index]);
+			if (Digit < 0)
+			{
+				return false;
+			}
+			Parts[Nibble / 8] = (Parts[Nibble / 8] << 4) | uint32(Digit);
+			++Nibble;
+		}
+		OutGuid = FGuid(Parts[0], Parts[1], Parts[2], Parts[3]);
+		return true;
+	}
 }
 
 void FGuid::AppendString(FString& Out, EGuidFormats Format) const
 {
-	char Buffer[128];
 	switch (Format)
 	{
 	case EGuidFormats::Digits:
-		std::snprintf(Buffer, sizeof(Buffer), "%08X%08X%08X%08X", A, B, C, D);
-		break;
 	case EGuidFormats::DigitsLower:
-		std::snprintf(Buffer, sizeof(Buffer), "%08x%08x%08x%08x", A, B, C, D);
-		break;
 	case EGuidFormats::DigitsWithHyphens:
-		std::snprintf(Buffer, sizeof(Buffer), "%08X-%04X-%04X-%04X-%04X%08X", A, B >> 16, B & 0xFFFF, C >> 16, C & 0xFFFF, D);
-		break;
 	case EGuidFormats::DigitsWithHyphensLower:
-		std::snprintf(Buffer, sizeof(Buffer), "%08x-%04x-%04x-%04x-%04x%08x", A, B >> 16, B & 0xFFFF, C >> 16, C & 0xFFFF, D);
+		AppendHexDigits(Out, *this, Format == EGuidFormats::DigitsWithHyphens || Format == EGuidFormats::DigitsWithHyphensLower,
+			Format == EGuidFormats::DigitsLower || Format == EGuidFormats::DigitsWithHyphensLower);
+		return;
+	default:
 		break;
+	}
+	char Buffer[128];
+	switch (Format)
+	{
 	case EGuidFormats::DigitsWithHyphensInBraces:
 		std::snprintf(Buffer, sizeof(Buffer), "{%08X-%04X-%04X-%04X-%04X%08X}", A, B >> 16, B & 0xFFFF, C >> 16, C & 0xFFFF, D);
 		break;
@@ -236,18 +288,21 @@ bool FGuid::Parse(const FString& GuidString, FGuid& OutGuid)
 
 bool FGuid::ParseExact(const FString& GuidString, EGuidFormats Format, FGuid& OutGuid)
 {
-	const std::u16string Text = StandIn::ToStd(GuidString);
-	const char* Pattern = nullptr;
 	switch (Format)
 	{
 	case EGuidFormats::Digits:
 	case EGuidFormats::DigitsLower:
-		Pattern = "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx";
-		break;
+		return ParseHexDigits(GuidString, false, OutGuid);
 	case EGuidFormats::DigitsWithHyphens:
 	case EGuidFormats::DigitsWithHyphensLower:
-		Pattern = GHyphensPattern;
+		return ParseHexDigits(GuidString, true, OutGuid);
+	default:
 		break;
+	}
+	const std::u16string Text = StandIn::ToStd(GuidString);
+	const char* Pattern = nullptr;
+	switch (Format)
+	{
 	case EGuidFormats::DigitsWithHyphensInBraces:
 		Pattern = "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}";
 		break;
