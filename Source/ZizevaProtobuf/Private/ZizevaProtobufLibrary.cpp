@@ -1,5 +1,7 @@
 #include "ZizevaProtobufLibrary.h"
 
+#include "Codec/ZizevaProtoCodecText.h"
+
 #pragma push_macro("check")
 #pragma push_macro("verify")
 #undef check
@@ -28,6 +30,7 @@ namespace ZizevaProtobufLibrary
 	namespace
 	{
 		using google::protobuf::Reflection;
+		namespace Text = ZizevaProtoCodec::Text;
 
 		/** Objects and arrays may nest this deep in JSON input. */
 		constexpr int32 MaxJsonDepth = 64;
@@ -58,56 +61,13 @@ namespace ZizevaProtobufLibrary
 			return nullptr;
 		}
 
-		void AppendUtf8(std::string& Out, uint32 CodePoint)
-		{
-			if (CodePoint < 0x80)
-			{
-				Out.push_back(static_cast<char>(CodePoint));
-			}
-			else if (CodePoint < 0x800)
-			{
-				Out.push_back(static_cast<char>(0xC0 | (CodePoint >> 6)));
-				Out.push_back(static_cast<char>(0x80 | (CodePoint & 0x3F)));
-			}
-			else if (CodePoint < 0x10000)
-			{
-				Out.push_back(static_cast<char>(0xE0 | (CodePoint >> 12)));
-				Out.push_back(static_cast<char>(0x80 | ((CodePoint >> 6) & 0x3F)));
-				Out.push_back(static_cast<char>(0x80 | (CodePoint & 0x3F)));
-			}
-			else
-			{
-				Out.push_back(static_cast<char>(0xF0 | (CodePoint >> 18)));
-				Out.push_back(static_cast<char>(0x80 | ((CodePoint >> 12) & 0x3F)));
-				Out.push_back(static_cast<char>(0x80 | ((CodePoint >> 6) & 0x3F)));
-				Out.push_back(static_cast<char>(0x80 | (CodePoint & 0x3F)));
-			}
-		}
-
-		int32 HexValue(char C)
-		{
-			if (C >= '0' && C <= '9')
-			{
-				return C - '0';
-			}
-			if (C >= 'a' && C <= 'f')
-			{
-				return C - 'a' + 10;
-			}
-			if (C >= 'A' && C <= 'F')
-			{
-				return C - 'A' + 10;
-			}
-			return -1;
-		}
-
 		/** Reads the four hex digits at Ptr (Ptr + 4 <= End); -1 when they are not hex. */
 		int32 ReadHex4(const char* Ptr)
 		{
 			int32 Value = 0;
 			for (int32 Index = 0; Index < 4; ++Index)
 			{
-				const int32 Digit = HexValue(Ptr[Index]);
+				const int32 Digit = Text::HexDigit(Ptr[Index]);
 				if (Digit < 0)
 				{
 					return -1;
@@ -191,33 +151,13 @@ namespace ZizevaProtobufLibrary
 					// An unpaired surrogate has no UTF-8 form; keep the escape.
 					Out.append(In, Index, Consumed);
 				}
-				else if (CodePoint < 0x20)
+				else if (CodePoint < 0x20 || CodePoint == '"' || CodePoint == '\\')
 				{
-					switch (CodePoint)
-					{
-					case '\b': Out += "\\b"; break;
-					case '\f': Out += "\\f"; break;
-					case '\n': Out += "\\n"; break;
-					case '\r': Out += "\\r"; break;
-					case '\t': Out += "\\t"; break;
-					default:
-					{
-						static const char Digits[] = "0123456789abcdef";
-						Out += "\\u00";
-						Out.push_back(Digits[CodePoint >> 4]);
-						Out.push_back(Digits[CodePoint & 0xF]);
-						break;
-					}
-					}
-				}
-				else if (CodePoint == '"' || CodePoint == '\\')
-				{
-					Out.push_back('\\');
-					Out.push_back(static_cast<char>(CodePoint));
+					Text::AppendJsonEscape(Out, CodePoint);
 				}
 				else
 				{
-					AppendUtf8(Out, CodePoint);
+					Text::AppendCodePoint(Out, CodePoint);
 				}
 				Index += Consumed - 1;
 			}
@@ -842,7 +782,7 @@ namespace ZizevaProtobufLibrary
 						}
 						if (Out)
 						{
-							AppendUtf8(*Out, CodePoint);
+							Text::AppendCodePoint(*Out, CodePoint);
 						}
 						continue;
 					}

@@ -737,61 +737,7 @@ namespace ZizevaProtoCodec
 				Value = static_cast<int64>(Wire);
 				break;
 			}
-			switch (Kind)
-			{
-			case EProtoFieldKind::Int32:
-			case EProtoFieldKind::SInt32:
-			case EProtoFieldKind::SFixed32:
-			case EProtoFieldKind::Enum:
-				*static_cast<int32*>(Member) = static_cast<int32>(Value);
-				break;
-			case EProtoFieldKind::UInt32:
-			case EProtoFieldKind::Fixed32:
-				// Zero-extended: 4294967295 stays 4294967295.
-				*static_cast<int64*>(Member) = static_cast<int64>(static_cast<uint32>(Value));
-				break;
-			case EProtoFieldKind::Bool:
-				*static_cast<bool*>(Member) = Value != 0;
-				break;
-			case EProtoFieldKind::Float:
-			{
-				const uint32 Bits = static_cast<uint32>(Wire);
-				std::memcpy(Member, &Bits, 4);
-				break;
-			}
-			default:
-				std::memcpy(Member, &Value, 8);
-				break;
-			}
-		}
-
-		/** Sets a non-message, non-repeated member to its default. */
-		void ResetScalar(const FCodecField& Field, void* Member)
-		{
-			switch (Field.Kind)
-			{
-			case EProtoFieldKind::String:
-				static_cast<FString*>(Member)->Reset();
-				break;
-			case EProtoFieldKind::Bytes:
-				static_cast<TArray<uint8>*>(Member)->Reset();
-				break;
-			case EProtoFieldKind::Int32:
-			case EProtoFieldKind::SInt32:
-			case EProtoFieldKind::SFixed32:
-			case EProtoFieldKind::Enum:
-				*static_cast<int32*>(Member) = 0;
-				break;
-			case EProtoFieldKind::Float:
-				*static_cast<float*>(Member) = 0.0f;
-				break;
-			case EProtoFieldKind::Bool:
-				*static_cast<bool*>(Member) = false;
-				break;
-			default:
-				std::memset(Member, 0, 8);
-				break;
-			}
+			WriteIntegral(Kind, Value, Member);
 		}
 
 		/** The state of one message being read: which fields were met, and which oneof member wins. */
@@ -817,7 +763,7 @@ namespace ZizevaProtoCodec
 					}
 					if (bClear)
 					{
-						Clear(Table, Struct);
+						ResetForDecoding(Table, Struct);
 					}
 				}
 				FMessageRead State;
@@ -859,30 +805,6 @@ namespace ZizevaProtoCodec
 			}
 
 		private:
-			static void Clear(const FCodecMessage& Table, void* Struct)
-			{
-				for (const FCodecField& Field : Table.Fields)
-				{
-					if (Field.Use == EFieldUse::Skip)
-					{
-						continue;
-					}
-					void* Member = static_cast<uint8*>(Struct) + Field.Offset;
-					if (Field.Cardinality == EProtoFieldCardinality::Map)
-					{
-						Field.MapOps->Reset(Member);
-					}
-					else if (Field.Cardinality == EProtoFieldCardinality::Repeated)
-					{
-						Field.ArrayOps->Reset(Member);
-					}
-					else if (Field.Use == EFieldUse::Normal && Field.Presence == EProtoFieldPresence::None && Field.Kind != EProtoFieldKind::Message)
-					{
-						ResetScalar(Field, Member);
-					}
-				}
-			}
-
 			/** For each oneof, the member of its last occurrence and where the run of that member begins. */
 			static void FindOneofWinners(const FCodecMessage& Table, FInput Input, FMessageRead& State)
 			{

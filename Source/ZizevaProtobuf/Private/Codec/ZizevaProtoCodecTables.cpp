@@ -408,6 +408,58 @@ namespace ZizevaProtoCodec
 		return nullptr;
 	}
 
+	void ResetForDecoding(const FCodecMessage& Table, void* Struct)
+	{
+		for (const FCodecField& Field : Table.Fields)
+		{
+			if (Field.Use == EFieldUse::Skip)
+			{
+				continue;
+			}
+			void* Member = static_cast<uint8*>(Struct) + Field.Offset;
+			if (Field.Cardinality == EProtoFieldCardinality::Map)
+			{
+				Field.MapOps->Reset(Member);
+				continue;
+			}
+			if (Field.Cardinality == EProtoFieldCardinality::Repeated)
+			{
+				Field.ArrayOps->Reset(Member);
+				continue;
+			}
+			if (Field.Use != EFieldUse::Normal || Field.Presence != EProtoFieldPresence::None)
+			{
+				continue;
+			}
+			switch (Field.Kind)
+			{
+			case EProtoFieldKind::Message:
+				break;
+			case EProtoFieldKind::String:
+				static_cast<FString*>(Member)->Reset();
+				break;
+			case EProtoFieldKind::Bytes:
+				static_cast<TArray<uint8>*>(Member)->Reset();
+				break;
+			case EProtoFieldKind::Int32:
+			case EProtoFieldKind::SInt32:
+			case EProtoFieldKind::SFixed32:
+			case EProtoFieldKind::Enum:
+				*static_cast<int32*>(Member) = 0;
+				break;
+			case EProtoFieldKind::Float:
+				*static_cast<float*>(Member) = 0.0f;
+				break;
+			case EProtoFieldKind::Bool:
+				*static_cast<bool*>(Member) = false;
+				break;
+			default:
+				std::memset(Member, 0, 8);
+				break;
+			}
+		}
+	}
+
 	void FCodecMessage::CheckReadable() const
 	{
 		for (const FCodecField& Field : Fields)

@@ -174,6 +174,12 @@ namespace ZizevaProtoCodec
 	 */
 	const FCodecMessage* FindMessageTable(const FProtoMessageDesc& Desc);
 
+	/**
+	 * Starts a message afresh before a decode writes into it: empties its arrays and maps and sets its fields
+	 * without presence to their defaults. Fields with presence stay as they are until the input sets them.
+	 */
+	void ResetForDecoding(const FCodecMessage& Table, void* Struct);
+
 	/** The fatal-check name of a field. */
 	inline const ANSICHAR* NameOf(const FProtoFieldDesc& Field)
 	{
@@ -223,6 +229,37 @@ namespace ZizevaProtoCodec
 			FMemory::Memcpy(&Bits, Member, 8);
 			return Bits;
 		}
+		}
+	}
+
+	/** The inverse of ReadIntegral: stores an integer, 0 or 1, or a bit pattern into a non-message member of Kind. */
+	FORCEINLINE void WriteIntegral(EProtoFieldKind Kind, int64 Value, void* Member)
+	{
+		switch (Kind)
+		{
+		case EProtoFieldKind::Int32:
+		case EProtoFieldKind::SInt32:
+		case EProtoFieldKind::SFixed32:
+		case EProtoFieldKind::Enum:
+			*static_cast<int32*>(Member) = static_cast<int32>(Value);
+			break;
+		case EProtoFieldKind::UInt32:
+		case EProtoFieldKind::Fixed32:
+			// Zero-extended: 4294967295 stays 4294967295.
+			*static_cast<int64*>(Member) = static_cast<int64>(static_cast<uint32>(Value));
+			break;
+		case EProtoFieldKind::Bool:
+			*static_cast<bool*>(Member) = Value != 0;
+			break;
+		case EProtoFieldKind::Float:
+		{
+			const uint32 Bits = static_cast<uint32>(Value);
+			FMemory::Memcpy(Member, &Bits, 4);
+			break;
+		}
+		default:
+			FMemory::Memcpy(Member, &Value, 8);
+			break;
 		}
 	}
 

@@ -2,6 +2,54 @@
 
 namespace ZizevaProtoCodec::Text
 {
+	void AppendCodePoint(std::string& Out, uint32 CodePoint)
+	{
+		if (CodePoint < 0x80)
+		{
+			Out.push_back(static_cast<char>(CodePoint));
+		}
+		else if (CodePoint < 0x800)
+		{
+			Out.push_back(static_cast<char>(0xC0 | (CodePoint >> 6)));
+			Out.push_back(static_cast<char>(0x80 | (CodePoint & 0x3F)));
+		}
+		else if (CodePoint < 0x10000)
+		{
+			Out.push_back(static_cast<char>(0xE0 | (CodePoint >> 12)));
+			Out.push_back(static_cast<char>(0x80 | ((CodePoint >> 6) & 0x3F)));
+			Out.push_back(static_cast<char>(0x80 | (CodePoint & 0x3F)));
+		}
+		else
+		{
+			Out.push_back(static_cast<char>(0xF0 | (CodePoint >> 18)));
+			Out.push_back(static_cast<char>(0x80 | ((CodePoint >> 12) & 0x3F)));
+			Out.push_back(static_cast<char>(0x80 | ((CodePoint >> 6) & 0x3F)));
+			Out.push_back(static_cast<char>(0x80 | (CodePoint & 0x3F)));
+		}
+	}
+
+	void AppendJsonEscape(std::string& Out, uint32 Char)
+	{
+		switch (Char)
+		{
+		case '"': Out += "\\\""; break;
+		case '\\': Out += "\\\\"; break;
+		case '\b': Out += "\\b"; break;
+		case '\f': Out += "\\f"; break;
+		case '\n': Out += "\\n"; break;
+		case '\r': Out += "\\r"; break;
+		case '\t': Out += "\\t"; break;
+		default:
+		{
+			static const char Hex[] = "0123456789abcdef";
+			Out += "\\u00";
+			Out.push_back(Hex[(Char >> 4) & 0xF]);
+			Out.push_back(Hex[Char & 0xF]);
+			break;
+		}
+		}
+	}
+
 	bool IsValidUtf8(const uint8* Data, int32 Count)
 	{
 		int32 Index = 0;

@@ -9,6 +9,24 @@
 
 namespace ZizevaProtoCodec::Text
 {
+	/** The value of a hexadecimal digit, or -1. */
+	inline int32 HexDigit(char C)
+	{
+		if (C >= '0' && C <= '9')
+		{
+			return C - '0';
+		}
+		if (C >= 'a' && C <= 'f')
+		{
+			return C - 'a' + 10;
+		}
+		if (C >= 'A' && C <= 'F')
+		{
+			return C - 'A' + 10;
+		}
+		return -1;
+	}
+
 	/** The UTF-8 byte count of UTF-16 text. */
 	inline int64 Utf8Length(const TCHAR* Chars, int32 Count)
 	{
@@ -90,6 +108,12 @@ namespace ZizevaProtoCodec::Text
 		Out.resize(Start + static_cast<size_t>(Utf8Length(Chars, Count)));
 		WriteUtf8(Chars, Count, reinterpret_cast<uint8*>(&Out[Start]));
 	}
+
+	/** Appends one code point (at most U+10FFFF, not a surrogate) as UTF-8. */
+	void AppendCodePoint(std::string& Out, uint32 CodePoint);
+
+	/** Appends the JSON escape of the quote, the backslash or a control character: \b \f \n \r \t by name, others as \u00xx. */
+	void AppendJsonEscape(std::string& Out, uint32 Char);
 
 	/** Whether the bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. */
 	bool IsValidUtf8(const uint8* Data, int32 Count);

@@ -46,30 +46,6 @@ namespace ZizevaProtoCodec
 			}
 		}
 
-		/** Stores an integer (in the member's kind) or a bit pattern. */
-		void StoreInteger(EProtoFieldKind Kind, int64 Value, void* Member)
-		{
-			switch (Kind)
-			{
-			case EProtoFieldKind::Int32:
-			case EProtoFieldKind::SInt32:
-			case EProtoFieldKind::SFixed32:
-			case EProtoFieldKind::Enum:
-				*static_cast<int32*>(Member) = static_cast<int32>(Value);
-				break;
-			case EProtoFieldKind::UInt32:
-			case EProtoFieldKind::Fixed32:
-				*static_cast<int64*>(Member) = static_cast<int64>(static_cast<uint32>(Value));
-				break;
-			case EProtoFieldKind::Bool:
-				*static_cast<bool*>(Member) = Value != 0;
-				break;
-			default:
-				std::memcpy(Member, &Value, 8);
-				break;
-			}
-		}
-
 		bool IsLeapYear(int64 Year)
 		{
 			return (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0;
@@ -527,23 +503,6 @@ namespace ZizevaProtoCodec
 				--Depth;
 			}
 
-			static int32 HexValue(char C)
-			{
-				if (C >= '0' && C <= '9')
-				{
-					return C - '0';
-				}
-				if (C >= 'a' && C <= 'f')
-				{
-					return C - 'a' + 10;
-				}
-				if (C >= 'A' && C <= 'F')
-				{
-					return C - 'A' + 10;
-				}
-				return -1;
-			}
-
 			bool Hex4(uint32& Out)
 			{
 				if (End - Ptr < 4)
@@ -553,7 +512,7 @@ namespace ZizevaProtoCodec
 				Out = 0;
 				for (int32 Index = 0; Index < 4; ++Index)
 				{
-					const int32 Digit = HexValue(Ptr[Index]);
+					const int32 Digit = Text::HexDigit(Ptr[Index]);
 					if (Digit < 0)
 					{
 						return false;
@@ -562,32 +521,6 @@ namespace ZizevaProtoCodec
 				}
 				Ptr += 4;
 				return true;
-			}
-
-			static void PutUtf8(std::string& Out, uint32 Code)
-			{
-				if (Code < 0x80)
-				{
-					Out.push_back(static_cast<char>(Code));
-				}
-				else if (Code < 0x800)
-				{
-					Out.push_back(static_cast<char>(0xC0 | (Code >> 6)));
-					Out.push_back(static_cast<char>(0x80 | (Code & 0x3F)));
-				}
-				else if (Code < 0x10000)
-				{
-					Out.push_back(static_cast<char>(0xE0 | (Code >> 12)));
-					Out.push_back(static_cast<char>(0x80 | ((Code >> 6) & 0x3F)));
-					Out.push_back(static_cast<char>(0x80 | (Code & 0x3F)));
-				}
-				else
-				{
-					Out.push_back(static_cast<char>(0xF0 | (Code >> 18)));
-					Out.push_back(static_cast<char>(0x80 | ((Code >> 12) & 0x3F)));
-					Out.push_back(static_cast<char>(0x80 | ((Code >> 6) & 0x3F)));
-					Out.push_back(static_cast<char>(0x80 | (Code & 0x3F)));
-				}
 			}
 
 			/** The string at Ptr (after white space), decoded into Out as UTF-8. */
@@ -661,7 +594,7 @@ namespace ZizevaProtoCodec
 							}
 							Code = 0x10000 + ((Code - 0xD800) << 10) + (Low - 0xDC00);
 						}
-						PutUtf8(Out, Code);
+						Text::AppendCodePoint(Out, Code);
 						break;
 					}
 					default:
@@ -823,53 +756,6 @@ namespace ZizevaProtoCodec
 
 			// Messages ---------------------------------------------------------------------------------------
 
-			static void Clear(const FCodecMessage& Table, void* Struct)
-			{
-				for (const FCodecField& Field : Table.Fields)
-				{
-					if (Field.Use == EFieldUse::Skip)
-					{
-						continue;
-					}
-					void* Member = static_cast<uint8*>(Struct) + Field.Offset;
-					if (Field.Cardinality == EProtoFieldCardinality::Map)
-					{
-						Field.MapOps->Reset(Member);
-					}
-					else if (Field.Cardinality == EProtoFieldCardinality::Repeated)
-					{
-						Field.ArrayOps->Reset(Member);
-					}
-					else if (Field.Use == EFieldUse::Normal && Field.Presence == EProtoFieldPresence::None && Field.Kind != EProtoFieldKind::Message)
-					{
-						switch (Field.Kind)
-						{
-						case EProtoFieldKind::String:
-							static_cast<FString*>(Member)->Reset();
-							break;
-						case EProtoFieldKind::Bytes:
-							static_cast<TArray<uint8>*>(Member)->Reset();
-							break;
-						case EProtoFieldKind::Int32:
-						case EProtoFieldKind::SInt32:
-						case EProtoFieldKind::SFixed32:
-						case EProtoFieldKind::Enum:
-							*static_cast<int32*>(Member) = 0;
-							break;
-						case EProtoFieldKind::Float:
-							*static_cast<float*>(Member) = 0.0f;
-							break;
-						case EProtoFieldKind::Bool:
-							*static_cast<bool*>(Member) = false;
-							break;
-						default:
-							std::memset(Member, 0, 8);
-							break;
-						}
-					}
-				}
-			}
-
 			static bool IsValueMessage(const FCodecField& Field)
 			{
 				return Field.Kind == EProtoFieldKind::Message && Field.Message && Field.Message->WellKnown == EWellKnown::Value;
@@ -892,7 +778,7 @@ namespace ZizevaProtoCodec
 					}
 					if (bClear && Table.WellKnown != EWellKnown::Value)
 					{
-						Clear(Table, Struct);
+						ResetForDecoding(Table, Struct);
 					}
 				}
 				switch (Table.WellKnown)
@@ -1217,7 +1103,7 @@ namespace ZizevaProtoCodec
 					}
 					if constexpr (bWrite)
 					{
-						StoreInteger(Field.Kind, Value ? 1 : 0, Member);
+						WriteIntegral(Field.Kind, Value ? 1 : 0, Member);
 					}
 					return true;
 				}
@@ -1252,7 +1138,7 @@ namespace ZizevaProtoCodec
 					}
 					if constexpr (bWrite)
 					{
-						StoreInteger(Field.Kind, EnumNumber, Member);
+						WriteIntegral(Field.Kind, EnumNumber, Member);
 					}
 					return true;
 				}
@@ -1333,7 +1219,7 @@ namespace ZizevaProtoCodec
 					}
 					if constexpr (bWrite)
 					{
-						StoreInteger(Field.Kind, Value, Member);
+						WriteIntegral(Field.Kind, Value, Member);
 					}
 					return true;
 				}
@@ -1366,11 +1252,11 @@ namespace ZizevaProtoCodec
 					const FCodecField* Field = nullptr;
 					if (void* Member = MemberOf(Table, Struct, 1, Field))
 					{
-						StoreInteger(Field->Kind, Seconds, Member);
+						WriteIntegral(Field->Kind, Seconds, Member);
 					}
 					if (void* Member = MemberOf(Table, Struct, 2, Field))
 					{
-						StoreInteger(Field->Kind, Nanos, Member);
+						WriteIntegral(Field->Kind, Nanos, Member);
 					}
 				}
 				return true;
@@ -1482,7 +1368,7 @@ namespace ZizevaProtoCodec
 					bOk = Literal("null");
 					if constexpr (bWrite)
 					{
-						StoreInteger(Field->Kind, 0, Member);
+						WriteIntegral(Field->Kind, 0, Member);
 					}
 					break;
 				case 2:

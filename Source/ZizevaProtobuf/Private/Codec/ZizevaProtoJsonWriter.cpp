@@ -102,24 +102,7 @@ namespace ZizevaProtoCodec
 				}
 				Text::AppendUtf8(Out, Chars + Run, Index - Run);
 				Run = Index + 1;
-				switch (C)
-				{
-				case '"': Out += "\\\""; break;
-				case '\\': Out += "\\\\"; break;
-				case '\b': Out += "\\b"; break;
-				case '\f': Out += "\\f"; break;
-				case '\n': Out += "\\n"; break;
-				case '\r': Out += "\\r"; break;
-				case '\t': Out += "\\t"; break;
-				default:
-				{
-					static const char Hex[] = "0123456789abcdef";
-					Out += "\\u00";
-					Out.push_back(Hex[C >> 4]);
-					Out.push_back(Hex[C & 0xF]);
-					break;
-				}
-				}
+				Text::AppendJsonEscape(Out, C);
 			}
 			Text::AppendUtf8(Out, Chars + Run, Count - Run);
 		}
