@@ -1,14 +1,35 @@
 # libFuzzer programs built with clang, whatever compiler builds the rest of the tree.
 #
-# zizeva_fuzz_target(<Name> SOURCES <files>... [USAGE_FROM <target>] [LINKS <targets>...] [SECONDS <n>])
-#   Compiles SOURCES with clang and -fsanitize=fuzzer,address,undefined into bin/<Name>, with the include
-#   paths and definitions that USAGE_FROM compiles with (its own and those of what it links), and links the
-#   shared libraries of LINKS, which the main compiler built. Only SOURCES are instrumented, so list the
-#   plugin sources under test there rather than their library under LINKS. Registers a CTest test that
-#   fuzzes for SECONDS (default 10) from a fixed seed. Without clang and its libFuzzer runtime the target
-#   is skipped with a message.
+# The modules the fuzz targets reach (the stand-in's Json, ZizevaProtobuf, ZizevaConnect, ZizevaCentrifuge)
+# are built a second time with clang's fuzzer and address instrumentation, as shared libraries of the same
+# names in bin/../fuzz-lib. A fuzz program loads those first, so every library built by the main compiler
+# that needs one of them is given the instrumented one: coverage and ASan reach the JSON reader, the codec
+# and the transports whichever module calls them. Everything else is linked as the main compiler built it.
+#
+# zizeva_fuzz_module(<target>)
+#   Builds the instrumented twin of a library target (its sources, generated ones included). Call it once
+#   per module, after the target is defined and before the fuzz targets that need it.
+#
+# zizeva_fuzz_target(<Name> SOURCES <files>... [USAGE_FROM <target>] [LINKS <targets>...] [SECONDS <n>]
+#                    [CORPUS <folder>])
+#   Compiles SOURCES (the fuzz driver, and any source file under test that is not in an instrumented module)
+#   with clang and -fsanitize=fuzzer,address,undefined into bin/<Name>, with the include paths and
+#   definitions that USAGE_FROM compiles with, and links every instrumented module and the shared libraries
+#   of LINKS. Inputs may be up to 1 MiB. Registers a CTest test that fuzzes for SECONDS (default 10) from a
+#   fixed seed, starting from the committed seed corpus in CORPUS; new inputs go to a folder of the build.
+#   Without clang and its libFuzzer runtime, or in a sanitizer build, the target is skipped with a message.
+#
+# Longer runs are started by hand, for example (ten minutes, two at a time on a shared machine):
+#   nice build/bin/ZizevaProtoCodecFuzz -max_total_time=600 -max_len=1048576 -timeout=30 \
+#       build/Tests/ZizevaProtobuf/ZizevaProtoCodecFuzz-corpus Tests/ZizevaProtobuf/Fuzz/Corpus/ZizevaProtoCodecFuzz
 
-if(NOT DEFINED ZIZEVA_FUZZ_CLANGXX)
+set(ZIZEVA_FUZZ_FLAGS -std=c++20 -g -O1 -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+set(ZIZEVA_FUZZ_LIB_DIR ${CMAKE_BINARY_DIR}/fuzz-lib)
+
+if(ZIZEVA_SANITIZE)
+	set(ZIZEVA_FUZZ_USABLE FALSE)
+	set(_zizeva_fuzz_skip "the sanitizer build leaves the fuzz targets out")
+elseif(NOT DEFINED ZIZEVA_FUZZ_CLANGXX)
 	find_program(ZIZEVA_FUZZ_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
 	set(ZIZEVA_FUZZ_USABLE FALSE)
 	if(ZIZEVA_FUZZ_CLANGXX)
@@ -25,11 +46,83 @@ if(NOT DEFINED ZIZEVA_FUZZ_CLANGXX)
 	endif()
 	set(ZIZEVA_FUZZ_USABLE ${ZIZEVA_FUZZ_USABLE} CACHE INTERNAL "clang with libFuzzer works")
 endif()
+if(NOT _zizeva_fuzz_skip)
+	set(_zizeva_fuzz_skip "no clang with libFuzzer (scripts/setup.sh installs it)")
+endif()
+
+function(zizeva_fuzz_module TARGET)
+	if(NOT ZIZEVA_FUZZ_USABLE)
+		return()
+	endif()
+	get_target_property(_sources ${TARGET} SOURCES)
+	get_target_property(_source_dir ${TARGET} SOURCE_DIR)
+	set(_obj_dir ${CMAKE_BINARY_DIR}/fuzz-obj/${TARGET})
+	set(_includes "$<TARGET_PROPERTY:${TARGET},INCLUDE_DIRECTORIES>")
+	set(_defines "$<TARGET_PROPERTY:${TARGET},COMPILE_DEFINITIONS>")
+	set(_objects)
+	foreach(_source IN LISTS _sources)
+		if(NOT _source MATCHES "\\.cpp$")
+			continue()
+		endif()
+		if(NOT IS_ABSOLUTE ${_source})
+			set(_source ${_source_dir}/${_source})
+		endif()
+		string(MD5 _key ${_source})
+		get_filename_component(_stem ${_source} NAME_WE)
+		set(_object ${_obj_dir}/${_stem}-${_key}.o)
+		add_custom_command(
+			OUTPUT ${_object}
+			COMMAND ${CMAKE_COMMAND} -E make_directory ${_obj_dir}
+			COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} ${ZIZEVA_FUZZ_CLANGXX} ${ZIZEVA_FUZZ_FLAGS} -fPIC
+				-fsanitize=fuzzer-no-link,address,undefined
+				"$<$<BOOL:${_includes}>:-I$<JOIN:${_includes},;-I>>"
+				"$<$<BOOL:${_defines}>:-D$<JOIN:${_defines},;-D>>"
+				-MD -MF ${_object}.d -c ${_source} -o ${_object}
+			DEPENDS ${_source}
+			DEPFILE ${_object}.d
+			COMMAND_EXPAND_LISTS
+			VERBATIM)
+		list(APPEND _objects ${_object})
+	endforeach()
+
+	# What the library links, as files: the main build's libraries of the tree (an instrumented twin, where
+	# there is one, is what gets loaded) and the system's.
+	get_target_property(_links ${TARGET} LINK_LIBRARIES)
+	set(_link_files)
+	foreach(_link IN LISTS _links)
+		if(TARGET ${_link})
+			get_target_property(_type ${_link} TYPE)
+			if(_type STREQUAL "SHARED_LIBRARY" OR _type STREQUAL "UNKNOWN_LIBRARY" OR _type STREQUAL "STATIC_LIBRARY")
+				list(APPEND _link_files "$<TARGET_FILE:${_link}>")
+			endif()
+		elseif(_link MATCHES "^/")
+			list(APPEND _link_files ${_link})
+		endif()
+	endforeach()
+
+	# The same file and library name as the main build's, so that it stands in for it at load time.
+	set(_library ${ZIZEVA_FUZZ_LIB_DIR}/$<TARGET_FILE_NAME:${TARGET}>)
+	add_custom_command(
+		OUTPUT ${ZIZEVA_FUZZ_LIB_DIR}/${TARGET}.stamp
+		COMMAND ${CMAKE_COMMAND} -E make_directory ${ZIZEVA_FUZZ_LIB_DIR}
+		COMMAND ${ZIZEVA_FUZZ_CLANGXX} -shared -fsanitize=fuzzer-no-link,address,undefined
+			-Wl,-soname,$<TARGET_SONAME_FILE_NAME:${TARGET}> -o ${_library} ${_objects} ${_link_files}
+			-Wl,-rpath,${ZIZEVA_FUZZ_LIB_DIR}:${CMAKE_LIBRARY_OUTPUT_DIRECTORY}
+		COMMAND ${CMAKE_COMMAND} -E touch ${ZIZEVA_FUZZ_LIB_DIR}/${TARGET}.stamp
+		DEPENDS ${_objects}
+		COMMAND_EXPAND_LISTS
+		COMMENT "Instrumented for fuzzing: ${TARGET}"
+		VERBATIM)
+	add_custom_target(${TARGET}FuzzInstrumented ALL DEPENDS ${ZIZEVA_FUZZ_LIB_DIR}/${TARGET}.stamp)
+	# The main build's library first: it writes the generated sources and headers these objects need.
+	add_dependencies(${TARGET}FuzzInstrumented ${TARGET})
+	set_property(GLOBAL APPEND PROPERTY ZIZEVA_FUZZ_MODULES ${TARGET})
+endfunction()
 
 function(zizeva_fuzz_target NAME)
-	cmake_parse_arguments(ARG "" "USAGE_FROM;SECONDS" "SOURCES;LINKS" ${ARGN})
+	cmake_parse_arguments(ARG "" "USAGE_FROM;SECONDS;CORPUS" "SOURCES;LINKS" ${ARGN})
 	if(NOT ZIZEVA_FUZZ_USABLE)
-		message(STATUS "Fuzz target ${NAME} skipped: no clang with libFuzzer (scripts/setup.sh installs it)")
+		message(STATUS "Fuzz target ${NAME} skipped: ${_zizeva_fuzz_skip}")
 		return()
 	endif()
 	if(NOT ARG_SECONDS)
@@ -43,21 +136,31 @@ function(zizeva_fuzz_target NAME)
 		set(_includes "$<TARGET_PROPERTY:${ARG_USAGE_FROM},INCLUDE_DIRECTORIES>")
 		set(_defines "$<TARGET_PROPERTY:${ARG_USAGE_FROM},COMPILE_DEFINITIONS>")
 	endif()
+
+	# The instrumented modules come first on the link line, so they are the ones loaded.
+	get_property(_modules GLOBAL PROPERTY ZIZEVA_FUZZ_MODULES)
 	set(_link_files "")
 	set(_link_deps "")
+	foreach(_module IN LISTS _modules)
+		list(APPEND _link_files "${ZIZEVA_FUZZ_LIB_DIR}/$<TARGET_FILE_NAME:${_module}>")
+		list(APPEND _link_deps ${_module}FuzzInstrumented)
+	endforeach()
 	foreach(_lib IN LISTS ARG_LINKS)
-		list(APPEND _link_files "$<TARGET_FILE:${_lib}>")
-		list(APPEND _link_deps ${_lib})
+		if(NOT _lib IN_LIST _modules)
+			list(APPEND _link_files "$<TARGET_FILE:${_lib}>")
+			list(APPEND _link_deps ${_lib})
+		endif()
 	endforeach()
 
 	add_custom_command(
 		OUTPUT ${_out}
-		COMMAND ${ZIZEVA_FUZZ_CLANGXX} -std=c++20 -g -O1 -fno-omit-frame-pointer
-			-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+		COMMAND ${ZIZEVA_FUZZ_CLANGXX} ${ZIZEVA_FUZZ_FLAGS}
+			-fsanitize=fuzzer,address,undefined
 			"$<$<BOOL:${_includes}>:-I$<JOIN:${_includes},;-I>>"
 			"$<$<BOOL:${_defines}>:-D$<JOIN:${_defines},;-D>>"
 			${ARG_SOURCES} ${_link_files}
-			-Wl,-rpath,${CMAKE_LIBRARY_OUTPUT_DIRECTORY} -lpthread
+			-Wl,--allow-shlib-undefined -Wl,--disable-new-dtags
+			-Wl,-rpath,${ZIZEVA_FUZZ_LIB_DIR}:${CMAKE_LIBRARY_OUTPUT_DIRECTORY} -lpthread
 			-o ${_out}
 		DEPENDS ${ARG_SOURCES} ${_link_deps}
 		COMMAND_EXPAND_LISTS
@@ -66,9 +169,13 @@ function(zizeva_fuzz_target NAME)
 	add_custom_target(${NAME} ALL DEPENDS ${_out})
 
 	set(_corpus ${CMAKE_CURRENT_BINARY_DIR}/${NAME}-corpus)
+	set(_seeds "")
+	if(ARG_CORPUS)
+		set(_seeds ${ARG_CORPUS})
+	endif()
 	add_test(NAME ${NAME}
 		COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-			${_out} -seed=1 -max_total_time=${ARG_SECONDS} -print_final_stats=1 ${_corpus})
+			${_out} -seed=1 -max_total_time=${ARG_SECONDS} -max_len=1048576 -print_final_stats=1 ${_corpus} ${_seeds})
 	set_tests_properties(${NAME} PROPERTIES TIMEOUT 120 LABELS fuzz
 		FIXTURES_REQUIRED ${NAME}.Corpus)
 	add_test(NAME ${NAME}.Corpus COMMAND ${CMAKE_COMMAND} -E make_directory ${_corpus})

@@ -20,18 +20,13 @@ namespace
 	const TCHAR* const SuccessPage = TEXT("<html><body style=\"font-family:sans-serif;text-align:center;padding-top:20vh\"><h2>Signed in to Zizeva</h2><p>You can close this window and return to Unreal.</p></body></html>");
 	const TCHAR* const FailurePage = TEXT("<html><body style=\"font-family:sans-serif;text-align:center;padding-top:20vh\"><h2>Sign-in failed</h2><p>Return to Unreal and try again.</p></body></html>");
 
-	struct FRedirectValues
-	{
-		FString Code;
-		FString State;
-		FString Error;
-	};
+	using ZizevaAuthFlowPrivate::FRedirectValues;
 
 	/**
 	 * Reads the request head, at most RequestBufferSize - 1 bytes within RequestWaitSeconds. Reading stops once
 	 * the request line is complete (a request line split over several packets is still read whole).
 	 */
-	FString ReadRequestHead(FSocket& Socket)
+	TArray<uint8> ReadRequestHead(FSocket& Socket)
 	{
 		Socket.SetNonBlocking(false);
 		TArray<uint8> Buffer;
@@ -66,64 +61,8 @@ namespace
 				break;
 			}
 		}
-		if (Filled <= 0)
-		{
-			return FString();
-		}
-		Buffer[Filled] = 0;
-		return FString(UTF8_TO_TCHAR(reinterpret_cast<const ANSICHAR*>(Buffer.GetData())));
-	}
-
-	/** The values "code", "state" and "error" of a GET request's query; every other request has none. */
-	FRedirectValues ParseRedirect(const FString& Request)
-	{
-		FRedirectValues Values;
-		const int32 LineEnd = Request.Find(TEXT("\r\n"), ESearchCase::CaseSensitive);
-		if (LineEnd == INDEX_NONE)
-		{
-			return Values;
-		}
-		const FString Line = Request.Left(LineEnd);
-		if (!Line.StartsWith(TEXT("GET "), ESearchCase::IgnoreCase))
-		{
-			return Values;
-		}
-		FString Target = Line.Mid(4);
-		const int32 Blank = Target.Find(TEXT(" "), ESearchCase::CaseSensitive);
-		if (Blank != INDEX_NONE)
-		{
-			Target.LeftInline(Blank);
-		}
-		const int32 QueryStart = Target.Find(TEXT("?"), ESearchCase::CaseSensitive);
-		if (QueryStart == INDEX_NONE)
-		{
-			return Values;
-		}
-		TArray<FString> Pieces;
-		Target.Mid(QueryStart + 1).ParseIntoArray(Pieces, TEXT("&"), true);
-		for (const FString& Piece : Pieces)
-		{
-			const int32 Equals = Piece.Find(TEXT("="), ESearchCase::CaseSensitive);
-			if (Equals == INDEX_NONE)
-			{
-				continue;
-			}
-			const FString Key = Piece.Left(Equals);
-			const FString Value = FGenericPlatformHttp::UrlDecode(Piece.Mid(Equals + 1));
-			if (Key.Equals(TEXT("code"), ESearchCase::IgnoreCase))
-			{
-				Values.Code = Value;
-			}
-			else if (Key.Equals(TEXT("state"), ESearchCase::IgnoreCase))
-			{
-				Values.State = Value;
-			}
-			else if (Key.Equals(TEXT("error"), ESearchCase::IgnoreCase))
-			{
-				Values.Error = Value;
-			}
-		}
-		return Values;
+		Buffer.SetNum(FMath::Max(Filled, 0));
+		return Buffer;
 	}
 
 	void SendPage(FSocket& Socket, const TCHAR* Page)
@@ -136,6 +75,63 @@ namespace
 		int32 Sent = 0;
 		Socket.Send(reinterpret_cast<const uint8*>(AnswerUtf8.Get()), AnswerUtf8.Length(), Sent);
 	}
+}
+
+ZizevaAuthFlowPrivate::FRedirectValues ZizevaAuthFlowPrivate::ReadRedirect(TArrayView<const uint8> Head)
+{
+	FRedirectValues Values;
+	int32 Length = 0;
+	while (Length < Head.Num() && Head[Length] != 0)
+	{
+		++Length;
+	}
+	const FString Request(Length, reinterpret_cast<const UTF8CHAR*>(Head.GetData()));
+	const int32 LineEnd = Request.Find(TEXT("\r\n"), ESearchCase::CaseSensitive);
+	if (LineEnd == INDEX_NONE)
+	{
+		return Values;
+	}
+	const FString Line = Request.Left(LineEnd);
+	if (!Line.StartsWith(TEXT("GET "), ESearchCase::IgnoreCase))
+	{
+		return Values;
+	}
+	FString Target = Line.Mid(4);
+	const int32 Blank = Target.Find(TEXT(" "), ESearchCase::CaseSensitive);
+	if (Blank != INDEX_NONE)
+	{
+		Target.LeftInline(Blank);
+	}
+	const int32 QueryStart = Target.Find(TEXT("?"), ESearchCase::CaseSensitive);
+	if (QueryStart == INDEX_NONE)
+	{
+		return Values;
+	}
+	TArray<FString> Pieces;
+	Target.Mid(QueryStart + 1).ParseIntoArray(Pieces, TEXT("&"), true);
+	for (const FString& Piece : Pieces)
+	{
+		const int32 Equals = Piece.Find(TEXT("="), ESearchCase::CaseSensitive);
+		if (Equals == INDEX_NONE)
+		{
+			continue;
+		}
+		const FString Key = Piece.Left(Equals);
+		const FString Value = FGenericPlatformHttp::UrlDecode(Piece.Mid(Equals + 1));
+		if (Key.Equals(TEXT("code"), ESearchCase::IgnoreCase))
+		{
+			Values.Code = Value;
+		}
+		else if (Key.Equals(TEXT("state"), ESearchCase::IgnoreCase))
+		{
+			Values.State = Value;
+		}
+		else if (Key.Equals(TEXT("error"), ESearchCase::IgnoreCase))
+		{
+			Values.Error = Value;
+		}
+	}
+	return Values;
 }
 
 FString FZizevaAuthFlow::RedirectUriForPort(int32 Port)
@@ -193,7 +189,8 @@ bool FZizevaAuthFlow::OnConnectionAccepted(FSocket* Socket, const FIPv4Endpoint&
 	{
 		return false;
 	}
-	const FRedirectValues Values = ParseRedirect(ReadRequestHead(*Socket));
+	const TArray<uint8> Head = ReadRequestHead(*Socket);
+	const FRedirectValues Values = ZizevaAuthFlowPrivate::ReadRedirect(Head);
 	SendPage(*Socket, Values.Code.IsEmpty() ? FailurePage : SuccessPage);
 	Socket->Close();
 

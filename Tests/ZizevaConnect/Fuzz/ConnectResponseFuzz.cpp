@@ -1,5 +1,6 @@
-// Fuzzes what the transport reads from the network: gRPC-Web unary bodies (frames, gzip, trailers blocks)
-// and Connect error bodies. The first byte picks the reader; the rest is its input.
+// Fuzzes what the transport reads from the network: gRPC-Web unary bodies (frames, gzip, trailers blocks),
+// Connect error bodies and the end message of a server stream. The first byte picks the reader; the rest is
+// its input.
 #include "Connect/ZizevaConnectGrpcWeb.h"
 #include "Connect/ZizevaConnectInternal.h"
 
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 	{
 		return 0;
 	}
-	const uint8 Mode = Data[0] % 3;
+	const uint8 Mode = Data[0] % 4;
 	const TArrayView<const uint8> Input(Data + 1, (int32)(Size - 1));
 	switch (Mode)
 	{
@@ -41,10 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 		ConnectGrpcWeb::ProcessUnaryResponse(200, HeaderLines, Input, Message, Error, Headers, Trailers);
 		break;
 	}
-	default:
+	case 2:
 	{
 		FZizevaProtoError Error;
 		ConnectInternal::ParseConnectErrorJson(ConnectInternal::BodyText(Input), Error);
+		break;
+	}
+	default:
+	{
+		bool bOk = false;
+		FZizevaProtoError Error;
+		FZizevaConnectMetadata Trailers;
+		ConnectInternal::ParseEndStreamJson(ConnectInternal::BodyText(Input), bOk, Error, Trailers);
 		break;
 	}
 	}

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
-	if (Size == 0 || Size > 1 << 16)
+	if (Size == 0 || Size > (1 << 20))
 	{
 		return 0;
 	}
