@@ -182,9 +182,11 @@ TEST(SharedPointer, PinRacingTheLastReleaseNeverSeesADeadObject)
 		TSharedPtr<FTracked> Strong = MakeShared<FTracked>(Destroyed, Trial);
 		TWeakPtr<FTracked> Weak = Strong;
 		std::atomic<bool> bSawDeadObject{false};
+		std::atomic<bool> bPinning{false};
 
 		std::thread Pinner([&]()
 		{
+			bPinning = true;
 			for (int32 Attempt = 0; Attempt < 50; ++Attempt)
 			{
 				if (TSharedPtr<FTracked> Pinned = Weak.Pin())
@@ -197,6 +199,11 @@ TEST(SharedPointer, PinRacingTheLastReleaseNeverSeesADeadObject)
 				}
 			}
 		});
+		// The release races pins already under way, however loaded the machine is.
+		while (!bPinning.load())
+		{
+			std::this_thread::yield();
+		}
 		Strong.Reset();
 		Pinner.join();
 
