@@ -1,0 +1,17 @@
+// The renderer's services that widgets use: the font measure.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Fonts/FontMeasure.h"
+
+class SLATECORE_API FSlateRenderer
+{
+public:
+	FSlateRenderer() : FontMeasure(FSlateFontMeasure::Create()) {}
+	virtual ~FSlateRenderer() = default;
+
+	TSharedRef<FSlateFontMeasure> GetFontMeasureService() const { return FontMeasure; }
+
+private:
+	TSharedRef<FSlateFontMeasure> FontMeasure;
+};

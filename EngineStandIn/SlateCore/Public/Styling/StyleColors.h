@@ -1,0 +1,56 @@
+// Named colours of the editor theme. FStyleColors hands them out as FSlateColor values that look the
+// colour up in the theme's colour table each time they are resolved.
+#pragma once
+
+#include "CoreMinimal.h"
+
+enum class EStyleColor : uint8
+{
+	Black,
+	Background,
+	Title,
+	WindowBorder,
+	Foldout,
+	Input,
+	InputOutline,
+	Recessed,
+	Panel,
+	Header,
+	Dropdown,
+	DropdownOutline,
+	Hover,
+	Hover2,
+	White,
+	White25,
+	Highlight,
+	Primary,
+	PrimaryHover,
+	PrimaryPress,
+	Secondary,
+	Foreground,
+	ForegroundHover,
+	ForegroundInverted,
+	ForegroundHeader,
+	Select,
+	SelectInactive,
+	SelectParent,
+	SelectHover,
+	Notifications,
+	AccentBlue,
+	AccentPurple,
+	AccentPink,
+	AccentRed,
+	AccentOrange,
+	AccentYellow,
+	AccentGreen,
+	AccentBrown,
+	AccentBlack,
+	AccentGray,
+	AccentWhite,
+	AccentFolder,
+	Warning,
+	Error,
+	Success,
+	Transparent,
+	MAX
+};
