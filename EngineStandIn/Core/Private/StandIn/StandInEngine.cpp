@@ -6,6 +6,11 @@
 #include "Misc/OutputDeviceRedirector.h"
 #include "Modules/ModuleManager.h"
 
+void FStandInEngine::PostEngineInit()
+{
+	FCoreDelegates::OnPostEngineInit.Broadcast();
+}
+
 void FStandInEngine::Exit()
 {
 	RequestEngineExit(TEXT("FStandInEngine::Exit"));

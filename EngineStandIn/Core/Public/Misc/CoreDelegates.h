@@ -7,6 +7,9 @@
 class CORE_API FCoreDelegates
 {
 public:
+	/** Broadcast once the engine and the modules loaded at start-up are initialised. */
+	static FSimpleMulticastDelegate OnPostEngineInit;
+
 	/** Broadcast at the start of the engine's exit, before modules are shut down. */
 	static FSimpleMulticastDelegate OnEnginePreExit;
 

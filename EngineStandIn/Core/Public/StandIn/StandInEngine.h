@@ -5,6 +5,9 @@
 
 struct CORE_API FStandInEngine
 {
+	/** The end of the engine's start-up: broadcasts FCoreDelegates::OnPostEngineInit. */
+	static void PostEngineInit();
+
 	/**
 	 * The engine's exit sequence: requests exit, broadcasts FCoreDelegates::OnEnginePreExit, shuts the loaded
 	 * modules down in reverse load order (PreUnloadCallback on all, then ShutdownModule on each) and flushes

@@ -13,6 +13,10 @@ class ENGINE_API UTexture : public UObject
 public:
 	UTexture(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
 
+	/** The size of the texture's surface in pixels (0 for a texture without one). */
+	virtual float GetSurfaceWidth() const { return 0.0f; }
+	virtual float GetSurfaceHeight() const { return 0.0f; }
+
 	/** Rebuilds the render resource from the texture's data. */
 	virtual void UpdateResource();
 

@@ -60,6 +60,8 @@ public:
 	int32 GetSizeX() const { return PlatformData.SizeX; }
 	int32 GetSizeY() const { return PlatformData.SizeY; }
 	EPixelFormat GetPixelFormat() const { return PlatformData.PixelFormat; }
+	virtual float GetSurfaceWidth() const override { return static_cast<float>(GetSizeX()); }
+	virtual float GetSurfaceHeight() const override { return static_cast<float>(GetSizeY()); }
 
 	FTexturePlatformData* GetPlatformData() { return &PlatformData; }
 	const FTexturePlatformData* GetPlatformData() const { return &PlatformData; }

@@ -6,19 +6,6 @@
 
 // Actions.
 
-FUIAction::FUIAction(FExecuteAction InitExecuteAction, EUIActionRepeatMode InitRepeatMode)
-	: ExecuteAction(MoveTemp(InitExecuteAction))
-	, RepeatMode(InitRepeatMode)
-{
-}
-
-FUIAction::FUIAction(FExecuteAction InitExecuteAction, FCanExecuteAction InitCanExecuteAction, EUIActionRepeatMode InitRepeatMode)
-	: ExecuteAction(MoveTemp(InitExecuteAction))
-	, CanExecuteAction(MoveTemp(InitCanExecuteAction))
-	, RepeatMode(InitRepeatMode)
-{
-}
-
 namespace
 {
 	FGetActionCheckState FromIsChecked(FIsActionChecked IsCheckedDelegate)
@@ -33,30 +20,30 @@ namespace
 	}
 }
 
+FUIAction::FUIAction(FExecuteAction InitExecuteAction, EUIActionRepeatMode InitRepeatMode)
+	: FUIAction(MoveTemp(InitExecuteAction), FCanExecuteAction(), FGetActionCheckState(), FIsActionButtonVisible(), InitRepeatMode)
+{
+}
+
+FUIAction::FUIAction(FExecuteAction InitExecuteAction, FCanExecuteAction InitCanExecuteAction, EUIActionRepeatMode InitRepeatMode)
+	: FUIAction(MoveTemp(InitExecuteAction), MoveTemp(InitCanExecuteAction), FGetActionCheckState(), FIsActionButtonVisible(), InitRepeatMode)
+{
+}
+
 FUIAction::FUIAction(FExecuteAction InitExecuteAction, FCanExecuteAction InitCanExecuteAction, FIsActionChecked InitIsCheckedDelegate, EUIActionRepeatMode InitRepeatMode)
-	: ExecuteAction(MoveTemp(InitExecuteAction))
-	, CanExecuteAction(MoveTemp(InitCanExecuteAction))
-	, GetActionCheckState(FromIsChecked(MoveTemp(InitIsCheckedDelegate)))
-	, RepeatMode(InitRepeatMode)
+	: FUIAction(MoveTemp(InitExecuteAction), MoveTemp(InitCanExecuteAction), FromIsChecked(MoveTemp(InitIsCheckedDelegate)), FIsActionButtonVisible(), InitRepeatMode)
 {
 }
 
 FUIAction::FUIAction(FExecuteAction InitExecuteAction, FCanExecuteAction InitCanExecuteAction, FGetActionCheckState InitGetActionCheckStateDelegate,
 	EUIActionRepeatMode InitRepeatMode)
-	: ExecuteAction(MoveTemp(InitExecuteAction))
-	, CanExecuteAction(MoveTemp(InitCanExecuteAction))
-	, GetActionCheckState(MoveTemp(InitGetActionCheckStateDelegate))
-	, RepeatMode(InitRepeatMode)
+	: FUIAction(MoveTemp(InitExecuteAction), MoveTemp(InitCanExecuteAction), MoveTemp(InitGetActionCheckStateDelegate), FIsActionButtonVisible(), InitRepeatMode)
 {
 }
 
 FUIAction::FUIAction(FExecuteAction InitExecuteAction, FCanExecuteAction InitCanExecuteAction, FIsActionChecked InitIsCheckedDelegate,
 	FIsActionButtonVisible InitIsActionVisibleDelegate, EUIActionRepeatMode InitRepeatMode)
-	: ExecuteAction(MoveTemp(InitExecuteAction))
-	, CanExecuteAction(MoveTemp(InitCanExecuteAction))
-	, GetActionCheckState(FromIsChecked(MoveTemp(InitIsCheckedDelegate)))
-	, IsActionVisibleDelegate(MoveTemp(InitIsActionVisibleDelegate))
-	, RepeatMode(InitRepeatMode)
+	: FUIAction(MoveTemp(InitExecuteAction), MoveTemp(InitCanExecuteAction), FromIsChecked(MoveTemp(InitIsCheckedDelegate)), MoveTemp(InitIsActionVisibleDelegate), InitRepeatMode)
 {
 }
 

@@ -56,10 +56,7 @@ void SBox::Construct(const FArguments& InArgs)
 	MinDesiredHeight = InArgs._MinDesiredHeight;
 	MaxDesiredWidth = InArgs._MaxDesiredWidth;
 	MaxDesiredHeight = InArgs._MaxDesiredHeight;
-	ChildSlot.SetHorizontalAlignment(InArgs._HAlign);
-	ChildSlot.SetVerticalAlignment(InArgs._VAlign);
-	ChildSlot.SetPadding(InArgs._Padding);
-	ChildSlot[InArgs._Content.Widget];
+	ChildSlot.HAlign(InArgs._HAlign).VAlign(InArgs._VAlign).Padding(InArgs._Padding)[InArgs._Content.Widget];
 }
 
 FVector2D SBox::ComputeDesiredSize(float LayoutScaleMultiplier) const
@@ -107,10 +104,7 @@ void SBorder::Construct(const FArguments& InArgs)
 	MouseButtonUpHandler = InArgs._OnMouseButtonUp;
 	MouseMoveHandler = InArgs._OnMouseMove;
 	MouseDoubleClickHandler = InArgs._OnMouseDoubleClick;
-	ChildSlot.SetHorizontalAlignment(InArgs._HAlign);
-	ChildSlot.SetVerticalAlignment(InArgs._VAlign);
-	ChildSlot.SetPadding(InArgs._Padding);
-	ChildSlot[InArgs._Content.Widget];
+	ChildSlot.HAlign(InArgs._HAlign).VAlign(InArgs._VAlign).Padding(InArgs._Padding)[InArgs._Content.Widget];
 }
 
 FReply SBorder::OnMouseButtonDown(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent)

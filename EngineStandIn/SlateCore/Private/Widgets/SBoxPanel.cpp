@@ -157,38 +157,6 @@ void SBoxPanel::OnArrangeChildren(const FGeometry& AllottedGeometry, FArrangedCh
 	}
 }
 
-SHorizontalBox::SHorizontalBox()
-	: SBoxPanel(Orient_Horizontal)
-{
-}
-
-void SHorizontalBox::Construct(const FArguments& InArgs)
-{
-	for (FSlot::FSlotArguments& Arguments : const_cast<FArguments&>(InArgs)._Slots)
-	{
-		if (TUniquePtr<FSlot> NewSlot = Arguments.StealSlot())
-		{
-			AddDerivedSlot(MoveTemp(NewSlot));
-		}
-	}
-}
-
-SVerticalBox::SVerticalBox()
-	: SBoxPanel(Orient_Vertical)
-{
-}
-
-void SVerticalBox::Construct(const FArguments& InArgs)
-{
-	for (FSlot::FSlotArguments& Arguments : const_cast<FArguments&>(InArgs)._Slots)
-	{
-		if (TUniquePtr<FSlot> NewSlot = Arguments.StealSlot())
-		{
-			AddDerivedSlot(MoveTemp(NewSlot));
-		}
-	}
-}
-
 // Overlay.
 
 SOverlay::SOverlay()

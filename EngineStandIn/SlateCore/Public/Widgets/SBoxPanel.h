@@ -60,13 +60,7 @@ public:
 	int32 RemoveSlot(const TSharedRef<SWidget>& SlotWidget) { return Children.Remove(SlotWidget); }
 	void ClearChildren() { Children.Empty(); }
 
-protected:
-	explicit SBoxPanel(EOrientation InOrientation);
-
-	virtual FVector2D ComputeDesiredSize(float LayoutScaleMultiplier) const override;
-	virtual void OnArrangeChildren(const FGeometry& AllottedGeometry, FArrangedChildren& ArrangedChildren) const override;
-
-	/** Adds a slot built by a derived box. */
+	/** Adds a slot built by a derived box at the index (at the end for INDEX_NONE). */
 	template <typename DerivedSlotType>
 	DerivedSlotType& AddDerivedSlot(TUniquePtr<DerivedSlotType> NewSlot, int32 Index = INDEX_NONE)
 	{
@@ -75,6 +69,26 @@ protected:
 		Children.Insert(MoveTemp(NewSlot), Index == INDEX_NONE ? Children.Num() : Index);
 		return Result;
 	}
+
+protected:
+	explicit SBoxPanel(EOrientation InOrientation);
+
+	virtual FVector2D ComputeDesiredSize(float LayoutScaleMultiplier) const override;
+	virtual void OnArrangeChildren(const FGeometry& AllottedGeometry, FArrangedChildren& ArrangedChildren) const override;
+
+	/** Adds the slots declared with the box's arguments, in order. */
+	template <typename SlotArgumentsType>
+	void AddSlotsFromArguments(TArray<SlotArgumentsType>& SlotArguments)
+	{
+		for (SlotArgumentsType& Arguments : SlotArguments)
+		{
+			if (auto NewSlot = Arguments.StealSlot())
+			{
+				AddDerivedSlot(MoveTemp(NewSlot));
+			}
+		}
+	}
+
 
 	class FBoxChildren : public FChildren
 	{
@@ -110,7 +124,28 @@ struct TBoxSlotArguments : public TPaddingAlignmentSlotArguments<TBoxSlotArgumen
 	TBoxSlotArguments& MaxHeight(TAttribute<float> Value) { this->Slot->SetMaxSize(MoveTemp(Value)); return *this; }
 };
 
-class SLATECORE_API SHorizontalBox : public SBoxPanel
+/** The arguments of AddSlot and InsertSlot: the slot is added when they go out of scope, so that
+ *  Box->AddSlot().AutoWidth()[ ... ] adds a finished slot. */
+template <typename SlotType>
+struct TBoxScopedSlotArguments : public TBoxSlotArguments<SlotType>
+{
+	TBoxScopedSlotArguments(SBoxPanel& InOwner, int32 InIndex) : Owner(InOwner), Index(InIndex) {}
+	TBoxScopedSlotArguments(TBoxScopedSlotArguments&&) = default;
+	~TBoxScopedSlotArguments()
+	{
+		if (TUniquePtr<SlotType> NewSlot = this->StealSlot())
+		{
+			Owner.AddDerivedSlot(MoveTemp(NewSlot), Index);
+		}
+	}
+
+	SBoxPanel& Owner;
+	int32 Index;
+};
+
+/** What the row and the column share: their slot type and the adding of slots. */
+template <typename BoxType>
+class TBoxPanel : public SBoxPanel
 {
 public:
 	class FSlot : public SBoxPanel::FSlot
@@ -118,73 +153,35 @@ public:
 	public:
 		using FSlotArguments = TBoxSlotArguments<FSlot>;
 	};
+	using FScopedWidgetSlotArguments = TBoxScopedSlotArguments<FSlot>;
 
-	static FSlot::FSlotArguments Slot() { return FSlot::FSlotArguments(); }
+	static typename FSlot::FSlotArguments Slot() { return typename FSlot::FSlotArguments(); }
 
-	/** Adds a slot when the scope of the returned arguments ends: Box->AddSlot().AutoWidth()[ ... ]. */
-	struct FScopedWidgetSlotArguments : public FSlot::FSlotArguments
-	{
-		FScopedWidgetSlotArguments(SHorizontalBox& InOwner, int32 InIndex) : Owner(InOwner), Index(InIndex) {}
-		FScopedWidgetSlotArguments(FScopedWidgetSlotArguments&&) = default;
-		~FScopedWidgetSlotArguments()
-		{
-			if (TUniquePtr<FSlot> NewSlot = this->StealSlot())
-			{
-				Owner.AddDerivedSlot(MoveTemp(NewSlot), Index);
-			}
-		}
-		SHorizontalBox& Owner;
-		int32 Index;
-	};
+	FScopedWidgetSlotArguments AddSlot() { return FScopedWidgetSlotArguments(*this, INDEX_NONE); }
+	FScopedWidgetSlotArguments InsertSlot(int32 Index = INDEX_NONE) { return FScopedWidgetSlotArguments(*this, Index); }
 
+protected:
+	explicit TBoxPanel(EOrientation InOrientation) : SBoxPanel(InOrientation) {}
+};
+
+class SLATECORE_API SHorizontalBox : public TBoxPanel<SHorizontalBox>
+{
+public:
 	SLATE_BEGIN_ARGS(SHorizontalBox) {}
 		SLATE_SLOT_ARGUMENT(FSlot, Slots)
 	SLATE_END_ARGS()
 
-	SHorizontalBox();
-	void Construct(const FArguments& InArgs);
-
-	FScopedWidgetSlotArguments AddSlot() { return FScopedWidgetSlotArguments(*this, INDEX_NONE); }
-	FScopedWidgetSlotArguments InsertSlot(int32 Index = INDEX_NONE) { return FScopedWidgetSlotArguments(*this, Index); }
-
-	friend struct FScopedWidgetSlotArguments;
+	SHorizontalBox() : TBoxPanel(Orient_Horizontal) {}
+	void Construct(const FArguments& InArgs) { AddSlotsFromArguments(const_cast<FArguments&>(InArgs)._Slots); }
 };
 
-class SLATECORE_API SVerticalBox : public SBoxPanel
+class SLATECORE_API SVerticalBox : public TBoxPanel<SVerticalBox>
 {
 public:
-	class FSlot : public SBoxPanel::FSlot
-	{
-	public:
-		using FSlotArguments = TBoxSlotArguments<FSlot>;
-	};
-
-	static FSlot::FSlotArguments Slot() { return FSlot::FSlotArguments(); }
-
-	struct FScopedWidgetSlotArguments : public FSlot::FSlotArguments
-	{
-		FScopedWidgetSlotArguments(SVerticalBox& InOwner, int32 InIndex) : Owner(InOwner), Index(InIndex) {}
-		FScopedWidgetSlotArguments(FScopedWidgetSlotArguments&&) = default;
-		~FScopedWidgetSlotArguments()
-		{
-			if (TUniquePtr<FSlot> NewSlot = this->StealSlot())
-			{
-				Owner.AddDerivedSlot(MoveTemp(NewSlot), Index);
-			}
-		}
-		SVerticalBox& Owner;
-		int32 Index;
-	};
-
 	SLATE_BEGIN_ARGS(SVerticalBox) {}
 		SLATE_SLOT_ARGUMENT(FSlot, Slots)
 	SLATE_END_ARGS()
 
-	SVerticalBox();
-	void Construct(const FArguments& InArgs);
-
-	FScopedWidgetSlotArguments AddSlot() { return FScopedWidgetSlotArguments(*this, INDEX_NONE); }
-	FScopedWidgetSlotArguments InsertSlot(int32 Index = INDEX_NONE) { return FScopedWidgetSlotArguments(*this, Index); }
-
-	friend struct FScopedWidgetSlotArguments;
+	SVerticalBox() : TBoxPanel(Orient_Vertical) {}
+	void Construct(const FArguments& InArgs) { AddSlotsFromArguments(const_cast<FArguments&>(InArgs)._Slots); }
 };
