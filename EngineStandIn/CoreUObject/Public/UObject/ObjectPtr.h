@@ -1,6 +1,7 @@
 // TObjectPtr<T>: the engine's object reference for reflected members; here a plain pointer.
 #pragma once
 
+#include "Containers/ContainersFwd.h"
 #include "CoreTypes.h"
 #include "Templates/TypeHash.h"
 
@@ -86,4 +87,19 @@ template <typename T>
 FORCEINLINE TObjectPtr<T> MakeObjectPtr(T* Obj)
 {
 	return TObjectPtr<T>(Obj);
+}
+
+/** The array viewed as raw pointers (a TObjectPtr holds nothing but its pointer). */
+template <typename T>
+FORCEINLINE TArray<T*>& ToRawPtrTArrayUnsafe(TArray<TObjectPtr<T>>& Array)
+{
+	static_assert(sizeof(TObjectPtr<T>) == sizeof(T*), "TObjectPtr must hold only its pointer");
+	return reinterpret_cast<TArray<T*>&>(Array);
+}
+
+template <typename T>
+FORCEINLINE const TArray<T*>& ToRawPtrTArrayUnsafe(const TArray<TObjectPtr<T>>& Array)
+{
+	static_assert(sizeof(TObjectPtr<T>) == sizeof(T*), "TObjectPtr must hold only its pointer");
+	return reinterpret_cast<const TArray<T*>&>(Array);
 }
