@@ -14,6 +14,7 @@ public class ZizevaEditor : ModuleRules
 				"Core",
 				"CoreUObject",
 				"Engine",
+				"MovieScene",
 				"Zizeva",
 				"ZizevaProto",
 				"ZizevaProtobuf"
@@ -32,7 +33,6 @@ public class ZizevaEditor : ModuleRules
 				"UnrealEd",
 				"Sequencer",
 				"SequencerCore",
-				"MovieScene",
 				"MovieSceneTracks",
 				"LevelSequence",
 				"CinematicCamera",
