@@ -25,9 +25,11 @@ public class ZizevaEditor : ModuleRules
 			{
 				"Projects",
 				"Json",
+				"HTTP",
 				"Slate",
 				"SlateCore",
 				"ToolMenus",
+				"PropertyEditor",
 				"InputCore",
 				"ApplicationCore",
 				"UnrealEd",

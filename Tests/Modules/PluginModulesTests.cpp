@@ -1,4 +1,5 @@
-// The six plugin modules load by name in dependency order and shut down in the reverse order.
+// The six plugin modules load by name in dependency order and shut down in the reverse order (engine modules
+// they load on the way aside).
 #include <gtest/gtest.h>
 
 #include "Containers/StringConv.h"
@@ -28,8 +29,10 @@ TEST(PluginModules, LoadInDependencyOrderAndShutDownInReverse)
 		EXPECT_NE(Modules.LoadModule(FName(Name)), nullptr) << TCHAR_TO_UTF8(Name);
 	}
 
+	// The engine modules the editor module loads at start-up (the details panel's) are left out.
 	TArray<FName> Loaded;
 	Modules.GetLoadedModuleNames(Loaded);
+	Loaded.RemoveAll([](const FName& Name) { return !Name.ToString().StartsWith(TEXT("Zizeva")); });
 	TArray<FName> Expected;
 	for (const TCHAR* Name : PluginModules)
 	{
@@ -49,7 +52,10 @@ TEST(PluginModules, LoadInDependencyOrderAndShutDownInReverse)
 		if (Line.Text.Split(TEXT("module "), nullptr, &Name))
 		{
 			Name.Split(TEXT(" "), &Name, nullptr);
-			ShutDown.Add(Name);
+			if (Name.StartsWith(TEXT("Zizeva")))
+			{
+				ShutDown.Add(Name);
+			}
 		}
 	}
 	TArray<FString> Reverse;

@@ -1,0 +1,88 @@
+// The one holder of the plugin's runtime services and of the editor-wide state that the editor's parts
+// share: made and filled by the editor module at start-up, reached through FZizevaEditorModule::GetServices.
+// Game thread only.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Delegates/Delegate.h"
+#include "zizeva/projects/v1/ZizevaProjectsV1Scenes.h"
+
+class FZizevaApi;
+class FZizevaClipRender;
+class FZizevaGraphSend;
+class FZizevaLink;
+class FZizevaRealtime;
+class FZizevaSceneMirror;
+class FZizevaSend;
+class FZizevaSequenceLease;
+class FZizevaSession;
+class FZizevaSyncService;
+class ISequencer;
+
+struct ZIZEVAEDITOR_API FZizevaEditorServices
+{
+	/** Sign-in and tokens. */
+	TSharedPtr<FZizevaSession> Session;
+	/** The transport and the service clients. */
+	TSharedPtr<FZizevaApi> Api;
+	/** The realtime channels. */
+	TSharedPtr<FZizevaRealtime> Realtime;
+	/** The link record of the linked sequence. */
+	TSharedPtr<FZizevaLink> Link;
+	/** The mirrored scenes and thumbnails. */
+	TSharedPtr<FZizevaSceneMirror> SceneMirror;
+	/** The marker sync. */
+	TSharedPtr<FZizevaSyncService> Sync;
+	/** The sequence's edit lease. */
+	TSharedPtr<FZizevaSequenceLease> Lease;
+	/** The send component; released early at shut-down. */
+	TSharedPtr<FZizevaSend> Send;
+	/** The clip renderer. */
+	TSharedPtr<FZizevaClipRender> ClipRender;
+	/** The render-graph sender. */
+	TSharedPtr<FZizevaGraphSend> GraphSend;
+
+	/** The Sequencer whose focused sequence the plugin follows (set by the active track editor). */
+	TWeakPtr<ISequencer> Sequencer;
+	/** Display name of the linked project, and the project id it belongs to. */
+	FString ProjectName;
+	FString ProjectNameId;
+	/** The signed-in user. */
+	FString UserName;
+	FString UserId;
+	/** This editor run's id: a GUID with hyphens, upper case. */
+	FString SessionId;
+	/** Aspect ratio of still captures. */
+	FString AspectRatio = TEXT("16:9");
+	/** Pass names that, when not empty, replace both the focused track's and the project's capture passes. */
+	TArray<FString> PassOverride;
+	/** Another Unreal editor user on the same project. */
+	FString AlsoOpenBy;
+	/** The session's last sign-in status message. */
+	FString SignInStatus;
+	/** A sign-in is under way. */
+	bool bSignInBusy = false;
+	/** The current sign-in was started by the user or a script, so its failure is shown. */
+	bool bSignInRequested = false;
+	/** When the sync service last finished an attempt. */
+	FDateTime LastSyncFinished;
+	/** Scenes of the linked sequence. */
+	TArray<FZizevaProjectsV1Scene> Scenes;
+
+	// Callbacks the active track editor installs for the others; empty until installed, so callers test
+	// them before calling.
+
+	/** Markers still waiting for a sync. */
+	TFunction<int32()> PendingMarkerCount;
+	/** Re-checks which markers lost their scene after the scene changed. */
+	TFunction<void(const FString& SceneId)> RefreshOrphans;
+	/** Captures the level viewport; the completion gets the success flag and a text. Set at start-up. */
+	TFunction<void(TFunction<void(bool bSuccess, const FString& Text)> OnDone)> RequestViewportCapture;
+	/** Seeds the markers of a newly linked sequence with the given mode. */
+	TFunction<void(const FString& Mode)> SeedMarkers;
+	/** Adds a marker at the frame (ticks) with the name; the new marker's id. */
+	TFunction<FGuid(int64 Frame, const FString& Name)> AddMarkerAtFrame;
+
+	/** Something the editor shows has changed. */
+	FSimpleMulticastDelegate OnChanged;
+};

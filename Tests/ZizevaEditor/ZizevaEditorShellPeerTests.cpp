@@ -1,0 +1,79 @@
+// The editor module's start-up against the dev service: with ZIZEVA_API_KEY set, the services it composes sign
+// in on the first tick, once, with the editor-run's own clients.
+#include "Dom/JsonObject.h"
+#include "HttpModule.h"
+#include "Interfaces/IHttpRequest.h"
+#include "Interfaces/IHttpResponse.h"
+#include "Modules/ModuleManager.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
+#include "ZizevaApi.h"
+#include "ZizevaEditorModule.h"
+#include "ZizevaEditorServices.h"
+#include "ZizevaNodePeer.h"
+#include "ZizevaProtoModules.h"
+#include "ZizevaSession.h"
+#include "ZizevaSessionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+	const char* const DevApiKey = "zzv_dev_editor_shell_0123456789";
+	const FName EditorModuleName(TEXT("ZizevaEditor"));
+
+	/** The methods the dev service was called with, in order. */
+	TArray<FString> CalledMethods(const FString& BaseUrl)
+	{
+		TSharedRef<IHttpRequest> Request = FHttpModule::Get().CreateRequest();
+		Request->SetURL(BaseUrl + TEXT("/__dev/calls"));
+		Request->SetVerb(TEXT("GET"));
+		TOptional<FString> Body;
+		Request->OnProcessRequestComplete().BindLambda([&Body](FHttpRequestPtr, FHttpResponsePtr Response, bool bOk)
+			{
+				Body = bOk && Response ? Response->GetContentAsString() : FString();
+			});
+		Request->ProcessRequest();
+		EXPECT_TRUE(ZizevaTest::PumpUntil([&Body]() { return Body.IsSet(); }));
+		TArray<TSharedPtr<FJsonValue>> Calls;
+		TSharedRef<TJsonReader<>> Reader = TJsonReaderFactory<>::Create(Body.Get(FString()));
+		EXPECT_TRUE(FJsonSerializer::Deserialize(Reader, Calls));
+		TArray<FString> Methods;
+		for (const TSharedPtr<FJsonValue>& Call : Calls)
+		{
+			Methods.Add(Call->AsObject()->GetStringField(TEXT("method")));
+		}
+		return Methods;
+	}
+}
+
+TEST(ZizevaEditorShellService, AStartUpWithAnApiKeySignsInOnTheFirstTick)
+{
+	ZizevaTest::FNodePeer Peer;
+	ASSERT_TRUE(Peer.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET, "--api-key", DevApiKey})) << Peer.GetError();
+	const FString BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), Peer.GetPort());
+	ZizevaSessionTest::FScopedStateDir StateDir;
+	ZizevaSessionTest::FScopedEnv ApiKey("ZIZEVA_API_KEY", DevApiKey);
+	ZizevaSessionTest::FScopedEnvironment Environment(BaseUrl);
+
+	ASSERT_NE(FModuleManager::Get().LoadModule(EditorModuleName), nullptr);
+	const TSharedPtr<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices();
+	ASSERT_TRUE(Services.IsValid());
+	EXPECT_TRUE(Services->Session->UsesApiKey());
+	EXPECT_FALSE(Services->Session->HasTokens()) << "nothing is sent during start-up";
+	EXPECT_TRUE(CalledMethods(BaseUrl).IsEmpty());
+
+	EXPECT_TRUE(ZizevaTest::PumpUntil([&Services]() { return Services->Session->HasTokens(); }, 20.0));
+	EXPECT_EQ(CalledMethods(BaseUrl), TArray<FString>({TEXT("zizeva.auth.v1.AuthService/ExchangeApiKey")}));
+	EXPECT_FALSE(Services->bSignInBusy);
+
+	// The services the module made call the service with that sign-in.
+	TOptional<TProtoResult<FZizevaUsersV1GetMeResponse>> Me;
+	Services->Api->Users()->GetMe(FZizevaUsersV1GetMeRequest(), [&Me](const TProtoResult<FZizevaUsersV1GetMeResponse>& Result) { Me = Result; });
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&Me]() { return Me.IsSet(); }));
+	EXPECT_TRUE(Me->bOk) << TCHAR_TO_UTF8(*Me->Error().ToString());
+
+	FModuleManager::Get().UnloadModule(EditorModuleName);
+	EXPECT_FALSE(FZizevaEditorModule::GetServices().IsValid());
+	Peer.Stop();
+}
