@@ -6,10 +6,11 @@
 #include "HostLog.h"
 #include "HostMarkerSource.h"
 #include "HostRealtimeObserver.h"
-#include "HostServices.h"
 #include "Connect/ZizevaConnectTransport.h"
 #include "ZizevaApi.h"
+#include "ZizevaEditorServices.h"
 #include "ZizevaRealtime.h"
+#include "ZizevaSceneMirror.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSession.h"
 #include "ZizevaSyncService.h"
@@ -27,12 +28,12 @@ namespace
 	}
 }
 
-TSharedRef<FHostJob> FHostJob::Create(const TSharedRef<FHostServices>& InServices, const TSharedRef<const FHostSequence>& InSequence, const FOptions& InOptions)
+TSharedRef<FHostJob> FHostJob::Create(const TSharedRef<FZizevaEditorServices>& InServices, const TSharedRef<const FHostSequence>& InSequence, const FOptions& InOptions)
 {
 	return MakeShareable(new FHostJob(InServices, InSequence, InOptions));
 }
 
-FHostJob::FHostJob(const TSharedRef<FHostServices>& InServices, const TSharedRef<const FHostSequence>& InSequence, const FOptions& InOptions)
+FHostJob::FHostJob(const TSharedRef<FZizevaEditorServices>& InServices, const TSharedRef<const FHostSequence>& InSequence, const FOptions& InOptions)
 	: Services(InServices)
 	, Sequence(InSequence)
 	, Options(InOptions)
@@ -56,7 +57,7 @@ void FHostJob::Start()
 	TickHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateSP(this, &FHostJob::HandleTick), 0.0f);
 	// Every call the API makes is noted, so that the sign-off can wait for its own calls to be answered.
 	TWeakPtr<FHostJob> WeakJob = AsShared();
-	Services->GetApi()->GetTransport()->SetCallTracker([WeakJob](TSharedRef<IConnectActiveCall> Call)
+	Services->Api->GetTransport()->SetCallTracker([WeakJob](TSharedRef<IConnectActiveCall> Call)
 		{
 			if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
 			{
@@ -68,8 +69,45 @@ void FHostJob::Start()
 				Job->Calls.Add(Call);
 			}
 		});
+	WireServices();
 	BindEvents();
 	SignIn();
+}
+
+void FHostJob::WireServices()
+{
+	TSharedRef<FZizevaSyncService> Sync = Services->Sync.ToSharedRef();
+	TWeakPtr<FZizevaSceneMirror> WeakMirror = Services->SceneMirror;
+	Sync->SetLocalStillSink([WeakMirror](const FGuid& MarkerId, const TArray<uint8>& Bytes)
+		{
+			if (TSharedPtr<FZizevaSceneMirror> Mirror = WeakMirror.Pin())
+			{
+				Mirror->StoreLocalThumbnail(MarkerId.ToString(EGuidFormats::DigitsWithHyphens), Bytes);
+			}
+		});
+	TWeakPtr<FZizevaRealtime> WeakRealtime = Services->Realtime;
+	Sync->SetOpIdSink([WeakRealtime](const FString& OpId)
+		{
+			if (TSharedPtr<FZizevaRealtime> Channel = WeakRealtime.Pin())
+			{
+				Channel->NoteSentOpId(OpId);
+			}
+		});
+	Sync->OnLinkState.AddLambda([WeakMirror](const FZizevaUnrealV1GetLinkStateResponse& Response)
+		{
+			if (TSharedPtr<FZizevaSceneMirror> Mirror = WeakMirror.Pin())
+			{
+				Mirror->ResetFromLinkState(Response);
+			}
+		});
+	Services->Realtime->OnSceneEvent.AddLambda([WeakMirror](const FZizevaSceneEvent& Event)
+		{
+			TSharedPtr<FZizevaSceneMirror> Mirror = WeakMirror.Pin();
+			if (Mirror && Event.Type.Equals(TEXT("scene:deleted"), ESearchCase::IgnoreCase) && !Event.SceneId.IsEmpty())
+			{
+				Mirror->RemoveScene(Event.SceneId);
+			}
+		});
 }
 
 void FHostJob::Stop(const FString& Reason)
@@ -169,7 +207,7 @@ FString FHostJob::MarkerName(const FGuid& MarkerId) const
 void FHostJob::BindEvents()
 {
 	TWeakPtr<FHostJob> WeakJob = AsShared();
-	TSharedRef<FZizevaRealtime> Realtime = Services->GetRealtime();
+	TSharedRef<FZizevaRealtime> Realtime = Services->Realtime.ToSharedRef();
 	Realtime->OnConnectionChanged.AddLambda([WeakJob](bool bConnected)
 		{
 			if (WeakJob.IsValid())
@@ -213,8 +251,8 @@ void FHostJob::BindEvents()
 
 void FHostJob::SignIn()
 {
-	Say(FString::Printf(TEXT("Signing in with an API key at %s"), *Services->GetApi()->GetBaseUrl()));
-	TSharedRef<FZizevaSession> Session = Services->GetSession();
+	Say(FString::Printf(TEXT("Signing in with an API key at %s"), *Services->Api->GetBaseUrl()));
+	TSharedRef<FZizevaSession> Session = Services->Session.ToSharedRef();
 	if (!Session->UsesApiKey())
 	{
 		// The session ignores a key without the zzv_ prefix; say so rather than that there is none.
@@ -238,7 +276,7 @@ void FHostJob::SignIn()
 				Say(Cause.IsEmpty() ? FString::Printf(TEXT("  sign-in: %s"), *Message) : FString::Printf(TEXT("  sign-in: %s (last answer: %s)"), *Message, *Cause));
 			}
 		});
-	Session->TrySilentSignIn();
+	// The editor module signs in silently on the first tick after its start-up; the job waits for that.
 	TWeakPtr<FZizevaSession> WeakSession = Session;
 	WaitFor(TEXT("sign-in"), Options.StepTimeoutSeconds,
 		[WeakSession, AuthError]()
@@ -260,7 +298,7 @@ void FHostJob::SignIn()
 void FHostJob::FetchUser()
 {
 	TSharedPtr<TOptional<TProtoResult<FZizevaUsersV1GetMeResponse>>> Answer = MakeShared<TOptional<TProtoResult<FZizevaUsersV1GetMeResponse>>>();
-	Services->GetApi()->Users()->GetMe(FZizevaUsersV1GetMeRequest(), [Answer](const TProtoResult<FZizevaUsersV1GetMeResponse>& Result) { *Answer = Result; });
+	Services->Api->Users()->GetMe(FZizevaUsersV1GetMeRequest(), [Answer](const TProtoResult<FZizevaUsersV1GetMeResponse>& Result) { *Answer = Result; });
 	WaitFor(TEXT("the signed-in user"), Options.StepTimeoutSeconds, [Answer]() { return Answer->IsSet(); },
 		[this, Answer]()
 		{
@@ -273,7 +311,7 @@ void FHostJob::FetchUser()
 			const FZizevaUsersV1User& User = Result.Value().User;
 			UserId = User.Id;
 			Say(FString::Printf(TEXT("Signed in as %s <%s> (user %s)"), *User.Name, *User.Email, *User.Id));
-			Services->GetLease()->SetUserId(UserId);
+			Services->Lease->SetUserId(UserId);
 			CreateProject();
 		});
 }
@@ -284,7 +322,7 @@ void FHostJob::CreateProject()
 	Request.Name = Options.ProjectName;
 	Request.Description = FString::Printf(TEXT("Made by the Zizeva headless host for %s"), *Sequence->Path);
 	TSharedPtr<TOptional<TProtoResult<FZizevaProjectsV1CreateProjectResponse>>> Answer = MakeShared<TOptional<TProtoResult<FZizevaProjectsV1CreateProjectResponse>>>();
-	Services->GetApi()->Projects()->CreateProject(Request, [Answer](const TProtoResult<FZizevaProjectsV1CreateProjectResponse>& Result) { *Answer = Result; });
+	Services->Api->Projects()->CreateProject(Request, [Answer](const TProtoResult<FZizevaProjectsV1CreateProjectResponse>& Result) { *Answer = Result; });
 	WaitFor(TEXT("the new project"), Options.StepTimeoutSeconds, [Answer]() { return Answer->IsSet(); },
 		[this, Answer]()
 		{
@@ -309,18 +347,18 @@ void FHostJob::ConnectRealtime()
 {
 	// The plugin's realtime channel subscribes as the editor has it do; it stays closed in a session signed
 	// in with an API key, so the host then watches the same channels with a connection of its own.
-	TSharedRef<FZizevaRealtime> Realtime = Services->GetRealtime();
+	TSharedRef<FZizevaRealtime> Realtime = Services->Realtime.ToSharedRef();
 	Realtime->SubscribeUser(UserId);
 	Realtime->SubscribeProject(ProjectId);
 	Realtime->Connect();
 
-	const FString Url = FZizevaApi::RealtimeUrlFor(Services->GetApi()->GetBaseUrl());
+	const FString Url = FZizevaApi::RealtimeUrlFor(Services->Api->GetBaseUrl());
 	TFunction<bool()> Connected;
-	if (Services->GetSession()->UsesApiKey())
+	if (Services->Session->UsesApiKey())
 	{
 		// The session hands out no realtime tokens in an API-key session either; the host asks for them itself,
 		// with the session's bearer token on the call.
-		TWeakPtr<FZizevaApi> WeakApi = Services->GetApi();
+		TWeakPtr<FZizevaApi> WeakApi = Services->Api;
 		Observer = FHostRealtimeObserver::Create(Url, [WeakApi](TFunction<void(const FString&)> OnToken)
 			{
 				TSharedPtr<FZizevaApi> Api = WeakApi.Pin();
@@ -373,24 +411,24 @@ void FHostJob::AnnounceHost()
 {
 	FZizevaHostsV1UpdateHostSessionRequest HostRequest;
 	HostRequest.Host = TEXT("unreal");
-	HostRequest.SessionId = Services->GetSessionId();
+	HostRequest.SessionId = Services->SessionId;
 	HostRequest.HostProject = TEXT("ZizevaHeadlessHost");
 	HostRequest.EngineVersion = FZizevaSyncService::EngineVersion();
 	HostRequest.PluginVersion = FZizevaSyncService::PluginVersion();
 	HostRequest.Level = Sequence->Level;
 	bAnnounced = true;
 	TSharedPtr<TOptional<TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>>> HostAnswer = MakeShared<TOptional<TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>>>();
-	Services->GetApi()->Hosts()->UpdateHostSession(HostRequest, [HostAnswer](const TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>& Result) { *HostAnswer = Result; });
+	Services->Api->Hosts()->UpdateHostSession(HostRequest, [HostAnswer](const TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>& Result) { *HostAnswer = Result; });
 
 	FZizevaProjectsV1UpdatePresenceRequest PresenceRequest;
 	PresenceRequest.ProjectId = ProjectId;
 	PresenceRequest.Host = TEXT("unreal");
-	PresenceRequest.SessionId = Services->GetSessionId();
+	PresenceRequest.SessionId = Services->SessionId;
 	PresenceRequest.SequencePath = Sequence->Path;
 	PresenceRequest.SequenceGuid = Sequence->Guid;
 	PresenceRequest.Level = Sequence->Level;
 	TSharedPtr<TOptional<TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>>> PresenceAnswer = MakeShared<TOptional<TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>>>();
-	Services->GetApi()->Presence()->UpdatePresence(PresenceRequest, [PresenceAnswer](const TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>& Result) { *PresenceAnswer = Result; });
+	Services->Api->Presence()->UpdatePresence(PresenceRequest, [PresenceAnswer](const TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>& Result) { *PresenceAnswer = Result; });
 
 	AnnounceAnswered = [HostAnswer, PresenceAnswer]() { return HostAnswer->IsSet() && PresenceAnswer->IsSet(); };
 	WaitFor(TEXT("the host session and presence"), Options.StepTimeoutSeconds, AnnounceAnswered,
@@ -406,14 +444,14 @@ void FHostJob::AnnounceHost()
 				Fail(FString::Printf(TEXT("UpdatePresence failed: %s"), *Describe(PresenceAnswer->GetValue().Error())));
 				return;
 			}
-			Say(FString::Printf(TEXT("Host session %s announced; presence set on %s"), *Services->GetSessionId(), *Sequence->Path));
+			Say(FString::Printf(TEXT("Host session %s announced; presence set on %s"), *Services->SessionId, *Sequence->Path));
 			LinkSequence();
 		});
 }
 
 void FHostJob::LinkSequence()
 {
-	TSharedRef<FZizevaSyncService> Sync = Services->GetSync();
+	TSharedRef<FZizevaSyncService> Sync = Services->Sync.ToSharedRef();
 	Source = MakeShared<FHostMarkerSource>(Sequence);
 	Sync->SetMarkerSource(Source);
 
@@ -474,7 +512,7 @@ void FHostJob::LinkSequence()
 
 void FHostJob::HoldLease()
 {
-	TSharedRef<FZizevaSequenceLease> Lease = Services->GetLease();
+	TSharedRef<FZizevaSequenceLease> Lease = Services->Lease.ToSharedRef();
 	FZizevaLeaseTarget Target;
 	Target.ProjectId = ProjectId;
 	Target.SequenceGuid = Sequence->Guid;
@@ -508,7 +546,7 @@ void FHostJob::HoldLease()
 void FHostJob::SyncMarkers()
 {
 	Say(FString::Printf(TEXT("Syncing %d markers: capturing and uploading a still per marker"), Sequence->Markers.Num()));
-	TSharedRef<FZizevaSyncService> Sync = Services->GetSync();
+	TSharedRef<FZizevaSyncService> Sync = Services->Sync.ToSharedRef();
 	TWeakPtr<FHostJob> WeakJob = AsShared();
 	Sync->MarkAllDirty(true, true);
 	Sync->RunOnce([WeakJob](bool bOk, const FString& Error, const TArray<FGuid>& InDelivered, const TArray<FGuid>& InFailed)
@@ -527,7 +565,7 @@ void FHostJob::SyncMarkers()
 		{
 			if (!bSyncOk)
 			{
-				Fail(FString::Printf(TEXT("marker sync failed: %s"), SyncError.IsEmpty() ? *Services->GetSync()->GetLastError() : *SyncError));
+				Fail(FString::Printf(TEXT("marker sync failed: %s"), SyncError.IsEmpty() ? *Services->Sync->GetLastError() : *SyncError));
 				return;
 			}
 			Say(FString::Printf(TEXT("Markers synced: %d delivered, %d failed"), Delivered.Num(), Failed.Num()));
@@ -549,7 +587,7 @@ void FHostJob::SyncMarkers()
 					Names.Add(MarkerName(MarkerId));
 				}
 				// Why: the attempt's own error, else what the sync service reported at its end.
-				const FString Why = SyncError.IsEmpty() ? Services->GetSync()->GetLastError() : SyncError;
+				const FString Why = SyncError.IsEmpty() ? Services->Sync->GetLastError() : SyncError;
 				FString Reason = FString::Printf(TEXT("%d marker(s) did not sync: %s"), Failed.Num(), *FString::Join(Names, TEXT(", ")));
 				if (!Why.IsEmpty())
 				{
@@ -568,7 +606,7 @@ void FHostJob::ReadServiceView()
 	Request.ProjectId = ProjectId;
 	Request.SequenceGuid = Sequence->Guid;
 	TSharedPtr<TOptional<TProtoResult<FZizevaUnrealV1GetLinkStateResponse>>> Answer = MakeShared<TOptional<TProtoResult<FZizevaUnrealV1GetLinkStateResponse>>>();
-	Services->GetApi()->Sync()->GetLinkState(Request, [Answer](const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result) { *Answer = Result; });
+	Services->Api->Sync()->GetLinkState(Request, [Answer](const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result) { *Answer = Result; });
 	WaitFor(TEXT("the service's link state"), Options.StepTimeoutSeconds, [Answer]() { return Answer->IsSet(); },
 		[this, Answer]()
 		{
@@ -624,7 +662,7 @@ void FHostJob::SignOff()
 	bSigningOff = true;
 	Wait.Reset();
 	// A clear sent before its announce, or a release before its claim, would leave them on the service.
-	TWeakPtr<FZizevaSequenceLease> WeakLease = Services->GetLease();
+	TWeakPtr<FZizevaSequenceLease> WeakLease = Services->Lease;
 	WaitFor(TEXT("the calls the sign-off follows"), SignOffSeconds,
 		[this, WeakLease]()
 		{
@@ -641,25 +679,25 @@ void FHostJob::SendSignOff()
 	// Leave as the editor does at shut-down: presence and host session withdrawn, the lease released.
 	TSharedPtr<TOptional<FString>> PresenceResult = MakeShared<TOptional<FString>>();
 	TSharedPtr<TOptional<FString>> HostResult = MakeShared<TOptional<FString>>();
-	const bool bCanCall = Services->GetSession()->HasTokens();
+	const bool bCanCall = Services->Session->HasTokens();
 	if (bAnnounced && bCanCall)
 	{
 		FZizevaProjectsV1ClearPresenceRequest PresenceRequest;
 		PresenceRequest.ProjectId = ProjectId;
-		PresenceRequest.SessionId = Services->GetSessionId();
-		Services->GetApi()->Presence()->ClearPresence(PresenceRequest, [PresenceResult](const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>& Result)
+		PresenceRequest.SessionId = Services->SessionId;
+		Services->Api->Presence()->ClearPresence(PresenceRequest, [PresenceResult](const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>& Result)
 			{
 				*PresenceResult = Result.bOk ? FString() : Result.Error().ToString();
 			});
 		FZizevaHostsV1ClearHostSessionRequest HostRequest;
 		HostRequest.Host = TEXT("unreal");
-		HostRequest.SessionId = Services->GetSessionId();
-		Services->GetApi()->Hosts()->ClearHostSession(HostRequest, [HostResult](const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>& Result)
+		HostRequest.SessionId = Services->SessionId;
+		Services->Api->Hosts()->ClearHostSession(HostRequest, [HostResult](const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>& Result)
 			{
 				*HostResult = Result.bOk ? FString() : Result.Error().ToString();
 			});
 	}
-	TSharedRef<FZizevaSequenceLease> Lease = Services->GetLease();
+	TSharedRef<FZizevaSequenceLease> Lease = Services->Lease.ToSharedRef();
 	const bool bHadLease = Lease->GetState() == EZizevaLeaseState::Holder || Lease->GetState() == EZizevaLeaseState::Requested;
 	Lease->Release();
 

@@ -12,7 +12,7 @@ class FHostFrameCapture;
 class IConnectActiveCall;
 class FHostMarkerSource;
 class FHostRealtimeObserver;
-class FHostServices;
+struct FZizevaEditorServices;
 
 class FHostJob : public TSharedFromThis<FHostJob>
 {
@@ -27,7 +27,7 @@ public:
 		double RealtimeWaitSeconds = 10.0;
 	};
 
-	static TSharedRef<FHostJob> Create(const TSharedRef<FHostServices>& InServices, const TSharedRef<const FHostSequence>& InSequence, const FOptions& InOptions);
+	static TSharedRef<FHostJob> Create(const TSharedRef<FZizevaEditorServices>& InServices, const TSharedRef<const FHostSequence>& InSequence, const FOptions& InOptions);
 	~FHostJob();
 
 	/** Starts the first step; the core ticker drives the rest. */
@@ -54,7 +54,7 @@ public:
 	static void Say(const FString& Line);
 
 private:
-	FHostJob(const TSharedRef<FHostServices>& InServices, const TSharedRef<const FHostSequence>& InSequence, const FOptions& InOptions);
+	FHostJob(const TSharedRef<FZizevaEditorServices>& InServices, const TSharedRef<const FHostSequence>& InSequence, const FOptions& InOptions);
 
 	// The steps, in order.
 	void SignIn();
@@ -84,8 +84,11 @@ private:
 
 	FString MarkerName(const FGuid& MarkerId) const;
 	void BindEvents();
+	/** What the editor module does not wire yet: the sync service's still and op-id sinks, link states and
+	 *  scene removals to the scene mirror. */
+	void WireServices();
 
-	TSharedRef<FHostServices> Services;
+	TSharedRef<FZizevaEditorServices> Services;
 	TSharedRef<const FHostSequence> Sequence;
 	FOptions Options;
 	TSharedPtr<FHostMarkerSource> Source;

@@ -12,13 +12,14 @@
 #include "HostJob.h"
 #include "HostLog.h"
 #include "HostSequence.h"
-#include "HostServices.h"
 #include "Misc/CommandLine.h"
 #include "Modules/ModuleManager.h"
 #include "StandIn/StandInEngine.h"
 #include "StandIn/StandInGameThread.h"
 #include "UObject/Class.h"
+#include "ZizevaEditorModule.h"
 #include "ZizevaEditorPreferences.h"
+#include "ZizevaEditorServices.h"
 
 #include <csignal>
 #include <cstdio>
@@ -36,6 +37,9 @@ namespace
 		TEXT("ZizevaCentrifuge"),
 		TEXT("Zizeva"),
 	};
+
+	// Loaded after the runtime modules; it composes the services.
+	const TCHAR* const EditorModule = TEXT("ZizevaEditor");
 
 	struct FArguments
 	{
@@ -172,11 +176,19 @@ int main(int argc, char** argv)
 		}
 	}
 
-	// The service this run talks to: a custom environment with the given API base URL.
+	// The service this run talks to: a custom environment with the given API base URL, set before the editor
+	// module composes the services against it.
 	UZizevaEditorPreferences* Preferences = GetMutableDefault<UZizevaEditorPreferences>();
 	Preferences->Environment = EZizevaEnvironment::Custom;
 	Preferences->ApiBaseUrl = Args.ApiUrl;
 	Preferences->WebBaseUrl = Args.ApiUrl;
+
+	// The editor module is the composition root: its start-up creates the runtime services the job uses.
+	if (FModuleManager::Get().LoadModule(FName(EditorModule)) == nullptr || !FZizevaEditorModule::GetServices().IsValid())
+	{
+		std::fprintf(stderr, "ZizevaHost: module %s did not load\n", TCHAR_TO_UTF8(EditorModule));
+		return 1;
+	}
 
 	FHostJob::Say(FString::Printf(TEXT("Zizeva headless host: sequence %s (%d markers) from %s"), *Sequence->Path, Sequence->Markers.Num(), *Args.SequenceFile));
 
@@ -189,7 +201,7 @@ int main(int argc, char** argv)
 	int ExitCode = 1;
 	FString Verdict;
 	{
-		TSharedRef<FHostServices> Services = FHostServices::Create();
+		TSharedRef<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices().ToSharedRef();
 		FHostJob::FOptions Options;
 		Options.ProjectName = Args.ProjectName;
 		TSharedRef<FHostJob> Job = FHostJob::Create(Services, Sequence, Options);
@@ -222,8 +234,9 @@ int main(int argc, char** argv)
 		}
 		ExitCode = StopSignals > 0 ? 128 + int(StopSignal) : (Job->Succeeded() ? 0 : 1);
 		Verdict = Job->Verdict();
-		Services->Shutdown();
-		// Let completions of the calls cancelled by the shut-down run before the modules go.
+		// The editor module's shut-down shuts the services down, as when the editor closes.
+		FModuleManager::Get().UnloadModule(FName(EditorModule));
+		// Let completions of the calls cancelled by the shut-down run before the other modules go.
 		for (int32 Pump = 0; Pump < 20; ++Pump)
 		{
 			FStandInGameThread::PumpOnce(0.01f);
