@@ -13,29 +13,6 @@
 #include "Templates/SubclassOf.h"
 #include "MovieScene.generated.h"
 
-/** What changed in a movie scene, as told to the editor. */
-enum class EMovieSceneDataChangeType
-{
-	/** Data owned by a track changed (keys added, removed or changed). */
-	TrackValueChanged,
-	/** The same, refreshed at once. */
-	TrackValueChangedRefreshImmediately,
-	/** Folders, bindings, tracks or sections were added. */
-	MovieSceneStructureItemAdded,
-	/** Folders, bindings, tracks or sections were removed. */
-	MovieSceneStructureItemRemoved,
-	/** Folders, bindings, tracks or sections were added and removed. */
-	MovieSceneStructureItemsChanged,
-	/** Another movie scene became the active one. */
-	ActiveMovieSceneChanged,
-	/** Rebuild and evaluate everything at once. */
-	RefreshAllImmediately,
-	/** Nothing is known of what changed. */
-	Unknown,
-	/** Rebuild the tree of tracks. */
-	RefreshTree,
-};
-
 UCLASS()
 class MOVIESCENE_API UMovieScene : public UMovieSceneSignedObject
 {

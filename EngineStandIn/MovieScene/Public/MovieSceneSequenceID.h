@@ -37,6 +37,9 @@ private:
 	uint32 Value;
 };
 
+/** How sequence ids are passed around (by value). */
+using FMovieSceneSequenceIDRef = FMovieSceneSequenceID;
+
 namespace MovieSceneSequenceID
 {
 	inline const FMovieSceneSequenceID Invalid(uint32(-1));

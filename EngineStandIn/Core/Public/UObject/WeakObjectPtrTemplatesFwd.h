@@ -1,7 +1,8 @@
 // Forward declaration of the weak object pointer; CoreUObject defines it.
 #pragma once
 
+class UObject;
 struct FWeakObjectPtr;
 
-template <class T, class TWeakObjectPtrBase = FWeakObjectPtr>
+template <class T = UObject, class TWeakObjectPtrBase = FWeakObjectPtr>
 struct TWeakObjectPtr;
