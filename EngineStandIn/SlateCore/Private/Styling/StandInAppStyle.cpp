@@ -82,6 +82,10 @@ namespace
 		SimpleButton.SetPressedPadding(FMargin(4.0f, 3.0f, 4.0f, 1.0f));
 		Style.Set(FName(TEXT("SimpleButton")), SimpleButton);
 		Style.Set(FName(TEXT("FlatButton")), SimpleButton);
+		FButtonStyle HoverHintOnly = SimpleButton;
+		HoverHintOnly.SetHovered(FSlateColorBrush(FLinearColor(1.0f, 1.0f, 1.0f, 0.15f)));
+		HoverHintOnly.SetPressed(FSlateColorBrush(FLinearColor(1.0f, 1.0f, 1.0f, 0.25f)));
+		Style.Set(FName(TEXT("HoverHintOnly")), HoverHintOnly);
 
 		FCheckBoxStyle CheckBox;
 		CheckBox.SetPadding(FMargin(4.0f, 0.0f, 0.0f, 0.0f));
@@ -145,6 +149,8 @@ namespace
 		Style.Set(FName(TEXT("Separator")), Box(TEXT("Separator"), FStyleColors::Hover, ESlateBrushDrawType::Image));
 		Style.Set(FName(TEXT("Sequencer.Section.Background")), Box(TEXT("Sequencer.Section.Background"), FLinearColor::White));
 		Style.Set(FName(TEXT("Sequencer.Section.Background_Collapsed")), Box(TEXT("Sequencer.Section.Background_Collapsed"), FLinearColor::White));
+		Style.Set(FName(TEXT("Sequencer.Section.BackgroundTint")), Box(TEXT("Sequencer.Section.BackgroundTint"), FLinearColor::White));
+		Style.Set(FName(TEXT("Sequencer.Section.SelectedSectionOverlay")), Box(TEXT("Sequencer.Section.SelectedSectionOverlay"), FLinearColor::White));
 		Style.Set(FName(TEXT("Sequencer.KeyDiamond")), Icon(TEXT("Sequencer.KeyDiamond"), 12.0));
 		Style.Set(FName(TEXT("Sequencer.KeyDiamondBorder")), Icon(TEXT("Sequencer.KeyDiamondBorder"), 12.0));
 		Style.Set(FName(TEXT("Sequencer.TrackIsolate")), Icon(TEXT("Sequencer.TrackIsolate")));

@@ -1,0 +1,67 @@
+#include "ISequencerModule.h"
+#include "Modules/ModuleManager.h"
+#include "Sequencer.h"
+
+class FSequencerModule : public ISequencerModule
+{
+public:
+	virtual void ShutdownModule() override
+	{
+		TrackEditorMakers.Reset();
+		SequencerCreated.Clear();
+	}
+
+	virtual TSharedRef<ISequencer> CreateSequencer(const FSequencerInitParams& InitParams) override
+	{
+		TSharedRef<FSequencer> Sequencer = MakeShared<FSequencer>();
+		TArray<FOnCreateTrackEditor> Makers;
+		for (const FTrackEditorMaker& Maker : TrackEditorMakers)
+		{
+			Makers.Add(Maker.Delegate);
+		}
+		Sequencer->InitSequencer(InitParams, Makers);
+		SequencerCreated.Broadcast(Sequencer);
+		return Sequencer;
+	}
+
+	virtual FDelegateHandle RegisterTrackEditor(FOnCreateTrackEditor InOnCreateTrackEditor, TArrayView<FAnimatedPropertyKey> AnimatedPropertyTypes) override
+	{
+		FTrackEditorMaker Maker;
+		Maker.Delegate = InOnCreateTrackEditor;
+		Maker.Handle = FDelegateHandle(FDelegateHandle::GenerateNewHandle);
+		for (const FAnimatedPropertyKey& Key : AnimatedPropertyTypes)
+		{
+			Maker.AnimatedPropertyTypes.Add(Key);
+		}
+		TrackEditorMakers.Add(Maker);
+		return Maker.Handle;
+	}
+
+	virtual void UnRegisterTrackEditor(FDelegateHandle InHandle) override
+	{
+		TrackEditorMakers.RemoveAll([InHandle](const FTrackEditorMaker& Maker) { return Maker.Handle == InHandle; });
+	}
+
+	virtual FDelegateHandle RegisterOnSequencerCreated(FOnSequencerCreated::FDelegate InOnSequencerCreated) override
+	{
+		return SequencerCreated.Add(InOnSequencerCreated);
+	}
+
+	virtual void UnregisterOnSequencerCreated(FDelegateHandle InHandle) override
+	{
+		SequencerCreated.Remove(InHandle);
+	}
+
+private:
+	struct FTrackEditorMaker
+	{
+		FOnCreateTrackEditor Delegate;
+		FDelegateHandle Handle;
+		TArray<FAnimatedPropertyKey> AnimatedPropertyTypes;
+	};
+
+	TArray<FTrackEditorMaker> TrackEditorMakers;
+	FOnSequencerCreated SequencerCreated;
+};
+
+IMPLEMENT_MODULE(FSequencerModule, Sequencer)
