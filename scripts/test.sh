@@ -1,12 +1,33 @@
 #!/usr/bin/env bash
 # The one command for a fresh Debian 12 machine: installs what is missing, builds everything and runs
 # every test. Extra arguments go to ctest (for example: -R Json).
+#
+# In CI (CI=true, as .ci/run sets it) or with SANITIZED=1, the JSON, protobuf, Connect and Centrifuge
+# suites also run in the sanitizer build (ASan, UBSan and leak detection; folder build-asan, or
+# SANITIZED_BUILD_DIR). The whole suite under the sanitizers costs more than CI's time allows; it runs with
+# the README's sanitizer command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
+SANITIZED=${SANITIZED:-${CI:-false}}
+SANITIZED_BUILD_DIR=${SANITIZED_BUILD_DIR:-build-asan}
 start=$(date +%s)
 bash scripts/setup.sh
 bash scripts/build.sh
 ctest --test-dir "$BUILD_DIR" -j "$JOBS" --output-on-failure --timeout 600 "$@"
+echo "test.sh: the main build and suite took $(( $(date +%s) - start )) s"
+if [ "$SANITIZED" = true ] || [ "$SANITIZED" = 1 ]; then
+	sanitized_start=$(date +%s)
+	cmake -S . -B "$SANITIZED_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
+		-DZIZEVA_SANITIZE=address,undefined -DZIZEVA_BUILD_BENCH=OFF
+	suites="StandInJsonTests ZizevaProtobufTests ZizevaConnectTests ZizevaCentrifugeTests"
+	cmake --build "$SANITIZED_BUILD_DIR" -j "$JOBS" --target $suites
+	# Each program runs whole, so that a leak is reported once for all of its tests.
+	for suite in $suites; do
+		echo "test.sh: $suite under the sanitizers"
+		"$SANITIZED_BUILD_DIR/bin/$suite" --gtest_brief=1
+	done
+	echo "test.sh: the sanitized suites took $(( $(date +%s) - sanitized_start )) s"
+fi
 echo "test.sh: finished in $(( $(date +%s) - start )) s"
