@@ -52,6 +52,18 @@ TEST_F(FMarkerSpansTest, MovesCarryKeysAndTheStill)
 	EXPECT_EQ(StillFrames(Section), TArray<int32>({48000}));
 	EXPECT_EQ(Section->CachedMarkerFrame, 48000);
 
+	// Undo restores the span and keys; the section confirms its marker frame and tells its listeners.
+	TArray<UMovieSceneZizevaSection*> Undone;
+	const FDelegateHandle Handle = UMovieSceneZizevaSection::OnPostEditUndo.AddLambda([&Undone](UMovieSceneZizevaSection* S) { Undone.Add(S); });
+	ASSERT_TRUE(FStandInEditor::UndoStep(TEXT("Move Zizeva Marker")));
+	UMovieSceneZizevaSection::OnPostEditUndo.Remove(Handle);
+	EXPECT_EQ(Undone, TArray<UMovieSceneZizevaSection*>({Section}));
+	EXPECT_EQ(SpanOf(Section), TArray<int32>({24000, 120000}));
+	EXPECT_EQ(KeyFrames(Section), TArray<int32>({24000, 72000}));
+	EXPECT_EQ(Section->CachedMarkerFrame, 24000);
+	ASSERT_TRUE(FStandInEditor::RedoStep(TEXT("Move Zizeva Marker")));
+	EXPECT_EQ(Section->CachedMarkerFrame, 48000);
+
 	// A locked section keeps its range, and its keys stay with it.
 	Section->SetIsLocked(true);
 	EXPECT_EQ(Section->SetMarkerFrame(FFrameNumber(0)), 0);
