@@ -1,0 +1,191 @@
+// The marker track end to end against the dev service: a sync service reads a level sequence's marker track
+// through the Sequencer's marker source, links the sequence and syncs its markers; the dev service then holds
+// every marker with its id, span and name.
+#include "ZizevaMarkerTrackTestSupport.h"
+
+#include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
+#include "HttpModule.h"
+#include "Interfaces/IHttpRequest.h"
+#include "Interfaces/IHttpResponse.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
+#include "StandIn/StandInSequencer.h"
+#include "ZizevaApi.h"
+#include "ZizevaLink.h"
+#include "ZizevaNodePeer.h"
+#include "ZizevaProtoModules.h"
+#include "ZizevaSequencerMarkerSource.h"
+#include "ZizevaSession.h"
+#include "ZizevaSyncService.h"
+#include "ZizevaTestPump.h"
+#include "zizeva/projects/v1/ZizevaProjectsV1Projects.h"
+
+using namespace ZizevaMarkerTest;
+using ZizevaTest::PumpUntil;
+
+namespace
+{
+	/** A PNG header the sync service reads as a 64 x 36 picture. */
+	TArray<uint8> PngHeader()
+	{
+		return {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 64, 0, 0, 0, 36, 8, 2, 0, 0, 0, 0, 0, 0, 0};
+	}
+
+	class FMarkerSourceEndToEndTest : public FMarkerTrackFixture
+	{
+	protected:
+		void SetUp() override
+		{
+			FMarkerTrackFixture::SetUp();
+			ASSERT_TRUE(DevService.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET})) << DevService.GetError();
+			BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), DevService.GetPort());
+			TSharedPtr<FJsonObject> Pair = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}"));
+			ASSERT_TRUE(Pair.IsValid());
+			Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), FString());
+			Api = FZizevaApi::Create(Session);
+			Api->Rebase(BaseUrl);
+			Service = FZizevaSyncService::CreateForTest(Api, Link, false);
+		}
+
+		void TearDown() override
+		{
+			if (Service.IsValid())
+			{
+				Service->Shutdown();
+			}
+			Service.Reset();
+			if (Api.IsValid())
+			{
+				Api->Shutdown();
+			}
+			ZizevaTest::PumpFor(0.05);
+			DevService.Stop();
+			FStandInSequencer::CloseAll();
+			FMarkerTrackFixture::TearDown();
+		}
+
+		/** A control route of the dev service; its JSON answer, or null. */
+		TSharedPtr<FJsonObject> Dev(const TCHAR* Verb, const TCHAR* Path, const FString& Body = FString())
+		{
+			TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
+			Request->SetURL(BaseUrl + Path);
+			Request->SetVerb(Verb);
+			if (!Body.IsEmpty())
+			{
+				Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
+				Request->SetContentAsString(Body);
+			}
+			TOptional<FString> Answer;
+			Request->OnProcessRequestComplete().BindLambda([&Answer](FHttpRequestPtr, FHttpResponsePtr Response, bool bOk)
+			{
+				Answer = bOk && Response.IsValid() && Response->GetResponseCode() == 200 ? Response->GetContentAsString() : FString();
+			});
+			Request->ProcessRequest();
+			EXPECT_TRUE(PumpUntil([&Answer]() { return Answer.IsSet(); }));
+			TSharedPtr<FJsonObject> Object;
+			FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Answer.Get(FString())), Object);
+			return Object;
+		}
+
+		FString CreateProject()
+		{
+			FZizevaProjectsV1CreateProjectRequest Request;
+			Request.Name = TEXT("Previs");
+			TOptional<FString> Id;
+			auto Call = Api->Projects()->CreateProject(Request);
+			Call->Timeout = FTimespan::FromSeconds(10);
+			Call->OnComplete.AddLambda([&Id](TProtoResult<FZizevaProjectsV1CreateProjectResponse> Result)
+			{
+				Id = Result.bOk ? Result.Value().Project.Id : FString();
+			});
+			Call->Start();
+			EXPECT_TRUE(PumpUntil([&Id]() { return Id.IsSet(); }));
+			return Id.Get(FString());
+		}
+
+		ZizevaTest::FNodePeer DevService;
+		FString BaseUrl;
+		TSharedRef<FZizevaSession> Session = FZizevaSession::Create();
+		TSharedPtr<FZizevaApi> Api;
+		TSharedRef<FZizevaLink> Link = MakeShared<FZizevaLink>();
+		TSharedPtr<FZizevaSyncService> Service;
+	};
+}
+
+TEST_F(FMarkerSourceEndToEndTest, TheDevServiceHoldsTheMarkersOfTheTrack)
+{
+	UMovieSceneZizevaSection* Second = AddMarker(120000, 240000, TEXT("Reveal"));
+	UMovieSceneZizevaSection* First = AddMarker(0, 96000, TEXT("Opening"));
+	AddKey(Second, 168000);
+	const TSharedRef<ISequencer> Sequencer = FStandInSequencer::Open(Sequence);
+	const TSharedRef<FZizevaSequencerMarkerSource> Source = MakeShared<FZizevaSequencerMarkerSource>(Sequencer);
+	Service->SetMarkerSource(Source);
+	Service->SetFrameCapture([](int64 Frame, int64, TFunction<void(bool, FZizevaCaptureOutput)> Done)
+	{
+		FZizevaCaptureOutput Output;
+		Output.Passes.Add(TEXT("beauty"), PngHeader());
+		Output.ContentHash = FString::Printf(TEXT("content-%lld"), static_cast<long long>(Frame));
+		Done(true, MoveTemp(Output));
+	});
+
+	// Link as the link flow does: the service learns the sequence, the track records the project.
+	const FString ProjectId = CreateProject();
+	ASSERT_FALSE(ProjectId.IsEmpty());
+	TOptional<bool> Linked;
+	Service->LinkProject(ProjectId, Source->GetSequencePath(), Source->GetSequenceGuid(), TEXT("24/1"), FString(),
+		[&Linked](bool bOk, FString) { Linked = bOk; });
+	ASSERT_TRUE(PumpUntil([&Linked]() { return Linked.IsSet(); }));
+	ASSERT_TRUE(Linked.GetValue());
+	Track->SetLink(ProjectId, EZizevaSyncTarget::Scenes);
+
+	TOptional<bool> Synced;
+	FString Error;
+	Service->MarkAllDirty(false, false);
+	Service->RunOnce([&Synced, &Error](bool bOk, const FString& InError, const TArray<FGuid>&, const TArray<FGuid>&)
+	{
+		Synced = bOk;
+		Error = InError;
+	});
+	ASSERT_TRUE(PumpUntil([&Synced]() { return Synced.IsSet(); }, 20.0));
+	EXPECT_TRUE(Synced.GetValue()) << Error;
+
+	// The dev service's link carries the track's sequence GUID, and a scene per marker its id, span and name.
+	const TSharedPtr<FJsonObject> State = Dev(TEXT("GET"), TEXT("/__dev/state"));
+	ASSERT_TRUE(State.IsValid());
+	const TSharedPtr<FJsonObject> Sync = State->GetObjectField(TEXT("sync"));
+	const TSharedPtr<FJsonObject> ProjectLink = Sync->GetObjectField(TEXT("links"))->GetObjectField(ProjectId);
+	ASSERT_TRUE(ProjectLink.IsValid());
+	EXPECT_EQ(ProjectLink->GetStringField(TEXT("sequenceGuid")), Track->GetSequenceGuid().ToString(EGuidFormats::DigitsWithHyphens));
+	EXPECT_EQ(ProjectLink->GetStringField(TEXT("sequencePath")), Sequence->GetPathName());
+
+	struct FExpected
+	{
+		const UMovieSceneZizevaSection* Section;
+		int64 Start;
+		int64 End;
+		const TCHAR* Name;
+	};
+	const FExpected Expected[] = {{First, 0, 96000, TEXT("Opening")}, {Second, 120000, 240000, TEXT("Reveal")}};
+	const TSharedPtr<FJsonObject> Scenes = Sync->GetObjectField(TEXT("scenes"));
+	ASSERT_EQ(Scenes->Values.Num(), 2);
+	for (const FExpected& Marker : Expected)
+	{
+		SCOPED_TRACE(TCHAR_TO_UTF8(Marker.Name));
+		TSharedPtr<FJsonObject> Found;
+		for (const TPair<FString, TSharedPtr<FJsonValue>>& Scene : Scenes->Values)
+		{
+			const TSharedPtr<FJsonObject> Binding = Scene.Value->AsObject()->GetObjectField(TEXT("binding"));
+			if (Binding.IsValid() && Binding->GetStringField(TEXT("markerId")) == Marker.Section->MarkerId.ToString(EGuidFormats::DigitsWithHyphens))
+			{
+				Found = Scene.Value->AsObject();
+			}
+		}
+		ASSERT_TRUE(Found.IsValid());
+		const TSharedPtr<FJsonObject> Binding = Found->GetObjectField(TEXT("binding"));
+		EXPECT_EQ(Found->GetStringField(TEXT("name")), Marker.Name);
+		EXPECT_EQ(Binding->GetStringField(TEXT("markerFrame")), FString::Printf(TEXT("%lld"), static_cast<long long>(Marker.Start)));
+		EXPECT_EQ(Binding->GetStringField(TEXT("nextMarkerFrame")), FString::Printf(TEXT("%lld"), static_cast<long long>(Marker.End)));
+		EXPECT_EQ(Binding->GetStringField(TEXT("spanStatus")), TEXT("ok"));
+	}
+}
