@@ -2,6 +2,8 @@
 // service's PUT sink, and the panel send of a storyboard link; refusals scripted into the service.
 #include "ZizevaSyncTestSupport.h"
 
+#include "ZizevaDevServiceTestSupport.h"
+
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "HttpModule.h"
@@ -15,18 +17,14 @@
 #include "ZizevaProtoModules.h"
 
 using namespace ZizevaSyncTest;
+using ZizevaDevServiceTest::FDevAnswer;
+using ZizevaDevServiceTest::ParseObject;
 using ZizevaTest::PumpFor;
 using ZizevaTest::PumpUntil;
 
 namespace
 {
 	const char* const SyncMarkersMethod = "zizeva.unreal.v1.SequencerSyncService/SyncMarkers";
-
-	struct FDevAnswer
-	{
-		int32 Status = 0;
-		FString Body;
-	};
 
 	/** One scripted refusal: the method, the Connect code name, the service reason. */
 	struct FScripted
@@ -56,7 +54,7 @@ namespace
 			BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), DevService.GetPort());
 			const FDevAnswer Pair = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}"));
 			ASSERT_EQ(Pair.Status, 200) << TCHAR_TO_UTF8(*Pair.Body);
-			Session->SetTokens(Parse(Pair.Body)->GetStringField(TEXT("accessToken")), FString());
+			Session->SetTokens(ParseObject(Pair.Body)->GetStringField(TEXT("accessToken")), FString());
 			Api = FZizevaApi::Create(Session);
 			Api->Rebase(BaseUrl);
 			Service = FZizevaSyncService::CreateForTest(Api, Link, false);
@@ -71,7 +69,7 @@ namespace
 				}
 				Done(true, Capture(Frame));
 			});
-			ProjectId = CreateProject();
+			ProjectId = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Previs"));
 		}
 
 		void TearDown() override
@@ -103,37 +101,9 @@ namespace
 			return Output;
 		}
 
-		static TSharedPtr<FJsonObject> Parse(const FString& Text)
-		{
-			TSharedPtr<FJsonObject> Object;
-			FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Text), Object);
-			return Object.IsValid() ? Object : MakeShared<FJsonObject>();
-		}
-
 		FDevAnswer Dev(const TCHAR* Verb, const TCHAR* Path, const FString& Body = FString())
 		{
-			TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
-			Request->SetURL(BaseUrl + Path);
-			Request->SetVerb(Verb);
-			if (!Body.IsEmpty())
-			{
-				Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
-				Request->SetContentAsString(Body);
-			}
-			TOptional<FDevAnswer> Answer;
-			Request->OnProcessRequestComplete().BindLambda([&Answer](FHttpRequestPtr, FHttpResponsePtr Response, bool bOk)
-			{
-				FDevAnswer Result;
-				if (bOk && Response.IsValid())
-				{
-					Result.Status = Response->GetResponseCode();
-					Result.Body = Response->GetContentAsString();
-				}
-				Answer = Result;
-			});
-			Request->ProcessRequest();
-			EXPECT_TRUE(PumpUntil([&Answer]() { return Answer.IsSet(); }));
-			return Answer.Get(FDevAnswer());
+			return ZizevaDevServiceTest::Dev(BaseUrl, Verb, Path, Body);
 		}
 
 		void Script(const FScripted& Scripted)
@@ -159,22 +129,6 @@ namespace
 				}
 			}
 			return Count;
-		}
-
-		FString CreateProject()
-		{
-			FZizevaProjectsV1CreateProjectRequest Request;
-			Request.Name = TEXT("Previs");
-			TOptional<FString> Id;
-			auto Call = Api->Projects()->CreateProject(Request);
-			Call->Timeout = FTimespan::FromSeconds(10);
-			Call->OnComplete.AddLambda([&Id](TProtoResult<FZizevaProjectsV1CreateProjectResponse> Result)
-			{
-				Id = Result.bOk ? Result.Value().Project.Id : FString();
-			});
-			Call->Start();
-			EXPECT_TRUE(PumpUntil([&Id]() { return Id.IsSet(); }));
-			return Id.Get(FString());
 		}
 
 		bool LinkScenes()
@@ -219,7 +173,7 @@ namespace
 		/** The dev service's scenes bound to a marker with a still. */
 		int32 ScenesWithStills()
 		{
-			const TSharedPtr<FJsonObject> State = Parse(Dev(TEXT("GET"), TEXT("/__dev/state")).Body);
+			const TSharedPtr<FJsonObject> State = ParseObject(Dev(TEXT("GET"), TEXT("/__dev/state")).Body);
 			const TSharedPtr<FJsonObject>* Sync = nullptr;
 			const TSharedPtr<FJsonObject>* Scenes = nullptr;
 			if (!State->TryGetObjectField(TEXT("sync"), Sync) || !(*Sync)->TryGetObjectField(TEXT("scenes"), Scenes))
@@ -244,7 +198,7 @@ namespace
 		TArray<FString> PanelImages()
 		{
 			TArray<FString> Images;
-			const TSharedPtr<FJsonObject> State = Parse(Dev(TEXT("GET"), TEXT("/__dev/state")).Body);
+			const TSharedPtr<FJsonObject> State = ParseObject(Dev(TEXT("GET"), TEXT("/__dev/state")).Body);
 			const TSharedPtr<FJsonObject>* Sync = nullptr;
 			const TSharedPtr<FJsonObject>* Documents = nullptr;
 			if (!State->TryGetObjectField(TEXT("sync"), Sync) || !(*Sync)->TryGetObjectField(TEXT("documents"), Documents))

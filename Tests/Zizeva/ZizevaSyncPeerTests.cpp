@@ -2,6 +2,8 @@
 // reconcile, unbind, refusals with the service's reasons, an unreachable answer, and unlink.
 #include "ZizevaSyncTestSupport.h"
 
+#include "ZizevaDevServiceTestSupport.h"
+
 #include "Interfaces/IHttpRequest.h"
 #include "Interfaces/IHttpResponse.h"
 #include "HttpModule.h"
@@ -36,7 +38,7 @@ namespace
 			Source->SequenceGuid = GuidText(FGuid::NewGuid());
 			Service->SetMarkerSource(Source);
 			Service->SetSessionId(TEXT("session-1"));
-			ProjectId = CreateProject(TEXT("Previs"));
+			ProjectId = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Previs"));
 		}
 
 		void TearDown() override
@@ -51,22 +53,6 @@ namespace
 				Api->Shutdown();
 			}
 			DevService.Stop();
-		}
-
-		FString CreateProject(const TCHAR* Name)
-		{
-			FZizevaProjectsV1CreateProjectRequest Request;
-			Request.Name = Name;
-			TOptional<FString> Id;
-			auto Call = Api->Projects()->CreateProject(Request);
-			Call->Timeout = FTimespan::FromSeconds(10);
-			Call->OnComplete.AddLambda([&Id](TProtoResult<FZizevaProjectsV1CreateProjectResponse> Result)
-			{
-				Id = Result.bOk ? Result.Value().Project.Id : FString();
-			});
-			Call->Start();
-			EXPECT_TRUE(PumpUntil([&Id]() { return Id.IsSet(); }));
-			return Id.Get(FString());
 		}
 
 		/** Runs an operation that answers through an FLinkDone and waits for the answer. */

@@ -16,19 +16,16 @@
 #include "ZizevaUploader.h"
 #include "ZizevaUploaderTestSupport.h"
 #include "ZizevaProtoModules.h"
+#include "ZizevaDevServiceTestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace ZizevaUploaderTest;
+using ZizevaDevServiceTest::FDevAnswer;
+using ZizevaDevServiceTest::ParseObject;
 
 namespace
 {
-	struct FDevAnswer
-	{
-		int32 Status = -1;
-		FString Body;
-	};
-
 	class ZizevaUploaderEndToEnd : public ::testing::Test
 	{
 	protected:
@@ -65,37 +62,9 @@ namespace
 			ZizevaTest::PumpFor(0.05);
 		}
 
-		static TSharedPtr<FJsonObject> ParseObject(const FString& Text)
-		{
-			TSharedPtr<FJsonObject> Object;
-			FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(Text), Object);
-			return Object.IsValid() ? Object : MakeShared<FJsonObject>();
-		}
-
 		static FDevAnswer Dev(const FString& Verb, const FString& Path, const FString& Body = FString())
 		{
-			FDevAnswer Answer;
-			bool bDone = false;
-			TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
-			Request->SetURL(BaseUrl + Path);
-			Request->SetVerb(Verb);
-			if (!Body.IsEmpty())
-			{
-				Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
-				Request->SetContentAsString(Body);
-			}
-			Request->OnProcessRequestComplete().BindLambda([&Answer, &bDone](FHttpRequestPtr, FHttpResponsePtr Response, bool)
-			{
-				if (Response.IsValid())
-				{
-					Answer.Status = Response->GetResponseCode();
-					Answer.Body = Response->GetContentAsString();
-				}
-				bDone = true;
-			});
-			Request->ProcessRequest();
-			ZizevaTest::PumpUntil([&bDone] { return bDone; }, 10.0);
-			return Answer;
+			return ZizevaDevServiceTest::Dev(BaseUrl, Verb, Path, Body);
 		}
 
 		/** Fails the next Times calls of a ResourcesService method with a Connect code (and reason). */

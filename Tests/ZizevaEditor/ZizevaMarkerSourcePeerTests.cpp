@@ -3,14 +3,9 @@
 // every marker with its id, span and name.
 #include "ZizevaMarkerTrackTestSupport.h"
 
-#include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
-#include "HttpModule.h"
-#include "Interfaces/IHttpRequest.h"
-#include "Interfaces/IHttpResponse.h"
-#include "Serialization/JsonReader.h"
-#include "Serialization/JsonSerializer.h"
 #include "StandIn/StandInSequencer.h"
+#include "ZizevaDevServiceTestSupport.h"
 #include "ZizevaApi.h"
 #include "ZizevaLink.h"
 #include "ZizevaNodePeer.h"
@@ -18,8 +13,6 @@
 #include "ZizevaSequencerMarkerSource.h"
 #include "ZizevaSession.h"
 #include "ZizevaSyncService.h"
-#include "ZizevaTestPump.h"
-#include "zizeva/projects/v1/ZizevaProjectsV1Projects.h"
 
 using namespace ZizevaMarkerTest;
 using ZizevaTest::PumpUntil;
@@ -40,8 +33,7 @@ namespace
 			FMarkerTrackFixture::SetUp();
 			ASSERT_TRUE(DevService.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET})) << DevService.GetError();
 			BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), DevService.GetPort());
-			TSharedPtr<FJsonObject> Pair = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}"));
-			ASSERT_TRUE(Pair.IsValid());
+			const TSharedRef<FJsonObject> Pair = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}"));
 			Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), FString());
 			Api = FZizevaApi::Create(Session);
 			Api->Rebase(BaseUrl);
@@ -65,43 +57,12 @@ namespace
 			FMarkerTrackFixture::TearDown();
 		}
 
-		/** A control route of the dev service; its JSON answer, or null. */
-		TSharedPtr<FJsonObject> Dev(const TCHAR* Verb, const TCHAR* Path, const FString& Body = FString())
+		/** A route of the dev service; its JSON answer (empty when there is none). */
+		TSharedRef<FJsonObject> Dev(const TCHAR* Verb, const TCHAR* Path, const FString& Body = FString())
 		{
-			TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
-			Request->SetURL(BaseUrl + Path);
-			Request->SetVerb(Verb);
-			if (!Body.IsEmpty())
-			{
-				Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
-				Request->SetContentAsString(Body);
-			}
-			TOptional<FString> Answer;
-			Request->OnProcessRequestComplete().BindLambda([&Answer](FHttpRequestPtr, FHttpResponsePtr Response, bool bOk)
-			{
-				Answer = bOk && Response.IsValid() && Response->GetResponseCode() == 200 ? Response->GetContentAsString() : FString();
-			});
-			Request->ProcessRequest();
-			EXPECT_TRUE(PumpUntil([&Answer]() { return Answer.IsSet(); }));
-			TSharedPtr<FJsonObject> Object;
-			FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Answer.Get(FString())), Object);
-			return Object;
-		}
-
-		FString CreateProject()
-		{
-			FZizevaProjectsV1CreateProjectRequest Request;
-			Request.Name = TEXT("Previs");
-			TOptional<FString> Id;
-			auto Call = Api->Projects()->CreateProject(Request);
-			Call->Timeout = FTimespan::FromSeconds(10);
-			Call->OnComplete.AddLambda([&Id](TProtoResult<FZizevaProjectsV1CreateProjectResponse> Result)
-			{
-				Id = Result.bOk ? Result.Value().Project.Id : FString();
-			});
-			Call->Start();
-			EXPECT_TRUE(PumpUntil([&Id]() { return Id.IsSet(); }));
-			return Id.Get(FString());
+			const ZizevaDevServiceTest::FDevAnswer Answer = ZizevaDevServiceTest::Dev(BaseUrl, Verb, Path, Body);
+			EXPECT_EQ(Answer.Status, 200) << TCHAR_TO_UTF8(Path);
+			return ZizevaDevServiceTest::ParseObject(Answer.Body);
 		}
 
 		ZizevaTest::FNodePeer DevService;
@@ -130,7 +91,7 @@ TEST_F(FMarkerSourceEndToEndTest, TheDevServiceHoldsTheMarkersOfTheTrack)
 	});
 
 	// Link as the link flow does: the service learns the sequence, the track records the project.
-	const FString ProjectId = CreateProject();
+	const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Previs"));
 	ASSERT_FALSE(ProjectId.IsEmpty());
 	TOptional<bool> Linked;
 	Service->LinkProject(ProjectId, Source->GetSequencePath(), Source->GetSequenceGuid(), TEXT("24/1"), FString(),
@@ -151,8 +112,7 @@ TEST_F(FMarkerSourceEndToEndTest, TheDevServiceHoldsTheMarkersOfTheTrack)
 	EXPECT_TRUE(Synced.GetValue()) << Error;
 
 	// The dev service's link carries the track's sequence GUID, and a scene per marker its id, span and name.
-	const TSharedPtr<FJsonObject> State = Dev(TEXT("GET"), TEXT("/__dev/state"));
-	ASSERT_TRUE(State.IsValid());
+	const TSharedRef<FJsonObject> State = Dev(TEXT("GET"), TEXT("/__dev/state"));
 	const TSharedPtr<FJsonObject> Sync = State->GetObjectField(TEXT("sync"));
 	const TSharedPtr<FJsonObject> ProjectLink = Sync->GetObjectField(TEXT("links"))->GetObjectField(ProjectId);
 	ASSERT_TRUE(ProjectLink.IsValid());

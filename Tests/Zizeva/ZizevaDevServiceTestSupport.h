@@ -1,0 +1,78 @@
+// Helpers of the suites that run against the dev service (Tests/Peers/dev-service.mjs): its control routes
+// over plain HTTP, and a project made through the API holder.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Dom/JsonObject.h"
+#include "HttpModule.h"
+#include "Interfaces/IHttpRequest.h"
+#include "Interfaces/IHttpResponse.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
+#include "ZizevaApi.h"
+#include "ZizevaTestPump.h"
+#include "zizeva/projects/v1/ZizevaProjectsV1Projects.h"
+
+#include <gtest/gtest.h>
+
+namespace ZizevaDevServiceTest
+{
+	struct FDevAnswer
+	{
+		/** The HTTP status; 0 when no answer came. */
+		int32 Status = 0;
+		FString Body;
+	};
+
+	/** A request to one of the dev service's routes (a JSON body when Body is not empty), waited for. */
+	inline FDevAnswer Dev(const FString& BaseUrl, const FString& Verb, const FString& Path, const FString& Body = FString())
+	{
+		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
+		Request->SetURL(BaseUrl + Path);
+		Request->SetVerb(Verb);
+		if (!Body.IsEmpty())
+		{
+			Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
+			Request->SetContentAsString(Body);
+		}
+		TOptional<FDevAnswer> Answer;
+		Request->OnProcessRequestComplete().BindLambda([&Answer](FHttpRequestPtr, FHttpResponsePtr Response, bool bOk)
+		{
+			FDevAnswer Result;
+			if (bOk && Response.IsValid())
+			{
+				Result.Status = Response->GetResponseCode();
+				Result.Body = Response->GetContentAsString();
+			}
+			Answer = Result;
+		});
+		Request->ProcessRequest();
+		EXPECT_TRUE(ZizevaTest::PumpUntil([&Answer]() { return Answer.IsSet(); }));
+		return Answer.Get(FDevAnswer());
+	}
+
+	/** The JSON object of a text; an empty object when it is none. */
+	inline TSharedRef<FJsonObject> ParseObject(const FString& Text)
+	{
+		TSharedPtr<FJsonObject> Object;
+		FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Text), Object);
+		return Object.IsValid() ? Object.ToSharedRef() : MakeShared<FJsonObject>();
+	}
+
+	/** A new project of that name through the API holder's projects client; its id, empty when the call failed. */
+	inline FString CreateProject(FZizevaApi& Api, const TCHAR* Name)
+	{
+		FZizevaProjectsV1CreateProjectRequest Request;
+		Request.Name = Name;
+		TOptional<FString> Id;
+		auto Call = Api.Projects()->CreateProject(Request);
+		Call->Timeout = FTimespan::FromSeconds(10);
+		Call->OnComplete.AddLambda([&Id](TProtoResult<FZizevaProjectsV1CreateProjectResponse> Result)
+		{
+			Id = Result.bOk ? Result.Value().Project.Id : FString();
+		});
+		Call->Start();
+		EXPECT_TRUE(ZizevaTest::PumpUntil([&Id]() { return Id.IsSet(); }));
+		return Id.Get(FString());
+	}
+}
