@@ -1,7 +1,13 @@
-// Two of the protocol's large messages through the generated structs and the runtime codec, and, as the
-// baseline, through libprotobuf's generated C++ for the same .proto files: a marker sync request with 100
-// markers and a document with 200 blocks, serialised to and parsed from protobuf binary. Both sides hold
-// the same content: the baseline message is parsed from the struct's encoding.
+// Messages of the protocol through the generated structs and the runtime codec, and, as the baseline,
+// through libprotobuf's generated C++ for the same .proto files (binary) and its JSON utilities (JSON): a link
+// request, marker sync requests with 10, 100 and 1,000 markers and a document with 200 blocks, encoded and
+// decoded in both formats. Both sides hold the same content: the baseline message is parsed from the struct's
+// encoding. Each benchmark also counts the allocations of one operation ("allocs").
+//
+// Ratios: run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true and compare the
+// medians of each Codec row with its Libprotobuf row. Both sides run on glibc's allocator with fixed trim and
+// mmap thresholds: otherwise freeing the previous decode's megabyte at the top of the heap hands it back to
+// the kernel, and the next decode measures page faults instead of the codec.
 
 #include "ZizevaProtoRegistration.h"
 #include "ZizevaProtoRuntime.h"
@@ -13,10 +19,63 @@
 #include "zizeva/documents/v1/documents.pb.h"
 #include "zizeva/unreal/v1/sync.pb.h"
 
+#include <google/protobuf/util/json_util.h>
+
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <new>
 #include <string>
+
+namespace
+{
+	/** Allocations made through operator new: the engine containers' and libprotobuf's. */
+	std::atomic<int64> GAllocations{0};
+}
+
+void* operator new(std::size_t Size)
+{
+	GAllocations.fetch_add(1, std::memory_order_relaxed);
+	if (void* Block = std::malloc(Size ? Size : 1))
+	{
+		return Block;
+	}
+	throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t Size)
+{
+	return operator new(Size);
+}
+
+void* operator new(std::size_t Size, std::align_val_t Alignment)
+{
+	GAllocations.fetch_add(1, std::memory_order_relaxed);
+	const std::size_t Align = static_cast<std::size_t>(Alignment);
+	if (void* Block = std::aligned_alloc(Align, (Size + Align - 1) / Align * Align))
+	{
+		return Block;
+	}
+	throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t Size, std::align_val_t Alignment)
+{
+	return operator new(Size, Alignment);
+}
+
+void operator delete(void* Block) noexcept { std::free(Block); }
+void operator delete[](void* Block) noexcept { std::free(Block); }
+void operator delete(void* Block, std::size_t) noexcept { std::free(Block); }
+void operator delete[](void* Block, std::size_t) noexcept { std::free(Block); }
+void operator delete(void* Block, std::align_val_t) noexcept { std::free(Block); }
+void operator delete[](void* Block, std::align_val_t) noexcept { std::free(Block); }
+void operator delete(void* Block, std::size_t, std::align_val_t) noexcept { std::free(Block); }
+void operator delete[](void* Block, std::size_t, std::align_val_t) noexcept { std::free(Block); }
 
 namespace
 {
@@ -164,6 +223,21 @@ namespace
 		return std::string(reinterpret_cast<const char*>(Bytes.GetData()), Bytes.Num());
 	}
 
+	FZizevaUnrealV1LinkProjectRequest MakeLinkRequest()
+	{
+		FZizevaUnrealV1LinkProjectRequest Request;
+		Request.ProjectId = Id(TEXT("project"), 1);
+		Request.SequencePath = TEXT("/Game/Cinematics/Harbour/Harbour_Seq.Harbour_Seq");
+		Request.SequenceGuid = TEXT("8C6F1D2E-4A3B-4C5D-9E8F-7A6B5C4D3E2F");
+		Request.DisplayRate = TEXT("24/1");
+		Request.EngineVersion = TEXT("5.6");
+		Request.PluginVersion = TEXT("1.4.2");
+		Request.HostProject = TEXT("Harbour");
+		Request.Level = TEXT("/Game/Maps/Harbour");
+		Request.SessionId = Id(TEXT("session"), 3);
+		return Request;
+	}
+
 	void RegisterSchema()
 	{
 		static const bool bRegistered = []()
@@ -175,123 +249,138 @@ namespace
 		(void)bRegistered;
 	}
 
-	const FZizevaUnrealV1SyncMarkersRequest& SyncRequest()
+	/** One message on both sides: the struct, its encodings and the baseline's generated message and JSON. */
+	template <typename StructType, typename GeneratedType>
+	struct TSample
 	{
-		RegisterSchema();
-		static const FZizevaUnrealV1SyncMarkersRequest Request = MakeSyncRequest(100);
-		return Request;
-	}
+		StructType Struct;
+		std::string Binary;
+		std::string Json;
+		GeneratedType Generated;
+		std::string GeneratedJson;
 
-	const FZizevaDocumentsV1Document& Document()
-	{
-		RegisterSchema();
-		static const FZizevaDocumentsV1Document Value = MakeDocument(200);
-		return Value;
-	}
-
-	/** Serialises through the struct's descriptor and FProtoRuntime into a writer whose buffer is reused. */
-	template <typename MessageType>
-	void CodecSerialize(benchmark::State& State, const MessageType& Message)
-	{
-		FProtoWriter Writer;
-		for (auto _ : State)
+		explicit TSample(StructType InStruct)
+			: Struct(MoveTemp(InStruct))
 		{
-			Writer.Bytes().Reset();
-			if (!FProtoRuntime::Serialize(MessageType::StaticProtoDesc(), &Message, Writer, EConnectWireFormat::Proto))
+			Binary = BinaryOf(Struct);
+			FProtoWriter Writer;
+			if (!Struct.Serialize(Writer, EConnectWireFormat::Json) || !Generated.ParseFromString(Binary)
+				|| !google::protobuf::util::MessageToJsonString(Generated, &GeneratedJson).ok())
 			{
-				State.SkipWithError("encoding failed");
-				break;
+				std::abort();
 			}
-			benchmark::DoNotOptimize(Writer.Bytes().GetData());
+			Json.assign(reinterpret_cast<const char*>(Writer.Bytes().GetData()), Writer.Bytes().Num());
 		}
-		State.SetBytesProcessed(State.iterations() * Writer.Bytes().Num());
-	}
+	};
 
-	/** Parses with the family's FromProtoBytes: a reset, then FProtoRuntime over the bytes in place. */
-	template <typename MessageType>
-	void CodecParse(benchmark::State& State, const std::string& Binary)
+	/** Runs Operation once per iteration and reports the allocations of one operation. */
+	template <typename OperationType>
+	void Measure(benchmark::State& State, int64 Bytes, OperationType&& Operation)
 	{
-		const TArrayView<const uint8> Bytes(reinterpret_cast<const uint8*>(Binary.data()), static_cast<int32>(Binary.size()));
-		MessageType Message;
+		if (!Operation())
+		{
+			State.SkipWithError("the conversion failed");
+			return;
+		}
+		const int64 Before = GAllocations.load(std::memory_order_relaxed);
+		int64 Iterations = 0;
 		for (auto _ : State)
 		{
-			if (!MessageType::FromProtoBytes(Bytes, Message))
+			benchmark::DoNotOptimize(Operation());
+			++Iterations;
+		}
+		State.counters["allocs"] = static_cast<double>(GAllocations.load(std::memory_order_relaxed) - Before) / static_cast<double>(FMath::Max<int64>(Iterations, 1));
+		State.SetBytesProcessed(State.iterations() * Bytes);
+	}
+
+	template <typename StructType, typename GeneratedType>
+	void RegisterMessage(const char* Name, TSample<StructType, GeneratedType>* Sample)
+	{
+		const std::string Prefix = std::string(Name) + "/";
+		benchmark::RegisterBenchmark((Prefix + "BinaryEncode/Codec").c_str(), [Sample](benchmark::State& State)
+		{
+			FProtoWriter Writer;
+			Measure(State, static_cast<int64>(Sample->Binary.size()), [&]()
 			{
-				State.SkipWithError("decoding failed");
-				break;
-			}
-			benchmark::DoNotOptimize(&Message);
-		}
-		State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Binary.size()));
-	}
-
-	template <typename GeneratedType>
-	void GeneratedSerialize(benchmark::State& State, const std::string& Binary)
-	{
-		GeneratedType Message;
-		Message.ParseFromString(Binary);
-		std::string Out;
-		for (auto _ : State)
+				Writer.Bytes().Reset();
+				return Sample->Struct.Serialize(Writer, EConnectWireFormat::Proto);
+			});
+		});
+		benchmark::RegisterBenchmark((Prefix + "BinaryEncode/Libprotobuf").c_str(), [Sample](benchmark::State& State)
 		{
-			Out.clear();
-			Message.SerializeToString(&Out);
-			benchmark::DoNotOptimize(Out.data());
-		}
-		State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Out.size()));
-	}
-
-	template <typename GeneratedType>
-	void GeneratedParse(benchmark::State& State, const std::string& Binary)
-	{
-		GeneratedType Message;
-		for (auto _ : State)
-		{
-			if (!Message.ParseFromString(Binary))
+			std::string Out;
+			Measure(State, static_cast<int64>(Sample->Binary.size()), [&]()
 			{
-				State.SkipWithError("decoding failed");
-				break;
-			}
-			benchmark::DoNotOptimize(&Message);
-		}
-		State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Binary.size()));
-	}
-
-	void SyncMarkers100_Serialize_Codec(benchmark::State& State) { CodecSerialize(State, SyncRequest()); }
-	void SyncMarkers100_Serialize_Libprotobuf(benchmark::State& State)
-	{
-		GeneratedSerialize<zizeva::unreal::v1::SyncMarkersRequest>(State, BinaryOf(SyncRequest()));
-	}
-	void SyncMarkers100_Parse_Codec(benchmark::State& State)
-	{
-		CodecParse<FZizevaUnrealV1SyncMarkersRequest>(State, BinaryOf(SyncRequest()));
-	}
-	void SyncMarkers100_Parse_Libprotobuf(benchmark::State& State)
-	{
-		GeneratedParse<zizeva::unreal::v1::SyncMarkersRequest>(State, BinaryOf(SyncRequest()));
-	}
-
-	void Document200_Serialize_Codec(benchmark::State& State) { CodecSerialize(State, Document()); }
-	void Document200_Serialize_Libprotobuf(benchmark::State& State)
-	{
-		GeneratedSerialize<zizeva::documents::v1::Document>(State, BinaryOf(Document()));
-	}
-	void Document200_Parse_Codec(benchmark::State& State)
-	{
-		CodecParse<FZizevaDocumentsV1Document>(State, BinaryOf(Document()));
-	}
-	void Document200_Parse_Libprotobuf(benchmark::State& State)
-	{
-		GeneratedParse<zizeva::documents::v1::Document>(State, BinaryOf(Document()));
+				Out.clear();
+				return Sample->Generated.SerializeToString(&Out);
+			});
+		});
+		benchmark::RegisterBenchmark((Prefix + "BinaryDecode/Codec").c_str(), [Sample](benchmark::State& State)
+		{
+			const TArrayView<const uint8> Bytes(reinterpret_cast<const uint8*>(Sample->Binary.data()), static_cast<int32>(Sample->Binary.size()));
+			StructType Message;
+			Measure(State, static_cast<int64>(Sample->Binary.size()), [&]() { return StructType::FromProtoBytes(Bytes, Message); });
+		});
+		benchmark::RegisterBenchmark((Prefix + "BinaryDecode/Libprotobuf").c_str(), [Sample](benchmark::State& State)
+		{
+			GeneratedType Message;
+			Measure(State, static_cast<int64>(Sample->Binary.size()), [&]() { return Message.ParseFromString(Sample->Binary); });
+		});
+		benchmark::RegisterBenchmark((Prefix + "JsonEncode/Codec").c_str(), [Sample](benchmark::State& State)
+		{
+			FProtoWriter Writer;
+			Measure(State, static_cast<int64>(Sample->Json.size()), [&]()
+			{
+				Writer.Bytes().Reset();
+				return Sample->Struct.Serialize(Writer, EConnectWireFormat::Json);
+			});
+		});
+		benchmark::RegisterBenchmark((Prefix + "JsonEncode/Libprotobuf").c_str(), [Sample](benchmark::State& State)
+		{
+			std::string Out;
+			Measure(State, static_cast<int64>(Sample->GeneratedJson.size()), [&]()
+			{
+				Out.clear();
+				return google::protobuf::util::MessageToJsonString(Sample->Generated, &Out).ok();
+			});
+		});
+		benchmark::RegisterBenchmark((Prefix + "JsonDecode/Codec").c_str(), [Sample](benchmark::State& State)
+		{
+			const TArrayView<const uint8> Bytes(reinterpret_cast<const uint8*>(Sample->Json.data()), static_cast<int32>(Sample->Json.size()));
+			StructType Message;
+			Measure(State, static_cast<int64>(Sample->Json.size()), [&]()
+			{
+				FProtoReader Reader(Bytes);
+				return StructType::Deserialize(Reader, Message, EConnectWireFormat::Json);
+			});
+		});
+		benchmark::RegisterBenchmark((Prefix + "JsonDecode/Libprotobuf").c_str(), [Sample](benchmark::State& State)
+		{
+			GeneratedType Message;
+			Measure(State, static_cast<int64>(Sample->GeneratedJson.size()), [&]()
+			{
+				Message.Clear();
+				return google::protobuf::util::JsonStringToMessage(Sample->GeneratedJson, &Message).ok();
+			});
+		});
 	}
 }
 
-BENCHMARK(SyncMarkers100_Serialize_Codec);
-BENCHMARK(SyncMarkers100_Serialize_Libprotobuf);
-BENCHMARK(SyncMarkers100_Parse_Codec);
-BENCHMARK(SyncMarkers100_Parse_Libprotobuf);
-BENCHMARK(Document200_Serialize_Codec);
-BENCHMARK(Document200_Serialize_Libprotobuf);
-BENCHMARK(Document200_Parse_Codec);
-BENCHMARK(Document200_Parse_Libprotobuf);
-
-BENCHMARK_MAIN();
+int main(int Argc, char** Argv)
+{
+#if defined(__GLIBC__)
+	mallopt(M_TRIM_THRESHOLD, 256 << 20);
+	mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#endif
+	RegisterSchema();
+	using FSync = TSample<FZizevaUnrealV1SyncMarkersRequest, zizeva::unreal::v1::SyncMarkersRequest>;
+	RegisterMessage("LinkProject", new TSample<FZizevaUnrealV1LinkProjectRequest, zizeva::unreal::v1::LinkProjectRequest>(MakeLinkRequest()));
+	RegisterMessage("SyncMarkers10", new FSync(MakeSyncRequest(10)));
+	RegisterMessage("SyncMarkers100", new FSync(MakeSyncRequest(100)));
+	RegisterMessage("SyncMarkers1000", new FSync(MakeSyncRequest(1000)));
+	RegisterMessage("Document200", new TSample<FZizevaDocumentsV1Document, zizeva::documents::v1::Document>(MakeDocument(200)));
+	benchmark::Initialize(&Argc, Argv);
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return 0;
+}

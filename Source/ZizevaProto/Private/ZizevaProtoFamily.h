@@ -66,7 +66,17 @@ struct TProtoCaseSensitiveMapOps
 		return &static_cast<FMap*>(Map)->Add(*static_cast<const FString*>(Key));
 	}
 
-	static constexpr FProtoMapOps Table = {&Num, &ForEach, &Add, &Reset, &EmplaceDefaultAt};
+	static void* AddMoved(void* Map, void* Key, void* Value)
+	{
+		return &static_cast<FMap*>(Map)->Add(MoveTemp(*static_cast<FString*>(Key)), MoveTemp(*static_cast<ValueType*>(Value)));
+	}
+
+	static void* EmplaceDefaultAtMoved(void* Map, void* Key)
+	{
+		return &static_cast<FMap*>(Map)->Add(MoveTemp(*static_cast<FString*>(Key)));
+	}
+
+	static constexpr FProtoMapOps Table = {&Num, &ForEach, &Add, &Reset, &EmplaceDefaultAt, &AddMoved, &EmplaceDefaultAtMoved};
 };
 
 /** The four conversions of a struct registry entry, on an untyped pointer to a MessageType. */

@@ -73,6 +73,10 @@ struct FProtoArrayOps
 	void* (*AddDefaulted)(void* Array);
 	/** Destroys every element; the allocation stays. */
 	void (*Reset)(void* Array);
+	/** Makes room for at least Count elements in all. */
+	void (*Reserve)(void* Array, int32 Count);
+	/** The size of one element: element Index lies ElementSize * Index bytes after element 0. */
+	uint32 ElementSize;
 };
 
 /** Operations on a TMap member, one table per map type. Each takes a pointer to the member. */
@@ -91,6 +95,10 @@ struct FProtoMapOps
 	void (*Reset)(void* Map);
 	/** Stores Key with a default-constructed value, replacing an entry with an equal key; returns the stored value. */
 	void* (*EmplaceDefaultAt)(void* Map, const void* Key);
+	/** As Add, moving Key and Value in (they are left valid but unspecified). */
+	void* (*AddMoved)(void* Map, void* Key, void* Value);
+	/** As EmplaceDefaultAt, moving Key in. */
+	void* (*EmplaceDefaultAtMoved)(void* Map, void* Key);
 };
 
 /** Operations on a member held through a thread-safe shared pointer (bIndirect). Each takes a pointer to the member. */

@@ -31,7 +31,12 @@ struct TProtoArrayOps
 		static_cast<FArray*>(Array)->Reset();
 	}
 
-	static constexpr FProtoArrayOps Table = {&Num, &At, &AddDefaulted, &Reset};
+	static void Reserve(void* Array, int32 Count)
+	{
+		static_cast<FArray*>(Array)->Reserve(Count);
+	}
+
+	static constexpr FProtoArrayOps Table = {&Num, &At, &AddDefaulted, &Reset, &Reserve, static_cast<uint32>(sizeof(ElementType))};
 };
 
 /** Operations on a TMap<KeyType, ValueType> member. FString keys compare without regard to case, so Add and
@@ -69,7 +74,17 @@ struct TProtoMapOps
 		return &static_cast<FMap*>(Map)->Add(*static_cast<const KeyType*>(Key));
 	}
 
-	static constexpr FProtoMapOps Table = {&Num, &ForEach, &Add, &Reset, &EmplaceDefaultAt};
+	static void* AddMoved(void* Map, void* Key, void* Value)
+	{
+		return &static_cast<FMap*>(Map)->Add(MoveTemp(*static_cast<KeyType*>(Key)), MoveTemp(*static_cast<ValueType*>(Value)));
+	}
+
+	static void* EmplaceDefaultAtMoved(void* Map, void* Key)
+	{
+		return &static_cast<FMap*>(Map)->Add(MoveTemp(*static_cast<KeyType*>(Key)));
+	}
+
+	static constexpr FProtoMapOps Table = {&Num, &ForEach, &Add, &Reset, &EmplaceDefaultAt, &AddMoved, &EmplaceDefaultAtMoved};
 };
 
 /** Operations on a TSharedPtr<ObjectType, ESPMode::ThreadSafe> member. */

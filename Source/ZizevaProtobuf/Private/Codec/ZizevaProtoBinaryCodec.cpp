@@ -1,10 +1,11 @@
-// Protobuf binary straight between generated structs and bytes. Encoding measures first (every message's and
-// string's length, kept in order in a per-thread list) and then writes once into the caller's buffer, grown
-// to the exact size; nothing else is allocated. Decoding checks the whole input first (structure, wire types,
+// Protobuf binary straight between generated structs and bytes. Encoding writes once, from the last field to
+// the first into a per-thread buffer, so that each message's and string's length is known when its prefix
+// goes before it; the caller's buffer then grows once by the exact size and takes a copy. Decoding checks the whole input first (structure, wire types,
 // UTF-8, depth) and then writes into the struct, so that it cannot fail half-way.
 #include "Codec/ZizevaProtoCodec.h"
 #include "Codec/ZizevaProtoCodecText.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,11 @@ namespace ZizevaProtoCodec
 	{
 		FORCEINLINE int32 VarintSize(uint64 Value)
 		{
+#if defined(__GNUC__) || defined(__clang__)
+			// 1 + floor(log2(Value) / 7), with 0 taking one byte.
+			const int32 Log2 = 63 - __builtin_clzll(Value | 1);
+			return (Log2 * 9 + 73) >> 6;
+#else
 			int32 Size = 1;
 			while (Value >= 0x80)
 			{
@@ -21,26 +27,28 @@ namespace ZizevaProtoCodec
 				++Size;
 			}
 			return Size;
+#endif
 		}
 
-		FORCEINLINE uint8* PutVarint(uint8* Out, uint64 Value)
+		/** Whether a field's presence lets it be written: its has-flag, or its oneof's case. */
+		FORCEINLINE bool PassesPresence(const FCodecField& Field, const void* Struct)
 		{
-			while (Value >= 0x80)
+			if (Field.Presence == EProtoFieldPresence::Optional)
 			{
-				*Out++ = static_cast<uint8>(Value | 0x80);
-				Value >>= 7;
+				return MemberAt<bool>(Struct, Field.HasOffset);
 			}
-			*Out++ = static_cast<uint8>(Value);
-			return Out;
+			if (Field.Presence == EProtoFieldPresence::Oneof)
+			{
+				return MemberAt<int32>(Struct, Field.CaseOffset) == Field.CaseValue;
+			}
+			return true;
 		}
 
-		FORCEINLINE uint8* PutTag(uint8* Out, const FCodecField& Field)
+		/** Whether a written sub-message goes on the wire: an empty one only when its presence says it was set. */
+		FORCEINLINE bool SendsMessage(const FCodecField& Field, const void* Struct, size_t Body)
 		{
-			for (int32 Index = 0; Index < Field.TagSize; ++Index)
-			{
-				*Out++ = Field.Tag[Index];
-			}
-			return Out;
+			return Body > 0 || Field.bIndirect || Field.Presence == EProtoFieldPresence::Optional || Field.Presence == EProtoFieldPresence::Oneof
+				|| (Field.Presence == EProtoFieldPresence::SubMessage && MemberAt<bool>(Struct, Field.HasOffset));
 		}
 
 		FORCEINLINE uint64 ZigZag32(int32 Value)
@@ -77,153 +85,430 @@ namespace ZizevaProtoCodec
 			}
 		}
 
-		FORCEINLINE int32 ValueSize(EScalar Scalar, uint64 Wire)
-		{
-			switch (WireOf(Scalar))
-			{
-			case EWire::Fixed32: return 4;
-			case EWire::Fixed64: return 8;
-			default: return VarintSize(Wire);
-			}
-		}
-
-		FORCEINLINE uint8* PutValue(uint8* Out, EScalar Scalar, uint64 Wire)
-		{
-			switch (WireOf(Scalar))
-			{
-			case EWire::Fixed32:
-			{
-				const uint32 Bits = static_cast<uint32>(Wire);
-				std::memcpy(Out, &Bits, 4);
-				return Out + 4;
-			}
-			case EWire::Fixed64:
-				std::memcpy(Out, &Wire, 8);
-				return Out + 8;
-			default:
-				return PutVarint(Out, Wire);
-			}
-		}
-
-		/** The sizes measured in order: sub-message and string lengths, read back in the same order while writing. */
-		std::vector<uint32>& SizeList()
-		{
-			thread_local std::vector<uint32> List;
-			return List;
-		}
-
 		// ----------------------------------------------------------------------------------------------------
-		// Measuring
+		// Writing, from the last byte to the first
 
-		class FSizer
+		/**
+		 * The per-thread buffer the encoding is written into from its end towards its start, so that every
+		 * length is known when its prefix is written. A large one is given back after the encoding.
+		 */
+		struct FBackBuffer
+		{
+			uint8* Data = nullptr;
+			size_t Capacity = 0;
+
+			~FBackBuffer()
+			{
+				std::free(Data);
+			}
+
+			void Release()
+			{
+				if (Capacity > (size_t(4) << 20))
+				{
+					std::free(Data);
+					Data = nullptr;
+					Capacity = 0;
+				}
+			}
+		};
+
+		FBackBuffer& BackBuffer()
+		{
+			thread_local FBackBuffer Buffer;
+			return Buffer;
+		}
+
+		/** A map entry met while writing a map: the entries are written last to first. */
+		struct FMapEntryRef
+		{
+			const void* Key;
+			const void* Value;
+		};
+
+		/** The entries of the maps being written, nested ones after those of their parents. */
+		std::vector<FMapEntryRef>& MapEntryStack()
+		{
+			thread_local std::vector<FMapEntryRef> Stack;
+			return Stack;
+		}
+
+		class FBackWriter
 		{
 		public:
-			explicit FSizer(std::vector<uint32>& InSizes)
-				: Sizes(InSizes)
+			explicit FBackWriter(FBackBuffer& InBuffer)
+				: Buffer(InBuffer)
+				, Ptr(InBuffer.Data + InBuffer.Capacity)
 			{
 			}
 
 			bool bFailed = false;
 
-			uint64 Message(const FCodecMessage& Table, const void* Struct, int32 Depth)
+			/** The bytes written so far. */
+			FORCEINLINE size_t Written() const
+			{
+				return static_cast<size_t>(Buffer.Data + Buffer.Capacity - Ptr);
+			}
+
+			FORCEINLINE const uint8* Begin() const
+			{
+				return Ptr;
+			}
+
+			/** Writes the fields of a message, last field first. */
+			void Message(const FCodecMessage& Table, const void* Struct, int32 Depth)
 			{
 				if (Depth > MaxWriteDepth)
 				{
 					bFailed = true;
-					return 0;
+					return;
 				}
-				uint64 Total = 0;
-				for (const FCodecField& Field : Table.Fields)
+				const FCodecField* const First = Table.Fields.GetData();
+				for (const FCodecField* Field = First + Table.Fields.Num(); Field-- != First;)
 				{
-					Total += FieldSize(Field, Struct, Depth);
+					if (Field->Fast == EFast::Generic)
+					{
+						GenericField(*Field, Struct, Depth);
+					}
+					else if (PassesPresence(*Field, Struct))
+					{
+						FastField(*Field, Struct, Depth);
+					}
 					if (bFailed)
 					{
-						return 0;
+						return;
 					}
 				}
-				return Total;
 			}
 
-			uint64 String(const FString& Text)
+		private:
+			FBackBuffer& Buffer;
+			uint8* Ptr;
+
+			/** Room for More bytes before those written. */
+			FORCEINLINE void Room(size_t More)
 			{
-				const uint64 Length = static_cast<uint64>(Text::Utf8Length(*Text, Text.Len()));
-				if (Length > static_cast<uint64>(MAX_int32))
+				if (static_cast<size_t>(Ptr - Buffer.Data) < More)
+				{
+					Grow(More);
+				}
+			}
+
+			FORCENOINLINE void Grow(size_t More)
+			{
+				const size_t Used = Written();
+				const size_t NewCapacity = FMath::Max<size_t>(FMath::Max<size_t>(Buffer.Capacity * 2, Used + More + 64), 4096);
+				uint8* NewData = static_cast<uint8*>(std::malloc(NewCapacity));
+				checkf(NewData, TEXT("Out of memory encoding %llu bytes"), static_cast<unsigned long long>(NewCapacity));
+				if (Used > 0)
+				{
+					std::memcpy(NewData + NewCapacity - Used, Ptr, Used);
+				}
+				std::free(Buffer.Data);
+				Buffer.Data = NewData;
+				Buffer.Capacity = NewCapacity;
+				Ptr = NewData + NewCapacity - Used;
+			}
+
+			FORCEINLINE void Varint(uint64 Value)
+			{
+				Room(10);
+				const int32 Size = VarintSize(Value);
+				Ptr -= Size;
+				uint8* Out = Ptr;
+				while (Value >= 0x80)
+				{
+					*Out++ = static_cast<uint8>(Value | 0x80);
+					Value >>= 7;
+				}
+				*Out = static_cast<uint8>(Value);
+			}
+
+			FORCEINLINE void Tag(const FCodecField& Field)
+			{
+				Room(5);
+				Ptr -= Field.TagSize;
+				for (int32 Index = 0; Index < Field.TagSize; ++Index)
+				{
+					Ptr[Index] = Field.Tag[Index];
+				}
+			}
+
+			FORCEINLINE void Byte(uint8 Value)
+			{
+				Room(1);
+				*--Ptr = Value;
+			}
+
+			FORCEINLINE void Fixed(const void* Bits, int32 Width)
+			{
+				Room(8);
+				Ptr -= Width;
+				std::memcpy(Ptr, Bits, static_cast<size_t>(Width));
+			}
+
+			FORCEINLINE void Bytes(const uint8* Data, int32 Count)
+			{
+				Room(static_cast<size_t>(Count) + 10);
+				Ptr -= Count;
+				if (Count > 0)
+				{
+					std::memcpy(Ptr, Data, static_cast<size_t>(Count));
+				}
+				Varint(static_cast<uint64>(Count));
+			}
+
+			/** A string's UTF-8 and its length. */
+			void String(const FString& Text)
+			{
+				const int32 Count = Text.Len();
+				const TCHAR* Chars = *Text;
+				// Three bytes at most for each unit, and the length.
+				Room(static_cast<size_t>(Count) * 3 + 10);
+				// Most text is ASCII: one byte for each unit, converted where it goes while it lasts.
+				uint8* Start = Ptr - Count;
+				const int32 Ascii = Text::NarrowAsciiPrefix(Chars, Count, Start);
+				uint64 Length = static_cast<uint64>(Count);
+				if (Ascii < Count)
+				{
+					Length = static_cast<uint64>(Text::Utf8LengthFrom(Chars, Count, Ascii));
+					if (Length > static_cast<uint64>(MAX_int32))
+					{
+						bFailed = true;
+						return;
+					}
+					Start = Ptr - Length;
+					Text::WriteUtf8(Chars, Count, Start);
+				}
+				Ptr = Start;
+				Varint(Length);
+			}
+
+			/** A value of a non-message scalar, as Scalar puts it on the wire. */
+			FORCEINLINE void Value(EScalar Scalar, uint64 Wire)
+			{
+				switch (WireOf(Scalar))
+				{
+				case EWire::Fixed32:
+				{
+					const uint32 Bits = static_cast<uint32>(Wire);
+					Fixed(&Bits, 4);
+					break;
+				}
+				case EWire::Fixed64:
+					Fixed(&Wire, 8);
+					break;
+				default:
+					Varint(Wire);
+					break;
+				}
+			}
+
+			/** A sub-message with its length; false (nothing kept) when it is empty and Keep says so. */
+			FORCEINLINE size_t SubMessage(const FCodecMessage& Table, const void* Object, int32 Depth)
+			{
+				const size_t Before = Written();
+				Message(Table, Object, Depth + 1);
+				const size_t Body = Written() - Before;
+				if (Body > static_cast<size_t>(MAX_int32))
 				{
 					bFailed = true;
-					return 0;
 				}
-				Sizes.push_back(static_cast<uint32>(Length));
-				return VarintSize(Length) + Length;
+				return Body;
 			}
 
-			/** A length-delimited value of Scalar (string, bytes or message) without its tag. */
-			uint64 Delimited(EScalar Scalar, const FCodecMessage* Table, const void* Value, int32 Depth)
+			/** A length-delimited value of Scalar (string, bytes or message) with its length, without its tag. */
+			void Delimited(EScalar Scalar, const FCodecMessage* Table, const void* Value, int32 Depth)
 			{
 				if (Scalar == EScalar::String)
 				{
-					return String(*static_cast<const FString*>(Value));
+					String(*static_cast<const FString*>(Value));
 				}
-				if (Scalar == EScalar::Bytes)
+				else if (Scalar == EScalar::Bytes)
 				{
-					const uint64 Count = static_cast<uint64>(static_cast<const TArray<uint8>*>(Value)->Num());
-					return VarintSize(Count) + Count;
-				}
-				const size_t Slot = Sizes.size();
-				Sizes.push_back(0);
-				const uint64 Body = Message(*Table, Value, Depth + 1);
-				if (Body > static_cast<uint64>(MAX_int32))
-				{
-					bFailed = true;
-				}
-				Sizes[Slot] = static_cast<uint32>(Body);
-				return VarintSize(Body) + Body;
-			}
-
-			struct FMapContext
-			{
-				FSizer* Sizer;
-				const FCodecField* Field;
-				int32 Depth;
-				uint64 Total;
-			};
-
-			static void MapEntry(const void* Key, const void* Value, void* Context)
-			{
-				FMapContext& Ctx = *static_cast<FMapContext*>(Context);
-				FSizer& Self = *Ctx.Sizer;
-				const FCodecField& Field = *Ctx.Field;
-				const size_t Slot = Self.Sizes.size();
-				Self.Sizes.push_back(0);
-				uint64 Entry = 1 + Self.String(*static_cast<const FString*>(Key));
-				if (Field.bMapValueUnknown)
-				{
-					Entry += 2;
-				}
-				else if (WireOf(Field.Scalar) == EWire::Len)
-				{
-					Entry += 1 + Self.Delimited(Field.Scalar, Field.Message, Value, Ctx.Depth);
+					const TArray<uint8>& Data = *static_cast<const TArray<uint8>*>(Value);
+					Bytes(Data.GetData(), Data.Num());
 				}
 				else
 				{
-					Entry += 1 + ValueSize(Field.Scalar, WireValue(Field.Scalar, ReadIntegral(Field.Kind, Value)));
+					Varint(SubMessage(*Table, Value, Depth));
 				}
-				Self.Sizes[Slot] = static_cast<uint32>(Entry);
-				Ctx.Total += Field.TagSize + VarintSize(Entry) + Entry;
 			}
 
-			uint64 FieldSize(const FCodecField& Field, const void* Struct, int32 Depth)
+			/** A field with a short way (EFast) whose presence lets it be written. */
+			FORCEINLINE void FastField(const FCodecField& Field, const void* Struct, int32 Depth)
 			{
-				if (Field.Use == EFieldUse::Skip)
+				const void* Member = static_cast<const uint8*>(Struct) + Field.Offset;
+				const bool bAlways = Field.bSchemaPresence;
+				switch (Field.Fast)
 				{
-					return 0;
+				case EFast::VarInt32:
+				{
+					const int32 Number = *static_cast<const int32*>(Member);
+					if (Number != 0 || bAlways)
+					{
+						Varint(static_cast<uint64>(static_cast<int64>(Number)));
+						Tag(Field);
+					}
+					break;
 				}
-				if (Field.Presence == EProtoFieldPresence::Optional && !MemberAt<bool>(Struct, Field.HasOffset))
+				case EFast::ZigZag32:
 				{
-					return 0;
+					const int32 Number = *static_cast<const int32*>(Member);
+					if (Number != 0 || bAlways)
+					{
+						Varint(ZigZag32(Number));
+						Tag(Field);
+					}
+					break;
 				}
-				if (Field.Presence == EProtoFieldPresence::Oneof && MemberAt<int32>(Struct, Field.CaseOffset) != Field.CaseValue)
+				case EFast::Fixed32:
 				{
-					return 0;
+					uint32 Bits;
+					std::memcpy(&Bits, Member, 4);
+					if (Bits != 0 || bAlways)
+					{
+						Fixed(&Bits, 4);
+						Tag(Field);
+					}
+					break;
+				}
+				case EFast::VarUInt32:
+				{
+					const uint32 Number = static_cast<uint32>(*static_cast<const int64*>(Member));
+					if (Number != 0 || bAlways)
+					{
+						Varint(Number);
+						Tag(Field);
+					}
+					break;
+				}
+				case EFast::Fixed32Low:
+				{
+					const uint32 Number = static_cast<uint32>(*static_cast<const int64*>(Member));
+					if (Number != 0 || bAlways)
+					{
+						Fixed(&Number, 4);
+						Tag(Field);
+					}
+					break;
+				}
+				case EFast::VarInt64:
+				{
+					uint64 Number;
+					std::memcpy(&Number, Member, 8);
+					if (Number != 0 || bAlways)
+					{
+						Varint(Number);
+						Tag(Field);
+					}
+					break;
+				}
+				case EFast::ZigZag64:
+				{
+					int64 Number;
+					std::memcpy(&Number, Member, 8);
+					if (Number != 0 || bAlways)
+					{
+						Varint(ZigZag64(Number));
+						Tag(Field);
+					}
+					break;
+				}
+				case EFast::Fixed64:
+				{
+					uint64 Bits;
+					std::memcpy(&Bits, Member, 8);
+					if (Bits != 0 || bAlways)
+					{
+						Fixed(&Bits, 8);
+						Tag(Field);
+					}
+					break;
+				}
+				case EFast::Bool:
+					if (*static_cast<const bool*>(Member) || bAlways)
+					{
+						Byte(*static_cast<const bool*>(Member) ? 1 : 0);
+						Tag(Field);
+					}
+					break;
+				case EFast::String:
+				{
+					const FString& Text = *static_cast<const FString*>(Member);
+					if (Text.Len() > 0 || bAlways)
+					{
+						String(Text);
+						Tag(Field);
+					}
+					break;
+				}
+				case EFast::Bytes:
+				{
+					const TArray<uint8>& Data = *static_cast<const TArray<uint8>*>(Member);
+					if (Data.Num() > 0 || bAlways)
+					{
+						Bytes(Data.GetData(), Data.Num());
+						Tag(Field);
+					}
+					break;
+				}
+				case EFast::Message:
+				{
+					const size_t Body = SubMessage(*Field.Message, Member, Depth);
+					if (SendsMessage(Field, Struct, Body))
+					{
+						Varint(Body);
+						Tag(Field);
+					}
+					break;
+				}
+				case EFast::RepeatedMessage:
+				{
+					const int32 Count = Field.ArrayOps->Num(Member);
+					if (Count > 0)
+					{
+						const uint32 Stride = Field.ArrayOps->ElementSize;
+						const uint8* Element = static_cast<const uint8*>(Field.ArrayOps->At(Member, 0)) + static_cast<size_t>(Stride) * (Count - 1);
+						for (int32 Index = Count - 1; Index >= 0 && !bFailed; --Index, Element -= Stride)
+						{
+							Varint(SubMessage(*Field.Message, Element, Depth));
+							Tag(Field);
+						}
+					}
+					break;
+				}
+				case EFast::RepeatedString:
+				{
+					const int32 Count = Field.ArrayOps->Num(Member);
+					if (Count > 0)
+					{
+						const uint32 Stride = Field.ArrayOps->ElementSize;
+						const uint8* Element = static_cast<const uint8*>(Field.ArrayOps->At(Member, 0)) + static_cast<size_t>(Stride) * (Count - 1);
+						for (int32 Index = Count - 1; Index >= 0 && !bFailed; --Index, Element -= Stride)
+						{
+							String(*reinterpret_cast<const FString*>(Element));
+							Tag(Field);
+						}
+					}
+					break;
+				}
+				default:
+					break;
+				}
+			}
+
+			static void CollectEntry(const void* Key, const void* Value, void* Context)
+			{
+				static_cast<std::vector<FMapEntryRef>*>(Context)->push_back(FMapEntryRef{Key, Value});
+			}
+
+			/** Any field, the general way: maps, boxed messages, repeated numbers, fields that do not fit the schema. */
+			void GenericField(const FCodecField& Field, const void* Struct, int32 Depth)
+			{
+				if (Field.Use == EFieldUse::Skip || !PassesPresence(Field, Struct))
+				{
+					return;
 				}
 				const void* Member = static_cast<const uint8*>(Struct) + Field.Offset;
 				switch (Field.Cardinality)
@@ -232,52 +517,87 @@ namespace ZizevaProtoCodec
 				{
 					if (Field.MapOps->Num(Member) <= 0)
 					{
-						return 0;
+						return;
 					}
 					if (Field.Use != EFieldUse::Normal || Field.bMapValueTypeMissing)
 					{
 						bFailed = true;
-						return 0;
+						return;
 					}
-					FMapContext Ctx{this, &Field, Depth, 0};
-					Field.MapOps->ForEach(Member, &Ctx, &FSizer::MapEntry);
-					return Ctx.Total;
+					// The map's entries in its iteration order, written last to first.
+					std::vector<FMapEntryRef>& Stack = MapEntryStack();
+					const size_t First = Stack.size();
+					Field.MapOps->ForEach(Member, &Stack, &FBackWriter::CollectEntry);
+					for (size_t Index = Stack.size(); Index-- > First && !bFailed;)
+					{
+						const FMapEntryRef Entry = MapEntryStack()[Index];
+						const size_t Before = Written();
+						if (Field.bMapValueUnknown)
+						{
+							// Value: field 2, varint 0.
+							Byte(0);
+							Byte(0x10);
+						}
+						else
+						{
+							const EWire::Type Wire = WireOf(Field.Scalar);
+							if (Wire == EWire::Len)
+							{
+								Delimited(Field.Scalar, Field.Message, Entry.Value, Depth);
+							}
+							else
+							{
+								Value(Field.Scalar, WireValue(Field.Scalar, ReadIntegral(Field.Kind, Entry.Value)));
+							}
+							Byte(static_cast<uint8>((2 << 3) | Wire));
+						}
+						String(*static_cast<const FString*>(Entry.Key));
+						Byte(0x0A);
+						Varint(Written() - Before);
+						Tag(Field);
+					}
+					MapEntryStack().resize(First);
+					return;
 				}
 				case EProtoFieldCardinality::Repeated:
 				{
 					const int32 Count = Field.ArrayOps->Num(Member);
 					if (Count < 1)
 					{
-						return 0;
+						return;
 					}
 					if (Field.Use != EFieldUse::Normal)
 					{
 						bFailed = true;
-						return 0;
+						return;
 					}
-					if (WireOf(Field.Scalar) == EWire::Len)
-					{
-						uint64 Total = 0;
-						for (int32 Index = 0; Index < Count; ++Index)
-						{
-							Total += Field.TagSize + Delimited(Field.Scalar, Field.Message, Field.ArrayOps->At(Member, Index), Depth);
-						}
-						return Total;
-					}
-					uint64 Values = 0;
 					const EWire::Type Wire = WireOf(Field.Scalar);
-					if (Wire != EWire::Varint)
+					if (Wire == EWire::Len)
 					{
-						Values = static_cast<uint64>(Count) * (Wire == EWire::Fixed32 ? 4u : 8u);
-					}
-					else
-					{
-						for (int32 Index = 0; Index < Count; ++Index)
+						for (int32 Index = Count - 1; Index >= 0 && !bFailed; --Index)
 						{
-							Values += VarintSize(WireValue(Field.Scalar, ReadIntegral(Field.Kind, Field.ArrayOps->At(Member, Index))));
+							Delimited(Field.Scalar, Field.Message, Field.ArrayOps->At(Member, Index), Depth);
+							Tag(Field);
 						}
+						return;
 					}
-					return Field.bPacked ? Field.TagSize + VarintSize(Values) + Values : Field.TagSize * static_cast<uint64>(Count) + Values;
+					if (!Field.bPacked)
+					{
+						for (int32 Index = Count - 1; Index >= 0; --Index)
+						{
+							Value(Field.Scalar, WireValue(Field.Scalar, ReadIntegral(Field.Kind, Field.ArrayOps->At(Member, Index))));
+							Tag(Field);
+						}
+						return;
+					}
+					const size_t Before = Written();
+					for (int32 Index = Count - 1; Index >= 0; --Index)
+					{
+						Value(Field.Scalar, WireValue(Field.Scalar, ReadIntegral(Field.Kind, Field.ArrayOps->At(Member, Index))));
+					}
+					Varint(Written() - Before);
+					Tag(Field);
+					return;
 				}
 				default:
 					break;
@@ -286,227 +606,8 @@ namespace ZizevaProtoCodec
 				if (Field.Use != EFieldUse::Normal)
 				{
 					bFailed = true;
-					return 0;
-				}
-				if (Field.Kind == EProtoFieldKind::Message)
-				{
-					const void* Object = Member;
-					if (Field.bIndirect)
-					{
-						Object = Field.BoxedOps->Get(Member);
-						if (!Object)
-						{
-							return 0;
-						}
-					}
-					const size_t Slot = Sizes.size();
-					const uint64 Value = Delimited(EScalar::Message, Field.Message, Object, Depth);
-					if (Field.bIndirect || Field.Presence == EProtoFieldPresence::Optional || Field.Presence == EProtoFieldPresence::Oneof
-						|| Sizes[Slot] > 0 || (Field.Presence == EProtoFieldPresence::SubMessage && MemberAt<bool>(Struct, Field.HasOffset)))
-					{
-						return Field.TagSize + Value;
-					}
-					// An empty sub-message is sent only when its flag says it was set. Its own slot stays, read as 0;
-					// the empty slots of its own empty members go.
-					Sizes.resize(Slot + 1);
-					return 0;
-				}
-				if (Field.Kind == EProtoFieldKind::String)
-				{
-					const FString& Text = *static_cast<const FString*>(Member);
-					return Text.Len() > 0 || Field.bSchemaPresence ? Field.TagSize + String(Text) : 0;
-				}
-				if (Field.Kind == EProtoFieldKind::Bytes)
-				{
-					const int32 Count = static_cast<const TArray<uint8>*>(Member)->Num();
-					return Count > 0 || Field.bSchemaPresence ? Field.TagSize + VarintSize(static_cast<uint64>(Count)) + static_cast<uint64>(Count) : 0;
-				}
-				const int64 Value = ReadIntegral(Field.Kind, Member);
-				if (Value == 0 && !Field.bSchemaPresence)
-				{
-					return 0;
-				}
-				return Field.TagSize + ValueSize(Field.Scalar, WireValue(Field.Scalar, Value));
-			}
-
-		private:
-			std::vector<uint32>& Sizes;
-		};
-
-		// ----------------------------------------------------------------------------------------------------
-		// Writing
-
-		class FBinaryWriter
-		{
-		public:
-			FBinaryWriter(uint8* InOut, const std::vector<uint32>& InSizes)
-				: Out(InOut)
-				, Sizes(InSizes)
-			{
-			}
-
-			uint8* Out;
-
-			void Message(const FCodecMessage& Table, const void* Struct)
-			{
-				for (const FCodecField& Field : Table.Fields)
-				{
-					WriteField(Field, Struct);
-				}
-			}
-
-		private:
-			void String(const FString& Text)
-			{
-				Out = PutVarint(Out, Sizes[Next++]);
-				// ASCII goes byte for byte; the rest of the text from its first other character is converted.
-				const TCHAR* Chars = *Text;
-				const int32 Count = Text.Len();
-				int32 Index = 0;
-				for (; Index < Count; ++Index)
-				{
-					const uint32 C = static_cast<uint16>(Chars[Index]);
-					if (C >= 0x80)
-					{
-						break;
-					}
-					Out[Index] = static_cast<uint8>(C);
-				}
-				Out = Index < Count ? Text::WriteUtf8(Chars + Index, Count - Index, Out + Index) : Out + Count;
-			}
-
-			void Delimited(EScalar Scalar, const FCodecMessage* Table, const void* Value)
-			{
-				if (Scalar == EScalar::String)
-				{
-					String(*static_cast<const FString*>(Value));
 					return;
 				}
-				if (Scalar == EScalar::Bytes)
-				{
-					const TArray<uint8>& Bytes = *static_cast<const TArray<uint8>*>(Value);
-					Out = PutVarint(Out, static_cast<uint64>(Bytes.Num()));
-					if (Bytes.Num() > 0)
-					{
-						std::memcpy(Out, Bytes.GetData(), static_cast<size_t>(Bytes.Num()));
-						Out += Bytes.Num();
-					}
-					return;
-				}
-				Out = PutVarint(Out, Sizes[Next++]);
-				Message(*Table, Value);
-			}
-
-			struct FMapContext
-			{
-				FBinaryWriter* Writer;
-				const FCodecField* Field;
-			};
-
-			static void MapEntry(const void* Key, const void* Value, void* Context)
-			{
-				FMapContext& Ctx = *static_cast<FMapContext*>(Context);
-				FBinaryWriter& Self = *Ctx.Writer;
-				const FCodecField& Field = *Ctx.Field;
-				Self.Out = PutTag(Self.Out, Field);
-				Self.Out = PutVarint(Self.Out, Self.Sizes[Self.Next++]);
-				*Self.Out++ = 0x0A;
-				Self.String(*static_cast<const FString*>(Key));
-				if (Field.bMapValueUnknown)
-				{
-					*Self.Out++ = 0x10;
-					*Self.Out++ = 0;
-					return;
-				}
-				const EWire::Type Wire = WireOf(Field.Scalar);
-				*Self.Out++ = static_cast<uint8>((2 << 3) | Wire);
-				if (Wire == EWire::Len)
-				{
-					Self.Delimited(Field.Scalar, Field.Message, Value);
-				}
-				else
-				{
-					Self.Out = PutValue(Self.Out, Field.Scalar, WireValue(Field.Scalar, ReadIntegral(Field.Kind, Value)));
-				}
-			}
-
-			void WriteField(const FCodecField& Field, const void* Struct)
-			{
-				if (Field.Use != EFieldUse::Normal)
-				{
-					// The measuring pass failed on every field that would have been written.
-					return;
-				}
-				if (Field.Presence == EProtoFieldPresence::Optional && !MemberAt<bool>(Struct, Field.HasOffset))
-				{
-					return;
-				}
-				if (Field.Presence == EProtoFieldPresence::Oneof && MemberAt<int32>(Struct, Field.CaseOffset) != Field.CaseValue)
-				{
-					return;
-				}
-				const void* Member = static_cast<const uint8*>(Struct) + Field.Offset;
-				switch (Field.Cardinality)
-				{
-				case EProtoFieldCardinality::Map:
-				{
-					if (Field.MapOps->Num(Member) > 0)
-					{
-						FMapContext Ctx{this, &Field};
-						Field.MapOps->ForEach(Member, &Ctx, &FBinaryWriter::MapEntry);
-					}
-					return;
-				}
-				case EProtoFieldCardinality::Repeated:
-				{
-					const int32 Count = Field.ArrayOps->Num(Member);
-					if (Count < 1)
-					{
-						return;
-					}
-					const EWire::Type Wire = WireOf(Field.Scalar);
-					if (Wire == EWire::Len)
-					{
-						for (int32 Index = 0; Index < Count; ++Index)
-						{
-							Out = PutTag(Out, Field);
-							Delimited(Field.Scalar, Field.Message, Field.ArrayOps->At(Member, Index));
-						}
-						return;
-					}
-					if (!Field.bPacked)
-					{
-						for (int32 Index = 0; Index < Count; ++Index)
-						{
-							Out = PutTag(Out, Field);
-							Out = PutValue(Out, Field.Scalar, WireValue(Field.Scalar, ReadIntegral(Field.Kind, Field.ArrayOps->At(Member, Index))));
-						}
-						return;
-					}
-					uint64 Values = 0;
-					if (Wire != EWire::Varint)
-					{
-						Values = static_cast<uint64>(Count) * (Wire == EWire::Fixed32 ? 4u : 8u);
-					}
-					else
-					{
-						for (int32 Index = 0; Index < Count; ++Index)
-						{
-							Values += VarintSize(WireValue(Field.Scalar, ReadIntegral(Field.Kind, Field.ArrayOps->At(Member, Index))));
-						}
-					}
-					Out = PutTag(Out, Field);
-					Out = PutVarint(Out, Values);
-					for (int32 Index = 0; Index < Count; ++Index)
-					{
-						Out = PutValue(Out, Field.Scalar, WireValue(Field.Scalar, ReadIntegral(Field.Kind, Field.ArrayOps->At(Member, Index))));
-					}
-					return;
-				}
-				default:
-					break;
-				}
-
 				if (Field.Kind == EProtoFieldKind::Message)
 				{
 					const void* Object = Member;
@@ -518,15 +619,12 @@ namespace ZizevaProtoCodec
 							return;
 						}
 					}
-					const uint32 Body = Sizes[Next];
-					if (!(Field.bIndirect || Field.Presence == EProtoFieldPresence::Optional || Field.Presence == EProtoFieldPresence::Oneof || Body > 0
-							|| (Field.Presence == EProtoFieldPresence::SubMessage && MemberAt<bool>(Struct, Field.HasOffset))))
+					const size_t Body = SubMessage(*Field.Message, Object, Depth);
+					if (SendsMessage(Field, Struct, Body))
 					{
-						++Next;
-						return;
+						Varint(Body);
+						Tag(Field);
 					}
-					Out = PutTag(Out, Field);
-					Delimited(EScalar::Message, Field.Message, Object);
 					return;
 				}
 				if (Field.Kind == EProtoFieldKind::String)
@@ -534,31 +632,28 @@ namespace ZizevaProtoCodec
 					const FString& Text = *static_cast<const FString*>(Member);
 					if (Text.Len() > 0 || Field.bSchemaPresence)
 					{
-						Out = PutTag(Out, Field);
 						String(Text);
+						Tag(Field);
 					}
 					return;
 				}
 				if (Field.Kind == EProtoFieldKind::Bytes)
 				{
-					const TArray<uint8>& Bytes = *static_cast<const TArray<uint8>*>(Member);
-					if (Bytes.Num() > 0 || Field.bSchemaPresence)
+					const TArray<uint8>& Data = *static_cast<const TArray<uint8>*>(Member);
+					if (Data.Num() > 0 || Field.bSchemaPresence)
 					{
-						Out = PutTag(Out, Field);
-						Delimited(EScalar::Bytes, nullptr, Member);
+						Bytes(Data.GetData(), Data.Num());
+						Tag(Field);
 					}
 					return;
 				}
-				const int64 Value = ReadIntegral(Field.Kind, Member);
-				if (Value != 0 || Field.bSchemaPresence)
+				const int64 Number = ReadIntegral(Field.Kind, Member);
+				if (Number != 0 || Field.bSchemaPresence)
 				{
-					Out = PutTag(Out, Field);
-					Out = PutValue(Out, Field.Scalar, WireValue(Field.Scalar, Value));
+					Value(Field.Scalar, WireValue(Field.Scalar, Number));
+					Tag(Field);
 				}
 			}
-
-			const std::vector<uint32>& Sizes;
-			size_t Next = 0;
 		};
 
 		// ----------------------------------------------------------------------------------------------------
@@ -788,6 +883,14 @@ namespace ZizevaProtoCodec
 						return false;
 					}
 					const FCodecField* Field = Table.FindByNumber(Number);
+					if (Field && Field->FastReadWire == Wire)
+					{
+						if (!FastValue(*Field, Struct, Input))
+						{
+							return false;
+						}
+						continue;
+					}
 					if (!Field || Field->Use != EFieldUse::Normal || !WireFits(*Field, Wire))
 					{
 						if (!Input.Skip(Number, Wire, Depth))
@@ -805,6 +908,147 @@ namespace ZizevaProtoCodec
 			}
 
 		private:
+			/** A string read from the input: checked on the first pass, stored on the second. */
+			FORCEINLINE static bool StringValue(FInput& Input, FString* Target)
+			{
+				const uint8* Data = nullptr;
+				int32 Size = 0;
+				if (!Input.Delimited(Data, Size))
+				{
+					return false;
+				}
+				if constexpr (bWrite)
+				{
+					Text::AssignValidUtf8(Data, Size, *Target);
+					return true;
+				}
+				else
+				{
+					return Text::IsValidUtf8(Data, Size);
+				}
+			}
+
+			/** Before an array of Field grows past its first allocation: room for the occurrences left in Rest. */
+			static void ReserveForRest(const FCodecField& Field, void* Member, int32 Have, FInput Rest)
+			{
+				int32 More = 0;
+				while (!Rest.AtEnd())
+				{
+					uint32 Number = 0;
+					uint8 Wire = 0;
+					Rest.Tag(Number, Wire);
+					More += Number == Field.Number ? 1 : 0;
+					Rest.Skip(Number, Wire, 0);
+				}
+				if (More > 0)
+				{
+					Field.ArrayOps->Reserve(Member, Have + More);
+				}
+			}
+
+			/** The element Field's array gets next; its allocation is sized for the rest of the message's input once it passes 16. */
+			FORCEINLINE static void* AddElement(const FCodecField& Field, void* Member, const FInput& Rest)
+			{
+				if (Field.ArrayOps->Num(Member) == 16)
+				{
+					ReserveForRest(Field, Member, 16, Rest);
+				}
+				return Field.ArrayOps->AddDefaulted(Member);
+			}
+
+			/** One value of a field with a short way (EFast), outside oneofs, arriving with the wire type it expects. */
+			static bool FastValue(const FCodecField& Field, void* Struct, FInput& Input)
+			{
+				void* Member = bWrite ? static_cast<uint8*>(Struct) + Field.Offset : nullptr;
+				uint64 Value = 0;
+				switch (Field.Fast)
+				{
+				case EFast::String:
+					if (!StringValue(Input, static_cast<FString*>(Member)))
+					{
+						return false;
+					}
+					break;
+				case EFast::RepeatedString:
+				{
+					FString* Element = nullptr;
+					if constexpr (bWrite)
+					{
+						Element = static_cast<FString*>(Field.ArrayOps->AddDefaulted(Member));
+					}
+					// The array's own has-flag does not exist: nothing more to set.
+					return StringValue(Input, Element);
+				}
+				case EFast::Bytes:
+				{
+					const uint8* Data = nullptr;
+					int32 Size = 0;
+					if (!Input.Delimited(Data, Size))
+					{
+						return false;
+					}
+					if constexpr (bWrite)
+					{
+						TArray<uint8>& Bytes = *static_cast<TArray<uint8>*>(Member);
+						Bytes.SetNumUninitialized(Size);
+						if (Size > 0)
+						{
+							std::memcpy(Bytes.GetData(), Data, static_cast<size_t>(Size));
+						}
+					}
+					break;
+				}
+				case EFast::Fixed32:
+				case EFast::Fixed32Low:
+				case EFast::Fixed64:
+				{
+					const int32 Width = Field.Fast == EFast::Fixed64 ? 8 : 4;
+					if (!Input.Fixed(Width, Value))
+					{
+						return false;
+					}
+					if constexpr (bWrite)
+					{
+						if (Field.Fast == EFast::Fixed32Low)
+						{
+							*static_cast<int64*>(Member) = static_cast<int64>(static_cast<uint32>(Value));
+						}
+						else
+						{
+							std::memcpy(Member, &Value, static_cast<size_t>(Width));
+						}
+					}
+					break;
+				}
+				default:
+					if (!Input.Varint(Value))
+					{
+						return false;
+					}
+					if constexpr (bWrite)
+					{
+						switch (Field.Fast)
+						{
+						case EFast::VarInt32: *static_cast<int32*>(Member) = static_cast<int32>(Value); break;
+						case EFast::ZigZag32: *static_cast<int32*>(Member) = ReadZigZag32(Value); break;
+						case EFast::VarUInt32: *static_cast<int64*>(Member) = static_cast<int64>(static_cast<uint32>(Value)); break;
+						case EFast::ZigZag64: *static_cast<int64*>(Member) = ReadZigZag64(Value); break;
+						case EFast::Bool: *static_cast<bool*>(Member) = Value != 0; break;
+						default: std::memcpy(Member, &Value, 8); break;
+						}
+					}
+					break;
+				}
+				if constexpr (bWrite)
+				{
+					if (Field.Presence == EProtoFieldPresence::Optional)
+					{
+						MemberAt<bool>(Struct, Field.HasOffset) = true;
+					}
+				}
+				return true;
+			}
+
 			/** For each oneof, the member of its last occurrence and where the run of that member begins. */
 			static void FindOneofWinners(const FCodecMessage& Table, FInput Input, FMessageRead& State)
 			{
@@ -987,7 +1231,7 @@ namespace ZizevaProtoCodec
 						void* Element = nullptr;
 						if constexpr (bWrite)
 						{
-							Element = Field.ArrayOps->AddDefaulted(Member);
+							Element = AddElement(Field, Member, Input);
 						}
 						return Message(*Field.Message, Element, FInput{Data, Data + Size}, Depth + 1, false);
 					}
@@ -1109,7 +1353,7 @@ namespace ZizevaProtoCodec
 					Text::AssignValidUtf8(KeyData, KeySize, Key);
 					if (Field.Scalar == EScalar::Message)
 					{
-						void* Value = Field.MapOps->EmplaceDefaultAt(Member, &Key);
+						void* Value = Field.MapOps->EmplaceDefaultAtMoved(Member, &Key);
 						if (ValueCount > 0 && Value)
 						{
 							// Every occurrence of the value merges into the one entry.
@@ -1140,18 +1384,18 @@ namespace ZizevaProtoCodec
 						{
 							FString Value;
 							Text::AssignValidUtf8(ValueData, ValueSize, Value);
-							Field.MapOps->Add(Member, &Key, &Value);
+							Field.MapOps->AddMoved(Member, &Key, &Value);
 						}
 						else
 						{
 							TArray<uint8> Value(ValueData, ValueSize);
-							Field.MapOps->Add(Member, &Key, &Value);
+							Field.MapOps->AddMoved(Member, &Key, &Value);
 						}
 						return true;
 					}
 					alignas(8) uint8 Value[8] = {};
 					StoreValue(Field.Kind, Field.Scalar, ScalarValue, Value);
-					Field.MapOps->Add(Member, &Key, Value);
+					Field.MapOps->AddMoved(Member, &Key, Value);
 				}
 				return true;
 			}
@@ -1160,20 +1404,23 @@ namespace ZizevaProtoCodec
 
 	bool EncodeBinary(const FCodecMessage& Table, const void* Struct, TArray<uint8>& Out)
 	{
-		std::vector<uint32>& Sizes = SizeList();
-		Sizes.clear();
-		FSizer Sizer(Sizes);
-		const uint64 Total = Sizer.Message(Table, Struct, 0);
-		if (Sizer.bFailed || Total > static_cast<uint64>(MAX_int32 - Out.Num()))
+		FBackBuffer& Buffer = BackBuffer();
+		FBackWriter Writer(Buffer);
+		Writer.Message(Table, Struct, 0);
+		const size_t Total = Writer.Written();
+		const bool bOk = !Writer.bFailed && Total <= static_cast<size_t>(MAX_int32 - Out.Num());
+		if (bOk)
 		{
-			return false;
+			const int32 Start = Out.Num();
+			Out.SetNumUninitialized(Start + static_cast<int32>(Total));
+			if (Total > 0)
+			{
+				std::memcpy(Out.GetData() + Start, Writer.Begin(), Total);
+			}
 		}
-		const int32 Start = Out.Num();
-		Out.SetNumUninitialized(Start + static_cast<int32>(Total));
-		FBinaryWriter Writer(Out.GetData() + Start, Sizes);
-		Writer.Message(Table, Struct);
-		check(Writer.Out == Out.GetData() + Out.Num());
-		return true;
+		MapEntryStack().clear();
+		Buffer.Release();
+		return bOk;
 	}
 
 	bool DecodeBinary(const FCodecMessage& Table, void* Struct, const uint8* Data, int32 Size)

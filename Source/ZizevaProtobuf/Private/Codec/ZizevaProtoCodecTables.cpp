@@ -159,6 +159,78 @@ namespace ZizevaProtoCodec
 			return Slot.get();
 		}
 
+		/** The binary codec's short way for a field filled in by FillField. */
+		EFast FastOf(const FCodecField& Field)
+		{
+			if (Field.Use != EFieldUse::Normal)
+			{
+				return EFast::Generic;
+			}
+			if (Field.Cardinality == EProtoFieldCardinality::Repeated)
+			{
+				if (Field.Kind == EProtoFieldKind::Message && Field.Message && !Field.bIndirect)
+				{
+					return EFast::RepeatedMessage;
+				}
+				return Field.Kind == EProtoFieldKind::String ? EFast::RepeatedString : EFast::Generic;
+			}
+			if (Field.Cardinality != EProtoFieldCardinality::Single)
+			{
+				return EFast::Generic;
+			}
+			switch (Field.Kind)
+			{
+			case EProtoFieldKind::Message:
+				return Field.bIndirect || !Field.Message ? EFast::Generic : EFast::Message;
+			case EProtoFieldKind::String:
+				return EFast::String;
+			case EProtoFieldKind::Bytes:
+				return EFast::Bytes;
+			case EProtoFieldKind::Bool:
+				return Field.Scalar == EScalar::Bool ? EFast::Bool : EFast::Generic;
+			case EProtoFieldKind::Float:
+				return Field.Scalar == EScalar::Float ? EFast::Fixed32 : EFast::Generic;
+			case EProtoFieldKind::Int32:
+			case EProtoFieldKind::SInt32:
+			case EProtoFieldKind::SFixed32:
+			case EProtoFieldKind::Enum:
+				switch (Field.Scalar)
+				{
+				case EScalar::Int32:
+				case EScalar::Enum: return EFast::VarInt32;
+				case EScalar::SInt32: return EFast::ZigZag32;
+				case EScalar::SFixed32: return EFast::Fixed32;
+				default: return EFast::Generic;
+				}
+			case EProtoFieldKind::UInt32:
+			case EProtoFieldKind::Fixed32:
+				switch (Field.Scalar)
+				{
+				case EScalar::UInt32: return EFast::VarUInt32;
+				case EScalar::Fixed32: return EFast::Fixed32Low;
+				default: return EFast::Generic;
+				}
+			case EProtoFieldKind::Int64:
+			case EProtoFieldKind::UInt64:
+			case EProtoFieldKind::SInt64:
+			case EProtoFieldKind::Fixed64:
+			case EProtoFieldKind::SFixed64:
+			case EProtoFieldKind::Double:
+				switch (Field.Scalar)
+				{
+				case EScalar::Int64:
+				case EScalar::UInt64: return EFast::VarInt64;
+				case EScalar::SInt64: return EFast::ZigZag64;
+				case EScalar::Fixed64:
+				case EScalar::SFixed64:
+				case EScalar::Double: return EFast::Fixed64;
+				default: return EFast::Generic;
+				}
+			default:
+				return EFast::Generic;
+			}
+		}
+
 		const FCodecMessage* Build(FTableCache& C, const FProtoMessageDesc& Desc);
 
 		/** The table of a nested message descriptor: the one built before, or a new one. */
@@ -338,6 +410,12 @@ namespace ZizevaProtoCodec
 				const FProtoFieldDesc& Field = Desc.Fields[Index];
 				FCodecField& Out = Table.Fields[Index];
 				FillField(C, Table, Out, Field, Schema);
+				Out.Fast = FastOf(Out);
+				if (Out.Fast != EFast::Generic && Out.Fast != EFast::Message && Out.Fast != EFast::RepeatedMessage
+					&& Field.Presence != EProtoFieldPresence::Oneof)
+				{
+					Out.FastReadWire = static_cast<uint8>(WireOf(Out.Scalar));
+				}
 				if (Field.Presence == EProtoFieldPresence::Oneof)
 				{
 					Out.Oneof = OneofOffsets.AddUnique(Field.CaseOffset);

@@ -75,6 +75,39 @@ namespace ZizevaProtoCodec
 
 	struct FCodecMessage;
 
+	/**
+	 * The binary codec's short ways for the common fields (read and written without presence by oneof
+	 * winners, boxes or maps): how the member is held and how it goes on the wire. Generic takes the general way.
+	 */
+	enum class EFast : uint8
+	{
+		Generic,
+		/** An int32 member as a sign-extended varint (int32, enum). */
+		VarInt32,
+		/** An int32 member as a zigzag varint (sint32). */
+		ZigZag32,
+		/** Four bytes of the member as they are (sfixed32, float). */
+		Fixed32,
+		/** The low 32 bits of a 64-bit member as a varint (uint32). */
+		VarUInt32,
+		/** The low 32 bits of a 64-bit member as four bytes (fixed32). */
+		Fixed32Low,
+		/** A 64-bit member as a varint (int64, uint64). */
+		VarInt64,
+		/** A 64-bit member as a zigzag varint (sint64). */
+		ZigZag64,
+		/** Eight bytes of the member as they are (fixed64, sfixed64, double). */
+		Fixed64,
+		Bool,
+		String,
+		Bytes,
+		/** A message held by value. */
+		Message,
+		/** An array of messages held by value. */
+		RepeatedMessage,
+		RepeatedString,
+	};
+
 	/** The names of an enum's values. */
 	struct FCodecEnum
 	{
@@ -128,6 +161,10 @@ namespace ZizevaProtoCodec
 		/** The map value's kind is unknown: entries keep a default value. */
 		bool bMapValueUnknown = false;
 		// Wire
+		EFast Fast = EFast::Generic;
+		/** The wire type the short way of reading takes, or 0xFF when reading takes the general way
+		 *  (messages, oneof members and the Generic fields). */
+		uint8 FastReadWire = 0xFF;
 		uint8 TagSize = 0;
 		uint8 Tag[5] = {};
 		// JSON

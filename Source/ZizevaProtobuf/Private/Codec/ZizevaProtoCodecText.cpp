@@ -55,17 +55,8 @@ namespace ZizevaProtoCodec::Text
 		int32 Index = 0;
 		while (Index < Count)
 		{
-			// Eight ASCII bytes at a time while they last.
-			while (Index + 8 <= Count)
-			{
-				uint64 Word;
-				memcpy(&Word, Data + Index, 8);
-				if ((Word & 0x8080808080808080ull) != 0)
-				{
-					break;
-				}
-				Index += 8;
-			}
+			// ASCII bytes many at a time while they last.
+			Index += AsciiBytes(Data + Index, Count - Index);
 			if (Index >= Count)
 			{
 				break;
@@ -132,15 +123,12 @@ namespace ZizevaProtoCodec::Text
 			return;
 		}
 		// UTF-16 units: one per sequence, two for a four-byte one.
-		int32 Units = 0;
-		bool bAscii = true;
-		for (int32 Index = 0; Index < Count; ++Index)
+		const int32 Ascii = AsciiBytes(Data, Count);
+		const bool bAscii = Ascii == Count;
+		int32 Units = Ascii;
+		for (int32 Index = Ascii; Index < Count; ++Index)
 		{
 			const uint8 Byte = Data[Index];
-			if (Byte >= 0x80)
-			{
-				bAscii = false;
-			}
 			Units += (Byte & 0xC0) != 0x80 ? (Byte >= 0xF0 ? 2 : 1) : 0;
 		}
 		TArray<TCHAR>& Chars = Out.GetCharArray();
@@ -148,15 +136,13 @@ namespace ZizevaProtoCodec::Text
 		TCHAR* Write = Chars.GetData();
 		if (bAscii)
 		{
-			for (int32 Index = 0; Index < Count; ++Index)
-			{
-				Write[Index] = static_cast<TCHAR>(Data[Index]);
-			}
+			WidenAscii(Data, Count, Write);
 		}
 		else
 		{
-			int32 Index = 0;
-			TCHAR* Cursor = Write;
+			WidenAscii(Data, Ascii, Write);
+			int32 Index = Ascii;
+			TCHAR* Cursor = Write + Ascii;
 			while (Index < Count)
 			{
 				const uint32 Lead = Data[Index];

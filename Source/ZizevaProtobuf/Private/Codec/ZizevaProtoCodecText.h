@@ -4,8 +4,16 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "HAL/UnrealMemory.h"
 
 #include <string>
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define ZIZEVA_CODEC_SSE2 1
+#else
+#define ZIZEVA_CODEC_SSE2 0
+#endif
 
 namespace ZizevaProtoCodec::Text
 {
@@ -27,36 +35,223 @@ namespace ZizevaProtoCodec::Text
 		return -1;
 	}
 
+#if ZIZEVA_CODEC_SSE2
+	/** Whether the eight UTF-16 units at Chars are ASCII. */
+	FORCEINLINE bool AsciiUnits8(const TCHAR* Chars)
+	{
+		const __m128i Units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Chars));
+		return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(Units, _mm_set1_epi16(static_cast<short>(0xFF80))), _mm_setzero_si128())) == 0xFFFF;
+	}
+
+	/** Writes eight ASCII UTF-16 units at Chars as bytes at Out. */
+	FORCEINLINE void NarrowUnits8(const TCHAR* Chars, uint8* Out)
+	{
+		const __m128i Units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Chars));
+		_mm_storel_epi64(reinterpret_cast<__m128i*>(Out), _mm_packus_epi16(Units, Units));
+	}
+#endif
+
+	/** The number of leading units of UTF-16 text that are ASCII; sixteen at a time where the CPU has SSE2. */
+	FORCEINLINE int32 AsciiPrefix(const TCHAR* Chars, int32 Count)
+	{
+		int32 Index = 0;
+#if ZIZEVA_CODEC_SSE2
+		const __m128i High = _mm_set1_epi16(static_cast<short>(0xFF80));
+		const __m128i Zero = _mm_setzero_si128();
+		for (; Index + 16 <= Count; Index += 16)
+		{
+			const __m128i Units = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Chars + Index)),
+				_mm_loadu_si128(reinterpret_cast<const __m128i*>(Chars + Index + 8)));
+			if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(Units, High), Zero)) != 0xFFFF)
+			{
+				break;
+			}
+		}
+		if (Index + 8 <= Count && AsciiUnits8(Chars + Index))
+		{
+			Index += 8;
+		}
+		// The last units, as the eight that end the text where it has as many.
+		if (Index < Count && Count >= 8 && Count - Index < 8 && AsciiUnits8(Chars + Count - 8))
+		{
+			return Count;
+		}
+#endif
+		while (Index < Count && static_cast<uint16>(Chars[Index]) < 0x80)
+		{
+			++Index;
+		}
+		return Index;
+	}
+
+	/**
+	 * Writes the leading ASCII units of UTF-16 text as bytes at Out (which has room for Count bytes and
+	 * more may be written to up to there) and returns how many; sixteen at a time where the CPU has SSE2.
+	 */
+	FORCEINLINE int32 NarrowAsciiPrefix(const TCHAR* Chars, int32 Count, uint8* Out)
+	{
+		int32 Index = 0;
+#if ZIZEVA_CODEC_SSE2
+		const __m128i High = _mm_set1_epi16(static_cast<short>(0xFF80));
+		const __m128i Zero = _mm_setzero_si128();
+		for (; Index + 16 <= Count; Index += 16)
+		{
+			const __m128i Low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Chars + Index));
+			const __m128i HighHalf = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Chars + Index + 8));
+			if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(Low, HighHalf), High), Zero)) != 0xFFFF)
+			{
+				break;
+			}
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(Out + Index), _mm_packus_epi16(Low, HighHalf));
+		}
+		if (Index + 8 <= Count && AsciiUnits8(Chars + Index))
+		{
+			NarrowUnits8(Chars + Index, Out + Index);
+			Index += 8;
+		}
+		if (Index < Count && Count >= 8 && Count - Index < 8 && AsciiUnits8(Chars + Count - 8))
+		{
+			// The last units with the ones before them: the same bytes land where they were.
+			NarrowUnits8(Chars + Count - 8, Out + Count - 8);
+			return Count;
+		}
+#endif
+		for (; Index < Count; ++Index)
+		{
+			const uint32 C = static_cast<uint16>(Chars[Index]);
+			if (C >= 0x80)
+			{
+				break;
+			}
+			Out[Index] = static_cast<uint8>(C);
+		}
+		return Index;
+	}
+
+	/** The number of leading bytes that are ASCII; sixteen at a time where the CPU has SSE2. */
+	FORCEINLINE int32 AsciiBytes(const uint8* Data, int32 Count)
+	{
+		int32 Index = 0;
+#if ZIZEVA_CODEC_SSE2
+		for (; Index + 16 <= Count; Index += 16)
+		{
+			if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + Index))) != 0)
+			{
+				break;
+			}
+		}
+#endif
+		for (; Index + 8 <= Count; Index += 8)
+		{
+			uint64 Word;
+			FMemory::Memcpy(&Word, Data + Index, 8);
+			if ((Word & 0x8080808080808080ull) != 0)
+			{
+				break;
+			}
+		}
+		if (Index < Count && Count >= 8 && Count - Index < 8)
+		{
+			// The last bytes, as the eight that end the input.
+			uint64 Word;
+			FMemory::Memcpy(&Word, Data + Count - 8, 8);
+			if ((Word & 0x8080808080808080ull) == 0)
+			{
+				return Count;
+			}
+		}
+		while (Index < Count && Data[Index] < 0x80)
+		{
+			++Index;
+		}
+		return Index;
+	}
+
+	/** Writes ASCII bytes as UTF-16 units; sixteen at a time where the CPU has SSE2. */
+	FORCEINLINE void WidenAscii(const uint8* Data, int32 Count, TCHAR* Out)
+	{
+		int32 Index = 0;
+#if ZIZEVA_CODEC_SSE2
+		const __m128i Zero = _mm_setzero_si128();
+		for (; Index + 16 <= Count; Index += 16)
+		{
+			const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + Index));
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(Out + Index), _mm_unpacklo_epi8(Bytes, Zero));
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(Out + Index + 8), _mm_unpackhi_epi8(Bytes, Zero));
+		}
+		if (Index + 8 <= Count)
+		{
+			const __m128i Bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Data + Index));
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(Out + Index), _mm_unpacklo_epi8(Bytes, Zero));
+			Index += 8;
+		}
+		if (Index < Count && Count >= 8)
+		{
+			// The last bytes again with the ones before them: the same units land where they were.
+			const __m128i Bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Data + Count - 8));
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(Out + Count - 8), _mm_unpacklo_epi8(Bytes, Zero));
+			return;
+		}
+#endif
+		for (; Index < Count; ++Index)
+		{
+			Out[Index] = static_cast<TCHAR>(Data[Index]);
+		}
+	}
+
+	/** Whether the unit at Index starts a surrogate pair. */
+	FORCEINLINE bool IsPairAt(const TCHAR* Chars, int32 Count, int32 Index)
+	{
+		const uint32 C = static_cast<uint16>(Chars[Index]);
+		return C >= 0xD800 && C <= 0xDBFF && Index + 1 < Count && static_cast<uint16>(Chars[Index + 1]) >= 0xDC00
+			&& static_cast<uint16>(Chars[Index + 1]) <= 0xDFFF;
+	}
+
+	/** The UTF-8 byte count of UTF-16 text that has a unit other than ASCII at or after Index. */
+	int64 Utf8LengthFrom(const TCHAR* Chars, int32 Count, int32 Index);
+
+	/** The UTF-8 byte count of UTF-16 text; bOutAscii says whether every unit is ASCII (the count is then Count). */
+	FORCEINLINE int64 Utf8Length(const TCHAR* Chars, int32 Count, bool& bOutAscii)
+	{
+		const int32 Ascii = AsciiPrefix(Chars, Count);
+		bOutAscii = Ascii == Count;
+		return bOutAscii ? Count : Utf8LengthFrom(Chars, Count, Ascii);
+	}
+
 	/** The UTF-8 byte count of UTF-16 text. */
 	inline int64 Utf8Length(const TCHAR* Chars, int32 Count)
 	{
+		bool bAscii = false;
+		return Utf8Length(Chars, Count, bAscii);
+	}
+
+	inline int64 Utf8LengthFrom(const TCHAR* Chars, int32 Count, int32 Index)
+	{
 		int64 Length = Count;
-		for (int32 Index = 0; Index < Count; ++Index)
+		while (Index < Count)
 		{
 			const uint32 C = static_cast<uint16>(Chars[Index]);
 			if (C < 0x80)
 			{
+				Index += AsciiPrefix(Chars + Index, Count - Index);
 				continue;
 			}
 			if (C < 0x800)
 			{
 				Length += 1;
 			}
-			else if (C >= 0xD800 && C <= 0xDBFF && Index + 1 < Count && static_cast<uint16>(Chars[Index + 1]) >= 0xDC00
-				&& static_cast<uint16>(Chars[Index + 1]) <= 0xDFFF)
+			else if (IsPairAt(Chars, Count, Index))
 			{
 				// A pair: two units, four bytes.
 				Length += 2;
 				++Index;
 			}
-			else if (C >= 0xD800 && C <= 0xDFFF)
-			{
-				// A lone surrogate is written as '?'.
-			}
-			else
+			else if (C < 0xD800 || C > 0xDFFF)
 			{
 				Length += 2;
 			}
+			// A lone surrogate is written as '?': one byte for one unit.
+			++Index;
 		}
 		return Length;
 	}
@@ -64,39 +259,42 @@ namespace ZizevaProtoCodec::Text
 	/** Writes UTF-16 text as UTF-8 at Out and returns the end; Out has room for Utf8Length bytes. */
 	inline uint8* WriteUtf8(const TCHAR* Chars, int32 Count, uint8* Out)
 	{
-		for (int32 Index = 0; Index < Count; ++Index)
+		int32 Index = 0;
+		while (Index < Count)
 		{
-			uint32 C = static_cast<uint16>(Chars[Index]);
-			if (C < 0x80)
+			const int32 Ascii = NarrowAsciiPrefix(Chars + Index, Count - Index, Out);
+			Out += Ascii;
+			Index += Ascii;
+			if (Index >= Count)
 			{
-				*Out++ = static_cast<uint8>(C);
-				continue;
+				break;
 			}
+			uint32 C = static_cast<uint16>(Chars[Index]);
 			if (C < 0x800)
 			{
 				*Out++ = static_cast<uint8>(0xC0 | (C >> 6));
 				*Out++ = static_cast<uint8>(0x80 | (C & 0x3F));
-				continue;
 			}
-			if (C >= 0xD800 && C <= 0xDFFF)
+			else if (IsPairAt(Chars, Count, Index))
 			{
-				const uint32 Next = Index + 1 < Count ? static_cast<uint16>(Chars[Index + 1]) : 0u;
-				if (C > 0xDBFF || Next < 0xDC00 || Next > 0xDFFF)
-				{
-					*Out++ = '?';
-					continue;
-				}
-				C = 0x10000 + ((C - 0xD800) << 10) + (Next - 0xDC00);
+				C = 0x10000 + ((C - 0xD800) << 10) + (static_cast<uint16>(Chars[Index + 1]) - 0xDC00);
 				++Index;
 				*Out++ = static_cast<uint8>(0xF0 | (C >> 18));
 				*Out++ = static_cast<uint8>(0x80 | ((C >> 12) & 0x3F));
 				*Out++ = static_cast<uint8>(0x80 | ((C >> 6) & 0x3F));
 				*Out++ = static_cast<uint8>(0x80 | (C & 0x3F));
-				continue;
 			}
-			*Out++ = static_cast<uint8>(0xE0 | (C >> 12));
-			*Out++ = static_cast<uint8>(0x80 | ((C >> 6) & 0x3F));
-			*Out++ = static_cast<uint8>(0x80 | (C & 0x3F));
+			else if (C >= 0xD800 && C <= 0xDFFF)
+			{
+				*Out++ = '?';
+			}
+			else
+			{
+				*Out++ = static_cast<uint8>(0xE0 | (C >> 12));
+				*Out++ = static_cast<uint8>(0x80 | ((C >> 6) & 0x3F));
+				*Out++ = static_cast<uint8>(0x80 | (C & 0x3F));
+			}
+			++Index;
 		}
 		return Out;
 	}
