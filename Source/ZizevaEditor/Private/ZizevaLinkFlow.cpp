@@ -1,9 +1,13 @@
 #include "ZizevaLinkFlow.h"
 
 #include "HAL/PlatformProcess.h"
+#include "ISequencer.h"
+#include "MovieSceneSequence.h"
 #include "PlatformHttp.h"
 #include "ZizevaEditorPreferences.h"
+#include "ZizevaEditorServices.h"
 #include "ZizevaNotifications.h"
+#include "ZizevaTrackEditor.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaLinkFlow"
 
@@ -47,6 +51,21 @@ namespace
 		FPlatformProcess::LaunchURL(*Url, nullptr, nullptr);
 	}
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// The focused track
+// ---------------------------------------------------------------------------------------------------------
+
+UMovieSceneZizevaTrack* ZizevaLinkFlow::GetFocusedZizevaTrack(const TSharedPtr<FZizevaEditorServices>& Services)
+{
+	const TSharedPtr<ISequencer> Sequencer = Services.IsValid() ? Services->Sequencer.Pin() : nullptr;
+	const UMovieSceneSequence* Focused = Sequencer.IsValid() ? Sequencer->GetFocusedMovieSceneSequence() : nullptr;
+	return Focused ? ZizevaTrackEditor::FindZizevaTrack(Focused->GetMovieScene()) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Pages
+// ---------------------------------------------------------------------------------------------------------
 
 void ZizevaLinkFlow::OpenProjectPage(const FString& ProjectId, const FString& DocumentId, const FString& View)
 {

@@ -2,9 +2,19 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Templates/SharedPointer.h"
+
+class UMovieSceneZizevaTrack;
+struct FZizevaEditorServices;
 
 namespace ZizevaLinkFlow
 {
+	/**
+	 * The marker track of the sequence the holder's Sequencer shows (the focused one, which may be a
+	 * sub-sequence); null without a holder, a live Sequencer, a focused sequence or a marker track. Adds nothing.
+	 */
+	UMovieSceneZizevaTrack* GetFocusedZizevaTrack(const TSharedPtr<FZizevaEditorServices>& Services);
+
 	/**
 	 * Opens the project's page in the system browser: "<web base>/editor/<project>", then "?view=<view>" when a
 	 * view is given, or "?view=<view or script>&doc=<document>" when a document is given. Nothing for an empty
