@@ -23,6 +23,14 @@ public:
 	UPROPERTY()
 	TObjectPtr<UTransactor> Trans;
 
+	/** The editor subsystem of the class, made on first use (one per editor); null for an abstract class. */
+	template <typename TSubsystemClass>
+	TSubsystemClass* GetEditorSubsystem() const
+	{
+		return Cast<TSubsystemClass>(GetEditorSubsystemBase(TSubsystemClass::StaticClass()));
+	}
+	UObject* GetEditorSubsystemBase(UClass* SubsystemClass) const;
+
 	/** The Play In Editor world while a session runs, else null. */
 	UPROPERTY()
 	TObjectPtr<UWorld> PlayWorld;
