@@ -1,12 +1,38 @@
 #include "ISequencerModule.h"
 #include "Modules/ModuleManager.h"
+#include "MovieSceneSequence.h"
 #include "Sequencer.h"
+#include "StandIn/StandInAssetEditors.h"
+#include "StandIn/StandInSequencer.h"
 
 class FSequencerModule : public ISequencerModule
 {
 public:
+	/** Sequences open in Sequencer (the sequence editor does this in the engine): an open sequence's
+	 *  Sequencer stays and is brought to front. */
+	virtual void StartupModule() override
+	{
+		FStandInAssetEditors::RegisterEditor(UMovieSceneSequence::StaticClass(),
+			[](UObject* Asset) {
+				UMovieSceneSequence* Sequence = Cast<UMovieSceneSequence>(Asset);
+				if (Sequence != nullptr && !FStandInSequencer::FindOpenSequencer(Sequence).IsValid())
+				{
+					FStandInSequencer::Open(Sequence);
+				}
+				return Sequence != nullptr;
+			},
+			[](UObject* Asset) { return FStandInSequencer::FindOpenSequencer(Cast<UMovieSceneSequence>(Asset)).IsValid(); },
+			[](UObject* Asset) {
+				if (const TSharedPtr<ISequencer> Sequencer = FStandInSequencer::FindOpenSequencer(Cast<UMovieSceneSequence>(Asset)))
+				{
+					FStandInSequencer::Close(Sequencer.ToSharedRef());
+				}
+			});
+	}
+
 	virtual void ShutdownModule() override
 	{
+		FStandInAssetEditors::UnregisterEditor(UMovieSceneSequence::StaticClass());
 		TrackEditorMakers.Reset();
 		SequencerCreated.Clear();
 	}

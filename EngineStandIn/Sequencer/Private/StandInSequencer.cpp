@@ -33,6 +33,12 @@ namespace
 		return Sequencers;
 	}
 
+	TAttribute<UObject*>& DefaultPlaybackContext()
+	{
+		static TAttribute<UObject*> Context;
+		return Context;
+	}
+
 	TArray<TStrongObjectPtr<UMovieSceneSection>>& Clipboard()
 	{
 		static TArray<TStrongObjectPtr<UMovieSceneSection>> Sections;
@@ -458,13 +464,18 @@ TSharedRef<ISequencer> FStandInSequencer::Open(UMovieSceneSequence* Sequence, bo
 	Params.RootSequence = Sequence;
 	Params.ViewParams.bReadOnly = bReadOnly;
 	Params.bEditWithinLevelEditor = true;
-	Params.PlaybackContext = PlaybackContext;
+	Params.PlaybackContext = PlaybackContext.IsSet() ? PlaybackContext : DefaultPlaybackContext();
 	TSharedRef<ISequencer> Sequencer = Module.CreateSequencer(Params);
 	OpenSequencers().Add(Sequencer);
 	Sequencer->OnCloseEvent().AddLambda([](TSharedRef<ISequencer> Closed) {
 		OpenSequencers().RemoveAll([&Closed](const TSharedRef<ISequencer>& Candidate) { return Candidate == Closed; });
 	});
 	return Sequencer;
+}
+
+void FStandInSequencer::SetDefaultPlaybackContext(TAttribute<UObject*> PlaybackContext)
+{
+	DefaultPlaybackContext() = PlaybackContext;
 }
 
 void FStandInSequencer::Close(const TSharedRef<ISequencer>& Sequencer)
@@ -481,6 +492,7 @@ void FStandInSequencer::CloseAll()
 		Close(Sequencer);
 	}
 	Clipboard().Reset();
+	DefaultPlaybackContext() = TAttribute<UObject*>();
 }
 
 TArray<TSharedRef<ISequencer>> FStandInSequencer::GetOpenSequencers()

@@ -59,8 +59,11 @@ struct SEQUENCER_API FStandInSequencer
 	// Opening
 
 	/** Opens Sequencer on the sequence as the sequence editor does (through the "Sequencer" module, which is
-	 *  loaded); it stays open until closed. */
+	 *  loaded); it stays open until closed. Without a playback context, the default one is used.
+	 *  UAssetEditorSubsystem::OpenEditorForAsset on a sequence comes here too. */
 	static TSharedRef<ISequencer> Open(UMovieSceneSequence* Sequence, bool bReadOnly = false, TAttribute<UObject*> PlaybackContext = TAttribute<UObject*>());
+	/** The playback context Sequencers get when none is given (the editor world, set by the host or test). */
+	static void SetDefaultPlaybackContext(TAttribute<UObject*> PlaybackContext);
 	static void Close(const TSharedRef<ISequencer>& Sequencer);
 	static void CloseAll();
 	static TArray<TSharedRef<ISequencer>> GetOpenSequencers();
