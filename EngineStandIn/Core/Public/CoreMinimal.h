@@ -110,6 +110,21 @@
 #if __has_include("Math/Rotator.h")
 #include "Math/Rotator.h"
 #endif
+#if __has_include("Math/Transform.h")
+#include "Math/Transform.h"
+#endif
+#if __has_include("Math/Box.h")
+#include "Math/Box.h"
+#endif
+#if __has_include("Math/BoxSphereBounds.h")
+#include "Math/BoxSphereBounds.h"
+#endif
+#if __has_include("Math/RangeBound.h")
+#include "Math/RangeBound.h"
+#endif
+#if __has_include("Math/Range.h")
+#include "Math/Range.h"
+#endif
 #if __has_include("Math/Color.h")
 #include "Math/Color.h"
 #endif

@@ -2,6 +2,7 @@
 
 #include "CoreGlobals.h"
 #include "Misc/ITransaction.h"
+#include "ObjectConstruction.h"
 #include "Misc/TransactionObjectEvent.h"
 #include "UObject/AssetRegistryTagsContext.h"
 #include "HAL/FileManager.h"
@@ -35,6 +36,19 @@ void UObject::PostInitProperties()
 void UObject::PostLoad()
 {
 	ClearFlags(RF_NeedPostLoad);
+}
+
+UObject* UObject::CreateDefaultSubobject(FName SubobjectFName, UClass* ReturnType, UClass* ClassToCreateByDefault, bool bIsRequired, bool bIsTransient)
+{
+	const FObjectInitializer* Initializer = FStandInObjectConstruction::Top();
+	UClass* Class = Initializer && Initializer->GetObj() == this ? Initializer->GetDefaultSubobjectClass(SubobjectFName, ClassToCreateByDefault) : ClassToCreateByDefault;
+	checkf(Class && Class->IsChildOf(ReturnType), TEXT("The default sub-object %s must be a %s"), *SubobjectFName.ToString(), *ReturnType->GetName());
+	const EObjectFlags SubobjectFlags = GetMaskedFlags(RF_PropagateToSubObjects) | RF_DefaultSubObject | (bIsTransient ? RF_Transient : RF_NoFlags);
+	FStaticConstructObjectParameters Params(Class);
+	Params.Outer = this;
+	Params.Name = SubobjectFName;
+	Params.SetFlags = SubobjectFlags;
+	return StaticConstructObject_Internal(Params);
 }
 
 void UObject::ConditionalPostLoad()

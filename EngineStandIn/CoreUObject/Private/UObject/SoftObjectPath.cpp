@@ -178,6 +178,12 @@ bool FSoftObjectPath::ImportTextItem(const TCHAR*& Buffer, int32 PortFlags, UObj
 	return true;
 }
 
+FTopLevelAssetPath UClass::GetClassPathName() const
+{
+	const UPackage* Package = GetOutermost();
+	return FTopLevelAssetPath(Package ? Package->GetFName() : NAME_None, GetFName());
+}
+
 UObject* FSoftObjectPath::TryLoad() const
 {
 	if (UObject* Resolved = ResolveObject())

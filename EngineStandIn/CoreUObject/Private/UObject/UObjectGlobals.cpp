@@ -74,6 +74,18 @@ FObjectInitializer::FObjectInitializer(UObject* InObj, UClass* InClass, UObject*
 {
 }
 
+UClass* FObjectInitializer::GetDefaultSubobjectClass(FName SubobjectName, UClass* DefaultClass) const
+{
+	for (const TPair<FName, UClass*>& Override : SubobjectClassOverrides)
+	{
+		if (Override.Key == SubobjectName)
+		{
+			return Override.Value;
+		}
+	}
+	return DefaultClass;
+}
+
 FObjectInitializer& FObjectInitializer::Get()
 {
 	FObjectInitializer* Top = FStandInObjectConstruction::Top();

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 class FOutputDevice;
+struct FTopLevelAssetPath;
 
 class COREUOBJECT_API UField : public UObject
 {
@@ -318,6 +319,8 @@ public:
 	bool ImplementsInterface(const UClass* SomeInterface) const;
 
 	UClass* GetSuperClass() const { return (UClass*)GetSuperStruct(); }
+	/** "/Script/Module.Class". */
+	FTopLevelAssetPath GetClassPathName() const;
 	FORCEINLINE bool HasAnyClassFlags(EClassFlags FlagsToCheck) const { return (ClassFlags & FlagsToCheck) != 0; }
 	FORCEINLINE bool HasAllClassFlags(EClassFlags FlagsToCheck) const { return (ClassFlags & FlagsToCheck) == FlagsToCheck; }
 	FORCEINLINE EClassFlags GetClassFlags() const { return ClassFlags; }

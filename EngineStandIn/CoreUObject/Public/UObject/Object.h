@@ -84,9 +84,12 @@ public:
 	template <class TReturnType>
 	TReturnType* CreateDefaultSubobject(FName SubobjectName, bool bTransient = false)
 	{
-		const EObjectFlags SubobjectFlags = GetMaskedFlags(RF_PropagateToSubObjects) | RF_DefaultSubObject | (bTransient ? RF_Transient : RF_NoFlags);
-		return NewObject<TReturnType>(this, SubobjectName, SubobjectFlags);
+		UClass* ReturnType = TReturnType::StaticClass();
+		return static_cast<TReturnType*>(CreateDefaultSubobject(SubobjectName, ReturnType, ReturnType, true, bTransient));
 	}
+	/** The class made is ClassToCreateByDefault unless the initializer names another for SubobjectFName
+	 *  (FObjectInitializer::SetDefaultSubobjectClass); it must derive from ReturnType. */
+	UObject* CreateDefaultSubobject(FName SubobjectFName, UClass* ReturnType, UClass* ClassToCreateByDefault, bool bIsRequired, bool bIsTransient);
 
 	/** Called on each object made by StaticDuplicateObject, after its values were copied. */
 	virtual void PostDuplicate(bool bDuplicateForPIE) {}

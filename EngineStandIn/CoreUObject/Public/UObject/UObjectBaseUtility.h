@@ -32,6 +32,10 @@ public:
 	bool IsUnreachable() const;
 	bool HasAnyInternalFlags(EInternalObjectFlags FlagsToCheck) const;
 
+	/** Whether the editor has the object selected (GSelectedObjectAnnotation). */
+	bool IsSelected() const { return IsSelectedInEditor(); }
+	bool IsSelectedInEditor() const;
+
 	// Names and paths
 	FString GetName() const { return GetFName().ToString(); }
 	void GetName(FString& ResultString) const { ResultString = GetName(); }

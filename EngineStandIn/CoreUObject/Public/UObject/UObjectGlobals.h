@@ -20,6 +20,16 @@ public:
 	/** The object whose config values a new object starts from: its class default object. */
 	UObject* GetArchetype() const { return ObjectArchetype; }
 
+	/** Makes the default sub-object of that name (made by a base class's constructor) of class T instead. */
+	template <class T>
+	const FObjectInitializer& SetDefaultSubobjectClass(FName SubobjectName) const
+	{
+		SubobjectClassOverrides.Add(TPair<FName, UClass*>(SubobjectName, T::StaticClass()));
+		return *this;
+	}
+	/** The class to make the default sub-object of that name with. */
+	UClass* GetDefaultSubobjectClass(FName SubobjectName, UClass* DefaultClass) const;
+
 private:
 	friend class UObjectBase;
 	friend struct FStandInObjectConstruction;
@@ -32,6 +42,7 @@ private:
 	FName Name;
 	EObjectFlags Flags;
 	UObject* ObjectArchetype;
+	mutable TArray<TPair<FName, UClass*>> SubobjectClassOverrides;
 };
 
 struct FStaticConstructObjectParameters

@@ -46,35 +46,50 @@ public:
 	T* operator->() const { return (T*)FObjectIterator::operator*(); }
 };
 
+namespace UE::StandIn::Private
+{
+	/** A range-for over an iterator that tests itself with operator bool (object and actor ranges). */
+	template <typename IteratorType>
+	class TIteratorRange
+	{
+	public:
+		template <typename... ArgTypes>
+		explicit TIteratorRange(ArgTypes&&... Args)
+			: It(std::forward<ArgTypes>(Args)...)
+		{
+		}
+
+		struct FEnd
+		{
+		};
+
+		struct FIterator
+		{
+			IteratorType* It;
+			auto operator*() const { return **It; }
+			FIterator& operator++()
+			{
+				++*It;
+				return *this;
+			}
+			bool operator!=(FEnd) const { return (bool)*It; }
+		};
+
+		FIterator begin() { return FIterator{&It}; }
+		FEnd end() { return FEnd(); }
+
+	private:
+		IteratorType It;
+	};
+}
+
 /** for (T* Object : TObjectRange<T>()) */
 template <class T>
-class TObjectRange
+class TObjectRange : public UE::StandIn::Private::TIteratorRange<TObjectIterator<T>>
 {
 public:
 	explicit TObjectRange(EObjectFlags AdditionalExclusionFlags = RF_ClassDefaultObject, bool bIncludeDerivedClasses = true, EInternalObjectFlags InternalExclusionFlags = EInternalObjectFlags::None)
-		: It(AdditionalExclusionFlags, bIncludeDerivedClasses, InternalExclusionFlags)
+		: UE::StandIn::Private::TIteratorRange<TObjectIterator<T>>(AdditionalExclusionFlags, bIncludeDerivedClasses, InternalExclusionFlags)
 	{
 	}
-
-	struct FEnd
-	{
-	};
-
-	struct FIterator
-	{
-		TObjectIterator<T>* It;
-		T* operator*() const { return **It; }
-		FIterator& operator++()
-		{
-			++*It;
-			return *this;
-		}
-		bool operator!=(FEnd) const { return (bool)*It; }
-	};
-
-	FIterator begin() { return FIterator{&It}; }
-	FEnd end() { return FEnd(); }
-
-private:
-	TObjectIterator<T> It;
 };

@@ -36,6 +36,9 @@ public:
 	FWorldContext* GetWorldContextFromWorld(const UWorld* InWorld);
 	const TArray<TUniquePtr<FWorldContext>>& GetWorldContextList() const { return WorldList; }
 
+	/** One frame of the engine. */
+	virtual void Tick(float DeltaSeconds, bool bIdleMode) {}
+
 protected:
 	TArray<TUniquePtr<FWorldContext>> WorldList;
 	int32 NextWorldContextHandle = 0;

@@ -20,3 +20,68 @@ namespace EWorldType
 		Inactive,
 	};
 }
+
+/** How an attached component's transform follows its new parent, per part. */
+enum class EAttachmentRule : uint8
+{
+	/** The relative transform stays; the world transform moves with the parent. */
+	KeepRelative,
+	/** The world transform stays; the relative transform is worked out from the parent. */
+	KeepWorld,
+	/** The component goes to the parent (relative identity). */
+	SnapToTarget,
+};
+
+struct ENGINE_API FAttachmentTransformRules
+{
+	static FAttachmentTransformRules KeepRelativeTransform;
+	static FAttachmentTransformRules KeepWorldTransform;
+	static FAttachmentTransformRules SnapToTargetNotIncludingScale;
+	static FAttachmentTransformRules SnapToTargetIncludingScale;
+
+	FAttachmentTransformRules(EAttachmentRule InRule, bool bInWeldSimulatedBodies)
+		: LocationRule(InRule)
+		, RotationRule(InRule)
+		, ScaleRule(InRule)
+		, bWeldSimulatedBodies(bInWeldSimulatedBodies)
+	{
+	}
+
+	FAttachmentTransformRules(EAttachmentRule InLocationRule, EAttachmentRule InRotationRule, EAttachmentRule InScaleRule, bool bInWeldSimulatedBodies)
+		: LocationRule(InLocationRule)
+		, RotationRule(InRotationRule)
+		, ScaleRule(InScaleRule)
+		, bWeldSimulatedBodies(bInWeldSimulatedBodies)
+	{
+	}
+
+	EAttachmentRule LocationRule;
+	EAttachmentRule RotationRule;
+	EAttachmentRule ScaleRule;
+	bool bWeldSimulatedBodies;
+};
+
+enum class EDetachmentRule : uint8
+{
+	KeepRelative,
+	KeepWorld,
+};
+
+struct ENGINE_API FDetachmentTransformRules
+{
+	static FDetachmentTransformRules KeepRelativeTransform;
+	static FDetachmentTransformRules KeepWorldTransform;
+
+	FDetachmentTransformRules(EDetachmentRule InRule, bool bInCallModify)
+		: LocationRule(InRule)
+		, RotationRule(InRule)
+		, ScaleRule(InRule)
+		, bCallModify(bInCallModify)
+	{
+	}
+
+	EDetachmentRule LocationRule;
+	EDetachmentRule RotationRule;
+	EDetachmentRule ScaleRule;
+	bool bCallModify;
+};

@@ -3,7 +3,17 @@
 #include "Editor.h"
 #include "Editor/TransBuffer.h"
 #include "EditorUndoClient.h"
+#include "EditorViewportClient.h"
+#include "Engine/Level.h"
+#include "Engine/World.h"
+#include "GameFramework/Actor.h"
+#include "LevelEditorViewport.h"
+#include "LevelUtils.h"
 #include "ScopedTransaction.h"
+#include "Selection.h"
+#include "TimerManager.h"
+
+DEFINE_LOG_CATEGORY_STATIC(LogEditor, Log, All);
 
 UEditorEngine* GEditor = nullptr;
 
@@ -11,6 +21,8 @@ UEditorEngine::UEditorEngine(const FObjectInitializer& ObjectInitializer)
 	: Super(ObjectInitializer)
 {
 }
+
+UEditorEngine::~UEditorEngine() = default;
 
 void UEditorEngine::InitEditor()
 {
@@ -21,10 +33,17 @@ void UEditorEngine::InitEditor()
 		Buffer->OnRedo().AddUObject(this, &UEditorEngine::BroadcastUndoRedo, false);
 		Trans = Buffer;
 	}
-	if (!EditorWorldContext)
+	if (!SelectedActors)
 	{
-		EditorWorldContext = &CreateNewWorldContext(EWorldType::Editor);
+		SelectedActors = NewObject<USelection>(this, TEXT("SelectedActors"));
+		SelectedComponents = NewObject<USelection>(this, TEXT("SelectedComponents"));
+		SelectedObjects = NewObject<USelection>(this, TEXT("SelectedObjects"));
 	}
+	if (!TimerManager)
+	{
+		TimerManager = MakeShared<FTimerManager>();
+	}
+	GetEditorWorldContext();
 }
 
 FWorldContext& UEditorEngine::GetEditorWorldContext(bool bEnsureIsGWorld)
@@ -35,6 +54,25 @@ FWorldContext& UEditorEngine::GetEditorWorldContext(bool bEnsureIsGWorld)
 	}
 	return *EditorWorldContext;
 }
+
+void UEditorEngine::Tick(float DeltaSeconds, bool bIdleMode)
+{
+	if (TimerManager)
+	{
+		TimerManager->Tick(DeltaSeconds);
+	}
+	if (UWorld* EditorWorld = GetEditorWorldContext().World())
+	{
+		EditorWorld->Tick(LEVELTICK_ViewportsOnly, DeltaSeconds);
+	}
+	if (PlayWorld)
+	{
+		PlayWorld->Tick(LEVELTICK_All, DeltaSeconds);
+	}
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Undo
 
 int32 UEditorEngine::BeginTransaction(const TCHAR* TransactionContext, const FText& Description, UObject* PrimaryObject)
 {
@@ -124,6 +162,162 @@ void UEditorEngine::BroadcastUndoRedo(const FTransactionContext& Context, bool b
 			}
 		}
 	}
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Selection
+
+int32 UEditorEngine::GetSelectedActorCount() const
+{
+	return SelectedActors ? SelectedActors->Num() : 0;
+}
+
+bool UEditorEngine::CanSelectActor(AActor* Actor, bool bInSelected, bool bSelectEvenIfHidden, bool bWarnIfLevelLocked) const
+{
+	if (!IsValid(Actor))
+	{
+		return false;
+	}
+	if (bInSelected)
+	{
+		if (!Actor->IsSelectable())
+		{
+			return false;
+		}
+		if (!bSelectEvenIfHidden && (Actor->IsHiddenEd() || !FLevelUtils::IsLevelVisible(Actor->GetLevel())))
+		{
+			return false;
+		}
+	}
+	if (FLevelUtils::IsLevelLocked(Actor))
+	{
+		UE_CLOG(bWarnIfLevelLocked, LogEditor, Warning, TEXT("The level of %s is locked: it cannot be selected"), *Actor->GetActorLabel());
+		return false;
+	}
+	return true;
+}
+
+void UEditorEngine::SelectActor(AActor* Actor, bool bInSelected, bool bNotify, bool bSelectEvenIfHidden, bool bForceRefresh)
+{
+	if (!SelectedActors || !CanSelectActor(Actor, bInSelected, bSelectEvenIfHidden, true))
+	{
+		return;
+	}
+	if (SelectedActors->IsSelected(Actor) != bInSelected)
+	{
+		SelectedActors->Select(Actor, bInSelected);
+		if (!bInSelected && SelectedComponents)
+		{
+			// Components of a deselected actor leave the component selection.
+			TArray<UObject*> Components;
+			SelectedComponents->GetSelectedObjects(UObject::StaticClass(), Components);
+			for (UObject* Component : Components)
+			{
+				if (Component->IsIn(Actor))
+				{
+					SelectedComponents->Deselect(Component);
+				}
+			}
+		}
+	}
+	if (bNotify || bForceRefresh)
+	{
+		NoteSelectionChange(bNotify);
+	}
+}
+
+void UEditorEngine::SelectNone(bool bNoteSelectionChange, bool bDeselectBSPSurfs, bool WarnAboutManyActors)
+{
+	if (!SelectedActors)
+	{
+		return;
+	}
+	SelectedActors->BeginBatchSelectOperation();
+	SelectedComponents->DeselectAll();
+	SelectedActors->DeselectAll();
+	SelectedActors->EndBatchSelectOperation(false);
+	if (bNoteSelectionChange)
+	{
+		NoteSelectionChange();
+	}
+	USelection::SelectNoneEvent.Broadcast();
+}
+
+void UEditorEngine::NoteSelectionChange(bool bNotify)
+{
+	if (bNotify && SelectedActors)
+	{
+		SelectedActors->NoteSelectionChanged();
+	}
+	RedrawLevelEditingViewports();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Viewports
+
+void UEditorEngine::AddViewportClients(FEditorViewportClient* ViewportClient)
+{
+	AllViewportClients.AddUnique(ViewportClient);
+}
+
+void UEditorEngine::RemoveViewportClients(FEditorViewportClient* ViewportClient)
+{
+	AllViewportClients.Remove(ViewportClient);
+}
+
+void UEditorEngine::AddLevelViewportClients(FLevelEditorViewportClient* ViewportClient)
+{
+	LevelViewportClients.AddUnique(ViewportClient);
+}
+
+void UEditorEngine::RemoveLevelViewportClients(FLevelEditorViewportClient* ViewportClient)
+{
+	LevelViewportClients.Remove(ViewportClient);
+}
+
+void UEditorEngine::RedrawLevelEditingViewports(bool bInvalidateHitProxies)
+{
+	for (FLevelEditorViewportClient* Viewport : LevelViewportClients)
+	{
+		Viewport->Invalidate(false, bInvalidateHitProxies);
+	}
+}
+
+void UEditorEngine::MoveViewportCamerasToActor(const TArray<AActor*>& Actors, bool bActiveViewportOnly)
+{
+	FBox Box;
+	for (AActor* Actor : Actors)
+	{
+		if (!IsValid(Actor))
+		{
+			continue;
+		}
+		const FBox ActorBox = Actor->GetComponentsBoundingBox(true);
+		if (ActorBox.IsValid)
+		{
+			Box += ActorBox;
+		}
+		else
+		{
+			Box += Actor->GetActorLocation();
+		}
+	}
+	if (!Box.IsValid)
+	{
+		return;
+	}
+	for (FLevelEditorViewportClient* Viewport : LevelViewportClients)
+	{
+		if (!bActiveViewportOnly || Viewport == GCurrentLevelEditingViewportClient)
+		{
+			Viewport->FocusViewportOnBox(Box, true);
+		}
+	}
+}
+
+void UEditorEngine::MoveViewportCamerasToActor(AActor& Actor, bool bActiveViewportOnly)
+{
+	MoveViewportCamerasToActor(TArray<AActor*>({&Actor}), bActiveViewportOnly);
 }
 
 // ---------------------------------------------------------------------------------------------------

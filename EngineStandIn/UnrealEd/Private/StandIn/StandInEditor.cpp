@@ -1,9 +1,22 @@
 #include "StandIn/StandInEditor.h"
 
+#include "Containers/Ticker.h"
 #include "Editor.h"
 #include "Editor/TransBuffer.h"
+#include "Engine/World.h"
+#include "LevelEditorViewport.h"
+#include "Selection.h"
+#include "StandIn/StandInEditorState.h"
 #include "StandIn/StandInObjects.h"
 #include "StandIn/StandInPackages.h"
+#include "UObject/Package.h"
+#include "UObject/UObjectAnnotation.h"
+
+FStandInEditorState& FStandInEditorState::Get()
+{
+	static FStandInEditorState State;
+	return State;
+}
 
 UEditorEngine* FStandInEditor::Start()
 {
@@ -13,20 +26,105 @@ UEditorEngine* FStandInEditor::Start()
 	GEditor = Editor;
 	GEngine = Editor;
 	Editor->InitEditor();
+	Editor->GetEditorWorldContext().SetCurrentWorld(UWorld::CreateWorld(EWorldType::Editor, false));
+	FStandInEditorState::Get().TickerHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([](float DeltaTime) {
+		if (GEditor)
+		{
+			GEditor->Tick(DeltaTime, false);
+		}
+		return true;
+	}));
 	return Editor;
 }
 
 void FStandInEditor::Stop()
 {
-	UEditorEngine* Editor = GEditor;
-	if (Editor)
+	FStandInEditorState& State = FStandInEditorState::Get();
+	FTSTicker::RemoveTicker(State.TickerHandle);
+	State.Viewports.Reset();
+	GCurrentLevelEditingViewportClient = nullptr;
+	if (UEditorEngine* Editor = GEditor)
 	{
+		EndPlaySession();
 		GEditor = nullptr;
 		GEngine = nullptr;
 		Editor->RemoveFromRoot();
 		FStandInObjects::DestroyObject(Editor);
 	}
+	GSelectedObjectAnnotation.ClearAll();
+	State.SaveAnswer = EStandInSaveChoice::Save;
+	State.SaveCalls.Reset();
+	State.LoadMapCalls.Reset();
 	FStandInPackages::Reset();
+}
+
+void FStandInEditor::OpenMap(UWorld* World)
+{
+	check(GEditor && World);
+	FWorldContext& Context = GEditor->GetEditorWorldContext();
+	UWorld* Previous = Context.World();
+	if (Previous == World)
+	{
+		return;
+	}
+	if (Previous)
+	{
+		Previous->CleanupWorld(true, true, World);
+	}
+	GEditor->SelectNone(true, true, false);
+	GEditor->ResetTransaction(FText::FromString(TEXT("Loading Map")));
+	World->WorldType = EWorldType::Editor;
+	Context.SetCurrentWorld(World);
+}
+
+UWorld* FStandInEditor::GetEditorWorld()
+{
+	return GEditor ? GEditor->GetEditorWorldContext().World() : nullptr;
+}
+
+void FStandInEditor::Tick(float DeltaSeconds)
+{
+	if (GEditor)
+	{
+		GEditor->Tick(DeltaSeconds, false);
+	}
+}
+
+FLevelEditorViewportClient* FStandInEditor::AddLevelViewport(ELevelViewportType Type)
+{
+	check(GEditor);
+	TUniquePtr<FLevelEditorViewportClient>& Viewport = FStandInEditorState::Get().Viewports.Add_GetRef(MakeUnique<FLevelEditorViewportClient>());
+	Viewport->SetViewportType(Type);
+	if (!GCurrentLevelEditingViewportClient)
+	{
+		GCurrentLevelEditingViewportClient = Viewport.Get();
+	}
+	return Viewport.Get();
+}
+
+int32 FStandInEditor::GetInvalidationCount(const FEditorViewportClient& Viewport)
+{
+	return Viewport.InvalidationCount;
+}
+
+UWorld* FStandInEditor::StartPlaySession()
+{
+	check(GEditor && !GEditor->PlayWorld);
+	const UWorld* EditorWorld = GetEditorWorld();
+	const FString MapName = EditorWorld ? EditorWorld->GetMapName() : FString(TEXT("Untitled"));
+	UPackage* Package = CreatePackage(*FString::Printf(TEXT("/Temp/UEDPIE_0_%s"), *MapName));
+	GEditor->PlayWorld = UWorld::CreateWorld(EWorldType::PIE, true, NAME_None, Package);
+	return GEditor->PlayWorld;
+}
+
+void FStandInEditor::EndPlaySession()
+{
+	if (GEditor && GEditor->PlayWorld)
+	{
+		UWorld* PlayWorld = GEditor->PlayWorld;
+		GEditor->PlayWorld = nullptr;
+		PlayWorld->DestroyWorld(true);
+	}
 }
 
 namespace
@@ -82,4 +180,19 @@ TArray<FString> FStandInEditor::GetRedoTitles()
 		}
 	}
 	return Titles;
+}
+
+void FStandInEditor::SetSaveDirtyPackagesAnswer(EStandInSaveChoice Answer)
+{
+	FStandInEditorState::Get().SaveAnswer = Answer;
+}
+
+const TArray<FStandInSaveDirtyPackagesCall>& FStandInEditor::GetSaveDirtyPackagesCalls()
+{
+	return FStandInEditorState::Get().SaveCalls;
+}
+
+const TArray<FString>& FStandInEditor::GetLoadMapCalls()
+{
+	return FStandInEditorState::Get().LoadMapCalls;
 }

@@ -1,0 +1,6 @@
+// The application services of this platform.
+#pragma once
+
+#include "GenericPlatform/GenericPlatformApplicationMisc.h"
+
+typedef FGenericPlatformApplicationMisc FPlatformApplicationMisc;

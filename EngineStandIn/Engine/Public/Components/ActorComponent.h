@@ -1,0 +1,46 @@
+// UActorComponent: a part of an actor (its outer). Registered components take part in the world.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "UObject/Object.h"
+#include "ActorComponent.generated.h"
+
+class AActor;
+class UWorld;
+
+UCLASS(abstract)
+class ENGINE_API UActorComponent : public UObject
+{
+	GENERATED_BODY()
+
+public:
+	UActorComponent(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
+
+	/** The actor among the component's outers. */
+	AActor* GetOwner() const;
+	virtual UWorld* GetWorld() const override;
+
+	bool IsRegistered() const { return bRegistered; }
+	/** Registers with the owner's world (OnRegister); nothing without one. */
+	void RegisterComponent();
+	void UnregisterComponent();
+	/** Unregisters, leaves the owner and marks the component as garbage. */
+	void DestroyComponent(bool bPromoteChildren = false);
+
+	/** The component exists only in the editor. */
+	virtual bool IsEditorOnly() const { return bIsEditorOnly; }
+
+	virtual void PostInitProperties() override;
+
+#if WITH_EDITORONLY_DATA
+	UPROPERTY()
+	bool bIsEditorOnly = false;
+#endif
+
+protected:
+	virtual void OnRegister() {}
+	virtual void OnUnregister() {}
+
+private:
+	bool bRegistered = false;
+};
