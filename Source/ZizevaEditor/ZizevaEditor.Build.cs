@@ -32,6 +32,7 @@ public class ZizevaEditor : ModuleRules
 				"PropertyEditor",
 				"InputCore",
 				"ApplicationCore",
+				"AssetRegistry",
 				"UnrealEd",
 				"Sequencer",
 				"SequencerCore",

@@ -2,6 +2,8 @@
 // GUID, a closed Sequencer, and the pause reason while an unlinked sub-sequence of a linked root is shown.
 #include "ZizevaMarkerTrackTestSupport.h"
 
+#include "Editor/EditorEngine.h"
+#include "Engine/World.h"
 #include "Sections/MovieSceneSubSection.h"
 #include "StandIn/StandInSequencer.h"
 #include "Tracks/MovieSceneSubTrack.h"
@@ -44,7 +46,7 @@ TEST_F(FMarkerSourceTest, QueriesAnswerForTheShownSequence)
 	EXPECT_EQ(Source.GetSequenceGuid().Len(), 36);
 	EXPECT_EQ(Source.GetFocusedMovieScene(), MovieScene);
 	EXPECT_TRUE(Source.GetUnavailableReason().IsEmpty());
-	EXPECT_TRUE(Source.GetLevel().IsEmpty());
+	EXPECT_EQ(Source.GetLevel(), GEditor->GetEditorWorldContext().World()->GetOutermost()->GetName()) << "the editor world's level";
 
 	// A track without sections: true with no markers.
 	Edit(TEXT("Delete Zizeva Marker"), Track, [this]() { Track->RemoveAllAnimationData(); });

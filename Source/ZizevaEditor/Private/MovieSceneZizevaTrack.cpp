@@ -2,6 +2,7 @@
 
 #include "MovieScene.h"
 #include "MovieSceneZizevaSection.h"
+#include "ZizevaSequenceIndex.h"
 #include "ZizevaSpanMath.h"
 #include "ZizevaTrackTime.h"
 
@@ -90,6 +91,7 @@ void UMovieSceneZizevaTrack::RegenerateSequenceGuid()
 		}
 	}
 	MarkPackageDirty();
+	ZizevaSequenceIndex::MirrorTrack(this);
 }
 
 void UMovieSceneZizevaTrack::SetLink(const FString& InProjectId, EZizevaSyncTarget InSyncTarget)
@@ -104,6 +106,7 @@ void UMovieSceneZizevaTrack::SetLink(const FString& InProjectId, EZizevaSyncTarg
 	StoryboardDocumentId.Empty();
 	LinkedAt = FDateTime::UtcNow();
 	MarkPackageDirty();
+	ZizevaSequenceIndex::MirrorTrack(this);
 }
 
 void UMovieSceneZizevaTrack::ClearLink()
@@ -115,6 +118,7 @@ void UMovieSceneZizevaTrack::ClearLink()
 	StoryboardDocumentId.Empty();
 	LinkedAt = FDateTime(0);
 	MarkPackageDirty();
+	ZizevaSequenceIndex::MirrorTrack(this);
 }
 
 void UMovieSceneZizevaTrack::SetStoryboardDocumentId(const FString& InDocumentId)

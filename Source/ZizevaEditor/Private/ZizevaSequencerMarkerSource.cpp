@@ -4,6 +4,7 @@
 #include "MovieScene.h"
 #include "MovieSceneSequence.h"
 #include "MovieSceneZizevaTrack.h"
+#include "ZizevaSend.h"
 #include "ZizevaTrackEditor.h"
 #include "ZizevaTrackTime.h"
 
@@ -67,7 +68,7 @@ FString FZizevaSequencerMarkerSource::GetSequenceGuid()
 
 FString FZizevaSequencerMarkerSource::GetLevel() const
 {
-	return FString();
+	return ZizevaSend::GetLevelName();
 }
 
 FString FZizevaSequencerMarkerSource::GetUnavailableReason() const

@@ -1,0 +1,14 @@
+#include "ZizevaSequenceMetaData.h"
+
+#include "ZizevaSequenceIndex.h"
+
+UZizevaSequenceMetaData::~UZizevaSequenceMetaData() = default;
+
+void UZizevaSequenceMetaData::ExtendAssetRegistryTags(FAssetRegistryTagsContext Context) const
+{
+	using FTag = UObject::FAssetRegistryTag;
+	Context.AddTag(FTag(ZizevaSequenceIndex::ProjectIdTag, ProjectId, FTag::TT_Hidden));
+	Context.AddTag(FTag(ZizevaSequenceIndex::ProjectNameTag, ProjectName, FTag::TT_Hidden));
+	Context.AddTag(FTag(ZizevaSequenceIndex::SequenceGuidTag, SequenceGuid, FTag::TT_Hidden));
+	Context.AddTag(FTag(ZizevaSequenceIndex::LevelTag, Level, FTag::TT_Hidden));
+}
