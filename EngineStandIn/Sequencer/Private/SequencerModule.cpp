@@ -15,13 +15,10 @@ public:
 		FStandInAssetEditors::RegisterEditor(UMovieSceneSequence::StaticClass(),
 			[](UObject* Asset) {
 				UMovieSceneSequence* Sequence = Cast<UMovieSceneSequence>(Asset);
-				if (Sequence != nullptr && !FStandInSequencer::FindOpenSequencer(Sequence).IsValid())
-				{
-					FStandInSequencer::Open(Sequence);
-				}
+				FStandInSequencer::OpenAsAssetEditor(Sequence);
 				return Sequence != nullptr;
 			},
-			[](UObject* Asset) { return FStandInSequencer::FindOpenSequencer(Cast<UMovieSceneSequence>(Asset)).IsValid(); },
+			[](UObject* Asset) { return FStandInSequencer::IsOpenOrOpening(Cast<UMovieSceneSequence>(Asset)); },
 			[](UObject* Asset) {
 				if (const TSharedPtr<ISequencer> Sequencer = FStandInSequencer::FindOpenSequencer(Cast<UMovieSceneSequence>(Asset)))
 				{

@@ -1,5 +1,6 @@
 #include "StandIn/StandInSequencer.h"
 
+#include "Containers/Ticker.h"
 #include "Editor.h"
 #include "Editor/EditorEngine.h"
 #include "Framework/Commands/UICommandList.h"
@@ -478,6 +479,91 @@ void FStandInSequencer::SetDefaultPlaybackContext(TAttribute<UObject*> PlaybackC
 	DefaultPlaybackContext() = PlaybackContext;
 }
 
+namespace
+{
+	/** A sequence whose asset editor is on its way; TicksLeft is INDEX_NONE for one that never comes. */
+	struct FWaitingOpen
+	{
+		TWeakObjectPtr<UMovieSceneSequence> Sequence;
+		int32 TicksLeft = 0;
+	};
+
+	struct FAssetEditorOpens
+	{
+		int32 DelayTicks = 0;
+		TArray<FWaitingOpen> Waiting;
+		FTSTicker::FDelegateHandle Ticker;
+	};
+
+	FAssetEditorOpens& AssetEditorOpens()
+	{
+		static FAssetEditorOpens Instance;
+		return Instance;
+	}
+
+	bool TickWaitingOpens(float)
+	{
+		FAssetEditorOpens& Opens = AssetEditorOpens();
+		TArray<UMovieSceneSequence*> Due;
+		for (int32 Index = Opens.Waiting.Num() - 1; Index >= 0; --Index)
+		{
+			FWaitingOpen& Open = Opens.Waiting[Index];
+			if (!Open.Sequence.IsValid())
+			{
+				Opens.Waiting.RemoveAt(Index);
+			}
+			else if (Open.TicksLeft != INDEX_NONE && --Open.TicksLeft <= 0)
+			{
+				Due.Insert(Open.Sequence.Get(), 0);
+				Opens.Waiting.RemoveAt(Index);
+			}
+		}
+		for (UMovieSceneSequence* Sequence : Due)
+		{
+			if (!FStandInSequencer::FindOpenSequencer(Sequence).IsValid())
+			{
+				FStandInSequencer::Open(Sequence);
+			}
+		}
+		const bool bMore = Opens.Waiting.ContainsByPredicate([](const FWaitingOpen& Open) { return Open.TicksLeft != INDEX_NONE; });
+		if (!bMore)
+		{
+			Opens.Ticker.Reset();
+		}
+		return bMore;
+	}
+}
+
+void FStandInSequencer::SetAssetEditorOpenDelay(int32 Ticks)
+{
+	AssetEditorOpens().DelayTicks = Ticks;
+}
+
+void FStandInSequencer::OpenAsAssetEditor(UMovieSceneSequence* Sequence)
+{
+	if (Sequence == nullptr || IsOpenOrOpening(Sequence))
+	{
+		return;
+	}
+	FAssetEditorOpens& Opens = AssetEditorOpens();
+	if (Opens.DelayTicks == 0)
+	{
+		Open(Sequence);
+		return;
+	}
+	Opens.Waiting.Add(FWaitingOpen{Sequence, Opens.DelayTicks});
+	if (Opens.DelayTicks != INDEX_NONE && !Opens.Ticker.IsValid())
+	{
+		Opens.Ticker = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateStatic(&TickWaitingOpens), 0.0f);
+	}
+}
+
+bool FStandInSequencer::IsOpenOrOpening(const UMovieSceneSequence* Sequence)
+{
+	return FindOpenSequencer(Sequence).IsValid()
+		|| AssetEditorOpens().Waiting.ContainsByPredicate([Sequence](const FWaitingOpen& Open) { return Open.Sequence.Get() == Sequence; });
+}
+
 void FStandInSequencer::Close(const TSharedRef<ISequencer>& Sequencer)
 {
 	Sequencer->Close();
@@ -493,6 +579,14 @@ void FStandInSequencer::CloseAll()
 	}
 	Clipboard().Reset();
 	DefaultPlaybackContext() = TAttribute<UObject*>();
+	FAssetEditorOpens& Opens = AssetEditorOpens();
+	if (Opens.Ticker.IsValid())
+	{
+		FTSTicker::RemoveTicker(Opens.Ticker);
+		Opens.Ticker.Reset();
+	}
+	Opens.Waiting.Reset();
+	Opens.DelayTicks = 0;
 }
 
 TArray<TSharedRef<ISequencer>> FStandInSequencer::GetOpenSequencers()

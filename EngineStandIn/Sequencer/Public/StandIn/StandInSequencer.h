@@ -64,6 +64,15 @@ struct SEQUENCER_API FStandInSequencer
 	static TSharedRef<ISequencer> Open(UMovieSceneSequence* Sequence, bool bReadOnly = false, TAttribute<UObject*> PlaybackContext = TAttribute<UObject*>());
 	/** The playback context Sequencers get when none is given (the editor world, set by the host or test). */
 	static void SetDefaultPlaybackContext(TAttribute<UObject*> PlaybackContext);
+	/** How long the Sequencer of a sequence that OpenEditorForAsset opens takes to come up and show it: that
+	 *  many ticks of the core ticker (0, the default: at once), or never (INDEX_NONE). CloseAll sets it back
+	 *  to 0 and drops the opens still waiting. */
+	static void SetAssetEditorOpenDelay(int32 Ticks);
+	/** Opens the sequence the way its asset editor does, after the delay set above; a sequence that is open or
+	 *  on its way stays as it is. */
+	static void OpenAsAssetEditor(UMovieSceneSequence* Sequence);
+	/** The sequence is open in Sequencer, or its asset editor's Sequencer is on its way. */
+	static bool IsOpenOrOpening(const UMovieSceneSequence* Sequence);
 	static void Close(const TSharedRef<ISequencer>& Sequencer);
 	static void CloseAll();
 	static TArray<TSharedRef<ISequencer>> GetOpenSequencers();
