@@ -6,6 +6,7 @@
 #include "PropertyEditorModule.h"
 #include "ToolMenus.h"
 #include "ZizevaApi.h"
+#include "ZizevaCommandRouter.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaLink.h"
 #include "ZizevaNotifications.h"
@@ -74,6 +75,9 @@ void FZizevaEditorModule::StartupModule()
 	Services->Lease->BindSession(Services->Session.ToSharedRef());
 	Services->Lease->SetIdleSource(&FZizevaEditorModule::GetIdleSeconds);
 
+	// The host command router runs the commands the service sends this editor.
+	CommandRouter = FZizevaCommandRouter::Create(Services);
+
 	// The level-viewport capture goes through the host command router; without one it cannot run.
 	Services->RequestViewportCapture = [](TFunction<void(bool, const FString&)> OnDone)
 	{
@@ -135,6 +139,12 @@ void FZizevaEditorModule::ShutdownModule()
 	}
 
 	FZizevaStyle::Shutdown();
+
+	if (CommandRouter)
+	{
+		CommandRouter->Shutdown();
+		CommandRouter.Reset();
+	}
 
 	if (Services)
 	{

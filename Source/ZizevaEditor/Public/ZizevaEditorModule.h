@@ -7,6 +7,7 @@
 #include "Containers/Ticker.h"
 #include "Modules/ModuleInterface.h"
 
+class FZizevaCommandRouter;
 struct FZizevaEditorServices;
 struct FZizevaSequenceLeaseEvent;
 
@@ -42,5 +43,7 @@ private:
 	static void RemoveTicker(FTSTicker::FDelegateHandle& Handle);
 
 	TSharedPtr<FZizevaEditorServices> Services;
+	/** Runs the host commands; made after the services it uses, shut down before they are released. */
+	TSharedPtr<FZizevaCommandRouter> CommandRouter;
 	FTSTicker::FDelegateHandle SilentSignInTicker;
 };

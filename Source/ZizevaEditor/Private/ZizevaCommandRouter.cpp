@@ -1,0 +1,325 @@
+#include "ZizevaCommandRouter.h"
+
+#include "Dom/JsonObject.h"
+#include "Misc/DateTime.h"
+#include "ZizevaApi.h"
+#include "ZizevaEditorServices.h"
+#include "ZizevaJsonToStruct.h"
+#include "ZizevaLink.h"
+#include "ZizevaNotifications.h"
+#include "ZizevaRealtime.h"
+#include "ZizevaSequencerMarkerSource.h"
+#include "ZizevaUploader.h"
+#include "zizeva/hosts/v1/ZizevaHostsV1Commands.h"
+
+#define LOCTEXT_NAMESPACE "ZizevaCommandRouter"
+
+DEFINE_LOG_CATEGORY(LogZizevaCommand);
+
+namespace
+{
+	const TCHAR* const HostName = TEXT("unreal");
+	constexpr int32 DefaultTimeoutSeconds = 60;
+	constexpr int32 MaxTimeoutSeconds = 600;
+}
+
+const FZizevaCommandRouter::FCommandRow* FZizevaCommandRouter::FindCommand(const FString& Name)
+{
+	// The commands in routing order. The marker, key, capture and render commands have no handler here yet.
+	static const FCommandRow Rows[] = {
+		{TEXT("sequence.capture"), true, false, nullptr},
+		{TEXT("sequence.seek"), true, false, &FZizevaCommandRouter::HandleSequenceSeek},
+		{TEXT("marker.add"), true, false, nullptr},
+		{TEXT("key.move"), true, false, nullptr},
+		{TEXT("key.set_still"), true, false, nullptr},
+		{TEXT("viewport.capture"), true, false, nullptr},
+		{TEXT("viewport.setcamera"), false, false, &FZizevaCommandRouter::HandleViewportSetCamera},
+		{TEXT("sequence.render_clip"), true, false, nullptr},
+		{TEXT("sequence.render_cancel"), true, false, nullptr},
+		{TEXT("actor.select"), false, true, &FZizevaCommandRouter::HandleActorSelect},
+		{TEXT("sequence.open"), false, true, &FZizevaCommandRouter::HandleSequenceOpen},
+		{TEXT("level.open"), false, true, &FZizevaCommandRouter::HandleLevelOpen},
+	};
+	for (const FCommandRow& Row : Rows)
+	{
+		if (Name.Equals(Row.Name, ESearchCase::IgnoreCase))
+		{
+			return &Row;
+		}
+	}
+	return nullptr;
+}
+
+bool FZizevaCommandRouter::IsKnownCommand(const FString& Name)
+{
+	return FindCommand(Name) != nullptr;
+}
+
+bool FZizevaCommandRouter::RunsWithoutLink(const FString& Name)
+{
+	const FCommandRow* Row = FindCommand(Name);
+	return Row != nullptr && !Row->bNeedsLink;
+}
+
+int32 FZizevaCommandRouter::TimeoutFor(int32 TimeoutSeconds)
+{
+	return TimeoutSeconds <= 0 ? DefaultTimeoutSeconds : FMath::Min(TimeoutSeconds, MaxTimeoutSeconds);
+}
+
+TSharedRef<FZizevaCommandRouter> FZizevaCommandRouter::Create(const TSharedPtr<FZizevaEditorServices>& InServices)
+{
+	TSharedRef<FZizevaCommandRouter> Router = MakeShareable(new FZizevaCommandRouter());
+	Router->Services = InServices;
+	if (InServices.IsValid() && InServices->Api.IsValid())
+	{
+		Router->Uploader = FZizevaUploader::Create(InServices->Api.ToSharedRef());
+	}
+	if (InServices.IsValid() && InServices->Realtime.IsValid())
+	{
+		Router->HostCommandHandle = InServices->Realtime->OnHostCommand.AddSP(Router, &FZizevaCommandRouter::Dispatch);
+	}
+	return Router;
+}
+
+FZizevaCommandRouter::~FZizevaCommandRouter()
+{
+	Shutdown();
+}
+
+void FZizevaCommandRouter::Shutdown()
+{
+	if (Services.IsValid() && Services->Realtime.IsValid() && HostCommandHandle.IsValid())
+	{
+		Services->Realtime->OnHostCommand.Remove(HostCommandHandle);
+	}
+	HostCommandHandle.Reset();
+	for (const TPair<FString, TSharedPtr<FPendingCommand>>& Entry : Pending)
+	{
+		if (Entry.Value->TimeoutTicker.IsValid())
+		{
+			FTSTicker::RemoveTicker(Entry.Value->TimeoutTicker);
+		}
+	}
+	Pending.Empty();
+	Uploader.Reset();
+	Services.Reset();
+}
+
+bool FZizevaCommandRouter::IsPending(const FString& CommandId) const
+{
+	return Pending.Contains(CommandId);
+}
+
+bool FZizevaCommandRouter::WasReported(const FString& CommandId) const
+{
+	return ReportedIds.ContainsByPredicate([&CommandId](const FString& Id) { return Id.Equals(CommandId, ESearchCase::IgnoreCase); });
+}
+
+void FZizevaCommandRouter::NoteReported(const FString& CommandId)
+{
+	if (ReportedIds.Num() >= MaxReportedIds)
+	{
+		ReportedIds.RemoveAt(0);
+	}
+	ReportedIds.Add(CommandId);
+}
+
+void FZizevaCommandRouter::Dispatch(const FZizevaHostCommand& Command)
+{
+	if (!Services.IsValid())
+	{
+		return;
+	}
+	if (!Command.Host.Equals(HostName, ESearchCase::IgnoreCase) || !Command.SessionId.Equals(Services->SessionId, ESearchCase::IgnoreCase))
+	{
+		UE_LOG(LogZizevaCommand, Verbose, TEXT("dropping command %s for host '%s' session '%s'"), *Command.Name, *Command.Host, *Command.SessionId);
+		return;
+	}
+	// A command comes on the project and the user channel, and a recovered subscription replays what it
+	// missed: a delivery of a command that is running, or that ran, is not run again.
+	if (Pending.Contains(Command.CommandId) || WasReported(Command.CommandId))
+	{
+		return;
+	}
+
+	const bool bLinked = Services->Link.IsValid() && Services->Link->IsLinked();
+	TSharedPtr<FPendingCommand> Entry = MakeShared<FPendingCommand>();
+	Entry->CommandId = Command.CommandId;
+	if (!Command.ProjectId.IsEmpty())
+	{
+		Entry->ProjectId = Command.ProjectId;
+	}
+	else if (bLinked)
+	{
+		Entry->ProjectId = Services->Link->GetProjectId();
+	}
+	Pending.Add(Command.CommandId, Entry);
+
+	const TWeakPtr<FZizevaCommandRouter> WeakRouter = AsShared();
+	const FString CommandId = Command.CommandId;
+	Entry->TimeoutTicker = FTSTicker::GetCoreTicker().AddTicker(
+		FTickerDelegate::CreateLambda([WeakRouter, CommandId](float) { return ReportTimeout(WeakRouter, CommandId); }),
+		float(TimeoutFor(Command.TimeoutSeconds)));
+
+	const FCommandRow* Row = FindCommand(Command.Name);
+	const FString Unsupported = FString::Printf(TEXT("Unreal does not handle '%s'."), *Command.Name);
+	if (Row == nullptr)
+	{
+		ReportFailure(CommandId, TEXT("UNSUPPORTED_COMMAND"), Unsupported);
+		return;
+	}
+	if (Row->bNeedsLink && !PassesLinkGuard(Command, bLinked, Entry->ProjectId))
+	{
+		return;
+	}
+	if (Row->Handler == nullptr)
+	{
+		ReportFailure(CommandId, TEXT("UNSUPPORTED_COMMAND"), Unsupported);
+		return;
+	}
+
+	if (Row->bNextTick)
+	{
+		DeferToNextTick([WeakRouter, CommandId, Name = Command.Name, Args = Command.Args]() { RunDeferred(WeakRouter, CommandId, Name, Args); });
+		return;
+	}
+	(this->*Row->Handler)(CommandId, Command.Args);
+}
+
+bool FZizevaCommandRouter::PassesLinkGuard(const FZizevaHostCommand& Command, bool bLinked, const FString& ProjectId)
+{
+	const FString NotLinked = TEXT("Open a linked sequence of this project in Sequencer to run this.");
+	if (!bLinked || !ProjectId.Equals(Services->Link->GetProjectId(), ESearchCase::IgnoreCase))
+	{
+		ReportFailure(Command.CommandId, TEXT("NOT_LINKED"), NotLinked);
+		return false;
+	}
+
+	// While Sequencer shows a sub-sequence of the linked one the command passes here, and its handler reports
+	// why it cannot run.
+	FString FocusedGuid;
+	FZizevaSequencerMarkerSource Source(Services->Sequencer);
+	if (Source.GetUnavailableReason().IsEmpty())
+	{
+		FocusedGuid = Source.GetSequenceGuid();
+	}
+	else
+	{
+		FocusedGuid = Services->Link->GetSequenceGuid();
+	}
+
+	FString Target;
+	if (TargetsOtherSequence(Command.Args, FocusedGuid, Target))
+	{
+		const FString Name = FindSequenceNameByGuid(Target);
+		ReportFailure(Command.CommandId, TEXT("WRONG_SEQUENCE"),
+			Name.IsEmpty() ? FString(TEXT("Open the sequence this command targets in Sequencer to run this."))
+						   : FString::Printf(TEXT("Open %s in Sequencer to run this."), *Name));
+		return false;
+	}
+	return true;
+}
+
+void FZizevaCommandRouter::RunDeferred(TWeakPtr<FZizevaCommandRouter> WeakRouter, FString CommandId, FString Name, TSharedPtr<FJsonObject> Args)
+{
+	const TSharedPtr<FZizevaCommandRouter> Router = WeakRouter.Pin();
+	if (!Router.IsValid() || !Router->IsPending(CommandId))
+	{
+		return;
+	}
+	if (Name.Equals(TEXT("sequence.open"), ESearchCase::IgnoreCase))
+	{
+		Router->HandleSequenceOpen(CommandId, Args);
+	}
+	else if (Name.Equals(TEXT("level.open"), ESearchCase::IgnoreCase))
+	{
+		Router->HandleLevelOpen(CommandId, Args);
+	}
+	else
+	{
+		Router->HandleActorSelect(CommandId, Args);
+	}
+}
+
+bool FZizevaCommandRouter::ReportTimeout(TWeakPtr<FZizevaCommandRouter> WeakRouter, FString CommandId)
+{
+	if (const TSharedPtr<FZizevaCommandRouter> Router = WeakRouter.Pin())
+	{
+		Router->ReportFailure(CommandId, TEXT("TIMEOUT"), TEXT("The command did not finish in time."));
+	}
+	return false;
+}
+
+void FZizevaCommandRouter::ReportFailure(const FString& CommandId, const FString& ErrorCode, const FString& Message)
+{
+	ReportResult(CommandId, false, ErrorCode, Message, nullptr);
+}
+
+void FZizevaCommandRouter::ReportSuccess(const FString& CommandId, const TSharedPtr<FJsonObject>& Result)
+{
+	ReportResult(CommandId, true, FString(), FString(), Result);
+}
+
+void FZizevaCommandRouter::ReportResult(const FString& CommandId, bool bOk, const FString& ErrorCode, const FString& Message, const TSharedPtr<FJsonObject>& Result)
+{
+	const TSharedPtr<FPendingCommand>* Found = Pending.Find(CommandId);
+	if (Found == nullptr)
+	{
+		return;
+	}
+	const TSharedPtr<FPendingCommand> Entry = *Found;
+	if (Entry->TimeoutTicker.IsValid())
+	{
+		FTSTicker::RemoveTicker(Entry->TimeoutTicker);
+		Entry->TimeoutTicker.Reset();
+	}
+	const FString ProjectId = Entry->ProjectId;
+	const FString Warning = Entry->Warning;
+	Pending.Remove(CommandId);
+	NoteReported(Entry->CommandId);
+
+	if (!bOk)
+	{
+		ZizevaNotifications::ShowError(FText::Format(LOCTEXT("CommandFailed", "Zizeva command failed ({0}): {1}"), FText::FromString(ErrorCode), FText::FromString(Message)));
+	}
+
+	if (!Services.IsValid() || !Services->Api.IsValid() || ProjectId.IsEmpty())
+	{
+		return;
+	}
+
+	FZizevaHostsV1CommandResult CommandResult;
+	CommandResult.CommandId = Entry->CommandId;
+	CommandResult.Ok = bOk;
+	CommandResult.ErrorCode = ErrorCode;
+	CommandResult.Error = Message;
+	CommandResult.CompletedAt = FDateTime::UtcNow().ToUnixTimestamp();
+
+	TSharedPtr<FJsonObject> ResultObject = Result;
+	if (bOk && !Warning.IsEmpty())
+	{
+		if (!ResultObject.IsValid())
+		{
+			ResultObject = MakeShared<FJsonObject>();
+		}
+		ResultObject->SetStringField(TEXT("warning"), Warning);
+	}
+	if (ResultObject.IsValid())
+	{
+		CommandResult.SetResult(ZizevaJsonToStruct(ResultObject));
+	}
+
+	FZizevaHostsV1ReportCommandResultRequest Request;
+	Request.ProjectId = ProjectId;
+	Request.SetResult(CommandResult);
+	const FString ReportedId = Entry->CommandId;
+	Services->Api->Hosts()->ReportCommandResult(Request, [ReportedId](const TProtoResult<FZizevaHostsV1ReportCommandResultResponse>& Answer)
+		{
+			if (!Answer.bOk)
+			{
+				UE_LOG(LogZizevaCommand, Warning, TEXT("reporting %s failed: %s"), *ReportedId, *Answer.Error().ToString());
+			}
+		});
+}
+
+#undef LOCTEXT_NAMESPACE

@@ -1,0 +1,194 @@
+// The host command router: runs the commands the service sends this editor over the realtime channel and
+// reports exactly one result per command back through the host command service. It keeps the accepted
+// commands until they are reported, arms a timeout for each, lets a command run only in the editor session it
+// is meant for and, where it needs one, on the linked sequence, and hands it to the handler of its name. The
+// argument readers and the operations that open sequences and levels and move the playhead are shared with
+// the sequence switcher and the scripting library. Game thread only; every asynchronous callback holds the
+// router weakly.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Containers/Ticker.h"
+#include "Templates/Function.h"
+#include "Templates/SharedPointer.h"
+#include "UObject/WeakObjectPtrTemplates.h"
+#include "ZizevaSpanMath.h"
+#include "ZizevaSyncTypes.h"
+
+class AActor;
+class FJsonObject;
+class FJsonValue;
+class FZizevaUploader;
+class UMovieSceneSequence;
+struct FZizevaEditorServices;
+struct FZizevaHostCommand;
+
+DECLARE_LOG_CATEGORY_EXTERN(LogZizevaCommand, Log, All);
+
+/** What OpenSequence did: the opened sequence, or the error code and message; a notice does not stop the open. */
+struct FZizevaOpenSequenceResult
+{
+	/** The sequence opened in its asset editor; unset on failure. */
+	TWeakObjectPtr<UMovieSceneSequence> Sequence;
+	/** Error code on failure, empty on success. */
+	FString Code;
+	/** Error message on failure, empty on success. */
+	FString Message;
+	/** A remark about the open (the requested level was not there); empty otherwise. */
+	FString Notice;
+};
+
+class FZizevaCommandRouter : public TSharedFromThis<FZizevaCommandRouter>
+{
+public:
+	/** A command accepted and not yet reported. */
+	struct FPendingCommand
+	{
+		FString CommandId;
+		/** Where the result goes: the command's project, else the linked project, else nowhere. */
+		FString ProjectId;
+		/** Sent as "warning" with a successful result. */
+		FString Warning;
+		FTSTicker::FDelegateHandle TimeoutTicker;
+	};
+
+	/** The markers of the sequence Sequencer shows, with their time base. */
+	struct FFocusedMarkers
+	{
+		TArray<FZizevaMarker> Markers;
+		/** End of the last marker span, in ticks. */
+		int64 EndFrame = 0;
+		ZizevaSpanMath::FZizevaRational TickResolution;
+	};
+
+	/** How many reported command ids are remembered, so that a command delivered again is not run twice. */
+	static constexpr int32 MaxReportedIds = 256;
+
+	/** A router over the services: its own uploader when they hold an API, bound to their host commands. */
+	static TSharedRef<FZizevaCommandRouter> Create(const TSharedPtr<FZizevaEditorServices>& InServices);
+
+	~FZizevaCommandRouter();
+
+	/** Takes one host command event: keeps it or drops it, arms its timeout, checks it and runs its handler. */
+	void Dispatch(const FZizevaHostCommand& Command);
+
+	/**
+	 * Reports the result of a pending command once: the entry and its timeout go, a failure is toasted, and the
+	 * result is sent to the service when the command has a project. Nothing for a command no longer pending.
+	 */
+	void ReportResult(const FString& CommandId, bool bOk, const FString& ErrorCode, const FString& Message, const TSharedPtr<FJsonObject>& Result);
+
+	/** Unbinds the router, removes every timeout and drops the pending commands unreported. */
+	void Shutdown();
+
+	/** True for the twelve command names this editor runs, ignoring case. */
+	static bool IsKnownCommand(const FString& Name);
+	/** True for the commands that run without a linked sequence: opening a sequence or a level, selecting
+	 *  actors and placing the viewport camera. */
+	static bool RunsWithoutLink(const FString& Name);
+	/** The timeout of a command in seconds: 60 for 0 or less, else at most 600. */
+	static int32 TimeoutFor(int32 TimeoutSeconds);
+
+	/** Whether the router has the command pending (ignoring case). */
+	bool IsPending(const FString& CommandId) const;
+
+	// Argument readers. A null argument object reads like an empty one; names ignore letter case.
+
+	/** Exactly one of "frame" (ticks) and "seconds" as a JSON number; seconds become ticks. */
+	static bool ParseFrameArg(const TSharedPtr<FJsonObject>& Args, const ZizevaSpanMath::FZizevaRational& TickResolution, int64& OutFrame, FString& OutError);
+	/** "key_id" (required), "marker_id" (optional) and, when bNeedSeconds, "seconds" (0 or more). */
+	static bool ParseKeyArgs(const TSharedPtr<FJsonObject>& Args, bool bNeedSeconds, FGuid& OutKeyId, FGuid& OutMarkerId, double& OutSeconds, FString& OutError);
+	/** "passes" with "beauty" first and no name twice; empty when no list was sent. */
+	static TArray<FString> ParsePassesArg(const TSharedPtr<FJsonObject>& Args);
+	/** The "marker_ids" array, else the "markerIds" array, else null. Valid while the argument object is. */
+	static const TArray<TSharedPtr<FJsonValue>>* GetMarkerIdsArg(const TSharedPtr<FJsonObject>& Args);
+	/** Everything, marked as asked for by the user unless "keep_refined" is true. */
+	static FZizevaRecapture ReadRecaptureArg(const TSharedPtr<FJsonObject>& Args);
+	/** The text elements of "paths", then "path": trimmed, no blanks, no path twice (ignoring case). */
+	static TArray<FString> ReadActorPaths(const TSharedPtr<FJsonObject>& Args);
+	/** The level text trimmed; an object path becomes its package name. */
+	static FString LevelPackageName(const FString& Level);
+	/** True, with the trimmed "sequence_guid" in OutTarget, when the arguments name a sequence other than the
+	 *  focused one (FocusedGuid, empty when the focused sequence has no marker track). */
+	static bool TargetsOtherSequence(const TSharedPtr<FJsonObject>& Args, const FString& FocusedGuid, FString& OutTarget);
+	/** The name of a loaded sequence whose marker track carries the GUID; empty when there is none. */
+	static FString FindSequenceNameByGuid(const FString& GuidText);
+
+	// Operations shared with the sequence switcher and the scripting library.
+
+	/** Opens the linked sequence named by GUID (or the path) in its asset editor, in its level when that exists. */
+	static FZizevaOpenSequenceResult OpenSequence(const FString& Path, const FString& GuidText, const FString& LevelText);
+	/** Puts the playhead of the followed Sequencer on the marker; the frame is written only on success. */
+	static bool SeekToMarker(const TSharedPtr<FZizevaEditorServices>& Services, const FString& MarkerIdText, int64& InOutFrame, FString& OutCode, FString& OutMessage);
+	/**
+	 * Waits until the followed Sequencer shows the sequence: polls every 0.1 s, at most 50 times, then calls
+	 * OnDone with whether it did. Stops without calling OnDone when the services go or StillWanted (when bound)
+	 * answers false.
+	 */
+	static void TickPending(const TSharedPtr<FZizevaEditorServices>& Services, TWeakObjectPtr<UMovieSceneSequence> Sequence, TFunction<bool()> StillWanted,
+		TFunction<void(bool bFocused)> OnDone);
+	/** The markers of the sequence the followed Sequencer shows; false with the reason when there are none to read. */
+	static bool ReadFocusedMarkers(const TSharedPtr<FZizevaEditorServices>& Services, FFocusedMarkers& OutMarkers, FString& OutReason);
+	/** Makes the level the open one when it is another existing map, after offering to save; false on refusal. */
+	static bool LoadLevelIfNeeded(const FString& Level, FString& OutCode, FString& OutMessage);
+	/** The package name of the editor world's map; empty without an editor or world. */
+	static FString CurrentLevelPackageName();
+	/** The actor with that object path, in memory or in the editor world; null when there is none. */
+	static AActor* FindActorByPath(const FString& Path);
+	/** Restores the editor's main window and brings it to the front. */
+	static void BringEditorToFront();
+	/** Runs the function on the editor's next tick; at once without an editor. */
+	static void DeferToNextTick(TFunction<void()> Function);
+
+	/** The number of polls TickPending makes before it gives up. */
+	static constexpr int32 MaxFocusPolls = 50;
+	/** Seconds between two polls. */
+	static constexpr float FocusPollSeconds = 0.1f;
+
+private:
+	using FHandler = void (FZizevaCommandRouter::*)(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
+
+	/** One row of the command table. */
+	struct FCommandRow
+	{
+		const TCHAR* Name;
+		bool bNeedsLink;
+		bool bNextTick;
+		/** Null while this editor has no handler for the command. */
+		FHandler Handler;
+	};
+
+	FZizevaCommandRouter() = default;
+
+	static const FCommandRow* FindCommand(const FString& Name);
+
+	/** The linked-sequence guard: false, after reporting the refusal, when the command may not run. */
+	bool PassesLinkGuard(const FZizevaHostCommand& Command, bool bLinked, const FString& ProjectId);
+
+	static bool ReportTimeout(TWeakPtr<FZizevaCommandRouter> WeakRouter, FString CommandId);
+	static void RunDeferred(TWeakPtr<FZizevaCommandRouter> WeakRouter, FString CommandId, FString Name, TSharedPtr<FJsonObject> Args);
+	static bool IsStillPending(const TWeakPtr<FZizevaCommandRouter>& WeakRouter, const FString& CommandId);
+	static void CompleteSequenceOpen(const TWeakPtr<FZizevaCommandRouter>& WeakRouter, const FString& CommandId, const TSharedPtr<FJsonObject>& Args, bool bFocused);
+	void AwaitOpenedSequence(const FString& CommandId, TWeakObjectPtr<UMovieSceneSequence> Sequence, const TSharedPtr<FJsonObject>& Args);
+
+	bool WasReported(const FString& CommandId) const;
+	void NoteReported(const FString& CommandId);
+
+	// Handlers: each reports its command's result itself.
+	void HandleSequenceSeek(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
+	void HandleViewportSetCamera(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
+	void HandleSequenceOpen(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
+	void HandleLevelOpen(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
+	void HandleActorSelect(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
+
+	void ReportFailure(const FString& CommandId, const FString& ErrorCode, const FString& Message);
+	void ReportSuccess(const FString& CommandId, const TSharedPtr<FJsonObject>& Result);
+
+	TSharedPtr<FZizevaEditorServices> Services;
+	TSharedPtr<FZizevaUploader> Uploader;
+	/** Keyed by command id, ignoring case. */
+	TMap<FString, TSharedPtr<FPendingCommand>> Pending;
+	FDelegateHandle HostCommandHandle;
+	/** The ids reported last, oldest first, at most MaxReportedIds. */
+	TArray<FString> ReportedIds;
+};
