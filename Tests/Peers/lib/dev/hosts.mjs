@@ -2,7 +2,13 @@
 // ClearHostSession and ReportCommandResult, kept per user under service.state.hosts.
 //
 // State: sessions, "<userId>/<host>/<sessionId>" -> the session as last announced (HostSession fields);
-//        results, commandId -> {projectId, userId, ok, errorCode, error, result, completedAt}.
+//        results, commandId -> {projectId, userId, ok, errorCode, error, result, completedAt (as reported),
+//        receivedAt, reports (how many results arrived for the id)}.
+//
+// Test control: POST /__dev/host-command {"to": "user" | "project", "userId"?, "command": {...}} publishes
+// {"type": "host:command", ...command} on "user:<userId>" (default user_dev) or on
+// "project:<command.project_id>", as the service does when someone runs a command on an editor; the
+// answer names the channel.
 const HOSTS = "zizeva.hosts.v1.HostCommandService";
 const maxResults = 1000;
 
@@ -68,7 +74,9 @@ export function install(service) {
       errorCode: result.errorCode,
       error: result.error,
       result: result.result ?? null,
-      completedAt: Math.floor(Date.now() / 1000),
+      completedAt: Number(result.completedAt ?? 0n),
+      receivedAt: Math.floor(Date.now() / 1000),
+      reports: (results.get(result.commandId)?.reports ?? 0) + 1,
     });
     if (request.projectId) {
       service.publish(`project:${request.projectId}`, {
@@ -81,5 +89,22 @@ export function install(service) {
       });
     }
     return {};
+  });
+
+  service.jsonRoute("/__dev/host-command", async (req, input, reply) => {
+    const command = input.command;
+    if (!command || typeof command !== "object" || Array.isArray(command)) {
+      return reply(400, { error: "command must be an object" });
+    }
+    let channel;
+    if (input.to === "user") {
+      channel = `user:${input.userId ?? "user_dev"}`;
+    } else if (input.to === "project" && typeof command.project_id === "string" && command.project_id) {
+      channel = `project:${command.project_id}`;
+    } else {
+      return reply(400, { error: "to must be \"user\", or \"project\" with a command.project_id" });
+    }
+    service.publish(channel, { type: "host:command", ...command });
+    return reply(200, { channel });
   });
 }
