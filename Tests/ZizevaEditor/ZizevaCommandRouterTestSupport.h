@@ -48,12 +48,23 @@ namespace ZizevaCommandTest
 	{
 	public:
 		TArray<FZizevaHostsV1ReportCommandResultRequest> Reports;
+		/** Every call's procedure, in order. */
+		TArray<FString> Procedures;
+
+		int32 Count(const TCHAR* Procedure) const
+		{
+			return Procedures.FilterByPredicate([Procedure](const FString& Each) { return Each == Procedure; }).Num();
+		}
 
 		virtual void OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue) override
 		{
 			if (Context.Message.Struct == FZizevaHostsV1ReportCommandResultRequest::StaticStruct())
 			{
 				Reports.Add(*static_cast<const FZizevaHostsV1ReportCommandResultRequest*>(Context.Message.Data));
+			}
+			if (Context.Spec != nullptr)
+			{
+				Procedures.Add(Context.Spec->Procedure);
 			}
 			FZizevaProtoError Stopped;
 			Stopped.Domain = EZizevaProtoErrorDomain::Local;

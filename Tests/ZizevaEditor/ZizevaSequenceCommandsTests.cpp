@@ -9,6 +9,8 @@
 #include "StandIn/StandInAssetRegistry.h"
 #include "ZizevaCommandRouterTestSupport.h"
 #include "ZizevaSequenceIndex.h"
+#include "ZizevaSequenceLease.h"
+#include "ZizevaSyncService.h"
 
 using namespace ZizevaCommandTest;
 
@@ -204,6 +206,42 @@ TEST_F(FZizevaCommandRouterSequenceTest, FocusComesLateOrNever)
 	EXPECT_EQ(Outcome(Never), "none") << "49 polls so far";
 	ZizevaTest::StepVirtual(0.15, 0.05);
 	EXPECT_EQ(Outcome(Never), "ok {\"focused\":false}") << "no seek without focus; not getting focus is no failure";
+}
+
+TEST_F(FZizevaCommandRouterSequenceTest, FocusClaimsTheSequenceLease)
+{
+	Services->Session->SetTokens(TEXT("access"), TEXT("refresh"));
+	Services->Sync = FZizevaSyncService::CreateForTest(Services->Api, Services->Link.ToSharedRef(), false);
+	Services->Lease = FZizevaSequenceLease::Create(Services->Api.ToSharedRef(), Services->Sync.ToSharedRef());
+	Services->Lease->SetSessionId(Services->SessionId);
+	Services->Lease->BindSession(Services->Session.ToSharedRef());
+	FZizevaLeaseTarget Target;
+	Target.ProjectId = TEXT("proj_1");
+	Target.SequenceGuid = GuidText();
+	Target.SequencePath = Sequence->GetPathName();
+	Target.SequenceName = Sequence->GetName();
+	Target.bServerPathKnown = true;
+	Services->Lease->SetTarget(Target);
+	ZizevaTest::StepVirtual(0.1);
+	const TCHAR* Claim = TEXT("/zizeva.unreal.v1.SequencerSyncService/ClaimSequence");
+	const int32 Claims = Recorder->Count(Claim);
+
+	// Without focus, no claim.
+	FStandInSequencer::CloseAll();
+	FStandInSequencer::SetAssetEditorOpenDelay(INDEX_NONE);
+	const FString Unfocused = Send(Open(Sequence->GetPathName(), TEXT("")));
+	ZizevaTest::StepVirtual(5.0, 0.1);
+	EXPECT_EQ(Outcome(Unfocused), "ok {\"focused\":false}");
+	EXPECT_EQ(Recorder->Count(Claim), Claims);
+
+	// With focus, the lease is claimed at once.
+	FStandInSequencer::CloseAll();
+	const FString Focused = Send(Open(Sequence->GetPathName(), TEXT("")));
+	ZizevaTest::StepVirtual(0.1);
+	EXPECT_EQ(Outcome(Focused), "ok {\"focused\":true}");
+	EXPECT_EQ(Recorder->Count(Claim), Claims + 1);
+	Services->Lease->Shutdown();
+	Services->Sync->Shutdown();
 }
 
 TEST_F(FZizevaCommandRouterSequenceTest, HostileLevelsNeverReachTheSavePromptOrLoadMap)
