@@ -39,8 +39,9 @@
 //   GET  /__dev/calls   the RPCs received so far: [{method, userId, at}]
 //   POST /__dev/reset   empties every area's state (modules may register a reset with service.onReset)
 //   POST /__dev/script  {"method": "zizeva.x.v1.FooService/Bar", "fail": {"code": "unavailable",
-//                       "message": "...", "reason": "..."}, "delayMs": n, "times": n}
-//                       makes the next `times` calls of that method (default 1) wait and/or fail.
+//                       "message": "...", "reason": "..."}, "delayMs": n, "times": n, "skip": n}
+//                       lets the next `skip` calls of that method (default 0) through, then makes the
+//                       `times` calls after them (default 1) wait and/or fail.
 import { createHash, randomBytes, randomUUID } from "node:crypto";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import http from "node:http";
@@ -171,7 +172,9 @@ function handlerFor(serviceName, method) {
     calls.push({ method: key, userId: user?.id ?? null, at: new Date().toISOString() });
 
     const script = scripts.get(key);
-    if (script && script.times > 0) {
+    if (script && script.skip > 0) {
+      script.skip -= 1;
+    } else if (script && script.times > 0) {
       script.times -= 1;
       if (script.delayMs > 0) {
         await waitFor(script.delayMs, ctx.signal);
@@ -275,7 +278,12 @@ async function control(req, res) {
     if (!entry.method) {
       return reply(400, JSON.stringify({ error: "method is required" }));
     }
-    scripts.set(entry.method, { fail: entry.fail, delayMs: Number(entry.delayMs ?? 0), times: Number(entry.times ?? 1) });
+    scripts.set(entry.method, {
+      fail: entry.fail,
+      delayMs: Number(entry.delayMs ?? 0),
+      times: Number(entry.times ?? 1),
+      skip: Number(entry.skip ?? 0),
+    });
     return reply(200, "{}");
   }
   return reply(404, JSON.stringify({ error: "no such control route" }));

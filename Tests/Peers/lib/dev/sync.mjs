@@ -2,11 +2,21 @@
 // service.state.projects, and SequencerSyncService (LinkProject, UnlinkProject, GetLinkState, SyncMarkers,
 // UnbindMarker) with DocumentsService.SyncStoryboardPanels under service.state.sync.
 //
+// ListProjects sorts by last update ("-updated", the default, newest first; "updated" oldest first) and pages
+// by the request's page (1-based) and per_page (at most 100; without a page every project on one page); each
+// request, as the client sent it in JSON, is kept in service.state.projectListRequests. Test control:
+//   POST /__dev/projects  {"count": n, "namePrefix": "Project", "aspectRatio": "16:9"} or {"projects": [{"name",
+//                         "aspectRatio", "externalLink", "sequences"}]}: adds projects, each updated after the
+//                         one before (the last one is the newest); a given externalLink/sequences (JSON form of
+//                         the messages) is what GetProject answers while the project has no live link.
+//                         Answers {"ids": [...]}.
+//
 // Model: a project links at most one sequence (by sequence GUID, letter case ignored). Every marker of a
 // linked sequence is bound to one scene of the project; a scene belongs to the sequence id the link was
 // given. Every accepted change raises the link's version by one; a marker send whose base_version is not
 // the current version is refused with VERSION_CONFLICT. The lease RPCs are another module's.
 import { randomUUID } from "node:crypto";
+import { toJson } from "@bufbuild/protobuf";
 
 const SYNC = "zizeva.unreal.v1.SequencerSyncService";
 const PROJECTS = "zizeva.projects.v1.ProjectsService";
@@ -47,6 +57,7 @@ function classifySpan(start, end, hasEnd, rate) {
 
 export function install(service) {
   const { Code } = service;
+  const listRequestSchema = service.registry.getMessage("zizeva.projects.v1.ListProjectsRequest");
 
   function projects() {
     service.state.projects ??= new Map();
@@ -63,6 +74,15 @@ export function install(service) {
     if (!project) {
       service.fail(Code.NotFound, `project ${projectId} not found`, "PROJECT_NOT_FOUND");
     }
+    return project;
+  }
+
+  // A new project, updated after every project before it.
+  function addProject(fields) {
+    service.state.projectUpdates = (service.state.projectUpdates ?? 0) + 1;
+    const now = timestampNow();
+    const project = { id: randomUUID(), ...fields, createdAt: now, updatedAt: now, updateOrder: service.state.projectUpdates };
+    projects().set(project.id, project);
     return project;
   }
 
@@ -127,16 +147,13 @@ export function install(service) {
     if (!request.name) {
       service.fail(Code.InvalidArgument, "name is required", "INVALID_ARGUMENT");
     }
-    const project = {
-      id: randomUUID(),
+    const project = addProject({
       ownerId: call.userId ?? "user_dev",
       name: request.name,
       description: request.description,
       type: request.type || "video",
       aspectRatio: request.aspectRatio || "16:9",
-      createdAt: timestampNow(),
-    };
-    projects().set(project.id, project);
+    });
     return { project: projectMessage(project) };
   });
 
@@ -145,21 +162,51 @@ export function install(service) {
   });
 
   service.implement(PROJECTS, "ListProjects", async (request) => {
+    service.state.projectListRequests ??= [];
+    service.state.projectListRequests.push(toJson(listRequestSchema, request));
     const search = (request.search ?? "").toLowerCase();
-    const items = [...projects().values()]
+    const newestFirst = request.sort !== "updated";
+    const all = [...projects().values()]
       .filter((project) => !search || project.name.toLowerCase().includes(search))
-      .map((project) => ({
-        id: project.id,
-        ownerId: project.ownerId,
-        name: project.name,
-        description: project.description,
-        type: project.type,
-        aspectRatio: project.aspectRatio,
-        sceneCount: [...sync().scenes.values()].filter((scene) => scene.projectId === project.id).length,
-        createdAt: project.createdAt,
-        updatedAt: project.createdAt,
-      }));
-    return { items, pageInfo: { page: 1, perPage: items.length, totalPages: 1, totalItems: items.length } };
+      .sort((a, b) => (newestFirst ? b.updateOrder - a.updateOrder : a.updateOrder - b.updateOrder));
+    const paged = request.page !== undefined;
+    const perPage = paged ? Math.min(Math.max(request.page.perPage || 20, 1), 100) : Math.max(all.length, 1);
+    const page = paged ? Math.max(request.page.page || 1, 1) : 1;
+    const totalPages = Math.ceil(all.length / perPage);
+    const items = all.slice((page - 1) * perPage, page * perPage).map((project) => ({
+      id: project.id,
+      ownerId: project.ownerId,
+      name: project.name,
+      description: project.description,
+      type: project.type,
+      aspectRatio: project.aspectRatio,
+      sceneCount: [...sync().scenes.values()].filter((scene) => scene.projectId === project.id).length,
+      createdAt: project.createdAt,
+      updatedAt: project.updatedAt,
+    }));
+    return { items, pageInfo: { page, perPage, totalPages, totalItems: BigInt(all.length) } };
+  });
+
+  service.jsonRoute("/__dev/projects", async (req, input, reply) => {
+    const given = Array.isArray(input.projects)
+      ? input.projects
+      : Array.from({ length: Math.min(Math.max(Number(input.count) || 0, 0), 100000) }, (_, index) => ({
+          name: `${input.namePrefix ?? "Project"} ${index + 1}`,
+          aspectRatio: input.aspectRatio,
+        }));
+    const ids = given.map(
+      (entry) =>
+        addProject({
+          ownerId: "user_dev",
+          name: String(entry.name ?? ""),
+          description: "",
+          type: "video",
+          aspectRatio: entry.aspectRatio === undefined ? "16:9" : String(entry.aspectRatio),
+          seededExternalLink: entry.externalLink,
+          seededSequences: entry.sequences,
+        }).id,
+    );
+    return reply(200, { ids });
   });
 
   function projectMessage(project) {
@@ -172,10 +219,12 @@ export function install(service) {
       type: project.type,
       aspectRatio: project.aspectRatio,
       createdAt: project.createdAt,
-      updatedAt: project.createdAt,
+      updatedAt: project.updatedAt,
       scenes: [...sync().scenes.values()].filter((scene) => scene.projectId === project.id).map(sceneMessage),
-      externalLink: link ? externalLinkOf(link) : undefined,
-      sequences: link ? [{ id: link.sequenceId, name: link.sequencePath, position: 0, externalLink: externalLinkOf(link) }] : [],
+      externalLink: link ? externalLinkOf(link) : project.seededExternalLink,
+      sequences: link
+        ? [{ id: link.sequenceId, name: link.sequencePath, position: 0, externalLink: externalLinkOf(link) }]
+        : project.seededSequences ?? [],
     };
   }
 
