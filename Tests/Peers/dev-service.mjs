@@ -39,16 +39,17 @@
 //   GET  /__dev/calls   the RPCs received so far: [{method, userId, at}]
 //   POST /__dev/reset   empties every area's state (modules may register a reset with service.onReset)
 //   POST /__dev/script  {"method": "zizeva.x.v1.FooService/Bar", "fail": {"code": "unavailable",
-//                       "message": "...", "reason": "..."}, "delayMs": n, "times": n, "skip": n}
+//                       "message": "...", "reason": "..."}, "answer": {...}, "delayMs": n, "times": n, "skip": n}
 //                       lets the next `skip` calls of that method (default 0) through, then makes the
-//                       `times` calls after them (default 1) wait and/or fail.
+//                       `times` calls after them (default 1) wait and then fail, or answer with the given
+//                       response (JSON form) instead of the dev service's own.
 import { createHash, randomBytes, randomUUID } from "node:crypto";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { create, createFileRegistry, fromBinary, isMessage, toBinary } from "@bufbuild/protobuf";
+import { create, createFileRegistry, fromBinary, fromJson, isMessage, toBinary } from "@bufbuild/protobuf";
 import { FileDescriptorSetSchema } from "@bufbuild/protobuf/wkt";
 import { Code, ConnectError } from "@connectrpc/connect";
 import { connectNodeAdapter } from "@connectrpc/connect-node";
@@ -182,6 +183,9 @@ function handlerFor(serviceName, method) {
       if (script.fail) {
         service.fail(script.fail.code ?? "unavailable", script.fail.message ?? "scripted failure", script.fail.reason, script.fail.context);
       }
+      if (script.answer) {
+        return fromJson(method.output, script.answer, { registry });
+      }
     }
 
     const fn = implementations.get(key);
@@ -280,6 +284,7 @@ async function control(req, res) {
     }
     scripts.set(entry.method, {
       fail: entry.fail,
+      answer: entry.answer,
       delayMs: Number(entry.delayMs ?? 0),
       times: Number(entry.times ?? 1),
       skip: Number(entry.skip ?? 0),

@@ -1,0 +1,72 @@
+// "Create Zizeva project": a project name, its aspect, what the markers become and which markers to seed.
+// "Create and link" only closes the window; once it has closed the project is created, and when the service
+// answers with it the focused sequence is linked to it.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Types/SlateEnums.h"
+#include "Widgets/DeclarativeSyntaxSupport.h"
+#include "Widgets/SCompoundWidget.h"
+#include "ZizevaLinkFlow.h"
+#include "ZizevaProtoResult.h"
+#include "zizeva/projects/v1/ZizevaProjectsV1Projects.h"
+
+class SEditableTextBox;
+class SWindow;
+struct FZizevaEditorServices;
+
+class SZizevaCreateLinkDialog : public SCompoundWidget
+{
+public:
+	SLATE_BEGIN_ARGS(SZizevaCreateLinkDialog) {}
+	SLATE_END_ARGS()
+
+	virtual ~SZizevaCreateLinkDialog() override;
+
+	/**
+	 * Opens the dialog with the focused sequence's name and the aspect of its camera as defaults: modally with
+	 * OnShown unbound, otherwise shown at once and handed to OnShown. Nothing without a holder or its API holder.
+	 */
+	static void Open(const TSharedPtr<FZizevaEditorServices>& Services, TFunction<void(const TSharedRef<SWindow>&)> OnShown);
+
+	/** "One marker per camera cut" for "cuts", "One marker for the whole sequence" for "whole" (any case), else "No markers". */
+	static FText SeedLabel(const FString& SeedMode);
+
+	void Construct(const FArguments& InArgs, const TSharedRef<SWindow>& InWindow, const FString& DefaultName, const FString& DefaultAspect);
+
+	/** Creates the project when "Create and link" closed the window and the holder has its API holder. */
+	void CreateProject(const TSharedPtr<FZizevaEditorServices>& Services);
+
+private:
+	/** After the window has closed, while the dialog lives: the create step with the holder, or with none. */
+	static void OnWindowClosed(const TWeakPtr<SZizevaCreateLinkDialog>& Dialog, const TWeakPtr<FZizevaEditorServices>& Services);
+	/** The create call's answer: the failure in a message box, or the link to the new project. */
+	static void OnProjectCreated(const TWeakPtr<FZizevaEditorServices>& Services, const FZizevaLinkRequest& Request,
+		const TProtoResult<FZizevaProjectsV1CreateProjectResponse>& Result);
+
+	bool CanCreate() const;
+	FText CreateTooltip() const;
+	TSharedRef<SWidget> MakeAspectRow(TSharedPtr<FString> Item) const;
+	TSharedRef<SWidget> MakeTargetRow(TSharedPtr<FString> Item) const;
+	TSharedRef<SWidget> MakeSeedRow(TSharedPtr<FString> Item) const;
+	void OnAspectChanged(TSharedPtr<FString> Item, ESelectInfo::Type SelectInfo);
+	void OnTargetChanged(TSharedPtr<FString> Item, ESelectInfo::Type SelectInfo);
+	void OnSeedChanged(TSharedPtr<FString> Item, ESelectInfo::Type SelectInfo);
+	FText AspectText() const;
+	FText TargetText() const;
+	FText SeedText() const;
+	FReply OnCreateClicked();
+	FReply OnCancelClicked();
+
+	TWeakPtr<SWindow> ParentWindow;
+	TSharedPtr<SEditableTextBox> NameBox;
+	TArray<TSharedPtr<FString>> AspectOptions;
+	TArray<TSharedPtr<FString>> SeedOptions;
+	TArray<TSharedPtr<FString>> TargetOptions;
+	/** Always one element of its options. */
+	TSharedPtr<FString> SelectedAspect;
+	TSharedPtr<FString> SelectedSeed;
+	TSharedPtr<FString> SelectedTarget;
+	/** Set by "Create and link"; without it the closed window sends nothing. */
+	bool bCreateClicked = false;
+};

@@ -1,0 +1,195 @@
+// The link flow's link routine with its completion, the relink under a new identity and the unlink with its
+// question: every way of linking or unlinking the focused sequence ends here.
+#include "ZizevaLinkFlow.h"
+
+#include "ISequencer.h"
+#include "LevelSequence.h"
+#include "Misc/EngineVersion.h"
+#include "Misc/MessageDialog.h"
+#include "MovieSceneZizevaTrack.h"
+#include "ZizevaEditorServices.h"
+#include "ZizevaNotifications.h"
+#include "ZizevaSequencerMarkerSource.h"
+#include "ZizevaSpanMath.h"
+#include "ZizevaSyncService.h"
+#include "ZizevaTrackEditor.h"
+
+#define LOCTEXT_NAMESPACE "ZizevaLinkFlow"
+
+namespace
+{
+	const TCHAR* const DefaultAspect = TEXT("16:9");
+
+	/** The marker track of the focused movie scene, added when missing, with its sequence GUID made when unset;
+	 *  the GUID as hyphenated text, empty without a focused movie scene. */
+	FString EnsureSequenceGuidText(const FZizevaSequencerMarkerSource& Source)
+	{
+		UMovieSceneZizevaTrack* Track = ZizevaTrackEditor::FindOrAddZizevaTrack(Source.GetFocusedMovieScene());
+		return Track ? Track->EnsureSequenceGuid().ToString(EGuidFormats::DigitsWithHyphens) : FString();
+	}
+
+	FString GuidText(const UMovieSceneZizevaTrack& Track)
+	{
+		return Track.GetSequenceGuid().ToString(EGuidFormats::DigitsWithHyphens);
+	}
+
+	/** Seeding asks for markers unless the mode is empty or "none". */
+	bool WantsSeeding(const FString& SeedMode)
+	{
+		return !SeedMode.IsEmpty() && !SeedMode.Equals(TEXT("none"), ESearchCase::IgnoreCase);
+	}
+}
+
+void ZizevaLinkFlow::LinkSequence(const TSharedPtr<FZizevaEditorServices>& Services, const FZizevaLinkRequest& Request)
+{
+	if (!Services.IsValid() || !Services->Sync.IsValid() || Request.ProjectId.IsEmpty())
+	{
+		return;
+	}
+	DoLinkSequence(Services, Request);
+}
+
+void ZizevaLinkFlow::DoLinkSequence(const TSharedPtr<FZizevaEditorServices>& Services, const FZizevaLinkRequest& Request)
+{
+	FZizevaSequencerMarkerSource Source(Services->Sequencer);
+	const FString Path = Source.GetSequencePath();
+	if (Path.IsEmpty())
+	{
+		return;
+	}
+	const FString Guid = EnsureSequenceGuidText(Source);
+	const TWeakObjectPtr<UMovieSceneZizevaTrack> Track = GetFocusedZizevaTrack(Services);
+	if (const TSharedPtr<ISequencer> Sequencer = Services->Sequencer.Pin())
+	{
+		// A track added just now shows at once.
+		Sequencer->NotifyMovieSceneDataChanged(EMovieSceneDataChangeType::MovieSceneStructureItemAdded);
+	}
+	Services->ProjectName = Request.ProjectName;
+	Services->AspectRatio = Request.AspectRatio.IsEmpty() ? FString(DefaultAspect) : Request.AspectRatio;
+
+	if (Request.Target == EZizevaSyncTarget::Storyboard)
+	{
+		Services->Sync->LinkStoryboard(Request.ProjectId, Path, Guid);
+		HandleLinkResult(Services, Request, Track, Guid, true, FString());
+		return;
+	}
+
+	const FString DisplayRate = ZizevaSpanMath::FormatRational(Source.GetDisplayRate());
+	const FEngineVersion& Engine = FEngineVersion::Current();
+	const FString EngineVersion = FString::Printf(TEXT("%d.%d"), static_cast<int32>(Engine.GetMajor()), static_cast<int32>(Engine.GetMinor()));
+	const TWeakPtr<FZizevaEditorServices> WeakServices = Services;
+	Services->Sync->LinkProject(Request.ProjectId, Path, Guid, DisplayRate, EngineVersion,
+		[WeakServices, Request, Track, Guid](bool bOk, FString Error)
+		{
+			if (const TSharedPtr<FZizevaEditorServices> Pinned = WeakServices.Pin())
+			{
+				HandleLinkResult(Pinned, Request, Track, Guid, bOk, Error);
+			}
+		});
+}
+
+void ZizevaLinkFlow::HandleLinkResult(const TSharedPtr<FZizevaEditorServices>& Services, const FZizevaLinkRequest& Request,
+	const TWeakObjectPtr<UMovieSceneZizevaTrack>& Track, const FString& SequenceGuid, bool bOk, const FString& Error)
+{
+	UMovieSceneZizevaTrack* LinkedTrack = Track.Get();
+	if (!bOk)
+	{
+		ZizevaNotifications::ShowError(FText::Format(LOCTEXT("LinkFailed", "Link failed: {0}"), FText::FromString(Error)));
+	}
+	else if (!LinkedTrack || !GuidText(*LinkedTrack).Equals(SequenceGuid, ESearchCase::IgnoreCase))
+	{
+		ZizevaNotifications::ShowError(LOCTEXT("LinkTrackGone", "The sequence went away before the link landed. Open it and link it again."));
+	}
+	else
+	{
+		const bool bFocused = LinkedTrack == GetFocusedZizevaTrack(Services);
+		if (bFocused && Services->SeedMarkers && WantsSeeding(Request.SeedMode))
+		{
+			Services->SeedMarkers(Request.SeedMode);
+		}
+		LinkedTrack->SetLink(Request.ProjectId, Request.Target);
+		if (bFocused && Services->Sync.IsValid())
+		{
+			Services->Sync->MarkAllDirty(false, false);
+		}
+
+		const ULevelSequence* Sequence = LinkedTrack->GetTypedOuter<ULevelSequence>();
+		const FString SequenceName = Sequence ? Sequence->GetName() : FString();
+		const FString ProjectName = Request.ProjectName.IsEmpty() ? Request.ProjectId : Request.ProjectName;
+		ZizevaNotifications::ShowSuccessWithLink(FText::Format(LOCTEXT("Linked", "Linked {0} to {1}."), FText::FromString(SequenceName), FText::FromString(ProjectName)),
+			Request.ProjectId, FString(), FString());
+		if (Request.bOpenProjectPage)
+		{
+			OpenProjectPage(Request.ProjectId, FString(), FString());
+		}
+	}
+	Services->OnChanged.Broadcast();
+}
+
+void ZizevaLinkFlow::Relink(const TSharedPtr<FZizevaEditorServices>& Services)
+{
+	if (!Services.IsValid() || !Services->Sync.IsValid())
+	{
+		return;
+	}
+	UMovieSceneZizevaTrack* Track = GetFocusedZizevaTrack(Services);
+	if (!Track || Track->GetProjectId().IsEmpty())
+	{
+		return;
+	}
+
+	FZizevaLinkRequest Request;
+	Request.ProjectId = Track->GetProjectId();
+	Request.ProjectName = Services->ProjectNameId.Equals(Track->GetProjectId(), ESearchCase::IgnoreCase) ? Services->ProjectName : FString();
+	Request.AspectRatio = Services->AspectRatio;
+	Request.SeedMode = TEXT("none");
+	Request.Target = Track->GetSyncTarget();
+	Request.bOpenProjectPage = true;
+
+	Services->Sync->ForgetLink();
+	Track->RegenerateSequenceGuid();
+	if (Services->Sync.IsValid() && !Request.ProjectId.IsEmpty())
+	{
+		DoLinkSequence(Services, Request);
+	}
+}
+
+void ZizevaLinkFlow::ConfirmAndUnlink(const TSharedPtr<FZizevaEditorServices>& Services)
+{
+	if (!Services.IsValid() || !Services->Sync.IsValid())
+	{
+		return;
+	}
+	const EAppReturnType::Type Answer =
+		FMessageDialog::Open(EAppMsgType::YesNo, LOCTEXT("ConfirmUnlink", "Unlink this sequence from Zizeva? Scenes stay in Zizeva."));
+	if (Answer != EAppReturnType::Yes)
+	{
+		return;
+	}
+	const TWeakObjectPtr<UMovieSceneZizevaTrack> Track = GetFocusedZizevaTrack(Services);
+	const TWeakPtr<FZizevaEditorServices> WeakServices = Services;
+	Services->Sync->UnlinkProject([WeakServices, Track](bool bOk, FString Error) { HandleUnlinkResult(WeakServices, Track, bOk, Error); });
+}
+
+void ZizevaLinkFlow::HandleUnlinkResult(const TWeakPtr<FZizevaEditorServices>& Services, const TWeakObjectPtr<UMovieSceneZizevaTrack>& Track, bool bOk,
+	const FString& Error)
+{
+	if (bOk)
+	{
+		if (UMovieSceneZizevaTrack* LinkedTrack = Track.Get())
+		{
+			LinkedTrack->ClearLink();
+		}
+		ZizevaNotifications::ShowSuccess(LOCTEXT("Unlinked", "Unlinked from Zizeva."));
+	}
+	else
+	{
+		ZizevaNotifications::ShowError(FText::Format(LOCTEXT("UnlinkFailed", "Unlink failed: {0}"), FText::FromString(Error)));
+	}
+	if (const TSharedPtr<FZizevaEditorServices> Pinned = Services.Pin())
+	{
+		Pinned->OnChanged.Broadcast();
+	}
+}
+
+#undef LOCTEXT_NAMESPACE

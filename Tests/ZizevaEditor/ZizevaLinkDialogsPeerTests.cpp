@@ -1,0 +1,407 @@
+// The two link dialogs against the dev service, opened as the Link menu opens them (modal, driven by the
+// stand-in's modal hook): what they send, what they show when the service refuses, and what gets linked.
+#include "ZizevaLinkTestSupport.h"
+
+#include "Framework/MultiBox/MultiBoxBuilder.h"
+#include "StandIn/StandInMenus.h"
+#include "SZizevaCreateLinkDialog.h"
+#include "SZizevaLinkExistingDialog.h"
+#include "Widgets/Input/SButton.h"
+#include "Widgets/Input/SComboBox.h"
+#include "Widgets/SWindow.h"
+#include "ZizevaLinkFlow.h"
+
+using namespace ZizevaLinkTest;
+using ZizevaTest::PumpUntil;
+
+namespace
+{
+	using FStringCombo = SComboBox<TSharedPtr<FString>>;
+	using FProjectList = SListView<TSharedPtr<FZizevaProjectRow>>;
+
+	TSharedRef<SButton> ButtonLabelled(const TSharedRef<SWidget>& Root, const FString& Label)
+	{
+		const TSharedPtr<SWidget> Text = FStandInSlate::FindWidgetByText(Root, Label);
+		check(Text.IsValid());
+		return StaticCastSharedRef<SButton>(FStandInSlate::FindAncestorOfType(Text.ToSharedRef(), FName(TEXT("SButton"))).ToSharedRef());
+	}
+
+	/** Picks the combo's option whose label (as the combo lists it) is the text. */
+	void Choose(const TSharedRef<SWidget>& Combo, const FString& Label)
+	{
+		const TSharedRef<FStringCombo> Typed = StaticCastSharedRef<FStringCombo>(Combo);
+		EXPECT_TRUE(FStandInSlate::Click(FStandInSlate::FindWidgetByType(Combo, FName(TEXT("SButton"))).ToSharedRef()));
+		const TSharedRef<SWidget> List = Typed->GetComboListView().ToSharedRef();
+		FStandInSlate::LayOut(List, FVector2D(300.0, 600.0));
+		for (const TSharedPtr<FString>& Item : Typed->GetComboListView()->GetItems())
+		{
+			const TSharedPtr<ITableRow> Row = Typed->GetComboListView()->WidgetFromItem(Item);
+			if (Row.IsValid() && FStandInSlate::FindWidgetByText(Row->AsWidget(), Label).IsValid())
+			{
+				Typed->SetSelectedItem(Item, ESelectInfo::OnMouseClick);
+				return;
+			}
+		}
+		ADD_FAILURE() << "no choice " << TCHAR_TO_UTF8(*Label);
+	}
+
+	class FLinkDialogPeerTest : public FLinkPeerTest
+	{
+	protected:
+		void SetUp() override
+		{
+			FLinkPeerTest::SetUp();
+			Services->SeedMarkers = [this](const FString& Mode) { Seeds.Add(Mode); };
+		}
+
+		/** Opens the create dialog from the holder as the Link menu does; Drive acts in the open window. */
+		void OpenCreateDialog(TFunction<void(const TSharedRef<SWindow>&, const TSharedRef<SWidget>&)> Drive)
+		{
+			FStandInSlate::SetModalWindowHandler([&Drive](const TSharedRef<SWindow>& Window)
+			{
+				FStandInSlate::LayOut(Window->GetContent(), FVector2D(600.0, 400.0));
+				Drive(Window, Window->GetContent());
+			});
+			SZizevaCreateLinkDialog::Open(Services, nullptr);
+			FStandInSlate::SetModalWindowHandler(nullptr);
+		}
+
+		/** Opens the link-existing dialog; true once its window showed (Drive acts in it). */
+		bool OpenLinkDialog(TFunction<void(const TSharedRef<SWindow>&, const TSharedRef<SWidget>&)> Drive)
+		{
+			bool bShown = false;
+			FStandInSlate::SetModalWindowHandler([&Drive, &bShown](const TSharedRef<SWindow>& Window)
+			{
+				bShown = true;
+				FStandInSlate::LayOut(Window->GetContent(), FVector2D(600.0, 600.0));
+				Drive(Window, Window->GetContent());
+			});
+			SZizevaLinkExistingDialog::Open(Services, nullptr);
+			const int32 Boxes = FStandInMessageDialog::GetQuestions().Num();
+			EXPECT_TRUE(PumpUntil([&bShown, Boxes]() { return bShown || FStandInMessageDialog::GetQuestions().Num() > Boxes; }, 20.0));
+			FStandInSlate::SetModalWindowHandler(nullptr);
+			return bShown;
+		}
+
+		/** Seeds the dev service with projects; their ids, oldest update first. */
+		TArray<FString> SeedProjects(const FString& Body)
+		{
+			TArray<FString> Ids;
+			const TSharedRef<FJsonObject> Answer = Dev(TEXT("POST"), TEXT("/__dev/projects"), Body);
+			for (const TSharedPtr<FJsonValue>& Id : Answer->GetArrayField(TEXT("ids")))
+			{
+				Ids.Add(Id->AsString());
+			}
+			return Ids;
+		}
+
+		/** The page numbers of the list requests the dev service received, after checking each asked for 100
+		 *  newest-first and nothing else. */
+		TArray<int32> RequestedPages()
+		{
+			TArray<int32> Pages;
+			const TSharedRef<FJsonObject> Now = State();
+			const TArray<TSharedPtr<FJsonValue>>* Requests = nullptr;
+			if (!Now->TryGetArrayField(TEXT("projectListRequests"), Requests))
+			{
+				return Pages;
+			}
+			for (const TSharedPtr<FJsonValue>& Value : *Requests)
+			{
+				const TSharedPtr<FJsonObject> Request = Value->AsObject();
+				EXPECT_EQ(Request->Values.Num(), 2);
+				EXPECT_EQ(Request->GetStringField(TEXT("sort")), TEXT("-updated"));
+				const TSharedPtr<FJsonObject> Page = Request->GetObjectField(TEXT("page"));
+				EXPECT_EQ(Page->Values.Num(), 2);
+				EXPECT_EQ(Page->GetIntegerField(TEXT("perPage")), 100);
+				Pages.Add(Page->GetIntegerField(TEXT("page")));
+			}
+			return Pages;
+		}
+
+		static TArray<TSharedPtr<FZizevaProjectRow>> Listed(const TSharedRef<SWidget>& Dialog)
+		{
+			const TSharedPtr<SWidget> List = FStandInSlate::FindWidgetByType(Dialog, FName(TEXT("SListView<TSharedPtr<FZizevaProjectRow>>")));
+			return List.IsValid() ? StaticCastSharedPtr<FProjectList>(List)->GetItems() : TArray<TSharedPtr<FZizevaProjectRow>>();
+		}
+
+		static void Pick(const TSharedRef<SWidget>& Dialog, int32 Index)
+		{
+			const TSharedRef<FProjectList> List =
+				StaticCastSharedRef<FProjectList>(FStandInSlate::FindWidgetByType(Dialog, FName(TEXT("SListView<TSharedPtr<FZizevaProjectRow>>"))).ToSharedRef());
+			List->SetSelection(List->GetItems()[Index], ESelectInfo::OnMouseClick);
+		}
+
+		TArray<FString> Seeds;
+	};
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Create project
+// ---------------------------------------------------------------------------------------------------------
+
+TEST_F(FLinkDialogPeerTest, CreatingSendsTheTrimmedNameAndLinksTheNewProjectWithTheChoices)
+{
+	OpenCreateDialog([](const TSharedRef<SWindow>& Window, const TSharedRef<SWidget>& Dialog)
+	{
+		EXPECT_EQ(Window->GetTitle().ToString(), TEXT("Create Zizeva project"));
+		FStandInSlate::TypeText(FStandInSlate::FindWidgetByType(Dialog, FName(TEXT("SEditableTextBox"))).ToSharedRef(), TEXT("  Night Shoot \t"));
+		const TArray<TSharedRef<SWidget>> Combos = FStandInSlate::FindWidgetsByType(Dialog, FName(TEXT("SComboBox<TSharedPtr<FString>>")));
+		ASSERT_EQ(Combos.Num(), 3);
+		Choose(Combos[0], TEXT("21:9"));
+		Choose(Combos[1], TEXT("Storyboard only"));
+		Choose(Combos[2], TEXT("One marker for the whole sequence"));
+		EXPECT_TRUE(FStandInSlate::Click(ButtonLabelled(Dialog, TEXT("Create and link"))));
+	});
+
+	// The window closed first; the project is made and then linked.
+	ASSERT_TRUE(PumpUntil([this]() { return !Track->GetProjectId().IsEmpty(); }));
+	const TSharedPtr<FJsonObject> Projects = State()->GetObjectField(TEXT("projects"));
+	ASSERT_EQ(Projects->Values.Num(), 1);
+	const TSharedPtr<FJsonObject> Made = Projects->Values.CreateConstIterator()->Value->AsObject();
+	EXPECT_EQ(Made->GetStringField(TEXT("name")), TEXT("Night Shoot"));
+	EXPECT_EQ(Made->GetStringField(TEXT("aspectRatio")), TEXT("21:9"));
+	const FString ProjectId = Made->GetStringField(TEXT("id"));
+	EXPECT_EQ(Track->GetProjectId(), ProjectId);
+	EXPECT_EQ(Track->GetSyncTarget(), EZizevaSyncTarget::Storyboard);
+	EXPECT_EQ(Seeds, TArray<FString>({TEXT("whole")}));
+	EXPECT_EQ(Services->ProjectName, TEXT("Night Shoot"));
+	EXPECT_EQ(Services->AspectRatio, TEXT("21:9"));
+	EXPECT_EQ(LaunchedUrls, TArray<FString>({PageOf(ProjectId)}));
+	EXPECT_EQ(Toasts(), std::vector<FToast>({{Str(FString::Printf(TEXT("Linked %s to Night Shoot."), *Sequence->GetName())), false}}));
+	EXPECT_TRUE(MessageBoxes().empty());
+}
+
+TEST_F(FLinkDialogPeerTest, CancelAndTheCloseBoxSendNothing)
+{
+	OpenCreateDialog([](const TSharedRef<SWindow>&, const TSharedRef<SWidget>& Dialog) { FStandInSlate::Click(ButtonLabelled(Dialog, TEXT("Cancel"))); });
+	OpenCreateDialog([](const TSharedRef<SWindow>& Window, const TSharedRef<SWidget>&) { Window->RequestDestroyWindow(); });
+	ZizevaTest::PumpFor(0.2);
+	EXPECT_FALSE(CalledMethods().Contains(TEXT("CreateProject")));
+	EXPECT_TRUE(Track->GetProjectId().IsEmpty());
+	EXPECT_TRUE(MessageBoxes().empty());
+}
+
+TEST_F(FLinkDialogPeerTest, ARefusedCreateShowsOneMessageAndLinksNothing)
+{
+	ScriptFailure(TEXT("zizeva.projects.v1.ProjectsService/CreateProject"), TEXT("failed_precondition"), TEXT("LINK_EXISTS"));
+	OpenCreateDialog([](const TSharedRef<SWindow>&, const TSharedRef<SWidget>& Dialog) { FStandInSlate::Click(ButtonLabelled(Dialog, TEXT("Create and link"))); });
+
+	ASSERT_TRUE(PumpUntil([]() { return !FStandInMessageDialog::GetQuestions().IsEmpty(); }));
+	ZizevaTest::PumpFor(0.1);
+	EXPECT_EQ(MessageBoxes(), std::vector<std::string>({"This project is already linked to another sequence."}));
+	EXPECT_EQ(FStandInMessageDialog::GetQuestions()[0].MessageType, EAppMsgType::Ok);
+	EXPECT_TRUE(Track->GetProjectId().IsEmpty());
+	EXPECT_TRUE(Seeds.IsEmpty());
+	EXPECT_TRUE(LaunchedUrls.IsEmpty());
+}
+
+TEST_F(FLinkDialogPeerTest, AnAnswerWithoutAProjectSaysNothingWasLinked)
+{
+	Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.projects.v1.ProjectsService/CreateProject\", \"answer\": {}}"));
+	OpenCreateDialog([](const TSharedRef<SWindow>&, const TSharedRef<SWidget>& Dialog) { FStandInSlate::Click(ButtonLabelled(Dialog, TEXT("Create and link"))); });
+
+	ASSERT_TRUE(PumpUntil([]() { return !FStandInMessageDialog::GetQuestions().IsEmpty(); }));
+	EXPECT_EQ(MessageBoxes(), std::vector<std::string>({"Zizeva did not return the new project, so the sequence was not linked."}));
+	EXPECT_TRUE(Track->GetProjectId().IsEmpty());
+}
+
+TEST_F(FLinkDialogPeerTest, AnAnswerAfterTheServicesWentAwayIsDropped)
+{
+	ScriptFailure(TEXT("zizeva.projects.v1.ProjectsService/CreateProject"), TEXT("failed_precondition"), TEXT("STORAGE_EXCEEDED"));
+	OpenCreateDialog([](const TSharedRef<SWindow>&, const TSharedRef<SWidget>& Dialog) { FStandInSlate::Click(ButtonLabelled(Dialog, TEXT("Create and link"))); });
+	Services.Reset();
+	ASSERT_TRUE(PumpUntil([this]() { return CalledMethods().Contains(TEXT("CreateProject")); }));
+	ZizevaTest::PumpFor(0.2);
+	EXPECT_TRUE(MessageBoxes().empty());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Link to an existing project
+// ---------------------------------------------------------------------------------------------------------
+
+TEST_F(FLinkDialogPeerTest, TheProjectsArriveNewestFirstOnePageAfterAnother)
+{
+	struct FCase
+	{
+		int32 Count;
+		TArray<int32> Pages;
+		int32 Listed;
+		bool bCapped;
+	};
+	const FCase Cases[] = {{0, {1}, 0, false}, {250, {1, 2, 3}, 250, false}, {1150, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 1000, true}};
+	int32 Seeded = 0;
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Count);
+		Dev(TEXT("POST"), TEXT("/__dev/reset"));
+		const TSharedRef<FJsonObject> Pair = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}"));
+		Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+		SeedProjects(FString::Printf(TEXT("{\"count\": %d, \"namePrefix\": \"Project\"}"), Case.Count));
+		Seeded = Case.Count;
+
+		TArray<FString> Names;
+		bool bNotice = false;
+		bool bEmptyText = false;
+		ASSERT_TRUE(OpenLinkDialog([&](const TSharedRef<SWindow>& Window, const TSharedRef<SWidget>& Dialog)
+		{
+			EXPECT_EQ(Window->GetTitle().ToString(), TEXT("Link to Zizeva project"));
+			for (const TSharedPtr<FZizevaProjectRow>& Row : Listed(Dialog))
+			{
+				Names.Add(Row->Name);
+			}
+			bNotice = FStandInSlate::FindWidgetByText(Dialog, TEXT("Showing the 1,000 most recently updated projects. Search to narrow.")).IsValid();
+			bEmptyText = FStandInSlate::FindWidgetByText(Dialog, TEXT("No projects yet. Use Create project instead.")).IsValid();
+		}));
+		EXPECT_EQ(RequestedPages(), Case.Pages);
+		ASSERT_EQ(Names.Num(), Case.Listed);
+		if (Case.Listed > 0)
+		{
+			EXPECT_EQ(Names[0], FString::Printf(TEXT("Project %d"), Seeded));
+			EXPECT_EQ(Names.Last(), FString::Printf(TEXT("Project %d"), Seeded - Case.Listed + 1));
+		}
+		EXPECT_EQ(bNotice, Case.bCapped);
+		EXPECT_EQ(bEmptyText, Case.Listed == 0);
+	}
+	EXPECT_TRUE(Track->GetProjectId().IsEmpty());
+}
+
+TEST_F(FLinkDialogPeerTest, AFailingPageShowsItsErrorAndOpensNoDialog)
+{
+	SeedProjects(TEXT("{\"count\": 250}"));
+	ScriptFailure(TEXT("zizeva.projects.v1.ProjectsService/ListProjects"), TEXT("permission_denied"), TEXT(""), 1);
+	EXPECT_FALSE(OpenLinkDialog([](const TSharedRef<SWindow>&, const TSharedRef<SWidget>&) {}));
+	EXPECT_EQ(MessageBoxes(), std::vector<std::string>({"scripted permission_denied"}));
+	// Page 2 failed before the service read it; page 3 was never asked for.
+	EXPECT_EQ(RequestedPages(), TArray<int32>({1}));
+	EXPECT_EQ(CalledMethods(), TArray<FString>({TEXT("ListProjects"), TEXT("ListProjects")}));
+}
+
+TEST_F(FLinkDialogPeerTest, OnlyLinkOrADoubleClickLinkThePick)
+{
+	const TArray<FString> Ids = SeedProjects(TEXT("{\"projects\": [{\"name\": \"Older\", \"aspectRatio\": \"4:3\"}, {\"name\": \"Newer\", \"aspectRatio\": \"\"}]}"));
+
+	// Cancel after a pick, and the title bar with a pick, link nothing.
+	ASSERT_TRUE(OpenLinkDialog([](const TSharedRef<SWindow>&, const TSharedRef<SWidget>& Dialog)
+	{
+		Pick(Dialog, 0);
+		FStandInSlate::Click(ButtonLabelled(Dialog, TEXT("Cancel")));
+	}));
+	ASSERT_TRUE(OpenLinkDialog([](const TSharedRef<SWindow>& Window, const TSharedRef<SWidget>& Dialog)
+	{
+		Pick(Dialog, 0);
+		Window->RequestDestroyWindow();
+	}));
+	ZizevaTest::PumpFor(0.2);
+	EXPECT_TRUE(Track->GetProjectId().IsEmpty());
+	EXPECT_FALSE(CalledMethods().Contains(TEXT("LinkProject")));
+
+	// A double-click on a row picks it and links it as scenes, unseeded, with the project's own aspect.
+	ASSERT_TRUE(OpenLinkDialog([](const TSharedRef<SWindow>&, const TSharedRef<SWidget>& Dialog)
+	{
+		const TSharedPtr<SWidget> Row = FStandInSlate::FindAncestorOfType(FStandInSlate::FindWidgetByText(Dialog, TEXT("Older")).ToSharedRef(), FName(TEXT("STableRow<TSharedPtr<FZizevaProjectRow>>")));
+		ASSERT_TRUE(Row.IsValid());
+		FStandInSlate::DoubleClick(Row.ToSharedRef(), FVector2D(4.0, 4.0));
+	}));
+	ASSERT_TRUE(PumpUntil([this]() { return !Track->GetProjectId().IsEmpty(); }));
+	EXPECT_EQ(Track->GetProjectId(), Ids[0]);
+	EXPECT_EQ(Track->GetSyncTarget(), EZizevaSyncTarget::Scenes);
+	EXPECT_EQ(Services->ProjectName, TEXT("Older"));
+	EXPECT_EQ(Services->AspectRatio, TEXT("4:3"));
+	EXPECT_TRUE(Seeds.IsEmpty());
+	EXPECT_EQ(LaunchedUrls, TArray<FString>({PageOf(Ids[0])}));
+	EXPECT_FALSE(CalledMethods().Contains(TEXT("GetProject")));
+
+	// Link with the pick: a project without an aspect leaves the holder on the preset fallback.
+	ASSERT_TRUE(OpenLinkDialog([](const TSharedRef<SWindow>&, const TSharedRef<SWidget>& Dialog)
+	{
+		Pick(Dialog, 0);
+		EXPECT_TRUE(FStandInSlate::Click(ButtonLabelled(Dialog, TEXT("Link"))));
+	}));
+	ASSERT_TRUE(PumpUntil([this, &Ids]() { return Track->GetProjectId() == Ids[1]; }));
+	EXPECT_EQ(Services->ProjectName, TEXT("Newer"));
+	EXPECT_EQ(Services->AspectRatio, TEXT("16:9"));
+}
+
+TEST_F(FLinkDialogPeerTest, AStoryboardLinkIsRefusedWhereTheProjectAlreadyHoldsThisSequence)
+{
+	const FString Guid = GuidOf(Track);
+	const FString Path = Sequence->GetPathName();
+	ULevelSequence* Bare = FStandInLevelSequences::Create(TEXT("/Game/Cine/Seq_NoTrack"));
+	struct FCase
+	{
+		const char* Name;
+		FString Project;
+		bool bBareSequence;
+		bool bNoSequence;
+		bool bRefused;
+	};
+	const FString Other = TEXT("00000000-0000-0000-0000-0000000000AA");
+	const FCase Cases[] = {
+		{"same GUID in other case", FString::Printf(TEXT("{\"sequences\": [{\"id\": \"s\", \"externalLink\": {\"sequenceGuid\": \"%s\"}}]}"), *Guid.ToLower()), false, false, true},
+		{"same path, other GUID", FString::Printf(TEXT("{\"sequences\": [{\"id\": \"s\", \"externalLink\": {\"sequenceGuid\": \"%s\", \"sequencePath\": \"%s\"}}]}"), *Other, *Path), false, false, false},
+		{"the project's own link", FString::Printf(TEXT("{\"externalLink\": {\"sequenceGuid\": \"%s\"}}"), *Guid), false, false, true},
+		{"a sequence without a link", TEXT("{\"sequences\": [{\"id\": \"s\"}]}"), false, false, false},
+		{"path without a GUID", FString::Printf(TEXT("{\"sequences\": [{\"id\": \"s\", \"externalLink\": {\"sequencePath\": \"%s\"}}]}"), *Bare->GetPathName().ToUpper()), true, false, true},
+		{"nothing to match", TEXT("{\"externalLink\": {\"sequenceGuid\": \"\", \"sequencePath\": \"\"}}"), false, true, false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FStandInMessageDialog::Reset();
+		Track->ClearLink();
+		const FString Body = FString::Printf(TEXT("{\"projects\": [%s]}"), *Case.Project);
+		const FString ProjectId = SeedProjects(Body)[0];
+
+		const TSharedPtr<FZizevaEditorServices> Holder = MakeShared<FZizevaEditorServices>(*Services);
+		if (Case.bBareSequence)
+		{
+			Holder->Sequencer = FStandInSequencer::Open(Bare);
+		}
+		if (Case.bNoSequence)
+		{
+			Holder->Sequencer.Reset();
+		}
+		FZizevaLinkRequest Request;
+		Request.ProjectId = ProjectId;
+		Request.ProjectName = TEXT("Board");
+		Request.SeedMode = TEXT("none");
+		Request.Target = EZizevaSyncTarget::Storyboard;
+		const int32 Gets = CalledMethods().FilterByPredicate([](const FString& Method) { return Method == TEXT("GetProject"); }).Num();
+		SZizevaLinkExistingDialog::LinkAsStoryboard(Holder, Request);
+		ASSERT_TRUE(PumpUntil([this, Gets]() { return CalledMethods().FilterByPredicate([](const FString& Method) { return Method == TEXT("GetProject"); }).Num() > Gets; }));
+		ZizevaTest::PumpFor(0.1);
+
+		const UMovieSceneZizevaTrack* Linked = Case.bBareSequence ? ZizevaTrackEditor::FindZizevaTrack(Bare->GetMovieScene()) : Track;
+		const bool bLinked = Linked && !Linked->GetProjectId().IsEmpty();
+		if (Case.bRefused)
+		{
+			EXPECT_EQ(MessageBoxes(),
+				std::vector<std::string>({"This sequence already syncs scenes into this project. Unlink it first, then link it as a storyboard."}));
+			EXPECT_FALSE(bLinked);
+		}
+		else
+		{
+			EXPECT_TRUE(MessageBoxes().empty());
+			EXPECT_EQ(bLinked, !Case.bNoSequence);
+		}
+	}
+}
+
+TEST_F(FLinkDialogPeerTest, TheStoryboardTargetChecksTheProjectBeforeLinking)
+{
+	const TArray<FString> Ids = SeedProjects(TEXT("{\"projects\": [{\"name\": \"Board\"}]}"));
+	ASSERT_TRUE(OpenLinkDialog([](const TSharedRef<SWindow>&, const TSharedRef<SWidget>& Dialog)
+	{
+		const TSharedRef<FStringCombo> Target =
+			StaticCastSharedRef<FStringCombo>(FStandInSlate::FindWidgetByType(Dialog, FName(TEXT("SComboBox<TSharedPtr<FString>>"))).ToSharedRef());
+		Target->SetSelectedItem(MakeShared<FString>(TEXT("StoryBoard")), ESelectInfo::OnMouseClick);
+		Pick(Dialog, 0);
+		FStandInSlate::Click(ButtonLabelled(Dialog, TEXT("Link")));
+	}));
+	ASSERT_TRUE(PumpUntil([this]() { return !Track->GetProjectId().IsEmpty(); }));
+	EXPECT_EQ(Track->GetSyncTarget(), EZizevaSyncTarget::Storyboard);
+	EXPECT_TRUE(CalledMethods().Contains(TEXT("GetProject")));
+	EXPECT_FALSE(CalledMethods().Contains(TEXT("LinkProject")));
+	EXPECT_TRUE(Seeds.IsEmpty());
+}

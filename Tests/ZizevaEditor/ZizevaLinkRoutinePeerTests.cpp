@@ -1,0 +1,282 @@
+// The link routine, the relink and the unlink against the dev service: what is sent, what the track, the
+// holder and the sync service keep, which toasts show and which page opens.
+#include "ZizevaLinkTestSupport.h"
+
+#include "ZizevaLinkFlow.h"
+
+using namespace ZizevaLinkTest;
+using ZizevaTest::PumpUntil;
+
+namespace
+{
+	class FLinkRoutineTest : public FLinkPeerTest
+	{
+	protected:
+		void SetUp() override
+		{
+			FLinkPeerTest::SetUp();
+			Services->SeedMarkers = [this](const FString& Mode) { Seeds.Add(Mode); };
+			Services->OnChanged.AddLambda([this]() { ++Changes; });
+		}
+
+		FZizevaLinkRequest Request(const FString& ProjectId, EZizevaSyncTarget Target, const FString& SeedMode = TEXT("none"))
+		{
+			FZizevaLinkRequest Result;
+			Result.ProjectId = ProjectId;
+			Result.ProjectName = TEXT("Previs");
+			Result.SeedMode = SeedMode;
+			Result.Target = Target;
+			return Result;
+		}
+
+		/** Pumps until the holder reported N outcomes. */
+		bool WaitForChanges(int32 Count) { return PumpUntil([this, Count]() { return Changes >= Count; }); }
+
+		/** Focuses a new sequence without a marker track in a Sequencer of its own; the sync reads it too. */
+		ULevelSequence* FocusSequenceWithoutTrack(const TCHAR* PackageName)
+		{
+			ULevelSequence* Bare = FStandInLevelSequences::Create(PackageName);
+			Sequencer = FStandInSequencer::Open(Bare);
+			Services->Sequencer = Sequencer;
+			Sync->SetMarkerSource(MakeShared<FZizevaSequencerMarkerSource>(Sequencer));
+			return Bare;
+		}
+
+		FString SequenceName() const { return Sequence->GetName(); }
+
+		TArray<FString> Seeds;
+		int32 Changes = 0;
+	};
+}
+
+TEST_F(FLinkRoutineTest, AStoryboardLinkLandsAtOnceWithoutARequest)
+{
+	AddMarker(0, 96000);
+	ZizevaLinkFlow::LinkSequence(Services, Request(TEXT("p-board"), EZizevaSyncTarget::Storyboard, TEXT("whole")));
+
+	// Everything has happened before any answer could arrive.
+	EXPECT_EQ(Track->GetProjectId(), TEXT("p-board"));
+	EXPECT_EQ(Track->GetSyncTarget(), EZizevaSyncTarget::Storyboard);
+	EXPECT_TRUE(Link->IsStoryboard());
+	EXPECT_EQ(Link->GetSequenceGuid(), GuidOf(Track));
+	EXPECT_EQ(Seeds, TArray<FString>({TEXT("whole")}));
+	EXPECT_EQ(Sync->GetUnsyncedCount(), 1);
+	EXPECT_EQ(Toasts(), std::vector<FToast>({{Str(FString::Printf(TEXT("Linked %s to Previs."), *SequenceName())), false}}));
+	EXPECT_EQ(LaunchedUrls, TArray<FString>({PageOf(TEXT("p-board"))}));
+	EXPECT_EQ(Changes, 1);
+	EXPECT_FALSE(CalledMethods().Contains(TEXT("LinkProject")));
+}
+
+TEST_F(FLinkRoutineTest, AScenesLinkAddsTheTrackAndSendsItsGuidRateAndEngineVersion)
+{
+	ULevelSequence* Bare = FocusSequenceWithoutTrack(TEXT("/Game/Cine/Seq_Bare"));
+	const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Previs"));
+	ZizevaLinkFlow::LinkSequence(Services, Request(ProjectId, EZizevaSyncTarget::Scenes, TEXT("cuts")));
+
+	// The track exists from the start; its link, the seeding and the page wait for the answer.
+	UMovieSceneZizevaTrack* NewTrack = ZizevaTrackEditor::FindZizevaTrack(Bare->GetMovieScene());
+	ASSERT_NE(NewTrack, nullptr);
+	EXPECT_TRUE(NewTrack->GetSequenceGuid().IsValid());
+	EXPECT_TRUE(NewTrack->GetProjectId().IsEmpty());
+	EXPECT_TRUE(Seeds.IsEmpty());
+	EXPECT_EQ(Services->ProjectName, TEXT("Previs"));
+	EXPECT_EQ(Services->AspectRatio, TEXT("16:9"));
+
+	ASSERT_TRUE(WaitForChanges(1));
+	const TSharedPtr<FJsonObject> Sent = ServiceLink(ProjectId);
+	ASSERT_TRUE(Sent.IsValid());
+	EXPECT_EQ(Sent->GetStringField(TEXT("sequenceGuid")), GuidOf(NewTrack));
+	EXPECT_EQ(Sent->GetStringField(TEXT("sequencePath")), Bare->GetPathName());
+	EXPECT_EQ(Sent->GetStringField(TEXT("displayRate")), TEXT("24/1"));
+	EXPECT_EQ(Sent->GetStringField(TEXT("engineVersion")), TEXT("5.6"));
+	EXPECT_EQ(NewTrack->GetProjectId(), ProjectId);
+	EXPECT_EQ(NewTrack->GetSyncTarget(), EZizevaSyncTarget::Scenes);
+	EXPECT_EQ(Seeds, TArray<FString>({TEXT("cuts")}));
+	EXPECT_EQ(Toasts(), std::vector<FToast>({{"Linked Seq_Bare to Previs.", false}}));
+	EXPECT_EQ(LaunchedUrls, TArray<FString>({PageOf(ProjectId)}));
+	EXPECT_EQ(Changes, 1);
+}
+
+TEST_F(FLinkRoutineTest, OnlyAModeOtherThanNoneSeedsAndAnEmptyNameNamesTheProjectById)
+{
+	struct FCase
+	{
+		const TCHAR* Mode;
+		bool bSeeds;
+	};
+	const FCase Cases[] = {{TEXT("none"), false}, {TEXT("NONE"), false}, {TEXT(""), false}, {TEXT("Whole"), true}, {TEXT("cuts"), true}};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Str(FString(Case.Mode)));
+		Seeds.Reset();
+		FStandInNotifications::Reset();
+		FZizevaLinkRequest Unnamed = Request(TEXT("p-7"), EZizevaSyncTarget::Storyboard, Case.Mode);
+		Unnamed.ProjectName.Empty();
+		Unnamed.bOpenProjectPage = false;
+		ZizevaLinkFlow::LinkSequence(Services, Unnamed);
+		EXPECT_EQ(Seeds, Case.bSeeds ? TArray<FString>({Case.Mode}) : TArray<FString>());
+		EXPECT_EQ(Toasts(), std::vector<FToast>({{Str(FString::Printf(TEXT("Linked %s to p-7."), *SequenceName())), false}}));
+	}
+	// No request asked for the page.
+	EXPECT_TRUE(LaunchedUrls.IsEmpty());
+}
+
+TEST_F(FLinkRoutineTest, NothingHappensWithoutAProjectASyncServiceOrAFocusedSequence)
+{
+	ZizevaLinkFlow::LinkSequence(Services, Request(FString(), EZizevaSyncTarget::Storyboard));
+	ZizevaLinkFlow::LinkSequence(nullptr, Request(TEXT("p-1"), EZizevaSyncTarget::Storyboard));
+	const TSharedPtr<FZizevaEditorServices> NoSync = MakeShared<FZizevaEditorServices>(*Services);
+	NoSync->Sync.Reset();
+	ZizevaLinkFlow::LinkSequence(NoSync, Request(TEXT("p-1"), EZizevaSyncTarget::Storyboard));
+	const TSharedPtr<FZizevaEditorServices> NoSequencer = MakeShared<FZizevaEditorServices>(*Services);
+	NoSequencer->Sequencer.Reset();
+	ZizevaLinkFlow::LinkSequence(NoSequencer, Request(TEXT("p-1"), EZizevaSyncTarget::Storyboard));
+
+	EXPECT_TRUE(Track->GetProjectId().IsEmpty());
+	EXPECT_FALSE(Link->IsLinked());
+	EXPECT_TRUE(Toasts().empty());
+	EXPECT_EQ(Changes, 0);
+	EXPECT_EQ(Services->ProjectName, FString());
+}
+
+TEST_F(FLinkRoutineTest, AnAnswerForATrackThatLostItsGuidLinksNothing)
+{
+	const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Previs"));
+	ZizevaLinkFlow::LinkSequence(Services, Request(ProjectId, EZizevaSyncTarget::Scenes, TEXT("cuts")));
+	Track->RegenerateSequenceGuid();
+
+	ASSERT_TRUE(WaitForChanges(1));
+	EXPECT_EQ(Toasts(), std::vector<FToast>({{"The sequence went away before the link landed. Open it and link it again.", true}}));
+	EXPECT_TRUE(Track->GetProjectId().IsEmpty());
+	EXPECT_TRUE(Seeds.IsEmpty());
+	EXPECT_TRUE(LaunchedUrls.IsEmpty());
+}
+
+TEST_F(FLinkRoutineTest, AnAnswerWhileAnotherSequenceIsFocusedLinksWithoutSeedingOrResending)
+{
+	AddMarker(0, 96000);
+	const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Previs"));
+	ZizevaLinkFlow::LinkSequence(Services, Request(ProjectId, EZizevaSyncTarget::Scenes, TEXT("cuts")));
+	FocusSequenceWithoutTrack(TEXT("/Game/Cine/Seq_Other"));
+
+	ASSERT_TRUE(WaitForChanges(1));
+	EXPECT_EQ(Track->GetProjectId(), ProjectId);
+	EXPECT_TRUE(Seeds.IsEmpty());
+	EXPECT_EQ(Sync->GetUnsyncedCount(), 0);
+	EXPECT_EQ(Toasts(), std::vector<FToast>({{Str(FString::Printf(TEXT("Linked %s to Previs."), *SequenceName())), false}}));
+}
+
+TEST_F(FLinkRoutineTest, ARefusedLinkChangesNoTrackButKeepsTheRequestedNameAndAspect)
+{
+	const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Previs"));
+	ScriptFailure(TEXT("zizeva.unreal.v1.SequencerSyncService/LinkProject"), TEXT("failed_precondition"), TEXT("LINK_EXISTS"));
+	FZizevaLinkRequest Wide = Request(ProjectId, EZizevaSyncTarget::Scenes, TEXT("cuts"));
+	Wide.AspectRatio = TEXT("21:9");
+	ZizevaLinkFlow::LinkSequence(Services, Wide);
+
+	ASSERT_TRUE(WaitForChanges(1));
+	EXPECT_EQ(Toasts(), std::vector<FToast>({{"Link failed: This project is already linked to another sequence.", true}}));
+	EXPECT_TRUE(Track->GetProjectId().IsEmpty());
+	EXPECT_TRUE(Seeds.IsEmpty());
+	EXPECT_TRUE(LaunchedUrls.IsEmpty());
+	EXPECT_EQ(Services->ProjectName, TEXT("Previs"));
+	EXPECT_EQ(Services->AspectRatio, TEXT("21:9"));
+}
+
+TEST_F(FLinkRoutineTest, ARelinkKeepsProjectAndTargetSendsANewGuidAndNeverSeeds)
+{
+	// The track carries a link the service no longer holds; the holder still knows the project's name.
+	const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Previs"));
+	Track->SetLink(ProjectId, EZizevaSyncTarget::Scenes);
+	const FString OldGuid = GuidOf(Track);
+	Services->ProjectName = TEXT("Previs");
+	Services->ProjectNameId = ProjectId.ToUpper();
+	Services->AspectRatio = TEXT("4:3");
+
+	ZizevaLinkFlow::Relink(Services);
+	ASSERT_TRUE(WaitForChanges(1));
+
+	EXPECT_NE(GuidOf(Track), OldGuid);
+	const TSharedPtr<FJsonObject> Sent = ServiceLink(ProjectId);
+	ASSERT_TRUE(Sent.IsValid());
+	EXPECT_EQ(Sent->GetStringField(TEXT("sequenceGuid")), GuidOf(Track));
+	EXPECT_EQ(Track->GetProjectId(), ProjectId);
+	EXPECT_EQ(Track->GetSyncTarget(), EZizevaSyncTarget::Scenes);
+	EXPECT_TRUE(Seeds.IsEmpty());
+	EXPECT_EQ(Services->AspectRatio, TEXT("4:3"));
+	EXPECT_EQ(Toasts(), std::vector<FToast>({{Str(FString::Printf(TEXT("Linked %s to Previs."), *SequenceName())), false}}));
+	EXPECT_EQ(LaunchedUrls, TArray<FString>({PageOf(ProjectId)}));
+
+	// A storyboard link stays a storyboard link, without a request; another project's name is not used.
+	FStandInNotifications::Reset();
+	Track->SetLink(TEXT("p-board"), EZizevaSyncTarget::Storyboard);
+	const FString BoardGuid = GuidOf(Track);
+	ZizevaLinkFlow::Relink(Services);
+	EXPECT_NE(GuidOf(Track), BoardGuid);
+	EXPECT_EQ(Track->GetSyncTarget(), EZizevaSyncTarget::Storyboard);
+	EXPECT_EQ(Link->GetSequenceGuid(), GuidOf(Track));
+	EXPECT_EQ(Toasts(), std::vector<FToast>({{Str(FString::Printf(TEXT("Linked %s to p-board."), *SequenceName())), false}}));
+	EXPECT_TRUE(Seeds.IsEmpty());
+}
+
+TEST_F(FLinkRoutineTest, ARelinkNeedsALinkedFocusedTrack)
+{
+	const FString OldGuid = GuidOf(Track);
+	ZizevaLinkFlow::Relink(Services);
+	EXPECT_EQ(GuidOf(Track), OldGuid);
+	EXPECT_EQ(Changes, 0);
+	EXPECT_TRUE(Toasts().empty());
+}
+
+TEST_F(FLinkRoutineTest, UnlinkingAsksFirstAndAStoryboardUnlinkNeedsNoNetwork)
+{
+	ZizevaLinkFlow::LinkSequence(Services, Request(TEXT("p-board"), EZizevaSyncTarget::Storyboard));
+	FStandInNotifications::Reset();
+	Changes = 0;
+
+	// No keeps everything as it was.
+	FStandInMessageDialog::SetHandler([](const FStandInDialogQuestion&) { return EAppReturnType::No; });
+	ZizevaLinkFlow::ConfirmAndUnlink(Services);
+	ASSERT_EQ(FStandInMessageDialog::GetQuestions().Num(), 1);
+	EXPECT_EQ(FStandInMessageDialog::GetQuestions()[0].MessageType, EAppMsgType::YesNo);
+	EXPECT_EQ(MessageBoxes(), std::vector<std::string>({"Unlink this sequence from Zizeva? Scenes stay in Zizeva."}));
+	EXPECT_EQ(Track->GetProjectId(), TEXT("p-board"));
+	EXPECT_EQ(Changes, 0);
+
+	FStandInMessageDialog::SetHandler([](const FStandInDialogQuestion&) { return EAppReturnType::Yes; });
+	ZizevaLinkFlow::ConfirmAndUnlink(Services);
+	EXPECT_TRUE(Track->GetProjectId().IsEmpty());
+	EXPECT_EQ(Track->GetSyncTarget(), EZizevaSyncTarget::Scenes);
+	EXPECT_FALSE(Link->IsLinked());
+	EXPECT_EQ(Toasts(), std::vector<FToast>({{"Unlinked from Zizeva.", false}}));
+	EXPECT_EQ(Changes, 1);
+	EXPECT_TRUE(CalledMethods().IsEmpty());
+}
+
+TEST_F(FLinkRoutineTest, AFailedUnlinkLeavesTheTrackAsItWas)
+{
+	const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Previs"));
+	ZizevaLinkFlow::LinkSequence(Services, Request(ProjectId, EZizevaSyncTarget::Scenes));
+	ASSERT_TRUE(WaitForChanges(1));
+	const FDateTime LinkedAt = Track->GetLinkedAt();
+	const FString Guid = GuidOf(Track);
+	FStandInNotifications::Reset();
+
+	FStandInMessageDialog::SetHandler([](const FStandInDialogQuestion&) { return EAppReturnType::Yes; });
+	ScriptFailure(TEXT("zizeva.unreal.v1.SequencerSyncService/UnlinkProject"), TEXT("permission_denied"), TEXT(""));
+	ZizevaLinkFlow::ConfirmAndUnlink(Services);
+	ASSERT_TRUE(WaitForChanges(2));
+
+	EXPECT_EQ(Toasts(), std::vector<FToast>({{"Unlink failed: scripted permission_denied", true}}));
+	EXPECT_EQ(Track->GetProjectId(), ProjectId);
+	EXPECT_EQ(Track->GetSyncTarget(), EZizevaSyncTarget::Scenes);
+	EXPECT_EQ(Track->GetLinkedAt(), LinkedAt);
+	EXPECT_EQ(GuidOf(Track), Guid);
+	EXPECT_TRUE(ServiceLink(ProjectId).IsValid());
+
+	// Answered: the service drops the link and the track lets it go.
+	ZizevaLinkFlow::ConfirmAndUnlink(Services);
+	ASSERT_TRUE(WaitForChanges(3));
+	EXPECT_TRUE(Track->GetProjectId().IsEmpty());
+	EXPECT_FALSE(ServiceLink(ProjectId).IsValid());
+}
