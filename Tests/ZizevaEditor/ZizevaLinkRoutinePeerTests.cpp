@@ -1,8 +1,9 @@
-// The link routine, the relink and the unlink against the dev service: what is sent, what the track, the
-// holder and the sync service keep, which toasts show and which page opens.
+// The link routine, the relink and the unlink against the dev service: what is sent, what the track, its link
+// tags, the holder and the sync service keep, which toasts show and which page opens.
 #include "ZizevaLinkTestSupport.h"
 
 #include "ZizevaLinkFlow.h"
+#include "ZizevaSequenceMetaData.h"
 
 using namespace ZizevaLinkTest;
 using ZizevaTest::PumpUntil;
@@ -91,6 +92,11 @@ TEST_F(FLinkRoutineTest, AScenesLinkAddsTheTrackAndSendsItsGuidRateAndEngineVers
 	EXPECT_EQ(Sent->GetStringField(TEXT("engineVersion")), TEXT("5.6"));
 	EXPECT_EQ(NewTrack->GetProjectId(), ProjectId);
 	EXPECT_EQ(NewTrack->GetSyncTarget(), EZizevaSyncTarget::Scenes);
+	const UZizevaSequenceMetaData* Tags = Bare->FindMetaData<UZizevaSequenceMetaData>();
+	ASSERT_NE(Tags, nullptr);
+	EXPECT_EQ(Tags->ProjectId, ProjectId);
+	EXPECT_EQ(Tags->ProjectName, TEXT("Previs"));
+	EXPECT_EQ(Tags->SequenceGuid, GuidOf(NewTrack));
 	EXPECT_EQ(Seeds, TArray<FString>({TEXT("cuts")}));
 	EXPECT_EQ(Toasts(), std::vector<FToast>({{"Linked Seq_Bare to Previs.", false}}));
 	EXPECT_EQ(LaunchedUrls, TArray<FString>({PageOf(ProjectId)}));

@@ -9,6 +9,8 @@
 #include "MovieSceneZizevaTrack.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaNotifications.h"
+#include "ZizevaSend.h"
+#include "ZizevaSequenceIndex.h"
 #include "ZizevaSequencerMarkerSource.h"
 #include "ZizevaSpanMath.h"
 #include "ZizevaSyncService.h"
@@ -108,6 +110,7 @@ void ZizevaLinkFlow::HandleLinkResult(const TSharedPtr<FZizevaEditorServices>& S
 			Services->SeedMarkers(Request.SeedMode);
 		}
 		LinkedTrack->SetLink(Request.ProjectId, Request.Target);
+		ZizevaSequenceIndex::MirrorLink(LinkedTrack, ZizevaSend::GetLevelName(), Request.ProjectName);
 		if (bFocused && Services->Sync.IsValid())
 		{
 			Services->Sync->MarkAllDirty(false, false);
