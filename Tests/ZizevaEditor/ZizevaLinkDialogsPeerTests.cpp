@@ -2,8 +2,6 @@
 // stand-in's modal hook): what they send, what they show when the service refuses, and what gets linked.
 #include "ZizevaLinkTestSupport.h"
 
-#include "Framework/MultiBox/MultiBoxBuilder.h"
-#include "StandIn/StandInMenus.h"
 #include "SZizevaCreateLinkDialog.h"
 #include "SZizevaLinkExistingDialog.h"
 #include "Widgets/Input/SButton.h"

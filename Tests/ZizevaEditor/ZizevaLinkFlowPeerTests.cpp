@@ -1,14 +1,20 @@
 // The link flow's sync actions end to end: the services the editor module composes at start-up, signed in with
 // an API key against the dev service, a linked level sequence shown in Sequencer and a test frame capture.
-// "Sync now" sends every marker; a recapture reports what failed; a stop shows nothing.
+// "Sync now" sends every marker; a recapture reports what failed; a stop shows nothing; a project created from
+// the Link menu ends with the sequence linked, its tags written and its page opened once.
 #include "ZizevaMarkerTrackTestSupport.h"
 
 #include "Dom/JsonObject.h"
+#include "Framework/MultiBox/MultiBoxBuilder.h"
 #include "Modules/ModuleManager.h"
+#include "StandIn/StandInMenus.h"
+#include "StandIn/StandInPlatform.h"
 #include "StandIn/StandInNotifications.h"
 #include "StandIn/StandInSequencer.h"
 #include "StandIn/StandInSlate.h"
+#include "Widgets/Input/SButton.h"
 #include "Widgets/Notifications/SNotificationList.h"
+#include "Widgets/SWindow.h"
 #include "ZizevaApi.h"
 #include "ZizevaDevServiceTestSupport.h"
 #include "ZizevaEditorModule.h"
@@ -17,6 +23,7 @@
 #include "ZizevaLinkFlow.h"
 #include "ZizevaNodePeer.h"
 #include "ZizevaProtoModules.h"
+#include "ZizevaSequenceMetaData.h"
 #include "ZizevaSequencerMarkerSource.h"
 #include "ZizevaSession.h"
 #include "ZizevaSessionTestSupport.h"
@@ -231,4 +238,56 @@ TEST_F(FLinkFlowEndToEndTest, AStopDuringARecaptureShowsNoToast)
 	EXPECT_TRUE(Toasts().IsEmpty()) << TCHAR_TO_UTF8(*(Toasts().IsEmpty() ? FString() : Toasts()[0].Key));
 	EXPECT_EQ(CaptureCancels, 1) << "the capture in progress is cancelled";
 	EXPECT_EQ(Services->Sync->GetUnsyncedCount(), 2) << "the markers stay pending";
+}
+
+TEST_F(FLinkFlowEndToEndTest, CreatingAProjectFromTheLinkMenuLinksTheSequenceWritesItsTagsAndOpensThePageOnce)
+{
+	TArray<FString> LaunchedUrls;
+	FStandInPlatform::SetLaunchURLHandler([&LaunchedUrls](const FString& Url, const FString&)
+		{
+			LaunchedUrls.Add(Url);
+			return FString();
+		});
+	struct FResetHooks
+	{
+		~FResetHooks()
+		{
+			FStandInPlatform::SetLaunchURLHandler(nullptr);
+			FStandInSlate::SetModalWindowHandler(nullptr);
+		}
+	} ResetHooks;
+	FMenuBuilder Menu(true, nullptr);
+	ZizevaLinkFlow::BuildLinkMenu(Menu, Services, nullptr);
+	const TSharedRef<SWidget> LinkMenu = Menu.MakeWidget();
+
+	// The dialog opens on the sequence's name; the user accepts it.
+	FString ShownName;
+	FStandInSlate::SetModalWindowHandler([&ShownName](const TSharedRef<SWindow>& Window)
+	{
+		const TSharedRef<SWidget> Dialog = Window->GetContent();
+		FStandInSlate::LayOut(Dialog, FVector2D(600.0, 400.0));
+		ShownName = FStandInSlate::GetWidgetText(FStandInSlate::FindWidgetByType(Dialog, FName(TEXT("SEditableTextBox"))).ToSharedRef()).ToString();
+		const TSharedPtr<SWidget> Create = FStandInSlate::FindWidgetByText(Dialog, TEXT("Create and link"));
+		ASSERT_TRUE(Create.IsValid());
+		EXPECT_TRUE(FStandInSlate::Click(FStandInSlate::FindAncestorOfType(Create.ToSharedRef(), FName(TEXT("SButton"))).ToSharedRef()));
+	});
+	ASSERT_TRUE(FStandInMenus::RunEntry(LinkMenu, TEXT("Create project\u2026")));
+	EXPECT_EQ(ShownName, Sequence->GetName());
+
+	ASSERT_TRUE(PumpUntil([this]() { return !Track->GetProjectId().IsEmpty(); }, 20.0));
+	const FString Linked = Track->GetProjectId();
+	const ZizevaDevServiceTest::FDevAnswer Answer = ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/state"));
+	const TSharedPtr<FJsonObject> ServiceLink =
+		ZizevaDevServiceTest::ParseObject(Answer.Body)->GetObjectField(TEXT("sync"))->GetObjectField(TEXT("links"))->GetObjectField(Linked);
+	ASSERT_TRUE(ServiceLink.IsValid());
+	EXPECT_EQ(ServiceLink->GetStringField(TEXT("sequenceGuid")), Track->GetSequenceGuid().ToString(EGuidFormats::DigitsWithHyphens));
+
+	const UZizevaSequenceMetaData* Tags = Sequence->FindMetaData<UZizevaSequenceMetaData>();
+	ASSERT_NE(Tags, nullptr);
+	EXPECT_EQ(Tags->ProjectId, Linked);
+	EXPECT_EQ(Tags->ProjectName, Sequence->GetName());
+	EXPECT_TRUE(Services->Link->IsLinked());
+	EXPECT_EQ(LaunchedUrls, TArray<FString>({Environment->Prefs->WebBaseUrl + TEXT("/editor/") + Linked}));
+	const FString LinkedText = FString::Printf(TEXT("Linked %s to %s."), *Sequence->GetName(), *Sequence->GetName());
+	EXPECT_TRUE(Toasts().Contains(TPair<FString, bool>(LinkedText, false)));
 }

@@ -174,15 +174,8 @@ export function install(service) {
     const page = paged ? Math.max(request.page.page || 1, 1) : 1;
     const totalPages = Math.ceil(all.length / perPage);
     const items = all.slice((page - 1) * perPage, page * perPage).map((project) => ({
-      id: project.id,
-      ownerId: project.ownerId,
-      name: project.name,
-      description: project.description,
-      type: project.type,
-      aspectRatio: project.aspectRatio,
+      ...projectSummary(project),
       sceneCount: [...sync().scenes.values()].filter((scene) => scene.projectId === project.id).length,
-      createdAt: project.createdAt,
-      updatedAt: project.updatedAt,
     }));
     return { items, pageInfo: { page, perPage, totalPages, totalItems: BigInt(all.length) } };
   });
@@ -209,8 +202,8 @@ export function install(service) {
     return reply(200, { ids });
   });
 
-  function projectMessage(project) {
-    const link = sync().links.get(project.id);
+  // The fields a project and its list item share.
+  function projectSummary(project) {
     return {
       id: project.id,
       ownerId: project.ownerId,
@@ -220,6 +213,13 @@ export function install(service) {
       aspectRatio: project.aspectRatio,
       createdAt: project.createdAt,
       updatedAt: project.updatedAt,
+    };
+  }
+
+  function projectMessage(project) {
+    const link = sync().links.get(project.id);
+    return {
+      ...projectSummary(project),
       scenes: [...sync().scenes.values()].filter((scene) => scene.projectId === project.id).map(sceneMessage),
       externalLink: link ? externalLinkOf(link) : project.seededExternalLink,
       sequences: link
