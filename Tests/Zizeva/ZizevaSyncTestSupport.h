@@ -16,6 +16,7 @@ class FZizevaSyncServiceTestAccess
 {
 public:
 	static const TSet<FGuid>& Pending(const FZizevaSyncService& S) { return S.Pending; }
+	static const TSharedPtr<IZizevaMarkerSource>& MarkerSource(const FZizevaSyncService& S) { return S.MarkerSource; }
 	static TSet<FGuid>& MutablePending(FZizevaSyncService& S) { return S.Pending; }
 	static const TMap<FString, TSet<FGuid>>& Parked(const FZizevaSyncService& S) { return S.Parked; }
 	static TSet<FGuid>& Held(FZizevaSyncService& S) { return S.Held; }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "MovieSceneSequence.h"
 #include "MovieSceneZizevaSection.h"
+#include "MovieSceneZizevaTrack.h"
 #include "ZizevaEditorTestTypes.generated.h"
 
 /** A class derived from the marker section, which the marker track does not accept. */
@@ -10,4 +12,25 @@ UCLASS()
 class UZizevaTestDerivedSection : public UMovieSceneZizevaSection
 {
 	GENERATED_BODY()
+};
+
+/** A class derived from the marker track, which the marker track editor does not take. */
+UCLASS()
+class UZizevaTestDerivedTrack : public UMovieSceneZizevaTrack
+{
+	GENERATED_BODY()
+};
+
+/** A sequence that is not a level sequence. */
+UCLASS()
+class UZizevaTestSequence : public UMovieSceneSequence
+{
+	GENERATED_BODY()
+
+public:
+	virtual UMovieScene* GetMovieScene() const override { return nullptr; }
+	virtual void BindPossessableObject(const FGuid& ObjectId, UObject& PossessedObject, UObject* Context) override {}
+	virtual bool CanPossessObject(UObject& Object, UObject* InPlaybackContext) const override { return false; }
+	virtual void LocateBoundObjects(const FGuid& ObjectId, UObject* Context, TArray<UObject*, TInlineAllocator<1>>& OutObjects) const override {}
+	virtual void UnbindPossessableObjects(const FGuid& ObjectId) override {}
 };

@@ -2,6 +2,7 @@
 
 #include "Framework/Application/SlateApplication.h"
 #include "HAL/PlatformTime.h"
+#include "ISequencerModule.h"
 #include "Modules/ModuleManager.h"
 #include "PropertyEditorModule.h"
 #include "ToolMenus.h"
@@ -19,6 +20,7 @@
 #include "ZizevaSession.h"
 #include "ZizevaStyle.h"
 #include "ZizevaSyncService.h"
+#include "ZizevaTrackEditor.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaEditor"
 
@@ -29,6 +31,7 @@ namespace
 
 	const FName PropertyEditorModuleName(TEXT("PropertyEditor"));
 	const FName ToolMenusModuleName(TEXT("ToolMenus"));
+	const FName SequencerModuleName(TEXT("Sequencer"));
 
 	/** The class name the project settings' details customisation is registered under. */
 	FName ProjectSettingsClassName()
@@ -91,6 +94,9 @@ void FZizevaEditorModule::StartupModule()
 
 	BindHandlers();
 
+	ISequencerModule& SequencerModule = FModuleManager::LoadModuleChecked<ISequencerModule>(SequencerModuleName);
+	TrackEditorHandle = SequencerModule.RegisterTrackEditor(FOnCreateTrackEditor::CreateStatic(&FZizevaTrackEditor::CreateTrackEditor));
+
 	FZizevaStyle::Initialize();
 
 	FPropertyEditorModule& PropertyEditor = FModuleManager::LoadModuleChecked<FPropertyEditorModule>(PropertyEditorModuleName);
@@ -127,6 +133,15 @@ void FZizevaEditorModule::ShutdownModule()
 	{
 		Services->Lease->OnError.RemoveAll(this);
 		Services->Lease->Shutdown();
+	}
+
+	if (ISequencerModule* SequencerModule = FModuleManager::GetModulePtr<ISequencerModule>(SequencerModuleName))
+	{
+		if (TrackEditorHandle.IsValid())
+		{
+			SequencerModule->UnRegisterTrackEditor(TrackEditorHandle);
+			TrackEditorHandle.Reset();
+		}
 	}
 
 	UToolMenus::UnRegisterStartupCallback(this);

@@ -46,4 +46,6 @@ private:
 	/** Runs the host commands; made after the services it uses, shut down before they are released. */
 	TSharedPtr<FZizevaCommandRouter> CommandRouter;
 	FTSTicker::FDelegateHandle SilentSignInTicker;
+	/** The marker track editor's registration with the Sequencer module. */
+	FDelegateHandle TrackEditorHandle;
 };

@@ -18,6 +18,7 @@ class FZizevaSequenceLease;
 class FZizevaSession;
 class FZizevaSyncService;
 class ISequencer;
+struct FZizevaCaptureCamera;
 
 struct ZIZEVAEDITOR_API FZizevaEditorServices
 {
@@ -74,6 +75,8 @@ struct ZIZEVAEDITOR_API FZizevaEditorServices
 
 	/** Markers still waiting for a sync. */
 	TFunction<int32()> PendingMarkerCount;
+	/** Stores the camera of a finished still capture in the markers whose still sits on the frame (ticks). */
+	TFunction<void(int64 StillFrame, const FZizevaCaptureCamera& Camera)> ApplyCameraHint;
 	/** Re-checks which markers lost their scene after the scene changed. */
 	TFunction<void(const FString& SceneId)> RefreshOrphans;
 	/** Captures the level viewport; the completion gets the success flag and a text. Set at start-up. */
