@@ -17,6 +17,7 @@
 #include "ZizevaLink.h"
 #include "ZizevaLinkFlow.h"
 #include "ZizevaSceneMirror.h"
+#include "ZizevaSequenceIndex.h"
 #include "ZizevaSequencerMarkerSource.h"
 #include "ZizevaStyle.h"
 #include "ZizevaSyncService.h"
@@ -426,6 +427,7 @@ void FZizevaTrackEditor::AdoptTrackLink()
 	{
 		return;
 	}
+	ZizevaSequenceIndex::MirrorTrack(Track);
 	const FString GuidText = Track->GetSequenceGuid().ToString(EGuidFormats::DigitsWithHyphens);
 	FZizevaLink& Link = *Services->Link;
 	if (Link.IsLinked() && Link.GetProjectId().Equals(Track->GetProjectId(), ESearchCase::IgnoreCase)
