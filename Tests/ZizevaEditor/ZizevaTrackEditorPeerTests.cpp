@@ -1,0 +1,157 @@
+// The marker track editor end to end: the editor module started and signed in with an API key against the dev
+// service, a level sequence open in Sequencer. A marker added at the playhead of a linked sequence reaches the
+// service and comes back with its scene id; a key's delivered capture comes back as its synced passes; a track
+// that names a project which no longer links it loses its link.
+#include "ZizevaMarkerTrackTestSupport.h"
+
+#include "Dom/JsonObject.h"
+#include "Modules/ModuleManager.h"
+#include "StandIn/StandInNotifications.h"
+#include "StandIn/StandInSequencer.h"
+#include "StandIn/StandInSlate.h"
+#include "ZizevaApi.h"
+#include "ZizevaDevServiceTestSupport.h"
+#include "ZizevaEditorModule.h"
+#include "ZizevaEditorPreferences.h"
+#include "ZizevaEditorServices.h"
+#include "ZizevaLink.h"
+#include "ZizevaNodePeer.h"
+#include "ZizevaProtoModules.h"
+#include "ZizevaSequencerMarkerSource.h"
+#include "ZizevaSession.h"
+#include "ZizevaSessionTestSupport.h"
+#include "ZizevaSyncService.h"
+#include "ZizevaTestPump.h"
+
+using namespace ZizevaMarkerTest;
+using ZizevaTest::PumpUntil;
+
+namespace
+{
+	const char* const DevApiKey = "zzv_dev_track_editor_0123456789ab";
+	const FName EditorModuleName(TEXT("ZizevaEditor"));
+
+	/** A PNG header the sync service reads as a 64 x 36 picture. */
+	TArray<uint8> PngHeader()
+	{
+		return {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 64, 0, 0, 0, 36, 8, 2, 0, 0, 0, 0, 0, 0, 0};
+	}
+
+	class FTrackEditorEndToEndTest : public FMarkerTrackFixture
+	{
+	protected:
+		void SetUp() override
+		{
+			FMarkerTrackFixture::SetUp();
+			FStandInSlate::Initialize();
+			ASSERT_TRUE(DevService.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET, "--api-key", DevApiKey})) << DevService.GetError();
+			BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), DevService.GetPort());
+			Environment.Emplace(BaseUrl);
+			ASSERT_NE(FModuleManager::Get().LoadModule(EditorModuleName), nullptr);
+			Services = FZizevaEditorModule::GetServices();
+			ASSERT_TRUE(Services.IsValid());
+			ASSERT_TRUE(PumpUntil([this]() { return Services->Session->HasTokens(); }, 20.0));
+			Services->Sync->SetFrameCapture([](int64 Frame, int64, TFunction<void(bool, FZizevaCaptureOutput)> Done)
+			{
+				FZizevaCaptureOutput Output;
+				Output.Passes.Add(TEXT("beauty"), PngHeader());
+				Output.ContentHash = FString::Printf(TEXT("content-%lld"), static_cast<long long>(Frame));
+				Done(true, MoveTemp(Output));
+			});
+		}
+
+		void TearDown() override
+		{
+			FStandInSequencer::CloseAll();
+			Services.Reset();
+			if (FModuleManager::Get().IsModuleLoaded(EditorModuleName))
+			{
+				FModuleManager::Get().UnloadModule(EditorModuleName);
+			}
+			ZizevaTest::PumpFor(0.05);
+			DevService.Stop();
+			FStandInNotifications::Reset();
+			FStandInSlate::Shutdown();
+			Environment.Reset();
+			FMarkerTrackFixture::TearDown();
+		}
+
+		/** The scene the dev service holds for the marker, or null. */
+		TSharedPtr<FJsonObject> ServiceScene(const FGuid& MarkerId)
+		{
+			const ZizevaDevServiceTest::FDevAnswer Answer = ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/state"));
+			const TSharedPtr<FJsonObject> Scenes = ZizevaDevServiceTest::ParseObject(Answer.Body)->GetObjectField(TEXT("sync"))->GetObjectField(TEXT("scenes"));
+			for (const TPair<FString, TSharedPtr<FJsonValue>>& Scene : Scenes->Values)
+			{
+				const TSharedPtr<FJsonObject> Binding = Scene.Value->AsObject()->GetObjectField(TEXT("binding"));
+				if (Binding.IsValid() && Binding->GetStringField(TEXT("markerId")) == MarkerId.ToString(EGuidFormats::DigitsWithHyphens))
+				{
+					return Scene.Value->AsObject();
+				}
+			}
+			return nullptr;
+		}
+
+		ZizevaTest::FNodePeer DevService;
+		FString BaseUrl;
+		ZizevaSessionTest::FScopedStateDir StateDir;
+		ZizevaSessionTest::FScopedEnv ApiKey{"ZIZEVA_API_KEY", DevApiKey};
+		TOptional<ZizevaSessionTest::FScopedEnvironment> Environment;
+		TSharedPtr<FZizevaEditorServices> Services;
+	};
+}
+
+TEST_F(FTrackEditorEndToEndTest, AMarkerAddedAtThePlayheadComesBackWithItsSceneAndItsKeyCapture)
+{
+	const TSharedRef<ISequencer> Sequencer = FStandInSequencer::Open(Sequence);
+	const TSharedPtr<FZizevaTrackEditor> Editor = FZizevaTrackEditor::FindForSequencer(&Sequencer.Get());
+	ASSERT_TRUE(Editor.IsValid());
+
+	// Link as the link flow does: the service first, then the track.
+	const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Services->Api, TEXT("Previs"));
+	ASSERT_FALSE(ProjectId.IsEmpty());
+	TOptional<bool> Linked;
+	Services->Sync->LinkProject(ProjectId, Editor->GetMarkerSource()->GetSequencePath(), ZizevaTrackEditor::EnsureSequenceGuidText(*Editor->GetMarkerSource()),
+		TEXT("24/1"), FString(), [&Linked](bool bOk, FString) { Linked = bOk; });
+	ASSERT_TRUE(PumpUntil([&Linked]() { return Linked.IsSet(); }));
+	ASSERT_TRUE(Linked.GetValue());
+	Track->SetLink(ProjectId, EZizevaSyncTarget::Scenes);
+
+	Sequencer->SetLocalTime(FFrameTime(FFrameNumber(48000)));
+	Editor->AddMarkerAtPlayhead();
+	ASSERT_EQ(Track->GetMarkerSections().Num(), 1);
+	UMovieSceneZizevaSection* Marker = Track->GetMarkerSections()[0];
+	EXPECT_EQ(Marker->GetMarkerFrame().Value, 48000);
+	ASSERT_TRUE(PumpUntil([Marker]() { return !Marker->SceneId.IsEmpty(); }, 20.0)) << TCHAR_TO_UTF8(*Services->Sync->GetLastError());
+	const TSharedPtr<FJsonObject> Scene = ServiceScene(Marker->MarkerId);
+	ASSERT_TRUE(Scene.IsValid());
+	EXPECT_EQ(Scene->GetStringField(TEXT("id")), Marker->SceneId);
+	EXPECT_EQ(Scene->GetObjectField(TEXT("binding"))->GetStringField(TEXT("markerFrame")), TEXT("48000"));
+	EXPECT_EQ(Marker->SpanStatus, TEXT("ok"));
+	ASSERT_TRUE(PumpUntil([&Editor]() { return Editor->GetPendingMarkers().IsEmpty(); }, 20.0));
+
+	// A key added at the playhead is captured, and its delivered capture comes back into the key.
+	Sequencer->SetLocalTime(FFrameTime(FFrameNumber(96000)));
+	Editor->OnAddKeyAtPlayhead();
+	const FGuid KeyId = KeyAt(Marker, 96000);
+	ASSERT_TRUE(KeyId.IsValid());
+	ASSERT_TRUE(PumpUntil([Marker, KeyId]() { return !Marker->FindKey(KeyId)->SyncedPasses.IsEmpty(); }, 20.0))
+		<< TCHAR_TO_UTF8(*Services->Sync->GetLastError());
+	EXPECT_EQ(Marker->FindKey(KeyId)->SyncedFrame.Value, 96000);
+	EXPECT_TRUE(Marker->FindKey(KeyId)->SyncedPasses.Contains(TEXT("beauty")));
+}
+
+TEST_F(FTrackEditorEndToEndTest, ATrackNamingAProjectThatNoLongerLinksItLosesItsLink)
+{
+	const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Services->Api, TEXT("Previs"));
+	ASSERT_FALSE(ProjectId.IsEmpty());
+	AddMarker(0, 96000, TEXT("First"));
+	Track->SetLink(ProjectId, EZizevaSyncTarget::Scenes);
+
+	FStandInSequencer::Open(Sequence);
+	EXPECT_EQ(Services->Link->GetProjectId(), ProjectId) << "the track's link is adopted first";
+	ASSERT_TRUE(PumpUntil([this]() { return !Track->IsLinked(); }, 20.0));
+	EXPECT_FALSE(Services->Link->IsLinked());
+	EXPECT_EQ(Services->Sync->GetLastError(), TEXT("This sequence points at a Zizeva project that no longer links to it."));
+	EXPECT_EQ(Services->Sync->GetLastErrorCode(), TEXT("LINK_STALE"));
+}
