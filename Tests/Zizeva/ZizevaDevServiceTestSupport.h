@@ -17,6 +17,12 @@
 
 namespace ZizevaDevServiceTest
 {
+	/** A PNG header the sync service reads as a 64 x 36 picture: what a test frame capture delivers. */
+	inline TArray<uint8> PngHeader()
+	{
+		return {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 64, 0, 0, 0, 36, 8, 2, 0, 0, 0, 0, 0, 0, 0};
+	}
+
 	struct FDevAnswer
 	{
 		/** The HTTP status; 0 when no answer came. */

@@ -38,12 +38,6 @@ namespace
 	const char* const DevApiKey = "zzv_dev_link_flow_0123456789abcdef";
 	const FName EditorModuleName(TEXT("ZizevaEditor"));
 
-	/** A PNG header the sync service reads as a 64 x 36 picture. */
-	TArray<uint8> PngHeader()
-	{
-		return {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 64, 0, 0, 0, 36, 8, 2, 0, 0, 0, 0, 0, 0, 0};
-	}
-
 	/** The toasts shown since the last reset: text, and whether each reports a failure. */
 	TArray<TPair<FString, bool>> Toasts()
 	{
@@ -91,7 +85,7 @@ namespace
 				});
 				if (bOk)
 				{
-					Output.Passes.Add(TEXT("beauty"), PngHeader());
+					Output.Passes.Add(TEXT("beauty"), ZizevaDevServiceTest::PngHeader());
 					Output.ContentHash = FString::Printf(TEXT("content-%lld-%d"), static_cast<long long>(Frame), CaptureCount);
 				}
 				Done(bOk, MoveTemp(Output));

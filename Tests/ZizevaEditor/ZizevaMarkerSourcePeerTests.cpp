@@ -19,12 +19,6 @@ using ZizevaTest::PumpUntil;
 
 namespace
 {
-	/** A PNG header the sync service reads as a 64 x 36 picture. */
-	TArray<uint8> PngHeader()
-	{
-		return {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 64, 0, 0, 0, 36, 8, 2, 0, 0, 0, 0, 0, 0, 0};
-	}
-
 	class FMarkerSourceEndToEndTest : public FMarkerTrackFixture
 	{
 	protected:
@@ -85,7 +79,7 @@ TEST_F(FMarkerSourceEndToEndTest, TheDevServiceHoldsTheMarkersOfTheTrack)
 	Service->SetFrameCapture([](int64 Frame, int64, TFunction<void(bool, FZizevaCaptureOutput)> Done)
 	{
 		FZizevaCaptureOutput Output;
-		Output.Passes.Add(TEXT("beauty"), PngHeader());
+		Output.Passes.Add(TEXT("beauty"), ZizevaDevServiceTest::PngHeader());
 		Output.ContentHash = FString::Printf(TEXT("content-%lld"), static_cast<long long>(Frame));
 		Done(true, MoveTemp(Output));
 	});

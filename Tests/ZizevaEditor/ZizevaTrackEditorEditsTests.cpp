@@ -16,22 +16,6 @@ namespace
 	{
 	protected:
 		/** Opens Sequencer on the fixture's sequence with the editor's first check done and nothing dirty. */
-		void OpenClean()
-		{
-			Sequencer = Open();
-			Editor = EditorOf(Sequencer.ToSharedRef());
-			ASSERT_TRUE(Editor.IsValid());
-			ClearDirty();
-			FStandInNotifications::Reset();
-		}
-
-		void TearDown() override
-		{
-			Editor.Reset();
-			Sequencer.Reset();
-			FTrackEditorFixture::TearDown();
-		}
-
 		/** Binds the markers to scenes in the link record as a sync answer does. */
 		void BindScenes(const TArray<TPair<const UMovieSceneZizevaSection*, FString>>& Bindings)
 		{
@@ -50,8 +34,6 @@ namespace
 			return Ids.Num() == 1 && Ids.Contains(Id);
 		}
 
-		TSharedPtr<ISequencer> Sequencer;
-		TSharedPtr<FZizevaTrackEditor> Editor;
 	};
 }
 
@@ -59,7 +41,7 @@ TEST_F(FTrackEditorEditsTest, AnEdgeDragMarksExactlyTheDraggedMarker)
 {
 	UMovieSceneZizevaSection* First = AddMarker(0, 96000, TEXT("First"));
 	UMovieSceneZizevaSection* Second = AddMarker(192000, 288000, TEXT("Second"));
-	OpenClean();
+	OpenEditor();
 	EXPECT_TRUE(Dirty().IsEmpty()) << "the first check records the spans only";
 	EXPECT_TRUE(Editor->GetPendingMarkers().IsEmpty());
 
@@ -82,7 +64,7 @@ TEST_F(FTrackEditorEditsTest, AnEdgeDragMarksExactlyTheDraggedMarker)
 TEST_F(FTrackEditorEditsTest, APastedCopyGetsANewIdentityAndIsMarked)
 {
 	UMovieSceneZizevaSection* Original = AddMarker(0, 96000, TEXT("Original"));
-	OpenClean();
+	OpenEditor();
 	Sequencer->SelectTrack(Track);
 	FStandInSequencer::CopySections({Original});
 	Sequencer->SetLocalTime(FFrameTime(FFrameNumber(240000)));
@@ -104,7 +86,7 @@ TEST_F(FTrackEditorEditsTest, DroppedKeysWarnWithTheEditsTitle)
 {
 	UMovieSceneZizevaSection* Marker = AddMarker(24000, 240000, TEXT("Scene 3"));
 	AddKey(Marker, 225000);
-	OpenClean();
+	OpenEditor();
 	Sequencer->SelectSection(Marker);
 	Sequencer->SetLocalTime(FFrameTime(FFrameNumber(168000)));
 	FStandInSequencer::TrimSections(Sequencer.ToSharedRef(), false);
@@ -120,7 +102,7 @@ TEST_F(FTrackEditorEditsTest, SyncResultsAreWrittenIntoTheSections)
 	UMovieSceneZizevaSection* Marker = AddMarker(0, 96000, TEXT("Marker"));
 	FGuid KeyId;
 	AddKey(Marker, 48000, &KeyId);
-	OpenClean();
+	OpenEditor();
 	Services->Link->SetLink(TEXT("proj_1"), Sequence->GetPathName(), Track->GetSequenceGuid().ToString(EGuidFormats::DigitsWithHyphens), EZizevaSyncTarget::Storyboard);
 	Services->Link->SetStoryboardDocumentId(TEXT("doc_9"));
 	Editor->MarkMarkerDirty(Marker, FZizevaRecapture());
@@ -162,7 +144,7 @@ TEST_F(FTrackEditorEditsTest, PendingCountAddsMarkersTheServiceCallsOutOfDate)
 	UMovieSceneZizevaSection* A = AddMarker(0, 96000, TEXT("A"));
 	UMovieSceneZizevaSection* B = AddMarker(96000, 192000, TEXT("B"));
 	UMovieSceneZizevaSection* C = AddMarker(192000, 288000, TEXT("C"));
-	OpenClean();
+	OpenEditor();
 	Editor->MarkMarkerDirty(A, FZizevaRecapture());
 	Editor->MarkMarkerDirty(B, FZizevaRecapture());
 	C->DirtyReasons = {TEXT("content_changed")};
@@ -178,7 +160,7 @@ TEST_F(FTrackEditorEditsTest, OrphanFlagsFollowTheMirror)
 	UMovieSceneZizevaSection* Own = AddMarker(0, 96000, TEXT("Own scene id"));
 	UMovieSceneZizevaSection* Linked = AddMarker(96000, 192000, TEXT("Through the link"));
 	UMovieSceneZizevaSection* Other = AddMarker(192000, 288000, TEXT("Other scene"));
-	OpenClean();
+	OpenEditor();
 	Own->SceneId = TEXT("SCENE_1");
 	Other->SceneId = TEXT("scene_2");
 	BindScenes({{Linked, TEXT("scene_1")}});

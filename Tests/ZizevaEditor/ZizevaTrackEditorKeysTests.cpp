@@ -18,26 +18,13 @@ namespace
 			Other = AddMarker(120000, 216000, TEXT("Other"));
 			AddKey(Span, 48000, &KeyId);
 			StillId = KeyAt(Span, 24000);
-			Sequencer = Open();
-			Editor = EditorOf(Sequencer.ToSharedRef());
-			ASSERT_TRUE(Editor.IsValid());
-			GEditor->ResetTransaction(FText::GetEmpty());
-			ClearDirty();
-		}
-
-		void TearDown() override
-		{
-			Editor.Reset();
-			Sequencer.Reset();
-			FTrackEditorFixture::TearDown();
+			OpenEditor();
 		}
 
 		UMovieSceneZizevaSection* Span = nullptr;
 		UMovieSceneZizevaSection* Other = nullptr;
 		FGuid KeyId;
 		FGuid StillId;
-		TSharedPtr<ISequencer> Sequencer;
-		TSharedPtr<FZizevaTrackEditor> Editor;
 	};
 }
 

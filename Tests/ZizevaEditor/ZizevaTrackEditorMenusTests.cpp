@@ -15,35 +15,18 @@ namespace
 	class FTrackEditorMenusTest : public FTrackEditorFixture
 	{
 	protected:
-		void OpenClean()
-		{
-			Sequencer = Open();
-			Editor = EditorOf(Sequencer.ToSharedRef());
-			ASSERT_TRUE(Editor.IsValid());
-			ClearDirty();
-		}
-
-		void TearDown() override
-		{
-			Editor.Reset();
-			Sequencer.Reset();
-			FTrackEditorFixture::TearDown();
-		}
-
 		TSharedRef<SWidget> ContextMenu() const
 		{
 			return FStandInSequencer::BuildTrackContextMenu(Sequencer.ToSharedRef(), Track);
 		}
 
-		TSharedPtr<ISequencer> Sequencer;
-		TSharedPtr<FZizevaTrackEditor> Editor;
 	};
 }
 
 TEST_F(FTrackEditorMenusTest, TheMarkersMenuWithAndWithoutCommandEntries)
 {
 	AddMarker(0, 96000, TEXT("A"));
-	OpenClean();
+	OpenEditor();
 	const TArray<FString> Full = {TEXT("[Markers]"), TEXT("Add marker at playhead"), TEXT("Add key at playhead"), TEXT("Markers from camera cuts"),
 		TEXT("Close gaps"), TEXT("Fit to voiceover")};
 	EXPECT_EQ(Str(FString::Join(FStandInMenus::Describe(ContextMenu()), TEXT(" | "))), Str(FString::Join(Full, TEXT(" | "))));
@@ -64,7 +47,7 @@ TEST_F(FTrackEditorMenusTest, EntriesFollowThePlayheadAndTheGaps)
 {
 	AddMarker(0, 96000, TEXT("A"));
 	AddMarker(96000, 192000, TEXT("B"));
-	OpenClean();
+	OpenEditor();
 	struct FCase
 	{
 		const char* Name;
@@ -111,7 +94,7 @@ TEST_F(FTrackEditorMenusTest, EntriesFollowThePlayheadAndTheGaps)
 TEST_F(FTrackEditorMenusTest, ChordsRunTheMappedActions)
 {
 	AddMarker(0, 96000, TEXT("A"));
-	OpenClean();
+	OpenEditor();
 	Sequencer->SetLocalTime(FFrameTime(FFrameNumber(48400)));
 	EXPECT_TRUE(FStandInSequencer::PressKey(Sequencer.ToSharedRef(), EKeys::K, EModifierKey::Shift));
 	EXPECT_EQ(KeyFrames(Track->GetMarkerSections()[0]), TArray<int32>({0, 48000}));
@@ -165,7 +148,7 @@ TEST_F(FTrackEditorMenusTest, CommandTargetsPreferTheSelection)
 	}
 
 	// Through Sequencer: the selection, else the marker at the playhead.
-	OpenClean();
+	OpenEditor();
 	Sequencer->SetLocalTime(FFrameTime(FFrameNumber(120000)));
 	EXPECT_EQ(Editor->CommandMarkerIds(), TArray<FGuid>({B->MarkerId}));
 	Sequencer->SelectSection(C);

@@ -31,12 +31,6 @@ namespace
 	const char* const DevApiKey = "zzv_dev_track_editor_0123456789ab";
 	const FName EditorModuleName(TEXT("ZizevaEditor"));
 
-	/** A PNG header the sync service reads as a 64 x 36 picture. */
-	TArray<uint8> PngHeader()
-	{
-		return {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 64, 0, 0, 0, 36, 8, 2, 0, 0, 0, 0, 0, 0, 0};
-	}
-
 	class FTrackEditorEndToEndTest : public FMarkerTrackFixture
 	{
 	protected:
@@ -54,7 +48,7 @@ namespace
 			Services->Sync->SetFrameCapture([](int64 Frame, int64, TFunction<void(bool, FZizevaCaptureOutput)> Done)
 			{
 				FZizevaCaptureOutput Output;
-				Output.Passes.Add(TEXT("beauty"), PngHeader());
+				Output.Passes.Add(TEXT("beauty"), ZizevaDevServiceTest::PngHeader());
 				Output.ContentHash = FString::Printf(TEXT("content-%lld"), static_cast<long long>(Frame));
 				Done(true, MoveTemp(Output));
 			});

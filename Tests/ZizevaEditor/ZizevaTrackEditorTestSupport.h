@@ -65,6 +65,8 @@ namespace ZizevaTrackEditorTest
 			{
 				Services->OnChanged.Clear();
 			}
+			Editor.Reset();
+			Sequencer.Reset();
 			FStandInSequencer::CloseAll();
 			Services.Reset();
 			if (FModuleManager::Get().IsModuleLoaded(FName(TEXT("ZizevaEditor"))))
@@ -84,6 +86,18 @@ namespace ZizevaTrackEditorTest
 		TSharedRef<ISequencer> Open(UMovieSceneSequence* InSequence = nullptr)
 		{
 			return FStandInSequencer::Open(InSequence ? InSequence : Sequence);
+		}
+
+		/** Opens Sequencer on the fixture's sequence: its editor has made its first check; nothing is dirty and
+		 *  no toast or undo step is left. */
+		void OpenEditor()
+		{
+			Sequencer = Open();
+			Editor = EditorOf(Sequencer.ToSharedRef());
+			ASSERT_TRUE(Editor.IsValid());
+			GEditor->ResetTransaction(FText::GetEmpty());
+			ClearDirty();
+			FStandInNotifications::Reset();
 		}
 
 		static TSharedPtr<FZizevaTrackEditor> EditorOf(const TSharedRef<ISequencer>& InSequencer)
@@ -125,5 +139,8 @@ namespace ZizevaTrackEditorTest
 		ZizevaSessionTest::FScopedEnvironment Environment;
 		bool SavedShowToasts;
 		TSharedPtr<FZizevaEditorServices> Services;
+		/** Set by OpenEditor. */
+		TSharedPtr<ISequencer> Sequencer;
+		TSharedPtr<FZizevaTrackEditor> Editor;
 	};
 }

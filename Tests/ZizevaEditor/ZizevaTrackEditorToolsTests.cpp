@@ -13,23 +13,6 @@ namespace
 	class FTrackEditorToolsTest : public FTrackEditorFixture
 	{
 	protected:
-		void OpenClean()
-		{
-			Sequencer = Open();
-			Editor = EditorOf(Sequencer.ToSharedRef());
-			ASSERT_TRUE(Editor.IsValid());
-			GEditor->ResetTransaction(FText::GetEmpty());
-			ClearDirty();
-			FStandInNotifications::Reset();
-		}
-
-		void TearDown() override
-		{
-			Editor.Reset();
-			Sequencer.Reset();
-			FTrackEditorFixture::TearDown();
-		}
-
 		/** Binds the marker to a mirrored scene whose voiceover lasts Seconds. */
 		void GiveVoiceover(UMovieSceneZizevaSection* Section, double Seconds)
 		{
@@ -52,8 +35,6 @@ namespace
 			return Result;
 		}
 
-		TSharedPtr<ISequencer> Sequencer;
-		TSharedPtr<FZizevaTrackEditor> Editor;
 	};
 }
 
@@ -93,7 +74,7 @@ TEST_F(FTrackEditorToolsTest, AFrameInsideASpanCutsItWithItsKeysInOneUndoStep)
 	Span->FindKey(Late)->SyncedFrame = FFrameNumber(192000);
 	Span->FindKey(Late)->SyncedPasses.Add(TEXT("beauty"), TEXT("res_1"));
 	const FGuid SpanId = Span->MarkerId;
-	OpenClean();
+	OpenEditor();
 
 	const FGuid NewId = Editor->AddMarkerAtFrame(120000, TEXT("Cut"));
 	const UMovieSceneZizevaSection* New = Track->GetMarkerSections()[1];
@@ -122,7 +103,7 @@ TEST_F(FTrackEditorToolsTest, AFrameInsideASpanCutsItWithItsKeysInOneUndoStep)
 TEST_F(FTrackEditorToolsTest, AMarkerAtThePlayheadSnapsToTheGrid)
 {
 	AddMarker(0, 96000, TEXT("First"));
-	OpenClean();
+	OpenEditor();
 	// The previous marker grows over the free time up to the new one.
 	Sequencer->SetLocalTime(FFrameTime(FFrameNumber(130400)));
 	Editor->AddMarkerAtPlayhead();
@@ -143,7 +124,7 @@ TEST_F(FTrackEditorToolsTest, CloseGapsSplitsLongGapsAndHandsShortOnesToANeighbo
 	AddMarker(456000, 696000, TEXT("C"));
 	UMovieSceneZizevaSection* D = AddMarker(720000, 936000, TEXT("D"));
 	AddMarker(960000, 1200000, TEXT("E"));
-	OpenClean();
+	OpenEditor();
 	EXPECT_EQ(Track->CountGaps(), 4);
 	Editor->CloseMarkerGaps();
 	EXPECT_EQ(Markers(), TArray<FString>({TEXT("A [0, 96000)"), TEXT("Scene 6 [96000, 228000)"), TEXT("Scene 7 [228000, 360000)"),
@@ -181,7 +162,7 @@ TEST_F(FTrackEditorToolsTest, FitToVoiceoverClampsToTheSpanRule)
 	UMovieSceneZizevaSection* Long = AddMarker(0, 120000, TEXT("Long"));
 	UMovieSceneZizevaSection* Short = AddMarker(480000, 600000, TEXT("Short"));
 	UMovieSceneZizevaSection* Silent = AddMarker(960000, 1080000, TEXT("Silent"));
-	OpenClean();
+	OpenEditor();
 	GiveVoiceover(Long, 12.0);
 	GiveVoiceover(Short, 2.0);
 	EXPECT_DOUBLE_EQ(Editor->GetVoiceoverSeconds(Long), 12.0);
@@ -205,7 +186,7 @@ TEST_F(FTrackEditorToolsTest, FitToVoiceoverWithShiftMovesEveryLaterMarker)
 	UMovieSceneZizevaSection* A = AddMarker(0, 120000, TEXT("A"));
 	UMovieSceneZizevaSection* B = AddMarker(120000, 216000, TEXT("B"));
 	UMovieSceneZizevaSection* C = AddMarker(300000, 396000, TEXT("C"));
-	OpenClean();
+	OpenEditor();
 	GiveVoiceover(A, 12.0);
 	Sequencer->SetLocalTime(FFrameTime(FFrameNumber(24000)));
 	FStandInSlate::SetModifierKeys(true, false, false);
@@ -221,7 +202,7 @@ TEST_F(FTrackEditorToolsTest, FitToVoiceoverWithShiftMovesEveryLaterMarker)
 TEST_F(FTrackEditorToolsTest, WholeSeedingCoversTheFreeStartOfThePlaybackRange)
 {
 	MovieScene->SetPlaybackRange(TRange<FFrameNumber>(FFrameNumber(0), FFrameNumber(480000)));
-	OpenClean();
+	OpenEditor();
 	ASSERT_TRUE(Services->SeedMarkers);
 	Services->SeedMarkers(TEXT("WHOLE"));
 	EXPECT_EQ(Markers(), TArray<FString>({TEXT("Scene 1 [0, 480000)")}));
