@@ -22,14 +22,6 @@ namespace
 {
 	const TCHAR* const DefaultAspect = TEXT("16:9");
 
-	/** The marker track of the focused movie scene, added when missing, with its sequence GUID made when unset;
-	 *  the GUID as hyphenated text, empty without a focused movie scene. */
-	FString EnsureSequenceGuidText(const FZizevaSequencerMarkerSource& Source)
-	{
-		UMovieSceneZizevaTrack* Track = ZizevaTrackEditor::FindOrAddZizevaTrack(Source.GetFocusedMovieScene());
-		return Track ? Track->EnsureSequenceGuid().ToString(EGuidFormats::DigitsWithHyphens) : FString();
-	}
-
 	FString GuidText(const UMovieSceneZizevaTrack& Track)
 	{
 		return Track.GetSequenceGuid().ToString(EGuidFormats::DigitsWithHyphens);
@@ -59,7 +51,7 @@ void ZizevaLinkFlow::DoLinkSequence(const TSharedPtr<FZizevaEditorServices>& Ser
 	{
 		return;
 	}
-	const FString Guid = EnsureSequenceGuidText(Source);
+	const FString Guid = ZizevaTrackEditor::EnsureSequenceGuidText(Source);
 	const TWeakObjectPtr<UMovieSceneZizevaTrack> Track = GetFocusedZizevaTrack(Services);
 	if (const TSharedPtr<ISequencer> Sequencer = Services->Sequencer.Pin())
 	{
