@@ -206,10 +206,36 @@ TEST_F(FTrackEditorTest, ASubSequenceKeepsTheLinkAndAnUnrelatedSequenceForgetsIt
 	EXPECT_EQ(Services->Link->GetProjectId(), TEXT("proj_root"));
 	EXPECT_FALSE(Services->Sync->GetPausedReason().IsEmpty());
 
+	// Making the editor active again shows the root sequence.
+	EditorOf(Sequencer)->MakeActive();
+	EXPECT_EQ(Sequencer->GetFocusedTemplateID(), Sequencer->GetRootTemplateID());
+	EXPECT_EQ(Services->Link->GetProjectId(), TEXT("proj_root"));
+
 	// Another sequence in the same Sequencer forgets it.
-	Sequencer->PopToSequenceInstance(MovieSceneSequenceID::Root);
 	Sequencer->ResetToNewRootSequence(*Unrelated);
 	EXPECT_FALSE(Services->Link->IsLinked());
 	EXPECT_TRUE(Services->ProjectName.IsEmpty());
 	EXPECT_TRUE(Services->ProjectNameId.IsEmpty());
+
+	// A sequence whose marker track names a project brings its own link.
+	MakeSequence(FFrameRate(24000, 1), FFrameRate(24, 1));
+	Track->SetLink(TEXT("proj_own"), EZizevaSyncTarget::Scenes);
+	Sequencer->ResetToNewRootSequence(*Sequence);
+	EXPECT_EQ(Services->Link->GetProjectId(), TEXT("proj_own"));
+	EXPECT_EQ(Services->Link->GetSequencePath(), Sequence->GetPathName());
+}
+
+TEST_F(FTrackEditorTest, TheModuleRegistersTheEditorWithSequencerUntilShutDown)
+{
+	EXPECT_TRUE(EditorOf(Open()).IsValid());
+	FStandInSequencer::CloseAll();
+	Services->OnChanged.Clear();
+	Services.Reset();
+	FModuleManager::Get().UnloadModule(FName(TEXT("ZizevaEditor")));
+	const TSharedRef<ISequencer> Sequencer = Open();
+	EXPECT_FALSE(EditorOf(Sequencer).IsValid());
+	for (const TSharedRef<ISequencerTrackEditor>& Each : FStandInSequencer::GetTrackEditors(Sequencer))
+	{
+		EXPECT_FALSE(Each->SupportsType(UMovieSceneZizevaTrack::StaticClass()));
+	}
 }
