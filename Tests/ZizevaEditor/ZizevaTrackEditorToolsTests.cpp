@@ -251,3 +251,21 @@ TEST(FTrackEditorTextsTest, ToolOutcomeTexts)
 		EXPECT_EQ(Str(FZizevaTrackEditor::CloseGapsResultText(Case.A, Case.B)), Case.Text);
 	}
 }
+
+TEST_F(FTrackEditorToolsTest, MarkersFromCameraCutsReportWhatTheyCouldNotFill)
+{
+	// A tail too short for a marker beside a marker that cannot grow: nothing added, one gap, no undo step.
+	MovieScene->SetPlaybackRange(TRange<FFrameNumber>(FFrameNumber(0), FFrameNumber(264000)));
+	AddMarker(0, 240000, TEXT("Full"));
+	OpenEditor();
+	Editor->OnMarkersFromCameraCuts();
+	EXPECT_EQ(Markers(), TArray<FString>({TEXT("Full [0, 240000)")}));
+	EXPECT_EQ(ToastTexts(), TArray<FString>({TEXT("No new markers: markers already cover the playback range. 1 gap needs a manual fix.")}));
+	EXPECT_EQ(UndoSteps(), 0);
+
+	// Without a playback range there is nothing to fill.
+	FStandInNotifications::Reset();
+	MovieScene->SetPlaybackRange(TRange<FFrameNumber>(FFrameNumber(0), FFrameNumber(0)));
+	Editor->OnMarkersFromCameraCuts();
+	EXPECT_EQ(ToastTexts(), TArray<FString>({TEXT("Set a playback range first. Markers from camera cuts fill the time inside it.")}));
+}
