@@ -475,3 +475,17 @@ TEST_F(FLinkDialogTest, TheTargetComboStartsOnTheProjectsTargetAndIgnoresACleare
 		EXPECT_EQ(ListedChoices(Combos[0]), TArray<FString>({TEXT("Scenes (video project)"), TEXT("Storyboard only")}));
 	}
 }
+
+TEST_F(FLinkDialogTest, NamesAndAspectsFromTheServiceShowAsTheyAre)
+{
+	const TArray<FString> Names = {TEXT("{0} of {1}"), TEXT("<b>Bold</> 100%s"), TEXT("Sc\u00e8ne \u201cun\u201d")};
+	const TSharedRef<SZizevaLinkExistingDialog> Dialog = MakeLinkDialog(Names);
+	EXPECT_EQ(ListedNames(Dialog), Names);
+	for (const FString& Name : Names)
+	{
+		EXPECT_TRUE(FStandInSlate::FindWidgetByText(Dialog, Name).IsValid()) << TCHAR_TO_UTF8(*Name);
+	}
+	FStandInSlate::TypeText(FStandInSlate::FindWidgetByType(Dialog, FName(TEXT("SSearchBox"))).ToSharedRef(), TEXT("{0}"));
+	FStandInSlate::LayOut(Dialog, FVector2D(600.0, 600.0));
+	EXPECT_EQ(ListedNames(Dialog), TArray<FString>({TEXT("{0} of {1}")}));
+}
