@@ -4,7 +4,6 @@
 
 #include "ISequencer.h"
 #include "LevelSequence.h"
-#include "Misc/EngineVersion.h"
 #include "Misc/MessageDialog.h"
 #include "MovieSceneZizevaTrack.h"
 #include "ZizevaEditorServices.h"
@@ -69,8 +68,7 @@ void ZizevaLinkFlow::DoLinkSequence(const TSharedPtr<FZizevaEditorServices>& Ser
 	}
 
 	const FString DisplayRate = ZizevaSpanMath::FormatRational(Source.GetDisplayRate());
-	const FEngineVersion& Engine = FEngineVersion::Current();
-	const FString EngineVersion = FString::Printf(TEXT("%d.%d"), static_cast<int32>(Engine.GetMajor()), static_cast<int32>(Engine.GetMinor()));
+	const FString EngineVersion = FZizevaSyncService::EngineVersion();
 	const TWeakPtr<FZizevaEditorServices> WeakServices = Services;
 	Services->Sync->LinkProject(Request.ProjectId, Path, Guid, DisplayRate, EngineVersion,
 		[WeakServices, Request, Track, Guid](bool bOk, FString Error)
