@@ -27,6 +27,29 @@ namespace
 		return A.Path.Compare(B.Path, ESearchCase::IgnoreCase);
 	}
 
+	/** The order of the first pass and of the packing: lower priority class, then (for the packing) measured
+	 *  first, then the larger score, then the path. */
+	bool RanksBefore(const FZizevaIdCandidate& A, const FZizevaIdCandidate& B, bool bSubjectsFirst, bool bMeasuredFirst)
+	{
+		const int32 ClassA = PriorityClass(A, bSubjectsFirst);
+		const int32 ClassB = PriorityClass(B, bSubjectsFirst);
+		if (ClassA != ClassB)
+		{
+			return ClassA < ClassB;
+		}
+		if (bMeasuredFirst && A.bMeasured != B.bMeasured)
+		{
+			return A.bMeasured;
+		}
+		const float ScoreA = ShareKey(bMeasuredFirst && A.bMeasured ? A.Share : A.PriorShare);
+		const float ScoreB = ShareKey(bMeasuredFirst && B.bMeasured ? B.Share : B.PriorShare);
+		if (ScoreA != ScoreB)
+		{
+			return ScoreA > ScoreB;
+		}
+		return ComparePaths(A, B) < 0;
+	}
+
 	bool IsOwnPassId(int32 Id)
 	{
 		return Id >= 1 && Id <= ZizevaObjectIds::OwnIdCount;
@@ -51,24 +74,7 @@ TArray<int32> ZizevaObjectIds::FirstPassIds(TArrayView<const FZizevaIdCandidate>
 	{
 		Order.Add(Index);
 	}
-	Order.StableSort([&Candidates, bSubjectsFirst](int32 IndexA, int32 IndexB)
-	{
-		const FZizevaIdCandidate& A = Candidates[IndexA];
-		const FZizevaIdCandidate& B = Candidates[IndexB];
-		const int32 ClassA = PriorityClass(A, bSubjectsFirst);
-		const int32 ClassB = PriorityClass(B, bSubjectsFirst);
-		if (ClassA != ClassB)
-		{
-			return ClassA < ClassB;
-		}
-		const float PriorA = ShareKey(A.PriorShare);
-		const float PriorB = ShareKey(B.PriorShare);
-		if (PriorA != PriorB)
-		{
-			return PriorA > PriorB;
-		}
-		return ComparePaths(A, B) < 0;
-	});
+	Order.StableSort([&Candidates, bSubjectsFirst](int32 A, int32 B) { return RanksBefore(Candidates[A], Candidates[B], bSubjectsFirst, false); });
 
 	TArray<int32> PassIds;
 	PassIds.SetNumZeroed(Candidates.Num());
@@ -277,28 +283,7 @@ void ZizevaObjectIds::PackIds(TArrayView<FZizevaIdCandidate> Candidates, bool bS
 		}
 	}
 
-	Admitted.StableSort([&Candidates, bSubjectsFirst](int32 IndexA, int32 IndexB)
-	{
-		const FZizevaIdCandidate& A = Candidates[IndexA];
-		const FZizevaIdCandidate& B = Candidates[IndexB];
-		const int32 ClassA = PriorityClass(A, bSubjectsFirst);
-		const int32 ClassB = PriorityClass(B, bSubjectsFirst);
-		if (ClassA != ClassB)
-		{
-			return ClassA < ClassB;
-		}
-		if (A.bMeasured != B.bMeasured)
-		{
-			return A.bMeasured;
-		}
-		const float ScoreA = ShareKey(A.bMeasured ? A.Share : A.PriorShare);
-		const float ScoreB = ShareKey(B.bMeasured ? B.Share : B.PriorShare);
-		if (ScoreA != ScoreB)
-		{
-			return ScoreA > ScoreB;
-		}
-		return ComparePaths(A, B) < 0;
-	});
+	Admitted.StableSort([&Candidates, bSubjectsFirst](int32 A, int32 B) { return RanksBefore(Candidates[A], Candidates[B], bSubjectsFirst, true); });
 
 	for (FZizevaIdCandidate& Candidate : Candidates)
 	{
