@@ -3,9 +3,18 @@
 // linked sequences of the editor and a scene cache the tests fill.
 #include "ZizevaSequenceSwitcherTestSupport.h"
 
+#include "Editor.h"
+#include "Engine/World.h"
+#include "ISequencer.h"
 #include "Internationalization/Text.h"
+#include "Misc/App.h"
+#include "StandIn/StandInPackages.h"
+#include "StandIn/StandInSequencer.h"
+#include "StandIn/StandInWorlds.h"
+#include "Subsystems/AssetEditorSubsystem.h"
 #include "ZizevaApi.h"
 #include "ZizevaLink.h"
+#include "ZizevaTestPump.h"
 #include "zizeva/projects/v1/ZizevaProjectsV1Scenes.h"
 
 using namespace ZizevaSwitcherTest;
@@ -516,14 +525,16 @@ TEST_F(FZizevaSequenceSwitcherPopupTest, RowsShowTheirTextsTooltipsAndTheOpenNow
 	EXPECT_EQ(Dots(FinaleRow), 0);
 	EXPECT_EQ(Dots(OutroRow), 0);
 
-	// Scene rows: title, start (00:00 shown), no length text while unknown; the tooltip names the package and label.
+	// Scene rows: title, start (00:00 shown) and length; the tooltip names the package and label.
 	Type(Switcher, TEXT("scene"));
 	const TSharedPtr<SWidget> DawnRow = RowOf(TEXT("Scene 1 · Dawn"));
 	const TSharedPtr<SWidget> WolfRow = RowOf(TEXT("Scene 2 · Wolf chase"));
 	ASSERT_TRUE(DawnRow.IsValid() && WolfRow.IsValid());
 	EXPECT_EQ(Str(FStandInSlate::GetToolTipText(DawnRow.ToSharedRef())), "Open /Game/Cine/Seq_Intro and move the playhead to Scene 1.");
 	EXPECT_TRUE(FStandInSlate::FindWidgetByText(DawnRow.ToSharedRef(), TEXT("00:00")).IsValid());
+	EXPECT_TRUE(FStandInSlate::FindWidgetByText(DawnRow.ToSharedRef(), TEXT("4 s")).IsValid());
 	EXPECT_TRUE(FStandInSlate::FindWidgetByText(WolfRow.ToSharedRef(), TEXT("00:04")).IsValid());
+	EXPECT_EQ(FStandInSlate::FindWidgetsByType(WolfRow.ToSharedRef(), FName(TEXT("STextBlock"))).Num(), 2) << "no length while it is unknown";
 }
 
 TEST_F(FZizevaSequenceSwitcherPopupTest, WithoutLinkedSequencesTheListSaysHowToLinkOne)
@@ -542,4 +553,178 @@ TEST_F(FZizevaSequenceSwitcherPopupTest, WithoutLinkedSequencesTheListSaysHowToL
 	EXPECT_EQ(Str(Switcher->ScenesStatusText()), "") << "the status line is hidden";
 	EXPECT_TRUE(PressKey(Switcher, EKeys::Enter));
 	EXPECT_TRUE(IsOpen(Menu));
+}
+
+// ---- Acting on a row ----
+
+namespace
+{
+	/** Warning and error toasts as "warning: text" and "error: text", oldest first. */
+	std::vector<std::string> Toasts()
+	{
+		std::vector<std::string> Lines;
+		for (const TSharedRef<SNotificationItem>& Toast : FStandInNotifications::GetAllToasts())
+		{
+			const bool bError = Toast->GetCompletionState() == SNotificationItem::CS_Fail;
+			Lines.push_back((bError ? "error: " : "warning: ") + Str(FStandInNotifications::GetText(Toast)));
+		}
+		return Lines;
+	}
+
+	/**
+	 * The editor with a saved map open and Sequencer loaded, the editor module started (its track editor makes
+	 * each new Sequencer the followed one), and Seq_Intro linked with two markers whose scenes are cached.
+	 */
+	class FZizevaSequenceSwitcherOpenTest : public FSwitcherFixture
+	{
+	protected:
+		void SetUp() override
+		{
+			FSwitcherFixture::SetUp();
+			FModuleManager::Get().LoadModule(TEXT("Sequencer"));
+			UWorld* Main = FStandInWorlds::CreateMap(TEXT("/Game/Maps/Main"));
+			FStandInPackages::SavePackage(Main->GetOutermost());
+			FStandInEditor::OpenMap(Main);
+			FStandInSequencer::SetDefaultPlaybackContext(TAttribute<UObject*>(Main));
+			StartModule();
+			SignInWithoutService();
+
+			Intro = MakeLinked(TEXT("/Game/Cine/Seq_Intro"), TEXT("p-trailer"), TEXT("Trailer"), TEXT(""));
+			// The marker helpers edit the fixture's track: make it Seq_Intro's.
+			Track = ZizevaTrackEditor::FindZizevaTrack(Intro->GetMovieScene());
+			Dawn = AddMarker(0, 96000, TEXT("Dawn"));
+			Wolf = AddMarker(96000, 192000, TEXT("Wolf chase"));
+			StoreScenes(KeyOf(Intro, TEXT("p-trailer")), {MakeScene(*IdOf(Dawn), TEXT("Dawn"), 1, 0.0, 4.0), MakeScene(*IdOf(Wolf), TEXT("Wolf chase"), 2, 4.0, 4.0)});
+			FStandInNotifications::Reset();
+		}
+
+		void TearDown() override
+		{
+			FStandInSequencer::CloseAll();
+			if (GEditor != nullptr && GEditor->IsPlaySessionInProgress())
+			{
+				FStandInEditor::EndPlaySession();
+			}
+			FSwitcherFixture::TearDown();
+		}
+
+		static FString IdOf(const UMovieSceneZizevaSection* Section) { return Section->MarkerId.ToString(EGuidFormats::DigitsWithHyphens); }
+
+		/** The popup, searched for the text, with its selection on the row whose line is given. */
+		TSharedPtr<SZizevaSequenceSwitcher> OpenOn(const TCHAR* Search, const std::string& Row)
+		{
+			TSharedPtr<SZizevaSequenceSwitcher> Switcher = OpenSwitcher();
+			if (!Switcher.IsValid())
+			{
+				return nullptr;
+			}
+			Type(Switcher, Search);
+			for (int32 Step = 0; Step < Switcher->GetRows().Num() && Selected(Switcher) != Row; ++Step)
+			{
+				PressKey(Switcher, EKeys::Down);
+			}
+			return Selected(Switcher) == Row ? Switcher : nullptr;
+		}
+
+		/** The sequence the followed Sequencer shows, and its playhead. */
+		UMovieSceneSequence* Shown() const
+		{
+			const TSharedPtr<ISequencer> Sequencer = Services->Sequencer.Pin();
+			return Sequencer.IsValid() ? Sequencer->GetFocusedMovieSceneSequence() : nullptr;
+		}
+
+		int32 Playhead() const { return Services->Sequencer.Pin()->GetLocalTime().Time.FrameNumber.Value; }
+
+		ZizevaTest::FScopedVirtualClock Clock;
+		ULevelSequence* Intro = nullptr;
+		UMovieSceneZizevaSection* Dawn = nullptr;
+		UMovieSceneZizevaSection* Wolf = nullptr;
+	};
+}
+
+TEST_F(FZizevaSequenceSwitcherOpenTest, ASequenceRowClosesThePopupThenOpensTheSequence)
+{
+	const TSharedPtr<SZizevaSequenceSwitcher> Switcher = OpenOn(TEXT("intro"), "Seq_Intro");
+	ASSERT_TRUE(Switcher.IsValid());
+	bool bClosedFirst = false;
+	const FDelegateHandle Opened = GEditor->GetEditorSubsystem<UAssetEditorSubsystem>()->OnAssetEditorOpened().AddLambda(
+		[this, &bClosedFirst](UObject* Asset) { bClosedFirst = Asset == Intro && !IsOpen(Menu); });
+
+	const TSharedPtr<SWidget> Row = FStandInSlate::FindWidgetByText(Switcher.ToSharedRef(), TEXT("Seq_Intro"));
+	ASSERT_TRUE(Row.IsValid());
+	EXPECT_TRUE(FStandInSlate::Click(Row.ToSharedRef()));
+	GEditor->GetEditorSubsystem<UAssetEditorSubsystem>()->OnAssetEditorOpened().Remove(Opened);
+	EXPECT_FALSE(IsOpen(Menu));
+	EXPECT_TRUE(bClosedFirst) << "the popup is closed before the sequence opens";
+	EXPECT_EQ(Shown(), Intro);
+	const int32 Before = Playhead();
+	ZizevaTest::StepVirtual(6.0, 0.1);
+	EXPECT_EQ(Playhead(), Before) << "a sequence row does not move the playhead";
+	EXPECT_EQ(Toasts(), std::vector<std::string>());
+}
+
+TEST_F(FZizevaSequenceSwitcherOpenTest, ASceneRowSeeksToItsMarkerOnceSequencerShowsTheSequence)
+{
+	// The sequence's level does not exist: it opens in the current level with a notice, and the seek goes on.
+	ZizevaSequenceIndex::MirrorLink(ZizevaTrackEditor::FindZizevaTrack(Intro->GetMovieScene()), TEXT("/Game/Maps/Gone"), FString());
+	FStandInSequencer::SetAssetEditorOpenDelay(3);
+	const TSharedPtr<SZizevaSequenceSwitcher> Switcher = OpenOn(TEXT("wolf"), Describe(FZizevaSwitcherRow{true, {}, MakeScene(*IdOf(Wolf), TEXT("Wolf chase"), 2), -1}));
+	ASSERT_TRUE(Switcher.IsValid());
+	EXPECT_TRUE(PressKey(Switcher, EKeys::Enter));
+	EXPECT_FALSE(IsOpen(Menu));
+	EXPECT_NE(Shown(), Intro) << "Sequencer comes up a few ticks later";
+
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this]() { return Shown() == Intro && Playhead() == 96000; }, 1.0, 0.1));
+	EXPECT_EQ(Toasts(), std::vector<std::string>({"warning: " + Str(FString(FApp::GetProjectName())) + " has no level Gone, so the sequence opened in the current level."}));
+}
+
+TEST_F(FZizevaSequenceSwitcherOpenTest, ASeekThatCannotHappenSaysWhyAndAFailedOpenShowsOneError)
+{
+	// Sequencer never shows the sequence: after 50 polls of 0.1 s.
+	FStandInSequencer::SetAssetEditorOpenDelay(INDEX_NONE);
+	FZizevaSwitcherRow Row{true, {}, MakeScene(*IdOf(Wolf), TEXT("Wolf chase"), 2), -1};
+	Row.Sequence = ZizevaSequenceIndex::ListLinkedSequences()[0];
+	SZizevaSequenceSwitcher::OpenRow(Row);
+	ZizevaTest::StepVirtual(4.9, 0.1);
+	EXPECT_EQ(Toasts(), std::vector<std::string>());
+	ZizevaTest::StepVirtual(0.3, 0.1);
+	EXPECT_EQ(Toasts(), std::vector<std::string>({"warning: Seq_Intro did not take focus in Sequencer, so the playhead did not move to Scene 2."}));
+
+	// The marker was deleted from the sequence.
+	FStandInSequencer::CloseAll();
+	FStandInNotifications::Reset();
+	const FString Deleted = TEXT("11111111-2222-3333-4444-555555555555");
+	Row.Scene.MarkerId = Deleted;
+	SZizevaSequenceSwitcher::OpenRow(Row);
+	ZizevaTest::StepVirtual(0.2, 0.1);
+	EXPECT_EQ(Toasts(), std::vector<std::string>({"warning: The playhead did not move to Scene 2: No marker '" + Str(Deleted) + "' on this sequence."}));
+
+	// Opening fails: one error toast, no seek warning even after the focus wait's time.
+	FStandInNotifications::Reset();
+	FStandInEditor::StartPlaySession();
+	const TSharedPtr<SZizevaSequenceSwitcher> Switcher = OpenOn(TEXT("dawn"), Describe(FZizevaSwitcherRow{true, {}, MakeScene(*IdOf(Dawn), TEXT("Dawn"), 1), -1}));
+	ASSERT_TRUE(Switcher.IsValid());
+	EXPECT_TRUE(PressKey(Switcher, EKeys::Enter));
+	EXPECT_FALSE(IsOpen(Menu)) << "the popup closed before the open was tried";
+	ZizevaTest::StepVirtual(6.0, 0.1);
+	ASSERT_EQ(Toasts().size(), 1u);
+	EXPECT_EQ(Toasts()[0].rfind("error: ", 0), 0u) << Toasts()[0];
+}
+
+TEST_F(FZizevaSequenceSwitcherOpenTest, WithSuccessToastsOffOnlyTheErrorShows)
+{
+	Environment.Prefs->bShowToasts = false;
+	ZizevaSequenceIndex::MirrorLink(ZizevaTrackEditor::FindZizevaTrack(Intro->GetMovieScene()), TEXT("/Game/Maps/Gone"), FString());
+	FZizevaSwitcherRow Row{true, {}, MakeScene(TEXT("11111111-2222-3333-4444-555555555555"), TEXT("Gone"), 3), -1};
+	Row.Sequence = ZizevaSequenceIndex::ListLinkedSequences()[0];
+	SZizevaSequenceSwitcher::OpenRow(Row);
+	ZizevaTest::StepVirtual(0.3, 0.1);
+	EXPECT_EQ(Shown(), Intro);
+	EXPECT_EQ(Toasts(), std::vector<std::string>()) << "neither the notice nor the failed seek";
+
+	FStandInSequencer::CloseAll();
+	FStandInEditor::StartPlaySession();
+	SZizevaSequenceSwitcher::OpenRow(Row);
+	ASSERT_EQ(Toasts().size(), 1u);
+	EXPECT_EQ(Toasts()[0].rfind("error: ", 0), 0u) << Toasts()[0];
 }

@@ -14,8 +14,10 @@
 #include "Widgets/SOverlay.h"
 #include "Widgets/SWindow.h"
 #include "Widgets/Text/STextBlock.h"
+#include "ZizevaCommandRouter.h"
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorServices.h"
+#include "ZizevaNotifications.h"
 #include "ZizevaSearch.h"
 #include "ZizevaSession.h"
 
@@ -376,7 +378,10 @@ void SZizevaSequenceSwitcher::ActivateRow(FRowPtr Row)
 	{
 		return;
 	}
+	// The dismissal may destroy this popup, its list and its rows: act on a copy only.
+	const FZizevaSwitcherRow Picked = *Row;
 	Dismiss();
+	OpenRow(Picked);
 }
 
 void SZizevaSequenceSwitcher::Dismiss()
@@ -422,6 +427,49 @@ void SZizevaSequenceSwitcher::OpenPopup()
 	const TSharedRef<SZizevaSequenceSwitcher> Switcher = SNew(SZizevaSequenceSwitcher);
 	FSlateApplication::Get().PushMenu(RootWindow.ToSharedRef(), FWidgetPath(), Switcher, FSlateApplication::Get().GetCursorPos(),
 		FPopupTransitionEffect(FPopupTransitionEffect::ComboButton), true, FVector2D(0.0, 0.0), TOptional<EPopupMethod>(), true, INDEX_NONE);
+}
+
+void SZizevaSequenceSwitcher::OpenRow(const FZizevaSwitcherRow& Row)
+{
+	const FZizevaOpenSequenceResult Opened = FZizevaCommandRouter::OpenSequence(Row.Sequence.Path.ToString(), Row.Sequence.SequenceGuid, Row.Sequence.Level);
+	if (!Opened.Sequence.IsValid())
+	{
+		if (!Opened.Message.IsEmpty())
+		{
+			ZizevaNotifications::ShowError(FText::FromString(Opened.Message));
+		}
+		return;
+	}
+	if (!Opened.Notice.IsEmpty())
+	{
+		ZizevaNotifications::ShowWarning(FText::FromString(Opened.Notice));
+	}
+	if (!Row.bIsScene)
+	{
+		return;
+	}
+
+	// The seek holds copies only: the popup and its rows are gone by the time Sequencer shows the sequence.
+	const FText SequenceText = FText::FromString(SequenceName(Row.Sequence));
+	const FText SceneText = SceneLabel(Row.Scene);
+	const FString MarkerId = Row.Scene.MarkerId;
+	FZizevaCommandRouter::TickPending(FZizevaEditorModule::GetServices(), Opened.Sequence, TFunction<bool()>(),
+		[SequenceText, SceneText, MarkerId](bool bFocused)
+		{
+			if (!bFocused)
+			{
+				ZizevaNotifications::ShowWarning(FText::Format(
+					LOCTEXT("SeekNoFocus", "{0} did not take focus in Sequencer, so the playhead did not move to {1}."), SequenceText, SceneText));
+				return;
+			}
+			int64 Frame = 0;
+			FString Code;
+			FString Message;
+			if (!FZizevaCommandRouter::SeekToMarker(FZizevaEditorModule::GetServices(), MarkerId, Frame, Code, Message))
+			{
+				ZizevaNotifications::ShowWarning(FText::Format(LOCTEXT("SeekFailed", "The playhead did not move to {0}: {1}"), SceneText, FText::FromString(Message)));
+			}
+		});
 }
 
 #undef LOCTEXT_NAMESPACE

@@ -86,6 +86,8 @@ public:
 
 	/** Pushes a new switcher as a menu at the mouse cursor over the root window; nothing without one. */
 	static void OpenPopup();
+	/** Opens the row's sequence and, for a scene row, moves the playhead to its marker once Sequencer shows it. */
+	static void OpenRow(const FZizevaSwitcherRow& Row);
 
 	// Rows and search.
 

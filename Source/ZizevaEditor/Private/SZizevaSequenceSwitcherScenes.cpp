@@ -16,6 +16,7 @@
 #include "ZizevaLink.h"
 #include "ZizevaSpanMath.h"
 #include "ZizevaStyle.h"
+#include "ZizevaTrackEditor.h"
 #include "zizeva/projects/v1/ZizevaProjectsV1Scenes.h"
 #include "zizeva/unreal/v1/ZizevaUnrealV1Sync.h"
 
@@ -219,6 +220,16 @@ TSharedRef<SWidget> SZizevaSequenceSwitcher::MakeSceneRowContent(const FZizevaSw
 			.Text(FormatTime(Scene.StartSeconds))
 			.ColorAndOpacity(FSlateColor::UseSubduedForeground())
 			.Visibility(Scene.StartSeconds < 0.0 ? EVisibility::Collapsed : EVisibility::Visible)
+		]
+		+ SHorizontalBox::Slot()
+		.AutoWidth()
+		.VAlign(VAlign_Center)
+		.Padding(FMargin(8.0f, 0.0f, 0.0f, 0.0f))
+		[
+			SNew(STextBlock)
+			.Text(ZizevaTrackEditor::SecondsText(Scene.LengthSeconds))
+			.ColorAndOpacity(FSlateColor::UseSubduedForeground())
+			.Visibility(Scene.LengthSeconds < 0.0 ? EVisibility::Collapsed : EVisibility::Visible)
 		];
 }
 
