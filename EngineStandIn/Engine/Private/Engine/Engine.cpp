@@ -1,6 +1,7 @@
 #include "Engine/Engine.h"
 
 UEngine* GEngine = nullptr;
+float GNearClippingPlane = 10.0f;
 
 UEngine::UEngine(const FObjectInitializer& ObjectInitializer)
 	: Super(ObjectInitializer)

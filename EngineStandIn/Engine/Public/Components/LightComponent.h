@@ -15,4 +15,11 @@ public:
 
 	UPROPERTY()
 	float Intensity = 5000.f;
+
+	/** The colour of the light, sRGB. */
+	UPROPERTY()
+	FColor LightColor = FColor::White;
+
+	/** LightColor in linear space. */
+	FLinearColor GetLightColor() const { return FLinearColor(LightColor); }
 };

@@ -46,3 +46,6 @@ protected:
 
 /** The engine object; null before the engine starts and after it stops. */
 extern ENGINE_API UEngine* GEngine;
+
+/** The distance of the near clipping plane of perspective views, cm. */
+extern ENGINE_API float GNearClippingPlane;
