@@ -202,3 +202,12 @@ TEST(RandomStream, FollowsTheEngineGenerator)
 	EXPECT_EQ(A.RandHelper(0), 0);
 	EXPECT_EQ(FRandomStream().GetCurrentSeed(), 0);
 }
+
+TEST(BytesToHex, TwoDigitsPerByteInEitherCase)
+{
+	const uint8 Data[] = {0x00, 0x0A, 0xB1, 0xFF};
+	EXPECT_EQ(BytesToHex(Data, 4), TEXT("000AB1FF"));
+	EXPECT_EQ(BytesToHexLower(Data, 4), TEXT("000ab1ff"));
+	EXPECT_EQ(BytesToHexLower(Data, 0), TEXT(""));
+	EXPECT_EQ(BytesToHexLower(nullptr, 3), TEXT(""));
+}

@@ -1491,3 +1491,32 @@ bool LexTryParseString(bool& OutValue, const TCHAR* Buffer)
 	}
 	return false;
 }
+
+namespace
+{
+	FString BytesToHexWithDigits(const uint8* Bytes, int32 Count, const char* Digits)
+	{
+		if (!Bytes || Count <= 0)
+		{
+			return FString();
+		}
+		TArray<TCHAR> Chars;
+		Chars.SetNumUninitialized(Count * 2);
+		for (int32 Index = 0; Index < Count; ++Index)
+		{
+			Chars[Index * 2] = static_cast<TCHAR>(Digits[Bytes[Index] >> 4]);
+			Chars[Index * 2 + 1] = static_cast<TCHAR>(Digits[Bytes[Index] & 0x0F]);
+		}
+		return FString::ConstructFromPtrSize(Chars.GetData(), Chars.Num());
+	}
+}
+
+FString BytesToHex(const uint8* Bytes, int32 Count)
+{
+	return BytesToHexWithDigits(Bytes, Count, "0123456789ABCDEF");
+}
+
+FString BytesToHexLower(const uint8* Bytes, int32 Count)
+{
+	return BytesToHexWithDigits(Bytes, Count, "0123456789abcdef");
+}

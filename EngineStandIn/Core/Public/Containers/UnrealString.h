@@ -661,3 +661,10 @@ struct FStringCaseSensitiveLess
 {
 	bool operator()(const FString& A, const FString& B) const { return A.Compare(B, ESearchCase::CaseSensitive) < 0; }
 };
+
+// Bytes as hexadecimal text, two digits a byte, most significant nibble first.
+
+/** Upper-case digits ("0A1B"). */
+[[nodiscard]] CORE_API FString BytesToHex(const uint8* Bytes, int32 Count);
+/** Lower-case digits ("0a1b"). */
+[[nodiscard]] CORE_API FString BytesToHexLower(const uint8* Bytes, int32 Count);
