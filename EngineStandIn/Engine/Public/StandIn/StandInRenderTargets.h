@@ -1,0 +1,17 @@
+// Test controls of render targets: write known pixels into a target and read them back directly.
+#pragma once
+
+#include "CoreMinimal.h"
+
+class UTextureRenderTarget2D;
+
+class ENGINE_API FStandInRenderTargets
+{
+public:
+	/** Writes the pixel each call gives (X, Y and the pixel's bytes in the target's format) into the target's
+	 *  texture, after the queued render commands ran; false without a resource. */
+	static bool WritePixels(UTextureRenderTarget2D* Target, TFunctionRef<void(int32 X, int32 Y, uint8* Pixel)> Fill);
+
+	/** The target's pixels, rows top to bottom without padding; empty without a resource. */
+	static TArray<uint8> ReadPixels(UTextureRenderTarget2D* Target);
+};
