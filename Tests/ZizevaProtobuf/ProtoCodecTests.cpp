@@ -975,6 +975,9 @@ TEST_F(ProtoCodec, EveryFunctionFailsForATypeThePoolLacks)
 	ASSERT_TRUE(CodecFixture::RegisterDescriptorSet(CodecFixture::TestDescriptorSetPath()));
 	FCodecTestNothing Nothing;
 	EXPECT_EQ(Utf8(CodecFixture::ToJson(Nothing)), "{}");
+	TArray<uint8> NothingBytes = {0xFF};
+	EXPECT_TRUE(CodecFixture::ToBytes(Nothing, NothingBytes));
+	EXPECT_EQ(NothingBytes.Num(), 0);
 }
 
 TEST_F(ProtoCodec, TablesThatDoNotFitTheSchemaFailTheConversion)

@@ -163,9 +163,12 @@ namespace ZizevaProtoCodec
 					bFailed = true;
 					return;
 				}
-				const FCodecField* const First = Table.Fields.GetData();
-				for (const FCodecField* Field = First + Table.Fields.Num(); Field-- != First;)
+				// By index: stepping a pointer below the first field (or from the null data of a message
+				// without fields) is undefined.
+				const FCodecField* const Fields = Table.Fields.GetData();
+				for (int32 Index = Table.Fields.Num() - 1; Index >= 0; --Index)
 				{
+					const FCodecField* const Field = Fields + Index;
 					if (Field->Fast == EFast::Generic)
 					{
 						GenericField(*Field, Struct, Depth);
