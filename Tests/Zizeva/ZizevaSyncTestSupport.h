@@ -20,6 +20,8 @@ public:
 	static TSet<FGuid>& MutablePending(FZizevaSyncService& S) { return S.Pending; }
 	static const TMap<FString, TSet<FGuid>>& Parked(const FZizevaSyncService& S) { return S.Parked; }
 	static TSet<FGuid>& Held(FZizevaSyncService& S) { return S.Held; }
+	static void SetRunning(FZizevaSyncService& S, bool bRunning) { S.bRunning = bRunning; }
+	static FZizevaSyncProgress& MutableProgress(FZizevaSyncService& S) { return S.Progress; }
 	static bool DebounceArmed(const FZizevaSyncService& S) { return S.DebounceHandle.IsValid(); }
 	static bool ResendArmed(const FZizevaSyncService& S) { return S.ResendHandle.IsValid(); }
 	static bool RefreshArmed(const FZizevaSyncService& S) { return S.LinkStateRefreshHandle.IsValid(); }

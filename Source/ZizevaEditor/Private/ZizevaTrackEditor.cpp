@@ -17,6 +17,7 @@
 #include "ZizevaLink.h"
 #include "ZizevaLinkFlow.h"
 #include "ZizevaSceneMirror.h"
+#include "ZizevaSection.h"
 #include "ZizevaSequenceIndex.h"
 #include "ZizevaSequencerMarkerSource.h"
 #include "ZizevaStyle.h"
@@ -562,7 +563,7 @@ void FZizevaTrackEditor::BuildTrackSidebarMenu(FMenuBuilder& MenuBuilder, UMovie
 
 TSharedRef<ISequencerSection> FZizevaTrackEditor::MakeSectionInterface(UMovieSceneSection& SectionObject, UMovieSceneTrack& Track, FGuid ObjectBinding)
 {
-	return FMovieSceneTrackEditor::MakeSectionInterface(SectionObject, Track, ObjectBinding);
+	return MakeShared<FZizevaSection>(SectionObject, WeakThisEditor());
 }
 
 const FSlateBrush* FZizevaTrackEditor::GetIconBrush() const

@@ -129,10 +129,6 @@ void FZizevaTrackEditor::CheckEditedMarkers()
 	}
 }
 
-void FZizevaTrackEditor::OnMarkerDeleted(const FGuid& MarkerId, const FString& SceneId)
-{
-}
-
 void FZizevaTrackEditor::HandleSectionUndo(UMovieSceneZizevaSection* Section)
 {
 	if (Section && Services.IsValid() && Services->Sync.IsValid())

@@ -248,6 +248,25 @@ public:
 	static FText RecaptureRefinedTip(const FText& Tip, bool bRefined);
 	static FText HoldText(bool bRefined, bool bHeld);
 
+	// Marker section menu
+	/** The right-click menu of a marker section; nothing for null. */
+	void BuildSectionMenu(FMenuBuilder& MenuBuilder, UMovieSceneZizevaSection* Clicked);
+	/** What the menu's recapture and render entries act on: the selected markers (orphans left out) when the
+	 *  clicked one is among several selected ones, else the clicked marker unless it is an orphan. */
+	static TArray<UMovieSceneZizevaSection*> MenuTargets(UMovieSceneZizevaSection* Clicked, TArrayView<UMovieSceneSection* const> Selected, bool& bOutPlural);
+	/** The orphans "Recreate scene" acts on, by the same rule. */
+	static TArray<UMovieSceneZizevaSection*> RecreateTargets(UMovieSceneZizevaSection* Clicked, TArrayView<UMovieSceneSection* const> Selected);
+	/** One submenu per key of the marker. */
+	void BuildKeysMenu(FMenuBuilder& MenuBuilder, UMovieSceneZizevaSection* Section);
+	/** The actions of one key; empty when the key is gone. */
+	void BuildKeyMenu(FMenuBuilder& MenuBuilder, UMovieSceneZizevaSection* Section, FGuid KeyId);
+	/** BuildKeyMenu as a menu widget (the key handles' right-click). */
+	TSharedRef<SWidget> MakeKeyMenuWidget(UMovieSceneZizevaSection* Section, const FGuid& KeyId);
+	/** Shows the marker's scene in the user's open Zizeva page, else opens the scene page. */
+	void OpenMarkerScene(UMovieSceneZizevaSection* Section);
+	/** Unbinds the markers from their gone scenes in one undo step, so the next sync makes new ones. */
+	void RecreateScenes(const TArray<UMovieSceneZizevaSection*>& Sections);
+
 	// Edit detection and write-back
 	/** Marks the markers whose span changed, came or went since the last check, and reports dropped keys. */
 	void CheckEditedMarkers();
