@@ -1,12 +1,15 @@
 // The marker track editor end to end: the editor module started and signed in with an API key against the dev
 // service, a level sequence open in Sequencer. A marker added at the playhead of a linked sequence reaches the
 // service and comes back with its scene id; a key's delivered capture comes back as its synced passes; a track
-// that names a project which no longer links it loses its link.
+// that names a project which no longer links it loses its link. A deleted marker is unbound (its scene dropped when
+// the prompt says so), and "Open scene in Zizeva" reaches the user's open web page or else the system browser.
 #include "ZizevaMarkerTrackTestSupport.h"
 
 #include "Dom/JsonObject.h"
 #include "Modules/ModuleManager.h"
+#include "StandIn/StandInMessageDialog.h"
 #include "StandIn/StandInNotifications.h"
+#include "StandIn/StandInPlatform.h"
 #include "StandIn/StandInSequencer.h"
 #include "StandIn/StandInSlate.h"
 #include "ZizevaApi.h"
@@ -16,12 +19,14 @@
 #include "ZizevaEditorServices.h"
 #include "ZizevaLink.h"
 #include "ZizevaNodePeer.h"
+#include "ZizevaProjectSettings.h"
 #include "ZizevaProtoModules.h"
 #include "ZizevaSequencerMarkerSource.h"
 #include "ZizevaSession.h"
 #include "ZizevaSessionTestSupport.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaTestPump.h"
+#include "zizeva/projects/v1/ZizevaProjectsV1Presence.h"
 
 using namespace ZizevaMarkerTest;
 using ZizevaTest::PumpUntil;
@@ -148,4 +153,111 @@ TEST_F(FTrackEditorEndToEndTest, ATrackNamingAProjectThatNoLongerLinksItLosesIts
 	EXPECT_FALSE(Services->Link->IsLinked());
 	EXPECT_EQ(Services->Sync->GetLastError(), TEXT("This sequence points at a Zizeva project that no longer links to it."));
 	EXPECT_EQ(Services->Sync->GetLastErrorCode(), TEXT("LINK_STALE"));
+}
+
+namespace
+{
+	class FSectionMenuEndToEndTest : public FTrackEditorEndToEndTest
+	{
+	protected:
+		void TearDown() override
+		{
+			FStandInMessageDialog::Reset();
+			FStandInPlatform::SetLaunchURLHandler(nullptr);
+			FTrackEditorEndToEndTest::TearDown();
+		}
+
+		/** Opens Sequencer, links the sequence to a new project and adds a marker that syncs to its scene. */
+		UMovieSceneZizevaSection* LinkAndSyncMarker()
+		{
+			Sequencer = FStandInSequencer::Open(Sequence);
+			Editor = FZizevaTrackEditor::FindForSequencer(&Sequencer->Get());
+			ProjectId = ZizevaDevServiceTest::CreateProject(*Services->Api, TEXT("Previs"));
+			TOptional<bool> Linked;
+			Services->Sync->LinkProject(ProjectId, Editor->GetMarkerSource()->GetSequencePath(), ZizevaTrackEditor::EnsureSequenceGuidText(*Editor->GetMarkerSource()),
+				TEXT("24/1"), FString(), [&Linked](bool bOk, FString) { Linked = bOk; });
+			EXPECT_TRUE(PumpUntil([&Linked]() { return Linked.IsSet(); }) && Linked.GetValue());
+			Track->SetLink(ProjectId, EZizevaSyncTarget::Scenes);
+			(*Sequencer)->SetLocalTime(FFrameTime(FFrameNumber(48000)));
+			Editor->AddMarkerAtPlayhead();
+			UMovieSceneZizevaSection* Marker = Track->GetMarkerSections()[0];
+			EXPECT_TRUE(PumpUntil([Marker]() { return !Marker->SceneId.IsEmpty(); }, 20.0));
+			EXPECT_TRUE(PumpUntil([this]() { return Editor->GetPendingMarkers().IsEmpty(); }, 20.0));
+			return Marker;
+		}
+
+		bool ServiceHoldsScene(const FString& SceneId)
+		{
+			const ZizevaDevServiceTest::FDevAnswer Answer = ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/state"));
+			return ZizevaDevServiceTest::ParseObject(Answer.Body)->GetObjectField(TEXT("sync"))->GetObjectField(TEXT("scenes"))->HasField(SceneId);
+		}
+
+		int32 CallsOf(const TCHAR* Method)
+		{
+			return ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls")).Body.Contains(Method) ? 1 : 0;
+		}
+
+		TOptional<TSharedRef<ISequencer>> Sequencer;
+		TSharedPtr<FZizevaTrackEditor> Editor;
+		FString ProjectId;
+	};
+}
+
+TEST_F(FSectionMenuEndToEndTest, DeletingALinkedMarkerAsksAndDropsItsScene)
+{
+	UMovieSceneZizevaSection* Marker = LinkAndSyncMarker();
+	const FString SceneId = Marker->SceneId;
+	ASSERT_TRUE(ServiceHoldsScene(SceneId));
+	GetMutableDefault<UZizevaProjectSettings>()->MarkerDeletedPolicy = EZizevaMarkerDeletedPolicy::Ask;
+	FStandInMessageDialog::SetHandler([](const FStandInDialogQuestion&) { return EAppReturnType::Yes; });
+	FStandInSequencer::DeleteSections(*Sequencer, {Marker});
+	ASSERT_EQ(FStandInMessageDialog::GetQuestions().Num(), 1);
+	EXPECT_EQ(FStandInMessageDialog::GetQuestions()[0].Message, TEXT("The marker is gone. Delete its Zizeva scene as well?"));
+	EXPECT_TRUE(PumpUntil([this, &SceneId]() { return !ServiceHoldsScene(SceneId); }, 20.0));
+}
+
+TEST_F(FSectionMenuEndToEndTest, AMarkerWithoutASceneIsUnboundWithoutAPrompt)
+{
+	LinkAndSyncMarker();
+	Editor->OnMarkerDeleted(FGuid::NewGuid(), FString());
+	EXPECT_TRUE(FStandInMessageDialog::GetQuestions().IsEmpty());
+	EXPECT_TRUE(PumpUntil([this]() { return CallsOf(TEXT("SequencerSyncService/UnbindMarker")) > 0; }, 20.0));
+}
+
+TEST_F(FSectionMenuEndToEndTest, OpenSceneIsDeliveredToAWebPresenceOtherwiseTheScenePageOpens)
+{
+	UMovieSceneZizevaSection* Marker = LinkAndSyncMarker();
+	TArray<FString> Launched;
+	FStandInPlatform::SetLaunchURLHandler([&Launched](const FString& Url, const FString&) { Launched.Add(Url); return FString(); });
+	int32 Answered = 0;
+	auto Navigations = [this]()
+	{
+		const TSharedRef<FJsonObject> State = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/state")).Body);
+		const TSharedPtr<FJsonObject>* Hosts = nullptr;
+		const TArray<TSharedPtr<FJsonValue>>* List = nullptr;
+		return State->TryGetObjectField(TEXT("hosts"), Hosts) && (*Hosts)->TryGetArrayField(TEXT("navigations"), List) ? *List : TArray<TSharedPtr<FJsonValue>>();
+	};
+
+	// No web page open: not delivered, so the scene page opens in the system browser.
+	Editor->OpenMarkerScene(Marker);
+	ASSERT_TRUE(PumpUntil([&Launched]() { return Launched.Num() == 1; }, 20.0));
+	EXPECT_TRUE(Launched[0].Contains(Marker->SceneId));
+	ASSERT_EQ(Navigations().Num(), 1);
+	EXPECT_FALSE(Navigations()[0]->AsObject()->GetBoolField(TEXT("delivered")));
+
+	// With the user's web page on the project the request is delivered and no browser is launched.
+	FZizevaProjectsV1UpdatePresenceRequest Presence;
+	Presence.ProjectId = ProjectId;
+	Presence.Host = TEXT("web");
+	Presence.SessionId = TEXT("web-session-1");
+	Presence.Surface = TEXT("editor");
+	Services->Api->Presence()->UpdatePresence(Presence, [&Answered](const TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>& Result) { Answered = Result.bOk ? 1 : -1; });
+	ASSERT_TRUE(PumpUntil([&Answered]() { return Answered != 0; }, 20.0));
+	ASSERT_EQ(Answered, 1);
+	Editor->OpenMarkerScene(Marker);
+	ASSERT_TRUE(PumpUntil([&Navigations]() { return Navigations().Num() == 2; }, 20.0));
+	EXPECT_TRUE(Navigations()[1]->AsObject()->GetBoolField(TEXT("delivered")));
+	EXPECT_EQ(Navigations()[1]->AsObject()->GetStringField(TEXT("sceneId")), Marker->SceneId);
+	ZizevaTest::PumpFor(0.2);
+	EXPECT_EQ(Launched.Num(), 1);
 }

@@ -1,6 +1,9 @@
 // The dev service's host sessions and command results (HostCommandService): UpdateHostSession,
 // ClearHostSession and ReportCommandResult, kept per user under service.state.hosts.
 //
+// NavigateBrowser is delivered while the caller has a web presence on the project (a presence entry whose host
+// is not "unreal"); every request is kept in navigations with its answer.
+//
 // State: sessions, "<userId>/<host>/<sessionId>" -> the session as last announced (HostSession fields);
 //        results, commandId -> {projectId, userId, ok, errorCode, error, result, completedAt (as reported),
 //        receivedAt, reports (how many results arrived for the id)}.
@@ -89,6 +92,26 @@ export function install(service) {
       });
     }
     return {};
+  });
+
+  service.implement(HOSTS, "NavigateBrowser", async (request, call) => {
+    const user = service.requireUser(call);
+    const entries = service.state.presence?.get(request.projectId);
+    const delivered = [...(entries?.values() ?? [])].some((entry) => entry.userId === user.id && (entry.host || "") !== "unreal");
+    hosts().navigations ??= [];
+    hosts().navigations.push({
+      userId: user.id,
+      projectId: request.projectId,
+      sceneId: request.sceneId,
+      documentId: request.documentId,
+      panelId: request.panelId,
+      host: request.host,
+      delivered,
+    });
+    if (delivered) {
+      service.publish(`user:${user.id}`, { type: "browser:navigate", project_id: request.projectId, scene_id: request.sceneId });
+    }
+    return { delivered };
   });
 
   service.jsonRoute("/__dev/host-command", async (req, input, reply) => {
