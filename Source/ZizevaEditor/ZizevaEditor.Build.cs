@@ -50,6 +50,9 @@ public class ZizevaEditor : ModuleRules
 				"DeveloperSettings"
 			});
 
+		// SHA-256 of delivered pictures and of the scene content hash.
+		AddEngineThirdPartyPrivateStaticDependencies(Target, "OpenSSL");
+
 		// A public build offers only the Production and Custom environments.
 		bool bPublicBuild = Environment.GetEnvironmentVariable("ZIZEVA_PUBLIC_BUILD") == "1";
 		PublicDefinitions.Add("ZIZEVA_PUBLIC_BUILD=" + (bPublicBuild ? "1" : "0"));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "GameFramework/Actor.h"
 #include "MovieSceneSequence.h"
 #include "MovieSceneZizevaSection.h"
 #include "MovieSceneZizevaTrack.h"
@@ -33,4 +34,25 @@ public:
 	virtual bool CanPossessObject(UObject& Object, UObject* InPlaybackContext) const override { return false; }
 	virtual void LocateBoundObjects(const FGuid& ObjectId, UObject* Context, TArray<UObject*, TInlineAllocator<1>>& OutObjects) const override {}
 	virtual void UnbindPossessableObjects(const FGuid& ObjectId) override {}
+};
+
+/** Stands for the engine's landscape actors, which the capture knows by class name only. */
+UCLASS()
+class ALandscapeProxy : public AActor
+{
+	GENERATED_BODY()
+};
+
+/** A landscape a project derives: its group comes from a super class. */
+UCLASS()
+class AZizevaTestLandscape : public ALandscapeProxy
+{
+	GENERATED_BODY()
+};
+
+/** Stands for the engine's crane rig, known by class name only. */
+UCLASS()
+class ACameraRig_Crane : public AActor
+{
+	GENERATED_BODY()
 };

@@ -1,0 +1,182 @@
+#include "ZizevaSubjectBindings.h"
+
+#include "Camera/CameraActor.h"
+#include "Camera/CameraComponent.h"
+#include "GameFramework/Actor.h"
+#include "ISequencer.h"
+#include "MovieScene.h"
+#include "MovieScenePossessable.h"
+#include "MovieSceneSequence.h"
+#include "Sections/MovieSceneCameraCutSection.h"
+#include "Sections/MovieSceneSubSection.h"
+#include "Tracks/MovieSceneSubTrack.h"
+#include "ZizevaObjectIds.h"
+#include "ZizevaShotCollector.h"
+
+namespace
+{
+	constexpr int32 MaxDepth = 16;
+
+	bool IsCameraRigClass(const UClass* Class)
+	{
+		for (; Class; Class = Class->GetSuperClass())
+		{
+			const FString Name = Class->GetName();
+			if (Name == TEXT("CameraRig_Rail") || Name == TEXT("CameraRig_Crane"))
+			{
+				return true;
+			}
+		}
+		return false;
+	}
+
+	/** Adds the actor when it is a subject, then every subject attached below it. */
+	void AddSubjectWithAttached(AActor* Actor, TSet<AActor*>& Subjects)
+	{
+		if (!ZizevaSubjectBindings::IsSubjectActor(Actor))
+		{
+			return;
+		}
+		Subjects.Add(Actor);
+		TArray<AActor*> Attached;
+		Actor->GetAttachedActors(Attached, true, true);
+		for (AActor* Child : Attached)
+		{
+			if (ZizevaSubjectBindings::IsSubjectActor(Child))
+			{
+				Subjects.Add(Child);
+			}
+		}
+	}
+}
+
+namespace ZizevaSubjectBindings
+{
+	bool IsSubjectActor(const AActor* Actor)
+	{
+		if (!IsValid(Actor) || Actor->IsA<ACameraActor>())
+		{
+			return false;
+		}
+		const USceneComponent* Root = Actor->GetRootComponent();
+		if ((Root && Root->IsA<UCameraComponent>()) || IsCameraRigClass(Actor->GetClass()))
+		{
+			return false;
+		}
+		bool bBrush = false;
+		return ZizevaObjectIds::EnvironmentGroupOf(Actor, bBrush).IsEmpty() && !bBrush;
+	}
+
+	void GatherBindings(const UMovieSceneSequence* Sequence, TArray<FMovieSceneSequenceID>& Path, TArray<FBindingRow>& Rows, TSet<FGuid>& Excluded, int32 Depth)
+	{
+		const UMovieScene* MovieScene = Sequence ? Sequence->GetMovieScene() : nullptr;
+		if (!MovieScene || Depth >= MaxDepth)
+		{
+			return;
+		}
+		const FMovieSceneSequenceID LevelID = ZizevaShotCollector::AccumulateSequenceId(Path);
+		for (const FMovieSceneBinding& Binding : MovieScene->GetBindings())
+		{
+			FBindingRow& Row = Rows.AddDefaulted_GetRef();
+			Row.Guid = Binding.GetObjectGuid();
+			Row.SequenceID = LevelID;
+			if (const FMovieScenePossessable* Possessable = MovieScene->FindPossessable(Row.Guid))
+			{
+				Row.ParentGuid = Possessable->GetParent();
+			}
+		}
+		if (const UMovieSceneTrack* CutTrack = MovieScene->GetCameraCutTrack())
+		{
+			for (const UMovieSceneSection* Section : CutTrack->GetAllSections())
+			{
+				if (ZizevaShotCollector::IsCameraCutSection(Section))
+				{
+					Excluded.Add(static_cast<const UMovieSceneCameraCutSection*>(Section)->GetCameraBindingID().GetGuid());
+				}
+			}
+		}
+		for (const UMovieSceneTrack* Track : MovieScene->GetTracks())
+		{
+			const UMovieSceneSubTrack* SubTrack = Cast<UMovieSceneSubTrack>(Track);
+			if (!SubTrack || SubTrack->IsEvalDisabled())
+			{
+				continue;
+			}
+			for (const UMovieSceneSection* Section : SubTrack->GetAllSections())
+			{
+				const UMovieSceneSubSection* Sub = Cast<UMovieSceneSubSection>(Section);
+				if (Sub && Sub->IsActive() && Sub->GetSequence())
+				{
+					Path.Push(Sub->GetSequenceID());
+					GatherBindings(Sub->GetSequence(), Path, Rows, Excluded, Depth + 1);
+					Path.Pop();
+				}
+			}
+		}
+	}
+
+	TArray<FZizevaSubjectBindingRef> ComputeKey(const UMovieSceneSequence* Sequence)
+	{
+		TArray<FZizevaSubjectBindingRef> Result;
+		TArray<FMovieSceneSequenceID> Path;
+		TArray<FBindingRow> Rows;
+		TSet<FGuid> Excluded;
+		GatherBindings(Sequence, Path, Rows, Excluded, 0);
+
+		// What hangs under an excluded binding (a camera's own components) is excluded too.
+		bool bAdded = true;
+		while (bAdded)
+		{
+			bAdded = false;
+			for (const FBindingRow& Row : Rows)
+			{
+				if (Row.ParentGuid.IsValid() && Excluded.Contains(Row.ParentGuid) && !Excluded.Contains(Row.Guid))
+				{
+					Excluded.Add(Row.Guid);
+					bAdded = true;
+				}
+			}
+		}
+
+		for (const FBindingRow& Row : Rows)
+		{
+			if (Row.Guid.IsValid() && !Excluded.Contains(Row.Guid))
+			{
+				Result.Add({Row.Guid, Row.SequenceID});
+			}
+		}
+		return Result;
+	}
+
+	TSet<AActor*> Collect(const TSharedRef<ISequencer>& Sequencer)
+	{
+		TSet<AActor*> Subjects;
+		UMovieSceneSequence* Focused = Sequencer->GetFocusedMovieSceneSequence();
+		if (!Focused)
+		{
+			return Subjects;
+		}
+		const FMovieSceneSequenceID FocusedID = Sequencer->GetFocusedTemplateID();
+		for (const FZizevaSubjectBindingRef& Ref : ComputeKey(Focused))
+		{
+			const FMovieSceneSequenceID RootID = ZizevaShotCollector::ToRootSequenceId(Ref.SequenceID, FocusedID);
+			for (const TWeakObjectPtr<>& Weak : Sequencer->FindBoundObjects(Ref.Guid, RootID))
+			{
+				UObject* Object = Weak.Get();
+				AActor* Actor = Cast<AActor>(Object);
+				if (!Actor)
+				{
+					if (const UActorComponent* Component = Cast<UActorComponent>(Object))
+					{
+						Actor = Component->GetOwner();
+					}
+				}
+				if (Actor)
+				{
+					AddSubjectWithAttached(Actor, Subjects);
+				}
+			}
+		}
+		return Subjects;
+	}
+}

@@ -1,0 +1,45 @@
+// Sequences with camera cuts for the capture suites.
+#pragma once
+
+#include "Camera/CameraActor.h"
+#include "CoreMinimal.h"
+#include "LevelSequence.h"
+#include "MovieScene.h"
+#include "Sections/MovieSceneCameraCutSection.h"
+#include "StandIn/StandInLevelSequences.h"
+#include "Tracks/MovieSceneCameraCutTrack.h"
+
+namespace ZizevaCaptureTest
+{
+	/** A new level sequence at 24,000 ticks per second with the playback range [Lo, Hi). */
+	inline ULevelSequence* MakeSequence(int64 Lo, int64 Hi)
+	{
+		static int32 Count = 0;
+		ULevelSequence* Sequence = FStandInLevelSequences::Create(FString::Printf(TEXT("/Game/Cine/Capture%d"), ++Count));
+		Sequence->GetMovieScene()->SetPlaybackRange(TRange<FFrameNumber>(FFrameNumber((int32)Lo), FFrameNumber((int32)Hi)));
+		return Sequence;
+	}
+
+	/** A camera cut over [Start, End) looking through the binding. */
+	inline UMovieSceneCameraCutSection* AddCut(ULevelSequence* Sequence, const FGuid& Camera, int32 Start, int32 End, bool bActive = true)
+	{
+		UMovieScene* MovieScene = Sequence->GetMovieScene();
+		UMovieSceneTrack* Track = MovieScene->GetCameraCutTrack();
+		if (!Track)
+		{
+			Track = MovieScene->AddCameraCutTrack(UMovieSceneCameraCutTrack::StaticClass());
+		}
+		UMovieSceneCameraCutSection* Cut = CastChecked<UMovieSceneCameraCutSection>(Track->CreateNewSection());
+		Cut->SetRange(TRange<FFrameNumber>(FFrameNumber(Start), FFrameNumber(End)));
+		Cut->SetIsActive(bActive);
+		Cut->SetCameraBindingID(UE::MovieScene::FRelativeObjectBindingID(Camera));
+		Track->AddSection(*Cut);
+		return Cut;
+	}
+
+	/** A camera cut looking through a new possessable camera of that name. */
+	inline UMovieSceneCameraCutSection* AddNamedCut(ULevelSequence* Sequence, const TCHAR* Camera, int32 Start, int32 End, bool bActive = true)
+	{
+		return AddCut(Sequence, Sequence->GetMovieScene()->AddPossessable(Camera, ACameraActor::StaticClass()), Start, End, bActive);
+	}
+}
