@@ -4,6 +4,7 @@
 
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
+#include "Engine/Texture2D.h"
 #include "Rendering/DrawElements.h"
 #include "Styling/ISlateStyle.h"
 #include "SZizevaKeyHandles.h"
@@ -363,4 +364,34 @@ TEST_F(FSectionTest, CaptureOutlineWhileThisMarkerIsCaptured)
 	FZizevaSyncServiceTestAccess::MutableProgress(*Services->Sync).Phase = TEXT("uploading");
 	EXPECT_EQ(Outline(Section), 0);
 	FZizevaSyncServiceTestAccess::SetRunning(*Services->Sync, false);
+}
+
+TEST_F(FSectionTest, ScenesLinkPaintsTheMirroredThumbnailFoundThroughTheLinkRecord)
+{
+	UMovieSceneZizevaSection* Section = AddMarker(0, 120000);
+	OpenEditor();
+	Link(EZizevaSyncTarget::Scenes);
+	FZizevaUnrealV1GetLinkStateResponse State;
+	FZizevaProjectsV1Scene& Bound = State.Scenes.AddDefaulted_GetRef();
+	Bound.Id = TEXT("scene_thumb");
+	Bound.bHasBinding = true;
+	Bound.Binding.MarkerId = Section->MarkerId.ToString(EGuidFormats::DigitsWithHyphens);
+	Services->Link->ReconcileFromLinkState(State);
+	ASSERT_TRUE(Section->SceneId.IsEmpty());
+
+	// The mirrored scene's picture, already in the mirror's cache under its address.
+	FZizevaProjectsV1Scene Scene;
+	Scene.Id = TEXT("scene_thumb");
+	Scene.bHasResource = true;
+	Scene.Resource.ThumbnailSmallUrl = TEXT("cached://scene_thumb/small.png");
+	Services->SceneMirror->ApplyScene(Scene);
+	Services->SceneMirror->StoreLocalThumbnail(Scene.Resource.ThumbnailSmallUrl, Png(16, 16));
+	const TArray<FSlateDrawElement> Pictures = Paint(Section).FilterByPredicate([](const FSlateDrawElement& Element) { return Element.GetBrushResourceObject() != nullptr; });
+	ASSERT_EQ(Pictures.Num(), 1);
+	EXPECT_EQ(Pictures[0].GetBrushResourceObject(), static_cast<UObject*>(Services->SceneMirror->GetThumbnail(TEXT("scene_thumb"))));
+	EXPECT_NEAR(Pictures[0].GetSize().X, 40.0, 1e-3);
+
+	// The same marker on a storyboard link shows no scene picture (its local still is missing).
+	Services->Link->SetSyncTarget(EZizevaSyncTarget::Storyboard);
+	EXPECT_EQ(Paint(Section).FilterByPredicate([](const FSlateDrawElement& Element) { return Element.GetBrushResourceObject() != nullptr; }).Num(), 0);
 }
