@@ -3,6 +3,9 @@
 #include "Camera/CameraActor.h"
 #include "Camera/CameraComponent.h"
 #include "CineCameraActor.h"
+#include "Components/PrimitiveComponent.h"
+#include "LevelSequenceActor.h"
+#include "StandIn/StandInEditor.h"
 #include "Engine/Brush.h"
 #include "Engine/EngineTypes.h"
 #include "Engine/StaticMeshActor.h"
@@ -173,4 +176,64 @@ TEST_F(FZizevaSubjectWorld, CameraAspectAtAFrame)
 	AActor* Found = nullptr;
 	EXPECT_EQ(ZizevaFrameCapture::FindCutCamera(Sequencer, Found), Wide->GetCameraComponent());
 	EXPECT_EQ(Found, Wide);
+}
+
+TEST_F(FZizevaSubjectWorld, TheWatchMarksSubjectsInThePlayWorldAndRestoresThem)
+{
+	FStandInEditor::Start();
+	UWorld* PlayWorld = FStandInEditor::StartPlaySession();
+	AStaticMeshActor* Plane = FStandInWorlds::SpawnBox(PlayWorld, TEXT("Plane"), FVector::ZeroVector, FVector(50.0));
+	AStaticMeshActor* Marked = FStandInWorlds::SpawnBox(PlayWorld, TEXT("Marked"), FVector(200, 0, 0), FVector(50.0));
+	ACameraActor* Camera = FStandInWorlds::SpawnCamera(PlayWorld, TEXT("Cam"), FVector(-500, 0, 0), FRotator::ZeroRotator);
+	UPrimitiveComponent* PlaneMesh = Plane->FindComponentByClass<UPrimitiveComponent>();
+	UPrimitiveComponent* MarkedMesh = Marked->FindComponentByClass<UPrimitiveComponent>();
+	PlaneMesh->SetCustomDepthStencilValue(7);
+	MarkedMesh->SetCustomDepthStencilValue(FZizevaSubjectBindings::SubjectStencil);
+	MarkedMesh->SetRenderCustomDepth(true);
+
+	ULevelSequence* Sequence = MakeSequence();
+	FStandInLevelSequences::BindPossessable(*Sequence, *Plane, PlayWorld);
+	FStandInLevelSequences::BindPossessable(*Sequence, *Marked, PlayWorld);
+	AddCut(Sequence, FStandInLevelSequences::BindPossessable(*Sequence, *Camera, PlayWorld), 0, 96000);
+	PlayWorld->SpawnActor<ALevelSequenceActor>()->SetSequence(Sequence);
+
+	{
+		FZizevaSubjectBindings Idle;
+		Idle.RestoreCustomDepth();
+		EXPECT_FALSE(Idle.IsWatching());
+	}
+
+	TUniquePtr<FZizevaSubjectBindings> Watch = MakeUnique<FZizevaSubjectBindings>();
+	*Watch = ZizevaSubjectBindings::ComputeKey(Sequence);
+	ASSERT_EQ(Watch->Bindings.Num(), 2);
+	World->Tick(LEVELTICK_All, 0.0f);
+	EXPECT_EQ(PlaneMesh->CustomDepthStencilValue, 7) << "only play worlds are watched";
+
+	PlayWorld->Tick(LEVELTICK_All, 0.0f);
+	EXPECT_EQ(PlaneMesh->CustomDepthStencilValue, FZizevaSubjectBindings::SubjectStencil);
+	EXPECT_TRUE(PlaneMesh->bRenderCustomDepth);
+	EXPECT_EQ(Watch->SavedDepth.Num(), 2);
+
+	// A later change is caught on the next tick; the first saved state is kept.
+	PlaneMesh->SetCustomDepthStencilValue(3);
+	PlayWorld->Tick(LEVELTICK_All, 0.0f);
+	EXPECT_EQ(PlaneMesh->CustomDepthStencilValue, FZizevaSubjectBindings::SubjectStencil);
+
+	Watch->RestoreCustomDepth();
+	EXPECT_EQ(PlaneMesh->CustomDepthStencilValue, 7);
+	EXPECT_FALSE(PlaneMesh->bRenderCustomDepth);
+	EXPECT_EQ(MarkedMesh->CustomDepthStencilValue, FZizevaSubjectBindings::SubjectStencil);
+	EXPECT_TRUE(MarkedMesh->bRenderCustomDepth);
+	EXPECT_FALSE(Watch->IsWatching());
+	EXPECT_TRUE(Watch->Bindings.IsEmpty());
+	PlayWorld->Tick(LEVELTICK_All, 0.0f);
+	EXPECT_EQ(PlaneMesh->CustomDepthStencilValue, 7) << "no longer registered";
+
+	// Destroying a watching object restores too.
+	*Watch = ZizevaSubjectBindings::ComputeKey(Sequence);
+	PlayWorld->Tick(LEVELTICK_All, 0.0f);
+	Watch.Reset();
+	EXPECT_EQ(PlaneMesh->CustomDepthStencilValue, 7);
+	FStandInEditor::EndPlaySession();
+	FStandInEditor::Stop();
 }

@@ -1,6 +1,12 @@
 #include "ZizevaSubjectBindings.h"
 
 #include "Camera/CameraActor.h"
+#include "Components/PrimitiveComponent.h"
+#include "EngineUtils.h"
+#include "Engine/World.h"
+#include "LevelSequenceActor.h"
+#include "LevelSequencePlayer.h"
+#include "MovieSceneObjectBindingID.h"
 #include "Camera/CameraComponent.h"
 #include "GameFramework/Actor.h"
 #include "ISequencer.h"
@@ -178,5 +184,148 @@ namespace ZizevaSubjectBindings
 			}
 		}
 		return Subjects;
+	}
+}
+
+namespace ZizevaSubjectBindings
+{
+	void AddActorPrimitives(AActor* Actor, TArray<UPrimitiveComponent*>& OutPrimitives)
+	{
+		if (!Actor)
+		{
+			return;
+		}
+		TArray<UPrimitiveComponent*> Primitives;
+		Actor->GetComponents(Primitives, true);
+		for (UPrimitiveComponent* Primitive : Primitives)
+		{
+			if (Primitive && !Primitive->IsEditorOnly())
+			{
+				OutPrimitives.AddUnique(Primitive);
+			}
+		}
+	}
+
+	void CollectPrimitives(UObject* Object, TArray<UPrimitiveComponent*>& OutPrimitives)
+	{
+		if (AActor* Actor = Cast<AActor>(Object))
+		{
+			if (!IsSubjectActor(Actor))
+			{
+				return;
+			}
+			AddActorPrimitives(Actor, OutPrimitives);
+			TArray<AActor*> Attached;
+			Actor->GetAttachedActors(Attached, true, true);
+			for (AActor* Child : Attached)
+			{
+				if (IsSubjectActor(Child))
+				{
+					AddActorPrimitives(Child, OutPrimitives);
+				}
+			}
+			return;
+		}
+		USceneComponent* Component = Cast<USceneComponent>(Object);
+		if (!Component || !IsSubjectActor(Component->GetOwner()))
+		{
+			return;
+		}
+		// The component's descendants, then the component itself.
+		TArray<USceneComponent*> Below;
+		TArray<USceneComponent*> Pending(Component->GetAttachChildren());
+		while (Pending.Num() > 0)
+		{
+			USceneComponent* Next = Pending[0];
+			Pending.RemoveAt(0);
+			if (Next)
+			{
+				Below.Add(Next);
+				Pending.Append(Next->GetAttachChildren());
+			}
+		}
+		Below.Add(Component);
+		for (USceneComponent* Each : Below)
+		{
+			UPrimitiveComponent* Primitive = Cast<UPrimitiveComponent>(Each);
+			if (Primitive && !Primitive->IsEditorOnly())
+			{
+				OutPrimitives.AddUnique(Primitive);
+			}
+		}
+	}
+}
+
+FZizevaSubjectBindings::~FZizevaSubjectBindings()
+{
+	RestoreCustomDepth();
+}
+
+FZizevaSubjectBindings& FZizevaSubjectBindings::operator=(TArray<FZizevaSubjectBindingRef>&& InBindings)
+{
+	RestoreCustomDepth();
+	Bindings = MoveTemp(InBindings);
+	TickHandle = FWorldDelegates::OnWorldPostActorTick.AddRaw(this, &FZizevaSubjectBindings::OnWorldPostActorTick);
+	return *this;
+}
+
+void FZizevaSubjectBindings::RestoreCustomDepth()
+{
+	if (TickHandle.IsValid())
+	{
+		FWorldDelegates::OnWorldPostActorTick.Remove(TickHandle);
+		TickHandle.Reset();
+	}
+	for (const TPair<TWeakObjectPtr<UPrimitiveComponent>, FZizevaSavedCustomDepth>& Entry : SavedDepth)
+	{
+		if (UPrimitiveComponent* Component = Entry.Value.Component.Get())
+		{
+			Component->SetCustomDepthStencilValue(Entry.Value.CustomDepthStencilValue);
+			Component->SetRenderCustomDepth(Entry.Value.bRenderCustomDepth);
+		}
+	}
+	SavedDepth.Empty();
+	Bindings.Empty();
+}
+
+void FZizevaSubjectBindings::OnWorldPostActorTick(UWorld* World, ELevelTick TickType, float DeltaSeconds)
+{
+	if (!World || !World->IsPlayInEditor() || Bindings.IsEmpty())
+	{
+		return;
+	}
+	TArray<UPrimitiveComponent*> Primitives;
+	for (TActorIterator<ALevelSequenceActor> It(World); It; ++It)
+	{
+		ALevelSequenceActor* SequenceActor = *It;
+		ULevelSequencePlayer* Player = IsValid(SequenceActor) ? SequenceActor->GetSequencePlayer() : nullptr;
+		if (!IsValid(Player))
+		{
+			continue;
+		}
+		for (const FZizevaSubjectBindingRef& Ref : Bindings)
+		{
+			const FMovieSceneObjectBindingID Binding = UE::MovieScene::FFixedObjectBindingID(Ref.Guid, Ref.SequenceID);
+			for (UObject* Object : Player->GetBoundObjects(Binding))
+			{
+				ZizevaSubjectBindings::CollectPrimitives(Object, Primitives);
+			}
+		}
+	}
+	for (UPrimitiveComponent* Primitive : Primitives)
+	{
+		const TWeakObjectPtr<UPrimitiveComponent> Key(Primitive);
+		if (!SavedDepth.Contains(Key))
+		{
+			SavedDepth.Add(Key, FZizevaSavedCustomDepth{Key, Primitive->bRenderCustomDepth, Primitive->CustomDepthStencilValue});
+		}
+		if (Primitive->CustomDepthStencilValue != SubjectStencil)
+		{
+			Primitive->SetCustomDepthStencilValue(SubjectStencil);
+		}
+		if (!Primitive->bRenderCustomDepth)
+		{
+			Primitive->SetRenderCustomDepth(true);
+		}
 	}
 }

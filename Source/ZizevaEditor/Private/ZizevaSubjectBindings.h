@@ -3,11 +3,16 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Engine/EngineBaseTypes.h"
 #include "MovieSceneSequenceID.h"
 
 class AActor;
 class ISequencer;
 class UMovieSceneSequence;
+class UObject;
+class UPrimitiveComponent;
+class UWorld;
+
 
 /** One subject binding: its GUID and the sequence that holds it, relative to the searched one (0: itself). */
 struct FZizevaSubjectBindingRef
@@ -41,4 +46,52 @@ namespace ZizevaSubjectBindings
 
 	/** Rows for every binding of the sequence and its sub-sequences; camera-cut cameras into Excluded. */
 	void GatherBindings(const UMovieSceneSequence* Sequence, TArray<FMovieSceneSequenceID>& Path, TArray<FBindingRow>& Rows, TSet<FGuid>& Excluded, int32 Depth);
+}
+
+/** A primitive component's custom-depth state before the watch changed it. */
+struct FZizevaSavedCustomDepth
+{
+	TWeakObjectPtr<UPrimitiveComponent> Component;
+	bool bRenderCustomDepth = false;
+	int32 CustomDepthStencilValue = 0;
+};
+
+/**
+ * Marks the subjects of a binding list in play-in-editor worlds: after every actor tick of such a world, every
+ * primitive component of every bound subject renders custom depth with the stencil value 251. What each
+ * component had before is kept until RestoreCustomDepth. Game thread; must stay at one address while watching.
+ */
+struct FZizevaSubjectBindings
+{
+	/** The stencil value that marks subjects. */
+	static constexpr int32 SubjectStencil = 251;
+
+	FZizevaSubjectBindings() = default;
+	FZizevaSubjectBindings(const FZizevaSubjectBindings&) = delete;
+	FZizevaSubjectBindings& operator=(const FZizevaSubjectBindings&) = delete;
+	~FZizevaSubjectBindings();
+
+	/** Restores everything, then watches the new bindings. */
+	FZizevaSubjectBindings& operator=(TArray<FZizevaSubjectBindingRef>&& InBindings);
+
+	/** Stops watching and puts every changed component back as it was. */
+	void RestoreCustomDepth();
+
+	bool IsWatching() const { return TickHandle.IsValid(); }
+
+	TArray<FZizevaSubjectBindingRef> Bindings;
+	TMap<TWeakObjectPtr<UPrimitiveComponent>, FZizevaSavedCustomDepth> SavedDepth;
+	FDelegateHandle TickHandle;
+
+private:
+	void OnWorldPostActorTick(UWorld* World, ELevelTick TickType, float DeltaSeconds);
+};
+
+namespace ZizevaSubjectBindings
+{
+	/** The primitive components a bound object stands for: a subject actor's and its attached subjects', or
+	 *  a subject's scene component with everything under it; editor-only ones left out, each added once. */
+	void CollectPrimitives(UObject* Object, TArray<UPrimitiveComponent*>& OutPrimitives);
+	/** The actor's primitive components, those of its child actors included; editor-only ones left out. */
+	void AddActorPrimitives(AActor* Actor, TArray<UPrimitiveComponent*>& OutPrimitives);
 }
