@@ -1,6 +1,11 @@
 // The transport's overhead for one unary call: BeginUnaryRaw through the HTTP module (worker thread,
 // completion on the game thread, traffic records) against a bare libcurl request with the same headers and
-// body to the same server. The server is the raw HTTP peer replaying a fixed small protobuf answer.
+// body to the same server, reusing one easy handle (and so one keep-alive connection). The server is the raw
+// HTTP peer replaying a fixed small protobuf answer. Each runs with an 11-byte request (a login) and a
+// 36 KiB one (the size of a SyncMarkers request of some forty markers).
+//
+// Ratios: run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true and compare the
+// medians of each BM_ConnectTransportUnary row with the BM_BareLibcurl row of the same size.
 #include "CoreMinimal.h"
 #include "Connect/ZizevaConnectTransport.h"
 #include "Misc/Base64.h"
@@ -20,7 +25,7 @@ namespace
 	FString BaseUrl;
 	const FString Path = TEXT("/zizeva.auth.v1.AuthService/Login");
 	// A LoginRequest and a LoginResponse-sized answer, as protobuf bytes.
-	const std::string RequestBody("\x0a\x05" "a@b.c" "\x12\x02" "pw", 11);
+	const std::string LoginBody("\x0a\x05" "a@b.c" "\x12\x02" "pw", 11);
 	const std::string ResponseBody("\x12\x0c\x0a\x0a" "token-0123", 14);
 
 	FString ReplyPath()
@@ -47,9 +52,29 @@ namespace
 		return Size * Count;
 	}
 
+	/** The request body of a run: the login request, or Size bytes of one string field. */
+	std::string RequestOf(int64_t Size)
+	{
+		if (Size <= static_cast<int64_t>(LoginBody.size()))
+		{
+			return LoginBody;
+		}
+		std::string Body("\x0a", 1);
+		const int64_t Payload = Size - 4;
+		Body += static_cast<char>(0x80 | (Payload & 0x7F));
+		Body += static_cast<char>(0x80 | ((Payload >> 7) & 0x7F));
+		Body += static_cast<char>(Payload >> 14);
+		for (int64_t Index = 0; Index < Payload; ++Index)
+		{
+			Body += static_cast<char>('a' + Index % 26);
+		}
+		return Body;
+	}
+
 	void BM_ConnectTransportUnary(benchmark::State& State)
 	{
 		TSharedRef<FConnectTransport> Transport = FConnectTransport::Create(BaseUrl);
+		const std::string RequestBody = RequestOf(State.range(0));
 		TArray<uint8> Body;
 		Body.Append((const uint8*)RequestBody.data(), (int32)RequestBody.size());
 		const TMap<FString, FString> NoHeaders;
@@ -78,6 +103,7 @@ namespace
 
 	void BM_BareLibcurl(benchmark::State& State)
 	{
+		const std::string RequestBody = RequestOf(State.range(0));
 		CURL* Easy = curl_easy_init();
 		const std::string Url = std::string(TCHAR_TO_UTF8(*(BaseUrl + Path)));
 		curl_slist* Headers = nullptr;
@@ -105,8 +131,8 @@ namespace
 	}
 }
 
-BENCHMARK(BM_BareLibcurl)->UseRealTime();
-BENCHMARK(BM_ConnectTransportUnary)->UseRealTime();
+BENCHMARK(BM_BareLibcurl)->Arg(11)->Arg(36 << 10)->UseRealTime();
+BENCHMARK(BM_ConnectTransportUnary)->Arg(11)->Arg(36 << 10)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -4,7 +4,12 @@
 
 #include <curl/curl.h>
 
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -95,17 +100,60 @@ namespace
 
 struct FHttpManager::FImpl
 {
+	/** Guards the multi handle, the easy handles, the transfers and the timer: libcurl is driven by whichever
+	 *  thread holds it (the caller starting a transfer, the worker otherwise). */
 	std::mutex Mutex;
-	std::vector<FTransfer*> Incoming;
-	bool bStop = false;
 	CURLM* Multi = nullptr;
+	/** The sockets libcurl waits on, and the worker's wake-up event. */
+	int Epoll = -1;
+	int WakeEvent = -1;
 	std::thread Worker;
+	bool bStop = false;
 	std::vector<FTransfer*> Active;
+	/** Easy handles of finished transfers, reset and kept for the next ones. */
+	std::vector<CURL*> IdleHandles;
+	/** When libcurl wants its timer run (steady clock, ms), or -1. */
+	int64 TimerDeadline = -1;
+	/** The deadline the worker sleeps towards while it waits (-1: none), or -2 while it is awake. */
+	int64 WorkerDeadline = -2;
 
 	void Run();
 	void Start(FTransfer* Transfer);
+	/** Runs libcurl's due timers (or the new transfers' first steps) and finishes the transfers that ended. */
+	void Drive(curl_socket_t Socket, int Events);
 	void Finish(FTransfer* Transfer, CURLcode Result);
 	void Release(FTransfer* Transfer);
+	void Wake();
+
+	static int64 NowMs()
+	{
+		return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+	}
+
+	static int OnSocket(CURL* Easy, curl_socket_t Socket, int What, void* User, void* SocketData)
+	{
+		FImpl* Self = static_cast<FImpl*>(User);
+		if (What == CURL_POLL_REMOVE)
+		{
+			epoll_ctl(Self->Epoll, EPOLL_CTL_DEL, Socket, nullptr);
+			return 0;
+		}
+		epoll_event Event{};
+		Event.events = ((What & CURL_POLL_IN) ? EPOLLIN : 0u) | ((What & CURL_POLL_OUT) ? EPOLLOUT : 0u);
+		Event.data.fd = Socket;
+		if (epoll_ctl(Self->Epoll, EPOLL_CTL_MOD, Socket, &Event) != 0)
+		{
+			epoll_ctl(Self->Epoll, EPOLL_CTL_ADD, Socket, &Event);
+		}
+		return 0;
+	}
+
+	static int OnTimer(CURLM* InMulti, long TimeoutMs, void* User)
+	{
+		FImpl* Self = static_cast<FImpl*>(User);
+		Self->TimerDeadline = TimeoutMs < 0 ? -1 : NowMs() + TimeoutMs;
+		return 0;
+	}
 };
 
 FHttpManager::FHttpManager()
@@ -113,13 +161,30 @@ FHttpManager::FHttpManager()
 {
 	curl_global_init(CURL_GLOBAL_DEFAULT);
 	Impl->Multi = curl_multi_init();
+	Impl->Epoll = epoll_create1(EPOLL_CLOEXEC);
+	Impl->WakeEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+	checkf(Impl->Epoll >= 0 && Impl->WakeEvent >= 0, TEXT("The HTTP worker cannot make its event sources"));
+	epoll_event Event{};
+	Event.events = EPOLLIN;
+	Event.data.fd = Impl->WakeEvent;
+	epoll_ctl(Impl->Epoll, EPOLL_CTL_ADD, Impl->WakeEvent, &Event);
+	curl_multi_setopt(Impl->Multi, CURLMOPT_SOCKETFUNCTION, &FImpl::OnSocket);
+	curl_multi_setopt(Impl->Multi, CURLMOPT_SOCKETDATA, Impl);
+	curl_multi_setopt(Impl->Multi, CURLMOPT_TIMERFUNCTION, &FImpl::OnTimer);
+	curl_multi_setopt(Impl->Multi, CURLMOPT_TIMERDATA, Impl);
 	Impl->Worker = std::thread([Impl = Impl]() { Impl->Run(); });
 }
 
 FHttpManager::~FHttpManager()
 {
 	Shutdown();
+	for (CURL* Easy : Impl->IdleHandles)
+	{
+		curl_easy_cleanup(Easy);
+	}
 	curl_multi_cleanup(Impl->Multi);
+	close(Impl->Epoll);
+	close(Impl->WakeEvent);
 	delete Impl;
 }
 
@@ -129,26 +194,31 @@ void FHttpManager::AddTransfer(TSharedRef<FCurlHttpRequest> Request, std::shared
 	Transfer->Request = Request;
 	Transfer->Round = MoveTemp(Round);
 	Transfer->Snapshot = MoveTemp(Snapshot);
+	std::unique_lock<std::mutex> Guard(Impl->Mutex);
+	if (Impl->bStop)
 	{
-		std::lock_guard<std::mutex> Guard(Impl->Mutex);
-		if (!Impl->bStop)
-		{
-			Impl->Incoming.push_back(Transfer);
-			Transfer = nullptr;
-		}
-	}
-	if (Transfer)
-	{
+		Guard.unlock();
 		FCurlHttpRequest::PostCompletion(Request, Transfer->Round, nullptr, EHttpFailureReason::Cancelled);
 		delete Transfer;
 		return;
 	}
-	curl_multi_wakeup(Impl->Multi);
+	// The caller takes the transfer's first steps itself: on a kept connection the request goes out now,
+	// without waiting for the worker to wake. The worker waits for the answer.
+	Impl->Start(Transfer);
+	Impl->Drive(CURL_SOCKET_TIMEOUT, 0);
+	const int64 Deadline = Impl->TimerDeadline;
+	const int64 WorkerDeadline = Impl->WorkerDeadline;
+	Guard.unlock();
+	// New sockets reach the worker's wait by themselves; an earlier timer needs it awake.
+	if (WorkerDeadline != -2 && Deadline >= 0 && (WorkerDeadline < 0 || Deadline < WorkerDeadline))
+	{
+		Impl->Wake();
+	}
 }
 
 void FHttpManager::WakeUp()
 {
-	curl_multi_wakeup(Impl->Multi);
+	Impl->Wake();
 }
 
 void FHttpManager::Shutdown()
@@ -161,21 +231,35 @@ void FHttpManager::Shutdown()
 		}
 		Impl->bStop = true;
 	}
-	curl_multi_wakeup(Impl->Multi);
+	Impl->Wake();
 	if (Impl->Worker.joinable())
 	{
 		Impl->Worker.join();
 	}
 }
 
+void FHttpManager::FImpl::Wake()
+{
+	const uint64 One = 1;
+	[[maybe_unused]] const ssize_t Written = write(WakeEvent, &One, sizeof(One));
+}
+
 void FHttpManager::FImpl::Start(FTransfer* Transfer)
 {
 	const FCurlRequestSnapshot& Snapshot = Transfer->Snapshot;
-	CURL* Easy = curl_easy_init();
+	CURL* Easy = nullptr;
+	if (!IdleHandles.empty())
+	{
+		Easy = IdleHandles.back();
+		IdleHandles.pop_back();
+	}
+	else
+	{
+		Easy = curl_easy_init();
+	}
 	Transfer->Easy = Easy;
 	Transfer->UrlUtf8 = TCHAR_TO_UTF8(*Snapshot.Url);
 	Transfer->VerbUtf8 = TCHAR_TO_UTF8(*Snapshot.Verb);
-
 	curl_easy_setopt(Easy, CURLOPT_PRIVATE, Transfer);
 	curl_easy_setopt(Easy, CURLOPT_URL, Transfer->UrlUtf8.c_str());
 	curl_easy_setopt(Easy, CURLOPT_NOSIGNAL, 1L);
@@ -251,6 +335,22 @@ void FHttpManager::FImpl::Start(FTransfer* Transfer)
 	Active.push_back(Transfer);
 }
 
+void FHttpManager::FImpl::Drive(curl_socket_t Socket, int Events)
+{
+	int Running = 0;
+	curl_multi_socket_action(Multi, Socket, Events, &Running);
+	int Queued = 0;
+	while (CURLMsg* Message = curl_multi_info_read(Multi, &Queued))
+	{
+		if (Message->msg == CURLMSG_DONE)
+		{
+			FTransfer* Transfer = nullptr;
+			curl_easy_getinfo(Message->easy_handle, CURLINFO_PRIVATE, &Transfer);
+			Finish(Transfer, Message->data.result);
+		}
+	}
+}
+
 void FHttpManager::FImpl::Finish(FTransfer* Transfer, CURLcode Result)
 {
 	TSharedRef<FCurlHttpRequest> Request = Transfer->Request.ToSharedRef();
@@ -277,7 +377,16 @@ void FHttpManager::FImpl::Release(FTransfer* Transfer)
 	if (Transfer->Easy)
 	{
 		curl_multi_remove_handle(Multi, Transfer->Easy);
-		curl_easy_cleanup(Transfer->Easy);
+		// The handle serves the next transfer; its connection stays in the multi handle's cache.
+		if (IdleHandles.size() < 16)
+		{
+			curl_easy_reset(Transfer->Easy);
+			IdleHandles.push_back(Transfer->Easy);
+		}
+		else
+		{
+			curl_easy_cleanup(Transfer->Easy);
+		}
 	}
 	curl_slist_free_all(Transfer->HeaderList);
 	Active.erase(std::remove(Active.begin(), Active.end(), Transfer), Active.end());
@@ -286,20 +395,11 @@ void FHttpManager::FImpl::Release(FTransfer* Transfer)
 
 void FHttpManager::FImpl::Run()
 {
+	std::unique_lock<std::mutex> Guard(Mutex);
+	epoll_event Events[32];
 	for (;;)
 	{
-		std::vector<FTransfer*> NewTransfers;
-		bool bStopping = false;
-		{
-			std::lock_guard<std::mutex> Guard(Mutex);
-			NewTransfers.swap(Incoming);
-			bStopping = bStop;
-		}
-		for (FTransfer* Transfer : NewTransfers)
-		{
-			Start(Transfer);
-		}
-		if (bStopping)
+		if (bStop)
 		{
 			for (FTransfer* Transfer : std::vector<FTransfer*>(Active))
 			{
@@ -318,18 +418,33 @@ void FHttpManager::FImpl::Run()
 			}
 		}
 
-		int Running = 0;
-		curl_multi_perform(Multi, &Running);
-		int Queued = 0;
-		while (CURLMsg* Message = curl_multi_info_read(Multi, &Queued))
+		if (TimerDeadline >= 0 && NowMs() >= TimerDeadline)
 		{
-			if (Message->msg == CURLMSG_DONE)
-			{
-				FTransfer* Transfer = nullptr;
-				curl_easy_getinfo(Message->easy_handle, CURLINFO_PRIVATE, &Transfer);
-				Finish(Transfer, Message->data.result);
-			}
+			TimerDeadline = -1;
+			Drive(CURL_SOCKET_TIMEOUT, 0);
+			continue;
 		}
-		curl_multi_poll(Multi, nullptr, 0, 1000, nullptr);
+
+		WorkerDeadline = TimerDeadline;
+		const int WaitMs = WorkerDeadline < 0 ? -1 : static_cast<int>(FMath::Max<int64>(WorkerDeadline - NowMs(), 0));
+		Guard.unlock();
+		const int Count = epoll_wait(Epoll, Events, 32, WaitMs);
+		Guard.lock();
+		WorkerDeadline = -2;
+
+		for (int Index = 0; Index < Count; ++Index)
+		{
+			const int Fd = Events[Index].data.fd;
+			if (Fd == WakeEvent)
+			{
+				uint64 Ignored = 0;
+				[[maybe_unused]] const ssize_t Read = read(WakeEvent, &Ignored, sizeof(Ignored));
+				continue;
+			}
+			const uint32 Flags = Events[Index].events;
+			const int What = ((Flags & EPOLLIN) ? CURL_CSELECT_IN : 0) | ((Flags & EPOLLOUT) ? CURL_CSELECT_OUT : 0)
+				| ((Flags & (EPOLLERR | EPOLLHUP)) ? CURL_CSELECT_ERR : 0);
+			Drive(Fd, What);
+		}
 	}
 }

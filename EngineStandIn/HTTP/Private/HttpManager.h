@@ -1,4 +1,6 @@
-// The worker that runs the module's transfers: one thread driving a libcurl multi handle.
+// The module's transfers on one libcurl multi handle: the caller of ProcessRequest starts a transfer (on a
+// kept connection its request goes out at once), and a worker thread waits on the sockets and libcurl's
+// timer and finishes the transfers; finished easy handles are reset and kept for the next transfers.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -13,7 +15,7 @@ public:
 	FHttpManager(const FHttpManager&) = delete;
 	FHttpManager& operator=(const FHttpManager&) = delete;
 
-	/** Hands a started round to the worker. */
+	/** Starts a round's transfer on the calling thread (its request goes out now on a kept connection); the worker finishes it. */
 	void AddTransfer(TSharedRef<FCurlHttpRequest> Request, std::shared_ptr<FCurlRound> Round, FCurlRequestSnapshot Snapshot);
 
 	/** Wakes the worker so that it drops the transfers whose round was aborted. */
