@@ -296,6 +296,21 @@ TEST(ProtoReader, ReadsScalarsBytesAndStrings)
 		EXPECT_FALSE(Reader.ReadBytes(Out));
 		EXPECT_EQ(Hex(Out), "0A 0B");
 	}
+	{
+		// ASCII text is written over the string's own characters: nothing of a longer old text is left.
+		const TArray<uint8> Bytes = FromHex("02 68 69 03 61 00 62 00 04 41 42 43 00");
+		FProtoReader Reader(Bytes);
+		FString Text = TEXT("a longer old text");
+		ASSERT_TRUE(Reader.ReadString(Text));
+		EXPECT_EQ(Text, FString(TEXT("hi")));
+		EXPECT_EQ(Text.Len(), 2);
+		ASSERT_TRUE(Reader.ReadString(Text));
+		EXPECT_EQ(Text.Len(), 3) << "a NUL inside the text is kept";
+		ASSERT_TRUE(Reader.ReadString(Text));
+		EXPECT_TRUE(Text.IsEmpty());
+		ASSERT_TRUE(Reader.ReadString(Text));
+		EXPECT_EQ(Text, FString(TEXT("ABC"))) << "one trailing NUL byte is left out";
+	}
 }
 
 TEST(ProtoReader, PositionRemainingAndCopies)

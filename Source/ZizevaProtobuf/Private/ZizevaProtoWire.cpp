@@ -40,6 +40,38 @@ FString ProtoText::Utf8ToString(TArrayView<const uint8> Bytes)
 	return FString(Converted.Length(), Converted.Get());
 }
 
+void ProtoText::Utf8ToString(TArrayView<const uint8> Bytes, FString& Out)
+{
+	int32 Count = Bytes.Num();
+	if (Count > 0 && Bytes[Count - 1] == 0)
+	{
+		--Count;
+	}
+	const uint8* Source = Bytes.GetData();
+	for (int32 Index = 0; Index < Count; ++Index)
+	{
+		if (Source[Index] >= 0x80)
+		{
+			Out = Utf8ToString(Bytes);
+			return;
+		}
+	}
+	// ASCII: one unit per byte, written over the string's own characters.
+	TArray<TCHAR>& Chars = Out.GetCharArray();
+	if (Count == 0)
+	{
+		Chars.Reset();
+		return;
+	}
+	Chars.SetNumUninitialized(Count + 1, EAllowShrinking::No);
+	TCHAR* Target = Chars.GetData();
+	for (int32 Index = 0; Index < Count; ++Index)
+	{
+		Target[Index] = static_cast<TCHAR>(Source[Index]);
+	}
+	Target[Count] = 0;
+}
+
 void FProtoWriter::WriteVarint(uint64 Value)
 {
 	WriteVarintTo(Buffer, Value);
@@ -83,7 +115,7 @@ FProtoReader::FProtoReader(TArrayView<const uint8> InData)
 {
 }
 
-bool FProtoReader::ReadVarint(uint64& OutValue)
+bool FProtoReader::ReadLongVarint(uint64& OutValue)
 {
 	uint64 Result = 0;
 	int32 Shift = 0;
@@ -106,18 +138,6 @@ bool FProtoReader::ReadVarint(uint64& OutValue)
 	return false;
 }
 
-bool FProtoReader::ReadTag(uint32& OutFieldNumber, uint8& OutWireType)
-{
-	uint64 Tag = 0;
-	if (!ReadVarint(Tag))
-	{
-		return false;
-	}
-	OutWireType = static_cast<uint8>(Tag & 0x7);
-	OutFieldNumber = static_cast<uint32>(Tag >> 3);
-	return OutFieldNumber != 0;
-}
-
 bool FProtoReader::ReadBool(bool& OutValue)
 {
 	uint64 Value = 0;
@@ -126,23 +146,6 @@ bool FProtoReader::ReadBool(bool& OutValue)
 		return false;
 	}
 	OutValue = Value != 0;
-	return true;
-}
-
-bool FProtoReader::ReadLengthDelimited(TArrayView<const uint8>& OutView)
-{
-	uint64 Length = 0;
-	if (!ReadVarint(Length))
-	{
-		return false;
-	}
-	if (Length > static_cast<uint64>(BytesLeft()))
-	{
-		return false;
-	}
-	const int32 Count = static_cast<int32>(Length);
-	OutView = TArrayView<const uint8>(Data.GetData() + Pos, Count);
-	Pos += Count;
 	return true;
 }
 
@@ -168,7 +171,7 @@ bool FProtoReader::ReadString(FString& OutText)
 	{
 		return false;
 	}
-	OutText = ProtoText::Utf8ToString(View);
+	ProtoText::Utf8ToString(View, OutText);
 	return true;
 }
 

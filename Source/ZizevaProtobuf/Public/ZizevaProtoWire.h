@@ -46,21 +46,48 @@ public:
 	explicit FProtoReader(TArrayView<const uint8> InData);
 
 	/** Reads one varint of at most ten bytes. */
-	bool ReadVarint(uint64& OutValue);
+	bool ReadVarint(uint64& OutValue)
+	{
+		// Tags, lengths and small numbers take one byte.
+		if (Pos < Data.Num() && Data.GetData()[Pos] < 0x80)
+		{
+			OutValue = Data.GetData()[Pos++];
+			return true;
+		}
+		return ReadLongVarint(OutValue);
+	}
 
 	/** Reads a tag and splits it; both outputs are written, and a field number of 0 fails. */
-	bool ReadTag(uint32& OutFieldNumber, uint8& OutWireType);
+	bool ReadTag(uint32& OutFieldNumber, uint8& OutWireType)
+	{
+		uint64 Tag = 0;
+		const bool bRead = ReadVarint(Tag);
+		OutWireType = static_cast<uint8>(Tag & 0x7);
+		OutFieldNumber = static_cast<uint32>(Tag >> 3);
+		return bRead && OutFieldNumber != 0;
+	}
 
 	/** Reads a varint; any non-zero value is true. */
 	bool ReadBool(bool& OutValue);
 
 	/** Reads a length and hands out a view of that many of the reader's own bytes, without copying. */
-	bool ReadLengthDelimited(TArrayView<const uint8>& OutView);
+	bool ReadLengthDelimited(TArrayView<const uint8>& OutView)
+	{
+		uint64 Length = 0;
+		if (!ReadVarint(Length) || Length > static_cast<uint64>(BytesLeft()))
+		{
+			return false;
+		}
+		const int32 Count = static_cast<int32>(Length);
+		OutView = TArrayView<const uint8>(Data.GetData() + Pos, Count);
+		Pos += Count;
+		return true;
+	}
 
 	/** Reads a length-delimited value and replaces OutBytes with a copy of it. */
 	bool ReadBytes(TArray<uint8>& OutBytes);
 
-	/** Reads a length-delimited value and replaces OutText with it decoded from UTF-8. */
+	/** Reads a length-delimited value and replaces OutText with it decoded from UTF-8 (in OutText's buffer when it fits). */
 	bool ReadString(FString& OutText);
 
 	/** Skips the value of one field of wire type 0, 1, 2 or 5; other wire types fail without moving. */
@@ -76,6 +103,9 @@ public:
 	void SkipRemaining() { Pos = Data.Num(); }
 
 private:
+	/** ReadVarint for a value of more than one byte, or at the end. */
+	bool ReadLongVarint(uint64& OutValue);
+
 	/** Bytes left after the position (never negative). */
 	int32 BytesLeft() const { return Pos < Data.Num() ? Data.Num() - Pos : 0; }
 
@@ -93,4 +123,7 @@ namespace ProtoText
 {
 	/** Decodes UTF-8 bytes into an engine string; one trailing NUL byte is left out. Never fails. */
 	ZIZEVAPROTOBUF_API FString Utf8ToString(TArrayView<const uint8> Bytes);
+
+	/** The same into Out, whose buffer is reused when it is large enough. */
+	ZIZEVAPROTOBUF_API void Utf8ToString(TArrayView<const uint8> Bytes, FString& Out);
 }
