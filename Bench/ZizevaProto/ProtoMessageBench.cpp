@@ -9,6 +9,7 @@
 // mmap thresholds: otherwise freeing the previous decode's megabyte at the top of the heap hands it back to
 // the kernel, and the next decode measures page faults instead of the codec.
 
+#include "BenchAllocations.h"
 #include "ZizevaProtoRegistration.h"
 #include "ZizevaProtoRuntime.h"
 #include "ZizevaProtoWire.h"
@@ -23,59 +24,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#include <new>
 #include <string>
-
-namespace
-{
-	/** Allocations made through operator new: the engine containers' and libprotobuf's. */
-	std::atomic<int64> GAllocations{0};
-}
-
-void* operator new(std::size_t Size)
-{
-	GAllocations.fetch_add(1, std::memory_order_relaxed);
-	if (void* Block = std::malloc(Size ? Size : 1))
-	{
-		return Block;
-	}
-	throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t Size)
-{
-	return operator new(Size);
-}
-
-void* operator new(std::size_t Size, std::align_val_t Alignment)
-{
-	GAllocations.fetch_add(1, std::memory_order_relaxed);
-	const std::size_t Align = static_cast<std::size_t>(Alignment);
-	if (void* Block = std::aligned_alloc(Align, (Size + Align - 1) / Align * Align))
-	{
-		return Block;
-	}
-	throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t Size, std::align_val_t Alignment)
-{
-	return operator new(Size, Alignment);
-}
-
-void operator delete(void* Block) noexcept { std::free(Block); }
-void operator delete[](void* Block) noexcept { std::free(Block); }
-void operator delete(void* Block, std::size_t) noexcept { std::free(Block); }
-void operator delete[](void* Block, std::size_t) noexcept { std::free(Block); }
-void operator delete(void* Block, std::align_val_t) noexcept { std::free(Block); }
-void operator delete[](void* Block, std::align_val_t) noexcept { std::free(Block); }
-void operator delete(void* Block, std::size_t, std::align_val_t) noexcept { std::free(Block); }
-void operator delete[](void* Block, std::size_t, std::align_val_t) noexcept { std::free(Block); }
 
 namespace
 {
@@ -282,14 +234,14 @@ namespace
 			State.SkipWithError("the conversion failed");
 			return;
 		}
-		const int64 Before = GAllocations.load(std::memory_order_relaxed);
+		const int64 Before = BenchAllocations::Count();
 		int64 Iterations = 0;
 		for (auto _ : State)
 		{
 			benchmark::DoNotOptimize(Operation());
 			++Iterations;
 		}
-		State.counters["allocs"] = static_cast<double>(GAllocations.load(std::memory_order_relaxed) - Before) / static_cast<double>(FMath::Max<int64>(Iterations, 1));
+		State.counters["allocs"] = static_cast<double>(BenchAllocations::Count() - Before) / static_cast<double>(FMath::Max<int64>(Iterations, 1));
 		State.SetBytesProcessed(State.iterations() * Bytes);
 	}
 

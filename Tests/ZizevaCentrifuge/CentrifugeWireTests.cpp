@@ -126,6 +126,8 @@ TEST_F(FCentrifugeClientTest, RepliesAreDispatchedInOrderWhateverTheMessageBound
 	Client->Publish(TEXT("a"), Bytes("2"), Note("p3"));
 	Client->Publish(TEXT("a"), Bytes("3"), Note("p4"));
 	Client->Publish(TEXT("a"), Bytes("4"), Note("p5"));
+	Client->Publish(TEXT("a"), Bytes("5"), Note("p6"));
+	Client->Publish(TEXT("a"), Bytes("6"), Note("p7"));
 	Tick();
 
 	// Two replies in one message, in the order of the message.
@@ -149,6 +151,16 @@ TEST_F(FCentrifugeClientTest, RepliesAreDispatchedInOrderWhateverTheMessageBound
 	EXPECT_EQ(Done.size(), 3u);
 	Socket().ServerMessage(TArray<uint8>(Pieces.GetData() + FirstPiece, Pieces.Num() - FirstPiece), 0);
 	EXPECT_EQ(Done, std::vector<std::string>({ "p3 ok", "p2 ok", "p4 ok", "p5 ok" }));
+
+	// A whole frame and the start of the next in one message: the first is dispatched at once, the other
+	// with the message that ends it.
+	TArray<uint8> FrameAndStart = ReplyFrame("id: 6 publish {}");
+	const TArray<uint8> Next = ReplyFrame("id: 7 publish {}");
+	FrameAndStart.Append(Next.GetData(), 2);
+	Socket().ServerMessage(FrameAndStart);
+	EXPECT_EQ(Done.size(), 5u);
+	Socket().ServerMessage(TArray<uint8>(Next.GetData() + 2, Next.Num() - 2));
+	EXPECT_EQ(Done, std::vector<std::string>({ "p3 ok", "p2 ok", "p4 ok", "p5 ok", "p6 ok", "p7 ok" }));
 	EXPECT_TRUE(Events == std::vector<std::string>({ "connected" }));
 }
 

@@ -22,8 +22,10 @@ namespace
 			{
 				return 0;
 			}
-			const FString Key(Text);
 			std::lock_guard<std::mutex> Lock(Mutex);
+			// The text is looked up in a key kept for it, so that finding a name allocates nothing.
+			Key.Reset();
+			Key.Append(Text);
 			if (const uint32* Found = Lookup.Find(Key))
 			{
 				return *Found;
@@ -56,6 +58,7 @@ namespace
 		}
 
 		std::mutex Mutex;
+		FString Key;
 		TArray<FString> Entries;
 		TMap<FString, uint32> Lookup;
 	};

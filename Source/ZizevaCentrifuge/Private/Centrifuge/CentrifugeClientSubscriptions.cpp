@@ -288,9 +288,9 @@ void FCentrifugeClient::OnReplySubscribe(uint32 Id, TArrayView<const uint8> Resu
 	Sub->Offset = Decoded.Offset;
 	Sub->ResubscribeAttempt = 0;
 
-	for (const TPair<TArray<uint8>, uint64>& Pub : Decoded.Publications)
+	for (TPair<TArray<uint8>, uint64>& Pub : Decoded.Publications)
 	{
-		DeliverPublication(Sub->Channel, Pub.Key, Pub.Value);
+		DeliverPublication(Sub->Channel, MoveTemp(Pub.Key), Pub.Value);
 	}
 
 	Sub->bHasStreamPosition = true;
@@ -306,7 +306,7 @@ void FCentrifugeClient::OnReplySubscribe(uint32 Id, TArrayView<const uint8> Resu
 	Sub->OnSubscribed.Broadcast(Context);
 }
 
-void FCentrifugeClient::DeliverPublication(const FString& Channel, const TArray<uint8>& Data, uint64 PubOffset)
+void FCentrifugeClient::DeliverPublication(const FString& Channel, TArray<uint8>&& Data, uint64 PubOffset)
 {
 	const TSharedPtr<FCentrifugeSubscription>* Found = Subscriptions.Find(Channel);
 	if (!Found || (*Found)->State != ECentrifugeSubState::Subscribed)
@@ -315,13 +315,14 @@ void FCentrifugeClient::DeliverPublication(const FString& Channel, const TArray<
 	}
 	const TSharedPtr<FCentrifugeSubscription> Sub = *Found;
 	Sub->Offset = FMath::Max(Sub->Offset, PubOffset);
-	RecordIncomingPush(ETrafficKind::CentrifugePublication, Channel, (int64)PubOffset, TypeName(TEXT("Publication")), Data.Num());
 
 	FZizevaCentrifugePublication Publication;
 	Publication.Channel = Channel;
-	Publication.Data = Data;
+	Publication.Data = MoveTemp(Data);
 	Publication.Offset = (int64)PubOffset;
-	Sub->OnPublication.Broadcast(Publication);
+	static const FString PublicationType = TypeName(TEXT("Publication"));
+	RecordIncomingPush(ETrafficKind::CentrifugePublication, Publication.Channel, (int64)PubOffset, PublicationType, Publication.Data.Num());
+	Sub->OnPublication.Broadcast(MoveTemp(Publication));
 }
 
 void FCentrifugeClient::OnPushJoin(const FString& Channel, const FZizevaCentrifugeClientInfo& Info)
@@ -410,19 +411,8 @@ void FCentrifugeClient::RequestUnsubscribe(const FString& Channel)
 	if (State == ECentrifugeState::Connected && Previous != ECentrifugeSubState::Unsubscribed)
 	{
 		const uint32 Id = TakeCommandId();
-		FTrafficRecord Record;
-		Record.Timestamp = FDateTime::UtcNow();
-		Record.bIncoming = false;
-		Record.Kind = ETrafficKind::CentrifugeUnsubscribe;
-		Record.Target = Channel;
-		Record.MessageType = TypeName(TEXT("UnsubscribeRequest"));
-		Record.SizeBytes = 0;
-		Record.CorrelationId = FString::Printf(TEXT("c:%u"), Id);
-		Record.LatencyMs = -1;
-		Record.Status = 0;
-		Record.DebugName = DebugName;
-		Record.ProtocolTag = FName(TEXT("centrifuge"));
-		EmitRecord(Record);
+		// Its reply is not awaited, so it has no entry in InFlightCommands.
+		RecordCommand(Id, ETrafficKind::CentrifugeUnsubscribe, Channel, TypeName(TEXT("UnsubscribeRequest")), 0);
 		SendCommandUnsubscribe(Id, Channel);
 	}
 	if (Previous != ECentrifugeSubState::Unsubscribed)

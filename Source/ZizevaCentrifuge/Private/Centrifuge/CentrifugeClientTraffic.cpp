@@ -8,8 +8,8 @@ namespace
 {
 	FTrafficRecord MakeRecord(bool bIncoming, ETrafficKind Kind, const FString& Channel, const FString& TypeName, int32 Size, const FString& DebugName)
 	{
+		static const FName CentrifugeTag(TEXT("centrifuge"));
 		FTrafficRecord Record;
-		Record.Timestamp = FDateTime::UtcNow();
 		Record.bIncoming = bIncoming;
 		Record.Kind = Kind;
 		Record.Target = Channel;
@@ -18,8 +18,33 @@ namespace
 		Record.LatencyMs = -1;
 		Record.Status = 0;
 		Record.DebugName = DebugName;
-		Record.ProtocolTag = FName(TEXT("centrifuge"));
+		Record.ProtocolTag = CentrifugeTag;
 		return Record;
+	}
+
+	/** Prefix, Text and Suffix, then Value in decimal, built in one allocation. */
+	FString Correlation(const TCHAR* Prefix, const FString& Text, const TCHAR* Suffix, int64 Value)
+	{
+		TCHAR Digits[24];
+		int32 Count = 0;
+		uint64 Magnitude = Value < 0 ? 0 - static_cast<uint64>(Value) : static_cast<uint64>(Value);
+		do
+		{
+			Digits[UE_ARRAY_COUNT(Digits) - 1 - Count++] = static_cast<TCHAR>(TEXT('0') + Magnitude % 10);
+			Magnitude /= 10;
+		}
+		while (Magnitude != 0);
+		if (Value < 0)
+		{
+			Digits[UE_ARRAY_COUNT(Digits) - 1 - Count++] = TEXT('-');
+		}
+		FString Result;
+		Result.Reserve(FCString::Strlen(Prefix) + Text.Len() + FCString::Strlen(Suffix) + Count);
+		Result += Prefix;
+		Result += Text;
+		Result += Suffix;
+		Result.Append(Digits + UE_ARRAY_COUNT(Digits) - Count, Count);
+		return Result;
 	}
 }
 
@@ -33,13 +58,20 @@ void FCentrifugeClient::SetDebugName(FString Name)
 	DebugName = MoveTemp(Name);
 }
 
-void FCentrifugeClient::EmitRecord(const FTrafficRecord& Record)
+bool FCentrifugeClient::IsRecordingTraffic() const
 {
-	FProtoTrafficHub::Get().Emit(Record);
-	if (TrafficSink.IsBound())
+	return TrafficSink.IsBound() || FProtoTrafficHub::Get().IsCapturing();
+}
+
+void FCentrifugeClient::EmitRecord(FTrafficRecord&& Record)
+{
+	if (!TrafficSink.IsBound())
 	{
-		TrafficSink.Execute(Record);
+		FProtoTrafficHub::Get().Emit(MoveTemp(Record));
+		return;
 	}
+	FProtoTrafficHub::Get().Emit(Record);
+	TrafficSink.Execute(MoveTemp(Record));
 }
 
 void FCentrifugeClient::RecordOutgoingCommand(uint32 Id, ETrafficKind Kind, const FString& Channel, const FString& TypeName, int32 Size, const FString& Extra)
@@ -48,10 +80,18 @@ void FCentrifugeClient::RecordOutgoingCommand(uint32 Id, ETrafficKind Kind, cons
 	InFlight.Kind = Kind;
 	InFlight.Channel = Channel;
 	InFlight.SendTime = FPlatformTime::Seconds();
+	RecordCommand(Id, Kind, Channel, TypeName, Size);
+}
 
+void FCentrifugeClient::RecordCommand(uint32 Id, ETrafficKind Kind, const FString& Channel, const FString& TypeName, int32 Size)
+{
+	if (!IsRecordingTraffic())
+	{
+		return;
+	}
 	FTrafficRecord Record = MakeRecord(false, Kind, Channel, TypeName, Size, DebugName);
-	Record.CorrelationId = FString::Printf(TEXT("c:%u"), Id);
-	EmitRecord(Record);
+	Record.CorrelationId = Correlation(TEXT("c:"), FString(), TEXT(""), Id);
+	EmitRecord(MoveTemp(Record));
 }
 
 void FCentrifugeClient::RecordIncomingReply(uint32 Id, int32 Status, const FString& Detail, const FString& TypeName, int32 Size)
@@ -63,20 +103,28 @@ void FCentrifugeClient::RecordIncomingReply(uint32 Id, int32 Status, const FStri
 	if (InFlightCommands.RemoveAndCopyValue(Id, InFlight))
 	{
 		Kind = InFlight.Kind;
-		Channel = InFlight.Channel;
+		Channel = MoveTemp(InFlight.Channel);
 		LatencyMs = (int32)((FPlatformTime::Seconds() - InFlight.SendTime) * 1000.0);
 	}
+	if (!IsRecordingTraffic())
+	{
+		return;
+	}
 	FTrafficRecord Record = MakeRecord(true, Kind, Channel, TypeName, Size, DebugName);
-	Record.CorrelationId = FString::Printf(TEXT("c:%u"), Id);
+	Record.CorrelationId = Correlation(TEXT("c:"), FString(), TEXT(""), Id);
 	Record.LatencyMs = LatencyMs;
 	Record.Status = Status;
 	Record.ErrorMessage = Detail;
-	EmitRecord(Record);
+	EmitRecord(MoveTemp(Record));
 }
 
 void FCentrifugeClient::RecordIncomingPush(ETrafficKind Kind, const FString& Channel, int64 PushOffset, const FString& TypeName, int32 Size)
 {
+	if (!IsRecordingTraffic())
+	{
+		return;
+	}
 	FTrafficRecord Record = MakeRecord(true, Kind, Channel, TypeName, Size, DebugName);
-	Record.CorrelationId = FString::Printf(TEXT("chan:%s@%lld"), *Channel, (long long)PushOffset);
-	EmitRecord(Record);
+	Record.CorrelationId = Correlation(TEXT("chan:"), Channel, TEXT("@"), PushOffset);
+	EmitRecord(MoveTemp(Record));
 }

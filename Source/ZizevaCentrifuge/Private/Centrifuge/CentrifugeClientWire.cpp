@@ -323,6 +323,18 @@ void FCentrifugeClient::SendPongIfNeeded()
 
 void FCentrifugeClient::HandleWsMessage(const uint8* Data, uint64 Size, bool bLastFragment)
 {
+	if (RxBuffer.Num() == 0 && bLastFragment)
+	{
+		// A whole message with nothing held before it: its frames are read where they arrived (the socket
+		// keeps the bytes for the length of the call), and only an unfinished frame at its end is kept.
+		const int64 Used = ReadFrames(TArrayView<const uint8>(Data, (int32)Size));
+		if (Used >= 0 && (uint64)Used < Size)
+		{
+			RxBuffer.Append(Data + Used, (int32)(Size - (uint64)Used));
+		}
+		return;
+	}
+
 	if (Size > 0)
 	{
 		RxBuffer.Append(Data, (int32)Size);
@@ -338,16 +350,34 @@ void FCentrifugeClient::HandleWsMessage(const uint8* Data, uint64 Size, bool bLa
 	// parsing without pulling the bytes from under a view that is still being decoded.
 	TArray<uint8> Buffer = MoveTemp(RxBuffer);
 	RxBuffer.Reset();
+	const int64 Used = ReadFrames(Buffer);
+	if (Used < 0)
+	{
+		return;
+	}
+	if (Used >= Buffer.Num())
+	{
+		Buffer.Reset();
+	}
+	else if (Used > 0)
+	{
+		Buffer.RemoveAt(0, (int32)Used, EAllowShrinking::No);
+	}
+	RxBuffer = MoveTemp(Buffer);
+}
+
+int64 FCentrifugeClient::ReadFrames(TArrayView<const uint8> Bytes)
+{
 	const uint32 ResetMark = RxResetCount;
 	int64 Pos = 0;
-	while (Pos < Buffer.Num())
+	while (Pos < Bytes.Num())
 	{
 		uint64 Length = 0;
 		int64 At = Pos;
 		bool bComplete = false;
-		for (uint32 Shift = 0; At < Buffer.Num(); Shift += 7)
+		for (uint32 Shift = 0; At < Bytes.Num(); Shift += 7)
 		{
-			const uint8 Byte = Buffer[At++];
+			const uint8 Byte = Bytes[At++];
 			Length |= (uint64)(Byte & 0x7F) << Shift;
 			if ((Byte & 0x80) == 0)
 			{
@@ -358,7 +388,7 @@ void FCentrifugeClient::HandleWsMessage(const uint8* Data, uint64 Size, bool bLa
 			{
 				// The next group would start beyond bit 63: more than ten bytes.
 				FailConnectionProtocolError(FString::Printf(TEXT("malformed frame length (len=%llu cap=%llu)"), (unsigned long long)Length, (unsigned long long)MaxFrameSize));
-				return;
+				return INDEX_NONE;
 			}
 		}
 		if (!bComplete)
@@ -368,30 +398,21 @@ void FCentrifugeClient::HandleWsMessage(const uint8* Data, uint64 Size, bool bLa
 		if (Length > MaxFrameSize)
 		{
 			FailConnectionProtocolError(FString::Printf(TEXT("malformed frame length (len=%llu cap=%llu)"), (unsigned long long)Length, (unsigned long long)MaxFrameSize));
-			return;
+			return INDEX_NONE;
 		}
-		if ((uint64)(Buffer.Num() - At) < Length)
+		if ((uint64)(Bytes.Num() - At) < Length)
 		{
 			break;
 		}
-		DispatchReply(TArrayView<const uint8>(Buffer.GetData() + At, (int32)Length));
+		DispatchReply(TArrayView<const uint8>(Bytes.GetData() + At, (int32)Length));
 		Pos = At + (int64)Length;
 		if (RxResetCount != ResetMark)
 		{
 			// The buffer was emptied by a handler: what is left belongs to a connection that is gone.
-			return;
+			return INDEX_NONE;
 		}
 	}
-
-	if (Pos >= Buffer.Num())
-	{
-		Buffer.Reset();
-	}
-	else if (Pos > 0)
-	{
-		Buffer.RemoveAt(0, (int32)Pos, EAllowShrinking::No);
-	}
-	RxBuffer = MoveTemp(Buffer);
+	return Pos;
 }
 
 void FCentrifugeClient::DispatchReply(TArrayView<const uint8> Frame)
@@ -466,7 +487,7 @@ void FCentrifugeClient::DispatchReply(TArrayView<const uint8> Frame)
 
 void FCentrifugeClient::DispatchPush(TArrayView<const uint8> PushBytes)
 {
-	FString Channel;
+	TArrayView<const uint8> ChannelBytes;
 	TOptional<TArrayView<const uint8>> Pub;
 	TOptional<TArrayView<const uint8>> Join;
 	TOptional<TArrayView<const uint8>> Leave;
@@ -484,7 +505,7 @@ void FCentrifugeClient::DispatchPush(TArrayView<const uint8> PushBytes)
 			}
 			if (Field == 2)
 			{
-				if (WireType != WireLengthDelimited || !Reader.ReadString(Channel))
+				if (WireType != WireLengthDelimited || !Reader.ReadLengthDelimited(ChannelBytes))
 				{
 					break;
 				}
@@ -518,8 +539,10 @@ void FCentrifugeClient::DispatchPush(TArrayView<const uint8> PushBytes)
 		TArray<uint8> Data;
 		uint64 PubOffset = 0;
 		DecodePublication(Pub.GetValue(), Data, PubOffset);
-		OnPushPub(Channel, Data, PubOffset);
+		ProtoText::Utf8ToString(ChannelBytes, PushChannel);
+		OnPushPub(PushChannel, MoveTemp(Data), PubOffset);
 	}
+	const FString Channel = Join.IsSet() || Leave.IsSet() || Unsubscribe.IsSet() ? ProtoText::Utf8ToString(ChannelBytes) : FString();
 	if (Join.IsSet())
 	{
 		FZizevaCentrifugeClientInfo Info;

@@ -192,6 +192,11 @@ private:
 	void SendCommandHistory(uint32 Id, const FString& Channel, int32 Limit);
 	void SendPongIfNeeded();
 	void HandleWsMessage(const uint8* Data, uint64 Size, bool bLastFragment);
+	/**
+	 * Dispatches the whole frames at the start of Bytes. Returns the bytes they took, or INDEX_NONE once the
+	 * connection failed on a malformed length or a handler emptied the receive buffer.
+	 */
+	int64 ReadFrames(TArrayView<const uint8> Bytes);
 	void DispatchReply(TArrayView<const uint8> Frame);
 	void DispatchPush(TArrayView<const uint8> PushBytes);
 	void OnReplyError(uint32 Id, uint32 Code, const FString& Message, bool bTemporary);
@@ -224,10 +229,14 @@ private:
 	FTSTicker::FDelegateHandle ArmTimer(double DelaySeconds, TFunction<void(FCentrifugeClient&)> Action);
 
 	// Traffic
+	/** The record of an outgoing command, without noting the command as waiting for its reply. */
+	void RecordCommand(uint32 Id, ETrafficKind Kind, const FString& Channel, const FString& TypeName, int32 Size);
 	void RecordOutgoingCommand(uint32 Id, ETrafficKind Kind, const FString& Channel, const FString& TypeName, int32 Size, const FString& Extra);
 	void RecordIncomingReply(uint32 Id, int32 Status, const FString& Detail, const FString& TypeName, int32 Size);
 	void RecordIncomingPush(ETrafficKind Kind, const FString& Channel, int64 PushOffset, const FString& TypeName, int32 Size);
-	void EmitRecord(const FTrafficRecord& Record);
+	/** Whether a record made now reaches anyone: the client's sink, or the hub's recorder or sinks. */
+	bool IsRecordingTraffic() const;
+	void EmitRecord(FTrafficRecord&& Record);
 
 	// Subscriptions
 	TSharedRef<FCentrifugeSubscription> FindOrAddSubscription(const FString& Channel, bool& bOutCreated);
@@ -236,8 +245,8 @@ private:
 	void OnReplySubRefresh(uint32 Id, TArrayView<const uint8> Result);
 	void ScheduleSubRefresh(const TSharedRef<FCentrifugeSubscription>& Sub, uint32 TtlSeconds);
 	void DoSubRefresh(const FString& Channel);
-	void DeliverPublication(const FString& Channel, const TArray<uint8>& Data, uint64 PubOffset);
-	void OnPushPub(const FString& Channel, const TArray<uint8>& Data, uint64 PubOffset) { DeliverPublication(Channel, Data, PubOffset); }
+	void DeliverPublication(const FString& Channel, TArray<uint8>&& Data, uint64 PubOffset);
+	void OnPushPub(const FString& Channel, TArray<uint8>&& Data, uint64 PubOffset) { DeliverPublication(Channel, MoveTemp(Data), PubOffset); }
 	void OnPushUnsubscribe(const FString& Channel, uint32 Code, const FString& Reason);
 	void OnPushJoin(const FString& Channel, const FZizevaCentrifugeClientInfo& Info);
 	void OnPushLeave(const FString& Channel, const FZizevaCentrifugeClientInfo& Info);
@@ -270,6 +279,8 @@ private:
 	/** By channel; keys compare and hash without regard to case. */
 	TMap<FString, TSharedPtr<FCentrifugeSubscription>> Subscriptions;
 	TArray<uint8> RxBuffer;
+	/** The channel of the publication push being read, kept between pushes so that reading it allocates nothing. */
+	FString PushChannel;
 	/** Counts the times RxBuffer was emptied, so that the frame parser notices it under its feet. */
 	uint32 RxResetCount = 0;
 	TArray<TArray<uint8>> PendingTxFrames;

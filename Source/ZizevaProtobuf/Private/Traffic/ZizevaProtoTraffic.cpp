@@ -606,7 +606,7 @@ void FTrafficRecorder::Add(FTrafficRecord Record)
 {
 	// Listeners receive a copy with the payload rendered; without listeners nothing is copied or rendered.
 	const bool bListened = OnRecordAdded.IsBound();
-	FTrafficRecord Stored;
+	TOptional<FTrafficRecord> Stored;
 	{
 		FScopeLock ScopeLock(&Lock);
 		if (!bEnabled)
@@ -627,16 +627,16 @@ void FTrafficRecorder::Add(FTrafficRecord Record)
 		}
 		if (bListened)
 		{
-			Stored = *Slot;
+			Stored.Emplace(*Slot);
 		}
 	}
-	if (bListened)
+	if (Stored.IsSet())
 	{
-		if (Stored.WirePayload.IsValid())
+		if (Stored->WirePayload.IsValid())
 		{
-			RedactorValue.FinishRecord(Stored);
+			RedactorValue.FinishRecord(Stored.GetValue());
 		}
-		OnRecordAdded.Broadcast(Stored);
+		OnRecordAdded.Broadcast(Stored.GetValue());
 	}
 }
 
