@@ -116,6 +116,17 @@ TEST_F(FCentrifugeClientTest, PublicationsReachOnlySubscribedSubscriptions)
 	Socket().ServerMessage(Two);
 	// The handler added last runs first, as the engine's multicast delegates do.
 	EXPECT_EQ(Log.Events, std::vector<std::string>({ "subscribed", "pub NEWS late @3", "unsubscribed user", "pub news a @5" }));
+
+	// A channel pushed to before it had a subscription is delivered once it has one, between pushes to others.
+	const TSharedRef<FCentrifugeSubscription> Other = Client->NewSubscription(TEXT("other"));
+	FSubLog OtherLog;
+	OtherLog.Bind(*Other);
+	Reply(Sub(4, ""));
+	Reply("push { channel: \"other\" pub { data: \"one\" offset: 2 } }");
+	Reply("push { channel: \"news\" pub { data: \"c\" offset: 7 } }");
+	Reply("push { channel: \"other\" pub { data: \"two\" offset: 3 } }");
+	EXPECT_EQ(OtherLog.Events, std::vector<std::string>({ "subscribed", "pub other one @2", "pub other two @3" }));
+	EXPECT_EQ(Log.Events.size(), 4u);
 }
 
 TEST_F(FCentrifugeClientTest, UnsubscribeWhileTheSubscribeIsInFlightIgnoresItsReply)

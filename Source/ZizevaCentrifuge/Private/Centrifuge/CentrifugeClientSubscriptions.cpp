@@ -3,6 +3,7 @@
 #include "Centrifuge/CentrifugeClient.h"
 
 #include "CentrifugeProtocol.h"
+#include "HAL/UnrealMemory.h"
 #include "ZizevaProtoWire.h"
 
 using namespace CentrifugeProtocol;
@@ -306,14 +307,45 @@ void FCentrifugeClient::OnReplySubscribe(uint32 Id, TArrayView<const uint8> Resu
 	Sub->OnSubscribed.Broadcast(Context);
 }
 
+void FCentrifugeClient::OnPushPub(TArrayView<const uint8> ChannelBytes, TArray<uint8>&& Data, uint64 PubOffset)
+{
+	FPushChannel& Last = LastPushChannel;
+	const bool bSameChannel = Last.Subscription.IsValid() && Last.Bytes.Num() == ChannelBytes.Num()
+		&& FMemory::Memcmp(Last.Bytes.GetData(), ChannelBytes.GetData(), ChannelBytes.Num()) == 0;
+	if (!bSameChannel)
+	{
+		ProtoText::Utf8ToString(ChannelBytes, Last.Text);
+		const TSharedPtr<FCentrifugeSubscription>* Found = Subscriptions.Find(Last.Text);
+		if (!Found)
+		{
+			Last.Subscription.Reset();
+			return;
+		}
+		Last.Bytes.Reset();
+		Last.Bytes.Append(ChannelBytes.GetData(), ChannelBytes.Num());
+		Last.Subscription = *Found;
+	}
+	// Copies: a handler may push again and change the entry.
+	const TSharedPtr<FCentrifugeSubscription> Sub = Last.Subscription;
+	DeliverPublicationTo(Sub, Last.Text, MoveTemp(Data), PubOffset);
+}
+
 void FCentrifugeClient::DeliverPublication(const FString& Channel, TArray<uint8>&& Data, uint64 PubOffset)
 {
 	const TSharedPtr<FCentrifugeSubscription>* Found = Subscriptions.Find(Channel);
-	if (!Found || (*Found)->State != ECentrifugeSubState::Subscribed)
+	if (Found)
+	{
+		const TSharedPtr<FCentrifugeSubscription> Sub = *Found;
+		DeliverPublicationTo(Sub, Channel, MoveTemp(Data), PubOffset);
+	}
+}
+
+void FCentrifugeClient::DeliverPublicationTo(const TSharedPtr<FCentrifugeSubscription>& Sub, const FString& Channel, TArray<uint8>&& Data, uint64 PubOffset)
+{
+	if (!Sub.IsValid() || Sub->State != ECentrifugeSubState::Subscribed)
 	{
 		return;
 	}
-	const TSharedPtr<FCentrifugeSubscription> Sub = *Found;
 	Sub->Offset = FMath::Max(Sub->Offset, PubOffset);
 
 	FZizevaCentrifugePublication Publication;

@@ -539,8 +539,7 @@ void FCentrifugeClient::DispatchPush(TArrayView<const uint8> PushBytes)
 		TArray<uint8> Data;
 		uint64 PubOffset = 0;
 		DecodePublication(Pub.GetValue(), Data, PubOffset);
-		ProtoText::Utf8ToString(ChannelBytes, PushChannel);
-		OnPushPub(PushChannel, MoveTemp(Data), PubOffset);
+		OnPushPub(ChannelBytes, MoveTemp(Data), PubOffset);
 	}
 	const FString Channel = Join.IsSet() || Leave.IsSet() || Unsubscribe.IsSet() ? ProtoText::Utf8ToString(ChannelBytes) : FString();
 	if (Join.IsSet())

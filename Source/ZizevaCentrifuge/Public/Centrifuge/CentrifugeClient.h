@@ -246,7 +246,10 @@ private:
 	void ScheduleSubRefresh(const TSharedRef<FCentrifugeSubscription>& Sub, uint32 TtlSeconds);
 	void DoSubRefresh(const FString& Channel);
 	void DeliverPublication(const FString& Channel, TArray<uint8>&& Data, uint64 PubOffset);
-	void OnPushPub(const FString& Channel, TArray<uint8>&& Data, uint64 PubOffset) { DeliverPublication(Channel, MoveTemp(Data), PubOffset); }
+	/** DeliverPublication for the subscription already found (may be null) under the channel's text Channel. */
+	void DeliverPublicationTo(const TSharedPtr<FCentrifugeSubscription>& Sub, const FString& Channel, TArray<uint8>&& Data, uint64 PubOffset);
+	/** A publication push on the channel whose UTF-8 bytes are ChannelBytes. */
+	void OnPushPub(TArrayView<const uint8> ChannelBytes, TArray<uint8>&& Data, uint64 PubOffset);
 	void OnPushUnsubscribe(const FString& Channel, uint32 Code, const FString& Reason);
 	void OnPushJoin(const FString& Channel, const FZizevaCentrifugeClientInfo& Info);
 	void OnPushLeave(const FString& Channel, const FZizevaCentrifugeClientInfo& Info);
@@ -279,8 +282,19 @@ private:
 	/** By channel; keys compare and hash without regard to case. */
 	TMap<FString, TSharedPtr<FCentrifugeSubscription>> Subscriptions;
 	TArray<uint8> RxBuffer;
-	/** The channel of the publication push being read, kept between pushes so that reading it allocates nothing. */
-	FString PushChannel;
+	/**
+	 * The channel of the last publication push that found its subscription: its bytes as they came, its text
+	 * and the subscription. Pushes mostly follow one another on one channel, and one whose channel has the
+	 * same bytes is delivered without reading the channel or looking it up again. Subscriptions stay in
+	 * Subscriptions once added, so the entry never goes stale.
+	 */
+	struct FPushChannel
+	{
+		TArray<uint8> Bytes;
+		FString Text;
+		TSharedPtr<FCentrifugeSubscription> Subscription;
+	};
+	FPushChannel LastPushChannel;
 	/** Counts the times RxBuffer was emptied, so that the frame parser notices it under its feet. */
 	uint32 RxResetCount = 0;
 	TArray<TArray<uint8>> PendingTxFrames;
