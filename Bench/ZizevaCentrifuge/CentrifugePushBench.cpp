@@ -14,10 +14,9 @@
 #include "BenchAllocations.h"
 #include "Centrifuge/CentrifugeClient.h"
 #include "Containers/Ticker.h"
-#include "IWebSocket.h"
 #include "StandIn/StandInGameThread.h"
 #include "StandIn/StandInLog.h"
-#include "StandIn/StandInWebSockets.h"
+#include "StandIn/StandInScriptedWebSocket.h"
 #include "ZizevaProtoTraffic.h"
 #include "ZizevaProtoWire.h"
 
@@ -31,29 +30,12 @@
 
 namespace
 {
-	/** A socket that opens when told to, swallows what is sent and raises the messages it is handed. */
-	class FScriptedSocket : public IWebSocket
+	TSharedPtr<FStandInScriptedWebSocket> GSocket;
+
+	void Deliver(const TArray<uint8>& Message)
 	{
-	public:
-		virtual void Connect() override {}
-		virtual void Close(int32 Code, const FString& Reason) override { bOpen = false; }
-		virtual bool IsConnected() override { return bOpen; }
-		virtual void Send(const void* Data, SIZE_T Size, bool bIsBinary) override {}
-		virtual FWebSocketConnectedEvent& OnConnected() override { return Connected; }
-		virtual FWebSocketConnectionErrorEvent& OnConnectionError() override { return Error; }
-		virtual FWebSocketClosedEvent& OnClosed() override { return Closed; }
-		virtual FWebSocketRawMessageEvent& OnRawMessage() override { return Raw; }
-
-		void Deliver(const TArray<uint8>& Message) { Raw.Broadcast(Message.GetData(), (SIZE_T)Message.Num(), 0); }
-
-		bool bOpen = false;
-		FWebSocketConnectedEvent Connected;
-		FWebSocketConnectionErrorEvent Error;
-		FWebSocketClosedEvent Closed;
-		FWebSocketRawMessageEvent Raw;
-	};
-
-	TSharedPtr<FScriptedSocket> GSocket;
+		GSocket->Raw.Broadcast(Message.GetData(), (SIZE_T)Message.Num(), 0);
+	}
 	const FString Channel = TEXT("project:0b7c6a52-4b1d-8c2e-9f3a-1d2e3f405162");
 
 	/** A length-delimited field holding Body. */
@@ -117,11 +99,10 @@ namespace
 				Received += Publication.Data.Num() > 0 ? Publication.Data[Publication.Data.Num() - 1] : 0;
 			});
 			Client->Connect();
-			GSocket->bOpen = true;
-			GSocket->Connected.Broadcast();
-			GSocket->Deliver(EmptyResult(1, 5));
+			GSocket->Open();
+			Deliver(EmptyResult(1, 5));
 			FTSTicker::GetCoreTicker().Tick(0.0f);
-			GSocket->Deliver(EmptyResult(2, 6));
+			Deliver(EmptyResult(2, 6));
 			return Client->GetSubscriptionState(Channel) == ECentrifugeSubState::Subscribed;
 		}
 	};
@@ -136,11 +117,11 @@ namespace
 			State.SkipWithError("the client did not subscribe");
 			return;
 		}
-		GSocket->Deliver(Message);
+		Deliver(Message);
 		const int64 Before = BenchAllocations::Count();
 		for (auto _ : State)
 		{
-			GSocket->Deliver(Message);
+			Deliver(Message);
 		}
 		State.counters["allocs"] = static_cast<double>(BenchAllocations::Count() - Before) / static_cast<double>(FMath::Max<int64>(State.iterations(), 1));
 		State.SetBytesProcessed(State.iterations() * State.range(0));
@@ -173,12 +154,7 @@ int main(int Argc, char** Argv)
 #endif
 	FStandInGameThread::MarkCurrentThread();
 	FStandInLog::SetEchoToStderr(false);
-	FStandInWebSockets::SetSocketFactory([](const FString&, const TArray<FString>&, const TMap<FString, FString>&) -> TSharedRef<IWebSocket>
-	{
-		TSharedRef<FScriptedSocket> Socket = MakeShared<FScriptedSocket>();
-		GSocket = Socket;
-		return Socket;
-	});
+	FStandInScriptedWebSocket::InstallFactory(GSocket);
 	benchmark::Initialize(&Argc, Argv);
 	benchmark::RunSpecifiedBenchmarks();
 	benchmark::Shutdown();

@@ -8,34 +8,14 @@
 #include "IWebSocket.h"
 #include "StandIn/StandInGameThread.h"
 #include "StandIn/StandInLog.h"
-#include "StandIn/StandInWebSockets.h"
+#include "StandIn/StandInScriptedWebSocket.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace
 {
-	/** A socket that is open at once and swallows what is sent. */
-	class FFuzzSocket : public IWebSocket
-	{
-	public:
-		virtual void Connect() override {}
-		virtual void Close(int32 Code, const FString& Reason) override { bOpen = false; }
-		virtual bool IsConnected() override { return bOpen; }
-		virtual void Send(const void* Data, SIZE_T Size, bool bIsBinary) override {}
-		virtual FWebSocketConnectedEvent& OnConnected() override { return Connected; }
-		virtual FWebSocketConnectionErrorEvent& OnConnectionError() override { return Error; }
-		virtual FWebSocketClosedEvent& OnClosed() override { return Closed; }
-		virtual FWebSocketRawMessageEvent& OnRawMessage() override { return Raw; }
-
-		bool bOpen = false;
-		FWebSocketConnectedEvent Connected;
-		FWebSocketConnectionErrorEvent Error;
-		FWebSocketClosedEvent Closed;
-		FWebSocketRawMessageEvent Raw;
-	};
-
-	TSharedPtr<FFuzzSocket> GSocket;
+	TSharedPtr<FStandInScriptedWebSocket> GSocket;
 
 	void Deliver(const uint8* Data, size_t Size, size_t Remaining)
 	{
@@ -50,12 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
 	FStandInGameThread::MarkCurrentThread();
 	FStandInLog::SetEchoToStderr(false);
-	FStandInWebSockets::SetSocketFactory([](const FString&, const TArray<FString>&, const TMap<FString, FString>&) -> TSharedRef<IWebSocket>
-	{
-		TSharedRef<FFuzzSocket> Socket = MakeShared<FFuzzSocket>();
-		GSocket = Socket;
-		return Socket;
-	});
+	FStandInScriptedWebSocket::InstallFactory(GSocket);
 	return 0;
 }
 
@@ -71,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 		Client->bPublishBufferedByDefault = (Data[0] & 1) != 0;
 		Client->NewSubscription(TEXT("a"));
 		Client->Connect();
-		GSocket->bOpen = true;
-		GSocket->Connected.Broadcast();
+		GSocket->Open();
 		// The connect reply for id 1: pong wanted, ping 25 s, an expiring token.
 		const uint8 ConnectReply[] = { 0x0C, 0x08, 0x01, 0x2A, 0x08, 0x18, 0x01, 0x20, 0x05, 0x38, 0x19, 0x40, 0x01 };
 		Deliver(ConnectReply, sizeof(ConnectReply), 0);
