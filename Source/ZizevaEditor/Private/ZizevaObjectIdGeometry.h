@@ -8,6 +8,7 @@
 #include "ZizevaIdCandidate.h"
 
 class AActor;
+struct FZizevaCaptureLayout;
 
 /** The nearest and farthest depth seen in each cell of a frame. */
 struct FZizevaDepthGrid
@@ -68,6 +69,18 @@ namespace ZizevaObjectIds
 
 	/** The share of the grid the shapes can cover; 0 for an unusable grid. */
 	float PriorShare(const FZizevaDepthGrid& Grid, TArrayView<const FZizevaIdShape> Shapes);
+
+	/** The union of the shapes' valid boxes, from read space to 0..1 of the whole output frame; invalid when
+	 *  no box is valid or the layout is degenerate. */
+	FBox2D ShapeBoundsInOutput(TArrayView<const FZizevaIdShape> Shapes, const FZizevaCaptureLayout& Layout);
+
+	/** A box in 0..1 of the output frame mapped into read space (the layout's destination rect), clamped;
+	 *  invalid when nothing of it lies in the read rect. */
+	FBox2D OutputBoxToRead(const FBox2D& Box, const FZizevaCaptureLayout& Layout);
+
+	/** The layout rescaled so that its destination rect measures exactly ReadSize and stays in the output;
+	 *  a degenerate layout becomes ReadSize throughout. */
+	FZizevaCaptureLayout ScaleLayout(const FZizevaCaptureLayout& Layout, FIntPoint ReadSize);
 
 	/** The nearest and farthest depth of the box's corners along the view axis, each at least 0. */
 	TPair<float, float> DepthRangeAlongView(const FBox& Box, const FVector& CameraLocation, const FRotator& CameraRotation);
