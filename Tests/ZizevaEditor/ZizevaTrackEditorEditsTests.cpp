@@ -3,6 +3,8 @@
 // written into the marker sections.
 #include "ZizevaTrackEditorTestSupport.h"
 
+#include "ScopedTransaction.h"
+#include "ZizevaCaptureTypes.h"
 #include "ZizevaLink.h"
 #include "ZizevaSceneMirror.h"
 #include "zizeva/unreal/v1/ZizevaUnrealV1Sync.h"
@@ -176,4 +178,45 @@ TEST_F(FTrackEditorEditsTest, OrphanFlagsFollowTheMirror)
 	Services->RefreshOrphans(TEXT("scene_1"));
 	EXPECT_FALSE(Own->bOrphaned);
 	EXPECT_FALSE(Linked->bOrphaned);
+}
+
+TEST_F(FTrackEditorEditsTest, ACameraHintLandsInTheMarkersOfItsStillOnlyWhenItDiffers)
+{
+	UMovieSceneZizevaSection* Marker = AddMarker(0, 96000, TEXT("Marker"));
+	UMovieSceneZizevaSection* Other = AddMarker(96000, 192000, TEXT("Other"));
+	OpenEditor();
+	FZizevaCaptureCamera Camera;
+	Camera.Location = FVector(100.0, 200.0, 300.0);
+	Camera.Rotation = FRotator(0.0, 90.0, 0.0);
+	Camera.FocalLength = 35.0f;
+	Camera.SensorWidth = 36.0f;
+	Camera.bHasEndCamera = true;
+	Camera.EndLocation = FVector(150.0, 200.0, 300.0);
+	Camera.EndRotation = FRotator(0.0, 80.0, 0.0);
+	ASSERT_TRUE(Services->ApplyCameraHint);
+	Services->ApplyCameraHint(0, Camera);
+	EXPECT_TRUE(Marker->bHasCameraHint);
+	EXPECT_EQ(Marker->CameraLocation, Camera.Location);
+	EXPECT_EQ(Marker->CameraRotation, Camera.Rotation);
+	EXPECT_EQ(Marker->CameraFocalLengthMM, 35.0f);
+	EXPECT_EQ(Marker->CameraSensorWidthMM, 36.0f);
+	EXPECT_TRUE(Marker->bHasCameraEnd);
+	EXPECT_EQ(Marker->CameraEndLocation, Camera.EndLocation);
+	EXPECT_EQ(Marker->CameraEndRotation, Camera.EndRotation);
+	EXPECT_FALSE(Other->bHasCameraHint);
+
+	// The camera it already holds changes nothing, so a surrounding undo step stays empty.
+	const int32 Steps = UndoSteps();
+	{
+		const FScopedTransaction Transaction(FText::FromString(TEXT("Capture")));
+		Services->ApplyCameraHint(0, Camera);
+	}
+	EXPECT_EQ(UndoSteps(), Steps);
+	Camera.EndLocation = FVector(160.0, 200.0, 300.0);
+	{
+		const FScopedTransaction Transaction(FText::FromString(TEXT("Capture")));
+		Services->ApplyCameraHint(0, Camera);
+	}
+	EXPECT_EQ(UndoSteps(), Steps + 1);
+	EXPECT_EQ(Marker->CameraEndLocation, Camera.EndLocation);
 }

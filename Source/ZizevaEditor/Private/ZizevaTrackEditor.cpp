@@ -20,6 +20,7 @@
 #include "ZizevaSection.h"
 #include "ZizevaSequenceIndex.h"
 #include "ZizevaSequencerMarkerSource.h"
+#include "ZizevaShotCollector.h"
 #include "ZizevaStyle.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaTrackTime.h"
@@ -294,6 +295,13 @@ void FZizevaTrackEditor::RegisterMarkerSource()
 		Services->Sync->SetMarkerSource(MarkerSource);
 	}
 	const TWeakPtr<FZizevaTrackEditor> Weak = WeakThisEditor();
+	Services->ApplyCameraHint = [Weak](int64 StillFrame, const FZizevaCaptureCamera& Camera)
+	{
+		if (const TSharedPtr<FZizevaTrackEditor> Editor = Weak.Pin())
+		{
+			Editor->ApplyCameraHint(StillFrame, Camera);
+		}
+	};
 	Services->PendingMarkerCount = [Weak]()
 	{
 		const TSharedPtr<FZizevaTrackEditor> Editor = Weak.Pin();
@@ -476,6 +484,7 @@ void FZizevaTrackEditor::CollectShots()
 	{
 		return;
 	}
+	Track->SetShotEdges(ZizevaShotCollector::CollectShots(Sequencer->GetFocusedMovieSceneSequence()));
 }
 
 void FZizevaTrackEditor::HandleMovieSceneDataChanged(EMovieSceneDataChangeType ChangeType)

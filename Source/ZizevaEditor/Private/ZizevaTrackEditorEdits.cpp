@@ -9,6 +9,7 @@
 #include "MovieSceneZizevaSection.h"
 #include "MovieSceneZizevaTrack.h"
 #include "Templates/UnrealTemplate.h"
+#include "ZizevaCaptureTypes.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaLink.h"
 #include "ZizevaNotifications.h"
@@ -198,6 +199,34 @@ int32 FZizevaTrackEditor::GetPendingMarkerCount() const
 		}
 	}
 	return Count;
+}
+
+void FZizevaTrackEditor::ApplyCameraHint(int64 StillFrame, const FZizevaCaptureCamera& Camera)
+{
+	for (UMovieSceneZizevaSection* Section : ZizevaTrackEditor::GetMarkerSections(FocusedTrack()))
+	{
+		if (Section->GetStillFrame().Value != StillFrame)
+		{
+			continue;
+		}
+		const bool bSame = Section->bHasCameraHint && Section->CameraLocation == Camera.Location && Section->CameraRotation == Camera.Rotation
+			&& Section->CameraFocalLengthMM == Camera.FocalLength && Section->CameraSensorWidthMM == Camera.SensorWidth
+			&& Section->bHasCameraEnd == Camera.bHasEndCamera && Section->CameraEndLocation == Camera.EndLocation
+			&& Section->CameraEndRotation == Camera.EndRotation;
+		if (bSame)
+		{
+			continue;
+		}
+		Section->Modify();
+		Section->CameraLocation = Camera.Location;
+		Section->CameraRotation = Camera.Rotation;
+		Section->CameraFocalLengthMM = Camera.FocalLength;
+		Section->CameraSensorWidthMM = Camera.SensorWidth;
+		Section->bHasCameraHint = true;
+		Section->CameraEndLocation = Camera.EndLocation;
+		Section->CameraEndRotation = Camera.EndRotation;
+		Section->bHasCameraEnd = Camera.bHasEndCamera;
+	}
 }
 
 void FZizevaTrackEditor::RefreshOrphans(const FString& SceneId)

@@ -11,6 +11,7 @@
 #include "ZizevaEditorServices.h"
 #include "ZizevaNotifications.h"
 #include "ZizevaProjectSettings.h"
+#include "ZizevaShotCollector.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaTrackEditor.h"
 #include "ZizevaTrackTime.h"
@@ -250,6 +251,7 @@ bool FZizevaTrackEditor::PlanMarkersFromCuts(UMovieSceneSequence* Sequence, Zize
 	OutInput.DisplayRate = ZizevaTrack::ToRational(MovieScene->GetDisplayRate());
 	OutInput.RangeStart = Start;
 	OutInput.RangeEnd = End;
+	OutInput.Shots = ZizevaShotCollector::GatherCuts(Sequence);
 	for (const UMovieSceneZizevaSection* Section : ZizevaTrackEditor::GetMarkerSections(ZizevaTrackEditor::FindZizevaTrack(MovieScene)))
 	{
 		OutInput.ExistingSpans.Add({Section->GetMarkerFrame().Value, Section->GetSpanEnd().Value});

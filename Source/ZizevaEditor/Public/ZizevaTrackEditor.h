@@ -275,6 +275,8 @@ public:
 	void HandleKeySynced(const FZizevaSyncedKey& Key);
 	/** Markers waiting for a sync: the pending ones and those the service reports out of date. */
 	int32 GetPendingMarkerCount() const;
+	/** Stores the capture's camera in the markers whose still sits on StillFrame. */
+	void ApplyCameraHint(int64 StillFrame, const FZizevaCaptureCamera& Camera);
 	/** Flags the markers bound to the scene as orphaned while the mirror lacks the scene. */
 	void RefreshOrphans(const FString& SceneId);
 	/** A marker of the baseline is gone. */
