@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Engine/Brush.h"
 #include "GameFramework/Actor.h"
 #include "MovieSceneSequence.h"
 #include "MovieSceneZizevaSection.h"
@@ -53,6 +54,13 @@ class AZizevaTestLandscape : public ALandscapeProxy
 /** Stands for the engine's crane rig, known by class name only. */
 UCLASS()
 class ACameraRig_Crane : public AActor
+{
+	GENERATED_BODY()
+};
+
+/** A volume: brush geometry, never an object. */
+UCLASS()
+class AZizevaTestVolume : public ABrush
 {
 	GENERATED_BODY()
 };
