@@ -3,6 +3,12 @@
 // dialog's defaults, name check and combos, and the link-existing dialog's search, pick and texts.
 #include "ZizevaMarkerTrackTestSupport.h"
 
+#include "Camera/CameraActor.h"
+#include "Camera/CameraComponent.h"
+#include "Engine/World.h"
+#include "StandIn/StandInWorlds.h"
+#include "ZizevaCaptureTestSupport.h"
+
 #include "Framework/MultiBox/MultiBoxBuilder.h"
 #include "StandIn/StandInMenus.h"
 #include "StandIn/StandInSequencer.h"
@@ -187,6 +193,49 @@ TEST_F(FLinkDialogTest, TheFocusedSequenceNamesTheProject)
 	Services->Sequencer = Sequencer;
 	EXPECT_EQ(ZizevaLinkFlow::FocusedSequenceName(Services), Sequence->GetName());
 	EXPECT_EQ(ZizevaLinkFlow::DefaultAspectFor(nullptr), TEXT("16:9"));
+}
+
+TEST_F(FLinkDialogTest, TheDefaultAspectFollowsTheCameraAtThePlayheadElseAtThePlaybackStart)
+{
+	UWorld* World = FStandInWorlds::CreateMap(TEXT("/Game/Maps/LinkAspect"));
+	ACameraActor* Wide = FStandInWorlds::SpawnCamera(World, TEXT("Wide"), FVector::ZeroVector, FRotator::ZeroRotator);
+	Wide->GetCameraComponent()->SetAspectRatio(2.39f);
+	ACameraActor* Square = FStandInWorlds::SpawnCamera(World, TEXT("Square"), FVector::ZeroVector, FRotator::ZeroRotator);
+	Square->GetCameraComponent()->SetAspectRatio(1.0f);
+
+	const TSharedPtr<FZizevaEditorServices> Services = MakeShared<FZizevaEditorServices>();
+	EXPECT_EQ(ZizevaLinkFlow::DefaultAspectFor(Services), TEXT("16:9"));
+
+	// No camera anywhere.
+	ULevelSequence* Empty = ZizevaCaptureTest::MakeSequence(0, 240000);
+	Services->Sequencer = FStandInSequencer::Open(Empty, false, World);
+	EXPECT_EQ(ZizevaLinkFlow::DefaultAspectFor(Services), TEXT("16:9"));
+	FStandInSequencer::CloseAll();
+
+	// The playback starts on a 2.39 camera; a square one is shown later and nothing in between.
+	ULevelSequence* Shots = ZizevaCaptureTest::MakeSequence(24000, 240000);
+	ZizevaCaptureTest::AddCut(Shots, FStandInLevelSequences::BindPossessable(*Shots, *Wide, World), 24000, 48000);
+	ZizevaCaptureTest::AddCut(Shots, FStandInLevelSequences::BindPossessable(*Shots, *Square, World), 120000, 144000);
+	const TSharedRef<ISequencer> Sequencer = FStandInSequencer::Open(Shots, false, World);
+	Services->Sequencer = Sequencer;
+
+	struct FCase
+	{
+		int32 Playhead;
+		const TCHAR* Expected;
+	};
+	const FCase Cases[] = {{100000, TEXT("21:9")}, {30000, TEXT("21:9")}, {130000, TEXT("1:1")}, {0, TEXT("21:9")}};
+	for (const FCase& Case : Cases)
+	{
+		Sequencer->SetGlobalTime(FFrameTime(FFrameNumber(Case.Playhead)));
+		EXPECT_EQ(ZizevaLinkFlow::DefaultAspectFor(Services), Case.Expected) << Case.Playhead;
+		EXPECT_EQ(Sequencer->GetGlobalTime().Time, FFrameTime(FFrameNumber(Case.Playhead)));
+	}
+
+	// An exclusive start bound opens one frame later, past the wide camera's last frame.
+	Shots->GetMovieScene()->SetPlaybackRange(TRange<FFrameNumber>(TRangeBound<FFrameNumber>::Exclusive(FFrameNumber(47999)), TRangeBound<FFrameNumber>::Exclusive(FFrameNumber(240000))));
+	Sequencer->SetGlobalTime(FFrameTime(FFrameNumber(100000)));
+	EXPECT_EQ(ZizevaLinkFlow::DefaultAspectFor(Services), TEXT("16:9"));
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -13,28 +13,12 @@
 #include "Styling/AppStyle.h"
 #include "Widgets/SWindow.h"
 #include "ZizevaEditorServices.h"
+#include "ZizevaFrameCapture.h"
 #include "ZizevaStyle.h"
 
 #include <cmath>
 
 #define LOCTEXT_NAMESPACE "ZizevaLinkFlow"
-
-namespace
-{
-	/** Width over height of a "W:H" preset; 0 when it is not one. */
-	float PresetRatio(const FString& Preset)
-	{
-		FString Width;
-		FString Height;
-		if (!Preset.Split(TEXT(":"), &Width, &Height))
-		{
-			return 0.0f;
-		}
-		const float W = FCString::Atof(*Width);
-		const float H = FCString::Atof(*Height);
-		return H > 0.0f ? W / H : 0.0f;
-	}
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // The Link submenu
@@ -175,7 +159,7 @@ FString ZizevaLinkFlow::NearestAspect(float Ratio)
 	double BestDistance = TNumericLimits<double>::Max();
 	for (int32 Index = 0; Index < Choices.Num(); ++Index)
 	{
-		const double Distance = std::fabs(std::log(static_cast<double>(PresetRatio(Choices[Index])) / static_cast<double>(Ratio)));
+		const double Distance = std::fabs(std::log(static_cast<double>(ZizevaFrameCapture::ParseAspectRatio(Choices[Index])) / static_cast<double>(Ratio)));
 		if (Distance < BestDistance)
 		{
 			Best = Index;
@@ -187,7 +171,26 @@ FString ZizevaLinkFlow::NearestAspect(float Ratio)
 
 FString ZizevaLinkFlow::DefaultAspectFor(const TSharedPtr<FZizevaEditorServices>& Services)
 {
-	return NearestAspect(0.0f);
+	const TSharedPtr<ISequencer> Sequencer = Services.IsValid() ? Services->Sequencer.Pin() : nullptr;
+	if (!Sequencer.IsValid())
+	{
+		return NearestAspect(0.0f);
+	}
+
+	float Ratio = ZizevaFrameCapture::GetCameraAspectRatioAt(Sequencer, Sequencer->GetGlobalTime().Time.GetFrame().Value);
+	const UMovieSceneSequence* Focused = Sequencer->GetFocusedMovieSceneSequence();
+	const UMovieScene* MovieScene = Focused ? Focused->GetMovieScene() : nullptr;
+	if (!(Ratio > 0.0f) && MovieScene)
+	{
+		// Nothing is shown at the playhead: take the camera the sequence opens on.
+		const TRangeBound<FFrameNumber> Lower = MovieScene->GetPlaybackRange().GetLowerBound();
+		if (Lower.IsClosed())
+		{
+			const int32 First = Lower.GetValue().Value + (Lower.IsExclusive() ? 1 : 0);
+			Ratio = ZizevaFrameCapture::GetCameraAspectRatioAt(Sequencer, First);
+		}
+	}
+	return NearestAspect(Ratio);
 }
 
 #undef LOCTEXT_NAMESPACE
