@@ -199,6 +199,14 @@ struct FReadbackState
 	std::atomic<bool> bResolveQueued{false};
 };
 
+/** The pixels of an object found by depth rather than by its stencil, and the id they take in the id map. */
+struct FZizevaMatchedMask
+{
+	uint8 Id = 0;
+	/** One bit per pixel of the id map, row by row. */
+	TBitArray<> Mask;
+};
+
 /** A captured frame on its way from the scene capture to its callback. Made shared, never copied. */
 struct FZizevaCaptureResult
 {
@@ -227,8 +235,8 @@ struct FZizevaCaptureResult
 	/** Stencil ids already on the CPU, and their size. */
 	TArray<uint8> Stencil;
 	FIntPoint StencilSize = FIntPoint(0, 0);
-	/** Per-object pixel masks of the depth match, and the size they refer to. */
-	TArray<TBitArray<>> MatchedMasks;
+	/** Per-object pixel masks of the depth match, painted over the ids, and the size they refer to. */
+	TArray<FZizevaMatchedMask> MatchedMasks;
 	FIntPoint MatchSize = FIntPoint(0, 0);
 	bool bCapturing = true;
 	bool bAwaitingFollowUp = false;

@@ -11,6 +11,8 @@
 #include "Sections/MovieSceneCameraCutSection.h"
 #include "ZizevaShotCollector.h"
 
+DEFINE_LOG_CATEGORY(LogZizevaCapture);
+
 namespace ZizevaFrameCapture
 {
 	void SeekSequencer(const TSharedPtr<ISequencer>& Sequencer, FFrameTime Time)

@@ -5,6 +5,9 @@
 #include "CoreMinimal.h"
 #include "ZizevaCaptureTypes.h"
 
+DECLARE_LOG_CATEGORY_EXTERN(LogZizevaCapture, Log, All);
+
+enum class EImageFormat : int8;
 class AActor;
 class FJsonObject;
 class ISequencer;
@@ -68,6 +71,57 @@ namespace ZizevaFrameCapture
 
 	/** Copies Size.Y rows of Size.X pixels from rows Pitch bytes apart into tight rows; empty on bad input. */
 	void UnpackRows(const uint8* Source, int32 Pitch, int32 BytesPerPixel, FIntPoint Size, TArray<uint8>& Out);
+
+	// Encoding
+
+	/**
+	 * Turns the read-back pixels of a captured frame into its delivered passes with their hashes, the listed
+	 * objects of its facts with their boxes, and sets bIsEncoded last. Without beauty pixels the frame fails
+	 * and nothing else is encoded. Any thread; the record must be valid and touched by nobody else meanwhile.
+	 */
+	void EncodePass(const TSharedPtr<FZizevaCaptureResult>& Record);
+
+	/** B, G, R, A pixels of that size compressed in the format at the quality; OutBytes is left alone on failure. */
+	bool EncodeImage(const TArray<FColor>& Pixels, FIntPoint Size, EImageFormat Format, int32 Quality, TArray<uint8>& OutBytes, FString& OutError);
+
+	/** EncodeImage as JPEG at quality 95. */
+	bool EncodeJpeg(const TArray<FColor>& Pixels, FIntPoint Size, TArray<uint8>& OutBytes, FString& OutError);
+
+	/** EncodeImage as PNG at zlib level 3. */
+	bool EncodePng(const TArray<FColor>& Pixels, FIntPoint Size, TArray<uint8>& OutBytes, FString& OutError);
+
+	/** One 8-bit grey byte per pixel as PNG at zlib level 3. */
+	bool EncodeGreyPng(const TArray<uint8>& Grey, FIntPoint Size, TArray<uint8>& OutBytes, FString& OutError);
+
+	/** Scene depths (cm) to grey: the nearest surface 0, the farthest 255; sky, background and unreadable
+	 *  samples (not finite, 0 or below, 1e6 or above) 255, without stretching the range. */
+	void NormaliseDepth(TConstArrayView<float> Depths, TArray<uint8>& OutGrey);
+
+	/** Whether the pass is written as JPEG: only "beauty" and "clay" (any case), and only when JPEG is asked for. */
+	bool UsesJpeg(const FString& Pass, bool bJpeg);
+
+	/** A PNG re-encoded as an opaque JPEG at quality 95. */
+	bool TranscodePngToJpeg(const TArray<uint8>& Png, TArray<uint8>& OutJpeg, FString& OutError);
+
+	// Object-id maps
+
+	/** At most half of the values are foreign to a map whose highest given id is MaxId; an empty map is one. */
+	bool IsStencilMap(const TArray<uint8>& Ids, int32 MaxId);
+
+	/**
+	 * The facts' object list from the final id map: ids 1..254 only; with a map, the objects it shows by
+	 * coverage, largest first; without one, all by id with coverage 0. At most 254; a parent that is not
+	 * listed (or the object itself) reads 0.
+	 */
+	void ListObjects(TConstArrayView<uint8> Ids, TArray<FZizevaFactsObject>& Objects);
+
+	/** 256 boxes, one per stencil value, as output fractions of the layout's frame (the map stretched over
+	 *  its destination rect); a value that does not occur, and 0 always, has an invalid box. */
+	void ComputeStencilBoxes(TConstArrayView<uint8> Ids, FIntPoint Size, const FZizevaCaptureLayout& Layout, TArray<FBox2D>& OutBoxes);
+
+	/** Writes Value at every set bit of the mask that lies inside the map. */
+	void PaintMask(TArray<uint8>& Map, const TBitArray<>& Mask, uint8 Value);
+	void PaintMask(TArray<uint16>& Map, const TBitArray<>& Mask, uint16 Value);
 
 	// Hashes
 

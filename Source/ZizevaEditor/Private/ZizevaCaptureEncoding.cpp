@@ -1,0 +1,367 @@
+// Encoding of a captured frame: the read-back pixels of each pass placed into the delivered frame (letterbox
+// bars filled per pass), encoded as JPEG or PNG through the engine's image wrapper, and hashed. The encoders
+// keep no state and run on any thread; EncodePass runs on a worker task for one frame record.
+#include "ZizevaFrameCapture.h"
+
+#include "HAL/PlatformTime.h"
+#include "HAL/UnrealMemory.h"
+#include "IImageWrapper.h"
+#include "IImageWrapperModule.h"
+#include "Modules/ModuleManager.h"
+#include "ProfilingDebugging/CpuProfilerTrace.h"
+#include "ZizevaCaptureReadback.h"
+
+namespace
+{
+	const FName ImageWrapperName(TEXT("ImageWrapper"));
+	constexpr int32 JpegQuality = 95;
+	/** zlib level 3: PNG passes favour speed over size. */
+	constexpr int32 PngQuality = -3;
+
+	IImageWrapperModule* ImageWrappers()
+	{
+		return FModuleManager::LoadModulePtr<IImageWrapperModule>(ImageWrapperName);
+	}
+
+	const TCHAR* FormatName(EImageFormat Format)
+	{
+		return Format == EImageFormat::JPEG ? TEXT("JPEG") : TEXT("PNG");
+	}
+
+	/** Output = the layout's output size filled with Fill, the source rows copied into its destination rect
+	 *  (only as much as both the source and the rect hold; nothing outside the output is written). */
+	template <typename ElementType>
+	void Letterbox(TConstArrayView<ElementType> Source, FIntPoint SourceSize, const FZizevaCaptureLayout& Layout, ElementType Fill, TArray<ElementType>& Output)
+	{
+		const int32 OutW = FMath::Max(Layout.OutputSize.X, 0);
+		const int32 OutH = FMath::Max(Layout.OutputSize.Y, 0);
+		Output.SetNumUninitialized(OutW * OutH);
+		for (ElementType& Element : Output)
+		{
+			Element = Fill;
+		}
+		if (SourceSize.X <= 0 || SourceSize.Y <= 0)
+		{
+			return;
+		}
+		const FIntRect& Dest = Layout.DestRect;
+		int32 Rows = FMath::Min(SourceSize.Y, Dest.Max.Y - Dest.Min.Y);
+		int32 Columns = FMath::Min(SourceSize.X, Dest.Max.X - Dest.Min.X);
+		// A rect reaching past the output or a short source is clipped rather than overrun.
+		Rows = FMath::Min3(Rows, OutH - Dest.Min.Y, Source.Num() / SourceSize.X);
+		Columns = FMath::Min(Columns, OutW - Dest.Min.X);
+		if (Rows < 1 || Columns < 1 || Dest.Min.X < 0 || Dest.Min.Y < 0)
+		{
+			return;
+		}
+		for (int32 Row = 0; Row < Rows; ++Row)
+		{
+			FMemory::Memcpy(Output.GetData() + (int64)(Dest.Min.Y + Row) * OutW + Dest.Min.X, Source.GetData() + (int64)Row * SourceSize.X,
+				sizeof(ElementType) * Columns);
+		}
+	}
+
+	void LetterboxColor(TConstArrayView<FColor> Source, FIntPoint SourceSize, const FZizevaCaptureLayout& Layout, FColor Fill, TArray<FColor>& Output)
+	{
+		Letterbox<FColor>(Source, SourceSize, Layout, Fill, Output);
+	}
+
+	void LetterboxGrey(TConstArrayView<uint8> Source, FIntPoint SourceSize, const FZizevaCaptureLayout& Layout, uint8 Fill, TArray<uint8>& Output)
+	{
+		Letterbox<uint8>(Source, SourceSize, Layout, Fill, Output);
+	}
+
+	/** The colour pass of the readback as delivered: opaque pixels in the letterboxed frame, encoded. */
+	bool EncodeColorPass(const FZizevaCaptureResult& Result, int32 NumPixels, const FZizevaCaptureLayout& Layout, const TSharedPtr<FReadbackState>& Readback,
+		bool bJpeg, TArray<uint8>& OutBytes, FString& OutError)
+	{
+		TArray<FColor> Pixels;
+		Pixels.SetNumUninitialized(NumPixels);
+		FMemory::Memcpy(Pixels.GetData(), Readback->Pixels.GetData(), (int64)NumPixels * sizeof(FColor));
+		for (FColor& Pixel : Pixels)
+		{
+			Pixel.A = 255;
+		}
+		TArray<FColor> Canvas;
+		LetterboxColor(Pixels, Result.ReadSize, Layout, FColor(0, 0, 0, 255), Canvas);
+		Pixels.Empty();
+		return ZizevaFrameCapture::EncodeImage(Canvas, Layout.OutputSize, bJpeg ? EImageFormat::JPEG : EImageFormat::PNG, bJpeg ? JpegQuality : PngQuality,
+			OutBytes, OutError);
+	}
+
+	/** Width x height of the size; 0 when either is not positive or the count passes what a pixel array holds. */
+	int32 PixelCountOf(FIntPoint Size)
+	{
+		const int64 Count = (int64)Size.X * Size.Y;
+		return Size.X > 0 && Size.Y > 0 && Count <= (int64)(MAX_int32 / 16) ? (int32)Count : 0;
+	}
+
+	/** The grey canvas of the pass encoded into the payload under Pass; a warning with Failure otherwise. */
+	void EncodeGreyPass(FZizevaCaptureResult& Result, const TCHAR* Pass, const TArray<uint8>& Canvas, const TCHAR* Failure)
+	{
+		TArray<uint8> Bytes;
+		FString Error;
+		if (ZizevaFrameCapture::EncodeGreyPng(Canvas, Result.Layout.OutputSize, Bytes, Error))
+		{
+			Result.Payload.Passes.Add(Pass, MoveTemp(Bytes));
+		}
+		else
+		{
+			UE_LOG(LogZizevaCapture, Warning, TEXT("%s: %s"), Failure, *Error);
+		}
+	}
+}
+
+namespace ZizevaFrameCapture
+{
+	bool EncodeImage(const TArray<FColor>& Pixels, FIntPoint Size, EImageFormat Format, int32 Quality, TArray<uint8>& OutBytes, FString& OutError)
+	{
+		IImageWrapperModule* Module = ImageWrappers();
+		const TSharedPtr<IImageWrapper> Wrapper = Module ? Module->CreateImageWrapper(Format) : nullptr;
+		if (!Wrapper.IsValid())
+		{
+			OutError = FString::Printf(TEXT("No %s image wrapper"), FormatName(Format));
+			return false;
+		}
+		if (!Wrapper->SetRaw(Pixels.GetData(), (int64)Pixels.Num() * sizeof(FColor), Size.X, Size.Y, ERGBFormat::BGRA, 8))
+		{
+			OutError = FString::Printf(TEXT("%s encode rejected the pixel buffer"), FormatName(Format));
+			return false;
+		}
+		TArray64<uint8> Compressed = Wrapper->GetCompressed(Quality);
+		if (Compressed.IsEmpty())
+		{
+			OutError = FString::Printf(TEXT("%s encode produced no bytes"), FormatName(Format));
+			return false;
+		}
+		OutBytes = MoveTemp(Compressed);
+		return true;
+	}
+
+	bool EncodeJpeg(const TArray<FColor>& Pixels, FIntPoint Size, TArray<uint8>& OutBytes, FString& OutError)
+	{
+		return EncodeImage(Pixels, Size, EImageFormat::JPEG, JpegQuality, OutBytes, OutError);
+	}
+
+	bool EncodePng(const TArray<FColor>& Pixels, FIntPoint Size, TArray<uint8>& OutBytes, FString& OutError)
+	{
+		return EncodeImage(Pixels, Size, EImageFormat::PNG, PngQuality, OutBytes, OutError);
+	}
+
+	bool EncodeGreyPng(const TArray<uint8>& Grey, FIntPoint Size, TArray<uint8>& OutBytes, FString& OutError)
+	{
+		IImageWrapperModule* Module = ImageWrappers();
+		const TSharedPtr<IImageWrapper> Wrapper = Module ? Module->CreateImageWrapper(EImageFormat::PNG) : nullptr;
+		if (!Wrapper.IsValid())
+		{
+			OutError = TEXT("No PNG image wrapper");
+			return false;
+		}
+		if (!Wrapper->SetRaw(Grey.GetData(), Grey.Num(), Size.X, Size.Y, ERGBFormat::Gray, 8))
+		{
+			OutError = TEXT("PNG encode rejected the grey buffer");
+			return false;
+		}
+		TArray64<uint8> Compressed = Wrapper->GetCompressed(PngQuality);
+		if (Compressed.IsEmpty())
+		{
+			OutError = TEXT("PNG encode produced no bytes");
+			return false;
+		}
+		OutBytes = MoveTemp(Compressed);
+		return true;
+	}
+
+	void NormaliseDepth(TConstArrayView<float> Depths, TArray<uint8>& OutGrey)
+	{
+		auto IsValidDepth = [](float Depth) { return FMath::IsFinite(Depth) && Depth > 0.0f && Depth < 1.0e6f; };
+
+		float Min = TNumericLimits<float>::Max();
+		float Max = TNumericLimits<float>::Lowest();
+		for (const float Depth : Depths)
+		{
+			if (IsValidDepth(Depth))
+			{
+				Min = FMath::Min(Min, Depth);
+				Max = FMath::Max(Max, Depth);
+			}
+		}
+		const float Range = Max > Min ? Max - Min : 0.0f;
+
+		OutGrey.SetNumUninitialized(Depths.Num());
+		for (int32 Index = 0; Index < Depths.Num(); ++Index)
+		{
+			const float Depth = Depths[Index];
+			if (!IsValidDepth(Depth))
+			{
+				OutGrey[Index] = 255;
+			}
+			else if (Range == 0.0f)
+			{
+				OutGrey[Index] = 0;
+			}
+			else
+			{
+				const float T = (Depth - Min) / Range;
+				OutGrey[Index] = (uint8)FMath::Clamp(FMath::RoundToInt(T * 255.0f), 0, 255);
+			}
+		}
+	}
+
+	bool UsesJpeg(const FString& Pass, bool bJpeg)
+	{
+		return bJpeg && (Pass.Equals(TEXT("beauty"), ESearchCase::IgnoreCase) || Pass.Equals(TEXT("clay"), ESearchCase::IgnoreCase));
+	}
+
+	bool TranscodePngToJpeg(const TArray<uint8>& Png, TArray<uint8>& OutJpeg, FString& OutError)
+	{
+		IImageWrapperModule* Module = ImageWrappers();
+		const TSharedPtr<IImageWrapper> Wrapper = Module ? Module->CreateImageWrapper(EImageFormat::PNG) : nullptr;
+		TArray64<uint8> Raw;
+		if (!Wrapper.IsValid() || !Wrapper->SetCompressed(Png.GetData(), Png.Num()) || !Wrapper->GetRaw(ERGBFormat::BGRA, 8, Raw))
+		{
+			OutError = TEXT("PNG decode failed");
+			return false;
+		}
+		const int64 Width = Wrapper->GetWidth();
+		const int64 Height = Wrapper->GetHeight();
+		if (Width <= 0 || Height <= 0 || Width * Height > (int64)(MAX_int32 / 4) || Raw.Num() != Width * Height * 4)
+		{
+			OutError = TEXT("PNG decode gave no pixels");
+			return false;
+		}
+		TArray<FColor> Pixels;
+		Pixels.SetNumUninitialized((int32)(Width * Height));
+		FMemory::Memcpy(Pixels.GetData(), Raw.GetData(), Raw.Num());
+		Raw.Empty();
+		for (FColor& Pixel : Pixels)
+		{
+			Pixel.A = 255;
+		}
+		return EncodeImage(Pixels, FIntPoint((int32)Width, (int32)Height), EImageFormat::JPEG, JpegQuality, OutJpeg, OutError);
+	}
+
+	void EncodePass(const TSharedPtr<FZizevaCaptureResult>& Record)
+	{
+		TRACE_CPUPROFILER_EVENT_SCOPE(ZizevaCapture_Encode);
+		const double StartedAt = FPlatformTime::Seconds();
+		FZizevaCaptureResult& R = *Record;
+		const int32 N = PixelCountOf(R.ReadSize);
+
+		// Beauty: the frame stands or falls with it.
+		if (N > 0 && HasReadbackPixels(R.BeautyReadback, N) && R.BeautyReadback->BytesPerPixel == 4)
+		{
+			TArray<uint8> Bytes;
+			FString EncodeError;
+			if (EncodeColorPass(R, N, R.Layout, R.BeautyReadback, UsesJpeg(TEXT("beauty"), R.bJpeg), Bytes, EncodeError))
+			{
+				R.Payload.Passes.Add(TEXT("beauty"), MoveTemp(Bytes));
+			}
+			else
+			{
+				R.Error = EncodeError;
+			}
+		}
+		else
+		{
+			R.Error = TEXT("Short pixel readback");
+		}
+
+		if (R.Error.IsEmpty() && R.ClayReadback.IsValid())
+		{
+			FString Message = TEXT("short pixel readback");
+			TArray<uint8> Bytes;
+			if (N > 0 && HasReadbackPixels(R.ClayReadback, N) && R.ClayReadback->BytesPerPixel == 4)
+			{
+				if (EncodeColorPass(R, N, R.Layout, R.ClayReadback, UsesJpeg(TEXT("clay"), R.bJpeg), Bytes, Message))
+				{
+					R.Payload.Passes.Add(TEXT("clay"), MoveTemp(Bytes));
+					Message.Reset();
+				}
+			}
+			if (!Message.IsEmpty())
+			{
+				UE_LOG(LogZizevaCapture, Warning, TEXT("clay pass dropped: %s"), *Message);
+			}
+		}
+
+		if (R.Error.IsEmpty())
+		{
+			TArray<float> Depths;
+			if (ReadDepthFloats(R.DepthReadback, Depths) && Depths.Num() == N)
+			{
+				TArray<uint8> Grey;
+				NormaliseDepth(Depths, Grey);
+				Depths.Empty();
+				TArray<uint8> Canvas;
+				LetterboxGrey(Grey, R.ReadSize, R.Layout, 255, Canvas);
+				EncodeGreyPass(R, TEXT("depth"), Canvas, TEXT("depth pass encode failed"));
+			}
+		}
+
+		// Object ids: the ids already on the CPU, else those of the id readback.
+		TArray<uint8> Ids;
+		FIntPoint IdsSize(0, 0);
+		if (R.Error.IsEmpty())
+		{
+			if (!R.Stencil.IsEmpty())
+			{
+				Ids = MoveTemp(R.Stencil);
+				R.Stencil.Reset();
+				IdsSize = R.StencilSize;
+			}
+			else if (ReadStencilBytes(R.ObjectIdReadback, Ids))
+			{
+				IdsSize = R.ObjectIdReadback->Size;
+			}
+		}
+		if (!Ids.IsEmpty())
+		{
+			if (!IsStencilMap(Ids, R.MaxStencilId))
+			{
+				UE_LOG(LogZizevaCapture, Warning, TEXT("object_id pass dropped: the readback is not a stencil map"));
+				Ids.Reset();
+			}
+			else if (IdsSize == R.MatchSize)
+			{
+				for (const FZizevaMatchedMask& Matched : R.MatchedMasks)
+				{
+					PaintMask(Ids, Matched.Mask, Matched.Id);
+				}
+			}
+		}
+
+		ListObjects(Ids, R.Payload.Facts.Objects);
+
+		if (!Ids.IsEmpty())
+		{
+			TArray<FBox2D> Boxes;
+			ComputeStencilBoxes(Ids, IdsSize, R.Layout, Boxes);
+			for (FZizevaFactsObject& Object : R.Payload.Facts.Objects)
+			{
+				const FBox2D& Box = Boxes[FMath::Clamp(Object.Id, 0, 255)];
+				Object.bHasBox = Box.bIsValid;
+				Object.Box = Box;
+			}
+			if (R.bObjectIdPass)
+			{
+				TArray<uint8> Canvas;
+				LetterboxGrey(Ids, IdsSize, R.Layout, 0, Canvas);
+				EncodeGreyPass(R, TEXT("object_id"), Canvas, TEXT("object_id pass encode failed"));
+			}
+		}
+
+		for (const TPair<FString, TArray<uint8>>& Pass : R.Payload.Passes)
+		{
+			R.Payload.Hashes.Add(Pass.Key, Sha256Hex(Pass.Value));
+		}
+
+		R.BeautyReadback.Reset();
+		R.DepthReadback.Reset();
+		R.ObjectIdReadback.Reset();
+		R.ClayReadback.Reset();
+
+		R.EncodeMs = (FPlatformTime::Seconds() - StartedAt) * 1000.0;
+		R.bIsEncoded.store(true, std::memory_order_seq_cst);
+	}
+}
