@@ -154,7 +154,7 @@ TEST_F(FZizevaCommandRouterTest, TheLinkedSequenceGuard)
 	FZizevaHostCommand OtherProject = Command(TEXT("sequence.seek"), MarkerOnly);
 	OtherProject.ProjectId = TEXT("PROJ_2");
 	EXPECT_EQ(Run(OtherProject), NotLinked);
-	EXPECT_EQ(Run(Command(TEXT("marker.add"), MarkerOnly)), "UNSUPPORTED_COMMAND: Unreal does not handle 'marker.add'.") << "no handler in this editor yet; the guard ran first";
+	EXPECT_EQ(Run(Command(TEXT("marker.add"), MarkerOnly)), "NO_SEQUENCE: No Zizeva track on the focused sequence.") << "the guard ran first; no track editor is live here";
 	FZizevaHostCommand SameProjectOtherCase = Command(TEXT("sequence.seek"), MarkerOnly);
 	SameProjectOtherCase.ProjectId = TEXT("PROJ_1");
 	EXPECT_EQ(Run(SameProjectOtherCase), Seeked);

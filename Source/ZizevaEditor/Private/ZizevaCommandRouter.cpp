@@ -25,13 +25,13 @@ namespace
 
 const FZizevaCommandRouter::FCommandRow* FZizevaCommandRouter::FindCommand(const FString& Name)
 {
-	// The commands in routing order. The marker, key, capture and render commands have no handler here yet.
+	// The commands in routing order. The capture and render commands have no handler here yet.
 	static const FCommandRow Rows[] = {
 		{TEXT("sequence.capture"), true, false, nullptr},
 		{TEXT("sequence.seek"), true, false, &FZizevaCommandRouter::HandleSequenceSeek},
-		{TEXT("marker.add"), true, false, nullptr},
-		{TEXT("key.move"), true, false, nullptr},
-		{TEXT("key.set_still"), true, false, nullptr},
+		{TEXT("marker.add"), true, false, &FZizevaCommandRouter::HandleMarkerAdd},
+		{TEXT("key.move"), true, false, &FZizevaCommandRouter::HandleKeyMove},
+		{TEXT("key.set_still"), true, false, &FZizevaCommandRouter::HandleKeySetStill},
 		{TEXT("viewport.capture"), true, false, nullptr},
 		{TEXT("viewport.setcamera"), false, false, &FZizevaCommandRouter::HandleViewportSetCamera},
 		{TEXT("sequence.render_clip"), true, false, nullptr},

@@ -20,6 +20,8 @@ class FJsonObject;
 class FJsonValue;
 class FZizevaUploader;
 class UMovieSceneSequence;
+class UMovieSceneZizevaSection;
+class UMovieSceneZizevaTrack;
 struct FZizevaEditorServices;
 struct FZizevaHostCommand;
 
@@ -140,6 +142,16 @@ public:
 	/** Runs the function on the editor's next tick; at once without an editor. */
 	static void DeferToNextTick(TFunction<void()> Function);
 
+	// The key commands' lookups.
+
+	/** The marker section of the followed Sequencer's focused sequence that holds the key (and is the marker
+	 *  named, when MarkerId is set); null with the error code and message otherwise. */
+	static UMovieSceneZizevaSection* ResolveKeySection(const TSharedPtr<FZizevaEditorServices>& Services, const FGuid& KeyId, const FGuid& MarkerId, FString& OutCode, FString& OutMessage);
+	/** ResolveKeySection on a track and the marker source's unavailable reason. */
+	static UMovieSceneZizevaSection* FindKeySection(UMovieSceneZizevaTrack* Track, const FString& UnavailableReason, const FGuid& KeyId, const FGuid& MarkerId, FString& OutCode, FString& OutMessage);
+	/** Marks the section's marker for the sync: through the Sequencer's track editor, else the sync service. */
+	static void MarkKeyDirty(const TSharedPtr<FZizevaEditorServices>& Services, const UMovieSceneZizevaSection* Section, const FZizevaRecapture& Recapture);
+
 	/** The number of polls TickPending makes before it gives up. */
 	static constexpr int32 MaxFocusPolls = 50;
 	/** Seconds between two polls. */
@@ -180,6 +192,9 @@ private:
 	void HandleSequenceOpen(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
 	void HandleLevelOpen(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
 	void HandleActorSelect(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
+	void HandleMarkerAdd(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
+	void HandleKeyMove(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
+	void HandleKeySetStill(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
 
 	void ReportFailure(const FString& CommandId, const FString& ErrorCode, const FString& Message);
 	void ReportSuccess(const FString& CommandId, const TSharedPtr<FJsonObject>& Result);
