@@ -355,8 +355,25 @@ TEST(ZizevaCaptureEncoding, AJpegFrameDeliversJpegColourPassesAndPngMaps)
 	EXPECT_EQ(FZizevaSyncService::ImageType(Record->Payload.Passes[TEXT("clay")]).MimeType, TEXT("image/jpeg"));
 	EXPECT_EQ(FZizevaSyncService::ImageType(Record->Payload.Passes[TEXT("depth")]).MimeType, TEXT("image/png"));
 	EXPECT_EQ(FZizevaSyncService::ImageSize(Record->Payload.Passes[TEXT("beauty")]), Read);
-	// No ids at all: no object-id pass, and the facts list what they had by id.
+	// No ids at all: no object-id pass.
 	EXPECT_FALSE(Record->Payload.Passes.Contains(TEXT("object_id")));
+
+	// Letterboxed, the JPEG has black bars around the picture.
+	const TSharedPtr<FZizevaCaptureResult> Boxed = MakeShared<FZizevaCaptureResult>();
+	Boxed->Layout.OutputSize = FIntPoint(64, 48);
+	Boxed->Layout.RenderSize = Read;
+	Boxed->Layout.DestRect = FIntRect(0, 6, 64, 42);
+	Boxed->ReadSize = Read;
+	Boxed->bJpeg = true;
+	Boxed->BeautyReadback = ColorReadback(Read, FColor(240, 240, 240, 0));
+	ZizevaFrameCapture::EncodePass(Boxed);
+	TArray<uint8> Raw;
+	FIntPoint Size;
+	ASSERT_TRUE(Decode(Boxed->Payload.Passes[TEXT("beauty")], EImageFormat::JPEG, ERGBFormat::BGRA, Raw, Size));
+	ASSERT_EQ(Size, FIntPoint(64, 48));
+	EXPECT_LT(Raw[(1 * 64 + 32) * 4 + 2], 16);
+	EXPECT_GT(Raw[(24 * 64 + 32) * 4 + 2], 224);
+	EXPECT_LT(Raw[(46 * 64 + 32) * 4 + 2], 16);
 }
 
 TEST(ZizevaCaptureEncoding, AFailedBeautyReadbackFailsTheFrameWithoutOtherPasses)

@@ -11,6 +11,8 @@
 #include "ProfilingDebugging/CpuProfilerTrace.h"
 #include "ZizevaCaptureReadback.h"
 
+#include <algorithm>
+
 namespace
 {
 	const FName ImageWrapperName(TEXT("ImageWrapper"));
@@ -28,36 +30,74 @@ namespace
 		return Format == EImageFormat::JPEG ? TEXT("JPEG") : TEXT("PNG");
 	}
 
-	/** Output = the layout's output size filled with Fill, the source rows copied into its destination rect
-	 *  (only as much as both the source and the rect hold; nothing outside the output is written). */
+	/** The raw image handed to a new wrapper of the format and compressed; Buffer names it in the errors
+	 *  ("pixel" or "grey"). OutBytes is replaced only on success. */
+	bool EncodeRaw(const void* Data, int64 NumBytes, FIntPoint Size, ERGBFormat Layout, EImageFormat Format, int32 Quality, const TCHAR* Buffer,
+		TArray<uint8>& OutBytes, FString& OutError)
+	{
+		IImageWrapperModule* Module = ImageWrappers();
+		const TSharedPtr<IImageWrapper> Wrapper = Module ? Module->CreateImageWrapper(Format) : nullptr;
+		if (!Wrapper.IsValid())
+		{
+			OutError = FString::Printf(TEXT("No %s image wrapper"), FormatName(Format));
+			return false;
+		}
+		if (!Wrapper->SetRaw(Data, NumBytes, Size.X, Size.Y, Layout, 8))
+		{
+			OutError = FString::Printf(TEXT("%s encode rejected the %s buffer"), FormatName(Format), Buffer);
+			return false;
+		}
+		TArray64<uint8> Compressed = Wrapper->GetCompressed(Quality);
+		if (Compressed.IsEmpty())
+		{
+			OutError = FString::Printf(TEXT("%s encode produced no bytes"), FormatName(Format));
+			return false;
+		}
+		OutBytes = TArray<uint8>(MoveTemp(Compressed));
+		return true;
+	}
+
+	/**
+	 * Output = the layout's output size, the source rows copied into its destination rect (only as much as both
+	 * the source and the rect hold; nothing outside the output is written) and Fill everywhere else. Each output
+	 * element is written once.
+	 */
 	template <typename ElementType>
 	void Letterbox(TConstArrayView<ElementType> Source, FIntPoint SourceSize, const FZizevaCaptureLayout& Layout, ElementType Fill, TArray<ElementType>& Output)
 	{
 		const int32 OutW = FMath::Max(Layout.OutputSize.X, 0);
 		const int32 OutH = FMath::Max(Layout.OutputSize.Y, 0);
 		Output.SetNumUninitialized(OutW * OutH);
-		for (ElementType& Element : Output)
-		{
-			Element = Fill;
-		}
-		if (SourceSize.X <= 0 || SourceSize.Y <= 0)
-		{
-			return;
-		}
+		ElementType* Out = Output.GetData();
+
 		const FIntRect& Dest = Layout.DestRect;
-		int32 Rows = FMath::Min(SourceSize.Y, Dest.Max.Y - Dest.Min.Y);
-		int32 Columns = FMath::Min(SourceSize.X, Dest.Max.X - Dest.Min.X);
-		// A rect reaching past the output or a short source is clipped rather than overrun.
-		Rows = FMath::Min3(Rows, OutH - Dest.Min.Y, Source.Num() / SourceSize.X);
-		Columns = FMath::Min(Columns, OutW - Dest.Min.X);
-		if (Rows < 1 || Columns < 1 || Dest.Min.X < 0 || Dest.Min.Y < 0)
+		int32 Rows = 0;
+		int32 Columns = 0;
+		if (SourceSize.X > 0 && SourceSize.Y > 0 && Dest.Min.X >= 0 && Dest.Min.Y >= 0)
 		{
-			return;
+			// A rect reaching past the output or a short source is clipped rather than overrun.
+			Rows = FMath::Min3(SourceSize.Y, Dest.Max.Y - Dest.Min.Y, FMath::Min(OutH - Dest.Min.Y, Source.Num() / SourceSize.X));
+			Columns = FMath::Min3(SourceSize.X, Dest.Max.X - Dest.Min.X, OutW - Dest.Min.X);
 		}
-		for (int32 Row = 0; Row < Rows; ++Row)
+		if (Rows < 1 || Columns < 1)
 		{
-			FMemory::Memcpy(Output.GetData() + (int64)(Dest.Min.Y + Row) * OutW + Dest.Min.X, Source.GetData() + (int64)Row * SourceSize.X,
-				sizeof(ElementType) * Columns);
+			Rows = 0;
+			Columns = 0;
+		}
+		const int32 FirstRow = Rows > 0 ? Dest.Min.Y : OutH;
+		const int32 Left = Rows > 0 ? Dest.Min.X : 0;
+		for (int32 Y = 0; Y < OutH; ++Y)
+		{
+			ElementType* Line = Out + (int64)Y * OutW;
+			const int32 SourceRow = Y - FirstRow;
+			if (SourceRow < 0 || SourceRow >= Rows)
+			{
+				std::fill(Line, Line + OutW, Fill);
+				continue;
+			}
+			std::fill(Line, Line + Left, Fill);
+			FMemory::Memcpy(Line + Left, Source.GetData() + (int64)SourceRow * SourceSize.X, sizeof(ElementType) * Columns);
+			std::fill(Line + Left + Columns, Line + OutW, Fill);
 		}
 	}
 
@@ -75,16 +115,24 @@ namespace
 	bool EncodeColorPass(const FZizevaCaptureResult& Result, int32 NumPixels, const FZizevaCaptureLayout& Layout, const TSharedPtr<FReadbackState>& Readback,
 		bool bJpeg, TArray<uint8>& OutBytes, FString& OutError)
 	{
-		TArray<FColor> Pixels;
-		Pixels.SetNumUninitialized(NumPixels);
-		FMemory::Memcpy(Pixels.GetData(), Readback->Pixels.GetData(), (int64)NumPixels * sizeof(FColor));
-		for (FColor& Pixel : Pixels)
+		// The readback's bytes are B, G, R, A pixels already. JPEG has no alpha, so a frame without bars goes to
+		// the encoder as it was read back; otherwise the canvas is made opaque in one pass (bars are).
+		const FIntRect Whole(0, 0, Layout.OutputSize.X, Layout.OutputSize.Y);
+		if (bJpeg && Result.ReadSize == Layout.OutputSize && Layout.DestRect == Whole)
 		{
-			Pixel.A = 255;
+			return EncodeRaw(Readback->Pixels.GetData(), (int64)NumPixels * 4, Layout.OutputSize, ERGBFormat::BGRA, EImageFormat::JPEG, JpegQuality, TEXT("pixel"),
+				OutBytes, OutError);
 		}
+		const TConstArrayView<FColor> Pixels(reinterpret_cast<const FColor*>(Readback->Pixels.GetData()), NumPixels);
 		TArray<FColor> Canvas;
 		LetterboxColor(Pixels, Result.ReadSize, Layout, FColor(0, 0, 0, 255), Canvas);
-		Pixels.Empty();
+		if (!bJpeg)
+		{
+			for (FColor& Pixel : Canvas)
+			{
+				Pixel.A = 255;
+			}
+		}
 		return ZizevaFrameCapture::EncodeImage(Canvas, Layout.OutputSize, bJpeg ? EImageFormat::JPEG : EImageFormat::PNG, bJpeg ? JpegQuality : PngQuality,
 			OutBytes, OutError);
 	}
@@ -116,26 +164,7 @@ namespace ZizevaFrameCapture
 {
 	bool EncodeImage(const TArray<FColor>& Pixels, FIntPoint Size, EImageFormat Format, int32 Quality, TArray<uint8>& OutBytes, FString& OutError)
 	{
-		IImageWrapperModule* Module = ImageWrappers();
-		const TSharedPtr<IImageWrapper> Wrapper = Module ? Module->CreateImageWrapper(Format) : nullptr;
-		if (!Wrapper.IsValid())
-		{
-			OutError = FString::Printf(TEXT("No %s image wrapper"), FormatName(Format));
-			return false;
-		}
-		if (!Wrapper->SetRaw(Pixels.GetData(), (int64)Pixels.Num() * sizeof(FColor), Size.X, Size.Y, ERGBFormat::BGRA, 8))
-		{
-			OutError = FString::Printf(TEXT("%s encode rejected the pixel buffer"), FormatName(Format));
-			return false;
-		}
-		TArray64<uint8> Compressed = Wrapper->GetCompressed(Quality);
-		if (Compressed.IsEmpty())
-		{
-			OutError = FString::Printf(TEXT("%s encode produced no bytes"), FormatName(Format));
-			return false;
-		}
-		OutBytes = MoveTemp(Compressed);
-		return true;
+		return EncodeRaw(Pixels.GetData(), (int64)Pixels.Num() * sizeof(FColor), Size, ERGBFormat::BGRA, Format, Quality, TEXT("pixel"), OutBytes, OutError);
 	}
 
 	bool EncodeJpeg(const TArray<FColor>& Pixels, FIntPoint Size, TArray<uint8>& OutBytes, FString& OutError)
@@ -150,26 +179,7 @@ namespace ZizevaFrameCapture
 
 	bool EncodeGreyPng(const TArray<uint8>& Grey, FIntPoint Size, TArray<uint8>& OutBytes, FString& OutError)
 	{
-		IImageWrapperModule* Module = ImageWrappers();
-		const TSharedPtr<IImageWrapper> Wrapper = Module ? Module->CreateImageWrapper(EImageFormat::PNG) : nullptr;
-		if (!Wrapper.IsValid())
-		{
-			OutError = TEXT("No PNG image wrapper");
-			return false;
-		}
-		if (!Wrapper->SetRaw(Grey.GetData(), Grey.Num(), Size.X, Size.Y, ERGBFormat::Gray, 8))
-		{
-			OutError = TEXT("PNG encode rejected the grey buffer");
-			return false;
-		}
-		TArray64<uint8> Compressed = Wrapper->GetCompressed(PngQuality);
-		if (Compressed.IsEmpty())
-		{
-			OutError = TEXT("PNG encode produced no bytes");
-			return false;
-		}
-		OutBytes = MoveTemp(Compressed);
-		return true;
+		return EncodeRaw(Grey.GetData(), Grey.Num(), Size, ERGBFormat::Gray, EImageFormat::PNG, PngQuality, TEXT("grey"), OutBytes, OutError);
 	}
 
 	void NormaliseDepth(TConstArrayView<float> Depths, TArray<uint8>& OutGrey)

@@ -3,6 +3,8 @@
 // painted into it. Pure and reentrant; the encoding task calls them off the game thread.
 #include "ZizevaFrameCapture.h"
 
+#include "HAL/UnrealMemory.h"
+
 namespace
 {
 	/** Objects of the facts list get their own ids 1..254; 255 is shared, 0 the background. */
@@ -45,10 +47,26 @@ namespace ZizevaFrameCapture
 
 		if (!Ids.IsEmpty())
 		{
-			uint32 Counts[256] = {};
-			for (const uint8 Value : Ids)
+			// Four interleaved tables keep runs of one value from waiting on one counter.
+			uint32 Lanes[4][256] = {};
+			const uint8* Data = Ids.GetData();
+			const int32 Count = Ids.Num();
+			int32 Index = 0;
+			for (; Index + 4 <= Count; Index += 4)
 			{
-				++Counts[Value];
+				++Lanes[0][Data[Index]];
+				++Lanes[1][Data[Index + 1]];
+				++Lanes[2][Data[Index + 2]];
+				++Lanes[3][Data[Index + 3]];
+			}
+			for (; Index < Count; ++Index)
+			{
+				++Lanes[0][Data[Index]];
+			}
+			uint32 Counts[256];
+			for (int32 Value = 0; Value < 256; ++Value)
+			{
+				Counts[Value] = Lanes[0][Value] + Lanes[1][Value] + Lanes[2][Value] + Lanes[3][Value];
 			}
 			const float Total = (float)Ids.Num();
 			for (FZizevaFactsObject& Object : Objects)
@@ -122,6 +140,18 @@ namespace ZizevaFrameCapture
 			{
 				const uint8 Value = Line[Column];
 				const int32 First = Column;
+				// Eight pixels at a time while they all hold the value.
+				const uint64 Repeated = 0x0101010101010101ull * Value;
+				while (Column + 8 <= W)
+				{
+					uint64 Word;
+					FMemory::Memcpy(&Word, Line + Column, sizeof(Word));
+					if (Word != Repeated)
+					{
+						break;
+					}
+					Column += 8;
+				}
 				while (Column < W && Line[Column] == Value)
 				{
 					++Column;
