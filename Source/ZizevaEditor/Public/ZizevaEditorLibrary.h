@@ -1,0 +1,76 @@
+// The plugin's scripting surface inside the editor: static functions that editor scripts, Blueprints and
+// automation call to drive the plugin without its toolbars and menus.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Kismet/BlueprintFunctionLibrary.h"
+#include "ZizevaEditorLibrary.generated.h"
+
+class ULevelSequence;
+class UMovieSceneZizevaSection;
+class UMovieSceneZizevaTrack;
+
+ZIZEVAEDITOR_API DECLARE_LOG_CATEGORY_EXTERN(LogZizevaScripting, Log, All);
+
+/**
+ * Editor scripting for Zizeva. Python sees it as unreal.ZizevaEditorLibrary.
+ * Every function delegates to the owner the toolbar and the track menus use.
+ * The functions marked internal log a warning and fail in public builds.
+ */
+UCLASS()
+class ZIZEVAEDITOR_API UZizevaEditorLibrary : public UBlueprintFunctionLibrary
+{
+	GENERATED_BODY()
+
+public:
+	/** The Zizeva markers track of the sequence, created when missing. */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static UMovieSceneZizevaTrack* EnsureTrack(ULevelSequence* Sequence);
+
+	/** Adds a marker like Add marker at playhead and sets its length. Null when the rules refuse it; the log says why. */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static UMovieSceneZizevaSection* AddMarker(ULevelSequence* Sequence, int32 StartSeconds, int32 LengthSeconds);
+
+	/** Adds a key like Add key at playhead with the playhead SecondsFromStart into the marker. False when refused. */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static bool AddKey(UMovieSceneZizevaSection* Marker, int32 SecondsFromStart);
+
+	/** Opens the sequence in Sequencer, shows its root and makes it the sequence Zizeva follows. */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static bool OpenSequence(ULevelSequence* Sequence);
+
+	/** True when the sequence's Zizeva track carries a project link. */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static bool IsLinked(ULevelSequence* Sequence);
+
+	/** The project the sequence links to. Empty when it is not linked. */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static FString GetLinkedProjectId(ULevelSequence* Sequence);
+
+	/**
+	 * Links the sequence to a project without opening the browser. SeedMode is "cuts", "whole" or "none".
+	 * True when the link request started; IsLinked turns true when it lands.
+	 */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static bool LinkSequence(ULevelSequence* Sequence, const FString& ProjectId, const FString& SeedMode = TEXT("none"));
+
+	/** Resyncs all markers: queues every marker of the linked sequence and syncs. Returns the count queued. */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static int32 SyncNow(ULevelSequence* Sequence);
+
+	/** Markers still waiting to reach Zizeva. 0 means synced. -1 when the sequence is not the open, linked one. */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static int32 GetPendingSyncCount(ULevelSequence* Sequence);
+
+	/** True while the editor holds a Zizeva session. */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static bool IsSignedIn();
+
+	/** True when the session signed in with an API key (ZIZEVA_API_KEY or -ZizevaApiKeyFile=). */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static bool IsSignedInWithApiKey();
+
+	/** The display name of the signed-in user. Empty when signed out or before the profile loads. */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static FString GetSignedInUserName();
+};
