@@ -2,12 +2,14 @@
 
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformTime.h"
+#include "HostEditor.h"
 #include "HostFrameCapture.h"
 #include "HostLog.h"
 #include "HostMarkerSource.h"
 #include "HostRealtimeObserver.h"
 #include "Connect/ZizevaConnectTransport.h"
 #include "ZizevaApi.h"
+#include "MovieSceneZizevaTrack.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaRealtime.h"
 #include "ZizevaSceneMirror.h"
@@ -19,6 +21,12 @@
 
 namespace
 {
+	const TCHAR* const UpdateHostSessionCall = TEXT("/zizeva.hosts.v1.HostCommandService/UpdateHostSession");
+	const TCHAR* const ClearHostSessionCall = TEXT("/zizeva.hosts.v1.HostCommandService/ClearHostSession");
+	const TCHAR* const UpdatePresenceCall = TEXT("/zizeva.projects.v1.PresenceService/UpdatePresence");
+	const TCHAR* const ClearPresenceCall = TEXT("/zizeva.projects.v1.PresenceService/ClearPresence");
+	const TCHAR* const ReleaseSequenceCall = TEXT("/zizeva.unreal.v1.SequencerSyncService/ReleaseSequence");
+
 	// A progress line while a step waits longer than this, and again every so often.
 	constexpr double ProgressEverySeconds = 5.0;
 
@@ -40,6 +48,55 @@ FHostJob::FHostJob(const TSharedRef<FZizevaEditorServices>& InServices, const TS
 {
 }
 
+void FHostCallWatcher::OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue)
+{
+	if (Context.Spec != nullptr)
+	{
+		FCalls& Entry = ByProcedure.FindOrAdd(Context.Spec->Procedure);
+		++Entry.Sent;
+	}
+	Continue(TOptional<FZizevaProtoError>());
+}
+
+void FHostCallWatcher::OnResponse(FConnectResponseContext& Context)
+{
+	if (Context.Spec == nullptr)
+	{
+		return;
+	}
+	FCalls& Entry = ByProcedure.FindOrAdd(Context.Spec->Procedure);
+	++Entry.Ended;
+	if (!Context.bWillRetry)
+	{
+		++Entry.Answered;
+		Entry.LastError = Context.bOk || Context.Error == nullptr ? FString() : Context.Error->ToString();
+	}
+}
+
+bool FHostCallWatcher::Sent(const TCHAR* Procedure) const
+{
+	const FCalls* Entry = ByProcedure.Find(Procedure);
+	return Entry && Entry->Sent > 0;
+}
+
+bool FHostCallWatcher::Answered(const TCHAR* Procedure) const
+{
+	const FCalls* Entry = ByProcedure.Find(Procedure);
+	return Entry && Entry->Answered > 0;
+}
+
+int32 FHostCallWatcher::InFlight(const TCHAR* Procedure) const
+{
+	const FCalls* Entry = ByProcedure.Find(Procedure);
+	return Entry ? Entry->Sent - Entry->Ended : 0;
+}
+
+FString FHostCallWatcher::LastError(const TCHAR* Procedure) const
+{
+	const FCalls* Entry = ByProcedure.Find(Procedure);
+	return Entry ? Entry->LastError : FString();
+}
+
 FHostJob::~FHostJob()
 {
 	FTSTicker::RemoveTicker(TickHandle);
@@ -55,59 +112,10 @@ void FHostJob::Say(const FString& Line)
 void FHostJob::Start()
 {
 	TickHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateSP(this, &FHostJob::HandleTick), 0.0f);
-	// Every call the API makes is noted, so that the sign-off can wait for its own calls to be answered.
-	TWeakPtr<FHostJob> WeakJob = AsShared();
-	Services->Api->GetTransport()->SetCallTracker([WeakJob](TSharedRef<IConnectActiveCall> Call)
-		{
-			if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
-			{
-				Job->Calls.RemoveAll([](const TWeakPtr<IConnectActiveCall>& Tracked)
-					{
-						const TSharedPtr<IConnectActiveCall> Pinned = Tracked.Pin();
-						return !Pinned || Pinned->IsFinished();
-					});
-				Job->Calls.Add(Call);
-			}
-		});
-	WireServices();
+	Watcher = MakeShared<FHostCallWatcher>();
+	Services->Api->GetTransport()->AddInterceptor(Watcher.ToSharedRef());
 	BindEvents();
 	SignIn();
-}
-
-void FHostJob::WireServices()
-{
-	TSharedRef<FZizevaSyncService> Sync = Services->Sync.ToSharedRef();
-	TWeakPtr<FZizevaSceneMirror> WeakMirror = Services->SceneMirror;
-	Sync->SetLocalStillSink([WeakMirror](const FGuid& MarkerId, const TArray<uint8>& Bytes)
-		{
-			if (TSharedPtr<FZizevaSceneMirror> Mirror = WeakMirror.Pin())
-			{
-				Mirror->StoreLocalThumbnail(MarkerId.ToString(EGuidFormats::DigitsWithHyphens), Bytes);
-			}
-		});
-	TWeakPtr<FZizevaRealtime> WeakRealtime = Services->Realtime;
-	Sync->SetOpIdSink([WeakRealtime](const FString& OpId)
-		{
-			if (TSharedPtr<FZizevaRealtime> Channel = WeakRealtime.Pin())
-			{
-				Channel->NoteSentOpId(OpId);
-			}
-		});
-	Sync->OnLinkState.AddLambda([WeakMirror](const FZizevaUnrealV1GetLinkStateResponse& Response)
-		{
-			if (TSharedPtr<FZizevaSceneMirror> Mirror = WeakMirror.Pin())
-			{
-				Mirror->ResetFromLinkState(Response);
-			}
-		});
-	Services->Realtime->OnSceneEvent.AddLambda([WeakMirror](const FZizevaSceneEvent& Event)
-		{
-			TSharedPtr<FZizevaSceneMirror> Mirror = WeakMirror.Pin();
-			if (Mirror && Event.Type.Equals(TEXT("scene:deleted"), ESearchCase::IgnoreCase) && !Event.SceneId.IsEmpty())
-			{
-				Mirror->RemoveScene(Event.SceneId);
-			}
-		});
 }
 
 void FHostJob::Stop(const FString& Reason)
@@ -311,7 +319,6 @@ void FHostJob::FetchUser()
 			const FZizevaUsersV1User& User = Result.Value().User;
 			UserId = User.Id;
 			Say(FString::Printf(TEXT("Signed in as %s <%s> (user %s)"), *User.Name, *User.Email, *User.Id));
-			Services->Lease->SetUserId(UserId);
 			CreateProject();
 		});
 }
@@ -403,54 +410,46 @@ void FHostJob::ConnectRealtime()
 		[this]()
 		{
 			Say(FString::Printf(TEXT("Realtime: connected; subscribed to project:%s, presence:%s and user:%s"), *ProjectId, *ProjectId, *UserId));
-			AnnounceHost();
+			LinkSequence();
 		});
 }
 
-void FHostJob::AnnounceHost()
+void FHostJob::AwaitAnnounce()
 {
-	FZizevaHostsV1UpdateHostSessionRequest HostRequest;
-	HostRequest.Host = TEXT("unreal");
-	HostRequest.SessionId = Services->SessionId;
-	HostRequest.HostProject = TEXT("ZizevaHeadlessHost");
-	HostRequest.EngineVersion = FZizevaSyncService::EngineVersion();
-	HostRequest.PluginVersion = FZizevaSyncService::PluginVersion();
-	HostRequest.Level = Sequence->Level;
-	bAnnounced = true;
-	TSharedPtr<TOptional<TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>>> HostAnswer = MakeShared<TOptional<TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>>>();
-	Services->Api->Hosts()->UpdateHostSession(HostRequest, [HostAnswer](const TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>& Result) { *HostAnswer = Result; });
-
-	FZizevaProjectsV1UpdatePresenceRequest PresenceRequest;
-	PresenceRequest.ProjectId = ProjectId;
-	PresenceRequest.Host = TEXT("unreal");
-	PresenceRequest.SessionId = Services->SessionId;
-	PresenceRequest.SequencePath = Sequence->Path;
-	PresenceRequest.SequenceGuid = Sequence->Guid;
-	PresenceRequest.Level = Sequence->Level;
-	TSharedPtr<TOptional<TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>>> PresenceAnswer = MakeShared<TOptional<TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>>>();
-	Services->Api->Presence()->UpdatePresence(PresenceRequest, [PresenceAnswer](const TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>& Result) { *PresenceAnswer = Result; });
-
-	AnnounceAnswered = [HostAnswer, PresenceAnswer]() { return HostAnswer->IsSet() && PresenceAnswer->IsSet(); };
-	WaitFor(TEXT("the host session and presence"), Options.StepTimeoutSeconds, AnnounceAnswered,
-		[this, HostAnswer, PresenceAnswer]()
+	// The editor module announces this editor: the host session at sign-in, the presence once the sequence is
+	// linked (within a second).
+	const TSharedRef<FHostCallWatcher> Calls = Watcher.ToSharedRef();
+	WaitFor(TEXT("the host session and presence"), Options.StepTimeoutSeconds,
+		[Calls]() { return Calls->Answered(UpdateHostSessionCall) && Calls->Answered(UpdatePresenceCall); },
+		[this, Calls]()
 		{
-			if (!HostAnswer->GetValue().bOk)
+			const FString HostError = Calls->LastError(UpdateHostSessionCall);
+			if (!HostError.IsEmpty())
 			{
-				Fail(FString::Printf(TEXT("UpdateHostSession failed: %s"), *Describe(HostAnswer->GetValue().Error())));
+				Fail(FString::Printf(TEXT("UpdateHostSession failed: %s"), *HostError));
 				return;
 			}
-			if (!PresenceAnswer->GetValue().bOk)
+			const FString PresenceError = Calls->LastError(UpdatePresenceCall);
+			if (!PresenceError.IsEmpty())
 			{
-				Fail(FString::Printf(TEXT("UpdatePresence failed: %s"), *Describe(PresenceAnswer->GetValue().Error())));
+				Fail(FString::Printf(TEXT("UpdatePresence failed: %s"), *PresenceError));
 				return;
 			}
 			Say(FString::Printf(TEXT("Host session %s announced; presence set on %s"), *Services->SessionId, *Sequence->Path));
-			LinkSequence();
+			HoldLease();
 		});
 }
 
 void FHostJob::LinkSequence()
 {
+	// The sequence is open in Sequencer, as in the editor; the job's own marker source and capture then stand in
+	// for the ones the editor would use.
+	FString OpenError;
+	if (!FHostEditor::OpenSequence(*Sequence, OpenError))
+	{
+		Fail(FString::Printf(TEXT("cannot open the sequence: %s"), *OpenError));
+		return;
+	}
 	TSharedRef<FZizevaSyncService> Sync = Services->Sync.ToSharedRef();
 	Source = MakeShared<FHostMarkerSource>(Sequence);
 	Sync->SetMarkerSource(Source);
@@ -506,20 +505,19 @@ void FHostJob::LinkSequence()
 				return;
 			}
 			Say(FString::Printf(TEXT("Linked %s (%s, %d markers) to the project"), *Sequence->Path, *Sequence->Guid, Sequence->Markers.Num()));
-			HoldLease();
+			// The link flow stores the link in the sequence's marker track.
+			if (UMovieSceneZizevaTrack* Track = FHostEditor::GetTrack())
+			{
+				Track->SetLink(ProjectId, EZizevaSyncTarget::Scenes);
+			}
+			AwaitAnnounce();
 		});
 }
 
 void FHostJob::HoldLease()
 {
+	// The editor module points the lease at the focused, linked sequence.
 	TSharedRef<FZizevaSequenceLease> Lease = Services->Lease.ToSharedRef();
-	FZizevaLeaseTarget Target;
-	Target.ProjectId = ProjectId;
-	Target.SequenceGuid = Sequence->Guid;
-	Target.SequencePath = Sequence->Path;
-	Target.SequenceName = Sequence->Name;
-	Target.bServerPathKnown = true;
-	Lease->SetTarget(Target);
 	TWeakPtr<FZizevaSequenceLease> WeakLease = Lease;
 	WaitFor(TEXT("the edit lease"), FMath::Min(Options.StepTimeoutSeconds, 15.0),
 		[WeakLease]()
@@ -661,82 +659,72 @@ void FHostJob::SignOff()
 	}
 	bSigningOff = true;
 	Wait.Reset();
-	// A clear sent before its announce, or a release before its claim, would leave them on the service.
+	// The editor module withdraws the presence and the host session and releases the lease when it shuts down.
+	// A clear sent before its announce, or a release before its claim, would leave them on the service, so the
+	// job waits for those first.
 	TWeakPtr<FZizevaSequenceLease> WeakLease = Services->Lease;
+	const TSharedRef<FHostCallWatcher> Calls = Watcher.ToSharedRef();
 	WaitFor(TEXT("the calls the sign-off follows"), SignOffSeconds,
-		[this, WeakLease]()
+		[WeakLease, Calls]()
 		{
 			const TSharedPtr<FZizevaSequenceLease> Lease = WeakLease.Pin();
 			const bool bClaiming = Lease && Lease->GetState() == EZizevaLeaseState::Claiming;
-			return (!AnnounceAnswered || AnnounceAnswered()) && !bClaiming;
+			return !bClaiming && Calls->InFlight(UpdateHostSessionCall) == 0 && Calls->InFlight(UpdatePresenceCall) == 0;
 		},
-		[this]() { SendSignOff(); },
-		false);
-}
-
-void FHostJob::SendSignOff()
-{
-	// Leave as the editor does at shut-down: presence and host session withdrawn, the lease released.
-	TSharedPtr<TOptional<FString>> PresenceResult = MakeShared<TOptional<FString>>();
-	TSharedPtr<TOptional<FString>> HostResult = MakeShared<TOptional<FString>>();
-	const bool bCanCall = Services->Session->HasTokens();
-	if (bAnnounced && bCanCall)
-	{
-		FZizevaProjectsV1ClearPresenceRequest PresenceRequest;
-		PresenceRequest.ProjectId = ProjectId;
-		PresenceRequest.SessionId = Services->SessionId;
-		Services->Api->Presence()->ClearPresence(PresenceRequest, [PresenceResult](const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>& Result)
-			{
-				*PresenceResult = Result.bOk ? FString() : Result.Error().ToString();
-			});
-		FZizevaHostsV1ClearHostSessionRequest HostRequest;
-		HostRequest.Host = TEXT("unreal");
-		HostRequest.SessionId = Services->SessionId;
-		Services->Api->Hosts()->ClearHostSession(HostRequest, [HostResult](const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>& Result)
-			{
-				*HostResult = Result.bOk ? FString() : Result.Error().ToString();
-			});
-	}
-	TSharedRef<FZizevaSequenceLease> Lease = Services->Lease.ToSharedRef();
-	const bool bHadLease = Lease->GetState() == EZizevaLeaseState::Holder || Lease->GetState() == EZizevaLeaseState::Requested;
-	Lease->Release();
-
-	WaitFor(TEXT("the sign-off"), SignOffSeconds,
-		[this]()
+		[this, WeakLease]()
 		{
-			return !Calls.ContainsByPredicate([](const TWeakPtr<IConnectActiveCall>& Tracked)
-				{
-					const TSharedPtr<IConnectActiveCall> Pinned = Tracked.Pin();
-					return Pinned && !Pinned->IsFinished();
-				});
-		},
-		[this, PresenceResult, HostResult, bHadLease]()
-		{
-			if (Observer)
-			{
-				Observer->Stop();
-			}
-			TArray<FString> Parts;
-			const auto Cleared = [](const TCHAR* What, const TOptional<FString>& Result)
-			{
-				if (!Result.IsSet())
-				{
-					return FString::Printf(TEXT("%s not cleared (no answer)"), What);
-				}
-				return Result.GetValue().IsEmpty() ? FString::Printf(TEXT("%s cleared"), What) : FString::Printf(TEXT("%s not cleared: %s"), What, *Result.GetValue());
-			};
-			if (bAnnounced)
-			{
-				Parts.Add(Cleared(TEXT("presence"), *PresenceResult));
-				Parts.Add(Cleared(TEXT("host session"), *HostResult));
-			}
-			Parts.Add(bHadLease ? TEXT("lease released") : TEXT("no lease held"));
-			SignOffSummary = FString::Join(Parts, TEXT(", "));
-			if (!FailReason.IsEmpty())
-			{
-				Say(FString::Printf(TEXT("Signed off: %s"), *SignOffSummary));
-			}
+			const TSharedPtr<FZizevaSequenceLease> Lease = WeakLease.Pin();
+			bHadLease = Lease && (Lease->GetState() == EZizevaLeaseState::Holder || Lease->GetState() == EZizevaLeaseState::Requested);
 			bFinished = true;
 		},
 		false);
+}
+
+bool FHostJob::SignOffAnswered() const
+{
+	const bool bPresence = !Watcher->Sent(UpdatePresenceCall) || Watcher->Answered(ClearPresenceCall);
+	const bool bHost = !Watcher->Sent(UpdateHostSessionCall) || Watcher->Answered(ClearHostSessionCall);
+	const bool bLease = !bHadLease || Watcher->Answered(ReleaseSequenceCall);
+	return bPresence && bHost && bLease;
+}
+
+void FHostJob::ReportSignOff()
+{
+	if (Observer)
+	{
+		Observer->Stop();
+	}
+	TArray<FString> Parts;
+	const auto Cleared = [this](const TCHAR* What, const TCHAR* Call)
+	{
+		if (!Watcher->Answered(Call))
+		{
+			return FString::Printf(TEXT("%s not cleared (no answer)"), What);
+		}
+		const FString Error = Watcher->LastError(Call);
+		return Error.IsEmpty() ? FString::Printf(TEXT("%s cleared"), What) : FString::Printf(TEXT("%s not cleared: %s"), What, *Error);
+	};
+	if (Watcher->Sent(UpdatePresenceCall))
+	{
+		Parts.Add(Cleared(TEXT("presence"), ClearPresenceCall));
+	}
+	if (Watcher->Sent(UpdateHostSessionCall))
+	{
+		Parts.Add(Cleared(TEXT("host session"), ClearHostSessionCall));
+	}
+	if (!bHadLease)
+	{
+		Parts.Add(TEXT("no lease held"));
+	}
+	else
+	{
+		const FString Error = Watcher->LastError(ReleaseSequenceCall);
+		Parts.Add(!Watcher->Answered(ReleaseSequenceCall) ? FString(TEXT("lease not released (no answer)"))
+			: Error.IsEmpty() ? FString(TEXT("lease released")) : FString::Printf(TEXT("lease not released: %s"), *Error));
+	}
+	SignOffSummary = FString::Join(Parts, TEXT(", "));
+	if (!FailReason.IsEmpty())
+	{
+		Say(FString::Printf(TEXT("Signed off: %s"), *SignOffSummary));
+	}
 }

@@ -5,14 +5,41 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Connect/ZizevaConnectInterceptor.h"
 #include "Containers/Ticker.h"
 #include "HostSequence.h"
 
 class FHostFrameCapture;
-class IConnectActiveCall;
 class FHostMarkerSource;
 class FHostRealtimeObserver;
 struct FZizevaEditorServices;
+
+/** Counts the calls of each procedure that pass through the API holder's transport, and how they ended. */
+class FHostCallWatcher : public IConnectInterceptor
+{
+public:
+	virtual void OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue) override;
+	virtual void OnResponse(FConnectResponseContext& Context) override;
+
+	/** At least one call of the procedure (its path, e.g. "/zizeva.x.v1.FooService/Bar") was sent. */
+	bool Sent(const TCHAR* Procedure) const;
+	/** At least one call of the procedure has ended for good. */
+	bool Answered(const TCHAR* Procedure) const;
+	/** Attempts of the procedure sent and not yet answered. */
+	int32 InFlight(const TCHAR* Procedure) const;
+	/** The error of the procedure's last finished call; empty after a success. */
+	FString LastError(const TCHAR* Procedure) const;
+
+private:
+	struct FCalls
+	{
+		int32 Sent = 0;
+		int32 Ended = 0;
+		int32 Answered = 0;
+		FString LastError;
+	};
+	TMap<FString, FCalls> ByProcedure;
+};
 
 class FHostJob : public TSharedFromThis<FHostJob>
 {
@@ -39,8 +66,17 @@ public:
 	 */
 	void Stop(const FString& Reason);
 
-	/** Finished: the job succeeded or failed and has signed off. */
+	/**
+	 * Finished: the job succeeded or failed, and the calls its sign-off must follow have answered. The editor
+	 * module's shut-down then signs off (presence and host session withdrawn, lease released).
+	 */
 	bool IsFinished() const { return bFinished; }
+
+	/** The sign-off's calls, made by the editor module's shut-down, have answered. */
+	bool SignOffAnswered() const;
+
+	/** Words how the sign-off went (the verdict's summary); says it at once after a failure. */
+	void ReportSignOff();
 	bool Succeeded() const { return bFinished && FailReason.IsEmpty(); }
 	const FString& GetFailReason() const { return FailReason; }
 
@@ -61,20 +97,19 @@ private:
 	void FetchUser();
 	void CreateProject();
 	void ConnectRealtime();
-	void AnnounceHost();
 	void LinkSequence();
+	void AwaitAnnounce();
 	void HoldLease();
 	void SyncMarkers();
 	void ReadServiceView();
 	void AwaitRealtimeEvents();
 
 	/**
-	 * Leaves the service as the editor does when it closes, after success and failure alike: once an announce
-	 * or a lease claim still on its way has answered, the presence and the host session are cleared and the
-	 * lease is released; the job finishes when those calls have answered or SignOffSeconds have passed.
+	 * Ends the job, after success and failure alike, once an announce or a lease claim still on its way has
+	 * answered or SignOffSeconds have passed; the editor module's shut-down then leaves the service as the
+	 * editor does when it closes.
 	 */
 	void SignOff();
-	void SendSignOff();
 
 	void Fail(const FString& Reason);
 
@@ -84,9 +119,6 @@ private:
 
 	FString MarkerName(const FGuid& MarkerId) const;
 	void BindEvents();
-	/** What the editor module does not wire yet: the sync service's still and op-id sinks, link states and
-	 *  scene removals to the scene mirror. */
-	void WireServices();
 
 	TSharedRef<FZizevaEditorServices> Services;
 	TSharedRef<const FHostSequence> Sequence;
@@ -101,11 +133,10 @@ private:
 	bool bSigningOff = false;
 	FString FailReason;
 	FString SignOffSummary;
-	/** The host session and presence were sent (and may still be on their way); whether both have answered. */
-	bool bAnnounced = false;
-	TFunction<bool()> AnnounceAnswered;
-	/** The calls the API made, for the sign-off's wait. */
-	TArray<TWeakPtr<IConnectActiveCall>> Calls;
+	/** The calls of the API holder, for the announce and the sign-off. */
+	TSharedPtr<FHostCallWatcher> Watcher;
+	/** The lease was held (or asked for) when the job ended. */
+	bool bHadLease = false;
 
 	struct FWait
 	{

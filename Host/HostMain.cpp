@@ -9,10 +9,12 @@
 // succeeded, 1 when one failed, 2 for bad arguments, 128 + the signal's number when stopped by a signal.
 #include "CoreMinimal.h"
 #include "HAL/PlatformTime.h"
+#include "HostEditor.h"
 #include "HostJob.h"
 #include "HostLog.h"
 #include "HostSequence.h"
 #include "Misc/CommandLine.h"
+#include "Misc/App.h"
 #include "Modules/ModuleManager.h"
 #include "StandIn/StandInEngine.h"
 #include "StandIn/StandInGameThread.h"
@@ -183,6 +185,10 @@ int main(int argc, char** argv)
 	Preferences->ApiBaseUrl = Args.ApiUrl;
 	Preferences->WebBaseUrl = Args.ApiUrl;
 
+	// The editor the host stands for: the project, and the sequence's level open in it.
+	FApp::SetProjectName(TEXT("ZizevaHeadlessHost"));
+	FHostEditor::Start(*Sequence);
+
 	// The editor module is the composition root: its start-up creates the runtime services the job uses.
 	if (FModuleManager::Get().LoadModule(FName(EditorModule)) == nullptr || !FZizevaEditorModule::GetServices().IsValid())
 	{
@@ -233,15 +239,30 @@ int main(int argc, char** argv)
 			}
 		}
 		ExitCode = StopSignals > 0 ? 128 + int(StopSignal) : (Job->Succeeded() ? 0 : 1);
-		Verdict = Job->Verdict();
-		// The editor module's shut-down shuts the services down, as when the editor closes.
+		// The editor module's shut-down leaves the service as the editor does when it closes (presence and host
+		// session withdrawn, lease released) and shuts the services down; the host waits for those answers.
 		FModuleManager::Get().UnloadModule(FName(EditorModule));
+		const double ClosedAt = FPlatformTime::Seconds();
+		double LastPump = ClosedAt;
+		while (!Job->SignOffAnswered() && StopSignals < 2 && FPlatformTime::Seconds() - ClosedAt < FHostJob::SignOffSeconds)
+		{
+			const double Now = FPlatformTime::Seconds();
+			FStandInGameThread::PumpOnce(float(Now - LastPump));
+			LastPump = Now;
+			if (FStandInGameThread::NumQueued() == 0)
+			{
+				FStandInGameThread::WaitForQueued(0.005);
+			}
+		}
 		// Let completions of the calls cancelled by the shut-down run before the other modules go.
 		for (int32 Pump = 0; Pump < 20; ++Pump)
 		{
 			FStandInGameThread::PumpOnce(0.01f);
 		}
+		Job->ReportSignOff();
+		Verdict = Job->Verdict();
 	}
+	FHostEditor::Stop();
 	FStandInEngine::Exit();
 	if (!OwnStateDir.empty())
 	{

@@ -127,7 +127,9 @@ if [ "$LOCAL" = 1 ]; then
 	step "What the dev service holds now"
 	node -e 'fetch(process.argv[1]).then(async (r) => { if (!r.ok) throw new Error(r.status); require("fs").writeFileSync(process.argv[2], await r.text()); })' \
 		"$API_URL/__dev/state" "$WORK/state.json" || fail "cannot read the dev service's state"
-	node Tests/Host/demo-check.mjs "$WORK/state.json" "$SEQUENCE" "$WORK/blobs" || fail "the dev service does not hold what the host synced"
+	node -e 'fetch(process.argv[1]).then(async (r) => { if (!r.ok) throw new Error(r.status); require("fs").writeFileSync(process.argv[2], await r.text()); })' \
+		"$API_URL/__dev/calls" "$WORK/calls.json" || fail "cannot read the calls the dev service received"
+	node Tests/Host/demo-check.mjs "$WORK/state.json" "$SEQUENCE" "$WORK/blobs" "$WORK/calls.json" || fail "the dev service does not hold what the host synced"
 fi
 
 echo

@@ -1,16 +1,16 @@
 // Prints what the dev service holds after the demo and checks it against the sequence the host synced:
 //
-//   node demo-check.mjs <dev service state.json> <sequence.json> <blob dir>
+//   node demo-check.mjs <dev service state.json> <sequence.json> <blob dir> [<calls.json>]
 //
 // Every marker of the sequence must be bound to a scene of the linked sequence's project, with a ready
 // still resource whose bytes are in the blob folder and match the recorded size and SHA-256; every realtime
-// publication must have reached the Centrifuge peer; the host's presence and host session must be gone
-// after it signed off. Exits 1 with the reasons when anything is missing.
+// publication must have reached the Centrifuge peer; the host's presence and host session must have been
+// announced (the calls the dev service received, when given) and must be gone after it signed off. Exits 1 with the reasons when anything is missing.
 import { createHash } from "node:crypto";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 
-const [statePath, sequencePath, blobDir] = process.argv.slice(2);
+const [statePath, sequencePath, blobDir, callsPath] = process.argv.slice(2);
 if (!statePath || !sequencePath || !blobDir) {
   console.error("usage: demo-check.mjs <state.json> <sequence.json> <blob dir>");
   process.exit(2);
@@ -75,6 +75,22 @@ if (presence.length > 0) {
 const sessions = Object.keys(state.hosts?.sessions ?? {});
 if (sessions.length > 0) {
   problems.push(`${sessions.length} host session(s) left behind`);
+}
+if (callsPath) {
+  const calls = JSON.parse(readFileSync(callsPath, "utf8"));
+  const count = (method) => calls.filter((call) => call.method === method).length;
+  const announced = [
+    ["zizeva.hosts.v1.HostCommandService/UpdateHostSession", "the host session was never announced"],
+    ["zizeva.projects.v1.PresenceService/UpdatePresence", "the presence was never announced"],
+    ["zizeva.projects.v1.PresenceService/ClearPresence", "the presence was never withdrawn"],
+    ["zizeva.hosts.v1.HostCommandService/ClearHostSession", "the host session was never withdrawn"],
+  ];
+  console.log(`  host session: ${count(announced[0][0])} update(s), ${count(announced[3][0])} clear(s); presence: ${count(announced[1][0])} update(s), ${count(announced[2][0])} clear(s)`);
+  for (const [method, problem] of announced) {
+    if (count(method) === 0) {
+      problems.push(problem);
+    }
+  }
 }
 
 if (problems.length > 0) {

@@ -64,7 +64,15 @@ TEST(ZizevaEditorShellService, AStartUpWithAnApiKeySignsInOnTheFirstTick)
 	EXPECT_TRUE(CalledMethods(BaseUrl).IsEmpty());
 
 	EXPECT_TRUE(ZizevaTest::PumpUntil([&Services]() { return Services->Session->HasTokens(); }, 20.0));
-	EXPECT_EQ(CalledMethods(BaseUrl), TArray<FString>({TEXT("zizeva.auth.v1.AuthService/ExchangeApiKey")}));
+	// The sign-in announces this editor's host session and asks who signed in.
+	EXPECT_TRUE(ZizevaTest::PumpUntil([&Services]() { return !Services->UserId.IsEmpty(); }, 20.0));
+	TArray<FString> Methods = CalledMethods(BaseUrl);
+	ASSERT_FALSE(Methods.IsEmpty());
+	EXPECT_EQ(Methods[0], TEXT("zizeva.auth.v1.AuthService/ExchangeApiKey"));
+	Methods.RemoveAt(0);
+	Methods.Sort();
+	EXPECT_EQ(Methods, TArray<FString>({TEXT("zizeva.hosts.v1.HostCommandService/UpdateHostSession"), TEXT("zizeva.users.v1.UsersService/GetMe")}));
+	EXPECT_EQ(Services->UserName, TEXT("Dev User"));
 	EXPECT_FALSE(Services->bSignInBusy);
 
 	// The services the module made call the service with that sign-in.

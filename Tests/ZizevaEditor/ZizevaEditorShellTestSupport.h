@@ -5,6 +5,9 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectInterceptor.h"
+#include "Connect/ZizevaConnectTransport.h"
 #include "Framework/Application/SlateApplication.h"
 #include "Modules/ModuleManager.h"
 #include "StandIn/StandInClock.h"
@@ -19,6 +22,8 @@
 #include "ZizevaEditorPreferences.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaSessionTestSupport.h"
+#include "zizeva/hosts/v1/ZizevaHostsV1Commands.h"
+#include "zizeva/projects/v1/ZizevaProjectsV1Presence.h"
 #include "ZizevaTestPump.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +52,49 @@ namespace ZizevaShellTest
 		}
 		return Texts;
 	}
+
+	/** Keeps every call's procedure and the requests of the editor's two records, and stops each call before it
+	 *  is sent (as an unreachable service would: code 14). */
+	class FCallRecorder : public IConnectInterceptor
+	{
+	public:
+		TArray<FString> Procedures;
+		TArray<FZizevaHostsV1UpdateHostSessionRequest> HostSessions;
+		TArray<FZizevaProjectsV1UpdatePresenceRequest> Presences;
+
+		int32 Count(const TCHAR* Method) const
+		{
+			return Procedures.FilterByPredicate([Method](const FString& Each) { return Each.EndsWith(FString(TEXT("/")) + Method); }).Num();
+		}
+
+		void Reset()
+		{
+			Procedures.Reset();
+			HostSessions.Reset();
+			Presences.Reset();
+		}
+
+		virtual void OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue) override
+		{
+			if (Context.Message.Struct == FZizevaHostsV1UpdateHostSessionRequest::StaticStruct())
+			{
+				HostSessions.Add(*static_cast<const FZizevaHostsV1UpdateHostSessionRequest*>(Context.Message.Data));
+			}
+			if (Context.Message.Struct == FZizevaProjectsV1UpdatePresenceRequest::StaticStruct())
+			{
+				Presences.Add(*static_cast<const FZizevaProjectsV1UpdatePresenceRequest*>(Context.Message.Data));
+			}
+			if (Context.Spec != nullptr)
+			{
+				Procedures.Add(Context.Spec->Procedure);
+			}
+			FZizevaProtoError Stopped;
+			Stopped.Domain = EZizevaProtoErrorDomain::Local;
+			Stopped.RawCode = 14;
+			Stopped.Message = TEXT("kept by the test");
+			Continue(Stopped);
+		}
+	};
 
 	class FEditorShellTest : public ::testing::Test
 	{

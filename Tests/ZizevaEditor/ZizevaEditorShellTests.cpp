@@ -376,3 +376,42 @@ TEST_F(FEditorShellTest, AShutDownWithoutStartUpSkipsEveryServiceStep)
 	EXPECT_TRUE(FZizevaEditorModule::GetServices().IsValid());
 	EXPECT_TRUE(FZizevaSequencerCommands::IsRegistered());
 }
+
+TEST_F(FEditorShellTest, EveryEventOfTheServicesIsBoundWhileRunningAndReleasedAtShutDown)
+{
+	const FZizevaEditorModule* Module = StartModule();
+	const TSharedPtr<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices();
+	ASSERT_TRUE(Services.IsValid());
+	UZizevaEditorPreferences* Prefs = GetMutableDefault<UZizevaEditorPreferences>();
+	const TArray<TPair<const char*, TFunction<bool()>>> Rows = {
+		{"preferences changed", [&]() { return Prefs->OnSettingChanged().IsBoundToObject(Module); }},
+		{"tokens changed", [&]() { return Services->Session->OnTokensChanged.IsBoundToObject(Module); }},
+		{"signing out", [&]() { return Services->Session->OnSigningOut.IsBoundToObject(Module); }},
+		{"signed out", [&]() { return Services->Session->OnSignedOut.IsBoundToObject(Module); }},
+		{"sign-in status", [&]() { return Services->Session->OnAuthStatus.IsBoundToObject(Module); }},
+		{"link state", [&]() { return Services->Sync->OnLinkState.IsBoundToObject(Module); }},
+		{"refined scenes", [&]() { return Services->Sync->OnMarkersRefined.IsBoundToObject(Module); }},
+		{"sync state", [&]() { return Services->Sync->OnStateChanged.IsBoundToObject(Module); }},
+		{"sequence level", [&]() { return Services->Sync->OnSequenceLevel.IsBoundToObject(Module); }},
+		{"generation", [&]() { return Services->Sync->OnLinkGenerationChanged.IsBoundToObject(Module); }},
+		{"lease changed", [&]() { return Services->Lease->OnChanged.IsBoundToObject(Module); }},
+		{"host session needed", [&]() { return Services->Lease->OnHostSessionNeeded.IsBoundToObject(Module); }},
+		{"lease notice", [&]() { return Services->Lease->OnError.IsBoundToObject(Module); }},
+		{"realtime lease event", [&]() { return Services->Realtime->OnSequenceLeaseEvent.IsBoundToObject(Module); }},
+		{"realtime scene event", [&]() { return Services->Realtime->OnSceneEvent.IsBoundToObject(Module); }},
+		{"realtime presence event", [&]() { return Services->Realtime->OnPresenceEvent.IsBoundToObject(Module); }},
+		{"realtime connection", [&]() { return Services->Realtime->OnConnectionChanged.IsBoundToObject(Module); }},
+		{"mirrored scene", [&]() { return Services->SceneMirror->OnSceneChanged.IsBoundToObject(Module); }},
+		{"mirrored thumbnail", [&]() { return Services->SceneMirror->OnThumbnailReady.IsBoundToObject(Module); }},
+		{"holder changed", [&]() { return Services->OnChanged.IsBoundToObject(Module); }},
+	};
+	for (const TPair<const char*, TFunction<bool()>>& Row : Rows)
+	{
+		EXPECT_TRUE(Row.Value()) << Row.Key << " while running";
+	}
+	StopModule();
+	for (const TPair<const char*, TFunction<bool()>>& Row : Rows)
+	{
+		EXPECT_FALSE(Row.Value()) << Row.Key << " after shut-down";
+	}
+}

@@ -6,8 +6,10 @@
 #include "Modules/ModuleManager.h"
 #include "PropertyEditorModule.h"
 #include "ToolMenus.h"
+#include "Widgets/Notifications/SNotificationList.h"
 #include "ZizevaApi.h"
 #include "ZizevaCommandRouter.h"
+#include "ZizevaEditorPreferences.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaLink.h"
 #include "ZizevaNotifications.h"
@@ -38,9 +40,17 @@ namespace
 	{
 		return UZizevaProjectSettings::StaticClass()->GetFName();
 	}
+
+	constexpr float HeartbeatSeconds = 20.0f;
+	constexpr float HostSessionCheckSeconds = 1.0f;
 }
 
 IMPLEMENT_MODULE(FZizevaEditorModule, ZizevaEditor)
+
+FZizevaEditorModule::FZizevaEditorModule()
+	: ShownUpdateNotices(MakeShared<TSet<FString>>())
+{
+}
 
 TSharedPtr<FZizevaEditorServices> FZizevaEditorModule::GetServices()
 {
@@ -78,6 +88,24 @@ void FZizevaEditorModule::StartupModule()
 	Services->Lease->BindSession(Services->Session.ToSharedRef());
 	Services->Lease->SetIdleSource(&FZizevaEditorModule::GetIdleSeconds);
 
+	// The sync service's sinks hold their targets weakly, so that a call after they are gone does nothing.
+	const TWeakPtr<FZizevaSceneMirror> WeakMirror = Services->SceneMirror;
+	Services->Sync->SetLocalStillSink([WeakMirror](const FGuid& MarkerId, const TArray<uint8>& Bytes)
+		{
+			if (const TSharedPtr<FZizevaSceneMirror> Mirror = WeakMirror.Pin())
+			{
+				Mirror->StoreLocalThumbnail(MarkerId.ToString(EGuidFormats::DigitsWithHyphens), Bytes);
+			}
+		});
+	const TWeakPtr<FZizevaRealtime> WeakRealtime = Services->Realtime;
+	Services->Sync->SetOpIdSink([WeakRealtime](const FString& OpId)
+		{
+			if (const TSharedPtr<FZizevaRealtime> Realtime = WeakRealtime.Pin())
+			{
+				Realtime->NoteSentOpId(OpId);
+			}
+		});
+
 	// The host command router runs the commands the service sends this editor.
 	CommandRouter = FZizevaCommandRouter::Create(Services);
 
@@ -105,17 +133,45 @@ void FZizevaEditorModule::StartupModule()
 
 	UToolMenus::RegisterStartupCallback(FSimpleMulticastDelegate::FDelegate::CreateRaw(this, &FZizevaEditorModule::RegisterMenus));
 
+	FTSTicker& Ticker = FTSTicker::GetCoreTicker();
+	HeartbeatTicker = Ticker.AddTicker(FTickerDelegate::CreateRaw(this, &FZizevaEditorModule::TickHeartbeat), HeartbeatSeconds);
+	HostSessionTicker = Ticker.AddTicker(FTickerDelegate::CreateRaw(this, &FZizevaEditorModule::TickHostSession), HostSessionCheckSeconds);
 	// The silent sign-in waits for the first tick, so that everything above is in place when it reports.
-	SilentSignInTicker = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateRaw(this, &FZizevaEditorModule::TickSilentSignIn), 0.0f);
+	SilentSignInTicker = Ticker.AddTicker(FTickerDelegate::CreateRaw(this, &FZizevaEditorModule::TickSilentSignIn), 0.0f);
 }
 
 void FZizevaEditorModule::BindHandlers()
 {
-	Services->Session->OnAuthStatus.AddRaw(this, &FZizevaEditorModule::HandleSignInStatus);
-	Services->Lease->OnError.AddRaw(this, &FZizevaEditorModule::HandleLeaseNotice);
-	Services->Realtime->OnSequenceLeaseEvent.AddRaw(this, &FZizevaEditorModule::HandleLeaseEvent);
+	PreferencesChangedHandle = GetMutableDefault<UZizevaEditorPreferences>()->OnSettingChanged().AddRaw(this, &FZizevaEditorModule::HandlePreferencesChanged);
+
+	FZizevaSession& Session = *Services->Session;
+	Session.OnTokensChanged.AddRaw(this, &FZizevaEditorModule::HandleSignedIn);
+	Session.OnSigningOut.AddRaw(this, &FZizevaEditorModule::HandleSigningOut);
+	Session.OnSignedOut.AddRaw(this, &FZizevaEditorModule::HandleSignedOut);
+	Session.OnAuthStatus.AddRaw(this, &FZizevaEditorModule::HandleSignInStatus);
+
+	FZizevaSyncService& Sync = *Services->Sync;
+	Sync.OnLinkState.AddRaw(this, &FZizevaEditorModule::HandleLinkState);
+	Sync.OnMarkersRefined.AddRaw(this, &FZizevaEditorModule::HandleScenesRefined);
+	Sync.OnStateChanged.AddRaw(this, &FZizevaEditorModule::HandleSyncState);
+	Sync.OnSequenceLevel.AddRaw(this, &FZizevaEditorModule::HandleSequenceLevel);
+	Sync.OnLinkGenerationChanged.AddRaw(this, &FZizevaEditorModule::HandleGenerationAdvanced);
+
+	FZizevaSequenceLease& Lease = *Services->Lease;
+	Lease.OnChanged.AddRaw(this, &FZizevaEditorModule::ShowLeaseRequestToast);
+	Lease.OnHostSessionNeeded.AddRaw(this, &FZizevaEditorModule::UpdateHostSession);
+	Lease.OnError.AddRaw(this, &FZizevaEditorModule::HandleLeaseNotice);
+
+	FZizevaRealtime& Realtime = *Services->Realtime;
+	Realtime.OnSequenceLeaseEvent.AddRaw(this, &FZizevaEditorModule::HandleLeaseEvent);
+	Realtime.OnSceneEvent.AddRaw(this, &FZizevaEditorModule::HandleSceneEvent);
+	Realtime.OnPresenceEvent.AddRaw(this, &FZizevaEditorModule::HandlePresenceEvent);
+	Realtime.OnConnectionChanged.AddRaw(this, &FZizevaEditorModule::HandleRealtimeConnectionChanged);
+
 	Services->SceneMirror->OnSceneChanged.AddRaw(this, &FZizevaEditorModule::HandleMirrorSceneUpdated);
 	Services->SceneMirror->OnThumbnailReady.AddRaw(this, &FZizevaEditorModule::HandleMirrorSceneUpdated);
+
+	Services->OnChanged.AddRaw(this, &FZizevaEditorModule::SubscribeRealtime);
 }
 
 void FZizevaEditorModule::ShutdownModule()
@@ -127,13 +183,26 @@ void FZizevaEditorModule::ShutdownModule()
 		PropertyEditor->UnregisterCustomClassLayout(ProjectSettingsClassName());
 	}
 
+	RemoveTicker(HeartbeatTicker);
+	RemoveTicker(HostSessionTicker);
 	RemoveTicker(SilentSignInTicker);
+	RemoveTicker(RealtimeDownTicker);
+	RemoveTicker(LeaseRetargetTicker);
+
+	DismissPrompt(LeaseRequestNotification);
+	DismissPrompt(PeekOfferNotification);
 
 	if (Services && Services->Lease)
 	{
+		Services->Lease->OnChanged.RemoveAll(this);
+		Services->Lease->OnHostSessionNeeded.RemoveAll(this);
 		Services->Lease->OnError.RemoveAll(this);
 		Services->Lease->Shutdown();
 	}
+
+	// The service learns that this editor left while the session still holds its tokens.
+	ClearPresence();
+	ClearHostSession();
 
 	if (ISequencerModule* SequencerModule = FModuleManager::GetModulePtr<ISequencerModule>(SequencerModuleName))
 	{
@@ -161,12 +230,18 @@ void FZizevaEditorModule::ShutdownModule()
 		CommandRouter.Reset();
 	}
 
+	if (PreferencesChangedHandle.IsValid())
+	{
+		GetMutableDefault<UZizevaEditorPreferences>()->OnSettingChanged().Remove(PreferencesChangedHandle);
+		PreferencesChangedHandle.Reset();
+	}
+
 	if (Services)
 	{
+		UnbindHandlers();
 		if (Services->Session)
 		{
 			Services->Session->CancelSilentRetry();
-			Services->Session->OnAuthStatus.RemoveAll(this);
 		}
 		if (Services->Sync)
 		{
@@ -174,13 +249,7 @@ void FZizevaEditorModule::ShutdownModule()
 		}
 		if (Services->Realtime)
 		{
-			Services->Realtime->OnSequenceLeaseEvent.RemoveAll(this);
 			Services->Realtime->Disconnect();
-		}
-		if (Services->SceneMirror)
-		{
-			Services->SceneMirror->OnSceneChanged.RemoveAll(this);
-			Services->SceneMirror->OnThumbnailReady.RemoveAll(this);
 		}
 		if (Services->Api)
 		{
@@ -190,6 +259,38 @@ void FZizevaEditorModule::ShutdownModule()
 
 	Services.Reset();
 	GModuleServices.Reset();
+}
+
+void FZizevaEditorModule::UnbindHandlers()
+{
+	if (Services->Session)
+	{
+		Services->Session->OnTokensChanged.RemoveAll(this);
+		Services->Session->OnSigningOut.RemoveAll(this);
+		Services->Session->OnSignedOut.RemoveAll(this);
+		Services->Session->OnAuthStatus.RemoveAll(this);
+	}
+	if (Services->Sync)
+	{
+		Services->Sync->OnLinkState.RemoveAll(this);
+		Services->Sync->OnMarkersRefined.RemoveAll(this);
+		Services->Sync->OnStateChanged.RemoveAll(this);
+		Services->Sync->OnSequenceLevel.RemoveAll(this);
+		Services->Sync->OnLinkGenerationChanged.RemoveAll(this);
+	}
+	if (Services->Realtime)
+	{
+		Services->Realtime->OnSequenceLeaseEvent.RemoveAll(this);
+		Services->Realtime->OnSceneEvent.RemoveAll(this);
+		Services->Realtime->OnPresenceEvent.RemoveAll(this);
+		Services->Realtime->OnConnectionChanged.RemoveAll(this);
+	}
+	Services->OnChanged.RemoveAll(this);
+	if (Services->SceneMirror)
+	{
+		Services->SceneMirror->OnSceneChanged.RemoveAll(this);
+		Services->SceneMirror->OnThumbnailReady.RemoveAll(this);
+	}
 }
 
 void FZizevaEditorModule::RegisterMenus()
@@ -204,6 +305,17 @@ void FZizevaEditorModule::RemoveTicker(FTSTicker::FDelegateHandle& Handle)
 	{
 		FTSTicker::RemoveTicker(Handle);
 		Handle.Reset();
+	}
+}
+
+void FZizevaEditorModule::DismissPrompt(const TWeakPtr<SNotificationItem>& Toast)
+{
+	const TSharedPtr<SNotificationItem> Item = Toast.Pin();
+	if (Item.IsValid() && Item->GetCompletionState() != SNotificationItem::CS_None)
+	{
+		Item->SetCompletionState(SNotificationItem::CS_None);
+		Item->SetExpireDuration(0.0f);
+		Item->ExpireAndFadeout();
 	}
 }
 
@@ -235,6 +347,17 @@ void FZizevaEditorModule::HandleSignInStatus(bool bFinished, bool bSucceeded, co
 		Services->bSignInRequested = false;
 	}
 	Services->OnChanged.Broadcast();
+}
+
+void FZizevaEditorModule::HandleSigningOut()
+{
+	if (!Services)
+	{
+		return;
+	}
+	// Both calls still carry the session's token.
+	ClearPresence();
+	ClearHostSession();
 }
 
 void FZizevaEditorModule::HandleLeaseNotice(const FText& Notice)

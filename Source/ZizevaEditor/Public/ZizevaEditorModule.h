@@ -6,14 +6,42 @@
 #include "CoreMinimal.h"
 #include "Containers/Ticker.h"
 #include "Modules/ModuleInterface.h"
+#include "ZizevaSyncTypes.h"
 
 class FZizevaCommandRouter;
+class SNotificationItem;
+class UMovieSceneSequence;
+class UObject;
+struct FPropertyChangedEvent;
 struct FZizevaEditorServices;
+struct FZizevaLeaseTarget;
+struct FZizevaPresenceEvent;
+struct FZizevaSceneEvent;
 struct FZizevaSequenceLeaseEvent;
+struct FZizevaUnrealV1GetLinkStateResponse;
+
+/** Where the user is, as the presence reports it: rebuilt for every presence decision, never stored. */
+struct FZizevaPresenceState
+{
+	/** The playhead of the focused sequence in its ticks; 0 without Sequencer or a focused sequence. */
+	int64 Frame = 0;
+	/** The marker whose span holds the playhead (hyphenated GUID); empty when none does. */
+	FString MarkerId;
+	/** The current editor level's package name. */
+	FString Level;
+	/** The label of the actor the level viewport looks through; empty when none. */
+	FString Camera;
+	/** The viewport-peek picture address; empty while the peek is off. */
+	FString PeekUrl;
+	/** The sync's progress; its phase reads "disconnected" while idle with the realtime channel down. */
+	FZizevaSyncProgress Progress;
+};
 
 class ZIZEVAEDITOR_API FZizevaEditorModule : public IModuleInterface
 {
 public:
+	FZizevaEditorModule();
+
 	virtual void StartupModule() override;
 	virtual void ShutdownModule() override;
 
@@ -29,23 +57,104 @@ public:
 	/** The menus start-up callback: registers the module's menu extensions under its owner. */
 	void RegisterMenus();
 
+	// Presence and host session
+
+	/** Where the user is now. */
+	FZizevaPresenceState CollectPresenceState() const;
+	/** The change key of a fresh presence snapshot (the sync queue counted, not its contents). */
+	FString MakeProgressKey() const;
+	/** The change key of a snapshot. */
+	static FString MakeProgressKey(const FZizevaPresenceState& State);
+
+	// Lease target and lease request toast
+
+	/** What the lease should hold now: the focused linked sequence, or an unset target. */
+	FZizevaLeaseTarget BuildLeaseTarget() const;
+	/** "Hands over in {0} s" with the whole seconds (rounded up, never below 0) until the grant time (UTC ticks). */
+	static FText LeaseCountdownText(int64 GrantTicks);
+
 private:
 	void BindHandlers();
+	void UnbindHandlers();
 
+	// Session and holder
 	void HandleSignInStatus(bool bFinished, bool bSucceeded, const FString& Message);
+	void HandleSignedIn(const FString& AccessToken, const FString& RefreshToken);
+	void HandleSigningOut();
+	void HandleSignedOut();
+	void HandlePreferencesChanged(UObject* Object, FPropertyChangedEvent& Event);
+	void FetchMe();
+	void FetchProject();
+	void SubscribeRealtime();
+
+	// Sync service
+	void HandleLinkState(const FZizevaUnrealV1GetLinkStateResponse& Response);
+	void HandleScenesRefined(const TArray<FGuid>& MarkerIds);
+	void HandleSyncState(EZizevaSyncState State, const FString& Message, const FString& Code);
+	void HandleSequenceLevel(const FString& SequenceGuid, const FString& Level);
+	void HandleGenerationAdvanced(uint32 Generation);
+
+	// Lease
 	void HandleLeaseNotice(const FText& Notice);
 	void HandleLeaseEvent(const FZizevaSequenceLeaseEvent& Event);
+	void ArmLeaseRetarget();
+	bool RetargetLease(float DeltaTime);
+	void ShowLeaseRequestToast();
+	UMovieSceneSequence* FocusedSequence() const;
+
+	// Realtime and mirror
+	void HandleSceneEvent(const FZizevaSceneEvent& Event);
+	void HandlePresenceEvent(const FZizevaPresenceEvent& Event);
+	void HandleRealtimeConnectionChanged(bool bConnected);
+	void ArmRealtimeDownNotice();
+	void CancelRealtimeDownNotice();
+	bool ShowRealtimeOfflineNotice(float DeltaTime);
 	void HandleMirrorSceneUpdated(const FString& SceneId);
+
+	// Viewport peek offer
+	void MaybeShowPeekOffer();
+	static void AnswerPeekOffer(TWeakPtr<FZizevaEditorServices> WeakServices, bool bAccept);
+
+	// Presence and host session
+	void UpdateHostSession();
+	void ClearHostSession();
+	void UpdatePresence();
+	void ClearPresence();
+	void SendPresenceIfChanged();
+	bool TickHeartbeat(float DeltaTime);
+	bool TickHostSession(float DeltaTime);
 
 	bool TickSilentSignIn(float DeltaTime);
 
 	/** Removes the ticker from the core ticker when the handle is still valid, and resets the handle. */
 	static void RemoveTicker(FTSTicker::FDelegateHandle& Handle);
+	/** Ends a prompt toast at once unless it is gone or already dismissed. */
+	static void DismissPrompt(const TWeakPtr<SNotificationItem>& Toast);
 
 	TSharedPtr<FZizevaEditorServices> Services;
+	/** Plugin-update notices already shown in this editor run. */
+	TSharedRef<TSet<FString>> ShownUpdateNotices;
 	/** Runs the host commands; made after the services it uses, shut down before they are released. */
 	TSharedPtr<FZizevaCommandRouter> CommandRouter;
-	FTSTicker::FDelegateHandle SilentSignInTicker;
 	/** The marker track editor's registration with the Sequencer module. */
 	FDelegateHandle TrackEditorHandle;
+	FTSTicker::FDelegateHandle HeartbeatTicker;
+	FTSTicker::FDelegateHandle HostSessionTicker;
+	/** Key of the last presence sent. */
+	FString LastPresenceKey;
+	/** Level of the last host-session update. */
+	FString LastHostLevel;
+	FTSTicker::FDelegateHandle SilentSignInTicker;
+	FTSTicker::FDelegateHandle RealtimeDownTicker;
+	FTSTicker::FDelegateHandle LeaseRetargetTicker;
+	TWeakPtr<SNotificationItem> LeaseRequestNotification;
+	/** The request the lease prompt shows; empty when none is shown. */
+	FString LeaseRequestKey;
+	TWeakPtr<SNotificationItem> PeekOfferNotification;
+	/** The realtime connection dropped and has not come back. */
+	bool bRealtimeWasDown = false;
+	/** The project whose realtime channels were last subscribed. */
+	FString LastRealtimeProjectId;
+	/** The binding to the editor preferences' change event. */
+	FDelegateHandle PreferencesChangedHandle;
 };

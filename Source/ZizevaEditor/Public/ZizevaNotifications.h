@@ -7,6 +7,14 @@
 #include "CoreMinimal.h"
 #include "Widgets/Notifications/SNotificationList.h"
 
+/** Which plugin-update notice a host-session answer calls for. */
+enum class EZizevaUpdateNotice : uint8
+{
+	None = 0,
+	Available = 1,
+	Required = 2,
+};
+
 namespace ZizevaNotifications
 {
 	/** Fire-and-forget: 5 s, then a 0.5 s fade; the icon by state when the record has none. */
@@ -52,4 +60,29 @@ namespace ZizevaNotifications
 
 	/** The viewport preview offer; stays until one of its buttons is clicked. */
 	ZIZEVAEDITOR_API TSharedPtr<SNotificationItem> ShowPeekOffer(const FSimpleDelegate& OnShare, const FSimpleDelegate& OnNotNow);
+
+	// Sync failures and plugin updates
+
+	/**
+	 * The failure toast of a sync error code (codes compare without case; the empty code is one of its own):
+	 * refreshed in place while it shows, else a new sticky toast with "Retry" (not for a stale link), "Copy
+	 * details" and "Dismiss".
+	 */
+	ZIZEVAEDITOR_API void ShowSyncFailed(const FString& Code, const FString& Message, const FString& ProjectName);
+
+	/** The text "Copy details" copies: the code ("none" when empty), the message and the plugin and engine versions. */
+	ZIZEVAEDITOR_API FString FormatSyncDetails(const FString& Code, const FString& Message);
+
+	/** "Retry": syncs again and dismisses the toast in the cell, or says in a short failure toast why it cannot. */
+	ZIZEVAEDITOR_API void RetrySync(const TSharedRef<TWeakPtr<SNotificationItem>>& Toast);
+
+	/**
+	 * The notice of a newer plugin version, once per version and kind in this editor run (ShownKeys): a sticky
+	 * warning when required, a short info toast when only available and success notifications are on, with
+	 * "Get update" for an http(s) address.
+	 */
+	ZIZEVAEDITOR_API void ShowUpdateNotice(const FString& LatestVersion, bool bRequired, const FString& UpdateUrl, TSet<FString>& ShownKeys);
+
+	/** ShowUpdateNotice's decision with the preference passed in: records the key the same way and shows nothing. */
+	ZIZEVAEDITOR_API EZizevaUpdateNotice UpdateNoticeKind(const FString& LatestVersion, bool bRequired, bool bToastsOn, TSet<FString>& ShownKeys);
 }

@@ -8,7 +8,10 @@
 //        results, commandId -> {projectId, userId, ok, errorCode, error, result, completedAt (as reported),
 //        receivedAt, reports (how many results arrived for the id)}.
 //
-// Test control: POST /__dev/host-command {"to": "user" | "project", "userId"?, "command": {...}} publishes
+// Test control: POST /__dev/host-update {"latestPluginVersion": "1.2.0", "updateRequired": false, "updateUrl":
+// "https://..."} sets what every later UpdateHostSession answers (all three empty and false until then, so
+// there is no update notice); an empty body goes back to that.
+// POST /__dev/host-command {"to": "user" | "project", "userId"?, "command": {...}} publishes
 // {"type": "host:command", ...command} on "user:<userId>" (default user_dev) or on
 // "project:<command.project_id>", as the service does when someone runs a command on an editor; the
 // answer names the channel.
@@ -49,8 +52,8 @@ export function install(service) {
       level: request.level,
       at: Math.floor(Date.now() / 1000),
     });
-    // The dev service publishes no plugin versions, so there is never an update notice.
-    return { latestPluginVersion: "", updateRequired: false, updateUrl: "" };
+    const update = hosts().update ?? {};
+    return { latestPluginVersion: update.latestPluginVersion ?? "", updateRequired: update.updateRequired ?? false, updateUrl: update.updateUrl ?? "" };
   });
 
   service.implement(HOSTS, "ClearHostSession", async (request, call) => {
@@ -112,6 +115,15 @@ export function install(service) {
       service.publish(`user:${user.id}`, { type: "browser:navigate", project_id: request.projectId, scene_id: request.sceneId });
     }
     return { delivered };
+  });
+
+  service.jsonRoute("/__dev/host-update", async (req, input, reply) => {
+    const { latestPluginVersion = "", updateRequired = false, updateUrl = "" } = input ?? {};
+    if (typeof latestPluginVersion !== "string" || typeof updateRequired !== "boolean" || typeof updateUrl !== "string") {
+      return reply(400, { error: "latestPluginVersion and updateUrl must be strings, updateRequired a boolean" });
+    }
+    hosts().update = { latestPluginVersion, updateRequired, updateUrl };
+    return reply(200, hosts().update);
   });
 
   service.jsonRoute("/__dev/host-command", async (req, input, reply) => {

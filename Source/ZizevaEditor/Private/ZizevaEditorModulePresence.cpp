@@ -1,0 +1,180 @@
+// The editor's two records on the service: its host session (which editor runs, on which project, engine,
+// plugin and level) and the user's presence on the linked project (playhead, marker, level, sync progress).
+// A 20 s heartbeat sends both; a 1 s ticker sends either as soon as what it reports changed.
+#include "ZizevaEditorModule.h"
+
+#include "ISequencer.h"
+#include "Misc/App.h"
+#include "MovieSceneSequence.h"
+#include "MovieSceneZizevaSection.h"
+#include "ZizevaApi.h"
+#include "ZizevaEditorServices.h"
+#include "ZizevaLink.h"
+#include "ZizevaNotifications.h"
+#include "ZizevaRealtime.h"
+#include "ZizevaSend.h"
+#include "ZizevaSequenceLease.h"
+#include "ZizevaSession.h"
+#include "ZizevaSyncService.h"
+#include "ZizevaTrackEditor.h"
+
+namespace
+{
+	/** How this editor names itself to the service. */
+	const TCHAR* const HostName = TEXT("unreal");
+
+	bool IsSignedIn(const FZizevaEditorServices& Services)
+	{
+		return Services.Session.IsValid() && Services.Session->HasTokens();
+	}
+}
+
+FZizevaPresenceState FZizevaEditorModule::CollectPresenceState() const
+{
+	FZizevaPresenceState State;
+	if (Services)
+	{
+		const TSharedPtr<ISequencer> Sequencer = Services->Sequencer.Pin();
+		if (Sequencer.IsValid() && Sequencer->GetFocusedMovieSceneSequence() != nullptr)
+		{
+			State.Frame = Sequencer->GetLocalTime().Time.GetFrame().Value;
+			if (const TSharedPtr<FZizevaTrackEditor> Editor = FZizevaTrackEditor::FindForSequencer(Sequencer.Get()))
+			{
+				if (const UMovieSceneZizevaSection* Section = Editor->MarkerSectionAt(int32(State.Frame)))
+				{
+					State.MarkerId = Section->MarkerId.ToString(EGuidFormats::DigitsWithHyphens);
+				}
+			}
+		}
+	}
+	State.Level = ZizevaSend::GetLevelName();
+	if (Services && Services->Sync)
+	{
+		State.Progress = Services->Sync->GetProgress();
+	}
+	if (State.Progress.Phase.IsEmpty() && Services && Services->Realtime && !Services->Realtime->IsConnected())
+	{
+		State.Progress.Phase = TEXT("disconnected");
+	}
+	return State;
+}
+
+FString FZizevaEditorModule::MakeProgressKey(const FZizevaPresenceState& State)
+{
+	return FString::Printf(TEXT("%lld|%s|%s|%s|%s|%s|%d|%d|%s|%d|%d"), State.Frame, *State.MarkerId, *State.Level, *State.Camera, *State.PeekUrl,
+		*State.Progress.Phase, State.Progress.Done, State.Progress.Total, *State.Progress.Item, State.Progress.Figure, State.Progress.Queued.Num());
+}
+
+FString FZizevaEditorModule::MakeProgressKey() const
+{
+	return MakeProgressKey(CollectPresenceState());
+}
+
+void FZizevaEditorModule::UpdateHostSession()
+{
+	if (!Services || !Services->Api || !IsSignedIn(*Services))
+	{
+		return;
+	}
+	FZizevaHostsV1UpdateHostSessionRequest Request;
+	Request.Host = HostName;
+	Request.SessionId = Services->SessionId;
+	Request.HostProject = FApp::GetProjectName();
+	Request.EngineVersion = FZizevaSyncService::EngineVersion();
+	Request.PluginVersion = FZizevaSyncService::PluginVersion();
+	Request.Level = ZizevaSend::GetLevelName();
+	LastHostLevel = Request.Level;
+	const TWeakPtr<TSet<FString>> WeakShown = ShownUpdateNotices;
+	Services->Api->Hosts()->UpdateHostSession(Request, [WeakShown](const TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>& Result)
+		{
+			const TSharedPtr<TSet<FString>> Shown = WeakShown.Pin();
+			if (Shown.IsValid() && Result.bOk)
+			{
+				const FZizevaHostsV1UpdateHostSessionResponse& Reply = Result.Value();
+				ZizevaNotifications::ShowUpdateNotice(Reply.LatestPluginVersion, Reply.UpdateRequired, Reply.UpdateUrl, *Shown);
+			}
+		});
+}
+
+void FZizevaEditorModule::ClearHostSession()
+{
+	if (!Services || !Services->Api || !IsSignedIn(*Services))
+	{
+		return;
+	}
+	FZizevaHostsV1ClearHostSessionRequest Request;
+	Request.Host = HostName;
+	Request.SessionId = Services->SessionId;
+	Services->Api->Hosts()->ClearHostSession(Request, [](const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>&) {});
+}
+
+void FZizevaEditorModule::UpdatePresence()
+{
+	if (!Services || !Services->Api || !Services->Link || !Services->Link->IsLinked() || !IsSignedIn(*Services))
+	{
+		return;
+	}
+	const FZizevaPresenceState State = CollectPresenceState();
+	LastPresenceKey = MakeProgressKey();
+	const FZizevaLink& Link = *Services->Link;
+
+	FZizevaProjectsV1UpdatePresenceRequest Request;
+	Request.ProjectId = Link.GetProjectId();
+	Request.Surface = HostName;
+	Request.Away = false;
+	Request.Host = HostName;
+	Request.SequencePath = Link.GetSequencePath();
+	Request.SessionId = Services->SessionId;
+	Request.Frame = State.Frame;
+	Request.MarkerId = State.MarkerId;
+	Request.Level = State.Level;
+	Request.Camera = State.Camera;
+	Request.PeekUrl = State.PeekUrl;
+	Request.SyncState = State.Progress.Phase;
+	Request.SyncDone = State.Progress.Done;
+	Request.SyncTotal = State.Progress.Total;
+	Request.SyncMarkerId = State.Progress.Item;
+	Request.SyncPercent = State.Progress.Figure;
+	Request.SyncQueue = State.Progress.Queued;
+	// A copy of the linked sequence must not speak for it.
+	const bool bCopy = Services->Lease.IsValid() && Services->Lease->GetState() == EZizevaLeaseState::Copy;
+	Request.SequenceGuid = bCopy ? FString() : Link.GetSequenceGuid();
+	Services->Api->Presence()->UpdatePresence(Request, [](const TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>&) {});
+}
+
+void FZizevaEditorModule::ClearPresence()
+{
+	if (!Services || !Services->Api || !Services->Link || !Services->Link->IsLinked())
+	{
+		return;
+	}
+	FZizevaProjectsV1ClearPresenceRequest Request;
+	Request.ProjectId = Services->Link->GetProjectId();
+	Request.SessionId = Services->SessionId;
+	Services->Api->Presence()->ClearPresence(Request, [](const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>&) {});
+}
+
+void FZizevaEditorModule::SendPresenceIfChanged()
+{
+	if (!MakeProgressKey().Equals(LastPresenceKey, ESearchCase::IgnoreCase))
+	{
+		UpdatePresence();
+	}
+}
+
+bool FZizevaEditorModule::TickHeartbeat(float DeltaTime)
+{
+	UpdatePresence();
+	UpdateHostSession();
+	return true;
+}
+
+bool FZizevaEditorModule::TickHostSession(float DeltaTime)
+{
+	SendPresenceIfChanged();
+	if (!ZizevaSend::GetLevelName().Equals(LastHostLevel, ESearchCase::IgnoreCase))
+	{
+		UpdateHostSession();
+	}
+	return true;
+}
