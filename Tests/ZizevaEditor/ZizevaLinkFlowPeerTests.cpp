@@ -123,7 +123,9 @@ namespace
 			ASSERT_TRUE(PumpUntil([&Linked]() { return Linked.IsSet(); }));
 			ASSERT_TRUE(Linked.GetValue());
 			Track->SetLink(ProjectId, EZizevaSyncTarget::Scenes);
-			ASSERT_TRUE(ZizevaLinkFlow::SyncBlockedReason(Services).IsEmpty()) << TCHAR_TO_UTF8(*ZizevaLinkFlow::SyncBlockedReason(Services).ToString());
+			// The editor claims the edit lease of the sequence it now follows; sends wait for the claim's answer.
+			ASSERT_TRUE(PumpUntil([this]() { return ZizevaLinkFlow::SyncBlockedReason(Services).IsEmpty(); }))
+				<< TCHAR_TO_UTF8(*ZizevaLinkFlow::SyncBlockedReason(Services).ToString());
 		}
 
 		/** The marker ids of the scenes the dev service holds for the project's link. */
