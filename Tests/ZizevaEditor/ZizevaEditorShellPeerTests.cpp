@@ -1,5 +1,6 @@
-// The editor module's start-up against the dev service: with ZIZEVA_API_KEY set, the services it composes sign
-// in on the first tick, once, with the editor-run's own clients.
+// The editor module against the dev service: with ZIZEVA_API_KEY set, the services it composes sign in on the
+// first tick, once, with the editor-run's own clients; signed in, the editor announces its host session (whose
+// answer may call for an update), keeps its presence on the linked project and withdraws both when it closes.
 #include "Dom/JsonObject.h"
 #include "HttpModule.h"
 #include "Interfaces/IHttpRequest.h"
@@ -7,12 +8,18 @@
 #include "Modules/ModuleManager.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
+#include "StandIn/StandInNotifications.h"
+#include "StandIn/StandInSlate.h"
+#include "Widgets/Notifications/SNotificationList.h"
 #include "ZizevaApi.h"
+#include "ZizevaDevServiceTestSupport.h"
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaNodePeer.h"
 #include "ZizevaProtoModules.h"
+#include "ZizevaLink.h"
 #include "ZizevaSession.h"
+#include "ZizevaSyncService.h"
 #include "ZizevaSessionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -83,5 +90,61 @@ TEST(ZizevaEditorShellService, AStartUpWithAnApiKeySignsInOnTheFirstTick)
 
 	FModuleManager::Get().UnloadModule(EditorModuleName);
 	EXPECT_FALSE(FZizevaEditorModule::GetServices().IsValid());
+	Peer.Stop();
+}
+
+TEST(ZizevaEditorShellService, TheEditorAnnouncesItselfAndWithdrawsWhenItCloses)
+{
+	ZizevaTest::FNodePeer Peer;
+	ASSERT_TRUE(Peer.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET})) << Peer.GetError();
+	const FString BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), Peer.GetPort());
+	const auto State = [&BaseUrl]() { return ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/state")).Body); };
+	ZizevaSessionTest::FScopedStateDir StateDir;
+	ZizevaSessionTest::FScopedEnv NoApiKey("ZIZEVA_API_KEY", nullptr);
+	ZizevaSessionTest::FScopedEnvironment Environment(BaseUrl);
+	FStandInSlate::Initialize();
+	ASSERT_EQ(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/host-update"),
+		TEXT("{\"latestPluginVersion\":\"9.9.9\",\"updateRequired\":true,\"updateUrl\":\"https://example.test/zizeva\"}")).Status, 200);
+
+	ASSERT_NE(FModuleManager::Get().LoadModule(EditorModuleName), nullptr);
+	const TSharedPtr<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices();
+	ASSERT_TRUE(Services.IsValid());
+	const TSharedRef<FJsonObject> Pair = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}")).Body);
+	Services->Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+
+	// Signed in: the user is known, the host session announced, and its answer asks for the update once.
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&Services]() { return !Services->UserId.IsEmpty(); }));
+	EXPECT_EQ(Services->UserName, TEXT("Dev User"));
+	const FString SessionKey = FString::Printf(TEXT("user_dev/unreal/%s"), *Services->SessionId);
+	EXPECT_TRUE(State()->GetObjectField(TEXT("hosts"))->GetObjectField(TEXT("sessions"))->HasField(SessionKey));
+	ASSERT_TRUE(ZizevaTest::PumpUntil([]() { return FStandInNotifications::GetAllToasts().Num() > 0; }));
+	EXPECT_EQ(FStandInNotifications::GetText(FStandInNotifications::GetAllToasts()[0]).ToString(), TEXT("Update Zizeva to 9.9.9 to keep syncing."));
+
+	// Linked: the presence reaches the project, and the project's name is fetched.
+	const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Services->Api, TEXT("Previs"));
+	ASSERT_FALSE(ProjectId.IsEmpty());
+	TOptional<bool> Linked;
+	Services->Sync->LinkProject(ProjectId, TEXT("/Game/Cine/Main.Main"), FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphens), TEXT("24/1"), FString(),
+		[&Linked](bool bOk, FString) { Linked = bOk; });
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&Linked]() { return Linked.IsSet(); }));
+	ASSERT_TRUE(Linked.GetValue());
+	const FString PresenceKey = FString::Printf(TEXT("user_dev/%s"), *Services->SessionId);
+	const auto HasPresence = [&State, &ProjectId, &PresenceKey]()
+	{
+		const TSharedPtr<FJsonObject>* Presence = nullptr;
+		const TSharedPtr<FJsonObject>* Entries = nullptr;
+		return State()->TryGetObjectField(TEXT("presence"), Presence) && (*Presence)->TryGetObjectField(ProjectId, Entries) && (*Entries)->HasField(PresenceKey);
+	};
+	EXPECT_TRUE(ZizevaTest::PumpUntil(HasPresence, 10.0));
+	EXPECT_EQ(FStandInNotifications::GetAllToasts().Num(), 1) << "the update notice shows once in an editor run";
+
+	// Closing the editor withdraws the presence and the host session while the tokens still hold.
+	FModuleManager::Get().UnloadModule(EditorModuleName);
+	EXPECT_TRUE(ZizevaTest::PumpUntil([&State, &HasPresence, &SessionKey]()
+		{
+			return !HasPresence() && !State()->GetObjectField(TEXT("hosts"))->GetObjectField(TEXT("sessions"))->HasField(SessionKey);
+		}, 10.0));
+	FStandInNotifications::Reset();
+	FStandInSlate::Shutdown();
 	Peer.Stop();
 }
