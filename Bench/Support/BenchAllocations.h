@@ -1,5 +1,5 @@
-// Allocation counting for the benchmarks: a program that links BenchAllocations.cpp has every operator new
-// counted (the engine containers' and libprotobuf's allocations all go through it).
+// Allocation counting for the benchmarks: a program that links the ZizevaBenchAllocations object library has
+// every operator new counted (the engine containers' and libprotobuf's allocations all go through it).
 #pragma once
 
 #include <cstdint>
