@@ -191,6 +191,52 @@ TEST(TrafficRecorder, ClearAndPauseKeepTheNumbering)
 	EXPECT_EQ(Recorder.ClearCount(), 2u);
 }
 
+TEST(TrafficRecorder, RecordsWrittenInPlaceReplaceTheOldestCompletely)
+{
+	FTrafficRecorder Recorder(2);
+	TArray<FTrafficRecord> Heard;
+	Recorder.OnRecordAdded.AddLambda([&Heard](const FTrafficRecord& Record) { Heard.Add(Record); });
+	FTrafficRecord Old = MakeRecord(TEXT("old-target"), TEXT("{\"note\":\"old\"}"));
+	Old.ErrorMessage = TEXT("old error");
+	Old.Status = 13;
+	Old.bCompressed = true;
+	Old.ProtocolTag = FName(TEXT("grpc-web"));
+	Recorder.Add(Old);
+	Recorder.Add(MakeRecord(TEXT("second")));
+
+	// The oldest record's slot is written: every field Fill leaves alone is back at its default.
+	const FDateTime Before = FDateTime::UtcNow();
+	Recorder.AddInPlace([](FTrafficRecord& Record)
+	{
+		EXPECT_TRUE(Record.Target.IsEmpty());
+		Record.Target = TEXT("chan");
+		Record.Payload = TEXT("{\"apiKey\":\"zzv_secret\"}");
+	});
+	const TArray<FTrafficRecord> Kept = Recorder.Snapshot();
+	ASSERT_EQ(Kept.Num(), 2);
+	const FTrafficRecord& Written = Kept[1];
+	const FTrafficRecord Defaults;
+	EXPECT_EQ(Written.Id, 3u);
+	EXPECT_EQ(Utf8(Written.Target), "chan");
+	EXPECT_TRUE(Written.ErrorMessage.IsEmpty());
+	EXPECT_TRUE(Written.CorrelationId.IsEmpty());
+	EXPECT_EQ(Written.Status, Defaults.Status);
+	EXPECT_EQ(Written.bCompressed, Defaults.bCompressed);
+	EXPECT_EQ(Written.ProtocolTag, Defaults.ProtocolTag);
+	EXPECT_GE(Written.Timestamp, Before);
+	EXPECT_FALSE(Written.Payload.Contains(TEXT("zzv_secret")));
+	EXPECT_TRUE(Written.Payload.Contains(TEXT("[REDACTED]")));
+	ASSERT_EQ(Heard.Num(), 3);
+	EXPECT_EQ(Heard[2].Payload, Written.Payload);
+
+	// Disabled, nothing is written and Fill does not run.
+	Recorder.SetEnabled(false);
+	bool bFilled = false;
+	Recorder.AddInPlace([&bFilled](FTrafficRecord&) { bFilled = true; });
+	EXPECT_FALSE(bFilled);
+	EXPECT_EQ(Recorder.LastRecordId(), 3u);
+}
+
 TEST(TrafficRecorder, ConcurrentAddsGetDistinctIds)
 {
 	FTrafficRecorder Recorder(100000);
@@ -411,6 +457,37 @@ TEST_F(FTrafficHubTest, SinksAndRecorderGetOnlyRedactedRecords)
 	Hub.RemoveSink(UnboundHandle);
 	Hub.Emit(MakeRecord(TEXT("c")));
 	EXPECT_EQ(Second.Num(), 2);
+}
+
+TEST_F(FTrafficHubTest, RecordsEmittedInPlaceReachSinksAndTheRecorder)
+{
+	FProtoTrafficHub& Hub = FProtoTrafficHub::Get();
+	auto Fill = [](const TCHAR* Target)
+	{
+		return [Target](FTrafficRecord& Record)
+		{
+			Record.Target = Target;
+			Record.Payload = TEXT("{\"accessToken\":\"at-secret\"}");
+		};
+	};
+	Hub.EmitInPlace(Fill(TEXT("alone")));
+
+	TArray<FTrafficRecord> Received;
+	const FDelegateHandle Handle = Hub.AddSink(TDelegate<void(FTrafficRecord)>::CreateLambda([&Received](FTrafficRecord Record) { Received.Add(MoveTemp(Record)); }));
+	Hub.EmitInPlace(Fill(TEXT("with a sink")));
+	Hub.RemoveSink(Handle);
+
+	ASSERT_EQ(Received.Num(), 1);
+	EXPECT_EQ(Utf8(Received[0].Target), "with a sink");
+	EXPECT_FALSE(Received[0].Payload.Contains(TEXT("at-secret")));
+	const TArray<FTrafficRecord> Stored = Hub.Recorder().Snapshot();
+	ASSERT_EQ(Stored.Num(), 2);
+	EXPECT_EQ(Utf8(Stored[0].Target), "alone");
+	EXPECT_EQ(Utf8(Stored[1].Target), "with a sink");
+	for (const FTrafficRecord& Record : Stored)
+	{
+		EXPECT_FALSE(Record.Payload.Contains(TEXT("at-secret")));
+	}
 }
 
 TEST_F(FTrafficHubTest, AWirePayloadIsRenderedOnlyWhenSomeoneReceivesTheRecord)

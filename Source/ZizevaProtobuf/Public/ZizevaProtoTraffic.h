@@ -150,6 +150,14 @@ public:
 	/** Numbers and stores the record while enabled, overwriting the oldest once full; drops it while disabled. */
 	void Add(FTrafficRecord Record);
 
+	/**
+	 * Stores, as Add does, the record that Fill writes where it is kept: once the ring is full, over the oldest
+	 * record, whose text buffers it reuses, so that a record that fits them costs no allocation. Fill receives
+	 * the record at its defaults, stamped now; it runs under the recorder's lock and must only set fields. A
+	 * payload it sets is redacted. Nothing runs while the recorder is disabled.
+	 */
+	void AddInPlace(TFunctionRef<void(FTrafficRecord&)> Fill);
+
 	/** Drops every record; ids keep counting. */
 	void Clear();
 
@@ -210,6 +218,13 @@ public:
 	 * receive it now; the recorder keeps it encoded until its records are copied out.
 	 */
 	void Emit(FTrafficRecord Record);
+
+	/**
+	 * Emits the record that Fill writes, as Emit does. While no sink takes records it goes straight to the
+	 * recorder's storage (FTrafficRecorder::AddInPlace), so that steady traffic costs no allocation for its
+	 * records; Fill must only set fields.
+	 */
+	void EmitInPlace(TFunctionRef<void(FTrafficRecord&)> Fill);
 
 	/** Whether an emitted record reaches anyone: an enabled recorder or a sink. Producers skip records otherwise. */
 	bool IsCapturing() const;

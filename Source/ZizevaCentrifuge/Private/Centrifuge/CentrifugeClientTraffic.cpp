@@ -6,10 +6,10 @@
 
 namespace
 {
-	FTrafficRecord MakeRecord(bool bIncoming, ETrafficKind Kind, const FString& Channel, const FString& TypeName, int32 Size, const FString& DebugName)
+	/** Fills a record of this client's; its text goes into the record's own buffers. */
+	void FillRecord(FTrafficRecord& Record, bool bIncoming, ETrafficKind Kind, const FString& Channel, const FString& TypeName, int32 Size, const FString& DebugName)
 	{
 		static const FName CentrifugeTag(TEXT("centrifuge"));
-		FTrafficRecord Record;
 		Record.bIncoming = bIncoming;
 		Record.Kind = Kind;
 		Record.Target = Channel;
@@ -19,11 +19,10 @@ namespace
 		Record.Status = 0;
 		Record.DebugName = DebugName;
 		Record.ProtocolTag = CentrifugeTag;
-		return Record;
 	}
 
-	/** Prefix, Text and Suffix, then Value in decimal, built in one allocation. */
-	FString Correlation(const TCHAR* Prefix, const FString& Text, const TCHAR* Suffix, int64 Value)
+	/** Sets Out to Prefix, Text and Suffix, then Value in decimal, growing its buffer at most once. */
+	void SetCorrelation(FString& Out, const TCHAR* Prefix, const FString& Text, const TCHAR* Suffix, int64 Value)
 	{
 		TCHAR Digits[24];
 		int32 Count = 0;
@@ -38,13 +37,11 @@ namespace
 		{
 			Digits[UE_ARRAY_COUNT(Digits) - 1 - Count++] = TEXT('-');
 		}
-		FString Result;
-		Result.Reserve(FCString::Strlen(Prefix) + Text.Len() + FCString::Strlen(Suffix) + Count);
-		Result += Prefix;
-		Result += Text;
-		Result += Suffix;
-		Result.Append(Digits + UE_ARRAY_COUNT(Digits) - Count, Count);
-		return Result;
+		Out.Reset(FCString::Strlen(Prefix) + Text.Len() + FCString::Strlen(Suffix) + Count);
+		Out += Prefix;
+		Out += Text;
+		Out += Suffix;
+		Out.Append(Digits + UE_ARRAY_COUNT(Digits) - Count, Count);
 	}
 }
 
@@ -63,13 +60,16 @@ bool FCentrifugeClient::IsRecordingTraffic() const
 	return TrafficSink.IsBound() || FProtoTrafficHub::Get().IsCapturing();
 }
 
-void FCentrifugeClient::EmitRecord(FTrafficRecord&& Record)
+void FCentrifugeClient::EmitRecord(TFunctionRef<void(FTrafficRecord&)> Fill)
 {
 	if (!TrafficSink.IsBound())
 	{
-		FProtoTrafficHub::Get().Emit(MoveTemp(Record));
+		// Only the hub takes it: written straight into the recorder's storage when nothing else listens.
+		FProtoTrafficHub::Get().EmitInPlace(Fill);
 		return;
 	}
+	FTrafficRecord Record;
+	Fill(Record);
 	FProtoTrafficHub::Get().Emit(Record);
 	TrafficSink.Execute(MoveTemp(Record));
 }
@@ -89,9 +89,11 @@ void FCentrifugeClient::RecordCommand(uint32 Id, ETrafficKind Kind, const FStrin
 	{
 		return;
 	}
-	FTrafficRecord Record = MakeRecord(false, Kind, Channel, TypeName, Size, DebugName);
-	Record.CorrelationId = Correlation(TEXT("c:"), FString(), TEXT(""), Id);
-	EmitRecord(MoveTemp(Record));
+	EmitRecord([&](FTrafficRecord& Record)
+	{
+		FillRecord(Record, false, Kind, Channel, TypeName, Size, DebugName);
+		SetCorrelation(Record.CorrelationId, TEXT("c:"), FString(), TEXT(""), Id);
+	});
 }
 
 void FCentrifugeClient::RecordIncomingReply(uint32 Id, int32 Status, const FString& Detail, const FString& TypeName, int32 Size)
@@ -110,12 +112,14 @@ void FCentrifugeClient::RecordIncomingReply(uint32 Id, int32 Status, const FStri
 	{
 		return;
 	}
-	FTrafficRecord Record = MakeRecord(true, Kind, Channel, TypeName, Size, DebugName);
-	Record.CorrelationId = Correlation(TEXT("c:"), FString(), TEXT(""), Id);
-	Record.LatencyMs = LatencyMs;
-	Record.Status = Status;
-	Record.ErrorMessage = Detail;
-	EmitRecord(MoveTemp(Record));
+	EmitRecord([&](FTrafficRecord& Record)
+	{
+		FillRecord(Record, true, Kind, Channel, TypeName, Size, DebugName);
+		SetCorrelation(Record.CorrelationId, TEXT("c:"), FString(), TEXT(""), Id);
+		Record.LatencyMs = LatencyMs;
+		Record.Status = Status;
+		Record.ErrorMessage = Detail;
+	});
 }
 
 void FCentrifugeClient::RecordIncomingPush(ETrafficKind Kind, const FString& Channel, int64 PushOffset, const FString& TypeName, int32 Size)
@@ -124,7 +128,9 @@ void FCentrifugeClient::RecordIncomingPush(ETrafficKind Kind, const FString& Cha
 	{
 		return;
 	}
-	FTrafficRecord Record = MakeRecord(true, Kind, Channel, TypeName, Size, DebugName);
-	Record.CorrelationId = Correlation(TEXT("chan:"), Channel, TEXT("@"), PushOffset);
-	EmitRecord(MoveTemp(Record));
+	EmitRecord([&](FTrafficRecord& Record)
+	{
+		FillRecord(Record, true, Kind, Channel, TypeName, Size, DebugName);
+		SetCorrelation(Record.CorrelationId, TEXT("chan:"), Channel, TEXT("@"), PushOffset);
+	});
 }

@@ -236,7 +236,8 @@ private:
 	void RecordIncomingPush(ETrafficKind Kind, const FString& Channel, int64 PushOffset, const FString& TypeName, int32 Size);
 	/** Whether a record made now reaches anyone: the client's sink, or the hub's recorder or sinks. */
 	bool IsRecordingTraffic() const;
-	void EmitRecord(FTrafficRecord&& Record);
+	/** Emits the record Fill writes to the hub and to this client's sink. */
+	void EmitRecord(TFunctionRef<void(FTrafficRecord&)> Fill);
 
 	// Subscriptions
 	TSharedRef<FCentrifugeSubscription> FindOrAddSubscription(const FString& Channel, bool& bOutCreated);

@@ -640,6 +640,64 @@ void FTrafficRecorder::Add(FTrafficRecord Record)
 	}
 }
 
+namespace
+{
+	/** Record at its defaults, stamped now, with its text emptied but keeping the buffers it had. */
+	void ResetKeepingBuffers(FTrafficRecord& Record)
+	{
+		FTrafficRecord Fresh;
+		for (FString FTrafficRecord::*Text : {&FTrafficRecord::Target, &FTrafficRecord::MessageType, &FTrafficRecord::ErrorMessage,
+				 &FTrafficRecord::CorrelationId, &FTrafficRecord::Payload, &FTrafficRecord::DebugName})
+		{
+			Fresh.*Text = MoveTemp(Record.*Text);
+			(Fresh.*Text).Reset();
+		}
+		Record = MoveTemp(Fresh);
+	}
+}
+
+void FTrafficRecorder::AddInPlace(TFunctionRef<void(FTrafficRecord&)> Fill)
+{
+	const bool bListened = OnRecordAdded.IsBound();
+	TOptional<FTrafficRecord> Stored;
+	{
+		FScopeLock ScopeLock(&Lock);
+		if (!bEnabled)
+		{
+			return;
+		}
+		FTrafficRecord* Slot = nullptr;
+		if (Ring.Num() < CapacityValue)
+		{
+			Slot = &Ring.AddDefaulted_GetRef();
+		}
+		else
+		{
+			Slot = &Ring[Head];
+			Head = (Head + 1) % CapacityValue;
+			ResetKeepingBuffers(*Slot);
+		}
+		Fill(*Slot);
+		Slot->Id = NextId++;
+		if (!Slot->WirePayload.IsValid() && !Slot->Payload.IsEmpty())
+		{
+			Slot->Payload = RedactorValue.RedactJson(Slot->Payload);
+		}
+		if (bListened)
+		{
+			Stored.Emplace(*Slot);
+		}
+	}
+	if (Stored.IsSet())
+	{
+		if (Stored->WirePayload.IsValid())
+		{
+			RedactorValue.FinishRecord(Stored.GetValue());
+		}
+		OnRecordAdded.Broadcast(Stored.GetValue());
+	}
+}
+
 void FTrafficRecorder::Clear()
 {
 	FScopeLock ScopeLock(&Lock);
@@ -793,6 +851,23 @@ void FProtoTrafficHub::Emit(FTrafficRecord Record)
 	}
 
 	RecorderValue.Add(MoveTemp(Record));
+}
+
+void FProtoTrafficHub::EmitInPlace(TFunctionRef<void(FTrafficRecord&)> Fill)
+{
+	bool bHasSinks = false;
+	{
+		FScopeLock ScopeLock(&SinkLock);
+		bHasSinks = Sinks.Num() > 0;
+	}
+	if (bHasSinks)
+	{
+		FTrafficRecord Record;
+		Fill(Record);
+		Emit(MoveTemp(Record));
+		return;
+	}
+	RecorderValue.AddInPlace(Fill);
 }
 
 bool FProtoTrafficHub::IsCapturing() const
