@@ -507,3 +507,27 @@ TEST_F(ZizevaUploaderEndToEnd, ReleasedUploaderStopsWithoutReportOrDeletion)
 	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0);
 	EXPECT_EQ(Resources()->Values.Num(), 1);
 }
+
+TEST_F(ZizevaUploaderEndToEnd, AnApiShutDownMidBatchFailsWhatIsLeftWithoutACall)
+{
+	// The API holder is shut down while a PUT waits at the sink: nothing finalises or releases afterwards, and
+	// the batch still reports.
+	ScriptSink(200, 1, 600);
+	TOptional<FZizevaBatchUploadResult> Done;
+	Rig->Uploader->UploadBatch(TEXT("proj-1"), MakeItems(2), [&Done](const FZizevaBatchUploadResult& Result) { Done = Result; });
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 2; }, 10.0));
+	Rig->Api->Shutdown();
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&Done] { return Done.IsSet(); }, 10.0)) << "the batch never reported";
+	ASSERT_EQ(Done->Results.Num(), 2);
+	for (const FZizevaUploadResult& Result : Done->Results)
+	{
+		ExpectLocal(Result, TEXT("The Zizeva API was shut down"));
+	}
+	EXPECT_EQ(CallCount(TEXT("FinalizeUploads")), 0);
+	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0);
+
+	// A new upload on the shut-down holder fails at once, with no call.
+	const FZizevaUploadResult Single = RunUpload(MakeBytes(64, 3));
+	ExpectLocal(Single, TEXT("The Zizeva API was shut down"));
+	EXPECT_EQ(CallCount(TEXT("CreateUpload")), 0);
+}

@@ -35,7 +35,7 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 	Transport.ClaimSequence = [WeakApi](const FZizevaUnrealV1ClaimSequenceRequest& Request, FClaimDone Done)
 	{
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
-		if (!Holder.IsValid())
+		if (!Holder.IsValid() || Holder->IsShutDown())
 		{
 			return;
 		}
@@ -57,7 +57,7 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 	Transport.RequestSequence = [WeakApi](const FZizevaUnrealV1RequestSequenceRequest& Request, FLeaseDone Done)
 	{
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
-		if (!Holder.IsValid())
+		if (!Holder.IsValid() || Holder->IsShutDown())
 		{
 			return;
 		}
@@ -72,7 +72,7 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 	Transport.AnswerSequence = [WeakApi](const FZizevaUnrealV1AnswerSequenceRequest& Request, FLeaseDone Done)
 	{
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
-		if (!Holder.IsValid())
+		if (!Holder.IsValid() || Holder->IsShutDown())
 		{
 			return;
 		}
@@ -86,7 +86,8 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 	};
 	Transport.ReleaseSequence = [WeakApi](const FZizevaUnrealV1ReleaseSequenceRequest& Request)
 	{
-		if (const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin())
+		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
+		if (Holder.IsValid() && !Holder->IsShutDown())
 		{
 			Holder->Sync()->ReleaseSequence(Request, [](const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>&) {});
 		}

@@ -134,7 +134,7 @@ void FZizevaSyncService::InstallDefaults()
 		TFunction<void(bool, const FZizevaUnrealV1SyncMarkersResponse&, const FZizevaProtoError&)> Done)
 	{
 		const TSharedPtr<FZizevaSyncService> Service = Weak.Pin();
-		if (!Service.IsValid() || !Service->Api.IsValid())
+		if (!Service.IsValid() || !Service->CanCallApi())
 		{
 			return;
 		}
@@ -177,6 +177,11 @@ void FZizevaSyncService::InstallDefaults()
 			Service->Reconcile(FLinkDone());
 		}
 	};
+}
+
+bool FZizevaSyncService::CanCallApi() const
+{
+	return Api.IsValid() && !Api->IsShutDown();
 }
 
 void FZizevaSyncService::SetSendForTest(FSendFunction InSend)

@@ -46,7 +46,7 @@ void FZizevaSyncService::LinkProject(const FString& ProjectId, const FString& Se
 		Answer(OnDone, false, SendBlockReason);
 		return;
 	}
-	if (!Api.IsValid() || !Link.IsValid())
+	if (!CanCallApi() || !Link.IsValid())
 	{
 		Answer(OnDone, false, NotInitialised);
 		return;
@@ -90,7 +90,7 @@ void FZizevaSyncService::LinkStoryboard(const FString& ProjectId, const FString&
 
 void FZizevaSyncService::UnlinkProject(FLinkDone OnDone)
 {
-	if (!Api.IsValid() || !Link.IsValid() || !Link->IsLinked())
+	if (!CanCallApi() || !Link.IsValid() || !Link->IsLinked())
 	{
 		Answer(OnDone, false, NotLinked);
 		return;
@@ -121,7 +121,7 @@ void FZizevaSyncService::UnbindMarker(const FGuid& MarkerId, bool bDeleteScene, 
 		Answer(OnDone, false, SendBlockReason);
 		return;
 	}
-	if (!Api.IsValid() || !Link.IsValid() || !Link->IsLinked())
+	if (!CanCallApi() || !Link.IsValid() || !Link->IsLinked())
 	{
 		Answer(OnDone, false, NotLinked);
 		return;
@@ -152,7 +152,7 @@ void FZizevaSyncService::UnbindMarker(const FGuid& MarkerId, bool bDeleteScene, 
 
 void FZizevaSyncService::Reconcile(FLinkDone OnDone)
 {
-	if (!Api.IsValid() || !Link.IsValid() || !Link->IsLinked())
+	if (!CanCallApi() || !Link.IsValid() || !Link->IsLinked())
 	{
 		Answer(OnDone, false, NotLinked);
 		return;

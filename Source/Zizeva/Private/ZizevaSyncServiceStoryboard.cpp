@@ -92,7 +92,7 @@ void FZizevaSyncService::SendStoryboardPanels(const TSharedRef<FAttempt>& Attemp
 {
 	using namespace ZizevaSyncStoryboard;
 	FAttempt& A = *Attempt;
-	if ((!Api.IsValid() && !StoryboardSendForTest) || !Link.IsValid())
+	if ((!CanCallApi() && !StoryboardSendForTest) || !Link.IsValid())
 	{
 		A.bSendOpen = false;
 		SetState(EZizevaSyncState::Error, NotInitialised, FString());

@@ -44,6 +44,7 @@ namespace ZizevaUploaderPrivate
 	const TCHAR* const NothingToUpload = TEXT("Nothing to upload");
 	const TCHAR* const NoPutUrl = TEXT("CreateUpload returned neither an existing resource nor a PUT url");
 	const TCHAR* const NoFinalizeResult = TEXT("FinalizeUploads returned no result for the item");
+	const TCHAR* const ApiShutDown = TEXT("The Zizeva API was shut down");
 
 	/** An answer item names an already finished resource of the caller: no PUT and no finalisation follow. */
 	bool NamesExisting(const FZizevaResourcesV1CreateUploadResponse& Answer)
@@ -147,6 +148,11 @@ void FZizevaUploader::StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle,
 	if (Item.Bytes.Num() == 0)
 	{
 		Report(OnDone, LocalFailure(NothingToUpload));
+		return;
+	}
+	if (Api->IsShutDown())
+	{
+		Report(OnDone, LocalFailure(ApiShutDown));
 		return;
 	}
 
@@ -285,6 +291,12 @@ FString FZizevaUploader::PutFailureText(int32 Status, EHttpFailureReason Reason)
 
 void FZizevaUploader::Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ResourceId, FItemDone OnDone)
 {
+	if (Api->IsShutDown())
+	{
+		// Its bytes are stored but nothing can finalise or release the resource now.
+		Report(OnDone, LocalFailure(ApiShutDown));
+		return;
+	}
 	FZizevaResourcesV1FinalizeUploadRequest Request;
 	Request.ResourceId = ResourceId;
 
@@ -315,7 +327,7 @@ void FZizevaUploader::Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, co
 
 void FZizevaUploader::Release(const FString& ResourceId)
 {
-	if (ResourceId.IsEmpty())
+	if (ResourceId.IsEmpty() || Api->IsShutDown())
 	{
 		return;
 	}
@@ -357,6 +369,15 @@ TSharedRef<FZizevaUploadHandle> FZizevaUploader::UploadBatch(const FString& Proj
 
 	if (Batch->Pending.Num() == 0)
 	{
+		CompleteBatch(Batch, Handle);
+		return Handle;
+	}
+	if (Api->IsShutDown())
+	{
+		for (const int32 Index : Batch->Pending)
+		{
+			Batch->Result.Results[Index] = LocalFailure(ApiShutDown);
+		}
 		CompleteBatch(Batch, Handle);
 		return Handle;
 	}
@@ -530,6 +551,15 @@ void FZizevaUploader::FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handl
 	}
 	if (Indices.Num() == 0)
 	{
+		CompleteBatch(Batch, Handle);
+		return;
+	}
+	if (Api->IsShutDown())
+	{
+		for (const int32 Index : Indices)
+		{
+			Batch->Result.Results[Index] = LocalFailure(ApiShutDown);
+		}
 		CompleteBatch(Batch, Handle);
 		return;
 	}

@@ -58,6 +58,12 @@ public:
 	/** The current transport; not after Shutdown unless a Rebase followed. */
 	TSharedRef<FConnectTransport> GetTransport() const;
 
+	/**
+	 * Whether Shutdown let go of the transport and no Rebase followed. No client or call can be had then: a
+	 * holder's users that may still run (answers of calls started before, timers) check this first.
+	 */
+	bool IsShutDown() const { return !Transport.IsValid(); }
+
 	/** The normalised base URL of the current (or last) transport. */
 	const FString& GetBaseUrl() const { return BaseUrl; }
 

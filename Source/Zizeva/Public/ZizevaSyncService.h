@@ -448,6 +448,9 @@ private:
 	void HandleSyncSuccess(const TSharedRef<FAttempt>& Attempt, const FZizevaUnrealV1SyncMarkersResponse& Response);
 	void HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, const FZizevaProtoError& Error);
 
+	/** Whether a call can go out: there is an API holder and it was not shut down. */
+	bool CanCallApi() const;
+
 	// Collaborators and replaceable functions.
 	TSharedPtr<FZizevaApi> Api;
 	TSharedPtr<FZizevaLink> Link;

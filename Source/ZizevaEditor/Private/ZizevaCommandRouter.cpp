@@ -283,7 +283,7 @@ void FZizevaCommandRouter::ReportResult(const FString& CommandId, bool bOk, cons
 		ZizevaNotifications::ShowError(FText::Format(LOCTEXT("CommandFailed", "Zizeva command failed ({0}): {1}"), FText::FromString(ErrorCode), FText::FromString(Message)));
 	}
 
-	if (!Services.IsValid() || !Services->Api.IsValid() || ProjectId.IsEmpty())
+	if (!Services.IsValid() || !Services->Api.IsValid() || Services->Api->IsShutDown() || ProjectId.IsEmpty())
 	{
 		return;
 	}
