@@ -12,6 +12,20 @@ namespace CentrifugeProtocol
 		return FString(TEXT("centrifugal.centrifuge.protocol.")) + Name;
 	}
 
+	namespace
+	{
+		/**
+		 * The capacity a publication's data is read into. glibc's malloc tends to put a block of the same size
+		 * right after it, and when the size is about a multiple of 4 KiB the two start 16 bytes past a 4 KiB
+		 * multiple apart; its memcpy between blocks so placed runs at a twentieth of its speed on some CPUs.
+		 * The copy each listener receives is such a copy, so a cache line more keeps the blocks apart.
+		 */
+		int32 DataCapacity(int32 Size)
+		{
+			return Size >= 4096 && Size % 4096 < 48 ? Size + 64 : Size;
+		}
+	}
+
 	bool DecodePublication(TArrayView<const uint8> Bytes, TArray<uint8>& OutData, uint64& OutOffset)
 	{
 		FProtoReader Reader(Bytes);
@@ -25,10 +39,13 @@ namespace CentrifugeProtocol
 			}
 			if (Field == 4 && WireType == WireLengthDelimited)
 			{
-				if (!Reader.ReadBytes(OutData))
+				TArrayView<const uint8> Data;
+				if (!Reader.ReadLengthDelimited(Data))
 				{
 					return false;
 				}
+				OutData.Reset(DataCapacity(Data.Num()));
+				OutData.Append(Data.GetData(), Data.Num());
 			}
 			else if (Field == 6 && WireType == WireVarint)
 			{
