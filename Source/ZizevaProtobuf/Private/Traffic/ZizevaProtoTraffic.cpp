@@ -642,17 +642,12 @@ void FTrafficRecorder::Add(FTrafficRecord Record)
 
 namespace
 {
-	/** Record at its defaults, stamped now, with its text emptied but keeping the buffers it had. */
+	/** Record at its defaults, stamped now; its text is emptied by assignment, which keeps the buffers it had. */
 	void ResetKeepingBuffers(FTrafficRecord& Record)
 	{
-		FTrafficRecord Fresh;
-		for (FString FTrafficRecord::*Text : {&FTrafficRecord::Target, &FTrafficRecord::MessageType, &FTrafficRecord::ErrorMessage,
-				 &FTrafficRecord::CorrelationId, &FTrafficRecord::Payload, &FTrafficRecord::DebugName})
-		{
-			Fresh.*Text = MoveTemp(Record.*Text);
-			(Fresh.*Text).Reset();
-		}
-		Record = MoveTemp(Fresh);
+		static const FTrafficRecord Defaults;
+		Record = Defaults;
+		Record.Timestamp = FDateTime::UtcNow();
 	}
 }
 
