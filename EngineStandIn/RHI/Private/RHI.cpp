@@ -6,6 +6,7 @@
 #include "StandIn/StandInRHI.h"
 
 #include <atomic>
+#include <mutex>
 
 EShaderPlatform GMaxRHIShaderPlatform = SP_PCD3D_SM6;
 
@@ -14,6 +15,8 @@ namespace
 	std::atomic<int32> GPollsBeforeReady{0};
 	std::atomic<int32> GRowAlignment{64};
 	std::atomic<int32> GLiveReadbacks{0};
+	std::mutex GQueuedPollsMutex;
+	TArray<int32> GQueuedPolls;
 }
 
 FRHITexture::FRHITexture(FIntPoint InSize, EPixelFormat InFormat)
@@ -76,6 +79,12 @@ void FRHIGPUTextureReadback::EnqueueCopy(FRHICommandList& RHICmdList, FRHITextur
 	}
 	bCopied = true;
 	Polls = 0;
+	std::lock_guard Lock(GQueuedPollsMutex);
+	if (!GQueuedPolls.IsEmpty())
+	{
+		PollsBeforeReady = GQueuedPolls[0];
+		GQueuedPolls.RemoveAt(0);
+	}
 }
 
 bool FRHIGPUTextureReadback::IsReady() const
@@ -84,7 +93,7 @@ bool FRHIGPUTextureReadback::IsReady() const
 	{
 		return false;
 	}
-	const int32 Needed = GPollsBeforeReady.load();
+	const int32 Needed = PollsBeforeReady.IsSet() ? PollsBeforeReady.GetValue() : GPollsBeforeReady.load();
 	if (Needed < 0)
 	{
 		return false;
@@ -128,6 +137,12 @@ void FStandInRHI::SetReadbackPollsBeforeReady(int32 Polls)
 	GPollsBeforeReady = Polls;
 }
 
+void FStandInRHI::QueueReadbackPolls(const TArray<int32>& PollsPerCopy)
+{
+	std::lock_guard Lock(GQueuedPollsMutex);
+	GQueuedPolls.Append(PollsPerCopy);
+}
+
 void FStandInRHI::SetReadbackRowAlignment(int32 Pixels)
 {
 	GRowAlignment = Pixels;
@@ -142,4 +157,6 @@ void FStandInRHI::Reset()
 {
 	GPollsBeforeReady = 0;
 	GRowAlignment = 64;
+	std::lock_guard Lock(GQueuedPollsMutex);
+	GQueuedPolls.Reset();
 }

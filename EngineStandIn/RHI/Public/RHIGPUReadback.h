@@ -38,4 +38,6 @@ private:
 	bool bCopied = false;
 	bool bLocked = false;
 	mutable int32 Polls = 0;
+	/** Polls this copy needs before it is ready when a test queued a count for it; else the global count. */
+	TOptional<int32> PollsBeforeReady;
 };

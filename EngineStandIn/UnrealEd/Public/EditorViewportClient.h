@@ -77,6 +77,8 @@ public:
 
 	/** Horizontal field of view in degrees. */
 	float ViewFOV = 90.f;
+	/** Width over height of the view. */
+	float AspectRatio = 1.777778f;
 	float FOVAngle = 90.f;
 	FViewportCameraTransform ViewTransformPerspective;
 	FViewportCameraTransform ViewTransformOrthographic;

@@ -11,6 +11,7 @@
 #include "ZizevaCommandRouter.h"
 #include "ZizevaEditorPreferences.h"
 #include "ZizevaEditorServices.h"
+#include "ZizevaFrameCapture.h"
 #include "ZizevaLink.h"
 #include "ZizevaNotifications.h"
 #include "ZizevaProjectSettings.h"
@@ -223,6 +224,7 @@ void FZizevaEditorModule::ShutdownModule()
 	}
 
 	FZizevaStyle::Shutdown();
+	FZizevaFrameCapture::Shutdown();
 
 	if (CommandRouter)
 	{

@@ -2,7 +2,12 @@
 // of a captured frame. Free functions; the framing and facts functions are pure and reentrant.
 #pragma once
 
+#include "Containers/Ticker.h"
 #include "CoreMinimal.h"
+#include "Misc/QualifiedFrameTime.h"
+#include "SceneViewExtension.h"
+#include "ShowFlags.h"
+#include "UObject/StrongObjectPtr.h"
 #include "ZizevaCaptureTypes.h"
 
 DECLARE_LOG_CATEGORY_EXTERN(LogZizevaCapture, Log, All);
@@ -10,9 +15,18 @@ DECLARE_LOG_CATEGORY_EXTERN(LogZizevaCapture, Log, All);
 enum class EImageFormat : int8;
 class AActor;
 class FJsonObject;
+class FZizevaClayViewExtension;
+class IConsoleVariable;
 class ISequencer;
 class UCameraComponent;
+class UMaterial;
+class USceneCaptureComponent2D;
+class UTextureRenderTarget2D;
+class UWorld;
+struct FMinimalViewInfo;
 struct FPostProcessSettings;
+
+DECLARE_LOG_CATEGORY_EXTERN(LogZizevaCapture, Log, All);
 
 namespace ZizevaFrameCapture
 {
@@ -139,3 +153,244 @@ namespace ZizevaFrameCapture
 	/** Focus distance (metres) and f-stop of the view's post-process settings; 0 for what they do not set. */
 	void ReadFocusFacts(const FPostProcessSettings& Settings, FZizevaCameraFacts& Camera);
 }
+
+namespace ZizevaFrameCapture
+{
+	// Queue
+
+	/** Where a job goes in a queue whose jobs have these background flags, in order: a foreground job ahead
+	 *  of every background job and behind every other foreground job; a background job last. */
+	int32 QueueInsertIndex(TConstArrayView<bool> QueuedBackground, bool bBackground);
+
+	// Settling
+
+	/** Whether a render asset registered with the streaming manager is still being made or streamed in. */
+	bool IsStreamingPending();
+
+	// Cameras of a capture
+
+	/**
+	 * Fills the view from the camera-cut camera at Sequencer's time, or else from the first perspective level
+	 * viewport (naming the camera "Level viewport"). OutActor is the actor bound to the cut, if any. False,
+	 * with the error, when neither exists.
+	 */
+	bool ChooseCamera(const TSharedPtr<ISequencer>& Sequencer, FMinimalViewInfo& View, AActor*& OutActor, FZizevaCaptureCamera& Camera, FString& OutError);
+
+	// Passes
+
+	/** The beauty pass's show flags: none for unset switches, else motion blur off and depth of field as
+	 *  switched. */
+	TArray<FEngineShowFlagsSetting> MakeCaptureShowFlags(const TOptional<FZizevaCaptureSwitches>& Switches);
+
+	/** The show flags of the id and depth maps: every effect, lighting and anti-aliasing flag off. */
+	TArray<FEngineShowFlagsSetting> MakeMapShowFlags();
+
+	/** The layout's read rectangle in pixels of a target of that size. */
+	FIntRect ReadRectPixels(const FZizevaCaptureLayout& Layout, FIntPoint Size);
+
+	/** Renders the scene depth (cm, the first float of each pixel) into the float target and starts reading
+	 *  the rectangle back; null without a component or target. */
+	TSharedPtr<FReadbackState> CaptureSceneDepth(USceneCaptureComponent2D* Component, UTextureRenderTarget2D* Target, const FIntRect& Rect);
+
+	/** Renders the lighting-only (clay) picture into the colour target and starts reading the rectangle back;
+	 *  the component's show flags and "r.SubsurfaceScattering" are as before afterwards. Null when a piece is
+	 *  missing. */
+	TSharedPtr<FReadbackState> CaptureSceneClay(USceneCaptureComponent2D* Component, UTextureRenderTarget2D* Target, const TSharedPtr<FZizevaClayViewExtension, ESPMode::ThreadSafe>& Extension, const FIntRect& Rect);
+
+	/** Renders the custom stencil of every pixel into the red channel of the target through the id material;
+	 *  the component's post-process and show-flag settings are as before afterwards. */
+	void CaptureSceneObjectId(USceneCaptureComponent2D* Component, UTextureRenderTarget2D* Target, UMaterial* IdMaterial);
+}
+
+/** One capped wait of the warm-up. */
+struct FZizevaWaitTimer
+{
+	/** The longest wait, seconds. */
+	double Cap = 0.0;
+	/** Platform seconds at the first check; negative before it. */
+	double StartedAt = -1.0;
+	/** Seconds from the first to the last check. */
+	double Waited = 0.0;
+	/** The wait ended because it reached Cap. */
+	bool bCapped = false;
+
+	/** True while the frame keeps waiting: busy and not yet Cap seconds since the first check. */
+	bool ShouldWait(bool bBusy, double Now);
+};
+
+/** Console variables changed for one scope; each goes back to its value and priority when the scope ends. */
+class FZizevaConsoleVariableOverrides
+{
+public:
+	FZizevaConsoleVariableOverrides() = default;
+	FZizevaConsoleVariableOverrides(const FZizevaConsoleVariableOverrides&) = delete;
+	FZizevaConsoleVariableOverrides& operator=(const FZizevaConsoleVariableOverrides&) = delete;
+	~FZizevaConsoleVariableOverrides();
+
+	/** Sets the variable with code priority, remembering its first value; an unknown name is skipped. */
+	void Set(const TCHAR* Name, const FString& Value);
+
+private:
+	struct FEntry
+	{
+		IConsoleVariable* Variable = nullptr;
+		FString Value;
+		uint32 SetBy = 0;
+	};
+	TArray<FEntry> Entries;
+};
+
+/** Makes the clay pass look like the editor's lighting-only view: flat diffuse, no specular. */
+class FZizevaClayViewExtension : public FSceneViewExtensionBase
+{
+public:
+	explicit FZizevaClayViewExtension(const FAutoRegister& AutoRegister);
+
+	virtual void SetupView(FSceneViewFamily& InViewFamily, FSceneView& InView) override;
+
+	bool bActive = false;
+
+protected:
+	virtual bool IsActiveThisFrame_Internal(const FSceneViewExtensionContext& Context) const override;
+};
+
+/**
+ * The editor's capture service: queues capture requests as jobs and runs one job, one frame at a time, on the
+ * game thread: moves Sequencer to the frame, lets the scene settle and warm up, captures the still and goes on
+ * while up to four captured frames are read back and encoded in the background; each job's frames reach its
+ * callbacks in capture order. Puts the playhead back where it was when the queue runs dry. Game thread.
+ */
+class FZizevaFrameCapture
+{
+public:
+	FZizevaFrameCapture(const FZizevaFrameCapture&) = delete;
+	FZizevaFrameCapture& operator=(const FZizevaFrameCapture&) = delete;
+	~FZizevaFrameCapture();
+
+	/** The service, made on first use. */
+	static FZizevaFrameCapture& Get();
+	/** The engine is going away: every request ends without callbacks and the service with its objects is
+	 *  destroyed; a later Get makes a new one. Nothing without the service. */
+	static void Shutdown();
+	/** What the running frame waits for: 0 nothing, 1 shader and asset compilation, 2 streaming. Never makes
+	 *  the service. */
+	static uint8 GetWaitReason();
+
+	/** Queues one frame (Sequencer's global time); the callback runs on the game thread, never inside this
+	 *  call. Returns the request id. */
+	int32 EnqueueCapture(const TWeakPtr<ISequencer>& Sequencer, int32 Frame, const FZizevaCaptureSettings& Settings, FZizevaCaptureCallback Callback);
+	/** Queues the frames with a per-frame callback and one after the last. Returns the request id. */
+	int32 EnqueueSampleCapture(const TWeakPtr<ISequencer>& Sequencer, const TArray<int32>& Frames, const FZizevaCaptureSettings& Settings, FZizevaCaptureFrameCallback OnFrame, TFunction<void()> OnDone);
+	/** Queues one capture of the scene as it stands, through the level viewport. */
+	void EnqueueViewportCapture(const FZizevaCaptureSettings& Settings, FZizevaCaptureCallback Callback);
+	/** Cancels a request: no callback of it runs any more. With bRestorePlayhead false, cancelling the last
+	 *  running request leaves the playhead where the capture put it. */
+	void CancelJob(int32 Id, bool bRestorePlayhead);
+	/** Stops everything; with bNotify every request not cancelled gets its remaining frames failed with
+	 *  "Capture cancelled" and its done callback before this returns. */
+	void CancelAll(bool bNotify);
+
+	/** The post-process material that shows where the subject stencil is visible (clip renders). */
+	UMaterial* GetSubjectMatteMaterial();
+
+	/** Nothing queued, running or in flight. */
+	bool IsIdle() const { return !Running && Queue.IsEmpty() && InFlight.IsEmpty(); }
+	int32 NumInFlight() const { return InFlight.Num(); }
+
+	// The pieces a capture is made with; kept across captures.
+
+	/** The scene capture component, registered in the world (remade for another world). */
+	USceneCaptureComponent2D* GetSceneCapture(UWorld* World);
+	/** The 8-bit colour target of the beauty and clay passes, of that size. */
+	UTextureRenderTarget2D* GetBeautyTarget(FIntPoint Size);
+	/** The slot's float RGBA target of that size (remade when the size differs). */
+	UTextureRenderTarget2D* GetFloatTarget(TStrongObjectPtr<UTextureRenderTarget2D>& Slot, FIntPoint Size);
+	/** The slot's linear 8-bit colour target of that size (remade when the size differs). */
+	UTextureRenderTarget2D* GetColorTarget(TStrongObjectPtr<UTextureRenderTarget2D>& Slot, FIntPoint Size);
+	/** The post-process material that writes custom stencil / 255 (built on first use). */
+	UMaterial* GetIdMaterial();
+
+	/** Renders the running job's frame into the record: camera, framing, passes, readbacks and facts. */
+	bool CaptureFrame(const TSharedPtr<FZizevaCaptureResult>& Result, FString& OutError);
+
+private:
+	FZizevaFrameCapture();
+
+	int32 EnqueueJob(FZizevaCaptureJob Job);
+	void StartNextJob();
+	void StartFrame();
+	void CaptureCurrentFrame();
+	void CaptureEndCamera();
+	void AdvanceFrame();
+	void YieldToForeground();
+	void FinishJob();
+	void FailFrames(const TSharedPtr<FZizevaCaptureJob>& Job, int32 Start, const FString& Message);
+	void AddInFlight(const TSharedPtr<FZizevaCaptureResult>& Result);
+	void RestorePlayhead();
+	void ReleaseSceneCapture();
+
+	void SettleAt(int32 Frame, TFunction<void()> Continuation, int32 LeastTicks);
+	void WaitForWarmUp(int32 Frame, TFunction<void()> Continuation);
+	bool WarmUp();
+	void ReSeek();
+	void PrimeTextureStreaming(const TSharedPtr<ISequencer>& Sequencer);
+	void LogWarmUpSummary();
+
+	bool Pump(float DeltaTime);
+	void StartEncode(const TSharedPtr<FZizevaCaptureResult>& Result);
+	void DeliverReady();
+
+	void OnWorldCleanup(UWorld* World, bool bSessionEnded, bool bCleanupResources);
+
+	TArray<TSharedPtr<FZizevaCaptureJob>> Queue;
+	TSharedPtr<FZizevaCaptureJob> Running;
+	int32 FrameIndex = 0;
+	/** Counts in unsigned 32 bits so that it wraps without overflow; 0 is skipped. */
+	uint32 LastId = 0;
+	TArray<TSharedPtr<FZizevaCaptureResult>> InFlight;
+	TSharedPtr<FZizevaCaptureResult> Current;
+	bool bWaitingForRoom = false;
+
+	// Settling and warm-up of the frame in progress, and the statistics of the run.
+	int32 SettleTicksLeft = 0;
+	int32 WarmUpFrame = 0;
+	FFrameTime WarmUpTime;
+	bool bCheckCompile = false;
+	bool bPrimed = false;
+	bool bWaitStreaming = false;
+	FZizevaWaitTimer CompileWait;
+	FZizevaWaitTimer StreamingWait;
+	uint8 WaitReason = 0;
+	bool bRunStarted = false;
+	int32 RunFrames = 0;
+	int32 ShaderJobs = 0;
+	int32 CompilingAssets = 0;
+	double CompileWaitSeconds = 0.0;
+	bool bCompileCapped = false;
+	double WorstStreamingWait = 0.0;
+	int32 StreamingCapped = 0;
+	int32 StreamingSkipped = 0;
+	double StreamingBudget = 3.0;
+	double StreamingWaitTotal = 0.0;
+
+	FQualifiedFrameTime SavedTime;
+	bool bTimeSaved = false;
+	bool bSkipRestore = false;
+	TWeakPtr<ISequencer> SavedSequencer;
+
+	FTSTicker::FDelegateHandle SettleTicker;
+	FTSTicker::FDelegateHandle PumpTicker;
+	FDelegateHandle WorldCleanupHandle;
+	FDelegateHandle PreExitHandle;
+
+	TStrongObjectPtr<USceneCaptureComponent2D> SceneCapture;
+	TStrongObjectPtr<UTextureRenderTarget2D> BeautyTarget;
+	TStrongObjectPtr<UTextureRenderTarget2D> DepthTarget;
+	TStrongObjectPtr<UTextureRenderTarget2D> QuarterDepthTarget;
+	TStrongObjectPtr<UTextureRenderTarget2D> IdTarget;
+	TStrongObjectPtr<UTextureRenderTarget2D> HalfIdTarget;
+	TStrongObjectPtr<UTextureRenderTarget2D> DepthMatchTarget;
+	TStrongObjectPtr<UMaterial> IdMaterial;
+	TStrongObjectPtr<UMaterial> MatteMaterial;
+	TSharedPtr<FZizevaClayViewExtension, ESPMode::ThreadSafe> ClayExtension;
+};

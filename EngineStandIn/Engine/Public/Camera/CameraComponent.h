@@ -31,6 +31,10 @@ public:
 	UPROPERTY()
 	ECameraProjectionMode::Type ProjectionMode = ECameraProjectionMode::Perspective;
 
+	/** The camera's post-process values and how much they count. */
+	FPostProcessSettings PostProcessSettings;
+	float PostProcessBlendWeight = 1.0f;
+
 	virtual void SetFieldOfView(float InFieldOfView) { FieldOfView = InFieldOfView; }
 	void SetAspectRatio(float InAspectRatio) { AspectRatio = InAspectRatio; }
 	void SetConstraintAspectRatio(bool bInConstrainAspectRatio) { bConstrainAspectRatio = bInConstrainAspectRatio; }

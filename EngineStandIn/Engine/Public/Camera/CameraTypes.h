@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Engine/Scene.h"
 #include "CameraTypes.generated.h"
 
 UENUM()
@@ -43,4 +44,8 @@ struct FMinimalViewInfo
 
 	UPROPERTY()
 	ECameraProjectionMode::Type ProjectionMode = ECameraProjectionMode::Perspective;
+
+	/** How much PostProcessSettings count, 0..1. */
+	float PostProcessBlendWeight = 0.0f;
+	FPostProcessSettings PostProcessSettings;
 };

@@ -39,6 +39,9 @@ public:
 	/** One frame of the engine. */
 	virtual void Tick(float DeltaSeconds, bool bIdleMode) {}
 
+	/** The diffuse colour of every surface in the lighting-only view. */
+	FLinearColor LightingOnlyBrightness = FLinearColor(0.3f, 0.3f, 0.3f, 1.0f);
+
 protected:
 	TArray<TUniquePtr<FWorldContext>> WorldList;
 	int32 NextWorldContextHandle = 0;

@@ -4,6 +4,27 @@
 
 #include "CoreMinimal.h"
 
+class UObject;
+
+/** A post-process material (or other blendable) with its weight. */
+struct FWeightedBlendable
+{
+	float Weight = -1.0f;
+	UObject* Object = nullptr;
+
+	FWeightedBlendable() = default;
+	FWeightedBlendable(float InWeight, UObject* InObject)
+		: Weight(InWeight)
+		, Object(InObject)
+	{
+	}
+};
+
+struct FWeightedBlendables
+{
+	TArray<FWeightedBlendable> Array;
+};
+
 struct FPostProcessSettings
 {
 	uint8 bOverride_DepthOfFieldFocalDistance : 1;
@@ -16,6 +37,11 @@ struct FPostProcessSettings
 	float DepthOfFieldFstop = 4.0f;
 	/** Strength of motion blur, 0 off. */
 	float MotionBlurAmount = 0.5f;
+
+	/** Post-process materials, applied in order. */
+	FWeightedBlendables WeightedBlendables;
+
+	void AddBlendable(UObject* InBlendableObject, float InWeight) { WeightedBlendables.Array.Emplace(InWeight, InBlendableObject); }
 
 	FPostProcessSettings()
 		: bOverride_DepthOfFieldFocalDistance(0)

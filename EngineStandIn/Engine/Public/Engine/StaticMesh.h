@@ -3,6 +3,7 @@
 
 #include "CoreMinimal.h"
 #include "UObject/Object.h"
+#include "Engine/StreamableRenderAsset.h"
 #include "StaticMesh.generated.h"
 
 class UMaterialInterface;
@@ -28,7 +29,7 @@ struct FStaticMaterial
 };
 
 UCLASS()
-class ENGINE_API UStaticMesh : public UObject
+class ENGINE_API UStaticMesh : public UStreamableRenderAsset
 {
 	GENERATED_BODY()
 

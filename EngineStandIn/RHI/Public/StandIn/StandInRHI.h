@@ -13,6 +13,8 @@ public:
 
 	/** A readback turns ready at the (Polls + 1)-th IsReady after its copy; -1 never. Default 0: at once. */
 	static void SetReadbackPollsBeforeReady(int32 Polls);
+	/** The next copies, in order, take these counts instead of the global one (-1: never ready). */
+	static void QueueReadbackPolls(const TArray<int32>& PollsPerCopy);
 	/** Staging rows are padded to a multiple of this many pixels (default 64). */
 	static void SetReadbackRowAlignment(int32 Pixels);
 	/** Readbacks alive now. */

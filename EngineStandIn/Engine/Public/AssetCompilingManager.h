@@ -1,0 +1,15 @@
+// The asset compiling manager: assets (textures, meshes, ...) whose platform data is still being built.
+#pragma once
+
+#include "CoreMinimal.h"
+
+class ENGINE_API FAssetCompilingManager
+{
+public:
+	static FAssetCompilingManager& Get();
+
+	int32 GetNumRemainingAssets() const { return RemainingAssets; }
+
+	/** The stand-in's count, set by tests. */
+	int32 RemainingAssets = 0;
+};

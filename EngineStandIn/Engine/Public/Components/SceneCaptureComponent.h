@@ -1,0 +1,65 @@
+// USceneCaptureComponent: renders the scene from its place into a render target when asked; what it draws is
+// set by its show flags, its capture source and its show-only list.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Components/SceneComponent.h"
+#include "ShowFlags.h"
+#include "SceneCaptureComponent.generated.h"
+
+class UPrimitiveComponent;
+
+/** What a scene capture writes into its target. */
+enum ESceneCaptureSource : int
+{
+	SCS_SceneColorHDR,
+	SCS_SceneColorHDRNoAlpha,
+	SCS_FinalColorLDR,
+	SCS_SceneColorSceneDepth,
+	SCS_SceneDepth,
+	SCS_DeviceDepth,
+	SCS_Normal,
+	SCS_BaseColor,
+	SCS_FinalColorHDR,
+	SCS_FinalToneCurveHDR,
+};
+
+enum class ESceneCapturePrimitiveRenderMode : uint8
+{
+	PRM_LegacySceneCapture,
+	PRM_RenderScenePrimitives,
+	PRM_UseShowOnlyList,
+};
+
+UCLASS(abstract)
+class ENGINE_API USceneCaptureComponent : public USceneComponent
+{
+	GENERATED_BODY()
+
+public:
+	USceneCaptureComponent(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
+
+	/** Registers the component with a world that it is not part of through an owner. */
+	void RegisterComponentWithWorld(UWorld* InWorld);
+	virtual UWorld* GetWorld() const override;
+
+	/** Applies every entry of the list to ShowFlags (from the default flags) and keeps the list. */
+	void SetShowFlagSettings(const TArray<FEngineShowFlagsSetting>& InShowFlagSettings);
+	const TArray<FEngineShowFlagsSetting>& GetShowFlagSettings() const { return ShowFlagSettings; }
+
+	FEngineShowFlags ShowFlags;
+	TArray<FEngineShowFlagsSetting> ShowFlagSettings;
+
+	ESceneCapturePrimitiveRenderMode PrimitiveRenderMode = ESceneCapturePrimitiveRenderMode::PRM_RenderScenePrimitives;
+	/** With PRM_UseShowOnlyList, only these are drawn. */
+	TArray<TWeakObjectPtr<UPrimitiveComponent>> ShowOnlyComponents;
+
+	ESceneCaptureSource CaptureSource = SCS_SceneColorHDR;
+	bool bCaptureEveryFrame = true;
+	bool bCaptureOnMovement = true;
+	/** Keeps the view state (and the temporal history with it) between captures. */
+	bool bAlwaysPersistRenderingState = false;
+
+private:
+	TWeakObjectPtr<UWorld> RegisteredWorld;
+};

@@ -1,0 +1,37 @@
+// FEngineShowFlags: what a view draws, one switch per named flag; FEngineShowFlagsSetting names one flag and
+// its state as a scene capture keeps it in its settings list.
+#pragma once
+
+#include "CoreMinimal.h"
+
+/** The flags of a view, by name. */
+struct ENGINE_API FEngineShowFlags
+{
+	FEngineShowFlags();
+
+	/** The index of the flag of that name (letter case ignored), or INDEX_NONE. */
+	static int32 FindIndexByName(const TCHAR* Name);
+	/** The names of every flag, in index order. */
+	static const TArray<FString>& GetFlagNames();
+
+	bool GetSingleFlag(uint32 Index) const;
+	void SetSingleFlag(uint32 Index, bool bSet);
+
+	/** Named accessors of the flags plugin code sets directly. */
+	bool GetTemporalAA() const;
+	void SetTemporalAA(bool bSet);
+
+	bool operator==(const FEngineShowFlags& Other) const { return Flags == Other.Flags; }
+
+private:
+	TArray<bool> Flags;
+};
+
+/** One entry of a scene capture's show-flag list. */
+struct FEngineShowFlagsSetting
+{
+	FString ShowFlagName;
+	bool Enabled = false;
+
+	bool operator==(const FEngineShowFlagsSetting& Other) const { return ShowFlagName == Other.ShowFlagName && Enabled == Other.Enabled; }
+};
