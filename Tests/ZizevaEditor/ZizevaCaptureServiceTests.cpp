@@ -355,6 +355,11 @@ TEST_F(FCaptureServiceTest, AStillOfTheCameraCutCameraAndThePlayheadBack)
 	EXPECT_NEAR(Facts.Camera.Location.Z, 1.7, 1e-6);
 	EXPECT_NEAR(Facts.Camera.FocusDistanceM, 3.45678f, 1e-6);
 	EXPECT_FALSE(Facts.ImageRect.IsSet());
+	EXPECT_EQ(Facts.ContentHash.Len(), 64);
+	const TArray<uint8>* Beauty = Heard.Payloads[0].Passes.Find(TEXT("beauty"));
+	ASSERT_NE(Beauty, nullptr);
+	EXPECT_EQ(Heard.Payloads[0].Hashes.FindRef(TEXT("beauty")), ZizevaFrameCapture::Sha256Hex(*Beauty));
+	EXPECT_EQ(Heard.Payloads[0].Passes.Num(), 1);
 	EXPECT_EQ(Sequencer->GetGlobalTime().Time, FFrameTime(FFrameNumber(500))) << "the playhead is back";
 
 	// One beauty capture from the camera, at the layout's render size.
@@ -436,6 +441,8 @@ TEST_F(FCaptureServiceTest, DepthAndClayPassesPutTheComponentBack)
 	ASSERT_TRUE(TickUntil([&] { return !Heard.Oks.IsEmpty(); }));
 	ASSERT_TRUE(Heard.Oks[0]) << Heard.Errors[0];
 	EXPECT_EQ(Heard.Payloads[0].Facts.Switches.IsSet(), true);
+	EXPECT_TRUE(Heard.Payloads[0].Passes.Contains(TEXT("depth")));
+	EXPECT_TRUE(Heard.Payloads[0].Passes.Contains(TEXT("clay")));
 
 	const TArray<FStandInSceneCaptureRecord> Captures = FStandInSceneCaptures::GetCaptures();
 	ASSERT_EQ(Captures.Num(), 3);

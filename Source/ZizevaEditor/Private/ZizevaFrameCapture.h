@@ -26,8 +26,6 @@ class UWorld;
 struct FMinimalViewInfo;
 struct FPostProcessSettings;
 
-DECLARE_LOG_CATEGORY_EXTERN(LogZizevaCapture, Log, All);
-
 namespace ZizevaFrameCapture
 {
 	// Framing

@@ -82,16 +82,7 @@ void FZizevaFrameCapture::StartEncode(const TSharedPtr<FZizevaCaptureResult>& Re
 	{
 		return;
 	}
-	Result->EncodeTask = UE::Tasks::Launch(TEXT("ZizevaCaptureEncode"), [Result]()
-	{
-		const double Start = FPlatformTime::Seconds();
-		Result->BeautyReadback.Reset();
-		Result->DepthReadback.Reset();
-		Result->ObjectIdReadback.Reset();
-		Result->ClayReadback.Reset();
-		Result->EncodeMs = (FPlatformTime::Seconds() - Start) * 1000.0;
-		Result->bIsEncoded.store(true);
-	});
+	Result->EncodeTask = UE::Tasks::Launch(TEXT("ZizevaCaptureEncode"), [Result]() { ZizevaFrameCapture::EncodePass(Result); });
 }
 
 void FZizevaFrameCapture::DeliverReady()

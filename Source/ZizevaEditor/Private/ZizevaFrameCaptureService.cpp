@@ -3,15 +3,13 @@
 #include "Components/SceneCaptureComponent2D.h"
 #include "Engine/TextureRenderTarget2D.h"
 #include "Engine/World.h"
-#include "HAL/IConsoleManager.h"
 #include "ISequencer.h"
 #include "Misc/CoreDelegates.h"
 #include "RenderingThread.h"
 #include "UObject/Package.h"
 #include "ZizevaCaptureReadback.h"
 #include "ZizevaFrameCapture.h"
-
-DEFINE_LOG_CATEGORY(LogZizevaCapture);
+#include "ZizevaStencilScope.h"
 
 namespace
 {
@@ -20,18 +18,6 @@ namespace
 	/** The records of a cancelled capture wait this long for a running encoding before they are released. */
 	constexpr double CancelEncodeWaitSeconds = 5.0;
 	constexpr int32 MaxInFlight = 4;
-
-	/** Custom depth with stencil ("r.CustomDepth" 3) for the object ids; whether it had to be raised. */
-	bool RaiseCustomDepth()
-	{
-		IConsoleVariable* Variable = IConsoleManager::Get().FindConsoleVariable(TEXT("r.CustomDepth"));
-		if (!Variable || Variable->GetInt() == 3)
-		{
-			return false;
-		}
-		Variable->Set(TEXT("3"), ECVF_SetByCode);
-		return true;
-	}
 
 	FString CompactText(const FVector& Vector)
 	{
@@ -248,7 +234,7 @@ void FZizevaFrameCapture::StartFrame()
 	const FZizevaCaptureSettings& Settings = Running->Settings;
 	if (Settings.bObjectList || HasPass(Settings, TEXT("object_id")))
 	{
-		LeastTicks = RaiseCustomDepth() ? 1 : 0;
+		LeastTicks = ZizevaObjectIds::EnsureCustomDepth() ? 1 : 0;
 	}
 	SettleAt(Current->Frame, [this, Frame = Current->Frame]() { WaitForWarmUp(Frame, [this]() { CaptureCurrentFrame(); }); }, LeastTicks);
 }

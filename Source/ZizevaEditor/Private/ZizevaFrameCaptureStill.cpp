@@ -16,13 +16,50 @@
 #include "ProfilingDebugging/CpuProfilerTrace.h"
 #include "UObject/Package.h"
 #include "ZizevaCaptureReadback.h"
+#include "ZizevaContentHash.h"
 #include "ZizevaFrameCapture.h"
+#include "ZizevaObjectIdGather.h"
+#include "ZizevaProjectSettings.h"
+#include "ZizevaSubjectBindings.h"
 
 namespace
 {
 	bool HasPass(const FZizevaCaptureSettings& Settings, const TCHAR* Pass)
 	{
 		return Settings.Passes.ContainsByPredicate([Pass](const FString& Name) { return Name.Equals(Pass, ESearchCase::IgnoreCase); });
+	}
+
+	/** The scene the content hash reads: the capture camera, the actors in view and the world's lights. */
+	ZizevaContentHash::FScene HashSceneOf(const FZizevaGatherResult& Gather)
+	{
+		ZizevaContentHash::FScene Scene;
+		Scene.CameraLocation = Gather.ViewLocation;
+		Scene.CameraRotation = Gather.ViewRotation;
+		Scene.CameraFov = Gather.ViewFov;
+		Scene.Actors.Reserve(Gather.HashActors.Num());
+		for (const FZizevaObjectIdResult& Line : Gather.HashActors)
+		{
+			ZizevaContentHash::FActor& Actor = Scene.Actors.AddDefaulted_GetRef();
+			Actor.Path = Line.Path;
+			Actor.Class = Line.ClassName;
+			Actor.Location = Line.Location;
+			Actor.Rotation = Line.Rotation;
+			Actor.Scale = Line.Scale;
+			Actor.Mesh = Line.Asset;
+			Actor.Materials = Line.Materials;
+		}
+		Scene.Lights.Reserve(Gather.HashLights.Num());
+		for (const FZizevaHashLight& Line : Gather.HashLights)
+		{
+			ZizevaContentHash::FLight& Light = Scene.Lights.AddDefaulted_GetRef();
+			Light.Path = Line.Path;
+			Light.Class = Line.ClassName;
+			Light.Location = Line.Location;
+			Light.Rotation = Line.Rotation;
+			Light.Intensity = Line.Intensity;
+			Light.Color = Line.Color;
+		}
+		return Scene;
 	}
 }
 
@@ -171,12 +208,28 @@ bool FZizevaFrameCapture::CaptureFrame(const TSharedPtr<FZizevaCaptureResult>& R
 	Result->BeautyReadback = ZizevaFrameCapture::StartReadback(Beauty, ReadRect, 4);
 	Result->bJpeg = Settings.bJpeg;
 
-	// Facts of the frame.
+	// Objects in view and the facts of the frame.
+	FZizevaGatherResult Gather;
+	{
+		TSet<AActor*> Subjects;
+		if (Sequencer)
+		{
+			Subjects = ZizevaSubjectBindings::Collect(Sequencer.ToSharedRef());
+		}
+		const UZizevaProjectSettings* Project = UZizevaProjectSettings::Get();
+		FZizevaGatherOptions Options;
+		Options.Rules = Project->Rules;
+		Options.GroupFolderDepth = Project->GroupFolderDepth;
+		Options.SubjectActors = &Subjects;
+		const float ObjectAspect = CameraAspect > 0.0f ? CameraAspect : ZizevaFrameCapture::ParseAspectRatio(Settings.AspectRatio);
+		ZizevaObjectIds::GatherAndAssign(World, View, ObjectAspect, Layout, Options, Gather);
+	}
 	FZizevaCaptureFacts& Facts = Result->Payload.Facts;
 	if (const ULevel* Persistent = World->PersistentLevel.Get())
 	{
 		Facts.Level = Persistent->GetOutermost()->GetFName().ToString();
 	}
+	Facts.ContentHash = ZizevaContentHash::Compute(HashSceneOf(Gather));
 	Facts.Camera.FocalLengthMm = Result->Camera.FocalLength;
 	Facts.Camera.SensorWidthMm = Result->Camera.SensorWidth;
 	Facts.Camera.FovDeg = View.FOV;
