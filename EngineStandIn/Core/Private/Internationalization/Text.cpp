@@ -280,11 +280,12 @@ namespace
 		return UE::Text::Private::FormatIntegral(false, Val, OptionsOrDefault(Options));
 	}
 
-	FString PercentNumber(double Val, const FNumberFormattingOptions* Options)
+	/** Hundredths already multiplied out (in the value's own precision: a float percentage is a float). */
+	FString PercentNumber(double Hundredths, const FNumberFormattingOptions* Options)
 	{
 		// English percent pattern "#,##0%": no fractional digits unless the options ask for them.
 		static const FNumberFormattingOptions PercentDefaults = FNumberFormattingOptions().SetMaximumFractionalDigits(0);
-		FString Result = UE::Text::Private::FormatFractional(Val * 100.0, Options ? *Options : PercentDefaults);
+		FString Result = UE::Text::Private::FormatFractional(Hundredths, Options ? *Options : PercentDefaults);
 		Result.AppendChar(TEXT('%'));
 		return Result;
 	}
@@ -339,12 +340,12 @@ FText FText::AsNumber(uint64 Val, const FNumberFormattingOptions* const Options)
 
 FText FText::AsPercent(float Val, const FNumberFormattingOptions* const Options)
 {
-	return FromNumberString(PercentNumber(double(Val), Options));
+	return FromNumberString(PercentNumber(double(Val * 100.0f), Options));
 }
 
 FText FText::AsPercent(double Val, const FNumberFormattingOptions* const Options)
 {
-	return FromNumberString(PercentNumber(Val, Options));
+	return FromNumberString(PercentNumber(Val * 100.0, Options));
 }
 
 FText FText::Format(FTextFormat Fmt, const FFormatNamedArguments& InArguments)

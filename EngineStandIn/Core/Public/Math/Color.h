@@ -1,7 +1,7 @@
 // FColor: an 8-bit-per-channel colour stored in B, G, R, A order (the layout of a BGRA8 pixel in memory).
 // The default constructor leaves the channels uninitialized, as the engine's does.
 // FLinearColor: a colour of four floats in linear space. Converting between the two uses the sRGB curve
-// on red, green and blue; alpha is scaled by 255.
+// on red, green and blue; alpha is scaled by 255. Quantizing to 8 bits rounds to the nearest step.
 #pragma once
 
 #include "CoreTypes.h"
@@ -46,9 +46,14 @@ struct FLinearColor
 
 	[[nodiscard]] CORE_API static FLinearColor FromSRGBColor(const FColor& Color);
 
-	/** To 8 bits per channel, clamped to [0, 1]; with bSRGB the sRGB curve is applied to red, green and blue. */
+	/** To 8 bits per channel, clamped to [0, 1] and rounded to the nearest step; with bSRGB the sRGB curve is
+	 *  applied to red, green and blue first. */
 	[[nodiscard]] CORE_API FColor ToFColor(const bool bSRGB) const;
 	[[nodiscard]] FColor ToFColorSRGB() const { return ToFColor(true); }
+
+	/** Reads R as the hue in degrees, G as the saturation and B as the value (alpha kept) and returns the RGB
+	 *  colour of that hue, saturation and value, with no curve applied. */
+	[[nodiscard]] CORE_API FLinearColor HSVToLinearRGB() const;
 
 	[[nodiscard]] constexpr FLinearColor CopyWithNewOpacity(float NewOpacity) const { return FLinearColor(R, G, B, NewOpacity); }
 

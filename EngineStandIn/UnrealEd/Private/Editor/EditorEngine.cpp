@@ -12,6 +12,7 @@
 #include "ScopedTransaction.h"
 #include "Selection.h"
 #include "TimerManager.h"
+#include "UObject/Package.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogEditor, Log, All);
 
@@ -55,8 +56,37 @@ FWorldContext& UEditorEngine::GetEditorWorldContext(bool bEnsureIsGWorld)
 	return *EditorWorldContext;
 }
 
+UWorld* UEditorEngine::StartPlayInEditorSession(bool bSimulate)
+{
+	bPlaySessionRequestQueued = false;
+	if (PlayWorld)
+	{
+		return PlayWorld;
+	}
+	const UWorld* EditorWorld = GetEditorWorldContext().World();
+	const FString MapName = EditorWorld ? EditorWorld->GetMapName() : FString(TEXT("Untitled"));
+	UPackage* Package = CreatePackage(*FString::Printf(TEXT("/Temp/UEDPIE_0_%s"), *MapName));
+	PlayWorld = UWorld::CreateWorld(EWorldType::PIE, true, NAME_None, Package);
+	bIsSimulatingInEditor = bSimulate;
+	return PlayWorld;
+}
+
+void UEditorEngine::EndPlayInEditorSession()
+{
+	bIsSimulatingInEditor = false;
+	if (UWorld* World = PlayWorld)
+	{
+		PlayWorld = nullptr;
+		World->DestroyWorld(true);
+	}
+}
+
 void UEditorEngine::Tick(float DeltaSeconds, bool bIdleMode)
 {
+	if (bPlaySessionRequestQueued)
+	{
+		StartPlayInEditorSession(bQueuedSessionSimulates);
+	}
 	if (TimerManager)
 	{
 		TimerManager->Tick(DeltaSeconds);

@@ -107,23 +107,25 @@ int32 FStandInEditor::GetInvalidationCount(const FEditorViewportClient& Viewport
 	return Viewport.InvalidationCount;
 }
 
-UWorld* FStandInEditor::StartPlaySession()
+UWorld* FStandInEditor::StartPlaySession(bool bSimulateInEditor)
 {
 	check(GEditor && !GEditor->PlayWorld);
-	const UWorld* EditorWorld = GetEditorWorld();
-	const FString MapName = EditorWorld ? EditorWorld->GetMapName() : FString(TEXT("Untitled"));
-	UPackage* Package = CreatePackage(*FString::Printf(TEXT("/Temp/UEDPIE_0_%s"), *MapName));
-	GEditor->PlayWorld = UWorld::CreateWorld(EWorldType::PIE, true, NAME_None, Package);
-	return GEditor->PlayWorld;
+	return GEditor->StartPlayInEditorSession(bSimulateInEditor);
+}
+
+void FStandInEditor::QueuePlaySession(bool bSimulateInEditor)
+{
+	check(GEditor);
+	GEditor->bPlaySessionRequestQueued = true;
+	GEditor->bQueuedSessionSimulates = bSimulateInEditor;
 }
 
 void FStandInEditor::EndPlaySession()
 {
-	if (GEditor && GEditor->PlayWorld)
+	if (GEditor)
 	{
-		UWorld* PlayWorld = GEditor->PlayWorld;
-		GEditor->PlayWorld = nullptr;
-		PlayWorld->DestroyWorld(true);
+		GEditor->bPlaySessionRequestQueued = false;
+		GEditor->EndPlayInEditorSession();
 	}
 }
 

@@ -46,7 +46,13 @@ public:
 
 	/** The context of the world being edited. */
 	FWorldContext& GetEditorWorldContext(bool bEnsureIsGWorld = false);
+	/** A Play In Editor or Simulate In Editor session runs. */
 	bool IsPlaySessionInProgress() const { return PlayWorld != nullptr; }
+	/** A play session was asked for and starts on the editor's next tick. */
+	bool IsPlaySessionRequestQueued() const { return bPlaySessionRequestQueued; }
+
+	/** The running play session simulates in the editor's viewports instead of playing. */
+	bool bIsSimulatingInEditor = false;
 
 	/** The editor's own timer manager (ticked by the editor's Tick). */
 	TSharedRef<FTimerManager> GetTimerManager() { return TimerManager.ToSharedRef(); }
@@ -101,7 +107,15 @@ public:
 	void MoveViewportCamerasToActor(AActor& Actor, bool bActiveViewportOnly);
 
 private:
+	friend struct FStandInEditor;
+
 	void BroadcastUndoRedo(const FTransactionContext& Context, bool bSucceeded, bool bUndo);
+	/** Starts the play session (or simulation) with a world of its own; the queued request is served. */
+	UWorld* StartPlayInEditorSession(bool bSimulate);
+	void EndPlayInEditorSession();
+
+	bool bPlaySessionRequestQueued = false;
+	bool bQueuedSessionSimulates = false;
 
 	UPROPERTY()
 	TObjectPtr<USelection> SelectedActors;

@@ -56,8 +56,12 @@ struct UNREALED_API FStandInEditor
 	/** How often the viewport was invalidated. */
 	static int32 GetInvalidationCount(const FEditorViewportClient& Viewport);
 
-	/** Starts Play In Editor with an empty world of its own (GEditor->PlayWorld); EndPlaySession ends it. */
-	static UWorld* StartPlaySession();
+	/** Starts Play In Editor (or Simulate In Editor) with an empty world of its own (GEditor->PlayWorld);
+	 *  EndPlaySession ends it. */
+	static UWorld* StartPlaySession(bool bSimulateInEditor = false);
+	/** Asks for a play session as the Play button does: it is queued and starts on the editor's next tick. */
+	static void QueuePlaySession(bool bSimulateInEditor = false);
+	/** Ends the running session and drops a queued request. */
 	static void EndPlaySession();
 
 	/** Undoes the newest step when its title is Title; false, with nothing undone, when it is not. */
