@@ -4,6 +4,7 @@
 #include "CoreMinimal.h"
 #include "PixelFormat.h"
 #include "RHIResources.h"
+#include "UnrealClient.h"
 
 class ENGINE_API FTextureResource
 {
@@ -11,15 +12,18 @@ public:
 	virtual ~FTextureResource() = default;
 };
 
-class ENGINE_API FTextureRenderTargetResource : public FTextureResource
+class ENGINE_API FTextureRenderTargetResource : public FTextureResource, public FRenderTarget
 {
 public:
 	FTextureRenderTargetResource(FIntPoint InSize, EPixelFormat InFormat);
 
 	/** The texture the target renders into; read on the render thread. */
 	const FTextureRHIRef& GetRenderTargetTexture() const { return RenderTargetTextureRHI; }
-	FIntPoint GetSizeXY() const { return Size; }
+	virtual FIntPoint GetSizeXY() const override { return Size; }
 	EPixelFormat GetFormat() const { return Format; }
+
+protected:
+	virtual bool ReadRawPixels(TArray<uint8>& OutPixels, EPixelFormat& OutFormat) override;
 
 private:
 	FIntPoint Size;

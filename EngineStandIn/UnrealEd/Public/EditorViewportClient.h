@@ -5,6 +5,7 @@
 #include "CoreMinimal.h"
 
 class FEditorModeTools;
+class FViewport;
 class FPreviewScene;
 class SEditorViewport;
 struct FStandInEditor;
@@ -72,6 +73,9 @@ public:
 
 	/** Asks for a redraw. */
 	virtual void Invalidate(bool bInvalidateChildViews = true, bool bInvalidateHitProxies = true);
+	/** The viewport the client draws into; null before it has one. */
+	FViewport* Viewport = nullptr;
+
 	bool IsRealtime() const { return bIsRealtime; }
 	void SetRealtime(bool bInRealtime) { bIsRealtime = bInRealtime; }
 

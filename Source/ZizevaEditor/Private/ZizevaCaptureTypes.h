@@ -7,6 +7,7 @@
 #include "CoreMinimal.h"
 #include "Math/Box2D.h"
 #include "Tasks/Task.h"
+#include "ZizevaPreviewObject.h"
 #include "ZizevaProjectSettings.h"
 
 #include <atomic>
@@ -143,7 +144,10 @@ struct FZizevaCapturePayload
 	/** Pass id to the SHA-256 of its file, 64 lower-case hexadecimal characters. */
 	TMap<FString, FString> Hashes;
 	FZizevaCaptureFacts Facts;
-	/** Per-pixel object ids and scene depth of the frame, row by row; only for preview requests. */
+	/** One row per object decision of the frame (candidates, then Never actors); only for preview requests. */
+	TArray<FZizevaPreviewObject> PreviewRows;
+	/** Per pixel the 1-based row of the object that owns it (0 none), and the scene depth (cm), row by row;
+	 *  only for preview requests. */
 	TArray<uint16> PreviewIds;
 	FIntPoint PreviewIdsSize = FIntPoint(0, 0);
 	TArray<float> PreviewDepth;

@@ -183,6 +183,11 @@ namespace ZizevaFrameCapture
 	/** The show flags of the id and depth maps: every effect, lighting and anti-aliasing flag off. */
 	TArray<FEngineShowFlagsSetting> MakeMapShowFlags();
 
+	/** The size of a viewport picture: the width from the long edge (clamped to 16..8192) or, for 0 or less,
+	 *  the viewport's width up to 1920; the height by the viewport's aspect (1920 x 1080 when it reports no
+	 *  size); both even. */
+	FIntPoint ViewportCaptureSize(int32 LongEdge, FIntPoint ViewportSize);
+
 	/** The layout's read rectangle in pixels of a target of that size. */
 	FIntRect ReadRectPixels(const FZizevaCaptureLayout& Layout, FIntPoint Size);
 
@@ -307,6 +312,17 @@ public:
 	UTextureRenderTarget2D* GetColorTarget(TStrongObjectPtr<UTextureRenderTarget2D>& Slot, FIntPoint Size);
 	/** The post-process material that writes custom stencil / 255 (built on first use). */
 	UMaterial* GetIdMaterial();
+
+	/**
+	 * The object ids of the still being captured, after its beauty and depth passes: priors, measurement passes,
+	 * the depth match, the final ids with the record's id map and object list, and the preview data when asked.
+	 * Every primitive's custom depth is as before afterwards. Blocks on readbacks for at most 10 s each.
+	 */
+	void CaptureObjectIds(FZizevaCaptureResult& Result, USceneCaptureComponent2D* Component, const FMinimalViewInfo& View, struct FZizevaGatherResult& Gather, const FZizevaCaptureSettings& Settings);
+
+	/** A PNG of the level editor's perspective viewport at once, with its SHA-256; the width takes the long
+	 *  edge (16..8192), or the viewport's width up to 1920 for 0 or less. False with the error text. */
+	bool CaptureViewport(int32 LongEdge, TArray<uint8>& OutBytes, FString& OutHash, FString& OutError);
 
 	/** Renders the running job's frame into the record: camera, framing, passes, readbacks and facts. */
 	bool CaptureFrame(const TSharedPtr<FZizevaCaptureResult>& Result, FString& OutError);

@@ -245,6 +245,13 @@ bool FZizevaFrameCapture::CaptureFrame(const TSharedPtr<FZizevaCaptureResult>& R
 		Result->DepthReadback = ZizevaFrameCapture::CaptureSceneDepth(Component, GetFloatTarget(DepthTarget, Layout.RenderSize), ReadRect);
 	}
 
+	// Object ids, when the id pass or the object list is asked for and something is in view.
+	Result->bObjectIdPass = HasPass(Settings, TEXT("object_id"));
+	if ((Result->bObjectIdPass || Settings.bObjectList) && !Gather.Objects.IsEmpty())
+	{
+		CaptureObjectIds(*Result, Component, View, Gather, Settings);
+	}
+
 	if (HasPass(Settings, TEXT("clay")))
 	{
 		if (!ClayExtension)

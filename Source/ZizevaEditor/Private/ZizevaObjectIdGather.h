@@ -11,7 +11,7 @@
 #include "UObject/WeakObjectPtrTemplates.h"
 #include "ZizevaCaptureTypes.h"
 #include "ZizevaIdCandidate.h"
-#include "ZizevaObjectPreview.h"
+#include "ZizevaPreviewObject.h"
 #include "ZizevaObjectRules.h"
 
 class AActor;
@@ -118,6 +118,9 @@ struct FZizevaGatherResult
 	TArray<UPrimitiveComponent*> NeverComponents;
 	/** One explanation row per Never actor in view. */
 	TArray<FZizevaPreviewObject> NeverRows;
+
+	/** Logs each measured subject that drew far less than its prior share, with the state of its primitives. */
+	void LogUnderdrawnSubjects() const;
 };
 
 namespace ZizevaObjectIds

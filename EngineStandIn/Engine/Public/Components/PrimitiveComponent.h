@@ -5,6 +5,7 @@
 #include "Components/SceneComponent.h"
 #include "PrimitiveComponent.generated.h"
 
+class FPrimitiveSceneProxy;
 class UMaterialInterface;
 
 UCLASS(abstract)
@@ -22,6 +23,15 @@ public:
 	/** The stencil value written with custom depth, 0 to 255. */
 	UPROPERTY()
 	int32 CustomDepthStencilValue = 0;
+
+	/** Whether the component draws into the depth pre-pass and into the main pass. */
+	UPROPERTY()
+	bool bRenderInDepthPass = true;
+	UPROPERTY()
+	bool bRenderInMainPass = true;
+
+	/** The renderer's copy of the component; the headless engine keeps no render scene, so it stays null. */
+	FPrimitiveSceneProxy* SceneProxy = nullptr;
 
 	void SetRenderCustomDepth(bool bValue);
 	/** Sets the stencil value, clamped to 0..255. */
