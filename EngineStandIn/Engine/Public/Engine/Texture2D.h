@@ -6,6 +6,8 @@
 #include "PixelFormat.h"
 #include "Texture2D.generated.h"
 
+struct FUpdateTextureRegion2D;
+
 enum EBulkDataLockFlags : uint32
 {
 	LOCK_READ_ONLY = 1,
@@ -63,9 +65,20 @@ public:
 	virtual float GetSurfaceWidth() const override { return static_cast<float>(GetSizeX()); }
 	virtual float GetSurfaceHeight() const override { return static_cast<float>(GetSizeY()); }
 
+	/**
+	 * Writes the regions of the source (rows SrcPitch bytes apart, SrcBpp bytes a pixel) into the mip. There is
+	 * no render thread to wait for here: the bytes land at once, then DataCleanupFunc runs with the source and
+	 * the regions, which the caller hands over. Regions outside the mip are cut to it.
+	 */
+	void UpdateTextureRegions(int32 MipIndex, uint32 NumRegions, const FUpdateTextureRegion2D* Regions, uint32 SrcPitch, uint32 SrcBpp, uint8* SrcData,
+		TFunction<void(uint8* SrcData, const FUpdateTextureRegion2D* Regions)> DataCleanupFunc = [](uint8*, const FUpdateTextureRegion2D*) {});
+	/** How many region updates the texture took. */
+	int32 GetRegionUpdateCount() const { return RegionUpdateCount; }
+
 	FTexturePlatformData* GetPlatformData() { return &PlatformData; }
 	const FTexturePlatformData* GetPlatformData() const { return &PlatformData; }
 
 private:
 	FTexturePlatformData PlatformData;
+	int32 RegionUpdateCount = 0;
 };

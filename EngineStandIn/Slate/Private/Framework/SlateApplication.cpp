@@ -200,6 +200,11 @@ TSharedRef<SWindow> FSlateApplication::AddWindow(TSharedRef<SWindow> InSlateWind
 	if (bShowImmediately)
 	{
 		InSlateWindow->ShowWindow();
+		// Showing activates the window: its chosen widget takes the keyboard focus.
+		if (const TSharedPtr<SWidget> Focus = InSlateWindow->GetWidgetToFocusOnActivate())
+		{
+			SetKeyboardFocus(Focus, EFocusCause::WindowActivate);
+		}
 	}
 	return InSlateWindow;
 }

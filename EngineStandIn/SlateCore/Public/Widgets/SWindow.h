@@ -134,6 +134,10 @@ public:
 
 	virtual bool SupportsKeyboardFocus() const override { return true; }
 
+	/** The widget that takes keyboard focus when the window is activated (shown). */
+	void SetWidgetToFocusOnActivate(TSharedPtr<SWidget> InWidget) { WidgetToFocusOnActivate = InWidget; }
+	TSharedPtr<SWidget> GetWidgetToFocusOnActivate() const { return WidgetToFocusOnActivate.Pin(); }
+
 protected:
 	virtual FVector2D ComputeDesiredSize(float LayoutScaleMultiplier) const override;
 
@@ -146,6 +150,7 @@ private:
 	FVector2D ClientSize = FVector2D(0.0, 0.0);
 	FOnWindowClosed OnWindowClosed;
 	FRequestDestroyWindowOverride RequestDestroyWindowOverride;
+	TWeakPtr<SWidget> WidgetToFocusOnActivate;
 	TWeakPtr<SWindow> ParentWindowPtr;
 	TArray<TSharedRef<SWindow>> ChildWindows;
 	int32 BringToFrontCount = 0;
