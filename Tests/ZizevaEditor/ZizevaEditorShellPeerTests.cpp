@@ -73,6 +73,8 @@ TEST(ZizevaEditorShellService, AStartUpWithAnApiKeySignsInOnTheFirstTick)
 	EXPECT_TRUE(ZizevaTest::PumpUntil([&Services]() { return Services->Session->HasTokens(); }, 20.0));
 	// The sign-in announces this editor's host session and asks who signed in.
 	EXPECT_TRUE(ZizevaTest::PumpUntil([&Services]() { return !Services->UserId.IsEmpty(); }, 20.0));
+	// The two calls go out together; the host session's may reach the service after the user's answer is back.
+	EXPECT_TRUE(ZizevaTest::PumpUntil([&BaseUrl]() { return CalledMethods(BaseUrl).Num() >= 3; }, 20.0));
 	TArray<FString> Methods = CalledMethods(BaseUrl);
 	ASSERT_FALSE(Methods.IsEmpty());
 	EXPECT_EQ(Methods[0], TEXT("zizeva.auth.v1.AuthService/ExchangeApiKey"));
