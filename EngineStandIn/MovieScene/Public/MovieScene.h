@@ -13,6 +13,13 @@
 #include "Templates/SubclassOf.h"
 #include "MovieScene.generated.h"
 
+/** How a sequence's time advances when it plays. */
+enum class EMovieSceneEvaluationType : uint8
+{
+	FrameLocked,
+	WithSubFrames,
+};
+
 UCLASS()
 class MOVIESCENE_API UMovieScene : public UMovieSceneSignedObject
 {
@@ -102,6 +109,10 @@ public:
 	/** A read-only movie scene refuses edits of its sections (UMovieSceneSection::IsReadOnly). */
 	bool IsReadOnly() const { return bReadOnly; }
 	void SetReadOnly(bool bInReadOnly) { bReadOnly = bInReadOnly; }
+
+	/** Whether the sequence evaluates whole display frames only (frame-locked) or with sub-frames. */
+	EMovieSceneEvaluationType GetEvaluationType() const { return EvaluationType; }
+	void SetEvaluationType(EMovieSceneEvaluationType InNewEvaluationType) { EvaluationType = InNewEvaluationType; }
 #endif
 
 private:
@@ -137,5 +148,6 @@ private:
 #if WITH_EDITORONLY_DATA
 	UPROPERTY()
 	bool bReadOnly = false;
+	EMovieSceneEvaluationType EvaluationType = EMovieSceneEvaluationType::WithSubFrames;
 #endif
 };

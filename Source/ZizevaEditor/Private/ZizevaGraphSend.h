@@ -1,0 +1,38 @@
+// Render copies for Movie Render Queue: transient copies of a level sequence that play one span (with fades
+// muted when the sequence's fade switch is off), and a sequence that plays single frames back to back. The
+// user's assets are never changed. Game thread only.
+#pragma once
+
+#include "CoreMinimal.h"
+
+DECLARE_LOG_CATEGORY_EXTERN(LogZizevaGraphSend, Log, All);
+
+class ULevelSequence;
+class UMovieSceneSequence;
+class UObject;
+
+namespace ZizevaGraphSend
+{
+	/** Whether a sequence fades, memoised for one walk (a sequence reached again reads false, so cycles end). */
+	using FFadeMemo = TMap<const UMovieSceneSequence*, bool>;
+
+	/**
+	 * A transient copy of the level sequence that plays [Start, End) (ticks): its camera cuts and shots outside
+	 * the span are made inactive (unlocked first), and its fades are muted when the sequence's fade switch is
+	 * off. Null for anything that is not a level sequence with a movie scene.
+	 */
+	ULevelSequence* CloneClamped(UObject* Source, int32 Start, int32 End);
+
+	/** Mutes the fade tracks of a render copy and of every sub-sequence it plays that fades, those through
+	 *  copies of their own (one per source, shared by every section that plays it). */
+	void MuteFades(UMovieSceneSequence* Sequence);
+
+	/** An evaluating fade track in the sequence or in an active sub-section's sequence, at any depth. */
+	bool HasFade(const UMovieSceneSequence* Sequence, FFadeMemo& Memo);
+
+	/**
+	 * A new transient level sequence that plays the listed display-rate frames of the source one after another,
+	 * one shot of one frame each, every shot a clamped copy of the source. Null for no source or no frames.
+	 */
+	ULevelSequence* MakeStillShots(UObject* Source, const TArray<int32>& Frames);
+}

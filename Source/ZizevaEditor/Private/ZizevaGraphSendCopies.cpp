@@ -1,0 +1,243 @@
+// Render copies of sequences: clamped copies, fade muting through copied sub-sequences, still-shot sequences.
+#include "ZizevaGraphSend.h"
+
+#include "LevelSequence.h"
+#include "MovieScene.h"
+#include "MovieSceneSection.h"
+#include "MovieSceneSequence.h"
+#include "MovieSceneTrack.h"
+#include "Sections/MovieSceneSubSection.h"
+#include "Tracks/MovieSceneCinematicShotTrack.h"
+#include "Tracks/MovieSceneFadeTrack.h"
+#include "Tracks/MovieSceneSubTrack.h"
+#include "UObject/Package.h"
+#include "ZizevaCaptureConfig.h"
+
+DEFINE_LOG_CATEGORY(LogZizevaGraphSend);
+
+namespace
+{
+	/** A copy in the transient package that only the renderer holds: transient, neither public nor standalone. */
+	UObject* DuplicateForRender(const UObject* Source)
+	{
+		UObject* Copy = StaticDuplicateObject(Source, GetTransientPackage(), NAME_None, RF_Transient);
+		if (Copy)
+		{
+			Copy->SetFlags(RF_Transient);
+			Copy->ClearFlags(RF_Public | RF_Standalone);
+		}
+		return Copy;
+	}
+
+	struct FFadeMuteContext
+	{
+		ZizevaGraphSend::FFadeMemo Memo;
+		TMap<const UMovieSceneSequence*, UMovieSceneSequence*> Copies;
+		TSet<const UMovieSceneSequence*> Visited;
+	};
+
+	void WalkAndMute(UMovieSceneSequence* Sequence, FFadeMuteContext& Context)
+	{
+		UMovieScene* MovieScene = Sequence ? Sequence->GetMovieScene() : nullptr;
+		if (!MovieScene || Context.Visited.Contains(Sequence))
+		{
+			return;
+		}
+		Context.Visited.Add(Sequence);
+		MovieScene->SetReadOnly(false);
+
+		// Copy the list: walking a copy never adds root tracks here, but a section change may re-sort them.
+		const TArray<UMovieSceneTrack*> Tracks = MovieScene->GetTracks();
+		for (UMovieSceneTrack* Track : Tracks)
+		{
+			if (!Track || Track->IsEvalDisabled(true))
+			{
+				continue;
+			}
+			if (Track->IsA<UMovieSceneFadeTrack>())
+			{
+				Track->SetEvalDisabled(true);
+				Track->MarkAsChanged();
+				continue;
+			}
+			if (!Track->IsA<UMovieSceneSubTrack>())
+			{
+				continue;
+			}
+			for (UMovieSceneSection* Section : Track->GetAllSections())
+			{
+				UMovieSceneSubSection* Sub = Cast<UMovieSceneSubSection>(Section);
+				UMovieSceneSequence* Played = Sub && Sub->IsActive() ? Sub->GetSequence() : nullptr;
+				if (!Played || Context.Visited.Contains(Played) || !ZizevaGraphSend::HasFade(Played, Context.Memo))
+				{
+					continue;
+				}
+				UMovieSceneSequence* Copy = Context.Copies.FindRef(Played);
+				if (!Copy)
+				{
+					UMovieSceneSequence* Duplicate = Cast<UMovieSceneSequence>(DuplicateForRender(Played));
+					if (Duplicate && Duplicate->GetMovieScene())
+					{
+						Copy = Duplicate;
+						// Stored before the walk, so that a cycle back to the source reuses this copy.
+						Context.Copies.Add(Played, Copy);
+						WalkAndMute(Copy, Context);
+					}
+				}
+				if (!Copy)
+				{
+					UE_LOG(LogZizevaGraphSend, Warning, TEXT("Could not copy %s to mute its fades; they stay in the render."), *Played->GetPathName());
+					continue;
+				}
+				Sub->Modify();
+				Sub->SetIsLocked(false);
+				Sub->SetSequence(Copy);
+				Sub->MarkAsChanged();
+			}
+		}
+	}
+}
+
+namespace ZizevaGraphSend
+{
+	ULevelSequence* CloneClamped(UObject* Source, int32 Start, int32 End)
+	{
+		ULevelSequence* SourceSequence = Cast<ULevelSequence>(Source);
+		if (!SourceSequence)
+		{
+			return nullptr;
+		}
+		ULevelSequence* Copy = Cast<ULevelSequence>(DuplicateForRender(SourceSequence));
+		UMovieScene* MovieScene = Copy ? Copy->GetMovieScene() : nullptr;
+		if (!MovieScene)
+		{
+			return nullptr;
+		}
+
+		const TRange<FFrameNumber> Span(TRangeBound<FFrameNumber>::Inclusive(FFrameNumber(Start)), TRangeBound<FFrameNumber>::Exclusive(FFrameNumber(End)));
+		MovieScene->SetReadOnly(false);
+		MovieScene->SetPlaybackRange(Span);
+
+		TArray<UMovieSceneSection*> Sections;
+		if (UMovieSceneTrack* Cuts = MovieScene->GetCameraCutTrack())
+		{
+			Sections.Append(Cuts->GetAllSections());
+		}
+		if (UMovieSceneCinematicShotTrack* Shots = MovieScene->FindTrack<UMovieSceneCinematicShotTrack>())
+		{
+			Sections.Append(Shots->GetAllSections());
+		}
+		for (UMovieSceneSection* Section : Sections)
+		{
+			if (!Section || !Section->IsActive() || Section->GetRange().Overlaps(Span))
+			{
+				continue;
+			}
+			Section->Modify();
+			Section->SetIsLocked(false);
+			if (Section->TryModify())
+			{
+				Section->SetIsActive(false);
+			}
+			Section->MarkAsChanged();
+		}
+
+		if (!ZizevaCaptureConfig::EffectivePassesForSequence(SourceSequence).Switches.bFade)
+		{
+			MuteFades(Copy);
+		}
+		return Copy;
+	}
+
+	void MuteFades(UMovieSceneSequence* Sequence)
+	{
+		FFadeMuteContext Context;
+		WalkAndMute(Sequence, Context);
+	}
+
+	bool HasFade(const UMovieSceneSequence* Sequence, FFadeMemo& Memo)
+	{
+		const UMovieScene* MovieScene = Sequence ? Sequence->GetMovieScene() : nullptr;
+		if (!MovieScene)
+		{
+			return false;
+		}
+		if (const bool* Known = Memo.Find(Sequence))
+		{
+			return *Known;
+		}
+		Memo.Add(Sequence, false);
+
+		bool bFades = false;
+		for (const UMovieSceneTrack* Track : MovieScene->GetTracks())
+		{
+			if (!Track || Track->IsEvalDisabled(true))
+			{
+				continue;
+			}
+			if (Track->IsA<UMovieSceneFadeTrack>())
+			{
+				bFades = true;
+				break;
+			}
+			if (!Track->IsA<UMovieSceneSubTrack>())
+			{
+				continue;
+			}
+			for (const UMovieSceneSection* Section : Track->GetAllSections())
+			{
+				const UMovieSceneSubSection* Sub = Cast<UMovieSceneSubSection>(Section);
+				if (Sub && Sub->IsActive() && HasFade(Sub->GetSequence(), Memo))
+				{
+					bFades = true;
+					break;
+				}
+			}
+			if (bFades)
+			{
+				break;
+			}
+		}
+		Memo.Add(Sequence, bFades);
+		return bFades;
+	}
+
+	ULevelSequence* MakeStillShots(UObject* Source, const TArray<int32>& Frames)
+	{
+		const ULevelSequence* SourceSequence = Cast<ULevelSequence>(Source);
+		const UMovieScene* SourceScene = SourceSequence ? SourceSequence->GetMovieScene() : nullptr;
+		if (!SourceScene || Frames.IsEmpty())
+		{
+			return nullptr;
+		}
+
+		ULevelSequence* Shots = NewObject<ULevelSequence>(GetTransientPackage(), NAME_None, RF_Transient);
+		Shots->Initialize();
+		UMovieScene* MovieScene = Shots->GetMovieScene();
+		const FFrameRate TickResolution = SourceScene->GetTickResolution();
+		const FFrameRate DisplayRate = SourceScene->GetDisplayRate();
+		MovieScene->SetTickResolutionDirectly(TickResolution);
+		MovieScene->SetDisplayRate(DisplayRate);
+		MovieScene->SetEvaluationType(SourceScene->GetEvaluationType());
+
+		auto ToTicks = [&](int32 DisplayFrame) { return FFrameRate::TransformTime(FFrameTime(FFrameNumber(DisplayFrame)), DisplayRate, TickResolution).GetFrame().Value; };
+		const int32 One = ToTicks(1);
+		MovieScene->SetPlaybackRange(TRange<FFrameNumber>(TRangeBound<FFrameNumber>::Inclusive(FFrameNumber(0)),
+			TRangeBound<FFrameNumber>::Exclusive(FFrameNumber((int32)((int64)Frames.Num() * One)))));
+
+		UMovieSceneCinematicShotTrack* Track = MovieScene->AddTrack<UMovieSceneCinematicShotTrack>();
+		if (!Track)
+		{
+			return nullptr;
+		}
+		for (int32 Index = 0; Index < Frames.Num(); ++Index)
+		{
+			ULevelSequence* Shot = CloneClamped(Source, ToTicks(Frames[Index]), ToTicks(Frames[Index] + 1));
+			if (!Shot || !Track->AddSequence(Shot, FFrameNumber(Index * One), One))
+			{
+				return nullptr;
+			}
+		}
+		return Shots;
+	}
+}

@@ -1,0 +1,231 @@
+// Render copies of level sequences: a copy clamped to a span (cuts and shots outside it inactive, the source
+// untouched), fade muting through copied sub-sequences (shared copies, cycles), and still-shot sequences.
+#include "LevelSequence.h"
+#include "MovieScene.h"
+#include "Sections/MovieSceneCameraCutSection.h"
+#include "Sections/MovieSceneSubSection.h"
+#include "StandIn/StandInEditor.h"
+#include "StandIn/StandInLevelSequences.h"
+#include "Tracks/MovieSceneCameraCutTrack.h"
+#include "Tracks/MovieSceneCinematicShotTrack.h"
+#include "Tracks/MovieSceneFadeTrack.h"
+#include "Tracks/MovieSceneSubTrack.h"
+#include "UObject/Package.h"
+#include "ZizevaGraphSend.h"
+#include "ZizevaProjectSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+	class FRenderCopiesTest : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			FStandInEditor::Start();
+			bSavedFade = Settings()->bCaptureFade;
+			Settings()->bCaptureFade = false;
+		}
+
+		void TearDown() override
+		{
+			Settings()->bCaptureFade = bSavedFade;
+			FStandInEditor::Stop();
+		}
+
+		static UZizevaProjectSettings* Settings() { return GetMutableDefault<UZizevaProjectSettings>(); }
+
+		/** 24,000 ticks and 24 frames per second, playing [0, 192000). */
+		static ULevelSequence* MakeSequence(const TCHAR* Name)
+		{
+			static int32 Count = 0;
+			ULevelSequence* Sequence = FStandInLevelSequences::Create(FString::Printf(TEXT("/Game/Cine/%s%d"), Name, ++Count), FFrameRate(24000, 1), FFrameRate(24, 1));
+			Sequence->GetMovieScene()->SetPlaybackRange(TRange<FFrameNumber>(FFrameNumber(0), FFrameNumber(192000)));
+			return Sequence;
+		}
+
+		static UMovieSceneSection* AddCut(ULevelSequence* Sequence, int32 Start, int32 End, bool bLocked = false)
+		{
+			UMovieScene* MovieScene = Sequence->GetMovieScene();
+			UMovieSceneTrack* Track = MovieScene->GetCameraCutTrack();
+			if (!Track)
+			{
+				Track = MovieScene->AddCameraCutTrack(UMovieSceneCameraCutTrack::StaticClass());
+			}
+			UMovieSceneSection* Cut = Track->CreateNewSection();
+			Cut->SetRange(TRange<FFrameNumber>(FFrameNumber(Start), FFrameNumber(End)));
+			Track->AddSection(*Cut);
+			Cut->SetIsLocked(bLocked);
+			return Cut;
+		}
+
+		static TArray<UMovieSceneSection*> CutsOf(const ULevelSequence* Sequence)
+		{
+			return Sequence->GetMovieScene()->GetCameraCutTrack()->GetAllSections();
+		}
+
+		static TArray<bool> ActiveOf(const TArray<UMovieSceneSection*>& Sections)
+		{
+			TArray<bool> Active;
+			for (const UMovieSceneSection* Section : Sections)
+			{
+				Active.Add(Section->IsActive());
+			}
+			return Active;
+		}
+
+		static UMovieSceneFadeTrack* FadeOf(const UMovieSceneSequence* Sequence)
+		{
+			return Sequence->GetMovieScene()->FindTrack<UMovieSceneFadeTrack>();
+		}
+
+		static bool IsRenderCopy(const UObject* Object)
+		{
+			return Object->HasAnyFlags(RF_Transient) && !Object->HasAnyFlags(RF_Public | RF_Standalone) && Object->GetOuter() == GetTransientPackage();
+		}
+
+		bool bSavedFade = false;
+	};
+}
+
+TEST_F(FRenderCopiesTest, AClampedCopyPlaysTheSpanWithCutsAndShotsOutsideItInactive)
+{
+	ULevelSequence* Source = MakeSequence(TEXT("Clamp"));
+	AddCut(Source, 0, 72000, true);
+	AddCut(Source, 72000, 144000);
+	AddCut(Source, 144000, 192000);
+	UMovieSceneCinematicShotTrack* Shots = Source->GetMovieScene()->AddTrack<UMovieSceneCinematicShotTrack>();
+	Shots->AddSequence(MakeSequence(TEXT("ShotA")), FFrameNumber(0), 72000);
+	Shots->AddSequence(MakeSequence(TEXT("ShotB")), FFrameNumber(72000), 72000);
+
+	ULevelSequence* Copy = ZizevaGraphSend::CloneClamped(Source, 72000, 192000);
+	ASSERT_NE(Copy, nullptr);
+	EXPECT_NE(Copy, Source);
+	EXPECT_TRUE(IsRenderCopy(Copy));
+	EXPECT_EQ(Copy->GetMovieScene()->GetPlaybackRange(), TRange<FFrameNumber>(FFrameNumber(72000), FFrameNumber(192000)));
+	EXPECT_EQ(ActiveOf(CutsOf(Copy)), TArray<bool>({false, true, true}));
+	EXPECT_FALSE(CutsOf(Copy)[0]->IsLocked());
+	EXPECT_EQ(ActiveOf(Copy->GetMovieScene()->FindTrack<UMovieSceneCinematicShotTrack>()->GetAllSections()), TArray<bool>({false, true}));
+
+	// The source is as it was.
+	EXPECT_EQ(ActiveOf(CutsOf(Source)), TArray<bool>({true, true, true}));
+	EXPECT_TRUE(CutsOf(Source)[0]->IsLocked());
+	EXPECT_EQ(ActiveOf(Shots->GetAllSections()), TArray<bool>({true, true}));
+	EXPECT_EQ(Source->GetMovieScene()->GetPlaybackRange(), TRange<FFrameNumber>(FFrameNumber(0), FFrameNumber(192000)));
+
+	// A span inside one cut keeps only that cut.
+	ULevelSequence* Inner = ZizevaGraphSend::CloneClamped(Source, 80000, 100000);
+	ASSERT_NE(Inner, nullptr);
+	EXPECT_EQ(ActiveOf(CutsOf(Inner)), TArray<bool>({false, true, false}));
+
+	// Only level sequences are copied.
+	EXPECT_EQ(ZizevaGraphSend::CloneClamped(nullptr, 0, 1000), nullptr);
+	EXPECT_EQ(ZizevaGraphSend::CloneClamped(Source->GetMovieScene(), 0, 1000), nullptr);
+}
+
+TEST_F(FRenderCopiesTest, FadesAreMutedInCopiesSharedByEverySectionThatPlaysTheSameSource)
+{
+	ULevelSequence* Fading = MakeSequence(TEXT("Fading"));
+	Fading->GetMovieScene()->AddTrack<UMovieSceneFadeTrack>();
+	ULevelSequence* Plain = MakeSequence(TEXT("Plain"));
+	ULevelSequence* Nested = MakeSequence(TEXT("Nested"));
+	Nested->GetMovieScene()->AddTrack<UMovieSceneSubTrack>()->AddSequence(Fading, FFrameNumber(0), 24000);
+
+	ULevelSequence* Main = MakeSequence(TEXT("Main"));
+	Main->GetMovieScene()->AddTrack<UMovieSceneFadeTrack>();
+	UMovieSceneSubTrack* Subs = Main->GetMovieScene()->AddTrack<UMovieSceneSubTrack>();
+	UMovieSceneSubSection* Locked = Subs->AddSequence(Fading, FFrameNumber(0), 24000);
+	Locked->SetIsLocked(true);
+	Subs->AddSequence(Plain, FFrameNumber(24000), 24000);
+	Subs->AddSequence(Nested, FFrameNumber(48000), 24000);
+	Subs->AddSequence(Fading, FFrameNumber(72000), 24000)->SetIsActive(false);
+
+	ULevelSequence* Copy = ZizevaGraphSend::CloneClamped(Main, 0, 192000);
+	ASSERT_NE(Copy, nullptr);
+	EXPECT_TRUE(FadeOf(Copy)->IsEvalDisabled());
+	EXPECT_FALSE(FadeOf(Main)->IsEvalDisabled());
+
+	const TArray<UMovieSceneSection*> Sections = Copy->GetMovieScene()->FindTrack<UMovieSceneSubTrack>()->GetAllSections();
+	ASSERT_EQ(Sections.Num(), 4);
+	UMovieSceneSequence* FadingCopy = Cast<UMovieSceneSubSection>(Sections[0])->GetSequence();
+	ASSERT_NE(FadingCopy, nullptr);
+	EXPECT_NE(FadingCopy, Fading);
+	EXPECT_TRUE(IsRenderCopy(FadingCopy));
+	EXPECT_TRUE(FadeOf(FadingCopy)->IsEvalDisabled());
+	EXPECT_FALSE(FadeOf(Fading)->IsEvalDisabled());
+	EXPECT_EQ(Cast<UMovieSceneSubSection>(Sections[1])->GetSequence(), Plain);
+
+	UMovieSceneSequence* NestedCopy = Cast<UMovieSceneSubSection>(Sections[2])->GetSequence();
+	ASSERT_NE(NestedCopy, Nested);
+	const UMovieSceneSubSection* Inner = Cast<UMovieSceneSubSection>(NestedCopy->GetMovieScene()->FindTrack<UMovieSceneSubTrack>()->GetAllSections()[0]);
+	EXPECT_EQ(Inner->GetSequence(), FadingCopy);
+	EXPECT_EQ(Cast<UMovieSceneSubSection>(Nested->GetMovieScene()->FindTrack<UMovieSceneSubTrack>()->GetAllSections()[0])->GetSequence(), Fading);
+	EXPECT_EQ(Cast<UMovieSceneSubSection>(Sections[3])->GetSequence(), Fading);
+	// The source's sections play their sources still.
+	EXPECT_EQ(Locked->GetSequence(), Fading);
+	EXPECT_TRUE(Locked->IsLocked());
+
+	// With the fade switch on, the copy keeps its fades and its sub-sequences.
+	Settings()->bCaptureFade = true;
+	ULevelSequence* WithFades = ZizevaGraphSend::CloneClamped(Main, 0, 192000);
+	ASSERT_NE(WithFades, nullptr);
+	EXPECT_FALSE(FadeOf(WithFades)->IsEvalDisabled());
+	EXPECT_EQ(Cast<UMovieSceneSubSection>(WithFades->GetMovieScene()->FindTrack<UMovieSceneSubTrack>()->GetAllSections()[0])->GetSequence(), Fading);
+}
+
+TEST_F(FRenderCopiesTest, SequencesThatPlayEachOtherEndTheWalk)
+{
+	ULevelSequence* First = MakeSequence(TEXT("First"));
+	ULevelSequence* Second = MakeSequence(TEXT("Second"));
+	Second->GetMovieScene()->AddTrack<UMovieSceneFadeTrack>();
+	First->GetMovieScene()->AddTrack<UMovieSceneSubTrack>()->AddSequence(Second, FFrameNumber(0), 24000);
+	Second->GetMovieScene()->AddTrack<UMovieSceneSubTrack>()->AddSequence(First, FFrameNumber(0), 24000);
+	ULevelSequence* Top = MakeSequence(TEXT("Top"));
+	Top->GetMovieScene()->AddTrack<UMovieSceneSubTrack>()->AddSequence(First, FFrameNumber(0), 24000);
+
+	ZizevaGraphSend::FFadeMemo Memo;
+	EXPECT_TRUE(ZizevaGraphSend::HasFade(Top, Memo));
+	EXPECT_FALSE(ZizevaGraphSend::HasFade(nullptr, Memo));
+
+	ULevelSequence* Copy = ZizevaGraphSend::CloneClamped(Top, 0, 192000);
+	ASSERT_NE(Copy, nullptr);
+	UMovieSceneSequence* Played = Cast<UMovieSceneSubSection>(Copy->GetMovieScene()->FindTrack<UMovieSceneSubTrack>()->GetAllSections()[0])->GetSequence();
+	EXPECT_NE(Played, First);
+	EXPECT_TRUE(IsRenderCopy(Played));
+	EXPECT_FALSE(FadeOf(Second)->IsEvalDisabled());
+}
+
+TEST_F(FRenderCopiesTest, StillShotsPlayEachFrameAsAShotOfOneFrame)
+{
+	ULevelSequence* Source = MakeSequence(TEXT("Stills"));
+	AddCut(Source, 0, 72000);
+	AddCut(Source, 72000, 144000);
+	AddCut(Source, 144000, 192000);
+
+	ULevelSequence* Shots = ZizevaGraphSend::MakeStillShots(Source, {10, 100});
+	ASSERT_NE(Shots, nullptr);
+	EXPECT_TRUE(IsRenderCopy(Shots));
+	UMovieScene* MovieScene = Shots->GetMovieScene();
+	EXPECT_EQ(MovieScene->GetTickResolution(), FFrameRate(24000, 1));
+	EXPECT_EQ(MovieScene->GetDisplayRate(), FFrameRate(24, 1));
+	EXPECT_EQ(MovieScene->GetPlaybackRange(), TRange<FFrameNumber>(FFrameNumber(0), FFrameNumber(2000)));
+	const UMovieSceneCinematicShotTrack* Track = MovieScene->FindTrack<UMovieSceneCinematicShotTrack>();
+	ASSERT_NE(Track, nullptr);
+	const TArray<UMovieSceneSection*> Sections = Track->GetAllSections();
+	ASSERT_EQ(Sections.Num(), 2);
+	const TArray<int32> Expected[] = {{10000, 11000}, {100000, 101000}};
+	const TArray<bool> ActiveCuts[] = {{true, false, false}, {false, true, false}};
+	for (int32 Index = 0; Index < 2; ++Index)
+	{
+		SCOPED_TRACE(Index);
+		EXPECT_EQ(Sections[Index]->GetRange(), TRange<FFrameNumber>(FFrameNumber(Index * 1000), FFrameNumber(Index * 1000 + 1000)));
+		const ULevelSequence* Shot = Cast<ULevelSequence>(Cast<UMovieSceneSubSection>(Sections[Index])->GetSequence());
+		ASSERT_NE(Shot, nullptr);
+		EXPECT_NE(Shot, Source);
+		EXPECT_EQ(Shot->GetMovieScene()->GetPlaybackRange(), TRange<FFrameNumber>(FFrameNumber(Expected[Index][0]), FFrameNumber(Expected[Index][1])));
+		EXPECT_EQ(ActiveOf(CutsOf(Shot)), ActiveCuts[Index]);
+	}
+	EXPECT_EQ(ZizevaGraphSend::MakeStillShots(Source, {}), nullptr);
+	EXPECT_EQ(ZizevaGraphSend::MakeStillShots(nullptr, {1}), nullptr);
+}
