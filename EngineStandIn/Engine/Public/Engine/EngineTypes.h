@@ -1,4 +1,4 @@
-// Engine-wide enums of worlds and attachment.
+// Engine-wide enums of worlds and attachment, and the directory path of settings.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -84,4 +84,10 @@ struct ENGINE_API FDetachmentTransformRules
 	EDetachmentRule RotationRule;
 	EDetachmentRule ScaleRule;
 	bool bCallModify;
+};
+
+/** A folder chosen in a setting. */
+struct FDirectoryPath
+{
+	FString Path;
 };

@@ -1,0 +1,110 @@
+#include "MoviePipeline.h"
+#include "MoviePipelineAntiAliasingSetting.h"
+#include "MoviePipelineConfigBase.h"
+#include "MoviePipelineConsoleVariableSetting.h"
+#include "MoviePipelineOutputBase.h"
+#include "MoviePipelineOutputSetting.h"
+#include "MoviePipelinePrimaryConfig.h"
+#include "MoviePipelineQueue.h"
+#include "MoviePipelineSetting.h"
+#include "Modules/ModuleManager.h"
+
+UMoviePipelineSetting::UMoviePipelineSetting(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+UMoviePipelineConfigBase::UMoviePipelineConfigBase(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+UMoviePipelinePrimaryConfig::UMoviePipelinePrimaryConfig(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+UMoviePipelineOutputSetting::UMoviePipelineOutputSetting(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+UMoviePipelineAntiAliasingSetting::UMoviePipelineAntiAliasingSetting(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+UMoviePipelineConsoleVariableSetting::UMoviePipelineConsoleVariableSetting(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+UMoviePipelineOutputBase::UMoviePipelineOutputBase(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+UMoviePipeline::UMoviePipeline(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+UMoviePipelineExecutorJob::UMoviePipelineExecutorJob(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+UMoviePipelineQueue::UMoviePipelineQueue(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+
+UMoviePipelineSetting* UMoviePipelineConfigBase::FindSettingByClass(TSubclassOf<UMoviePipelineSetting> InClass, bool bIncludeDisabledSettings, bool bExactMatch) const
+{
+	if (!InClass)
+	{
+		return nullptr;
+	}
+	for (UMoviePipelineSetting* Setting : Settings)
+	{
+		if (!Setting || (!bIncludeDisabledSettings && !Setting->IsEnabled()))
+		{
+			continue;
+		}
+		if (bExactMatch ? Setting->GetClass() == InClass.Get() : Setting->GetClass()->IsChildOf(InClass.Get()))
+		{
+			return Setting;
+		}
+	}
+	return nullptr;
+}
+
+UMoviePipelineSetting* UMoviePipelineConfigBase::FindOrAddSettingByClass(TSubclassOf<UMoviePipelineSetting> InClass, bool bIncludeDisabledSettings, bool bExactMatch)
+{
+	if (UMoviePipelineSetting* Found = FindSettingByClass(InClass, bIncludeDisabledSettings, bExactMatch))
+	{
+		return Found;
+	}
+	if (!InClass)
+	{
+		return nullptr;
+	}
+	UMoviePipelineSetting* Setting = NewObject<UMoviePipelineSetting>(this, InClass.Get());
+	Settings.Add(Setting);
+	return Setting;
+}
+
+void UMoviePipelineConfigBase::RemoveSetting(UMoviePipelineSetting* InSetting)
+{
+	Settings.Remove(InSetting);
+}
+
+TArray<UMoviePipelineSetting*> UMoviePipelineConfigBase::GetUserSettings() const
+{
+	TArray<UMoviePipelineSetting*> Out;
+	for (UMoviePipelineSetting* Setting : Settings)
+	{
+		Out.Add(Setting);
+	}
+	return Out;
+}
+
+bool UMoviePipelineConsoleVariableSetting::AddOrUpdateConsoleVariable(const FString& InName, const float InValue)
+{
+	ConsoleVariables.Add(InName, InValue);
+	return true;
+}
+
+void UMoviePipeline::Initialize(UMoviePipelinePrimaryConfig* InPrimaryConfig)
+{
+	PrimaryConfig = InPrimaryConfig;
+	if (PrimaryConfig)
+	{
+		for (UMoviePipelineSetting* Setting : PrimaryConfig->GetUserSettings())
+		{
+			Setting->OnMoviePipelineInitialized(this);
+		}
+	}
+}
+
+UMoviePipelineExecutorJob* UMoviePipelineQueue::AllocateNewJob(TSubclassOf<UMoviePipelineExecutorJob> InJobType)
+{
+	UClass* JobClass = InJobType ? InJobType.Get() : UMoviePipelineExecutorJob::StaticClass();
+	UMoviePipelineExecutorJob* Job = NewObject<UMoviePipelineExecutorJob>(this, JobClass);
+	Job->Configuration = NewObject<UMoviePipelinePrimaryConfig>(Job);
+	Jobs.Add(Job);
+	return Job;
+}
+
+TArray<UMoviePipelineExecutorJob*> UMoviePipelineQueue::GetJobs() const
+{
+	TArray<UMoviePipelineExecutorJob*> Out;
+	for (UMoviePipelineExecutorJob* Job : Jobs)
+	{
+		Out.Add(Job);
+	}
+	return Out;
+}
+
+IMPLEMENT_MODULE(FDefaultModuleImpl, MovieRenderPipelineCore)

@@ -1,0 +1,51 @@
+// The Movie Render Queue: a queue of jobs, each a map, a sequence, an author and a configuration.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Templates/SubclassOf.h"
+#include "UObject/Object.h"
+#include "UObject/SoftObjectPath.h"
+#include "MoviePipelineQueue.generated.h"
+
+class UMoviePipelinePrimaryConfig;
+
+UCLASS()
+class MOVIERENDERPIPELINECORE_API UMoviePipelineExecutorJob : public UObject
+{
+	GENERATED_BODY()
+
+public:
+	UMoviePipelineExecutorJob(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
+
+	void SetSequence(FSoftObjectPath InSequence) { Sequence = InSequence; }
+	/** The job's configuration, made with the job. */
+	UMoviePipelinePrimaryConfig* GetConfiguration() const { return Configuration; }
+
+	FString JobName;
+	FSoftObjectPath Map;
+	FString Author;
+	FSoftObjectPath Sequence;
+
+private:
+	friend class UMoviePipelineQueue;
+
+	UPROPERTY()
+	TObjectPtr<UMoviePipelinePrimaryConfig> Configuration;
+};
+
+UCLASS()
+class MOVIERENDERPIPELINECORE_API UMoviePipelineQueue : public UObject
+{
+	GENERATED_BODY()
+
+public:
+	UMoviePipelineQueue(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
+
+	/** A new job of the class (the queue is its outer) with an empty configuration, appended. */
+	UMoviePipelineExecutorJob* AllocateNewJob(TSubclassOf<UMoviePipelineExecutorJob> InJobType);
+	TArray<UMoviePipelineExecutorJob*> GetJobs() const;
+
+private:
+	UPROPERTY()
+	TArray<TObjectPtr<UMoviePipelineExecutorJob>> Jobs;
+};

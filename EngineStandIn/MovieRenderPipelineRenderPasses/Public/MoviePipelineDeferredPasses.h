@@ -1,0 +1,39 @@
+// The deferred render passes of Movie Render Queue: the full beauty pass with extra post-process material
+// passes, and the lighting-only pass built on it.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "MoviePipelineSetting.h"
+#include "UObject/SoftObjectPath.h"
+#include "MoviePipelineDeferredPasses.generated.h"
+
+class UMaterialInterface;
+
+/** One extra picture rendered through a post-process material; its pass is named after the beauty plus Name. */
+struct FMoviePipelinePostProcessPass
+{
+	bool bEnabled = true;
+	FString Name;
+	/** The material (a weak reference, as the engine's soft pointer resolves to it). */
+	TWeakObjectPtr<UMaterialInterface> Material;
+};
+
+UCLASS()
+class MOVIERENDERPIPELINERENDERPASSES_API UMoviePipelineDeferredPassBase : public UMoviePipelineSetting
+{
+	GENERATED_BODY()
+
+public:
+	UMoviePipelineDeferredPassBase(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
+
+	TArray<FMoviePipelinePostProcessPass> AdditionalPostProcessMaterials;
+};
+
+UCLASS()
+class MOVIERENDERPIPELINERENDERPASSES_API UMoviePipelineDeferredPass_LightingOnly : public UMoviePipelineDeferredPassBase
+{
+	GENERATED_BODY()
+
+public:
+	UMoviePipelineDeferredPass_LightingOnly(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
+};

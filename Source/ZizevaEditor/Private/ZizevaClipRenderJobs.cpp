@@ -1,0 +1,156 @@
+// Settings of the clip renderer's Movie Render Queue jobs.
+#include "ZizevaClipRenderJobs.h"
+
+#include "MoviePipelineAntiAliasingSetting.h"
+#include "MoviePipelineConsoleVariableSetting.h"
+#include "MoviePipelineDeferredPasses.h"
+#include "MoviePipelineOutputSetting.h"
+#include "MoviePipelinePrimaryConfig.h"
+#include "MoviePipelineQueue.h"
+#include "UObject/Class.h"
+#include "UObject/UnrealType.h"
+#include "ZizevaFramePngOutput.h"
+
+namespace ZizevaClipRender
+{
+	const TCHAR* const Mp4EncoderClassPath = TEXT("/Script/MovieRenderPipelineMP4Encoder.MoviePipelineMP4EncoderOutput");
+
+	void ApplyCaptureSwitches(UMoviePipelinePrimaryConfig* Config, const FZizevaCaptureSwitches& Switches, int32 SampleBudget)
+	{
+		if (!Config)
+		{
+			return;
+		}
+		if (UMoviePipelineAntiAliasingSetting* AntiAliasing = Cast<UMoviePipelineAntiAliasingSetting>(Config->FindOrAddSettingByClass(UMoviePipelineAntiAliasingSetting::StaticClass())))
+		{
+			const int32 Budget = FMath::Max(SampleBudget, 1);
+			if (Switches.bMotionBlur)
+			{
+				AntiAliasing->TemporalSampleCount = Budget;
+				AntiAliasing->SpatialSampleCount = 1;
+			}
+			else
+			{
+				AntiAliasing->TemporalSampleCount = 1;
+				AntiAliasing->SpatialSampleCount = SampleBudget > 0 && SampleBudget % 2 == 0 ? SampleBudget - 1 : Budget;
+			}
+		}
+		if (Switches.bMotionBlur && Switches.bDepthOfField)
+		{
+			return;
+		}
+		if (UMoviePipelineConsoleVariableSetting* Variables =
+				Cast<UMoviePipelineConsoleVariableSetting>(Config->FindOrAddSettingByClass(UMoviePipelineConsoleVariableSetting::StaticClass())))
+		{
+			if (!Switches.bMotionBlur)
+			{
+				Variables->AddOrUpdateConsoleVariable(TEXT("r.MotionBlurQuality"), 0.0f);
+			}
+			if (!Switches.bDepthOfField)
+			{
+				Variables->AddOrUpdateConsoleVariable(TEXT("r.DepthOfFieldQuality"), 0.0f);
+			}
+		}
+	}
+
+	void ConfigureMp4Encoder(UMoviePipelineSetting* Encoder, float AverageMbps, float MaxMbps)
+	{
+		if (!Encoder)
+		{
+			return;
+		}
+		const UClass* Class = Encoder->GetClass();
+		if (const FEnumProperty* RateControl = CastField<FEnumProperty>(Class->FindPropertyByName(TEXT("EncodingRateControl"))))
+		{
+			const UEnum* Enum = RateControl->GetEnum();
+			const int64 Variable = Enum ? Enum->GetValueByNameString(TEXT("VariableBitRate")) : INDEX_NONE;
+			if (Variable != INDEX_NONE)
+			{
+				RateControl->GetUnderlyingProperty()->SetIntPropertyValue(RateControl->ContainerPtrToValuePtr<void>(Encoder), Variable);
+			}
+		}
+		if (const FFloatProperty* Average = CastField<FFloatProperty>(Class->FindPropertyByName(TEXT("AverageBitrateInMbps"))))
+		{
+			Average->SetPropertyValue_InContainer(Encoder, AverageMbps);
+		}
+		if (const FFloatProperty* Max = CastField<FFloatProperty>(Class->FindPropertyByName(TEXT("MaxBitrateInMbps"))))
+		{
+			Max->SetPropertyValue_InContainer(Encoder, MaxMbps);
+		}
+		if (const FBoolProperty* Audio = CastField<FBoolProperty>(Class->FindPropertyByName(TEXT("bIncludeAudio"))))
+		{
+			Audio->SetPropertyValue_InContainer(Encoder, false);
+		}
+	}
+
+	void ConfigureOutput(UMoviePipelinePrimaryConfig* Config, const FString& OutputDir, const FString& FileNameFormat, FIntPoint Size)
+	{
+		UMoviePipelineOutputSetting* Output = Config ? Cast<UMoviePipelineOutputSetting>(Config->FindOrAddSettingByClass(UMoviePipelineOutputSetting::StaticClass())) : nullptr;
+		if (!Output)
+		{
+			return;
+		}
+		Output->OutputDirectory.Path = OutputDir;
+		Output->FileNameFormat = FileNameFormat;
+		Output->OutputResolution = Size;
+		Output->bOverrideExistingOutput = true;
+		Output->ZeroPadFrameNumbers = 0;
+	}
+
+	namespace
+	{
+		void ConfigureWarmUp(UMoviePipelinePrimaryConfig* Config, int32 WarmUpFrames)
+		{
+			if (UMoviePipelineAntiAliasingSetting* AntiAliasing = Cast<UMoviePipelineAntiAliasingSetting>(Config->FindOrAddSettingByClass(UMoviePipelineAntiAliasingSetting::StaticClass())))
+			{
+				AntiAliasing->RenderWarmUpCount = WarmUpFrames;
+				AntiAliasing->bUseCameraCutForWarmUp = false;
+			}
+		}
+	}
+
+	void ConfigureClayJob(UMoviePipelineExecutorJob* Job, TSubclassOf<UMoviePipelineSetting> EncoderClass, const FString& OutputDir, FIntPoint Size,
+		const FZizevaCaptureQualityValues& Quality, const FZizevaCaptureSwitches& Switches)
+	{
+		UMoviePipelinePrimaryConfig* Config = Job ? Job->GetConfiguration() : nullptr;
+		if (!Config)
+		{
+			return;
+		}
+		Config->FindOrAddSettingByClass(UMoviePipelineDeferredPass_LightingOnly::StaticClass(), false, true);
+		if (EncoderClass)
+		{
+			ConfigureMp4Encoder(Config->FindOrAddSettingByClass(EncoderClass), Quality.ClayAverageMbps, Quality.ClayMaxMbps);
+		}
+		// One sample per frame: a clay clip shows shapes, and nothing smears.
+		ApplyCaptureSwitches(Config, Switches, 1);
+		ConfigureWarmUp(Config, Quality.ClipWarmUpFrames);
+		if (UMoviePipelineConsoleVariableSetting* Variables =
+				Cast<UMoviePipelineConsoleVariableSetting>(Config->FindOrAddSettingByClass(UMoviePipelineConsoleVariableSetting::StaticClass())))
+		{
+			Variables->AddOrUpdateConsoleVariable(TEXT("r.SubsurfaceScattering"), 0.0f);
+		}
+		ConfigureOutput(Config, OutputDir, TEXT("clip.{render_pass}"), Size);
+	}
+
+	void ConfigureStillJob(UMoviePipelineExecutorJob* Job, const FString& OutputDir, FIntPoint Size, int32 Count, const FZizevaCaptureQualityValues& Quality,
+		const FZizevaCaptureSwitches& Switches)
+	{
+		UMoviePipelinePrimaryConfig* Config = Job ? Job->GetConfiguration() : nullptr;
+		if (!Config)
+		{
+			return;
+		}
+		Config->FindOrAddSettingByClass(UMoviePipelineDeferredPassBase::StaticClass(), false, true);
+		ApplyCaptureSwitches(Config, Switches, Quality.ClipSamples);
+		ConfigureWarmUp(Config, Quality.ClipWarmUpFrames);
+		if (UZizevaFramePngOutput* Png = Cast<UZizevaFramePngOutput>(Config->FindOrAddSettingByClass(UZizevaFramePngOutput::StaticClass(), false, true)))
+		{
+			for (int32 Frame = 0; Frame < Count; ++Frame)
+			{
+				Png->Frames.AddUnique(Frame);
+			}
+		}
+		ConfigureOutput(Config, OutputDir, TEXT("still"), Size);
+	}
+}

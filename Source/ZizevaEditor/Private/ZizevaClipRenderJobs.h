@@ -1,0 +1,35 @@
+// The settings of the Movie Render Queue jobs of the clip renderer: samples and console variables that follow
+// the capture switches, the MP4 encoder set by property name, the clay job and the still job.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Templates/SubclassOf.h"
+#include "ZizevaProjectSettings.h"
+
+class UMoviePipelineExecutorJob;
+class UMoviePipelinePrimaryConfig;
+class UMoviePipelineSetting;
+
+namespace ZizevaClipRender
+{
+	/** The class path of the engine's MP4 encoder output, which the renderer loads by name. */
+	extern const TCHAR* const Mp4EncoderClassPath;
+
+	/** Temporal samples with motion blur, spatial without (an even budget B gives B - 1), and console variables that
+	 *  switch off motion blur or depth of field where those switches are off. */
+	void ApplyCaptureSwitches(UMoviePipelinePrimaryConfig* Config, const FZizevaCaptureSwitches& Switches, int32 SampleBudget);
+
+	/** Variable bit rate at the two rates and no audio, each through the setting's property of that name and kind. */
+	void ConfigureMp4Encoder(UMoviePipelineSetting* Encoder, float AverageMbps, float MaxMbps);
+
+	/** A lighting-only job at one sample per frame, written beside the beauty as "clip.{render_pass}". */
+	void ConfigureClayJob(UMoviePipelineExecutorJob* Job, TSubclassOf<UMoviePipelineSetting> EncoderClass, const FString& OutputDir, FIntPoint Size,
+		const FZizevaCaptureQualityValues& Quality, const FZizevaCaptureSwitches& Switches);
+
+	/** A job whose only output is the PNG frames 0 .. Count - 1, named "still" and numbered, in OutputDir. */
+	void ConfigureStillJob(UMoviePipelineExecutorJob* Job, const FString& OutputDir, FIntPoint Size, int32 Count, const FZizevaCaptureQualityValues& Quality,
+		const FZizevaCaptureSwitches& Switches);
+
+	/** The job's output folder, file name format and resolution; existing files are overwritten, numbers unpadded. */
+	void ConfigureOutput(UMoviePipelinePrimaryConfig* Config, const FString& OutputDir, const FString& FileNameFormat, FIntPoint Size);
+}
