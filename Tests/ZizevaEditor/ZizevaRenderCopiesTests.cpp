@@ -1,6 +1,9 @@
 // Render copies of level sequences: a copy clamped to a span (cuts and shots outside it inactive, the source
-// untouched), fade muting through copied sub-sequences (shared copies, cycles), and still-shot sequences.
+// untouched), fade muting through copied sub-sequences (shared copies, cycles), still-shot sequences, the
+// project's render graph and the files of a finished render.
+#include "Graph/MovieGraphConfig.h"
 #include "LevelSequence.h"
+#include "MovieRenderPipelineDataTypes.h"
 #include "MovieScene.h"
 #include "Sections/MovieSceneCameraCutSection.h"
 #include "Sections/MovieSceneSubSection.h"
@@ -228,4 +231,49 @@ TEST_F(FRenderCopiesTest, StillShotsPlayEachFrameAsAShotOfOneFrame)
 	}
 	EXPECT_EQ(ZizevaGraphSend::MakeStillShots(Source, {}), nullptr);
 	EXPECT_EQ(ZizevaGraphSend::MakeStillShots(nullptr, {1}), nullptr);
+}
+
+TEST_F(FRenderCopiesTest, TheFilesOfARenderAreListedShotByShotLayerByLayer)
+{
+	EXPECT_TRUE(ZizevaGraphSend::GatherOutputs({}).IsEmpty());
+
+	FMoviePipelineShotOutputData First;
+	FMovieGraphRenderDataIdentifier Beauty;
+	Beauty.LayerName = TEXT("Main");
+	Beauty.SubResourceName = TEXT("beauty");
+	First.RenderLayerData.Add(Beauty, FMovieGraphRenderLayerOutputData{{TEXT("/o/a.0001.png"), TEXT("/o/a.0002.png")}});
+	FMovieGraphRenderDataIdentifier Depth = Beauty;
+	Depth.SubResourceName = TEXT("depth");
+	First.RenderLayerData.Add(Depth, FMovieGraphRenderLayerOutputData{{TEXT("/o/a.depth.0001.exr")}});
+	FMoviePipelineShotOutputData Second;
+	Second.RenderLayerData.Add(Beauty, FMovieGraphRenderLayerOutputData{{TEXT("/o/b.mp4")}});
+
+	const TArray<FZizevaGraphOutput> Outputs = ZizevaGraphSend::GatherOutputs({First, Second});
+	ASSERT_EQ(Outputs.Num(), 4);
+	const TCHAR* Paths[] = {TEXT("/o/a.0001.png"), TEXT("/o/a.0002.png"), TEXT("/o/a.depth.0001.exr"), TEXT("/o/b.mp4")};
+	const TCHAR* SubResources[] = {TEXT("beauty"), TEXT("beauty"), TEXT("depth"), TEXT("beauty")};
+	for (int32 Index = 0; Index < 4; ++Index)
+	{
+		EXPECT_EQ(Outputs[Index].Layer, TEXT("Main"));
+		EXPECT_EQ(Outputs[Index].SubResource, SubResources[Index]);
+		EXPECT_EQ(Outputs[Index].Path, Paths[Index]);
+	}
+}
+
+TEST_F(FRenderCopiesTest, TheProjectsRenderGraphLoadsOnlyWhenSetToAGraph)
+{
+	const FSoftObjectPath Saved = Settings()->RenderGraph;
+	Settings()->RenderGraph = FSoftObjectPath();
+	EXPECT_EQ(ZizevaGraphSend::LoadRenderGraph(), nullptr);
+
+	UPackage* Package = CreatePackage(TEXT("/Game/Render/ZizevaGraph"));
+	UMovieGraphConfig* Graph = NewObject<UMovieGraphConfig>(Package, TEXT("ZizevaGraph"), RF_Public | RF_Standalone);
+	Settings()->RenderGraph = FSoftObjectPath(Graph);
+	EXPECT_EQ(ZizevaGraphSend::LoadRenderGraph(), Graph);
+
+	Settings()->RenderGraph = FSoftObjectPath(MakeSequence(TEXT("NotAGraph")));
+	EXPECT_EQ(ZizevaGraphSend::LoadRenderGraph(), nullptr);
+	Settings()->RenderGraph = FSoftObjectPath(TEXT("/Game/Render/Missing.Missing"));
+	EXPECT_EQ(ZizevaGraphSend::LoadRenderGraph(), nullptr);
+	Settings()->RenderGraph = Saved;
 }

@@ -1,3 +1,4 @@
+#include "Graph/MovieGraphConfig.h"
 #include "MoviePipeline.h"
 #include "MoviePipelineAntiAliasingSetting.h"
 #include "MoviePipelineConfigBase.h"
@@ -16,6 +17,7 @@ UMoviePipelineOutputSetting::UMoviePipelineOutputSetting(const FObjectInitialize
 UMoviePipelineAntiAliasingSetting::UMoviePipelineAntiAliasingSetting(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMoviePipelineConsoleVariableSetting::UMoviePipelineConsoleVariableSetting(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMoviePipelineOutputBase::UMoviePipelineOutputBase(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+UMovieGraphConfig::UMovieGraphConfig(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMoviePipeline::UMoviePipeline(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMoviePipelineExecutorJob::UMoviePipelineExecutorJob(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMoviePipelineQueue::UMoviePipelineQueue(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}

@@ -1,6 +1,6 @@
 // Render copies for Movie Render Queue: transient copies of a level sequence that play one span (with fades
-// muted when the sequence's fade switch is off), and a sequence that plays single frames back to back. The
-// user's assets are never changed. Game thread only.
+// muted when the sequence's fade switch is off), a sequence that plays single frames back to back, the project's
+// render graph, and the files a finished render wrote. The user's assets are never changed. Game thread only.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -8,6 +8,17 @@
 DECLARE_LOG_CATEGORY_EXTERN(LogZizevaGraphSend, Log, All);
 
 class ULevelSequence;
+class UMovieGraphConfig;
+struct FMoviePipelineShotOutputData;
+
+/** One file a render wrote: the layer and sub-resource of the pass that wrote it, and its path. */
+struct FZizevaGraphOutput
+{
+	FString Layer;
+	/** "beauty" for a renderer's main image. */
+	FString SubResource;
+	FString Path;
+};
 class UMovieSceneSequence;
 class UObject;
 
@@ -35,4 +46,10 @@ namespace ZizevaGraphSend
 	 * one shot of one frame each, every shot a clamped copy of the source. Null for no source or no frames.
 	 */
 	ULevelSequence* MakeStillShots(UObject* Source, const TArray<int32>& Frames);
+
+	/** The project's render graph (its RenderGraph setting) loaded; null when unset or not a render graph. */
+	UMovieGraphConfig* LoadRenderGraph();
+
+	/** Every file of every shot's layers, in the order reported, with the layer and sub-resource that wrote it. */
+	TArray<FZizevaGraphOutput> GatherOutputs(const TArray<FMoviePipelineShotOutputData>& ShotData);
 }

@@ -1,7 +1,9 @@
 // Render copies of sequences: clamped copies, fade muting through copied sub-sequences, still-shot sequences.
 #include "ZizevaGraphSend.h"
 
+#include "Graph/MovieGraphConfig.h"
 #include "LevelSequence.h"
+#include "MovieRenderPipelineDataTypes.h"
 #include "MovieScene.h"
 #include "MovieSceneSection.h"
 #include "MovieSceneSequence.h"
@@ -12,6 +14,7 @@
 #include "Tracks/MovieSceneSubTrack.h"
 #include "UObject/Package.h"
 #include "ZizevaCaptureConfig.h"
+#include "ZizevaProjectSettings.h"
 
 DEFINE_LOG_CATEGORY(LogZizevaGraphSend);
 
@@ -239,5 +242,27 @@ namespace ZizevaGraphSend
 			}
 		}
 		return Shots;
+	}
+
+	UMovieGraphConfig* LoadRenderGraph()
+	{
+		const FSoftObjectPath& Path = UZizevaProjectSettings::Get()->RenderGraph;
+		return Path.IsNull() ? nullptr : Cast<UMovieGraphConfig>(Path.TryLoad());
+	}
+
+	TArray<FZizevaGraphOutput> GatherOutputs(const TArray<FMoviePipelineShotOutputData>& ShotData)
+	{
+		TArray<FZizevaGraphOutput> Outputs;
+		for (const FMoviePipelineShotOutputData& Shot : ShotData)
+		{
+			for (const TPair<FMovieGraphRenderDataIdentifier, FMovieGraphRenderLayerOutputData>& Layer : Shot.RenderLayerData)
+			{
+				for (const FString& Path : Layer.Value.FilePaths)
+				{
+					Outputs.Add(FZizevaGraphOutput{Layer.Key.LayerName, Layer.Key.SubResourceName, Path});
+				}
+			}
+		}
+		return Outputs;
 	}
 }
