@@ -92,6 +92,14 @@ TEST_F(FShellSequencerTest, ASequenceWhoseLinkedOriginalStillExistsIsACopy)
 	EXPECT_TRUE(Target.bIsCopy);
 	EXPECT_EQ(Str(Target.LinkedName), "Original");
 	EXPECT_EQ(Str(Target.SequencePath), Str(Sequence->GetPathName()));
+
+	// The lease takes the copy as such, and the presence then does not speak for the linked sequence.
+	Services->OnChanged.Broadcast();
+	ZizevaTest::StepVirtual(1.1, 0.25);
+	EXPECT_EQ(Services->Lease->GetState(), EZizevaLeaseState::Copy);
+	ASSERT_FALSE(Recorder->Presences.IsEmpty());
+	EXPECT_TRUE(Recorder->Presences.Last().SequenceGuid.IsEmpty());
+	EXPECT_EQ(Str(Recorder->Presences.Last().SequencePath), Str(Original->GetPathName()));
 }
 
 TEST_F(FShellSequencerTest, SeveralChangesInOneFrameRetargetTheLeaseOnce)
