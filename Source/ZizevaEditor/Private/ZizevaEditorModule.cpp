@@ -12,6 +12,7 @@
 #include "ZizevaEditorPreferences.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaFrameCapture.h"
+#include "ZizevaFrameCapture.h"
 #include "ZizevaLink.h"
 #include "ZizevaNotifications.h"
 #include "ZizevaProjectSettings.h"
@@ -49,7 +50,8 @@ namespace
 IMPLEMENT_MODULE(FZizevaEditorModule, ZizevaEditor)
 
 FZizevaEditorModule::FZizevaEditorModule()
-	: ShownUpdateNotices(MakeShared<TSet<FString>>())
+	: CaptureJobs(MakeShared<FZizevaCaptureJobs>())
+	, ShownUpdateNotices(MakeShared<TSet<FString>>())
 {
 }
 
@@ -89,7 +91,14 @@ void FZizevaEditorModule::StartupModule()
 	Services->Lease->BindSession(Services->Session.ToSharedRef());
 	Services->Lease->SetIdleSource(&FZizevaEditorModule::GetIdleSeconds);
 
-	// The sync service's sinks hold their targets weakly, so that a call after they are gone does nothing.
+	// The sync service's callbacks hold their targets weakly, so that a call after they are gone does nothing.
+	const TWeakPtr<FZizevaEditorServices> WeakServices = Services;
+	const TWeakPtr<FZizevaCaptureJobs> WeakJobs = CaptureJobs;
+	Services->Sync->SetFrameCapture([WeakServices, WeakJobs](int64 Frame, int64 SpanEnd, TFunction<void(bool, FZizevaCaptureOutput)> Done)
+		{
+			CaptureFrameForSync(WeakServices, WeakJobs, Frame, SpanEnd, MoveTemp(Done));
+		});
+	Services->Sync->SetFrameCaptureCancel([WeakServices, WeakJobs]() { CancelAllCaptures(WeakServices, WeakJobs); });
 	const TWeakPtr<FZizevaSceneMirror> WeakMirror = Services->SceneMirror;
 	Services->Sync->SetLocalStillSink([WeakMirror](const FGuid& MarkerId, const TArray<uint8>& Bytes)
 		{

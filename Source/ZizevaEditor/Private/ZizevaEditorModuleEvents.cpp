@@ -278,6 +278,8 @@ void FZizevaEditorModule::HandleGenerationAdvanced(uint32 Generation)
 		return;
 	}
 	ArmLeaseRetarget();
+	// The stills asked for under an older generation are no longer wanted.
+	CancelCaptureJobs(Services, *CaptureJobs, Generation);
 }
 
 // ---------------------------------------------------------------------------------------------------------

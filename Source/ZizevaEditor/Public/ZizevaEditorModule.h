@@ -6,6 +6,7 @@
 #include "CoreMinimal.h"
 #include "Containers/Ticker.h"
 #include "Modules/ModuleInterface.h"
+#include "UObject/WeakObjectPtrTemplates.h"
 #include "ZizevaSyncTypes.h"
 
 class FZizevaCommandRouter;
@@ -36,6 +37,25 @@ struct FZizevaPresenceState
 	/** The sync's progress; its phase reads "disconnected" while idle with the realtime channel down. */
 	FZizevaSyncProgress Progress;
 };
+
+/** A still the sync service asked the frame capture for, until it completes. */
+struct FZizevaPendingCapture
+{
+	/** The sync service's generation when the still was asked for. */
+	uint32 Generation = 0;
+	/** The sequence Sequencer had in focus then; may be null. */
+	TWeakObjectPtr<UMovieSceneSequence> Sequence;
+	/** The sync service's completion. */
+	TFunction<void(bool, FZizevaCaptureOutput)> Done;
+	/** Set once Done ran, by whichever way the request ended. */
+	TSharedRef<bool> bCompleted = MakeShared<bool>(false);
+};
+
+/** Pending sync stills by capture job id. */
+using FZizevaCaptureJobs = TMap<int32, FZizevaPendingCapture>;
+
+struct FZizevaCaptureCamera;
+struct FZizevaCapturePayload;
 
 class ZIZEVAEDITOR_API FZizevaEditorModule : public IModuleInterface
 {
@@ -72,6 +92,24 @@ public:
 	FZizevaLeaseTarget BuildLeaseTarget() const;
 	/** "Hands over in {0} s" with the whole seconds (rounded up, never below 0) until the grant time (UTC ticks). */
 	static FText LeaseCountdownText(int64 GrantTicks);
+
+	// The sync service's stills
+
+	/**
+	 * Queues a still of the frame (ticks) for the sync service, with the marker's span end, under its current
+	 * generation. Without the holder, its sync service or the job table the request fails at once.
+	 */
+	static void CaptureFrameForSync(const TWeakPtr<FZizevaEditorServices>& WeakServices, const TWeakPtr<FZizevaCaptureJobs>& WeakJobs, int64 Frame, int64 SpanEnd,
+		TFunction<void(bool, FZizevaCaptureOutput)> Done);
+	/** A queued still is done: its pictures with their hashes, and success only while its generation is current. */
+	static void OnCaptureDone(const TWeakPtr<FZizevaEditorServices>& WeakServices, const TWeakPtr<FZizevaCaptureJobs>& WeakJobs, int32 JobId,
+		const TSharedRef<bool>& bFinished, const TSharedRef<bool>& bCompleted, uint32 Generation, int64 Frame,
+		const TFunction<void(bool, FZizevaCaptureOutput)>& Done, bool bOk, const FZizevaCapturePayload& Payload, const FZizevaCaptureCamera& Camera);
+	/** Cancels every pending still; each completes with failure. */
+	static void CancelAllCaptures(const TWeakPtr<FZizevaEditorServices>& WeakServices, const TWeakPtr<FZizevaCaptureJobs>& WeakJobs);
+	/** Cancels the pending stills of every generation but KeepGeneration (all without one), in map order; each
+	 *  completes with failure after the table was walked. */
+	static void CancelCaptureJobs(const TSharedPtr<FZizevaEditorServices>& Services, FZizevaCaptureJobs& Jobs, TOptional<uint32> KeepGeneration);
 
 private:
 	void BindHandlers();
@@ -132,6 +170,8 @@ private:
 	static void DismissPrompt(const TWeakPtr<SNotificationItem>& Toast);
 
 	TSharedPtr<FZizevaEditorServices> Services;
+	/** Stills asked for by the sync service and not completed yet; its callbacks hold it weakly. */
+	TSharedRef<FZizevaCaptureJobs> CaptureJobs;
 	/** Plugin-update notices already shown in this editor run. */
 	TSharedRef<TSet<FString>> ShownUpdateNotices;
 	/** Runs the host commands; made after the services it uses, shut down before they are released. */
