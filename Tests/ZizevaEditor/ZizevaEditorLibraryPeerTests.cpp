@@ -1,0 +1,150 @@
+// The scripting library as a script uses it, against the dev service: the editor signs in with an API key from
+// ZIZEVA_API_KEY, the script adds markers and a key, links the sequence to an existing project, syncs, and
+// waits until nothing is pending. The sequence's frames come from a test capture.
+#include "ZizevaMarkerTrackTestSupport.h"
+
+#include "Dom/JsonObject.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
+#include "StandIn/StandInLevelSequences.h"
+#include "Modules/ModuleManager.h"
+#include "StandIn/StandInLog.h"
+#include "StandIn/StandInSequencer.h"
+#include "StandIn/StandInSlate.h"
+#include "ZizevaApi.h"
+#include "ZizevaDevServiceTestSupport.h"
+#include "ZizevaEditorLibrary.h"
+#include "ZizevaEditorModule.h"
+#include "ZizevaEditorServices.h"
+#include "ZizevaNodePeer.h"
+#include "ZizevaProtoModules.h"
+#include "ZizevaSession.h"
+#include "ZizevaSessionTestSupport.h"
+#include "ZizevaSyncService.h"
+#include "ZizevaTestPump.h"
+
+using namespace ZizevaMarkerTest;
+using ZizevaTest::PumpUntil;
+
+namespace
+{
+	const char* const DevApiKey = "zzv_dev_scripting_0123456789abcdef";
+	const FName EditorModuleName(TEXT("ZizevaEditor"));
+
+	std::string Str(const FString& Text)
+	{
+		return std::string(TCHAR_TO_UTF8(*Text));
+	}
+
+	class FEditorLibraryEndToEndTest : public FMarkerTrackFixture
+	{
+	protected:
+		void SetUp() override
+		{
+			FMarkerTrackFixture::SetUp();
+			Sequence->GetMovieScene()->SetPlaybackRange(FFrameNumber(0), 60 * 24000);
+			FStandInSlate::Initialize();
+			ASSERT_TRUE(DevService.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET, "--api-key", DevApiKey})) << DevService.GetError();
+			BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), DevService.GetPort());
+			Environment.Emplace(BaseUrl);
+			ASSERT_NE(FModuleManager::Get().LoadModule(EditorModuleName), nullptr);
+			Services = FZizevaEditorModule::GetServices();
+			ASSERT_TRUE(Services.IsValid());
+			ASSERT_TRUE(PumpUntil([this]() { return Services->Session->HasTokens(); }, 20.0));
+			Services->Sync->SetFrameCapture([](int64 Frame, int64, TFunction<void(bool, FZizevaCaptureOutput)> Done)
+			{
+				FZizevaCaptureOutput Output;
+				Output.Passes.Add(TEXT("beauty"), ZizevaDevServiceTest::PngHeader());
+				Output.ContentHash = FString::Printf(TEXT("content-%lld"), static_cast<long long>(Frame));
+				Done(true, MoveTemp(Output));
+			});
+			Log.Clear();
+		}
+
+		void TearDown() override
+		{
+			FStandInSequencer::CloseAll();
+			Services.Reset();
+			if (FModuleManager::Get().IsModuleLoaded(EditorModuleName))
+			{
+				FModuleManager::Get().UnloadModule(EditorModuleName);
+			}
+			ZizevaTest::PumpFor(0.05);
+			DevService.Stop();
+			FStandInSlate::Shutdown();
+			Environment.Reset();
+			FMarkerTrackFixture::TearDown();
+		}
+
+		std::string Warnings()
+		{
+			std::string Joined;
+			for (const FStandInLogLine& Line : Log.GetLines(FName(TEXT("LogZizevaScripting")), ELogVerbosity::Warning))
+			{
+				Joined += (Joined.empty() ? "" : " | ") + Str(Line.Text);
+			}
+			Log.Clear();
+			return Joined;
+		}
+
+		/** How many GetProject calls the dev service has received. */
+		int32 GetProjectCalls() const
+		{
+			TArray<TSharedPtr<FJsonValue>> Calls;
+			FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls")).Body), Calls);
+			return Calls.FilterByPredicate([](const TSharedPtr<FJsonValue>& Call)
+				{ return Call->AsObject()->GetStringField(TEXT("method")).EndsWith(TEXT("/GetProject")); }).Num();
+		}
+
+		ZizevaTest::FNodePeer DevService;
+		FString BaseUrl;
+		ZizevaSessionTest::FScopedStateDir StateDir;
+		ZizevaSessionTest::FScopedEnv ApiKey{"ZIZEVA_API_KEY", DevApiKey};
+		TOptional<ZizevaSessionTest::FScopedEnvironment> Environment;
+		TSharedPtr<FZizevaEditorServices> Services;
+		FStandInLogCapture Log;
+	};
+}
+
+TEST_F(FEditorLibraryEndToEndTest, AScriptAddsMarkersLinksAndSyncsUntilNothingWaits)
+{
+	EXPECT_TRUE(UZizevaEditorLibrary::IsSignedIn());
+	EXPECT_TRUE(UZizevaEditorLibrary::IsSignedInWithApiKey());
+	const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Services->Api, TEXT("Scripted"));
+	ASSERT_FALSE(ProjectId.IsEmpty());
+
+	UMovieSceneZizevaSection* Opening = UZizevaEditorLibrary::AddMarker(Sequence, 0, 4);
+	UMovieSceneZizevaSection* Chase = UZizevaEditorLibrary::AddMarker(Sequence, 4, 6);
+	ASSERT_NE(Opening, nullptr);
+	ASSERT_NE(Chase, nullptr);
+	ASSERT_TRUE(UZizevaEditorLibrary::AddKey(Chase, 3));
+	EXPECT_EQ(UZizevaEditorLibrary::GetPendingSyncCount(Sequence), -1) << "not linked yet";
+
+	ASSERT_TRUE(UZizevaEditorLibrary::LinkSequence(Sequence, ProjectId, TEXT("NONE")));
+	ASSERT_TRUE(PumpUntil([this]() { return UZizevaEditorLibrary::IsLinked(Sequence); }, 20.0));
+	EXPECT_EQ(UZizevaEditorLibrary::GetLinkedProjectId(Sequence), ProjectId);
+	EXPECT_EQ(GetProjectCalls(), 1);
+	EXPECT_EQ(Warnings(), "");
+
+	// Linked already: the same project in other letters starts nothing; another project is refused.
+	EXPECT_TRUE(UZizevaEditorLibrary::LinkSequence(Sequence, ProjectId.ToUpper(), TEXT("cuts")));
+	EXPECT_FALSE(UZizevaEditorLibrary::LinkSequence(Sequence, TEXT("proj_other"), TEXT("none")));
+	EXPECT_EQ(Warnings(), "LinkSequence: " + Str(Sequence->GetName()) + " links to project " + Str(ProjectId) + ". Unlink it first.");
+	ZizevaTest::PumpFor(0.2);
+	EXPECT_EQ(GetProjectCalls(), 1);
+
+	EXPECT_EQ(UZizevaEditorLibrary::SyncNow(Sequence), 2);
+	ASSERT_TRUE(PumpUntil([this]() { return UZizevaEditorLibrary::GetPendingSyncCount(Sequence) == 0 && !Services->Sync->IsRunning(); }, 20.0))
+		<< Str(Services->Sync->GetLastError());
+
+	// A linked sequence that the plugin does not follow has no count.
+	ULevelSequence* Other = FStandInLevelSequences::Create(TEXT("/Game/Cine/Other"));
+	UZizevaEditorLibrary::EnsureTrack(Other)->SetLink(ProjectId, EZizevaSyncTarget::Scenes);
+	EXPECT_EQ(UZizevaEditorLibrary::GetPendingSyncCount(Other), -1);
+
+	Services->Session->SignOut();
+	EXPECT_FALSE(UZizevaEditorLibrary::IsSignedIn());
+	EXPECT_EQ(UZizevaEditorLibrary::GetSignedInUserName(), TEXT(""));
+	EXPECT_EQ(UZizevaEditorLibrary::SyncNow(Sequence), 0);
+	EXPECT_EQ(Warnings(), "SyncNow: Sign in to Zizeva first.");
+}
