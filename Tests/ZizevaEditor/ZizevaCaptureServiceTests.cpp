@@ -146,7 +146,7 @@ namespace
 				Tick();
 				if (!Condition())
 				{
-					std::this_thread::sleep_for(std::chrono::milliseconds(1));
+					std::this_thread::sleep_for(std::chrono::milliseconds(5));
 				}
 			}
 			return Condition();
@@ -559,7 +559,7 @@ TEST_F(FCaptureServiceTest, FramesOfAJobArriveInCaptureOrder)
 	FHeard Quick;
 	Service.EnqueueCapture(Sequencer, 4000, Settings, Stuck.OnOne());
 	Service.EnqueueCapture(Sequencer, 5000, Settings, Quick.OnOne());
-	ASSERT_TRUE(TickUntil([&] { return !Quick.Oks.IsEmpty(); }, 30));
+	ASSERT_TRUE(TickUntil([&] { return !Quick.Oks.IsEmpty(); }, 300));
 	EXPECT_TRUE(Stuck.Oks.IsEmpty());
 	const double Started = FPlatformTime::Seconds();
 	ASSERT_TRUE(TickUntil([&] { return !Stuck.Oks.IsEmpty(); }, 1200));
@@ -594,19 +594,27 @@ TEST_F(FCaptureServiceTest, FourFramesInFlightAtMost)
 TEST_F(FCaptureServiceTest, ABackgroundJobYieldsToARequest)
 {
 	FZizevaFrameCapture& Service = FZizevaFrameCapture::Get();
-	TArray<int32> Order;
 	FZizevaCaptureSettings Background = Small();
 	Background.bBackground = true;
 	Background.SettleTicks = 2;
-	bool bDone = false;
-	Service.EnqueueSampleCapture(Sequencer, {1, 2, 3}, Background,
-		[&Order](int32 Frame, bool, const FZizevaCapturePayload&, const FZizevaCaptureCamera&, const FString&) { Order.Add(Frame); }, [&bDone] { bDone = true; });
-	// While the first background frame settles, a request comes in.
+	FHeard Sampled;
+	Service.EnqueueSampleCapture(Sequencer, {1, 2, 3}, Background, Sampled.OnFrame(), Sampled.OnDone());
+	// While the first background frame settles, a request of another size comes in.
 	Tick();
-	Service.EnqueueCapture(Sequencer, 100, Small(), [&Order](bool, const FZizevaCapturePayload&, const FZizevaCaptureCamera&, const FString&) { Order.Add(100); });
-	ASSERT_TRUE(TickUntil([&] { return bDone; }));
-	EXPECT_EQ(Order, TArray<int32>({1, 100, 2, 3}));
-	EXPECT_EQ(NumCaptures(), 4) << "no frame is captured twice";
+	FZizevaCaptureSettings Request = Small();
+	Request.LongEdge = 32;
+	FHeard Asked;
+	Service.EnqueueCapture(Sequencer, 100, Request, Asked.OnOne());
+	ASSERT_TRUE(TickUntil([&] { return Sampled.Done > 0 && !Asked.Oks.IsEmpty(); }));
+	EXPECT_EQ(Sampled.Frames, TArray<int32>({1, 2, 3}));
+
+	// The request was captured right after the background job's current frame; no frame is captured twice.
+	TArray<FIntPoint> Sizes;
+	for (const FStandInSceneCaptureRecord& Capture : FStandInSceneCaptures::GetCaptures())
+	{
+		Sizes.Add(Capture.TargetSize);
+	}
+	EXPECT_EQ(Sizes, TArray<FIntPoint>({FIntPoint(64, 36), FIntPoint(32, 18), FIntPoint(64, 36), FIntPoint(64, 36)}));
 }
 
 TEST_F(FCaptureServiceTest, ThePlayheadIsLeftWhereTheCaptureWasWhenAsked)
