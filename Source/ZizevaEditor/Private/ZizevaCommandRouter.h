@@ -193,6 +193,8 @@ private:
 	void HandleLevelOpen(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
 	void HandleActorSelect(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
 	void HandleMarkerAdd(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
+	/** The key arguments and the section that holds the key; null after reporting why there is none. */
+	UMovieSceneZizevaSection* ReadKeyCommand(const FString& CommandId, const TSharedPtr<FJsonObject>& Args, bool bNeedSeconds, FGuid& OutKeyId, double& OutSeconds);
 	void HandleKeyMove(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
 	void HandleKeySetStill(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
 

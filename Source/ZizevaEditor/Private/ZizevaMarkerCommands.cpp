@@ -141,22 +141,31 @@ void FZizevaCommandRouter::MarkKeyDirty(const TSharedPtr<FZizevaEditorServices>&
 	}
 }
 
-void FZizevaCommandRouter::HandleKeyMove(const FString& CommandId, const TSharedPtr<FJsonObject>& Args)
+UMovieSceneZizevaSection* FZizevaCommandRouter::ReadKeyCommand(const FString& CommandId, const TSharedPtr<FJsonObject>& Args, bool bNeedSeconds, FGuid& OutKeyId, double& OutSeconds)
 {
-	FGuid KeyId;
 	FGuid MarkerId;
-	double Seconds = 0.0;
 	FString Code;
 	FString Message;
-	if (!ParseKeyArgs(Args, true, KeyId, MarkerId, Seconds, Message))
+	if (!ParseKeyArgs(Args, bNeedSeconds, OutKeyId, MarkerId, OutSeconds, Message))
 	{
 		ReportFailure(CommandId, TEXT("INVALID_ARGS"), Message);
-		return;
+		return nullptr;
 	}
-	UMovieSceneZizevaSection* Section = ResolveKeySection(Services, KeyId, MarkerId, Code, Message);
+	UMovieSceneZizevaSection* Section = ResolveKeySection(Services, OutKeyId, MarkerId, Code, Message);
 	if (Section == nullptr)
 	{
 		ReportFailure(CommandId, Code, Message);
+	}
+	return Section;
+}
+
+void FZizevaCommandRouter::HandleKeyMove(const FString& CommandId, const TSharedPtr<FJsonObject>& Args)
+{
+	FGuid KeyId;
+	double Seconds = 0.0;
+	UMovieSceneZizevaSection* Section = ReadKeyCommand(CommandId, Args, true, KeyId, Seconds);
+	if (Section == nullptr)
+	{
 		return;
 	}
 
@@ -191,19 +200,10 @@ void FZizevaCommandRouter::HandleKeyMove(const FString& CommandId, const TShared
 void FZizevaCommandRouter::HandleKeySetStill(const FString& CommandId, const TSharedPtr<FJsonObject>& Args)
 {
 	FGuid KeyId;
-	FGuid MarkerId;
 	double Seconds = 0.0;
-	FString Code;
-	FString Message;
-	if (!ParseKeyArgs(Args, false, KeyId, MarkerId, Seconds, Message))
-	{
-		ReportFailure(CommandId, TEXT("INVALID_ARGS"), Message);
-		return;
-	}
-	UMovieSceneZizevaSection* Section = ResolveKeySection(Services, KeyId, MarkerId, Code, Message);
+	UMovieSceneZizevaSection* Section = ReadKeyCommand(CommandId, Args, false, KeyId, Seconds);
 	if (Section == nullptr)
 	{
-		ReportFailure(CommandId, Code, Message);
 		return;
 	}
 	const bool bChanged = FZizevaTrackEditor::SetStillScoped(Section, KeyId);
