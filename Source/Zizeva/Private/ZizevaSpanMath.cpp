@@ -6,6 +6,19 @@
 
 namespace ZizevaSpanMath
 {
+	int64 SaturatingAdd(int64 A, int64 B)
+	{
+		if (B > 0 && A > MAX_int64 - B)
+		{
+			return MAX_int64;
+		}
+		if (B < 0 && A < MIN_int64 - B)
+		{
+			return MIN_int64;
+		}
+		return A + B;
+	}
+
 	namespace
 	{
 		constexpr double ClassifyMinSeconds = 2.999;
@@ -20,19 +33,6 @@ namespace ZizevaSpanMath
 		bool FitsInt32(int64 Value)
 		{
 			return Value >= Int32Min && Value <= Int32Max;
-		}
-
-		int64 SaturatingAdd(int64 A, int64 B)
-		{
-			if (B > 0 && A > MAX_int64 - B)
-			{
-				return MAX_int64;
-			}
-			if (B < 0 && A < MIN_int64 - B)
-			{
-				return MIN_int64;
-			}
-			return A + B;
 		}
 
 		/**

@@ -48,6 +48,9 @@ namespace ZizevaSpanMath
 	/** "%lld/%lld" of numerator and denominator; invalid rationals are written as they are ("0/1"). */
 	ZIZEVA_API FString FormatRational(const FZizevaRational& Rational);
 
+	/** A + B, at the nearest end of the int64 range where the sum does not fit. */
+	ZIZEVA_API int64 SaturatingAdd(int64 A, int64 B);
+
 	/**
 	 * Reads "N/D" or "N" (denominator 1), white space around either part allowed. A decimal part such as
 	 * "29.97" is read exactly (2997/100). Fails on blank or non-numeric text, on parts below 1 and on numbers

@@ -24,19 +24,6 @@ namespace
 		return Guid.ToString(EGuidFormats::DigitsWithHyphens);
 	}
 
-	int64 SaturatingAdd(int64 A, int64 B)
-	{
-		if (B > 0 && A > MAX_int64 - B)
-		{
-			return MAX_int64;
-		}
-		if (B < 0 && A < MIN_int64 - B)
-		{
-			return MIN_int64;
-		}
-		return A + B;
-	}
-
 	/** The frame of the key in the section; unset when the section has no such key. */
 	TOptional<int32> KeyFrame(const UMovieSceneZizevaSection* Section, const FGuid& KeyId)
 	{
@@ -172,7 +159,7 @@ void FZizevaCommandRouter::HandleKeyMove(const FString& CommandId, const TShared
 	const ZizevaSpanMath::FZizevaRational TickResolution = ZizevaTrack::TimeBaseOf(Section->GetTypedOuter<UMovieScene>()).TickResolution;
 	const int64 Start = Section->GetMarkerFrame().Value;
 	// The offset saturates before the 32-bit clamp, so a huge "seconds" lands at the span's end, not past a wrap.
-	const int64 Target = SaturatingAdd(Start, ZizevaSpanMath::SecondsToFrames(Seconds, TickResolution));
+	const int64 Target = ZizevaSpanMath::SaturatingAdd(Start, ZizevaSpanMath::SecondsToFrames(Seconds, TickResolution));
 	const int32 Old = KeyFrame(Section, KeyId).Get(0);
 
 	const FText Refusal = FZizevaTrackEditor::MoveKeyToFrame(Section, KeyId, ZizevaTrack::ToFrame(Target));
