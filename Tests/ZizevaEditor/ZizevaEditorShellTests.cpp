@@ -140,6 +140,15 @@ TEST_F(FEditorShellTest, TheHolderHoldsEveryRuntimeServiceAndItsDefaults)
 	EXPECT_EQ(Category->GetDisplayName().ToString(), TEXT("What a sync sends"));
 	EXPECT_EQ(Category->Priority, ECategoryPriority::Important);
 	EXPECT_EQ(Layout->Categories.Num(), 1);
+	// One whole-row summary, found by the category's own words; every showing of the page builds its own.
+	ASSERT_EQ(Category->Rows.Num(), 1);
+	const FDetailWidgetRow& Row = *Category->Rows[0].Row;
+	EXPECT_EQ(Row.FilterTextString.ToString(), TEXT("What a sync sends"));
+	EXPECT_TRUE(Row.bHasWholeRowContent);
+	EXPECT_EQ(Row.WholeRowWidget.Widget->GetTypeAsString(), TEXT("SZizevaSendSummary"));
+	const TSharedPtr<FStandInDetailLayout> Again = FStandInPropertyEditor::CustomizeDetails(ProjectSettingsName, {GetMutableDefault<UZizevaProjectSettings>()});
+	ASSERT_TRUE(Again.IsValid());
+	EXPECT_NE(Again->FindCategory(FName(TEXT("SendSummary")))->Rows[0].Row->WholeRowWidget.Widget, Row.WholeRowWidget.Widget);
 
 	StopModule();
 	EXPECT_FALSE(FZizevaEditorModule::GetServices().IsValid());

@@ -1,6 +1,9 @@
 #include "ZizevaProjectSettingsCustomization.h"
 
+#include "DetailCategoryBuilder.h"
 #include "DetailLayoutBuilder.h"
+#include "DetailWidgetRow.h"
+#include "ZizevaSendSummary.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaEditor"
 
@@ -11,8 +14,14 @@ TSharedRef<IDetailCustomization> FZizevaProjectSettingsCustomization::MakeInstan
 
 void FZizevaProjectSettingsCustomization::CustomizeDetails(IDetailLayoutBuilder& DetailBuilder)
 {
-	// The other settings keep their default layout.
-	DetailBuilder.EditCategory(FName(TEXT("SendSummary")), LOCTEXT("SendSummary", "What a sync sends"), ECategoryPriority::Important);
+	// The other settings keep their default layout. Each layout gets a summary widget of its own.
+	const FText Title = LOCTEXT("SendSummary", "What a sync sends");
+	DetailBuilder.EditCategory(FName(TEXT("SendSummary")), Title, ECategoryPriority::Important)
+		.AddCustomRow(Title)
+		.WholeRowContent()
+		[
+			SZizevaSendSummary::Create()
+		];
 }
 
 #undef LOCTEXT_NAMESPACE
