@@ -22,6 +22,12 @@ public:
 	static TSet<FGuid>& Held(FZizevaSyncService& S) { return S.Held; }
 	static void SetRunning(FZizevaSyncService& S, bool bRunning) { S.bRunning = bRunning; }
 	static FZizevaSyncProgress& MutableProgress(FZizevaSyncService& S) { return S.Progress; }
+	static void SetState(FZizevaSyncService& S, EZizevaSyncState State, const FString& Error = FString(), const FString& Code = FString())
+	{
+		S.State = State;
+		S.LastError = Error;
+		S.LastErrorCode = Code;
+	}
 	static bool DebounceArmed(const FZizevaSyncService& S) { return S.DebounceHandle.IsValid(); }
 	static bool ResendArmed(const FZizevaSyncService& S) { return S.ResendHandle.IsValid(); }
 	static bool RefreshArmed(const FZizevaSyncService& S) { return S.LinkStateRefreshHandle.IsValid(); }

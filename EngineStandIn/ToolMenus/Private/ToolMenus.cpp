@@ -659,6 +659,31 @@ namespace
 		}
 	}
 
+	/** A toolbar block made from an entry carries the entry's name and, where its kind took none, the entry's
+	 *  visibility and style name (separators and widgets included). */
+	void NameAddedBlock(FToolBarBuilder& Builder, int32 BlocksBefore, const FToolMenuEntry& Entry)
+	{
+		const TArray<TSharedRef<const FMultiBlock>>& Blocks = Builder.GetMultiBox()->GetBlocks();
+		if (Blocks.Num() <= BlocksBefore)
+		{
+			return;
+		}
+		// The builder made the block as a mutable object; only this generation step still adjusts it.
+		FMultiBlock& Added = const_cast<FMultiBlock&>(Blocks.Last().Get());
+		if (Added.ExtensionHook.IsNone())
+		{
+			Added.ExtensionHook = Entry.Name;
+		}
+		if (!Added.Visibility.IsSet())
+		{
+			Added.Visibility = Entry.Visibility;
+		}
+		if (Added.StyleNameOverride.IsNone())
+		{
+			Added.StyleNameOverride = Entry.StyleNameOverride;
+		}
+	}
+
 	void AddEntriesToToolBarBuilder(FToolBarBuilder& Builder, UToolMenu* Menu)
 	{
 		for (const FToolMenuSection& Section : Menu->Sections)
@@ -666,6 +691,7 @@ namespace
 			Builder.BeginSection(Section.Name);
 			for (const FToolMenuEntry& Entry : Section.Blocks)
 			{
+				const int32 BlocksBefore = Builder.GetMultiBox()->GetBlocks().Num();
 				Builder.BeginStyleOverride(Entry.StyleNameOverride);
 				if (Entry.Type == EMultiBlockType::Separator)
 				{
@@ -702,6 +728,7 @@ namespace
 						Entry.TutorialHighlightName, Entry.Visibility);
 				}
 				Builder.EndStyleOverride();
+				NameAddedBlock(Builder, BlocksBefore, Entry);
 			}
 			Builder.EndSection();
 		}

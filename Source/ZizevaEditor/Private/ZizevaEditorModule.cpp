@@ -21,6 +21,7 @@
 #include "ZizevaSceneMirror.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSequencerCommands.h"
+#include "ZizevaSequencerToolbar.h"
 #include "ZizevaSession.h"
 #include "ZizevaStyle.h"
 #include "ZizevaSyncService.h"
@@ -307,6 +308,7 @@ void FZizevaEditorModule::UnbindHandlers()
 void FZizevaEditorModule::RegisterMenus()
 {
 	UToolMenus::PushOwner(this);
+	ZizevaSequencerToolbar::Register();
 	UToolMenus::PopOwner(this);
 }
 

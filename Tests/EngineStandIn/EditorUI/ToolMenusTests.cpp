@@ -221,4 +221,37 @@ TEST_F(FToolMenusTest, ToolBarComboButtonsOpenTheirMenuFromAToolMenusDelegate)
 	EXPECT_EQ(FStandInMenus::Describe(DropDown.ToSharedRef()), (TArray<FString>{TEXT("First option")}));
 }
 
+TEST_F(FToolMenusTest, ToolBarEntriesOfEveryKindKeepTheirNameStyleAndVisibility)
+{
+	bool bShown = false;
+	const TAttribute<EVisibility> Visibility = TAttribute<EVisibility>::CreateLambda([&bShown]() { return bShown ? EVisibility::Visible : EVisibility::Collapsed; });
+	UToolMenu* Menu = UToolMenus::Get()->RegisterMenu(FName(TEXT("Test.Styled")), NAME_None, EMultiBoxType::SlimHorizontalToolBar);
+	FToolMenuSection& Section = Menu->AddSection(FName(TEXT("Main")));
+	FToolMenuEntry Entries[] = {
+		FToolMenuEntry::InitComboButton(FName(TEXT("Combo")), FUIAction(), FNewToolMenuChoice(), LOCTEXT("Combo", "Combo")),
+		FToolMenuEntry::InitSeparator(FName(TEXT("Separator"))),
+		FToolMenuEntry::InitWidget(FName(TEXT("Widget")), SNew(STextBlock), FText()),
+	};
+	for (FToolMenuEntry& Entry : Entries)
+	{
+		Entry.StyleNameOverride = FName(TEXT("CalloutToolbar"));
+		Entry.Visibility = Visibility;
+		Section.AddEntry(Entry);
+	}
+	const TSharedRef<SWidget> Bar = UToolMenus::Get()->GenerateWidget(FName(TEXT("Test.Styled")), FToolMenuContext());
+	const TArray<FStandInMenuEntry> Read = FStandInMenus::Read(Bar);
+	ASSERT_EQ(Read.Num(), 3);
+	for (int32 Index = 0; Index < 3; ++Index)
+	{
+		EXPECT_EQ(Read[Index].Name, Entries[Index].Name);
+		EXPECT_EQ(Read[Index].StyleNameOverride, FName(TEXT("CalloutToolbar")));
+		EXPECT_FALSE(Read[Index].bVisible);
+	}
+	bShown = true;
+	for (const FStandInMenuEntry& Entry : FStandInMenus::Read(Bar))
+	{
+		EXPECT_TRUE(Entry.bVisible) << TCHAR_TO_UTF8(*Entry.Name.ToString());
+	}
+}
+
 #undef LOCTEXT_NAMESPACE

@@ -1,0 +1,70 @@
+// The plugin's level editor toolbar: the status widget with its session phase, sync activity, status texts
+// and the sequence switcher behind it. Every value is read from the services holder when Slate evaluates it;
+// only the linked-sequence count is cached (one asset-registry scan every two seconds at most). Game thread.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Layout/Visibility.h"
+#include "ZizevaStyle.h"
+
+class SWidget;
+
+/** Sign-in and reachability as the level toolbar shows them. */
+enum class EZizevaToolbarPhase : uint8
+{
+	/** No tokens and no sign-in running (also without services or session). */
+	SignedOut = 0,
+	/** No tokens, a sign-in runs and the session is busy with it. */
+	SigningIn = 1,
+	/** Tokens held but the last refresh ended without a verdict, or a sign-in waits to retry. */
+	Unreachable = 2,
+	/** Tokens held; the realtime channel was up before and is down now. */
+	Reconnecting = 3,
+	SignedIn = 4,
+};
+
+/** What the sync service and the clip renderer are doing. */
+enum class EZizevaToolbarActivity : uint8
+{
+	/** Nothing runs and the last sync was fine (also without a sync service). */
+	Idle = 0,
+	Syncing = 1,
+	Rendering = 2,
+	/** The last attempt ended with pictures that did not upload. */
+	Unsynced = 3,
+	SyncFailed = 4,
+};
+
+namespace ZizevaLevelToolbar
+{
+	/** Tokens held by the session of the services holder. */
+	bool IsSignedIn();
+	/** The services' link record is linked. */
+	bool IsLinked();
+
+	EZizevaToolbarPhase PhaseFrom(bool bHasTokens, bool bSignInRunning, bool bBusy, bool bRefreshTransient, bool bRealtimeDropped);
+	EZizevaToolbarPhase CurrentPhase();
+	/** SyncState is an EZizevaSyncState value. */
+	EZizevaToolbarActivity ActivityFrom(bool bSyncRunning, bool bRendering, uint8 SyncState);
+	EZizevaToolbarActivity CurrentActivity();
+	EZizevaSessionState StyleStateFrom(EZizevaToolbarPhase Phase, EZizevaToolbarActivity Activity);
+	EZizevaSessionState CurrentStyleState();
+
+	/** The linked level sequences of the project, rescanned when two seconds have passed since the last scan. */
+	int32 LinkedSequenceCount();
+
+	FText GetStatusText();
+	FText GetSyncStatusText();
+	FText GetLinkedCountText();
+	/** Empty without a services holder. */
+	FText GetStatusTooltip();
+	/** "Browser: <what the browser shows>"; empty without a send component. */
+	FText GetBrowserLineText();
+	EVisibility BrowserLineVisibility();
+
+	/** The status widget: dot, status text and browser line on a combo whose drop-down is the sequence
+	 *  switcher. Remembered weakly for OpenSwitcher. */
+	TSharedRef<SWidget> MakeToolbarWidget();
+	/** The status widget's drop-down while the toolbar is on screen, else the switcher at the mouse. */
+	void OpenSwitcher();
+}

@@ -1,0 +1,155 @@
+// The Sequencer toolbar's drop-downs: the Zizeva menu with its Project and Sync sections, the link menu of a
+// sequence without the marker track, and the Send button's texts. Menus are built afresh each time they open;
+// the entries whose state can change while a menu stays open read it through closures over the toolbar.
+#include "Framework/MultiBox/MultiBoxBuilder.h"
+#include "ISequencer.h"
+#include "Styling/AppStyle.h"
+#include "ZizevaCaptureConfig.h"
+#include "ZizevaEditorServices.h"
+#include "ZizevaLink.h"
+#include "ZizevaLinkFlow.h"
+#include "ZizevaSequencerCommands.h"
+#include "ZizevaSequencerToolbar.h"
+#include "ZizevaStyle.h"
+#include "ZizevaSyncService.h"
+#include "ZizevaTrackEditor.h"
+
+#define LOCTEXT_NAMESPACE "ZizevaSequencerToolbar"
+
+namespace
+{
+	EVisibility VisibleWhen(bool bVisible)
+	{
+		return bVisible ? EVisibility::Visible : EVisibility::Collapsed;
+	}
+
+	FSlateIcon AppIcon(const TCHAR* Name)
+	{
+		return FSlateIcon(FAppStyle::GetAppStyleSetName(), Name);
+	}
+
+	FSlateIcon ZizevaIcon(const TCHAR* Name)
+	{
+		return FSlateIcon(FZizevaStyle::GetStyleSetName(), Name);
+	}
+}
+
+namespace ZizevaSequencerToolbar
+{
+	void BuildZizevaMenu(FMenuBuilder& MenuBuilder, const FToolbarRef& Toolbar)
+	{
+		const TSharedPtr<FZizevaTrackEditor> Editor = Toolbar.Pin();
+		if (!Editor.IsValid())
+		{
+			return;
+		}
+		BuildProjectMenu(MenuBuilder, Toolbar);
+		BuildSyncMenu(MenuBuilder, Toolbar);
+		// The toolbar has its own add-marker and add-key buttons, so the playhead entries stay out.
+		Editor->BuildMarkersMenu(MenuBuilder, false);
+		ZizevaCaptureConfig::BuildMenu(MenuBuilder, Editor->GetServices());
+	}
+
+	void BuildLinkComboMenu(FMenuBuilder& MenuBuilder, const FToolbarRef& Toolbar)
+	{
+		ZizevaLinkFlow::BuildLinkMenu(MenuBuilder, PinServices(Toolbar), [Toolbar]()
+			{
+				if (const TSharedPtr<FZizevaTrackEditor> Editor = Toolbar.Pin())
+				{
+					ZizevaTrackEditor::AddZizevaTrack(*Editor);
+				}
+			});
+	}
+
+	void BuildProjectMenu(FMenuBuilder& MenuBuilder, const FToolbarRef& Toolbar)
+	{
+		const TSharedPtr<FZizevaEditorServices> Services = PinServices(Toolbar);
+		MenuBuilder.BeginSection(FName(TEXT("ZizevaProject")), LOCTEXT("Project", "Project"));
+		if (IsLinked(Toolbar))
+		{
+			const FString ProjectId = Services->Link->GetProjectId();
+			MenuBuilder.AddMenuEntry(LOCTEXT("OpenProject", "Open in Zizeva"), LOCTEXT("OpenProjectTip", "Open the linked project in your browser."),
+				ZizevaIcon(TEXT("Zizeva.Icon.OpenInZizeva")),
+				FUIAction(FExecuteAction::CreateLambda([ProjectId]() { ZizevaLinkFlow::OpenProjectPage(ProjectId, FString(), FString()); })));
+
+			const FText Reason = ZizevaLinkFlow::NeedsReason(Services, true);
+			MenuBuilder.AddMenuEntry(LOCTEXT("Reconcile", "Reconcile with Zizeva"),
+				Reason.IsEmpty() ? LOCTEXT("ReconcileTip", "Refetch the link, the scene bindings and the project version.") : Reason,
+				ZizevaIcon(TEXT("Zizeva.Icon.Reconcile")),
+				FUIAction(FExecuteAction::CreateLambda([Toolbar]()
+					{
+						const TSharedPtr<FZizevaEditorServices> Pinned = PinServices(Toolbar);
+						if (Pinned.IsValid() && Pinned->Sync.IsValid())
+						{
+							Pinned->Sync->Reconcile(nullptr);
+						}
+					}),
+					FCanExecuteAction::CreateLambda([Toolbar]()
+					{
+						return ZizevaLinkFlow::NeedsReason(PinServices(Toolbar), true).IsEmpty();
+					})));
+
+			MenuBuilder.AddMenuEntry(LOCTEXT("Unlink", "Unlink…"),
+				LOCTEXT("UnlinkTip", "Clear the link of this sequence and its scene bindings. Scenes and other linked sequences stay."),
+				ZizevaIcon(TEXT("Zizeva.Icon.Unlink")),
+				FUIAction(FExecuteAction::CreateLambda([Toolbar]()
+					{
+						if (const TSharedPtr<FZizevaEditorServices> Pinned = PinServices(Toolbar))
+						{
+							ZizevaLinkFlow::ConfirmAndUnlink(Pinned);
+						}
+					})));
+		}
+		else
+		{
+			ZizevaLinkFlow::BuildLinkMenu(MenuBuilder, Services, nullptr);
+		}
+		MenuBuilder.EndSection();
+	}
+
+	void BuildSyncMenu(FMenuBuilder& MenuBuilder, const FToolbarRef& Toolbar)
+	{
+		const FZizevaSequencerCommands& Commands = FZizevaSequencerCommands::Get();
+		MenuBuilder.BeginSection(FName(TEXT("ZizevaSync")), LOCTEXT("Sync", "Sync"));
+
+		// The command's own can-execute and action come from the Sequencer's command list.
+		MenuBuilder.AddMenuEntry(Commands.SyncNow, NAME_None, LOCTEXT("SyncNow", "Sync now"),
+			TAttribute<FText>::CreateLambda([Toolbar]()
+			{
+				const FText Reason = SyncBlockedReason(Toolbar);
+				return Reason.IsEmpty() ? FZizevaSequencerCommands::Get().SyncNow->GetDescription() : Reason;
+			}),
+			AppIcon(TEXT("Icons.Refresh")), NAME_None,
+			TAttribute<EVisibility>::CreateLambda([Toolbar]() { return VisibleWhen(!GetRunningSync(Toolbar).IsValid()); }));
+
+		MenuBuilder.AddMenuEntry(LOCTEXT("RecaptureAll", "Recapture all markers"),
+			TAttribute<FText>::CreateLambda([Toolbar]() { return ZizevaLinkFlow::RecaptureAllTip(PinServices(Toolbar)); }),
+			AppIcon(TEXT("Icons.Refresh")),
+			FUIAction(FExecuteAction::CreateLambda([Toolbar]() { ZizevaLinkFlow::RecaptureAll(PinServices(Toolbar)); }),
+				FCanExecuteAction::CreateLambda([Toolbar]() { return ZizevaLinkFlow::SendBlockedReason(PinServices(Toolbar)).IsEmpty(); }),
+				FIsActionChecked(),
+				FIsActionButtonVisible::CreateLambda([Toolbar]() { return !GetRunningSync(Toolbar).IsValid(); })));
+
+		MenuBuilder.AddMenuEntry(LOCTEXT("StopSync", "Stop sync"),
+			LOCTEXT("StopSyncTip", "Stop the captures and uploads. Markers that did not reach Zizeva wait for the next sync."),
+			AppIcon(TEXT("GenericStop")),
+			FUIAction(FExecuteAction::CreateLambda([Toolbar]() { ZizevaLinkFlow::StopSync(PinServices(Toolbar)); }),
+				FCanExecuteAction(),
+				FIsActionChecked(),
+				FIsActionButtonVisible::CreateLambda([Toolbar]() { return GetRunningSync(Toolbar).IsValid(); })));
+
+		MenuBuilder.EndSection();
+	}
+
+	FText SendLabel(const FToolbarRef& Toolbar)
+	{
+		return LOCTEXT("Send", "Send");
+	}
+
+	FText SendTooltip(const FToolbarRef& Toolbar)
+	{
+		return SendNeedProjectText(Toolbar);
+	}
+}
+
+#undef LOCTEXT_NAMESPACE
