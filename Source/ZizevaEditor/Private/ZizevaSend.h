@@ -1,7 +1,253 @@
-// Sending pictures to the service, and what the sends report about the editor.
+// Sending pictures to the service: the send component with its targets (a whiteboard, a storyboard, a scene or
+// the project's gallery), the sends of the viewport, of a frame and of pictures other parts hand over, and the
+// small viewport peek picture that people on the web see. Game thread only.
 #pragma once
 
+#include "Containers/Ticker.h"
 #include "CoreMinimal.h"
+#include "Templates/Function.h"
+#include "Templates/SharedPointer.h"
+#include "Textures/SlateIcon.h"
+
+DECLARE_LOG_CATEGORY_EXTERN(LogZizevaSend, Log, All);
+
+class FJsonObject;
+class FJsonValue;
+class FLevelEditorViewportClient;
+class FZizevaUploader;
+struct FZizevaCapturePayload;
+struct FZizevaEditorServices;
+struct FZizevaUploadResult;
+
+/** Where pictures go. */
+enum class EZizevaSendTargetKind : uint8
+{
+	/** No target; sending refuses. */
+	None = 0,
+	/** The project's gallery: pictures are only uploaded. */
+	Gallery = 1,
+	/** A document of kind "whiteboard". */
+	Whiteboard = 2,
+	/** A document of kind "storyboard". */
+	Storyboard = 3,
+	/** A scene of the project: the picture becomes the scene's image. */
+	Scene = 4,
+};
+
+/** One place pictures go. Two targets are equal when kind and ids are (ids ignoring case). */
+struct FZizevaSendTarget
+{
+	EZizevaSendTargetKind Kind = EZizevaSendTargetKind::None;
+	/** The document of a whiteboard or storyboard. */
+	FString DocumentId;
+	/** The storyboard panel to place on; may be empty. */
+	FString PanelId;
+	/** The scene of a scene target. */
+	FString SceneId;
+	/** What the user sees the target called. */
+	FString Label;
+	/** The whiteboard position to place at, when set. */
+	bool bHasViewCentre = false;
+	FVector2D ViewCentre = FVector2D(0.0, 0.0);
+
+	bool operator==(const FZizevaSendTarget& Other) const;
+	bool operator!=(const FZizevaSendTarget& Other) const { return !(*this == Other); }
+};
+
+/** The target a send goes to by default, and whether it is the remembered last send. */
+struct FZizevaSendTargets
+{
+	FZizevaSendTarget Default;
+	bool bDefaultIsLast = false;
+};
+
+/** A document of the send project, as the service listed it. */
+struct FZizevaSendDocument
+{
+	FString Id;
+	FString Kind;
+	FString Title;
+};
+
+/** A project offered for sending. */
+struct FZizevaSendProject
+{
+	FString Id;
+	FString Name;
+};
+
+/** What one target resolution reads: the user's browser, the cached documents, the last send and the marker. */
+struct FZizevaSendTargetState
+{
+	FString Surface;
+	FString Field;
+	bool bAway = false;
+	bool bHasView = false;
+	FVector2D ViewCentre = FVector2D(0.0, 0.0);
+	TArray<FZizevaSendDocument> Documents;
+	FZizevaSendTarget LastTarget;
+	FString MarkerSceneId;
+	FString MarkerSceneLabel;
+	bool bForMarker = false;
+};
+
+/** One picture to send: its pass name (e.g. "beauty"), its encoded PNG or JPEG bytes and their MIME type. */
+struct FZizevaSendPicture
+{
+	FString Name;
+	TArray<uint8> Bytes;
+	FString ContentType;
+};
+
+/** One uploaded picture to place. */
+struct FZizevaSendImage
+{
+	FString ResourceId;
+	FString Label;
+	/** May be null. */
+	TSharedPtr<FJsonObject> Facts;
+};
+
+/**
+ * The send component. One exists while the editor runs; the editor module makes it and keeps it in the services
+ * holder. Completions hold it weakly and do nothing once it is gone.
+ */
+class FZizevaSend : public TSharedFromThis<FZizevaSend>
+{
+public:
+	explicit FZizevaSend(const TSharedPtr<FZizevaEditorServices>& InServices);
+	~FZizevaSend();
+
+	FZizevaSend(const FZizevaSend&) = delete;
+	FZizevaSend& operator=(const FZizevaSend&) = delete;
+
+	// The project pictures go to
+
+	/** The linked project, else the project picked in the Send menu (may be empty). */
+	FString ResolveProjectId() const;
+	/** The picked project's name while it is used, else the linked project's name. */
+	FString ResolveProjectName() const;
+	/** Not linked, and a project is picked for sending. */
+	bool IsUsingPickedProject() const;
+	/** Remembers the project picked for sending in the user's preferences and broadcasts the change. */
+	void SetSendProject(const FString& Id, const FString& Name);
+	/** Creates a project named after the Unreal project and picks it for sending. */
+	void CreateSendProject();
+
+	// Caches
+
+	/** Lists the send project's documents again (one call at a time; an answer for another project is dropped). */
+	void FetchDocuments();
+	/** Lists the user's most recently updated projects for the picker (one call at a time). */
+	void FetchProjects();
+	/** The cached document with the id (ignoring case), or null. */
+	const FZizevaSendDocument* FindDocument(const FString& Id) const;
+	const TArray<FZizevaSendDocument>& GetDocuments() const { return Documents; }
+	const TArray<FZizevaSendProject>& GetProjects() const { return Projects; }
+
+	// What the user's own browser shows
+
+	/** Stores what the browser shows; a document that is not cached yet makes the documents listed again. */
+	void SetRemoteView(const FString& InSurface, const FString& InSceneId, const FString& InField, bool bInAway, bool bInHasView, const FVector2D& InViewCentre);
+	/** Forgets what the browser shows. */
+	void ResetTarget();
+	/** Forgets the documents, the last send and the browser, then lists the new send project's documents. */
+	void ResetForProject();
+
+	// Targets
+
+	/** The browser's view, the documents and the last send; no marker. */
+	FZizevaSendTargetState SnapshotState() const;
+	/** Where a send goes by default in that state. */
+	static FZizevaSendTargets ResolveTargets(const FZizevaSendTargetState& State);
+	/** The default target of a general send. */
+	FZizevaSendTargets GetTargets() const;
+	/** The default target of a marker's send; a marker bound to a scene sends to it unless the browser shows a document or the gallery. */
+	FZizevaSendTargets GetTargetsForMarker(const FString& MarkerSceneId) const;
+	/** The entries of the send menus: the gallery, then the whiteboards, then the storyboards. */
+	TArray<FZizevaSendTarget> ListTargetEntries() const;
+	/** What the user's browser shows, for the toolbars; empty when no browser is known. */
+	FText TargetLabel() const;
+	/** "Scene <n>" by the scene's place in position order, else "Scene". */
+	FString SceneTargetName(const FString& SceneId) const;
+	const FZizevaSendTarget& GetLastTarget() const { return LastTarget; }
+
+	// Sending
+
+	/** Captures the level viewport (with the focused sequence's passes when there are more than beauty) and sends it. */
+	void SendViewport(const FZizevaSendTarget& Target);
+	/** Captures the frame (ticks) of the open sequence and sends it; all of the sequence's passes or beauty alone. */
+	void SendFrame(int64 Frame, const FString& Label, const FGuid& MarkerId, const FZizevaSendTarget& Target, bool bAllPasses);
+	/** Uploads the pictures one after another, then places the first on the target. */
+	void SendPictures(TArray<FZizevaSendPicture> Pictures, const TSharedPtr<FJsonObject>& Facts, const FZizevaSendTarget& Target, const FString& Label, const FString& Kind);
+	/** Sends the passes of a capture, beauty first. */
+	void SendCapture(const FZizevaCapturePayload& Capture, const TSharedPtr<FJsonObject>& Facts, const FZizevaSendTarget& Target, const FString& Label, const FString& Kind);
+	/** One upload into the send project; without one, Done fails at once. */
+	void Upload(const FString& FileName, const FString& ContentType, TArray<uint8> Bytes, const FString& Hash, const TSharedPtr<FJsonObject>& Metadata,
+		TFunction<void(const FZizevaUploadResult&)> Done);
+	/** Upload under the base name with the extension and MIME type of the bytes' image type. */
+	void UploadEncoded(const FString& BaseName, TArray<uint8> Bytes, const FString& Hash, const TSharedPtr<FJsonObject>& Metadata,
+		TFunction<void(const FZizevaUploadResult&)> Done);
+	/** Places uploaded pictures: a gallery keeps the uploads, a scene takes the first as its image, a document gets the first placed. */
+	void PlaceOnTarget(const FZizevaSendTarget& Target, const TArray<FZizevaSendImage>& Images);
+	/** The result toast; a successful send to anything but a scene is remembered as the last target. */
+	void ReportSendResult(bool bOk, const FString& Error, const FZizevaSendTarget& Target);
+	/** Deletes an upload that is no longer wanted; the answer is ignored. */
+	void DeleteUpload(const FString& ResourceId);
+	/** While the viewport looks through an actor: the marker under the playhead and its frame into the facts. */
+	void AddPlayheadMarkerFacts(const TSharedPtr<FJsonObject>& Facts) const;
+
+	// Viewport peek
+
+	/** Starts or stops taking the peek picture every 3 seconds. */
+	void SetPeekEnabled(bool bRun);
+	bool IsPeekRunning() const { return PeekTicker.IsValid(); }
+	bool IsPeekUploading() const { return bPeekUploading; }
+	/** One peek: captures the viewport small and uploads it when it changed. Always true. */
+	bool TickPeek(float DeltaTime);
+	/** The address of the current peek picture; empty when there is none. */
+	const FString& GetPeekUrl() const { return PeekUrl; }
+	const FString& GetPeekResourceId() const { return PeekResourceId; }
+
+	/** Stops the peek, deletes the current peek picture and lets go of the services. */
+	void Shutdown();
+
+private:
+	struct FSendRun;
+
+	void OnDocumentsListed(bool bOk, const FString& ForProject, TArray<FZizevaSendDocument> Listed, const FString& Error);
+	void RunStep(const TSharedRef<FSendRun>& Run);
+	void OnPeekUploaded(const FZizevaUploadResult& Result, const FString& Hash, const FString& ProjectId);
+	void BroadcastChanged() const;
+	bool HasApi() const;
+
+	TSharedPtr<FZizevaEditorServices> Services;
+	TSharedPtr<FZizevaUploader> Uploader;
+
+	TArray<FZizevaSendDocument> Documents;
+	bool bFetchingDocuments = false;
+	TArray<FZizevaSendProject> Projects;
+	bool bFetchingProjects = false;
+
+	// What the user's own browser shows, as presence last told.
+	FString Surface;
+	FString SceneId;
+	FString Field;
+	bool bAway = false;
+	bool bHasView = false;
+	FVector2D ViewCentre = FVector2D(0.0, 0.0);
+
+	/** The target of the last successful send; never a scene. */
+	FZizevaSendTarget LastTarget;
+
+	FTSTicker::FDelegateHandle PeekTicker;
+	FString PeekUrl;
+	FString PeekResourceId;
+	/** Content hash and project of the last peek picture that was uploaded. */
+	FString PeekHash;
+	FString PeekProjectId;
+	bool bPeekUploading = false;
+};
 
 namespace ZizevaSend
 {
@@ -11,4 +257,29 @@ namespace ZizevaSend
 	 * without an editor or an editor world.
 	 */
 	FString GetLevelName();
+
+	/** "Send → <label>" of the default target (cut to 24 characters, " (last)" for the last send), or "Send". */
+	FText SendButtonLabel(const FZizevaSendTargets& Targets);
+	/** The scene icon for scenes, the send icon for everything else. */
+	FSlateIcon TargetIcon(const FZizevaSendTarget& Target);
+	/** What the send menus show when there is nothing but the gallery. */
+	FText NoTargetsText();
+	/** The tooltip of the send menus' refresh entry. */
+	FText RefreshTargetsTip();
+	/** The gallery, labelled "Gallery". */
+	FZizevaSendTarget MakeGalleryTarget();
+	/** The document's title, else the fallback. */
+	FString DocumentLabel(const FZizevaSendDocument& Document, const FString& Fallback);
+
+	/** The level and, with a perspective level viewport, its camera in metres and degrees. */
+	TSharedPtr<FJsonObject> ViewportFacts();
+	/** The label of the actor the perspective level viewport looks through; empty when none. */
+	FString ViewportCameraLabel();
+	/** The current level viewport when it is perspective, else the first perspective one, else null. */
+	FLevelEditorViewportClient* FindPerspectiveViewport();
+	/** [X, Y, Z] as JSON numbers. */
+	TArray<TSharedPtr<FJsonValue>> MakeJsonVector(double X, double Y, double Z);
+
+	/** Whether a peek picture with the hash goes up for the project, given the last one uploaded. */
+	bool ShouldUploadPeek(const FString& Hash, const FString& ProjectId, const FString& LastHash, const FString& LastProjectId);
 }

@@ -555,6 +555,14 @@ void FStandInSlate::Initialize()
 	});
 }
 
+void FStandInSlate::SetActive(bool bActive)
+{
+	if (FSlateApplication::CurrentApplication != nullptr)
+	{
+		FSlateApplication::CurrentApplication->bIsActive = bActive;
+	}
+}
+
 void FStandInSlate::Shutdown()
 {
 	FSlateApplication* App = FSlateApplication::CurrentApplication;

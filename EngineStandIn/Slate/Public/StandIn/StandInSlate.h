@@ -38,6 +38,8 @@ struct SLATE_API FStandInSlate
 	static void Initialize();
 	/** Destroys the application: open menus and windows are closed first. */
 	static void Shutdown();
+	/** Makes the application the foreground one (the default) or puts another in front of it. */
+	static void SetActive(bool bActive);
 
 	/** Lays the tree out in a root geometry of the size (ticking widgets and list views first); every
 	 *  widget's cached geometry is its place in that layout. */

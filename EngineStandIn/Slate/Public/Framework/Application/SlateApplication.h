@@ -79,7 +79,8 @@ public:
 	void ReleaseMouseCapture() { ReleaseAllPointerCapture(); }
 
 	bool IsDragDropping() const { return false; }
-	bool IsActive() const { return true; }
+	/** Whether the editor is the foreground application. */
+	bool IsActive() const { return bIsActive; }
 	void CloseToolTip() {}
 
 	/** One frame: runs due active timers, destroys windows whose destruction was requested. */
@@ -100,6 +101,7 @@ private:
 	static FSlateApplication* CurrentApplication;
 
 	double LastUserInteractionTime = 0.0;
+	bool bIsActive = true;
 	FModifierKeysState ModifierKeys;
 	FVector2D CursorPos = FVector2D(0.0, 0.0);
 	TArray<TSharedRef<SWindow>> Windows;

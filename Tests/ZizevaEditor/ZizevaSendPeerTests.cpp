@@ -1,0 +1,647 @@
+// The send component against the dev service: the send project's documents, pictures uploaded one after another
+// and placed on a whiteboard, a storyboard, a scene or only into the gallery, the viewport and frame sends, the
+// failures a user sees, and the viewport peek that replaces its picture on the service.
+#include "ZizevaLinkTestSupport.h"
+
+#include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
+#include "Engine/World.h"
+#include "LevelEditorViewport.h"
+#include "Misc/FileHelper.h"
+#include "StandIn/StandInWorlds.h"
+#include "UnrealClient.h"
+#include "ZizevaCaptureTypes.h"
+#include "ZizevaFrameCapture.h"
+#include "ZizevaSend.h"
+#include "ZizevaTestPump.h"
+
+#include <gtest/gtest.h>
+
+using namespace ZizevaLinkTest;
+
+namespace
+{
+	/** A small opaque PNG of one colour. */
+	TArray<uint8> MakePng(FColor Colour, FIntPoint Size = FIntPoint(8, 6))
+	{
+		TArray<FColor> Pixels;
+		Pixels.Init(Colour, Size.X * Size.Y);
+		TArray<uint8> Bytes;
+		FString Error;
+		EXPECT_TRUE(ZizevaFrameCapture::EncodePng(Pixels, Size, Bytes, Error)) << TCHAR_TO_UTF8(*Error);
+		return Bytes;
+	}
+
+	FZizevaSendPicture MakePicture(const TCHAR* Name, FColor Colour)
+	{
+		return {Name, MakePng(Colour), TEXT("image/png")};
+	}
+
+	FZizevaSendTarget Whiteboard(const TCHAR* Id = TEXT("doc-wb"), const TCHAR* Label = TEXT("Moodboard"))
+	{
+		FZizevaSendTarget Target;
+		Target.Kind = EZizevaSendTargetKind::Whiteboard;
+		Target.DocumentId = Id;
+		Target.Label = Label;
+		return Target;
+	}
+
+	TArray<TSharedPtr<FJsonValue>> ArrayOf(const TSharedRef<FJsonObject>& Object, const TCHAR* Field)
+	{
+		const TArray<TSharedPtr<FJsonValue>>* Values = nullptr;
+		return Object->TryGetArrayField(Field, Values) ? *Values : TArray<TSharedPtr<FJsonValue>>();
+	}
+}
+
+class FZizevaSendPeerTest : public FLinkPeerTest
+{
+protected:
+	void SetUp() override
+	{
+		FLinkPeerTest::SetUp();
+		if (HasFatalFailure())
+		{
+			return;
+		}
+		SavedSendProjectId = Environment.Prefs->SendProjectId;
+		SavedSendProjectName = Environment.Prefs->SendProjectName;
+		ProjectId = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Send Project"));
+		ASSERT_FALSE(ProjectId.IsEmpty());
+		Environment.Prefs->SendProjectId = ProjectId;
+		Environment.Prefs->SendProjectName = TEXT("Send Project");
+
+		static int32 Count = 0;
+		World = FStandInWorlds::CreateMap(FString::Printf(TEXT("/Game/Maps/Send%d"), ++Count));
+		FStandInEditor::OpenMap(World);
+		FStandInWorlds::SpawnBox(World, TEXT("Crate"), FVector(0.0), FVector(50.0));
+		Client = FStandInEditor::AddLevelViewport(LVT_Perspective);
+		Client->SetViewLocation(FVector(-500.0, 0.0, 0.0));
+		Viewport.SetInitialSize(FIntPoint(320, 180));
+		Client->Viewport = &Viewport;
+
+		Send = MakeShared<FZizevaSend>(Services);
+		Services->Send = Send;
+		Services->OnChanged.AddLambda([this]() { ++Broadcasts; });
+	}
+
+	void TearDown() override
+	{
+		if (Send)
+		{
+			Send->Shutdown();
+		}
+		Send.Reset();
+		if (Client)
+		{
+			Client->Viewport = nullptr;
+		}
+		FZizevaFrameCapture::Shutdown();
+		Environment.Prefs->SendProjectId = SavedSendProjectId;
+		Environment.Prefs->SendProjectName = SavedSendProjectName;
+		FLinkPeerTest::TearDown();
+	}
+
+	void SeedDocuments(const FString& ForProject, const FString& DocumentsJson)
+	{
+		Dev(TEXT("POST"), TEXT("/__dev/documents"), FString::Printf(TEXT("{\"projectId\": \"%s\", \"documents\": %s}"), *ForProject, *DocumentsJson));
+	}
+
+	void SeedBoards()
+	{
+		SeedDocuments(ProjectId, TEXT("[{\"id\": \"doc-wb\", \"kind\": \"whiteboard\", \"title\": \"Moodboard\"}, {\"id\": \"doc-txt\", \"kind\": \"text\", \"title\": \"Notes\"},")
+			TEXT(" {\"id\": \"doc-sb\", \"kind\": \"storyboard\", \"title\": \"Beats\", \"attached\": true}]"));
+	}
+
+	/** Lists the documents and waits for the list. */
+	void FetchDocumentsNow()
+	{
+		const int32 Before = Broadcasts;
+		Send->FetchDocuments();
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return Broadcasts > Before; }));
+	}
+
+	/** Waits until a toast shows; the toasts then. */
+	std::vector<FToast> WaitForToast(size_t Count = 1)
+	{
+		FStandInNotifications::GetAllToasts();
+		EXPECT_TRUE(ZizevaTest::PumpUntil([Count]() { return Toasts().size() >= Count; }, 20.0));
+		return Toasts();
+	}
+
+	/** The uploaded resources in the order they were created. */
+	TArray<TSharedPtr<FJsonObject>> Resources()
+	{
+		TArray<TSharedPtr<FJsonObject>> Result;
+		const TSharedRef<FJsonObject> Service = State();
+		const TSharedPtr<FJsonObject>* Records = nullptr;
+		if (Service->TryGetObjectField(TEXT("resources"), Records))
+		{
+			for (const auto& Entry : (*Records)->Values)
+			{
+				Result.Add(Entry.Value->AsObject());
+			}
+		}
+		return Result;
+	}
+
+	TArray<TSharedPtr<FJsonValue>> Placements() { return ArrayOf(State(), TEXT("documentPlacements")); }
+
+	TArray<TSharedPtr<FJsonValue>> Deletes()
+	{
+		const TSharedRef<FJsonObject> Service = State();
+		const TSharedPtr<FJsonObject>* Uploads = nullptr;
+		return Service->TryGetObjectField(TEXT("uploads"), Uploads) ? ArrayOf((*Uploads).ToSharedRef(), TEXT("deletes")) : TArray<TSharedPtr<FJsonValue>>();
+	}
+
+	int32 CountCalls(const TCHAR* Method)
+	{
+		return CalledMethods().FilterByPredicate([Method](const FString& Name) { return Name == Method; }).Num();
+	}
+
+	FString SavedSendProjectId;
+	FString SavedSendProjectName;
+	FString ProjectId;
+	UWorld* World = nullptr;
+	FLevelEditorViewportClient* Client = nullptr;
+	FViewport Viewport;
+	TSharedPtr<FZizevaSend> Send;
+	int32 Broadcasts = 0;
+};
+
+TEST_F(FZizevaSendPeerTest, TheSendProjectsDocumentsAreListedOwnThenAttached)
+{
+	SeedBoards();
+	SeedDocuments(TEXT("another-project"), TEXT("[{\"id\": \"doc-other\", \"kind\": \"whiteboard\", \"title\": \"Elsewhere\"}]"));
+	FetchDocumentsNow();
+	std::vector<std::string> Ids;
+	for (const FZizevaSendDocument& Document : Send->GetDocuments())
+	{
+		Ids.push_back(Str(Document.Id));
+	}
+	EXPECT_EQ(Ids, (std::vector<std::string>{"doc-wb", "doc-txt", "doc-sb"}));
+
+	const TArray<FZizevaSendTarget> Entries = Send->ListTargetEntries();
+	ASSERT_EQ(Entries.Num(), 3);
+	EXPECT_EQ(Str(Entries[0].Label), "Gallery");
+	EXPECT_EQ(Entries[1].Kind, EZizevaSendTargetKind::Whiteboard);
+	EXPECT_EQ(Str(Entries[1].Label), "Moodboard");
+	EXPECT_EQ(Entries[2].Kind, EZizevaSendTargetKind::Storyboard);
+	EXPECT_EQ(Str(Entries[2].DocumentId), "doc-sb");
+
+	Send->SetRemoteView(TEXT("doc:doc-txt"), FString(), FString(), false, false, FVector2D(0.0, 0.0));
+	EXPECT_EQ(Str(Send->TargetLabel().ToString()), "Text · Notes");
+	Send->SetRemoteView(TEXT("doc:doc-wb"), FString(), FString(), true, false, FVector2D(0.0, 0.0));
+	EXPECT_EQ(Str(Send->TargetLabel().ToString()), "Whiteboard · Moodboard (away)");
+	EXPECT_EQ(CountCalls(TEXT("ListDocuments")), 1);
+
+	// A document the browser shows that is not cached yet is listed again.
+	SeedDocuments(ProjectId, TEXT("[{\"id\": \"doc-new\", \"kind\": \"whiteboard\", \"title\": \"\"}]"));
+	const int32 Before = Broadcasts;
+	Send->SetRemoteView(TEXT("doc:doc-new"), FString(), FString(), false, true, FVector2D(3.0, 4.0));
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return Broadcasts > Before; }));
+	const FZizevaSendTargets Targets = Send->GetTargets();
+	EXPECT_EQ(Targets.Default.Kind, EZizevaSendTargetKind::Whiteboard);
+	EXPECT_EQ(Str(Targets.Default.Label), "Whiteboard");
+	EXPECT_EQ(Targets.Default.ViewCentre, FVector2D(3.0, 4.0));
+	EXPECT_EQ(Str(Send->ListTargetEntries()[2].Label), "whiteboard");
+}
+
+TEST_F(FZizevaSendPeerTest, AListAnsweredAfterTheSendProjectChangedIsDroppedAndAskedAgain)
+{
+	SeedBoards();
+	const FString Other = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Other Project"));
+	SeedDocuments(Other, TEXT("[{\"id\": \"doc-other\", \"kind\": \"storyboard\", \"title\": \"Other\"}]"));
+	Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.documents.v1.DocumentsService/ListDocuments\", \"delayMs\": 300}"));
+	const int32 Before = Broadcasts;
+	Send->FetchDocuments();
+	Send->FetchDocuments();
+	Environment.Prefs->SendProjectId = Other;
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return Broadcasts > Before; }));
+	ASSERT_EQ(Send->GetDocuments().Num(), 1);
+	EXPECT_EQ(Str(Send->GetDocuments()[0].Id), "doc-other");
+	EXPECT_EQ(CountCalls(TEXT("ListDocuments")), 2);
+
+	// A failed list keeps what was cached.
+	ScriptFailure(TEXT("zizeva.documents.v1.DocumentsService/ListDocuments"), TEXT("unavailable"), TEXT(""));
+	Send->FetchDocuments();
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return CountCalls(TEXT("ListDocuments")) == 3; }));
+	ZizevaTest::PumpFor(0.2);
+	EXPECT_EQ(Send->GetDocuments().Num(), 1);
+}
+
+TEST_F(FZizevaSendPeerTest, PassesUploadBeautyFirstAndTheWhiteboardGetsOnePicture)
+{
+	SeedBoards();
+	TArray<FZizevaSendPicture> Pictures;
+	Pictures.Add(MakePicture(TEXT("beauty"), FColor(200, 30, 30)));
+	Pictures.Add(MakePicture(TEXT("depth"), FColor::White));
+	Pictures.Add(MakePicture(TEXT("clay"), FColor(160, 160, 160)));
+	const TSharedRef<FJsonObject> Facts = MakeShared<FJsonObject>();
+	Facts->SetStringField(TEXT("level"), TEXT("/Game/Maps/Main"));
+	Send->SendPictures(MoveTemp(Pictures), Facts, Whiteboard(), TEXT("Shot 1"), TEXT("send"));
+
+	EXPECT_EQ(WaitForToast(), (std::vector<FToast>{{"Sent to Moodboard.", false}}));
+	const TArray<TSharedPtr<FJsonObject>> Uploaded = Resources();
+	ASSERT_EQ(Uploaded.Num(), 3);
+	const FString BeautyId = Uploaded[0]->GetStringField(TEXT("id"));
+	const char* Passes[] = {"beauty", "depth", "clay"};
+	for (int32 Index = 0; Index < 3; ++Index)
+	{
+		const TSharedPtr<FJsonObject> Metadata = Uploaded[Index]->GetObjectField(TEXT("metadata"));
+		EXPECT_TRUE(Str(Uploaded[Index]->GetStringField(TEXT("filename"))).rfind(std::string("unreal-") + Passes[Index] + "-", 0) == 0);
+		EXPECT_EQ(Str(Uploaded[Index]->GetStringField(TEXT("projectId"))), Str(ProjectId));
+		EXPECT_EQ(Str(Metadata->GetStringField(TEXT("host"))), "unreal");
+		EXPECT_EQ(Str(Metadata->GetStringField(TEXT("pass"))), Passes[Index]);
+		EXPECT_EQ(Str(Metadata->GetStringField(TEXT("kind"))), "send");
+		EXPECT_EQ(Str(Metadata->GetStringField(TEXT("level"))), "/Game/Maps/Main");
+		EXPECT_EQ(Metadata->HasField(TEXT("parent_resource_id")), Index > 0);
+		if (Index > 0)
+		{
+			EXPECT_EQ(Metadata->GetStringField(TEXT("parent_resource_id")), BeautyId);
+		}
+	}
+
+	const TArray<TSharedPtr<FJsonValue>> Placed = Placements();
+	ASSERT_EQ(Placed.Num(), 1);
+	const TSharedPtr<FJsonObject> Request = Placed[0]->AsObject();
+	EXPECT_EQ(Str(Request->GetStringField(TEXT("documentId"))), "doc-wb");
+	EXPECT_EQ(Str(Request->GetStringField(TEXT("host"))), "unreal");
+	EXPECT_FALSE(Request->HasField(TEXT("x")));
+	const FString OpId = Request->GetStringField(TEXT("clientOpId"));
+	FGuid Parsed;
+	EXPECT_TRUE(FGuid::ParseExact(OpId, EGuidFormats::DigitsWithHyphens, Parsed)) << Str(OpId);
+	EXPECT_EQ(OpId, OpId.ToLower());
+	const TArray<TSharedPtr<FJsonValue>> Images = Request->GetArrayField(TEXT("images"));
+	ASSERT_EQ(Images.Num(), 1);
+	EXPECT_EQ(Images[0]->AsObject()->GetStringField(TEXT("resourceId")), BeautyId);
+	EXPECT_EQ(Str(Images[0]->AsObject()->GetStringField(TEXT("label"))), "Shot 1");
+	EXPECT_EQ(Str(Images[0]->AsObject()->GetObjectField(TEXT("facts"))->GetStringField(TEXT("level"))), "/Game/Maps/Main");
+
+	EXPECT_EQ(Send->GetLastTarget(), Whiteboard());
+	EXPECT_GE(Broadcasts, 1);
+}
+
+TEST_F(FZizevaSendPeerTest, EachKindOfTargetIsPlacedItsOwnWay)
+{
+	SeedBoards();
+	FetchDocumentsNow();
+	FZizevaProjectsV1CreateSceneRequest SceneRequest;
+	SceneRequest.ProjectId = ProjectId;
+	SceneRequest.Name = TEXT("Opening");
+	FString SceneId;
+	Api->Scenes()->CreateScene(SceneRequest, [&SceneId](const TProtoResult<FZizevaProjectsV1CreateSceneResponse>& Result) { SceneId = Result.bOk ? Result.Value().SceneId : TEXT("failed"); });
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return !SceneId.IsEmpty(); }));
+	ASSERT_NE(SceneId, TEXT("failed"));
+
+	// The gallery only uploads and is remembered.
+	Send->SendPictures({MakePicture(TEXT("beauty"), FColor(200, 30, 30))}, nullptr, ZizevaSend::MakeGalleryTarget(), TEXT("A"), TEXT("send"));
+	EXPECT_EQ(WaitForToast(), (std::vector<FToast>{{"Sent to Gallery.", false}}));
+	EXPECT_EQ(CountCalls(TEXT("PlaceHostImages")), 0);
+	EXPECT_EQ(CountCalls(TEXT("UpdateScene")), 0);
+	EXPECT_EQ(Send->GetLastTarget().Kind, EZizevaSendTargetKind::Gallery);
+	EXPECT_TRUE(Send->GetTargets().bDefaultIsLast);
+	FStandInNotifications::Reset();
+
+	// A scene takes the picture as its image and is not remembered.
+	FZizevaSendTarget Scene;
+	Scene.Kind = EZizevaSendTargetKind::Scene;
+	Scene.SceneId = SceneId;
+	Scene.Label = TEXT("Scene 1");
+	Send->SendPictures({MakePicture(TEXT("beauty"), FColor(30, 30, 200))}, nullptr, Scene, TEXT("B"), TEXT("send"));
+	EXPECT_EQ(WaitForToast(), (std::vector<FToast>{{"Sent to Scene 1.", false}}));
+	const TSharedPtr<FJsonObject> StoredScene = State()->GetObjectField(TEXT("sync"))->GetObjectField(TEXT("scenes"))->GetObjectField(SceneId);
+	EXPECT_EQ(StoredScene->GetStringField(TEXT("resourceId")), Resources().Last()->GetStringField(TEXT("id")));
+	EXPECT_EQ(StoredScene->GetNumberField(TEXT("resourceType")), 1.0);
+	EXPECT_EQ(Send->GetLastTarget().Kind, EZizevaSendTargetKind::Gallery);
+	FStandInNotifications::Reset();
+
+	// A storyboard panel.
+	FZizevaSendTarget Storyboard;
+	Storyboard.Kind = EZizevaSendTargetKind::Storyboard;
+	Storyboard.DocumentId = TEXT("doc-sb");
+	Storyboard.PanelId = TEXT("panel-7");
+	Storyboard.Label = TEXT("Beats");
+	Send->SendPictures({MakePicture(TEXT("beauty"), FColor(30, 200, 30))}, nullptr, Storyboard, TEXT("C"), TEXT("send"));
+	EXPECT_EQ(WaitForToast(), (std::vector<FToast>{{"Sent to Beats.", false}}));
+	ASSERT_EQ(Placements().Num(), 1);
+	EXPECT_EQ(Str(Placements()[0]->AsObject()->GetStringField(TEXT("panelId"))), "panel-7");
+	EXPECT_FALSE(Placements()[0]->AsObject()->GetArrayField(TEXT("images"))[0]->AsObject()->HasField(TEXT("facts")));
+	EXPECT_EQ(Send->GetLastTarget(), Storyboard);
+	FStandInNotifications::Reset();
+
+	// A refused placement is reported with the service's message; the last target stays.
+	Send->SendPictures({MakePicture(TEXT("beauty"), FColor(220, 220, 0))}, nullptr, Whiteboard(TEXT("doc-gone"), TEXT("Gone")), TEXT("D"), TEXT("send"));
+	const std::vector<FToast> Failed = WaitForToast();
+	ASSERT_EQ(Failed.size(), 1u);
+	EXPECT_TRUE(Failed[0].bFailure);
+	EXPECT_EQ(Failed[0].Text.rfind("Send to Gone failed: ", 0), 0u) << Failed[0].Text;
+	EXPECT_NE(Failed[0].Text.find("doc-gone not found"), std::string::npos) << Failed[0].Text;
+	EXPECT_EQ(Send->GetLastTarget(), Storyboard);
+}
+
+TEST_F(FZizevaSendPeerTest, AWhiteboardIsPlacedWhereTheUsersBrowserLooksOnlyWhenItShowsThatWhiteboard)
+{
+	SeedBoards();
+	FetchDocumentsNow();
+	FZizevaSendTarget WithCentre = Whiteboard();
+	WithCentre.bHasViewCentre = true;
+	WithCentre.ViewCentre = FVector2D(-7.0, 8.5);
+	const struct
+	{
+		const char* Name;
+		FZizevaSendTarget Target;
+		const TCHAR* Surface;
+		bool bAway;
+		bool bHasView;
+		bool bPlaced;
+		double X;
+		double Y;
+	} Cases[] = {
+		{"the target's own centre", WithCentre, TEXT("gallery"), false, false, true, -7.0, 8.5},
+		{"the browser shows that whiteboard", Whiteboard(), TEXT("DOC:DOC-WB"), false, true, true, 120.0, -40.0},
+		{"the browser shows another page", Whiteboard(), TEXT("canvas"), false, true, false, 0.0, 0.0},
+		{"the browser is away", Whiteboard(), TEXT("doc:doc-wb"), true, true, false, 0.0, 0.0},
+		{"the browser reports no view", Whiteboard(), TEXT("doc:doc-wb"), false, false, false, 0.0, 0.0},
+	};
+	int32 Sent = 0;
+	for (const auto& Case : Cases)
+	{
+		Send->SetRemoteView(Case.Surface, FString(), FString(), Case.bAway, Case.bHasView, FVector2D(120.0, -40.0));
+		Send->SendPictures({MakePicture(TEXT("beauty"), FColor(uint8(10 * ++Sent), 0, 0))}, nullptr, Case.Target, TEXT("Pic"), TEXT("send"));
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return Placements().Num() == Sent; }, 20.0)) << Case.Name;
+		const TSharedPtr<FJsonObject> Request = Placements().Last()->AsObject();
+		EXPECT_EQ(Request->HasField(TEXT("x")), Case.bPlaced) << Case.Name;
+		EXPECT_EQ(Request->HasField(TEXT("y")), Case.bPlaced) << Case.Name;
+		if (Case.bPlaced)
+		{
+			EXPECT_EQ(Request->GetNumberField(TEXT("x")), Case.X) << Case.Name;
+			EXPECT_EQ(Request->GetNumberField(TEXT("y")), Case.Y) << Case.Name;
+		}
+	}
+}
+
+TEST_F(FZizevaSendPeerTest, FileNamesCarryThePassWithSlashesAsDashesAndTheTypesExtension)
+{
+	TArray<uint8> Jpeg;
+	FString Error;
+	ASSERT_TRUE(ZizevaFrameCapture::TranscodePngToJpeg(MakePng(FColor(240, 140, 0)), Jpeg, Error)) << Str(Error);
+	TArray<FZizevaSendPicture> Pictures;
+	Pictures.Add(MakePicture(TEXT("layer/beauty"), FColor(200, 30, 30)));
+	Pictures.Add({TEXT("layer/clay"), Jpeg, TEXT("IMAGE/JPEG")});
+	Send->SendPictures(MoveTemp(Pictures), nullptr, ZizevaSend::MakeGalleryTarget(), TEXT("Graph"), TEXT("graph"));
+	WaitForToast();
+	const TArray<TSharedPtr<FJsonObject>> Uploaded = Resources();
+	ASSERT_EQ(Uploaded.Num(), 2);
+	const std::string Beauty = Str(Uploaded[0]->GetStringField(TEXT("filename")));
+	const std::string Clay = Str(Uploaded[1]->GetStringField(TEXT("filename")));
+	EXPECT_EQ(Beauty.rfind("unreal-layer-beauty-", 0), 0u) << Beauty;
+	EXPECT_EQ(Beauty.size(), std::string("unreal-layer-beauty-20261217-130000.png").size()) << Beauty;
+	EXPECT_EQ(Beauty.substr(Beauty.size() - 4), ".png");
+	EXPECT_EQ(Clay.rfind("unreal-layer-clay-", 0), 0u) << Clay;
+	EXPECT_EQ(Clay.substr(Clay.size() - 4), ".jpg");
+	EXPECT_EQ(Str(Uploaded[1]->GetObjectField(TEXT("metadata"))->GetStringField(TEXT("kind"))), "graph");
+	EXPECT_EQ(Str(Uploaded[1]->GetObjectField(TEXT("metadata"))->GetStringField(TEXT("level"))), "");
+}
+
+TEST_F(FZizevaSendPeerTest, SendsThatCannotGoAnywhereSayWhyAndUploadNothing)
+{
+	// No send project: not linked and nothing picked.
+	Environment.Prefs->SendProjectId.Reset();
+	Send->SendPictures({MakePicture(TEXT("beauty"), FColor(200, 30, 30))}, nullptr, ZizevaSend::MakeGalleryTarget(), TEXT("A"), TEXT("send"));
+	EXPECT_EQ(Toasts(), (std::vector<FToast>{{"Send to Gallery failed: Pick a Zizeva project in the Send menu first.", true}}));
+	FStandInNotifications::Reset();
+
+	// No pictures.
+	Environment.Prefs->SendProjectId = ProjectId;
+	Send->SendPictures({}, nullptr, ZizevaSend::MakeGalleryTarget(), TEXT("A"), TEXT("graph"));
+	EXPECT_EQ(Toasts(), (std::vector<FToast>{{"Send to Gallery failed: The render wrote no picture.", true}}));
+	FStandInNotifications::Reset();
+
+	// No target.
+	Send->SendViewport(FZizevaSendTarget());
+	Send->SendFrame(24, FString(), FGuid(), FZizevaSendTarget(), false);
+	EXPECT_EQ(Toasts(), (std::vector<FToast>{{"Open a whiteboard, storyboard or scene in Zizeva first.", true}, {"Open a whiteboard, storyboard or scene in Zizeva first.", true}}));
+	FStandInNotifications::Reset();
+
+	// No Sequencer for a frame.
+	Services->Sequencer.Reset();
+	Send->SendFrame(24, FString(), FGuid(), Whiteboard(), false);
+	EXPECT_EQ(Toasts(), (std::vector<FToast>{{"Send to Moodboard failed: No open Sequencer.", true}}));
+	ZizevaTest::PumpFor(0.2);
+	EXPECT_EQ(CountCalls(TEXT("CreateUpload")), 0);
+	FStandInNotifications::Reset();
+
+	// An upload that fails ends the send; the pictures after it are not uploaded and nothing is placed.
+	ScriptFailure(TEXT("zizeva.resources.v1.ResourcesService/CreateUpload"), TEXT("invalid_argument"), TEXT("UNSUPPORTED_CONTENT_TYPE"), 1);
+	TArray<FZizevaSendPicture> Pictures;
+	Pictures.Add(MakePicture(TEXT("beauty"), FColor(200, 30, 30)));
+	Pictures.Add(MakePicture(TEXT("depth"), FColor::White));
+	Pictures.Add(MakePicture(TEXT("clay"), FColor(160, 160, 160)));
+	Send->SendPictures(MoveTemp(Pictures), nullptr, Whiteboard(), TEXT("A"), TEXT("send"));
+	const std::vector<FToast> Failed = WaitForToast();
+	ASSERT_EQ(Failed.size(), 1u);
+	EXPECT_TRUE(Failed[0].bFailure);
+	EXPECT_EQ(Failed[0].Text.rfind("Send to Moodboard failed: ", 0), 0u) << Failed[0].Text;
+	ZizevaTest::PumpFor(0.2);
+	EXPECT_EQ(CountCalls(TEXT("CreateUpload")), 2);
+	EXPECT_EQ(Resources().Num(), 1);
+	EXPECT_EQ(CountCalls(TEXT("PlaceHostImages")), 0);
+	EXPECT_EQ(Send->GetLastTarget().Kind, EZizevaSendTargetKind::None);
+}
+
+TEST_F(FZizevaSendPeerTest, AViewportSendPlacesTheCapturedPictureOnTheWhiteboard)
+{
+	SeedBoards();
+	FetchDocumentsNow();
+	Send->SetRemoteView(TEXT("doc:doc-wb"), FString(), FString(), false, true, FVector2D(64.0, 32.0));
+	const FZizevaSendTargets Targets = Send->GetTargets();
+	EXPECT_EQ(Str(ZizevaSend::SendButtonLabel(Targets).ToString()), "Send → Moodboard");
+	Send->SendViewport(Targets.Default);
+	EXPECT_EQ(WaitForToast(), (std::vector<FToast>{{"Sent to Moodboard.", false}}));
+
+	TArray<uint8> Expected;
+	FString Hash;
+	FString Error;
+	ASSERT_TRUE(FZizevaFrameCapture::Get().CaptureViewport(0, Expected, Hash, Error)) << Str(Error);
+	const TArray<TSharedPtr<FJsonObject>> Uploaded = Resources();
+	ASSERT_EQ(Uploaded.Num(), 1);
+	EXPECT_EQ(Uploaded[0]->GetStringField(TEXT("sha256")), Hash);
+	EXPECT_EQ(Uploaded[0]->GetNumberField(TEXT("size")), double(Expected.Num()));
+	EXPECT_EQ(Str(Uploaded[0]->GetStringField(TEXT("status"))), "ready");
+	EXPECT_EQ(Str(Uploaded[0]->GetStringField(TEXT("filename"))).rfind("unreal-viewport-", 0), 0u);
+	const TSharedPtr<FJsonObject> Metadata = Uploaded[0]->GetObjectField(TEXT("metadata"));
+	EXPECT_EQ(Str(Metadata->GetStringField(TEXT("pass"))), "beauty");
+	EXPECT_EQ(Str(Metadata->GetStringField(TEXT("kind"))), "viewport");
+	EXPECT_EQ(Metadata->GetStringField(TEXT("level")), World->GetOutermost()->GetName());
+
+	const TArray<TSharedPtr<FJsonValue>> Placed = Placements();
+	ASSERT_EQ(Placed.Num(), 1);
+	const TSharedPtr<FJsonObject> Request = Placed[0]->AsObject();
+	EXPECT_EQ(Request->GetNumberField(TEXT("x")), 64.0);
+	const TSharedPtr<FJsonObject> Image = Request->GetArrayField(TEXT("images"))[0]->AsObject();
+	EXPECT_EQ(Image->GetStringField(TEXT("resourceId")), Uploaded[0]->GetStringField(TEXT("id")));
+	EXPECT_EQ(Str(Image->GetStringField(TEXT("label"))).rfind("Viewport ", 0), 0u);
+	const TSharedPtr<FJsonObject> Facts = Image->GetObjectField(TEXT("facts"));
+	EXPECT_EQ(Facts->GetStringField(TEXT("level")), World->GetOutermost()->GetName());
+	EXPECT_EQ(Facts->GetObjectField(TEXT("camera"))->GetArrayField(TEXT("location"))[0]->AsNumber(), -5.0);
+}
+
+TEST_F(FZizevaSendPeerTest, AFrameSendNamesThePictureAfterTheFrameAndCarriesTheMarker)
+{
+	const FGuid Marker = FGuid::NewGuid();
+	const struct
+	{
+		const TCHAR* Label;
+		FGuid MarkerId;
+		const char* Expected;
+	} Cases[] = {
+		{TEXT(""), FGuid(), "Frame 24"},
+		{TEXT("Opening"), Marker, "Opening"},
+	};
+	int32 Sent = 0;
+	for (const auto& Case : Cases)
+	{
+		Send->SendFrame(24, Case.Label, Case.MarkerId, ZizevaSend::MakeGalleryTarget(), false);
+		WaitForToast();
+		ASSERT_EQ(Toasts().size(), 1u);
+		EXPECT_EQ(Toasts()[0], (FToast{"Sent to Gallery.", false})) << Case.Expected;
+		FStandInNotifications::Reset();
+		// The same picture twice is one resource on the service; each send still uploads it.
+		ASSERT_EQ(CountCalls(TEXT("CreateUpload")), ++Sent);
+		const TSharedPtr<FJsonObject> Metadata = Resources().Last()->GetObjectField(TEXT("metadata"));
+		EXPECT_EQ(Str(Metadata->GetStringField(TEXT("kind"))), "send");
+		EXPECT_EQ(Str(Metadata->GetStringField(TEXT("pass"))), "beauty");
+	}
+	// The facts travel only with a placed picture: send once more to a whiteboard to read them.
+	SeedBoards();
+	Send->SendFrame(24, FString(), FGuid(), Whiteboard(), false);
+	Send->SendFrame(48, TEXT("Opening"), Marker, Whiteboard(), false);
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return Placements().Num() == 2; }, 20.0));
+	const TSharedPtr<FJsonObject> First = Placements()[0]->AsObject()->GetArrayField(TEXT("images"))[0]->AsObject();
+	EXPECT_EQ(Str(First->GetStringField(TEXT("label"))), "Frame 24");
+	EXPECT_EQ(First->GetObjectField(TEXT("facts"))->GetNumberField(TEXT("frame")), 24.0);
+	EXPECT_FALSE(First->GetObjectField(TEXT("facts"))->HasField(TEXT("marker_id")));
+	const TSharedPtr<FJsonObject> Second = Placements()[1]->AsObject()->GetArrayField(TEXT("images"))[0]->AsObject();
+	EXPECT_EQ(Str(Second->GetStringField(TEXT("label"))), "Opening");
+	EXPECT_EQ(Second->GetObjectField(TEXT("facts"))->GetNumberField(TEXT("frame")), 48.0);
+	EXPECT_EQ(Second->GetObjectField(TEXT("facts"))->GetStringField(TEXT("marker_id")), Marker.ToString(EGuidFormats::DigitsWithHyphens));
+}
+
+class FZizevaSendPeekTest : public FZizevaSendPeerTest
+{
+protected:
+	void SetUp() override
+	{
+		FZizevaSendPeerTest::SetUp();
+		if (HasFatalFailure())
+		{
+			return;
+		}
+		Link->SetLink(ProjectId, Sequence->GetPathName(), FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphens), EZizevaSyncTarget::Scenes);
+	}
+
+	void TearDown() override
+	{
+		FStandInSlate::SetActive(true);
+		FZizevaSendPeerTest::TearDown();
+	}
+
+	/** Steps the clock past one peek tick and waits for what it started. */
+	void StepOnePeek()
+	{
+		ZizevaTest::StepVirtual(3.1, 0.1);
+		EXPECT_TRUE(ZizevaTest::PumpUntil([this]() { return !Send->IsPeekUploading(); }));
+	}
+
+	ZizevaTest::FScopedVirtualClock Clock;
+};
+
+TEST_F(FZizevaSendPeekTest, TheRunningPeekUploadsAChangedPictureAndDeletesTheOneItReplaces)
+{
+	Send->SetPeekEnabled(true);
+	Send->SetPeekEnabled(true);
+	EXPECT_TRUE(Send->IsPeekRunning());
+	StepOnePeek();
+	ASSERT_EQ(CountCalls(TEXT("CreateUpload")), 1);
+	const TArray<TSharedPtr<FJsonObject>> First = Resources();
+	ASSERT_EQ(First.Num(), 1);
+	const FString FirstId = First[0]->GetStringField(TEXT("id"));
+	EXPECT_EQ(Send->GetPeekResourceId(), FirstId);
+	EXPECT_EQ(Send->GetPeekUrl(), FString::Printf(TEXT("%s/files/%s"), *BaseUrl, *FirstId));
+	EXPECT_EQ(Str(First[0]->GetStringField(TEXT("filename"))), "unreal-peek.png");
+	EXPECT_EQ(Str(First[0]->GetObjectField(TEXT("metadata"))->GetStringField(TEXT("kind"))), "peek");
+
+	// The same picture again: nothing goes up.
+	StepOnePeek();
+	EXPECT_EQ(CountCalls(TEXT("CreateUpload")), 1);
+
+	// Another picture replaces the first, which is deleted.
+	const int32 Before = Broadcasts;
+	Client->SetViewLocation(FVector(-300.0, 40.0, 20.0));
+	StepOnePeek();
+	EXPECT_EQ(CountCalls(TEXT("CreateUpload")), 2);
+	const FString SecondId = Send->GetPeekResourceId();
+	EXPECT_NE(SecondId, FirstId);
+	ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return Deletes().Num() == 1; }));
+	EXPECT_EQ(Deletes()[0]->AsString(), FirstId);
+	EXPECT_GT(Broadcasts, Before);
+
+	// Stopped, the peek keeps its picture and takes no more.
+	Send->SetPeekEnabled(false);
+	EXPECT_FALSE(Send->IsPeekRunning());
+	Client->SetViewLocation(FVector(-600.0, 0.0, 0.0));
+	ZizevaTest::StepVirtual(6.5, 0.1);
+	ZizevaTest::PumpFor(0.2);
+	EXPECT_EQ(CountCalls(TEXT("CreateUpload")), 2);
+	EXPECT_EQ(Send->GetPeekResourceId(), SecondId);
+	EXPECT_FALSE(Send->GetPeekUrl().IsEmpty());
+
+	// Shut down, the current picture is deleted.
+	Send->Shutdown();
+	EXPECT_TRUE(Send->GetPeekUrl().IsEmpty());
+	ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return Deletes().Num() == 2; }));
+	EXPECT_EQ(Deletes()[1]->AsString(), SecondId);
+}
+
+TEST_F(FZizevaSendPeekTest, ThePictureTheServiceAlreadyHoldsReplacesNothing)
+{
+	Send->SetPeekEnabled(true);
+	StepOnePeek();
+	const FString FirstId = Send->GetPeekResourceId();
+	ASSERT_FALSE(FirstId.IsEmpty());
+
+	// The same picture for another project goes up again; the service answers with the resource it holds.
+	const FString Other = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Peek Other"));
+	Link->SetLink(Other, Sequence->GetPathName(), Link->GetSequenceGuid(), EZizevaSyncTarget::Scenes);
+	const int32 Before = Broadcasts;
+	StepOnePeek();
+	EXPECT_EQ(CountCalls(TEXT("CreateUpload")), 2);
+	EXPECT_EQ(Send->GetPeekResourceId(), FirstId);
+	EXPECT_TRUE(Deletes().IsEmpty());
+	EXPECT_EQ(Broadcasts, Before);
+}
+
+TEST_F(FZizevaSendPeekTest, NoPeekIsTakenUnlinkedSignedOutOrInTheBackground)
+{
+	const struct
+	{
+		const char* Name;
+		TFunction<void()> Arrange;
+	} Cases[] = {
+		{"unlinked", [this] { Link->Clear(); }},
+		{"another application in front", [] { FStandInSlate::SetActive(false); }},
+		{"signed out", [this] { Session->SetTokens(FString(), FString()); }},
+	};
+	for (const auto& Case : Cases)
+	{
+		const FString Guid = FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphens);
+		Case.Arrange();
+		Send->SetPeekEnabled(true);
+		StepOnePeek();
+		EXPECT_EQ(CountCalls(TEXT("CreateUpload")), 0) << Case.Name;
+		EXPECT_TRUE(Send->GetPeekUrl().IsEmpty()) << Case.Name;
+		Send->SetPeekEnabled(false);
+		Link->SetLink(ProjectId, Sequence->GetPathName(), Guid, EZizevaSyncTarget::Scenes);
+		FStandInSlate::SetActive(true);
+	}
+}
