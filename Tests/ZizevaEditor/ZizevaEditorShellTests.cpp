@@ -124,13 +124,13 @@ TEST_F(FEditorShellTest, TheHolderHoldsEveryRuntimeServiceAndItsDefaults)
 	EXPECT_FALSE(Services->bSignInBusy || Services->bSignInRequested);
 	EXPECT_FALSE(Services->PendingMarkerCount || Services->RefreshOrphans || Services->SeedMarkers || Services->AddMarkerAtFrame);
 
-	// Without a host command router the viewport capture answers at once.
+	// The viewport capture goes through the host command router; without an editor it answers at once.
 	TOptional<TPair<bool, FString>> Answer;
 	ASSERT_TRUE(Services->RequestViewportCapture);
 	Services->RequestViewportCapture([&Answer](bool bOk, const FString& Text) { Answer = TPair<bool, FString>(bOk, Text); });
 	ASSERT_TRUE(Answer.IsSet());
 	EXPECT_FALSE(Answer->Key);
-	EXPECT_EQ(Answer->Value, TEXT("Zizeva is not initialised."));
+	EXPECT_EQ(Answer->Value, TEXT("No editor world"));
 
 	// The project settings page leads with what a sync sends.
 	const TSharedPtr<FStandInDetailLayout> Layout = FStandInPropertyEditor::CustomizeDetails(ProjectSettingsName, {GetMutableDefault<UZizevaProjectSettings>()});

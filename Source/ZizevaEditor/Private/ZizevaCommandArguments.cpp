@@ -137,6 +137,28 @@ FZizevaRecapture FZizevaCommandRouter::ReadRecaptureArg(const TSharedPtr<FJsonOb
 	return bKeepRefined ? FZizevaRecapture::Everything() : FZizevaRecapture::Everything().ByUser();
 }
 
+bool FZizevaCommandRouter::ParseWidthArg(const TSharedPtr<FJsonObject>& Args, int32& OutWidth, FString& OutError)
+{
+	OutWidth = 0;
+	const TSharedPtr<FJsonValue> Value = Args.IsValid() ? Args->TryGetField(TEXT("width")) : nullptr;
+	if (!Value.IsValid() || Value->IsNull())
+	{
+		return true;
+	}
+	if (Value->Type != EJson::Number)
+	{
+		OutError = TEXT("width must be a number of pixels.");
+		return false;
+	}
+	// Clamped while still a double: a width past the 32-bit range must not wrap into a small or negative one.
+	const double Width = Value->AsNumber();
+	if (Width >= 1.0)
+	{
+		OutWidth = static_cast<int32>(FMath::Clamp(Width, 16.0, 8192.0));
+	}
+	return true;
+}
+
 TArray<FString> FZizevaCommandRouter::ReadActorPaths(const TSharedPtr<FJsonObject>& Args)
 {
 	TArray<FString> Paths;

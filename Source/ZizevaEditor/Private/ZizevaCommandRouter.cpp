@@ -25,14 +25,14 @@ namespace
 
 const FZizevaCommandRouter::FCommandRow* FZizevaCommandRouter::FindCommand(const FString& Name)
 {
-	// The commands in routing order. The capture and render commands have no handler here yet.
+	// The commands in routing order. The render commands have no handler here yet.
 	static const FCommandRow Rows[] = {
-		{TEXT("sequence.capture"), true, false, nullptr},
+		{TEXT("sequence.capture"), true, false, &FZizevaCommandRouter::HandleSequenceCapture},
 		{TEXT("sequence.seek"), true, false, &FZizevaCommandRouter::HandleSequenceSeek},
 		{TEXT("marker.add"), true, false, &FZizevaCommandRouter::HandleMarkerAdd},
 		{TEXT("key.move"), true, false, &FZizevaCommandRouter::HandleKeyMove},
 		{TEXT("key.set_still"), true, false, &FZizevaCommandRouter::HandleKeySetStill},
-		{TEXT("viewport.capture"), true, false, nullptr},
+		{TEXT("viewport.capture"), true, false, &FZizevaCommandRouter::RunViewportCapture},
 		{TEXT("viewport.setcamera"), false, false, &FZizevaCommandRouter::HandleViewportSetCamera},
 		{TEXT("sequence.render_clip"), true, false, nullptr},
 		{TEXT("sequence.render_cancel"), true, false, nullptr},
@@ -101,6 +101,13 @@ void FZizevaCommandRouter::Shutdown()
 		}
 	}
 	Pending.Empty();
+	// Capture passes this router put into the holder would otherwise outlive every command that asked for them.
+	if (PassCommandsRunning > 0 && Services.IsValid())
+	{
+		Services->PassOverride.Reset();
+	}
+	PassCommandsRunning = 0;
+	CommandPasses.Reset();
 	Uploader.Reset();
 	Services.Reset();
 }

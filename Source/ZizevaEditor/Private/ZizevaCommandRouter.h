@@ -106,6 +106,11 @@ public:
 	static const TArray<TSharedPtr<FJsonValue>>* GetMarkerIdsArg(const TSharedPtr<FJsonObject>& Args);
 	/** Everything, marked as asked for by the user unless "keep_refined" is true. */
 	static FZizevaRecapture ReadRecaptureArg(const TSharedPtr<FJsonObject>& Args);
+	/**
+	 * "width" as a JSON number, clamped to 16..8192 pixels before it becomes an integer; below 1 (0 when absent)
+	 * lets the capture take the viewport's width. False with a message when "width" is there but not a number.
+	 */
+	static bool ParseWidthArg(const TSharedPtr<FJsonObject>& Args, int32& OutWidth, FString& OutError);
 	/** The text elements of "paths", then "path": trimmed, no blanks, no path twice (ignoring case). */
 	static TArray<FString> ReadActorPaths(const TSharedPtr<FJsonObject>& Args);
 	/** The level text trimmed; an object path becomes its package name. */
@@ -152,6 +157,17 @@ public:
 	/** Marks the section's marker for the sync: through the Sequencer's track editor, else the sync service. */
 	static void MarkKeyDirty(const TSharedPtr<FZizevaEditorServices>& Services, const UMovieSceneZizevaSection* Section, const FZizevaRecapture& Recapture);
 
+	// Pictures.
+
+	/**
+	 * Captures the level viewport (Width pixels wide; 0 or less for the viewport's own width) and uploads it to
+	 * the linked project as one picture. OnDone gets the outcome once: ok, the error text, the resource id.
+	 */
+	void HandleViewportCapture(int32 Width, TFunction<void(bool bOk, const FString& Error, const FString& ResourceId)> OnDone);
+
+	/** The capture passes this editor knows, ignoring case. */
+	static bool IsKnownPass(const FString& Pass);
+
 	/** The number of polls TickPending makes before it gives up. */
 	static constexpr int32 MaxFocusPolls = 50;
 	/** Seconds between two polls. */
@@ -197,6 +213,22 @@ private:
 	UMovieSceneZizevaSection* ReadKeyCommand(const FString& CommandId, const TSharedPtr<FJsonObject>& Args, bool bNeedSeconds, FGuid& OutKeyId, double& OutSeconds);
 	void HandleKeyMove(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
 	void HandleKeySetStill(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
+	void HandleSequenceCapture(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
+	void RunViewportCapture(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
+
+	/**
+	 * The markers the arguments list ("marker_ids", else "markerIds"), each once in the order of first mention;
+	 * false with the offending text when one is not a GUID or not a marker of the focused sequence. OutPresent
+	 * says whether a non-empty list was sent.
+	 */
+	static bool ReadMarkerIdList(const TSharedPtr<FJsonObject>& Args, const FFocusedMarkers& Focused, TArray<FGuid>& OutIds, bool& OutPresent, FString& OutMissing);
+
+	static void CompleteCapture(const TWeakPtr<FZizevaCommandRouter>& WeakRouter, const FString& CommandId, const TArray<FGuid>& Asked, bool bSetPasses, bool bOk,
+		const FString& Error, const TArray<FGuid>& Delivered, const TArray<FGuid>& Failed);
+	static void CompleteViewportCapture(const TWeakPtr<FZizevaCommandRouter>& WeakRouter, const FString& CommandId, bool bOk, const FString& Error, const FString& ResourceId);
+
+	/** One capture command that set the holder's capture passes has ended: the last one empties them. */
+	void ReleaseCommandPasses();
 
 	void ReportFailure(const FString& CommandId, const FString& ErrorCode, const FString& Message);
 	void ReportSuccess(const FString& CommandId, const TSharedPtr<FJsonObject>& Result);
@@ -208,4 +240,7 @@ private:
 	FDelegateHandle HostCommandHandle;
 	/** The ids reported last, oldest first, at most MaxReportedIds. */
 	TArray<FString> ReportedIds;
+	/** The capture passes the running capture commands put into the holder, and how many such commands run. */
+	TArray<FString> CommandPasses;
+	int32 PassCommandsRunning = 0;
 };

@@ -120,13 +120,27 @@ void FZizevaEditorModule::StartupModule()
 	// The host command router runs the commands the service sends this editor.
 	CommandRouter = FZizevaCommandRouter::Create(Services);
 
-	// The level-viewport capture goes through the host command router; without one it cannot run.
-	Services->RequestViewportCapture = [](TFunction<void(bool, const FString&)> OnDone)
+	// The level-viewport capture goes through the host command router; without one it cannot run. The text of
+	// the outcome is the uploaded picture's resource id, or why there is none.
+	const TWeakPtr<FZizevaCommandRouter> WeakRouter = CommandRouter;
+	Services->RequestViewportCapture = [WeakRouter](TFunction<void(bool, const FString&)> OnDone)
 	{
-		if (OnDone)
+		const TSharedPtr<FZizevaCommandRouter> Router = WeakRouter.Pin();
+		if (!Router.IsValid())
 		{
-			OnDone(false, LOCTEXT("NotInitialised", "Zizeva is not initialised.").ToString());
+			if (OnDone)
+			{
+				OnDone(false, LOCTEXT("NotInitialised", "Zizeva is not initialised.").ToString());
+			}
+			return;
 		}
+		Router->HandleViewportCapture(0, [OnDone = MoveTemp(OnDone)](bool bOk, const FString& Error, const FString& ResourceId)
+			{
+				if (OnDone)
+				{
+					OnDone(bOk, bOk ? ResourceId : Error);
+				}
+			});
 	};
 
 	FZizevaSequencerCommands::Register();
