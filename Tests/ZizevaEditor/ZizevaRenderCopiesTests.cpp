@@ -1,7 +1,10 @@
 // Render copies of level sequences: a copy clamped to a span (cuts and shots outside it inactive, the source
 // untouched), fade muting through copied sub-sequences (shared copies, cycles), still-shot sequences, the
-// project's render graph and the files of a finished render.
+// project's render graph, its copies that write into a folder of ours, and the files of a finished render.
 #include "Graph/MovieGraphConfig.h"
+#include "Graph/MovieGraphPin.h"
+#include "Graph/Nodes/MovieGraphGlobalOutputSettingNode.h"
+#include "Graph/Nodes/MovieGraphSubgraphNode.h"
 #include "LevelSequence.h"
 #include "MovieRenderPipelineDataTypes.h"
 #include "MovieScene.h"
@@ -276,4 +279,111 @@ TEST_F(FRenderCopiesTest, TheProjectsRenderGraphLoadsOnlyWhenSetToAGraph)
 	Settings()->RenderGraph = FSoftObjectPath(TEXT("/Game/Render/Missing.Missing"));
 	EXPECT_EQ(ZizevaGraphSend::LoadRenderGraph(), nullptr);
 	Settings()->RenderGraph = Saved;
+}
+
+namespace
+{
+	/** The node feeding the Globals input of the graph's Outputs node, and the label of the pin it feeds from. */
+	TPair<UMovieGraphNode*, FName> GlobalsFeeder(const UMovieGraphConfig* Graph)
+	{
+		const UMovieGraphPin* Feeding = Graph->GetOutputNode()->GetInputPin(UMovieGraphNode::GlobalsPinName)->GetFirstConnectedPin();
+		return Feeding ? TPair<UMovieGraphNode*, FName>(Feeding->Node, Feeding->Properties.Label) : TPair<UMovieGraphNode*, FName>(nullptr, NAME_None);
+	}
+
+	UMovieGraphConfig* MakeGraph(const TCHAR* Name)
+	{
+		UPackage* Package = CreatePackage(*FString::Printf(TEXT("/Game/Render/%s"), Name));
+		return NewObject<UMovieGraphConfig>(Package, Name, RF_Public | RF_Standalone);
+	}
+}
+
+TEST_F(FRenderCopiesTest, AGraphCopyWritesIntoTheGivenFolderAndLeavesTheGraphAlone)
+{
+	EXPECT_EQ(ZizevaGraphSend::PrepareGraphCopy(nullptr, TEXT("/Saved/Run")), nullptr);
+
+	// The user's graph: its own output folder on the Globals branch, and a second branch.
+	UMovieGraphConfig* Graph = MakeGraph(TEXT("UserGraph"));
+	UMovieGraphGlobalOutputSettingNode* Own = Graph->ConstructRuntimeNode<UMovieGraphGlobalOutputSettingNode>();
+	Own->bOverride_OutputDirectory = true;
+	Own->OutputDirectory.Path = TEXT("/Users/Out");
+	ASSERT_TRUE(Graph->AddLabeledEdge(Graph->GetInputNode(), UMovieGraphNode::GlobalsPinName, Own, NAME_None));
+	ASSERT_TRUE(Graph->AddLabeledEdge(Own, NAME_None, Graph->GetOutputNode(), UMovieGraphNode::GlobalsPinName));
+	ASSERT_TRUE(Graph->AddOutput()->SetMemberName(TEXT("Beauty")));
+	const int32 NodeCount = Graph->GetNodes().Num();
+
+	UMovieGraphConfig* Copy = ZizevaGraphSend::PrepareGraphCopy(Graph, TEXT("/Saved/Run"));
+	ASSERT_NE(Copy, nullptr);
+	ASSERT_NE(Copy, Graph);
+	EXPECT_TRUE(Copy->HasAnyFlags(RF_Transient));
+	EXPECT_FALSE(Copy->HasAnyFlags(RF_Public | RF_Standalone));
+
+	// Our setting is last on the Globals branch, fed by the copy of the user's setting, which keeps its folder.
+	const TPair<UMovieGraphNode*, FName> Last = GlobalsFeeder(Copy);
+	const UMovieGraphGlobalOutputSettingNode* Ours = Cast<UMovieGraphGlobalOutputSettingNode>(Last.Key);
+	ASSERT_NE(Ours, nullptr);
+	EXPECT_TRUE(Ours->bOverride_OutputDirectory);
+	EXPECT_EQ(Ours->OutputDirectory.Path, TEXT("/Saved/Run"));
+	EXPECT_EQ(Ours->GetGraph(), Copy);
+	const UMovieGraphPin* Before = Ours->GetInputPin(NAME_None)->GetFirstConnectedPin();
+	ASSERT_NE(Before, nullptr);
+	const UMovieGraphGlobalOutputSettingNode* TheirsCopied = Cast<UMovieGraphGlobalOutputSettingNode>(Before->Node);
+	ASSERT_NE(TheirsCopied, nullptr);
+	EXPECT_NE(TheirsCopied, Own);
+	EXPECT_EQ(TheirsCopied->GetGraph(), Copy);
+	EXPECT_EQ(TheirsCopied->OutputDirectory.Path, TEXT("/Users/Out"));
+	EXPECT_EQ(GlobalsFeeder(Copy).Key->GetInputPin(NAME_None)->GetAllConnectedPins().Num(), 1);
+	EXPECT_EQ(Copy->GetNodes().Num(), NodeCount + 1);
+	EXPECT_NE(Copy->GetOutputNode()->GetInputPin(FName(TEXT("Beauty"))), nullptr);
+
+	// The user's graph is as it was.
+	EXPECT_EQ(Graph->GetNodes().Num(), NodeCount);
+	EXPECT_EQ(GlobalsFeeder(Graph).Key, Own);
+	EXPECT_EQ(Own->OutputDirectory.Path, TEXT("/Users/Out"));
+	EXPECT_TRUE(Graph->HasAnyFlags(RF_Public | RF_Standalone));
+}
+
+TEST_F(FRenderCopiesTest, AGraphCopyKeepsWhateverFedTheGlobalsBranch)
+{
+	// Nothing on the branch: our setting alone feeds it.
+	UMovieGraphConfig* Empty = MakeGraph(TEXT("EmptyGraph"));
+	UMovieGraphConfig* EmptyCopy = ZizevaGraphSend::PrepareGraphCopy(Empty, TEXT("/Saved/A"));
+	ASSERT_NE(EmptyCopy, nullptr);
+	const UMovieGraphNode* Ours = GlobalsFeeder(EmptyCopy).Key;
+	ASSERT_TRUE(Ours && Ours->IsA<UMovieGraphGlobalOutputSettingNode>());
+	EXPECT_FALSE(Ours->GetInputPin(NAME_None)->IsConnected());
+
+	// The Inputs node straight into the Outputs node: the branch still starts at the Inputs node.
+	UMovieGraphConfig* Direct = MakeGraph(TEXT("DirectGraph"));
+	ASSERT_TRUE(Direct->AddLabeledEdge(Direct->GetInputNode(), UMovieGraphNode::GlobalsPinName, Direct->GetOutputNode(), UMovieGraphNode::GlobalsPinName));
+	UMovieGraphConfig* DirectCopy = ZizevaGraphSend::PrepareGraphCopy(Direct, TEXT("/Saved/B"));
+	ASSERT_NE(DirectCopy, nullptr);
+	const UMovieGraphPin* Upstream = GlobalsFeeder(DirectCopy).Key->GetInputPin(NAME_None)->GetFirstConnectedPin();
+	ASSERT_NE(Upstream, nullptr);
+	EXPECT_EQ(Upstream->Node, DirectCopy->GetInputNode());
+
+	// A sub-graph on the branch: it runs a copy of its graph and still feeds the branch through its Globals.
+	UMovieGraphConfig* Inner = MakeGraph(TEXT("InnerGraph"));
+	UMovieGraphConfig* Outer = MakeGraph(TEXT("OuterGraph"));
+	UMovieGraphSubgraphNode* Subgraph = Outer->ConstructRuntimeNode<UMovieGraphSubgraphNode>();
+	Subgraph->SetSubGraphAsset(Inner);
+	ASSERT_TRUE(Outer->AddLabeledEdge(Subgraph, UMovieGraphNode::GlobalsPinName, Outer->GetOutputNode(), UMovieGraphNode::GlobalsPinName));
+	UMovieGraphConfig* OuterCopy = ZizevaGraphSend::PrepareGraphCopy(Outer, TEXT("/Saved/C"));
+	ASSERT_NE(OuterCopy, nullptr);
+	const UMovieGraphPin* FromSubgraph = GlobalsFeeder(OuterCopy).Key->GetInputPin(NAME_None)->GetFirstConnectedPin();
+	ASSERT_NE(FromSubgraph, nullptr);
+	const UMovieGraphSubgraphNode* SubgraphCopy = Cast<UMovieGraphSubgraphNode>(FromSubgraph->Node);
+	ASSERT_NE(SubgraphCopy, nullptr);
+	EXPECT_EQ(FromSubgraph->Properties.Label, UMovieGraphNode::GlobalsPinName);
+	ASSERT_NE(SubgraphCopy->GetSubgraphAsset(), nullptr);
+	EXPECT_NE(SubgraphCopy->GetSubgraphAsset(), Inner);
+	EXPECT_TRUE(SubgraphCopy->GetSubgraphAsset()->HasAnyFlags(RF_Transient));
+	EXPECT_EQ(Subgraph->GetSubgraphAsset(), Inner);
+
+	// No Globals input on the Outputs node: the plain copy.
+	UMovieGraphConfig* Renamed = MakeGraph(TEXT("RenamedGraph"));
+	ASSERT_TRUE(Renamed->GetOutputs()[0]->SetMemberName(TEXT("Main")));
+	UMovieGraphConfig* RenamedCopy = ZizevaGraphSend::PrepareGraphCopy(Renamed, TEXT("/Saved/D"));
+	ASSERT_NE(RenamedCopy, nullptr);
+	EXPECT_NE(RenamedCopy, Renamed);
+	EXPECT_EQ(RenamedCopy->GetNodes().Num(), Renamed->GetNodes().Num());
 }

@@ -1,6 +1,7 @@
 // Render copies for Movie Render Queue: transient copies of a level sequence that play one span (with fades
 // muted when the sequence's fade switch is off), a sequence that plays single frames back to back, the project's
-// render graph, and the files a finished render wrote. The user's assets are never changed. Game thread only.
+// render graph and its copies that write into a folder of ours, and the files a finished render wrote. The
+// user's assets are never changed. Game thread only.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -49,6 +50,14 @@ namespace ZizevaGraphSend
 
 	/** The project's render graph (its RenderGraph setting) loaded; null when unset or not a render graph. */
 	UMovieGraphConfig* LoadRenderGraph();
+
+	/**
+	 * A transient copy of the graph (its sub-graphs copied too) that writes into OutputDir: a global output
+	 * setting with that folder becomes the last setting of the Globals branch. Everything else stays the
+	 * graph's own. A copy without an Outputs node or Globals input is returned as copied. Null for no graph
+	 * or a failed copy.
+	 */
+	UMovieGraphConfig* PrepareGraphCopy(UMovieGraphConfig* Graph, const FString& OutputDir);
 
 	/** Every file of every shot's layers, in the order reported, with the layer and sub-resource that wrote it. */
 	TArray<FZizevaGraphOutput> GatherOutputs(const TArray<FMoviePipelineShotOutputData>& ShotData);

@@ -1,8 +1,13 @@
-// Render copies of sequences: clamped copies, fade muting through copied sub-sequences, still-shot sequences.
+// Render copies: clamped copies of sequences, fade muting through copied sub-sequences, still-shot sequences,
+// and copies of the render graph that write into a folder of our own.
 #include "ZizevaGraphSend.h"
 
 #include "Graph/MovieGraphConfig.h"
+#include "Graph/MovieGraphNode.h"
+#include "Graph/MovieGraphPin.h"
+#include "Graph/Nodes/MovieGraphGlobalOutputSettingNode.h"
 #include "LevelSequence.h"
+#include "MoviePipelineUtils.h"
 #include "MovieRenderPipelineDataTypes.h"
 #include "MovieScene.h"
 #include "MovieSceneSection.h"
@@ -248,6 +253,47 @@ namespace ZizevaGraphSend
 	{
 		const FSoftObjectPath& Path = UZizevaProjectSettings::Get()->RenderGraph;
 		return Path.IsNull() ? nullptr : Cast<UMovieGraphConfig>(Path.TryLoad());
+	}
+
+	UMovieGraphConfig* PrepareGraphCopy(UMovieGraphConfig* Graph, const FString& OutputDir)
+	{
+		if (!Graph)
+		{
+			return nullptr;
+		}
+		TMap<TObjectPtr<UObject>, TObjectPtr<UObject>> Copies;
+		UMovieGraphConfig* Copy = MoviePipeline::DuplicateConfigRecursive(Graph, Copies);
+		if (!Copy)
+		{
+			return nullptr;
+		}
+
+		UMovieGraphNode* OutputNode = Copy->GetOutputNode();
+		UMovieGraphPin* Globals = OutputNode ? OutputNode->GetInputPin(UMovieGraphNode::GlobalsPinName) : nullptr;
+		if (!Globals)
+		{
+			return Copy;
+		}
+		const UMovieGraphPin* Feeding = Globals->GetFirstConnectedPin();
+		UMovieGraphNode* Feeder = Feeding ? Feeding->Node.Get() : nullptr;
+
+		UMovieGraphGlobalOutputSettingNode* Setting = Copy->ConstructRuntimeNode<UMovieGraphGlobalOutputSettingNode>();
+		if (!Setting)
+		{
+			return Copy;
+		}
+		// Last on the Globals branch, so that its folder wins over any the graph sets. The node that fed the
+		// branch feeds the new setting from the same pin: a labelled one (a sub-graph's Globals) included, so
+		// that nothing upstream drops out of the render.
+		const FName FeedingLabel = Feeding ? Feeding->Properties.Label : NAME_None;
+		Copy->AddLabeledEdge(Setting, NAME_None, OutputNode, UMovieGraphNode::GlobalsPinName);
+		if (Feeder)
+		{
+			Copy->AddLabeledEdge(Feeder, FeedingLabel, Setting, NAME_None);
+		}
+		Setting->bOverride_OutputDirectory = true;
+		Setting->OutputDirectory.Path = OutputDir;
+		return Copy;
 	}
 
 	TArray<FZizevaGraphOutput> GatherOutputs(const TArray<FMoviePipelineShotOutputData>& ShotData)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "EngineTypes.generated.h"
 
 namespace EWorldType
 {
@@ -87,7 +88,11 @@ struct ENGINE_API FDetachmentTransformRules
 };
 
 /** A folder chosen in a setting. */
+USTRUCT()
 struct FDirectoryPath
 {
+	GENERATED_BODY()
+
+	UPROPERTY()
 	FString Path;
 };

@@ -1,0 +1,61 @@
+// UMovieGraphPin: an input or output of a Movie Render Graph node, with the edges that join it to other pins.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "UObject/Object.h"
+#include "MovieGraphPin.generated.h"
+
+class UMovieGraphEdge;
+class UMovieGraphNode;
+
+/** What a pin is: its label (none for a node's unlabelled pin) and whether it carries a branch. */
+USTRUCT()
+struct MOVIERENDERPIPELINECORE_API FMovieGraphPinProperties
+{
+	GENERATED_BODY()
+
+	FMovieGraphPinProperties() = default;
+	FMovieGraphPinProperties(const FName& InLabel, bool bInIsBranch) : Label(InLabel), bIsBranch(bInIsBranch) {}
+
+	static FMovieGraphPinProperties MakeBranchProperties(const FName& InLabel = NAME_None) { return FMovieGraphPinProperties(InLabel, true); }
+
+	UPROPERTY()
+	FName Label;
+
+	UPROPERTY()
+	bool bIsBranch = true;
+};
+
+UCLASS()
+class MOVIERENDERPIPELINECORE_API UMovieGraphPin : public UObject
+{
+	GENERATED_BODY()
+
+public:
+	UMovieGraphPin(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
+
+	/** Joins this pin to the other (one an input, the other an output). A branch pin holds one edge, so
+	 *  the edges either pin had are broken first. False for pins of the same direction or of one node. */
+	bool AddEdgeTo(UMovieGraphPin* OtherPin);
+	/** Breaks the edge to the other pin; false when there is none. */
+	bool BreakEdgeTo(UMovieGraphPin* OtherPin);
+	void BreakAllEdges();
+
+	bool IsConnected() const { return Edges.Num() > 0; }
+	bool IsInputPin() const;
+	bool IsOutputPin() const;
+	/** The pin at the other end of the first edge; null when unconnected. */
+	UMovieGraphPin* GetFirstConnectedPin(const bool bFollowRerouteConnections = false) const;
+	TArray<UMovieGraphPin*> GetAllConnectedPins() const;
+	TArray<UMovieGraphNode*> GetConnectedNodes() const;
+
+	UPROPERTY()
+	FMovieGraphPinProperties Properties;
+
+	/** The node the pin belongs to. */
+	UPROPERTY()
+	TObjectPtr<UMovieGraphNode> Node;
+
+	UPROPERTY()
+	TArray<TObjectPtr<UMovieGraphEdge>> Edges;
+};
