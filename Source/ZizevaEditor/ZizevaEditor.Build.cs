@@ -31,6 +31,8 @@ public class ZizevaEditor : ModuleRules
 				"HTTP",
 				"ToolMenus",
 				"PropertyEditor",
+				"LevelEditor",
+				"Settings",
 				"InputCore",
 				"ApplicationCore",
 				"AssetRegistry",

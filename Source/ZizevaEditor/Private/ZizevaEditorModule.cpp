@@ -12,7 +12,7 @@
 #include "ZizevaEditorPreferences.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaFrameCapture.h"
-#include "ZizevaFrameCapture.h"
+#include "ZizevaLevelToolbar.h"
 #include "ZizevaLink.h"
 #include "ZizevaNotifications.h"
 #include "ZizevaProjectSettings.h"
@@ -202,6 +202,7 @@ void FZizevaEditorModule::BindHandlers()
 void FZizevaEditorModule::ShutdownModule()
 {
 	FZizevaSequencerCommands::Unregister();
+	ZizevaLevelToolbar::UnmapCommands();
 
 	if (FPropertyEditorModule* PropertyEditor = FModuleManager::GetModulePtr<FPropertyEditorModule>(PropertyEditorModuleName))
 	{
@@ -322,6 +323,8 @@ void FZizevaEditorModule::UnbindHandlers()
 void FZizevaEditorModule::RegisterMenus()
 {
 	UToolMenus::PushOwner(this);
+	ZizevaLevelToolbar::RegisterToolbar();
+	ZizevaLevelToolbar::RegisterActorContextMenu();
 	ZizevaSequencerToolbar::Register();
 	UToolMenus::PopOwner(this);
 }

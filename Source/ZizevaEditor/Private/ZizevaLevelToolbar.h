@@ -1,13 +1,18 @@
-// The plugin's level editor toolbar: the status widget with its session phase, sync activity, status texts
-// and the sequence switcher behind it. Every value is read from the services holder when Slate evaluates it;
-// only the linked-sequence count is cached (one asset-registry scan every two seconds at most). Game thread.
+// The plugin's level editor toolbar: its commands and their mapping into the level editor, the toolbar section
+// and the actor menu section, the account, presence and send drop-downs, and the status widget with its
+// session phase, sync activity, status texts and the sequence switcher behind it. Every value is read from the
+// services holder when Slate evaluates it or an action runs; only the linked-sequence count is cached (one
+// asset-registry scan every two seconds at most). Game thread.
 #pragma once
 
 #include "CoreMinimal.h"
 #include "Layout/Visibility.h"
 #include "ZizevaStyle.h"
 
+class AActor;
+class FMenuBuilder;
 class SWidget;
+class UDeveloperSettings;
 
 /** Sign-in and reachability as the level toolbar shows them. */
 enum class EZizevaToolbarPhase : uint8
@@ -37,6 +42,51 @@ enum class EZizevaToolbarActivity : uint8
 
 namespace ZizevaLevelToolbar
 {
+	// Registration
+
+	/** Registers and maps the commands, then adds the "Zizeva" section of the level toolbar. */
+	void RegisterToolbar();
+	/** Adds the "Zizeva" section of the actor context menu. */
+	void RegisterActorContextMenu();
+	/** Registers the level command set once (an existing context of its name is adopted). */
+	void RegisterBindingContext();
+	void UnregisterBindingContext();
+	/** Maps the commands into the level editor's global command list; nothing without the level editor. */
+	void MapCommands();
+	/** Unmaps the commands (with the level editor loaded) and unregisters the command set. */
+	void UnmapCommands();
+
+	// Actions and their tests
+
+	/** Sends the level viewport to the Send button's target. */
+	void SendViewportToTarget();
+	/** Opens the linked project's page, at its storyboard for a storyboard link. */
+	void OpenLinkedProject();
+	/** Signed in, a send component, and a project to send to. */
+	bool CanSendViewport();
+	/** Why the viewport cannot be sent now; empty when it can. */
+	FText SendBlockedTip();
+	FText GetOpenTooltip();
+	FText GetSendLabel();
+	FText GetSendTooltip();
+	/** The level editor's selected actors; empty without an editor. */
+	TArray<AActor*> GetSelectedActors();
+
+	// Drop-downs
+
+	/** Account, Sequences and Settings. */
+	void BuildAccountMenu(FMenuBuilder& MenuBuilder);
+	/** The "Share viewport peek" switch. */
+	void BuildPresenceMenu(FMenuBuilder& MenuBuilder);
+	/** Tells the send component to run the viewport peek: only while shared and linked. */
+	void ApplyPeekPreference(bool bShare);
+	/** Shows the settings viewer at the object's page; nothing while the "Settings" module is not loaded. */
+	void OpenSettingsViewer(const UDeveloperSettings* Settings);
+	/** The send project and targets (with a send component), then the presence switch. */
+	void BuildSendOptionsMenu(FMenuBuilder& MenuBuilder);
+
+	// Status
+
 	/** Tokens held by the session of the services holder. */
 	bool IsSignedIn();
 	/** The services' link record is linked. */

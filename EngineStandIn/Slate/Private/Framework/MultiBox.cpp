@@ -4,6 +4,7 @@
 #include "Framework/MultiBox/MultiBoxDefs.h"
 #include "StandIn/StandInMenus.h"
 #include "StandIn/StandInSlate.h"
+#include "Types/TagMetaData.h"
 #include "Widgets/Images/SImage.h"
 #include "Widgets/Input/SButton.h"
 #include "Widgets/Input/SCheckBox.h"
@@ -105,7 +106,7 @@ void SMultiBoxWidget::Construct(const FArguments& InArgs, const TSharedRef<FMult
 		TSharedRef<SVerticalBox> Box = SNew(SVerticalBox);
 		for (int32 Index = 0; Index < InMultiBox->GetBlocks().Num(); ++Index)
 		{
-			Box->AddSlot().AutoHeight()[MakeBlockWidget(Index)];
+			Box->AddSlot().AutoHeight()[MakeTaggedBlockWidget(Index)];
 		}
 		ChildSlot[Box];
 	}
@@ -114,10 +115,22 @@ void SMultiBoxWidget::Construct(const FArguments& InArgs, const TSharedRef<FMult
 		TSharedRef<SHorizontalBox> Box = SNew(SHorizontalBox);
 		for (int32 Index = 0; Index < InMultiBox->GetBlocks().Num(); ++Index)
 		{
-			Box->AddSlot().AutoWidth()[MakeBlockWidget(Index)];
+			Box->AddSlot().AutoWidth()[MakeTaggedBlockWidget(Index)];
 		}
 		ChildSlot[Box];
 	}
+}
+
+TSharedRef<SWidget> SMultiBoxWidget::MakeTaggedBlockWidget(int32 BlockIndex)
+{
+	// A block's widget carries its tutorial highlight name as its tag, so tutorials and automation find it.
+	const TSharedRef<SWidget> Widget = MakeBlockWidget(BlockIndex);
+	const FName HighlightName = MultiBox->GetBlocks()[BlockIndex]->TutorialHighlightName;
+	if (!HighlightName.IsNone())
+	{
+		Widget->AddMetadata(MakeShared<FTagMetaData>(HighlightName));
+	}
+	return Widget;
 }
 
 TSharedRef<SWidget> SMultiBoxWidget::MakeBlockWidget(int32 BlockIndex)

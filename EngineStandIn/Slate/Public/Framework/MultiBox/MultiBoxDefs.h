@@ -155,6 +155,7 @@ public:
 
 private:
 	TSharedRef<SWidget> MakeBlockWidget(int32 BlockIndex);
+	TSharedRef<SWidget> MakeTaggedBlockWidget(int32 BlockIndex);
 
 	TSharedPtr<FMultiBox> MultiBox;
 };
