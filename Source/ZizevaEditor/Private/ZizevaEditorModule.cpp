@@ -10,6 +10,7 @@
 #include "ZizevaApi.h"
 #include "ZizevaCommandRouter.h"
 #include "ZizevaEditorPreferences.h"
+#include "ZizevaSend.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaFrameCapture.h"
 #include "ZizevaLevelToolbar.h"
@@ -145,6 +146,8 @@ void FZizevaEditorModule::StartupModule()
 
 	FZizevaSequencerCommands::Register();
 
+	Services->Send = MakeShared<FZizevaSend>(Services);
+
 	BindHandlers();
 
 	ISequencerModule& SequencerModule = FModuleManager::LoadModuleChecked<ISequencerModule>(SequencerModuleName);
@@ -211,6 +214,14 @@ void FZizevaEditorModule::ShutdownModule()
 
 	RemoveTicker(HeartbeatTicker);
 	RemoveTicker(HostSessionTicker);
+
+	// The send component goes first: its peek picture is deleted while the API still works.
+	if (Services && Services->Send)
+	{
+		Services->Send->Shutdown();
+		Services->Send.Reset();
+	}
+
 	RemoveTicker(SilentSignInTicker);
 	RemoveTicker(RealtimeDownTicker);
 	RemoveTicker(LeaseRetargetTicker);

@@ -9,6 +9,7 @@
 #include "UObject/SoftObjectPath.h"
 #include "ZizevaApi.h"
 #include "ZizevaEditorPreferences.h"
+#include "ZizevaSend.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaLink.h"
 #include "ZizevaLinkFlow.h"
@@ -113,6 +114,10 @@ void FZizevaEditorModule::HandlePreferencesChanged(UObject* Object, FPropertyCha
 	{
 		return;
 	}
+	if (Services->Send && Services->Link)
+	{
+		Services->Send->SetPeekEnabled(IsLinked(*Services) && UZizevaEditorPreferences::Get()->bShareViewportPeek);
+	}
 	const FString Address = UZizevaEditorPreferences::ResolvedApiBaseUrl();
 	if (Address.Equals(Services->Api->GetBaseUrl(), ESearchCase::IgnoreCase))
 	{
@@ -128,7 +133,7 @@ void FZizevaEditorModule::HandlePreferencesChanged(UObject* Object, FPropertyCha
 
 void FZizevaEditorModule::SubscribeRealtime()
 {
-	if (!Services)
+	if (!Services || !Services->Send)
 	{
 		return;
 	}
@@ -140,8 +145,7 @@ void FZizevaEditorModule::SubscribeRealtime()
 		{
 			Services->Realtime->SubscribeUser(Services->UserId);
 		}
-		// The project sends go to: the linked one, else the one picked for sending.
-		ProjectId = IsLinked(*Services) ? Services->Link->GetProjectId() : UZizevaEditorPreferences::Get()->SendProjectId;
+		ProjectId = Services->Send->ResolveProjectId();
 	}
 	if (!ProjectId.IsEmpty() && Services->Realtime)
 	{
@@ -150,6 +154,7 @@ void FZizevaEditorModule::SubscribeRealtime()
 	if (!ProjectId.Equals(LastRealtimeProjectId, ESearchCase::IgnoreCase))
 	{
 		LastRealtimeProjectId = ProjectId;
+		Services->Send->ResetForProject();
 	}
 }
 
@@ -177,6 +182,15 @@ void FZizevaEditorModule::HandleLinkState(const FZizevaUnrealV1GetLinkStateRespo
 	if (IsLinked(*Services))
 	{
 		UpdatePresence();
+	}
+	if (Services->Send)
+	{
+		Services->Send->FetchDocuments();
+		Services->Send->SetPeekEnabled(IsLinked(*Services) && UZizevaEditorPreferences::Get()->bShareViewportPeek);
+		if (!IsLinked(*Services))
+		{
+			Services->Send->ResetTarget();
+		}
 	}
 	MaybeShowPeekOffer();
 	FetchProject();
@@ -426,8 +440,20 @@ void FZizevaEditorModule::HandlePresenceEvent(const FZizevaPresenceEvent& Event)
 		Services->OnChanged.Broadcast();
 		return;
 	}
-	// A web-app presence: only the signed-in user's own would steer the send component, which this editor
-	// does not have yet, so nothing follows from it.
+	// A web-app presence: only the signed-in user's own browser steers where sends go.
+	if (!Services->Send || Services->UserId.IsEmpty() || !Event.UserId.Equals(Services->UserId, ESearchCase::IgnoreCase))
+	{
+		return;
+	}
+	if (!Event.Type.Equals(TEXT("presence:left"), ESearchCase::IgnoreCase) && !Event.Surface.IsEmpty())
+	{
+		Services->Send->SetRemoteView(Event.Surface, Event.SceneId, Event.Field, Event.bAway, Event.bHasView, Event.View);
+	}
+	else
+	{
+		Services->Send->ResetTarget();
+	}
+	Services->OnChanged.Broadcast();
 }
 
 void FZizevaEditorModule::HandleSceneEvent(const FZizevaSceneEvent& Event)
@@ -547,7 +573,11 @@ void FZizevaEditorModule::AnswerPeekOffer(TWeakPtr<FZizevaEditorServices> WeakSe
 	Prefs->bViewportPeekOfferAnswered = true;
 	Prefs->bShareViewportPeek = Prefs->bShareViewportPeek || bAccept;
 	Prefs->SaveConfig();
-	// Starting the peek belongs to the send component, which this editor does not have yet.
+	const TSharedPtr<FZizevaEditorServices> Holder = WeakServices.Pin();
+	if (bAccept && Holder && Holder->Send && Holder->Link)
+	{
+		Holder->Send->SetPeekEnabled(Holder->Link->IsLinked() && Prefs->bShareViewportPeek);
+	}
 }
 
 #undef LOCTEXT_NAMESPACE

@@ -48,6 +48,11 @@ FZizevaPresenceState FZizevaEditorModule::CollectPresenceState() const
 		}
 	}
 	State.Level = ZizevaSend::GetLevelName();
+	if (Services && Services->Send)
+	{
+		State.Camera = ZizevaSend::ViewportCameraLabel();
+		State.PeekUrl = Services->Send->GetPeekUrl();
+	}
 	if (Services && Services->Sync)
 	{
 		State.Progress = Services->Sync->GetProgress();
