@@ -99,7 +99,12 @@ TEST_F(FTrackEditorCutsTest, AShortShotJoinsItsNeighbourAndALongOneSplits)
 	Settings->bAnalyseFramesForSuggestions = true;
 	OpenEditor();
 	Editor->OnMarkersFromCameraCuts();
+	// The frames are looked at first, behind a progress toast; the markers come when that ends.
+	EXPECT_EQ(Str(Markers()), "");
+	EXPECT_EQ(ToastTexts(), TArray<FString>({TEXT("Analysing 7 frames for the markers from camera cuts\u2026")}));
+	ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return !Markers().IsEmpty(); }, 20.0));
 	EXPECT_EQ(Str(Markers()), "Scene 1 [0, 168000) keys 0,96000");
+	EXPECT_EQ(ToastTexts(), TArray<FString>({TEXT("Added 1 marker. Ctrl+Z undoes it.")}));
 
 	MakeSequence(FFrameRate(24000, 1), FFrameRate(24, 1));
 	MovieScene->SetPlaybackRange(TRange<FFrameNumber>(FFrameNumber(0), FFrameNumber(600000)));
@@ -110,4 +115,30 @@ TEST_F(FTrackEditorCutsTest, AShortShotJoinsItsNeighbourAndALongOneSplits)
 	const TArray<UMovieSceneZizevaSection*> Changed = ZizevaTrackEditor::ApplyCutMarkers(Sequence, MoveTemp(NoSamples), false, &Result);
 	EXPECT_EQ(Changed.Num(), 3);
 	EXPECT_EQ(Str(Markers()), "Scene 1/3 [0, 200000) keys 0; Scene 2/3 [200000, 400000) keys 200000; Scene 3/3 [400000, 600000) keys 400000");
+}
+
+TEST_F(FTrackEditorCutsTest, AStoppedFrameAnalysisAddsNothingAndAnInterruptedOneAddsAtOnce)
+{
+	MovieScene->SetPlaybackRange(TRange<FFrameNumber>(FFrameNumber(0), FFrameNumber(168000)));
+	AddCut(TEXT("Scene"), 0, 48000);
+	AddCut(TEXT("Scene"), 48000, 168000);
+	Settings->bAnalyseFramesForSuggestions = true;
+	OpenEditor();
+
+	// Stopped from its toast: nothing is added, now or when the capture would have ended.
+	Editor->OnMarkersFromCameraCuts();
+	Editor->StopCutAnalysis(false, true);
+	EXPECT_EQ(ToastTexts(), TArray<FString>({TEXT("Frame analysis stopped. No markers added.")}));
+	ZizevaTest::PumpFor(1.0);
+	EXPECT_EQ(Str(Markers()), "");
+	EXPECT_EQ(UndoSteps(), 0);
+
+	// Interrupted by scrubbing: the markers are planned at once from what was looked at so far.
+	FStandInNotifications::Reset();
+	Editor->OnMarkersFromCameraCuts();
+	Editor->StopCutAnalysis(true, false);
+	EXPECT_EQ(Str(Markers()), "Scene 1 [0, 168000) keys 0,96000");
+	EXPECT_EQ(ToastTexts(), TArray<FString>({TEXT("Added 1 marker. Ctrl+Z undoes it.")}));
+	ZizevaTest::PumpFor(1.0);
+	EXPECT_EQ(Track->GetMarkerSections().Num(), 1);
 }

@@ -9,6 +9,7 @@
 #include "MovieSceneZizevaTrack.h"
 #include "ScopedTransaction.h"
 #include "ZizevaEditorServices.h"
+#include "ZizevaLayoutSampler.h"
 #include "ZizevaNotifications.h"
 #include "ZizevaProjectSettings.h"
 #include "ZizevaShotCollector.h"
@@ -261,19 +262,58 @@ bool FZizevaTrackEditor::PlanMarkersFromCuts(UMovieSceneSequence* Sequence, Zize
 
 bool FZizevaTrackEditor::AnalyseCutFrames(const TArray<int64>& Frames)
 {
-	// Sampling frames needs the layout sampler; without one the markers are planned from the cuts alone.
-	return false;
+	const TSharedPtr<ISequencer> Sequencer = GetSequencer();
+	if (!Sequencer.IsValid() || Frames.IsEmpty())
+	{
+		return false;
+	}
+	const TSharedRef<ZizevaLayoutSampler> Sampler = MakeShared<ZizevaLayoutSampler>();
+	const TWeakPtr<FZizevaTrackEditor> WeakEditor = WeakThisEditor();
+	const FString AspectRatio = Services.IsValid() ? Services->AspectRatio : FString();
+	if (!Sampler->SampleFrames(Sequencer, Frames, AspectRatio, [WeakEditor](TArray<ZizevaLayoutMath::FSample>&& Samples)
+			{
+				if (const TSharedPtr<FZizevaTrackEditor> Editor = WeakEditor.Pin())
+				{
+					Editor->CutAnalysis.Reset();
+					Editor->AddMarkersFromCameraCuts(MoveTemp(Samples), true);
+				}
+			}))
+	{
+		return false;
+	}
+	CutAnalysis = Sampler;
+	CutAnalysisNotice = ZizevaNotifications::ShowProgress(
+		FText::Format(LOCTEXT("CutMarkersAnalysing", "Analysing {0} frames for the markers from camera cuts\u2026"), FText::AsNumber(Frames.Num())),
+		FSimpleDelegate::CreateLambda([WeakEditor]()
+			{
+				if (const TSharedPtr<FZizevaTrackEditor> Editor = WeakEditor.Pin())
+				{
+					Editor->StopCutAnalysis(false, true);
+				}
+			}));
+	if (Services.IsValid())
+	{
+		Services->OnChanged.Broadcast();
+	}
+	return true;
 }
 
 void FZizevaTrackEditor::StopCutAnalysis(bool bQuiet, bool bCancelFlag)
 {
-	if (!CutAnalysis.IsValid())
+	const TSharedPtr<ZizevaLayoutSampler> Sampler = MoveTemp(CutAnalysis);
+	CutAnalysis.Reset();
+	if (!Sampler.IsValid())
 	{
 		return;
 	}
-	CutAnalysis.Reset();
-	if (!bQuiet)
+	if (bQuiet)
 	{
+		// The samples taken so far finish the tool at once, progress toast included.
+		Sampler->Cancel(bCancelFlag);
+	}
+	else
+	{
+		Sampler->Abort();
 		ZizevaNotifications::FinishProgress(CutAnalysisNotice, false, CutMarkersCancelledText());
 		CutAnalysisNotice.Reset();
 	}
