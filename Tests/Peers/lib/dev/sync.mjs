@@ -326,6 +326,7 @@ export function install(service) {
         note: marker.note,
         passes: replaceStill ? { ...marker.passes } : previous.passes,
         contentHash: replaceStill ? marker.contentHash : previous.contentHash ?? "",
+        metadata: replaceStill ? marker.metadata : previous.metadata,
       };
       if (replaceStill && marker.recaptured) {
         scene.refined = false;
