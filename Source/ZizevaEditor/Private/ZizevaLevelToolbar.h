@@ -108,6 +108,8 @@ namespace ZizevaLevelToolbar
 	FText GetLinkedCountText();
 	/** Empty without a services holder. */
 	FText GetStatusTooltip();
+	/** "Send goes to <project>." while signed in, not linked and sending to a picked project; else empty. */
+	FText SendProjectLine();
 	/** "Browser: <what the browser shows>"; empty without a send component. */
 	FText GetBrowserLineText();
 	EVisibility BrowserLineVisibility();

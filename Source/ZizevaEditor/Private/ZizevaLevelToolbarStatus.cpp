@@ -226,6 +226,11 @@ namespace ZizevaLevelToolbar
 			Lines.Add(LOCTEXT("SignedOutTip", "Not signed in to Zizeva. Sign in from the Zizeva menu."));
 			break;
 		}
+		const FText SendLine = SendProjectLine();
+		if (!SendLine.IsEmpty())
+		{
+			Lines.Add(SendLine);
+		}
 		const EZizevaToolbarActivity Activity = CurrentActivity();
 		if ((Activity == EZizevaToolbarActivity::Unsynced || Activity == EZizevaToolbarActivity::SyncFailed) && !Services->Sync->GetLastError().IsEmpty())
 		{
@@ -240,16 +245,6 @@ namespace ZizevaLevelToolbar
 			Lines.Add(LOCTEXT("OpenLinkedTip", "Click to open a linked sequence."));
 		}
 		return FText::Join(FText::FromString(TEXT("\n")), Lines);
-	}
-
-	FText GetBrowserLineText()
-	{
-		return FText::GetEmpty();
-	}
-
-	EVisibility BrowserLineVisibility()
-	{
-		return EVisibility::Collapsed;
 	}
 
 	TSharedRef<SWidget> MakeToolbarWidget()

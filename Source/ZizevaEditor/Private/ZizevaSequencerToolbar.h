@@ -20,6 +20,7 @@ class SWidget;
 class UToolMenu;
 enum class EZizevaLeaseAction : uint8;
 struct FZizevaEditorServices;
+struct FZizevaSendTargets;
 struct FZizevaSyncProgress;
 
 /** What the status chip says, by precedence. */
@@ -80,6 +81,9 @@ namespace ZizevaSequencerToolbar
 	void BuildProjectMenu(FMenuBuilder& MenuBuilder, const FToolbarRef& Toolbar);
 	/** "Sync now" and "Recapture all markers", or "Stop sync" alone while this Sequencer's sync runs. */
 	void BuildSyncMenu(FMenuBuilder& MenuBuilder, const FToolbarRef& Toolbar);
+	/** The send targets as radio entries, "Refresh list" and the render-graph send; nothing without a send
+	 *  component. */
+	void BuildSendFrameMenu(FMenuBuilder& MenuBuilder, const FToolbarRef& Toolbar);
 
 	// Queries
 
@@ -101,6 +105,8 @@ namespace ZizevaSequencerToolbar
 	bool CanSendFrame(const FToolbarRef& Toolbar);
 	FText SyncBlockedReason(const FToolbarRef& Toolbar);
 	TSharedPtr<FZizevaSend> PinSend(const FToolbarRef& Toolbar);
+	/** Where the Send button sends now; an empty target once the Sequencer is gone. */
+	FZizevaSendTargets GetSendTarget(const FToolbarRef& Toolbar);
 
 	// The status chip
 

@@ -8,6 +8,7 @@
 #include "ZizevaEditorServices.h"
 #include "ZizevaLink.h"
 #include "ZizevaLinkFlow.h"
+#include "ZizevaSend.h"
 #include "ZizevaSequencerCommands.h"
 #include "ZizevaSequencerToolbar.h"
 #include "ZizevaStyle.h"
@@ -48,6 +49,7 @@ namespace ZizevaSequencerToolbar
 		// The toolbar has its own add-marker and add-key buttons, so the playhead entries stay out.
 		Editor->BuildMarkersMenu(MenuBuilder, false);
 		ZizevaCaptureConfig::BuildMenu(MenuBuilder, Editor->GetServices());
+		BuildSendFrameMenu(MenuBuilder, Toolbar);
 	}
 
 	void BuildLinkComboMenu(FMenuBuilder& MenuBuilder, const FToolbarRef& Toolbar)
@@ -141,14 +143,77 @@ namespace ZizevaSequencerToolbar
 		MenuBuilder.EndSection();
 	}
 
+	void BuildSendFrameMenu(FMenuBuilder& MenuBuilder, const FToolbarRef& Toolbar)
+	{
+		const TSharedPtr<FZizevaSend> Send = PinSend(Toolbar);
+		if (!Send.IsValid())
+		{
+			return;
+		}
+		MenuBuilder.BeginSection(FName(TEXT("ZizevaSendFrame")), LOCTEXT("SendFrameTo", "Send frame to"));
+		const FText NeedText = SendNeedProjectText(Toolbar);
+		for (const FZizevaSendTarget& Target : Send->ListTargetEntries())
+		{
+			const FText Label = FText::FromString(Target.Label);
+			MenuBuilder.AddMenuEntry(Label, NeedText.IsEmpty() ? FText::Format(LOCTEXT("SendFrameToTip", "Capture the frame under the playhead and drop it into {0}."), Label) : NeedText,
+				ZizevaSend::TargetIcon(Target),
+				FUIAction(FExecuteAction::CreateLambda([Toolbar, Target]()
+					{
+						if (const TSharedPtr<FZizevaTrackEditor> Editor = Toolbar.Pin())
+						{
+							Editor->SendFrameTo(Editor->MarkerSectionAtPlayhead(), Target, true);
+						}
+					}),
+					FCanExecuteAction::CreateLambda([Toolbar]() { return CanSendFrame(Toolbar); }),
+					FGetActionCheckState::CreateLambda([Toolbar, Target]()
+					{
+						return GetSendTarget(Toolbar).Default == Target ? ECheckBoxState::Checked : ECheckBoxState::Unchecked;
+					})),
+				NAME_None, EUserInterfaceActionType::RadioButton);
+		}
+		MenuBuilder.AddMenuEntry(LOCTEXT("RefreshTargets", "Refresh list"), ZizevaSend::RefreshTargetsTip(), AppIcon(TEXT("Icons.Refresh")),
+			FUIAction(FExecuteAction::CreateLambda([Toolbar]()
+			{
+				if (const TSharedPtr<FZizevaSend> Pinned = PinSend(Toolbar))
+				{
+					Pinned->FetchDocuments();
+				}
+			})));
+		MenuBuilder.EndSection();
+	}
+
 	FText SendLabel(const FToolbarRef& Toolbar)
 	{
+		if (PinSend(Toolbar).IsValid() && CanSendFrame(Toolbar))
+		{
+			return ZizevaSend::SendButtonLabel(GetSendTarget(Toolbar));
+		}
 		return LOCTEXT("Send", "Send");
 	}
 
 	FText SendTooltip(const FToolbarRef& Toolbar)
 	{
-		return SendNeedProjectText(Toolbar);
+		const TSharedPtr<FZizevaSend> Send = PinSend(Toolbar);
+		if (!Send.IsValid() || !CanSendFrame(Toolbar))
+		{
+			return SendNeedProjectText(Toolbar);
+		}
+		const FZizevaSendTargets Targets = GetSendTarget(Toolbar);
+		const FText Label = FText::FromString(Targets.Default.Label);
+		if (Targets.Default.Kind == EZizevaSendTargetKind::Scene)
+		{
+			return FText::Format(LOCTEXT("SendTipScene", "Capture the frame under the playhead and make it the still of {0}, the marker's own scene. Pick another target in the Zizeva menu."), Label);
+		}
+		if (Targets.bDefaultIsLast)
+		{
+			return FText::Format(LOCTEXT("SendTipLast", "Capture the frame under the playhead and drop it into {0}, the last place a picture landed. Pick another target in the Zizeva menu."), Label);
+		}
+		const FText Browser = Send->TargetLabel();
+		if (Browser.IsEmpty())
+		{
+			return FText::Format(LOCTEXT("SendTip", "Capture the frame under the playhead and drop it into {0}. Pick another target in the Zizeva menu."), Label);
+		}
+		return FText::Format(LOCTEXT("SendTipBrowser", "Capture the frame under the playhead and drop it where the browser is: {0}. Pick another target in the Zizeva menu."), Browser);
 	}
 }
 

@@ -8,6 +8,7 @@
 #include "ZizevaEditorServices.h"
 #include "ZizevaLink.h"
 #include "ZizevaLinkFlow.h"
+#include "ZizevaSend.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSequencerToolbar.h"
 #include "ZizevaSyncService.h"
@@ -126,6 +127,12 @@ namespace ZizevaSequencerToolbar
 	{
 		const TSharedPtr<FZizevaEditorServices> Services = PinServices(Toolbar);
 		return Services.IsValid() ? Services->Send : nullptr;
+	}
+
+	FZizevaSendTargets GetSendTarget(const FToolbarRef& Toolbar)
+	{
+		const TSharedPtr<FZizevaTrackEditor> Editor = Toolbar.Pin();
+		return Editor.IsValid() ? Editor->SendTargetAtPlayhead() : FZizevaSendTargets();
 	}
 
 	EZizevaChipState ChipStateFor(bool bRunning, bool bLeaseLine, bool bLinked, bool bProblem, int32 Gaps, int32 ToSync)

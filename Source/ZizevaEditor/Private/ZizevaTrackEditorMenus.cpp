@@ -8,7 +8,9 @@
 #include "ZizevaEditorServices.h"
 #include "ZizevaLink.h"
 #include "ZizevaLinkFlow.h"
+#include "ZizevaSend.h"
 #include "ZizevaSequencerCommands.h"
+#include "ZizevaSession.h"
 #include "ZizevaStyle.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaTrackEditor.h"
@@ -204,12 +206,51 @@ void FZizevaTrackEditor::SendFrame()
 	{
 		return;
 	}
+	SendFrameTo(MarkerSectionAtPlayhead(), SendTargetAtPlayhead().Default, true);
 }
 
 bool FZizevaTrackEditor::CanSendFrame() const
 {
-	// Sending needs the send component, which this editor does not make yet.
-	return false;
+	return Services.IsValid() && Services->Session.IsValid() && Services->Session->HasTokens() && Services->Send.IsValid()
+		&& !Services->Send->ResolveProjectId().IsEmpty();
+}
+
+FZizevaSendTargets FZizevaTrackEditor::SendTargetAtPlayhead() const
+{
+	if (!Services.IsValid() || !Services->Send.IsValid())
+	{
+		return FZizevaSendTargets();
+	}
+	const UMovieSceneZizevaSection* Section = MarkerSectionAtPlayhead();
+	if (Section == nullptr)
+	{
+		return Services->Send->GetTargets();
+	}
+	FString SceneId = Section->SceneId;
+	if (SceneId.IsEmpty() && Services->Link.IsValid())
+	{
+		SceneId = Services->Link->SceneIdForMarker(Section->MarkerId);
+	}
+	return Services->Send->GetTargetsForMarker(SceneId);
+}
+
+void FZizevaTrackEditor::SendFrameTo(const UMovieSceneZizevaSection* Section, const FZizevaSendTarget& Target, bool bAllPasses)
+{
+	const TSharedPtr<ISequencer> Sequencer = GetSequencer();
+	if (!Sequencer.IsValid() || !Services.IsValid() || !Services->Send.IsValid())
+	{
+		return;
+	}
+	// The send captures in the Sequencer the services follow: this one.
+	Services->Sequencer = Sequencer;
+	if (Section != nullptr)
+	{
+		Services->Send->SendFrame(Section->GetStillFrame().Value, Section->Name, Section->MarkerId, Target, bAllPasses);
+	}
+	else
+	{
+		Services->Send->SendFrame(GetPlayheadFrame(), FString(), FGuid(), Target, bAllPasses);
+	}
 }
 
 FText FZizevaTrackEditor::RecaptureRefinedTip(const FText& Tip, bool bRefined)

@@ -25,6 +25,8 @@ class ZizevaLayoutSampler;
 struct FTransactionObjectEvent;
 struct FZizevaCaptureCamera;
 struct FZizevaEditorServices;
+struct FZizevaSendTarget;
+struct FZizevaSendTargets;
 
 /** The markers of a movie scene's marker track and its time base. */
 struct ZIZEVAEDITOR_API FZizevaMarkerSnapshot
@@ -241,10 +243,16 @@ public:
 	TArray<FGuid> CommandMarkerIds() const;
 	void RecaptureMarker();
 	bool CanRecaptureMarker() const;
-	/** Sends the frame under the playhead; nothing while CanSendFrame fails. */
+	/** Sends the frame under the playhead to SendTargetAtPlayhead with every pass; nothing while CanSendFrame fails. */
 	void SendFrame();
-	/** False while the editor has no send component. */
+	/** Signed in, with a send component and a project to send to (the linked one or the one picked for sending). */
 	bool CanSendFrame() const;
+	/** Where a frame sent now goes: for the marker under the playhead its scene's default, else the general one;
+	 *  an empty target without a send component. */
+	FZizevaSendTargets SendTargetAtPlayhead() const;
+	/** Sends the section's still frame (the playhead frame without a section) to the target, after making this
+	 *  editor's Sequencer the one the services follow. Nothing without Sequencer or a send component. */
+	void SendFrameTo(const UMovieSceneZizevaSection* Section, const FZizevaSendTarget& Target, bool bAllPasses);
 	static FText RecaptureRefinedTip(const FText& Tip, bool bRefined);
 	static FText HoldText(bool bRefined, bool bHeld);
 
