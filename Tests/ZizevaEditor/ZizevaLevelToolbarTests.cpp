@@ -23,6 +23,7 @@
 #include "ZizevaLevelToolbar.h"
 #include "ZizevaLink.h"
 #include "ZizevaProjectSettings.h"
+#include "ZizevaSend.h"
 #include "ZizevaSequenceIndex.h"
 
 using namespace ZizevaTrackEditorTest;
@@ -466,7 +467,75 @@ TEST_F(FZizevaLevelToolbarTest, ThePeekSwitchFlipsAndSavesThePreference)
 	EXPECT_TRUE(GConfig->GetString(*Preferences->GetClass()->GetPathName(), TEXT("bShareViewportPeek"), Stored, Preferences->GetClass()->GetConfigName())
 		|| GConfig->GetString(TEXT("/Script/Zizeva.ZizevaEditorPreferences"), TEXT("bShareViewportPeek"), Stored, GEditorPerProjectIni));
 	EXPECT_EQ(Stored, TEXT("True"));
+	// Unlinked the switch is only stored; linked it runs the peek, and switching off stops it.
+	ASSERT_TRUE(Services->Send.IsValid());
+	EXPECT_FALSE(Services->Send->IsPeekRunning());
+	Services->Link->SetLink(TEXT("project-1"), TEXT("/Game/Cine/A"), FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphens), EZizevaSyncTarget::Scenes);
+	EXPECT_TRUE(FStandInMenus::RunEntry(Menu, TEXT("Share viewport peek")));
+	EXPECT_FALSE(Services->Send->IsPeekRunning());
+	EXPECT_TRUE(FStandInMenus::RunEntry(Menu, TEXT("Share viewport peek")));
+	EXPECT_TRUE(Services->Send->IsPeekRunning());
+	EXPECT_TRUE(FStandInMenus::RunEntry(Menu, TEXT("Share viewport peek")));
+	EXPECT_FALSE(Services->Send->IsPeekRunning());
 	Preferences->bShareViewportPeek = bSaved;
+	GConfig->UnloadFile(GEditorPerProjectIni);
+	IFileManager::Get().Delete(*GEditorPerProjectIni, false, true, true);
+}
+
+TEST_F(FZizevaLevelToolbarTest, TheSendOptionsPickTheProjectAndTheTarget)
+{
+	UZizevaEditorPreferences* Preferences = GetMutableDefault<UZizevaEditorPreferences>();
+	const FString SavedId = Preferences->SendProjectId;
+	const FString SavedName = Preferences->SendProjectName;
+	Preferences->SendProjectId.Reset();
+	Preferences->SendProjectName.Reset();
+	ASSERT_TRUE(Services->Send.IsValid());
+	auto Described = [](const TSharedRef<SWidget>& Menu) { return Str(FString::Join(FStandInMenus::Describe(Menu), TEXT(" | "))); };
+
+	// Signed out: no project to pick, the targets say why they are off.
+	TSharedRef<SWidget> Menu = Built(&BuildSendOptionsMenu);
+	EXPECT_EQ(Described(Menu), "[Send viewport to] | Gallery | Refresh list | [Presence] | Share viewport peek");
+	EXPECT_FALSE(FStandInMenus::FindEntry(Menu, TEXT("Gallery")).bEnabled);
+	EXPECT_EQ(Str(FStandInMenus::FindEntry(Menu, TEXT("Gallery")).ToolTip), "Sign in to Zizeva first.");
+
+	// Signed in, nothing picked: only New project, and the targets ask for a project.
+	SignIn();
+	Menu = Built(&BuildSendOptionsMenu);
+	EXPECT_EQ(Described(Menu), "[Project] | New project | [Send viewport to] | Gallery | Refresh list | [Presence] | Share viewport peek");
+	EXPECT_EQ(Str(FStandInMenus::FindEntry(Menu, TEXT("Gallery")).ToolTip), "Pick a Zizeva project in the menu next to Send, or link a sequence.");
+	const TSharedRef<SWidget> ToolBar = LevelToolBar();
+	EXPECT_FALSE(EntryNamed(ToolBar, TEXT("ZizevaCapture")).bEnabled);
+	EXPECT_EQ(Str(EntryNamed(ToolBar, TEXT("ZizevaCapture")).ToolTip), "Pick a Zizeva project in the menu next to Send, or link a sequence.");
+
+	// A picked project that the listing does not hold stays first and checked; sending is on.
+	Services->Send->SetSendProject(TEXT("project-9"), TEXT("Nine"));
+	Menu = Built(&BuildSendOptionsMenu);
+	EXPECT_EQ(Described(Menu), "[Project] | Nine | New project | [Send viewport to] | Gallery | Refresh list | [Presence] | Share viewport peek");
+	EXPECT_EQ(FStandInMenus::FindEntry(Menu, TEXT("Nine")).CheckState, ECheckBoxState::Checked);
+	const FStandInMenuEntry Gallery = FStandInMenus::FindEntry(Menu, TEXT("Gallery"));
+	EXPECT_TRUE(Gallery.bEnabled);
+	EXPECT_EQ(Gallery.CheckState, ECheckBoxState::Checked);
+	EXPECT_EQ(Str(Gallery.ToolTip), "Send the viewport to Gallery. It becomes the default target.");
+	EXPECT_TRUE(EntryNamed(ToolBar, TEXT("ZizevaCapture")).bEnabled);
+	EXPECT_EQ(Str(EntryNamed(ToolBar, TEXT("ZizevaCapture")).Label), "Send → Gallery");
+	EXPECT_EQ(Str(EntryNamed(ToolBar, TEXT("ZizevaCapture")).ToolTip), "Send the viewport to Gallery.");
+	EXPECT_TRUE(TooltipLines().Contains(TEXT("Send goes to Nine.")));
+
+	// The browser's page shows on the status widget.
+	EXPECT_EQ(BrowserLineVisibility(), EVisibility::Collapsed);
+	Services->Send->SetRemoteView(TEXT("gallery"), FString(), FString(), false, false, FVector2D(0.0, 0.0));
+	EXPECT_EQ(BrowserLineVisibility(), EVisibility::Visible);
+	EXPECT_EQ(Str(GetBrowserLineText()), "Browser: Gallery");
+	EXPECT_EQ(Str(EntryNamed(ToolBar, TEXT("ZizevaCapture")).ToolTip), "Send the viewport where the browser is: Gallery.");
+
+	// A linked sequence decides the project: no Project section, no picked-project line.
+	Services->Link->SetLink(TEXT("project-1"), TEXT("/Game/Cine/A"), FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphens), EZizevaSyncTarget::Scenes);
+	Menu = Built(&BuildSendOptionsMenu);
+	EXPECT_FALSE(FStandInMenus::Describe(Menu).Contains(TEXT("[Project]")));
+	EXPECT_FALSE(TooltipLines().Contains(TEXT("Send goes to Nine.")));
+
+	Preferences->SendProjectId = SavedId;
+	Preferences->SendProjectName = SavedName;
 	GConfig->UnloadFile(GEditorPerProjectIni);
 	IFileManager::Get().Delete(*GEditorPerProjectIni, false, true, true);
 }

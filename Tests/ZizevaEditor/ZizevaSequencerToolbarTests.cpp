@@ -9,7 +9,12 @@
 #include "StandIn/StandInMenus.h"
 #include "StandIn/StandInPlatform.h"
 #include "ToolMenus.h"
+#include "CoreGlobals.h"
+#include "HAL/FileManager.h"
+#include "Misc/ConfigCacheIni.h"
+#include "ZizevaEditorPreferences.h"
 #include "ZizevaLink.h"
+#include "ZizevaSend.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSequencerCommands.h"
 #include "ZizevaSequencerToolbar.h"
@@ -498,7 +503,7 @@ TEST_F(FZizevaSequencerToolbarTest, TheZizevaMenuListsItsSectionsInOrder)
 		}
 		Labels.Add(Entry.Label.ToString());
 	}
-	EXPECT_EQ(Joined(Sections), "Project | Sync | Markers | Capture");
+	EXPECT_EQ(Joined(Sections), "Project | Sync | Markers | Capture | Send frame to");
 	for (const TCHAR* Playhead : {TEXT("Add marker at playhead"), TEXT("Add key at playhead"), TEXT("Fit to voiceover")})
 	{
 		EXPECT_FALSE(Labels.Contains(Playhead)) << Str(FString(Playhead));
@@ -565,4 +570,72 @@ TEST_F(FZizevaSequencerToolbarTest, AClosedSequencerLeavesEveryQueryNeutral)
 	EXPECT_TRUE(FStandInMenus::Read(MenuBuilder.MakeWidget()).IsEmpty());
 	RunLeaseAction(Toolbar);
 	EXPECT_EQ(OnStatusChipClicked(Toolbar, MakeShared<TWeakPtr<SWidget>>()).IsEventHandled(), true);
+}
+
+TEST_F(FZizevaSequencerToolbarTest, TheSendButtonNamesWhereTheFrameLands)
+{
+	UZizevaEditorPreferences* Preferences = GetMutableDefault<UZizevaEditorPreferences>();
+	const FString SavedId = Preferences->SendProjectId;
+	const FString SavedName = Preferences->SendProjectName;
+	Preferences->SendProjectId.Reset();
+	ASSERT_TRUE(Services->Send.IsValid());
+	FZizevaSend& Send = *Services->Send;
+
+	UMovieSceneZizevaSection* Marker = AddMarker(24000, 48000, TEXT("One"));
+	SettleMarkers();
+	Marker->SceneId = TEXT("scene-1");
+	Sequencer->SetLocalTime(FFrameTime(FFrameNumber(60000)));
+	const TSharedRef<SWidget> ToolBar = FStandInSequencer::GenerateMainToolBar(Sequencer.ToSharedRef());
+	auto Button = [&ToolBar]() { return EntryNamed(ToolBar, TEXT("ZizevaSend")); };
+	const FZizevaSequencerCommands& Commands = FZizevaSequencerCommands::Get();
+	const TSharedPtr<FUICommandList> Bindings = Sequencer->GetCommandBindings();
+
+	// Signed in with neither a link nor a picked project: nothing to send to.
+	SignIn();
+	EXPECT_FALSE(Button().bEnabled);
+	EXPECT_EQ(Str(Button().Label), "Send");
+	EXPECT_EQ(Str(Button().ToolTip), "Sign in and pick a Zizeva project in the level toolbar Send menu, or link this sequence.");
+
+	// A picked project enables sending without a link; with no browser known the frame goes to the gallery.
+	Send.SetSendProject(TEXT("project-9"), TEXT("Nine"));
+	EXPECT_TRUE(Button().bEnabled);
+	EXPECT_TRUE(Bindings->CanExecuteAction(Commands.SendFrame.ToSharedRef()));
+	EXPECT_EQ(Str(Button().Label), "Send → Gallery");
+	EXPECT_EQ(Str(Button().ToolTip), "Capture the frame under the playhead and drop it into Gallery. Pick another target in the Zizeva menu.");
+
+	// The browser shows the gallery.
+	Send.SetRemoteView(TEXT("gallery"), FString(), FString(), false, false, FVector2D(0.0, 0.0));
+	EXPECT_EQ(Str(Button().ToolTip), "Capture the frame under the playhead and drop it where the browser is: Gallery. Pick another target in the Zizeva menu.");
+	Send.ResetTarget();
+
+	// The last place a picture landed.
+	Send.ReportSendResult(true, FString(), ZizevaSend::MakeGalleryTarget());
+	EXPECT_EQ(Str(Button().Label), "Send → Gallery (last)");
+	EXPECT_EQ(Str(Button().ToolTip), "Capture the frame under the playhead and drop it into Gallery, the last place a picture landed. Pick another target in the Zizeva menu.");
+
+	// The marker under the playhead is bound to a scene: the frame becomes its still, and no list entry is checked.
+	Sequencer->SetLocalTime(FFrameTime(FFrameNumber(36000)));
+	EXPECT_EQ(GetSendTarget(Toolbar).Default.Kind, EZizevaSendTargetKind::Scene);
+	EXPECT_TRUE(Str(Button().ToolTip).rfind("Capture the frame under the playhead and make it the still of", 0) == 0) << Str(Button().ToolTip);
+	FMenuBuilder MenuBuilder(true, nullptr);
+	BuildSendFrameMenu(MenuBuilder, Toolbar);
+	const TSharedRef<SWidget> Menu = MenuBuilder.MakeWidget();
+	EXPECT_EQ(Joined(Describe(Menu)), "[Send frame to] | Gallery | Refresh list");
+	EXPECT_EQ(FStandInMenus::FindEntry(Menu, TEXT("Gallery")).CheckState, ECheckBoxState::Unchecked);
+	EXPECT_EQ(FStandInMenus::FindEntry(Menu, TEXT("Gallery")).ActionType, EUserInterfaceActionType::RadioButton);
+	EXPECT_EQ(Str(FStandInMenus::FindEntry(Menu, TEXT("Gallery")).ToolTip), "Capture the frame under the playhead and drop it into Gallery.");
+	// Off the marker the gallery is the target again, and its entry follows while the menu stays open.
+	Sequencer->SetLocalTime(FFrameTime(FFrameNumber(60000)));
+	EXPECT_EQ(FStandInMenus::FindEntry(Menu, TEXT("Gallery")).CheckState, ECheckBoxState::Checked);
+
+	// Signed out, every target is off and says what sending needs.
+	Services->Session->SignOut();
+	ZizevaTest::StepVirtual(0.1);
+	EXPECT_FALSE(FStandInMenus::FindEntry(Menu, TEXT("Gallery")).bEnabled);
+	EXPECT_FALSE(Button().bEnabled);
+
+	Preferences->SendProjectId = SavedId;
+	Preferences->SendProjectName = SavedName;
+	GConfig->UnloadFile(GEditorPerProjectIni);
+	IFileManager::Get().Delete(*GEditorPerProjectIni, false, true, true);
 }
