@@ -49,7 +49,8 @@ public class ZizevaEditor : ModuleRules
 				"RenderCore",
 				"RHI",
 				"ImageWrapper",
-				"DeveloperSettings"
+				"DeveloperSettings",
+				"WorkspaceMenuStructure"
 			});
 
 		// SHA-256 of delivered pictures and of the scene content hash.

@@ -64,3 +64,18 @@ class AZizevaTestVolume : public ABrush
 {
 	GENERATED_BODY()
 };
+
+/** An actor that names its selection parent and can refuse to be selected (as level instance contents and
+ *  actors the editor keeps out of the selection do). */
+UCLASS()
+class AZizevaTestPickActor : public AActor
+{
+	GENERATED_BODY()
+
+public:
+	virtual AActor* GetSelectionParent() const override { return SelectionParent; }
+	virtual bool IsSelectable() const override { return bPickable; }
+
+	AActor* SelectionParent = nullptr;
+	bool bPickable = true;
+};

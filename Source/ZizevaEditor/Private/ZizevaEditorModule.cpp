@@ -12,6 +12,7 @@
 #include "ZizevaEditorPreferences.h"
 #include "ZizevaSend.h"
 #include "ZizevaEditorServices.h"
+#include "SZizevaObjectPreview.h"
 #include "ZizevaFrameCapture.h"
 #include "ZizevaLevelToolbar.h"
 #include "ZizevaLink.h"
@@ -154,6 +155,7 @@ void FZizevaEditorModule::StartupModule()
 	TrackEditorHandle = SequencerModule.RegisterTrackEditor(FOnCreateTrackEditor::CreateStatic(&FZizevaTrackEditor::CreateTrackEditor));
 
 	FZizevaStyle::Initialize();
+	ZizevaObjectPreview::RegisterTab();
 
 	FPropertyEditorModule& PropertyEditor = FModuleManager::LoadModuleChecked<FPropertyEditorModule>(PropertyEditorModuleName);
 	PropertyEditor.RegisterCustomClassLayout(ProjectSettingsClassName(),
@@ -260,6 +262,8 @@ void FZizevaEditorModule::ShutdownModule()
 	}
 
 	FZizevaStyle::Shutdown();
+	ZizevaObjectPreview::CloseTab();
+	ZizevaObjectPreview::UnregisterTab();
 	FZizevaFrameCapture::Shutdown();
 
 	if (CommandRouter)

@@ -143,6 +143,13 @@ bool ZizevaObjectChoiceMenu::CanConfirmGroupName(const FString& Name)
 	return !Trimmed.IsEmpty() && Trimmed.Len() <= ZizevaObjectRules::MaxGroupNameLength;
 }
 
+FText ZizevaObjectChoiceMenu::GroupNameRefusal(const FString& Name)
+{
+	return Name.TrimStartAndEnd().Len() > ZizevaObjectRules::MaxGroupNameLength
+		? FText::Format(LOCTEXT("NewGroupTooLong", "The name is too long. Use at most {0} characters."), ZizevaObjectRules::MaxGroupNameLength)
+		: FText::GetEmpty();
+}
+
 FString ZizevaObjectChoiceMenu::ShowNewGroupDialog()
 {
 	const TSharedRef<FString> Name = MakeShared<FString>();
@@ -198,12 +205,7 @@ FString ZizevaObjectChoiceMenu::ShowNewGroupDialog()
 	});
 	Group.IsEnabled = TAttribute<bool>::CreateLambda([Name]() { return CanConfirmGroupName(*Name); });
 	// A name too long for a group tag is refused here, and the button says why.
-	Group.ToolTip = TAttribute<FText>::CreateLambda([Name]()
-	{
-		return Name->TrimStartAndEnd().Len() > ZizevaObjectRules::MaxGroupNameLength
-			? FText::Format(LOCTEXT("NewGroupTooLong", "The name is too long. Use at most {0} characters."), ZizevaObjectRules::MaxGroupNameLength)
-			: FText::GetEmpty();
-	});
+	Group.ToolTip = TAttribute<FText>::CreateLambda([Name]() { return GroupNameRefusal(*Name); });
 	FZizevaDialogButton Cancel;
 	Cancel.Label = LOCTEXT("NewGroupCancel", "Cancel");
 	Cancel.OnClicked = FOnClicked::CreateLambda([WeakWindow]()

@@ -50,4 +50,6 @@ namespace ZizevaObjectChoiceMenu
 
 	/** The name box's text can be confirmed: not blank, and short enough for a group tag. */
 	bool CanConfirmGroupName(const FString& Name);
+	/** Why a group name cannot be confirmed when it is too long for a group tag; empty otherwise. */
+	FText GroupNameRefusal(const FString& Name);
 }

@@ -42,6 +42,10 @@ public:
 	/** The diffuse colour of every surface in the lighting-only view. */
 	FLinearColor LightingOnlyBrightness = FLinearColor(0.3f, 0.3f, 0.3f, 1.0f);
 
+	/** The colour the editor draws selected objects with. */
+	FLinearColor SelectedMaterialColor = FLinearColor(0.828f, 0.364f, 0.003f, 1.0f);
+	const FLinearColor& GetSelectedMaterialColor() const { return SelectedMaterialColor; }
+
 protected:
 	TArray<TUniquePtr<FWorldContext>> WorldList;
 	int32 NextWorldContextHandle = 0;
