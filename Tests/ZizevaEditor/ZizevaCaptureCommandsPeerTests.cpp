@@ -31,6 +31,7 @@
 #include "ZizevaNodePeer.h"
 #include "ZizevaProtoModules.h"
 #include "ZizevaRealtime.h"
+#include "ZizevaRealtimeTestAccess.h"
 #include "ZizevaSession.h"
 #include "ZizevaSessionTestSupport.h"
 #include "ZizevaSyncService.h"
@@ -77,13 +78,29 @@ namespace
 			Client->Viewport = &Viewport;
 
 			FStandInSlate::Initialize();
-			ASSERT_TRUE(DevService.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET, "--api-key", DevApiKey})) << DevService.GetError();
+			std::vector<std::string> DevArguments = {ZIZEVA_DESCRIPTOR_SET, "--api-key", DevApiKey};
+			if (bOverRealtime)
+			{
+				ASSERT_TRUE(Centrifuge.Start("centrifuge-peer.mjs", {"--ping", "0"})) << Centrifuge.GetError();
+				DevArguments.push_back("--centrifuge-url");
+				DevArguments.push_back("http://127.0.0.1:" + std::to_string(Centrifuge.GetPort()));
+			}
+			ASSERT_TRUE(DevService.Start("dev-service.mjs", DevArguments)) << DevService.GetError();
 			BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), DevService.GetPort());
 			BlobDir = ZizevaDevServiceTest::ParseObject(UTF8_TO_TCHAR(DevService.GetAnnounce().c_str()))->GetStringField(TEXT("blobDir"));
 			Environment.Emplace(BaseUrl);
+			// An API-key session keeps the realtime channel closed: over realtime the editor signs in as after a
+			// browser sign-in.
+			ApiKey.Emplace("ZIZEVA_API_KEY", bOverRealtime ? nullptr : DevApiKey);
 			ASSERT_NE(FModuleManager::Get().LoadModule(EditorModuleName), nullptr);
 			Services = FZizevaEditorModule::GetServices();
 			ASSERT_TRUE(Services.IsValid());
+			if (bOverRealtime)
+			{
+				ZizevaTest::PumpFor(0.1);
+				const TSharedRef<FJsonObject> Pair = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}")).Body);
+				Services->Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+			}
 			ASSERT_TRUE(PumpUntil([this]() { return Services->Session->HasTokens(); }, 20.0));
 			ProjectId = ZizevaDevServiceTest::CreateProject(*Services->Api, TEXT("Pictures"));
 			ASSERT_FALSE(ProjectId.IsEmpty());
@@ -109,8 +126,10 @@ namespace
 			FZizevaFrameCapture::Shutdown();
 			ZizevaTest::PumpFor(0.05);
 			DevService.Stop();
+			Centrifuge.Stop();
 			FStandInSlate::Shutdown();
 			Environment.Reset();
+			ApiKey.Reset();
 			FMarkerTrackFixture::TearDown();
 		}
 
@@ -227,11 +246,14 @@ namespace
 		UWorld* World = nullptr;
 		AActor* Crate = nullptr;
 		FViewport Viewport;
+		/** The service's commands come over the realtime channel (a browser-style sign-in) rather than by hand. */
+		bool bOverRealtime = false;
+		ZizevaTest::FNodePeer Centrifuge;
 		ZizevaTest::FNodePeer DevService;
 		FString BaseUrl;
 		FString BlobDir;
 		ZizevaSessionTest::FScopedStateDir StateDir;
-		ZizevaSessionTest::FScopedEnv ApiKey{"ZIZEVA_API_KEY", DevApiKey};
+		TOptional<ZizevaSessionTest::FScopedEnv> ApiKey;
 		TOptional<ZizevaSessionTest::FScopedEnvironment> Environment;
 		TSharedPtr<FZizevaEditorServices> Services;
 		FString ProjectId;
@@ -343,4 +365,107 @@ TEST_F(FCaptureCommandsEndToEndTest, AViewportCaptureUploadsOnePictureOfTheLevel
 			"{\"host\":\"unreal\",\"pass\":\"beauty\",\"kind\":\"viewport\",\"level\":\"" + Str(World->GetOutermost()->GetName()) + "\"}");
 	}
 	EXPECT_EQ(Outcome(Send(TEXT("viewport.capture"), TEXT("{\"width\":\"640\"}"))), "INVALID_ARGS: width must be a number of pixels.");
+}
+
+namespace
+{
+	class FCommandsOverRealtimeTest : public FCaptureCommandsEndToEndTest
+	{
+	protected:
+		FCommandsOverRealtimeTest() { bOverRealtime = true; }
+
+		/** Publishes a command for this editor on the project's channel, as the service does. */
+		FString Publish(const TCHAR* Name, const FString& ArgsText)
+		{
+			const FString CommandId = FString::Printf(TEXT("cmd_rt_%d"), ++CommandCount);
+			TSharedRef<FJsonObject> Command = MakeShared<FJsonObject>();
+			Command->SetStringField(TEXT("command_id"), CommandId);
+			Command->SetStringField(TEXT("project_id"), ProjectId);
+			Command->SetStringField(TEXT("host"), TEXT("unreal"));
+			Command->SetStringField(TEXT("session_id"), Services->SessionId);
+			Command->SetStringField(TEXT("name"), Name);
+			TSharedPtr<FJsonObject> Args;
+			FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(ArgsText), Args);
+			Command->SetObjectField(TEXT("args"), Args);
+			TSharedRef<FJsonObject> Body = MakeShared<FJsonObject>();
+			Body->SetStringField(TEXT("to"), TEXT("project"));
+			Body->SetObjectField(TEXT("command"), Command);
+			EXPECT_EQ(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/host-command"), Compact(Body)).Status, 200);
+			return CommandId;
+		}
+
+		/** The keys of the marker's scene on the dev service as "frame" or "frame still", in sent order. */
+		std::string SceneKeys(const FGuid& MarkerId) const
+		{
+			std::string Text;
+			const TSharedRef<FJsonObject> Now = State();
+			for (const TPair<FString, TSharedPtr<FJsonValue>>& Scene : Now->GetObjectField(TEXT("sync"))->GetObjectField(TEXT("scenes"))->Values)
+			{
+				const TSharedPtr<FJsonObject>* Bound = nullptr;
+				if (!Scene.Value->AsObject()->TryGetObjectField(TEXT("binding"), Bound) || ParseGuid((*Bound)->GetStringField(TEXT("markerId"))) != MarkerId)
+				{
+					continue;
+				}
+				for (const TSharedPtr<FJsonValue>& Key : (*Bound)->GetArrayField(TEXT("keys")))
+				{
+					const TSharedPtr<FJsonObject> Object = Key->AsObject();
+					Text += (Text.empty() ? "" : ",") + Str(Object->GetStringField(TEXT("frame"))) + (Object->GetBoolField(TEXT("cover")) ? " still" : "");
+				}
+				return Text.empty() ? "no keys" : Text;
+			}
+			return "no scene";
+		}
+	};
+}
+
+TEST_F(FCommandsOverRealtimeTest, TheServicesCommandsEditTheSequenceAndItsPictures)
+{
+	Services->Realtime->SubscribeProject(ProjectId);
+	const FString Channel = TEXT("project:") + ProjectId;
+	ASSERT_TRUE(PumpUntil([this, &Channel]()
+		{
+			const FCentrifugeClient* Client = FZizevaRealtimeTestAccess::Client(*Services->Realtime);
+			return Client != nullptr && Client->GetSubscriptionState(Channel) == ECentrifugeSubState::Subscribed;
+		}, 20.0)) << "the project's channel is subscribed";
+	ASSERT_TRUE(UZizevaEditorLibrary::AddKey(First, 1));
+	UZizevaEditorLibrary::SyncNow(Sequence);
+	ASSERT_TRUE(PumpUntil([this]() { return UZizevaEditorLibrary::GetPendingSyncCount(Sequence) == 0 && !Services->Sync->IsRunning(); }, 30.0));
+	ASSERT_EQ(SceneKeys(First->MarkerId), "0 still,24000");
+	FGuid KeyId;
+	for (const FZizevaSectionKey& Key : First->Keys)
+	{
+		if (!Key.bCover)
+		{
+			KeyId = Key.Id;
+		}
+	}
+	const FString Key = KeyId.ToString(EGuidFormats::DigitsWithHyphens);
+
+	// Each command is published after the previous one's result, as the service's command runner does.
+	const FString Added = Publish(TEXT("marker.add"), TEXT("{\"seconds\":3,\"name\":\"Added by the service\"}"));
+	const std::string AddOutcome = Outcome(Added);
+	ASSERT_EQ(AddOutcome.rfind("ok {\"marker_id\":", 0), 0u) << AddOutcome;
+	EXPECT_NE(AddOutcome.find("\"frame\":72000"), std::string::npos) << AddOutcome;
+	const FGuid AddedId = ParseGuid(AwaitResult(Added)->GetObjectField(TEXT("result"))->GetStringField(TEXT("marker_id")));
+	EXPECT_EQ(Outcome(Publish(TEXT("key.move"), FString::Printf(TEXT("{\"key_id\":\"%s\",\"seconds\":1.5}"), *Key))),
+		"ok {\"marker_id\":\"" + Str(Id(First)) + "\",\"key_id\":\"" + Str(Key) + "\",\"frame\":36000,\"seconds\":1.5,\"moved\":true}");
+	EXPECT_EQ(Outcome(Publish(TEXT("key.set_still"), FString::Printf(TEXT("{\"key_id\":\"%s\"}"), *Key))),
+		"ok {\"marker_id\":\"" + Str(Id(First)) + "\",\"key_id\":\"" + Str(Key) + "\",\"changed\":true}");
+	EXPECT_EQ(Outcome(Publish(TEXT("sequence.capture"), FString::Printf(TEXT("{\"marker_ids\":[\"%s\"],\"passes\":[\"depth\"]}"), *Id(First)))),
+		"ok {\"captured_marker_ids\":[\"" + Str(Id(First)) + "\"],\"failed_marker_ids\":[]}");
+	const FString Viewport = Publish(TEXT("viewport.capture"), TEXT("{\"width\":640}"));
+	const std::string ViewportOutcome = Outcome(Viewport);
+	EXPECT_EQ(ViewportOutcome.rfind("ok {\"resource_id\":", 0), 0u) << ViewportOutcome;
+
+	// What the edits left on the service once the sync is through: the added marker, the moved key as the still.
+	UZizevaEditorLibrary::SyncNow(Sequence);
+	ASSERT_TRUE(PumpUntil([this]() { return UZizevaEditorLibrary::GetPendingSyncCount(Sequence) == 0 && !Services->Sync->IsRunning(); }, 30.0));
+	EXPECT_EQ(SceneKeys(First->MarkerId), "0,36000 still");
+	EXPECT_NE(SceneKeys(AddedId), "no scene");
+	EXPECT_EQ(PassNames(ScenePasses(First)), "beauty,depth");
+	const TSharedRef<FJsonObject> Final = State();
+	for (const TPair<FString, TSharedPtr<FJsonValue>>& Result : Final->GetObjectField(TEXT("hosts"))->GetObjectField(TEXT("results"))->Values)
+	{
+		EXPECT_EQ(Result.Value->AsObject()->GetNumberField(TEXT("reports")), 1.0) << Str(Result.Key);
+	}
 }

@@ -327,6 +327,7 @@ export function install(service) {
         passes: replaceStill ? { ...marker.passes } : previous.passes,
         contentHash: replaceStill ? marker.contentHash : previous.contentHash ?? "",
         metadata: replaceStill ? marker.metadata : previous.metadata,
+        keys: (marker.keys ?? []).map((key) => ({ keyId: key.keyId, frame: key.frame, cover: key.cover })),
       };
       if (replaceStill && marker.recaptured) {
         scene.refined = false;
