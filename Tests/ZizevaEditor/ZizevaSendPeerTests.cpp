@@ -7,11 +7,15 @@
 #include "Dom/JsonValue.h"
 #include "Engine/World.h"
 #include "LevelEditorViewport.h"
+#include "HAL/FileManager.h"
+#include "Misc/App.h"
+#include "Misc/ConfigCacheIni.h"
 #include "Misc/FileHelper.h"
 #include "StandIn/StandInWorlds.h"
 #include "UnrealClient.h"
 #include "ZizevaCaptureTypes.h"
 #include "ZizevaFrameCapture.h"
+#include "ZizevaLinkFlow.h"
 #include "ZizevaSend.h"
 #include "ZizevaTestPump.h"
 
@@ -525,6 +529,73 @@ TEST_F(FZizevaSendPeerTest, AFrameSendNamesThePictureAfterTheFrameAndCarriesTheM
 	EXPECT_EQ(Str(Second->GetStringField(TEXT("label"))), "Opening");
 	EXPECT_EQ(Second->GetObjectField(TEXT("facts"))->GetNumberField(TEXT("frame")), 48.0);
 	EXPECT_EQ(Second->GetObjectField(TEXT("facts"))->GetStringField(TEXT("marker_id")), Marker.ToString(EGuidFormats::DigitsWithHyphens));
+}
+
+TEST_F(FZizevaSendPeerTest, ANewSendProjectIsNamedAfterTheUnrealProjectAndPicked)
+{
+	const FString SavedName = FApp::GetProjectName();
+	FApp::SetProjectName(TEXT("SendTestGame"));
+	Send->CreateSendProject();
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return !Send->GetProjects().IsEmpty(); }));
+	const FString NewId = Environment.Prefs->SendProjectId;
+	EXPECT_NE(NewId, ProjectId);
+	EXPECT_EQ(Str(Environment.Prefs->SendProjectName), "SendTestGame");
+	EXPECT_TRUE(Send->IsUsingPickedProject());
+	EXPECT_EQ(Str(Send->ResolveProjectName()), "SendTestGame");
+	// Newest first: the project just made heads the picker.
+	EXPECT_EQ(Send->GetProjects()[0].Id, NewId);
+	EXPECT_EQ(Str(Send->GetProjects()[0].Name), "SendTestGame");
+	const TSharedRef<FJsonObject> Service = State();
+	EXPECT_EQ(Service->GetObjectField(TEXT("projects"))->GetObjectField(NewId)->GetStringField(TEXT("aspectRatio")), ZizevaLinkFlow::DefaultAspectFor(Services));
+	const TArray<TSharedPtr<FJsonValue>> Lists = ArrayOf(Service, TEXT("projectListRequests"));
+	ASSERT_EQ(Lists.Num(), 1);
+	const TSharedPtr<FJsonObject> List = Lists[0]->AsObject();
+	EXPECT_EQ(Str(List->GetStringField(TEXT("sort"))), "-updated");
+	EXPECT_EQ(List->GetObjectField(TEXT("page"))->GetNumberField(TEXT("page")), 1.0);
+	EXPECT_EQ(List->GetObjectField(TEXT("page"))->GetNumberField(TEXT("perPage")), 20.0);
+
+	// A refused creation says why and keeps the picked project.
+	ScriptFailure(TEXT("zizeva.projects.v1.ProjectsService/CreateProject"), TEXT("permission_denied"), TEXT(""));
+	Send->CreateSendProject();
+	EXPECT_EQ(WaitForToast(), (std::vector<FToast>{{"Could not create the project: scripted permission_denied", true}}));
+	EXPECT_EQ(Environment.Prefs->SendProjectId, NewId);
+
+	// Picking a project remembers it and tells the editor; a link wins over it.
+	const int32 Before = Broadcasts;
+	Send->SetSendProject(ProjectId, TEXT("Send Project"));
+	EXPECT_EQ(Environment.Prefs->SendProjectId, ProjectId);
+	EXPECT_EQ(Broadcasts, Before + 1);
+	Link->SetLink(TEXT("proj-linked"), Sequence->GetPathName(), GuidOf(Track), EZizevaSyncTarget::Scenes);
+	Services->ProjectName = TEXT("Linked Project");
+	EXPECT_FALSE(Send->IsUsingPickedProject());
+	EXPECT_EQ(Str(Send->ResolveProjectId()), "proj-linked");
+	EXPECT_EQ(Str(Send->ResolveProjectName()), "Linked Project");
+
+	FApp::SetProjectName(*SavedName);
+	// The picks were saved to the per-user settings file; leave none behind.
+	GConfig->UnloadFile(GEditorPerProjectIni);
+	IFileManager::Get().Delete(*GEditorPerProjectIni, false, true, true);
+}
+
+TEST_F(FZizevaSendPeerTest, AViewportSendWithMorePassesThanBeautyGoesThroughTheCaptureQueue)
+{
+	Services->PassOverride = {TEXT("beauty"), TEXT("depth")};
+	Send->SendViewport(ZizevaSend::MakeGalleryTarget());
+	EXPECT_TRUE(Toasts().empty()) << "the queued capture completes later";
+	EXPECT_EQ(WaitForToast(), (std::vector<FToast>{{"Sent to Gallery.", false}}));
+	const TArray<TSharedPtr<FJsonObject>> Uploaded = Resources();
+	ASSERT_EQ(Uploaded.Num(), 2);
+	const char* Passes[] = {"beauty", "depth"};
+	for (int32 Index = 0; Index < 2; ++Index)
+	{
+		const TSharedPtr<FJsonObject> Metadata = Uploaded[Index]->GetObjectField(TEXT("metadata"));
+		EXPECT_EQ(Str(Metadata->GetStringField(TEXT("pass"))), Passes[Index]);
+		EXPECT_EQ(Str(Metadata->GetStringField(TEXT("kind"))), "viewport");
+		EXPECT_EQ(Metadata->GetStringField(TEXT("level")), World->GetOutermost()->GetName());
+		EXPECT_EQ(Str(Uploaded[Index]->GetStringField(TEXT("filename"))).rfind(std::string("unreal-") + Passes[Index] + "-", 0), 0u);
+	}
+	EXPECT_EQ(Uploaded[1]->GetObjectField(TEXT("metadata"))->GetStringField(TEXT("parent_resource_id")), Uploaded[0]->GetStringField(TEXT("id")));
+	EXPECT_EQ(CountCalls(TEXT("PlaceHostImages")), 0);
 }
 
 class FZizevaSendPeekTest : public FZizevaSendPeerTest
