@@ -93,9 +93,11 @@ TEST_F(FShellSequencerTest, ASequenceWhoseLinkedOriginalStillExistsIsACopy)
 	EXPECT_EQ(Str(Target.LinkedName), "Original");
 	EXPECT_EQ(Str(Target.SequencePath), Str(Sequence->GetPathName()));
 
-	// The lease takes the copy as such, and the presence then does not speak for the linked sequence.
+	// The lease takes the copy as such, and the presence then does not speak for the linked sequence. A presence
+	// may go out before the lease has moved (the realtime channel's failed connect sends one at once), so step
+	// past the heartbeat, which sends it again whatever changed.
 	Services->OnChanged.Broadcast();
-	ZizevaTest::StepVirtual(1.1, 0.25);
+	ZizevaTest::StepVirtual(21.0, 0.25);
 	EXPECT_EQ(Services->Lease->GetState(), EZizevaLeaseState::Copy);
 	ASSERT_FALSE(Recorder->Presences.IsEmpty());
 	EXPECT_TRUE(Recorder->Presences.Last().SequenceGuid.IsEmpty());
