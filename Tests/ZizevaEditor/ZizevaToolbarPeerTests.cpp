@@ -1,0 +1,288 @@
+// The toolbars against the dev service: the editor module started and signed in with an API key, a linked
+// level sequence open in Sequencer. The Sequencer status chip starts, shows and stops a sync and names a failed
+// one; the level toolbar's send options list the user's projects and create one to send to.
+#include "ZizevaMarkerTrackTestSupport.h"
+
+#include "CoreGlobals.h"
+#include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
+#include "Framework/MultiBox/MultiBoxBuilder.h"
+#include "HAL/FileManager.h"
+#include "Misc/App.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Modules/ModuleManager.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
+#include "StandIn/StandInMenus.h"
+#include "StandIn/StandInNotifications.h"
+#include "StandIn/StandInSequencer.h"
+#include "StandIn/StandInSlate.h"
+#include "ZizevaApi.h"
+#include "ZizevaDevServiceTestSupport.h"
+#include "ZizevaEditorModule.h"
+#include "ZizevaEditorPreferences.h"
+#include "ZizevaEditorServices.h"
+#include "ZizevaLevelToolbar.h"
+#include "ZizevaLink.h"
+#include "ZizevaNodePeer.h"
+#include "ZizevaSend.h"
+#include "ZizevaSequencerMarkerSource.h"
+#include "ZizevaSequencerToolbar.h"
+#include "ZizevaSession.h"
+#include "ZizevaSessionTestSupport.h"
+#include "ZizevaSyncService.h"
+#include "ZizevaTestPump.h"
+#include "Widgets/Notifications/SNotificationList.h"
+
+using namespace ZizevaMarkerTest;
+using ZizevaTest::PumpUntil;
+
+namespace
+{
+	const char* const DevApiKey = "zzv_dev_toolbars_0123456789abcdef";
+	const FName EditorModuleName(TEXT("ZizevaEditor"));
+
+	std::string Str(const FString& Text)
+	{
+		return std::string(TCHAR_TO_UTF8(*Text));
+	}
+
+	std::string Str(const FText& Text)
+	{
+		return Str(Text.ToString());
+	}
+
+	class FZizevaToolbarPeerTest : public FMarkerTrackFixture
+	{
+	protected:
+		void SetUp() override
+		{
+			FMarkerTrackFixture::SetUp();
+			FStandInSlate::Initialize();
+			ASSERT_TRUE(DevService.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET, "--api-key", DevApiKey})) << DevService.GetError();
+			BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), DevService.GetPort());
+			Environment.Emplace(BaseUrl);
+			ASSERT_NE(FModuleManager::Get().LoadModule(EditorModuleName), nullptr);
+			Services = FZizevaEditorModule::GetServices();
+			ASSERT_TRUE(Services.IsValid());
+			ASSERT_TRUE(PumpUntil([this]() { return Services->Session->HasTokens(); }, 20.0));
+			// Stills are held until the test lets them through, so a running sync can be watched.
+			Services->Sync->SetFrameCapture([this](int64 Frame, int64, TFunction<void(bool, FZizevaCaptureOutput)> Done)
+			{
+				FZizevaCaptureOutput Output;
+				Output.Passes.Add(TEXT("beauty"), ZizevaDevServiceTest::PngHeader());
+				Output.ContentHash = FString::Printf(TEXT("content-%lld-%d"), static_cast<long long>(Frame), ++Captures);
+				if (bHoldCaptures)
+				{
+					Held.Add([Done, Output]() mutable { Done(true, MoveTemp(Output)); });
+					return;
+				}
+				Done(true, MoveTemp(Output));
+			});
+		}
+
+		void TearDown() override
+		{
+			Held.Empty();
+			FStandInSequencer::CloseAll();
+			Services.Reset();
+			if (FModuleManager::Get().IsModuleLoaded(EditorModuleName))
+			{
+				FModuleManager::Get().UnloadModule(EditorModuleName);
+			}
+			ZizevaTest::PumpFor(0.05);
+			DevService.Stop();
+			FStandInNotifications::Reset();
+			FStandInSlate::Shutdown();
+			Environment.Reset();
+			FMarkerTrackFixture::TearDown();
+		}
+
+		/** Opens the fixture's sequence and links it to a new project as the link flow does. */
+		void OpenLinked()
+		{
+			Sequencer = FStandInSequencer::Open(Sequence);
+			Editor = FZizevaTrackEditor::FindForSequencer(Sequencer.Get());
+			ASSERT_TRUE(Editor.IsValid());
+			ProjectId = ZizevaDevServiceTest::CreateProject(*Services->Api, TEXT("Previs"));
+			ASSERT_FALSE(ProjectId.IsEmpty());
+			TOptional<bool> Linked;
+			Services->Sync->LinkProject(ProjectId, Editor->GetMarkerSource()->GetSequencePath(), ZizevaTrackEditor::EnsureSequenceGuidText(*Editor->GetMarkerSource()),
+				TEXT("24/1"), FString(), [&Linked](bool bOk, FString) { Linked = bOk; });
+			ASSERT_TRUE(PumpUntil([&Linked]() { return Linked.IsSet(); }));
+			ASSERT_TRUE(Linked.GetValue());
+			Track->SetLink(ProjectId, EZizevaSyncTarget::Scenes);
+			Toolbar = Editor;
+		}
+
+		/** Two markers, synced. */
+		void AddSyncedMarkers()
+		{
+			AddMarker(0, 24000, TEXT("One"));
+			AddMarker(24000, 48000, TEXT("Two"));
+			ASSERT_TRUE(PumpUntil([this]() { return Editor->GetPendingMarkers().IsEmpty() && !Services->Sync->IsRunning(); }, 20.0))
+				<< TCHAR_TO_UTF8(*Services->Sync->GetLastError());
+		}
+
+		/** The methods the dev service was called with, in order. */
+		TArray<FString> CalledMethods()
+		{
+			const ZizevaDevServiceTest::FDevAnswer Answer = ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls"));
+			TArray<TSharedPtr<FJsonValue>> Calls;
+			FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Answer.Body), Calls);
+			TArray<FString> Methods;
+			for (const TSharedPtr<FJsonValue>& Call : Calls)
+			{
+				FString Method = Call->AsObject()->GetStringField(TEXT("method"));
+				Method.Split(TEXT("/"), nullptr, &Method);
+				Methods.Add(Method);
+			}
+			return Methods;
+		}
+
+		int32 Count(const TCHAR* Method) { return CalledMethods().FilterByPredicate([Method](const FString& Each) { return Each == Method; }).Num(); }
+
+		void ReleaseHeld()
+		{
+			TArray<TFunction<void()>> Release = MoveTemp(Held);
+			for (TFunction<void()>& Each : Release)
+			{
+				Each();
+			}
+		}
+
+		ZizevaTest::FNodePeer DevService;
+		FString BaseUrl;
+		ZizevaSessionTest::FScopedStateDir StateDir;
+		ZizevaSessionTest::FScopedEnv ApiKey{"ZIZEVA_API_KEY", DevApiKey};
+		TOptional<ZizevaSessionTest::FScopedEnvironment> Environment;
+		TSharedPtr<FZizevaEditorServices> Services;
+		TSharedPtr<ISequencer> Sequencer;
+		TSharedPtr<FZizevaTrackEditor> Editor;
+		ZizevaSequencerToolbar::FToolbarRef Toolbar;
+		FString ProjectId;
+		bool bHoldCaptures = false;
+		int32 Captures = 0;
+		TArray<TFunction<void()>> Held;
+	};
+
+	class FZizevaSequencerToolbarPeerTest : public FZizevaToolbarPeerTest
+	{
+	};
+
+	class FZizevaLevelToolbarPeerTest : public FZizevaToolbarPeerTest
+	{
+	};
+}
+
+TEST_F(FZizevaSequencerToolbarPeerTest, AChipClickRunsOneSyncShowsItsProgressAndASecondClickStopsIt)
+{
+	OpenLinked();
+	AddSyncedMarkers();
+	const TSharedRef<SWidget> ToolBar = FStandInSequencer::GenerateMainToolBar(Sequencer.ToSharedRef());
+	auto Chip = [this]() { return Str(ZizevaSequencerToolbar::ChipText(Toolbar)); };
+	EXPECT_EQ(Chip(), "Synced");
+
+	// A recapture makes both markers wait; the click syncs them, and the chip follows the run.
+	bHoldCaptures = true;
+	Services->Sync->MarkAllDirty(true, true);
+	const int32 SyncsBefore = Count(TEXT("SyncMarkers"));
+	EXPECT_TRUE(ZizevaSequencerToolbar::OnStatusChipClicked(Toolbar, MakeShared<TWeakPtr<SWidget>>()).IsEventHandled());
+	ASSERT_TRUE(PumpUntil([this]() { return !Held.IsEmpty(); }, 20.0)) << TCHAR_TO_UTF8(*Services->Sync->GetLastError());
+	EXPECT_TRUE(Services->Sync->IsRunning());
+	EXPECT_TRUE(Chip().rfind("Capturing ", 0) == 0 || Chip() == "Syncing") << Chip();
+	EXPECT_EQ(ZizevaSequencerToolbar::GetChipState(Toolbar), EZizevaChipState::Running);
+	EXPECT_EQ(Str(ZizevaSequencerToolbar::StatusChipTooltip(Toolbar)), "A sync is running.\nClick to stop the sync.");
+	ASSERT_TRUE(PumpUntil([this]() { ReleaseHeld(); return !Services->Sync->IsRunning(); }, 20.0)) << TCHAR_TO_UTF8(*Services->Sync->GetLastError());
+	EXPECT_GT(Count(TEXT("SyncMarkers")), SyncsBefore);
+	EXPECT_EQ(Chip(), "Synced");
+
+	// A second run stopped by a click on the running chip.
+	Services->Sync->MarkAllDirty(true, true);
+	ZizevaSequencerToolbar::OnStatusChipClicked(Toolbar, MakeShared<TWeakPtr<SWidget>>());
+	ASSERT_TRUE(PumpUntil([this]() { return !Held.IsEmpty(); }, 20.0));
+	EXPECT_EQ(ZizevaSequencerToolbar::GetChipState(Toolbar), EZizevaChipState::Running);
+	ZizevaSequencerToolbar::OnStatusChipClicked(Toolbar, MakeShared<TWeakPtr<SWidget>>());
+	EXPECT_TRUE(PumpUntil([this]() { return !Services->Sync->IsRunning(); }, 20.0));
+	Held.Empty();
+	EXPECT_NE(ZizevaSequencerToolbar::GetChipState(Toolbar), EZizevaChipState::Running);
+}
+
+TEST_F(FZizevaSequencerToolbarPeerTest, AFailedSyncReadsSyncFailedWithItsErrorAndCode)
+{
+	OpenLinked();
+	AddSyncedMarkers();
+	FStandInNotifications::Reset();
+	ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/script"),
+		TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/SyncMarkers\", \"times\": 10, \"fail\": {\"code\": \"failed_precondition\", \"message\": \"scripted stale link\", \"reason\": \"LINK_STALE\"}}"));
+	Services->Sync->MarkAllDirty(false, false);
+	ZizevaSequencerToolbar::OnStatusChipClicked(Toolbar, MakeShared<TWeakPtr<SWidget>>());
+	ASSERT_TRUE(PumpUntil([this]() { return Services->Sync->GetState() == EZizevaSyncState::Error; }, 20.0));
+	ASSERT_TRUE(PumpUntil([this]() { return !Services->Sync->IsRunning(); }, 20.0));
+	EXPECT_EQ(Str(ZizevaSequencerToolbar::ChipText(Toolbar)), "Sync failed");
+	const std::string Tip = Str(ZizevaSequencerToolbar::StatusChipTooltip(Toolbar));
+	EXPECT_NE(Tip.find(TCHAR_TO_UTF8(*Services->Sync->GetLastError())), std::string::npos) << Tip;
+	EXPECT_NE(Tip.find("\nError code LINK_STALE\n"), std::string::npos) << Tip;
+}
+
+TEST_F(FZizevaLevelToolbarPeerTest, TheSendOptionsListTheUsersProjectsAndCreateOneToSendTo)
+{
+	UZizevaEditorPreferences* Preferences = GetMutableDefault<UZizevaEditorPreferences>();
+	const FString SavedId = Preferences->SendProjectId;
+	const FString SavedName = Preferences->SendProjectName;
+	Preferences->SendProjectId.Reset();
+	Preferences->SendProjectName.Reset();
+	ASSERT_TRUE(Services->Send.IsValid());
+	ZizevaDevServiceTest::CreateProject(*Services->Api, TEXT("Older"));
+	ZizevaDevServiceTest::CreateProject(*Services->Api, TEXT("Newer"));
+	auto Opened = []()
+	{
+		FMenuBuilder MenuBuilder(true, nullptr);
+		ZizevaLevelToolbar::BuildSendOptionsMenu(MenuBuilder);
+		return MenuBuilder.MakeWidget();
+	};
+
+	// The first opening asks for the projects; the next one lists them, newest first.
+	Opened();
+	ASSERT_TRUE(PumpUntil([this]() { return Services->Send->GetProjects().Num() == 2; }, 20.0));
+	TSharedRef<SWidget> Menu = Opened();
+	const TArray<FString> Labels = FStandInMenus::Describe(Menu);
+	ASSERT_GE(Labels.Num(), 4);
+	EXPECT_EQ(Labels[0], TEXT("[Project]"));
+	EXPECT_EQ(Labels[1], TEXT("Newer"));
+	EXPECT_EQ(Labels[2], TEXT("Older"));
+	EXPECT_EQ(Labels[3], TEXT("New project"));
+	EXPECT_GE(Count(TEXT("ListProjects")), 1);
+
+	// A failed creation says so.
+	FStandInNotifications::Reset();
+	ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/script"),
+		TEXT("{\"method\": \"zizeva.projects.v1.ProjectsService/CreateProject\", \"fail\": {\"code\": \"unavailable\", \"message\": \"scripted outage\"}}"));
+	EXPECT_TRUE(FStandInMenus::RunEntry(Menu, TEXT("New project")));
+	ASSERT_TRUE(PumpUntil([]() { return !FStandInNotifications::GetAllToasts().IsEmpty(); }, 20.0));
+	const FString Toast = FStandInNotifications::GetText(FStandInNotifications::GetAllToasts()[0]).ToString();
+	EXPECT_TRUE(Toast.StartsWith(TEXT("Could not create the project: "))) << TCHAR_TO_UTF8(*Toast);
+	EXPECT_TRUE(Preferences->SendProjectId.IsEmpty());
+
+	// A created project, named after the Unreal project, becomes the one to send to and shows checked.
+	const FString SavedProjectName = FApp::GetProjectName();
+	FApp::SetProjectName(TEXT("Skyline"));
+	EXPECT_TRUE(FStandInMenus::RunEntry(Menu, TEXT("New project")));
+	ASSERT_TRUE(PumpUntil([Preferences]() { return !Preferences->SendProjectId.IsEmpty(); }, 20.0));
+	ASSERT_TRUE(PumpUntil([this]() { return Services->Send->GetProjects().Num() == 3; }, 20.0));
+	Menu = Opened();
+	bool bPickedChecked = false;
+	for (const FStandInMenuEntry& Entry : FStandInMenus::Read(Menu))
+	{
+		bPickedChecked |= Entry.CheckState == ECheckBoxState::Checked && Entry.SectionName == FName(TEXT("ZizevaSendProject"));
+	}
+	EXPECT_TRUE(bPickedChecked);
+	EXPECT_TRUE(ZizevaLevelToolbar::CanSendViewport());
+	EXPECT_EQ(Preferences->SendProjectName, TEXT("Skyline"));
+	FApp::SetProjectName(*SavedProjectName);
+
+	Preferences->SendProjectId = SavedId;
+	Preferences->SendProjectName = SavedName;
+	GConfig->UnloadFile(GEditorPerProjectIni);
+	IFileManager::Get().Delete(*GEditorPerProjectIni, false, true, true);
+}
