@@ -518,7 +518,9 @@ TEST_F(FZizevaSendPeerTest, AFrameSendNamesThePictureAfterTheFrameAndCarriesTheM
 	}
 	// The facts travel only with a placed picture: send once more to a whiteboard to read them.
 	SeedBoards();
+	// One send after the other: two sends in flight may place in either order.
 	Send->SendFrame(24, FString(), FGuid(), Whiteboard(), false);
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return Placements().Num() == 1; }, 20.0));
 	Send->SendFrame(48, TEXT("Opening"), Marker, Whiteboard(), false);
 	ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return Placements().Num() == 2; }, 20.0));
 	const TSharedPtr<FJsonObject> First = Placements()[0]->AsObject()->GetArrayField(TEXT("images"))[0]->AsObject();

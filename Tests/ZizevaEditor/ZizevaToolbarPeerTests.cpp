@@ -13,10 +13,13 @@
 #include "Modules/ModuleManager.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
+#include "StandIn/StandInEngine.h"
 #include "StandIn/StandInMenus.h"
 #include "StandIn/StandInNotifications.h"
 #include "StandIn/StandInSequencer.h"
 #include "StandIn/StandInSlate.h"
+#include "StandIn/StandInToolMenus.h"
+#include "ToolMenus.h"
 #include "ZizevaApi.h"
 #include "ZizevaDevServiceTestSupport.h"
 #include "ZizevaEditorModule.h"
@@ -26,6 +29,7 @@
 #include "ZizevaLink.h"
 #include "ZizevaNodePeer.h"
 #include "ZizevaSend.h"
+#include "ZizevaSequenceLease.h"
 #include "ZizevaSequencerMarkerSource.h"
 #include "ZizevaSequencerToolbar.h"
 #include "ZizevaSession.h"
@@ -85,6 +89,7 @@ namespace
 		{
 			Held.Empty();
 			FStandInSequencer::CloseAll();
+			FStandInToolMenus::Reset();
 			Services.Reset();
 			if (FModuleManager::Get().IsModuleLoaded(EditorModuleName))
 			{
@@ -285,4 +290,65 @@ TEST_F(FZizevaLevelToolbarPeerTest, TheSendOptionsListTheUsersProjectsAndCreateO
 	Preferences->SendProjectName = SavedName;
 	GConfig->UnloadFile(GEditorPerProjectIni);
 	IFileManager::Get().Delete(*GEditorPerProjectIni, false, true, true);
+}
+
+TEST_F(FZizevaSequencerToolbarPeerTest, ALeaseHeldByAnotherUserShowsTheLockAndRequestEditAsksForIt)
+{
+	// The menus come up, and with them the Sequencer toolbar's section.
+	UToolMenus::Get();
+	FStandInEngine::PostEngineInit();
+	OpenLinked();
+	Services->Sequencer = Sequencer;
+	FZizevaLeaseTarget Target = FModuleManager::GetModuleChecked<FZizevaEditorModule>(EditorModuleName).BuildLeaseTarget();
+	ASSERT_FALSE(Target.ProjectId.IsEmpty());
+	// The link was just made by this editor, so its path on the service is known.
+	Target.bServerPathKnown = true;
+
+	// Another user's editor holds the sequence first.
+	const TSharedRef<FJsonObject> Pair = ZizevaDevServiceTest::ParseObject(
+		ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__auth/pair"), TEXT("{\"userId\": \"grace\"}")).Body);
+	const TSharedRef<FZizevaSession> OtherSession = FZizevaSession::Create();
+	OtherSession->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+	const TSharedRef<FZizevaApi> OtherApi = FZizevaApi::Create(OtherSession);
+	OtherApi->Rebase(BaseUrl);
+	const TSharedRef<FZizevaSyncService> OtherSync = FZizevaSyncService::CreateForTest(OtherApi, MakeShared<FZizevaLink>(), false);
+	const TSharedRef<FZizevaSequenceLease> OtherLease = FZizevaSequenceLease::Create(OtherApi, OtherSync);
+	OtherLease->SetSessionId(TEXT("sess-grace"));
+	OtherLease->SetUserId(TEXT("grace"));
+	OtherLease->BindSession(OtherSession);
+	OtherLease->SetTarget(Target);
+	// This editor claimed the sequence it linked; it lets go, and the other user's editor takes it.
+	ASSERT_TRUE(PumpUntil([this]() { return Services->Lease->GetState() == EZizevaLeaseState::Holder; }, 20.0));
+	ASSERT_TRUE(PumpUntil([&OtherLease]() { return OtherLease->GetState() == EZizevaLeaseState::Held; }, 20.0));
+	Services->Lease->Release();
+	ZizevaTest::PumpFor(0.2);
+	OtherLease->ClaimNow();
+	ASSERT_TRUE(PumpUntil([&OtherLease]() { return OtherLease->GetState() == EZizevaLeaseState::Holder; }, 20.0));
+
+	// This editor finds it held: the chip shows the lock and the lease line, and offers to request it.
+	Services->Lease->SetTarget(Target);
+	Services->Lease->ClaimNow();
+	ASSERT_TRUE(PumpUntil([this]() { return Services->Lease->GetState() == EZizevaLeaseState::Held; }, 20.0)) << static_cast<int32>(Services->Lease->GetState());
+	const TSharedRef<SWidget> ToolBar = FStandInSequencer::GenerateMainToolBar(Sequencer.ToSharedRef());
+	TSharedPtr<SWidget> Chip;
+	for (const FStandInMenuEntry& Entry : FStandInMenus::Read(ToolBar))
+	{
+		Chip = Entry.Name == FName(TEXT("ZizevaDirty")) ? Entry.Widget : Chip;
+	}
+	ASSERT_TRUE(Chip.IsValid());
+	const FText Line = ZizevaSequencerToolbar::LeaseLine(Toolbar);
+	EXPECT_FALSE(Line.IsEmpty());
+	EXPECT_EQ(ZizevaSequencerToolbar::GetChipState(Toolbar), EZizevaChipState::Lease);
+	EXPECT_EQ(Str(ZizevaSequencerToolbar::ChipText(Toolbar)), Str(Line));
+	EXPECT_TRUE(FStandInSlate::FindWidgetByText(Chip.ToSharedRef(), Line.ToString()).IsValid());
+	const TSharedPtr<SWidget> RequestButton = FStandInSlate::FindWidgetByText(Chip.ToSharedRef(), TEXT("Request edit"));
+	ASSERT_TRUE(RequestButton.IsValid());
+	const int32 Before = Count(TEXT("RequestSequence"));
+	EXPECT_TRUE(FStandInSlate::Click(FStandInSlate::FindAncestorOfType(RequestButton.ToSharedRef(), FName(TEXT("SButton"))).ToSharedRef()));
+	EXPECT_TRUE(PumpUntil([this, Before]() { return Count(TEXT("RequestSequence")) == Before + 1; }, 20.0));
+	EXPECT_TRUE(PumpUntil([this]() { return Services->Lease->GetState() == EZizevaLeaseState::Requested; }, 20.0));
+
+	OtherLease->Shutdown();
+	OtherSync->Shutdown();
+	OtherApi->Shutdown();
 }
