@@ -13,6 +13,8 @@
 #include "Widgets/Input/SEditableTextBox.h"
 #include "Widgets/Input/SSearchBox.h"
 #include "Widgets/Input/SSpinBox.h"
+#include "Widgets/Text/STextBlock.h"
+#include "Styling/StyleColors.h"
 #include "Widgets/Notifications/SNotificationList.h"
 #include "ZizevaEditorTestTypes.h"
 #include "ZizevaObjectPreviewPanelTestSupport.h"
@@ -170,6 +172,24 @@ TEST_F(SZizevaObjectPreviewActionTest, RefreshIsDisabledWhileRendering)
 	ASSERT_TRUE(TickUntil([this]() { return !Panel->bRendering; }));
 	EXPECT_TRUE(FStandInMenus::FindEntry(Toolbar(), TEXT("Refresh")).bEnabled);
 	EXPECT_EQ(Throbber->GetVisibility(), EVisibility::Collapsed);
+}
+
+TEST_F(SZizevaObjectPreviewActionTest, TheStatusLineIsQuietUnlessAMessageIsShown)
+{
+	// The status text block is the one that ellipsises.
+	const TSharedPtr<SWidget> Found = FStandInSlate::FindWidget(Panel.ToSharedRef(), [](const TSharedRef<SWidget>& Widget)
+		{ return Widget->GetType() == FName(TEXT("STextBlock")) && StaticCastSharedRef<STextBlock>(Widget)->GetOverflowPolicy().IsSet(); }, false);
+	ASSERT_TRUE(Found.IsValid());
+	const TSharedRef<STextBlock> Status = StaticCastSharedRef<STextBlock>(Found.ToSharedRef());
+	EXPECT_EQ(Status->GetText().ToString(), Panel->GetStatusText().ToString());
+	EXPECT_EQ(FStandInSlate::GetToolTipText(Found.ToSharedRef()).ToString(), Panel->GetStatusText().ToString());
+	EXPECT_EQ(Status->GetColorAndOpacity(), FSlateColor::UseSubduedForeground());
+	Panel->RefreshAtPlayhead();
+	EXPECT_EQ(Status->GetText().ToString(), TEXT("Rendering the frame at the playhead\u2026"));
+	EXPECT_EQ(Status->GetColorAndOpacity(), FSlateColor::UseSubduedForeground());
+	Panel->OnCaptureDone(Panel->RenderSerial, false, FZizevaCapturePayload(), TEXT("Cam"), FString());
+	EXPECT_EQ(Status->GetText().ToString(), TEXT("The capture failed."));
+	EXPECT_EQ(Status->GetColorAndOpacity(), FSlateColor(FStyleColors::Error));
 }
 
 TEST_F(SZizevaObjectPreviewActionTest, FollowAndIsolateAreSaved)

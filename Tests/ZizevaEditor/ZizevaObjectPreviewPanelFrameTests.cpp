@@ -536,7 +536,17 @@ TEST_F(SZizevaObjectPreviewFrameTest, RendersFiltersByABandBoxSelectsAndFrames)
 	EXPECT_TRUE(Selected.Contains(TEXT("Crate"))) << U8(FString::Join(Selected, TEXT(",")));
 	EXPECT_TRUE(Selected.Contains(TEXT("Wall"))) << U8(FString::Join(Selected, TEXT(",")));
 
-	// F frames them: the crate alone zooms in.
+	// A box over the crate and half the wall takes both; F frames exactly their pixels.
+	const FIntRect Both = ZizevaObjectPreview::MarkedIdBounds(Panel->ObjectMap, Panel->FrameSize, Panel->Highlights, ZizevaOwnerFlags::Selected);
+	Panel->ClearSelection();
+	Panel->OnFrameBoxSelect(Both, Keys(false, false), true);
+	EXPECT_GE(Panel->TreeView->GetNumItemsSelected(), 2);
+	Panel->IdFrame->Zoom = 5.f;
+	Panel->FrameSelection();
+	EXPECT_EQ(ZizevaObjectPreview::MarkedIdBounds(Panel->ObjectMap, Panel->FrameSize, Panel->Highlights, ZizevaOwnerFlags::Selected), Both);
+	EXPECT_LT(Panel->IdFrame->Zoom, 5.f);
+
+	// F frames the crate alone: it zooms in.
 	Panel->SetSelection(TArray<FItemPtr>{RowOf(TEXT("Crate"))}, false, false);
 	Panel->FrameSelection();
 	EXPECT_GT(Panel->IdFrame->Zoom, 1.f);

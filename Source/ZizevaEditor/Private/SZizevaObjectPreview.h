@@ -87,7 +87,7 @@ public:
 	/** The playhead in the focused sequence's display rate. */
 	static int32 PlayheadDisplayFrame(const TSharedPtr<ISequencer>& Sequencer);
 	/** The Sequencer to render from: the cached one while it has a sequence open, else the editor's. */
-	TSharedPtr<ISequencer> GetSequencer() const;
+	TSharedPtr<ISequencer> GetSequencer();
 	/** Renders once on the next tick, when a Sequencer with a sequence is found and nothing blocks it. */
 	void ScheduleFirstRefresh();
 	/** Renders again after the delay (seconds) when a picture or a problem is on show. */

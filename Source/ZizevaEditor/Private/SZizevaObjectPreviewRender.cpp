@@ -39,7 +39,7 @@ int32 SZizevaObjectPreview::PlayheadDisplayFrame(const TSharedPtr<ISequencer>& S
 	return Display.FloorToFrame().Value;
 }
 
-TSharedPtr<ISequencer> SZizevaObjectPreview::GetSequencer() const
+TSharedPtr<ISequencer> SZizevaObjectPreview::GetSequencer()
 {
 	const TSharedPtr<ISequencer> Cached = CachedSequencer.Pin();
 	if (Cached.IsValid() && Cached->GetRootMovieSceneSequence() != nullptr)
@@ -51,7 +51,7 @@ TSharedPtr<ISequencer> SZizevaObjectPreview::GetSequencer() const
 		const TSharedPtr<ISequencer> Current = Pinned->Sequencer.Pin();
 		if (Current.IsValid() && Current->GetRootMovieSceneSequence() != nullptr)
 		{
-			const_cast<SZizevaObjectPreview*>(this)->CachedSequencer = Current;
+			CachedSequencer = Current;
 			return Current;
 		}
 	}
