@@ -15,6 +15,9 @@
 #include "ZizevaEditorPreferences.h"
 #include "ZizevaLink.h"
 #include "ZizevaSend.h"
+#include "SZizevaObjectPreview.h"
+#include "Framework/Docking/TabManager.h"
+#include "Widgets/Docking/SDockTab.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSequencerCommands.h"
 #include "ZizevaSequencerToolbar.h"
@@ -503,7 +506,7 @@ TEST_F(FZizevaSequencerToolbarTest, TheZizevaMenuListsItsSectionsInOrder)
 		}
 		Labels.Add(Entry.Label.ToString());
 	}
-	EXPECT_EQ(Joined(Sections), "Project | Sync | Markers | Capture | Send frame to");
+	EXPECT_EQ(Joined(Sections), "Project | Sync | Markers | Capture | Send frame to | Object ids");
 	for (const TCHAR* Playhead : {TEXT("Add marker at playhead"), TEXT("Add key at playhead"), TEXT("Fit to voiceover")})
 	{
 		EXPECT_FALSE(Labels.Contains(Playhead)) << Str(FString(Playhead));
@@ -638,4 +641,34 @@ TEST_F(FZizevaSequencerToolbarTest, TheSendButtonNamesWhereTheFrameLands)
 	Preferences->SendProjectName = SavedName;
 	GConfig->UnloadFile(GEditorPerProjectIni);
 	IFileManager::Get().Delete(*GEditorPerProjectIni, false, true, true);
+}
+
+TEST_F(FZizevaSequencerToolbarTest, ObjectIdsOpensThePreviewTabUnlessAPlaySessionOrAClosedSequencerStopsIt)
+{
+	FMenuBuilder MenuBuilder(true, nullptr);
+	BuildObjectIdsSection(MenuBuilder, Toolbar);
+	const TSharedRef<SWidget> Menu = MenuBuilder.MakeWidget();
+	EXPECT_EQ(Joined(Describe(Menu)), "[Object ids] | Object ids…");
+	auto Entry = [&Menu]() { return FStandInMenus::FindEntry(Menu, TEXT("Object ids…")); };
+	EXPECT_TRUE(Entry().bEnabled);
+	EXPECT_EQ(Str(Entry().ToolTip), "Open the Zizeva Object Ids tab and render the object ids at the playhead. Nothing syncs or uploads.");
+
+	// A play session waiting to start: the entry is off and says why, while the menu stays open.
+	FStandInEditor::QueuePlaySession();
+	EXPECT_FALSE(Entry().bEnabled);
+	EXPECT_EQ(Str(Entry().ToolTip), "Stop the play session first.");
+	FStandInEditor::EndPlaySession();
+	EXPECT_TRUE(Entry().bEnabled);
+
+	// The entry opens the Object Ids tab for this Sequencer.
+	EXPECT_TRUE(FStandInMenus::RunEntry(Menu, TEXT("Object ids…")));
+	EXPECT_TRUE(FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId(ZizevaObjectPreview::ObjectIdsTabId)).IsValid());
+
+	// Once the Sequencer is closed, nothing is open to render.
+	Editor.Reset();
+	FStandInSequencer::Close(Sequencer.ToSharedRef());
+	Sequencer.Reset();
+	EXPECT_FALSE(Entry().bEnabled);
+	EXPECT_EQ(Str(Entry().ToolTip), "Open a sequence in Sequencer first.");
+	EXPECT_FALSE(FStandInMenus::RunEntry(Menu, TEXT("Object ids…")));
 }

@@ -1,5 +1,5 @@
-// The Sequencer toolbar's drop-downs: the Zizeva menu with its Project and Sync sections, the link menu of a
-// sequence without the marker track, and the Send button's texts. Menus are built afresh each time they open;
+// The Sequencer toolbar's drop-downs: the Zizeva menu with its Project, Sync, Send frame to and Object ids
+// sections, the link menu of a sequence without the marker track, and the Send button's texts. Menus are built afresh each time they open;
 // the entries whose state can change while a menu stays open read it through closures over the toolbar.
 #include "Framework/MultiBox/MultiBoxBuilder.h"
 #include "ISequencer.h"
@@ -7,6 +7,8 @@
 #include "ZizevaCaptureConfig.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaLink.h"
+#include "SZizevaObjectPreview.h"
+#include "ZizevaObjectPreview.h"
 #include "ZizevaLinkFlow.h"
 #include "ZizevaSend.h"
 #include "ZizevaSequencerCommands.h"
@@ -33,6 +35,13 @@ namespace
 	{
 		return FSlateIcon(FZizevaStyle::GetStyleSetName(), Name);
 	}
+
+	/** Why the object ids cannot render now for the toolbar's Sequencer; a closed Sequencer reads as none open. */
+	FText ObjectIdsBusyReason(const ZizevaSequencerToolbar::FToolbarRef& Toolbar)
+	{
+		const TSharedPtr<FZizevaTrackEditor> Editor = Toolbar.Pin();
+		return ZizevaObjectPreview::BusyReason(ZizevaSequencerToolbar::PinServices(Toolbar), Editor.IsValid() ? Editor->GetSequencer() : nullptr);
+	}
 }
 
 namespace ZizevaSequencerToolbar
@@ -50,6 +59,29 @@ namespace ZizevaSequencerToolbar
 		Editor->BuildMarkersMenu(MenuBuilder, false);
 		ZizevaCaptureConfig::BuildMenu(MenuBuilder, Editor->GetServices());
 		BuildSendFrameMenu(MenuBuilder, Toolbar);
+		BuildObjectIdsSection(MenuBuilder, Toolbar);
+	}
+
+	void BuildObjectIdsSection(FMenuBuilder& MenuBuilder, const FToolbarRef& Toolbar)
+	{
+		MenuBuilder.BeginSection(FName(TEXT("ZizevaObjectIds")), LOCTEXT("ObjectIds", "Object ids"));
+		MenuBuilder.AddMenuEntry(LOCTEXT("PreviewObjectIds", "Object ids…"),
+			TAttribute<FText>::CreateLambda([Toolbar]()
+			{
+				const FText Reason = ObjectIdsBusyReason(Toolbar);
+				return Reason.IsEmpty() ? LOCTEXT("PreviewObjectIdsTip", "Open the Zizeva Object Ids tab and render the object ids at the playhead. Nothing syncs or uploads.")
+										: Reason;
+			}),
+			ZizevaIcon(TEXT("Zizeva.Icon.ObjectIds")),
+			FUIAction(FExecuteAction::CreateLambda([Toolbar]()
+				{
+					if (const TSharedPtr<FZizevaTrackEditor> Editor = Toolbar.Pin())
+					{
+						ZizevaObjectPreview::OpenTabAndRefresh(Editor->GetServices(), Editor->GetSequencer());
+					}
+				}),
+				FCanExecuteAction::CreateLambda([Toolbar]() { return Toolbar.IsValid() && ObjectIdsBusyReason(Toolbar).IsEmpty(); })));
+		MenuBuilder.EndSection();
 	}
 
 	void BuildLinkComboMenu(FMenuBuilder& MenuBuilder, const FToolbarRef& Toolbar)
