@@ -1,4 +1,9 @@
+#include "Graph/MovieGraphBlueprintLibrary.h"
 #include "Graph/MovieGraphConfig.h"
+#include "Graph/MovieGraphPipeline.h"
+#include "MoviePipelineBlueprintLibrary.h"
+#include "MoviePipelineExecutor.h"
+#include "MoviePipelineLinearExecutor.h"
 #include "MoviePipeline.h"
 #include "MoviePipelineAntiAliasingSetting.h"
 #include "MoviePipelineConfigBase.h"
@@ -18,7 +23,29 @@ UMoviePipelineAntiAliasingSetting::UMoviePipelineAntiAliasingSetting(const FObje
 UMoviePipelineConsoleVariableSetting::UMoviePipelineConsoleVariableSetting(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMoviePipelineOutputBase::UMoviePipelineOutputBase(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMovieGraphConfig::UMovieGraphConfig(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+UMoviePipelineBase::UMoviePipelineBase(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMoviePipeline::UMoviePipeline(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+UMovieGraphPipeline::UMovieGraphPipeline(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+UMoviePipelineExecutorBase::UMoviePipelineExecutorBase(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+UMoviePipelineLinearExecutorBase::UMoviePipelineLinearExecutorBase(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+
+namespace
+{
+	float CompletionOf(const UMoviePipelineBase* Pipeline, int32 Done, int32 Total)
+	{
+		return Pipeline && Total > 0 ? float(Done) / float(Total) : 0.0f;
+	}
+}
+
+float UMoviePipelineBlueprintLibrary::GetCompletionPercentage(const UMoviePipeline* InPipeline)
+{
+	return InPipeline ? CompletionOf(InPipeline, InPipeline->OutputFramesDone, InPipeline->OutputFramesTotal) : 0.0f;
+}
+
+float UMovieGraphBlueprintLibrary::GetCompletionPercentage(const UMovieGraphPipeline* InPipeline)
+{
+	return InPipeline ? CompletionOf(InPipeline, InPipeline->OutputFramesDone, InPipeline->OutputFramesTotal) : 0.0f;
+}
 UMoviePipelineExecutorJob::UMoviePipelineExecutorJob(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMoviePipelineQueue::UMoviePipelineQueue(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 

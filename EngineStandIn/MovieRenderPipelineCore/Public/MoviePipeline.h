@@ -2,13 +2,13 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "UObject/Object.h"
+#include "MoviePipelineBase.h"
 #include "MoviePipeline.generated.h"
 
 class UMoviePipelinePrimaryConfig;
 
 UCLASS()
-class MOVIERENDERPIPELINECORE_API UMoviePipeline : public UObject
+class MOVIERENDERPIPELINECORE_API UMoviePipeline : public UMoviePipelineBase
 {
 	GENERATED_BODY()
 

@@ -17,7 +17,10 @@ public:
 
 	/** The pipeline hands each merged frame here, on the game thread. */
 	void OnReceiveImageData(FMoviePipelineMergerOutputFrame* InMergedOutputFrame) { OnReceiveImageDataImpl(InMergedOutputFrame); }
+	/** The pipeline has handed over its last frame: files that span the render are written now. */
+	void BeginFinalize() { BeginFinalizeImpl(); }
 
 protected:
 	virtual void OnReceiveImageDataImpl(FMoviePipelineMergerOutputFrame* InMergedOutputFrame) {}
+	virtual void BeginFinalizeImpl() {}
 };

@@ -5,7 +5,7 @@
 #include "CoreMinimal.h"
 #include "ImagePixelData.h"
 #include "Templates/UniquePtr.h"
-#include "UObject/WeakObjectPtr.h"
+#include "UObject/WeakObjectPtrTemplates.h"
 
 /** Which render pass (and camera) produced a picture. */
 struct FMoviePipelinePassIdentifier

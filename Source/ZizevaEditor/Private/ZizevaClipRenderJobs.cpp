@@ -7,6 +7,7 @@
 #include "MoviePipelineOutputSetting.h"
 #include "MoviePipelinePrimaryConfig.h"
 #include "MoviePipelineQueue.h"
+#include "Materials/MaterialInterface.h"
 #include "UObject/Class.h"
 #include "UObject/UnrealType.h"
 #include "ZizevaFramePngOutput.h"
@@ -97,16 +98,57 @@ namespace ZizevaClipRender
 		Output->ZeroPadFrameNumbers = 0;
 	}
 
-	namespace
+	void ConfigureWarmUp(UMoviePipelinePrimaryConfig* Config, int32 WarmUpFrames)
 	{
-		void ConfigureWarmUp(UMoviePipelinePrimaryConfig* Config, int32 WarmUpFrames)
+		UMoviePipelineAntiAliasingSetting* AntiAliasing =
+			Config ? Cast<UMoviePipelineAntiAliasingSetting>(Config->FindOrAddSettingByClass(UMoviePipelineAntiAliasingSetting::StaticClass())) : nullptr;
+		if (AntiAliasing)
 		{
-			if (UMoviePipelineAntiAliasingSetting* AntiAliasing = Cast<UMoviePipelineAntiAliasingSetting>(Config->FindOrAddSettingByClass(UMoviePipelineAntiAliasingSetting::StaticClass())))
+			AntiAliasing->RenderWarmUpCount = WarmUpFrames;
+			AntiAliasing->bUseCameraCutForWarmUp = false;
+		}
+	}
+
+	void ConfigureClipJob(UMoviePipelineExecutorJob* Job, TSubclassOf<UMoviePipelineSetting> EncoderClass, UMaterialInterface* MatteMaterial, bool bClay,
+		const FString& OutputDir, FIntPoint Size, const FZizevaCaptureQualityValues& Quality, const FZizevaCaptureSwitches& Switches, const TArray<int32>& ExactStillFrames)
+	{
+		UMoviePipelinePrimaryConfig* Config = Job ? Job->GetConfiguration() : nullptr;
+		if (!Config)
+		{
+			return;
+		}
+		UMoviePipelineDeferredPassBase* Deferred =
+			Cast<UMoviePipelineDeferredPassBase>(Config->FindOrAddSettingByClass(UMoviePipelineDeferredPassBase::StaticClass(), false, true));
+		if (EncoderClass)
+		{
+			ConfigureMp4Encoder(Config->FindOrAddSettingByClass(EncoderClass), Quality.ClipAverageMbps, Quality.ClipMaxMbps);
+		}
+		if (MatteMaterial && Deferred)
+		{
+			FMoviePipelinePostProcessPass& Matte = Deferred->AdditionalPostProcessMaterials.AddDefaulted_GetRef();
+			Matte.bEnabled = true;
+			Matte.Name = TEXT("ZizevaMatte");
+			Matte.Material = MatteMaterial;
+			if (UMoviePipelineConsoleVariableSetting* Variables =
+					Cast<UMoviePipelineConsoleVariableSetting>(Config->FindOrAddSettingByClass(UMoviePipelineConsoleVariableSetting::StaticClass())))
 			{
-				AntiAliasing->RenderWarmUpCount = WarmUpFrames;
-				AntiAliasing->bUseCameraCutForWarmUp = false;
+				// Subjects are told apart by their stencil value, which custom depth writes only in this mode.
+				Variables->AddOrUpdateConsoleVariable(TEXT("r.CustomDepth"), 3.0f);
 			}
 		}
+		ApplyCaptureSwitches(Config, Switches, Quality.ClipSamples);
+		ConfigureWarmUp(Config, Quality.ClipWarmUpFrames);
+		if (!ExactStillFrames.IsEmpty())
+		{
+			if (UZizevaFramePngOutput* Png = Cast<UZizevaFramePngOutput>(Config->FindOrAddSettingByClass(UZizevaFramePngOutput::StaticClass(), false, true)))
+			{
+				for (const int32 Frame : ExactStillFrames)
+				{
+					Png->Frames.AddUnique(Frame);
+				}
+			}
+		}
+		ConfigureOutput(Config, OutputDir, MatteMaterial || bClay ? TEXT("clip.{render_pass}") : TEXT("clip"), Size);
 	}
 
 	void ConfigureClayJob(UMoviePipelineExecutorJob* Job, TSubclassOf<UMoviePipelineSetting> EncoderClass, const FString& OutputDir, FIntPoint Size,

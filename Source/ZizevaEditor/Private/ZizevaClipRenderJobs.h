@@ -6,6 +6,7 @@
 #include "Templates/SubclassOf.h"
 #include "ZizevaProjectSettings.h"
 
+class UMaterialInterface;
 class UMoviePipelineExecutorJob;
 class UMoviePipelinePrimaryConfig;
 class UMoviePipelineSetting;
@@ -21,6 +22,17 @@ namespace ZizevaClipRender
 
 	/** Variable bit rate at the two rates and no audio, each through the setting's property of that name and kind. */
 	void ConfigureMp4Encoder(UMoviePipelineSetting* Encoder, float AverageMbps, float MaxMbps);
+
+	/** Warm-up frames before the first kept frame, at that frame rather than over the camera cut's lead-in. */
+	void ConfigureWarmUp(UMoviePipelinePrimaryConfig* Config, int32 WarmUpFrames);
+
+	/**
+	 * A clip's main job: the beauty pass (with the subject matte pass when a matte material is given), the MP4
+	 * encoder when its class is given, samples and console variables of the switches, the warm-up, the PNG frames
+	 * of the exact stills, and the output named "clip.{render_pass}" with matte or clay, else "clip".
+	 */
+	void ConfigureClipJob(UMoviePipelineExecutorJob* Job, TSubclassOf<UMoviePipelineSetting> EncoderClass, UMaterialInterface* MatteMaterial, bool bClay,
+		const FString& OutputDir, FIntPoint Size, const FZizevaCaptureQualityValues& Quality, const FZizevaCaptureSwitches& Switches, const TArray<int32>& ExactStillFrames);
 
 	/** A lighting-only job at one sample per frame, written beside the beauty as "clip.{render_pass}". */
 	void ConfigureClayJob(UMoviePipelineExecutorJob* Job, TSubclassOf<UMoviePipelineSetting> EncoderClass, const FString& OutputDir, FIntPoint Size,

@@ -62,6 +62,17 @@ struct FZizevaPlannedStill
 	FIntPoint Size = FIntPoint(0, 0);
 };
 
+/** An exact still on its way to the sync service: its key and frame, its picture, and the picture's hash. */
+struct FZizevaEncodedStill
+{
+	/** Zero for the marker's own still. */
+	FGuid KeyId;
+	int64 Frame = 0;
+	TArray<uint8> Bytes;
+	/** SHA-256 of Bytes, lower-case hex. */
+	FString ContentHash;
+};
+
 namespace ZizevaClipRender
 {
 	/** The still's identity: its key id, or its marker id for the marker's own still. */
@@ -96,4 +107,7 @@ namespace ZizevaClipRender
 
 	/** The PNG as the project sends stills: unchanged, or as an opaque JPEG (the PNG when that fails). */
 	TArray<uint8> EncodeExactStill(TArray<uint8> Png, EZizevaStillFormat Format);
+
+	/** Each still's picture encoded for the format and hashed, one picture per parallel task; returns when all are done. */
+	void EncodeStillsInParallel(TArray<FZizevaEncodedStill>& Stills, EZizevaStillFormat Format);
 }

@@ -21,6 +21,7 @@
 #include "ZizevaProjectSettingsCustomization.h"
 #include "ZizevaRealtime.h"
 #include "ZizevaSceneMirror.h"
+#include "ZizevaClipRender.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSequencerCommands.h"
 #include "ZizevaSequencerToolbar.h"
@@ -118,6 +119,8 @@ void FZizevaEditorModule::StartupModule()
 				Realtime->NoteSentOpId(OpId);
 			}
 		});
+
+	Services->ClipRender = FZizevaClipRender::Create(Services.ToSharedRef());
 
 	// The host command router runs the commands the service sends this editor.
 	CommandRouter = FZizevaCommandRouter::Create(Services);
@@ -284,6 +287,10 @@ void FZizevaEditorModule::ShutdownModule()
 		if (Services->Session)
 		{
 			Services->Session->CancelSilentRetry();
+		}
+		if (Services->ClipRender)
+		{
+			Services->ClipRender->Shutdown();
 		}
 		if (Services->Sync)
 		{

@@ -206,3 +206,12 @@ T* LoadObject(UObject* Outer, const TCHAR* Name, const TCHAR* Filename = nullptr
 {
 	return (T*)StaticLoadObject(T::StaticClass(), Outer, Name, Filename, LoadFlags);
 }
+
+/** The class at the path (loaded like an object) when it is BaseClass or derives from it; null otherwise. */
+COREUOBJECT_API UClass* StaticLoadClass(UClass* BaseClass, UObject* InOuter, const TCHAR* Name, const TCHAR* Filename = nullptr, uint32 LoadFlags = 0);
+
+template <class T>
+UClass* LoadClass(UObject* Outer, const TCHAR* Name, const TCHAR* Filename = nullptr, uint32 LoadFlags = 0)
+{
+	return StaticLoadClass(T::StaticClass(), Outer, Name, Filename, LoadFlags);
+}

@@ -1,0 +1,195 @@
+// The uploads of a finished clip render: per item the clip, its subject matte clip and its clay clip, one file
+// in flight at a time, then the hand-over of the item to the sync service; after the last item, one sync.
+#include "Dom/JsonObject.h"
+#include "HAL/FileManager.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
+#include "ZizevaClipRender.h"
+#include "ZizevaEditorServices.h"
+#include "ZizevaFrameCapture.h"
+#include "ZizevaNotifications.h"
+#include "ZizevaUploader.h"
+
+#define LOCTEXT_NAMESPACE "ZizevaClipRender"
+
+namespace
+{
+	FString MarkerText(const FGuid& MarkerId)
+	{
+		return MarkerId.ToString(EGuidFormats::DigitsWithHyphens);
+	}
+
+	TSharedRef<FJsonObject> ClipMetadata(const FString& Kind, const FString& PassName, const FGuid& MarkerId)
+	{
+		TSharedRef<FJsonObject> Metadata = MakeShared<FJsonObject>();
+		Metadata->SetStringField(TEXT("source"), TEXT("unreal"));
+		Metadata->SetStringField(TEXT("kind"), Kind);
+		if (!PassName.IsEmpty())
+		{
+			Metadata->SetStringField(TEXT("pass"), PassName);
+		}
+		Metadata->SetStringField(TEXT("marker_id"), MarkerText(MarkerId));
+		return Metadata;
+	}
+}
+
+FString ZizevaClipRender::FindClipFile(const FZizevaClipItem& Item, EZizevaClipPass Pass)
+{
+	if (!Item.RenderedFiles.IsEmpty())
+	{
+		return Pass == EZizevaClipPass::Beauty ? FindRenderedOutput(Item.RenderedFiles, EZizevaClipPass::Beauty) : FString();
+	}
+	TArray<FString> Names;
+	IFileManager::Get().FindFiles(Names, *Item.OutputDir, TEXT("mp4"));
+	Names.Sort([](const FString& A, const FString& B) { return A.Compare(B, ESearchCase::IgnoreCase) < 0; });
+	const FString Name = FindRenderedOutput(Names, Pass);
+	return Name.IsEmpty() ? FString() : FPaths::Combine(Item.OutputDir, Name);
+}
+
+void FZizevaClipRender::UploadNextClip()
+{
+	if (!Job)
+	{
+		return;
+	}
+	if (Job->bCancelled)
+	{
+		Finish(false, CancelText(), TArray<FGuid>());
+		return;
+	}
+	if (!Job->Items.IsValidIndex(Job->CurrentIndex))
+	{
+		SyncRenderedClips(FString());
+		return;
+	}
+	if (ProgressTicker.IsValid())
+	{
+		FTSTicker::GetCoreTicker().RemoveTicker(ProgressTicker);
+		ProgressTicker.Reset();
+	}
+	ProgressPercent = 0;
+	const FZizevaClipItem& Item = Job->Items[Job->CurrentIndex];
+	ReportProgress(TEXT("uploading"), Job->CurrentIndex, Item.MarkerId);
+	ZizevaNotifications::SetProgressText(Job->Toast, FText::Format(LOCTEXT("ClipUploading", "Uploading clip {0}/{1}…"), Job->CurrentIndex + 1, Job->Items.Num()));
+
+	const FString File = ZizevaClipRender::FindClipFile(Item, EZizevaClipPass::Beauty);
+	if (File.IsEmpty())
+	{
+		SyncRenderedClips(FString::Printf(TEXT("No mp4 or mov was written for marker '%s'."), *Item.Name));
+		return;
+	}
+	TArray<uint8> Bytes;
+	if (!FFileHelper::LoadFileToArray(Bytes, *File))
+	{
+		SyncRenderedClips(FString::Printf(TEXT("Could not read the clip for marker '%s'."), *Item.Name));
+		return;
+	}
+	const bool bMov = FPaths::GetExtension(File).Equals(TEXT("mov"), ESearchCase::IgnoreCase);
+	const FString Name = FString::Printf(TEXT("%s.%s"), *MarkerText(Item.MarkerId), bMov ? TEXT("mov") : TEXT("mp4"));
+	UploadFile(Name, bMov ? TEXT("video/quicktime") : TEXT("video/mp4"), MoveTemp(Bytes), ClipMetadata(TEXT("clip"), FString(), Item.MarkerId),
+		[this](const FZizevaUploadResult& Result) { OnClipUploaded(Result); });
+}
+
+void FZizevaClipRender::OnClipUploaded(const FZizevaUploadResult& Result)
+{
+	if (!Result.bOk)
+	{
+		SyncRenderedClips(Result.Error.Message.IsEmpty() ? FString(TEXT("The clip upload failed.")) : Result.Error.Message);
+		return;
+	}
+	Job->Items[Job->CurrentIndex].ClipResourceId = Result.ResourceId;
+	UploadClip(EZizevaClipPass::Matte);
+}
+
+void FZizevaClipRender::UploadClip(EZizevaClipPass Pass)
+{
+	const bool bMatteStep = Pass == EZizevaClipPass::Matte;
+	const FZizevaClipItem& Item = Job->Items[Job->CurrentIndex];
+	if ((bMatteStep && !Job->bMatte) || (!bMatteStep && (!Job->bClay || Item.bClayFailed)))
+	{
+		ContinueClipPasses(bMatteStep);
+		return;
+	}
+	const FString PassName = bMatteStep ? TEXT("object_id") : TEXT("clay");
+	const FString File = ZizevaClipRender::FindClipFile(Item, Pass);
+	TArray<uint8> Bytes;
+	if (File.IsEmpty() || !FFileHelper::LoadFileToArray(Bytes, *File))
+	{
+		UE_LOG(LogZizevaClipRender, Warning, TEXT("No %s clip was written for marker '%s'; the clip syncs without it."), *PassName, *Item.Name);
+		ContinueClipPasses(bMatteStep);
+		return;
+	}
+	UploadFile(FString::Printf(TEXT("%s.%s.mp4"), *MarkerText(Item.MarkerId), *PassName), TEXT("video/mp4"), MoveTemp(Bytes),
+		ClipMetadata(TEXT("clip_pass"), PassName, Item.MarkerId),
+		[this, PassName, bMatteStep](const FZizevaUploadResult& Result) { OnPassUploaded(PassName, bMatteStep, Result); });
+}
+
+void FZizevaClipRender::OnPassUploaded(const FString& PassName, bool bMatteStep, const FZizevaUploadResult& Result)
+{
+	FZizevaClipItem& Item = Job->Items[Job->CurrentIndex];
+	if (Result.bOk)
+	{
+		Item.PassResourceIds.Add(PassName, Result.ResourceId);
+	}
+	else
+	{
+		UE_LOG(LogZizevaClipRender, Warning, TEXT("The %s clip upload for marker '%s' failed: %s"), *PassName, *Item.Name, *Result.Error.Message);
+	}
+	ContinueClipPasses(bMatteStep);
+}
+
+void FZizevaClipRender::ContinueClipPasses(bool bMatteStep)
+{
+	if (bMatteStep)
+	{
+		UploadClip(EZizevaClipPass::Clay);
+		return;
+	}
+	PublishPendingClip(Job->Items[Job->CurrentIndex]);
+	++Job->CurrentIndex;
+	UploadNextClip();
+}
+
+void FZizevaClipRender::UploadFile(const FString& Name, const FString& ContentType, TArray<uint8> Bytes, const TSharedPtr<FJsonObject>& Metadata,
+	TFunction<void(const FZizevaUploadResult&)> OnDone)
+{
+	const FString Hash = ZizevaFrameCapture::Sha256Hex(Bytes);
+	const TSharedRef<bool> bDone = MakeShared<bool>(false);
+	const TSharedRef<TSharedPtr<FZizevaUploadHandle>> HandleCell = MakeShared<TSharedPtr<FZizevaUploadHandle>>();
+	const TSharedRef<FZizevaRenderJob> UploadJob = Job.ToSharedRef();
+	const TWeakPtr<FZizevaClipRender> WeakThis = AsShared();
+	const TSharedRef<FZizevaUploadHandle> Handle = Uploader->Upload(UploadJob->ProjectId, Name, ContentType, MoveTemp(Bytes), Hash, Metadata,
+		[WeakThis, UploadJob, bDone, HandleCell, OnDone = MoveTemp(OnDone)](const FZizevaUploadResult& Result)
+		{
+			GuardUploadDone(WeakThis, UploadJob, bDone, HandleCell, OnDone, Result);
+		});
+	if (!*bDone)
+	{
+		*HandleCell = Handle;
+		UploadJob->Upload = Handle;
+	}
+}
+
+void FZizevaClipRender::GuardUploadDone(const TWeakPtr<FZizevaClipRender>& WeakRender, const TSharedRef<FZizevaRenderJob>& UploadJob, const TSharedRef<bool>& bDone,
+	const TSharedRef<TSharedPtr<FZizevaUploadHandle>>& Handle, const TFunction<void(const FZizevaUploadResult&)>& OnDone, const FZizevaUploadResult& Result)
+{
+	*bDone = true;
+	const TSharedPtr<FZizevaClipRender> Render = WeakRender.Pin();
+	if (!Render || Render->Job != UploadJob)
+	{
+		return;
+	}
+	// A cancelled job, or an answer of an upload that is no longer the job's current one (a cancelled upload
+	// that still answers), must not go on with the chain: the item was already handed over by the cancel.
+	if (UploadJob->bCancelled || (Handle->IsValid() && UploadJob->Upload != *Handle))
+	{
+		return;
+	}
+	UploadJob->Upload.Reset();
+	if (OnDone)
+	{
+		OnDone(Result);
+	}
+}
+
+#undef LOCTEXT_NAMESPACE

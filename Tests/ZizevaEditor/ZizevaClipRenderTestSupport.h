@@ -1,0 +1,195 @@
+// The clip renderer's headless fixture: the editor model with a map that holds a 16:9 camera and a box, a level
+// sequence (24,000 ticks a second, 24 fps) linked to proj_1 whose camera cut looks through that camera and which
+// animates the box, two markers ("First" 2 s .. 3 s, "Second" 3 s .. 4 s) open in Sequencer, a services holder
+// with a sync service, and a renderer over it. Clips render at a small size; the executor renders many frames per
+// tick. Calls to the service are stopped before they are sent unless a test points the API elsewhere.
+#pragma once
+
+#include "Camera/CameraActor.h"
+#include "Camera/CameraComponent.h"
+#include "CoreMinimal.h"
+#include "Editor.h"
+#include "Engine/StaticMeshActor.h"
+#include "Engine/World.h"
+#include "Framework/Docking/TabManager.h"
+#include "ISequencer.h"
+#include "LevelSequence.h"
+#include "MovieScene.h"
+#include "MovieSceneZizevaSection.h"
+#include "MovieSceneZizevaTrack.h"
+#include "StandIn/StandInEditor.h"
+#include "StandIn/StandInLevelSequences.h"
+#include "StandIn/StandInLog.h"
+#include "StandIn/StandInMovieRenderQueue.h"
+#include "StandIn/StandInPackages.h"
+#include "StandIn/StandInSequencer.h"
+#include "StandIn/StandInWorlds.h"
+#include "Widgets/SWindow.h"
+#include "ZizevaApi.h"
+#include "ZizevaCaptureTestSupport.h"
+#include "ZizevaClipRender.h"
+#include "ZizevaEditorServices.h"
+#include "ZizevaEditorShellTestSupport.h"
+#include "ZizevaLink.h"
+#include "ZizevaProjectSettings.h"
+#include "ZizevaSession.h"
+#include "ZizevaSyncService.h"
+#include "ZizevaTestPump.h"
+#include "ZizevaTrackEditor.h"
+
+namespace ZizevaClipRenderTest
+{
+	using ZizevaShellTest::Str;
+
+	/** One completion of a clip render. */
+	struct FOutcome
+	{
+		bool bCalled = false;
+		bool bOk = false;
+		FString Message;
+		TArray<FGuid> MarkerIds;
+		int32 Calls = 0;
+	};
+
+	class FClipRenderFixture : public ZizevaShellTest::FEditorShellTest
+	{
+	protected:
+		virtual void SetUp() override
+		{
+			FEditorShellTest::SetUp();
+			UZizevaProjectSettings* Settings = GetMutableDefault<UZizevaProjectSettings>();
+			SavedClipLongEdge = Settings->ClipLongEdge;
+			SavedCaptureLongEdge = Settings->CaptureLongEdge;
+			SavedStillRenderer = Settings->StillRenderer;
+			SavedStillFormat = Settings->StillFormat;
+			SavedMatte = Settings->bClipSubjectMatte;
+			SavedClay = Settings->bClipClay;
+			SavedExactStills = Settings->bClipExactStills;
+			SavedPolicy = Settings->CaptureAspectPolicy;
+			Settings->ClipLongEdge = 64;
+			Settings->CaptureLongEdge = 64;
+			FStandInMovieRenderQueue::Reset();
+			FStandInMovieRenderQueue::SetFramesPerTick(100);
+
+			FModuleManager::Get().LoadModule(TEXT("Sequencer"));
+			FModuleManager::Get().LoadModule(TEXT("MovieRenderPipelineMP4Encoder"));
+			FStandInEditor::Start();
+			Main = FStandInWorlds::CreateMap(TEXT("/Game/Maps/ClipMain"));
+			FStandInPackages::SavePackage(Main->GetOutermost());
+			FStandInEditor::OpenMap(Main);
+			FStandInSequencer::SetDefaultPlaybackContext(TAttribute<UObject*>(Main));
+			RootWindow = SNew(SWindow);
+			FGlobalTabmanager::Get()->SetRootWindow(RootWindow.ToSharedRef());
+
+			Camera = FStandInWorlds::SpawnCamera(Main, TEXT("Cam"), FVector(-500, 0, 0), FRotator::ZeroRotator);
+			Camera->GetCameraComponent()->SetAspectRatio(16.0f / 9.0f);
+			Box = FStandInWorlds::SpawnBox(Main, TEXT("Hero"), FVector::ZeroVector, FVector(50.0));
+
+			Sequence = FStandInLevelSequences::Create(TEXT("/Game/Cine/ClipMain"));
+			Sequence->GetMovieScene()->SetPlaybackRange(TRange<FFrameNumber>(FFrameNumber(0), FFrameNumber(240000)));
+			ZizevaCaptureTest::AddCut(Sequence, FStandInLevelSequences::BindPossessable(*Sequence, *Camera, Main), 0, 240000);
+			FStandInLevelSequences::BindPossessable(*Sequence, *Box, Main);
+			Track = ZizevaTrackEditor::FindOrAddZizevaTrack(Sequence->GetMovieScene());
+			Track->SetLink(TEXT("proj_1"), EZizevaSyncTarget::Scenes);
+			SequenceGuid = Track->EnsureSequenceGuid();
+			First = AddMarker(48000, 72000, TEXT("First"));
+			Second = AddMarker(72000, 96000, TEXT("Second"));
+
+			Services = MakeShared<FZizevaEditorServices>();
+			Services->Session = FZizevaSession::Create();
+			Services->Api = FZizevaApi::Create(Services->Session.ToSharedRef());
+			Services->Api->GetTransport()->AddInterceptor(Recorder);
+			Services->Link = MakeShared<FZizevaLink>();
+			Services->Link->SetLink(TEXT("proj_1"), Sequence->GetPathName(), GuidText(), EZizevaSyncTarget::Scenes);
+			Services->Sync = FZizevaSyncService::CreateForTest(Services->Api, Services->Link.ToSharedRef(), false);
+			Services->UserName = TEXT("Ada");
+			Sequencer = FStandInSequencer::Open(Sequence, false, Main);
+			Services->Sequencer = Sequencer;
+			Render = FZizevaClipRender::Create(Services.ToSharedRef());
+			Services->ClipRender = Render;
+		}
+
+		virtual void TearDown() override
+		{
+			if (Render)
+			{
+				Render->Shutdown();
+			}
+			Services.Reset();
+			Render.Reset();
+			Sequencer.Reset();
+			FStandInSequencer::CloseAll();
+			FStandInEditor::Stop();
+			RootWindow.Reset();
+			FStandInMovieRenderQueue::Reset();
+			UZizevaProjectSettings* Settings = GetMutableDefault<UZizevaProjectSettings>();
+			Settings->ClipLongEdge = SavedClipLongEdge;
+			Settings->CaptureLongEdge = SavedCaptureLongEdge;
+			Settings->StillRenderer = SavedStillRenderer;
+			Settings->StillFormat = SavedStillFormat;
+			Settings->bClipSubjectMatte = SavedMatte;
+			Settings->bClipClay = SavedClay;
+			Settings->bClipExactStills = SavedExactStills;
+			Settings->CaptureAspectPolicy = SavedPolicy;
+			FEditorShellTest::TearDown();
+		}
+
+		UMovieSceneZizevaSection* AddMarker(int32 Start, int32 End, const TCHAR* Name)
+		{
+			UMovieSceneZizevaSection* Section = CastChecked<UMovieSceneZizevaSection>(Track->CreateNewSection());
+			Section->MarkerId = FGuid::NewGuid();
+			Section->Name = Name;
+			Section->SetSpan(FFrameNumber(Start), FFrameNumber(End));
+			Track->AddSection(*Section);
+			return Section;
+		}
+
+		FString GuidText() const { return SequenceGuid.ToString(EGuidFormats::DigitsWithHyphens); }
+
+		/** Starts a clip render whose completion fills the returned record. */
+		TSharedRef<FOutcome> StartClips(const TArray<FGuid>& MarkerIds = TArray<FGuid>())
+		{
+			TSharedRef<FOutcome> Outcome = MakeShared<FOutcome>();
+			Render->StartClipRender(MarkerIds, [Outcome](bool bOk, const FString& Message, const TArray<FGuid>& Ids)
+				{
+					Outcome->bCalled = true;
+					Outcome->bOk = bOk;
+					Outcome->Message = Message;
+					Outcome->MarkerIds = Ids;
+					++Outcome->Calls;
+				});
+			return Outcome;
+		}
+
+		/** Steps the virtual clock until the condition holds (at most Seconds). */
+		static bool StepUntil(TFunctionRef<bool()> Condition, double Seconds = 30.0)
+		{
+			return ZizevaTest::StepVirtualUntil(Condition, Seconds, 0.05);
+		}
+
+		ZizevaTest::FScopedVirtualClock Clock;
+		TSharedRef<ZizevaShellTest::FCallRecorder> Recorder = MakeShared<ZizevaShellTest::FCallRecorder>();
+		UWorld* Main = nullptr;
+		ACameraActor* Camera = nullptr;
+		AStaticMeshActor* Box = nullptr;
+		ULevelSequence* Sequence = nullptr;
+		UMovieSceneZizevaTrack* Track = nullptr;
+		FGuid SequenceGuid;
+		UMovieSceneZizevaSection* First = nullptr;
+		UMovieSceneZizevaSection* Second = nullptr;
+		TSharedPtr<SWindow> RootWindow;
+		TSharedPtr<ISequencer> Sequencer;
+		TSharedPtr<FZizevaEditorServices> Services;
+		TSharedPtr<FZizevaClipRender> Render;
+		FStandInLogCapture Log;
+
+		int32 SavedClipLongEdge = 0;
+		int32 SavedCaptureLongEdge = 0;
+		EZizevaStillRenderer SavedStillRenderer = EZizevaStillRenderer::SceneCaptureTsr;
+		EZizevaStillFormat SavedStillFormat = EZizevaStillFormat::Jpeg;
+		bool SavedMatte = true;
+		bool SavedClay = true;
+		bool SavedExactStills = true;
+		EZizevaCaptureAspectPolicy SavedPolicy = EZizevaCaptureAspectPolicy::Native;
+	};
+}
