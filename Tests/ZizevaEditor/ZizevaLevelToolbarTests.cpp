@@ -24,6 +24,9 @@
 #include "ZizevaLink.h"
 #include "ZizevaProjectSettings.h"
 #include "ZizevaSend.h"
+#include "Framework/Docking/TabManager.h"
+#include "Widgets/Input/SComboButton.h"
+#include "Widgets/SWindow.h"
 #include "ZizevaSequenceIndex.h"
 
 using namespace ZizevaTrackEditorTest;
@@ -538,4 +541,30 @@ TEST_F(FZizevaLevelToolbarTest, TheSendOptionsPickTheProjectAndTheTarget)
 	Preferences->SendProjectName = SavedName;
 	GConfig->UnloadFile(GEditorPerProjectIni);
 	IFileManager::Get().Delete(*GEditorPerProjectIni, false, true, true);
+}
+
+TEST_F(FZizevaLevelToolbarTest, QuickOpenOpensTheStatusDropDownOnScreenAndTheFreeSwitcherOtherwise)
+{
+	const TSharedRef<SWindow> Root = SNew(SWindow);
+	FSlateApplication::Get().AddWindow(Root);
+	FGlobalTabmanager::Get()->SetRootWindow(Root);
+
+	// Not on screen: the switcher opens as a popup over the main window.
+	const TSharedRef<SWidget> ToolBar = LevelToolBar();
+	const TSharedPtr<SWidget> Status = EntryNamed(ToolBar, TEXT("ZizevaStatus")).Widget;
+	ASSERT_TRUE(Status.IsValid());
+	const TSharedPtr<SComboButton> Combo = StaticCastSharedPtr<SComboButton>(FStandInSlate::FindWidgetByType(Status.ToSharedRef(), FName(TEXT("SComboButton")), false));
+	ASSERT_TRUE(Combo.IsValid());
+	const int32 Pushed = FStandInSlate::GetPushedMenus().Num();
+	OpenSwitcher();
+	EXPECT_EQ(FStandInSlate::GetPushedMenus().Num(), Pushed + 1);
+	EXPECT_FALSE(Combo->IsOpen());
+
+	// On screen: the status widget's own drop-down opens.
+	const TSharedRef<SWindow> LevelEditor = SNew(SWindow)[ToolBar];
+	FSlateApplication::Get().AddWindow(LevelEditor);
+	OpenSwitcher();
+	EXPECT_TRUE(Combo->IsOpen());
+	ASSERT_EQ(FStandInSlate::GetPushedMenus().Num(), Pushed + 2);
+	EXPECT_EQ(FStandInSlate::GetMenuPush(FStandInSlate::GetPushedMenus().Last()).ParentWidget.Pin(), StaticCastSharedPtr<SWidget>(Combo));
 }
