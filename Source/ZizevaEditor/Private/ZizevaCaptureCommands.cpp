@@ -17,16 +17,6 @@ namespace
 {
 	const TCHAR* const NotInitialised = TEXT("Zizeva is not initialised.");
 
-	TSharedRef<FJsonValue> IdList(const TArray<FGuid>& Ids)
-	{
-		TArray<TSharedPtr<FJsonValue>> Values;
-		for (const FGuid& Id : Ids)
-		{
-			Values.Add(MakeShared<FJsonValueString>(Id.ToString(EGuidFormats::DigitsWithHyphens)));
-		}
-		return MakeShared<FJsonValueArray>(Values);
-	}
-
 	bool SamePasses(const TArray<FString>& A, const TArray<FString>& B)
 	{
 		if (A.Num() != B.Num())
@@ -42,6 +32,16 @@ namespace
 		}
 		return true;
 	}
+}
+
+TSharedRef<FJsonValue> FZizevaCommandRouter::GuidList(const TArray<FGuid>& Ids)
+{
+	TArray<TSharedPtr<FJsonValue>> Values;
+	for (const FGuid& Id : Ids)
+	{
+		Values.Add(MakeShared<FJsonValueString>(Id.ToString(EGuidFormats::DigitsWithHyphens)));
+	}
+	return MakeShared<FJsonValueArray>(Values);
 }
 
 bool FZizevaCommandRouter::IsKnownPass(const FString& Pass)
@@ -207,8 +207,8 @@ void FZizevaCommandRouter::CompleteCapture(const TWeakPtr<FZizevaCommandRouter>&
 	if (!Captured.IsEmpty())
 	{
 		TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
-		Result->SetField(TEXT("captured_marker_ids"), IdList(Captured));
-		Result->SetField(TEXT("failed_marker_ids"), IdList(NotCaptured));
+		Result->SetField(TEXT("captured_marker_ids"), GuidList(Captured));
+		Result->SetField(TEXT("failed_marker_ids"), GuidList(NotCaptured));
 		Router->ReportSuccess(CommandId, Result);
 		return;
 	}

@@ -25,7 +25,7 @@ namespace
 
 const FZizevaCommandRouter::FCommandRow* FZizevaCommandRouter::FindCommand(const FString& Name)
 {
-	// The commands in routing order. The render commands have no handler here yet.
+	// The commands in routing order.
 	static const FCommandRow Rows[] = {
 		{TEXT("sequence.capture"), true, false, &FZizevaCommandRouter::HandleSequenceCapture},
 		{TEXT("sequence.seek"), true, false, &FZizevaCommandRouter::HandleSequenceSeek},
@@ -34,8 +34,8 @@ const FZizevaCommandRouter::FCommandRow* FZizevaCommandRouter::FindCommand(const
 		{TEXT("key.set_still"), true, false, &FZizevaCommandRouter::HandleKeySetStill},
 		{TEXT("viewport.capture"), true, false, &FZizevaCommandRouter::RunViewportCapture},
 		{TEXT("viewport.setcamera"), false, false, &FZizevaCommandRouter::HandleViewportSetCamera},
-		{TEXT("sequence.render_clip"), true, false, nullptr},
-		{TEXT("sequence.render_cancel"), true, false, nullptr},
+		{TEXT("sequence.render_clip"), true, false, &FZizevaCommandRouter::HandleRenderClip},
+		{TEXT("sequence.render_cancel"), true, false, &FZizevaCommandRouter::HandleRenderCancel},
 		{TEXT("actor.select"), false, true, &FZizevaCommandRouter::HandleActorSelect},
 		{TEXT("sequence.open"), false, true, &FZizevaCommandRouter::HandleSequenceOpen},
 		{TEXT("level.open"), false, true, &FZizevaCommandRouter::HandleLevelOpen},

@@ -215,6 +215,11 @@ private:
 	void HandleKeySetStill(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
 	void HandleSequenceCapture(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
 	void RunViewportCapture(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
+	void HandleRenderClip(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
+	void HandleRenderCancel(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
+
+	/** Marker ids as a JSON array of hyphenated upper-case GUID texts. */
+	static TSharedRef<FJsonValue> GuidList(const TArray<FGuid>& Ids);
 
 	/**
 	 * The markers the arguments list ("marker_ids", else "markerIds"), each once in the order of first mention;
@@ -226,6 +231,7 @@ private:
 	static void CompleteCapture(const TWeakPtr<FZizevaCommandRouter>& WeakRouter, const FString& CommandId, const TArray<FGuid>& Asked, bool bSetPasses, bool bOk,
 		const FString& Error, const TArray<FGuid>& Delivered, const TArray<FGuid>& Failed);
 	static void CompleteViewportCapture(const TWeakPtr<FZizevaCommandRouter>& WeakRouter, const FString& CommandId, bool bOk, const FString& Error, const FString& ResourceId);
+	static void CompleteRenderClip(const TWeakPtr<FZizevaCommandRouter>& WeakRouter, const FString& CommandId, bool bOk, const FString& Error, const TArray<FGuid>& Rendered);
 
 	/** One capture command that set the holder's capture passes has ended: the last one empties them. */
 	void ReleaseCommandPasses();
