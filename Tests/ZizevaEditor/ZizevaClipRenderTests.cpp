@@ -8,6 +8,7 @@
 #include "Misc/Paths.h"
 #include "MoviePipeline.h"
 #include "UObject/Package.h"
+#include "ZizevaObjectPreview.h"
 #include "ZizevaSequenceLease.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,8 @@ TEST_F(FClipRenderTest, RendersEveryMarkerWithMatteAndClayThenStopsAtTheFailedUp
 	EXPECT_TRUE(Render->IsRunning());
 	EXPECT_EQ(Render->BusyReason().ToString(), TEXT("A clip render is running. Try again when it finishes."));
 	EXPECT_EQ(ZizevaClipRender::BlockReason(Services).ToString(), TEXT("Sign in to Zizeva first."));
+	// An object-id render waits for it with the same text.
+	EXPECT_EQ(ZizevaObjectPreview::BusyReason(Services, Sequencer).ToString(), TEXT("A clip render is running. Try again when it finishes."));
 	const TSharedPtr<FZizevaRenderJob> Job = Render->GetJob();
 	EXPECT_TRUE(Job->bMatte);
 	EXPECT_TRUE(Job->bClay);
@@ -173,6 +176,7 @@ TEST_F(FClipRenderTest, RendersEveryMarkerWithMatteAndClayThenStopsAtTheFailedUp
 	ASSERT_TRUE(StepUntil([&Outcome]() { return Outcome->bCalled; }));
 	EXPECT_EQ(FStandInMovieRenderQueue::GetStartedJobs(), (TArray<FString>{TEXT("First"), TEXT("First clay"), TEXT("Second"), TEXT("Second clay")}));
 	EXPECT_FALSE(Outcome->bOk);
+	EXPECT_TRUE(ZizevaObjectPreview::BusyReason(Services, Sequencer).IsEmpty());
 	EXPECT_EQ(Outcome->Message, TEXT("kept by the test"));
 	EXPECT_EQ(Recorder->Count(TEXT("CreateUpload")), 1);
 	EXPECT_FALSE(Render->HasJob());

@@ -142,6 +142,19 @@ TEST_F(FEditorLibraryEndToEndTest, AScriptAddsMarkersLinksAndSyncsUntilNothingWa
 	UZizevaEditorLibrary::EnsureTrack(Other)->SetLink(ProjectId, EZizevaSyncTarget::Scenes);
 	EXPECT_EQ(UZizevaEditorLibrary::GetPendingSyncCount(Other), -1);
 
+	// A clip batch of every marker: the second start is refused while it runs and leaves the outcome alone.
+	ASSERT_TRUE(UZizevaEditorLibrary::RenderClips(Sequence, {}));
+	EXPECT_TRUE(UZizevaEditorLibrary::IsRenderingClips());
+	EXPECT_FALSE(UZizevaEditorLibrary::RenderClips(Sequence, {Opening->MarkerId.ToString()}));
+	EXPECT_EQ(Warnings(), "RenderClips: A clip render is running. Try again when it finishes.");
+	EXPECT_EQ(UZizevaEditorLibrary::GetLastClipRenderError(), TEXT(""));
+	EXPECT_EQ(UZizevaEditorLibrary::GetLastClipRenderSyncedCount(), 0);
+	ASSERT_TRUE(PumpUntil([]() { return !UZizevaEditorLibrary::IsRenderingClips(); }, 60.0));
+	EXPECT_EQ(Str(UZizevaEditorLibrary::GetLastClipRenderError()), "");
+	EXPECT_EQ(UZizevaEditorLibrary::GetLastClipRenderSyncedCount(), 2);
+	EXPECT_TRUE(Log.GetLines(FName(TEXT("LogZizevaScripting")), ELogVerbosity::Log).ContainsByPredicate([](const FStandInLogLine& Line)
+		{ return Line.Verbosity == ELogVerbosity::Log && Line.Text == TEXT("RenderClips finished: 2 synced"); }));
+
 	Services->Session->SignOut();
 	EXPECT_FALSE(UZizevaEditorLibrary::IsSignedIn());
 	EXPECT_EQ(UZizevaEditorLibrary::GetSignedInUserName(), TEXT(""));

@@ -223,3 +223,29 @@ TEST_F(FZizevaEditorLibraryTest, LinkSequenceRefusesBeforeItSendsAnything)
 	EXPECT_FALSE(UZizevaEditorLibrary::IsSignedInWithApiKey());
 	EXPECT_EQ(UZizevaEditorLibrary::GetSignedInUserName(), TEXT(""));
 }
+
+TEST_F(FZizevaEditorLibraryTest, RenderClipsRefusesWithItsReasonAndKeepsTheLastOutcome)
+{
+	const FString Marker = FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphens);
+	struct FCase
+	{
+		ULevelSequence* Sequence;
+		TArray<FString> MarkerIds;
+		std::string Warning;
+	};
+	const FCase Cases[] = {
+		// Ids are read before anything else: a bad one is named even without a sequence.
+		{nullptr, {Marker, TEXT("nope")}, "RenderClips: nope is not a marker id."},
+		{nullptr, {}, "No sequence given."},
+		{Fresh, {Marker}, "RenderClips: Sign in to Zizeva first."},
+		{Fresh, {}, "RenderClips: Sign in to Zizeva first."},
+	};
+	for (const FCase& Case : Cases)
+	{
+		EXPECT_FALSE(UZizevaEditorLibrary::RenderClips(Case.Sequence, Case.MarkerIds));
+		EXPECT_EQ(Warnings(), Case.Warning);
+	}
+	EXPECT_FALSE(UZizevaEditorLibrary::IsRenderingClips());
+	EXPECT_EQ(UZizevaEditorLibrary::GetLastClipRenderError(), TEXT(""));
+	EXPECT_EQ(UZizevaEditorLibrary::GetLastClipRenderSyncedCount(), 0);
+}

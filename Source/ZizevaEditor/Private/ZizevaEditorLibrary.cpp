@@ -7,6 +7,7 @@
 #include "MovieSceneZizevaTrack.h"
 #include "ScopedTransaction.h"
 #include "ZizevaApi.h"
+#include "ZizevaClipRender.h"
 #include "ZizevaCommandRouter.h"
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorServices.h"
@@ -78,6 +79,20 @@ namespace ZizevaEditorLibrary
 	bool IsSignedIn(const TSharedPtr<FZizevaEditorServices>& Services)
 	{
 		return Services.IsValid() && Services->Session.IsValid() && Services->Session->HasTokens();
+	}
+
+	/** How the last clip render a script started ended. Renders started elsewhere leave it alone. */
+	struct FZizevaClipRenderOutcome
+	{
+		FString Error;
+		int32 SyncedCount = 0;
+	};
+
+	FZizevaClipRenderOutcome& ClipRenderOutcome()
+	{
+		check(IsInGameThread());
+		static FZizevaClipRenderOutcome Outcome;
+		return Outcome;
 	}
 }
 
@@ -330,6 +345,70 @@ FString UZizevaEditorLibrary::GetSignedInUserName()
 {
 	const TSharedPtr<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices();
 	return ZizevaEditorLibrary::IsSignedIn(Services) ? Services->UserName : FString();
+}
+
+bool UZizevaEditorLibrary::RenderClips(ULevelSequence* Sequence, const TArray<FString>& MarkerIds)
+{
+	TArray<FGuid> Ids;
+	Ids.Reserve(MarkerIds.Num());
+	for (const FString& Text : MarkerIds)
+	{
+		FGuid Id;
+		if (!FGuid::Parse(Text, Id))
+		{
+			UE_LOG(LogZizevaScripting, Warning, TEXT("RenderClips: %s is not a marker id."), *Text);
+			return false;
+		}
+		Ids.Add(Id);
+	}
+	if (!ZizevaEditorLibrary::OpenFollowed(Sequence).IsValid())
+	{
+		return false;
+	}
+	const TSharedPtr<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices();
+	if (!Services.IsValid() || !Services->ClipRender.IsValid())
+	{
+		UE_LOG(LogZizevaScripting, Warning, TEXT("RenderClips: Zizeva is not ready."));
+		return false;
+	}
+	if (Services->ClipRender->HasJob())
+	{
+		UE_LOG(LogZizevaScripting, Warning, TEXT("RenderClips: %s"), *Services->ClipRender->BusyReason().ToString());
+		return false;
+	}
+	const FText Blocked = ZizevaClipRender::BlockReason(Services);
+	if (!Blocked.IsEmpty())
+	{
+		UE_LOG(LogZizevaScripting, Warning, TEXT("RenderClips: %s"), *Blocked.ToString());
+		return false;
+	}
+	ZizevaEditorLibrary::FZizevaClipRenderOutcome& Outcome = ZizevaEditorLibrary::ClipRenderOutcome();
+	Outcome = ZizevaEditorLibrary::FZizevaClipRenderOutcome();
+	Services->ClipRender->StartClipRender(Ids,
+		[](bool bOk, const FString& Message, const TArray<FGuid>& Synced)
+		{
+			ZizevaEditorLibrary::FZizevaClipRenderOutcome& Done = ZizevaEditorLibrary::ClipRenderOutcome();
+			Done.Error = bOk ? FString() : (Message.IsEmpty() ? TEXT("The clip render failed.") : Message);
+			Done.SyncedCount = Synced.Num();
+			UE_LOG(LogZizevaScripting, Log, TEXT("RenderClips finished: %d synced%s%s"), Done.SyncedCount, bOk ? TEXT("") : TEXT(", "), *Done.Error);
+		});
+	return true;
+}
+
+bool UZizevaEditorLibrary::IsRenderingClips()
+{
+	const TSharedPtr<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices();
+	return Services.IsValid() && Services->ClipRender.IsValid() && Services->ClipRender->HasJob();
+}
+
+FString UZizevaEditorLibrary::GetLastClipRenderError()
+{
+	return ZizevaEditorLibrary::ClipRenderOutcome().Error;
+}
+
+int32 UZizevaEditorLibrary::GetLastClipRenderSyncedCount()
+{
+	return ZizevaEditorLibrary::ClipRenderOutcome().SyncedCount;
 }
 
 #undef LOCTEXT_NAMESPACE

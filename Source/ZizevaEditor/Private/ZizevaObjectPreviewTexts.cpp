@@ -5,6 +5,7 @@
 #include "Editor.h"
 #include "Editor/EditorEngine.h"
 #include "ISequencer.h"
+#include "ZizevaClipRender.h"
 #include "ZizevaEditorServices.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaObjectPreview"
@@ -246,6 +247,10 @@ FText ZizevaObjectPreview::BusyReason(const TSharedPtr<FZizevaEditorServices>& S
 	if (!Services.IsValid())
 	{
 		return FText::GetEmpty();
+	}
+	if (Services->ClipRender.IsValid() && Services->ClipRender->HasJob())
+	{
+		return Services->ClipRender->BusyReason();
 	}
 	return FText::GetEmpty();
 }

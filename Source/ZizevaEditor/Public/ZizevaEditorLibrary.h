@@ -73,4 +73,24 @@ public:
 	/** The display name of the signed-in user. Empty when signed out or before the profile loads. */
 	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
 	static FString GetSignedInUserName();
+
+	/**
+	 * Opens the sequence and renders the clips of MarkerIds, or of every marker when empty, through Movie Render
+	 * Queue, uploads them and syncs. True when the batch started; poll IsRenderingClips, then read
+	 * GetLastClipRenderError. False with a logged reason when the sequence is not linked or a render runs.
+	 */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static bool RenderClips(ULevelSequence* Sequence, const TArray<FString>& MarkerIds);
+
+	/** True while a clip or still batch holds the play session. */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static bool IsRenderingClips();
+
+	/** The error of the last RenderClips batch. Empty while it runs and after it synced its clips. */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static FString GetLastClipRenderError();
+
+	/** The markers whose clip reached Zizeva in the last RenderClips batch. */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static int32 GetLastClipRenderSyncedCount();
 };
