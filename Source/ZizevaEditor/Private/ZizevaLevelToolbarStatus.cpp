@@ -10,6 +10,7 @@
 #include "Widgets/Layout/SBox.h"
 #include "Widgets/SBoxPanel.h"
 #include "Widgets/Text/STextBlock.h"
+#include "ZizevaClipRender.h"
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaFrameCapture.h"
@@ -106,7 +107,8 @@ namespace ZizevaLevelToolbar
 		{
 			return EZizevaToolbarActivity::Idle;
 		}
-		return ActivityFrom(Services->Sync->IsRunning(), false, static_cast<uint8>(Services->Sync->GetState()));
+		const bool bRendering = Services->ClipRender.IsValid() && Services->ClipRender->IsRunning();
+		return ActivityFrom(Services->Sync->IsRunning(), bRendering, static_cast<uint8>(Services->Sync->GetState()));
 	}
 
 	EZizevaSessionState StyleStateFrom(EZizevaToolbarPhase Phase, EZizevaToolbarActivity Activity)
