@@ -3,9 +3,12 @@
 #include "Graph/MovieGraphEdge.h"
 #include "Graph/MovieGraphNode.h"
 #include "Graph/MovieGraphPin.h"
+#include "Graph/Nodes/MovieGraphDeferredPassNode.h"
 #include "Graph/Nodes/MovieGraphGlobalOutputSettingNode.h"
+#include "Graph/Nodes/MovieGraphImageSequenceOutputNode.h"
 #include "Graph/Nodes/MovieGraphInputNode.h"
 #include "Graph/Nodes/MovieGraphOutputNode.h"
+#include "Graph/Nodes/MovieGraphRenderLayerNode.h"
 #include "Graph/Nodes/MovieGraphSubgraphNode.h"
 #include "MoviePipelineUtils.h"
 #include "UObject/Package.h"
@@ -21,6 +24,14 @@ UMovieGraphInputNode::UMovieGraphInputNode(const FObjectInitializer& ObjectIniti
 UMovieGraphOutputNode::UMovieGraphOutputNode(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMovieGraphSubgraphNode::UMovieGraphSubgraphNode(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMovieGraphOutput::UMovieGraphOutput(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+UMovieGraphRenderLayerNode::UMovieGraphRenderLayerNode(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+UMovieGraphDeferredRenderPassNode::UMovieGraphDeferredRenderPassNode(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+UMovieGraphImageSequenceOutputNode::UMovieGraphImageSequenceOutputNode(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+UMovieGraphImageSequenceOutputNode_PNG::UMovieGraphImageSequenceOutputNode_PNG(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+UMovieGraphImageSequenceOutputNode_JPG::UMovieGraphImageSequenceOutputNode_JPG(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+UMovieGraphImageSequenceOutputNode_EXR::UMovieGraphImageSequenceOutputNode_EXR(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+
+const FString UMovieGraphDeferredRenderPassNode::RendererName(TEXT("Deferred"));
 
 UMovieGraphGlobalOutputSettingNode::UMovieGraphGlobalOutputSettingNode(const FObjectInitializer& ObjectInitializer)
 	: Super(ObjectInitializer)

@@ -4,6 +4,7 @@
 #include "CoreMinimal.h"
 #include "Templates/SubclassOf.h"
 #include "UObject/Object.h"
+#include "Graph/MovieGraphConfig.h"
 #include "UObject/SoftObjectPath.h"
 #include "MoviePipelineQueue.generated.h"
 
@@ -21,6 +22,12 @@ public:
 	/** The job's configuration, made with the job. */
 	UMoviePipelinePrimaryConfig* GetConfiguration() const { return Configuration; }
 
+	/** Renders the job through the graph instead of its configuration. The stand-in's graphs have no
+	 *  variables, so there are no variable assignments to update. */
+	void SetGraphPreset(const UMovieGraphConfig* InGraphPreset, bool bUpdateVariableAssignments = true) { GraphPreset = const_cast<UMovieGraphConfig*>(InGraphPreset); }
+	/** The graph the job renders with; null for a job rendered by its configuration. */
+	UMovieGraphConfig* GetGraphPreset() const { return GraphPreset; }
+
 	FString JobName;
 	FSoftObjectPath Map;
 	FString Author;
@@ -31,6 +38,9 @@ private:
 
 	UPROPERTY()
 	TObjectPtr<UMoviePipelinePrimaryConfig> Configuration;
+
+	UPROPERTY()
+	TObjectPtr<UMovieGraphConfig> GraphPreset;
 };
 
 UCLASS()

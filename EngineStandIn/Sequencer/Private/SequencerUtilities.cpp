@@ -1,6 +1,10 @@
 #include "SequencerUtilities.h"
 
+#include "Engine/World.h"
+#include "GameFramework/Actor.h"
 #include "ISequencer.h"
+#include "MovieScene.h"
+#include "MovieSceneSequence.h"
 #include "Styling/AppStyle.h"
 #include "Styling/CoreStyle.h"
 #include "Widgets/Images/SImage.h"
@@ -88,4 +92,27 @@ TSharedRef<SWidget> FSequencerUtilities::MakeAddButton(FText HoverText, FOnClick
 		[
 			MakeAddButtonContent(HoverText, TextVisibility)
 		];
+}
+
+FGuid FSequencerUtilities::CreateOrReplaceBinding(TSharedPtr<ISequencer> Sequencer, UMovieSceneSequence* Sequence, UObject* InObject, bool bSpawnable, const FString& InName)
+{
+	UMovieScene* MovieScene = Sequence ? Sequence->GetMovieScene() : nullptr;
+	if (!MovieScene || !InObject)
+	{
+		return FGuid();
+	}
+	FString Name = InName;
+	if (Name.IsEmpty())
+	{
+		const AActor* Actor = Cast<AActor>(InObject);
+		Name = Actor ? Actor->GetActorLabel() : InObject->GetName();
+	}
+	if (bSpawnable)
+	{
+		UObject* Template = StaticDuplicateObject(InObject, MovieScene, NAME_None, RF_AllFlags & ~RF_Transient);
+		return Template ? MovieScene->AddSpawnable(Name, *Template) : FGuid();
+	}
+	const FGuid Guid = MovieScene->AddPossessable(Name, InObject->GetClass());
+	Sequence->BindPossessableObject(Guid, *InObject, InObject->GetWorld());
+	return Guid;
 }

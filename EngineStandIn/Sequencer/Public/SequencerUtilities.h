@@ -7,6 +7,8 @@
 
 class ISequencer;
 class SWidget;
+class UMovieSceneSequence;
+class UObject;
 
 struct SEQUENCER_API FSequencerUtilities
 {
@@ -15,4 +17,9 @@ struct SEQUENCER_API FSequencerUtilities
 	static TSharedRef<SWidget> MakeAddButton(FText HoverText, FOnGetContent MenuContent, const TAttribute<bool>& HoverState, TWeakPtr<ISequencer> InSequencer);
 	/** The same as a button that runs OnClicked. */
 	static TSharedRef<SWidget> MakeAddButton(FText HoverText, FOnClicked OnClicked, const TAttribute<bool>& HoverState, TWeakPtr<ISequencer> InSequencer);
+
+	/** Binds the object into the sequence under the name (the object's label or name when empty): as a spawnable
+	 *  whose template is a copy the movie scene owns, or as a possessable of the object. The binding's id;
+	 *  invalid without a sequence, a movie scene or an object. The Sequencer, when given, is not consulted here. */
+	static FGuid CreateOrReplaceBinding(TSharedPtr<ISequencer> Sequencer, UMovieSceneSequence* Sequence, UObject* InObject, bool bSpawnable, const FString& InName = FString());
 };
