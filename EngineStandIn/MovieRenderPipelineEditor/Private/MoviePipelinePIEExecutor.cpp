@@ -7,6 +7,7 @@
 #include "Misc/ScopeLock.h"
 #include "Modules/ModuleManager.h"
 #include "MoviePipeline.h"
+#include "MoviePipelineGraphRender.h"
 #include "MoviePipelineDeferredPasses.h"
 #include "MoviePipelineOutputBase.h"
 #include "MoviePipelineOutputSetting.h"
@@ -134,6 +135,16 @@ bool UMoviePipelinePIEExecutor::StartJob()
 	{
 		return false;
 	}
+	GraphRender.Reset();
+	if (const UMovieGraphConfig* GraphPreset = Job->GetGraphPreset())
+	{
+		GraphRender = MakeShared<FMoviePipelineGraphRender>();
+		if (!GraphRender->Init(GraphPreset, Sequence))
+		{
+			GraphRender.Reset();
+			return false;
+		}
+	}
 	const TRange<FFrameNumber> Range = MovieScene->GetPlaybackRange();
 	const FFrameRate Ticks = MovieScene->GetTickResolution();
 	const FFrameRate Display = MovieScene->GetDisplayRate();
@@ -165,6 +176,11 @@ bool UMoviePipelinePIEExecutor::StartJob()
 
 void UMoviePipelinePIEExecutor::RenderFrame(int32 SourceFrame, int32 OutputFrame)
 {
+	if (GraphRender)
+	{
+		GraphRender->RenderFrame(OutputFrame);
+		return;
+	}
 	UMoviePipelinePrimaryConfig* Config = Pipeline->GetPipelinePrimaryConfig();
 	const UMoviePipelineOutputSetting* Output = Config->FindSetting<UMoviePipelineOutputSetting>();
 	const FIntPoint Size = Output ? Output->OutputResolution : FIntPoint(1920, 1080);
@@ -215,6 +231,11 @@ void UMoviePipelinePIEExecutor::FinishJob(bool bSuccess)
 	Data.Pipeline = Pipeline.Get();
 	Data.Job = Job;
 	Data.bSuccess = bSuccess && !bScriptedFailure;
+	if (GraphRender)
+	{
+		Data.ShotData = GraphRender->GetShotData();
+		GraphRender.Reset();
+	}
 	bAnyJobFailed |= !Data.bSuccess;
 	Pipeline = nullptr;
 	++JobIndex;
@@ -228,6 +249,7 @@ void UMoviePipelinePIEExecutor::FinishExecutor(bool bSuccess)
 		Pipeline->PipelineState = EMovieRenderPipelineState::Finished;
 		Pipeline = nullptr;
 	}
+	GraphRender.Reset();
 	bRendering = false;
 	TickHandle.Reset();
 	if (bStartedPlaySession && GEditor && GEditor->IsPlaySessionInProgress())

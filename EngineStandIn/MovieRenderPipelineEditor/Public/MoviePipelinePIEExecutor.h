@@ -6,7 +6,7 @@
 // resolution ("FinalImage"; "FinalImage" followed by the name of each enabled extra post-process material;
 // "LightingOnly"), the merged frame goes to every enabled output setting, and the outputs finalize when the
 // job's last frame is out. The per-job event reports the job's success; a classic job's output data carries
-// no file list. The finished event reports whether every job succeeded. Test controls live in
+// no file list. A job with a graph preset renders through its graph instead and reports the files it wrote. The finished event reports whether every job succeeded. Test controls live in
 // StandIn/StandInMovieRenderQueue.h.
 #pragma once
 
@@ -15,6 +15,7 @@
 #include "MoviePipelineLinearExecutor.h"
 #include "MoviePipelinePIEExecutor.generated.h"
 
+class FMoviePipelineGraphRender;
 class UMoviePipeline;
 class UMoviePipelineExecutorJob;
 class UMoviePipelineQueue;
@@ -46,6 +47,8 @@ private:
 	UPROPERTY()
 	TObjectPtr<UMoviePipeline> Pipeline;
 
+	/** The graph render of the current job, when it has a graph preset. */
+	TSharedPtr<FMoviePipelineGraphRender> GraphRender;
 	TArray<UMoviePipelineExecutorJob*> Jobs;
 	int32 JobIndex = 0;
 	/** Display-rate frames of the current job's sequence, and the next one to render. */

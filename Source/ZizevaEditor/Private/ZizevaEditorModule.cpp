@@ -22,6 +22,7 @@
 #include "ZizevaRealtime.h"
 #include "ZizevaSceneMirror.h"
 #include "ZizevaClipRender.h"
+#include "ZizevaGraphSend.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSequencerCommands.h"
 #include "ZizevaSequencerToolbar.h"
@@ -121,6 +122,7 @@ void FZizevaEditorModule::StartupModule()
 		});
 
 	Services->ClipRender = FZizevaClipRender::Create(Services.ToSharedRef());
+	Services->GraphSend = FZizevaGraphSend::Create(Services);
 
 	// The host command router runs the commands the service sends this editor.
 	CommandRouter = FZizevaCommandRouter::Create(Services);
@@ -291,6 +293,10 @@ void FZizevaEditorModule::ShutdownModule()
 		if (Services->ClipRender)
 		{
 			Services->ClipRender->Shutdown();
+		}
+		if (Services->GraphSend)
+		{
+			Services->GraphSend->Shutdown();
 		}
 		if (Services->Sync)
 		{
