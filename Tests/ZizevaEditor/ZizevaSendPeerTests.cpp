@@ -6,16 +6,22 @@
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "Engine/World.h"
+#include "Graph/MovieGraphConfig.h"
+#include "Graph/Nodes/MovieGraphDeferredPassNode.h"
+#include "Graph/Nodes/MovieGraphImageSequenceOutputNode.h"
 #include "LevelEditorViewport.h"
 #include "HAL/FileManager.h"
 #include "Misc/App.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/FileHelper.h"
 #include "StandIn/StandInWorlds.h"
+#include "UObject/Package.h"
 #include "UnrealClient.h"
 #include "ZizevaCaptureTypes.h"
 #include "ZizevaFrameCapture.h"
+#include "ZizevaGraphSend.h"
 #include "ZizevaLinkFlow.h"
+#include "ZizevaProjectSettings.h"
 #include "ZizevaSend.h"
 #include "ZizevaTestPump.h"
 
@@ -717,4 +723,59 @@ TEST_F(FZizevaSendPeekTest, NoPeekIsTakenUnlinkedSignedOutOrInTheBackground)
 		Link->SetLink(ProjectId, Sequence->GetPathName(), Guid, EZizevaSyncTarget::Scenes);
 		FStandInSlate::SetActive(true);
 	}
+}
+
+TEST_F(FZizevaSendPeerTest, AGraphRenderOfTheViewportIsUploadedAndPlacedOnTheWhiteboard)
+{
+	SeedBoards();
+	// The project's render graph: a beauty layer written as PNG and a depth layer written as EXR.
+	UMovieGraphConfig* Graph = NewObject<UMovieGraphConfig>(CreatePackage(TEXT("/Game/Render/SendGraph")), TEXT("SendGraph"), RF_Public | RF_Standalone);
+	const TPair<const TCHAR*, UClass*> Branches[] = {
+		{TEXT("beauty"), UMovieGraphImageSequenceOutputNode_PNG::StaticClass()}, {TEXT("depth"), UMovieGraphImageSequenceOutputNode_EXR::StaticClass()}};
+	for (const TPair<const TCHAR*, UClass*>& Branch : Branches)
+	{
+		ASSERT_TRUE(Graph->AddOutput()->SetMemberName(Branch.Key));
+		UMovieGraphNode* Renderer = Graph->ConstructRuntimeNode<UMovieGraphDeferredRenderPassNode>();
+		UMovieGraphNode* Output = Graph->ConstructRuntimeNode<UMovieGraphImageSequenceOutputNode>(Branch.Value);
+		ASSERT_TRUE(Graph->AddLabeledEdge(Renderer, NAME_None, Output, NAME_None));
+		ASSERT_TRUE(Graph->AddLabeledEdge(Output, NAME_None, Graph->GetOutputNode(), FName(Branch.Key)));
+	}
+	UZizevaProjectSettings* Project = GetMutableDefault<UZizevaProjectSettings>();
+	const FSoftObjectPath SavedGraph = Project->RenderGraph;
+	Project->RenderGraph = FSoftObjectPath(Graph);
+	const TSharedRef<FZizevaGraphSend> GraphSend = FZizevaGraphSend::Create(Services);
+	Services->GraphSend = GraphSend;
+
+	GraphSend->SendViewport(Whiteboard());
+	ASSERT_TRUE(GraphSend->IsRunning());
+	const FString Folder = GraphSend->GetRun()->OutputDir;
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return Placements().Num() > 0; }, 20.0));
+	EXPECT_FALSE(GraphSend->IsRunning());
+	EXPECT_FALSE(IFileManager::Get().DirectoryExists(*Folder));
+
+	// The PNG alone went up, named after its layer, as a graph send of the viewport's level.
+	const TArray<TSharedPtr<FJsonObject>> Uploaded = Resources();
+	ASSERT_EQ(Uploaded.Num(), 1);
+	EXPECT_TRUE(Str(Uploaded[0]->GetStringField(TEXT("filename"))).rfind("unreal-beauty-beauty-", 0) == 0) << Str(Uploaded[0]->GetStringField(TEXT("filename")));
+	const TSharedPtr<FJsonObject> Metadata = Uploaded[0]->GetObjectField(TEXT("metadata"));
+	EXPECT_EQ(Str(Metadata->GetStringField(TEXT("pass"))), "beauty/beauty");
+	EXPECT_EQ(Str(Metadata->GetStringField(TEXT("kind"))), "graph");
+	EXPECT_EQ(Str(Metadata->GetStringField(TEXT("level"))), Str(ZizevaSend::GetLevelName()));
+
+	const TArray<TSharedPtr<FJsonValue>> Placed = Placements();
+	ASSERT_EQ(Placed.Num(), 1);
+	const TSharedPtr<FJsonObject> Request = Placed[0]->AsObject();
+	EXPECT_EQ(Str(Request->GetStringField(TEXT("documentId"))), "doc-wb");
+	const TArray<TSharedPtr<FJsonValue>> Images = Request->GetArrayField(TEXT("images"));
+	ASSERT_EQ(Images.Num(), 1);
+	EXPECT_EQ(Images[0]->AsObject()->GetStringField(TEXT("resourceId")), Uploaded[0]->GetStringField(TEXT("id")));
+	EXPECT_TRUE(Str(Images[0]->AsObject()->GetStringField(TEXT("label"))).rfind("Viewport ", 0) == 0);
+
+	// The render's toast, the skipped kind, then the send's own result.
+	EXPECT_EQ(WaitForToast(3), (std::vector<FToast>{{"Uploading the graph render\u2026", false}, {"Zizeva uploads PNG and JPG only. Skipped: exr.", false},
+								   {"Sent to Moodboard.", false}}));
+
+	GraphSend->Shutdown();
+	Services->GraphSend.Reset();
+	Project->RenderGraph = SavedGraph;
 }
