@@ -169,7 +169,9 @@ namespace
 				FlushRenderingCommands();
 				if (!Condition())
 				{
-					std::this_thread::sleep_for(std::chrono::milliseconds(1));
+					// The stills are encoded on worker threads, which a loaded machine may run late: each virtual
+					// frame leaves them real time, so the bound does not depend on how busy the machine is.
+					std::this_thread::sleep_for(std::chrono::milliseconds(10));
 				}
 			}
 			return Condition();
