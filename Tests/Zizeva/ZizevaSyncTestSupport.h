@@ -40,6 +40,7 @@ public:
 	static const TSet<FGuid>& AllKeysByUser(const FZizevaSyncService& S) { return S.AllKeysByUser; }
 	static const TSet<FGuid>& ForcedDuringRun(const FZizevaSyncService& S) { return S.ForcedDuringRun; }
 	static TMap<FGuid, FZizevaSyncService::FCapturedFrame>& CapturedFrames(FZizevaSyncService& S) { return S.CapturedFrames; }
+	static const TMap<FGuid, FZizevaSyncService::FExactStill>& ExactStills(const FZizevaSyncService& S) { return S.ExactStills; }
 	static TMap<FGuid, FZizevaSyncService::FCachedKey>& KeyCache(FZizevaSyncService& S) { return S.KeyCache; }
 	static TArray<FGuid> ApplyLinkState(FZizevaSyncService& S, const FZizevaUnrealV1GetLinkStateResponse& R) { return S.ApplyLinkState(R); }
 	static void SavePending(const FZizevaSyncService& S) { S.SavePending(); }

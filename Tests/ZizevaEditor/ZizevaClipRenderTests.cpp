@@ -4,12 +4,17 @@
 #include "ZizevaClipRenderTestSupport.h"
 
 #include "HAL/FileManager.h"
+#include "IImageWrapper.h"
+#include "IImageWrapperModule.h"
+#include "Misc/FileHelper.h"
 #include "Misc/OutputDeviceRedirector.h"
 #include "Misc/Paths.h"
 #include "MoviePipeline.h"
 #include "UObject/Package.h"
+#include "ZizevaFrameCapture.h"
 #include "ZizevaObjectPreview.h"
 #include "ZizevaSequenceLease.h"
+#include "ZizevaSyncTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -247,4 +252,129 @@ TEST_F(FClipRenderTest, AnExecutorFailureEndsTheRender)
 		EXPECT_EQ(Outcome->Message, Case.Expected);
 		EXPECT_FALSE(Render->HasJob());
 	}
+}
+
+TEST_F(FClipRenderTest, DeliveredStillsRenderOnceAndAClipRequestWaitsBehindThem)
+{
+	UZizevaProjectSettings* Settings = GetMutableDefault<UZizevaProjectSettings>();
+	Settings->StillRenderer = EZizevaStillRenderer::MovieRenderQueue;
+	Settings->StillFormat = EZizevaStillFormat::Png;
+	FStandInMovieRenderQueue::SetFramesPerTick(1);
+	const TArray<FZizevaDeliveredStill> Stills = {Delivered(First->MarkerId, FGuid(), 48000, TEXT("h1")), Delivered(Second->MarkerId, FGuid(), 72000, TEXT("h2"))};
+	Services->Sync->OnStillsDelivered.Broadcast(GuidText(), Stills);
+	EXPECT_EQ(Render->GetPendingStills().Num(), 2);
+	ASSERT_TRUE(StepUntil([this]() { return Render->HasJob(); }));
+	EXPECT_TRUE(Render->GetPendingStills().IsEmpty());
+	EXPECT_TRUE(Render->GetJob()->bStills);
+	EXPECT_FALSE(Render->IsRunning());
+	EXPECT_EQ(Render->BusyReason().ToString(), TEXT("A still render is running. Try again when it finishes."));
+	EXPECT_EQ(Render->GetRenderedStillKeys().FindRef(First->MarkerId), TEXT("48000|h1|f0m0d1"));
+
+	// A clip request waits behind the still job and runs after it.
+	TSharedRef<FOutcome> Clips = StartClips();
+	EXPECT_FALSE(Clips->bCalled);
+	EXPECT_TRUE(Render->HasQueuedClips());
+	EXPECT_TRUE(Render->IsRunning());
+	EXPECT_EQ(Render->BusyReason().ToString(), TEXT("A clip render is running. Try again when it finishes."));
+	ASSERT_TRUE(StepUntil([this]() { return !Render->HasJob() || !Render->GetJob()->bStills; }));
+	EXPECT_TRUE(ZizevaShellTest::ToastTexts().Contains(TEXT("Rendered 2 still(s) with Movie Render Queue.")));
+	EXPECT_EQ(Services->Sync->GetUnsyncedCount(), 2);
+	ASSERT_TRUE(StepUntil([&Clips]() { return Clips->bCalled; }));
+	EXPECT_EQ(Clips->Message, TEXT("kept by the test"));
+	EXPECT_EQ(FStandInMovieRenderQueue::GetStartedJobs(), (TArray<FString>{TEXT("Zizeva stills 1"), TEXT("First"), TEXT("First clay"), TEXT("Second"), TEXT("Second clay")}));
+
+	// The same stills under the same switches are not rendered again.
+	Services->Sync->OnStillsDelivered.Broadcast(GuidText(), Stills);
+	EXPECT_TRUE(Render->GetPendingStills().IsEmpty());
+}
+
+TEST_F(FClipRenderTest, CancelAnswersTheWaitingClipRequestAndStopsTheStillJob)
+{
+	GetMutableDefault<UZizevaProjectSettings>()->StillRenderer = EZizevaStillRenderer::MovieRenderQueue;
+	FStandInMovieRenderQueue::HangInJob(TEXT("Zizeva stills 1"));
+	Services->Sync->OnStillsDelivered.Broadcast(GuidText(), {Delivered(First->MarkerId, FGuid(), 48000, TEXT("h1"))});
+	ASSERT_TRUE(StepUntil([this]() { return Render->HasJob(); }));
+	TSharedRef<FOutcome> Clips = StartClips();
+	Services->Sync->OnStillsDelivered.Broadcast(GuidText(), {Delivered(Second->MarkerId, FGuid(), 72000, TEXT("h2"))});
+	EXPECT_EQ(Render->GetPendingStills().Num(), 1);
+
+	Render->Cancel();
+	EXPECT_TRUE(Clips->bCalled);
+	EXPECT_EQ(Clips->Message, TEXT("Clip render cancelled."));
+	EXPECT_TRUE(Render->GetPendingStills().IsEmpty());
+	ASSERT_TRUE(StepUntil([this]() { return !Render->HasJob(); }));
+	EXPECT_EQ(ZizevaShellTest::ToastTexts().Last(), TEXT("Still render cancelled."));
+	EXPECT_EQ(Services->Sync->GetUnsyncedCount(), 0);
+}
+
+namespace
+{
+	/** A flat PNG of the size, written to Path. */
+	void WritePng(const FString& Path, FIntPoint Size)
+	{
+		IImageWrapperModule& Wrappers = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
+		const TSharedPtr<IImageWrapper> Wrapper = Wrappers.CreateImageWrapper(EImageFormat::PNG);
+		TArray<uint8> Pixels;
+		Pixels.Init(90, Size.X * Size.Y * 4);
+		Wrapper->SetRaw(Pixels.GetData(), Pixels.Num(), Size.X, Size.Y, ERGBFormat::BGRA, 8);
+		const TArray64<uint8> Compressed = Wrapper->GetCompressed(0);
+		ASSERT_TRUE(FFileHelper::SaveArrayToFile(TArray<uint8>(Compressed), *Path));
+	}
+}
+
+TEST_F(FClipRenderTest, TheCollectorHandsOverThePngsOfTheItemsSizeInTheProjectsFormat)
+{
+	ZizevaTest::FTempDir Dir;
+	WritePng(Dir.File(TEXT("clip.FinalImage.48.png")), FIntPoint(64, 36));
+	WritePng(Dir.File(TEXT("clip.FinalImageZizevaMatte.60.png")), FIntPoint(64, 36));
+	WritePng(Dir.File(TEXT("clip.FinalImage.62.png")), FIntPoint(64, 35));
+	const FGuid KeyA = FGuid::NewGuid();
+	const FGuid KeyB = FGuid::NewGuid();
+	FZizevaClipItem Item;
+	Item.MarkerId = First->MarkerId;
+	Item.Name = TEXT("First");
+	Item.OutputDir = Dir.GetPath();
+	Item.ClipSize = FIntPoint(64, 36);
+	Item.ExactStills = {FZizevaExactStillTarget{FGuid(), 48000, 48}, FZizevaExactStillTarget{KeyA, 60000, 60}, FZizevaExactStillTarget{KeyB, 62000, 62}};
+	TArray<uint8> Png;
+	ASSERT_TRUE(FFileHelper::LoadFileToArray(Png, *Dir.File(TEXT("clip.FinalImage.48.png"))));
+
+	for (const EZizevaStillFormat Format : {EZizevaStillFormat::Png, EZizevaStillFormat::Jpeg})
+	{
+		GetMutableDefault<UZizevaProjectSettings>()->StillFormat = Format;
+		Log.Clear();
+		int32 Count = -1;
+		EXPECT_TRUE(Render->CollectExactStills(Item, &Count));
+		EXPECT_EQ(Count, 1);
+		const TMap<FGuid, FZizevaSyncService::FExactStill>& Handed = FZizevaSyncServiceTestAccess::ExactStills(*Services->Sync);
+		ASSERT_EQ(Handed.Num(), 1);
+		const FZizevaSyncService::FExactStill& Still = Handed.FindChecked(First->MarkerId);
+		EXPECT_EQ(Still.Frame, 48000);
+		EXPECT_EQ(Still.Size, FIntPoint(64, 36));
+		EXPECT_EQ(Still.ContentHash, ZizevaFrameCapture::Sha256Hex(Still.Bytes));
+		if (Format == EZizevaStillFormat::Png)
+		{
+			EXPECT_EQ(Still.Bytes, Png);
+		}
+		else
+		{
+			EXPECT_EQ(FZizevaSyncService::ImageType(Still.Bytes).MimeType, TEXT("image/jpeg"));
+		}
+		TArray<FString> Warnings;
+		for (const FStandInLogLine& Line : Log.GetLines(FName(TEXT("LogZizevaClipRender")), ELogVerbosity::Warning))
+		{
+			Warnings.Add(Line.Text);
+		}
+		EXPECT_EQ(Warnings, (TArray<FString>{TEXT("No PNG of frame 60 was written for marker 'First'; that still keeps its fast capture."),
+			TEXT("The PNG of frame 62 for marker 'First' is 64x35, not 64x36; that still keeps its fast capture.")}));
+	}
+
+	// Key stills alone do not count as the marker's own still; an item without stills hands over nothing.
+	Item.ExactStills.RemoveAt(0);
+	int32 Count = -1;
+	EXPECT_FALSE(Render->CollectExactStills(Item, &Count));
+	EXPECT_EQ(Count, 0);
+	Item.ExactStills.Reset();
+	EXPECT_FALSE(Render->CollectExactStills(Item, &Count));
+	EXPECT_EQ(Count, 0);
 }

@@ -1,6 +1,7 @@
 // A clip render: one Movie Render Queue job per marker span (and a clay job per clip), the executor's events for
 // clip jobs, the hand-over of uploaded clips and the one sync that carries them.
 #include "Editor.h"
+#include "Graph/MovieGraphConfig.h"
 #include "Editor/EditorEngine.h"
 #include "Engine/World.h"
 #include "HAL/FileManager.h"
@@ -225,10 +226,15 @@ void FZizevaClipRender::StartClipRender(const TArray<FGuid>& MarkerIds, FZizevaC
 
 		if (Graph)
 		{
-			// A render graph job writes through a copy of the project's graph aimed at the clip's folder; until
-			// such a copy can be made here, a graph render cannot prepare its span.
-			RefuseClipRender(TEXT("The render graph could not be prepared for this span."), OnDone);
-			return;
+			UMovieGraphConfig* GraphCopy = ZizevaGraphSend::PrepareGraphCopy(Graph, Item.OutputDir);
+			if (!GraphCopy)
+			{
+				RefuseClipRender(TEXT("The render graph could not be prepared for this span."), OnDone);
+				return;
+			}
+			KeepAlive.Emplace(GraphCopy);
+			ClipJob->SetGraphPreset(GraphCopy, true);
+			continue;
 		}
 
 		const float CameraAspect = bLetterboxOrCrop ? 0.0f : ZizevaFrameCapture::GetCameraAspectRatioAt(Sequencer, (int32)Item.StartTick);
