@@ -35,6 +35,7 @@
 #include "Widgets/Notifications/SNotificationList.h"
 #include "ZizevaEditorPreferences.h"
 #include "ZizevaEditorServices.h"
+#include "ZizevaObjectPreview.h"
 #include "ZizevaGraphSend.h"
 #include "ZizevaProjectSettings.h"
 #include "ZizevaSend.h"
@@ -345,6 +346,8 @@ TEST_F(FGraphSendTest, AMarkerFrameRendersOneFrameOfACopyAndASecondSendIsRefused
 	OpenSequence();
 	Sender->SendMarkerFrame(48000, FString(), FGuid(), ZizevaSend::MakeGalleryTarget());
 	ASSERT_TRUE(Sender->IsRunning());
+	// An object-id render waits for the send.
+	EXPECT_EQ(Str(ZizevaObjectPreview::BusyReason(Services, SequencerRef).ToString()), "A graph send is running. Try again when it finishes.");
 	const TSharedPtr<FZizevaGraphSendRun> Run = Sender->GetRun();
 	EXPECT_EQ(Str(Run->Name), "Frame 48000");
 	TArray<FString> Keys;

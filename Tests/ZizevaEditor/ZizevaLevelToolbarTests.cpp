@@ -497,14 +497,16 @@ TEST_F(FZizevaLevelToolbarTest, TheSendOptionsPickTheProjectAndTheTarget)
 
 	// Signed out: no project to pick, the targets say why they are off.
 	TSharedRef<SWidget> Menu = Built(&BuildSendOptionsMenu);
-	EXPECT_EQ(Described(Menu), "[Send viewport to] | Gallery | Refresh list | [Presence] | Share viewport peek");
+	EXPECT_EQ(Described(Menu), "[Send viewport to] | Gallery | Refresh list | Send with render graph | [Presence] | Share viewport peek");
 	EXPECT_FALSE(FStandInMenus::FindEntry(Menu, TEXT("Gallery")).bEnabled);
 	EXPECT_EQ(Str(FStandInMenus::FindEntry(Menu, TEXT("Gallery")).ToolTip), "Sign in to Zizeva first.");
+	EXPECT_FALSE(FStandInMenus::FindEntry(Menu, TEXT("Send with render graph")).bEnabled);
+	EXPECT_EQ(Str(FStandInMenus::FindEntry(Menu, TEXT("Send with render graph")).ToolTip), "Pick a render graph in Project Settings > Plugins > Zizeva.");
 
 	// Signed in, nothing picked: only New project, and the targets ask for a project.
 	SignIn();
 	Menu = Built(&BuildSendOptionsMenu);
-	EXPECT_EQ(Described(Menu), "[Project] | New project | [Send viewport to] | Gallery | Refresh list | [Presence] | Share viewport peek");
+	EXPECT_EQ(Described(Menu), "[Project] | New project | [Send viewport to] | Gallery | Refresh list | Send with render graph | [Presence] | Share viewport peek");
 	EXPECT_EQ(Str(FStandInMenus::FindEntry(Menu, TEXT("Gallery")).ToolTip), "Pick a Zizeva project in the menu next to Send, or link a sequence.");
 	const TSharedRef<SWidget> ToolBar = LevelToolBar();
 	EXPECT_FALSE(EntryNamed(ToolBar, TEXT("ZizevaCapture")).bEnabled);
@@ -513,7 +515,7 @@ TEST_F(FZizevaLevelToolbarTest, TheSendOptionsPickTheProjectAndTheTarget)
 	// A picked project that the listing does not hold stays first and checked; sending is on.
 	Services->Send->SetSendProject(TEXT("project-9"), TEXT("Nine"));
 	Menu = Built(&BuildSendOptionsMenu);
-	EXPECT_EQ(Described(Menu), "[Project] | Nine | New project | [Send viewport to] | Gallery | Refresh list | [Presence] | Share viewport peek");
+	EXPECT_EQ(Described(Menu), "[Project] | Nine | New project | [Send viewport to] | Gallery | Refresh list | Send with render graph | [Presence] | Share viewport peek");
 	EXPECT_EQ(FStandInMenus::FindEntry(Menu, TEXT("Nine")).CheckState, ECheckBoxState::Checked);
 	const FStandInMenuEntry Gallery = FStandInMenus::FindEntry(Menu, TEXT("Gallery"));
 	EXPECT_TRUE(Gallery.bEnabled);

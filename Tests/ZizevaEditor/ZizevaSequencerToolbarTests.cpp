@@ -623,7 +623,10 @@ TEST_F(FZizevaSequencerToolbarTest, TheSendButtonNamesWhereTheFrameLands)
 	FMenuBuilder MenuBuilder(true, nullptr);
 	BuildSendFrameMenu(MenuBuilder, Toolbar);
 	const TSharedRef<SWidget> Menu = MenuBuilder.MakeWidget();
-	EXPECT_EQ(Joined(Describe(Menu)), "[Send frame to] | Gallery | Refresh list");
+	EXPECT_EQ(Joined(Describe(Menu)), "[Send frame to] | Gallery | Refresh list | Send with render graph");
+	// Without a render graph in the project settings the graph send says what it needs.
+	EXPECT_FALSE(FStandInMenus::FindEntry(Menu, TEXT("Send with render graph")).bEnabled);
+	EXPECT_EQ(Str(FStandInMenus::FindEntry(Menu, TEXT("Send with render graph")).ToolTip), "Pick a render graph in Project Settings > Plugins > Zizeva.");
 	EXPECT_EQ(FStandInMenus::FindEntry(Menu, TEXT("Gallery")).CheckState, ECheckBoxState::Unchecked);
 	EXPECT_EQ(FStandInMenus::FindEntry(Menu, TEXT("Gallery")).ActionType, EUserInterfaceActionType::RadioButton);
 	EXPECT_EQ(Str(FStandInMenus::FindEntry(Menu, TEXT("Gallery")).ToolTip), "Capture the frame under the playhead and drop it into Gallery.");

@@ -12,6 +12,7 @@
 #include "MoviePipelineQueue.h"
 #include "ZizevaCaptureConfig.h"
 #include "ZizevaEditorServices.h"
+#include "ZizevaGraphSend.h"
 #include "ZizevaLinkFlow.h"
 #include "ZizevaNotifications.h"
 #include "ZizevaProjectSettings.h"
@@ -188,7 +189,8 @@ bool FZizevaClipRender::RunQueued(float DeltaTime)
 	{
 		const bool bSyncing = Services->Sync && Services->Sync->GetState() == EZizevaSyncState::Syncing;
 		const bool bLeaseBlocks = Services->Lease && !Services->Lease->CanSend();
-		if (!bSyncing && !bLeaseBlocks)
+		const bool bGraphSending = Services->GraphSend && Services->GraphSend->IsRunning();
+		if (!bSyncing && !bLeaseBlocks && !bGraphSending)
 		{
 			StartStillRender();
 		}

@@ -6,6 +6,7 @@
 #include "ZizevaEditorServices.h"
 #include "ZizevaLevelToolbar.h"
 #include "ZizevaLinkFlow.h"
+#include "ZizevaGraphSend.h"
 #include "ZizevaSend.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaLevelToolbar"
@@ -69,7 +70,7 @@ namespace
 		MenuBuilder.EndSection();
 	}
 
-	/** The Send viewport to section: the targets as radio entries, then "Refresh list". */
+	/** The Send viewport to section: the targets as radio entries, "Refresh list" and the render-graph send. */
 	void BuildSendToMenu(FMenuBuilder& MenuBuilder, const TSharedRef<FZizevaSend>& Send)
 	{
 		MenuBuilder.BeginSection(FName(TEXT("ZizevaSendTo")), LOCTEXT("SendTo", "Send viewport to"));
@@ -102,6 +103,19 @@ namespace
 					Pinned->FetchDocuments();
 				}
 			})));
+		const FText GraphReason = ZizevaGraphSend::BlockReason(FZizevaEditorModule::GetServices());
+		MenuBuilder.AddMenuEntry(LOCTEXT("SendWithGraph", "Send with render graph"),
+			GraphReason.IsEmpty() ? LOCTEXT("SendWithGraphTip", "Render the viewport with the project render graph and send every pass.") : GraphReason,
+			FSlateIcon(FZizevaStyle::GetStyleSetName(), TEXT("Zizeva.Icon.Passes")),
+			FUIAction(FExecuteAction::CreateLambda([]()
+				{
+					const TSharedPtr<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices();
+					if (Services.IsValid() && Services->GraphSend.IsValid() && Services->Send.IsValid())
+					{
+						Services->GraphSend->SendViewport(Services->Send->GetTargets().Default);
+					}
+				}),
+				FCanExecuteAction::CreateLambda([]() { return ZizevaGraphSend::BlockReason(FZizevaEditorModule::GetServices()).IsEmpty(); })));
 		MenuBuilder.EndSection();
 	}
 }

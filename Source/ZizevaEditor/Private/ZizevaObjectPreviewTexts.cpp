@@ -7,6 +7,7 @@
 #include "ISequencer.h"
 #include "ZizevaClipRender.h"
 #include "ZizevaEditorServices.h"
+#include "ZizevaGraphSend.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaObjectPreview"
 
@@ -251,6 +252,10 @@ FText ZizevaObjectPreview::BusyReason(const TSharedPtr<FZizevaEditorServices>& S
 	if (Services->ClipRender.IsValid() && Services->ClipRender->HasJob())
 	{
 		return Services->ClipRender->BusyReason();
+	}
+	if (Services->GraphSend.IsValid() && Services->GraphSend->IsRunning())
+	{
+		return LOCTEXT("GraphRunning", "A graph send is running. Try again when it finishes.");
 	}
 	return FText::GetEmpty();
 }

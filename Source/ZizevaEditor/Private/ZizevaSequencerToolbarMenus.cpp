@@ -10,6 +10,7 @@
 #include "SZizevaObjectPreview.h"
 #include "ZizevaObjectPreview.h"
 #include "ZizevaLinkFlow.h"
+#include "ZizevaGraphSend.h"
 #include "ZizevaSend.h"
 #include "ZizevaSequencerCommands.h"
 #include "ZizevaSequencerToolbar.h"
@@ -211,6 +212,18 @@ namespace ZizevaSequencerToolbar
 					Pinned->FetchDocuments();
 				}
 			})));
+		const FText GraphReason = ZizevaGraphSend::BlockReason(PinServices(Toolbar));
+		MenuBuilder.AddMenuEntry(LOCTEXT("SendWithGraph", "Send with render graph"),
+			GraphReason.IsEmpty() ? LOCTEXT("SendWithGraphTip", "Render this frame with the project render graph and send every pass.") : GraphReason,
+			ZizevaIcon(TEXT("Zizeva.Icon.Passes")),
+			FUIAction(FExecuteAction::CreateLambda([Toolbar]()
+				{
+					if (const TSharedPtr<FZizevaTrackEditor> Editor = Toolbar.Pin())
+					{
+						Editor->SendFrameWithGraph(Editor->MarkerSectionAtPlayhead());
+					}
+				}),
+				FCanExecuteAction::CreateLambda([Toolbar]() { return ZizevaGraphSend::BlockReason(PinServices(Toolbar)).IsEmpty(); })));
 		MenuBuilder.EndSection();
 	}
 

@@ -8,6 +8,7 @@
 #include "ZizevaEditorServices.h"
 #include "ZizevaLink.h"
 #include "ZizevaLinkFlow.h"
+#include "ZizevaGraphSend.h"
 #include "ZizevaSend.h"
 #include "ZizevaSequencerCommands.h"
 #include "ZizevaSession.h"
@@ -250,6 +251,30 @@ void FZizevaTrackEditor::SendFrameTo(const UMovieSceneZizevaSection* Section, co
 	else
 	{
 		Services->Send->SendFrame(GetPlayheadFrame(), FString(), FGuid(), Target, bAllPasses);
+	}
+}
+
+void FZizevaTrackEditor::SendFrameWithGraph(const UMovieSceneZizevaSection* Section)
+{
+	const TSharedPtr<ISequencer> Sequencer = GetSequencer();
+	if (!Sequencer.IsValid() || !Services.IsValid() || !Services->Send.IsValid() || !Services->GraphSend.IsValid())
+	{
+		return;
+	}
+	// The render copies the sequence of the Sequencer the services follow: this one.
+	Services->Sequencer = Sequencer;
+	if (Section != nullptr)
+	{
+		FString SceneId = Section->SceneId;
+		if (SceneId.IsEmpty() && Services->Link.IsValid())
+		{
+			SceneId = Services->Link->SceneIdForMarker(Section->MarkerId);
+		}
+		Services->GraphSend->SendMarkerFrame(Section->GetStillFrame().Value, Section->Name, Section->MarkerId, Services->Send->GetTargetsForMarker(SceneId).Default);
+	}
+	else
+	{
+		Services->GraphSend->SendMarkerFrame(GetPlayheadFrame(), FString(), FGuid(), Services->Send->GetTargets().Default);
 	}
 }
 

@@ -253,6 +253,8 @@ public:
 	/** Sends the section's still frame (the playhead frame without a section) to the target, after making this
 	 *  editor's Sequencer the one the services follow. Nothing without Sequencer or a send component. */
 	void SendFrameTo(const UMovieSceneZizevaSection* Section, const FZizevaSendTarget& Target, bool bAllPasses);
+	/** Sends the marker's still frame (or the playhead frame without a marker) through the project render graph. */
+	void SendFrameWithGraph(const UMovieSceneZizevaSection* Section);
 	static FText RecaptureRefinedTip(const FText& Tip, bool bRefined);
 	static FText HoldText(bool bRefined, bool bHeld);
 
