@@ -1,10 +1,12 @@
-// Sequences with camera cuts for the capture suites.
+// Sequences with camera cuts and marker sections for the capture, clip-render, router and marker suites.
 #pragma once
 
 #include "Camera/CameraActor.h"
 #include "CoreMinimal.h"
 #include "LevelSequence.h"
 #include "MovieScene.h"
+#include "MovieSceneZizevaSection.h"
+#include "MovieSceneZizevaTrack.h"
 #include "Sections/MovieSceneCameraCutSection.h"
 #include "StandIn/StandInLevelSequences.h"
 #include "Tracks/MovieSceneCameraCutTrack.h"
@@ -35,6 +37,17 @@ namespace ZizevaCaptureTest
 		Cut->SetCameraBindingID(UE::MovieScene::FRelativeObjectBindingID(Camera));
 		Track->AddSection(*Cut);
 		return Cut;
+	}
+
+	/** A marker section over [Start, End) with a new id, added to the track. */
+	inline UMovieSceneZizevaSection* AddMarkerSection(UMovieSceneZizevaTrack* Track, int32 Start, int32 End, const TCHAR* Name)
+	{
+		UMovieSceneZizevaSection* Section = CastChecked<UMovieSceneZizevaSection>(Track->CreateNewSection());
+		Section->MarkerId = FGuid::NewGuid();
+		Section->Name = Name;
+		Section->SetSpan(FFrameNumber(Start), FFrameNumber(End));
+		Track->AddSection(*Section);
+		return Section;
 	}
 
 	/** A camera cut looking through a new possessable camera of that name. */

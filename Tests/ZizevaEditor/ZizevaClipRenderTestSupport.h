@@ -136,12 +136,7 @@ namespace ZizevaClipRenderTest
 
 		UMovieSceneZizevaSection* AddMarker(int32 Start, int32 End, const TCHAR* Name)
 		{
-			UMovieSceneZizevaSection* Section = CastChecked<UMovieSceneZizevaSection>(Track->CreateNewSection());
-			Section->MarkerId = FGuid::NewGuid();
-			Section->Name = Name;
-			Section->SetSpan(FFrameNumber(Start), FFrameNumber(End));
-			Track->AddSection(*Section);
-			return Section;
+			return ZizevaCaptureTest::AddMarkerSection(Track, Start, End, Name);
 		}
 
 		FString GuidText() const { return SequenceGuid.ToString(EGuidFormats::DigitsWithHyphens); }

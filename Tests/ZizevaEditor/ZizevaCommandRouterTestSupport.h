@@ -30,6 +30,7 @@
 #include "StandIn/StandInWorlds.h"
 #include "Widgets/SWindow.h"
 #include "ZizevaApi.h"
+#include "ZizevaCaptureTestSupport.h"
 #include "ZizevaCommandRouter.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaEditorShellTestSupport.h"
@@ -208,12 +209,7 @@ namespace ZizevaCommandTest
 
 		static UMovieSceneZizevaSection* AddMarker(UMovieSceneZizevaTrack* Into, int32 Start, int32 End, const TCHAR* Name)
 		{
-			UMovieSceneZizevaSection* Section = CastChecked<UMovieSceneZizevaSection>(Into->CreateNewSection());
-			Section->MarkerId = FGuid::NewGuid();
-			Section->Name = Name;
-			Section->SetSpan(FFrameNumber(Start), FFrameNumber(End));
-			Into->AddSection(*Section);
-			return Section;
+			return ZizevaCaptureTest::AddMarkerSection(Into, Start, End, Name);
 		}
 
 		FString GuidText() const { return SequenceGuid.ToString(EGuidFormats::DigitsWithHyphens); }

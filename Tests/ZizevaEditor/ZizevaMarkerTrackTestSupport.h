@@ -13,6 +13,7 @@
 #include "StandIn/StandInEditor.h"
 #include "StandIn/StandInLevelSequences.h"
 #include "StandIn/StandInStringPrinters.h"
+#include "ZizevaCaptureTestSupport.h"
 #include "ZizevaTrackEditor.h"
 
 #include <gtest/gtest.h>
@@ -108,12 +109,7 @@ namespace ZizevaMarkerTest
 		{
 			return Edit(TEXT("Add Zizeva Marker"), Track, [this, Start, End, Name]()
 			{
-				UMovieSceneZizevaSection* Section = CastChecked<UMovieSceneZizevaSection>(Track->CreateNewSection());
-				Section->MarkerId = FGuid::NewGuid();
-				Section->Name = Name;
-				Section->SetSpan(FFrameNumber(Start), FFrameNumber(End));
-				Track->AddSection(*Section);
-				return Section;
+				return ZizevaCaptureTest::AddMarkerSection(Track, Start, End, Name);
 			});
 		}
 
