@@ -6,6 +6,32 @@
 #include "Dom/JsonObject.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
+#include "ZizevaRealtime.h"
+
+namespace
+{
+	/** The JSON object of a publication's text; null for anything else. */
+	TSharedPtr<FJsonObject> ParseObject(const FString& Json)
+	{
+		TSharedPtr<FJsonObject> Root;
+		if (!FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Json), Root))
+		{
+			Root.Reset();
+		}
+		return Root;
+	}
+
+	/** The "type" member when it is a JSON string; empty otherwise. */
+	FString ReadType(const TSharedPtr<FJsonObject>& Root)
+	{
+		FString Type;
+		if (!Root.IsValid() || !Root->TryGetStringField(TEXT("type"), Type))
+		{
+			Type.Empty();
+		}
+		return Type;
+	}
+}
 
 TSharedRef<FHostRealtimeObserver> FHostRealtimeObserver::Create(const FString& Url, FTokenSupplier TokenSupplier)
 {
@@ -32,13 +58,35 @@ FString FHostRealtimeObserver::TextOf(const TArray<uint8>& Data)
 
 FString FHostRealtimeObserver::TypeOf(const FString& Json)
 {
-	TSharedPtr<FJsonObject> Root;
-	FString Type;
-	if (FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Json), Root) && Root.IsValid())
+	return ReadType(ParseObject(Json));
+}
+
+void FHostRealtimeObserver::HandCommandsTo(const TSharedRef<FZizevaRealtime>& Realtime)
+{
+	CommandTarget = Realtime;
+}
+
+void FHostRealtimeObserver::HandlePublication(const FString& Channel, const TArray<uint8>& Data)
+{
+	const FString Json = TextOf(Data);
+	const TSharedPtr<FJsonObject> Root = ParseObject(Json);
+	const FString Type = ReadType(Root);
+	if (OnEvent)
 	{
-		Root->TryGetStringField(TEXT("type"), Type);
+		OnEvent(Channel, Type, Json);
 	}
-	return Type;
+	// Commands come on the project and the user channel only, as on the plugin's own connection.
+	const bool bCommandChannel = Channel.StartsWith(TEXT("project:")) || Channel.StartsWith(TEXT("user:"));
+	if (!bCommandChannel || !Type.Equals(TEXT("host:command"), ESearchCase::IgnoreCase))
+	{
+		return;
+	}
+	FZizevaHostCommand Command;
+	const TSharedPtr<FZizevaRealtime> Target = CommandTarget.Pin();
+	if (Target.IsValid() && FZizevaRealtime::ParseHostCommand(Root, Command))
+	{
+		Target->OnHostCommand.Broadcast(Command);
+	}
 }
 
 void FHostRealtimeObserver::Start(const FString& ProjectId, const FString& UserId)
@@ -56,11 +104,9 @@ void FHostRealtimeObserver::Start(const FString& ProjectId, const FString& UserI
 		TSharedRef<FCentrifugeSubscription> Subscription = Client->NewSubscription(Channel);
 		Subscription->OnPublication.AddLambda([WeakThis, Channel](FZizevaCentrifugePublication Publication)
 			{
-				TSharedPtr<FHostRealtimeObserver> This = WeakThis.Pin();
-				if (This && This->OnEvent)
+				if (TSharedPtr<FHostRealtimeObserver> This = WeakThis.Pin())
 				{
-					const FString Json = TextOf(Publication.Data);
-					This->OnEvent(Channel, TypeOf(Json), Json);
+					This->HandlePublication(Channel, Publication.Data);
 				}
 			});
 		Subscription->Subscribe();

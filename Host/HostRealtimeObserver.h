@@ -1,12 +1,14 @@
 // The host's own view of the realtime channels, for a session signed in with an API key: the plugin's
 // realtime channel stays closed in such a session, so the host opens a Centrifuge connection of its own at
 // the same URL, with the session's realtime tokens, and reports every publication on the project,
-// presence and user channels.
+// presence and user channels. The host commands among them go on to the plugin's realtime channel, as if
+// its own connection had received them, so that whatever listens there (the command router) runs them.
 #pragma once
 
 #include "CoreMinimal.h"
 
 class FCentrifugeClient;
+class FZizevaRealtime;
 
 class FHostRealtimeObserver : public TSharedFromThis<FHostRealtimeObserver>
 {
@@ -22,6 +24,15 @@ public:
 
 	bool IsConnected() const;
 
+	/**
+	 * Hands each "host:command" of the project and user channels, read by the realtime channel's own parser, to
+	 * the channel's OnHostCommand. The observer holds the channel weakly.
+	 */
+	void HandCommandsTo(const TSharedRef<FZizevaRealtime>& Realtime);
+
+	/** What every publication of a subscribed channel goes through: OnEvent, then the command hand-off. */
+	void HandlePublication(const FString& Channel, const TArray<uint8>& Data);
+
 	/** Called with the channel and the publication's "type" (empty when it has none) and its JSON text. */
 	TFunction<void(const FString& Channel, const FString& Type, const FString& Json)> OnEvent;
 
@@ -35,4 +46,5 @@ private:
 	FHostRealtimeObserver() = default;
 
 	TSharedPtr<FCentrifugeClient> Client;
+	TWeakPtr<FZizevaRealtime> CommandTarget;
 };

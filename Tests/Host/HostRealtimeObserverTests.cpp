@@ -1,9 +1,20 @@
-// The host's realtime observer reads a publication's text and type as the plugin's channel does: UTF-8, a
-// trailing zero byte dropped, "type" only when it is a string of a JSON object.
+// The host's realtime observer reads a publication's text and type as the plugin's channel does (UTF-8, a
+// trailing zero byte dropped, "type" only when it is a string of a JSON object) and hands the host commands
+// it receives to the plugin's realtime channel.
 #include <gtest/gtest.h>
 
+#include "Centrifuge/ZizevaCentrifugeTypes.h"
 #include "Containers/StringConv.h"
+#include "Dom/JsonObject.h"
 #include "HostRealtimeObserver.h"
+#include "Policies/CondensedJsonPrintPolicy.h"
+#include "Serialization/JsonSerializer.h"
+#include "Serialization/JsonWriter.h"
+#include "ZizevaRealtime.h"
+#include "ZizevaRealtimeTestAccess.h"
+
+#include <string>
+#include <vector>
 
 TEST(HostRealtimeObserver, ReadsTextAndTypeOfPublications)
 {
@@ -49,4 +60,138 @@ TEST(HostRealtimeObserver, ReadsTextAndTypeOfPublications)
 		Deep += TEXT("]");
 	}
 	EXPECT_EQ(FHostRealtimeObserver::TypeOf(Deep + TEXT("}")), TEXT(""));
+}
+
+namespace
+{
+	struct FCommandFields
+	{
+		std::string CommandId, ProjectId, Host, SessionId, Name, Args;
+		int32 TimeoutSeconds = 0;
+
+		explicit FCommandFields(const FZizevaHostCommand& Command)
+			: CommandId(TCHAR_TO_UTF8(*Command.CommandId))
+			, ProjectId(TCHAR_TO_UTF8(*Command.ProjectId))
+			, Host(TCHAR_TO_UTF8(*Command.Host))
+			, SessionId(TCHAR_TO_UTF8(*Command.SessionId))
+			, Name(TCHAR_TO_UTF8(*Command.Name))
+			, TimeoutSeconds(Command.TimeoutSeconds)
+		{
+			if (Command.Args.IsValid())
+			{
+				FString Text;
+				FJsonSerializer::Serialize(Command.Args.ToSharedRef(), TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Text));
+				Args = TCHAR_TO_UTF8(*Text);
+			}
+		}
+
+		bool operator==(const FCommandFields& Other) const
+		{
+			return CommandId == Other.CommandId && ProjectId == Other.ProjectId && Host == Other.Host && SessionId == Other.SessionId && Name == Other.Name
+				&& Args == Other.Args && TimeoutSeconds == Other.TimeoutSeconds;
+		}
+	};
+
+	FZizevaCentrifugePublication PublicationOf(const std::string& Channel, const std::string& Text, bool bZero)
+	{
+		FZizevaCentrifugePublication Publication;
+		Publication.Channel = UTF8_TO_TCHAR(Channel.c_str());
+		Publication.Data.Append(reinterpret_cast<const uint8*>(Text.data()), int32(Text.size()));
+		if (bZero)
+		{
+			Publication.Data.Add(0);
+		}
+		return Publication;
+	}
+}
+
+// The observer's connection stands in for the plugin's own in an API-key session: a host command it receives
+// reaches the realtime channel's OnHostCommand exactly as the channel would have raised it, and nothing else
+// does.
+TEST(HostRealtimeObserver, HandsHostCommandsToTheRealtimeChannelAsItsOwnConnectionWould)
+{
+	struct FCase
+	{
+		const char* What;
+		const char* Channel;
+		const char* Json;
+		bool bZero;
+		const char* CommandId;
+	};
+	const FCase Cases[] = {
+		{"a full command on the project channel", "project:p1",
+			R"({"type": "host:command", "command_id": "c1", "project_id": "p1", "host": "unreal", "session_id": "S-1", "name": "sequence.seek", "args": {"marker_id": "m1"}, "timeout_seconds": 30})",
+			false, "c1"},
+		{"a command on the user channel, type in capitals, trailing zero byte", "user:u1",
+			R"({"type": "HOST:COMMAND", "command_id": "c2", "name": "scene.render"})", true, "c2"},
+		{"arguments that are no object", "project:p1", R"({"type": "host:command", "command_id": "c3", "name": "marker.add", "args": [1]})", false, "c3"},
+		{"no name", "project:p1", R"({"type": "host:command", "command_id": "c4"})", false, nullptr},
+		{"no command id", "user:u1", R"({"type": "host:command", "name": "sequence.seek"})", false, nullptr},
+		{"a result, not a command", "project:p1", R"({"type": "host:command_result", "command_id": "c5", "name": "x"})", false, nullptr},
+		{"a command on the presence channel", "presence:p1", R"({"type": "host:command", "command_id": "c6", "name": "x"})", false, nullptr},
+		{"not JSON", "project:p1", "host:command", false, nullptr},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.What);
+		// One channel gets the publication through the observer, the other on its own connection.
+		TSharedRef<FZizevaRealtime> HandedTo = FZizevaRealtimeTestAccess::MakeWithoutSession(TEXT("ws://127.0.0.1:9/connection/websocket"));
+		TSharedRef<FZizevaRealtime> Own = FZizevaRealtimeTestAccess::MakeWithoutSession(TEXT("ws://127.0.0.1:9/connection/websocket"));
+		std::vector<FCommandFields> Handed;
+		std::vector<FCommandFields> Raised;
+		HandedTo->OnHostCommand.AddLambda([&Handed](const FZizevaHostCommand& Command) { Handed.emplace_back(Command); });
+		Own->OnHostCommand.AddLambda([&Raised](const FZizevaHostCommand& Command) { Raised.emplace_back(Command); });
+
+		TSharedRef<FHostRealtimeObserver> Observer = FHostRealtimeObserver::Create(TEXT("ws://127.0.0.1:9/connection/websocket"), [](TFunction<void(const FString&)> OnToken) { OnToken(FString()); });
+		Observer->HandCommandsTo(HandedTo);
+		int32 Events = 0;
+		Observer->OnEvent = [&Events](const FString&, const FString&, const FString&) { ++Events; };
+		const FZizevaCentrifugePublication Publication = PublicationOf(Case.Channel, Case.Json, Case.bZero);
+		Observer->HandlePublication(Publication.Channel, Publication.Data);
+
+		const std::string Channel = Case.Channel;
+		if (Channel.rfind("project:", 0) == 0)
+		{
+			FZizevaRealtimeTestAccess::Project(*Own, Publication);
+		}
+		else if (Channel.rfind("user:", 0) == 0)
+		{
+			FZizevaRealtimeTestAccess::User(*Own, Publication);
+		}
+		else
+		{
+			FZizevaRealtimeTestAccess::Presence(*Own, Publication);
+		}
+
+		EXPECT_EQ(Events, 1) << "every publication is reported";
+		ASSERT_EQ(Handed.size(), Case.CommandId ? 1u : 0u);
+		ASSERT_EQ(Raised.size(), Handed.size());
+		if (Case.CommandId)
+		{
+			EXPECT_EQ(Handed[0].CommandId, Case.CommandId);
+			EXPECT_TRUE(Handed[0] == Raised[0]) << Handed[0].Args << " / " << Raised[0].Args;
+		}
+	}
+
+	// The full command keeps every member it carried.
+	TSharedRef<FZizevaRealtime> Realtime = FZizevaRealtimeTestAccess::MakeWithoutSession(TEXT("ws://127.0.0.1:9/connection/websocket"));
+	std::vector<FCommandFields> Handed;
+	Realtime->OnHostCommand.AddLambda([&Handed](const FZizevaHostCommand& Command) { Handed.emplace_back(Command); });
+	TSharedRef<FHostRealtimeObserver> Observer = FHostRealtimeObserver::Create(TEXT("ws://127.0.0.1:9/connection/websocket"), [](TFunction<void(const FString&)> OnToken) { OnToken(FString()); });
+	Observer->HandCommandsTo(Realtime);
+	const FZizevaCentrifugePublication Full = PublicationOf("project:p1", Cases[0].Json, false);
+	Observer->HandlePublication(Full.Channel, Full.Data);
+	ASSERT_EQ(Handed.size(), 1u);
+	EXPECT_EQ(Handed[0].ProjectId, "p1");
+	EXPECT_EQ(Handed[0].Host, "unreal");
+	EXPECT_EQ(Handed[0].SessionId, "S-1");
+	EXPECT_EQ(Handed[0].Name, "sequence.seek");
+	EXPECT_EQ(Handed[0].Args, R"({"marker_id":"m1"})");
+	EXPECT_EQ(Handed[0].TimeoutSeconds, 30);
+
+	// Once the channel is gone a command breaks nothing.
+	Handed.clear();
+	Realtime = FZizevaRealtimeTestAccess::MakeWithoutSession(TEXT("ws://127.0.0.1:9/connection/websocket"));
+	Observer->HandlePublication(Full.Channel, Full.Data);
+	EXPECT_TRUE(Handed.empty());
 }

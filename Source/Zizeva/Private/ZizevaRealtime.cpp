@@ -517,17 +517,27 @@ void FZizevaRealtime::HandleUserPublication(const FZizevaCentrifugePublication& 
 void FZizevaRealtime::HandleHostCommand(const TSharedPtr<FJsonObject>& Root)
 {
 	FZizevaHostCommand Command;
-	Command.CommandId = ReadString(Root, TEXT("command_id"));
-	Command.ProjectId = ReadString(Root, TEXT("project_id"));
-	Command.Host = ReadString(Root, TEXT("host"));
-	Command.SessionId = ReadString(Root, TEXT("session_id"));
-	Command.Name = ReadString(Root, TEXT("name"));
-	Command.TimeoutSeconds = ReadInt(Root, TEXT("timeout_seconds"));
-	Command.Args = ReadObject(Root, TEXT("args"));
-	if (!Command.CommandId.IsEmpty() && !Command.Name.IsEmpty())
+	if (ParseHostCommand(Root, Command))
 	{
 		OnHostCommand.Broadcast(Command);
 	}
+}
+
+bool FZizevaRealtime::ParseHostCommand(const TSharedPtr<FJsonObject>& Root, FZizevaHostCommand& Out)
+{
+	Out = FZizevaHostCommand();
+	if (!Root.IsValid())
+	{
+		return false;
+	}
+	Out.CommandId = ReadString(Root, TEXT("command_id"));
+	Out.ProjectId = ReadString(Root, TEXT("project_id"));
+	Out.Host = ReadString(Root, TEXT("host"));
+	Out.SessionId = ReadString(Root, TEXT("session_id"));
+	Out.Name = ReadString(Root, TEXT("name"));
+	Out.TimeoutSeconds = ReadInt(Root, TEXT("timeout_seconds"));
+	Out.Args = ReadObject(Root, TEXT("args"));
+	return !Out.CommandId.IsEmpty() && !Out.Name.IsEmpty();
 }
 
 bool FZizevaRealtime::ParseSequenceLease(const TSharedPtr<FJsonObject>& Root, FZizevaSequenceLeaseEvent& Out)

@@ -175,6 +175,12 @@ public:
 	/** Records an operation id this editor sent, so that its echo is dropped. */
 	void NoteSentOpId(const FString& OpId);
 
+	/**
+	 * Reads a "host:command" object (the publication's members, "type" not checked); false when it has no
+	 * "command_id" or no "name". The channel raises OnHostCommand with what this reads.
+	 */
+	static bool ParseHostCommand(const TSharedPtr<FJsonObject>& Root, FZizevaHostCommand& Out);
+
 	/** Reads a "sequence_lease" object; false when it names no sequence. */
 	static bool ParseSequenceLease(const TSharedPtr<FJsonObject>& Root, FZizevaSequenceLeaseEvent& Out);
 
