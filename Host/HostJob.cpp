@@ -16,6 +16,7 @@
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSession.h"
 #include "ZizevaSyncService.h"
+#include "zizeva/hosts/v1/ZizevaHostsV1Commands.h"
 
 #include <cstdio>
 
@@ -26,6 +27,7 @@ namespace
 	const TCHAR* const UpdatePresenceCall = TEXT("/zizeva.projects.v1.PresenceService/UpdatePresence");
 	const TCHAR* const ClearPresenceCall = TEXT("/zizeva.projects.v1.PresenceService/ClearPresence");
 	const TCHAR* const ReleaseSequenceCall = TEXT("/zizeva.unreal.v1.SequencerSyncService/ReleaseSequence");
+	const TCHAR* const ReportCommandResultCall = TEXT("/zizeva.hosts.v1.HostCommandService/ReportCommandResult");
 
 	// A progress line while a step waits longer than this, and again every so often.
 	constexpr double ProgressEverySeconds = 5.0;
@@ -54,6 +56,11 @@ void FHostCallWatcher::OnRequest(FConnectRequestContext& Context, FConnectInterc
 	{
 		FCalls& Entry = ByProcedure.FindOrAdd(Context.Spec->Procedure);
 		++Entry.Sent;
+		if (OnCommandResult && Context.Attempt == 1 && Context.Message.Data != nullptr && Context.Message.Struct == FZizevaHostsV1ReportCommandResultRequest::StaticStruct()
+			&& Context.Spec->Procedure.Equals(ReportCommandResultCall))
+		{
+			OnCommandResult(static_cast<const FZizevaHostsV1ReportCommandResultRequest*>(Context.Message.Data)->Result);
+		}
 	}
 	Continue(TOptional<FZizevaProtoError>());
 }
@@ -113,6 +120,14 @@ void FHostJob::Start()
 {
 	TickHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateSP(this, &FHostJob::HandleTick), 0.0f);
 	Watcher = MakeShared<FHostCallWatcher>();
+	TWeakPtr<FHostJob> WeakJob = AsShared();
+	Watcher->OnCommandResult = [WeakJob](const FZizevaHostsV1CommandResult& Result)
+		{
+			if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
+			{
+				Job->NoteCommandResult(Result);
+			}
+		};
 	Services->Api->GetTransport()->AddInterceptor(Watcher.ToSharedRef());
 	BindEvents();
 	SignIn();
@@ -252,7 +267,7 @@ void FHostJob::BindEvents()
 			if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
 			{
 				++Job->RealtimeEvents;
-				Say(FString::Printf(TEXT("Realtime event: host command %s (not run: the headless host has no editor)"), *Command.Name));
+				Job->NoteHostCommand(Command);
 			}
 		});
 }
@@ -385,9 +400,15 @@ void FHostJob::ConnectRealtime()
 				if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
 				{
 					++Job->RealtimeEvents;
-					Say(FString::Printf(TEXT("Realtime event on %s: %s"), *Channel, Type.IsEmpty() ? TEXT("(no type)") : *Type));
+					// Host commands and their results show in the command table instead.
+					if (!Type.StartsWith(TEXT("host:command"), ESearchCase::IgnoreCase))
+					{
+						Say(FString::Printf(TEXT("Realtime event on %s: %s"), *Channel, Type.IsEmpty() ? TEXT("(no type)") : *Type));
+					}
 				}
 			};
+		// The host commands it receives go to the plugin's channel, where the editor module's router runs them.
+		Observer->HandCommandsTo(Realtime);
 		Observer->Start(ProjectId, UserId);
 		TWeakPtr<FHostRealtimeObserver> WeakObserver = Observer;
 		Connected = [WeakObserver]()
@@ -646,7 +667,7 @@ void FHostJob::AwaitRealtimeEvents()
 				return;
 			}
 			Say(FString::Printf(TEXT("Realtime events received: %d"), RealtimeEvents));
-			SignOff();
+			ServeHostCommands();
 		},
 		false);
 }

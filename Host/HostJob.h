@@ -1,6 +1,7 @@
 // The plugin's main job, run by the headless host step by step: sign in, create a project, link the sequence,
 // hold its edit lease, capture and upload a still per marker and sync the markers, read back the service's
-// view, and report the realtime events that arrive. Every step prints what happened; the first step that
+// view, report the realtime events that arrive, and serve the host commands the service sends until they are
+// answered and the syncs they started have finished. Every step prints what happened; the first step that
 // fails ends the job with its reason. Whatever the outcome, the job signs off before it finishes.
 #pragma once
 
@@ -13,6 +14,8 @@ class FHostFrameCapture;
 class FHostMarkerSource;
 class FHostRealtimeObserver;
 struct FZizevaEditorServices;
+struct FZizevaHostCommand;
+struct FZizevaHostsV1CommandResult;
 
 /** Counts the calls of each procedure that pass through the API holder's transport, and how they ended. */
 class FHostCallWatcher : public IConnectInterceptor
@@ -29,6 +32,9 @@ public:
 	int32 InFlight(const TCHAR* Procedure) const;
 	/** The error of the procedure's last finished call; empty after a success. */
 	FString LastError(const TCHAR* Procedure) const;
+
+	/** Called with each command result on its way to the service (first attempts only). */
+	TFunction<void(const FZizevaHostsV1CommandResult& Result)> OnCommandResult;
 
 private:
 	struct FCalls
@@ -52,7 +58,14 @@ public:
 		double StepTimeoutSeconds = 60.0;
 		/** How long to wait for realtime events after the sync. */
 		double RealtimeWaitSeconds = 10.0;
+		/** How long the serving step waits for a first host command. */
+		double CommandWaitSeconds = DefaultCommandWaitSeconds;
 	};
+
+	/** The serving step's wait for a first host command, unless told otherwise. */
+	static constexpr double DefaultCommandWaitSeconds = 15.0;
+	/** The serving step ends once nothing arrived or was answered for this long (and nothing is pending). */
+	static constexpr double CommandQuietSeconds = 3.0;
 
 	static TSharedRef<FHostJob> Create(const TSharedRef<FZizevaEditorServices>& InServices, const TSharedRef<const FHostSequence>& InSequence, const FOptions& InOptions);
 	~FHostJob();
@@ -103,6 +116,7 @@ private:
 	void SyncMarkers();
 	void ReadServiceView();
 	void AwaitRealtimeEvents();
+	void ServeHostCommands();
 
 	/**
 	 * Ends the job, after success and failure alike, once an announce or a lease claim still on its way has
@@ -119,6 +133,17 @@ private:
 
 	FString MarkerName(const FGuid& MarkerId) const;
 	void BindEvents();
+
+	// The serving step's bookkeeping (HostJobCommands.cpp).
+
+	/** A command the realtime channel raised: kept when it is for this editor session and new. */
+	void NoteHostCommand(const FZizevaHostCommand& Command);
+	/** A result the command router sent. */
+	void NoteCommandResult(const FZizevaHostsV1CommandResult& Result);
+	/** Says a line of the command table, or keeps it until the serving step starts. */
+	void SayCommand(const FString& Line);
+	/** The serving step is over: nothing pending, nothing new for a while and the syncs done, or nothing came. */
+	bool CommandsServed() const;
 
 	TSharedRef<FZizevaEditorServices> Services;
 	TSharedRef<const FHostSequence> Sequence;
@@ -165,4 +190,24 @@ private:
 	FString SyncError;
 	TArray<FGuid> Delivered;
 	TArray<FGuid> Failed;
+
+	/** A host command for this editor session, in the order of arrival. */
+	struct FServedCommand
+	{
+		FString Id;
+		/** Name and arguments in short, as the table shows them. */
+		FString Summary;
+		bool bAnswered = false;
+		bool bOk = false;
+	};
+	TArray<FServedCommand> Commands;
+	/** Results that came before their command was noted, by command id. */
+	TMap<FString, TPair<bool, FString>> EarlyResults;
+	/** Lines of the command table said before the serving step started. */
+	TArray<FString> HeldCommandLines;
+	int32 CommandsReceived = 0;
+	bool bServing = false;
+	double ServingSince = 0.0;
+	/** When the last command arrived or was answered. */
+	double LastCommandActivity = 0.0;
 };

@@ -1,7 +1,10 @@
 // ZizevaHost: the plugin's main job without an editor.
 //
 //   ZizevaHost --api-url URL [--sequence FILE] [--project-name NAME] [--state-dir DIR] [--timeout SECONDS]
+//              [--command-wait SECONDS]
 //
+// After the sync the job serves the host commands the service sends this editor session; --command-wait is
+// how long it waits for a first one (15 s unless given; 0 skips the wait).
 // The API key comes from ZIZEVA_API_KEY (as in the editor). The report goes to standard output, the engine
 // log to standard error; its last line is the verdict ("Done: ..." or "FAILED: ..."). The job signs off
 // (presence and host session cleared, lease released) on every exit it controls: success, failure, its
@@ -50,11 +53,12 @@ namespace
 		FString ProjectName;
 		FString StateDir;
 		double TimeoutSeconds = 300.0;
+		double CommandWaitSeconds = FHostJob::DefaultCommandWaitSeconds;
 	};
 
 	int Usage(const char* Problem)
 	{
-		std::fprintf(stderr, "ZizevaHost: %s\nusage: ZizevaHost --api-url URL [--sequence FILE] [--project-name NAME] [--state-dir DIR] [--timeout SECONDS]\n", Problem);
+		std::fprintf(stderr, "ZizevaHost: %s\nusage: ZizevaHost --api-url URL [--sequence FILE] [--project-name NAME] [--state-dir DIR] [--timeout SECONDS] [--command-wait SECONDS]\n", Problem);
 		return 2;
 	}
 
@@ -123,6 +127,14 @@ int main(int argc, char** argv)
 			if (!(Args.TimeoutSeconds >= 10.0 && Args.TimeoutSeconds <= 3600.0))
 			{
 				return Usage("--timeout must lie from 10 to 3600 seconds");
+			}
+		}
+		else if (Name == "--command-wait")
+		{
+			Args.CommandWaitSeconds = std::atof(argv[Index]);
+			if (!(Args.CommandWaitSeconds >= 0.0 && Args.CommandWaitSeconds <= 600.0))
+			{
+				return Usage("--command-wait must lie from 0 to 600 seconds");
 			}
 		}
 		else
@@ -210,6 +222,7 @@ int main(int argc, char** argv)
 		TSharedRef<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices().ToSharedRef();
 		FHostJob::FOptions Options;
 		Options.ProjectName = Args.ProjectName;
+		Options.CommandWaitSeconds = Args.CommandWaitSeconds;
 		TSharedRef<FHostJob> Job = FHostJob::Create(Services, Sequence, Options);
 		Job->Start();
 

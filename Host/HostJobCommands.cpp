@@ -1,0 +1,146 @@
+// The job's serving step: the host commands the service sends this editor session, each with the result the
+// command router reported for it, and the syncs those commands started.
+#include "HostJob.h"
+
+#include "Dom/JsonObject.h"
+#include "HAL/PlatformTime.h"
+#include "Policies/CondensedJsonPrintPolicy.h"
+#include "Serialization/JsonSerializer.h"
+#include "Serialization/JsonWriter.h"
+#include "ZizevaEditorServices.h"
+#include "ZizevaRealtime.h"
+#include "ZizevaSyncService.h"
+#include "zizeva/hosts/v1/ZizevaHostsV1Commands.h"
+
+namespace
+{
+	// The host kind the router runs commands for.
+	const TCHAR* const CommandHost = TEXT("unreal");
+	// Longest argument text the table shows.
+	constexpr int32 MaxArgsChars = 120;
+
+	FString Shorten(const FString& Text, int32 MaxChars)
+	{
+		return Text.Len() <= MaxChars ? Text : Text.Left(MaxChars - 3) + TEXT("...");
+	}
+
+	FString CondensedArgs(const TSharedPtr<FJsonObject>& Args)
+	{
+		if (!Args.IsValid())
+		{
+			return TEXT("{}");
+		}
+		FString Text;
+		FJsonSerializer::Serialize(Args.ToSharedRef(), TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Text));
+		return Shorten(Text, MaxArgsChars);
+	}
+
+	/** "ok <result object>" or "<error code>: <message>". */
+	FString Outcome(const FZizevaHostsV1CommandResult& Result)
+	{
+		if (Result.Ok)
+		{
+			return FString::Printf(TEXT("ok %s"), Result.bHasResult ? *Result.Result.ToJson() : TEXT("{}"));
+		}
+		return FString::Printf(TEXT("%s: %s"), Result.ErrorCode.IsEmpty() ? TEXT("FAILED") : *Result.ErrorCode, *Result.Error);
+	}
+}
+
+void FHostJob::SayCommand(const FString& Line)
+{
+	if (bServing)
+	{
+		Say(Line);
+	}
+	else
+	{
+		HeldCommandLines.Add(Line);
+	}
+}
+
+void FHostJob::NoteHostCommand(const FZizevaHostCommand& Command)
+{
+	LastCommandActivity = FPlatformTime::Seconds();
+	++CommandsReceived;
+	const FString Summary = FString::Printf(TEXT("%s %s"), *Command.Name, *CondensedArgs(Command.Args));
+	// The router runs only what is meant for this editor session, and a command id once.
+	if (!Command.Host.Equals(CommandHost, ESearchCase::IgnoreCase) || !Command.SessionId.Equals(Services->SessionId, ESearchCase::IgnoreCase))
+	{
+		SayCommand(FString::Printf(TEXT("  %s %s: for another editor session (%s), not run"), *Command.CommandId, *Summary,
+			Command.SessionId.IsEmpty() ? TEXT("none named") : *Command.SessionId));
+		return;
+	}
+	if (Commands.ContainsByPredicate([&Command](const FServedCommand& Served) { return Served.Id.Equals(Command.CommandId, ESearchCase::IgnoreCase); }))
+	{
+		SayCommand(FString::Printf(TEXT("  %s %s: delivered again, not run again"), *Command.CommandId, *Summary));
+		return;
+	}
+	FServedCommand& Served = Commands.AddDefaulted_GetRef();
+	Served.Id = Command.CommandId;
+	Served.Summary = Summary;
+	TPair<bool, FString> Early;
+	if (EarlyResults.RemoveAndCopyValue(Command.CommandId, Early))
+	{
+		Served.bAnswered = true;
+		Served.bOk = Early.Key;
+		SayCommand(FString::Printf(TEXT("  %s %s: %s"), *Served.Id, *Served.Summary, *Early.Value));
+	}
+}
+
+void FHostJob::NoteCommandResult(const FZizevaHostsV1CommandResult& Result)
+{
+	LastCommandActivity = FPlatformTime::Seconds();
+	FServedCommand* Served = Commands.FindByPredicate([&Result](const FServedCommand& Candidate) { return !Candidate.bAnswered && Candidate.Id.Equals(Result.CommandId, ESearchCase::IgnoreCase); });
+	if (Served == nullptr)
+	{
+		// The router may answer before the job hears of the command; the line waits for it.
+		EarlyResults.Add(Result.CommandId, TPair<bool, FString>(Result.Ok, Outcome(Result)));
+		return;
+	}
+	Served->bAnswered = true;
+	Served->bOk = Result.Ok;
+	SayCommand(FString::Printf(TEXT("  %s %s: %s"), *Served->Id, *Served->Summary, *Outcome(Result)));
+}
+
+bool FHostJob::CommandsServed() const
+{
+	const double Now = FPlatformTime::Seconds();
+	if (CommandsReceived == 0)
+	{
+		return Now - ServingSince >= Options.CommandWaitSeconds;
+	}
+	if (Commands.ContainsByPredicate([](const FServedCommand& Served) { return !Served.bAnswered; }))
+	{
+		return false;
+	}
+	const FZizevaSyncService& Sync = *Services->Sync;
+	return Sync.GetUnsyncedCount() == 0 && !Sync.IsRunning() && Now - LastCommandActivity >= CommandQuietSeconds;
+}
+
+void FHostJob::ServeHostCommands()
+{
+	Say(TEXT("Host commands:"));
+	bServing = true;
+	ServingSince = FPlatformTime::Seconds();
+	for (const FString& Line : HeldCommandLines)
+	{
+		Say(Line);
+	}
+	HeldCommandLines.Empty();
+	// A command the router never answers ends in its own timeout (at most ten minutes); the job's time limit
+	// comes first.
+	WaitFor(TEXT("host commands"), 600.0 + Options.CommandWaitSeconds, [this]() { return CommandsServed(); },
+		[this]()
+		{
+			if (CommandsReceived == 0)
+			{
+				Say(FString::Printf(TEXT("  none arrived within %.0f s (the service sent this editor session no command)"), Options.CommandWaitSeconds));
+				SignOff();
+				return;
+			}
+			const int32 Ok = Commands.FilterByPredicate([](const FServedCommand& Served) { return Served.bOk; }).Num();
+			Say(FString::Printf(TEXT("Host commands served: %d run (%d ok, %d failed), %d not run; their syncs finished"), Commands.Num(), Ok,
+				Commands.Num() - Ok, CommandsReceived - Commands.Num()));
+			SignOff();
+		});
+}
