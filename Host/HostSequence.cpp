@@ -12,8 +12,8 @@ DEFINE_LOG_CATEGORY(LogZizevaHost);
 
 namespace
 {
-	// Frames beyond this many ticks are refused: about 12 days at 1,000,000 ticks per second.
-	constexpr int64 MaxTick = int64(1) << 40;
+	// A level sequence counts ticks in 32 bits: a span ends at this tick at the latest.
+	constexpr int64 MaxTick = MAX_int32;
 
 	struct FReader
 	{
@@ -109,7 +109,7 @@ namespace
 			}
 			const auto Whole = [](const FString& Part, int64& OutValue)
 			{
-				if (Part.IsEmpty() || Part.Len() > 12)
+				if (Part.IsEmpty() || Part.Len() > 10)
 				{
 					return false;
 				}
@@ -121,7 +121,8 @@ namespace
 					}
 				}
 				OutValue = FCString::Atoi64(*Part);
-				return OutValue >= 1;
+				// A level sequence holds each part of a rate in 32 bits.
+				return OutValue >= 1 && OutValue <= MAX_int32;
 			};
 			int64 N = 0, D = 0;
 			if (!Whole(Num, N) || !Whole(Den, D))
@@ -199,6 +200,7 @@ namespace
 			{
 				return Fail(Where, TEXT("\"keys\" must be an array"));
 			}
+			// The marker track holds at most this many keys per marker.
 			if (Keys && Keys->Num() > FHostSequence::MaxKeysPerMarker)
 			{
 				return Fail(Where, FString::Printf(TEXT("more than %d keys"), FHostSequence::MaxKeysPerMarker));
@@ -227,6 +229,10 @@ namespace
 					{
 						return Fail(KeyWhere, TEXT("the key id is used twice"));
 					}
+					if (Other.Frame == Key.Frame)
+					{
+						return Fail(KeyWhere, FString::Printf(TEXT("another key is on frame %lld"), Key.Frame));
+					}
 				}
 				Out.Keys.Add(Key);
 			}
@@ -241,7 +247,12 @@ namespace
 			{
 				return Fail(Where, TEXT("more than one key is the still key"));
 			}
-			if (Stills == 0)
+			if (Stills == 0 && Out.Keys.Num() > 0)
+			{
+				// As the track does: without a still key, the earliest key is the still.
+				Out.Keys[0].bStill = true;
+			}
+			else if (Stills == 0)
 			{
 				FHostKey Still;
 				Still.Id = FGuid::NewDeterministicGuid(Out.Id.ToString() + TEXT("/still"));
@@ -323,6 +334,11 @@ bool FHostSequence::Parse(const FString& Text, FHostSequence& OutSequence, FStri
 	{
 		return false;
 	}
+	// Every display frame is at least one tick (both rates hold 32-bit parts, so the products fit).
+	if (Sequence.TickResolution.Numerator * Sequence.DisplayRate.Denominator < Sequence.DisplayRate.Numerator * Sequence.TickResolution.Denominator)
+	{
+		return Reader.Fail(Where, TEXT("\"tickResolution\" must be at least as fine as \"displayRate\""));
+	}
 	FGuid Guid;
 	if (!Reader.Guid(*Root, TEXT("guid"), Where, Guid))
 	{
@@ -378,6 +394,25 @@ bool FHostSequence::Parse(const FString& Text, FHostSequence& OutSequence, FStri
 			}
 		}
 		Sequence.Markers.Add(MoveTemp(Marker));
+	}
+	// The marker track's spans never overlap.
+	TArray<int32> ByStart;
+	for (int32 Index = 0; Index < Sequence.Markers.Num(); ++Index)
+	{
+		ByStart.Add(Index);
+	}
+	ByStart.StableSort([&Sequence](int32 A, int32 B) { return Sequence.Markers[A].Start < Sequence.Markers[B].Start; });
+	for (int32 Place = 1; Place < ByStart.Num(); ++Place)
+	{
+		const int32 Earlier = ByStart[Place - 1];
+		const int32 Later = ByStart[Place];
+		if (Sequence.Markers[Later].Start < Sequence.Markers[Earlier].End)
+		{
+			const int32 Named = FMath::Max(Earlier, Later);
+			const int32 Other = FMath::Min(Earlier, Later);
+			return Reader.Fail(FString::Printf(TEXT("markers[%d] (\"%s\")"), Named, *Sequence.Markers[Named].Name),
+				FString::Printf(TEXT("its span overlaps the span of markers[%d] (\"%s\")"), Other, *Sequence.Markers[Other].Name));
+		}
 	}
 	OutSequence = MoveTemp(Sequence);
 	return true;

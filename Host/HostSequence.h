@@ -71,7 +71,7 @@ struct FHostSequence
 	/** Limits on what a file may hold. */
 	static constexpr int64 MaxFileBytes = 64 * 1024 * 1024;
 	static constexpr int32 MaxMarkers = 10000;
-	static constexpr int32 MaxKeysPerMarker = 64;
+	static constexpr int32 MaxKeysPerMarker = 5;
 	static constexpr int32 MaxStillEdge = 4096;
 
 	/** Reads and checks a sequence file; on failure OutError says what is wrong and where. */

@@ -103,6 +103,14 @@ TEST(HostSequence, RefusesBadFilesSayingWhere)
 		{TEXT("marker id twice"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 10}, {%s, "start": 20, "end": 30})"), *Id, *Id)), TEXT("markers[1]: the marker id is used twice")},
 		{TEXT("camera vector short"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 10, "camera": {"location": [1, 2]}})"), *Id)), TEXT("markers[0].camera: \"location\" must be an array of three numbers")},
 		{TEXT("focal length zero"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 10, "camera": {"focalLength": 0}})"), *Id)), TEXT("\"focalLength\" must lie")},
+		{TEXT("rate beyond 32 bits"), SmallFile(TEXT("{}"), TEXT(R"("name": "S", "path": "/Game/S.S", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "4294967296/1", "displayRate": "24/1")")), TEXT("\"tickResolution\" must be a rate")},
+		{TEXT("ticks coarser than frames"), SmallFile(TEXT("{}"), TEXT(R"("name": "S", "path": "/Game/S.S", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "24/1", "displayRate": "30/1")")), TEXT("\"tickResolution\" must be at least as fine as \"displayRate\"")},
+		{TEXT("span beyond 32-bit ticks"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 2147483648})"), *Id)), TEXT("markers[0]: \"end\" must be a whole number from 0 to 2147483647")},
+		{TEXT("overlapping spans"), SmallFile(FString::Printf(TEXT(R"({%s, "name": "A", "start": 100, "end": 200}, {"id": "11111111-2222-3333-4444-666666666666", "name": "B", "start": 0, "end": 101})"), *Id)),
+			TEXT("markers[1] (\"B\"): its span overlaps the span of markers[0] (\"A\")")},
+		{TEXT("six keys"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 10, "keys": [{"id": "AAAAAAAA-0000-0000-0000-000000000001", "frame": 1}, {"id": "AAAAAAAA-0000-0000-0000-000000000002", "frame": 2},
+			{"id": "AAAAAAAA-0000-0000-0000-000000000003", "frame": 3}, {"id": "AAAAAAAA-0000-0000-0000-000000000004", "frame": 4}, {"id": "AAAAAAAA-0000-0000-0000-000000000005", "frame": 5}, {"id": "AAAAAAAA-0000-0000-0000-000000000006", "frame": 6}]})"), *Id)), TEXT("markers[0]: more than 5 keys")},
+		{TEXT("two keys on one frame"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 10, "keys": [{"id": "AAAAAAAA-0000-0000-0000-000000000001", "frame": 4}, {"id": "AAAAAAAA-0000-0000-0000-000000000002", "frame": 4}]})"), *Id)), TEXT("markers[0].keys[1]: another key is on frame 4")},
 		{TEXT("still too large"), TEXT(R"({"name": "S", "path": "/Game/S.S", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "24000/1", "displayRate": "24/1", "still": {"width": 100000}, "markers": []})"), TEXT("still: \"width\" must be a whole number from 16 to 4096")},
 	};
 	for (const FCase& Case : Cases)
