@@ -137,6 +137,7 @@ bool FHostFrameCapture::HandleTick(float DeltaTime)
 		Record.MarkerId = Marker ? Marker->Id : FGuid();
 		Record.Bytes = Output.Passes.FindRef(TEXT("beauty")).Num();
 		Record.Sha256 = Output.PassHashes.FindRef(TEXT("beauty"));
+		Record.Picture = Output.Passes.FindRef(TEXT("beauty"));
 		OnCaptured(Record);
 	}
 	if (!bOk)

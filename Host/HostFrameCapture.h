@@ -18,6 +18,7 @@ public:
 		FGuid MarkerId;
 		int32 Bytes = 0;
 		FString Sha256;
+		TArray<uint8> Picture;
 	};
 
 	static TSharedRef<FHostFrameCapture> Create(TSharedRef<const FHostSequence> InSequence);

@@ -6,6 +6,7 @@
 #include "HostFrameCapture.h"
 #include "HostLog.h"
 #include "HostMarkerSource.h"
+#include "HostPictures.h"
 #include "HostRealtimeObserver.h"
 #include "Connect/ZizevaConnectTransport.h"
 #include "ZizevaApi.h"
@@ -502,6 +503,20 @@ void FHostJob::LinkSequence()
 			{
 				Job->Stills.FindOrAdd(Record.MarkerId).Add(FStill{Record.Frame, Record.Bytes, Record.Sha256});
 				Say(FString::Printf(TEXT("  frame captured: \"%s\" at tick %lld, %d bytes, SHA-256 %s"), *Job->MarkerName(Record.MarkerId), Record.Frame, Record.Bytes, *Record.Sha256));
+				if (Job->Options.Pictures.IsValid())
+				{
+					const FHostMarker* Marker = Job->Sequence->Markers.FindByPredicate([&Record](const FHostMarker& Candidate) { return Candidate.Id == Record.MarkerId; });
+					FHostPictures::FStill Still;
+					Still.MarkerId = Record.MarkerId;
+					Still.MarkerName = Job->MarkerName(Record.MarkerId);
+					Still.Tick = Record.Frame;
+					Still.bMarkerStill = Marker && Marker->Keys.ContainsByPredicate([&Record](const FHostKey& Key) { return Key.bStill && Key.Frame == Record.Frame; });
+					FString Path, Error;
+					if (!Job->Options.Pictures->AddPass(Still, TEXT("beauty"), Record.Picture, Path, Error))
+					{
+						Say(FString::Printf(TEXT("  picture not kept: %s"), *Error));
+					}
+				}
 			}
 		};
 	TWeakPtr<FHostMarkerSource> WeakSource = Source;

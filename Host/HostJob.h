@@ -11,6 +11,7 @@
 #include "HostSequence.h"
 
 class FHostFrameCapture;
+class FHostPictures;
 class FHostMarkerSource;
 class FHostRealtimeObserver;
 struct FZizevaEditorServices;
@@ -60,6 +61,8 @@ public:
 		double RealtimeWaitSeconds = 10.0;
 		/** How long the serving step waits for a first host command. */
 		double CommandWaitSeconds = DefaultCommandWaitSeconds;
+		/** Where every captured pass is kept; none without it. */
+		TSharedPtr<FHostPictures> Pictures;
 	};
 
 	/** The serving step's wait for a first host command, unless told otherwise. */

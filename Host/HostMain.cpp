@@ -1,7 +1,10 @@
 // ZizevaHost: the plugin's main job without an editor.
 //
 //   ZizevaHost --api-url URL [--sequence FILE] [--project-name NAME] [--state-dir DIR] [--timeout SECONDS]
-//              [--command-wait SECONDS]
+//              [--command-wait SECONDS] [--out DIR]
+//
+// With --out, every pass of every still captured is kept in DIR (emptied first; a folder holding files the
+// host did not write is refused) with a contact sheet of the markers' stills.
 //
 // After the sync the job serves the host commands the service sends this editor session; --command-wait is
 // how long it waits for a first one (15 s unless given; 0 skips the wait).
@@ -15,6 +18,7 @@
 #include "HostEditor.h"
 #include "HostJob.h"
 #include "HostLog.h"
+#include "HostPictures.h"
 #include "HostSequence.h"
 #include "Misc/CommandLine.h"
 #include "Misc/App.h"
@@ -52,13 +56,14 @@ namespace
 		FString SequenceFile;
 		FString ProjectName;
 		FString StateDir;
+		FString OutDir;
 		double TimeoutSeconds = 300.0;
 		double CommandWaitSeconds = FHostJob::DefaultCommandWaitSeconds;
 	};
 
 	int Usage(const char* Problem)
 	{
-		std::fprintf(stderr, "ZizevaHost: %s\nusage: ZizevaHost --api-url URL [--sequence FILE] [--project-name NAME] [--state-dir DIR] [--timeout SECONDS] [--command-wait SECONDS]\n", Problem);
+		std::fprintf(stderr, "ZizevaHost: %s\nusage: ZizevaHost --api-url URL [--sequence FILE] [--project-name NAME] [--state-dir DIR] [--timeout SECONDS] [--command-wait SECONDS] [--out DIR]\n", Problem);
 		return 2;
 	}
 
@@ -121,6 +126,10 @@ int main(int argc, char** argv)
 		{
 			Args.StateDir = Value;
 		}
+		else if (Name == "--out")
+		{
+			Args.OutDir = Value;
+		}
 		else if (Name == "--timeout")
 		{
 			Args.TimeoutSeconds = std::atof(argv[Index]);
@@ -159,6 +168,16 @@ int main(int argc, char** argv)
 	{
 		std::fprintf(stderr, "ZizevaHost: the sequence cannot be used: %s\n", TCHAR_TO_UTF8(*Error));
 		return 1;
+	}
+	TSharedPtr<FHostPictures> Pictures;
+	if (!Args.OutDir.IsEmpty())
+	{
+		Pictures = FHostPictures::Create(Args.OutDir, Error);
+		if (!Pictures.IsValid())
+		{
+			std::fprintf(stderr, "ZizevaHost: %s\n", TCHAR_TO_UTF8(*Error));
+			return 1;
+		}
 	}
 	if (Args.ProjectName.IsEmpty())
 	{
@@ -223,6 +242,7 @@ int main(int argc, char** argv)
 		FHostJob::FOptions Options;
 		Options.ProjectName = Args.ProjectName;
 		Options.CommandWaitSeconds = Args.CommandWaitSeconds;
+		Options.Pictures = Pictures;
 		TSharedRef<FHostJob> Job = FHostJob::Create(Services, Sequence, Options);
 		Job->Start();
 
@@ -274,6 +294,27 @@ int main(int argc, char** argv)
 		}
 		Job->ReportSignOff();
 		Verdict = Job->Verdict();
+		if (Pictures.IsValid() && Pictures->NumFiles() == 0)
+		{
+			FHostJob::Say(FString::Printf(TEXT("Pictures: none captured; %s is empty"), *Pictures->GetFolder()));
+		}
+		else if (Pictures.IsValid())
+		{
+			FString SheetPath, SheetError;
+			if (Pictures->WriteContactSheet(SheetPath, SheetError))
+			{
+				FHostJob::Say(FString::Printf(TEXT("Pictures: %d file(s) in %s; contact sheet %s"), Pictures->NumFiles(), *Pictures->GetFolder(), *SheetPath));
+			}
+			else
+			{
+				FHostJob::Say(FString::Printf(TEXT("Pictures: %d file(s) in %s; no contact sheet: %s"), Pictures->NumFiles(), *Pictures->GetFolder(), *SheetError));
+				if (ExitCode == 0)
+				{
+					ExitCode = 1;
+					Verdict = FString::Printf(TEXT("FAILED: no contact sheet: %s"), *SheetError);
+				}
+			}
+		}
 	}
 	FHostEditor::Stop();
 	FStandInEngine::Exit();

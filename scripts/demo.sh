@@ -3,11 +3,13 @@
 # (with its Centrifuge peer) and runs the host on a sample level sequence with a fresh dev API key. It prints
 # each step of the plugin's job; any failure ends it with a clear message and a non-zero status.
 #
-#   bash scripts/demo.sh [--api-url URL] [--sequence FILE] [--no-setup] [--no-build]
+#   bash scripts/demo.sh [--api-url URL] [--sequence FILE] [--out DIR] [--no-setup] [--no-build]
 #
 # --api-url URL     run against another service instead of the local dev service; the API key comes from
 #                   ZIZEVA_API_KEY
 # --sequence FILE   another level sequence file (see Host/HostSequence.h for its form)
+# --out DIR         where the pictures go: every pass of every still captured and a contact sheet
+#                   (default demo-out/ in the checkout; replaced at each run)
 # --no-setup        skip installing packages; --no-build skips the build (both for the CI test)
 # BUILD_DIR selects the build folder (default build/).
 set -euo pipefail
@@ -17,6 +19,7 @@ BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
 API_URL=""
 SEQUENCE="$ROOT/Host/Samples/DemoSequence.json"
+OUT_DIR="$ROOT/demo-out"
 SETUP=1
 BUILD=1
 
@@ -29,9 +32,10 @@ while [ $# -gt 0 ]; do
 	case "$1" in
 		--api-url) [ $# -ge 2 ] || fail "--api-url needs a URL"; API_URL=$2; shift 2 ;;
 		--sequence) [ $# -ge 2 ] || fail "--sequence needs a file"; SEQUENCE=$2; shift 2 ;;
+		--out) [ $# -ge 2 ] || fail "--out needs a folder"; OUT_DIR=$2; shift 2 ;;
 		--no-setup) SETUP=0; shift ;;
 		--no-build) BUILD=0; shift ;;
-		-h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+		-h|--help) sed -n '2,14p' "$0"; exit 0 ;;
 		*) fail "unknown option $1 (see --help)" ;;
 	esac
 done
@@ -114,7 +118,7 @@ export ZIZEVA_API_KEY
 
 step "Running the plugin's main job"
 set +e
-"$HOST" --api-url "$API_URL" --sequence "$SEQUENCE" 2>"$WORK/host.log"
+"$HOST" --api-url "$API_URL" --sequence "$SEQUENCE" --out "$OUT_DIR" 2>"$WORK/host.log"
 HOST_STATUS=$?
 set -e
 if [ "$HOST_STATUS" -ne 0 ]; then
@@ -132,5 +136,10 @@ if [ "$LOCAL" = 1 ]; then
 	node Tests/Host/demo-check.mjs "$WORK/state.json" "$SEQUENCE" "$WORK/blobs" "$WORK/calls.json" || fail "the dev service does not hold what the host synced"
 fi
 
+SHEET="$OUT_DIR/contact-sheet.png"
+[ -s "$SHEET" ] || fail "no contact sheet at $SHEET"
+echo
+echo "Pictures: $(find "$OUT_DIR" -type f ! -name '.*' ! -name contact-sheet.png | wc -l) still pass(es) in $OUT_DIR"
+echo "Contact sheet: $SHEET"
 echo
 echo "demo: OK"

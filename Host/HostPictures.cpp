@@ -1,0 +1,472 @@
+#include "HostPictures.h"
+
+#include "HAL/FileManager.h"
+#include "IImageWrapper.h"
+#include "IImageWrapperModule.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
+#include "Modules/ModuleManager.h"
+
+namespace
+{
+	/** Written into the folder first: the host may empty a folder that holds it. */
+	const TCHAR* const OwnerFile = TEXT(".zizeva-host-pictures");
+
+	/** Passes in the sheet's column order; any other pass follows, by name. */
+	const TCHAR* const PassOrder[] = {TEXT("beauty"), TEXT("clay"), TEXT("depth"), TEXT("object_id")};
+
+	// The sheet's geometry, in pixels.
+	constexpr int32 CellWidth = 256;
+	constexpr int32 Gap = 8;
+	constexpr int32 FontScale = 2;
+	constexpr int32 GlyphWidth = 5;
+	constexpr int32 GlyphHeight = 7;
+	constexpr int32 TextHeight = GlyphHeight * FontScale;
+	constexpr int32 Advance = (GlyphWidth + 1) * FontScale;
+	constexpr int32 LabelHeight = TextHeight + 2 * Gap;
+	/** More rows than this are left off the sheet (their files stay in the folder). */
+	constexpr int32 MaxRows = 200;
+	constexpr int32 MaxLabelWidth = 1200;
+
+	const FColor Background(32, 32, 32, 255);
+	const FColor EmptyCell(56, 56, 56, 255);
+	const FColor Ink(235, 235, 235, 255);
+
+	/**
+	 * A 5 x 7 bitmap font for ' ' to '_' (lower-case letters are drawn as capitals); one byte per row, the
+	 * leftmost pixel in bit 4.
+	 */
+	const uint8 Glyphs[][GlyphHeight] = {
+		{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, // ' '
+		{0x04, 0x04, 0x04, 0x04, 0x04, 0x00, 0x04}, // !
+		{0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00}, // "
+		{0x0A, 0x0A, 0x1F, 0x0A, 0x1F, 0x0A, 0x0A}, // #
+		{0x04, 0x0F, 0x14, 0x0E, 0x05, 0x1E, 0x04}, // $
+		{0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03}, // %
+		{0x0C, 0x12, 0x14, 0x08, 0x15, 0x12, 0x0D}, // &
+		{0x04, 0x04, 0x08, 0x00, 0x00, 0x00, 0x00}, // '
+		{0x02, 0x04, 0x08, 0x08, 0x08, 0x04, 0x02}, // (
+		{0x08, 0x04, 0x02, 0x02, 0x02, 0x04, 0x08}, // )
+		{0x00, 0x04, 0x15, 0x0E, 0x15, 0x04, 0x00}, // *
+		{0x00, 0x04, 0x04, 0x1F, 0x04, 0x04, 0x00}, // +
+		{0x00, 0x00, 0x00, 0x00, 0x0C, 0x04, 0x08}, // ,
+		{0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}, // -
+		{0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}, // .
+		{0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x00}, // /
+		{0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}, // 0
+		{0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}, // 1
+		{0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}, // 2
+		{0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}, // 3
+		{0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}, // 4
+		{0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}, // 5
+		{0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}, // 6
+		{0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}, // 7
+		{0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}, // 8
+		{0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}, // 9
+		{0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}, // :
+		{0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x04, 0x08}, // ;
+		{0x02, 0x04, 0x08, 0x10, 0x08, 0x04, 0x02}, // <
+		{0x00, 0x00, 0x1F, 0x00, 0x1F, 0x00, 0x00}, // =
+		{0x08, 0x04, 0x02, 0x01, 0x02, 0x04, 0x08}, // >
+		{0x0E, 0x11, 0x01, 0x02, 0x04, 0x00, 0x04}, // ?
+		{0x0E, 0x11, 0x01, 0x0D, 0x15, 0x15, 0x0E}, // @
+		{0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}, // A
+		{0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}, // B
+		{0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}, // C
+		{0x1C, 0x12, 0x11, 0x11, 0x11, 0x12, 0x1C}, // D
+		{0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}, // E
+		{0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}, // F
+		{0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}, // G
+		{0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}, // H
+		{0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}, // I
+		{0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}, // J
+		{0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}, // K
+		{0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}, // L
+		{0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}, // M
+		{0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}, // N
+		{0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}, // O
+		{0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}, // P
+		{0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}, // Q
+		{0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}, // R
+		{0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}, // S
+		{0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}, // T
+		{0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}, // U
+		{0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}, // V
+		{0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}, // W
+		{0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}, // X
+		{0x11, 0x11, 0x11, 0x0A, 0x04, 0x04, 0x04}, // Y
+		{0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}, // Z
+		{0x0E, 0x08, 0x08, 0x08, 0x08, 0x08, 0x0E}, // [
+		{0x00, 0x10, 0x08, 0x04, 0x02, 0x01, 0x00}, // backslash
+		{0x0E, 0x02, 0x02, 0x02, 0x02, 0x02, 0x0E}, // ]
+		{0x04, 0x0A, 0x11, 0x00, 0x00, 0x00, 0x00}, // ^
+		{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F}, // _
+	};
+
+	const uint8* GlyphOf(TCHAR Char)
+	{
+		if (Char >= TEXT('a') && Char <= TEXT('z'))
+		{
+			Char = TCHAR(Char - TEXT('a') + TEXT('A'));
+		}
+		if (Char < TEXT(' ') || Char > TEXT('_'))
+		{
+			Char = TEXT('?');
+		}
+		return Glyphs[Char - TEXT(' ')];
+	}
+
+	struct FCanvas
+	{
+		int32 Width = 0;
+		int32 Height = 0;
+		TArray<FColor> Pixels;
+
+		FCanvas(int32 InWidth, int32 InHeight)
+			: Width(InWidth)
+			, Height(InHeight)
+		{
+			Pixels.Init(Background, Width * Height);
+		}
+
+		void Fill(int32 X, int32 Y, int32 W, int32 H, FColor Color)
+		{
+			for (int32 Row = FMath::Max(Y, 0); Row < FMath::Min(Y + H, Height); ++Row)
+			{
+				for (int32 Column = FMath::Max(X, 0); Column < FMath::Min(X + W, Width); ++Column)
+				{
+					Pixels[Row * Width + Column] = Color;
+				}
+			}
+		}
+
+		/** Writes the text from (X, Y), cut short with ".." where it would pass MaxWidth. */
+		void Text(int32 X, int32 Y, const FString& Line, int32 MaxWidth)
+		{
+			FString Shown = Line;
+			const int32 Fits = FMath::Max(MaxWidth / Advance, 0);
+			if (Shown.Len() > Fits)
+			{
+				Shown = Shown.Left(FMath::Max(Fits - 2, 0)) + TEXT("..");
+			}
+			for (int32 Index = 0; Index < Shown.Len(); ++Index)
+			{
+				const uint8* Glyph = GlyphOf(Shown[Index]);
+				for (int32 Row = 0; Row < GlyphHeight; ++Row)
+				{
+					for (int32 Column = 0; Column < GlyphWidth; ++Column)
+					{
+						if (Glyph[Row] & (0x10 >> Column))
+						{
+							Fill(X + Index * Advance + Column * FontScale, Y + Row * FontScale, FontScale, FontScale, Ink);
+						}
+					}
+				}
+			}
+		}
+
+		/** Draws the image (B, G, R, A rows) scaled to fit the box, centred, each pixel the mean of those it covers. */
+		void Image(int32 X, int32 Y, int32 BoxWidth, int32 BoxHeight, const TArray<uint8>& Bgra, int32 ImageWidth, int32 ImageHeight)
+		{
+			if (ImageWidth <= 0 || ImageHeight <= 0 || Bgra.Num() < ImageWidth * ImageHeight * 4)
+			{
+				return;
+			}
+			const double Scale = FMath::Min(double(BoxWidth) / ImageWidth, double(BoxHeight) / ImageHeight);
+			const int32 W = FMath::Max(1, int32(ImageWidth * Scale));
+			const int32 H = FMath::Max(1, int32(ImageHeight * Scale));
+			const int32 Left = X + (BoxWidth - W) / 2;
+			const int32 Top = Y + (BoxHeight - H) / 2;
+			for (int32 Row = 0; Row < H; ++Row)
+			{
+				const int32 Y0 = int32(int64(Row) * ImageHeight / H);
+				const int32 Y1 = FMath::Max(Y0 + 1, int32(int64(Row + 1) * ImageHeight / H));
+				for (int32 Column = 0; Column < W; ++Column)
+				{
+					const int32 X0 = int32(int64(Column) * ImageWidth / W);
+					const int32 X1 = FMath::Max(X0 + 1, int32(int64(Column + 1) * ImageWidth / W));
+					uint32 Sum[3] = {0, 0, 0};
+					for (int32 SourceY = Y0; SourceY < Y1; ++SourceY)
+					{
+						for (int32 SourceX = X0; SourceX < X1; ++SourceX)
+						{
+							const uint8* P = &Bgra[(SourceY * ImageWidth + SourceX) * 4];
+							Sum[0] += P[0];
+							Sum[1] += P[1];
+							Sum[2] += P[2];
+						}
+					}
+					const uint32 Count = uint32((Y1 - Y0) * (X1 - X0));
+					const int32 OutX = Left + Column;
+					const int32 OutY = Top + Row;
+					if (OutX >= 0 && OutX < Width && OutY >= 0 && OutY < Height)
+					{
+						Pixels[OutY * Width + OutX] = FColor(uint8(Sum[2] / Count), uint8(Sum[1] / Count), uint8(Sum[0] / Count), 255);
+					}
+				}
+			}
+		}
+	};
+
+	IImageWrapperModule& ImageWrappers()
+	{
+		return FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
+	}
+
+	/** The format of PNG or JPEG bytes; Invalid for anything else. */
+	EImageFormat PictureFormat(const TArray<uint8>& Bytes)
+	{
+		const EImageFormat Format = Bytes.Num() > 0 ? ImageWrappers().DetectImageFormat(Bytes.GetData(), Bytes.Num()) : EImageFormat::Invalid;
+		return Format == EImageFormat::PNG || Format == EImageFormat::JPEG ? Format : EImageFormat::Invalid;
+	}
+
+	/** A picture file decoded to B, G, R, A rows; false when it cannot be read or decoded. */
+	bool Decode(const FString& File, TArray<uint8>& OutBgra, int32& OutWidth, int32& OutHeight)
+	{
+		TArray<uint8> Bytes;
+		if (!FFileHelper::LoadFileToArray(Bytes, *File))
+		{
+			return false;
+		}
+		const EImageFormat Format = PictureFormat(Bytes);
+		const TSharedPtr<IImageWrapper> Wrapper = Format == EImageFormat::Invalid ? nullptr : ImageWrappers().CreateImageWrapper(Format);
+		if (!Wrapper.IsValid() || !Wrapper->SetCompressed(Bytes.GetData(), Bytes.Num()) || !Wrapper->GetRaw(ERGBFormat::BGRA, 8, OutBgra))
+		{
+			return false;
+		}
+		OutWidth = int32(Wrapper->GetWidth());
+		OutHeight = int32(Wrapper->GetHeight());
+		return OutBgra.Num() >= OutWidth * OutHeight * 4;
+	}
+
+	/** Letters, digits, '-' and '_' of the text; anything else becomes '_'. At most 40 characters. */
+	FString FilePart(const FString& Text)
+	{
+		FString Out;
+		const FString Head = Text.Left(40);
+		for (int32 Index = 0; Index < Head.Len(); ++Index)
+		{
+			const TCHAR Char = Head[Index];
+			const bool bPlain = (Char >= TEXT('a') && Char <= TEXT('z')) || (Char >= TEXT('A') && Char <= TEXT('Z')) || (Char >= TEXT('0') && Char <= TEXT('9'))
+				|| Char == TEXT('-') || Char == TEXT('_');
+			Out.AppendChar(bPlain ? Char : TEXT('_'));
+		}
+		return Out.IsEmpty() ? FString(TEXT("marker")) : Out;
+	}
+
+	int32 PassRank(const FString& Pass)
+	{
+		for (int32 Index = 0; Index < int32(UE_ARRAY_COUNT(PassOrder)); ++Index)
+		{
+			if (Pass.Equals(PassOrder[Index], ESearchCase::IgnoreCase))
+			{
+				return Index;
+			}
+		}
+		return int32(UE_ARRAY_COUNT(PassOrder));
+	}
+}
+
+const TCHAR* const FHostPictures::SheetName = TEXT("contact-sheet.png");
+
+FHostPictures::FHostPictures(const FString& InFolder)
+	: Folder(InFolder)
+{
+}
+
+TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString& OutError)
+{
+	FString Folder = FPaths::ConvertRelativePathToFull(InFolder);
+	FPaths::NormalizeDirectoryName(Folder);
+	if (InFolder.IsEmpty() || Folder.IsEmpty() || Folder == TEXT("/"))
+	{
+		OutError = FString::Printf(TEXT("%s cannot be the pictures folder"), InFolder.IsEmpty() ? TEXT("an empty path") : *InFolder);
+		return nullptr;
+	}
+	IFileManager& Files = IFileManager::Get();
+	if (Files.FileExists(*Folder))
+	{
+		OutError = FString::Printf(TEXT("the pictures folder %s is a file"), *Folder);
+		return nullptr;
+	}
+	if (Files.DirectoryExists(*Folder))
+	{
+		TArray<FString> Entries;
+		Files.FindFiles(Entries, *(Folder / TEXT("*")), true, true);
+		const bool bOurs = Files.FileExists(*(Folder / OwnerFile));
+		if (!Entries.IsEmpty() && !bOurs)
+		{
+			OutError = FString::Printf(TEXT("the pictures folder %s holds files the host did not write; name a new or empty folder"), *Folder);
+			return nullptr;
+		}
+		if (!Files.DeleteDirectory(*Folder, false, true))
+		{
+			OutError = FString::Printf(TEXT("cannot empty the pictures folder %s"), *Folder);
+			return nullptr;
+		}
+	}
+	if (!Files.MakeDirectory(*Folder, true) || !FFileHelper::SaveStringToFile(FString(TEXT("Pictures of the last Zizeva host run; replaced by the next.\n")), *(Folder / OwnerFile)))
+	{
+		OutError = FString::Printf(TEXT("cannot make the pictures folder %s"), *Folder);
+		return nullptr;
+	}
+	return TSharedPtr<FHostPictures>(new FHostPictures(Folder));
+}
+
+FHostPictures::FPicture& FHostPictures::FindOrAddPicture(const FStill& Still)
+{
+	for (FPicture& Picture : Pictures)
+	{
+		if (Picture.Still.MarkerId == Still.MarkerId && Picture.Still.Tick == Still.Tick)
+		{
+			// A later capture of the same frame replaces the earlier one on the sheet; the name may have changed.
+			Picture.Still = Still;
+			return Picture;
+		}
+	}
+	FPicture& Added = Pictures.AddDefaulted_GetRef();
+	Added.Still = Still;
+	return Added;
+}
+
+bool FHostPictures::AddPass(const FStill& Still, const FString& Pass, const TArray<uint8>& Bytes, FString& OutPath, FString& OutError)
+{
+	const EImageFormat Format = PictureFormat(Bytes);
+	if (Format == EImageFormat::Invalid)
+	{
+		OutError = FString::Printf(TEXT("the %s pass of \"%s\" at tick %lld is neither PNG nor JPEG"), *Pass, *Still.MarkerName, static_cast<long long>(Still.Tick));
+		return false;
+	}
+	// Numbered in capture order, so a retake of the same frame keeps the earlier files.
+	const FString Name = FString::Printf(TEXT("%03d-%s-%lld-%s.%s"), Files + 1, *FilePart(Still.MarkerName), static_cast<long long>(Still.Tick), *FilePart(Pass),
+		Format == EImageFormat::PNG ? TEXT("png") : TEXT("jpg"));
+	const FString Path = Folder / Name;
+	if (!FFileHelper::SaveArrayToFile(Bytes, *Path))
+	{
+		OutError = FString::Printf(TEXT("cannot write %s"), *Path);
+		return false;
+	}
+	++Files;
+	FindOrAddPicture(Still).Passes.Add(Pass, Path);
+	OutPath = Path;
+	return true;
+}
+
+bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError) const
+{
+	// One row per marker: its own still where one was taken (the latest), else its earliest picture.
+	TArray<const FPicture*> Rows;
+	for (const FPicture& Picture : Pictures)
+	{
+		const int32 Index = Rows.IndexOfByPredicate([&Picture](const FPicture* Row) { return Row->Still.MarkerId == Picture.Still.MarkerId; });
+		if (Index == INDEX_NONE)
+		{
+			Rows.Add(&Picture);
+		}
+		else if (Picture.Still.bMarkerStill || (!Rows[Index]->Still.bMarkerStill && Picture.Still.Tick < Rows[Index]->Still.Tick))
+		{
+			Rows[Index] = &Picture;
+		}
+	}
+	if (Rows.IsEmpty())
+	{
+		OutError = TEXT("no still was captured");
+		return false;
+	}
+	Rows.StableSort([](const FPicture& A, const FPicture& B) { return A.Still.Tick < B.Still.Tick; });
+	const int32 ShownRows = FMath::Min(Rows.Num(), MaxRows);
+
+	TArray<FString> Columns;
+	for (int32 Row = 0; Row < ShownRows; ++Row)
+	{
+		for (const TPair<FString, FString>& Pass : Rows[Row]->Passes)
+		{
+			if (!Columns.ContainsByPredicate([&Pass](const FString& Known) { return Known.Equals(Pass.Key, ESearchCase::IgnoreCase); }))
+			{
+				Columns.Add(Pass.Key);
+			}
+		}
+	}
+	Columns.StableSort([](const FString& A, const FString& B)
+		{
+			const int32 RankA = PassRank(A);
+			const int32 RankB = PassRank(B);
+			return RankA != RankB ? RankA < RankB : A < B;
+		});
+
+	// The cells take the shape of the first picture that decodes.
+	struct FDecoded
+	{
+		TArray<uint8> Bgra;
+		int32 Width = 0;
+		int32 Height = 0;
+	};
+	TArray<TArray<FDecoded>> Cells;
+	int32 CellHeight = 0;
+	for (int32 Row = 0; Row < ShownRows; ++Row)
+	{
+		TArray<FDecoded>& Line = Cells.AddDefaulted_GetRef();
+		Line.SetNum(Columns.Num());
+		for (int32 Column = 0; Column < Columns.Num(); ++Column)
+		{
+			const FString* File = Rows[Row]->Passes.Find(Columns[Column]);
+			FDecoded& Cell = Line[Column];
+			if (File != nullptr && Decode(*File, Cell.Bgra, Cell.Width, Cell.Height) && CellHeight == 0)
+			{
+				CellHeight = FMath::Clamp(int32(int64(CellWidth) * Cell.Height / FMath::Max(Cell.Width, 1)), 16, 4 * CellWidth);
+			}
+		}
+	}
+	if (CellHeight == 0)
+	{
+		CellHeight = CellWidth * 9 / 16;
+	}
+
+	TArray<FString> Labels;
+	int32 LabelWidth = 0;
+	for (int32 Row = 0; Row < ShownRows; ++Row)
+	{
+		const FStill& Still = Rows[Row]->Still;
+		Labels.Add(FString::Printf(TEXT("%s - tick %lld"), *Still.MarkerName, static_cast<long long>(Still.Tick)));
+		LabelWidth = FMath::Max(LabelWidth, Labels.Last().Len() * Advance);
+	}
+	// Wide enough for the labels too, up to a bound; longer ones are cut short.
+	const int32 SheetWidth = FMath::Max(Gap + Columns.Num() * (CellWidth + Gap), FMath::Min(LabelWidth, MaxLabelWidth) + 2 * Gap);
+	const int32 HeaderHeight = LabelHeight;
+	const int32 RowHeight = CellHeight + LabelHeight;
+	FCanvas Canvas(SheetWidth, HeaderHeight + ShownRows * RowHeight);
+	for (int32 Column = 0; Column < Columns.Num(); ++Column)
+	{
+		Canvas.Text(Gap + Column * (CellWidth + Gap), Gap, Columns[Column], CellWidth);
+	}
+	for (int32 Row = 0; Row < ShownRows; ++Row)
+	{
+		const int32 Top = HeaderHeight + Row * RowHeight;
+		for (int32 Column = 0; Column < Columns.Num(); ++Column)
+		{
+			const int32 Left = Gap + Column * (CellWidth + Gap);
+			const FDecoded& Cell = Cells[Row][Column];
+			Canvas.Fill(Left, Top, CellWidth, CellHeight, EmptyCell);
+			Canvas.Image(Left, Top, CellWidth, CellHeight, Cell.Bgra, Cell.Width, Cell.Height);
+		}
+		Canvas.Text(Gap, Top + CellHeight + Gap, Labels[Row], SheetWidth - 2 * Gap);
+	}
+
+	const TSharedPtr<IImageWrapper> Png = ImageWrappers().CreateImageWrapper(EImageFormat::PNG);
+	if (!Png.IsValid() || !Png->SetRaw(Canvas.Pixels.GetData(), int64(Canvas.Pixels.Num()) * 4, Canvas.Width, Canvas.Height, ERGBFormat::BGRA, 8))
+	{
+		OutError = TEXT("the image wrapper does not take the contact sheet");
+		return false;
+	}
+	const TArray64<uint8> Compressed = Png->GetCompressed();
+	TArray<uint8> Bytes;
+	Bytes.Append(Compressed.GetData(), int32(Compressed.Num()));
+	const FString Path = Folder / SheetName;
+	if (Bytes.IsEmpty() || !FFileHelper::SaveArrayToFile(Bytes, *Path))
+	{
+		OutError = FString::Printf(TEXT("cannot write %s"), *Path);
+		return false;
+	}
+	OutPath = Path;
+	return true;
+}

@@ -1,0 +1,57 @@
+// The pictures of a host run, kept for a person to look at: every pass of every still goes into the output
+// folder as it is captured, and at the end a contact sheet PNG shows one still per marker (one row per
+// marker, one column per pass) with the marker's name and tick under its row. Game thread.
+#pragma once
+
+#include "CoreMinimal.h"
+
+class FHostPictures
+{
+public:
+	/** What a picture shows: the marker it belongs to and the tick it was taken at. */
+	struct FStill
+	{
+		FGuid MarkerId;
+		FString MarkerName;
+		int64 Tick = 0;
+		/** The marker's own still rather than one of its keys; the contact sheet prefers it. */
+		bool bMarkerStill = false;
+	};
+
+	/** The name of the contact sheet inside the folder. */
+	static const TCHAR* const SheetName;
+
+	/**
+	 * Empties the folder for this run, making it when it does not exist. A folder that holds anything the host
+	 * did not write there is left alone and refused (OutError says why), so a mistyped path cannot lose files.
+	 */
+	static TSharedPtr<FHostPictures> Create(const FString& Folder, FString& OutError);
+
+	/** Writes one pass of a still into the folder; false with OutError when the bytes are no PNG or JPEG or the
+	 *  file cannot be written. OutPath is the file written. */
+	bool AddPass(const FStill& Still, const FString& Pass, const TArray<uint8>& Bytes, FString& OutPath, FString& OutError);
+
+	/** Draws the contact sheet of the stills added so far and writes it through the image wrapper; false with
+	 *  OutError when there is nothing to show or it cannot be written. */
+	bool WriteContactSheet(FString& OutPath, FString& OutError) const;
+
+	const FString& GetFolder() const { return Folder; }
+	int32 NumFiles() const { return Files; }
+
+private:
+	explicit FHostPictures(const FString& InFolder);
+
+	struct FPicture
+	{
+		FStill Still;
+		/** Pass name to its file, in the order the passes arrived. */
+		TMap<FString, FString> Passes;
+	};
+
+	FPicture& FindOrAddPicture(const FStill& Still);
+
+	FString Folder;
+	int32 Files = 0;
+	/** In the order the stills were first seen. */
+	TArray<FPicture> Pictures;
+};

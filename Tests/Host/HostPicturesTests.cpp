@@ -1,0 +1,251 @@
+// The host's pictures folder: it is emptied only when the host wrote it, every pass lands in it as a file, and
+// the contact sheet shows each marker's own still (the latest take) with one column per pass and a label
+// under each row.
+#include <gtest/gtest.h>
+
+#include "HostPictures.h"
+#include "IImageWrapper.h"
+#include "IImageWrapperModule.h"
+#include "Misc/FileHelper.h"
+#include "Modules/ModuleManager.h"
+
+#include <png.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+	namespace fs = std::filesystem;
+
+	fs::path MakeTempDir()
+	{
+		std::string Dir = (fs::temp_directory_path() / "zizeva-pictures-XXXXXX").string();
+		EXPECT_NE(mkdtemp(Dir.data()), nullptr);
+		return fs::path(Dir);
+	}
+
+	FString ToFString(const fs::path& Path)
+	{
+		return FString(UTF8_TO_TCHAR(Path.string().c_str()));
+	}
+
+	/** A picture of one colour, compressed by the image wrapper. */
+	TArray<uint8> Solid(EImageFormat Format, int32 Width, int32 Height, FColor Color)
+	{
+		TArray<FColor> Pixels;
+		Pixels.Init(Color, Width * Height);
+		IImageWrapperModule& Module = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
+		TSharedPtr<IImageWrapper> Wrapper = Module.CreateImageWrapper(Format);
+		EXPECT_TRUE(Wrapper->SetRaw(Pixels.GetData(), int64(Pixels.Num()) * 4, Width, Height, ERGBFormat::BGRA, 8));
+		const TArray64<uint8> Compressed = Wrapper->GetCompressed(Format == EImageFormat::JPEG ? 95 : 0);
+		TArray<uint8> Bytes;
+		Bytes.Append(Compressed.GetData(), int32(Compressed.Num()));
+		return Bytes;
+	}
+
+	/** A PNG decoded with libpng to R, G, B, A rows. */
+	struct FDecodedPng
+	{
+		int Width = 0;
+		int Height = 0;
+		std::vector<uint8> Rgba;
+
+		FColor At(int X, int Y) const
+		{
+			const uint8* P = &Rgba[(size_t(Y) * Width + X) * 4];
+			return FColor(P[0], P[1], P[2], P[3]);
+		}
+	};
+
+	bool ReadPng(const fs::path& File, FDecodedPng& Out)
+	{
+		png_image Image = {};
+		Image.version = PNG_IMAGE_VERSION;
+		if (!png_image_begin_read_from_file(&Image, File.string().c_str()))
+		{
+			return false;
+		}
+		Image.format = PNG_FORMAT_RGBA;
+		Out.Width = int(Image.width);
+		Out.Height = int(Image.height);
+		Out.Rgba.resize(PNG_IMAGE_SIZE(Image));
+		return png_image_finish_read(&Image, nullptr, Out.Rgba.data(), 0, nullptr) != 0;
+	}
+
+	const FColor Red(230, 20, 20, 255);
+	const FColor Green(20, 200, 40, 255);
+	const FColor Blue(20, 40, 230, 255);
+
+	bool Near(FColor A, FColor B, int Tolerance = 6)
+	{
+		return FMath::Abs(int(A.R) - int(B.R)) <= Tolerance && FMath::Abs(int(A.G) - int(B.G)) <= Tolerance && FMath::Abs(int(A.B) - int(B.B)) <= Tolerance;
+	}
+
+	std::string Describe(FColor Color)
+	{
+		return std::to_string(Color.R) + "," + std::to_string(Color.G) + "," + std::to_string(Color.B);
+	}
+
+	/** Pixels brighter than the background in the band. */
+	int InkIn(const FDecodedPng& Sheet, int Top, int Bottom)
+	{
+		int Count = 0;
+		for (int Y = Top; Y < Bottom; ++Y)
+		{
+			for (int X = 0; X < Sheet.Width; ++X)
+			{
+				Count += Sheet.At(X, Y).R > 200 ? 1 : 0;
+			}
+		}
+		return Count;
+	}
+}
+
+TEST(HostPictures, EmptiesOnlyAFolderItWrote)
+{
+	const fs::path Root = MakeTempDir();
+	fs::create_directories(Root / "empty");
+	fs::create_directories(Root / "foreign");
+	std::ofstream(Root / "foreign" / "notes.txt") << "keep me";
+	std::ofstream(Root / "plain-file") << "x";
+
+	// A folder from an earlier run is emptied: its old pictures go, the folder stays usable.
+	FString Error;
+	{
+		TSharedPtr<FHostPictures> Earlier = FHostPictures::Create(ToFString(Root / "earlier"), Error);
+		ASSERT_TRUE(Earlier.IsValid()) << TCHAR_TO_UTF8(*Error);
+		FString Path;
+		ASSERT_TRUE(Earlier->AddPass({FGuid::NewGuid(), TEXT("Old"), 0, true}, TEXT("beauty"), Solid(EImageFormat::PNG, 8, 8, Red), Path, Error));
+	}
+
+	const struct
+	{
+		const char* Folder;
+		bool bAccepted;
+		const char* ErrorPart;
+	} Cases[] = {
+		{"new/nested", true, ""},
+		{"empty", true, ""},
+		{"earlier", true, ""},
+		{"foreign", false, "holds files the host did not write"},
+		{"plain-file", false, "is a file"},
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Folder);
+		const fs::path Folder = Root / Case.Folder;
+		Error.Reset();
+		const TSharedPtr<FHostPictures> Pictures = FHostPictures::Create(ToFString(Folder), Error);
+		EXPECT_EQ(Pictures.IsValid(), Case.bAccepted) << TCHAR_TO_UTF8(*Error);
+		if (Case.bAccepted)
+		{
+			// Only the folder's own mark is in it.
+			std::vector<std::string> Entries;
+			for (const fs::directory_entry& Entry : fs::directory_iterator(Folder))
+			{
+				Entries.push_back(Entry.path().filename().string());
+			}
+			EXPECT_EQ(Entries, std::vector<std::string>({".zizeva-host-pictures"}));
+		}
+		else
+		{
+			EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find(Case.ErrorPart), std::string::npos) << TCHAR_TO_UTF8(*Error);
+		}
+	}
+	EXPECT_TRUE(fs::exists(Root / "foreign" / "notes.txt"));
+	EXPECT_TRUE(fs::is_regular_file(Root / "plain-file"));
+	fs::remove_all(Root);
+}
+
+TEST(HostPictures, TheContactSheetShowsEachMarkersStillByPass)
+{
+	const fs::path Root = MakeTempDir();
+	FString Error;
+	TSharedPtr<FHostPictures> Pictures = FHostPictures::Create(ToFString(Root / "out"), Error);
+	ASSERT_TRUE(Pictures.IsValid()) << TCHAR_TO_UTF8(*Error);
+
+	const FGuid Opening = FGuid::NewGuid();
+	const FGuid Reveal = FGuid::NewGuid();
+	const FColor Grey(128, 128, 128, 255);
+	const FColor Yellow(250, 220, 0, 255);
+	const struct
+	{
+		FHostPictures::FStill Still;
+		const TCHAR* Pass;
+		EImageFormat Format;
+		FColor Color;
+	} Takes[] = {
+		// The second marker arrives first: rows follow the stills' ticks, not the order of arrival.
+		{{Reveal, TEXT("Hero reveal"), 96000, true}, TEXT("beauty"), EImageFormat::JPEG, Blue},
+		{{Opening, TEXT("Opening"), 0, true}, TEXT("depth"), EImageFormat::PNG, Grey},
+		{{Opening, TEXT("Opening"), 0, true}, TEXT("beauty"), EImageFormat::PNG, Red},
+		// A key's capture does not take the row of the marker's own still.
+		{{Opening, TEXT("Opening"), 48000, false}, TEXT("beauty"), EImageFormat::PNG, Green},
+		// A retake of the still replaces it on the sheet.
+		{{Opening, TEXT("Opening"), 0, true}, TEXT("beauty"), EImageFormat::PNG, Yellow},
+	};
+	for (const auto& Take : Takes)
+	{
+		FString Path;
+		ASSERT_TRUE(Pictures->AddPass(Take.Still, Take.Pass, Solid(Take.Format, 64, 36, Take.Color), Path, Error)) << TCHAR_TO_UTF8(*Error);
+		EXPECT_TRUE(fs::is_regular_file(TCHAR_TO_UTF8(*Path)));
+	}
+	FString Path;
+	EXPECT_FALSE(Pictures->AddPass({Opening, TEXT("Opening"), 0, true}, TEXT("clay"), TArray<uint8>({1, 2, 3, 4}), Path, Error));
+	EXPECT_EQ(Pictures->NumFiles(), 5);
+
+	FString SheetPath;
+	ASSERT_TRUE(Pictures->WriteContactSheet(SheetPath, Error)) << TCHAR_TO_UTF8(*Error);
+	EXPECT_EQ(fs::path(TCHAR_TO_UTF8(*SheetPath)), Root / "out" / "contact-sheet.png");
+	FDecodedPng Sheet;
+	ASSERT_TRUE(ReadPng(Root / "out" / "contact-sheet.png", Sheet));
+
+	// Two columns of 256-pixel cells with 8-pixel gaps; cells take the stills' 16:9 shape; a 30-pixel band
+	// holds the pass names above and each row's label below it.
+	constexpr int Cell = 256, CellHeight = 144, Gap = 8, Band = 30;
+	ASSERT_EQ(Sheet.Width, Gap + 2 * (Cell + Gap));
+	ASSERT_EQ(Sheet.Height, Band + 2 * (CellHeight + Band));
+	const auto Centre = [&Sheet](int Row, int Column)
+	{
+		return Sheet.At(Gap + Column * (Cell + Gap) + Cell / 2, Band + Row * (CellHeight + Band) + CellHeight / 2);
+	};
+	const struct
+	{
+		int Row;
+		int Column;
+		FColor Expected;
+	} Cells[] = {
+		{0, 0, Yellow},
+		{0, 1, Grey},
+		{1, 0, Blue},
+		{1, 1, FColor(56, 56, 56, 255)},
+	};
+	for (const auto& Expect : Cells)
+	{
+		SCOPED_TRACE(testing::Message() << "row " << Expect.Row << " column " << Expect.Column);
+		EXPECT_TRUE(Near(Centre(Expect.Row, Expect.Column), Expect.Expected)) << Describe(Centre(Expect.Row, Expect.Column));
+	}
+	EXPECT_GT(InkIn(Sheet, 0, Band), 0) << "the pass names";
+	for (int Row = 0; Row < 2; ++Row)
+	{
+		const int LabelTop = Band + Row * (CellHeight + Band) + CellHeight;
+		EXPECT_GT(InkIn(Sheet, LabelTop, LabelTop + Band), 40) << "the label of row " << Row;
+	}
+	fs::remove_all(Root);
+}
+
+TEST(HostPictures, NoStillNoSheet)
+{
+	const fs::path Root = MakeTempDir();
+	FString Error;
+	TSharedPtr<FHostPictures> Pictures = FHostPictures::Create(ToFString(Root / "out"), Error);
+	ASSERT_TRUE(Pictures.IsValid());
+	FString SheetPath;
+	EXPECT_FALSE(Pictures->WriteContactSheet(SheetPath, Error));
+	EXPECT_EQ(Error, TEXT("no still was captured"));
+	EXPECT_FALSE(fs::exists(Root / "out" / "contact-sheet.png"));
+	fs::remove_all(Root);
+}
