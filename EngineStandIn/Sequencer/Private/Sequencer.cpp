@@ -9,6 +9,7 @@
 #include "MovieSceneSection.h"
 #include "MovieSceneSequence.h"
 #include "MovieSceneTrack.h"
+#include "SSequencer.h"
 #include "Sections/MovieSceneSubSection.h"
 
 FSequencer::FSequencer()
@@ -87,6 +88,11 @@ void FSequencer::Close()
 	}
 	TrackEditors.Empty();
 	SectionViews.Empty();
+	if (SequencerWidget.IsValid())
+	{
+		SequencerWidget->Rebuild();
+		SequencerWidget.Reset();
+	}
 	if (GEditor != nullptr)
 	{
 		GEditor->UnregisterForUndo(this);
@@ -494,6 +500,20 @@ void FSequencer::RefreshTree()
 		}
 	}
 	SectionViews = MoveTemp(Views);
+	if (SequencerWidget.IsValid())
+	{
+		SequencerWidget->Rebuild();
+	}
+}
+
+TSharedRef<SWidget> FSequencer::GetSequencerWidget() const
+{
+	if (!SequencerWidget.IsValid())
+	{
+		FSequencer* Self = const_cast<FSequencer*>(this);
+		SequencerWidget = SNew(SSequencer, StaticCastSharedRef<FSequencer>(Self->AsShared()));
+	}
+	return SequencerWidget.ToSharedRef();
 }
 
 TSharedPtr<ISequencerSection> FSequencer::FindSectionInterface(UMovieSceneSection* Section)

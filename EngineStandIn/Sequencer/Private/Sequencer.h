@@ -11,6 +11,7 @@
 
 class ISequencerSection;
 class ISequencerTrackEditor;
+class SSequencer;
 class SWidget;
 class UMovieScene;
 
@@ -62,6 +63,7 @@ public:
 	virtual void SelectObject(FGuid ObjectBinding) override;
 	virtual void EmptySelection() override;
 	virtual TSharedPtr<FUICommandList> GetCommandBindings(ESequencerCommandBindings Type = ESequencerCommandBindings::Sequencer) const override;
+	virtual TSharedRef<SWidget> GetSequencerWidget() const override;
 	virtual FOnGlobalTimeChanged& OnGlobalTimeChanged() override { return GlobalTimeChangedEvent; }
 	virtual FOnPlayEvent& OnPlayEvent() override { return PlayEvent; }
 	virtual FOnStopEvent& OnStopEvent() override { return StopEvent; }
@@ -140,6 +142,8 @@ private:
 	TSharedRef<FUICommandList> CurveEditorSharedBindings;
 
 	TArray<FSectionView> SectionViews;
+	/** Made on first use; rebuilt with the tree. */
+	mutable TSharedPtr<SSequencer> SequencerWidget;
 	TArray<TWeakObjectPtr<>> BoundObjectsCache;
 	FTSTicker::FDelegateHandle TickerHandle;
 

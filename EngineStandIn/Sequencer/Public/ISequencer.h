@@ -13,6 +13,7 @@
 #include "MovieSceneSequenceID.h"
 
 class FUICommandList;
+class SWidget;
 class UMovieSceneSection;
 class UMovieSceneSequence;
 class UMovieSceneSubSection;
@@ -155,6 +156,11 @@ public:
 	// Commands
 
 	virtual TSharedPtr<FUICommandList> GetCommandBindings(ESequencerCommandBindings Type = ESequencerCommandBindings::Sequencer) const = 0;
+
+	// Widgets
+
+	/** Sequencer's whole widget (toolbar, outliner and track area), as its editor tab shows it. */
+	virtual TSharedRef<SWidget> GetSequencerWidget() const = 0;
 
 	// Events
 

@@ -123,10 +123,20 @@ TSharedPtr<IMenu> FSlateApplication::PushMenu(const TSharedRef<SWidget>& InParen
 	Push.FocusUserIndex = FocusUserIndex;
 	Push.bOwnerPathValid = InOwnerPath.IsValid();
 
-	TSharedRef<SWindow> MenuWindow = SNew(SWindow).Type(EWindowType::Menu).SizingRule(ESizingRule::Autosized).ScreenPosition(SummonLocation)[InContent];
+	TSharedRef<SWindow> MenuWindow = SNew(SWindow).Type(EWindowType::Menu).SizingRule(ESizingRule::Autosized).ScreenPosition(SummonLocation).IsPopupWindow(true)[InContent];
 	TSharedRef<FStandInMenu> Menu = MakeShared<FStandInMenu>(Push, MenuWindow);
 	OpenMenus.Add(Menu);
 	MenuHistory.Add(Menu);
+	// The menu gets a window of its own, a child of the window that holds its parent widget, so that it
+	// shows among the application's windows until it is dismissed.
+	if (const TSharedPtr<SWindow> ParentWindow = FindWidgetWindow(InParentWidget))
+	{
+		AddWindowAsNativeChild(MenuWindow, ParentWindow.ToSharedRef(), true);
+	}
+	else
+	{
+		AddWindow(MenuWindow, true);
+	}
 	if (bFocusImmediately && InContent->SupportsKeyboardFocus())
 	{
 		SetKeyboardFocus(InContent, EFocusCause::SetDirectly);
@@ -197,6 +207,7 @@ void FSlateApplication::RemoveMenu(FStandInMenu& Menu)
 TSharedRef<SWindow> FSlateApplication::AddWindow(TSharedRef<SWindow> InSlateWindow, const bool bShowImmediately)
 {
 	Windows.AddUnique(InSlateWindow);
+	WindowsAdded.Add(InSlateWindow);
 	if (bShowImmediately)
 	{
 		InSlateWindow->ShowWindow();
@@ -265,6 +276,33 @@ TArray<TSharedRef<SWindow>> FSlateApplication::GetInteractiveTopLevelWindows() c
 	return Windows;
 }
 
+namespace
+{
+	void AddVisibleWindowAndChildren(const TSharedRef<SWindow>& Window, TArray<TSharedRef<SWindow>>& OutWindows)
+	{
+		if (!Window->IsVisible() || Window->IsWindowMinimized())
+		{
+			return;
+		}
+		OutWindows.Add(Window);
+		for (const TSharedRef<SWindow>& Child : Window->GetChildWindows())
+		{
+			AddVisibleWindowAndChildren(Child, OutWindows);
+		}
+	}
+}
+
+void FSlateApplication::GetAllVisibleWindowsOrdered(TArray<TSharedRef<SWindow>>& OutWindows) const
+{
+	for (const TSharedRef<SWindow>& Window : Windows)
+	{
+		if (!Window->GetParentWindow().IsValid())
+		{
+			AddVisibleWindowAndChildren(Window, OutWindows);
+		}
+	}
+}
+
 TSharedPtr<SWindow> FSlateApplication::GetActiveTopLevelWindow() const
 {
 	TSharedPtr<SWindow> Modal = GetActiveModalWindow();
@@ -287,7 +325,7 @@ TSharedPtr<SWindow> FSlateApplication::FindWidgetWindow(TSharedRef<const SWidget
 	return TSharedPtr<SWindow>();
 }
 
-bool FSlateApplication::FindPathToWidget(TSharedRef<const SWidget> InWidget, FWidgetPath& OutWidgetPath) const
+bool FSlateApplication::FindPathToWidget(TSharedRef<const SWidget> InWidget, FWidgetPath& OutWidgetPath, EVisibility VisibilityFilter) const
 {
 	TSharedPtr<SWindow> Window = FindWidgetWindow(InWidget);
 	if (!Window.IsValid())
@@ -303,10 +341,16 @@ bool FSlateApplication::FindPathToWidget(TSharedRef<const SWidget> InWidget, FWi
 			break;
 		}
 	}
-	FArrangedChildren Path(EVisibility::Visible);
+	// A widget on the way that the filter leaves out (a hidden or collapsed one) breaks the path.
+	FArrangedChildren Path(VisibilityFilter);
 	for (const TSharedRef<SWidget>& Widget : Chain)
 	{
-		Path.AddWidget(EVisibility::Visible, FArrangedWidget(Widget, Widget->GetCachedGeometry()));
+		if (!Path.Accepts(Widget->GetVisibility()))
+		{
+			OutWidgetPath = FWidgetPath();
+			return false;
+		}
+		Path.AddWidget(Widget->GetVisibility(), FArrangedWidget(Widget, Widget->GetCachedGeometry()));
 	}
 	OutWidgetPath = FWidgetPath(Window, Path);
 	return true;
@@ -333,7 +377,7 @@ void FSlateApplication::DestroyWindowImmediately(TSharedRef<SWindow> WindowToDes
 		TSharedPtr<SWidget> Parent = Menu->Push.ParentWidget.Pin();
 		const bool bOwnWindow = &Menu->Window.Get() == &WindowToDestroy.Get();
 		const bool bParentInWindow = Parent.IsValid() && FindWidgetWindow(Parent.ToSharedRef()) == WindowToDestroy;
-		if (!bOwnWindow && bParentInWindow)
+		if (bOwnWindow || bParentInWindow)
 		{
 			Menu->Dismiss();
 		}
@@ -962,6 +1006,11 @@ void FStandInSlate::SetModalWindowHandler(TFunction<void(const TSharedRef<SWindo
 TArray<TWeakPtr<SWindow>> FStandInSlate::GetModalWindowsShown()
 {
 	return FSlateApplication::Get().ModalWindowsShown;
+}
+
+TArray<TWeakPtr<SWindow>> FStandInSlate::GetWindowsAdded()
+{
+	return FSlateApplication::Get().WindowsAdded;
 }
 
 TArray<TSharedRef<IMenu>> FStandInSlate::GetOpenMenus()

@@ -576,6 +576,20 @@ void SMenuAnchor::SetIsOpen(bool InIsOpen, const bool bFocusMenu, const int32 Fo
 	}
 }
 
+TSharedPtr<SWindow> SMenuAnchor::GetMenuWindow() const
+{
+	const TSharedPtr<IMenu> Menu = OpenMenu.Pin();
+	if (!Menu.IsValid())
+	{
+		return TSharedPtr<SWindow>();
+	}
+	if (const TSharedPtr<SWindow> Owned = Menu->GetOwnedWindow())
+	{
+		return Owned;
+	}
+	return FSlateApplication::IsInitialized() ? FSlateApplication::Get().FindWidgetWindow(AsShared()) : TSharedPtr<SWindow>();
+}
+
 void SMenuAnchor::HandleMenuDismissed(TSharedRef<IMenu> InMenu)
 {
 	if (OpenMenu.Pin() == InMenu)

@@ -104,6 +104,8 @@ struct SLATE_API FStandInSlate
 	static void SetModalWindowHandler(TFunction<void(const TSharedRef<SWindow>&)> Handler);
 	/** The modal windows shown so far (oldest first), as weak pointers. */
 	static TArray<TWeakPtr<SWindow>> GetModalWindowsShown();
+	/** Every window added to the application so far, menus' windows included (oldest first), as weak pointers. */
+	static TArray<TWeakPtr<SWindow>> GetWindowsAdded();
 
 	// Menus.
 

@@ -97,6 +97,11 @@ public:
 	FVector2D GetClientSizeInScreen() const;
 	FVector2D GetSizeInScreen() const { return GetClientSizeInScreen(); }
 	FVector2D GetPositionInScreen() const { return ScreenPosition; }
+	/** The window's rectangle on the desktop; the stand-in draws no border or title bar, so it is the client area. */
+	FSlateRect GetRectInScreen() const { return FSlateRect::FromPointAndExtent(ScreenPosition, GetClientSizeInScreen()); }
+	FSlateRect GetClientRectInScreen() const { return GetRectInScreen(); }
+	/** The geometry the window's content is arranged in: its client size at its desktop position. */
+	FGeometry GetWindowGeometryInScreen() const { return FGeometry::MakeRoot(GetClientSizeInScreen(), FSlateLayoutTransform(ScreenPosition)); }
 	void Resize(FVector2D NewClientSize) { ClientSize = NewClientSize; }
 	void MoveWindowTo(FVector2D NewPosition) { ScreenPosition = NewPosition; }
 

@@ -59,11 +59,13 @@ public:
 	TSharedPtr<SWindow> GetActiveModalWindow() const;
 	TArray<TSharedRef<SWindow>> GetInteractiveTopLevelWindows() const;
 	const TArray<TSharedRef<SWindow>>& GetTopLevelWindows() const { return Windows; }
+	/** The visible, not minimised windows back to front: each top-level window followed by its child windows. */
+	void GetAllVisibleWindowsOrdered(TArray<TSharedRef<SWindow>>& OutWindows) const;
 	TSharedPtr<SWindow> GetActiveTopLevelWindow() const;
 	/** The window that holds the widget (walking its parents), or null. */
 	TSharedPtr<SWindow> FindWidgetWindow(TSharedRef<const SWidget> InWidget) const;
 	/** The path from the widget's window to the widget; false when it is in no window. */
-	bool FindPathToWidget(TSharedRef<const SWidget> InWidget, FWidgetPath& OutWidgetPath) const;
+	bool FindPathToWidget(TSharedRef<const SWidget> InWidget, FWidgetPath& OutWidgetPath, EVisibility VisibilityFilter = EVisibility::Visible) const;
 	virtual void RequestDestroyWindow(TSharedRef<SWindow> WindowToDestroy) override;
 	virtual void DestroyWindowImmediately(TSharedRef<SWindow> WindowToDestroy) override;
 
@@ -111,6 +113,7 @@ private:
 	TArray<TWeakPtr<SWindow>> ModalWindowStack;
 	TFunction<void(const TSharedRef<SWindow>&)> ModalWindowHandler;
 	TArray<TWeakPtr<SWindow>> ModalWindowsShown;
+	TArray<TWeakPtr<SWindow>> WindowsAdded;
 	FTSTicker::FDelegateHandle TickerHandle;
 	double LastTickTime = 0.0;
 	TWeakPtr<SWidget> HoveredWidget;

@@ -44,6 +44,9 @@ public:
 	void SetContent(TSharedRef<SWidget> InContent) { ChildSlot.AttachWidget(InContent); }
 	/** The open menu, or null. */
 	TSharedPtr<IMenu> GetOpenMenu() const { return OpenMenu.Pin(); }
+	/** The window the open menu shows in: its own window, or the anchor's window for a menu drawn inside
+	 *  the current window; null while closed. */
+	TSharedPtr<SWindow> GetMenuWindow() const;
 	EMenuPlacement GetMenuPlacement() const { return Placement.Get(); }
 
 protected:
