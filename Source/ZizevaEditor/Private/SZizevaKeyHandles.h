@@ -43,6 +43,8 @@ public:
 	/** The tooltip of the dragged or hovered key; empty when there is none. */
 	FText GetKeyToolTipText() const;
 
+	/** The marker section the handles stand over; null once it is gone. */
+	UMovieSceneZizevaSection* GetSection() const { return Section.Get(); }
 	const FGuid& GetHoveredKey() const { return HoveredKey; }
 	const FGuid& GetSelectedKey() const { return SelectedKey; }
 	const FGuid& GetDraggedKey() const { return DraggedKey; }

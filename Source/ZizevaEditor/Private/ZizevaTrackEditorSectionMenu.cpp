@@ -336,6 +336,13 @@ void FZizevaTrackEditor::BuildKeyMenu(FMenuBuilder& MenuBuilder, UMovieSceneZize
 			FCanExecuteAction::CreateLambda([WeakSection]() { return WeakSection.IsValid() && WeakSection->Keys.Num() > 1; })));
 }
 
+TSharedRef<SWidget> FZizevaTrackEditor::MakeSectionMenuWidget(UMovieSceneZizevaSection* Section)
+{
+	FMenuBuilder MenuBuilder(true, nullptr);
+	BuildSectionMenu(MenuBuilder, Section);
+	return MenuBuilder.MakeWidget();
+}
+
 TSharedRef<SWidget> FZizevaTrackEditor::MakeKeyMenuWidget(UMovieSceneZizevaSection* Section, const FGuid& KeyId)
 {
 	FMenuBuilder MenuBuilder(true, nullptr);

@@ -4,6 +4,7 @@
 
 #include "CoreMinimal.h"
 #include "Kismet/BlueprintFunctionLibrary.h"
+#include "Math/Vector4.h"
 #include "ZizevaEditorLibrary.generated.h"
 
 class ULevelSequence;
@@ -93,4 +94,41 @@ public:
 	/** The markers whose clip reached Zizeva in the last RenderClips batch. */
 	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
 	static int32 GetLastClipRenderSyncedCount();
+
+	/** Internal. Client rect in screen pixels of the main editor window. */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static FVector4 GetMainWindowScreenRect();
+
+	/**
+	 * Internal. (left, top, right, bottom) in screen pixels of the first visible widget with Tag. Zero when absent.
+	 * Tag "Text:<label>" names the first visible text with that label, or the button that holds it.
+	 */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static FVector4 GetWidgetScreenRect(FName Tag);
+
+	/** Internal. Every tag GetWidgetScreenRect finds right now. */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static TArray<FString> ListWidgetTags();
+
+	/**
+	 * Internal. Opens a real Zizeva menu at its anchor: session, send_options, sequencer_more or marker (needs Target).
+	 * Closes what the library opened before.
+	 */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static bool OpenMenu(FName Menu, UMovieSceneZizevaSection* Target = nullptr);
+
+	/**
+	 * Internal. Opens create_project or link_existing without the modal loop. Closes what the library opened before.
+	 * link_existing shows after the project list lands.
+	 */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static bool OpenDialog(FName Dialog);
+
+	/** Internal. Window rect in screen pixels of the menu or dialog the library opened last. Zero when none is open. */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static FVector4 GetPopupScreenRect();
+
+	/** Internal. Closes every menu and dialog the library opened. */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static void DismissAll();
 };

@@ -261,6 +261,8 @@ public:
 	// Marker section menu
 	/** The right-click menu of a marker section; nothing for null. */
 	void BuildSectionMenu(FMenuBuilder& MenuBuilder, UMovieSceneZizevaSection* Clicked);
+	/** BuildSectionMenu as a menu widget that closes after a selection. */
+	TSharedRef<SWidget> MakeSectionMenuWidget(UMovieSceneZizevaSection* Section);
 	/** What the menu's recapture and render entries act on: the selected markers (orphans left out) when the
 	 *  clicked one is among several selected ones, else the clicked marker unless it is an orphan. */
 	static TArray<UMovieSceneZizevaSection*> MenuTargets(UMovieSceneZizevaSection* Clicked, TArrayView<UMovieSceneSection* const> Selected, bool& bOutPlural);

@@ -1,0 +1,146 @@
+// The link-existing dialog opened by the scripting library against the dev service: its window comes once the
+// project list has arrived, and a DismissAll in between makes that window close itself as it arrives.
+#include "ZizevaMarkerTrackTestSupport.h"
+
+#include "Framework/Application/SlateApplication.h"
+#include "Framework/Docking/TabManager.h"
+#include "Modules/ModuleManager.h"
+#include "StandIn/StandInLog.h"
+#include "StandIn/StandInSequencer.h"
+#include "StandIn/StandInSlate.h"
+#include "Widgets/SWindow.h"
+#include "ZizevaApi.h"
+#include "ZizevaDevServiceTestSupport.h"
+#include "ZizevaEditorLibrary.h"
+#include "ZizevaEditorModule.h"
+#include "ZizevaEditorServices.h"
+#include "ZizevaNodePeer.h"
+#include "ZizevaSession.h"
+#include "ZizevaSessionTestSupport.h"
+#include "ZizevaTestPump.h"
+
+using ZizevaTest::PumpUntil;
+
+namespace
+{
+	const char* const DevApiKey = "zzv_dev_automation_0123456789abcdef";
+	const FName EditorModuleName(TEXT("ZizevaEditor"));
+
+	std::string RectText(const FVector4& Rect)
+	{
+		return std::to_string(Rect.X) + "," + std::to_string(Rect.Y) + "," + std::to_string(Rect.Z) + "," + std::to_string(Rect.W);
+	}
+
+	/** The editor signed in with an API key against the dev service, a main window, the fixture's sequence open
+	 *  in Sequencer and followed. */
+	class FZizevaEditorLibraryAutomationDialogsPeer : public ZizevaMarkerTest::FMarkerTrackFixture
+	{
+	protected:
+		void SetUp() override
+		{
+			FMarkerTrackFixture::SetUp();
+			FStandInSlate::Initialize();
+			ASSERT_TRUE(DevService.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET, "--api-key", DevApiKey})) << DevService.GetError();
+			BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), DevService.GetPort());
+			Environment.Emplace(BaseUrl);
+			ASSERT_NE(FModuleManager::Get().LoadModule(EditorModuleName), nullptr);
+			Services = FZizevaEditorModule::GetServices();
+			ASSERT_TRUE(Services.IsValid());
+			ASSERT_TRUE(PumpUntil([this]() { return Services->Session->HasTokens(); }, 20.0));
+			Main = SNew(SWindow).ScreenPosition(FVector2D(0.0, 0.0)).ClientSize(FVector2D(1600.0, 900.0));
+			FSlateApplication::Get().AddWindow(Main.ToSharedRef());
+			FGlobalTabmanager::Get()->SetRootWindow(Main.ToSharedRef());
+			FStandInSequencer::Open(Sequence);
+			ASSERT_FALSE(ZizevaDevServiceTest::CreateProject(*Services->Api, TEXT("Listed")).IsEmpty());
+			Log.Clear();
+		}
+
+		void TearDown() override
+		{
+			UZizevaEditorLibrary::DismissAll();
+			FStandInSequencer::CloseAll();
+			if (Main.IsValid())
+			{
+				Main->DestroyWindowImmediately();
+				Main.Reset();
+			}
+			Services.Reset();
+			if (FModuleManager::Get().IsModuleLoaded(EditorModuleName))
+			{
+				FModuleManager::Get().UnloadModule(EditorModuleName);
+			}
+			ZizevaTest::PumpFor(0.05);
+			DevService.Stop();
+			FStandInSlate::ResetTabManager();
+			FStandInSlate::Shutdown();
+			Environment.Reset();
+			FMarkerTrackFixture::TearDown();
+		}
+
+		/** The ordinary windows (dialogs) added to the application since Mark; a window gone already counts. */
+		TArray<TWeakPtr<SWindow>> AddedSince(int32 Mark) const
+		{
+			const TArray<TWeakPtr<SWindow>> Added = FStandInSlate::GetWindowsAdded();
+			TArray<TWeakPtr<SWindow>> Since;
+			for (int32 Index = Mark; Index < Added.Num(); ++Index)
+			{
+				const TSharedPtr<SWindow> Window = Added[Index].Pin();
+				if (!Window.IsValid() || Window->GetType() == EWindowType::Normal)
+				{
+					Since.Add(Added[Index]);
+				}
+			}
+			return Since;
+		}
+
+		std::string Warnings()
+		{
+			std::string Joined;
+			for (const FStandInLogLine& Line : Log.GetLines(FName(TEXT("LogZizevaScripting")), ELogVerbosity::Warning))
+			{
+				Joined += (Joined.empty() ? "" : " | ") + std::string(TCHAR_TO_UTF8(*Line.Text));
+			}
+			Log.Clear();
+			return Joined;
+		}
+
+		ZizevaTest::FNodePeer DevService;
+		FString BaseUrl;
+		ZizevaSessionTest::FScopedStateDir StateDir;
+		ZizevaSessionTest::FScopedEnv ApiKey{"ZIZEVA_API_KEY", DevApiKey};
+		TOptional<ZizevaSessionTest::FScopedEnvironment> Environment;
+		TSharedPtr<FZizevaEditorServices> Services;
+		TSharedPtr<SWindow> Main;
+		FStandInLogCapture Log;
+	};
+}
+
+TEST_F(FZizevaEditorLibraryAutomationDialogsPeer, ALinkExistingDialogDismissedBeforeItsProjectsArriveClosesItselfOnArrival)
+{
+	// Left open, the window that comes with the list is the library's popup.
+	int32 Mark = FStandInSlate::GetWindowsAdded().Num();
+	ASSERT_TRUE(UZizevaEditorLibrary::OpenDialog(FName(TEXT("link_existing"))));
+	EXPECT_EQ(RectText(UZizevaEditorLibrary::GetPopupScreenRect()), RectText(FVector4(0.0, 0.0, 0.0, 0.0))) << "no window before the list";
+	ASSERT_TRUE(PumpUntil([this, Mark]() { return AddedSince(Mark).Num() > 0; }, 20.0));
+	const TSharedPtr<SWindow> Shown = AddedSince(Mark)[0].Pin();
+	ASSERT_TRUE(Shown.IsValid());
+	EXPECT_EQ(Shown->GetParentWindow(), Main);
+	EXPECT_FALSE(Shown->IsModalWindow());
+	const FSlateRect Rect = Shown->GetRectInScreen();
+	EXPECT_EQ(RectText(UZizevaEditorLibrary::GetPopupScreenRect()), RectText(FVector4(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom)));
+	UZizevaEditorLibrary::DismissAll();
+	FStandInSlate::Tick();
+	EXPECT_TRUE(Shown->IsBeingDestroyed());
+
+	// Dismissed at once: the window arrives after the dismissal and closes itself.
+	Mark = FStandInSlate::GetWindowsAdded().Num();
+	ASSERT_TRUE(UZizevaEditorLibrary::OpenDialog(FName(TEXT("link_existing"))));
+	UZizevaEditorLibrary::DismissAll();
+	ASSERT_TRUE(PumpUntil([this, Mark]() { return AddedSince(Mark).Num() > 0; }, 20.0));
+	const TSharedPtr<SWindow> Late = AddedSince(Mark)[0].Pin();
+	FStandInSlate::Tick();
+	EXPECT_TRUE(!Late.IsValid() || Late->IsBeingDestroyed());
+	EXPECT_EQ(Main->GetChildWindows().Num(), 0);
+	EXPECT_EQ(RectText(UZizevaEditorLibrary::GetPopupScreenRect()), RectText(FVector4(0.0, 0.0, 0.0, 0.0)));
+	EXPECT_EQ(Warnings(), "");
+}
