@@ -10,6 +10,8 @@
 #include "MovieScene.h"
 #include "MovieSceneZizevaSection.h"
 #include "MovieSceneZizevaTrack.h"
+#include "Channels/MovieSceneDoubleChannel.h"
+#include "Sections/MovieScene3DTransformSection.h"
 #include "Sections/MovieSceneCameraCutSection.h"
 #include "StandIn/StandInCineCameras.h"
 #include "StandIn/StandInEditor.h"
@@ -17,6 +19,7 @@
 #include "StandIn/StandInPackages.h"
 #include "StandIn/StandInSequencer.h"
 #include "StandIn/StandInWorlds.h"
+#include "Tracks/MovieScene3DTransformTrack.h"
 #include "Tracks/MovieSceneCameraCutTrack.h"
 #include "UnrealClient.h"
 #include "UObject/SoftObjectPath.h"
@@ -102,6 +105,29 @@ namespace
 		Component->SetFilmback(Filmback);
 		GCameras.Add(Marker.Id, Actor);
 		return FStandInLevelSequences::BindPossessable(Sequence, *Actor, &World);
+	}
+
+	/** Moves the camera across the marker's span: its start pose on the span's first tick, its end pose on the
+	 *  last one (where the capture takes the span's end camera), linearly in between. */
+	void AddMove(UMovieScene& MovieScene, const FGuid& Camera, const FHostMarker& Marker)
+	{
+		UMovieScene3DTransformTrack* Track = MovieScene.AddTrack<UMovieScene3DTransformTrack>(Camera);
+		UMovieScene3DTransformSection* Section = CastChecked<UMovieScene3DTransformSection>(Track->CreateNewSection());
+		Section->SetRange(TRange<FFrameNumber>(FFrameNumber(int32(Marker.Start)), FFrameNumber(int32(Marker.End))));
+		Track->AddSection(*Section);
+		const TArrayView<FMovieSceneDoubleChannel* const> Channels = Section->GetChannelProxy().GetChannels<FMovieSceneDoubleChannel>();
+		const auto Key = [&Channels](int64 Tick, const FHostCameraPose& Pose)
+		{
+			const FFrameNumber Frame{static_cast<int32>(Tick)};
+			Channels[0]->AddLinearKey(Frame, Pose.Location.X);
+			Channels[1]->AddLinearKey(Frame, Pose.Location.Y);
+			Channels[2]->AddLinearKey(Frame, Pose.Location.Z);
+			Channels[3]->AddLinearKey(Frame, Pose.Rotation.Roll);
+			Channels[4]->AddLinearKey(Frame, Pose.Rotation.Pitch);
+			Channels[5]->AddLinearKey(Frame, Pose.Rotation.Yaw);
+		};
+		Key(Marker.Start, Marker.Camera.Start);
+		Key(Marker.End - 1, Marker.Camera.End);
 	}
 
 	/** Cuts the camera in over the marker's span. */
@@ -193,7 +219,9 @@ bool FHostEditor::BuildSequence(const FHostSequence& Sequence, FString& OutError
 		AddMarkerSection(*Track, Marker);
 		if (Marker.bHasCamera)
 		{
-			AddCut(*MovieScene, AddCamera(*Asset, *World, Sequence, Marker), Marker);
+			const FGuid Camera = AddCamera(*Asset, *World, Sequence, Marker);
+			AddMove(*MovieScene, Camera, Marker);
+			AddCut(*MovieScene, Camera, Marker);
 		}
 	}
 	// As it would be on disk, in the asset registry with its tags.

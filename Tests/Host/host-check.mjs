@@ -8,10 +8,13 @@
 // presence, no host session and no lease afterwards, the exit status says what happened and the verdict is
 // the last line.
 // messages: what the host says when something is wrong, as a table: a key without the zzv_ prefix, a URL
-// with a user name and password (never repeated), a sequence that is a folder, and a service that answers
+// with a user name and password (never repeated), a sequence that is a folder, a sequence whose marker spans
+// overlap (the message names both markers), and a service that answers
 // sign-in with a 404, a 500 or an HTML page (each retry names the answer).
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
 import { fileURLToPath } from "node:url";
@@ -138,10 +141,17 @@ async function checkMessages() {
   const raw = await startPeer("raw-http-peer.mjs", []);
   const replyUrl = (answer) => `http://127.0.0.1:${raw.port}/reply/${Buffer.from(JSON.stringify(answer)).toString("base64url")}`;
   const html = Buffer.from("<!doctype html><html><body>Welcome</body></html>").toString("base64");
+  // The sample with its second marker starting before the first one ends.
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-check-"));
+  const overlapping = path.join(scratch, "overlapping.json");
+  const sample = JSON.parse(fs.readFileSync(sequencePath, "utf8"));
+  sample.markers[1].start = sample.markers[0].end - 1000;
+  fs.writeFileSync(overlapping, JSON.stringify(sample));
   const cases = [
     { name: "a key without the zzv_ prefix", url: "http://127.0.0.1:9", key: "not-a-zizeva-key", code: 1, last: "FAILED: the API key in ZIZEVA_API_KEY does not start with zzv_" },
     { name: "a URL with a user name and password", url: "http://someone:pa55word@127.0.0.1:9", key: apiKey, code: 2, err: "must not carry a user name or password", secret: "pa55word" },
     { name: "a sequence that is a folder", url: "http://127.0.0.1:9", key: apiKey, sequence: here, code: 1, err: "is a folder, not a sequence file" },
+    { name: "a sequence whose spans overlap", url: "http://127.0.0.1:9", key: apiKey, sequence: overlapping, code: 1, err: 'markers[1] ("Hero reveal"): its span overlaps the span of markers[0] ("Opening")' },
     { name: "sign-in answered 404", url: replyUrl({ status: 404, headers: [["content-type", "text/html"]], body: html }), key: apiKey, retry: /sign-in: Zizeva unreachable — retrying \(last answer: .*HTTP 404\)$/ },
     { name: "sign-in answered 500", url: replyUrl({ status: 500, headers: [["content-type", "text/plain"]], body: Buffer.from("boom").toString("base64") }), key: apiKey, retry: /sign-in: Zizeva unreachable — retrying \(last answer: .*HTTP 500\)$/ },
     { name: "sign-in answered with an HTML page", url: replyUrl({ status: 200, headers: [["content-type", "text/html"]], body: html }), key: apiKey, retry: /sign-in: Zizeva unreachable — retrying \(last answer: .*failed to decode response payload\)$/ },
@@ -168,6 +178,7 @@ async function checkMessages() {
     }
   } finally {
     await raw.stop();
+    fs.rmSync(scratch, { recursive: true, force: true });
   }
 }
 

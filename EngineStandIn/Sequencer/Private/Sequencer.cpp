@@ -11,6 +11,7 @@
 #include "MovieSceneTrack.h"
 #include "SSequencer.h"
 #include "Sections/MovieSceneSubSection.h"
+#include "StandIn/StandInMovieSceneEvaluation.h"
 
 FSequencer::FSequencer()
 	: SequencerCommandBindings(MakeShared<FUICommandList>())
@@ -341,9 +342,20 @@ void FSequencer::SetGlobalTime(FFrameTime Time, bool bEvaluate)
 	GlobalTime = Time;
 	if (bEvaluate)
 	{
-		++EvaluationCount;
+		Evaluate();
 	}
 	GlobalTimeChangedEvent.Broadcast();
+}
+
+void FSequencer::Evaluate()
+{
+	++EvaluationCount;
+	// The root sequence's bound objects take their animated values at the playhead.
+	const UMovieSceneSequence* Root = GetRootMovieSceneSequence();
+	if (Root != nullptr && Root->GetMovieScene() != nullptr)
+	{
+		FStandInMovieSceneEvaluation::Evaluate(*Root->GetMovieScene(), GlobalTime, *this, MovieSceneSequenceID::Root);
+	}
 }
 
 TRange<FFrameNumber> FSequencer::GetPlaybackRange() const

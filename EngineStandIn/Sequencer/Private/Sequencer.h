@@ -43,8 +43,8 @@ public:
 	virtual void SetLocalTime(FFrameTime Time, ESnapTimeMode SnapTimeMode = ESnapTimeMode::STM_None, bool bEvaluate = true) override;
 	virtual void SetLocalTimeDirectly(FFrameTime NewTime, bool bEvaluate = true) override;
 	virtual void SetGlobalTime(FFrameTime Time, bool bEvaluate = true) override;
-	virtual void RequestEvaluate() override { ++EvaluationCount; }
-	virtual void ForceEvaluate() override { ++EvaluationCount; }
+	virtual void RequestEvaluate() override { Evaluate(); }
+	virtual void ForceEvaluate() override { Evaluate(); }
 	virtual TRange<FFrameNumber> GetPlaybackRange() const override;
 	virtual void UpdatePlaybackRange() override {}
 	virtual TRange<double> GetViewRange() const override;
@@ -118,6 +118,8 @@ private:
 	};
 
 	UMovieScene* GetFocusedMovieScene() const;
+	/** Counts the evaluation and applies the root movie scene's animated tracks at the playhead. */
+	void Evaluate();
 	FMovieSceneSequenceTransform ComputeRootToLocal() const;
 	void BroadcastSectionSelection();
 	UMovieSceneSequence* FindSequenceInHierarchy(UMovieSceneSequence* Sequence, FMovieSceneSequenceID ParentID, FMovieSceneSequenceID Wanted, int32 Depth) const;

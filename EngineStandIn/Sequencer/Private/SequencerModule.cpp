@@ -12,6 +12,8 @@ public:
 	 *  Sequencer stays and is brought to front. */
 	virtual void StartupModule() override
 	{
+		// The track modules Sequencer evaluates with.
+		FModuleManager::Get().LoadModule(TEXT("MovieSceneTracks"));
 		FStandInAssetEditors::RegisterEditor(UMovieSceneSequence::StaticClass(),
 			[](UObject* Asset) {
 				UMovieSceneSequence* Sequence = Cast<UMovieSceneSequence>(Asset);
