@@ -1,16 +1,19 @@
 // Prints what the dev service holds after the demo and checks it against the sequence the host synced:
 //
-//   node demo-check.mjs <dev service state.json> <sequence.json> <blob dir> [<calls.json>]
+//   node demo-check.mjs <dev service state.json> <sequence.json> <blob dir> [<calls.json> [<sent.json>]]
 //
 // Every marker of the sequence must be bound to a scene of the linked sequence's project, with a ready
 // still resource whose bytes are in the blob folder and match the recorded size and SHA-256; every realtime
 // publication must have reached the Centrifuge peer; the host's presence and host session must have been
-// announced (the calls the dev service received, when given) and must be gone after it signed off. Exits 1 with the reasons when anything is missing.
+// announced (the calls the dev service received, when given) and must be gone after it signed off. With the
+// host commands demo-commands.mjs sent (sent.json), each command must have the result the script expects,
+// reported once; the command delivered again and the one for another session none of their own. Exits 1
+// with the reasons when anything is missing.
 import { createHash } from "node:crypto";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 
-const [statePath, sequencePath, blobDir, callsPath] = process.argv.slice(2);
+const [statePath, sequencePath, blobDir, callsPath, sentPath] = process.argv.slice(2);
 if (!statePath || !sequencePath || !blobDir) {
   console.error("usage: demo-check.mjs <state.json> <sequence.json> <blob dir>");
   process.exit(2);
@@ -32,6 +35,17 @@ if (link) {
 
 const scenes = Object.values(state.sync?.scenes ?? {}).filter((scene) => scene.projectId === projectId && scene.sequenceId === link?.sequenceId);
 const resources = state.resources ?? {};
+
+// Whether a resource's bytes are in the blob folder with its recorded size and SHA-256.
+function storedBytes(resource) {
+  const file = path.join(blobDir, resource.id);
+  if (!existsSync(file)) {
+    return "missing";
+  }
+  const bytes = readFileSync(file);
+  const sha256 = createHash("sha256").update(bytes).digest("hex");
+  return bytes.length === resource.size && sha256 === resource.sha256 ? "stored" : "differs";
+}
 for (const marker of sequence.markers) {
   const scene = scenes.find((candidate) => same(candidate.binding?.markerId, marker.id));
   if (!scene) {
@@ -43,13 +57,7 @@ for (const marker of sequence.markers) {
     problems.push(`marker "${marker.name}" has no still`);
     continue;
   }
-  const file = path.join(blobDir, still.id);
-  let onDisk = "missing";
-  if (existsSync(file)) {
-    const bytes = readFileSync(file);
-    const sha256 = createHash("sha256").update(bytes).digest("hex");
-    onDisk = bytes.length === still.size && sha256 === still.sha256 ? "stored" : "differs";
-  }
+  const onDisk = storedBytes(still);
   console.log(`  marker "${marker.name}": scene ${scene.id}, span ${scene.binding.spanStatus}, still ${still.filename} ${still.contentType} ${still.size} bytes sha256 ${still.sha256} (${still.status}, ${onDisk})`);
   if (still.status !== "ready") {
     problems.push(`the still of "${marker.name}" is ${still.status}, not ready`);
@@ -90,6 +98,111 @@ if (callsPath) {
     if (count(method) === 0) {
       problems.push(problem);
     }
+  }
+}
+
+if (sentPath) {
+  checkCommands(JSON.parse(readFileSync(sentPath, "utf8")));
+}
+
+// The command script's results, as the dev service received them from the host.
+function checkCommands(sent) {
+  const results = state.hosts?.results ?? {};
+  const markers = sequence.markers;
+  const first = markers[0];
+  const second = markers[1];
+  const ids = (list) => (Array.isArray(list) ? list.map((id) => String(id).toLowerCase()) : []);
+  const resourceProblem = (id, what, kind) => {
+    const resource = resources[id];
+    if (!resource) {
+      return `${what}: no resource ${id || "(none named)"}`;
+    }
+    if (resource.status !== "ready") {
+      return `${what}: resource ${id} is ${resource.status}, not ready`;
+    }
+    const onDisk = storedBytes(resource);
+    if (onDisk !== "stored") {
+      return `${what}: the bytes of resource ${id} are ${onDisk}`;
+    }
+    if (kind && resource.metadata?.kind !== kind) {
+      return `${what}: resource ${id} has metadata kind ${JSON.stringify(resource.metadata?.kind)}, not "${kind}"`;
+    }
+    console.log(`    ${what}: ${resource.filename} ${resource.size} bytes sha256 ${resource.sha256} (stored)`);
+    return null;
+  };
+  const sceneOf = (markerId) => scenes.find((scene) => same(scene.binding?.markerId, markerId));
+  // What each command of the script must have answered; a problem text, or null when it did.
+  const expectations = {
+    "sequence.seek": (result) => (result.ok && result.result?.frame === first.start ? null : `the seek answered frame ${result.result?.frame}, not ${first.start}`),
+    "marker.add": (result, command) => {
+      if (command.args.frame !== undefined) {
+        return result.ok || result.errorCode !== "INVALID_ARGS" ? `a marker at frame ${command.args.frame} answered ${result.errorCode || "ok"}, not INVALID_ARGS` : null;
+      }
+      const markerId = result.result?.marker_id;
+      if (!result.ok || !markerId) {
+        return "the added marker has no id";
+      }
+      const scene = sceneOf(markerId);
+      if (!scene) {
+        return `the added marker ${markerId} has no scene on the dev service`;
+      }
+      console.log(`    added marker ${markerId}: scene ${scene.id} at tick ${scene.binding.markerFrame}`);
+      return null;
+    },
+    "key.set_still": (result) => (result.ok && result.result?.changed === true ? null : "the key did not become a still"),
+    "sequence.capture": (result) => {
+      if (!result.ok || !ids(result.result?.captured_marker_ids).includes(second.id.toLowerCase())) {
+        return `the capture did not capture "${second.name}"`;
+      }
+      const depth = sceneOf(second.id)?.binding?.passes?.depth;
+      return resourceProblem(depth, `depth pass of "${second.name}"`);
+    },
+    "viewport.capture": (result) => (result.ok ? resourceProblem(result.result?.resource_id, "viewport capture", "viewport") : "the viewport capture failed"),
+    "actor.select": (result) => (result.errorCode === "ACTOR_NOT_FOUND" ? null : `the actor selection answered ${result.errorCode || "ok"}, not ACTOR_NOT_FOUND`),
+    "scene.render": (result) => (result.errorCode === "UNSUPPORTED_COMMAND" ? null : `scene.render answered ${result.errorCode || "ok"}, not UNSUPPORTED_COMMAND`),
+  };
+  console.log(`  host commands: ${sent.commands.length} sent to session ${sent.sessionId}`);
+  for (const command of sent.commands) {
+    const result = results[command.command_id];
+    const label = `${command.name} ${command.command_id}`;
+    if (command.otherSession) {
+      console.log(`    ${label} (another session): ${result ? "answered" : "no result"}`);
+      if (result) {
+        problems.push(`${label} for another session was answered`);
+      }
+      continue;
+    }
+    if (!result) {
+      problems.push(`${label} has no result`);
+      continue;
+    }
+    if (command.repeat) {
+      console.log(`    ${label} (delivered again): ${result.reports} report(s)`);
+      if (result.reports !== 1) {
+        problems.push(`${label} delivered twice was reported ${result.reports} times`);
+      }
+      continue;
+    }
+    console.log(`    ${label}: ${result.ok ? `ok ${JSON.stringify(result.result ?? {})}` : `${result.errorCode}: ${result.error}`}`);
+    if (result.reports !== 1) {
+      problems.push(`${label} was reported ${result.reports} times`);
+    }
+    const problem = expectations[command.name]?.(result, command) ?? null;
+    if (problem) {
+      problems.push(`${label}: ${problem}`);
+    }
+  }
+  // No command loaded another level: the host announced only the sequence's level.
+  const levels = state.hosts?.levels ?? [];
+  console.log(`    levels the host announced: ${levels.join(", ") || "(none)"}`);
+  if (levels.some((level) => !same(level, sequence.level))) {
+    problems.push(`the host announced another level than ${sequence.level}: ${levels.join(", ")}`);
+  }
+  // Nothing landed at the huge frame: every marker of the linked sequence lies within its spans.
+  const lastEnd = Math.max(...markers.map((marker) => marker.end));
+  const beyond = scenes.filter((scene) => !(Number(scene.binding?.markerFrame) <= lastEnd));
+  if (beyond.length > 0) {
+    problems.push(`${beyond.length} scene(s) bound to markers beyond the sequence's end (tick ${lastEnd})`);
   }
 }
 

@@ -6,7 +6,8 @@
 //
 // State: sessions, "<userId>/<host>/<sessionId>" -> the session as last announced (HostSession fields);
 //        results, commandId -> {projectId, userId, ok, errorCode, error, result, completedAt (as reported),
-//        receivedAt, reports (how many results arrived for the id)}.
+//        receivedAt, reports (how many results arrived for the id)};
+//        levels, every level a host session announced, in order, each once in a row (it outlives the sessions).
 //
 // Test control: POST /__dev/host-update {"latestPluginVersion": "1.2.0", "updateRequired": false, "updateUrl":
 // "https://..."} sets what every later UpdateHostSession answers (all three empty and false until then, so
@@ -26,7 +27,7 @@ export function install(service) {
   const { Code } = service;
 
   function hosts() {
-    service.state.hosts ??= { sessions: new Map(), results: new Map() };
+    service.state.hosts ??= { sessions: new Map(), results: new Map(), levels: [] };
     return service.state.hosts;
   }
 
@@ -43,6 +44,10 @@ export function install(service) {
     const user = service.requireUser(call);
     requireSessionId(request);
     const host = hostOf(request);
+    const levels = hosts().levels;
+    if (request.level && levels[levels.length - 1] !== request.level) {
+      levels.push(request.level);
+    }
     hosts().sessions.set(`${user.id}/${host}/${request.sessionId}`, {
       sessionId: request.sessionId,
       host,
