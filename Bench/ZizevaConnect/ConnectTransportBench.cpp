@@ -1,4 +1,4 @@
-// The transport's overhead for one unary call: BeginUnaryRaw through the HTTP module (worker thread,
+// The transport's overhead for one unary call: BeginUnaryRaw through the HTTP module (libcurl's multi handle,
 // completion on the game thread, traffic records) against a bare libcurl request with the same headers and
 // body to the same server, reusing one easy handle (and so one keep-alive connection). The server is the raw
 // HTTP peer replaying a fixed small protobuf answer. Each runs with an 11-byte request (a login) and a

@@ -1,6 +1,7 @@
 #include "HttpManager.h"
 
 #include "HttpModule.h"
+#include "StandIn/StandInGameThread.h"
 
 #include <curl/curl.h>
 
@@ -73,6 +74,13 @@ namespace
 		return Bytes;
 	}
 
+	/** libcurl's readiness flags for what epoll reported on a socket. */
+	int SelectFlagsOf(uint32 Events)
+	{
+		return ((Events & EPOLLIN) ? CURL_CSELECT_IN : 0) | ((Events & EPOLLOUT) ? CURL_CSELECT_OUT : 0)
+			| ((Events & (EPOLLERR | EPOLLHUP)) ? CURL_CSELECT_ERR : 0);
+	}
+
 	EHttpFailureReason ReasonOf(CURLcode Code)
 	{
 		switch (Code)
@@ -106,6 +114,9 @@ struct FHttpManager::FImpl
 	CURLM* Multi = nullptr;
 	/** The sockets libcurl waits on, and the worker's wake-up event. */
 	int Epoll = -1;
+	/** The game thread's wait set: it holds libcurl's sockets too, so that a waiting game thread takes in
+	 *  an answer itself, without a hop through the worker. */
+	int GameWaitSet = -1;
 	int WakeEvent = -1;
 	std::thread Worker;
 	bool bStop = false;
@@ -121,6 +132,11 @@ struct FHttpManager::FImpl
 	void Start(FTransfer* Transfer);
 	/** Runs libcurl's due timers (or the new transfers' first steps) and finishes the transfers that ended. */
 	void Drive(curl_socket_t Socket, int Events);
+	/** Serves a ready socket on the game thread while it waits for queued work. */
+	void Serve(curl_socket_t Socket, uint32 Events);
+	/** Runs libcurl's timer if it is due, then wakes the worker if the timer is now due before the deadline it
+	 *  sleeps towards; unlocks Guard. */
+	void WakeForTimer(std::unique_lock<std::mutex>& Guard);
 	void Finish(FTransfer* Transfer, CURLcode Result);
 	void Release(FTransfer* Transfer);
 	void Wake();
@@ -130,21 +146,34 @@ struct FHttpManager::FImpl
 		return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 	}
 
+	/**
+	 * Keeps a socket in both wait sets with the readiness libcurl waits for (SocketData: what it is registered
+	 * with, 0 when it is in neither). Exclusive entries cannot be modified, so a change removes and adds again;
+	 * the game thread's set comes first, so that a ready socket wakes the game thread while it waits.
+	 */
 	static int OnSocket(CURL* Easy, curl_socket_t Socket, int What, void* User, void* SocketData)
 	{
 		FImpl* Self = static_cast<FImpl*>(User);
-		if (What == CURL_POLL_REMOVE)
+		const uint32 Registered = (uint32)(uintptr_t)SocketData;
+		const uint32 Wanted = What == CURL_POLL_REMOVE ? 0u : ((What & CURL_POLL_IN) ? (uint32)EPOLLIN : 0u) | ((What & CURL_POLL_OUT) ? (uint32)EPOLLOUT : 0u);
+		if (Wanted == Registered)
 		{
-			epoll_ctl(Self->Epoll, EPOLL_CTL_DEL, Socket, nullptr);
 			return 0;
 		}
-		epoll_event Event{};
-		Event.events = ((What & CURL_POLL_IN) ? EPOLLIN : 0u) | ((What & CURL_POLL_OUT) ? EPOLLOUT : 0u);
-		Event.data.fd = Socket;
-		if (epoll_ctl(Self->Epoll, EPOLL_CTL_MOD, Socket, &Event) != 0)
+		if (Registered != 0)
 		{
+			epoll_ctl(Self->GameWaitSet, EPOLL_CTL_DEL, Socket, nullptr);
+			epoll_ctl(Self->Epoll, EPOLL_CTL_DEL, Socket, nullptr);
+		}
+		if (Wanted != 0)
+		{
+			epoll_event Event{};
+			Event.events = Wanted | EPOLLEXCLUSIVE;
+			Event.data.u64 = (uint64)Socket;
+			epoll_ctl(Self->GameWaitSet, EPOLL_CTL_ADD, Socket, &Event);
 			epoll_ctl(Self->Epoll, EPOLL_CTL_ADD, Socket, &Event);
 		}
+		curl_multi_assign(Self->Multi, Socket, (void*)(uintptr_t)Wanted);
 		return 0;
 	}
 
@@ -163,16 +192,18 @@ FHttpManager::FHttpManager()
 	Impl->Multi = curl_multi_init();
 	Impl->Epoll = epoll_create1(EPOLL_CLOEXEC);
 	Impl->WakeEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+	Impl->GameWaitSet = FStandInGameThread::GetWaitSet();
 	checkf(Impl->Epoll >= 0 && Impl->WakeEvent >= 0, TEXT("The HTTP worker cannot make its event sources"));
 	epoll_event Event{};
 	Event.events = EPOLLIN;
-	Event.data.fd = Impl->WakeEvent;
+	Event.data.u64 = (uint64)Impl->WakeEvent;
 	epoll_ctl(Impl->Epoll, EPOLL_CTL_ADD, Impl->WakeEvent, &Event);
 	curl_multi_setopt(Impl->Multi, CURLMOPT_SOCKETFUNCTION, &FImpl::OnSocket);
 	curl_multi_setopt(Impl->Multi, CURLMOPT_SOCKETDATA, Impl);
 	curl_multi_setopt(Impl->Multi, CURLMOPT_TIMERFUNCTION, &FImpl::OnTimer);
 	curl_multi_setopt(Impl->Multi, CURLMOPT_TIMERDATA, Impl);
 	Impl->Worker = std::thread([Impl = Impl]() { Impl->Run(); });
+	FStandInGameThread::SetSocketServer([Impl = Impl](int32 Socket, uint32 Events) { Impl->Serve(Socket, Events); });
 }
 
 FHttpManager::~FHttpManager()
@@ -206,14 +237,7 @@ void FHttpManager::AddTransfer(TSharedRef<FCurlHttpRequest> Request, std::shared
 	// without waiting for the worker to wake. The worker waits for the answer.
 	Impl->Start(Transfer);
 	Impl->Drive(CURL_SOCKET_TIMEOUT, 0);
-	const int64 Deadline = Impl->TimerDeadline;
-	const int64 WorkerDeadline = Impl->WorkerDeadline;
-	Guard.unlock();
-	// New sockets reach the worker's wait by themselves; an earlier timer needs it awake.
-	if (WorkerDeadline != -2 && Deadline >= 0 && (WorkerDeadline < 0 || Deadline < WorkerDeadline))
-	{
-		Impl->Wake();
-	}
+	Impl->WakeForTimer(Guard);
 }
 
 void FHttpManager::WakeUp()
@@ -223,6 +247,7 @@ void FHttpManager::WakeUp()
 
 void FHttpManager::Shutdown()
 {
+	FStandInGameThread::SetSocketServer({});
 	{
 		std::lock_guard<std::mutex> Guard(Impl->Mutex);
 		if (Impl->bStop)
@@ -236,6 +261,35 @@ void FHttpManager::Shutdown()
 	{
 		Impl->Worker.join();
 	}
+}
+
+void FHttpManager::FImpl::WakeForTimer(std::unique_lock<std::mutex>& Guard)
+{
+	// A timer that is due already runs here rather than waking the worker for it.
+	for (int32 Round = 0; Round < 4 && TimerDeadline >= 0 && NowMs() >= TimerDeadline; ++Round)
+	{
+		TimerDeadline = -1;
+		Drive(CURL_SOCKET_TIMEOUT, 0);
+	}
+	const int64 Deadline = TimerDeadline;
+	const int64 Sleeping = WorkerDeadline;
+	Guard.unlock();
+	// New sockets reach the worker's wait by themselves; an earlier timer needs it awake.
+	if (Sleeping != -2 && Deadline >= 0 && (Sleeping < 0 || Deadline < Sleeping))
+	{
+		Wake();
+	}
+}
+
+void FHttpManager::FImpl::Serve(curl_socket_t Socket, uint32 Events)
+{
+	std::unique_lock<std::mutex> Guard(Mutex);
+	if (bStop)
+	{
+		return;
+	}
+	Drive(Socket, SelectFlagsOf(Events));
+	WakeForTimer(Guard);
 }
 
 void FHttpManager::FImpl::Wake()
@@ -434,17 +488,14 @@ void FHttpManager::FImpl::Run()
 
 		for (int Index = 0; Index < Count; ++Index)
 		{
-			const int Fd = Events[Index].data.fd;
+			const int Fd = (int)Events[Index].data.u64;
 			if (Fd == WakeEvent)
 			{
 				uint64 Ignored = 0;
 				[[maybe_unused]] const ssize_t Read = read(WakeEvent, &Ignored, sizeof(Ignored));
 				continue;
 			}
-			const uint32 Flags = Events[Index].events;
-			const int What = ((Flags & EPOLLIN) ? CURL_CSELECT_IN : 0) | ((Flags & EPOLLOUT) ? CURL_CSELECT_OUT : 0)
-				| ((Flags & (EPOLLERR | EPOLLHUP)) ? CURL_CSELECT_ERR : 0);
-			Drive(Fd, What);
+			Drive(Fd, SelectFlagsOf(Events[Index].events));
 		}
 	}
 }

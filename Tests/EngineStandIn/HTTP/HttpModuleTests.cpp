@@ -121,6 +121,58 @@ TEST_F(HttpModuleTest, SendsEachVerbWithItsHeadersAndBodyAndDeliversOnTheGameThr
 	}
 }
 
+TEST_F(HttpModuleTest, TransfersFinishWhetherTheGameThreadWaitsForThemOrIsBusy)
+{
+	// While the game thread is busy (not waiting for queued work) the worker takes the answers in; while it
+	// waits, it may take them in itself. Several transfers at once, through both, each complete once with its
+	// own answer.
+	constexpr int32 NumRequests = 8;
+	TArray<FHttpRequestRef> Requests;
+	TArray<TSharedRef<FCompletionLog>> Logs;
+	for (int32 Index = 0; Index < NumRequests; ++Index)
+	{
+		FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
+		Request->SetURL(BaseUrl + FString::Printf(TEXT("/echo/busy?n=%d"), Index));
+		Logs.Add(Track(Request));
+		Requests.Add(Request);
+	}
+	for (int32 Index = 0; Index < NumRequests / 2; ++Index)
+	{
+		ASSERT_TRUE(Requests[Index]->ProcessRequest());
+	}
+	// Busy: no wait, no pump; the worker finishes these and queues their completions.
+	const double Deadline = FPlatformTime::Seconds() + 20.0;
+	while (FStandInGameThread::NumQueued() < NumRequests / 2 && FPlatformTime::Seconds() < Deadline)
+	{
+		usleep(1000);
+	}
+	EXPECT_EQ(FStandInGameThread::NumQueued(), NumRequests / 2);
+	for (int32 Index = NumRequests / 2; Index < NumRequests; ++Index)
+	{
+		ASSERT_TRUE(Requests[Index]->ProcessRequest());
+	}
+	ASSERT_TRUE(PumpUntil([&]
+	{
+		int32 NumDone = 0;
+		for (const TSharedRef<FCompletionLog>& Log : Logs)
+		{
+			NumDone += Log->Count > 0 ? 1 : 0;
+		}
+		return NumDone == NumRequests;
+	}));
+	ZizevaTest::PumpFor(0.05);
+	for (int32 Index = 0; Index < NumRequests; ++Index)
+	{
+		SCOPED_TRACE(Index);
+		EXPECT_EQ(Logs[Index]->Count, 1);
+		EXPECT_TRUE(Logs[Index]->bOnGameThread);
+		ASSERT_TRUE(Logs[Index]->Response.IsValid());
+		const nlohmann::json Echo = ParseEcho(Logs[Index]->Response->GetContent());
+		ASSERT_FALSE(Echo.is_discarded());
+		EXPECT_EQ(Echo["url"], "/echo/busy?n=" + std::to_string(Index));
+	}
+}
+
 TEST_F(HttpModuleTest, HandsTheBodyOverUndecodedWithHeaderLinesInArrivalOrder)
 {
 	const std::string Plain = "hello, compressed world";

@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace PlatformTest;
 
 namespace
@@ -260,6 +264,52 @@ TEST(GameThread, OtherNamedThreadsRunOffTheGameThreadAndEventsWake)
 	EXPECT_TRUE(FStandInGameThread::WaitForQueued(10.0));
 	EXPECT_EQ(FStandInGameThread::PumpOnce(0.0f), 1);
 	EXPECT_FALSE(FStandInGameThread::WaitForQueued(0.0));
+}
+
+TEST(GameThread, AWaitServesReadySocketsOnTheWaitingThreadUntilTheServerIsRemoved)
+{
+	FStandInGameThread::MarkCurrentThread();
+	int Pair[2];
+	ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, Pair), 0);
+	std::vector<std::pair<int32, uint32>> Served;
+	std::atomic<bool> bServedOffTheGameThread{false};
+	FStandInGameThread::SetSocketServer([&](int32 Socket, uint32 Events)
+	{
+		bServedOffTheGameThread = bServedOffTheGameThread || !IsInGameThread();
+		Served.emplace_back(Socket, Events);
+		char Byte = 0;
+		while (read(Socket, &Byte, 1) == 1)
+		{
+		}
+		AsyncTask(ENamedThreads::GameThread, []() {});
+	});
+	epoll_event Event{};
+	Event.events = EPOLLIN;
+	Event.data.u64 = (uint64)Pair[0];
+	ASSERT_EQ(epoll_ctl(FStandInGameThread::GetWaitSet(), EPOLL_CTL_ADD, Pair[0], &Event), 0);
+
+	// Nothing ready: the wait runs out without serving anything.
+	EXPECT_FALSE(FStandInGameThread::WaitForQueued(0.02));
+	EXPECT_TRUE(Served.empty());
+
+	// A byte written on another thread wakes the wait; the server takes it in on the waiting thread, and the
+	// task it posts ends the wait.
+	AsyncTask(ENamedThreads::AnyThread, [Writer = Pair[1]]() { EXPECT_EQ(write(Writer, "x", 1), 1); });
+	EXPECT_TRUE(FStandInGameThread::WaitForQueued(10.0));
+	ASSERT_EQ(Served.size(), 1u);
+	EXPECT_EQ(Served[0].first, Pair[0]);
+	EXPECT_TRUE(Served[0].second & EPOLLIN);
+	EXPECT_FALSE(bServedOffTheGameThread.load());
+	EXPECT_EQ(FStandInGameThread::PumpOnce(0.0f), 1);
+
+	// Without a server a ready socket neither ends the wait nor stays in the set.
+	FStandInGameThread::SetSocketServer({});
+	ASSERT_EQ(write(Pair[1], "y", 1), 1);
+	EXPECT_FALSE(FStandInGameThread::WaitForQueued(0.05));
+	EXPECT_EQ(Served.size(), 1u);
+	EXPECT_NE(epoll_ctl(FStandInGameThread::GetWaitSet(), EPOLL_CTL_DEL, Pair[0], nullptr), 0);
+	close(Pair[0]);
+	close(Pair[1]);
 }
 
 namespace

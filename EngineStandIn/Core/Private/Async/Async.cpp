@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -26,12 +28,32 @@ namespace
 	/** How many queued tasks the last core ticker Tick ran. */
 	thread_local int32 GLastDrainCount = 0;
 
-	/** Tasks waiting for the game thread, in the order they were sent. */
+	/**
+	 * Tasks waiting for the game thread, in the order they were sent. A waiting game thread sleeps in an epoll
+	 * set that holds the queue's event and the sockets a module lets it serve meanwhile.
+	 */
 	struct FGameThreadQueue
 	{
 		std::mutex Mutex;
-		std::condition_variable Posted;
 		std::deque<TUniqueFunction<void()>> Tasks;
+		/** Threads in WaitForQueued; a post writes the event only while one waits. Guarded by Mutex. */
+		int32 NumWaiting = 0;
+		int WaitSet = -1;
+		int PostedEvent = -1;
+		/** Held while the socket server runs, so that removing it waits for a call in progress. */
+		std::mutex ServerMutex;
+		FStandInGameThread::FSocketServer SocketServer;
+
+		FGameThreadQueue()
+		{
+			WaitSet = epoll_create1(EPOLL_CLOEXEC);
+			PostedEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+			checkf(WaitSet >= 0 && PostedEvent >= 0, TEXT("The game-thread queue cannot make its wait set"));
+			epoll_event Event{};
+			Event.events = EPOLLIN;
+			Event.data.u64 = (uint64)PostedEvent;
+			epoll_ctl(WaitSet, EPOLL_CTL_ADD, PostedEvent, &Event);
+		}
 
 		static FGameThreadQueue& Get()
 		{
@@ -111,7 +133,9 @@ namespace
 
 uint32 FPlatformTLS::GetCurrentThreadId()
 {
-	return (uint32)::syscall(SYS_gettid);
+	// A thread's id does not change; ask the kernel once per thread.
+	static thread_local const uint32 ThreadId = (uint32)::syscall(SYS_gettid);
+	return ThreadId;
 }
 
 bool IsInGameThread()
@@ -132,11 +156,17 @@ void AsyncTask(ENamedThreads::Type Thread, TUniqueFunction<void()> Function)
 	if (ENamedThreads::GetThreadIndex(Thread) == ENamedThreads::GameThread)
 	{
 		FGameThreadQueue& Queue = FGameThreadQueue::Get();
+		bool bWake = false;
 		{
 			std::lock_guard<std::mutex> Lock(Queue.Mutex);
 			Queue.Tasks.push_back(MoveTemp(Function));
+			bWake = Queue.NumWaiting > 0;
 		}
-		Queue.Posted.notify_all();
+		if (bWake)
+		{
+			const uint64 One = 1;
+			[[maybe_unused]] const ssize_t Written = write(Queue.PostedEvent, &One, sizeof(One));
+		}
 		return;
 	}
 	FWorkerPool::Get().Enqueue(MoveTemp(Function));
@@ -202,8 +232,63 @@ int32 FStandInGameThread::NumQueued()
 
 bool FStandInGameThread::WaitForQueued(double MaxSeconds)
 {
+	using FClock = std::chrono::steady_clock;
 	FGameThreadQueue& Queue = FGameThreadQueue::Get();
-	std::unique_lock<std::mutex> Lock(Queue.Mutex);
-	const auto Timeout = std::chrono::duration<double>(MaxSeconds > 0.0 ? MaxSeconds : 0.0);
-	return Queue.Posted.wait_for(Lock, Timeout, [&Queue]() { return !Queue.Tasks.empty(); });
+	const FClock::time_point Deadline = FClock::now() + std::chrono::duration_cast<FClock::duration>(std::chrono::duration<double>(MaxSeconds > 0.0 ? MaxSeconds : 0.0));
+	epoll_event Events[16];
+	for (;;)
+	{
+		{
+			std::lock_guard<std::mutex> Lock(Queue.Mutex);
+			if (!Queue.Tasks.empty())
+			{
+				return true;
+			}
+			++Queue.NumWaiting;
+		}
+		const int64 LeftNs = std::max<int64>(std::chrono::duration_cast<std::chrono::nanoseconds>(Deadline - FClock::now()).count(), 0);
+		const timespec Timeout{(time_t)(LeftNs / 1000000000), (long)(LeftNs % 1000000000)};
+		const int Count = epoll_pwait2(Queue.WaitSet, Events, UE_ARRAY_COUNT(Events), &Timeout, nullptr);
+		{
+			std::lock_guard<std::mutex> Lock(Queue.Mutex);
+			--Queue.NumWaiting;
+		}
+		for (int Index = 0; Index < Count; ++Index)
+		{
+			const int Fd = (int)Events[Index].data.u64;
+			if (Fd == Queue.PostedEvent)
+			{
+				uint64 Ignored = 0;
+				[[maybe_unused]] const ssize_t Read = read(Queue.PostedEvent, &Ignored, sizeof(Ignored));
+				continue;
+			}
+			std::lock_guard<std::mutex> ServerLock(Queue.ServerMutex);
+			if (Queue.SocketServer)
+			{
+				Queue.SocketServer(Fd, Events[Index].events);
+			}
+			else
+			{
+				// Nobody serves it any more: it leaves the set rather than waking every wait.
+				epoll_ctl(Queue.WaitSet, EPOLL_CTL_DEL, Fd, nullptr);
+			}
+		}
+		if (LeftNs <= 0)
+		{
+			std::lock_guard<std::mutex> Lock(Queue.Mutex);
+			return !Queue.Tasks.empty();
+		}
+	}
+}
+
+int32 FStandInGameThread::GetWaitSet()
+{
+	return FGameThreadQueue::Get().WaitSet;
+}
+
+void FStandInGameThread::SetSocketServer(FSocketServer Server)
+{
+	FGameThreadQueue& Queue = FGameThreadQueue::Get();
+	std::lock_guard<std::mutex> ServerLock(Queue.ServerMutex);
+	Queue.SocketServer = MoveTemp(Server);
 }

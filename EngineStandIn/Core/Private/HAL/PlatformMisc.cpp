@@ -5,14 +5,13 @@
 #include "Misc/Guid.h"
 #include "StandIn/StandInStringUtil.h"
 
-#include <openssl/rand.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <thread>
 
+#include <sys/random.h>
 #include <unistd.h>
 
 FString FPlatformMisc::GetEnvironmentVariable(const TCHAR* VariableName)
@@ -44,8 +43,9 @@ void FPlatformMisc::SetEnvironmentVar(const TCHAR* VariableName, const TCHAR* Va
 
 void FPlatformMisc::CreateGuid(FGuid& Result)
 {
+	// The kernel's generator: as strong as the crypto library's, without its per-call set-up cost.
 	uint32 Parts[4];
-	if (RAND_bytes(reinterpret_cast<unsigned char*>(Parts), sizeof(Parts)) != 1)
+	if (getrandom(Parts, sizeof(Parts), 0) != (ssize_t)sizeof(Parts))
 	{
 		std::random_device Device;
 		for (uint32& Part : Parts)

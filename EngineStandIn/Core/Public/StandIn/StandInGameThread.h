@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "Templates/Function.h"
 
 struct CORE_API FStandInGameThread
 {
@@ -20,6 +21,27 @@ struct CORE_API FStandInGameThread
 	/** The number of tasks waiting for the game thread. */
 	static int32 NumQueued();
 
-	/** Blocks (in real time) until a task is queued for the game thread or MaxSeconds pass; true when one is queued. */
+	/**
+	 * Blocks (in real time) until a task is queued for the game thread or MaxSeconds pass; true when one is
+	 * queued. While it waits, the game thread serves the sockets of the socket server (see SetSocketServer).
+	 */
 	static bool WaitForQueued(double MaxSeconds);
+
+	/**
+	 * The epoll set WaitForQueued waits on. A module whose worker thread waits on sockets may add them here
+	 * too (event data: the socket), so that an answer arriving while the game thread waits is taken in by the
+	 * game thread itself instead of waking the worker, which then wakes the game thread. Added with
+	 * EPOLLEXCLUSIVE before the worker's own set, a ready socket wakes the game thread when it waits and the
+	 * worker otherwise.
+	 */
+	static int32 GetWaitSet();
+
+	/** Serves a ready socket of the wait set; runs on the thread that waits, inside WaitForQueued. */
+	using FSocketServer = TFunction<void(int32 Socket, uint32 Events)>;
+
+	/**
+	 * Sets the one socket server (an empty function removes it; that returns once no call of it runs). A socket
+	 * that is ready while no server is set leaves the wait set.
+	 */
+	static void SetSocketServer(FSocketServer Server);
 };
