@@ -149,17 +149,10 @@ void FHostEditor::Start(const FHostSequence& Sequence)
 {
 	FStandInEditor::Start();
 	GStarted = true;
-	UWorld* World = nullptr;
-	if (!Sequence.Level.IsEmpty() && Sequence.Level.StartsWith(TEXT("/")))
-	{
-		World = FStandInWorlds::CreateMap(Sequence.Level);
-	}
-	else
-	{
-		World = FStandInEditor::GetEditorWorld();
-	}
+	// Without a level in the file, the sequence plays in the editor's untitled world.
+	UWorld* World = Sequence.Level.IsEmpty() ? FStandInEditor::GetEditorWorld() : FStandInWorlds::CreateMap(Sequence.Level);
 	SpawnGeometry(World);
-	if (!Sequence.Level.IsEmpty() && Sequence.Level.StartsWith(TEXT("/")))
+	if (!Sequence.Level.IsEmpty())
 	{
 		FStandInPackages::SavePackage(World->GetOutermost());
 		FStandInEditor::OpenMap(World);

@@ -5,6 +5,7 @@
 #include "Dom/JsonValue.h"
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
+#include "Misc/PackageName.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
 
@@ -345,9 +346,16 @@ bool FHostSequence::Parse(const FString& Text, FHostSequence& OutSequence, FStri
 		return false;
 	}
 	Sequence.Guid = Guid.ToString(EGuidFormats::DigitsWithHyphens);
-	if (!Sequence.Path.StartsWith(TEXT("/")))
+	// The asset is made at that path: a long package name and the asset named after it, as a new asset is.
+	FString PackageName, AssetName;
+	if (!Sequence.Path.Split(TEXT("."), &PackageName, &AssetName) || !FPackageName::IsValidLongPackageName(PackageName)
+		|| AssetName != FPackageName::GetShortName(PackageName))
 	{
-		return Reader.Fail(Where, TEXT("\"path\" must be an object path such as \"/Game/Seq.Seq\""));
+		return Reader.Fail(Where, TEXT("\"path\" must be an object path such as \"/Game/Seq.Seq\", the asset named after its package"));
+	}
+	if (!Sequence.Level.IsEmpty() && !FPackageName::IsValidLongPackageName(Sequence.Level))
+	{
+		return Reader.Fail(Where, TEXT("\"level\" must be a map package such as \"/Game/Maps/Main\""));
 	}
 	const TSharedPtr<FJsonObject>* Still = nullptr;
 	if (Root->HasField(TEXT("still")))
