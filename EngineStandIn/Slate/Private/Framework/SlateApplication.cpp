@@ -208,6 +208,10 @@ TSharedRef<SWindow> FSlateApplication::AddWindow(TSharedRef<SWindow> InSlateWind
 {
 	Windows.AddUnique(InSlateWindow);
 	WindowsAdded.Add(InSlateWindow);
+	if (!InSlateWindow->GetNativeWindow().IsValid())
+	{
+		InSlateWindow->SetNativeWindow(MakeShared<FGenericWindow>());
+	}
 	if (bShowImmediately)
 	{
 		InSlateWindow->ShowWindow();
@@ -301,6 +305,21 @@ void FSlateApplication::GetAllVisibleWindowsOrdered(TArray<TSharedRef<SWindow>>&
 			AddVisibleWindowAndChildren(Window, OutWindows);
 		}
 	}
+}
+
+bool FSlateApplication::TakeScreenshot(const TSharedRef<SWidget>& Widget, TArray<FColor>& OutColorData, FIntVector& OutSize)
+{
+	WindowPixels.RemoveAll([](const FWindowPixels& Each) { return !Each.Window.IsValid(); });
+	for (const FWindowPixels& Each : WindowPixels)
+	{
+		if (Each.Window.Pin().Get() == &Widget.Get())
+		{
+			OutColorData = Each.Pixels;
+			OutSize = Each.Size;
+			return true;
+		}
+	}
+	return false;
 }
 
 TSharedPtr<SWindow> FSlateApplication::GetActiveTopLevelWindow() const
@@ -1056,6 +1075,14 @@ void FStandInSlate::ResetTabManager()
 	Manager->LiveTabs.Reset();
 	Manager->NomadTabSpawners.Reset();
 	Manager->RootWindow.Reset();
+}
+
+void FStandInSlate::SetWindowPixels(const TSharedRef<SWindow>& Window, FIntPoint Size, TArray<FColor> Pixels)
+{
+	check(Size.X >= 0 && Size.Y >= 0 && Pixels.Num() == Size.X * Size.Y);
+	FSlateApplication& App = FSlateApplication::Get();
+	App.WindowPixels.RemoveAll([&Window](const FSlateApplication::FWindowPixels& Each) { return Each.Window.Pin() == Window; });
+	App.WindowPixels.Add(FSlateApplication::FWindowPixels{Window, FIntVector(Size.X, Size.Y, 0), MoveTemp(Pixels)});
 }
 
 void FStandInSlate::Tick(float DeltaTime)

@@ -119,6 +119,10 @@ struct SLATE_API FStandInSlate
 	/** Closes every open tab and forgets the nomad tab spawners and the root window. */
 	static void ResetTabManager();
 
+	/** What a screenshot of the window gives from now on: Size.X by Size.Y pixels (blue, green, red, alpha),
+	 *  row by row. A window without pixels gives no screenshot. */
+	static void SetWindowPixels(const TSharedRef<SWindow>& Window, FIntPoint Size, TArray<FColor> Pixels);
+
 	/** One frame of the application (timers and window destruction) without ticking anything else. */
 	static void Tick(float DeltaTime = 0.0f);
 };

@@ -316,6 +316,9 @@ void SWindow::Construct(const FArguments& InArgs)
 	bHasCloseButton = InArgs._HasCloseButton;
 	bIsTopmostWindow = InArgs._IsTopmostWindow;
 	bIsMaximized = InArgs._IsInitiallyMaximized;
+	bIsPopupWindow = InArgs._IsPopupWindow;
+	Transparency = InArgs._SupportsTransparency.Value;
+	Opacity = InArgs._InitialOpacity;
 	ChildSlot[InArgs._Content.Widget];
 }
 
@@ -379,6 +382,7 @@ void SWindow::NotifyWindowBeingDestroyed()
 	}
 	bDestroyed = true;
 	bIsVisible = false;
+	NativeWindow.Reset();
 	const TSharedRef<SWindow> Self = SharedThis(this);
 	const TArray<TSharedRef<SWindow>> Children = ChildWindows;
 	for (const TSharedRef<SWindow>& Child : Children)

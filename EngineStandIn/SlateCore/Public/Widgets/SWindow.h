@@ -1,8 +1,13 @@
 // SWindow: a top-level window holding one content widget. Closing it (RequestDestroyWindow) lets the Slate
 // application destroy it on its next tick, which calls OnWindowClosed; a modal window closes its modal loop.
+// A window the application shows has a native window; its type, popup flag, opacity and transparency say how
+// the desktop composes it over the windows behind it.
 #pragma once
 
 #include "CoreMinimal.h"
+#include "GenericPlatform/GenericWindow.h"
+#include "GenericPlatform/GenericWindowDefinition.h"
+#include "Layout/SlateRect.h"
 #include "Widgets/DeclarativeSyntaxSupport.h"
 #include "Widgets/SCompoundWidget.h"
 
@@ -35,6 +40,13 @@ enum class EWindowType : uint8
 	GameWindow,
 };
 
+/** The transparency a window asks for (an EWindowTransparency). */
+struct FWindowTransparency
+{
+	FWindowTransparency(EWindowTransparency In = EWindowTransparency::None) : Value(In) {}
+	EWindowTransparency Value;
+};
+
 class SLATECORE_API SWindow : public SCompoundWidget
 {
 public:
@@ -44,7 +56,8 @@ public:
 		, _AutoCenter(EAutoCenter::PreferredWorkArea)
 		, _ScreenPosition(FVector2D(0.0, 0.0))
 		, _ClientSize(FVector2D(0.0, 0.0))
-		, _SupportsTransparency(false)
+		, _SupportsTransparency(EWindowTransparency::None)
+		, _InitialOpacity(1.0f)
 		, _IsTopmostWindow(false)
 		, _FocusWhenFirstShown(true)
 		, _ActivationPolicy(true)
@@ -61,7 +74,8 @@ public:
 		SLATE_ARGUMENT(EAutoCenter, AutoCenter)
 		SLATE_ARGUMENT(FVector2D, ScreenPosition)
 		SLATE_ARGUMENT(FVector2D, ClientSize)
-		SLATE_ARGUMENT(bool, SupportsTransparency)
+		SLATE_ARGUMENT(FWindowTransparency, SupportsTransparency)
+		SLATE_ARGUMENT(float, InitialOpacity)
 		SLATE_ARGUMENT(bool, IsTopmostWindow)
 		SLATE_ARGUMENT(bool, FocusWhenFirstShown)
 		SLATE_ARGUMENT(bool, ActivationPolicy)
@@ -91,6 +105,16 @@ public:
 	bool HasMinimizeBox() const { return bHasMinimizeButton; }
 	bool HasCloseBox() const { return bHasCloseButton; }
 	bool IsTopmostWindow() const { return bIsTopmostWindow; }
+	/** A popup window (a menu, a toast) is never the main window of anything. */
+	bool IsPopupWindow() const { return bIsPopupWindow; }
+	/** An ordinary window: neither a popup nor a tooltip, menu, toast or cursor decorator. */
+	bool IsRegularWindow() const { return !bIsPopupWindow && (Type == EWindowType::Normal || Type == EWindowType::GameWindow); }
+	EWindowTransparency GetTransparencySupport() const { return Transparency; }
+	float GetOpacity() const { return Opacity; }
+	void SetOpacity(const float InOpacity) { Opacity = InOpacity; }
+	/** The platform window; null until the application shows the window. */
+	TSharedPtr<FGenericWindow> GetNativeWindow() const { return NativeWindow; }
+	void SetNativeWindow(TSharedPtr<FGenericWindow> InNativeWindow) { NativeWindow = InNativeWindow; }
 	EAutoCenter GetAutoCenterRule() const { return AutoCenterRule; }
 
 	/** The size of the client area: the ClientSize argument, or the content's desired size for an autosized window. */
@@ -156,6 +180,10 @@ private:
 	FOnWindowClosed OnWindowClosed;
 	FRequestDestroyWindowOverride RequestDestroyWindowOverride;
 	TWeakPtr<SWidget> WidgetToFocusOnActivate;
+	TSharedPtr<FGenericWindow> NativeWindow;
+	EWindowTransparency Transparency = EWindowTransparency::None;
+	float Opacity = 1.0f;
+	bool bIsPopupWindow = false;
 	TWeakPtr<SWindow> ParentWindowPtr;
 	TArray<TSharedRef<SWindow>> ChildWindows;
 	int32 BringToFrontCount = 0;

@@ -2,7 +2,8 @@
 // capture, dispatches input the way Slate does (the mouse captor gets every mouse event; unhandled events
 // bubble to parents), records the last user interaction on the engine clock, runs active timers and
 // destroys closed windows from the core ticker. A modal window runs a test's scripted interaction instead
-// of blocking. Tests drive it through FStandInSlate (StandIn/StandInSlate.h).
+// of blocking. A shown window gets a native window; a screenshot of a window gives the pixels a test set on
+// it (nothing is drawn headless). Tests drive it through FStandInSlate (StandIn/StandInSlate.h).
 #pragma once
 
 #include "Application/SlateApplicationBase.h"
@@ -14,6 +15,7 @@
 #include "Input/Events.h"
 #include "Input/Reply.h"
 #include "Layout/WidgetPath.h"
+#include "Math/IntVector.h"
 #include "Rendering/SlateRenderer.h"
 #include "Types/SlateVector2.h"
 
@@ -80,6 +82,9 @@ public:
 	void ReleaseAllPointerCapture();
 	void ReleaseMouseCapture() { ReleaseAllPointerCapture(); }
 
+	/** The widget's pixels as Slate drew them (blue, green, red, alpha) and their size; false when it has none. */
+	bool TakeScreenshot(const TSharedRef<SWidget>& Widget, TArray<FColor>& OutColorData, FIntVector& OutSize);
+
 	bool IsDragDropping() const { return false; }
 	/** Whether the editor is the foreground application. */
 	bool IsActive() const { return bIsActive; }
@@ -117,4 +122,13 @@ private:
 	FTSTicker::FDelegateHandle TickerHandle;
 	double LastTickTime = 0.0;
 	TWeakPtr<SWidget> HoveredWidget;
+
+	/** The pixels a test set on a window. */
+	struct FWindowPixels
+	{
+		TWeakPtr<SWindow> Window;
+		FIntVector Size;
+		TArray<FColor> Pixels;
+	};
+	TArray<FWindowPixels> WindowPixels;
 };
