@@ -14,16 +14,14 @@
 #include "StandIn/StandInLog.h"
 #include "StandIn/StandInPlatform.h"
 #include "StandIn/StandInStringPrinters.h"
+#include "ZizevaHeadlessChromium.h"
 #include "ZizevaNodePeer.h"
 #include "ZizevaProtoModules.h"
 
 #include <curl/curl.h>
 #include <openssl/sha.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,8 +31,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-
-extern char** environ;
 
 using namespace ZizevaAuthFlowTest;
 
@@ -156,18 +152,6 @@ namespace
 		std::vector<std::thread> Threads;
 		FStandInPlatform::FLaunchURLHandler Previous;
 	};
-
-	std::string FindChromium()
-	{
-		for (const char* Candidate : {"/usr/bin/chromium", "/usr/bin/chromium-browser", "/usr/bin/google-chrome"})
-		{
-			if (access(Candidate, X_OK) == 0)
-			{
-				return Candidate;
-			}
-		}
-		return std::string();
-	}
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -641,7 +625,7 @@ TEST_F(ZizevaAuthFlowIssuer, TheSessionKeepsThePairOfABrowserSignIn)
 
 TEST_F(ZizevaAuthFlowIssuer, HeadlessChromiumSignsIn)
 {
-	const std::string Chromium = FindChromium();
+	const std::string Chromium = ZizevaTest::FindChromium();
 	if (Chromium.empty())
 	{
 		GTEST_SKIP() << "chromium is not installed (apt-get install chromium)";
@@ -651,28 +635,7 @@ TEST_F(ZizevaAuthFlowIssuer, HeadlessChromiumSignsIn)
 	std::string DumpPath = Utf8(Profile.File(TEXT("dom.html")));
 	FBrowserStandIn Browser([&](const std::string& Url)
 	{
-		const std::string UserDataDir = "--user-data-dir=" + Utf8(Profile.File(TEXT("profile")));
-		std::vector<std::string> Args = {Chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
-			"--disable-component-update", "--no-first-run", UserDataDir, "--dump-dom", Url};
-		std::vector<char*> Argv;
-		for (std::string& Arg : Args)
-		{
-			Argv.push_back(Arg.data());
-		}
-		Argv.push_back(nullptr);
-		posix_spawn_file_actions_t Actions;
-		posix_spawn_file_actions_init(&Actions);
-		posix_spawn_file_actions_addopen(&Actions, 1, DumpPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
-		pid_t Pid = 0;
-		if (posix_spawn(&Pid, Chromium.c_str(), &Actions, nullptr, Argv.data(), environ) == 0)
-		{
-			BrowserPid = Pid;
-			int Status = 0;
-			waitpid(Pid, &Status, 0);
-			BrowserPid = 0;
-		}
-		posix_spawn_file_actions_destroy(&Actions);
+		ZizevaTest::RunHeadlessChromium(Chromium, Url, Utf8(Profile.File(TEXT("profile"))), DumpPath, BrowserPid);
 	});
 
 	FRecorder Events;

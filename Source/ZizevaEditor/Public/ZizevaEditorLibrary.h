@@ -131,4 +131,19 @@ public:
 	/** Internal. Closes every menu and dialog the library opened. */
 	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
 	static void DismissAll();
+
+	/**
+	 * Internal. Writes a PNG of the main editor window as Slate drew it, with every visible menu, tooltip and toast
+	 * and every dialog the library opened drawn over it at its place. Floating tabs, other editor windows, other
+	 * applications and the cursor never show. Returns the image rect in screen pixels. Zero when the capture fails.
+	 */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static FVector4 CaptureEditor(const FString& Path);
+
+	/**
+	 * Internal. Starts the browser sign-in without a browser and returns its authorization URL.
+	 * Empty while the client registers: call again.
+	 */
+	UFUNCTION(BlueprintCallable, Category = "Zizeva|Scripting")
+	static FString BeginSignInForAutomation();
 };
