@@ -3,15 +3,18 @@
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformTime.h"
 #include "HostEditor.h"
-#include "HostFrameCapture.h"
 #include "HostLog.h"
-#include "HostMarkerSource.h"
 #include "HostPictures.h"
 #include "HostRealtimeObserver.h"
 #include "Connect/ZizevaConnectTransport.h"
+#include "ISequencer.h"
+#include "LevelSequence.h"
+#include "MovieSceneZizevaSection.h"
 #include "ZizevaApi.h"
 #include "MovieSceneZizevaTrack.h"
+#include "ZizevaEditorLibrary.h"
 #include "ZizevaEditorServices.h"
+#include "ZizevaLink.h"
 #include "ZizevaRealtime.h"
 #include "ZizevaSceneMirror.h"
 #include "ZizevaSequenceLease.h"
@@ -28,6 +31,7 @@ namespace
 	const TCHAR* const UpdatePresenceCall = TEXT("/zizeva.projects.v1.PresenceService/UpdatePresence");
 	const TCHAR* const ClearPresenceCall = TEXT("/zizeva.projects.v1.PresenceService/ClearPresence");
 	const TCHAR* const ReleaseSequenceCall = TEXT("/zizeva.unreal.v1.SequencerSyncService/ReleaseSequence");
+	const TCHAR* const LinkProjectCall = TEXT("/zizeva.unreal.v1.SequencerSyncService/LinkProject");
 	const TCHAR* const ReportCommandResultCall = TEXT("/zizeva.hosts.v1.HostCommandService/ReportCommandResult");
 
 	// A progress line while a step waits longer than this, and again every so often.
@@ -218,11 +222,21 @@ bool FHostJob::HandleTick(float DeltaTime)
 
 FString FHostJob::MarkerName(const FGuid& MarkerId) const
 {
+	if (const UMovieSceneZizevaTrack* Track = FHostEditor::GetTrack())
+	{
+		for (const UMovieSceneZizevaSection* Section : Track->GetMarkerSections())
+		{
+			if (Section->MarkerId == MarkerId && !Section->Name.IsEmpty())
+			{
+				return Section->Name;
+			}
+		}
+	}
 	for (const FHostMarker& Marker : Sequence->Markers)
 	{
-		if (Marker.Id == MarkerId)
+		if (Marker.Id == MarkerId && !Marker.Name.IsEmpty())
 		{
-			return Marker.Name.IsEmpty() ? MarkerId.ToString(EGuidFormats::DigitsWithHyphens) : Marker.Name;
+			return Marker.Name;
 		}
 	}
 	return MarkerId.ToString(EGuidFormats::DigitsWithHyphens);
@@ -300,14 +314,10 @@ void FHostJob::SignIn()
 				Say(Cause.IsEmpty() ? FString::Printf(TEXT("  sign-in: %s"), *Message) : FString::Printf(TEXT("  sign-in: %s (last answer: %s)"), *Message, *Cause));
 			}
 		});
-	// The editor module signs in silently on the first tick after its start-up; the job waits for that.
-	TWeakPtr<FZizevaSession> WeakSession = Session;
+	// The editor module signs in silently on the first tick after its start-up; the job waits for that, as a
+	// script would.
 	WaitFor(TEXT("sign-in"), Options.StepTimeoutSeconds,
-		[WeakSession, AuthError]()
-		{
-			TSharedPtr<FZizevaSession> Pinned = WeakSession.Pin();
-			return !AuthError->IsEmpty() || (Pinned && Pinned->HasTokens());
-		},
+		[AuthError]() { return !AuthError->IsEmpty() || UZizevaEditorLibrary::IsSignedIn(); },
 		[this, AuthError]()
 		{
 			if (!AuthError->IsEmpty())
@@ -315,6 +325,12 @@ void FHostJob::SignIn()
 				Fail(FString::Printf(TEXT("sign-in failed: %s"), **AuthError));
 				return;
 			}
+			if (!UZizevaEditorLibrary::IsSignedInWithApiKey())
+			{
+				Fail(TEXT("the editor's session is not the API key's"));
+				return;
+			}
+			Say(TEXT("Signed in with the API key"));
 			FetchUser();
 		});
 }
@@ -464,90 +480,132 @@ void FHostJob::AwaitAnnounce()
 
 void FHostJob::LinkSequence()
 {
-	// The sequence is open in Sequencer, as in the editor; the job's own marker source and capture then stand in
-	// for the ones the editor would use.
 	FString OpenError;
 	if (!FHostEditor::OpenSequence(*Sequence, OpenError))
 	{
 		Fail(FString::Printf(TEXT("cannot open the sequence: %s"), *OpenError));
 		return;
 	}
-	TSharedRef<FZizevaSyncService> Sync = Services->Sync.ToSharedRef();
-	Source = MakeShared<FHostMarkerSource>(Sequence);
-	Sync->SetMarkerSource(Source);
+	ULevelSequence* Asset = FHostEditor::GetSequence();
+	const TSharedPtr<ISequencer> Sequencer = Services->Sequencer.Pin();
+	if (!Sequencer.IsValid() || Sequencer->GetFocusedMovieSceneSequence() != Asset)
+	{
+		Fail(FString::Printf(TEXT("Zizeva does not follow %s in Sequencer"), *Sequence->Path));
+		return;
+	}
+	Say(FString::Printf(TEXT("Opened the %s; Zizeva follows it"), *FHostEditor::Describe()));
+	if (!WatchStills())
+	{
+		Fail(TEXT("the editor module gave the sync service no frame capture"));
+		return;
+	}
 
-	Capture = FHostFrameCapture::Create(Sequence);
-	TWeakPtr<FHostFrameCapture> WeakCapture = Capture;
-	Sync->SetFrameCapture([WeakCapture](int64 Frame, int64 EndFrame, TFunction<void(bool, FZizevaCaptureOutput)> Done)
+	if (!UZizevaEditorLibrary::LinkSequence(Asset, ProjectId, TEXT("none")))
+	{
+		Fail(TEXT("the link did not start (see the log)"));
+		return;
+	}
+	const TSharedRef<FHostCallWatcher> Calls = Watcher.ToSharedRef();
+	TWeakPtr<FZizevaLink> WeakLink = Services->Link;
+	WaitFor(TEXT("the link"), Options.StepTimeoutSeconds,
+		[Calls, WeakLink]()
 		{
-			if (TSharedPtr<FHostFrameCapture> Pinned = WeakCapture.Pin())
-			{
-				Pinned->Capture(Frame, EndFrame, MoveTemp(Done));
-			}
-			else if (Done)
-			{
-				Done(false, FZizevaCaptureOutput());
-			}
-		});
-	Sync->SetFrameCaptureCancel([WeakCapture]()
+			const TSharedPtr<FZizevaLink> Link = WeakLink.Pin();
+			const bool bLinked = UZizevaEditorLibrary::IsLinked(FHostEditor::GetSequence()) && Link && Link->IsLinked();
+			return bLinked || (Calls->Answered(LinkProjectCall) && !Calls->LastError(LinkProjectCall).IsEmpty());
+		},
+		[this, Calls]()
 		{
-			if (TSharedPtr<FHostFrameCapture> Pinned = WeakCapture.Pin())
+			const FString Error = Calls->LastError(LinkProjectCall);
+			if (!Error.IsEmpty())
 			{
-				Pinned->CancelAll();
-			}
-		});
-	TWeakPtr<FHostJob> WeakJob = AsShared();
-	Capture->OnCaptured = [WeakJob](const FHostFrameCapture::FRecord& Record)
-		{
-			if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
-			{
-				Job->Stills.FindOrAdd(Record.MarkerId).Add(FStill{Record.Frame, Record.Bytes, Record.Sha256});
-				Say(FString::Printf(TEXT("  frame captured: \"%s\" at tick %lld, %d bytes, SHA-256 %s"), *Job->MarkerName(Record.MarkerId), Record.Frame, Record.Bytes, *Record.Sha256));
-				if (Job->Options.Pictures.IsValid())
-				{
-					const FHostMarker* Marker = Job->Sequence->Markers.FindByPredicate([&Record](const FHostMarker& Candidate) { return Candidate.Id == Record.MarkerId; });
-					FHostPictures::FStill Still;
-					Still.MarkerId = Record.MarkerId;
-					Still.MarkerName = Job->MarkerName(Record.MarkerId);
-					Still.Tick = Record.Frame;
-					Still.bMarkerStill = Marker && Marker->Keys.ContainsByPredicate([&Record](const FHostKey& Key) { return Key.bStill && Key.Frame == Record.Frame; });
-					FString Path, Error;
-					if (!Job->Options.Pictures->AddPass(Still, TEXT("beauty"), Record.Picture, Path, Error))
-					{
-						Say(FString::Printf(TEXT("  picture not kept: %s"), *Error));
-					}
-				}
-			}
-		};
-	TWeakPtr<FHostMarkerSource> WeakSource = Source;
-	Sync->OnKeySynced.AddLambda([WeakSource](const FZizevaSyncedKey& Key)
-		{
-			if (TSharedPtr<FHostMarkerSource> Pinned = WeakSource.Pin())
-			{
-				Pinned->ApplySyncedKey(Key);
-			}
-		});
-
-	TSharedPtr<TOptional<TPair<bool, FString>>> Answer = MakeShared<TOptional<TPair<bool, FString>>>();
-	const FString DisplayRate = FString::Printf(TEXT("%lld/%lld"), Sequence->DisplayRate.Numerator, Sequence->DisplayRate.Denominator);
-	Sync->LinkProject(ProjectId, Sequence->Path, Sequence->Guid, DisplayRate, FZizevaSyncService::EngineVersion(),
-		[Answer](bool bOk, FString Message) { *Answer = TPair<bool, FString>(bOk, Message); });
-	WaitFor(TEXT("the link"), Options.StepTimeoutSeconds, [Answer]() { return Answer->IsSet(); },
-		[this, Answer]()
-		{
-			if (!Answer->GetValue().Key)
-			{
-				Fail(FString::Printf(TEXT("linking failed: %s"), *Answer->GetValue().Value));
+				Fail(FString::Printf(TEXT("linking failed: %s"), *Error));
 				return;
 			}
-			Say(FString::Printf(TEXT("Linked %s (%s, %d markers) to the project"), *Sequence->Path, *Sequence->Guid, Sequence->Markers.Num()));
-			// The link flow stores the link in the sequence's marker track.
-			if (UMovieSceneZizevaTrack* Track = FHostEditor::GetTrack())
-			{
-				Track->SetLink(ProjectId, EZizevaSyncTarget::Scenes);
-			}
+			Say(FString::Printf(TEXT("Linked %s (%s, %d markers) to the project"), *Sequence->Path, *Sequence->Guid, FHostEditor::GetTrack()->GetMarkerSections().Num()));
 			AwaitAnnounce();
 		});
+}
+
+bool FHostJob::WatchStills()
+{
+	// Every still the editor's frame capture hands the sync service passes by here on its way, so the report and
+	// the pictures show exactly what was captured and then uploaded.
+	const TSharedRef<FZizevaSyncService> Sync = Services->Sync.ToSharedRef();
+	const FZizevaSyncService::FFrameCaptureFunction EditorCapture = Sync->GetFrameCapture();
+	if (!EditorCapture)
+	{
+		return false;
+	}
+	TWeakPtr<FHostJob> WeakJob = AsShared();
+	Sync->SetFrameCapture([EditorCapture, WeakJob](int64 Frame, int64 EndFrame, TFunction<void(bool, FZizevaCaptureOutput)> Done)
+		{
+			EditorCapture(Frame, EndFrame, [WeakJob, Frame, EndFrame, Done](bool bOk, FZizevaCaptureOutput Output)
+				{
+					if (const TSharedPtr<FHostJob> Job = WeakJob.Pin())
+					{
+						Job->NoteStill(Frame, EndFrame, bOk, Output);
+					}
+					if (Done)
+					{
+						Done(bOk, MoveTemp(Output));
+					}
+				});
+		});
+	Sync->OnStillsDelivered.AddLambda([WeakJob](const FString& SequenceGuid, const TArray<FZizevaDeliveredStill>& Stills)
+		{
+			if (const TSharedPtr<FHostJob> Job = WeakJob.Pin())
+			{
+				Job->StillsDelivered += Stills.Num();
+			}
+		});
+	return true;
+}
+
+void FHostJob::NoteStill(int64 Frame, int64 EndFrame, bool bOk, const FZizevaCaptureOutput& Output)
+{
+	// The marker whose span the frame lies in; the span's end tells neighbours apart.
+	const UMovieSceneZizevaSection* Marker = nullptr;
+	if (const UMovieSceneZizevaTrack* Track = FHostEditor::GetTrack())
+	{
+		for (const UMovieSceneZizevaSection* Section : Track->GetMarkerSections())
+		{
+			if (Section->ContainsFrame(FFrameNumber(int32(Frame))) && (Marker == nullptr || Section->GetSpanEnd().Value == EndFrame))
+			{
+				Marker = Section;
+			}
+		}
+	}
+	FHostPictures::FStill Still;
+	Still.MarkerId = Marker ? Marker->MarkerId : FGuid();
+	Still.MarkerName = Marker ? (Marker->Name.IsEmpty() ? Marker->MarkerId.ToString(EGuidFormats::DigitsWithHyphens) : Marker->Name) : FString(TEXT("(no marker)"));
+	Still.Tick = Frame;
+	Still.bMarkerStill = Marker && Marker->GetStillFrame().Value == Frame;
+	const TCHAR* What = Still.bMarkerStill ? TEXT("still") : TEXT("key");
+	if (!bOk)
+	{
+		Say(FString::Printf(TEXT("  %s not captured: \"%s\" at tick %lld"), What, *Still.MarkerName, static_cast<long long>(Frame)));
+		return;
+	}
+	TArray<FString> Passes;
+	Output.Passes.GetKeys(Passes);
+	Passes.Sort(&FHostPictures::PassBefore);
+	for (const FString& Pass : Passes)
+	{
+		const TArray<uint8>& Bytes = Output.Passes.FindChecked(Pass);
+		const FString* Hash = Output.PassHashes.Find(Pass);
+		Say(FString::Printf(TEXT("  %s captured: \"%s\" at tick %lld, %s, %d bytes, SHA-256 %s"), What, *Still.MarkerName, static_cast<long long>(Frame), *Pass, Bytes.Num(),
+			Hash ? **Hash : TEXT("(none)")));
+		++StillsCaptured;
+		if (Options.Pictures.IsValid())
+		{
+			FString Path, Error;
+			if (!Options.Pictures->AddPass(Still, Pass, Bytes, Path, Error))
+			{
+				Say(FString::Printf(TEXT("  picture not kept: %s"), *Error));
+			}
+		}
+	}
 }
 
 void FHostJob::HoldLease()
@@ -579,50 +637,34 @@ void FHostJob::HoldLease()
 
 void FHostJob::SyncMarkers()
 {
-	Say(FString::Printf(TEXT("Syncing %d markers: capturing and uploading a still per marker"), Sequence->Markers.Num()));
-	TSharedRef<FZizevaSyncService> Sync = Services->Sync.ToSharedRef();
-	TWeakPtr<FHostJob> WeakJob = AsShared();
-	Sync->MarkAllDirty(true, true);
-	Sync->RunOnce([WeakJob](bool bOk, const FString& Error, const TArray<FGuid>& InDelivered, const TArray<FGuid>& InFailed)
+	const int32 Queued = UZizevaEditorLibrary::SyncNow(FHostEditor::GetSequence());
+	Say(FString::Printf(TEXT("Syncing %d marker(s): the frame capture takes each still, the sync service uploads and sends them"), Queued));
+	const TSharedRef<FZizevaSyncService> Sync = Services->Sync.ToSharedRef();
+	// The end of the attempt SyncNow started says which markers went through and why others did not.
+	TSharedRef<TOptional<FSyncEnd>> End = MakeShared<TOptional<FSyncEnd>>();
+	Sync->RunOnce([End](bool bOk, const FString& Error, const TArray<FGuid>& Delivered, const TArray<FGuid>& Failed)
 		{
-			if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
-			{
-				Job->bSyncDone = true;
-				Job->bSyncOk = bOk;
-				Job->SyncError = Error;
-				Job->Delivered = InDelivered;
-				Job->Failed = InFailed;
-			}
+			*End = FSyncEnd{bOk, Error, Delivered, Failed};
 		});
-	WaitFor(TEXT("the marker sync"), Options.StepTimeoutSeconds * 2.0, [this]() { return bSyncDone; },
-		[this]()
+	WaitFor(TEXT("the marker sync"), Options.StepTimeoutSeconds * 2.0,
+		[Sync, End]()
 		{
-			if (!bSyncOk)
-			{
-				Fail(FString::Printf(TEXT("marker sync failed: %s"), SyncError.IsEmpty() ? *Services->Sync->GetLastError() : *SyncError));
-				return;
-			}
-			Say(FString::Printf(TEXT("Markers synced: %d delivered, %d failed"), Delivered.Num(), Failed.Num()));
-			for (const FGuid& MarkerId : Delivered)
-			{
-				const FHostMarker* Marker = Sequence->Markers.FindByPredicate([&MarkerId](const FHostMarker& Candidate) { return Candidate.Id == MarkerId; });
-				for (const FStill& Still : Stills.FindRef(MarkerId))
-				{
-					const bool bStillKey = Marker && Marker->Keys.ContainsByPredicate([&Still](const FHostKey& Key) { return Key.bStill && Key.Frame == Still.Frame; });
-					Say(FString::Printf(TEXT("  uploaded %s of \"%s\" (tick %lld): %d bytes, SHA-256 %s"), bStillKey ? TEXT("still") : TEXT("key capture"),
-						*MarkerName(MarkerId), Still.Frame, Still.Bytes, *Still.Sha256));
-				}
-			}
-			if (Failed.Num() > 0)
+			const bool bFailed = End->IsSet() && (!End->GetValue().bOk || !End->GetValue().Failed.IsEmpty());
+			return bFailed || (End->IsSet() && UZizevaEditorLibrary::GetPendingSyncCount(FHostEditor::GetSequence()) == 0 && !Sync->IsRunning());
+		},
+		[this, Sync, End]()
+		{
+			const FSyncEnd& Result = End->GetValue();
+			// Why: the attempt's own error, else what the sync service reported at its end.
+			const FString Why = Result.Error.IsEmpty() ? Sync->GetLastError() : Result.Error;
+			if (!Result.Failed.IsEmpty())
 			{
 				TArray<FString> Names;
-				for (const FGuid& MarkerId : Failed)
+				for (const FGuid& MarkerId : Result.Failed)
 				{
 					Names.Add(MarkerName(MarkerId));
 				}
-				// Why: the attempt's own error, else what the sync service reported at its end.
-				const FString Why = SyncError.IsEmpty() ? Services->Sync->GetLastError() : SyncError;
-				FString Reason = FString::Printf(TEXT("%d marker(s) did not sync: %s"), Failed.Num(), *FString::Join(Names, TEXT(", ")));
+				FString Reason = FString::Printf(TEXT("%d marker(s) did not sync: %s"), Result.Failed.Num(), *FString::Join(Names, TEXT(", ")));
 				if (!Why.IsEmpty())
 				{
 					Reason += FString::Printf(TEXT(" (%s)"), *Why);
@@ -630,6 +672,19 @@ void FHostJob::SyncMarkers()
 				Fail(Reason);
 				return;
 			}
+			if (!Result.bOk)
+			{
+				Fail(FString::Printf(TEXT("marker sync failed: %s"), Why.IsEmpty() ? TEXT("(no error given)") : *Why));
+				return;
+			}
+			// The link's own first sync may have taken the stills already; none at all means they came from elsewhere.
+			if (StillsCaptured == 0 && Result.Delivered.Num() > 0)
+			{
+				Fail(TEXT("the sync delivered markers but the frame capture took no still"));
+				return;
+			}
+			Say(FString::Printf(TEXT("Markers synced: %d delivered, %d pass(es) captured, %d still(s) delivered"), Result.Delivered.Num(), StillsCaptured,
+				StillsDelivered));
 			ReadServiceView();
 		});
 }

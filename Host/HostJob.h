@@ -9,10 +9,9 @@
 #include "Connect/ZizevaConnectInterceptor.h"
 #include "Containers/Ticker.h"
 #include "HostSequence.h"
+#include "ZizevaSyncTypes.h"
 
-class FHostFrameCapture;
 class FHostPictures;
-class FHostMarkerSource;
 class FHostRealtimeObserver;
 struct FZizevaEditorServices;
 struct FZizevaHostCommand;
@@ -135,6 +134,11 @@ private:
 	bool HandleTick(float DeltaTime);
 
 	FString MarkerName(const FGuid& MarkerId) const;
+
+	/** Puts the job between the editor's frame capture and the sync service; false when there is none. */
+	bool WatchStills();
+	/** One capture the frame capture answered: each pass reported and kept with the pictures. */
+	void NoteStill(int64 Frame, int64 EndFrame, bool bOk, const FZizevaCaptureOutput& Output);
 	void BindEvents();
 
 	// The serving step's bookkeeping (HostJobCommands.cpp).
@@ -151,8 +155,6 @@ private:
 	TSharedRef<FZizevaEditorServices> Services;
 	TSharedRef<const FHostSequence> Sequence;
 	FOptions Options;
-	TSharedPtr<FHostMarkerSource> Source;
-	TSharedPtr<FHostFrameCapture> Capture;
 	TSharedPtr<FHostRealtimeObserver> Observer;
 
 	FString UserId;
@@ -179,20 +181,19 @@ private:
 	TOptional<FWait> Wait;
 	FTSTicker::FDelegateHandle TickHandle;
 
-	/** Stills captured, by marker. */
-	struct FStill
+	/** How a sync attempt ended. */
+	struct FSyncEnd
 	{
-		int64 Frame = 0;
-		int32 Bytes = 0;
-		FString Sha256;
+		bool bOk = false;
+		FString Error;
+		TArray<FGuid> Delivered;
+		TArray<FGuid> Failed;
 	};
-	TMap<FGuid, TArray<FStill>> Stills;
+
 	int32 RealtimeEvents = 0;
-	bool bSyncDone = false;
-	bool bSyncOk = false;
-	FString SyncError;
-	TArray<FGuid> Delivered;
-	TArray<FGuid> Failed;
+	/** Passes the frame capture handed the sync service, and stills the sync delivered. */
+	int32 StillsCaptured = 0;
+	int32 StillsDelivered = 0;
 
 	/** A host command for this editor session, in the order of arrival. */
 	struct FServedCommand

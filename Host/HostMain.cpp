@@ -29,6 +29,7 @@
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorPreferences.h"
 #include "ZizevaEditorServices.h"
+#include "ZizevaProjectSettings.h"
 
 #include <csignal>
 #include <cstdio>
@@ -83,6 +84,32 @@ namespace
 			Authority.LeftInline(Slash);
 		}
 		return Authority.Contains(TEXT("@"));
+	}
+
+	/** The services the editor module made, by name. */
+	FString ComposedServices(const FZizevaEditorServices& Services)
+	{
+		const TPair<const TCHAR*, bool> Parts[] = {
+			{TEXT("session"), Services.Session.IsValid()},
+			{TEXT("API holder"), Services.Api.IsValid()},
+			{TEXT("realtime channel"), Services.Realtime.IsValid()},
+			{TEXT("link record"), Services.Link.IsValid()},
+			{TEXT("scene mirror"), Services.SceneMirror.IsValid()},
+			{TEXT("sync service"), Services.Sync.IsValid()},
+			{TEXT("sequence lease"), Services.Lease.IsValid()},
+			{TEXT("send component"), Services.Send.IsValid()},
+			{TEXT("clip renderer"), Services.ClipRender.IsValid()},
+			{TEXT("render-graph sender"), Services.GraphSend.IsValid()},
+		};
+		TArray<FString> Names;
+		for (const TPair<const TCHAR*, bool>& Part : Parts)
+		{
+			if (Part.Value)
+			{
+				Names.Add(Part.Key);
+			}
+		}
+		return Names.IsEmpty() ? FString(TEXT("no services")) : FString::Join(Names, TEXT(", "));
 	}
 
 	/** The last SIGINT or SIGTERM received, and how many arrived. */
@@ -215,6 +242,8 @@ int main(int argc, char** argv)
 	Preferences->Environment = EZizevaEnvironment::Custom;
 	Preferences->ApiBaseUrl = Args.ApiUrl;
 	Preferences->WebBaseUrl = Args.ApiUrl;
+	// Stills take every pass the frame capture knows, so that the pictures show them all.
+	GetMutableDefault<UZizevaProjectSettings>()->CapturePasses = {TEXT("beauty"), TEXT("clay"), TEXT("depth"), TEXT("object_id")};
 
 	// The editor the host stands for: the project, and the sequence's level open in it.
 	FApp::SetProjectName(TEXT("ZizevaHeadlessHost"));
@@ -228,6 +257,7 @@ int main(int argc, char** argv)
 	}
 
 	FHostJob::Say(FString::Printf(TEXT("Zizeva headless host: sequence %s (%d markers) from %s"), *Sequence->Path, Sequence->Markers.Num(), *Args.SequenceFile));
+	FHostJob::Say(FString::Printf(TEXT("Editor module %s loaded; it composed %s"), EditorModule, *ComposedServices(*FZizevaEditorModule::GetServices())));
 
 	struct sigaction Action = {};
 	Action.sa_handler = HandleStopSignal;

@@ -254,6 +254,23 @@ namespace
 		return Out.IsEmpty() ? FString(TEXT("marker")) : Out;
 	}
 
+	/** Object ids are small grey values; each gets a colour of its own on the sheet (0, no object, stays black). */
+	void ColourIds(TArray<uint8>& Bgra)
+	{
+		for (int32 Index = 0; Index + 3 < Bgra.Num(); Index += 4)
+		{
+			const uint32 Id = Bgra[Index + 2];
+			if (Id == 0)
+			{
+				continue;
+			}
+			const uint32 Mixed = Id * 2654435761u;
+			Bgra[Index] = uint8(64 + ((Mixed >> 8) & 0xBF));
+			Bgra[Index + 1] = uint8(64 + ((Mixed >> 16) & 0xBF));
+			Bgra[Index + 2] = uint8(64 + ((Mixed >> 24) & 0xBF));
+		}
+	}
+
 	int32 PassRank(const FString& Pass)
 	{
 		for (int32 Index = 0; Index < int32(UE_ARRAY_COUNT(PassOrder)); ++Index)
@@ -268,6 +285,13 @@ namespace
 }
 
 const TCHAR* const FHostPictures::SheetName = TEXT("contact-sheet.png");
+
+bool FHostPictures::PassBefore(const FString& A, const FString& B)
+{
+	const int32 RankA = PassRank(A);
+	const int32 RankB = PassRank(B);
+	return RankA != RankB ? RankA < RankB : A < B;
+}
 
 FHostPictures::FHostPictures(const FString& InFolder)
 	: Folder(InFolder)
@@ -387,12 +411,7 @@ bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError) const
 			}
 		}
 	}
-	Columns.StableSort([](const FString& A, const FString& B)
-		{
-			const int32 RankA = PassRank(A);
-			const int32 RankB = PassRank(B);
-			return RankA != RankB ? RankA < RankB : A < B;
-		});
+	Columns.StableSort(&FHostPictures::PassBefore);
 
 	// The cells take the shape of the first picture that decodes.
 	struct FDecoded
@@ -411,7 +430,15 @@ bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError) const
 		{
 			const FString* File = Rows[Row]->Passes.Find(Columns[Column]);
 			FDecoded& Cell = Line[Column];
-			if (File != nullptr && Decode(*File, Cell.Bgra, Cell.Width, Cell.Height) && CellHeight == 0)
+			if (File == nullptr || !Decode(*File, Cell.Bgra, Cell.Width, Cell.Height))
+			{
+				continue;
+			}
+			if (Columns[Column].Equals(TEXT("object_id"), ESearchCase::IgnoreCase))
+			{
+				ColourIds(Cell.Bgra);
+			}
+			if (CellHeight == 0)
 			{
 				CellHeight = FMath::Clamp(int32(int64(CellWidth) * Cell.Height / FMath::Max(Cell.Width, 1)), 16, 4 * CellWidth);
 			}

@@ -18,6 +18,9 @@ public:
 		bool bMarkerStill = false;
 	};
 
+	/** Pass order of the sheet's columns and of reports: beauty, clay, depth, object id, then others by name. */
+	static bool PassBefore(const FString& A, const FString& B);
+
 	/** The name of the contact sheet inside the folder. */
 	static const TCHAR* const SheetName;
 

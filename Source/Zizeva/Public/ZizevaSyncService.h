@@ -287,6 +287,8 @@ public:
 	void SetSessionId(const FString& InSessionId);
 
 	// Getters.
+	/** The frame capture the editor set; empty until one is set. */
+	const FFrameCaptureFunction& GetFrameCapture() const { return FrameCapture; }
 	EZizevaSyncState GetState() const { return State; }
 	const FString& GetLastError() const { return LastError; }
 	const FString& GetLastErrorCode() const { return LastErrorCode; }
