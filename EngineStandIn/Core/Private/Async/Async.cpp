@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -248,7 +249,12 @@ bool FStandInGameThread::WaitForQueued(double MaxSeconds)
 		}
 		const int64 LeftNs = std::max<int64>(std::chrono::duration_cast<std::chrono::nanoseconds>(Deadline - FClock::now()).count(), 0);
 		const timespec Timeout{(time_t)(LeftNs / 1000000000), (long)(LeftNs % 1000000000)};
-		const int Count = epoll_pwait2(Queue.WaitSet, Events, UE_ARRAY_COUNT(Events), &Timeout, nullptr);
+		int Count = epoll_pwait2(Queue.WaitSet, Events, UE_ARRAY_COUNT(Events), &Timeout, nullptr);
+		if (Count < 0 && errno == ENOSYS)
+		{
+			// A kernel older than 5.11 has no nanosecond wait: wait whole milliseconds, rounded up, instead of spinning.
+			Count = epoll_wait(Queue.WaitSet, Events, UE_ARRAY_COUNT(Events), (int)std::min<int64>((LeftNs + 999999) / 1000000, (int64)INT32_MAX));
+		}
 		{
 			std::lock_guard<std::mutex> Lock(Queue.Mutex);
 			--Queue.NumWaiting;
