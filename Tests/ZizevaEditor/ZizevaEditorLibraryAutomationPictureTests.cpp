@@ -7,7 +7,10 @@
 #include "Misc/FileHelper.h"
 #include "StandIn/StandInLog.h"
 #include "StandIn/StandInSlate.h"
+#include "Types/TagMetaData.h"
+#include "Widgets/Input/SComboButton.h"
 #include "Widgets/SWindow.h"
+#include "Widgets/Text/STextBlock.h"
 #include "ZizevaEditorLibrary.h"
 #include "ZizevaEditorLibraryAutomation.h"
 #include "ZizevaTestPump.h"
@@ -228,6 +231,34 @@ TEST_F(ZizevaEditorLibraryAutomationPicture, ADialogIsDrawnOnlyWhileTheLibraryLi
 	EXPECT_EQ(Str(Pixels[1 * MainSize.X + 2]), Str(Dialog));
 	EXPECT_EQ(Str(Pixels[1 * MainSize.X + 3]), Str(Dialog));
 	EXPECT_EQ(Str(Pixels[1 * MainSize.X + 4]), Str(FColor(10, 20, 30, 255)));
+	EXPECT_EQ(Warnings(), "");
+}
+
+TEST_F(ZizevaEditorLibraryAutomationPicture, TheMenuTheLibraryOpenedShowsUntilItIsDismissed)
+{
+	const TSharedRef<SComboButton> Button = SNew(SComboButton).MenuContent()[SNew(STextBlock).Text(FText::FromString(TEXT("Sign out")))];
+	Button->AddMetadata(MakeShared<FTagMetaData>(FName(TEXT("ZizevaSession"))));
+	Main->SetContent(Button);
+	FStandInSlate::LayOut(Main.ToSharedRef(), FVector2D(MainSize.X, MainSize.Y), Main->GetPositionInScreen());
+	ASSERT_TRUE(UZizevaEditorLibrary::OpenMenu(FName(TEXT("session"))));
+	const TSharedPtr<SWindow> MenuWindow = Button->GetMenuWindow();
+	ASSERT_TRUE(MenuWindow.IsValid() && MenuWindow != Main);
+	const FColor Menu(250, 240, 230, 255);
+	MenuWindow->MoveWindowTo(FVector2D(103.0, 52.0));
+	FStandInSlate::SetWindowPixels(MenuWindow.ToSharedRef(), FIntPoint(2, 1), Filled(FIntPoint(2, 1), Menu));
+
+	FIntPoint Size(0, 0);
+	ASSERT_NE(UZizevaEditorLibrary::CaptureEditor(Path).Z, 0.0);
+	std::vector<FColor> Pixels = DecodePng(Path, Size);
+	ASSERT_EQ(Size, MainSize);
+	EXPECT_EQ(Str(Pixels[2 * MainSize.X + 3]), Str(Menu));
+	EXPECT_EQ(Str(Pixels[2 * MainSize.X + 4]), Str(Menu));
+
+	UZizevaEditorLibrary::DismissAll();
+	ASSERT_NE(UZizevaEditorLibrary::CaptureEditor(Path).Z, 0.0);
+	Pixels = DecodePng(Path, Size);
+	ASSERT_EQ(Size, MainSize);
+	EXPECT_EQ(Str(Pixels[2 * MainSize.X + 3]), Str(FColor(10, 20, 30, 255)));
 	EXPECT_EQ(Warnings(), "");
 }
 

@@ -119,7 +119,7 @@ namespace ZizevaEditorLibrary
 		}
 		IFileManager& FileManager = IFileManager::Get();
 		const FString TempPath = FString::Printf(TEXT("%s.%s.tmp"), *Path, *FGuid::NewGuid().ToString(EGuidFormats::Digits));
-		if (!FFileHelper::SaveArrayToFile(Bytes, *TempPath) || !FileManager.Move(*Path, *TempPath, true, true, false, true))
+		if (!FFileHelper::SaveArrayToFile(Bytes, *TempPath) || !FileManager.Move(*Path, *TempPath, true, false, false, true))
 		{
 			FileManager.Delete(*TempPath, false, true, true);
 			return false;
