@@ -133,7 +133,7 @@ if [ "$LOCAL" = 1 ]; then
 		"$API_URL/__dev/state" "$WORK/state.json" || fail "cannot read the dev service's state"
 	node -e 'fetch(process.argv[1]).then(async (r) => { if (!r.ok) throw new Error(r.status); require("fs").writeFileSync(process.argv[2], await r.text()); })' \
 		"$API_URL/__dev/calls" "$WORK/calls.json" || fail "cannot read the calls the dev service received"
-	node Tests/Host/demo-check.mjs "$WORK/state.json" "$SEQUENCE" "$WORK/blobs" "$WORK/calls.json" || fail "the dev service does not hold what the host synced"
+	node Tests/Host/demo-check.mjs --pictures "$OUT_DIR" "$WORK/state.json" "$SEQUENCE" "$WORK/blobs" "$WORK/calls.json" || fail "the dev service does not hold what the host synced"
 fi
 
 SHEET="$OUT_DIR/contact-sheet.png"

@@ -1,19 +1,24 @@
 // Prints what the dev service holds after the demo and checks it against the sequence the host synced:
 //
-//   node demo-check.mjs <dev service state.json> <sequence.json> <blob dir> [<calls.json> [<sent.json>]]
+//   node demo-check.mjs [--pictures <dir>] <dev service state.json> <sequence.json> <blob dir> [<calls.json> [<sent.json>]]
 //
 // Every marker of the sequence must be bound to a scene of the linked sequence's project, with a ready
-// still resource whose bytes are in the blob folder and match the recorded size and SHA-256; every realtime
+// still resource whose bytes are in the blob folder and match the recorded size and SHA-256, as must those of
+// every other pass of its scene; with the host's pictures folder, each of those passes must be among the
+// pictures (same SHA-256) and the folder must hold a contact sheet PNG; every realtime
 // publication must have reached the Centrifuge peer; the host's presence and host session must have been
 // announced (the calls the dev service received, when given) and must be gone after it signed off. With the
 // host commands demo-commands.mjs sent (sent.json), each command must have the result the script expects,
 // reported once; the command delivered again and the one for another session none of their own. Exits 1
 // with the reasons when anything is missing.
 import { createHash } from "node:crypto";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 
-const [statePath, sequencePath, blobDir, callsPath, sentPath] = process.argv.slice(2);
+const args = process.argv.slice(2);
+const picturesAt = args.indexOf("--pictures");
+const picturesDir = picturesAt >= 0 ? args.splice(picturesAt, 2)[1] : undefined;
+const [statePath, sequencePath, blobDir, callsPath, sentPath] = args;
 if (!statePath || !sequencePath || !blobDir) {
   console.error("usage: demo-check.mjs <state.json> <sequence.json> <blob dir>");
   process.exit(2);
@@ -64,6 +69,42 @@ for (const marker of sequence.markers) {
   }
   if (onDisk !== "stored") {
     problems.push(`the still bytes of "${marker.name}" are ${onDisk}`);
+  }
+  // Each still carries every pass the frame capture took; each pass is stored as uploaded.
+  const passes = Object.entries(scene.binding.passes ?? {});
+  console.log(`    passes: ${passes.map(([pass]) => pass).join(", ") || "none"}`);
+  for (const [pass, resourceId] of passes) {
+    const resource = resources[resourceId];
+    const passOnDisk = resource ? storedBytes(resource) : "missing";
+    if (!resource || resource.status !== "ready" || passOnDisk !== "stored") {
+      problems.push(`the ${pass} pass of "${marker.name}" is ${resource ? `${resource.status}, ${passOnDisk}` : "not a resource"}`);
+    }
+  }
+}
+
+// The pictures the host kept are the passes it captured and uploaded: every pass of every scene is among them.
+if (picturesDir) {
+  const names = existsSync(picturesDir) ? readdirSync(picturesDir).filter((name) => !name.startsWith(".")) : [];
+  const sheet = path.join(picturesDir, "contact-sheet.png");
+  const pictures = names.filter((name) => name !== "contact-sheet.png");
+  const hashes = new Set(pictures.map((name) => createHash("sha256").update(readFileSync(path.join(picturesDir, name))).digest("hex")));
+  let stored = 0;
+  let kept = 0;
+  for (const scene of scenes) {
+    for (const [pass, resourceId] of Object.entries(scene.binding?.passes ?? {})) {
+      const resource = resources[resourceId];
+      stored += 1;
+      if (resource && hashes.has(resource.sha256)) {
+        kept += 1;
+      } else {
+        problems.push(`the ${pass} pass of scene ${scene.id} (${resource?.sha256 ?? "no resource"}) is not among the pictures in ${picturesDir}`);
+      }
+    }
+  }
+  const isPng = existsSync(sheet) && readFileSync(sheet).subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]));
+  console.log(`  pictures: ${pictures.length} file(s) in ${picturesDir}, ${kept} of the ${stored} stored pass(es) among them; contact sheet ${isPng ? "written" : "missing"}`);
+  if (!isPng) {
+    problems.push(`no contact sheet PNG at ${sheet}`);
   }
 }
 const published = state.realtime?.published ?? [];
