@@ -7,6 +7,7 @@
 #include "Framework/Docking/TabManager.h"
 #include "LevelEditor.h"
 #include "MovieScene.h"
+#include "StandIn/StandInClock.h"
 #include "StandIn/StandInEngine.h"
 #include "StandIn/StandInLevelSequences.h"
 #include "StandIn/StandInLog.h"
@@ -53,6 +54,9 @@ namespace
 		{
 			FModuleManager::Get().LoadModule(FName(TEXT("LevelEditor")));
 			FTrackEditorFixture::SetUp();
+			// The level toolbar keeps module-wide caches stamped with the clock; an early clock keeps the stamps
+			// these tests leave older than those of the toolbar's own tests in the same process.
+			FStandInClock::SetSeconds(1000.0);
 			UToolMenus::Get();
 			FStandInEngine::PostEngineInit();
 			MovieScene->SetPlaybackRange(FFrameNumber(0), 60 * 24000);
