@@ -1,5 +1,8 @@
 // The link-existing dialog opened by the scripting library against the dev service: its window comes once the
 // project list has arrived, and a DismissAll in between makes that window close itself as it arrives.
+
+// A public build has none of these functions; the public-build suite checks that they refuse.
+#if !ZIZEVA_PUBLIC_BUILD
 #include "ZizevaMarkerTrackTestSupport.h"
 
 #include "Framework/Application/SlateApplication.h"
@@ -144,3 +147,5 @@ TEST_F(FZizevaEditorLibraryAutomationDialogsPeer, ALinkExistingDialogDismissedBe
 	EXPECT_EQ(RectText(UZizevaEditorLibrary::GetPopupScreenRect()), RectText(FVector4(0.0, 0.0, 0.0, 0.0)));
 	EXPECT_EQ(Warnings(), "");
 }
+
+#endif

@@ -1,6 +1,9 @@
 // The scripting library's picture of the editor, headless: the main window's pixels with the menus, tooltips,
 // toasts and library-opened dialogs of the application drawn over them where they stand on screen, written as a
 // PNG that libpng reads back; other windows left out; the failures that write no file.
+
+// A public build has none of these functions; the public-build suite checks that they refuse.
+#if !ZIZEVA_PUBLIC_BUILD
 #include "Framework/Application/SlateApplication.h"
 #include "Framework/Docking/TabManager.h"
 #include "HAL/FileManager.h"
@@ -352,3 +355,5 @@ TEST_F(ZizevaEditorLibraryAutomationPicture, FailuresWarnAndWriteNoFile)
 		EXPECT_EQ(Files().Num(), 1) << "only the plain file";
 	}
 }
+
+#endif

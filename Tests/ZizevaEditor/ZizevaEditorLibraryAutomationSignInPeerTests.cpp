@@ -1,6 +1,9 @@
 // A script signs the editor in without the system browser: the library hands it the authorization URL of a
 // sign-in it started, the script opens that URL in headless Chromium against the OAuth issuer peer, and the
 // session lands signed in with the dev service.
+
+// A public build has none of these functions; the public-build suite checks that they refuse.
+#if !ZIZEVA_PUBLIC_BUILD
 #include "ZizevaMarkerTrackTestSupport.h"
 
 #include "Modules/ModuleManager.h"
@@ -132,3 +135,5 @@ TEST_F(ZizevaEditorLibraryAutomationSignIn, TheUrlSignsInOnceABrowserOpensIt)
 	EXPECT_EQ(Str(UZizevaEditorLibrary::BeginSignInForAutomation()), "");
 	EXPECT_EQ(Warnings(), "BeginSignInForAutomation: already signed in.");
 }
+
+#endif

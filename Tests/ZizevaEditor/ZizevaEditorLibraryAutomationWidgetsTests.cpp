@@ -2,6 +2,9 @@
 // level toolbar above Sequencer (its toolbar, outliner and track area with the marker track's key handles), the
 // rectangles the library finds by tag, label and marker index, the tags it lists, and the menus and dialogs it
 // opens and closes.
+
+// A public build has none of these functions; the public-build suite checks that they refuse.
+#if !ZIZEVA_PUBLIC_BUILD
 #include "ZizevaTrackEditorTestSupport.h"
 
 #include "Framework/Docking/TabManager.h"
@@ -412,3 +415,5 @@ TEST_F(FZizevaEditorLibraryAutomationWidgets, DialogsNeedASignInAndAFocusedSeque
 	EXPECT_FALSE(UZizevaEditorLibrary::OpenDialog(FName(TEXT("link_existing"))));
 	EXPECT_EQ(Warnings(), "OpenDialog: open a Level Sequence first.");
 }
+
+#endif
