@@ -170,7 +170,12 @@ struct FHttpManager::FImpl
 			epoll_event Event{};
 			Event.events = Wanted | EPOLLEXCLUSIVE;
 			Event.data.u64 = (uint64)Socket;
-			epoll_ctl(Self->GameWaitSet, EPOLL_CTL_ADD, Socket, &Event);
+			if (epoll_ctl(Self->GameWaitSet, EPOLL_CTL_ADD, Socket, &Event) != 0)
+			{
+				// A kernel without exclusive entries: both threads wake, and whichever takes the lock first serves.
+				Event.events = Wanted;
+				epoll_ctl(Self->GameWaitSet, EPOLL_CTL_ADD, Socket, &Event);
+			}
 			epoll_ctl(Self->Epoll, EPOLL_CTL_ADD, Socket, &Event);
 		}
 		curl_multi_assign(Self->Multi, Socket, (void*)(uintptr_t)Wanted);

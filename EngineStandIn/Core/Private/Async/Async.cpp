@@ -8,11 +8,12 @@
 #include "StandIn/StandInInternal.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -231,6 +232,29 @@ int32 FStandInGameThread::NumQueued()
 	return (int32)Queue.Tasks.size();
 }
 
+namespace
+{
+	/**
+	 * epoll_wait with a timeout in nanoseconds; in whole milliseconds (rounded up) instead of spinning where the
+	 * kernel (older than 5.11) or a sandbox's syscall filter lacks epoll_pwait2.
+	 */
+	int WaitOn(int WaitSet, epoll_event* Events, int MaxEvents, int64 TimeoutNs)
+	{
+		static std::atomic<bool> bWithoutNanoseconds{false};
+		if (!bWithoutNanoseconds.load(std::memory_order_relaxed))
+		{
+			const timespec Timeout{(time_t)(TimeoutNs / 1000000000), (long)(TimeoutNs % 1000000000)};
+			const int Count = epoll_pwait2(WaitSet, Events, MaxEvents, &Timeout, nullptr);
+			if (Count >= 0 || (errno != ENOSYS && errno != EPERM))
+			{
+				return Count;
+			}
+			bWithoutNanoseconds = true;
+		}
+		return epoll_wait(WaitSet, Events, MaxEvents, (int)std::min<int64>((TimeoutNs + 999999) / 1000000, (int64)INT32_MAX));
+	}
+}
+
 bool FStandInGameThread::WaitForQueued(double MaxSeconds)
 {
 	using FClock = std::chrono::steady_clock;
@@ -248,13 +272,7 @@ bool FStandInGameThread::WaitForQueued(double MaxSeconds)
 			++Queue.NumWaiting;
 		}
 		const int64 LeftNs = std::max<int64>(std::chrono::duration_cast<std::chrono::nanoseconds>(Deadline - FClock::now()).count(), 0);
-		const timespec Timeout{(time_t)(LeftNs / 1000000000), (long)(LeftNs % 1000000000)};
-		int Count = epoll_pwait2(Queue.WaitSet, Events, UE_ARRAY_COUNT(Events), &Timeout, nullptr);
-		if (Count < 0 && errno == ENOSYS)
-		{
-			// A kernel older than 5.11 has no nanosecond wait: wait whole milliseconds, rounded up, instead of spinning.
-			Count = epoll_wait(Queue.WaitSet, Events, UE_ARRAY_COUNT(Events), (int)std::min<int64>((LeftNs + 999999) / 1000000, (int64)INT32_MAX));
-		}
+		const int Count = WaitOn(Queue.WaitSet, Events, UE_ARRAY_COUNT(Events), LeftNs);
 		{
 			std::lock_guard<std::mutex> Lock(Queue.Mutex);
 			--Queue.NumWaiting;
