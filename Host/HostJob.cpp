@@ -637,6 +637,12 @@ void FHostJob::HoldLease()
 
 void FHostJob::SyncMarkers()
 {
+	if (FHostEditor::GetTrack()->GetMarkerSections().IsEmpty())
+	{
+		Say(TEXT("The sequence has no markers: nothing to sync"));
+		ReadServiceView();
+		return;
+	}
 	const int32 Queued = UZizevaEditorLibrary::SyncNow(FHostEditor::GetSequence());
 	Say(FString::Printf(TEXT("Syncing %d marker(s): the frame capture takes each still, the sync service uploads and sends them"), Queued));
 	const TSharedRef<FZizevaSyncService> Sync = Services->Sync.ToSharedRef();

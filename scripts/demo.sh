@@ -137,9 +137,14 @@ if [ "$LOCAL" = 1 ]; then
 fi
 
 SHEET="$OUT_DIR/contact-sheet.png"
-[ -s "$SHEET" ] || fail "no contact sheet at $SHEET"
+PICTURES=$(find "$OUT_DIR" -type f ! -name '.*' ! -name contact-sheet.png | wc -l)
 echo
-echo "Pictures: $(find "$OUT_DIR" -type f ! -name '.*' ! -name contact-sheet.png | wc -l) still pass(es) in $OUT_DIR"
-echo "Contact sheet: $SHEET"
+if [ "$PICTURES" -gt 0 ]; then
+	[ -s "$SHEET" ] || fail "no contact sheet at $SHEET"
+	echo "Pictures: $PICTURES still pass(es) in $OUT_DIR"
+	echo "Contact sheet: $SHEET"
+else
+	echo "Pictures: none captured (the sequence has no markers)"
+fi
 echo
 echo "demo: OK"

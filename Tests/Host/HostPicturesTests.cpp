@@ -181,6 +181,8 @@ TEST(HostPictures, TheContactSheetShowsEachMarkersStillByPass)
 		// The second marker arrives first: rows follow the stills' ticks, not the order of arrival.
 		{{Reveal, TEXT("Hero reveal"), 96000, true}, TEXT("beauty"), EImageFormat::JPEG, Blue},
 		{{Opening, TEXT("Opening"), 0, true}, TEXT("depth"), EImageFormat::PNG, Grey},
+		// Object ids are tiny grey values; the sheet shows them in colour.
+		{{Opening, TEXT("Opening"), 0, true}, TEXT("object_id"), EImageFormat::PNG, FColor(3, 3, 3, 255)},
 		{{Opening, TEXT("Opening"), 0, true}, TEXT("beauty"), EImageFormat::PNG, Red},
 		// A key's capture does not take the row of the marker's own still.
 		{{Opening, TEXT("Opening"), 48000, false}, TEXT("beauty"), EImageFormat::PNG, Green},
@@ -195,7 +197,7 @@ TEST(HostPictures, TheContactSheetShowsEachMarkersStillByPass)
 	}
 	FString Path;
 	EXPECT_FALSE(Pictures->AddPass({Opening, TEXT("Opening"), 0, true}, TEXT("clay"), TArray<uint8>({1, 2, 3, 4}), Path, Error));
-	EXPECT_EQ(Pictures->NumFiles(), 5);
+	EXPECT_EQ(Pictures->NumFiles(), 6);
 
 	FString SheetPath;
 	ASSERT_TRUE(Pictures->WriteContactSheet(SheetPath, Error)) << TCHAR_TO_UTF8(*Error);
@@ -203,10 +205,10 @@ TEST(HostPictures, TheContactSheetShowsEachMarkersStillByPass)
 	FDecodedPng Sheet;
 	ASSERT_TRUE(ReadPng(Root / "out" / "contact-sheet.png", Sheet));
 
-	// Two columns of 256-pixel cells with 8-pixel gaps; cells take the stills' 16:9 shape; a 30-pixel band
+	// Three columns of 256-pixel cells with 8-pixel gaps; cells take the stills' 16:9 shape; a 30-pixel band
 	// holds the pass names above and each row's label below it.
 	constexpr int Cell = 256, CellHeight = 144, Gap = 8, Band = 30;
-	ASSERT_EQ(Sheet.Width, Gap + 2 * (Cell + Gap));
+	ASSERT_EQ(Sheet.Width, Gap + 3 * (Cell + Gap));
 	ASSERT_EQ(Sheet.Height, Band + 2 * (CellHeight + Band));
 	const auto Centre = [&Sheet](int Row, int Column)
 	{
@@ -222,12 +224,15 @@ TEST(HostPictures, TheContactSheetShowsEachMarkersStillByPass)
 		{0, 1, Grey},
 		{1, 0, Blue},
 		{1, 1, FColor(56, 56, 56, 255)},
+		{1, 2, FColor(56, 56, 56, 255)},
 	};
 	for (const auto& Expect : Cells)
 	{
 		SCOPED_TRACE(testing::Message() << "row " << Expect.Row << " column " << Expect.Column);
 		EXPECT_TRUE(Near(Centre(Expect.Row, Expect.Column), Expect.Expected)) << Describe(Centre(Expect.Row, Expect.Column));
 	}
+	const FColor Id = Centre(0, 2);
+	EXPECT_GT(FMath::Max3(int(Id.R), int(Id.G), int(Id.B)), 60) << "the object ids in colour: " << Describe(Id);
 	EXPECT_GT(InkIn(Sheet, 0, Band), 0) << "the pass names";
 	for (int Row = 0; Row < 2; ++Row)
 	{

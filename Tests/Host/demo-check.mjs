@@ -103,7 +103,7 @@ if (picturesDir) {
   }
   const isPng = existsSync(sheet) && readFileSync(sheet).subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]));
   console.log(`  pictures: ${pictures.length} file(s) in ${picturesDir}, ${kept} of the ${stored} stored pass(es) among them; contact sheet ${isPng ? "written" : "missing"}`);
-  if (!isPng) {
+  if (!isPng && (pictures.length > 0 || stored > 0)) {
     problems.push(`no contact sheet PNG at ${sheet}`);
   }
 }
