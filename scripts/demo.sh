@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The main-job command: installs what is missing, builds the headless host, starts the local dev service
-# (with its Centrifuge peer) and runs the host on a sample level sequence with a fresh dev API key. It prints
-# each step of the plugin's job; any failure ends it with a clear message and a non-zero status.
+# (with its Centrifuge peer) and runs the host on a sample level sequence with a fresh dev API key. Against
+# the local dev service a small driver (Tests/Host/demo-commands.mjs) then sends the host a script of host
+# commands, one after the other, and the check compares each command's result with what it should be. It
+# prints each step of the plugin's job; any failure ends it with a clear message and a non-zero status.
 #
 #   bash scripts/demo.sh [--api-url URL] [--sequence FILE] [--out DIR] [--no-setup] [--no-build]
 #
@@ -47,11 +49,14 @@ fi
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zizeva-demo-XXXXXX")
 STACK_PID=""
+DRIVER_PID=""
 cleanup() {
-	if [ -n "$STACK_PID" ] && kill -0 "$STACK_PID" 2>/dev/null; then
-		kill "$STACK_PID" 2>/dev/null || true
-		wait "$STACK_PID" 2>/dev/null || true
-	fi
+	for pid in $DRIVER_PID $STACK_PID; do
+		if kill -0 "$pid" 2>/dev/null; then
+			kill "$pid" 2>/dev/null || true
+			wait "$pid" 2>/dev/null || true
+		fi
+	done
 	rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -117,10 +122,26 @@ fi
 export ZIZEVA_API_KEY
 
 step "Running the plugin's main job"
+if [ "$LOCAL" = 1 ]; then
+	# The driver waits for the host's link and synced markers, then sends the command script; its lines go to
+	# a file and are shown after the host's report.
+	node Tests/Host/demo-commands.mjs "$API_URL" "$SEQUENCE" "$WORK/sent.json" >"$WORK/driver.out" 2>&1 &
+	DRIVER_PID=$!
+fi
 set +e
 "$HOST" --api-url "$API_URL" --sequence "$SEQUENCE" --out "$OUT_DIR" 2>"$WORK/host.log"
 HOST_STATUS=$?
 set -e
+if [ -n "$DRIVER_PID" ]; then
+	if [ "$HOST_STATUS" -ne 0 ] && kill -0 "$DRIVER_PID" 2>/dev/null; then
+		kill "$DRIVER_PID" 2>/dev/null || true
+	fi
+	DRIVER_STATUS=0
+	wait "$DRIVER_PID" || DRIVER_STATUS=$?
+	DRIVER_PID=""
+	step "What the command driver sent"
+	cat "$WORK/driver.out"
+fi
 if [ "$HOST_STATUS" -ne 0 ]; then
 	echo "--- last lines of the host's log:" >&2
 	tail -n 30 "$WORK/host.log" >&2
@@ -133,7 +154,8 @@ if [ "$LOCAL" = 1 ]; then
 		"$API_URL/__dev/state" "$WORK/state.json" || fail "cannot read the dev service's state"
 	node -e 'fetch(process.argv[1]).then(async (r) => { if (!r.ok) throw new Error(r.status); require("fs").writeFileSync(process.argv[2], await r.text()); })' \
 		"$API_URL/__dev/calls" "$WORK/calls.json" || fail "cannot read the calls the dev service received"
-	node Tests/Host/demo-check.mjs --pictures "$OUT_DIR" "$WORK/state.json" "$SEQUENCE" "$WORK/blobs" "$WORK/calls.json" || fail "the dev service does not hold what the host synced"
+	[ "$DRIVER_STATUS" -eq 0 ] || fail "the command driver ended with status $DRIVER_STATUS"
+	node Tests/Host/demo-check.mjs --pictures "$OUT_DIR" "$WORK/state.json" "$SEQUENCE" "$WORK/blobs" "$WORK/calls.json" "$WORK/sent.json" || fail "the dev service does not hold what the host synced"
 fi
 
 SHEET="$OUT_DIR/contact-sheet.png"
