@@ -91,11 +91,6 @@ namespace
 
 TEST_F(ZizevaEditorLibraryAutomationSignIn, TheUrlSignsInOnceABrowserOpensIt)
 {
-	const std::string Chromium = ZizevaTest::FindChromium();
-	if (Chromium.empty())
-	{
-		GTEST_SKIP() << "chromium is not installed (apt-get install chromium)";
-	}
 	int32 SystemBrowserLaunches = 0;
 	FStandInPlatform::FLaunchURLHandler Previous = FStandInPlatform::SetLaunchURLHandler([&SystemBrowserLaunches](const FString&, const FString&)
 	{
@@ -117,6 +112,12 @@ TEST_F(ZizevaEditorLibraryAutomationSignIn, TheUrlSignsInOnceABrowserOpensIt)
 	EXPECT_FALSE(UZizevaEditorLibrary::IsSignedIn());
 	EXPECT_EQ(Warnings(), "");
 
+	const std::string Chromium = ZizevaTest::FindChromium();
+	if (Chromium.empty())
+	{
+		FStandInPlatform::SetLaunchURLHandler(MoveTemp(Previous));
+		GTEST_SKIP() << "chromium is not installed (apt-get install chromium)";
+	}
 	ZizevaTest::FTempDir Profile;
 	std::atomic<pid_t> BrowserPid{0};
 	std::thread Browser([&] {

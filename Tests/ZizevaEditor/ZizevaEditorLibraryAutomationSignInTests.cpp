@@ -1,0 +1,52 @@
+// The automation sign-in headless: a signed-in editor or an editor without its module starts nothing.
+
+// A public build has none of these functions; the public-build suite checks that they refuse.
+#if !ZIZEVA_PUBLIC_BUILD
+#include "ZizevaTrackEditorTestSupport.h"
+
+#include "Modules/ModuleManager.h"
+#include "StandIn/StandInLog.h"
+#include "ZizevaEditorLibrary.h"
+#include "ZizevaEditorServices.h"
+#include "ZizevaSession.h"
+
+namespace
+{
+	using ZizevaTrackEditorTest::Str;
+
+	class ZizevaEditorLibraryAutomationSignInHeadless : public ZizevaTrackEditorTest::FTrackEditorFixture
+	{
+	protected:
+		std::string Warnings()
+		{
+			std::string Joined;
+			for (const FStandInLogLine& Line : Log.GetLines(FName(TEXT("LogZizevaScripting")), ELogVerbosity::Warning))
+			{
+				Joined += (Joined.empty() ? "" : " | ") + Str(Line.Text);
+			}
+			Log.Clear();
+			return Joined;
+		}
+
+		FStandInLogCapture Log;
+	};
+}
+
+TEST_F(ZizevaEditorLibraryAutomationSignInHeadless, ASignedInEditorOrNoEditorStartsNothing)
+{
+	Services->Session->SetTokens(TEXT("access"), TEXT("refresh"));
+	ASSERT_TRUE(Services->Session->HasTokens());
+	Log.Clear();
+	EXPECT_EQ(Str(UZizevaEditorLibrary::BeginSignInForAutomation()), "");
+	EXPECT_EQ(Warnings(), "BeginSignInForAutomation: already signed in.");
+	EXPECT_FALSE(Services->bSignInRequested);
+	EXPECT_FALSE(Services->Session->IsAwaitingBrowser());
+
+	// Without the editor module there is no session to start: empty, and nothing to warn about.
+	Services.Reset();
+	FModuleManager::Get().UnloadModule(FName(TEXT("ZizevaEditor")));
+	EXPECT_EQ(Str(UZizevaEditorLibrary::BeginSignInForAutomation()), "");
+	EXPECT_EQ(Warnings(), "");
+}
+
+#endif
