@@ -17,7 +17,11 @@
 #include "StandIn/StandInMenus.h"
 #include "ToolMenus.h"
 #include "Types/TagMetaData.h"
+#include "Widgets/Input/SButton.h"
+#include "Widgets/Input/SCheckBox.h"
 #include "Widgets/Input/SComboButton.h"
+#include "Widgets/Layout/SBox.h"
+#include "Widgets/Text/STextBlock.h"
 #include "Widgets/SBoxPanel.h"
 #include "Widgets/SWindow.h"
 #include "ZizevaEditorLibrary.h"
@@ -214,6 +218,44 @@ TEST_F(FZizevaEditorLibraryAutomationWidgets, TagsLabelsAndMarkerIndicesFindThei
 		EXPECT_EQ(RectText(UZizevaEditorLibrary::GetWidgetScreenRect(FName(Tag))), RectText(Zero)) << Str(FString(Tag));
 	}
 	EXPECT_NE(RectText(UZizevaEditorLibrary::GetWidgetScreenRect(FName(TEXT("ZizevaSession")))), RectText(Zero));
+}
+
+TEST_F(FZizevaEditorLibraryAutomationWidgets, ALabelGivesAButtonOnlyWithinThreeLevelsAndATrackButtonOutsideARowGivesItself)
+{
+	// Sequencer hidden, so the track button below is the only one on screen.
+	SequencerWidget->SetVisibility(EVisibility::Collapsed);
+	TSharedPtr<SWidget> Near, Deep, DeepText, Check, Bare, Loose;
+	const TSharedRef<SWindow> Panel = SNew(SWindow).ScreenPosition(FVector2D(300.0, 400.0)).ClientSize(FVector2D(400.0, 300.0))
+	[
+		SNew(SVerticalBox)
+		+ SVerticalBox::Slot().AutoHeight()[SAssignNew(Near, SButton)[SNew(SBox)[SNew(SBox)[SNew(STextBlock).Text(FText::FromString(TEXT("Near label")))]]]]
+		+ SVerticalBox::Slot().AutoHeight()[SAssignNew(Deep, SButton)[SNew(SBox)[SNew(SBox)[SNew(SBox)[SAssignNew(DeepText, STextBlock).Text(FText::FromString(TEXT("Deep label")))]]]]]
+		+ SVerticalBox::Slot().AutoHeight()[SAssignNew(Check, SCheckBox)[SNew(STextBlock).Text(FText::FromString(TEXT("Check label")))]]
+		+ SVerticalBox::Slot().AutoHeight()[SAssignNew(Bare, STextBlock).Text(FText::FromString(TEXT("Bare label")))]
+		+ SVerticalBox::Slot().AutoHeight()[SAssignNew(Loose, SButton).AddMetaData<FTagMetaData>(TEXT("ZizevaTrackAdd"))]
+	];
+	FSlateApplication::Get().AddWindow(Panel);
+	FStandInSlate::DrawWindow(Panel);
+
+	struct FCase
+	{
+		const TCHAR* Tag;
+		TSharedPtr<SWidget> Expected;
+	};
+	const FCase Cases[] = {
+		{TEXT("Text:Near label"), Near},
+		{TEXT("Text:Deep label"), DeepText},
+		{TEXT("Text:Check label"), Check},
+		{TEXT("Text:Bare label"), Bare},
+		{TEXT("ZizevaTrack"), Loose},
+		{TEXT("ZizevaTrackAdd"), Loose},
+	};
+	for (const FCase& Case : Cases)
+	{
+		EXPECT_EQ(RectText(UZizevaEditorLibrary::GetWidgetScreenRect(FName(Case.Tag))), RectText(PlacedRect(Case.Expected))) << Str(FString(Case.Tag));
+	}
+	EXPECT_GE(PlacedRect(Near).Y, 400.0) << "found in the second window, at its place on the desktop";
+	Panel->DestroyWindowImmediately();
 }
 
 TEST_F(FZizevaEditorLibraryAutomationWidgets, ListedTagsAreExactlyWhatResolvesNow)
