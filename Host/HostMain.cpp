@@ -19,6 +19,8 @@
 #include "HostJob.h"
 #include "HostLog.h"
 #include "HostPictures.h"
+#include "MovieSceneZizevaSection.h"
+#include "MovieSceneZizevaTrack.h"
 #include "HostSequence.h"
 #include "Misc/CommandLine.h"
 #include "Misc/App.h"
@@ -330,6 +332,14 @@ int main(int argc, char** argv)
 		}
 		else if (Pictures.IsValid())
 		{
+			// The rows show each marker's still as the sequence has it now, after any edit the commands made.
+			if (const UMovieSceneZizevaTrack* Track = FHostEditor::GetTrack())
+			{
+				for (const UMovieSceneZizevaSection* Marker : Track->GetMarkerSections())
+				{
+					Pictures->MarkStill(Marker->MarkerId, Marker->GetStillFrame().Value, Marker->Name);
+				}
+			}
 			FString SheetPath, SheetError;
 			if (Pictures->WriteContactSheet(SheetPath, SheetError))
 			{

@@ -376,6 +376,22 @@ bool FHostPictures::AddPass(const FStill& Still, const FString& Pass, const TArr
 	return true;
 }
 
+void FHostPictures::MarkStill(const FGuid& MarkerId, int64 Tick, const FString& MarkerName)
+{
+	if (!Pictures.ContainsByPredicate([&](const FPicture& Picture) { return Picture.Still.MarkerId == MarkerId && Picture.Still.Tick == Tick; }))
+	{
+		return;
+	}
+	for (FPicture& Picture : Pictures)
+	{
+		if (Picture.Still.MarkerId == MarkerId)
+		{
+			Picture.Still.bMarkerStill = Picture.Still.Tick == Tick;
+			Picture.Still.MarkerName = MarkerName;
+		}
+	}
+}
+
 bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError) const
 {
 	// One row per marker: its own still where one was taken (the latest), else its earliest picture.
@@ -400,10 +416,11 @@ bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError) const
 	Rows.StableSort([](const FPicture& A, const FPicture& B) { return A.Still.Tick < B.Still.Tick; });
 	const int32 ShownRows = FMath::Min(Rows.Num(), MaxRows);
 
+	// A column for every pass taken, so that a row whose still lacks one shows the gap.
 	TArray<FString> Columns;
-	for (int32 Row = 0; Row < ShownRows; ++Row)
+	for (const FPicture& Picture : Pictures)
 	{
-		for (const TPair<FString, FString>& Pass : Rows[Row]->Passes)
+		for (const TPair<FString, FString>& Pass : Picture.Passes)
 		{
 			if (!Columns.ContainsByPredicate([&Pass](const FString& Known) { return Known.Equals(Pass.Key, ESearchCase::IgnoreCase); }))
 			{

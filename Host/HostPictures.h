@@ -34,6 +34,10 @@ public:
 	 *  file cannot be written. OutPath is the file written. */
 	bool AddPass(const FStill& Still, const FString& Pass, const TArray<uint8>& Bytes, FString& OutPath, FString& OutError);
 
+	/** The marker's still is now the picture at Tick (a later edit moved it there), under the marker's current
+	 *  name; nothing changes when no picture of the marker was taken at that tick. */
+	void MarkStill(const FGuid& MarkerId, int64 Tick, const FString& MarkerName);
+
 	/** Draws the contact sheet of the stills added so far and writes it through the image wrapper; false with
 	 *  OutError when there is nothing to show or it cannot be written. */
 	bool WriteContactSheet(FString& OutPath, FString& OutError) const;

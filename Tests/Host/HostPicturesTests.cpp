@@ -239,6 +239,13 @@ TEST(HostPictures, TheContactSheetShowsEachMarkersStillByPass)
 		const int LabelTop = Band + Row * (CellHeight + Band) + CellHeight;
 		EXPECT_GT(InkIn(Sheet, LabelTop, LabelTop + Band), 40) << "the label of row " << Row;
 	}
+
+	// An edit made the key the marker's still: its picture takes the row.
+	Pictures->MarkStill(Opening, 48000, TEXT("Opening"));
+	ASSERT_TRUE(Pictures->WriteContactSheet(SheetPath, Error)) << TCHAR_TO_UTF8(*Error);
+	ASSERT_TRUE(ReadPng(Root / "out" / "contact-sheet.png", Sheet));
+	EXPECT_TRUE(Near(Centre(0, 0), Green)) << Describe(Centre(0, 0));
+	EXPECT_TRUE(Near(Centre(0, 1), FColor(56, 56, 56, 255))) << "no depth was taken at the key: " << Describe(Centre(0, 1));
 	fs::remove_all(Root);
 }
 
