@@ -147,6 +147,8 @@ private:
 	void NoteHostCommand(const FZizevaHostCommand& Command);
 	/** A result the command router sent. */
 	void NoteCommandResult(const FZizevaHostsV1CommandResult& Result);
+	/** A command arrived or was answered. */
+	void NoteCommandActivity();
 	/** Says a line of the command table, or keeps it until the serving step starts. */
 	void SayCommand(const FString& Line);
 	/** The serving step is over: nothing pending, nothing new for a while and the syncs done, or nothing came. */

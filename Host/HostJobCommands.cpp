@@ -58,9 +58,19 @@ void FHostJob::SayCommand(const FString& Line)
 	}
 }
 
-void FHostJob::NoteHostCommand(const FZizevaHostCommand& Command)
+void FHostJob::NoteCommandActivity()
 {
 	LastCommandActivity = FPlatformTime::Seconds();
+	// The serving step's "waiting" line says how long nothing happened, not how long it has served.
+	if (bServing && Wait.IsSet())
+	{
+		Wait->LastProgressAt = LastCommandActivity;
+	}
+}
+
+void FHostJob::NoteHostCommand(const FZizevaHostCommand& Command)
+{
+	NoteCommandActivity();
 	++CommandsReceived;
 	const FString Summary = FString::Printf(TEXT("%s %s"), *Command.Name, *CondensedArgs(Command.Args));
 	// The router runs only what is meant for this editor session, and a command id once.
@@ -89,7 +99,7 @@ void FHostJob::NoteHostCommand(const FZizevaHostCommand& Command)
 
 void FHostJob::NoteCommandResult(const FZizevaHostsV1CommandResult& Result)
 {
-	LastCommandActivity = FPlatformTime::Seconds();
+	NoteCommandActivity();
 	FServedCommand* Served = Commands.FindByPredicate([&Result](const FServedCommand& Candidate) { return !Candidate.bAnswered && Candidate.Id.Equals(Result.CommandId, ESearchCase::IgnoreCase); });
 	if (Served == nullptr)
 	{
