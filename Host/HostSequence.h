@@ -1,4 +1,5 @@
-// The level sequence the headless host syncs, read from a JSON file while there is no editor to hold one.
+// The level sequence the headless host builds and syncs, described by a JSON file while there is no editor
+// to hold one (FHostEditor builds the asset from it).
 //
 // File form (frames are ticks of the tick resolution; rates are "numerator/denominator" texts):
 //   {
@@ -14,6 +15,12 @@
 //                  "endLocation": [...], "endRotation": [...]}       (locations in cm, angles in degrees)
 //     }, ...]
 //   }
+//
+// What a level sequence cannot hold is refused, naming the marker: rates whose parts do not fit 32 bits or
+// whose ticks are coarser than the display frames, ticks beyond 2147483647, spans that overlap, keys outside
+// their span, more than five keys per marker or two on one tick, more than 10,000 markers. The path names the
+// asset after its package ("/Game/Seq.Seq"); without a still key the earliest key is the still, and a marker
+// without keys gets one on its start.
 #pragma once
 
 #include "CoreMinimal.h"
