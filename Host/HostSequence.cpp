@@ -426,18 +426,6 @@ bool FHostSequence::Parse(const FString& Text, FHostSequence& OutSequence, FStri
 	return true;
 }
 
-const FHostMarker* FHostSequence::FindMarkerAt(int64 Frame) const
-{
-	for (const FHostMarker& Marker : Markers)
-	{
-		if (Frame >= Marker.Start && Frame < Marker.End)
-		{
-			return &Marker;
-		}
-	}
-	return nullptr;
-}
-
 int64 FHostSequence::GetEndFrame() const
 {
 	int64 End = 0;
@@ -446,18 +434,4 @@ int64 FHostSequence::GetEndFrame() const
 		End = FMath::Max(End, Marker.End);
 	}
 	return End;
-}
-
-FHostCameraPose FHostSequence::PoseAt(const FHostMarker& Marker, int64 Frame)
-{
-	const double Span = double(Marker.End - 1 - Marker.Start);
-	const double Alpha = Span > 0.0 ? FMath::Clamp(double(Frame - Marker.Start) / Span, 0.0, 1.0) : 0.0;
-	const FHostCameraPose& A = Marker.Camera.Start;
-	const FHostCameraPose& B = Marker.Camera.End;
-	FHostCameraPose Pose;
-	Pose.Location = A.Location + (B.Location - A.Location) * Alpha;
-	Pose.Rotation = FRotator(A.Rotation.Pitch + (B.Rotation.Pitch - A.Rotation.Pitch) * Alpha,
-		A.Rotation.Yaw + (B.Rotation.Yaw - A.Rotation.Yaw) * Alpha,
-		A.Rotation.Roll + (B.Rotation.Roll - A.Rotation.Roll) * Alpha);
-	return Pose;
 }

@@ -87,12 +87,6 @@ struct FHostSequence
 	/** Parses the text of a sequence file. */
 	static bool Parse(const FString& Text, FHostSequence& OutSequence, FString& OutError);
 
-	/** The marker whose span holds Frame (the first one in file order), or null. */
-	const FHostMarker* FindMarkerAt(int64 Frame) const;
-
 	/** The latest span end, at least 0. */
 	int64 GetEndFrame() const;
-
-	/** The marker's camera at Frame: its start pose moved linearly towards its end pose across the span. */
-	static FHostCameraPose PoseAt(const FHostMarker& Marker, int64 Frame);
 };

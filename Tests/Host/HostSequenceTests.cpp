@@ -157,23 +157,3 @@ TEST(HostSequence, RefusesWhatIsNoReadableSequenceFileNamingTheFile)
 		EXPECT_TRUE(Error.StartsWith(Case.Expected)) << TCHAR_TO_UTF8(*Error);
 	}
 }
-
-TEST(HostSequence, FindsTheMarkerOfAFrameAndMovesItsCameraAcrossTheSpan)
-{
-	FHostSequence Sequence;
-	FString Error;
-	ASSERT_TRUE(FHostSequence::LoadFromFile(SamplePath(), Sequence, Error));
-	EXPECT_EQ(Sequence.FindMarkerAt(0), &Sequence.Markers[0]);
-	EXPECT_EQ(Sequence.FindMarkerAt(71999), &Sequence.Markers[0]);
-	EXPECT_EQ(Sequence.FindMarkerAt(72000), &Sequence.Markers[1]);
-	EXPECT_EQ(Sequence.FindMarkerAt(312000), nullptr);
-	EXPECT_EQ(Sequence.FindMarkerAt(-1), nullptr);
-
-	const FHostMarker& Opening = Sequence.Markers[0];
-	const FHostCameraPose First = FHostSequence::PoseAt(Opening, Opening.Start);
-	const FHostCameraPose Last = FHostSequence::PoseAt(Opening, Opening.End - 1);
-	EXPECT_EQ(First.Location, Opening.Camera.Start.Location);
-	EXPECT_EQ(Last.Location, Opening.Camera.End.Location);
-	const FHostCameraPose Middle = FHostSequence::PoseAt(Opening, (Opening.Start + Opening.End - 1) / 2);
-	EXPECT_NEAR(Middle.Location.X, (Opening.Camera.Start.Location.X + Opening.Camera.End.Location.X) / 2, 1.0);
-}
