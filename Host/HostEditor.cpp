@@ -42,7 +42,9 @@ namespace
 		return FFrameRate(int32(Rate.Numerator), int32(Rate.Denominator));
 	}
 
-	/** Boxes around the origin, where the cameras of the sample look, so that each camera sees its own picture. */
+	/** Boxes around the origin, where the cameras of the sample look, so that each camera sees its own picture.
+	 *  No floor: the synthetic renderer draws a box as its screen rectangle at its nearest corner's depth, so a
+	 *  floor under the cameras would cover everything. */
 	void SpawnGeometry(UWorld* World)
 	{
 		struct FBox
@@ -52,10 +54,10 @@ namespace
 			FVector Extent;
 		};
 		const FBox Boxes[] = {
-			{TEXT("Floor"), FVector(0, 0, -10), FVector(2000, 2000, 10)},
 			{TEXT("Hero"), FVector(0, 0, 90), FVector(40, 40, 90)},
 			{TEXT("Crate"), FVector(300, -150, 50), FVector(50, 50, 50)},
 			{TEXT("Pillar"), FVector(-200, 400, 200), FVector(30, 30, 200)},
+			{TEXT("Tree"), FVector(-300, -300, 150), FVector(40, 40, 150)},
 			{TEXT("Wall"), FVector(800, 0, 200), FVector(20, 900, 200)},
 		};
 		for (const FBox& Box : Boxes)
