@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "StandIn/StandInGameThread.h"
+#include "Containers/StringConv.h"
+#include "StandIn/StandInPlatform.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,9 @@ int main(int argc, char** argv)
 		bDeathTestChild = bDeathTestChild || std::string(argv[Index]).rfind("--gtest_internal_run_death_test", 0) == 0;
 	}
 	std::string ConfigHome;
+	// The project folder (Saved/, Config/) is this run's own too: test programs run side by side, and two runs
+	// sharing the working directory's Saved/ folder would delete each other's render output.
+	std::string ProjectDir;
 	if (!bDeathTestChild)
 	{
 		ConfigHome = (std::filesystem::temp_directory_path() / "zizeva-test-config-XXXXXX").string();
@@ -30,15 +35,27 @@ int main(int argc, char** argv)
 		{
 			ConfigHome.clear();
 		}
+		ProjectDir = (std::filesystem::temp_directory_path() / "zizeva-test-project-XXXXXX").string();
+		if (mkdtemp(ProjectDir.data()) != nullptr)
+		{
+			FStandInPlatform::SetProjectDir(FString(UTF8_TO_TCHAR(ProjectDir.c_str())));
+		}
+		else
+		{
+			ProjectDir.clear();
+		}
 	}
 
 	::testing::InitGoogleTest(&argc, argv);
 	const int Result = RUN_ALL_TESTS();
 
-	if (!ConfigHome.empty())
+	for (const std::string& Dir : {ConfigHome, ProjectDir})
 	{
-		std::error_code Ignored;
-		std::filesystem::remove_all(ConfigHome, Ignored);
+		if (!Dir.empty())
+		{
+			std::error_code Ignored;
+			std::filesystem::remove_all(Dir, Ignored);
+		}
 	}
 	return Result;
 }
