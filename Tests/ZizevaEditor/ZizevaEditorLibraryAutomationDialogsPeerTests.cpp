@@ -15,6 +15,7 @@
 #include "ZizevaApi.h"
 #include "ZizevaDevServiceTestSupport.h"
 #include "ZizevaEditorLibrary.h"
+#include "ZizevaEditorLibraryTestSupport.h"
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaNodePeer.h"
@@ -98,13 +99,7 @@ namespace
 
 		std::string Warnings()
 		{
-			std::string Joined;
-			for (const FStandInLogLine& Line : Log.GetLines(FName(TEXT("LogZizevaScripting")), ELogVerbosity::Warning))
-			{
-				Joined += (Joined.empty() ? "" : " | ") + std::string(TCHAR_TO_UTF8(*Line.Text));
-			}
-			Log.Clear();
-			return Joined;
+			return ZizevaLibraryTest::TakeWarnings(Log);
 		}
 
 		ZizevaTest::FNodePeer DevService;

@@ -16,6 +16,7 @@
 #include "Widgets/Text/STextBlock.h"
 #include "ZizevaEditorLibrary.h"
 #include "ZizevaEditorLibraryAutomation.h"
+#include "ZizevaEditorLibraryTestSupport.h"
 #include "ZizevaTestPump.h"
 
 #include <gtest/gtest.h>
@@ -123,13 +124,7 @@ namespace
 		/** The warnings of the library since the last call, joined by " | ". */
 		std::string Warnings()
 		{
-			std::string Joined;
-			for (const FStandInLogLine& Line : Log.GetLines(FName(TEXT("LogZizevaScripting")), ELogVerbosity::Warning))
-			{
-				Joined += (Joined.empty() ? "" : " | ") + Str(Line.Text);
-			}
-			Log.Clear();
-			return Joined;
+			return ZizevaLibraryTest::TakeWarnings(Log);
 		}
 
 		/** The files in the test's folder. */

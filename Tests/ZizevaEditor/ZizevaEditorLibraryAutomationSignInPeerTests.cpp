@@ -4,6 +4,7 @@
 
 // A public build has none of these functions; the public-build suite checks that they refuse.
 #if !ZIZEVA_PUBLIC_BUILD
+#include "ZizevaEditorLibraryTestSupport.h"
 #include "ZizevaMarkerTrackTestSupport.h"
 
 #include "Modules/ModuleManager.h"
@@ -69,13 +70,7 @@ namespace
 
 		std::string Warnings()
 		{
-			std::string Joined;
-			for (const FStandInLogLine& Line : Log.GetLines(FName(TEXT("LogZizevaScripting")), ELogVerbosity::Warning))
-			{
-				Joined += (Joined.empty() ? "" : " | ") + Str(Line.Text);
-			}
-			Log.Clear();
-			return Joined;
+			return ZizevaLibraryTest::TakeWarnings(Log);
 		}
 
 		ZizevaTest::FNodePeer Issuer;

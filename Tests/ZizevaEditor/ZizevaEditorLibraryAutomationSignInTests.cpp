@@ -2,6 +2,7 @@
 
 // A public build has none of these functions; the public-build suite checks that they refuse.
 #if !ZIZEVA_PUBLIC_BUILD
+#include "ZizevaEditorLibraryTestSupport.h"
 #include "ZizevaTrackEditorTestSupport.h"
 
 #include "Modules/ModuleManager.h"
@@ -19,13 +20,7 @@ namespace
 	protected:
 		std::string Warnings()
 		{
-			std::string Joined;
-			for (const FStandInLogLine& Line : Log.GetLines(FName(TEXT("LogZizevaScripting")), ELogVerbosity::Warning))
-			{
-				Joined += (Joined.empty() ? "" : " | ") + Str(Line.Text);
-			}
-			Log.Clear();
-			return Joined;
+			return ZizevaLibraryTest::TakeWarnings(Log);
 		}
 
 		FStandInLogCapture Log;

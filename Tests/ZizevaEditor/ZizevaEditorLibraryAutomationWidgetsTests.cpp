@@ -5,6 +5,7 @@
 
 // A public build has none of these functions; the public-build suite checks that they refuse.
 #if !ZIZEVA_PUBLIC_BUILD
+#include "ZizevaEditorLibraryTestSupport.h"
 #include "ZizevaTrackEditorTestSupport.h"
 
 #include "Framework/Docking/TabManager.h"
@@ -125,13 +126,7 @@ namespace
 		/** The warnings of the library since the last call, joined by " | ". */
 		std::string Warnings()
 		{
-			std::string Joined;
-			for (const FStandInLogLine& Line : Log.GetLines(FName(TEXT("LogZizevaScripting")), ELogVerbosity::Warning))
-			{
-				Joined += (Joined.empty() ? "" : " | ") + Str(Line.Text);
-			}
-			Log.Clear();
-			return Joined;
+			return ZizevaLibraryTest::TakeWarnings(Log);
 		}
 
 		void SignIn()

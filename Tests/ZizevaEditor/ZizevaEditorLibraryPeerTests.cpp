@@ -1,6 +1,7 @@
 // The scripting library as a script uses it, against the dev service: the editor signs in with an API key from
 // ZIZEVA_API_KEY, the script adds markers and a key, links the sequence to an existing project, syncs, and
 // waits until nothing is pending. The sequence's frames come from a test capture.
+#include "ZizevaEditorLibraryTestSupport.h"
 #include "ZizevaMarkerTrackTestSupport.h"
 
 #include "Dom/JsonObject.h"
@@ -78,13 +79,7 @@ namespace
 
 		std::string Warnings()
 		{
-			std::string Joined;
-			for (const FStandInLogLine& Line : Log.GetLines(FName(TEXT("LogZizevaScripting")), ELogVerbosity::Warning))
-			{
-				Joined += (Joined.empty() ? "" : " | ") + Str(Line.Text);
-			}
-			Log.Clear();
-			return Joined;
+			return ZizevaLibraryTest::TakeWarnings(Log);
 		}
 
 		/** How many GetProject calls the dev service has received. */

@@ -8,6 +8,7 @@
 #include "StandIn/StandInLevelSequences.h"
 #include "StandIn/StandInLog.h"
 #include "ZizevaEditorLibrary.h"
+#include "ZizevaEditorLibraryTestSupport.h"
 #include "ZizevaLink.h"
 #include "ZizevaSession.h"
 #include "ZizevaTrackEditorTestSupport.h"
@@ -30,13 +31,7 @@ namespace
 		/** The warnings of the library since the last call, joined by " | ". */
 		std::string Warnings()
 		{
-			std::string Joined;
-			for (const FStandInLogLine& Line : Log.GetLines(FName(TEXT("LogZizevaScripting")), ELogVerbosity::Warning))
-			{
-				Joined += (Joined.empty() ? "" : " | ") + Str(Line.Text);
-			}
-			Log.Clear();
-			return Joined;
+			return ZizevaLibraryTest::TakeWarnings(Log);
 		}
 
 		static std::string Spans(const UMovieSceneZizevaTrack* InTrack)
