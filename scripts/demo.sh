@@ -145,6 +145,9 @@ fi
 if [ "$HOST_STATUS" -ne 0 ]; then
 	echo "--- last lines of the host's log:" >&2
 	tail -n 30 "$WORK/host.log" >&2
+	# Status 2 is the host refusing its command line: with --no-build, a host built before this checkout may not
+	# know an option the script passes.
+	[ "$HOST_STATUS" -ne 2 ] || fail "the headless host refused its command line (status 2; see its log above); a host built from an older checkout does not know every option: run without --no-build"
 	fail "the headless host ended with status $HOST_STATUS"
 fi
 
