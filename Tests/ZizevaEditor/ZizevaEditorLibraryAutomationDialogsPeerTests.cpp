@@ -3,7 +3,7 @@
 
 // A public build has none of these functions; the public-build suite checks that they refuse.
 #if !ZIZEVA_PUBLIC_BUILD
-#include "ZizevaMarkerTrackTestSupport.h"
+#include "ZizevaEditorPeerFixture.h"
 
 #include "Framework/Application/SlateApplication.h"
 #include "Framework/Docking/TabManager.h"
@@ -27,8 +27,6 @@ using ZizevaTest::PumpUntil;
 
 namespace
 {
-	const char* const DevApiKey = "zzv_dev_automation_0123456789abcdef";
-	const FName EditorModuleName(TEXT("ZizevaEditor"));
 
 	std::string RectText(const FVector4& Rect)
 	{
@@ -37,20 +35,13 @@ namespace
 
 	/** The editor signed in with an API key against the dev service, a main window, the fixture's sequence open
 	 *  in Sequencer and followed. */
-	class FZizevaEditorLibraryAutomationDialogsPeer : public ZizevaMarkerTest::FMarkerTrackFixture
+	class FZizevaEditorLibraryAutomationDialogsPeer : public ZizevaMarkerTest::FSignedInEditorFixture
 	{
 	protected:
 		void SetUp() override
 		{
-			FMarkerTrackFixture::SetUp();
-			FStandInSlate::Initialize();
-			ASSERT_TRUE(DevService.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET, "--api-key", DevApiKey})) << DevService.GetError();
-			BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), DevService.GetPort());
-			Environment.Emplace(BaseUrl);
-			ASSERT_NE(FModuleManager::Get().LoadModule(EditorModuleName), nullptr);
-			Services = FZizevaEditorModule::GetServices();
-			ASSERT_TRUE(Services.IsValid());
-			ASSERT_TRUE(PumpUntil([this]() { return Services->Session->HasTokens(); }, 20.0));
+			FSignedInEditorFixture::SetUp();
+			ASSERT_NO_FATAL_FAILURE(StartSignedInEditor());
 			Main = SNew(SWindow).ScreenPosition(FVector2D(0.0, 0.0)).ClientSize(FVector2D(1600.0, 900.0));
 			FSlateApplication::Get().AddWindow(Main.ToSharedRef());
 			FGlobalTabmanager::Get()->SetRootWindow(Main.ToSharedRef());
@@ -68,17 +59,8 @@ namespace
 				Main->DestroyWindowImmediately();
 				Main.Reset();
 			}
-			Services.Reset();
-			if (FModuleManager::Get().IsModuleLoaded(EditorModuleName))
-			{
-				FModuleManager::Get().UnloadModule(EditorModuleName);
-			}
-			ZizevaTest::PumpFor(0.05);
-			DevService.Stop();
-			FStandInSlate::ResetTabManager();
-			FStandInSlate::Shutdown();
-			Environment.Reset();
-			FMarkerTrackFixture::TearDown();
+			StopSignedInEditor([] { FStandInSlate::ResetTabManager(); });
+			FSignedInEditorFixture::TearDown();
 		}
 
 		/** The ordinary windows (dialogs) added to the application since Mark; a window gone already counts. */
@@ -102,12 +84,6 @@ namespace
 			return ZizevaLibraryTest::TakeWarnings(Log);
 		}
 
-		ZizevaTest::FNodePeer DevService;
-		FString BaseUrl;
-		ZizevaSessionTest::FScopedStateDir StateDir;
-		ZizevaSessionTest::FScopedEnv ApiKey{"ZIZEVA_API_KEY", DevApiKey};
-		TOptional<ZizevaSessionTest::FScopedEnvironment> Environment;
-		TSharedPtr<FZizevaEditorServices> Services;
 		TSharedPtr<SWindow> Main;
 		FStandInLogCapture Log;
 	};

@@ -2,7 +2,7 @@
 // ZIZEVA_API_KEY, the script adds markers and a key, links the sequence to an existing project, syncs, and
 // waits until nothing is pending. The sequence's frames come from a test capture.
 #include "ZizevaEditorLibraryTestSupport.h"
-#include "ZizevaMarkerTrackTestSupport.h"
+#include "ZizevaEditorPeerFixture.h"
 
 #include "Dom/JsonObject.h"
 #include "Serialization/JsonReader.h"
@@ -29,29 +29,20 @@ using ZizevaTest::PumpUntil;
 
 namespace
 {
-	const char* const DevApiKey = "zzv_dev_scripting_0123456789abcdef";
-	const FName EditorModuleName(TEXT("ZizevaEditor"));
 
 	std::string Str(const FString& Text)
 	{
 		return std::string(TCHAR_TO_UTF8(*Text));
 	}
 
-	class FEditorLibraryEndToEndTest : public FMarkerTrackFixture
+	class FEditorLibraryEndToEndTest : public FSignedInEditorFixture
 	{
 	protected:
 		void SetUp() override
 		{
-			FMarkerTrackFixture::SetUp();
+			FSignedInEditorFixture::SetUp();
 			Sequence->GetMovieScene()->SetPlaybackRange(FFrameNumber(0), 60 * 24000);
-			FStandInSlate::Initialize();
-			ASSERT_TRUE(DevService.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET, "--api-key", DevApiKey})) << DevService.GetError();
-			BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), DevService.GetPort());
-			Environment.Emplace(BaseUrl);
-			ASSERT_NE(FModuleManager::Get().LoadModule(EditorModuleName), nullptr);
-			Services = FZizevaEditorModule::GetServices();
-			ASSERT_TRUE(Services.IsValid());
-			ASSERT_TRUE(PumpUntil([this]() { return Services->Session->HasTokens(); }, 20.0));
+			ASSERT_NO_FATAL_FAILURE(StartSignedInEditor());
 			Services->Sync->SetFrameCapture([](int64 Frame, int64, TFunction<void(bool, FZizevaCaptureOutput)> Done)
 			{
 				FZizevaCaptureOutput Output;
@@ -65,16 +56,8 @@ namespace
 		void TearDown() override
 		{
 			FStandInSequencer::CloseAll();
-			Services.Reset();
-			if (FModuleManager::Get().IsModuleLoaded(EditorModuleName))
-			{
-				FModuleManager::Get().UnloadModule(EditorModuleName);
-			}
-			ZizevaTest::PumpFor(0.05);
-			DevService.Stop();
-			FStandInSlate::Shutdown();
-			Environment.Reset();
-			FMarkerTrackFixture::TearDown();
+			StopSignedInEditor();
+			FSignedInEditorFixture::TearDown();
 		}
 
 		std::string Warnings()
@@ -91,12 +74,6 @@ namespace
 				{ return Call->AsObject()->GetStringField(TEXT("method")).EndsWith(TEXT("/GetProject")); }).Num();
 		}
 
-		ZizevaTest::FNodePeer DevService;
-		FString BaseUrl;
-		ZizevaSessionTest::FScopedStateDir StateDir;
-		ZizevaSessionTest::FScopedEnv ApiKey{"ZIZEVA_API_KEY", DevApiKey};
-		TOptional<ZizevaSessionTest::FScopedEnvironment> Environment;
-		TSharedPtr<FZizevaEditorServices> Services;
 		FStandInLogCapture Log;
 	};
 }

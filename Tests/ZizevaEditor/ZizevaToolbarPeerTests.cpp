@@ -1,7 +1,7 @@
 // The toolbars against the dev service: the editor module started and signed in with an API key, a linked
 // level sequence open in Sequencer. The Sequencer status chip starts, shows and stops a sync and names a failed
 // one; the level toolbar's send options list the user's projects and create one to send to.
-#include "ZizevaMarkerTrackTestSupport.h"
+#include "ZizevaEditorPeerFixture.h"
 
 #include "CoreGlobals.h"
 #include "Dom/JsonObject.h"
@@ -43,8 +43,6 @@ using ZizevaTest::PumpUntil;
 
 namespace
 {
-	const char* const DevApiKey = "zzv_dev_toolbars_0123456789abcdef";
-	const FName EditorModuleName(TEXT("ZizevaEditor"));
 
 	std::string Str(const FString& Text)
 	{
@@ -56,20 +54,13 @@ namespace
 		return Str(Text.ToString());
 	}
 
-	class FZizevaToolbarPeerTest : public FMarkerTrackFixture
+	class FZizevaToolbarPeerTest : public FSignedInEditorFixture
 	{
 	protected:
 		void SetUp() override
 		{
-			FMarkerTrackFixture::SetUp();
-			FStandInSlate::Initialize();
-			ASSERT_TRUE(DevService.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET, "--api-key", DevApiKey})) << DevService.GetError();
-			BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), DevService.GetPort());
-			Environment.Emplace(BaseUrl);
-			ASSERT_NE(FModuleManager::Get().LoadModule(EditorModuleName), nullptr);
-			Services = FZizevaEditorModule::GetServices();
-			ASSERT_TRUE(Services.IsValid());
-			ASSERT_TRUE(PumpUntil([this]() { return Services->Session->HasTokens(); }, 20.0));
+			FSignedInEditorFixture::SetUp();
+			ASSERT_NO_FATAL_FAILURE(StartSignedInEditor());
 			// Stills are held until the test lets them through, so a running sync can be watched.
 			Services->Sync->SetFrameCapture([this](int64 Frame, int64, TFunction<void(bool, FZizevaCaptureOutput)> Done)
 			{
@@ -90,17 +81,8 @@ namespace
 			Held.Empty();
 			FStandInSequencer::CloseAll();
 			FStandInToolMenus::Reset();
-			Services.Reset();
-			if (FModuleManager::Get().IsModuleLoaded(EditorModuleName))
-			{
-				FModuleManager::Get().UnloadModule(EditorModuleName);
-			}
-			ZizevaTest::PumpFor(0.05);
-			DevService.Stop();
-			FStandInNotifications::Reset();
-			FStandInSlate::Shutdown();
-			Environment.Reset();
-			FMarkerTrackFixture::TearDown();
+			StopSignedInEditor([] { FStandInNotifications::Reset(); });
+			FSignedInEditorFixture::TearDown();
 		}
 
 		/** Opens the fixture's sequence and links it to a new project as the link flow does. */
@@ -156,12 +138,6 @@ namespace
 			}
 		}
 
-		ZizevaTest::FNodePeer DevService;
-		FString BaseUrl;
-		ZizevaSessionTest::FScopedStateDir StateDir;
-		ZizevaSessionTest::FScopedEnv ApiKey{"ZIZEVA_API_KEY", DevApiKey};
-		TOptional<ZizevaSessionTest::FScopedEnvironment> Environment;
-		TSharedPtr<FZizevaEditorServices> Services;
 		TSharedPtr<ISequencer> Sequencer;
 		TSharedPtr<FZizevaTrackEditor> Editor;
 		ZizevaSequencerToolbar::FToolbarRef Toolbar;
@@ -299,7 +275,7 @@ TEST_F(FZizevaSequencerToolbarPeerTest, ALeaseHeldByAnotherUserShowsTheLockAndRe
 	FStandInEngine::PostEngineInit();
 	OpenLinked();
 	Services->Sequencer = Sequencer;
-	FZizevaLeaseTarget Target = FModuleManager::GetModuleChecked<FZizevaEditorModule>(EditorModuleName).BuildLeaseTarget();
+	FZizevaLeaseTarget Target = FModuleManager::GetModuleChecked<FZizevaEditorModule>(EditorModuleName()).BuildLeaseTarget();
 	ASSERT_FALSE(Target.ProjectId.IsEmpty());
 	// The link was just made by this editor, so its path on the service is known.
 	Target.bServerPathKnown = true;

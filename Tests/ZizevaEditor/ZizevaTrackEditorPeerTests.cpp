@@ -3,7 +3,7 @@
 // service and comes back with its scene id; a key's delivered capture comes back as its synced passes; a track
 // that names a project which no longer links it loses its link. A deleted marker is unbound (its scene dropped when
 // the prompt says so), and "Open scene in Zizeva" reaches the user's open web page or else the system browser.
-#include "ZizevaMarkerTrackTestSupport.h"
+#include "ZizevaEditorPeerFixture.h"
 
 #include "Dom/JsonObject.h"
 #include "Modules/ModuleManager.h"
@@ -33,23 +33,14 @@ using ZizevaTest::PumpUntil;
 
 namespace
 {
-	const char* const DevApiKey = "zzv_dev_track_editor_0123456789ab";
-	const FName EditorModuleName(TEXT("ZizevaEditor"));
 
-	class FTrackEditorEndToEndTest : public FMarkerTrackFixture
+	class FTrackEditorEndToEndTest : public FSignedInEditorFixture
 	{
 	protected:
 		void SetUp() override
 		{
-			FMarkerTrackFixture::SetUp();
-			FStandInSlate::Initialize();
-			ASSERT_TRUE(DevService.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET, "--api-key", DevApiKey})) << DevService.GetError();
-			BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), DevService.GetPort());
-			Environment.Emplace(BaseUrl);
-			ASSERT_NE(FModuleManager::Get().LoadModule(EditorModuleName), nullptr);
-			Services = FZizevaEditorModule::GetServices();
-			ASSERT_TRUE(Services.IsValid());
-			ASSERT_TRUE(PumpUntil([this]() { return Services->Session->HasTokens(); }, 20.0));
+			FSignedInEditorFixture::SetUp();
+			ASSERT_NO_FATAL_FAILURE(StartSignedInEditor());
 			Services->Sync->SetFrameCapture([](int64 Frame, int64, TFunction<void(bool, FZizevaCaptureOutput)> Done)
 			{
 				FZizevaCaptureOutput Output;
@@ -62,17 +53,8 @@ namespace
 		void TearDown() override
 		{
 			FStandInSequencer::CloseAll();
-			Services.Reset();
-			if (FModuleManager::Get().IsModuleLoaded(EditorModuleName))
-			{
-				FModuleManager::Get().UnloadModule(EditorModuleName);
-			}
-			ZizevaTest::PumpFor(0.05);
-			DevService.Stop();
-			FStandInNotifications::Reset();
-			FStandInSlate::Shutdown();
-			Environment.Reset();
-			FMarkerTrackFixture::TearDown();
+			StopSignedInEditor([] { FStandInNotifications::Reset(); });
+			FSignedInEditorFixture::TearDown();
 		}
 
 		/** The scene the dev service holds for the marker, or null. */
@@ -91,12 +73,6 @@ namespace
 			return nullptr;
 		}
 
-		ZizevaTest::FNodePeer DevService;
-		FString BaseUrl;
-		ZizevaSessionTest::FScopedStateDir StateDir;
-		ZizevaSessionTest::FScopedEnv ApiKey{"ZIZEVA_API_KEY", DevApiKey};
-		TOptional<ZizevaSessionTest::FScopedEnvironment> Environment;
-		TSharedPtr<FZizevaEditorServices> Services;
 	};
 }
 

@@ -1,0 +1,61 @@
+// The marker track fixture with the editor module loaded and signed in with an API key against the dev service,
+// for the peer tests of the editor's pieces.
+#pragma once
+
+#include "Modules/ModuleManager.h"
+#include "StandIn/StandInSlate.h"
+#include "ZizevaEditorModule.h"
+#include "ZizevaEditorServices.h"
+#include "ZizevaMarkerTrackTestSupport.h"
+#include "ZizevaNodePeer.h"
+#include "ZizevaSession.h"
+#include "ZizevaSessionTestSupport.h"
+#include "ZizevaTestPump.h"
+
+#include <gtest/gtest.h>
+
+namespace ZizevaMarkerTest
+{
+	class FSignedInEditorFixture : public FMarkerTrackFixture
+	{
+	protected:
+		static constexpr const char* DevApiKey = "zzv_dev_editor_peer_0123456789abcd";
+
+		static FName EditorModuleName() { return FName(TEXT("ZizevaEditor")); }
+
+		/** Starts Slate and the dev service, loads the editor module and waits for its silent API-key sign-in. */
+		void StartSignedInEditor()
+		{
+			FStandInSlate::Initialize();
+			ASSERT_TRUE(DevService.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET, "--api-key", DevApiKey})) << DevService.GetError();
+			BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), DevService.GetPort());
+			Environment.Emplace(BaseUrl);
+			ASSERT_NE(FModuleManager::Get().LoadModule(EditorModuleName()), nullptr);
+			Services = FZizevaEditorModule::GetServices();
+			ASSERT_TRUE(Services.IsValid());
+			ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return Services->Session->HasTokens(); }, 20.0));
+		}
+
+		/** Unloads the editor module and stops the dev service, then Slate (BeforeSlateShutdown runs just before it). */
+		void StopSignedInEditor(TFunctionRef<void()> BeforeSlateShutdown = [] {})
+		{
+			Services.Reset();
+			if (FModuleManager::Get().IsModuleLoaded(EditorModuleName()))
+			{
+				FModuleManager::Get().UnloadModule(EditorModuleName());
+			}
+			ZizevaTest::PumpFor(0.05);
+			DevService.Stop();
+			BeforeSlateShutdown();
+			FStandInSlate::Shutdown();
+			Environment.Reset();
+		}
+
+		ZizevaTest::FNodePeer DevService;
+		FString BaseUrl;
+		ZizevaSessionTest::FScopedStateDir StateDir;
+		ZizevaSessionTest::FScopedEnv ApiKey{"ZIZEVA_API_KEY", DevApiKey};
+		TOptional<ZizevaSessionTest::FScopedEnvironment> Environment;
+		TSharedPtr<FZizevaEditorServices> Services;
+	};
+}
