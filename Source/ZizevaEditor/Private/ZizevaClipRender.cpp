@@ -290,23 +290,32 @@ void FZizevaClipRender::Cancel()
 	{
 		PendingStills.Reset();
 	}
-	Job->bCancelled = true;
-	ZizevaNotifications::SetProgressText(Job->Toast, Job->bStills ? LOCTEXT("StillCancelling", "Stopping the still render…") : LOCTEXT("ClipCancelling", "Stopping the clip render…"));
-	if (Executor)
+	if (StopJob())
 	{
-		Executor->CancelAllJobs();
 		return;
-	}
-	if (Job->Upload)
-	{
-		Job->Upload->Cancel();
-		Job->Upload.Reset();
 	}
 	if (Job->Items.IsValidIndex(Job->CurrentIndex))
 	{
 		PublishPendingClip(Job->Items[Job->CurrentIndex]);
 	}
 	SyncRenderedClips(CancelText());
+}
+
+bool FZizevaClipRender::StopJob()
+{
+	Job->bCancelled = true;
+	ZizevaNotifications::SetProgressText(Job->Toast, Job->bStills ? LOCTEXT("StillCancelling", "Stopping the still render…") : LOCTEXT("ClipCancelling", "Stopping the clip render…"));
+	if (Executor)
+	{
+		Executor->CancelAllJobs();
+		return true;
+	}
+	if (Job->Upload)
+	{
+		Job->Upload->Cancel();
+		Job->Upload.Reset();
+	}
+	return false;
 }
 
 void FZizevaClipRender::HandleSequenceChanged(uint32 NewGeneration)
@@ -319,18 +328,10 @@ void FZizevaClipRender::HandleSequenceChanged(uint32 NewGeneration)
 		return;
 	}
 	UE_LOG(LogZizevaClipRender, Log, TEXT("The linked sequence changed; the render for %s stops."), *Job->SequencePath);
-	Job->bCancelled = true;
 	Job->StopReason = Job->bStills ? TEXT("The linked sequence changed, so the still render stopped.") : TEXT("The linked sequence changed, so the clip render stopped.");
-	ZizevaNotifications::SetProgressText(Job->Toast, Job->bStills ? LOCTEXT("StillCancelling", "Stopping the still render…") : LOCTEXT("ClipCancelling", "Stopping the clip render…"));
-	if (Executor)
+	if (StopJob())
 	{
-		Executor->CancelAllJobs();
 		return;
-	}
-	if (Job->Upload)
-	{
-		Job->Upload->Cancel();
-		Job->Upload.Reset();
 	}
 	const FString Reason = Job->StopReason;
 	Finish(false, Reason, TArray<FGuid>());

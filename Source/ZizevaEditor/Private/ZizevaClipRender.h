@@ -189,6 +189,10 @@ public:
 private:
 	FZizevaClipRender() = default;
 
+	/** Marks the job cancelled and shows that it is stopping. True when Movie Render Queue is told to stop (its
+	 *  finish event ends the job); false when the caller ends the job now (a running upload was cancelled). */
+	bool StopJob();
+
 	void ArmQueueTicker();
 	/** Unbinds the executor's events and releases the executor, queue, render copies, catcher and matte subjects;
 	 *  the caught line is returned. */
