@@ -4,6 +4,7 @@
 
 #include "CoreMinimal.h"
 #include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
 #include "HttpModule.h"
 #include "Interfaces/IHttpRequest.h"
 #include "Interfaces/IHttpResponse.h"
@@ -63,6 +64,27 @@ namespace ZizevaDevServiceTest
 		TSharedPtr<FJsonObject> Object;
 		FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Text), Object);
 		return Object.IsValid() ? Object.ToSharedRef() : MakeShared<FJsonObject>();
+	}
+
+	/** The methods the dev service was called with, in order, each without its service ("SyncMarkers"). */
+	inline TArray<FString> CalledMethods(const FString& BaseUrl)
+	{
+		TArray<TSharedPtr<FJsonValue>> Calls;
+		FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls")).Body), Calls);
+		TArray<FString> Methods;
+		for (const TSharedPtr<FJsonValue>& Call : Calls)
+		{
+			FString Method = Call->AsObject()->GetStringField(TEXT("method"));
+			Method.Split(TEXT("/"), nullptr, &Method);
+			Methods.Add(Method);
+		}
+		return Methods;
+	}
+
+	/** How many calls of the method (without its service) the dev service received. */
+	inline int32 CountCalls(const FString& BaseUrl, const TCHAR* Method)
+	{
+		return CalledMethods(BaseUrl).FilterByPredicate([Method](const FString& Each) { return Each == Method; }).Num();
 	}
 
 	/** A new project of that name through the API holder's projects client; its id, empty when the call failed. */

@@ -68,10 +68,7 @@ namespace
 		/** How many GetProject calls the dev service has received. */
 		int32 GetProjectCalls() const
 		{
-			TArray<TSharedPtr<FJsonValue>> Calls;
-			FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls")).Body), Calls);
-			return Calls.FilterByPredicate([](const TSharedPtr<FJsonValue>& Call)
-				{ return Call->AsObject()->GetStringField(TEXT("method")).EndsWith(TEXT("/GetProject")); }).Num();
+			return ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("GetProject"));
 		}
 
 		FStandInLogCapture Log;

@@ -156,17 +156,7 @@ namespace ZizevaLinkTest
 		/** The methods the dev service was called with, in order. */
 		TArray<FString> CalledMethods()
 		{
-			const ZizevaDevServiceTest::FDevAnswer Answer = ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls"));
-			TArray<TSharedPtr<FJsonValue>> Calls;
-			FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Answer.Body), Calls);
-			TArray<FString> Methods;
-			for (const TSharedPtr<FJsonValue>& Call : Calls)
-			{
-				FString Method = Call->AsObject()->GetStringField(TEXT("method"));
-				Method.Split(TEXT("/"), nullptr, &Method);
-				Methods.Add(Method);
-			}
-			return Methods;
+			return ZizevaDevServiceTest::CalledMethods(BaseUrl);
 		}
 
 		/** The dev service's state. */

@@ -96,15 +96,7 @@ namespace
 		/** GetLinkState calls the service received so far. */
 		int32 SceneRequests()
 		{
-			const ZizevaDevServiceTest::FDevAnswer Answer = ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls"));
-			TArray<TSharedPtr<FJsonValue>> Calls;
-			FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Answer.Body), Calls);
-			int32 Count = 0;
-			for (const TSharedPtr<FJsonValue>& Call : Calls)
-			{
-				Count += Call->AsObject()->GetStringField(TEXT("method")).EndsWith(TEXT("/GetLinkState")) ? 1 : 0;
-			}
-			return Count;
+			return ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("GetLinkState"));
 		}
 
 		/** The next Times scene requests wait DelayMs and, with a message, fail as unavailable. */

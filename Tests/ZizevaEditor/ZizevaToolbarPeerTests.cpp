@@ -111,23 +111,7 @@ namespace
 				<< TCHAR_TO_UTF8(*Services->Sync->GetLastError());
 		}
 
-		/** The methods the dev service was called with, in order. */
-		TArray<FString> CalledMethods()
-		{
-			const ZizevaDevServiceTest::FDevAnswer Answer = ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls"));
-			TArray<TSharedPtr<FJsonValue>> Calls;
-			FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Answer.Body), Calls);
-			TArray<FString> Methods;
-			for (const TSharedPtr<FJsonValue>& Call : Calls)
-			{
-				FString Method = Call->AsObject()->GetStringField(TEXT("method"));
-				Method.Split(TEXT("/"), nullptr, &Method);
-				Methods.Add(Method);
-			}
-			return Methods;
-		}
-
-		int32 Count(const TCHAR* Method) { return CalledMethods().FilterByPredicate([Method](const FString& Each) { return Each == Method; }).Num(); }
+		int32 Count(const TCHAR* Method) { return ZizevaDevServiceTest::CountCalls(BaseUrl, Method); }
 
 		void ReleaseHeld()
 		{
