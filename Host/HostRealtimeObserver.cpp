@@ -102,7 +102,7 @@ void FHostRealtimeObserver::Start(const FString& ProjectId, const FString& UserI
 	for (const FString& Channel : Channels)
 	{
 		TSharedRef<FCentrifugeSubscription> Subscription = Client->NewSubscription(Channel);
-		Subscription->OnPublication.AddLambda([WeakThis, Channel](FZizevaCentrifugePublication Publication)
+		Subscription->OnPublication.AddLambda([WeakThis, Channel](const FZizevaCentrifugePublication& Publication)
 			{
 				if (TSharedPtr<FHostRealtimeObserver> This = WeakThis.Pin())
 				{

@@ -100,7 +100,7 @@ namespace
 
 		void Bind(FCentrifugeSubscription& Sub)
 		{
-			Sub.OnPublication.AddLambda([this](FZizevaCentrifugePublication Pub)
+			Sub.OnPublication.AddLambda([this](const FZizevaCentrifugePublication& Pub)
 			{
 				Publications.push_back(std::string((const char*)Pub.Data.GetData(), Pub.Data.Num()) + "@" + std::to_string(Pub.Offset));
 			});

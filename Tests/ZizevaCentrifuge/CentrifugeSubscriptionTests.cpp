@@ -13,7 +13,7 @@ namespace
 
 		void Bind(FCentrifugeSubscription& Sub)
 		{
-			Sub.OnPublication.AddLambda([this](FZizevaCentrifugePublication Pub)
+			Sub.OnPublication.AddLambda([this](const FZizevaCentrifugePublication& Pub)
 			{
 				Events.push_back("pub " + Utf8(Pub.Channel) + " " + std::string((const char*)Pub.Data.GetData(), Pub.Data.Num()) + " @" + std::to_string(Pub.Offset));
 			});
@@ -110,7 +110,7 @@ TEST_F(FCentrifugeClientTest, PublicationsReachOnlySubscribedSubscriptions)
 	EXPECT_EQ(Log.Events, std::vector<std::string>({ "subscribed", "pub NEWS late @3" }));
 
 	// A handler may unsubscribe; later publications are then dropped.
-	News->OnPublication.AddLambda([&News](FZizevaCentrifugePublication) { News->Unsubscribe(); });
+	News->OnPublication.AddLambda([&News](const FZizevaCentrifugePublication&) { News->Unsubscribe(); });
 	TArray<uint8> Two = ReplyFrame("push { channel: \"news\" pub { data: \"a\" offset: 5 } }");
 	Two.Append(ReplyFrame("push { channel: \"news\" pub { data: \"b\" offset: 6 } }"));
 	Socket().ServerMessage(Two);

@@ -206,7 +206,7 @@ TEST_F(FCentrifugeClientTest, FrameLengthsUpTo64MiBAreAcceptedAndLongerOnesDropT
 	const TSharedRef<FCentrifugeSubscription> Sub = Client->NewSubscription(TEXT("big"));
 	Reply("id: 2 subscribe {}");
 	int32 Delivered = -1;
-	Sub->OnPublication.AddLambda([&Delivered](FZizevaCentrifugePublication Publication) { Delivered = Publication.Data.Num(); });
+	Sub->OnPublication.AddLambda([&Delivered](const FZizevaCentrifugePublication& Publication) { Delivered = Publication.Data.Num(); });
 	TArray<uint8> Largest = PublicationPushOfFrameSize("big", 64ull * 1024 * 1024);
 	ASSERT_EQ(Largest.Num(), 64 * 1024 * 1024 + 4);
 

@@ -226,7 +226,7 @@ void FZizevaRealtime::WireSubscription(const TSharedRef<FCentrifugeSubscription>
 			UE_LOG(LogZizevaRealtime, Warning, TEXT("realtime subscription %s failed: %s"), *Channel, *Reason);
 		}
 	});
-	Subscription->OnPublication.AddSPLambda(this, [this, Handler](FZizevaCentrifugePublication Publication)
+	Subscription->OnPublication.AddSPLambda(this, [this, Handler](const FZizevaCentrifugePublication& Publication)
 	{
 		(this->*Handler)(Publication);
 	});

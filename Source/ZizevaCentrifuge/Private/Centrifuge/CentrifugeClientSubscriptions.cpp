@@ -354,7 +354,7 @@ void FCentrifugeClient::DeliverPublicationTo(const TSharedPtr<FCentrifugeSubscri
 	Publication.Offset = (int64)PubOffset;
 	static const FString PublicationType = TypeName(TEXT("Publication"));
 	RecordIncomingPush(ETrafficKind::CentrifugePublication, Publication.Channel, (int64)PubOffset, PublicationType, Publication.Data.Num());
-	Sub->OnPublication.Broadcast(MoveTemp(Publication));
+	Sub->OnPublication.Broadcast(Publication);
 }
 
 void FCentrifugeClient::OnPushJoin(const FString& Channel, const FZizevaCentrifugeClientInfo& Info)

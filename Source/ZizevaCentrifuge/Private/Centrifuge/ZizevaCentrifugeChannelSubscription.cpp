@@ -45,7 +45,7 @@ UZizevaCentrifugeChannelSubscription* UZizevaCentrifugeChannelSubscription::Subs
 	Object->MessageLogger = Client->GetMessageLogger();
 
 	const TWeakObjectPtr<UZizevaCentrifugeChannelSubscription> WeakObject(Object);
-	Sub->OnPublication.AddLambda([WeakObject](FZizevaCentrifugePublication Publication)
+	Sub->OnPublication.AddLambda([WeakObject](const FZizevaCentrifugePublication& Publication)
 	{
 		if (UZizevaCentrifugeChannelSubscription* This = WeakObject.Get())
 		{

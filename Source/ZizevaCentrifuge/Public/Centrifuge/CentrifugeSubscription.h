@@ -36,7 +36,7 @@ public:
 	/** Called with a continuation, which it must call exactly once, now or later on the game thread. */
 	using FTokenSupplier = TFunction<void(TFunction<void(const FString&)>)>;
 
-	DECLARE_MULTICAST_DELEGATE_OneParam(FOnPublication, FZizevaCentrifugePublication);
+	DECLARE_MULTICAST_DELEGATE_OneParam(FOnPublication, const FZizevaCentrifugePublication&);
 	DECLARE_MULTICAST_DELEGATE_OneParam(FOnSubscribed, const FCentrifugeSubscribedContext&);
 	DECLARE_MULTICAST_DELEGATE_OneParam(FOnUnsubscribed, FString);
 	DECLARE_MULTICAST_DELEGATE_OneParam(FOnClientInfo, FZizevaCentrifugeClientInfo);
