@@ -774,6 +774,69 @@ namespace
 	// JSON input that is not the canonical form: the codec judges it as the dynamic path judged it, and where
 	// both accept it, decodes the same struct. The rows marked otherwise are where the codec is stricter (or, for
 	// a float's text, as lenient as for its number) on purpose.
+	/**
+	 * A message whose array of messages is long (over a quarter of a megabyte of elements, each with its
+	 * own strings, maps and nested messages): the writer reads such an array's elements ahead of writing
+	 * them. The bytes must still be the dynamic path's, and libprotobuf must read back what was filled in.
+	 */
+	TEST(RandomRoundTrip, LongArraysOfMessagesAgreeWithLibprotobufAndTheDynamicPath)
+	{
+		const struct
+		{
+			const char* Type;
+			const char* Field;
+		} Cases[] = {
+			{"zizeva.unreal.v1.SyncMarkersRequest", "markers"},
+			{"zizeva.documents.v1.Document", "blocks"},
+		};
+		uint32 Seed = BaseSeed() + 104729u;
+		for (const auto& Case : Cases)
+		{
+			SCOPED_TRACE(Case.Type);
+			const TArrayView<const FMessageType> Types = AllMessageTypes();
+			const FMessageType* Type = std::find_if(Types.begin(), Types.end(), [&Case](const FMessageType& Candidate)
+			{
+				return std::strcmp(Candidate.FullName, Case.Type) == 0;
+			});
+			ASSERT_NE(Type, Types.end());
+			const pb::Descriptor* Schema = FSchema::Get().Find(Case.Type);
+			ASSERT_NE(Schema, nullptr);
+			const pb::FieldDescriptor* SchemaField = Schema->FindFieldByName(Case.Field);
+			ASSERT_NE(SchemaField, nullptr);
+			const FProtoMessageDesc& Desc = Type->Desc();
+			const FProtoFieldDesc* Field = std::find_if(Desc.Fields, Desc.Fields + Desc.NumFields, [SchemaField](const FProtoFieldDesc& Candidate)
+			{
+				return Candidate.Number == static_cast<uint32>(SchemaField->number());
+			});
+			ASSERT_NE(Field, Desc.Fields + Desc.NumFields);
+			ASSERT_TRUE(Field->ArrayOps && Field->MessageType);
+
+			FMessageInstance Struct(*Type);
+			std::unique_ptr<pb::Message> Expected = FSchema::Get().New(Schema);
+			FRandomFiller Filler(++Seed, false);
+			void* Member = static_cast<uint8*>(Struct.Get()) + Field->Offset;
+			const int32 Count = static_cast<int32>((size_t(256) << 10) / Field->ArrayOps->ElementSize) + 1;
+			for (int32 Index = 0; Index < Count; ++Index)
+			{
+				Filler.Fill(*Field->MessageType, Field->ArrayOps->AddDefaulted(Member), *Expected->GetReflection()->AddMessage(Expected.get(), SchemaField), 1);
+			}
+
+			TArray<uint8> Ours;
+			ASSERT_TRUE(Type->ToProtoBytes(Struct.Get(), Ours));
+			std::unique_ptr<pb::Message> Parsed = FSchema::Get().New(Schema);
+			ASSERT_TRUE(Parsed->ParseFromArray(Ours.GetData(), Ours.Num()));
+			std::string Difference;
+			pb::util::MessageDifferencer Differencer;
+			Differencer.ReportDifferencesToString(&Difference);
+			EXPECT_TRUE(Differencer.Compare(*Expected, *Parsed)) << Difference.substr(0, 2000);
+
+			FProtoWriter Writer;
+			ASSERT_TRUE(FDynamicCodec::Serialize(Desc, Struct.Get(), Writer, EConnectWireFormat::Proto));
+			ASSERT_EQ(Ours.Num(), Writer.Bytes().Num());
+			EXPECT_EQ(std::memcmp(Ours.GetData(), Writer.Bytes().GetData(), Ours.Num()), 0) << "the same bytes";
+		}
+	}
+
 	TEST(RandomRoundTrip, JsonInputIsJudgedAsTheDynamicPathJudgedIt)
 	{
 		enum class EDirect : uint8

@@ -133,6 +133,117 @@ namespace ZizevaProtoCodec
 			return Stack;
 		}
 
+		// ----------------------------------------------------------------------------------------------------
+		// Reading ahead
+
+		/** Asks for the first lines of a string's text, where the writer will read it. */
+		FORCEINLINE void PrefetchText(const FString& Text)
+		{
+#if defined(__GNUC__) || defined(__clang__)
+			const TArray<TCHAR>& Chars = Text.GetCharArray();
+			if (Chars.Num() > 0)
+			{
+				const char* Start = reinterpret_cast<const char*>(Chars.GetData());
+				__builtin_prefetch(Start);
+				if (Chars.Num() > 32)
+				{
+					__builtin_prefetch(Start + 64);
+				}
+			}
+#endif
+		}
+
+		void PrefetchMessage(const FCodecMessage& Table, const void* Struct, int32 Levels);
+
+		/** A map whose entries are read ahead, with the levels left below its values. */
+		struct FPrefetchMap
+		{
+			const FCodecField* Field;
+			int32 Levels;
+		};
+
+		void PrefetchEntry(const void* Key, const void* Value, void* Context)
+		{
+			const FPrefetchMap& Map = *static_cast<const FPrefetchMap*>(Context);
+			PrefetchText(*static_cast<const FString*>(Key));
+			if (Map.Field->Scalar == EScalar::String)
+			{
+				PrefetchText(*static_cast<const FString*>(Value));
+			}
+			else if (Map.Field->Kind == EProtoFieldKind::Message && Map.Field->Message && Map.Levels > 0)
+			{
+				PrefetchMessage(*Map.Field->Message, Value, Map.Levels - 1);
+			}
+		}
+
+		/**
+		 * Asks the memory system for the text of the strings a message holds: its own, and those of its
+		 * messages, arrays and maps down to Levels below it. A large message's strings were allocated one by
+		 * one, far apart; reading them ahead of the writer lets their loads overlap instead of each stalling
+		 * the writer in turn. Only reads what the writer would read (present members), and writes nothing.
+		 */
+		void PrefetchMessage(const FCodecMessage& Table, const void* Struct, int32 Levels)
+		{
+			for (const FCodecField& Field : Table.Fields)
+			{
+				if (Field.Use != EFieldUse::Normal || !PassesPresence(Field, Struct))
+				{
+					continue;
+				}
+				const void* Member = static_cast<const uint8*>(Struct) + Field.Offset;
+				if (Field.Cardinality == EProtoFieldCardinality::Map)
+				{
+					if (Levels > 0 && !Field.bMapValueTypeMissing && !Field.bMapValueUnknown && Field.KeyKind == EProtoFieldKind::String)
+					{
+						FPrefetchMap Map{&Field, Levels - 1};
+						Field.MapOps->ForEach(Member, &Map, &PrefetchEntry);
+					}
+					continue;
+				}
+				if (Field.Cardinality == EProtoFieldCardinality::Repeated)
+				{
+					if (Levels <= 0 || (Field.Kind != EProtoFieldKind::String && Field.Kind != EProtoFieldKind::Message))
+					{
+						continue;
+					}
+					const int32 Count = FMath::Min(Field.ArrayOps->Num(Member), 8);
+					for (int32 Index = 0; Index < Count; ++Index)
+					{
+						const void* Element = Field.ArrayOps->At(Member, Index);
+						if (Field.Kind == EProtoFieldKind::String)
+						{
+							PrefetchText(*static_cast<const FString*>(Element));
+						}
+						else
+						{
+							PrefetchMessage(*Field.Message, Element, Levels - 1);
+						}
+					}
+					continue;
+				}
+				if (Field.Kind == EProtoFieldKind::String)
+				{
+					PrefetchText(*static_cast<const FString*>(Member));
+				}
+				else if (Field.Kind == EProtoFieldKind::Message && Levels > 0)
+				{
+					const void* Object = Field.bIndirect ? Field.BoxedOps->Get(Member) : Member;
+					if (Object)
+					{
+						PrefetchMessage(*Field.Message, Object, Levels - 1);
+					}
+				}
+			}
+		}
+
+		/** How far below an array's next element its strings are read ahead. */
+		constexpr int32 PrefetchLevels = 3;
+		/**
+		 * The smallest array of messages (its elements alone) whose elements are read ahead. Its strings and
+		 * maps take several times as much again, which no longer fits a core's cache.
+		 */
+		constexpr size_t PrefetchMinArrayBytes = size_t(128) << 10;
+
 		class FBackWriter
 		{
 		public:
@@ -473,8 +584,15 @@ namespace ZizevaProtoCodec
 					{
 						const uint32 Stride = Field.ArrayOps->ElementSize;
 						const uint8* Element = static_cast<const uint8*>(Field.ArrayOps->At(Member, 0)) + static_cast<size_t>(Stride) * (Count - 1);
+						// A small array's strings are most likely still in the cache from building it.
+						const bool bReadAhead = static_cast<size_t>(Stride) * Count >= PrefetchMinArrayBytes;
 						for (int32 Index = Count - 1; Index >= 0 && !bFailed; --Index, Element -= Stride)
 						{
+							if (bReadAhead && Index > 0)
+							{
+								// The next element's strings load while this one is written.
+								PrefetchMessage(*Field.Message, Element - Stride, PrefetchLevels);
+							}
 							Varint(SubMessage(*Field.Message, Element, Depth));
 							Tag(Field);
 						}
