@@ -163,7 +163,8 @@ FString FHostJob::Verdict() const
 	return FailReason.IsEmpty() ? FString::Printf(TEXT("Done: %s"), *SignOffSummary) : FString::Printf(TEXT("FAILED: %s"), *FailReason);
 }
 
-void FHostJob::WaitFor(const FString& What, double TimeoutSeconds, TFunction<bool()> Condition, TFunction<void()> Then, bool bFailOnTimeout)
+void FHostJob::WaitFor(const FString& What, double TimeoutSeconds, TFunction<bool()> Condition, TFunction<void()> Then, bool bFailOnTimeout,
+	TFunction<int64()> Progress)
 {
 	if (Condition())
 	{
@@ -174,10 +175,13 @@ void FHostJob::WaitFor(const FString& What, double TimeoutSeconds, TFunction<boo
 	Entry.What = What;
 	Entry.StartedAt = FPlatformTime::Seconds();
 	Entry.LastProgressAt = Entry.StartedAt;
+	Entry.QuietSince = Entry.StartedAt;
 	Entry.Timeout = TimeoutSeconds;
 	Entry.bFailOnTimeout = bFailOnTimeout;
 	Entry.Condition = MoveTemp(Condition);
 	Entry.Then = MoveTemp(Then);
+	Entry.Progress = MoveTemp(Progress);
+	Entry.LastProgress = Entry.Progress ? Entry.Progress() : 0;
 	Wait = MoveTemp(Entry);
 }
 
@@ -195,16 +199,27 @@ bool FHostJob::HandleTick(float DeltaTime)
 		Then();
 		return true;
 	}
-	if (Now - Wait->StartedAt >= Wait->Timeout)
+	if (Wait->Progress)
+	{
+		const int64 Progress = Wait->Progress();
+		if (Progress != Wait->LastProgress)
+		{
+			Wait->LastProgress = Progress;
+			Wait->QuietSince = Now;
+		}
+	}
+	if (Now - Wait->QuietSince >= Wait->Timeout)
 	{
 		const FString What = Wait->What;
 		const double Timeout = Wait->Timeout;
 		TFunction<void()> Then = MoveTemp(Wait->Then);
 		const bool bFail = Wait->bFailOnTimeout;
+		const bool bHadProgress = static_cast<bool>(Wait->Progress);
 		Wait.Reset();
 		if (bFail)
 		{
-			Fail(FString::Printf(TEXT("timed out after %.0f s waiting for %s"), Timeout, *What));
+			Fail(bHadProgress ? FString::Printf(TEXT("nothing moved for %.0f s waiting for %s"), Timeout, *What)
+							  : FString::Printf(TEXT("timed out after %.0f s waiting for %s"), Timeout, *What));
 		}
 		else
 		{
@@ -692,7 +707,10 @@ void FHostJob::SyncMarkers()
 			Say(FString::Printf(TEXT("Markers synced: %d delivered, %d pass(es) captured, %d still(s) delivered"), Result.Delivered.Num(), StillsCaptured,
 				StillsDelivered));
 			ReadServiceView();
-		});
+		},
+		true,
+		// Every pass captured and every marker delivered counts as progress.
+		[this]() { return static_cast<int64>(StillsCaptured) * 100000 + UZizevaEditorLibrary::GetPendingSyncCount(FHostEditor::GetSequence()); });
 }
 
 void FHostJob::ReadServiceView()

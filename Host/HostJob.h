@@ -129,8 +129,13 @@ private:
 
 	void Fail(const FString& Reason);
 
-	/** Polls Condition every tick until it holds (then Then runs) or the step's time is up (then the job fails). */
-	void WaitFor(const FString& What, double TimeoutSeconds, TFunction<bool()> Condition, TFunction<void()> Then, bool bFailOnTimeout = true);
+	/**
+	 * Polls Condition every tick until it holds (then Then runs) or the step's time is up (then the job fails).
+	 * With Progress, the step's time counts from the last change of what Progress returns, so that a long step
+	 * that keeps moving (a large sequence's stills) is bounded by the job's own time limit instead.
+	 */
+	void WaitFor(const FString& What, double TimeoutSeconds, TFunction<bool()> Condition, TFunction<void()> Then, bool bFailOnTimeout = true,
+		TFunction<int64()> Progress = nullptr);
 	bool HandleTick(float DeltaTime);
 
 	FString MarkerName(const FGuid& MarkerId) const;
@@ -176,9 +181,13 @@ private:
 		double StartedAt = 0.0;
 		double Timeout = 0.0;
 		double LastProgressAt = 0.0;
+		/** When the step's time last started counting: its start, or Progress's last change. */
+		double QuietSince = 0.0;
 		bool bFailOnTimeout = true;
 		TFunction<bool()> Condition;
 		TFunction<void()> Then;
+		TFunction<int64()> Progress;
+		int64 LastProgress = 0;
 	};
 	TOptional<FWait> Wait;
 	FTSTicker::FDelegateHandle TickHandle;

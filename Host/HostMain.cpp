@@ -246,6 +246,8 @@ int main(int argc, char** argv)
 	Preferences->WebBaseUrl = Args.ApiUrl;
 	// Stills take every pass the frame capture knows, so that the pictures show them all.
 	GetMutableDefault<UZizevaProjectSettings>()->CapturePasses = {TEXT("beauty"), TEXT("clay"), TEXT("depth"), TEXT("object_id")};
+	// Stills of the size the sequence file gives (its long edge; the viewport gives the aspect).
+	GetMutableDefault<UZizevaProjectSettings>()->CaptureLongEdge = FMath::Max(Sequence->StillWidth, Sequence->StillHeight);
 
 	// The editor the host stands for: the project, and the sequence's level open in it.
 	FApp::SetProjectName(TEXT("ZizevaHeadlessHost"));
