@@ -362,10 +362,17 @@ namespace
 		return FLinearColor(Sample.Color.R / 255.0f, Sample.Color.G / 255.0f, Sample.Color.B / 255.0f, 1.0f);
 	}
 
+	bool SameSample(const FSample& A, const FSample& B)
+	{
+		return A.SceneDepth == B.SceneDepth && A.Color == B.Color && A.bHit == B.bHit && A.CustomDepth == B.CustomDepth && A.Stencil == B.Stencil;
+	}
+
 	void Draw(const FCaptureFrame& Frame, FRHITexture& Texture)
 	{
 		const int32 Count = Frame.Size.X * Frame.Size.Y;
-		TArray<FLinearColor> Values;
+		// One frame's values, kept between captures: a fresh frame-sized block each time costs the page
+		// faults of a new mapping.
+		thread_local TArray<FLinearColor> Values;
 		Values.SetNumUninitialized(Count);
 
 		FHistory* History = nullptr;
@@ -387,15 +394,27 @@ namespace
 			Weight = History->Pixels.Num() == Count ? FMath::Clamp(Frame.CurrentFrameWeight, 0.0f, 1.0f) : 1.0f;
 		}
 
+		// Neighbouring points mostly see the same thing; what a sample shades to is worked out once per run of
+		// equal samples.
+		FSample Previous;
+		FLinearColor PreviousValue;
+		bool bHavePrevious = false;
 		for (int32 Y = 0; Y < Frame.Size.Y; ++Y)
 		{
 			for (int32 X = 0; X < Frame.Size.X; ++X)
 			{
 				const FSample Sample = SampleAt(Frame, X + 0.5 + JitterX, Y + 0.5 + JitterY);
-				Values[Y * Frame.Size.X + X] = Shade(Frame, Sample);
+				if (!bHavePrevious || !SameSample(Sample, Previous))
+				{
+					Previous = Sample;
+					PreviousValue = Shade(Frame, Sample);
+					bHavePrevious = true;
+				}
+				Values[Y * Frame.Size.X + X] = PreviousValue;
 			}
 		}
 
+		const TArray<FLinearColor>* Result = &Values;
 		if (History)
 		{
 			if (History->Pixels.Num() == Count)
@@ -409,7 +428,7 @@ namespace
 			{
 				History->Pixels = Values;
 			}
-			Values = History->Pixels;
+			Result = &History->Pixels;
 		}
 
 		TArray<uint8>& Pixels = FStandInRHI::TexturePixels(Texture);
@@ -420,7 +439,7 @@ namespace
 		}
 		for (int32 Index = 0; Index < Count; ++Index)
 		{
-			const FLinearColor& Value = Values[Index];
+			const FLinearColor& Value = (*Result)[Index];
 			uint8* Out = &Pixels[Index * BytesPerPixel];
 			if (Frame.Format == PF_A32B32G32R32F)
 			{
