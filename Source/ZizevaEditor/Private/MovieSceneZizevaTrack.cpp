@@ -195,7 +195,16 @@ TArray<UMovieSceneZizevaSection*> UMovieSceneZizevaTrack::GetMarkerSections() co
 			Result.Add(Section);
 		}
 	}
-	Result.Sort([](const UMovieSceneZizevaSection& A, const UMovieSceneZizevaSection& B) { return A.GetMarkerFrame() < B.GetMarkerFrame(); });
+	const auto ByMarkerFrame = [](const UMovieSceneZizevaSection& A, const UMovieSceneZizevaSection& B) { return A.GetMarkerFrame() < B.GetMarkerFrame(); };
+	// Markers are mostly added in time order: then one pass shows the order is already right.
+	for (int32 Index = 1; Index < Result.Num(); ++Index)
+	{
+		if (ByMarkerFrame(*Result[Index], *Result[Index - 1]))
+		{
+			Result.Sort(ByMarkerFrame);
+			break;
+		}
+	}
 	return Result;
 }
 

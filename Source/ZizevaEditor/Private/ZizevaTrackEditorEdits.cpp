@@ -147,9 +147,11 @@ void FZizevaTrackEditor::HandleMarkerSynced(const FGuid& MarkerId, const FZizeva
 	{
 		Track->SetStoryboardDocumentId(Services->Link->GetStoryboardDocumentId());
 	}
-	for (UMovieSceneZizevaSection* Section : ZizevaTrackEditor::GetMarkerSections(Track))
+	// In the track's own order: each marker's status is its own, and the frame order costs a sort per marker.
+	for (UMovieSceneSection* Entry : Track ? Track->GetAllSections() : TArray<UMovieSceneSection*>())
 	{
-		if (Section->MarkerId != MarkerId)
+		UMovieSceneZizevaSection* Section = Cast<UMovieSceneZizevaSection>(Entry);
+		if (!Section || Section->MarkerId != MarkerId)
 		{
 			continue;
 		}
@@ -169,9 +171,11 @@ void FZizevaTrackEditor::HandleMarkerSynced(const FGuid& MarkerId, const FZizeva
 
 void FZizevaTrackEditor::HandleKeySynced(const FZizevaSyncedKey& Synced)
 {
-	for (UMovieSceneZizevaSection* Section : ZizevaTrackEditor::GetMarkerSections(FocusedTrack()))
+	const UMovieSceneZizevaTrack* Track = FocusedTrack();
+	for (UMovieSceneSection* Entry : Track ? Track->GetAllSections() : TArray<UMovieSceneSection*>())
 	{
-		if (Section->MarkerId != Synced.MarkerId)
+		UMovieSceneZizevaSection* Section = Cast<UMovieSceneZizevaSection>(Entry);
+		if (!Section || Section->MarkerId != Synced.MarkerId)
 		{
 			continue;
 		}
