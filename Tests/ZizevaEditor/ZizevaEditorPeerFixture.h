@@ -23,13 +23,17 @@ namespace ZizevaMarkerTest
 
 		static FName EditorModuleName() { return FName(TEXT("ZizevaEditor")); }
 
-		/** Starts Slate and the dev service, loads the editor module and waits for its silent API-key sign-in. */
-		void StartSignedInEditor()
+		/**
+		 * Starts Slate and the dev service, loads the editor module and waits for its silent API-key sign-in.
+		 * BeforeModuleLoad runs once the environment points at the dev service (to set preferences).
+		 */
+		void StartSignedInEditor(TFunctionRef<void()> BeforeModuleLoad = [] {})
 		{
 			FStandInSlate::Initialize();
 			ASSERT_TRUE(DevService.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET, "--api-key", DevApiKey})) << DevService.GetError();
 			BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), DevService.GetPort());
 			Environment.Emplace(BaseUrl);
+			BeforeModuleLoad();
 			ASSERT_NE(FModuleManager::Get().LoadModule(EditorModuleName()), nullptr);
 			Services = FZizevaEditorModule::GetServices();
 			ASSERT_TRUE(Services.IsValid());

@@ -17,6 +17,7 @@
 #include "Widgets/SWindow.h"
 #include "ZizevaApi.h"
 #include "ZizevaDevServiceTestSupport.h"
+#include "ZizevaEditorPeerFixture.h"
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorPreferences.h"
 #include "ZizevaEditorServices.h"
@@ -35,8 +36,6 @@ using ZizevaTest::PumpUntil;
 
 namespace
 {
-	const char* const DevApiKey = "zzv_dev_link_flow_0123456789abcdef";
-	const FName EditorModuleName(TEXT("ZizevaEditor"));
 
 	/** The toasts shown since the last reset: text, and whether each reports a failure. */
 	TArray<TPair<FString, bool>> Toasts()
@@ -49,22 +48,13 @@ namespace
 		return Result;
 	}
 
-	class FLinkFlowEndToEndTest : public FMarkerTrackFixture
+	class FLinkFlowEndToEndTest : public FSignedInEditorFixture
 	{
 	protected:
 		void SetUp() override
 		{
-			FMarkerTrackFixture::SetUp();
-			FStandInSlate::Initialize();
-			ASSERT_TRUE(DevService.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET, "--api-key", DevApiKey})) << DevService.GetError();
-			BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), DevService.GetPort());
-			Environment.Emplace(BaseUrl);
-			Environment->Prefs->bShowToasts = true;
-
-			ASSERT_NE(FModuleManager::Get().LoadModule(EditorModuleName), nullptr);
-			Services = FZizevaEditorModule::GetServices();
-			ASSERT_TRUE(Services.IsValid());
-			ASSERT_TRUE(PumpUntil([this]() { return Services->Session->HasTokens(); }, 20.0));
+			FSignedInEditorFixture::SetUp();
+			ASSERT_NO_FATAL_FAILURE(StartSignedInEditor([this]() { Environment->Prefs->bShowToasts = true; }));
 
 			Sequencer = FStandInSequencer::Open(Sequence);
 			Services->Sequencer = Sequencer;
@@ -99,17 +89,8 @@ namespace
 			FStandInSequencer::CloseAll();
 			Sequencer.Reset();
 			Source.Reset();
-			Services.Reset();
-			if (FModuleManager::Get().IsModuleLoaded(EditorModuleName))
-			{
-				FModuleManager::Get().UnloadModule(EditorModuleName);
-			}
-			ZizevaTest::PumpFor(0.05);
-			DevService.Stop();
-			FStandInNotifications::Reset();
-			FStandInSlate::Shutdown();
-			Environment.Reset();
-			FMarkerTrackFixture::TearDown();
+			StopSignedInEditor([]() { FStandInNotifications::Reset(); });
+			FSignedInEditorFixture::TearDown();
 		}
 
 		/** Links the sequence to a new project as the link flow does: the service first, then the track. */
@@ -148,12 +129,6 @@ namespace
 
 		static FString IdText(const UMovieSceneZizevaSection* Section) { return Section->MarkerId.ToString(EGuidFormats::DigitsWithHyphens); }
 
-		ZizevaTest::FNodePeer DevService;
-		FString BaseUrl;
-		ZizevaSessionTest::FScopedStateDir StateDir;
-		ZizevaSessionTest::FScopedEnv ApiKey{"ZIZEVA_API_KEY", DevApiKey};
-		TOptional<ZizevaSessionTest::FScopedEnvironment> Environment;
-		TSharedPtr<FZizevaEditorServices> Services;
 		TSharedPtr<ISequencer> Sequencer;
 		TSharedPtr<FZizevaSequencerMarkerSource> Source;
 		FString ProjectId;
