@@ -53,6 +53,13 @@ namespace
 
 	const FVector4 Zero(0.0, 0.0, 0.0, 0.0);
 
+	/** A tag and the widget whose placed rectangle it should give (none: the zero rectangle). */
+	struct FTagCase
+	{
+		const TCHAR* Tag;
+		TSharedPtr<SWidget> Expected;
+	};
+
 	/** The editor module started with its menus, two markers on the fixture's sequence, the sequence open in
 	 *  Sequencer, and the main editor window showing the level toolbar above Sequencer's widget. */
 	class FZizevaEditorLibraryAutomationWidgets : public FTrackEditorFixture
@@ -162,12 +169,7 @@ TEST_F(FZizevaEditorLibraryAutomationWidgets, TagsLabelsAndMarkerIndicesFindThei
 	const TSharedPtr<SWidget> AddMarkerButton = FStandInSlate::FindAncestorOfType(AddMarkerText.ToSharedRef(), FName(TEXT("SButton")));
 	const TSharedPtr<SWidget> SessionButton = StaticCastSharedPtr<SComboButton>(SessionCombo)->GetButton();
 
-	struct FCase
-	{
-		const TCHAR* Tag;
-		TSharedPtr<SWidget> Expected;
-	};
-	const FCase Cases[] = {
+	const FTagCase Cases[] = {
 		{TEXT("ZizevaSession"), SessionCombo},
 		{TEXT("ZizevaTrackAdd"), TrackAdd},
 		{TEXT("ZizevaTrack"), TrackRow},
@@ -189,7 +191,7 @@ TEST_F(FZizevaEditorLibraryAutomationWidgets, TagsLabelsAndMarkerIndicesFindThei
 		{TEXT("Text:Opening"), nullptr},
 	};
 	ASSERT_TRUE(AddMarkerButton.IsValid() && SessionButton.IsValid());
-	for (const FCase& Case : Cases)
+	for (const FTagCase& Case : Cases)
 	{
 		const FVector4 Expected = Case.Expected.IsValid() ? PlacedRect(Case.Expected) : Zero;
 		if (Case.Expected.IsValid())
@@ -232,12 +234,7 @@ TEST_F(FZizevaEditorLibraryAutomationWidgets, ALabelGivesAButtonOnlyWithinThreeL
 	FSlateApplication::Get().AddWindow(Panel);
 	FStandInSlate::DrawWindow(Panel);
 
-	struct FCase
-	{
-		const TCHAR* Tag;
-		TSharedPtr<SWidget> Expected;
-	};
-	const FCase Cases[] = {
+	const FTagCase Cases[] = {
 		{TEXT("Text:Near label"), Near},
 		{TEXT("Text:Deep label"), DeepText},
 		{TEXT("Text:Check label"), Check},
@@ -245,7 +242,7 @@ TEST_F(FZizevaEditorLibraryAutomationWidgets, ALabelGivesAButtonOnlyWithinThreeL
 		{TEXT("ZizevaTrack"), Loose},
 		{TEXT("ZizevaTrackAdd"), Loose},
 	};
-	for (const FCase& Case : Cases)
+	for (const FTagCase& Case : Cases)
 	{
 		EXPECT_EQ(RectText(UZizevaEditorLibrary::GetWidgetScreenRect(FName(Case.Tag))), RectText(PlacedRect(Case.Expected))) << Str(FString(Case.Tag));
 	}
