@@ -709,8 +709,8 @@ void FHostJob::SyncMarkers()
 			ReadServiceView();
 		},
 		true,
-		// Every pass captured and every marker delivered counts as progress.
-		[this]() { return static_cast<int64>(StillsCaptured) * 100000 + UZizevaEditorLibrary::GetPendingSyncCount(FHostEditor::GetSequence()); });
+		// Every pass captured (the count rises) and every marker delivered (the pending count falls) moves it.
+		[this]() { return static_cast<int64>(StillsCaptured) - UZizevaEditorLibrary::GetPendingSyncCount(FHostEditor::GetSequence()); });
 }
 
 void FHostJob::ReadServiceView()
