@@ -91,6 +91,7 @@ public:
 	const FMovieScenePossessable* FindPossessable(const FGuid& Guid) const;
 	int32 GetPossessableCount() const { return Possessables.Num(); }
 	FMovieScenePossessable& GetPossessable(const int32 Index) { return Possessables[Index]; }
+	const FMovieScenePossessable& GetPossessable(const int32 Index) const { return Possessables[Index]; }
 
 	/** A new spawnable with that template (made by the caller inside the movie scene) and its binding
 	 *  (Modify first); returns its GUID. */

@@ -26,6 +26,7 @@ namespace ZizevaSyncSend
 	template <typename MapType>
 	void CopyPasses(const TMap<FString, FString>& From, MapType& To)
 	{
+		To.Reserve(To.Num() + From.Num());
 		for (const TPair<FString, FString>& Pass : From)
 		{
 			To.Add(Pass.Key, Pass.Value);

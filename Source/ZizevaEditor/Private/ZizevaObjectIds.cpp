@@ -29,25 +29,27 @@ namespace ZizevaObjectIds
 		{
 			return FString();
 		}
-		static const TCHAR* const Groups[][2] = {
-			{TEXT("LandscapeProxy"), TEXT("Landscape")},
-			{TEXT("InstancedFoliageActor"), TEXT("Foliage")},
-			{TEXT("WorldPartitionHLOD"), TEXT("HLOD")},
-			{TEXT("PCGPartitionActor"), TEXT("PCG")},
+		// Names compare without regard to case; comparing names spares a text per class of every actor drawn.
+		static const FName Brush(TEXT("Brush"));
+		static const TPair<FName, const TCHAR*> Groups[] = {
+			{FName(TEXT("LandscapeProxy")), TEXT("Landscape")},
+			{FName(TEXT("InstancedFoliageActor")), TEXT("Foliage")},
+			{FName(TEXT("WorldPartitionHLOD")), TEXT("HLOD")},
+			{FName(TEXT("PCGPartitionActor")), TEXT("PCG")},
 		};
 		for (const UClass* Class = Actor->GetClass(); Class; Class = Class->GetSuperClass())
 		{
-			const FString Name = Class->GetName();
-			if (Name.Equals(TEXT("Brush"), ESearchCase::IgnoreCase))
+			const FName Name = Class->GetFName();
+			if (Name == Brush)
 			{
 				bOutIsBrush = true;
 				return FString();
 			}
-			for (const auto& Group : Groups)
+			for (const TPair<FName, const TCHAR*>& Group : Groups)
 			{
-				if (Name.Equals(Group[0], ESearchCase::IgnoreCase))
+				if (Name == Group.Key)
 				{
-					return Group[1];
+					return Group.Value;
 				}
 			}
 		}

@@ -81,14 +81,25 @@ namespace ZizevaSubjectBindings
 			return;
 		}
 		const FMovieSceneSequenceID LevelID = ZizevaShotCollector::AccumulateSequenceId(Path);
+		// Each possessable's parent, read once: a lookup per binding would search every possessable.
+		TMap<FGuid, FGuid> ParentOf;
+		ParentOf.Reserve(MovieScene->GetPossessableCount());
+		for (int32 Index = 0; Index < MovieScene->GetPossessableCount(); ++Index)
+		{
+			const FMovieScenePossessable& Possessable = MovieScene->GetPossessable(Index);
+			if (!ParentOf.Contains(Possessable.GetGuid()))
+			{
+				ParentOf.Add(Possessable.GetGuid(), Possessable.GetParent());
+			}
+		}
 		for (const FMovieSceneBinding& Binding : MovieScene->GetBindings())
 		{
 			FBindingRow& Row = Rows.AddDefaulted_GetRef();
 			Row.Guid = Binding.GetObjectGuid();
 			Row.SequenceID = LevelID;
-			if (const FMovieScenePossessable* Possessable = MovieScene->FindPossessable(Row.Guid))
+			if (const FGuid* Parent = ParentOf.Find(Row.Guid))
 			{
-				Row.ParentGuid = Possessable->GetParent();
+				Row.ParentGuid = *Parent;
 			}
 		}
 		if (const UMovieSceneTrack* CutTrack = MovieScene->GetCameraCutTrack())

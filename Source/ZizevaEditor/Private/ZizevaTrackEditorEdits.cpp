@@ -39,6 +39,8 @@ void FZizevaTrackEditor::CheckEditedMarkers()
 		return;
 	}
 	TGuardValue<bool> Guard(bCheckingEdits, true);
+	// Edits can give sections other ids without changing how many there are.
+	IndexedTrack.Reset();
 
 	UMovieSceneZizevaTrack* Track = FocusedTrack();
 	if (!Track)
@@ -147,14 +149,8 @@ void FZizevaTrackEditor::HandleMarkerSynced(const FGuid& MarkerId, const FZizeva
 	{
 		Track->SetStoryboardDocumentId(Services->Link->GetStoryboardDocumentId());
 	}
-	// In the track's own order: each marker's status is its own, and the frame order costs a sort per marker.
-	for (UMovieSceneSection* Entry : Track ? Track->GetAllSections() : TArray<UMovieSceneSection*>())
+	for (UMovieSceneZizevaSection* Section : SectionsOfMarker(Track, MarkerId))
 	{
-		UMovieSceneZizevaSection* Section = Cast<UMovieSceneZizevaSection>(Entry);
-		if (!Section || Section->MarkerId != MarkerId)
-		{
-			continue;
-		}
 		// Sync results stay outside undo; the asset saves them with its next save.
 		Section->SceneId = Status.SceneId;
 		Section->SpanStatus = Status.SpanStatus;
@@ -171,14 +167,8 @@ void FZizevaTrackEditor::HandleMarkerSynced(const FGuid& MarkerId, const FZizeva
 
 void FZizevaTrackEditor::HandleKeySynced(const FZizevaSyncedKey& Synced)
 {
-	const UMovieSceneZizevaTrack* Track = FocusedTrack();
-	for (UMovieSceneSection* Entry : Track ? Track->GetAllSections() : TArray<UMovieSceneSection*>())
+	for (UMovieSceneZizevaSection* Section : SectionsOfMarker(FocusedTrack(), Synced.MarkerId))
 	{
-		UMovieSceneZizevaSection* Section = Cast<UMovieSceneZizevaSection>(Entry);
-		if (!Section || Section->MarkerId != Synced.MarkerId)
-		{
-			continue;
-		}
 		for (FZizevaSectionKey& Key : Section->Keys)
 		{
 			// A key that moved since its capture keeps the synced data it had.
@@ -190,6 +180,53 @@ void FZizevaTrackEditor::HandleKeySynced(const FZizevaSyncedKey& Synced)
 			}
 		}
 	}
+}
+
+FZizevaTrackEditor::FMarkerSections FZizevaTrackEditor::SectionsOfMarker(const UMovieSceneZizevaTrack* Track, const FGuid& MarkerId)
+{
+	FMarkerSections Found;
+	if (!Track)
+	{
+		return Found;
+	}
+	const TArray<UMovieSceneSection*>& All = Track->GetAllSections();
+	const auto LookUp = [this, &MarkerId, &Found]()
+	{
+		Found.Reset();
+		const auto* Indexed = SectionIndex.Find(MarkerId);
+		if (!Indexed)
+		{
+			return false;
+		}
+		for (const TWeakObjectPtr<UMovieSceneZizevaSection>& Weak : *Indexed)
+		{
+			UMovieSceneZizevaSection* Section = Weak.Get();
+			if (!Section || Section->MarkerId != MarkerId)
+			{
+				return false;
+			}
+			Found.Add(Section);
+		}
+		return true;
+	};
+	if (IndexedTrack.Get() == Track && IndexedSectionCount == All.Num() && LookUp())
+	{
+		return Found;
+	}
+
+	// In the track's own order, as the sections were before the index.
+	SectionIndex.Reset();
+	for (UMovieSceneSection* Entry : All)
+	{
+		if (UMovieSceneZizevaSection* Section = Cast<UMovieSceneZizevaSection>(Entry))
+		{
+			SectionIndex.FindOrAdd(Section->MarkerId).Add(Section);
+		}
+	}
+	IndexedTrack = Track;
+	IndexedSectionCount = All.Num();
+	LookUp();
+	return Found;
 }
 
 int32 FZizevaTrackEditor::GetPendingMarkerCount() const

@@ -303,6 +303,13 @@ private:
 	void MarkDirty(const FGuid& MarkerId) const;
 	void NotifyDataChanged(EMovieSceneDataChangeType Kind) const;
 
+	/** The focused track's sections with the marker id (every one, should an id repeat). Sync results come one
+	 *  marker at a time for every marker of the sequence, so this answers from an index of the track's sections.
+	 *  The index is rebuilt after an edit check, when the track or its section count changed, and when an indexed
+	 *  section no longer holds its id or the id is not indexed. */
+	using FMarkerSections = TArray<UMovieSceneZizevaSection*, TInlineAllocator<1>>;
+	FMarkerSections SectionsOfMarker(const UMovieSceneZizevaTrack* Track, const FGuid& MarkerId);
+
 	void HandleMovieSceneDataChanged(EMovieSceneDataChangeType ChangeType);
 	void HandleBeginScrubbing();
 	void HandlePlay();
@@ -320,6 +327,10 @@ private:
 	FGuid LastSequenceGuid;
 	/** Markers this editor marked dirty and has not seen synced. */
 	TSet<FGuid> PendingMarkers;
+	/** SectionsOfMarker's index and the track and section count it was built from. */
+	TMap<FGuid, TArray<TWeakObjectPtr<UMovieSceneZizevaSection>, TInlineAllocator<1>>> SectionIndex;
+	TWeakObjectPtr<const UMovieSceneZizevaTrack> IndexedTrack;
+	int32 IndexedSectionCount = -1;
 	TSharedPtr<ZizevaLayoutSampler> CutAnalysis;
 	TSharedPtr<SNotificationItem> CutAnalysisNotice;
 	bool bCheckingEdits = false;

@@ -374,8 +374,11 @@ namespace UE::StandIn::Private
 	{
 		std::lock_guard<std::recursive_mutex> Lock(GetTypeLock());
 		std::vector<FCompiledInType>& Types = GetCompiledInTypes();
+		// Types are only ever appended, so everything before this index is constructed; object lookups call this
+		// each time and must not walk every type.
+		static size_t FirstUnprocessed = 0;
 		// Constructing a type may register nothing new, but index-based iteration stays valid either way.
-		for (size_t Index = 0; Index < Types.size(); ++Index)
+		for (size_t Index = FirstUnprocessed; Index < Types.size(); ++Index)
 		{
 			if (!Types[Index].bConstructed)
 			{
@@ -383,5 +386,6 @@ namespace UE::StandIn::Private
 				Types[Index].GetFunc();
 			}
 		}
+		FirstUnprocessed = Types.size();
 	}
 }

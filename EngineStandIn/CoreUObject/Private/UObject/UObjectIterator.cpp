@@ -19,11 +19,12 @@ namespace
 FObjectIterator::FObjectIterator(UClass* InClass, bool bOnlyGCedObjects, EObjectFlags AdditionalExclusionFlags, EInternalObjectFlags InternalExclusionFlags, bool bIncludeDerivedClasses)
 {
 	FStandInObjectTable::Get().ForEachObject([&](UObject* Object) {
-		if (IsExcluded(Object, AdditionalExclusionFlags, InternalExclusionFlags))
+		// The class first: it rules out most objects without the table's lock that the internal flags take.
+		if (InClass && (bIncludeDerivedClasses ? !Object->IsA(InClass) : Object->GetClass() != InClass))
 		{
 			return;
 		}
-		if (InClass && (bIncludeDerivedClasses ? !Object->IsA(InClass) : Object->GetClass() != InClass))
+		if (IsExcluded(Object, AdditionalExclusionFlags, InternalExclusionFlags))
 		{
 			return;
 		}

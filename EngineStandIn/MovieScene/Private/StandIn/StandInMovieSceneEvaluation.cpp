@@ -3,6 +3,7 @@
 #include "IMovieScenePlayer.h"
 #include "MovieScene.h"
 #include "MovieSceneBinding.h"
+#include "MovieSceneSection.h"
 #include "MovieSceneTrack.h"
 #include "UObject/Class.h"
 
@@ -31,6 +32,21 @@ namespace
 		}
 		return nullptr;
 	}
+
+	/** Whether an active section's range holds Time: only those tracks are evaluated, so a seek does not look up
+	 *  the bound objects of every binding. */
+	bool HasSectionAt(const UMovieSceneTrack& Track, FFrameTime Time)
+	{
+		const FFrameNumber Frame = Time.FloorToFrame();
+		for (const UMovieSceneSection* Section : Track.GetAllSections())
+		{
+			if (Section && Section->IsActive() && Section->GetRange().Contains(Frame))
+			{
+				return true;
+			}
+		}
+		return false;
+	}
 }
 
 void FStandInMovieSceneEvaluation::RegisterTrackEvaluator(UClass* TrackClass, FTrackEvaluator Evaluator)
@@ -50,7 +66,7 @@ void FStandInMovieSceneEvaluation::Evaluate(const UMovieScene& MovieScene, FFram
 	{
 		for (const UMovieSceneTrack* Track : Binding.GetTracks())
 		{
-			if (Track == nullptr || Track->IsEvalDisabled())
+			if (Track == nullptr || Track->IsEvalDisabled() || !HasSectionAt(*Track, Time))
 			{
 				continue;
 			}
