@@ -144,6 +144,70 @@ TEST(TrafficRecorder, RingKeepsTheNewestInOrder)
 	EXPECT_EQ(Ids(Recorder.CopyRecordsSince(10)), (std::vector<uint64>{11, 12}));
 }
 
+TEST(TrafficRecorder, PayloadsPastTheByteBoundAreDroppedOldestFirst)
+{
+	// A payload of Count wire bytes that renders as its byte count.
+	auto WireRecord = [](int32 Count, const TCHAR* Target)
+	{
+		TSharedRef<FTrafficWirePayload, ESPMode::ThreadSafe> Wire = MakeShared<FTrafficWirePayload, ESPMode::ThreadSafe>();
+		Wire->Bytes.SetNumZeroed(Count);
+		Wire->Render = [](const FTrafficWirePayload& Payload, const FString&) { return FString::Printf(TEXT("{\"n\":%d}"), Payload.Bytes.Num()); };
+		FTrafficRecord Record = MakeRecord(Target);
+		Record.WirePayload = Wire;
+		return Record;
+	};
+	auto Payloads = [](const TArray<FTrafficRecord>& Records)
+	{
+		std::vector<std::string> Out;
+		for (const FTrafficRecord& Record : Records)
+		{
+			Out.push_back(Utf8(Record.Payload));
+		}
+		return Out;
+	};
+
+	// Room for two 40-byte payloads; the ring keeps five records and wraps.
+	FTrafficRecorder Recorder(5, 100);
+	for (int32 Index = 0; Index < 4; ++Index)
+	{
+		Recorder.Add(WireRecord(40, TEXT("wire")));
+	}
+	EXPECT_EQ(Recorder.Num(), 4);
+	EXPECT_EQ(Recorder.PayloadBytes(), 80);
+	EXPECT_EQ(Payloads(Recorder.Snapshot()), (std::vector<std::string>{"", "", "{\"n\":40}", "{\"n\":40}"}));
+
+	// Text payloads count too (two bytes a character); records keep their ids and fields without a payload.
+	Recorder.Add(MakeRecord(TEXT("text"), TEXT("{\"a\":1}")));
+	Recorder.Add(WireRecord(40, TEXT("wire")));
+	Recorder.Add(WireRecord(40, TEXT("wire")));
+	EXPECT_EQ(Ids(Recorder.Snapshot()), (std::vector<uint64>{3, 4, 5, 6, 7}));
+	EXPECT_EQ(Payloads(Recorder.Snapshot()), (std::vector<std::string>{"", "", "{\"a\":1}", "{\"n\":40}", "{\"n\":40}"}));
+	EXPECT_EQ(Recorder.PayloadBytes(), 80 + 7 * int64(sizeof(TCHAR)));
+	Recorder.Add(WireRecord(40, TEXT("wire")));
+	EXPECT_EQ(Ids(Recorder.Snapshot()), (std::vector<uint64>{4, 5, 6, 7, 8}));
+	EXPECT_EQ(Payloads(Recorder.Snapshot()), (std::vector<std::string>{"", "", "", "{\"n\":40}", "{\"n\":40}"}));
+	EXPECT_EQ(Utf8(Recorder.Snapshot()[1].Target), "text");
+	EXPECT_EQ(Recorder.PayloadBytes(), 80);
+
+	// One payload above the bound is kept while it is the newest; after a clear the count starts again.
+	Recorder.Add(WireRecord(500, TEXT("big")));
+	EXPECT_EQ(Recorder.PayloadBytes(), 500);
+	EXPECT_EQ(Payloads(Recorder.Snapshot()).back(), "{\"n\":500}");
+	Recorder.Add(WireRecord(10, TEXT("small")));
+	EXPECT_EQ(Recorder.PayloadBytes(), 10);
+	Recorder.Clear();
+	EXPECT_EQ(Recorder.PayloadBytes(), 0);
+	Recorder.Add(WireRecord(60, TEXT("after")));
+	Recorder.Add(WireRecord(30, TEXT("after")));
+	EXPECT_EQ(Recorder.PayloadBytes(), 90);
+	EXPECT_EQ(Payloads(Recorder.Snapshot()), (std::vector<std::string>{"{\"n\":60}", "{\"n\":30}"}));
+
+	// The in-place path keeps the same account.
+	Recorder.AddInPlace([](FTrafficRecord& Record) { Record.Payload = TEXT("{\"b\":2}"); });
+	EXPECT_EQ(Recorder.PayloadBytes(), 30 + 7 * int64(sizeof(TCHAR)));
+	EXPECT_EQ(FTrafficRecorder().PayloadBytes(), 0);
+}
+
 TEST(TrafficRecorder, ClearAndPauseKeepTheNumbering)
 {
 	FTrafficRecorder Recorder(4);

@@ -141,8 +141,16 @@ public:
 	/** Broadcast with each stored record, on the storing thread, with no lock held. */
 	TMulticastDelegate<void(const FTrafficRecord&)> OnRecordAdded;
 
-	/** Capacity below 1 is raised to 1. */
-	explicit FTrafficRecorder(int32 InCapacity = 10000);
+	/** The payload bytes a recorder keeps by default: 64 MiB. */
+	static constexpr int64 DefaultMaxPayloadBytes = int64(64) << 20;
+
+	/**
+	 * Capacity below 1 is raised to 1. The kept records' payloads (wire bytes or text) are bounded too: once
+	 * they take more than MaxPayloadBytes, the oldest records lose their payloads (left empty) until they fit
+	 * again; the newest record always keeps its own. Without that bound, large messages (a sync of thousands of
+	 * markers is hundreds of kilobytes per send) would fill memory long before the ring is full.
+	 */
+	explicit FTrafficRecorder(int32 InCapacity = 10000, int64 InMaxPayloadBytes = DefaultMaxPayloadBytes);
 
 	FTrafficRecorder(const FTrafficRecorder&) = delete;
 	FTrafficRecorder& operator=(const FTrafficRecorder&) = delete;
@@ -166,6 +174,8 @@ public:
 
 	/** The number of kept records. */
 	int32 Num() const;
+	/** The bytes of the payloads the kept records still hold. */
+	int64 PayloadBytes() const;
 	int32 Capacity() const { return CapacityValue; }
 
 	/** The last id given out; 0 when none was. */
@@ -187,10 +197,17 @@ private:
 	void CopyOrderedLocked(TArray<FTrafficRecord>& Out) const;
 	/** Renders and redacts the payloads of copies taken under the lock, after it is released. */
 	void FinishCopies(TArray<FTrafficRecord>& Copies) const;
+	/** Counts the stored record's payload and drops the oldest payloads past the bound; the lock is held. */
+	void KeepPayloadsWithinBoundLocked(const FTrafficRecord& Stored);
 
 	mutable FCriticalSection Lock;
 	TArray<FTrafficRecord> Ring;
 	int32 CapacityValue = 1;
+	int64 MaxPayloadBytes = DefaultMaxPayloadBytes;
+	/** Bytes of the payloads held by kept records. */
+	int64 KeptPayloadBytes = 0;
+	/** Records with a lower id have had their payloads dropped (or are gone). */
+	uint64 PayloadFloorId = 1;
 	int32 Head = 0;
 	uint64 NextId = 1;
 	uint64 ClearCountValue = 0;

@@ -126,8 +126,9 @@ protected:
 	 */
 	virtual FHttpRequestPtr SendTyped(int64 TimeoutMs);
 
-	/** Builds the typed result and broadcasts it to the listeners. Response is read only when bOk. */
-	virtual void BroadcastResult(bool bOk, const void* Response, const FZizevaProtoError& Error, const FZizevaConnectMetadata& InHeaders, const FZizevaConnectMetadata& InTrailers) = 0;
+	/** Builds the typed result and broadcasts it to the listeners. When bOk the result takes Response over (moves
+	 *  from it); the caller drops it afterwards. */
+	virtual void BroadcastResult(bool bOk, void* Response, const FZizevaProtoError& Error, const FZizevaConnectMetadata& InHeaders, const FZizevaConnectMetadata& InTrailers) = 0;
 
 	/** One attempt's outcome; Response points at the decoded response (read only when bOk). */
 	void HandleAttemptResult(bool bOk, void* Response, FZizevaProtoError Error, FZizevaConnectMetadata InHeaders, FZizevaConnectMetadata InTrailers);
@@ -204,9 +205,10 @@ public:
 	}
 
 protected:
-	virtual void BroadcastResult(bool bOk, const void* Response, const FZizevaProtoError& Error, const FZizevaConnectMetadata& InHeaders, const FZizevaConnectMetadata& InTrailers) override
+	virtual void BroadcastResult(bool bOk, void* Response, const FZizevaProtoError& Error, const FZizevaConnectMetadata& InHeaders, const FZizevaConnectMetadata& InTrailers) override
 	{
-		TProtoResult<Resp> Result = bOk ? TProtoResult<Resp>::MakeOk(*static_cast<const Resp*>(Response)) : TProtoResult<Resp>::MakeError(Error);
+		// The decoded response is the attempt's and dropped after this; the result takes it over.
+		TProtoResult<Resp> Result = bOk ? TProtoResult<Resp>::MakeOk(MoveTemp(*static_cast<Resp*>(Response))) : TProtoResult<Resp>::MakeError(Error);
 		Result.Headers = InHeaders;
 		Result.Trailers = InTrailers;
 		OnComplete.Broadcast(Result);

@@ -596,10 +596,48 @@ void FTrafficRecord::RenderWirePayload()
 // ---------------------------------------------------------------------------------------------------------
 // FTrafficRecorder
 
-FTrafficRecorder::FTrafficRecorder(int32 InCapacity)
+FTrafficRecorder::FTrafficRecorder(int32 InCapacity, int64 InMaxPayloadBytes)
 	: CapacityValue(InCapacity >= 1 ? InCapacity : 1)
+	, MaxPayloadBytes(FMath::Max<int64>(InMaxPayloadBytes, 0))
 {
 	Ring.Reserve(FMath::Min(CapacityValue, 1024));
+}
+
+namespace
+{
+	/** What a record's payload holds in memory: its wire bytes and its text. */
+	int64 PayloadSize(const FTrafficRecord& Record)
+	{
+		return (Record.WirePayload.IsValid() ? int64(Record.WirePayload->Bytes.Num()) : 0) + int64(Record.Payload.Len()) * int64(sizeof(TCHAR));
+	}
+
+	void DropPayload(FTrafficRecord& Record)
+	{
+		Record.WirePayload.Reset();
+		Record.Payload.Empty();
+	}
+}
+
+void FTrafficRecorder::KeepPayloadsWithinBoundLocked(const FTrafficRecord& Stored)
+{
+	KeptPayloadBytes += PayloadSize(Stored);
+	if (KeptPayloadBytes <= MaxPayloadBytes)
+	{
+		return;
+	}
+	// Kept records have consecutive ids, oldest first from the head once the ring is full.
+	const int32 Count = Ring.Num();
+	const bool bFull = Count >= CapacityValue;
+	const uint64 OldestId = Ring[bFull ? Head : 0].Id;
+	PayloadFloorId = FMath::Max(PayloadFloorId, OldestId);
+	while (KeptPayloadBytes > MaxPayloadBytes && PayloadFloorId < Stored.Id)
+	{
+		const int32 Position = int32(PayloadFloorId - OldestId);
+		FTrafficRecord& Oldest = Ring[bFull ? (Head + Position) % CapacityValue : Position];
+		KeptPayloadBytes -= PayloadSize(Oldest);
+		DropPayload(Oldest);
+		++PayloadFloorId;
+	}
 }
 
 void FTrafficRecorder::Add(FTrafficRecord Record)
@@ -622,9 +660,11 @@ void FTrafficRecorder::Add(FTrafficRecord Record)
 		else
 		{
 			Slot = &Ring[Head];
+			KeptPayloadBytes -= PayloadSize(*Slot);
 			*Slot = MoveTemp(Record);
 			Head = (Head + 1) % CapacityValue;
 		}
+		KeepPayloadsWithinBoundLocked(*Slot);
 		if (bListened)
 		{
 			Stored.Emplace(*Slot);
@@ -670,6 +710,7 @@ void FTrafficRecorder::AddInPlace(TFunctionRef<void(FTrafficRecord&)> Fill)
 		{
 			Slot = &Ring[Head];
 			Head = (Head + 1) % CapacityValue;
+			KeptPayloadBytes -= PayloadSize(*Slot);
 			ResetKeepingBuffers(*Slot);
 		}
 		Fill(*Slot);
@@ -678,6 +719,7 @@ void FTrafficRecorder::AddInPlace(TFunctionRef<void(FTrafficRecord&)> Fill)
 		{
 			Slot->Payload = RedactorValue.RedactJson(Slot->Payload);
 		}
+		KeepPayloadsWithinBoundLocked(*Slot);
 		if (bListened)
 		{
 			Stored.Emplace(*Slot);
@@ -698,6 +740,8 @@ void FTrafficRecorder::Clear()
 	FScopeLock ScopeLock(&Lock);
 	Ring.Reset();
 	Head = 0;
+	KeptPayloadBytes = 0;
+	PayloadFloorId = NextId;
 	++ClearCountValue;
 }
 
@@ -717,6 +761,12 @@ int32 FTrafficRecorder::Num() const
 {
 	FScopeLock ScopeLock(&Lock);
 	return Ring.Num();
+}
+
+int64 FTrafficRecorder::PayloadBytes() const
+{
+	FScopeLock ScopeLock(&Lock);
+	return KeptPayloadBytes;
 }
 
 uint64 FTrafficRecorder::LastRecordId() const
