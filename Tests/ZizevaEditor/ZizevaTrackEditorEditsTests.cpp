@@ -141,6 +141,51 @@ TEST_F(FTrackEditorEditsTest, SyncResultsAreWrittenIntoTheSections)
 	EXPECT_EQ(UndoSteps(), Steps);
 }
 
+TEST_F(FTrackEditorEditsTest, SyncResultsReachTheSectionsThatHoldTheIdWhenTheyArrive)
+{
+	UMovieSceneZizevaSection* First = AddMarker(0, 96000, TEXT("First"));
+	UMovieSceneZizevaSection* Second = AddMarker(192000, 288000, TEXT("Second"));
+	OpenEditor();
+	auto Answer = [this](const FGuid& MarkerId, const TCHAR* SceneId)
+	{
+		FZizevaMarkerStatus Status;
+		Status.SceneId = SceneId;
+		Services->Sync->OnMarkerStatus.Broadcast(MarkerId, Status);
+	};
+	Answer(First->MarkerId, TEXT("scene_a"));
+	Answer(Second->MarkerId, TEXT("scene_b"));
+	EXPECT_EQ(First->SceneId, TEXT("scene_a"));
+	EXPECT_EQ(Second->SceneId, TEXT("scene_b"));
+
+	// Changes made to the track between answers, with no edit check in between.
+	// A section added with an id already in use: both sections hear the answer.
+	UMovieSceneZizevaSection* Twin = ZizevaCaptureTest::AddMarkerSection(Track, 384000, 480000, TEXT("Twin"));
+	Twin->MarkerId = First->MarkerId;
+	Answer(First->MarkerId, TEXT("scene_a2"));
+	EXPECT_EQ(First->SceneId, TEXT("scene_a2"));
+	EXPECT_EQ(Twin->SceneId, TEXT("scene_a2"));
+
+	// A section given another id: the answer for its new id reaches it, one for its old id no longer does.
+	const FGuid NewId = FGuid::NewGuid();
+	Twin->MarkerId = NewId;
+	Answer(NewId, TEXT("scene_t"));
+	Answer(First->MarkerId, TEXT("scene_a3"));
+	EXPECT_EQ(Twin->SceneId, TEXT("scene_t"));
+	EXPECT_EQ(First->SceneId, TEXT("scene_a3"));
+
+	// A removed section hears nothing; the others still do.
+	Track->RemoveSection(*Second);
+	Answer(Second->MarkerId, TEXT("scene_gone"));
+	Answer(NewId, TEXT("scene_t2"));
+	EXPECT_EQ(Second->SceneId, TEXT("scene_b"));
+	EXPECT_EQ(Twin->SceneId, TEXT("scene_t2"));
+
+	// An id no section holds changes nothing.
+	Answer(FGuid::NewGuid(), TEXT("scene_none"));
+	EXPECT_EQ(First->SceneId, TEXT("scene_a3"));
+	EXPECT_EQ(Twin->SceneId, TEXT("scene_t2"));
+}
+
 TEST_F(FTrackEditorEditsTest, PendingCountAddsMarkersTheServiceCallsOutOfDate)
 {
 	UMovieSceneZizevaSection* A = AddMarker(0, 96000, TEXT("A"));

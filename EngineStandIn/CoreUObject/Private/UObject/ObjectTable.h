@@ -37,6 +37,9 @@ public:
 	UObject* FindByName(const UObject* Outer, FName Name) const;
 	/** Calls Visitor for every live object (on a snapshot: the visitor may destroy objects). */
 	void ForEachObject(const std::function<void(UObject*)>& Visitor) const;
+	/** Calls Visitor for every live object and its internal flags with the table locked throughout: one pass
+	 *  without a snapshot, for visitors that neither make nor destroy objects. */
+	void ForEachObjectLocked(TFunctionRef<void(UObject*, EInternalObjectFlags)> Visitor) const;
 	int32 Num() const;
 
 	// Per-object state

@@ -154,6 +154,18 @@ void FStandInObjectTable::ForEachObject(const std::function<void(UObject*)>& Vis
 	}
 }
 
+void FStandInObjectTable::ForEachObjectLocked(TFunctionRef<void(UObject*, EInternalObjectFlags)> Visitor) const
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	for (const FSlot& Slot : Slots)
+	{
+		if (Slot.Object && (Slot.Flags & EInternalObjectFlags::Unreachable) == EInternalObjectFlags::None)
+		{
+			Visitor(static_cast<UObject*>(Slot.Object), Slot.Flags);
+		}
+	}
+}
+
 int32 FStandInObjectTable::Num() const
 {
 	std::lock_guard<std::recursive_mutex> Lock(Mutex);

@@ -3,28 +3,17 @@
 #include "ObjectTable.h"
 #include "UObject/UObjectHash.h"
 
-namespace
-{
-	bool IsExcluded(const UObject* Object, EObjectFlags ExclusionFlags, EInternalObjectFlags InternalExclusionFlags)
-	{
-		// Objects under construction and unreachable objects are never yielded.
-		if (Object->HasAnyFlags(ExclusionFlags | RF_NeedInitialization))
-		{
-			return true;
-		}
-		return (FStandInObjectTable::Get().GetInternalFlags(Object) & (InternalExclusionFlags | EInternalObjectFlags::Unreachable)) != EInternalObjectFlags::None;
-	}
-}
-
 FObjectIterator::FObjectIterator(UClass* InClass, bool bOnlyGCedObjects, EObjectFlags AdditionalExclusionFlags, EInternalObjectFlags InternalExclusionFlags, bool bIncludeDerivedClasses)
 {
-	FStandInObjectTable::Get().ForEachObject([&](UObject* Object) {
-		// The class first: it rules out most objects without the table's lock that the internal flags take.
+	// One locked pass over the table (the engine finds a class's objects in its hash tables); the objects are
+	// only collected here, so none is made or destroyed meanwhile.
+	FStandInObjectTable::Get().ForEachObjectLocked([&](UObject* Object, EInternalObjectFlags Flags) {
 		if (InClass && (bIncludeDerivedClasses ? !Object->IsA(InClass) : Object->GetClass() != InClass))
 		{
 			return;
 		}
-		if (IsExcluded(Object, AdditionalExclusionFlags, InternalExclusionFlags))
+		// Objects under construction and unreachable objects are never yielded.
+		if (Object->HasAnyFlags(AdditionalExclusionFlags | RF_NeedInitialization) || (Flags & InternalExclusionFlags) != EInternalObjectFlags::None)
 		{
 			return;
 		}
