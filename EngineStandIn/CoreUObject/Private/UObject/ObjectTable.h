@@ -35,10 +35,8 @@ public:
 	int32 GetSerialNumber(int32 Index) const;
 
 	UObject* FindByName(const UObject* Outer, FName Name) const;
-	/** Calls Visitor for every live object (on a snapshot: the visitor may destroy objects). */
-	void ForEachObject(const std::function<void(UObject*)>& Visitor) const;
-	/** Calls Visitor for every live object and its internal flags with the table locked throughout: one pass
-	 *  without a snapshot, for visitors that neither make nor destroy objects. */
+	/** Calls Visitor for every live object and its internal flags with the table locked throughout; Visitor
+	 *  must neither make nor destroy objects (collect them and act after the pass). */
 	void ForEachObjectLocked(TFunctionRef<void(UObject*, EInternalObjectFlags)> Visitor) const;
 	int32 Num() const;
 

@@ -131,29 +131,6 @@ UObject* FStandInObjectTable::FindByName(const UObject* Outer, FName Name) const
 	return Found != NamesByOuter.end() ? static_cast<UObject*>(Found->second) : nullptr;
 }
 
-void FStandInObjectTable::ForEachObject(const std::function<void(UObject*)>& Visitor) const
-{
-	std::vector<std::pair<int32, int32>> Snapshot;
-	{
-		std::lock_guard<std::recursive_mutex> Lock(Mutex);
-		Snapshot.reserve(NumLive);
-		for (int32 Index = 0; Index < (int32)Slots.size(); ++Index)
-		{
-			if (Slots[Index].Object)
-			{
-				Snapshot.emplace_back(Index, Slots[Index].SerialNumber);
-			}
-		}
-	}
-	for (const auto& [Index, SerialNumber] : Snapshot)
-	{
-		if (UObject* Object = Resolve(Index, SerialNumber, true))
-		{
-			Visitor(Object);
-		}
-	}
-}
-
 void FStandInObjectTable::ForEachObjectLocked(TFunctionRef<void(UObject*, EInternalObjectFlags)> Visitor) const
 {
 	std::lock_guard<std::recursive_mutex> Lock(Mutex);
@@ -522,7 +499,7 @@ namespace
 
 		// The objects inside it go first.
 		TArray<UObject*> Inners;
-		Table.ForEachObject([Object, &Inners](UObject* Candidate) {
+		Table.ForEachObjectLocked([Object, &Inners](UObject* Candidate, EInternalObjectFlags) {
 			if (Candidate->GetOuter() == Object)
 			{
 				Inners.Add(Candidate);
@@ -560,8 +537,7 @@ int32 FStandInObjects::CollectGarbage()
 {
 	FStandInObjectTable& Table = FStandInObjectTable::Get();
 	TArray<FWeakObjectPtr> Candidates;
-	Table.ForEachObject([&Table, &Candidates](UObject* Object) {
-		const EInternalObjectFlags Flags = Table.GetInternalFlags(Object);
+	Table.ForEachObjectLocked([&Table, &Candidates](UObject* Object, EInternalObjectFlags Flags) {
 		if ((Flags & EInternalObjectFlags::Garbage) != EInternalObjectFlags::None && (Flags & EInternalObjectFlags::RootSet) == EInternalObjectFlags::None
 			&& Table.GetStrongReferences(Object) == 0 && !Object->HasAnyFlags(RF_ClassDefaultObject) && !IsReflectionOrPackage(Object))
 		{

@@ -61,8 +61,8 @@ void GetObjectsWithOuter(const UObject* Outer, TArray<UObject*>& Results, bool b
 		return;
 	}
 	FStandInObjectTable& Table = FStandInObjectTable::Get();
-	Table.ForEachObject([&](UObject* Object) {
-		if (Object->HasAnyFlags(ExclusionFlags) || (Table.GetInternalFlags(Object) & ExclusionInternalFlags) != EInternalObjectFlags::None)
+	Table.ForEachObjectLocked([&](UObject* Object, EInternalObjectFlags Flags) {
+		if (Object->HasAnyFlags(ExclusionFlags) || (Flags & ExclusionInternalFlags) != EInternalObjectFlags::None)
 		{
 			return;
 		}
