@@ -149,7 +149,8 @@ void FZizevaTrackEditor::HandleMarkerSynced(const FGuid& MarkerId, const FZizeva
 	{
 		Track->SetStoryboardDocumentId(Services->Link->GetStoryboardDocumentId());
 	}
-	for (UMovieSceneZizevaSection* Section : SectionsOfMarker(Track, MarkerId))
+	const FMarkerSections Sections = SectionsOfMarker(Track, MarkerId);
+	for (UMovieSceneZizevaSection* Section : Sections)
 	{
 		// Sync results stay outside undo; the asset saves them with its next save.
 		Section->SceneId = Status.SceneId;
@@ -157,7 +158,16 @@ void FZizevaTrackEditor::HandleMarkerSynced(const FGuid& MarkerId, const FZizeva
 		Section->DirtyReasons = Status.DirtyReasons;
 		Section->LastSyncedAt = FDateTime::UtcNow();
 		Section->bOrphaned = false;
+	}
+	// Every send answers for every marker; the scene id seldom changes between answers.
+	FString* KnownScene = Sections.IsEmpty() ? nullptr : SceneIdsByMarker.Find(MarkerId);
+	if (!Sections.IsEmpty() && !KnownScene)
+	{
 		SceneIdsByMarker.Add(MarkerId, Status.SceneId);
+	}
+	else if (KnownScene && !KnownScene->Equals(Status.SceneId, ESearchCase::CaseSensitive))
+	{
+		*KnownScene = Status.SceneId;
 	}
 	if (Services.IsValid())
 	{
