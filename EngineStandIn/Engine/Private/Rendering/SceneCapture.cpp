@@ -545,6 +545,7 @@ void USceneCaptureComponent2D::CaptureScene()
 		Record.TargetSize = Frame.Size;
 		if (UWorld* World = GetWorld())
 		{
+			UClass* const PrimitiveClass = UPrimitiveComponent::StaticClass();
 			for (ULevel* Level : World->GetLevels())
 			{
 				if (!Level)
@@ -559,7 +560,7 @@ void USceneCaptureComponent2D::CaptureScene()
 					}
 					for (UActorComponent* Component : Actor->GetComponents())
 					{
-						UPrimitiveComponent* Primitive = Cast<UPrimitiveComponent>(Component);
+						UPrimitiveComponent* Primitive = Component && Component->IsA(PrimitiveClass) ? static_cast<UPrimitiveComponent*>(Component) : nullptr;
 						if (!Primitive || !Primitive->IsRegistered())
 						{
 							continue;
