@@ -89,6 +89,48 @@ TEST_F(FSyncSendTest, FactsAboveTheBudgetWaitForTheNextSendOfTheSameAttempt)
 	EXPECT_EQ(Pending().Num(), 0);
 }
 
+TEST_F(FSyncSendTest, EachSendCarriesOnlyItsOwnStillsWhateverTheSendBeforeCarried)
+{
+	InstallCapture();
+	Source->AddMarker(0, TEXT("First"));
+	Source->AddMarker(4, TEXT("Second"));
+	Service->MarkAllDirty(false, false);
+	StepVirtual(0.35);
+	Accept(0);
+	ASSERT_EQ(Captures.Num(), 2);
+	Captures[0]->Done(true, WithFacts(FactsOfSize(100)));
+	Captures[1]->Done(true, WithFacts(FactsOfSize(200)));
+	UploadOk(0);
+	ASSERT_EQ(Sent.Num(), 2);
+	const FZizevaUnrealV1Marker& Carried = Sent[1]->Request.Markers[0];
+	EXPECT_EQ(Carried.StillResourceId, TEXT("res-0-0"));
+	EXPECT_EQ(Carried.Passes.FindRef(TEXT("beauty")), TEXT("res-0-0"));
+	EXPECT_EQ(Carried.ContentHash, TEXT("content"));
+	EXPECT_TRUE(Carried.bHasMetadata);
+	EXPECT_TRUE(Sent[1]->Request.Markers[1].StillResourceId.IsEmpty());
+
+	UploadOk(1);
+	Accept(1);
+	ASSERT_EQ(Sent.Num(), 3);
+	const FZizevaUnrealV1SyncMarkersRequest& Next = Sent[2]->Request;
+	ASSERT_EQ(Next.Markers.Num(), 2);
+	EXPECT_EQ(Next.Markers[0].MarkerId, Sent[1]->Request.Markers[0].MarkerId);
+	EXPECT_EQ(Next.Markers[0].Name, TEXT("First"));
+	EXPECT_TRUE(Next.Markers[0].StillResourceId.IsEmpty()) << "the delivered still is not sent again";
+	EXPECT_TRUE(Next.Markers[0].Passes.IsEmpty());
+	EXPECT_TRUE(Next.Markers[0].ContentHash.IsEmpty());
+	EXPECT_FALSE(Next.Markers[0].bHasMetadata);
+	EXPECT_FALSE(Next.Markers[0].Recaptured);
+	EXPECT_EQ(Next.Markers[1].StillResourceId, TEXT("res-1-0"));
+	EXPECT_EQ(Next.Markers[1].Name, TEXT("Second"));
+	EXPECT_TRUE(Next.Markers[1].bHasMetadata);
+	EXPECT_NE(Next.BaseVersion, Sent[1]->Request.BaseVersion);
+	EXPECT_NE(Next.ClientOpId, Sent[1]->Request.ClientOpId);
+	Accept(2);
+	EXPECT_FALSE(Service->IsRunning());
+	EXPECT_EQ(Pending().Num(), 0);
+}
+
 TEST_F(FSyncSendTest, TheBudgetTakesATotalEqualToItAndNotOneByteMore)
 {
 	const int64 Limit = FZizevaSyncService::MaxFactsBytesPerSend;
