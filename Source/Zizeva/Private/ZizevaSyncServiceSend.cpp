@@ -29,11 +29,12 @@ namespace ZizevaSyncSend
 	template <typename MapType>
 	void AssignPasses(const TMap<FString, FString>& From, MapType& To)
 	{
+		// A map filled from the same passes holds them in the same order; comparing in order spares the hashing.
 		bool bSame = To.Num() == From.Num();
-		for (auto Pass = From.CreateConstIterator(); bSame && Pass; ++Pass)
+		auto Held = To.CreateConstIterator();
+		for (auto Pass = From.CreateConstIterator(); bSame && Pass; ++Pass, ++Held)
 		{
-			const FString* Held = To.Find(Pass->Key);
-			bSame = Held != nullptr && Held->Equals(Pass->Value, ESearchCase::CaseSensitive);
+			bSame = Held->Key.Equals(Pass->Key, ESearchCase::CaseSensitive) && Held->Value.Equals(Pass->Value, ESearchCase::CaseSensitive);
 		}
 		if (bSame)
 		{
