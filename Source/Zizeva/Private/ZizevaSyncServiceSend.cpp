@@ -23,55 +23,13 @@ namespace ZizevaSyncSend
 		return Id.ToString(EGuidFormats::DigitsWithHyphens);
 	}
 
-	const TMap<FString, FString> NoPasses;
-
-	/** Makes To hold exactly From's passes; a map that already does is left as it is. */
 	template <typename MapType>
-	void AssignPasses(const TMap<FString, FString>& From, MapType& To)
+	void CopyPasses(const TMap<FString, FString>& From, MapType& To)
 	{
-		// A map filled from the same passes holds them in the same order; comparing in order spares the hashing.
-		bool bSame = To.Num() == From.Num();
-		auto Held = To.CreateConstIterator();
-		for (auto Pass = From.CreateConstIterator(); bSame && Pass; ++Pass, ++Held)
-		{
-			bSame = Held->Key.Equals(Pass->Key, ESearchCase::CaseSensitive) && Held->Value.Equals(Pass->Value, ESearchCase::CaseSensitive);
-		}
-		if (bSame)
-		{
-			return;
-		}
-		To.Reset();
-		To.Reserve(From.Num());
+		To.Reserve(To.Num() + From.Num());
 		for (const TPair<FString, FString>& Pass : From)
 		{
 			To.Add(Pass.Key, Pass.Value);
-		}
-	}
-
-	/** Text = From, or emptied (keeping its buffer) without one. */
-	void AssignText(FString& Text, const FString* From)
-	{
-		if (From)
-		{
-			Text = *From;
-		}
-		else
-		{
-			Text.Reset();
-		}
-	}
-
-	template <typename WireType>
-	void SetOrClearMetadata(WireType& Wire, const TSharedPtr<FJsonObject>& Facts)
-	{
-		if (Facts.IsValid())
-		{
-			Wire.SetMetadata(ZizevaJsonToStruct(Facts));
-		}
-		else if (Wire.bHasMetadata)
-		{
-			Wire.bHasMetadata = false;
-			Wire.Metadata = FZizevaGoogleProtobufStruct();
 		}
 	}
 }
@@ -189,60 +147,46 @@ bool FZizevaSyncService::FactsHeld(const FCachedKey& Entry, const FGuid& MarkerI
 TSharedPtr<FJsonObject> FZizevaSyncService::FillWireKey(const FZizevaMarker& Marker, const FZizevaMarkerKey& Key, bool bKeyJobSent, bool bRecaptured,
 	const FCapturedMarker* MarkerCapture, FZizevaUnrealV1MarkerKey& OutKey) const
 {
-	// OutKey can hold what an earlier send of the attempt wrote for this very key (see SendSyncMarkers): its id
-	// stays, and every other field is written again.
-	if (OutKey.KeyId.IsEmpty())
-	{
-		OutKey.KeyId = ZizevaSyncSend::GuidText(Key.Id);
-	}
+	OutKey.KeyId = ZizevaSyncSend::GuidText(Key.Id);
 	OutKey.Frame = Key.Frame;
 	OutKey.Cover = Key.bCover;
 
 	const FCachedKey* Cached = KeyCache.Find(Key.Id);
 	const bool bValidCache = Cached != nullptr && Cached->MarkerId == Marker.Id && Cached->Frame == Key.Frame;
 
-	const TMap<FString, FString>* Passes = &ZizevaSyncSend::NoPasses;
-	const FString* ContentHash = nullptr;
-	bool bWireRecaptured = false;
-	TSharedPtr<FJsonObject> Facts;
 	if (&Key == Marker.StillKey())
 	{
-		bWireRecaptured = bRecaptured;
+		OutKey.Recaptured = bRecaptured;
 		if (MarkerCapture != nullptr)
 		{
-			Passes = &MarkerCapture->Passes;
-			ContentHash = &MarkerCapture->ContentHash;
+			ZizevaSyncSend::CopyPasses(MarkerCapture->Passes, OutKey.Passes);
+			OutKey.ContentHash = MarkerCapture->ContentHash;
+			return nullptr;
 		}
-		else if (bValidCache)
+		if (bValidCache)
 		{
-			Passes = &Cached->Capture.Passes;
-			ContentHash = &Cached->Capture.ContentHash;
-		}
-		else if (Key.SyncedFrame == Key.Frame)
-		{
-			Passes = &Key.SyncedPasses;
+			ZizevaSyncSend::CopyPasses(Cached->Capture.Passes, OutKey.Passes);
+			OutKey.ContentHash = Cached->Capture.ContentHash;
+			return nullptr;
 		}
 	}
 	else if (bValidCache)
 	{
-		Passes = &Cached->Capture.Passes;
-		ContentHash = &Cached->Capture.ContentHash;
-		bWireRecaptured = bRecaptured && Cached->Capture.Passes.Contains(ZizevaSyncSend::Beauty);
+		ZizevaSyncSend::CopyPasses(Cached->Capture.Passes, OutKey.Passes);
+		OutKey.ContentHash = Cached->Capture.ContentHash;
+		OutKey.Recaptured = bRecaptured && Cached->Capture.Passes.Contains(ZizevaSyncSend::Beauty);
 		if (bKeyJobSent && Cached->Capture.Facts.IsValid())
 		{
-			Facts = Cached->Capture.Facts;
+			OutKey.SetMetadata(ZizevaJsonToStruct(Cached->Capture.Facts));
+			return Cached->Capture.Facts;
 		}
+		return nullptr;
 	}
-	else if (Key.SyncedFrame == Key.Frame)
+	if (Key.SyncedFrame == Key.Frame)
 	{
-		Passes = &Key.SyncedPasses;
+		ZizevaSyncSend::CopyPasses(Key.SyncedPasses, OutKey.Passes);
 	}
-
-	ZizevaSyncSend::AssignPasses(*Passes, OutKey.Passes);
-	ZizevaSyncSend::AssignText(OutKey.ContentHash, ContentHash);
-	OutKey.Recaptured = bWireRecaptured;
-	ZizevaSyncSend::SetOrClearMetadata(OutKey, Facts);
-	return Facts;
+	return nullptr;
 }
 
 void FZizevaSyncService::SendSyncMarkers(const TSharedRef<FAttempt>& Attempt)
@@ -282,16 +226,7 @@ void FZizevaSyncService::SendSyncMarkers(const TSharedRef<FAttempt>& Attempt)
 		}
 	}
 
-	// The attempt's markers stay as they were when it started, so each send writes over the request that the
-	// attempt's previous send built: the identities of markers and keys are written once, everything else
-	// again, into the buffers it already has. (The sender copies what it sends.)
-	FZizevaUnrealV1SyncMarkersRequest Request = MoveTemp(A.Request);
-	const bool bFirstBuild = Request.Markers.Num() != A.Markers.Num();
-	if (bFirstBuild)
-	{
-		Request.Markers.Reset();
-		Request.Markers.SetNum(A.Markers.Num());
-	}
+	FZizevaUnrealV1SyncMarkersRequest Request;
 	Request.ProjectId = A.ProjectId;
 	Request.SequenceGuid = A.SequenceGuid;
 	Request.TickResolution = ZizevaSpanMath::FormatRational(A.TickResolution);
@@ -300,48 +235,50 @@ void FZizevaSyncService::SendSyncMarkers(const TSharedRef<FAttempt>& Attempt)
 	Request.ClientOpId = A.ClientOpId;
 	Request.Level = A.Level;
 	Request.SessionId = SessionId;
+	Request.Markers.Reserve(A.Markers.Num());
 
 	for (int32 Index = 0; Index < A.Markers.Num(); ++Index)
 	{
 		const FZizevaMarker& Marker = A.Markers[Index];
-		FZizevaUnrealV1Marker& Wire = Request.Markers[Index];
-		if (bFirstBuild)
+		FZizevaUnrealV1Marker& Wire = Request.Markers.AddDefaulted_GetRef();
+		Wire.MarkerId = ZizevaSyncSend::GuidText(Marker.Id);
+		Wire.Frame = Marker.Frame;
+		Wire.EndFrame = Marker.EndFrame;
+		Wire.Name = Marker.Name;
+		Wire.Note = Marker.Note;
+		if (Marker.bHasCameraHint)
 		{
-			Wire.MarkerId = ZizevaSyncSend::GuidText(Marker.Id);
-			Wire.Frame = Marker.Frame;
-			Wire.EndFrame = Marker.EndFrame;
-			Wire.Name = Marker.Name;
-			Wire.Note = Marker.Note;
-			if (Marker.bHasCameraHint)
-			{
-				Wire.SetCamera(Marker.CameraHint);
-			}
-			Wire.Keys.SetNum(Marker.Keys.Num());
+			Wire.SetCamera(Marker.CameraHint);
 		}
 
 		const FCapturedMarker* Capture = SendingStills.Contains(Index) ? A.Captured.Find(Index) : nullptr;
-		ZizevaSyncSend::AssignText(Wire.StillResourceId, Capture ? Capture->Passes.Find(ZizevaSyncSend::Beauty) : nullptr);
-		ZizevaSyncSend::AssignPasses(Capture ? Capture->Passes : ZizevaSyncSend::NoPasses, Wire.Passes);
-		ZizevaSyncSend::AssignText(Wire.ContentHash, Capture ? &Capture->ContentHash : nullptr);
-		ZizevaSyncSend::SetOrClearMetadata(Wire, Capture ? Capture->Facts : nullptr);
-		Wire.Recaptured = Capture != nullptr && A.Recaptured.Contains(Index);
-
-		const FPendingClip* Clip = PendingClips.Find(Marker.Id);
-		ZizevaSyncSend::AssignText(Wire.ClipResourceId, Clip ? &Clip->ClipResourceId : nullptr);
-		ZizevaSyncSend::AssignPasses(Clip ? Clip->ClipPasses : ZizevaSyncSend::NoPasses, Wire.ClipPasses);
-		Wire.ClipRecaptured = Clip != nullptr;
-		if (Clip != nullptr)
+		if (Capture != nullptr)
 		{
+			Wire.StillResourceId = Capture->Passes.FindRef(ZizevaSyncSend::Beauty);
+			ZizevaSyncSend::CopyPasses(Capture->Passes, Wire.Passes);
+			Wire.ContentHash = Capture->ContentHash;
+			if (Capture->Facts.IsValid())
+			{
+				Wire.SetMetadata(ZizevaJsonToStruct(Capture->Facts));
+			}
+			Wire.Recaptured = A.Recaptured.Contains(Index);
+		}
+
+		if (const FPendingClip* Clip = PendingClips.Find(Marker.Id))
+		{
+			Wire.ClipResourceId = Clip->ClipResourceId;
+			ZizevaSyncSend::CopyPasses(Clip->ClipPasses, Wire.ClipPasses);
+			Wire.ClipRecaptured = true;
 			A.SentClips.Add(Marker.Id, Clip->ClipResourceId);
 			bHasContent = true;
 		}
 
 		const FZizevaMarkerKey* Still = Marker.StillKey();
-		for (int32 KeyIndex = 0; KeyIndex < Marker.Keys.Num(); ++KeyIndex)
+		for (const FZizevaMarkerKey& Key : Marker.Keys)
 		{
-			const FZizevaMarkerKey& Key = Marker.Keys[KeyIndex];
+			FZizevaUnrealV1MarkerKey& WireKey = Wire.Keys.AddDefaulted_GetRef();
 			const bool bRecaptured = &Key == Still ? Wire.Recaptured : KeysRecaptured.Contains(Key.Id);
-			const TSharedPtr<FJsonObject> Facts = FillWireKey(Marker, Key, KeysSent.Contains(Key.Id), bRecaptured, Capture, Wire.Keys[KeyIndex]);
+			const TSharedPtr<FJsonObject> Facts = FillWireKey(Marker, Key, KeysSent.Contains(Key.Id), bRecaptured, Capture, WireKey);
 			if (Facts.IsValid())
 			{
 				FSentKeyFacts& Sent = A.SentKeyFacts.Add(Key.Id);
@@ -373,7 +310,6 @@ void FZizevaSyncService::SendSyncMarkers(const TSharedRef<FAttempt>& Attempt)
 			Service->HandleSyncFailure(Attempt, Error);
 		}
 	});
-	A.Request = MoveTemp(Request);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -162,8 +162,6 @@ public:
 		TArray<int32> SendingJobs;
 		TMap<FGuid, FString> SentClips;
 		TMap<FGuid, FSentKeyFacts> SentKeyFacts;
-		/** The request the last send built, written over by the next (SendSyncMarkers). */
-		FZizevaUnrealV1SyncMarkersRequest Request;
 		TSet<int32> DeliveredJobs;
 		TArray<FZizevaDeliveredStill> DeliveredStills;
 		TMap<int32, FExactJob> ExactJobs;
