@@ -160,14 +160,13 @@ void FZizevaTrackEditor::HandleMarkerSynced(const FGuid& MarkerId, const FZizeva
 		Section->bOrphaned = false;
 	}
 	// Every send answers for every marker; the scene id seldom changes between answers.
-	FString* KnownScene = Sections.IsEmpty() ? nullptr : SceneIdsByMarker.Find(MarkerId);
-	if (!Sections.IsEmpty() && !KnownScene)
+	if (!Sections.IsEmpty())
 	{
-		SceneIdsByMarker.Add(MarkerId, Status.SceneId);
-	}
-	else if (KnownScene && !KnownScene->Equals(Status.SceneId, ESearchCase::CaseSensitive))
-	{
-		*KnownScene = Status.SceneId;
+		FString& KnownScene = SceneIdsByMarker.FindOrAdd(MarkerId);
+		if (!KnownScene.Equals(Status.SceneId, ESearchCase::CaseSensitive))
+		{
+			KnownScene = Status.SceneId;
+		}
 	}
 	if (Services.IsValid())
 	{
