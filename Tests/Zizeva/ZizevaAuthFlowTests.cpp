@@ -13,7 +13,9 @@
 #include <openssl/rand.h>
 #pragma GCC diagnostic pop
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 using namespace ZizevaAuthFlowTest;
 
@@ -70,16 +72,28 @@ namespace
 		FStandInPlatform::FLaunchURLHandler Previous;
 	};
 
+	/**
+	 * Whether every callback port can be listened on, waiting for a taken port to come free. Tests running
+	 * beside these make outgoing connections, and the system picks their local ports from a range that holds
+	 * the callback ports: a port can be taken with nothing listening on it, for as long as the connection
+	 * lives and for a minute after it closes (TIME_WAIT). So each port is tried with a bind, for a while.
+	 */
 	bool AllFree()
 	{
-		for (int Port = First; Port <= Last; ++Port)
+		const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(70);
+		for (;;)
 		{
-			if (IsListening(Port))
+			bool bAll = true;
+			for (int Port = First; Port <= Last && bAll; ++Port)
 			{
-				return false;
+				bAll = FPortBlocker(Port).IsHeld();
 			}
+			if (bAll || std::chrono::steady_clock::now() >= Deadline)
+			{
+				return bAll;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(200));
 		}
-		return true;
 	}
 
 	FString ReadText(const FString& Path)
