@@ -87,10 +87,8 @@ namespace ZizevaSubjectBindings
 		for (int32 Index = 0; Index < MovieScene->GetPossessableCount(); ++Index)
 		{
 			const FMovieScenePossessable& Possessable = MovieScene->GetPossessable(Index);
-			if (!ParentOf.Contains(Possessable.GetGuid()))
-			{
-				ParentOf.Add(Possessable.GetGuid(), Possessable.GetParent());
-			}
+			// The first possessable with a GUID is the one a lookup finds.
+			ParentOf.FindOrAdd(Possessable.GetGuid(), Possessable.GetParent());
 		}
 		for (const FMovieSceneBinding& Binding : MovieScene->GetBindings())
 		{

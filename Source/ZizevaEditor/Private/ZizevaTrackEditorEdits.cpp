@@ -159,14 +159,9 @@ void FZizevaTrackEditor::HandleMarkerSynced(const FGuid& MarkerId, const FZizeva
 		Section->LastSyncedAt = FDateTime::UtcNow();
 		Section->bOrphaned = false;
 	}
-	// Every send answers for every marker; the scene id seldom changes between answers.
 	if (!Sections.IsEmpty())
 	{
-		FString& KnownScene = SceneIdsByMarker.FindOrAdd(MarkerId);
-		if (!KnownScene.Equals(Status.SceneId, ESearchCase::CaseSensitive))
-		{
-			KnownScene = Status.SceneId;
-		}
+		SceneIdsByMarker.FindOrAdd(MarkerId) = Status.SceneId;
 	}
 	if (Services.IsValid())
 	{

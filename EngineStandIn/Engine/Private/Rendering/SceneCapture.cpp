@@ -545,7 +545,6 @@ void USceneCaptureComponent2D::CaptureScene()
 		Record.TargetSize = Frame.Size;
 		if (UWorld* World = GetWorld())
 		{
-			UClass* const PrimitiveClass = UPrimitiveComponent::StaticClass();
 			for (ULevel* Level : World->GetLevels())
 			{
 				if (!Level)
@@ -560,7 +559,7 @@ void USceneCaptureComponent2D::CaptureScene()
 					}
 					for (UActorComponent* Component : Actor->GetComponents())
 					{
-						UPrimitiveComponent* Primitive = Component && Component->IsA(PrimitiveClass) ? static_cast<UPrimitiveComponent*>(Component) : nullptr;
+						UPrimitiveComponent* Primitive = Cast<UPrimitiveComponent>(Component);
 						if (!Primitive || !Primitive->IsRegistered())
 						{
 							continue;
