@@ -36,7 +36,6 @@ using ZizevaTest::PumpUntil;
 
 namespace
 {
-
 	/** The toasts shown since the last reset: text, and whether each reports a failure. */
 	TArray<TPair<FString, bool>> Toasts()
 	{
