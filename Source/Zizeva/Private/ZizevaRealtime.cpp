@@ -7,6 +7,7 @@
 #include "Dom/JsonValue.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
+#include "ZizevaJsonRead.h"
 #include "ZizevaSession.h"
 
 DEFINE_LOG_CATEGORY(LogZizevaRealtime);
@@ -46,16 +47,7 @@ namespace ZizevaRealtimeParse
 		return Value;
 	}
 
-	/** The member when it is a JSON object; null for anything else. */
-	TSharedPtr<FJsonObject> ReadObject(const TSharedPtr<FJsonObject>& Object, const TCHAR* Key)
-	{
-		const TSharedPtr<FJsonObject>* Found = nullptr;
-		if (Object.IsValid() && Object->TryGetObjectField(Key, Found) && Found && Found->IsValid())
-		{
-			return *Found;
-		}
-		return nullptr;
-	}
+	using ZizevaJsonRead::ReadObject;
 
 	/** An ISO 8601 time in UTC; zero when missing or unreadable. */
 	FDateTime ReadTime(const TSharedPtr<FJsonObject>& Object, const TCHAR* Key)

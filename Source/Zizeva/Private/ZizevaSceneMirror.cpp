@@ -2,6 +2,7 @@
 
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
+#include "ZizevaJsonRead.h"
 #include "zizeva/projects/v1/ZizevaProjectsV1Scenes.h"
 #include "zizeva/unreal/v1/ZizevaUnrealV1Sync.h"
 
@@ -9,16 +10,7 @@ DEFINE_LOG_CATEGORY(LogZizevaMirror);
 
 namespace ZizevaSceneMirrorPatch
 {
-	/** The member when it is a JSON object; null for anything else. */
-	TSharedPtr<FJsonObject> ReadObject(const TSharedPtr<FJsonObject>& Object, const TCHAR* Key)
-	{
-		const TSharedPtr<FJsonObject>* Found = nullptr;
-		if (Object.IsValid() && Object->TryGetObjectField(Key, Found) && Found && Found->IsValid())
-		{
-			return *Found;
-		}
-		return nullptr;
-	}
+	using ZizevaJsonRead::ReadObject;
 
 	/** Sets Out to the member's text (a string, or a number or boolean as text) when it has one. */
 	void ReadText(const TSharedPtr<FJsonObject>& Object, const TCHAR* Key, FString& Out)

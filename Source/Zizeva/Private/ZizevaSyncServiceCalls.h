@@ -10,6 +10,9 @@ class FZizevaSyncService;
 
 namespace ZizevaSyncCalls
 {
+	/** Why a step fails while the service lacks its session, API or link. */
+	const TCHAR* const NotInitialised = TEXT("Zizeva is not initialised.");
+
 	/** Starts Call; OnResult(Service, Result) runs on the game thread unless the service is gone by then. */
 	template <typename Req, typename Resp, typename HandlerType>
 	void Start(const TSharedRef<FConnectCall<Req, Resp>>& Call, const TWeakPtr<FZizevaSyncService>& Weak, HandlerType&& OnResult)

@@ -10,7 +10,6 @@
 
 namespace ZizevaSyncServiceLinkLocal
 {
-	const TCHAR* const NotInitialised = TEXT("Zizeva is not initialised.");
 	const TCHAR* const NotLinked = TEXT("This sequence is not linked.");
 	const TCHAR* const SequenceChanged = TEXT("The linked sequence changed.");
 	const TCHAR* const SequenceUnlinked = TEXT("The sequence was unlinked.");
@@ -48,7 +47,7 @@ void FZizevaSyncService::LinkProject(const FString& ProjectId, const FString& Se
 	}
 	if (!CanCallApi() || !Link.IsValid())
 	{
-		Answer(OnDone, false, NotInitialised);
+		Answer(OnDone, false, ZizevaSyncCalls::NotInitialised);
 		return;
 	}
 

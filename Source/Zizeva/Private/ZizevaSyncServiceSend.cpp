@@ -12,11 +12,11 @@
 #include "ZizevaErrors.h"
 #include "ZizevaJsonToStruct.h"
 #include "ZizevaLink.h"
+#include "ZizevaSyncServiceCalls.h"
 
 namespace ZizevaSyncSend
 {
 	const TCHAR* const Beauty = TEXT("beauty");
-	const TCHAR* const NotInitialised = TEXT("Zizeva is not initialised.");
 
 	FString GuidText(const FGuid& Id)
 	{
@@ -195,8 +195,8 @@ void FZizevaSyncService::SendSyncMarkers(const TSharedRef<FAttempt>& Attempt)
 	if (!Send || !Link.IsValid())
 	{
 		A.bSendOpen = false;
-		SetState(EZizevaSyncState::Error, ZizevaSyncSend::NotInitialised, FString());
-		FinishAttempt(Attempt, false, ZizevaSyncSend::NotInitialised);
+		SetState(EZizevaSyncState::Error, ZizevaSyncCalls::NotInitialised, FString());
+		FinishAttempt(Attempt, false, ZizevaSyncCalls::NotInitialised);
 		return;
 	}
 	A.SentClips.Reset();

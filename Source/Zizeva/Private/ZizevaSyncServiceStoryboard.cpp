@@ -13,7 +13,6 @@
 namespace ZizevaSyncStoryboard
 {
 	const TCHAR* const Beauty = TEXT("beauty");
-	const TCHAR* const NotInitialised = TEXT("Zizeva is not initialised.");
 
 	// The longest texts the documents service takes in a panel, in characters.
 	constexpr int32 MaxTitle = 200;
@@ -95,8 +94,8 @@ void FZizevaSyncService::SendStoryboardPanels(const TSharedRef<FAttempt>& Attemp
 	if ((!CanCallApi() && !StoryboardSendForTest) || !Link.IsValid())
 	{
 		A.bSendOpen = false;
-		SetState(EZizevaSyncState::Error, NotInitialised, FString());
-		FinishAttempt(Attempt, false, NotInitialised);
+		SetState(EZizevaSyncState::Error, ZizevaSyncCalls::NotInitialised, FString());
+		FinishAttempt(Attempt, false, ZizevaSyncCalls::NotInitialised);
 		return;
 	}
 	A.bSendOpen = true;

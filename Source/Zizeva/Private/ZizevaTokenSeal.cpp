@@ -1,10 +1,8 @@
 #include "ZizevaTokenSeal.h"
+#include "ZizevaAuthFlowPrivate.h"
 #include "ZizevaStatePaths.h"
 
 #include "HAL/PlatformProcess.h"
-#include "Logging/LogMacros.h"
-
-DEFINE_LOG_CATEGORY_STATIC(LogZizevaAuth, Log, All);
 
 #if PLATFORM_WINDOWS
 

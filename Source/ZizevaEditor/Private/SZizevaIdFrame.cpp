@@ -11,6 +11,7 @@
 #include "Rendering/SlateRenderer.h"
 #include "Styling/AppStyle.h"
 #include "Styling/CoreStyle.h"
+#include "ZizevaEditorSlate.h"
 #include "ZizevaObjectPreview.h"
 #include "ZizevaStyle.h"
 
@@ -25,12 +26,6 @@ namespace
 		return FZizevaStyle::GetPaletteColor(Color).CopyWithNewOpacity(Alpha);
 	}
 
-	FSlateFontMeasure& FontMeasure()
-	{
-		static const TSharedRef<FSlateFontMeasure> Fallback = FSlateFontMeasure::Create();
-		const FSlateRenderer* Renderer = FSlateApplication::IsInitialized() ? FSlateApplication::Get().GetRenderer() : nullptr;
-		return Renderer != nullptr ? *Renderer->GetFontMeasureService() : *Fallback;
-	}
 }
 
 void SZizevaIdFrame::Construct(const FArguments& InArgs)
@@ -375,7 +370,7 @@ int32 SZizevaIdFrame::OnPaint(const FPaintArgs& Args, const FGeometry& AllottedG
 	if (CursorPoint.IsSet() && !Label.IsEmpty() && !bPanning && FSlateApplication::IsInitialized())
 	{
 		const FSlateFontInfo Font = FCoreStyle::GetDefaultFontStyle(TEXT("Regular"), 10);
-		const FVector2D TextSize = FontMeasure().Measure(Label, Font, 1.0f);
+		const FVector2D TextSize = ZizevaEditorSlate::FontMeasure().Measure(Label, Font, 1.0f);
 		const FVector2D BoxSize(TextSize.X + 12.0, TextSize.Y + 6.0);
 		const FVector2D Cursor = CursorPoint.GetValue();
 		const FVector2D Corner(FMath::Max(0.0, FMath::Min(ViewSize.X - BoxSize.X, Cursor.X + 14.0)), FMath::Max(0.0, FMath::Min(ViewSize.Y - BoxSize.Y, Cursor.Y + 14.0)));

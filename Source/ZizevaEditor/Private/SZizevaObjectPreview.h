@@ -19,6 +19,7 @@
 #include "ZizevaObjectPreview.h"
 
 class AActor;
+class FSpawnTabArgs;
 class IMenu;
 class ISequencer;
 class ITableRow;
@@ -354,7 +355,7 @@ namespace ZizevaObjectPreview
 
 	/** Registers the tab's spawner in the level editor's category of the window menu. */
 	void RegisterTab();
-	TSharedRef<SDockTab> SpawnTab(const class FSpawnTabArgs& Args);
+	TSharedRef<SDockTab> SpawnTab(const FSpawnTabArgs& Args);
 	/** Opens (or brings forward) the tab and hands its panel the services and the Sequencer. */
 	void OpenTab(const TSharedPtr<FZizevaEditorServices>& Services, const TSharedPtr<ISequencer>& Sequencer);
 	/** OpenTab, then a render at the playhead. */

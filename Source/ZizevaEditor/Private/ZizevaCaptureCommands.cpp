@@ -15,8 +15,6 @@
 
 namespace
 {
-	const TCHAR* const NotInitialised = TEXT("Zizeva is not initialised.");
-
 	bool SamePasses(const TArray<FString>& A, const TArray<FString>& B)
 	{
 		if (A.Num() != B.Num())

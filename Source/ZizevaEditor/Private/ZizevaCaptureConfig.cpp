@@ -5,6 +5,7 @@
 #include "MovieSceneSequence.h"
 #include "MovieSceneZizevaTrack.h"
 #include "ScopedTransaction.h"
+#include "ZizevaCaptureTypes.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaLinkFlow.h"
 #include "ZizevaStyle.h"
@@ -15,11 +16,6 @@
 namespace
 {
 	const TCHAR* const BeautyPass = TEXT("beauty");
-
-	bool HasPass(const TArray<FString>& Passes, const FString& Pass)
-	{
-		return Passes.ContainsByPredicate([&Pass](const FString& Entry) { return Entry.Equals(Pass, ESearchCase::IgnoreCase); });
-	}
 
 	bool& SwitchAt(FZizevaCaptureSwitches& Switches, int32 Index)
 	{
@@ -149,7 +145,7 @@ namespace ZizevaCaptureConfig
 		int32 Count = 0;
 		for (const FString& Id : ToggleablePasses())
 		{
-			Count += HasPass(Passes, Id) ? 1 : 0;
+			Count += ZizevaFrameCapture::HasPass(Passes, Id) ? 1 : 0;
 		}
 		return Count;
 	}
@@ -189,12 +185,12 @@ namespace ZizevaCaptureConfig
 			const TArray<FString> Toggleable = ToggleablePasses();
 			if (CountToggleablePasses(Config.Passes) == Toggleable.Num())
 			{
-				Config.Passes.RemoveAll([&Toggleable](const FString& Entry) { return HasPass(Toggleable, Entry); });
+				Config.Passes.RemoveAll([&Toggleable](const FString& Entry) { return ZizevaFrameCapture::HasPass(Toggleable, Entry); });
 				return;
 			}
 			for (const FString& Id : Toggleable)
 			{
-				if (!HasPass(Config.Passes, Id))
+				if (!ZizevaFrameCapture::HasPass(Config.Passes, Id))
 				{
 					Config.Passes.Add(Id);
 				}
@@ -343,7 +339,7 @@ namespace ZizevaCaptureConfig
 		for (const FPassInfo& Info : KnownPasses())
 		{
 			const FString Id = Info.Id;
-			const FGetActionCheckState CheckState = FGetActionCheckState::CreateLambda([Weak, Id]() { return CheckStateOf(HasPass(ShownConfig(Weak).Passes, Id)); });
+			const FGetActionCheckState CheckState = FGetActionCheckState::CreateLambda([Weak, Id]() { return CheckStateOf(ZizevaFrameCapture::HasPass(ShownConfig(Weak).Passes, Id)); });
 			if (Id == BeautyPass)
 			{
 				MenuBuilder.AddMenuEntry(Info.Label, LOCTEXT("BeautyTip", "The scene still. Always captured."), StyleIcon(Info.IconName),

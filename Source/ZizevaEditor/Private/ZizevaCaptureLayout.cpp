@@ -6,7 +6,7 @@
 
 namespace
 {
-	const float DefaultAspect = 16.0f / 9.0f;
+	const float DefaultAspectRatio = 16.0f / 9.0f;
 
 	/** The leading decimal number of the trimmed text, 0 when there is none. */
 	double ReadNumber(const FString& Text)
@@ -14,16 +14,10 @@ namespace
 		return FCString::Atod(*Text.TrimStartAndEnd());
 	}
 
-	/** The largest integer not above X + 0.5 (halves go up). */
-	int32 RoundHalfUp(double X)
-	{
-		return (int32)FMath::Clamp(FMath::FloorToDouble(X + 0.5), (double)MIN_int32, (double)MAX_int32);
-	}
-
 	/** The nearest even number, a value halfway between two going up, never below 2. */
 	int32 Even(double Value)
 	{
-		return 2 * FMath::Max(1, RoundHalfUp(Value / 2.0));
+		return 2 * FMath::Max(1, ZizevaFrameCapture::RoundHalfUp(Value / 2.0));
 	}
 
 	/** The frame of an aspect at a long edge: the long edge across a landscape or square frame, else down. */
@@ -59,10 +53,10 @@ namespace ZizevaFrameCapture
 		{
 			const float Width = (float)ReadNumber(Left);
 			const float Height = (float)ReadNumber(Right);
-			return Width > 0.0f && Height > 0.0f ? Width / Height : DefaultAspect;
+			return Width > 0.0f && Height > 0.0f ? Width / Height : DefaultAspectRatio;
 		}
 		const float Ratio = (float)ReadNumber(Text);
-		return Ratio > 0.0f ? Ratio : DefaultAspect;
+		return Ratio > 0.0f ? Ratio : DefaultAspectRatio;
 	}
 
 	bool RendersWithoutBar(FIntPoint FrameSize, float CameraAspect)

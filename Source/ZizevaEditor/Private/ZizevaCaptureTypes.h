@@ -58,6 +58,21 @@ struct FZizevaCaptureSettings
 	bool bBackground = false;
 };
 
+namespace ZizevaFrameCapture
+{
+	/** Whether a list of pass ids names the pass, in any letter case. */
+	inline bool HasPass(const TArray<FString>& Passes, const FString& Pass)
+	{
+		return Passes.ContainsByPredicate([&Pass](const FString& Listed) { return Listed.Equals(Pass, ESearchCase::IgnoreCase); });
+	}
+
+	/** The largest integer not above Value + 0.5 (halves go up), kept within int32. */
+	inline int32 RoundHalfUp(double Value)
+	{
+		return int32(FMath::Clamp(FMath::FloorToDouble(Value + 0.5), double(MIN_int32), double(MAX_int32)));
+	}
+}
+
 /** The camera of a captured frame. */
 struct FZizevaCaptureCamera
 {

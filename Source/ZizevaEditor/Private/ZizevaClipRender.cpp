@@ -32,7 +32,7 @@ namespace
 		return !GEditor || GEditor->IsPlaySessionInProgress() || GEditor->IsPlaySessionRequestQueued();
 	}
 
-	FString GuidText(const FGuid& Guid)
+	FString GuidTextOrEmpty(const FGuid& Guid)
 	{
 		return Guid.IsValid() ? Guid.ToString(EGuidFormats::DigitsWithHyphens) : FString();
 	}
@@ -211,13 +211,13 @@ void FZizevaClipRender::ReportProgress(const FString& Phase, int32 Index, const 
 	Progress.Phase = Phase;
 	Progress.Done = Index;
 	Progress.Total = Job ? Job->Items.Num() : 0;
-	Progress.Item = GuidText(MarkerId);
+	Progress.Item = GuidTextOrEmpty(MarkerId);
 	Progress.Figure = ProgressPercent;
 	if (Job && !Phase.IsEmpty())
 	{
 		for (int32 After = Index + 1; After < Job->Items.Num(); ++After)
 		{
-			Progress.Queued.Add(GuidText(Job->Items[After].MarkerId));
+			Progress.Queued.Add(GuidTextOrEmpty(Job->Items[After].MarkerId));
 		}
 	}
 	Services->Sync->ReportProgress(Progress);

@@ -18,7 +18,6 @@ DEFINE_LOG_CATEGORY(LogZizevaCommand);
 
 namespace
 {
-	const TCHAR* const HostName = TEXT("unreal");
 	constexpr int32 DefaultTimeoutSeconds = 60;
 	constexpr int32 MaxTimeoutSeconds = 600;
 }
@@ -137,7 +136,7 @@ void FZizevaCommandRouter::Dispatch(const FZizevaHostCommand& Command)
 	{
 		return;
 	}
-	if (!Command.Host.Equals(HostName, ESearchCase::IgnoreCase) || !Command.SessionId.Equals(Services->SessionId, ESearchCase::IgnoreCase))
+	if (!Command.Host.Equals(FZizevaEditorServices::HostName, ESearchCase::IgnoreCase) || !Command.SessionId.Equals(Services->SessionId, ESearchCase::IgnoreCase))
 	{
 		UE_LOG(LogZizevaCommand, Verbose, TEXT("dropping command %s for host '%s' session '%s'"), *Command.Name, *Command.Host, *Command.SessionId);
 		return;

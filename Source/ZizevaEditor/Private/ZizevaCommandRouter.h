@@ -43,6 +43,9 @@ struct FZizevaOpenSequenceResult
 class FZizevaCommandRouter : public TSharedFromThis<FZizevaCommandRouter>
 {
 public:
+	/** The failure message of a command that needs services the editor module has not made. */
+	static constexpr const TCHAR* NotInitialised = TEXT("Zizeva is not initialised.");
+
 	/** A command accepted and not yet reported. */
 	struct FPendingCommand
 	{

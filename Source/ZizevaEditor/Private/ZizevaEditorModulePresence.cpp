@@ -20,9 +20,6 @@
 
 namespace
 {
-	/** How this editor names itself to the service. */
-	const TCHAR* const HostName = TEXT("unreal");
-
 	bool IsSignedIn(const FZizevaEditorServices& Services)
 	{
 		return Services.Session.IsValid() && Services.Session->HasTokens();
@@ -82,7 +79,7 @@ void FZizevaEditorModule::UpdateHostSession()
 		return;
 	}
 	FZizevaHostsV1UpdateHostSessionRequest Request;
-	Request.Host = HostName;
+	Request.Host = FZizevaEditorServices::HostName;
 	Request.SessionId = Services->SessionId;
 	Request.HostProject = FApp::GetProjectName();
 	Request.EngineVersion = FZizevaSyncService::EngineVersion();
@@ -108,7 +105,7 @@ void FZizevaEditorModule::ClearHostSession()
 		return;
 	}
 	FZizevaHostsV1ClearHostSessionRequest Request;
-	Request.Host = HostName;
+	Request.Host = FZizevaEditorServices::HostName;
 	Request.SessionId = Services->SessionId;
 	Services->Api->Hosts()->ClearHostSession(Request, [](const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>&) {});
 }
@@ -125,9 +122,9 @@ void FZizevaEditorModule::UpdatePresence()
 
 	FZizevaProjectsV1UpdatePresenceRequest Request;
 	Request.ProjectId = Link.GetProjectId();
-	Request.Surface = HostName;
+	Request.Surface = FZizevaEditorServices::HostName;
 	Request.Away = false;
-	Request.Host = HostName;
+	Request.Host = FZizevaEditorServices::HostName;
 	Request.SequencePath = Link.GetSequencePath();
 	Request.SessionId = Services->SessionId;
 	Request.Frame = State.Frame;

@@ -296,6 +296,9 @@ public:
 	/** The post-process material that shows where the subject stencil is visible (clip renders). */
 	UMaterial* GetSubjectMatteMaterial();
 
+	/** Frames whose readbacks or encoding may be under way at once; the next frame waits for room. */
+	static constexpr int32 MaxInFlight = 4;
+
 	/** Nothing queued, running or in flight. */
 	bool IsIdle() const { return !Running && Queue.IsEmpty() && InFlight.IsEmpty(); }
 	int32 NumInFlight() const { return InFlight.Num(); }

@@ -28,11 +28,6 @@ namespace
 	constexpr double UnclaimedEnough = 0.001;
 	constexpr int32 MaxMeasurementPasses = 3;
 
-	bool HasPass(const FZizevaCaptureSettings& Settings, const TCHAR* Pass)
-	{
-		return Settings.Passes.ContainsByPredicate([Pass](const FString& Name) { return Name.Equals(Pass, ESearchCase::IgnoreCase); });
-	}
-
 	template <typename ValueType>
 	void PlaceRows(TConstArrayView<ValueType> Source, FIntPoint SourceSize, const FZizevaCaptureLayout& Layout, ValueType Fill, TArray<ValueType>& Out)
 	{
@@ -306,7 +301,7 @@ void FZizevaFrameCapture::CaptureObjectIds(FZizevaCaptureResult& Result, USceneC
 	const float MinListedShare = Project->MinListedShare;
 	const FZizevaCaptureLayout& Layout = Result.Layout;
 	const FIntPoint RenderSize = Layout.RenderSize;
-	const bool bObjectIdPass = HasPass(Settings, TEXT("object_id"));
+	const bool bObjectIdPass = HasPass(Settings.Passes, TEXT("object_id"));
 
 	// Priors: where each candidate can show, from a quarter-size depth pass.
 	FZizevaDepthGrid Grid;

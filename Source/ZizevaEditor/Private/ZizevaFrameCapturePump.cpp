@@ -8,7 +8,6 @@
 
 namespace
 {
-	constexpr int32 MaxInFlight = 4;
 	constexpr double ReadbackTimeoutSeconds = 10.0;
 
 	bool IsReadbackSettled(const TSharedPtr<FReadbackState>& State)

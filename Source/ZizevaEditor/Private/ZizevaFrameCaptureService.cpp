@@ -17,24 +17,12 @@ namespace
 
 	/** The records of a cancelled capture wait this long for a running encoding before they are released. */
 	constexpr double CancelEncodeWaitSeconds = 5.0;
-	constexpr int32 MaxInFlight = 4;
 
 	FString CompactText(const FVector& Vector)
 	{
 		return FString::Printf(TEXT("V(X=%.2f, Y=%.2f, Z=%.2f)"), Vector.X, Vector.Y, Vector.Z);
 	}
 
-	bool HasPass(const FZizevaCaptureSettings& Settings, const TCHAR* Pass)
-	{
-		for (const FString& Name : Settings.Passes)
-		{
-			if (Name.Equals(Pass, ESearchCase::IgnoreCase))
-			{
-				return true;
-			}
-		}
-		return false;
-	}
 }
 
 namespace ZizevaFrameCapture
@@ -232,7 +220,7 @@ void FZizevaFrameCapture::StartFrame()
 
 	int32 LeastTicks = 0;
 	const FZizevaCaptureSettings& Settings = Running->Settings;
-	if (Settings.bObjectList || HasPass(Settings, TEXT("object_id")))
+	if (Settings.bObjectList || ZizevaFrameCapture::HasPass(Settings.Passes, TEXT("object_id")))
 	{
 		LeastTicks = ZizevaObjectIds::EnsureCustomDepth() ? 1 : 0;
 	}

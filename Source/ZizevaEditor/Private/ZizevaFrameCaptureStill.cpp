@@ -24,11 +24,6 @@
 
 namespace
 {
-	bool HasPass(const FZizevaCaptureSettings& Settings, const TCHAR* Pass)
-	{
-		return Settings.Passes.ContainsByPredicate([Pass](const FString& Name) { return Name.Equals(Pass, ESearchCase::IgnoreCase); });
-	}
-
 	/** The scene the content hash reads: the capture camera, the actors in view and the world's lights. */
 	ZizevaContentHash::FScene HashSceneOf(const FZizevaGatherResult& Gather)
 	{
@@ -240,19 +235,19 @@ bool FZizevaFrameCapture::CaptureFrame(const TSharedPtr<FZizevaCaptureResult>& R
 	Facts.Switches = Settings.Switches;
 	Facts.ImageRect = ZizevaFrameCapture::ImageRectOf(Layout);
 
-	if (HasPass(Settings, TEXT("depth")))
+	if (ZizevaFrameCapture::HasPass(Settings.Passes, TEXT("depth")))
 	{
 		Result->DepthReadback = ZizevaFrameCapture::CaptureSceneDepth(Component, GetFloatTarget(DepthTarget, Layout.RenderSize), ReadRect);
 	}
 
 	// Object ids, when the id pass or the object list is asked for and something is in view.
-	Result->bObjectIdPass = HasPass(Settings, TEXT("object_id"));
+	Result->bObjectIdPass = ZizevaFrameCapture::HasPass(Settings.Passes, TEXT("object_id"));
 	if ((Result->bObjectIdPass || Settings.bObjectList) && !Gather.Objects.IsEmpty())
 	{
 		CaptureObjectIds(*Result, Component, View, Gather, Settings);
 	}
 
-	if (HasPass(Settings, TEXT("clay")))
+	if (ZizevaFrameCapture::HasPass(Settings.Passes, TEXT("clay")))
 	{
 		if (!ClayExtension)
 		{

@@ -37,7 +37,7 @@
 
 namespace
 {
-	const TCHAR* const CameraName = TEXT("ZizevaGraphCamera");
+	const TCHAR* const GraphCameraName = TEXT("ZizevaGraphCamera");
 
 	/** One display frame in ticks at the movie scene's rates. */
 	int32 OneFrameTicks(const UMovieScene& MovieScene)
@@ -323,11 +323,11 @@ namespace ZizevaGraphSend
 		{
 			return nullptr;
 		}
-		Camera->SetActorLabel(CameraName);
+		Camera->SetActorLabel(GraphCameraName);
 		Camera->SetActorLocationAndRotation(Viewport->GetViewLocation(), Viewport->GetViewRotation());
 		Camera->GetCameraComponent()->SetFieldOfView(Viewport->ViewFOV);
 		// The sequence keeps a copy of the camera as a spawnable; the one placed in the level goes again.
-		const FGuid Binding = FSequencerUtilities::CreateOrReplaceBinding(nullptr, ViewSequence, Camera, true, CameraName);
+		const FGuid Binding = FSequencerUtilities::CreateOrReplaceBinding(nullptr, ViewSequence, Camera, true, GraphCameraName);
 		World->DestroyActor(Camera);
 		if (!Binding.IsValid())
 		{

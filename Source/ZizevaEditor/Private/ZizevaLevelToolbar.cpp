@@ -11,6 +11,7 @@
 #include "ToolMenus.h"
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorServices.h"
+#include "ZizevaEditorSlate.h"
 #include "ZizevaLevelCommands.h"
 #include "ZizevaLink.h"
 #include "ZizevaLinkFlow.h"
@@ -23,10 +24,6 @@ namespace
 	const FName LevelEditorModuleName(TEXT("LevelEditor"));
 	const FName SectionName(TEXT("Zizeva"));
 
-	FSlateIcon ZizevaIcon(const TCHAR* Name)
-	{
-		return FSlateIcon(FZizevaStyle::GetStyleSetName(), Name);
-	}
 }
 
 namespace ZizevaLevelToolbar
@@ -92,7 +89,7 @@ namespace ZizevaLevelToolbar
 			false, FName(TEXT("ZizevaSession"))));
 
 		FToolMenuEntry& Send = Section.AddEntry(FToolMenuEntry::InitToolBarButton(Commands.SendViewport, TAttribute<FText>::CreateLambda([]() { return GetSendLabel(); }),
-			TAttribute<FText>::CreateLambda([]() { return GetSendTooltip(); }), ZizevaIcon(TEXT("Zizeva.Icon.Send")), FName(TEXT("ZizevaSend")), FName(TEXT("ZizevaCapture"))));
+			TAttribute<FText>::CreateLambda([]() { return GetSendTooltip(); }), ZizevaEditorSlate::ZizevaIcon(TEXT("Zizeva.Icon.Send")), FName(TEXT("ZizevaSend")), FName(TEXT("ZizevaCapture"))));
 		Send.StyleNameOverride = FName(TEXT("CalloutToolbar"));
 
 		Section.AddEntry(FToolMenuEntry::InitComboButton(FName(TEXT("ZizevaCaptureOptions")), FUIAction(),
@@ -101,7 +98,7 @@ namespace ZizevaLevelToolbar
 			FName(TEXT("ZizevaSendOptions"))));
 
 		Section.AddEntry(FToolMenuEntry::InitToolBarButton(Commands.OpenInZizeva, LOCTEXT("Open", "Open"), TAttribute<FText>::CreateLambda([]() { return GetOpenTooltip(); }),
-			ZizevaIcon(TEXT("Zizeva.Icon.OpenInZizeva")), FName(TEXT("ZizevaOpen")), FName(TEXT("ZizevaOpen"))));
+			ZizevaEditorSlate::ZizevaIcon(TEXT("Zizeva.Icon.OpenInZizeva")), FName(TEXT("ZizevaOpen")), FName(TEXT("ZizevaOpen"))));
 
 		FToolMenuEntry& Status = Section.AddEntry(FToolMenuEntry::InitWidget(FName(TEXT("ZizevaStatus")), MakeToolbarWidget(), FText::GetEmpty(), true, false, true,
 			LOCTEXT("StatusTip", "Zizeva sign-in and linked sequences. Click to open a linked sequence.")));
@@ -117,7 +114,7 @@ namespace ZizevaLevelToolbar
 		}
 		FToolMenuSection& Section = Menu->FindOrAddSection(SectionName, LOCTEXT("ZizevaSection", "Zizeva"));
 		Section.AddMenuEntry(FName(TEXT("CaptureViewpoint")), LOCTEXT("CaptureViewpoint", "Send viewpoint to Zizeva"), TAttribute<FText>::CreateLambda([]() { return GetSendTooltip(); }),
-			ZizevaIcon(TEXT("Zizeva.Icon.Send")),
+			ZizevaEditorSlate::ZizevaIcon(TEXT("Zizeva.Icon.Send")),
 			FUIAction(FExecuteAction::CreateStatic(&SendViewportToTarget), FCanExecuteAction::CreateStatic(&CanSendViewport)));
 
 		const FZizevaActorSource Selection = []() { return GetSelectedActors(); };

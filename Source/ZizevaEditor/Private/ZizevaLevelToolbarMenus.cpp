@@ -8,6 +8,7 @@
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorPreferences.h"
 #include "ZizevaEditorServices.h"
+#include "ZizevaEditorSlate.h"
 #include "ZizevaLevelToolbar.h"
 #include "ZizevaProjectSettings.h"
 #include "ZizevaSession.h"
@@ -16,11 +17,6 @@
 
 namespace
 {
-	FSlateIcon AppIcon(const TCHAR* Name)
-	{
-		return FSlateIcon(FAppStyle::GetAppStyleSetName(), Name);
-	}
-
 	TSharedPtr<FZizevaSession> PinSession()
 	{
 		const TSharedPtr<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices();
@@ -39,10 +35,10 @@ namespace ZizevaLevelToolbar
 		if (IsSignedIn())
 		{
 			const FText Name = Services->UserName.IsEmpty() ? LOCTEXT("ZizevaName", "Zizeva") : FText::FromString(Services->UserName);
-			MenuBuilder.AddMenuEntry(FText::Format(LOCTEXT("SignedInAs", "Signed in as {0}"), Name), FText::GetEmpty(), AppIcon(TEXT("Icons.Role")),
+			MenuBuilder.AddMenuEntry(FText::Format(LOCTEXT("SignedInAs", "Signed in as {0}"), Name), FText::GetEmpty(), ZizevaEditorSlate::AppIcon(TEXT("Icons.Role")),
 				FUIAction(FExecuteAction(), FCanExecuteAction::CreateLambda([]() { return false; })));
 			MenuBuilder.AddMenuEntry(LOCTEXT("SignOut", "Sign out"), LOCTEXT("SignOutTip", "Sign out of Zizeva on this machine. Sequence links stay."),
-				AppIcon(TEXT("Icons.XCircle")), FUIAction(FExecuteAction::CreateLambda([]()
+				ZizevaEditorSlate::AppIcon(TEXT("Icons.XCircle")), FUIAction(FExecuteAction::CreateLambda([]()
 				{
 					if (const TSharedPtr<FZizevaSession> Session = PinSession())
 					{
@@ -54,7 +50,7 @@ namespace ZizevaLevelToolbar
 		{
 			MenuBuilder.AddMenuEntry(LOCTEXT("CancelSignIn", "Cancel sign-in"),
 				Services->SignInStatus.IsEmpty() ? LOCTEXT("CancelSignInTip", "Stop waiting for the browser sign-in.") : FText::FromString(Services->SignInStatus),
-				AppIcon(TEXT("Icons.X")),
+				ZizevaEditorSlate::AppIcon(TEXT("Icons.X")),
 				FUIAction(FExecuteAction::CreateLambda([]()
 					{
 						if (const TSharedPtr<FZizevaSession> Session = PinSession())
@@ -70,7 +66,7 @@ namespace ZizevaLevelToolbar
 		}
 		else
 		{
-			MenuBuilder.AddMenuEntry(LOCTEXT("SignIn", "Sign in"), LOCTEXT("SignInTip", "Sign in to Zizeva in the system browser."), AppIcon(TEXT("Icons.OpenInBrowser")),
+			MenuBuilder.AddMenuEntry(LOCTEXT("SignIn", "Sign in"), LOCTEXT("SignInTip", "Sign in to Zizeva in the system browser."), ZizevaEditorSlate::AppIcon(TEXT("Icons.OpenInBrowser")),
 				FUIAction(FExecuteAction::CreateLambda([]()
 				{
 					const TSharedPtr<FZizevaEditorServices> Pinned = FZizevaEditorModule::GetServices();
@@ -98,10 +94,10 @@ namespace ZizevaLevelToolbar
 
 		MenuBuilder.BeginSection(FName(TEXT("ZizevaSettings")), LOCTEXT("SettingsSection", "Settings"));
 		MenuBuilder.AddMenuEntry(LOCTEXT("ProjectSettings", "Project settings…"), LOCTEXT("ProjectSettingsTip", "Capture, clip render, markers and sync. Shared with the team."),
-			AppIcon(TEXT("ProjectSettings.TabIcon")),
+			ZizevaEditorSlate::AppIcon(TEXT("ProjectSettings.TabIcon")),
 			FUIAction(FExecuteAction::CreateLambda([]() { OpenSettingsViewer(GetDefault<UZizevaProjectSettings>()); })));
 		MenuBuilder.AddMenuEntry(LOCTEXT("EditorPreferences", "Editor preferences…"),
-			LOCTEXT("EditorPreferencesTip", "Environment, thumbnails, notifications and presence. Per user."), AppIcon(TEXT("EditorPreferences.TabIcon")),
+			LOCTEXT("EditorPreferencesTip", "Environment, thumbnails, notifications and presence. Per user."), ZizevaEditorSlate::AppIcon(TEXT("EditorPreferences.TabIcon")),
 			FUIAction(FExecuteAction::CreateLambda([]() { OpenSettingsViewer(GetDefault<UZizevaEditorPreferences>()); })));
 		MenuBuilder.EndSection();
 	}
@@ -121,7 +117,7 @@ namespace ZizevaLevelToolbar
 		MenuBuilder.BeginSection(FName(TEXT("ZizevaPresence")), LOCTEXT("Presence", "Presence"));
 		MenuBuilder.AddMenuEntry(LOCTEXT("SharePeek", "Share viewport peek"),
 			LOCTEXT("SharePeekTip", "Upload a small viewport picture every few seconds while the editor is active. Teammates see it in the roster."),
-			AppIcon(TEXT("Icons.Visible")),
+			ZizevaEditorSlate::AppIcon(TEXT("Icons.Visible")),
 			FUIAction(FExecuteAction::CreateLambda([]()
 				{
 					UZizevaEditorPreferences* Preferences = GetMutableDefault<UZizevaEditorPreferences>();

@@ -19,9 +19,9 @@
 
 namespace
 {
-	const TCHAR* const DefaultAspect = TEXT("16:9");
+	const TCHAR* const DefaultAspectText = TEXT("16:9");
 
-	FString GuidText(const UMovieSceneZizevaTrack& Track)
+	FString TrackGuidText(const UMovieSceneZizevaTrack& Track)
 	{
 		return Track.GetSequenceGuid().ToString(EGuidFormats::DigitsWithHyphens);
 	}
@@ -58,7 +58,7 @@ void ZizevaLinkFlow::DoLinkSequence(const TSharedPtr<FZizevaEditorServices>& Ser
 		Sequencer->NotifyMovieSceneDataChanged(EMovieSceneDataChangeType::MovieSceneStructureItemAdded);
 	}
 	Services->ProjectName = Request.ProjectName;
-	Services->AspectRatio = Request.AspectRatio.IsEmpty() ? FString(DefaultAspect) : Request.AspectRatio;
+	Services->AspectRatio = Request.AspectRatio.IsEmpty() ? FString(DefaultAspectText) : Request.AspectRatio;
 
 	if (Request.Target == EZizevaSyncTarget::Storyboard)
 	{
@@ -88,7 +88,7 @@ void ZizevaLinkFlow::HandleLinkResult(const TSharedPtr<FZizevaEditorServices>& S
 	{
 		ZizevaNotifications::ShowError(FText::Format(LOCTEXT("LinkFailed", "Link failed: {0}"), FText::FromString(Error)));
 	}
-	else if (!LinkedTrack || !GuidText(*LinkedTrack).Equals(SequenceGuid, ESearchCase::IgnoreCase))
+	else if (!LinkedTrack || !TrackGuidText(*LinkedTrack).Equals(SequenceGuid, ESearchCase::IgnoreCase))
 	{
 		ZizevaNotifications::ShowError(LOCTEXT("LinkTrackGone", "The sequence went away before the link landed. Open it and link it again."));
 	}

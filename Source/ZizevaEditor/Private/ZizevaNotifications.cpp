@@ -20,7 +20,7 @@ namespace
 		return MakeShared<TWeakPtr<SNotificationItem>>();
 	}
 
-	const FSlateBrush* AppIcon(const TCHAR* Name)
+	const FSlateBrush* AppBrush(const TCHAR* Name)
 	{
 		return FAppStyle::GetBrush(FName(Name));
 	}
@@ -72,11 +72,11 @@ void ZizevaNotifications::SetIconForState(FNotificationInfo& Info, SNotification
 	}
 	if (State == SNotificationItem::CS_Success)
 	{
-		Info.Image = AppIcon(TEXT("Icons.SuccessWithColor.Large"));
+		Info.Image = AppBrush(TEXT("Icons.SuccessWithColor.Large"));
 	}
 	else if (State == SNotificationItem::CS_Fail)
 	{
-		Info.Image = AppIcon(TEXT("Icons.ErrorWithColor.Large"));
+		Info.Image = AppBrush(TEXT("Icons.ErrorWithColor.Large"));
 	}
 }
 
@@ -134,7 +134,7 @@ void ZizevaNotifications::ShowSuccess(const FText& Text)
 void ZizevaNotifications::ShowWarning(const FText& Text)
 {
 	FNotificationInfo Info(Text);
-	Info.Image = AppIcon(TEXT("Icons.WarningWithColor.Large"));
+	Info.Image = AppBrush(TEXT("Icons.WarningWithColor.Large"));
 	ShowIfOn(Info, SNotificationItem::CS_None);
 }
 
@@ -196,7 +196,7 @@ void ZizevaNotifications::FinishProgress(const TSharedPtr<SNotificationItem>& It
 
 TSharedPtr<SNotificationItem> ZizevaNotifications::ShowPrompt(FNotificationInfo& Info)
 {
-	Info.Image = AppIcon(TEXT("Icons.InfoWithColor.Large"));
+	Info.Image = AppBrush(TEXT("Icons.InfoWithColor.Large"));
 	const FToastCell Cell = MakeToastCell();
 	for (FNotificationButtonInfo& Button : Info.ButtonDetails)
 	{

@@ -12,6 +12,7 @@
 #include "Widgets/SWindow.h"
 #include "Widgets/Text/STextBlock.h"
 #include "ZizevaDialog.h"
+#include "ZizevaEditorSlate.h"
 #include "ZizevaLinkFlow.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaObjectChoiceMenu"
@@ -63,10 +64,6 @@ namespace
 		}
 	}
 
-	FSlateIcon AppIcon(const TCHAR* Name)
-	{
-		return FSlateIcon(FAppStyle::GetAppStyleSetName(), Name);
-	}
 }
 
 TArray<FZizevaObjectChoice> ZizevaObjectChoiceMenu::GetChoices()
@@ -87,11 +84,11 @@ FSlateIcon ZizevaObjectChoiceMenu::ChoiceIcon(EZizevaIdChoice Choice)
 {
 	switch (Choice)
 	{
-	case EZizevaIdChoice::Always: return AppIcon(TEXT("Icons.Visible"));
-	case EZizevaIdChoice::Never: return AppIcon(TEXT("Icons.Hidden"));
-	case EZizevaIdChoice::Group: return AppIcon(TEXT("Icons.GroupActors"));
-	case EZizevaIdChoice::Single: return AppIcon(TEXT("Icons.Unlink"));
-	default: return AppIcon(TEXT("Icons.AutoFilter"));
+	case EZizevaIdChoice::Always: return ZizevaEditorSlate::AppIcon(TEXT("Icons.Visible"));
+	case EZizevaIdChoice::Never: return ZizevaEditorSlate::AppIcon(TEXT("Icons.Hidden"));
+	case EZizevaIdChoice::Group: return ZizevaEditorSlate::AppIcon(TEXT("Icons.GroupActors"));
+	case EZizevaIdChoice::Single: return ZizevaEditorSlate::AppIcon(TEXT("Icons.Unlink"));
+	default: return ZizevaEditorSlate::AppIcon(TEXT("Icons.AutoFilter"));
 	}
 }
 
@@ -124,7 +121,7 @@ void ZizevaObjectChoiceMenu::BuildGroupAsMenu(FMenuBuilder& MenuBuilder, FZizeva
 			ChoiceIcon(EZizevaIdChoice::Group), MakeChoiceAction(GetActors, EZizevaIdChoice::Group, Name, OnChanged), FName(*(TEXT("Group_") + Name)),
 			EUserInterfaceActionType::RadioButton);
 	}
-	MenuBuilder.AddMenuEntry(LOCTEXT("NewGroup", "New group\u2026"), LOCTEXT("NewGroupTip", "Name a new group for the selected actors."), AppIcon(TEXT("Icons.Plus")),
+	MenuBuilder.AddMenuEntry(LOCTEXT("NewGroup", "New group\u2026"), LOCTEXT("NewGroupTip", "Name a new group for the selected actors."), ZizevaEditorSlate::AppIcon(TEXT("Icons.Plus")),
 		FUIAction(FExecuteAction::CreateLambda([GetActors, OnChanged]()
 		{
 			const FString Name = ShowNewGroupDialog();

@@ -57,7 +57,7 @@ namespace
 		TArray<AActor*> MemberActors;
 	};
 
-	bool LessIgnoringCase(const FString& A, const FString& B)
+	bool PathLessIgnoringCase(const FString& A, const FString& B)
 	{
 		return A.Compare(B, ESearchCase::IgnoreCase) < 0;
 	}
@@ -389,7 +389,7 @@ void ZizevaObjectIds::GatherAndAssign(UWorld* World, const FMinimalViewInfo& Vie
 				{
 					Group.Kind = EZizevaIdKind::Subject;
 				}
-				if (LessIgnoringCase(Actor.Path, Group.Object.Path))
+				if (PathLessIgnoringCase(Actor.Path, Group.Object.Path))
 				{
 					Group.Object.Path = Actor.Path;
 					Group.Object.Folder = Actor.Folder;
@@ -449,7 +449,7 @@ void ZizevaObjectIds::GatherAndAssign(UWorld* World, const FMinimalViewInfo& Vie
 		Target.MemberActors.Add(Gathered[Index].Actor);
 	}
 
-	Building.StableSort([](const FObjectUnderConstruction& A, const FObjectUnderConstruction& B) { return LessIgnoringCase(A.Object.Path, B.Object.Path); });
+	Building.StableSort([](const FObjectUnderConstruction& A, const FObjectUnderConstruction& B) { return PathLessIgnoringCase(A.Object.Path, B.Object.Path); });
 	TMap<const AActor*, int32> ObjectOfActor;
 	for (int32 ObjectIndex = 0; ObjectIndex < Building.Num(); ++ObjectIndex)
 	{
@@ -532,7 +532,7 @@ void ZizevaObjectIds::GatherAndAssign(UWorld* World, const FMinimalViewInfo& Vie
 			}
 		}
 
-		Made.MemberPaths.Sort(LessIgnoringCase);
+		Made.MemberPaths.Sort(PathLessIgnoringCase);
 		Result.Objects.Add(MoveTemp(Made.Object));
 		Result.ObjectPrimitives.Add(MoveTemp(Made.Primitives));
 		Result.Candidates.Add(MoveTemp(Candidate));

@@ -4,12 +4,6 @@
 
 namespace
 {
-	/** Half up (floor of v + 0.5), kept within int32. */
-	int32 RoundHalfUp(double Value)
-	{
-		return int32(FMath::Clamp(FMath::FloorToDouble(Value + 0.5), double(MIN_int32), double(MAX_int32)));
-	}
-
 	double Clamp01(double Value)
 	{
 		return FMath::Clamp(Value, 0.0, 1.0);
@@ -75,11 +69,11 @@ FZizevaCaptureLayout ZizevaObjectIds::ScaleLayout(const FZizevaCaptureLayout& La
 	{
 		const double ScaleX = double(ReadSize.X) / W;
 		const double ScaleY = double(ReadSize.Y) / H;
-		const FIntPoint Min(RoundHalfUp(Layout.DestRect.Min.X * ScaleX), RoundHalfUp(Layout.DestRect.Min.Y * ScaleY));
+		const FIntPoint Min(ZizevaFrameCapture::RoundHalfUp(Layout.DestRect.Min.X * ScaleX), ZizevaFrameCapture::RoundHalfUp(Layout.DestRect.Min.Y * ScaleY));
 		const FIntPoint Max(int32(FMath::Min<int64>(int64(Min.X) + ReadSize.X, MAX_int32)), int32(FMath::Min<int64>(int64(Min.Y) + ReadSize.Y, MAX_int32)));
 		Scaled.DestRect = FIntRect(Min, Max);
-		Scaled.OutputSize = FIntPoint(FMath::Max(Max.X, RoundHalfUp(Layout.OutputSize.X * ScaleX)), FMath::Max(Max.Y, RoundHalfUp(Layout.OutputSize.Y * ScaleY)));
-		Scaled.RenderSize = FIntPoint(RoundHalfUp(Layout.RenderSize.X * ScaleX), RoundHalfUp(Layout.RenderSize.Y * ScaleY));
+		Scaled.OutputSize = FIntPoint(FMath::Max(Max.X, ZizevaFrameCapture::RoundHalfUp(Layout.OutputSize.X * ScaleX)), FMath::Max(Max.Y, ZizevaFrameCapture::RoundHalfUp(Layout.OutputSize.Y * ScaleY)));
+		Scaled.RenderSize = FIntPoint(ZizevaFrameCapture::RoundHalfUp(Layout.RenderSize.X * ScaleX), ZizevaFrameCapture::RoundHalfUp(Layout.RenderSize.Y * ScaleY));
 	}
 	else
 	{

@@ -296,6 +296,19 @@ namespace ZizevaObjectPreview
 
 	// Frame maps and depth bands
 
+	/** Both sides of the size are above zero. */
+	inline bool HasPositiveSize(FIntPoint Size)
+	{
+		return Size.X > 0 && Size.Y > 0;
+	}
+
+	/** The map holds one entry per pixel of the size. */
+	template <typename T>
+	bool FitsSize(TArrayView<const T> Map, FIntPoint Size)
+	{
+		return HasPositiveSize(Size) && int64(Map.Num()) == int64(Size.X) * int64(Size.Y);
+	}
+
 	/** The map index under a point of a W x H grid; -1 when invalid. */
 	int32 PixelIndexAt(FIntPoint MapSize, FIntPoint Point, FIntPoint GridSize);
 	uint8 IdAtPoint(TArrayView<const uint8> Ids, FIntPoint MapSize, FIntPoint Point, FIntPoint GridSize);

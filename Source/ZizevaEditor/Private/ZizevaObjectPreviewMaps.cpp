@@ -9,22 +9,11 @@ namespace
 	/** The most rows the owner map can name (0 is no owner, 65535 stays free). */
 	constexpr int32 MaxOwnerRows = 65534;
 
-	bool HasPositiveSize(FIntPoint Size)
-	{
-		return Size.X > 0 && Size.Y > 0;
-	}
-
-	template <typename T>
-	bool FitsSize(TArrayView<const T> Map, FIntPoint Size)
-	{
-		return HasPositiveSize(Size) && int64(Map.Num()) == int64(Size.X) * int64(Size.Y);
-	}
-
 	/** The index of the point in the map, only for a map that fits its size. */
 	template <typename T>
 	int32 MapIndexAt(TArrayView<const T> Map, FIntPoint MapSize, FIntPoint Point, FIntPoint GridSize)
 	{
-		return FitsSize(Map, MapSize) ? ZizevaObjectPreview::PixelIndexAt(MapSize, Point, GridSize) : INDEX_NONE;
+		return ZizevaObjectPreview::FitsSize(Map, MapSize) ? ZizevaObjectPreview::PixelIndexAt(MapSize, Point, GridSize) : INDEX_NONE;
 	}
 
 	/** For each target coordinate, the source coordinate under it (top-left aligned nearest cell). */
@@ -43,7 +32,7 @@ namespace
 	TArray<T> Resample(TArrayView<const T> Source, FIntPoint SourceSize, FIntPoint TargetSize)
 	{
 		TArray<T> Result;
-		if (!FitsSize(Source, SourceSize) || !HasPositiveSize(TargetSize) || int64(TargetSize.X) * TargetSize.Y > int64(MAX_int32))
+		if (!ZizevaObjectPreview::FitsSize(Source, SourceSize) || !ZizevaObjectPreview::HasPositiveSize(TargetSize) || int64(TargetSize.X) * TargetSize.Y > int64(MAX_int32))
 		{
 			return Result;
 		}

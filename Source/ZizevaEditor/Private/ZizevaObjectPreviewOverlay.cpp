@@ -24,14 +24,9 @@ namespace
 		Pixel.B = uint8((Pixel.B * Factor) >> 8);
 	}
 
-	bool HasPositiveSize(FIntPoint Size)
-	{
-		return Size.X > 0 && Size.Y > 0;
-	}
-
 	bool IsUsableView(const FVector2D& ViewSize, FIntPoint ImageSize)
 	{
-		return HasPositiveSize(ImageSize) && ViewSize.X > 0.0 && ViewSize.Y > 0.0;
+		return ZizevaObjectPreview::HasPositiveSize(ImageSize) && ViewSize.X > 0.0 && ViewSize.Y > 0.0;
 	}
 
 	/** The scale that fits the whole image into the view. */
@@ -44,13 +39,6 @@ namespace
 	double EffectiveZoom(float Zoom)
 	{
 		return FMath::IsFinite(Zoom) && Zoom > 1.f ? double(Zoom) : 1.0;
-	}
-
-	/** The map holds one entry per pixel of the size. */
-	template <typename T>
-	bool FitsSize(TArrayView<const T> Map, FIntPoint Size)
-	{
-		return HasPositiveSize(Size) && int64(Map.Num()) == int64(Size.X) * int64(Size.Y);
 	}
 }
 

@@ -7,11 +7,6 @@
 #include "ZizevaClipRender.h"
 #include "ZizevaEditorServices.h"
 
-namespace
-{
-	const TCHAR* const NotInitialised = TEXT("Zizeva is not initialised.");
-}
-
 void FZizevaCommandRouter::HandleRenderClip(const FString& CommandId, const TSharedPtr<FJsonObject>& Args)
 {
 	FFocusedMarkers Focused;

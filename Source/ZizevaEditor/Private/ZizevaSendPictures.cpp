@@ -25,8 +25,6 @@
 
 namespace
 {
-	const TCHAR* const HostName = TEXT("unreal");
-
 	FString UtcStamp()
 	{
 		return FDateTime::UtcNow().ToString(TEXT("%Y%m%d-%H%M%S"));
@@ -114,7 +112,7 @@ void FZizevaSend::SendViewport(const FZizevaSendTarget& Target)
 	const TSharedPtr<FJsonObject> Facts = ZizevaSend::ViewportFacts();
 	AddPlayheadMarkerFacts(Facts);
 	const TSharedPtr<FJsonObject> Metadata = MakeShared<FJsonObject>();
-	Metadata->SetStringField(TEXT("host"), HostName);
+	Metadata->SetStringField(TEXT("host"), FZizevaEditorServices::HostName);
 	Metadata->SetStringField(TEXT("pass"), TEXT("beauty"));
 	Metadata->SetStringField(TEXT("kind"), TEXT("viewport"));
 	Metadata->SetStringField(TEXT("level"), LevelOf(Facts));
@@ -253,7 +251,7 @@ void FZizevaSend::RunStep(const TSharedRef<FSendRun>& Run)
 	}
 	const FZizevaSendPicture& Picture = Run->Pictures[Run->Next++];
 	const TSharedRef<FJsonObject> Metadata = MakeShared<FJsonObject>();
-	Metadata->SetStringField(TEXT("host"), HostName);
+	Metadata->SetStringField(TEXT("host"), FZizevaEditorServices::HostName);
 	Metadata->SetStringField(TEXT("pass"), Picture.Name);
 	Metadata->SetStringField(TEXT("kind"), Run->Kind);
 	Metadata->SetStringField(TEXT("level"), LevelOf(Run->Facts));
@@ -335,7 +333,7 @@ void FZizevaSend::PlaceOnTarget(const FZizevaSendTarget& Target, const TArray<FZ
 	FZizevaDocumentsV1PlaceHostImagesRequest Request;
 	Request.ProjectId = ProjectId;
 	Request.DocumentId = Target.DocumentId;
-	Request.Host = HostName;
+	Request.Host = FZizevaEditorServices::HostName;
 	Request.PanelId = Target.PanelId;
 	FZizevaDocumentsV1HostImage& Placed = Request.Images.AddDefaulted_GetRef();
 	Placed.ResourceId = Image.ResourceId;

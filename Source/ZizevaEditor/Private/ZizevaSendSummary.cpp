@@ -25,11 +25,6 @@ namespace
 			return LOCTEXT("Standard", "Standard");
 		}
 	}
-
-	bool HasPass(const TArray<FString>& Passes, const TCHAR* Pass)
-	{
-		return Passes.ContainsByPredicate([Pass](const FString& Listed) { return Listed.Equals(Pass, ESearchCase::IgnoreCase); });
-	}
 }
 
 SZizevaSendSummary::~SZizevaSendSummary() = default;
@@ -141,7 +136,7 @@ FZizevaSendSummary SZizevaSendSummary::BuildRows(const UZizevaProjectSettings& S
 	};
 	for (const FExtraPass& Extra : ExtraPasses)
 	{
-		if (HasPass(Settings.CapturePasses, Extra.Pass))
+		if (ZizevaFrameCapture::HasPass(Settings.CapturePasses, Extra.Pass))
 		{
 			Summary.Rows.Add(MakeStillRow(Extra.Label, Extra.Pass, Quality.StillLongEdge, bJpeg, Extra.Tooltip));
 		}

@@ -13,6 +13,7 @@
 #include "Widgets/SBoxPanel.h"
 #include "Widgets/Text/STextBlock.h"
 #include "ZizevaEditorServices.h"
+#include "ZizevaEditorSlate.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSequencerCommands.h"
 #include "ZizevaTrackEditor.h"
@@ -24,15 +25,10 @@ namespace
 	const FName SequencerToolbarStyle(TEXT("SequencerToolbar"));
 	const FName CalloutToolbarStyle(TEXT("CalloutToolbar"));
 
-	EVisibility VisibleWhen(bool bVisible)
-	{
-		return bVisible ? EVisibility::Visible : EVisibility::Collapsed;
-	}
-
 	TAttribute<EVisibility> TrackVisibility(const ZizevaSequencerToolbar::FToolbarRef& Toolbar, bool bWithTrack)
 	{
 		return TAttribute<EVisibility>::CreateLambda([Toolbar, bWithTrack]()
-			{ return VisibleWhen(ZizevaSequencerToolbar::HasZizevaTrack(Toolbar) == bWithTrack); });
+			{ return ZizevaEditorSlate::VisibleWhen(ZizevaSequencerToolbar::HasZizevaTrack(Toolbar) == bWithTrack); });
 	}
 
 	FToolMenuEntry& Styled(FToolMenuEntry& Entry, FName StyleName, const TAttribute<EVisibility>& Visibility)
@@ -113,7 +109,7 @@ namespace ZizevaSequencerToolbar
 		const TSharedRef<SWidget> Chip = SNew(SBox)
 			.VAlign(VAlign_Center)
 			.Padding(FMargin(8.0f, 0.0f))
-			.Visibility_Lambda([Toolbar]() { return VisibleWhen(HasZizevaTrack(Toolbar)); })
+			.Visibility_Lambda([Toolbar]() { return ZizevaEditorSlate::VisibleWhen(HasZizevaTrack(Toolbar)); })
 			[
 				SNew(SHorizontalBox)
 				+ SHorizontalBox::Slot()
@@ -136,7 +132,7 @@ namespace ZizevaSequencerToolbar
 							.Image(FAppStyle::Get().GetBrush(TEXT("Icons.Lock")))
 							.DesiredSizeOverride(FVector2D(12.0, 12.0))
 							.ColorAndOpacity(FSlateColor::UseForeground())
-							.Visibility_Lambda([Toolbar]() { return VisibleWhen(!LeaseLine(Toolbar).IsEmpty()); })
+							.Visibility_Lambda([Toolbar]() { return ZizevaEditorSlate::VisibleWhen(!LeaseLine(Toolbar).IsEmpty()); })
 						]
 						+ SHorizontalBox::Slot()
 						.AutoWidth()
@@ -146,7 +142,7 @@ namespace ZizevaSequencerToolbar
 							SNew(SBox)
 							.WidthOverride(8.0f)
 							.HeightOverride(8.0f)
-							.Visibility_Lambda([Toolbar]() { return VisibleWhen(LeaseLine(Toolbar).IsEmpty()); })
+							.Visibility_Lambda([Toolbar]() { return ZizevaEditorSlate::VisibleWhen(LeaseLine(Toolbar).IsEmpty()); })
 							[
 								SNew(SImage)
 								.Image(FZizevaStyle::Get().GetBrush(TEXT("Zizeva.Dot")))
@@ -173,7 +169,7 @@ namespace ZizevaSequencerToolbar
 					.TextStyle(&FAppStyle::Get().GetWidgetStyle<FTextBlockStyle>(TEXT("ButtonText")))
 					.ContentPadding(FMargin(4.0f, 0.0f))
 					.Text_Lambda([Toolbar]() { return FZizevaSequenceLease::ActionLabel(LeaseAction(Toolbar)); })
-					.Visibility_Lambda([Toolbar]() { return VisibleWhen(LeaseAction(Toolbar) != EZizevaLeaseAction::None); })
+					.Visibility_Lambda([Toolbar]() { return ZizevaEditorSlate::VisibleWhen(LeaseAction(Toolbar) != EZizevaLeaseAction::None); })
 					.OnClicked_Lambda([Toolbar]()
 					{
 						RunLeaseAction(Toolbar);

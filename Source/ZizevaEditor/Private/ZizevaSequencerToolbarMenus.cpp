@@ -6,6 +6,7 @@
 #include "Styling/AppStyle.h"
 #include "ZizevaCaptureConfig.h"
 #include "ZizevaEditorServices.h"
+#include "ZizevaEditorSlate.h"
 #include "ZizevaLink.h"
 #include "SZizevaObjectPreview.h"
 #include "ZizevaObjectPreview.h"
@@ -22,21 +23,6 @@
 
 namespace
 {
-	EVisibility VisibleWhen(bool bVisible)
-	{
-		return bVisible ? EVisibility::Visible : EVisibility::Collapsed;
-	}
-
-	FSlateIcon AppIcon(const TCHAR* Name)
-	{
-		return FSlateIcon(FAppStyle::GetAppStyleSetName(), Name);
-	}
-
-	FSlateIcon ZizevaIcon(const TCHAR* Name)
-	{
-		return FSlateIcon(FZizevaStyle::GetStyleSetName(), Name);
-	}
-
 	/** Why the object ids cannot render now for the toolbar's Sequencer; a closed Sequencer reads as none open. */
 	FText ObjectIdsBusyReason(const ZizevaSequencerToolbar::FToolbarRef& Toolbar)
 	{
@@ -73,7 +59,7 @@ namespace ZizevaSequencerToolbar
 				return Reason.IsEmpty() ? LOCTEXT("PreviewObjectIdsTip", "Open the Zizeva Object Ids tab and render the object ids at the playhead. Nothing syncs or uploads.")
 										: Reason;
 			}),
-			ZizevaIcon(TEXT("Zizeva.Icon.ObjectIds")),
+			ZizevaEditorSlate::ZizevaIcon(TEXT("Zizeva.Icon.ObjectIds")),
 			FUIAction(FExecuteAction::CreateLambda([Toolbar]()
 				{
 					if (const TSharedPtr<FZizevaTrackEditor> Editor = Toolbar.Pin())
@@ -104,13 +90,13 @@ namespace ZizevaSequencerToolbar
 		{
 			const FString ProjectId = Services->Link->GetProjectId();
 			MenuBuilder.AddMenuEntry(LOCTEXT("OpenProject", "Open in Zizeva"), LOCTEXT("OpenProjectTip", "Open the linked project in your browser."),
-				ZizevaIcon(TEXT("Zizeva.Icon.OpenInZizeva")),
+				ZizevaEditorSlate::ZizevaIcon(TEXT("Zizeva.Icon.OpenInZizeva")),
 				FUIAction(FExecuteAction::CreateLambda([ProjectId]() { ZizevaLinkFlow::OpenProjectPage(ProjectId, FString(), FString()); })));
 
 			const FText Reason = ZizevaLinkFlow::NeedsReason(Services, true);
 			MenuBuilder.AddMenuEntry(LOCTEXT("Reconcile", "Reconcile with Zizeva"),
 				Reason.IsEmpty() ? LOCTEXT("ReconcileTip", "Refetch the link, the scene bindings and the project version.") : Reason,
-				ZizevaIcon(TEXT("Zizeva.Icon.Reconcile")),
+				ZizevaEditorSlate::ZizevaIcon(TEXT("Zizeva.Icon.Reconcile")),
 				FUIAction(FExecuteAction::CreateLambda([Toolbar]()
 					{
 						const TSharedPtr<FZizevaEditorServices> Pinned = PinServices(Toolbar);
@@ -126,7 +112,7 @@ namespace ZizevaSequencerToolbar
 
 			MenuBuilder.AddMenuEntry(LOCTEXT("Unlink", "Unlink…"),
 				LOCTEXT("UnlinkTip", "Clear the link of this sequence and its scene bindings. Scenes and other linked sequences stay."),
-				ZizevaIcon(TEXT("Zizeva.Icon.Unlink")),
+				ZizevaEditorSlate::ZizevaIcon(TEXT("Zizeva.Icon.Unlink")),
 				FUIAction(FExecuteAction::CreateLambda([Toolbar]()
 					{
 						if (const TSharedPtr<FZizevaEditorServices> Pinned = PinServices(Toolbar))
@@ -154,12 +140,12 @@ namespace ZizevaSequencerToolbar
 				const FText Reason = SyncBlockedReason(Toolbar);
 				return Reason.IsEmpty() ? FZizevaSequencerCommands::Get().SyncNow->GetDescription() : Reason;
 			}),
-			AppIcon(TEXT("Icons.Refresh")), NAME_None,
-			TAttribute<EVisibility>::CreateLambda([Toolbar]() { return VisibleWhen(!GetRunningSync(Toolbar).IsValid()); }));
+			ZizevaEditorSlate::AppIcon(TEXT("Icons.Refresh")), NAME_None,
+			TAttribute<EVisibility>::CreateLambda([Toolbar]() { return ZizevaEditorSlate::VisibleWhen(!GetRunningSync(Toolbar).IsValid()); }));
 
 		MenuBuilder.AddMenuEntry(LOCTEXT("RecaptureAll", "Recapture all markers"),
 			TAttribute<FText>::CreateLambda([Toolbar]() { return ZizevaLinkFlow::RecaptureAllTip(PinServices(Toolbar)); }),
-			AppIcon(TEXT("Icons.Refresh")),
+			ZizevaEditorSlate::AppIcon(TEXT("Icons.Refresh")),
 			FUIAction(FExecuteAction::CreateLambda([Toolbar]() { ZizevaLinkFlow::RecaptureAll(PinServices(Toolbar)); }),
 				FCanExecuteAction::CreateLambda([Toolbar]() { return ZizevaLinkFlow::SendBlockedReason(PinServices(Toolbar)).IsEmpty(); }),
 				FIsActionChecked(),
@@ -167,7 +153,7 @@ namespace ZizevaSequencerToolbar
 
 		MenuBuilder.AddMenuEntry(LOCTEXT("StopSync", "Stop sync"),
 			LOCTEXT("StopSyncTip", "Stop the captures and uploads. Markers that did not reach Zizeva wait for the next sync."),
-			AppIcon(TEXT("GenericStop")),
+			ZizevaEditorSlate::AppIcon(TEXT("GenericStop")),
 			FUIAction(FExecuteAction::CreateLambda([Toolbar]() { ZizevaLinkFlow::StopSync(PinServices(Toolbar)); }),
 				FCanExecuteAction(),
 				FIsActionChecked(),
@@ -204,7 +190,7 @@ namespace ZizevaSequencerToolbar
 					})),
 				NAME_None, EUserInterfaceActionType::RadioButton);
 		}
-		MenuBuilder.AddMenuEntry(LOCTEXT("RefreshTargets", "Refresh list"), ZizevaSend::RefreshTargetsTip(), AppIcon(TEXT("Icons.Refresh")),
+		MenuBuilder.AddMenuEntry(LOCTEXT("RefreshTargets", "Refresh list"), ZizevaSend::RefreshTargetsTip(), ZizevaEditorSlate::AppIcon(TEXT("Icons.Refresh")),
 			FUIAction(FExecuteAction::CreateLambda([Toolbar]()
 			{
 				if (const TSharedPtr<FZizevaSend> Pinned = PinSend(Toolbar))
@@ -215,7 +201,7 @@ namespace ZizevaSequencerToolbar
 		const FText GraphReason = ZizevaGraphSend::BlockReason(PinServices(Toolbar));
 		MenuBuilder.AddMenuEntry(LOCTEXT("SendWithGraph", "Send with render graph"),
 			GraphReason.IsEmpty() ? LOCTEXT("SendWithGraphTip", "Render this frame with the project render graph and send every pass.") : GraphReason,
-			ZizevaIcon(TEXT("Zizeva.Icon.Passes")),
+			ZizevaEditorSlate::ZizevaIcon(TEXT("Zizeva.Icon.Passes")),
 			FUIAction(FExecuteAction::CreateLambda([Toolbar]()
 				{
 					if (const TSharedPtr<FZizevaTrackEditor> Editor = Toolbar.Pin())

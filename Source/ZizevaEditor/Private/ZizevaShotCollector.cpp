@@ -11,9 +11,6 @@
 
 namespace
 {
-	/** Sequences nested deeper than this below the searched one are never looked at. */
-	constexpr int32 MaxDepth = 16;
-
 	/** Where a section starts for ordering: an open start first of all. */
 	int64 StartKey(const TRange<FFrameNumber>& Range)
 	{
@@ -80,7 +77,7 @@ namespace
 			{
 				Found = Inner;
 			}
-			else if (Path.Num() < MaxDepth)
+			else if (Path.Num() < ZizevaShotCollector::MaxSequenceDepth)
 			{
 				Found = FindSubSceneBelow(Inner, SequenceID, Path);
 			}
@@ -178,7 +175,7 @@ namespace ZizevaShotCollector
 
 	bool HasCutsBelow(const UMovieScene* MovieScene, int32 Depth)
 	{
-		if (!MovieScene || Depth > MaxDepth)
+		if (!MovieScene || Depth > ZizevaShotCollector::MaxSequenceDepth)
 		{
 			return false;
 		}
@@ -311,7 +308,7 @@ namespace ZizevaShotCollector
 			AddCovered(Covered, Span.Start, Span.End);
 		}
 
-		if (Depth < MaxDepth)
+		if (Depth < ZizevaShotCollector::MaxSequenceDepth)
 		{
 			TArray<TPair<UMovieSceneSubSection*, int32>> Subs = GetUsableSubSections(MovieScene);
 			Subs.StableSort([](const TPair<UMovieSceneSubSection*, int32>& A, const TPair<UMovieSceneSubSection*, int32>& B)

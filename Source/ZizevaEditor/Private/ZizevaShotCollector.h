@@ -28,6 +28,9 @@ struct FZizevaCameraCutHit
 
 namespace ZizevaShotCollector
 {
+	/** Sequences nested deeper than this below the searched one are never looked at. */
+	constexpr int32 MaxSequenceDepth = 16;
+
 	/** One shot of a level while it is gathered: ticks of that level's movie scene, [Start, End). */
 	struct FCutSpan
 	{

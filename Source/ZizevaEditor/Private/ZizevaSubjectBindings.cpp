@@ -21,8 +21,6 @@
 
 namespace
 {
-	constexpr int32 MaxDepth = 16;
-
 	bool IsCameraRigClass(const UClass* Class)
 	{
 		for (; Class; Class = Class->GetSuperClass())
@@ -76,7 +74,7 @@ namespace ZizevaSubjectBindings
 	void GatherBindings(const UMovieSceneSequence* Sequence, TArray<FMovieSceneSequenceID>& Path, TArray<FBindingRow>& Rows, TSet<FGuid>& Excluded, int32 Depth)
 	{
 		const UMovieScene* MovieScene = Sequence ? Sequence->GetMovieScene() : nullptr;
-		if (!MovieScene || Depth >= MaxDepth)
+		if (!MovieScene || Depth >= ZizevaShotCollector::MaxSequenceDepth)
 		{
 			return;
 		}

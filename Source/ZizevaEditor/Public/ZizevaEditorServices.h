@@ -22,6 +22,9 @@ struct FZizevaCaptureCamera;
 
 struct ZIZEVAEDITOR_API FZizevaEditorServices
 {
+	/** How this editor names itself to the service: the host of its presence, commands and sent pictures. */
+	static constexpr const TCHAR* HostName = TEXT("unreal");
+
 	/** Sign-in and tokens. */
 	TSharedPtr<FZizevaSession> Session;
 	/** The transport and the service clients. */

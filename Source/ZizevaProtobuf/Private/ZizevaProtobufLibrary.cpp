@@ -37,11 +37,6 @@ namespace ZizevaProtobufLibrary
 		/** Messages checked for their JSON form may nest this deep; binary input nests at most 100 levels. */
 		constexpr int32 MaxCheckDepth = 200;
 
-		constexpr int64 MinTimestampSeconds = -62135596800;  // 0001-01-01T00:00:00Z
-		constexpr int64 MaxTimestampSeconds = 253402300799;  // 9999-12-31T23:59:59Z
-		constexpr int64 MaxDurationSeconds = 315576000000;   // 10000 years
-		constexpr int32 NanosPerSecond = 1000000000;
-
 		std::string TypeUrl(const FDescriptor* Descriptor)
 		{
 			return "type.googleapis.com/" + Descriptor->full_name();
@@ -287,17 +282,17 @@ namespace ZizevaProtobufLibrary
 				{
 					return false;
 				}
-				if (Seconds < MinTimestampSeconds)
+				if (Seconds < Text::MinTimestampSeconds)
 				{
 					Error = "error formatting timestamp as JSON: minimum acceptable value is 0001-01-01T00:00:00Z";
 					return false;
 				}
-				if (Seconds > MaxTimestampSeconds)
+				if (Seconds > Text::MaxTimestampSeconds)
 				{
 					Error = "error formatting timestamp as JSON: maximum acceptable value is 9999-12-31T23:59:59Z";
 					return false;
 				}
-				if (Nanos < 0 || Nanos >= NanosPerSecond)
+				if (Nanos < 0 || Nanos >= Text::NanosPerSecond)
 				{
 					Error = "error formatting timestamp as JSON: invalid nanos";
 					return false;
@@ -313,12 +308,12 @@ namespace ZizevaProtobufLibrary
 				{
 					return false;
 				}
-				if (Seconds > MaxDurationSeconds || Seconds < -MaxDurationSeconds || (Seconds != 0 && Nanos != 0 && (Seconds < 0) != (Nanos < 0)))
+				if (Seconds > Text::MaxDurationSeconds || Seconds < -Text::MaxDurationSeconds || (Seconds != 0 && Nanos != 0 && (Seconds < 0) != (Nanos < 0)))
 				{
 					Error = "bad duration";
 					return false;
 				}
-				if (Nanos <= -NanosPerSecond || Nanos >= NanosPerSecond)
+				if (Nanos <= -Text::NanosPerSecond || Nanos >= Text::NanosPerSecond)
 				{
 					Error = "error formatting duration as JSON: invalid nanos";
 					return false;

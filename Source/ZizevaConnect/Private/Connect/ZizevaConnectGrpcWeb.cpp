@@ -1,6 +1,7 @@
 #include "Connect/ZizevaConnectGrpcWeb.h"
 
 #include "Connect/ZizevaConnectCodes.h"
+#include "Connect/ZizevaConnectInternal.h"
 #include "Connect/ZizevaConnectTransport.h"
 
 namespace
@@ -41,17 +42,6 @@ namespace
 	int32 RawCodeOfStatus(int32 Status)
 	{
 		return (Status >= 0 && Status <= 16) ? Status : (int32)EZizevaConnectCode::Unknown;
-	}
-
-	/** The bytes read as UTF-8, every byte included. */
-	FString Utf8Text(TArrayView<const uint8> Bytes)
-	{
-		if (Bytes.Num() == 0)
-		{
-			return FString();
-		}
-		FUTF8ToTCHAR Converted((const ANSICHAR*)Bytes.GetData(), Bytes.Num());
-		return FString(Converted.Length(), Converted.Get());
 	}
 
 	uint32 ReadBigEndian32(const uint8* Bytes)
@@ -135,7 +125,7 @@ FString ConnectGrpcWeb::PercentDecode(const FString& Text)
 		Bytes.Append((const uint8*)Utf8.Get(), Utf8.Length());
 		Index += Count - 1;
 	}
-	return Utf8Text(Bytes);
+	return ConnectInternal::Utf8Text(Bytes);
 }
 
 bool ConnectGrpcWeb::LooksGzipped(TArrayView<const uint8> Bytes)
@@ -221,7 +211,7 @@ bool ConnectGrpcWeb::ParseTrailersBlock(TArrayView<const uint8> TrailerBytes, in
 	OutTrailers.Reset();
 	bool bStatusSeen = false;
 
-	const FString Text = Utf8Text(TrailerBytes);
+	const FString Text = ConnectInternal::Utf8Text(TrailerBytes);
 	TArray<FString> Lines;
 	Text.ParseIntoArray(Lines, TEXT("\n"), false);
 	for (FString& Line : Lines)

@@ -17,6 +17,9 @@ namespace ConnectInternal
 	/** The payload as readable JSON for a traffic record; empty when it cannot be rendered. */
 	ZIZEVACONNECT_API FString PayloadToTrafficText(const FString& MessageTypeName, TArrayView<const uint8> Payload, EConnectWireFormat::Type Format);
 
+	/** The bytes read as UTF-8, every byte included. */
+	FString Utf8Text(TArrayView<const uint8> Bytes);
+
 	/** The body as text: inflated first when it is gzip and inflates, else the bytes as UTF-8. */
 	FString BodyText(TArrayView<const uint8> Body);
 

@@ -7,17 +7,14 @@
 #include "Serialization/JsonSerializer.h"
 #include "ZizevaProtoWire.h"
 
-namespace
+FString ConnectInternal::Utf8Text(TArrayView<const uint8> Bytes)
 {
-	FString Utf8Text(TArrayView<const uint8> Bytes)
+	if (Bytes.Num() == 0)
 	{
-		if (Bytes.Num() == 0)
-		{
-			return FString();
-		}
-		FUTF8ToTCHAR Converted((const ANSICHAR*)Bytes.GetData(), Bytes.Num());
-		return FString(Converted.Length(), Converted.Get());
+		return FString();
 	}
+	FUTF8ToTCHAR Converted((const ANSICHAR*)Bytes.GetData(), Bytes.Num());
+	return FString(Converted.Length(), Converted.Get());
 }
 
 FString ConnectInternal::UnsupportedContentEncoding(const FString& ContentEncoding)
@@ -45,9 +42,9 @@ FString ConnectInternal::BodyText(TArrayView<const uint8> Body)
 	TArray<uint8> Inflated;
 	if (ConnectGrpcWeb::LooksGzipped(Body) && FConnectTransport::GzipDecompress(Body, Inflated))
 	{
-		return Utf8Text(Inflated);
+		return ConnectInternal::Utf8Text(Inflated);
 	}
-	return Utf8Text(Body);
+	return ConnectInternal::Utf8Text(Body);
 }
 
 void ConnectInternal::ParseErrorDetails(const FJsonObject& Object, FZizevaProtoError& Error)
@@ -120,7 +117,7 @@ void FConnectTransport::HandleUnaryComplete(FHttpRequestPtr Request, FHttpRespon
 	if (Status < 200 || Status > 299)
 	{
 		TArray<uint8> Inflated;
-		const FString Text = (ConnectGrpcWeb::LooksGzipped(Body) && GzipDecompress(Body, Inflated)) ? Utf8Text(Inflated) : Response->GetContentAsString();
+		const FString Text = (ConnectGrpcWeb::LooksGzipped(Body) && GzipDecompress(Body, Inflated)) ? ConnectInternal::Utf8Text(Inflated) : Response->GetContentAsString();
 		if (UnsupportedEncoding.IsEmpty() && ConnectInternal::IsJsonContentType(ContentType) && ConnectInternal::ParseConnectErrorJson(Text, InOutError))
 		{
 			if (InOutError.RawCode == 0)

@@ -25,16 +25,6 @@ namespace
 		State.Error.RawCode = Code;
 		State.Error.Message = Message;
 	}
-
-	FString Utf8Text(TArrayView<const uint8> Bytes)
-	{
-		if (Bytes.Num() == 0)
-		{
-			return FString();
-		}
-		FUTF8ToTCHAR Converted((const ANSICHAR*)Bytes.GetData(), Bytes.Num());
-		return FString(Converted.Length(), Converted.Get());
-	}
 }
 
 bool ConnectInternal::ParseEndStreamJson(const FString& Text, bool& bOutOk, FZizevaProtoError& OutError, FZizevaConnectMetadata& OutTrailers)
@@ -153,7 +143,7 @@ void FConnectTransport::ConsumeStreamFrames(FStreamState& State)
 			}
 			else
 			{
-				const FString Text = Payload.Num() > 0 ? Utf8Text(Payload) : FString(TEXT("{}"));
+				const FString Text = Payload.Num() > 0 ? ConnectInternal::Utf8Text(Payload) : FString(TEXT("{}"));
 				ConnectInternal::ParseEndStreamJson(Text, State.bClosingOk, State.Error, State.Trailers);
 			}
 			State.bClosingSeen = true;

@@ -17,6 +17,13 @@
 
 namespace ZizevaProtoCodec::Text
 {
+	/** The seconds google.protobuf.Timestamp spans (0001-01-01T00:00:00Z to 9999-12-31T23:59:59Z) and
+	 *  google.protobuf.Duration spans either way (10000 years), and the nanoseconds of a second. */
+	constexpr int64 MinTimestampSeconds = -62135596800;
+	constexpr int64 MaxTimestampSeconds = 253402300799;
+	constexpr int64 MaxDurationSeconds = 315576000000;
+	constexpr int32 NanosPerSecond = 1000000000;
+
 	/** The value of a hexadecimal digit, or -1. */
 	inline int32 HexDigit(char C)
 	{

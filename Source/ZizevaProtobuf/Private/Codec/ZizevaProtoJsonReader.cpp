@@ -18,8 +18,6 @@ namespace ZizevaProtoCodec
 {
 	namespace
 	{
-		constexpr int64 MaxDurationSeconds = 315576000000;
-
 		/** Integer ranges of the integral types, by their encoding. */
 		struct FIntegerRange
 		{
@@ -169,7 +167,7 @@ namespace ZizevaProtoCodec
 			while (Ptr < End && *Ptr >= '0' && *Ptr <= '9')
 			{
 				Seconds = Seconds * 10 + static_cast<uint64>(*Ptr - '0');
-				if (Seconds > static_cast<uint64>(MaxDurationSeconds))
+				if (Seconds > static_cast<uint64>(Text::MaxDurationSeconds))
 				{
 					return false;
 				}

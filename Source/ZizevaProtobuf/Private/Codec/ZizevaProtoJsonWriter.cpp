@@ -15,11 +15,6 @@ namespace ZizevaProtoCodec
 {
 	namespace
 	{
-		constexpr int64 MinTimestampSeconds = -62135596800;  // 0001-01-01T00:00:00Z
-		constexpr int64 MaxTimestampSeconds = 253402300799;  // 9999-12-31T23:59:59Z
-		constexpr int64 MaxDurationSeconds = 315576000000;   // 10000 years
-		constexpr int32 NanosPerSecond = 1000000000;
-
 		void AppendUnsigned(std::string& Out, uint64 Value)
 		{
 			char Digits[24];
@@ -534,7 +529,7 @@ namespace ZizevaProtoCodec
 				int64 Seconds = 0;
 				int64 Nanos = 0;
 				SecondsAndNanos(Table, Struct, Seconds, Nanos);
-				if (Seconds < MinTimestampSeconds || Seconds > MaxTimestampSeconds || Nanos < 0 || Nanos >= NanosPerSecond)
+				if (Seconds < Text::MinTimestampSeconds || Seconds > Text::MaxTimestampSeconds || Nanos < 0 || Nanos >= Text::NanosPerSecond)
 				{
 					return false;
 				}
@@ -558,7 +553,7 @@ namespace ZizevaProtoCodec
 				int64 Seconds = 0;
 				int64 Nanos = 0;
 				SecondsAndNanos(Table, Struct, Seconds, Nanos);
-				if (Seconds > MaxDurationSeconds || Seconds < -MaxDurationSeconds || Nanos <= -NanosPerSecond || Nanos >= NanosPerSecond
+				if (Seconds > Text::MaxDurationSeconds || Seconds < -Text::MaxDurationSeconds || Nanos <= -Text::NanosPerSecond || Nanos >= Text::NanosPerSecond
 					|| (Seconds != 0 && Nanos != 0 && (Seconds < 0) != (Nanos < 0)))
 				{
 					return false;
