@@ -19,7 +19,8 @@ public class ZizevaProtobuf : ModuleRules
 			new string[]
 			{
 				"Json",
-				"Engine"
+				"Engine",
+				"ZizevaLibProtobuf"
 			});
 
 		// A public build offers only the Production and Custom environments.

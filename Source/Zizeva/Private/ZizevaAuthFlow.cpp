@@ -9,9 +9,11 @@
 #include "HAL/PlatformProcess.h"
 #include "Misc/Base64.h"
 
+THIRD_PARTY_INCLUDES_START
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
+THIRD_PARTY_INCLUDES_END
 
 DEFINE_LOG_CATEGORY(LogZizevaAuth);
 

@@ -16,7 +16,9 @@
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
 
+THIRD_PARTY_INCLUDES_START
 #include <openssl/crypto.h>
+THIRD_PARTY_INCLUDES_END
 
 namespace
 {

@@ -65,9 +65,11 @@ namespace ZizevaTokenSeal
 
 #include "Containers/StringConv.h"
 
+THIRD_PARTY_INCLUDES_START
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+THIRD_PARTY_INCLUDES_END
 
 #include <cerrno>
 #include <cstdio>

@@ -5,7 +5,9 @@
 #include "Containers/StringConv.h"
 #include "ZizevaFrameCapture.h"
 
+THIRD_PARTY_INCLUDES_START
 #include <openssl/sha.h>
+THIRD_PARTY_INCLUDES_END
 
 #include <cmath>
 

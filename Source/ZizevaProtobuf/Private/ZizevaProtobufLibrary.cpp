@@ -2,6 +2,7 @@
 
 #include "Codec/ZizevaProtoCodecText.h"
 
+THIRD_PARTY_INCLUDES_START
 #pragma push_macro("check")
 #pragma push_macro("verify")
 #undef check
@@ -11,6 +12,7 @@
 #include <google/protobuf/util/type_resolver_util.h>
 #pragma pop_macro("verify")
 #pragma pop_macro("check")
+THIRD_PARTY_INCLUDES_END
 
 #include <cmath>
 #include <cstring>

@@ -8,6 +8,7 @@
 #include "CoreMinimal.h"
 #include "ZizevaUpbProtocolRegistry.h"
 
+THIRD_PARTY_INCLUDES_START
 #pragma push_macro("check")
 #pragma push_macro("verify")
 #undef check
@@ -21,6 +22,7 @@
 #include <google/protobuf/util/type_resolver.h>
 #pragma pop_macro("verify")
 #pragma pop_macro("check")
+THIRD_PARTY_INCLUDES_END
 
 #include <string>
 

@@ -69,6 +69,20 @@ using UPTRINT = std::uintptr_t;
 #define UE_DEPRECATED(Version, Message) [[deprecated(Message)]]
 #define PRAGMA_DISABLE_DEPRECATION_WARNINGS _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wdeprecated-declarations\"")
 #define PRAGMA_ENABLE_DEPRECATION_WARNINGS _Pragma("GCC diagnostic pop")
+// Around the includes of a third-party library's headers: the warnings our code is held to (and turns into
+// errors) do not apply to them.
+#define THIRD_PARTY_INCLUDES_START \
+	_Pragma("GCC diagnostic push") \
+	_Pragma("GCC diagnostic ignored \"-Wshadow\"") \
+	_Pragma("GCC diagnostic ignored \"-Wundef\"") \
+	_Pragma("GCC diagnostic ignored \"-Wreorder\"") \
+	_Pragma("GCC diagnostic ignored \"-Wnon-virtual-dtor\"") \
+	_Pragma("GCC diagnostic ignored \"-Wunused-parameter\"") \
+	_Pragma("GCC diagnostic ignored \"-Wunused-variable\"") \
+	_Pragma("GCC diagnostic ignored \"-Wsign-compare\"") \
+	_Pragma("GCC diagnostic ignored \"-Wmissing-field-initializers\"") \
+	_Pragma("GCC diagnostic ignored \"-Wdeprecated-declarations\"")
+#define THIRD_PARTY_INCLUDES_END _Pragma("GCC diagnostic pop")
 #define UE_ARRAY_COUNT(Array) (sizeof(Array) / sizeof((Array)[0]))
 #define PREPROCESSOR_JOIN_INNER(A, B) A##B
 #define PREPROCESSOR_JOIN(A, B) PREPROCESSOR_JOIN_INNER(A, B)
