@@ -1,5 +1,5 @@
 # The stand-in header tool: writes X.generated.h and X.gen.cpp for the headers of a module (the engine's
-# UnrealHeaderTool step). Included by ZizevaBuild.cmake; zizeva_engine_module and zizeva_plugin_module
+# UnrealHeaderTool step). Included by ZizevaBuild.cmake; zizeva_engine_module and the plugin modules' rules
 # call zizeva_header_tool for every module.
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)

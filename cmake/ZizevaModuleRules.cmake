@@ -1,0 +1,170 @@
+# The plugin's modules as the engine's build tool sees them: every Source/**/<Module>.Build.cs is read (by
+# ZizevaModuleRules.py, for the Linux platform) and the module is defined from what its rules say, with the
+# engine's propagation:
+#   PublicDependencyModuleNames    linked; the module's public include paths and definitions, and those of its
+#                                  own public dependencies, reach this module and every module depending on it
+#   PrivateDependencyModuleNames   linked; the include paths reach this module only
+#   Public/PrivateIncludePathModuleNames   include paths and definitions only, nothing linked
+#   AddEngineThirdPartyPrivateStaticDependencies   a private dependency on the engine's third-party module
+#   DynamicallyLoadedModuleNames   built before this module, nothing linked
+#   PublicDefinitions, PrivateDefinitions, Public/PrivateIncludePaths, PublicSystemIncludePaths,
+#   PublicAdditionalLibraries, PublicSystemLibraries, bUseUnity, Type = ModuleType.External
+# A module a Build.cs names resolves to a plugin module or to the engine stand-in's StandIn<Name>; one the
+# stand-in lacks stops the configure. So a header of a module the Build.cs does not list is not on the
+# include path here either, as in the editor's build. The Build.cs files are the only description of the
+# plugin's module graph; editing one reconfigures.
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+set(ZIZEVA_MODULE_RULES_READER ${CMAKE_CURRENT_LIST_DIR}/ZizevaModuleRules.py)
+
+# The engine's build tool compiles a module as unity files unless its rules set bUseUnity = false (and
+# files being edited one by one); -DZIZEVA_UNITY=OFF compiles every source alone. A unity file holds up to
+# ZIZEVA_UNITY_BATCH_SIZE sources, so that a module still compiles on a few cores side by side.
+option(ZIZEVA_UNITY "Compile the plugin modules as unity files, as the engine's build tool does" ON)
+set(ZIZEVA_UNITY_BATCH_SIZE 12 CACHE STRING "Sources per unity file of a plugin module")
+
+# zizeva_plugin_modules(): reads every Build.cs under Source/ and defines its module.
+function(zizeva_plugin_modules)
+	file(GLOB_RECURSE _rules CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Source/*.Build.cs)
+	list(SORT _rules)
+	set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_rules} ${ZIZEVA_MODULE_RULES_READER})
+	# The rules read ZIZEVA_PUBLIC_BUILD from the environment, as they do in the engine's build.
+	if(ZIZEVA_PUBLIC_BUILD)
+		set(_public 1)
+	else()
+		set(_public 0)
+	endif()
+	set(_out ${CMAKE_BINARY_DIR}/ZizevaModuleRules.cmake)
+	execute_process(
+		COMMAND ${CMAKE_COMMAND} -E env ZIZEVA_PUBLIC_BUILD=${_public}
+			${Python3_EXECUTABLE} ${ZIZEVA_MODULE_RULES_READER} --platform Linux --out ${_out} ${_rules}
+		RESULT_VARIABLE _result
+		ERROR_VARIABLE _error)
+	if(NOT _result EQUAL 0)
+		message(FATAL_ERROR "Reading the modules' Build.cs files failed:\n${_error}")
+	endif()
+	include(${_out})
+
+	foreach(_module IN LISTS ZIZEVA_RULES_MODULES)
+		_zizeva_define_module(${_module})
+	endforeach()
+	set_property(GLOBAL PROPERTY ZIZEVA_PLUGIN_MODULES ${ZIZEVA_RULES_MODULES})
+endfunction()
+
+# _zizeva_module_target(<out var> <module name> <naming module>): the target of a module a Build.cs names.
+function(_zizeva_module_target OUT NAME REFERRER)
+	if(NAME IN_LIST ZIZEVA_RULES_MODULES)
+		set(${OUT} ${NAME} PARENT_SCOPE)
+	elseif(TARGET StandIn${NAME})
+		set(${OUT} StandIn${NAME} PARENT_SCOPE)
+	else()
+		message(FATAL_ERROR "${ZIZEVA_RULES_${REFERRER}_FILE} names the module ${NAME}, which neither the plugin "
+			"nor the engine stand-in has (add EngineStandIn/${NAME} and its zizeva_engine_module line)")
+	endif()
+endfunction()
+
+# Paths of a rules list: relative ones are relative to the module's folder, as the engine's build reads them.
+function(_zizeva_rules_paths OUT MODULE FIELD)
+	set(_paths)
+	foreach(_path IN LISTS ZIZEVA_RULES_${MODULE}_${FIELD})
+		if(NOT IS_ABSOLUTE "${_path}")
+			set(_path ${ZIZEVA_RULES_${MODULE}_DIR}/${_path})
+		endif()
+		list(APPEND _paths ${_path})
+	endforeach()
+	set(${OUT} ${_paths} PARENT_SCOPE)
+endfunction()
+
+function(_zizeva_define_module NAME)
+	set(_rules ZIZEVA_RULES_${NAME})
+	set(_dir ${${_rules}_DIR})
+	_zizeva_rules_paths(_public_includes ${NAME} PublicIncludePaths)
+	_zizeva_rules_paths(_private_includes ${NAME} PrivateIncludePaths)
+	_zizeva_rules_paths(_system_includes ${NAME} PublicSystemIncludePaths)
+	_zizeva_rules_paths(_libraries ${NAME} PublicAdditionalLibraries)
+
+	# A third-party library: no sources, only what a dependent compiles and links with.
+	if("${${_rules}_Type}" STREQUAL "ModuleType.External")
+		add_library(${NAME} INTERFACE)
+		target_include_directories(${NAME} INTERFACE ${_public_includes})
+		target_include_directories(${NAME} SYSTEM INTERFACE ${_system_includes})
+		target_compile_definitions(${NAME} INTERFACE ${${_rules}_PublicDefinitions})
+		target_link_libraries(${NAME} INTERFACE ${_libraries} ${${_rules}_PublicSystemLibraries})
+		return()
+	endif()
+
+	zizeva_collect_sources(_srcs ${_dir})
+	add_library(${NAME} SHARED ${_srcs})
+	set_target_properties(${NAME} PROPERTIES OUTPUT_NAME "VuzazoDodide-${NAME}")
+	if(ZIZEVA_UNITY AND NOT "${${_rules}_bUseUnity}" STREQUAL "FALSE")
+		set_target_properties(${NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZIZEVA_UNITY_BATCH_SIZE})
+	endif()
+	if(EXISTS ${_dir}/Public)
+		target_include_directories(${NAME} PUBLIC ${_dir}/Public)
+	endif()
+	target_include_directories(${NAME} PUBLIC ${_public_includes} PRIVATE ${_dir}/Private ${_private_includes})
+	target_include_directories(${NAME} SYSTEM PUBLIC ${_system_includes})
+	zizeva_api_definition(${NAME} ${NAME})
+	target_compile_definitions(${NAME}
+		PUBLIC ${${_rules}_PublicDefinitions}
+		PRIVATE ${${_rules}_PrivateDefinitions})
+	target_compile_options(${NAME} PRIVATE ${ZIZEVA_PLUGIN_WARNINGS})
+	target_link_libraries(${NAME} PUBLIC ${_libraries} ${${_rules}_PublicSystemLibraries})
+
+	foreach(_field PublicDependencyModuleNames PrivateDependencyModuleNames ThirdParty)
+		if(_field STREQUAL "PublicDependencyModuleNames")
+			set(_scope PUBLIC)
+		else()
+			set(_scope PRIVATE)
+		endif()
+		foreach(_dep IN LISTS ${_rules}_${_field})
+			_zizeva_module_target(_target ${_dep} ${NAME})
+			target_link_libraries(${NAME} ${_scope} ${_target})
+		endforeach()
+	endforeach()
+	foreach(_field PublicIncludePathModuleNames PrivateIncludePathModuleNames)
+		if(_field STREQUAL "PublicIncludePathModuleNames")
+			set(_scope PUBLIC)
+		else()
+			set(_scope PRIVATE)
+		endif()
+		foreach(_dep IN LISTS ${_rules}_${_field})
+			_zizeva_module_target(_target ${_dep} ${NAME})
+			target_include_directories(${NAME} ${_scope} $<TARGET_PROPERTY:${_target},INTERFACE_INCLUDE_DIRECTORIES>)
+			target_compile_definitions(${NAME} ${_scope} $<TARGET_PROPERTY:${_target},INTERFACE_COMPILE_DEFINITIONS>)
+			# Its generated headers are written by its own build.
+			add_dependencies(${NAME} ${_target})
+		endforeach()
+	endforeach()
+	foreach(_dep IN LISTS ${_rules}_DynamicallyLoadedModuleNames)
+		_zizeva_module_target(_target ${_dep} ${NAME})
+		add_dependencies(${NAME} ${_target})
+	endforeach()
+
+	if(COMMAND zizeva_header_tool)
+		zizeva_header_tool(${NAME} ${_dir} ${NAME})
+	endif()
+	_zizeva_non_unity_check(${NAME} "${_srcs}")
+endfunction()
+
+# Every module's sources also compile one by one in the target ZizevaNonUnityCheck (CI builds it): a unity
+# file can hide a missing include or a name another file of its batch declares, and a single file being
+# edited is compiled alone by the engine's build tool. The check stops after the compiler's front end
+# (ZizevaSyntaxOnly.sh): what unity can hide is found there, and no code is generated or linked.
+function(_zizeva_non_unity_check NAME SOURCES)
+	if(NOT TARGET ZizevaNonUnityCheck)
+		add_custom_target(ZizevaNonUnityCheck)
+	endif()
+	set(_check NonUnity-${NAME})
+	add_library(${_check} OBJECT EXCLUDE_FROM_ALL ${SOURCES})
+	set_target_properties(${_check} PROPERTIES
+		UNITY_BUILD OFF
+		CXX_COMPILER_LAUNCHER "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ZizevaSyntaxOnly.sh;${CMAKE_CXX_COMPILER_LAUNCHER}")
+	target_include_directories(${_check} PRIVATE $<TARGET_PROPERTY:${NAME},INCLUDE_DIRECTORIES>)
+	target_compile_definitions(${_check} PRIVATE $<TARGET_PROPERTY:${NAME},COMPILE_DEFINITIONS>)
+	target_compile_options(${_check} PRIVATE $<TARGET_PROPERTY:${NAME},COMPILE_OPTIONS>)
+	# The module's build writes the generated headers its sources include.
+	add_dependencies(${_check} ${NAME})
+	add_dependencies(ZizevaNonUnityCheck ${_check})
+endfunction()
