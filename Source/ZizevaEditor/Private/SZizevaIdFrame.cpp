@@ -8,7 +8,6 @@
 #include "Framework/Application/SlateApplication.h"
 #include "Layout/WidgetPath.h"
 #include "Rendering/DrawElements.h"
-#include "Rendering/SlateRenderer.h"
 #include "Styling/AppStyle.h"
 #include "Styling/CoreStyle.h"
 #include "ZizevaEditorSlate.h"
@@ -25,7 +24,6 @@ namespace
 	{
 		return FZizevaStyle::GetPaletteColor(Color).CopyWithNewOpacity(Alpha);
 	}
-
 }
 
 void SZizevaIdFrame::Construct(const FArguments& InArgs)

@@ -22,7 +22,6 @@ namespace
 	{
 		return FString::Printf(TEXT("V(X=%.2f, Y=%.2f, Z=%.2f)"), Vector.X, Vector.Y, Vector.Z);
 	}
-
 }
 
 namespace ZizevaFrameCapture

@@ -5,7 +5,6 @@
 #include "Engine/World.h"
 #include "Framework/MultiBox/MultiBoxBuilder.h"
 #include "GameFramework/Actor.h"
-#include "Styling/AppStyle.h"
 #include "Widgets/Input/SEditableTextBox.h"
 #include "Widgets/Layout/SBox.h"
 #include "Widgets/SBoxPanel.h"
@@ -63,7 +62,6 @@ namespace
 			OnChanged();
 		}
 	}
-
 }
 
 TArray<FZizevaObjectChoice> ZizevaObjectChoiceMenu::GetChoices()

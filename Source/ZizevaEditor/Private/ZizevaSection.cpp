@@ -1,12 +1,10 @@
 #include "ZizevaSection.h"
 
 #include "Fonts/FontMeasure.h"
-#include "Framework/Application/SlateApplication.h"
 #include "MovieScene.h"
 #include "MovieSceneZizevaSection.h"
 #include "MovieSceneZizevaTrack.h"
 #include "Rendering/DrawElements.h"
-#include "Rendering/SlateRenderer.h"
 #include "SZizevaKeyHandles.h"
 #include "SequencerSectionPainter.h"
 #include "Engine/Texture2D.h"

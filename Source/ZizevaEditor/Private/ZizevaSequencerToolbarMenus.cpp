@@ -3,7 +3,6 @@
 // the entries whose state can change while a menu stays open read it through closures over the toolbar.
 #include "Framework/MultiBox/MultiBoxBuilder.h"
 #include "ISequencer.h"
-#include "Styling/AppStyle.h"
 #include "ZizevaCaptureConfig.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaEditorSlate.h"
@@ -15,7 +14,6 @@
 #include "ZizevaSend.h"
 #include "ZizevaSequencerCommands.h"
 #include "ZizevaSequencerToolbar.h"
-#include "ZizevaStyle.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaTrackEditor.h"
 
