@@ -55,14 +55,14 @@ namespace
 		return P == Pattern.size();
 	}
 
-	struct FEntry
+	struct FDirectoryEntry
 	{
 		std::u16string Name;
 		bool bIsDirectory;
 	};
 
 	/** The entries of a folder, sorted by name so that every run sees the same order. */
-	bool ListDirectory(const TCHAR* Directory, std::vector<FEntry>& OutEntries)
+	bool ListDirectory(const TCHAR* Directory, std::vector<FDirectoryEntry>& OutEntries)
 	{
 		std::error_code Error;
 		fs::directory_iterator It(ToPath(Directory), Error);
@@ -76,7 +76,7 @@ namespace
 			const bool bIsDirectory = Entry.is_directory(TypeError);
 			OutEntries.push_back({StandIn::FromUtf8(Entry.path().filename().string()), bIsDirectory});
 		}
-		std::sort(OutEntries.begin(), OutEntries.end(), [](const FEntry& A, const FEntry& B) { return A.Name < B.Name; });
+		std::sort(OutEntries.begin(), OutEntries.end(), [](const FDirectoryEntry& A, const FDirectoryEntry& B) { return A.Name < B.Name; });
 		return true;
 	}
 
@@ -259,9 +259,9 @@ namespace
 			FPaths::NormalizeFilename(Filename);
 			const std::u16string Clean = StandIn::ToStd(FPaths::GetCleanFilename(Filename));
 			const std::u16string Pattern = (Clean == u"*.*") ? std::u16string(u"*") : Clean;
-			std::vector<FEntry> Entries;
+			std::vector<FDirectoryEntry> Entries;
 			ListDirectory(*FPaths::GetPath(Filename), Entries);
-			for (const FEntry& Entry : Entries)
+			for (const FDirectoryEntry& Entry : Entries)
 			{
 				if (((Entry.bIsDirectory && Directories) || (!Entry.bIsDirectory && Files)) && MatchesWildcard(Entry.Name, Pattern))
 				{
@@ -277,19 +277,19 @@ namespace
 				FileNames.Empty();
 			}
 			const std::u16string Pattern = StandIn::ToStd(Filename);
-			std::vector<FEntry> Entries;
+			std::vector<FDirectoryEntry> Entries;
 			if (!ListDirectory(StartDirectory, Entries))
 			{
 				return;
 			}
-			for (const FEntry& Entry : Entries)
+			for (const FDirectoryEntry& Entry : Entries)
 			{
 				if (((Entry.bIsDirectory && Directories) || (!Entry.bIsDirectory && Files)) && MatchesWildcard(Entry.Name, Pattern == u"*.*" ? u"*" : Pattern))
 				{
 					FileNames.Add(StandIn::ToFString(JoinPath(StartDirectory, Entry.Name)));
 				}
 			}
-			for (const FEntry& Entry : Entries)
+			for (const FDirectoryEntry& Entry : Entries)
 			{
 				if (Entry.bIsDirectory)
 				{
@@ -306,12 +306,12 @@ namespace
 
 		virtual bool IterateDirectory(const TCHAR* Directory, IPlatformFile::FDirectoryVisitorFunc Visitor) override
 		{
-			std::vector<FEntry> Entries;
+			std::vector<FDirectoryEntry> Entries;
 			if (!ListDirectory(Directory, Entries))
 			{
 				return false;
 			}
-			for (const FEntry& Entry : Entries)
+			for (const FDirectoryEntry& Entry : Entries)
 			{
 				const std::u16string Path = JoinPath(Directory, Entry.Name);
 				if (!Visitor(Path.c_str(), Entry.bIsDirectory))
@@ -329,12 +329,12 @@ namespace
 
 		virtual bool IterateDirectoryRecursively(const TCHAR* Directory, IPlatformFile::FDirectoryVisitorFunc Visitor) override
 		{
-			std::vector<FEntry> Entries;
+			std::vector<FDirectoryEntry> Entries;
 			if (!ListDirectory(Directory, Entries))
 			{
 				return false;
 			}
-			for (const FEntry& Entry : Entries)
+			for (const FDirectoryEntry& Entry : Entries)
 			{
 				const std::u16string Path = JoinPath(Directory, Entry.Name);
 				if (!Visitor(Path.c_str(), Entry.bIsDirectory))

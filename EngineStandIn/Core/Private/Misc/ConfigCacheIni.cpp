@@ -24,7 +24,7 @@ namespace
 		return StandIn::ToStd(FPaths::GeneratedConfigDir()) + u"LinuxEditor/" + std::u16string(BaseName) + u".ini";
 	}
 
-	struct FEntry
+	struct FIniEntry
 	{
 		std::u16string Key;
 		std::u16string Value;
@@ -35,7 +35,7 @@ namespace
 	struct FSection
 	{
 		std::u16string Name;
-		std::vector<FEntry> Entries;
+		std::vector<FIniEntry> Entries;
 		/** Keys whose inherited values the file drops. */
 		std::vector<std::u16string> ClearedKeys;
 	};
@@ -75,7 +75,7 @@ namespace
 
 	void RemoveEntries(FSection& Section, const std::u16string& Key)
 	{
-		Section.Entries.erase(std::remove_if(Section.Entries.begin(), Section.Entries.end(), [&Key](const FEntry& Entry) { return KeyEquals(Entry.Key, Key); }), Section.Entries.end());
+		Section.Entries.erase(std::remove_if(Section.Entries.begin(), Section.Entries.end(), [&Key](const FIniEntry& Entry) { return KeyEquals(Entry.Key, Key); }), Section.Entries.end());
 	}
 
 	std::u16string Unquote(std::u16string Value)
@@ -161,7 +161,7 @@ namespace
 			{
 			case u'+':
 			{
-				const bool bExists = std::any_of(Current->Entries.begin(), Current->Entries.end(), [&](const FEntry& Entry) { return KeyEquals(Entry.Key, Key) && Entry.Value == Value; });
+				const bool bExists = std::any_of(Current->Entries.begin(), Current->Entries.end(), [&](const FIniEntry& Entry) { return KeyEquals(Entry.Key, Key) && Entry.Value == Value; });
 				if (!bExists)
 				{
 					Current->Entries.push_back({Key, Value, bTop});
@@ -172,7 +172,7 @@ namespace
 				Current->Entries.push_back({Key, Value, bTop});
 				break;
 			case u'-':
-				Current->Entries.erase(std::remove_if(Current->Entries.begin(), Current->Entries.end(), [&](const FEntry& Entry) { return KeyEquals(Entry.Key, Key) && Entry.Value == Value; }), Current->Entries.end());
+				Current->Entries.erase(std::remove_if(Current->Entries.begin(), Current->Entries.end(), [&](const FIniEntry& Entry) { return KeyEquals(Entry.Key, Key) && Entry.Value == Value; }), Current->Entries.end());
 				break;
 			case u'!':
 				RemoveEntries(*Current, Key);
@@ -202,7 +202,7 @@ namespace
 		std::u16string Text;
 		for (const FSection& Section : File.Sections)
 		{
-			const bool bHasTop = std::any_of(Section.Entries.begin(), Section.Entries.end(), [](const FEntry& Entry) { return Entry.bTop; });
+			const bool bHasTop = std::any_of(Section.Entries.begin(), Section.Entries.end(), [](const FIniEntry& Entry) { return Entry.bTop; });
 			if (!bHasTop && Section.ClearedKeys.empty())
 			{
 				continue;
@@ -216,14 +216,14 @@ namespace
 			{
 				Text += u"!" + Key + u"=ClearArray\n";
 			}
-			for (const FEntry& Entry : Section.Entries)
+			for (const FIniEntry& Entry : Section.Entries)
 			{
 				if (!Entry.bTop)
 				{
 					continue;
 				}
 				// A key that still holds inherited values adds to them; otherwise it replaces them.
-				const bool bMixed = std::any_of(Section.Entries.begin(), Section.Entries.end(), [&](const FEntry& Other) { return !Other.bTop && KeyEquals(Other.Key, Entry.Key); });
+				const bool bMixed = std::any_of(Section.Entries.begin(), Section.Entries.end(), [&](const FIniEntry& Other) { return !Other.bTop && KeyEquals(Other.Key, Entry.Key); });
 				Text += (bMixed ? u"+" : u"") + Entry.Key + u"=" + QuoteIfNeeded(Entry.Value) + u"\n";
 			}
 		}
@@ -296,7 +296,7 @@ struct FConfigCacheIni::FImpl
 		return Result;
 	}
 
-	const FEntry* FindFirst(const TCHAR* Section, const TCHAR* Key, const FString& Filename)
+	const FIniEntry* FindFirst(const TCHAR* Section, const TCHAR* Key, const FString& Filename)
 	{
 		if (!Section || !Key)
 		{
@@ -308,7 +308,7 @@ struct FConfigCacheIni::FImpl
 			return nullptr;
 		}
 		const std::u16string KeyText = StandIn::ToStd(Key);
-		for (const FEntry& Entry : Found->Entries)
+		for (const FIniEntry& Entry : Found->Entries)
 		{
 			if (KeyEquals(Entry.Key, KeyText))
 			{
@@ -361,7 +361,7 @@ FConfigCacheIni::~FConfigCacheIni()
 bool FConfigCacheIni::GetString(const TCHAR* Section, const TCHAR* Key, FString& Value, const FString& Filename)
 {
 	std::lock_guard<std::recursive_mutex> Lock(Impl->Mutex);
-	const FEntry* Entry = Impl->FindFirst(Section, Key, Filename);
+	const FIniEntry* Entry = Impl->FindFirst(Section, Key, Filename);
 	if (!Entry)
 	{
 		return false;
@@ -436,7 +436,7 @@ int32 FConfigCacheIni::GetArray(const TCHAR* Section, const TCHAR* Key, TArray<F
 	if (FSection* Found = Impl->Load(Filename).Find(StandIn::ToStd(Section)))
 	{
 		const std::u16string KeyText = StandIn::ToStd(Key);
-		for (const FEntry& Entry : Found->Entries)
+		for (const FIniEntry& Entry : Found->Entries)
 		{
 			if (KeyEquals(Entry.Key, KeyText))
 			{
@@ -456,7 +456,7 @@ bool FConfigCacheIni::GetSection(const TCHAR* Section, TArray<FString>& Result, 
 	{
 		return false;
 	}
-	for (const FEntry& Entry : Found->Entries)
+	for (const FIniEntry& Entry : Found->Entries)
 	{
 		Result.Add(StandIn::ToFString(Entry.Key + u"=" + Entry.Value));
 	}
@@ -531,7 +531,7 @@ bool FConfigCacheIni::RemoveKey(const TCHAR* Section, const TCHAR* Key, const FS
 	}
 	const std::u16string KeyText = StandIn::ToStd(Key);
 	const size_t Before = Found->Entries.size();
-	const bool bInherited = std::any_of(Found->Entries.begin(), Found->Entries.end(), [&](const FEntry& Entry) { return !Entry.bTop && KeyEquals(Entry.Key, KeyText); });
+	const bool bInherited = std::any_of(Found->Entries.begin(), Found->Entries.end(), [&](const FIniEntry& Entry) { return !Entry.bTop && KeyEquals(Entry.Key, KeyText); });
 	RemoveEntries(*Found, KeyText);
 	if (bInherited)
 	{
@@ -555,7 +555,7 @@ bool FConfigCacheIni::EmptySection(const TCHAR* Section, const FString& Filename
 	{
 		return false;
 	}
-	for (const FEntry& Entry : Found->Entries)
+	for (const FIniEntry& Entry : Found->Entries)
 	{
 		if (!Entry.bTop)
 		{
