@@ -6,15 +6,22 @@
 # suites also run in the sanitizer build (ASan, UBSan and leak detection; folder build-asan, or
 # SANITIZED_BUILD_DIR). The whole suite under the sanitizers costs more than CI's time allows; it runs with
 # the README's sanitizer command.
+#
+# In CI or with NON_UNITY_CHECK=1, every source of the plugin modules (built as unity files) is also
+# compiled alone (the target ZizevaNonUnityCheck).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
 SANITIZED=${SANITIZED:-${CI:-false}}
 SANITIZED_BUILD_DIR=${SANITIZED_BUILD_DIR:-build-asan}
+NON_UNITY_CHECK=${NON_UNITY_CHECK:-${CI:-false}}
 start=$(date +%s)
 bash scripts/setup.sh
 bash scripts/build.sh
+if [ "$NON_UNITY_CHECK" = true ] || [ "$NON_UNITY_CHECK" = 1 ]; then
+	cmake --build "$BUILD_DIR" -j "$JOBS" --target ZizevaNonUnityCheck
+fi
 ctest --test-dir "$BUILD_DIR" -j "$JOBS" --output-on-failure --timeout 600 "$@"
 echo "test.sh: the main build and suite took $(( $(date +%s) - start )) s"
 if [ "$SANITIZED" = true ] || [ "$SANITIZED" = 1 ]; then
