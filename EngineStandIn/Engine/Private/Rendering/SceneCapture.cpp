@@ -232,6 +232,10 @@ namespace
 		FIntPoint Size = FIntPoint(0, 0);
 		TArray<FLinearColor> Pixels;
 		int32 Frames = 0;
+		/** How the frames of the history were shaded. */
+		bool bDiffuseOverride = false;
+		FLinearColor DiffuseOverride;
+		const UMaterial* PostMaterial = nullptr;
 	};
 
 	/** Render thread only. */
@@ -381,47 +385,6 @@ namespace
 		return A.SceneDepth == B.SceneDepth && A.Color == B.Color && A.bHit == B.bHit && A.CustomDepth == B.CustomDepth && A.Stencil == B.Stencil;
 	}
 
-	/**
-	 * Clamps each history pixel into the range its 3 x 3 neighbourhood spans in the current frame, channel by
-	 * channel, as the engine's temporal anti-aliasing does: edges keep their blend of jittered frames, while a
-	 * surface the current frame shows otherwise (another pass, something that moved) does not linger.
-	 */
-	void ClampHistory(TArray<FLinearColor>& HistoryPixels, const TArray<FLinearColor>& Current, FIntPoint Size)
-	{
-		const auto Min = [](const FLinearColor& A, const FLinearColor& B)
-		{ return FLinearColor(FMath::Min(A.R, B.R), FMath::Min(A.G, B.G), FMath::Min(A.B, B.B), FMath::Min(A.A, B.A)); };
-		const auto Max = [](const FLinearColor& A, const FLinearColor& B)
-		{ return FLinearColor(FMath::Max(A.R, B.R), FMath::Max(A.G, B.G), FMath::Max(A.B, B.B), FMath::Max(A.A, B.A)); };
-		// The range of each row's three neighbours first, then of three such rows.
-		thread_local TArray<FLinearColor> RowMin;
-		thread_local TArray<FLinearColor> RowMax;
-		RowMin.SetNumUninitialized(Current.Num());
-		RowMax.SetNumUninitialized(Current.Num());
-		for (int32 Y = 0; Y < Size.Y; ++Y)
-		{
-			for (int32 X = 0; X < Size.X; ++X)
-			{
-				const int32 Index = Y * Size.X + X;
-				const FLinearColor& Left = Current[X > 0 ? Index - 1 : Index];
-				const FLinearColor& Right = Current[X + 1 < Size.X ? Index + 1 : Index];
-				RowMin[Index] = Min(Min(Left, Current[Index]), Right);
-				RowMax[Index] = Max(Max(Left, Current[Index]), Right);
-			}
-		}
-		for (int32 Y = 0; Y < Size.Y; ++Y)
-		{
-			const int32 Above = FMath::Max(Y - 1, 0) * Size.X;
-			const int32 Below = FMath::Min(Y + 1, Size.Y - 1) * Size.X;
-			for (int32 X = 0; X < Size.X; ++X)
-			{
-				const int32 Index = Y * Size.X + X;
-				const FLinearColor Low = Min(Min(RowMin[Above + X], RowMin[Index]), RowMin[Below + X]);
-				const FLinearColor High = Max(Max(RowMax[Above + X], RowMax[Index]), RowMax[Below + X]);
-				HistoryPixels[Index] = Max(Low, Min(High, HistoryPixels[Index]));
-			}
-		}
-	}
-
 	void Draw(const FCaptureFrame& Frame, FRHITexture& Texture)
 	{
 		const int32 Count = Frame.Size.X * Frame.Size.Y;
@@ -437,11 +400,18 @@ namespace
 		if (Frame.bTemporalAA)
 		{
 			History = &Histories().FindOrAdd(Frame.HistoryKey);
-			if (Frame.bCameraCut || !Frame.bKeepHistory || History->Size != Frame.Size)
+			// A frame shaded otherwise than the history (another pass through the same view: the clay pass after
+			// the beauty) starts afresh, as the engine's history rejection would leave nothing of it.
+			const bool bShadedAlike = History->bDiffuseOverride == Frame.bDiffuseOverride && (!Frame.bDiffuseOverride || History->DiffuseOverride == Frame.DiffuseOverride)
+				&& History->PostMaterial == Frame.PostMaterial;
+			if (Frame.bCameraCut || !Frame.bKeepHistory || History->Size != Frame.Size || !bShadedAlike)
 			{
 				History->Size = Frame.Size;
 				History->Pixels.Reset();
 				History->Frames = 0;
+				History->bDiffuseOverride = Frame.bDiffuseOverride;
+				History->DiffuseOverride = Frame.DiffuseOverride;
+				History->PostMaterial = Frame.PostMaterial;
 			}
 			++History->Frames;
 			JitterX = Halton(History->Frames, 2) - 0.5;
@@ -474,7 +444,6 @@ namespace
 		{
 			if (History->Pixels.Num() == Count)
 			{
-				ClampHistory(History->Pixels, Values, Frame.Size);
 				for (int32 Index = 0; Index < Count; ++Index)
 				{
 					History->Pixels[Index] = History->Pixels[Index] * (1.0f - Weight) + Values[Index] * Weight;
