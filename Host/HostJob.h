@@ -112,6 +112,11 @@ public:
 	/** Writes one line of the job's report to standard output. */
 	static void Say(const FString& Line);
 
+	/** A command as the command table shows it: id, name and arguments, each cut short past a bound. */
+	static FString CommandSummary(const FZizevaHostCommand& Command);
+	/** A result as the command table shows it, "ok <result object>" or "<error code>: <message>", cut short. */
+	static FString CommandOutcome(const FZizevaHostsV1CommandResult& Result);
+
 private:
 	FHostJob(const TSharedRef<FZizevaEditorServices>& InServices, const TSharedRef<const FHostSequence>& InSequence, const FOptions& InOptions);
 
@@ -220,9 +225,7 @@ private:
 	/** A host command for this editor session, in the order of arrival. */
 	struct FServedCommand
 	{
-		/** As the table shows it (a long one cut short). */
-		FString Id;
-		/** Name and arguments in short, as the table shows them. */
+		/** Id, name and arguments in short, as the table shows them. */
 		FString Summary;
 		bool bAnswered = false;
 		bool bOk = false;

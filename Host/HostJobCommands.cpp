@@ -37,15 +37,20 @@ namespace
 		return Shorten(Text, MaxArgsChars);
 	}
 
-	/** "ok <result object>" or "<error code>: <message>". */
-	FString Outcome(const FZizevaHostsV1CommandResult& Result)
+}
+
+FString FHostJob::CommandSummary(const FZizevaHostCommand& Command)
+{
+	return FString::Printf(TEXT("%s %s %s"), *Shorten(Command.CommandId, MaxNameChars), *Shorten(Command.Name, MaxNameChars), *CondensedArgs(Command.Args));
+}
+
+FString FHostJob::CommandOutcome(const FZizevaHostsV1CommandResult& Result)
+{
+	if (Result.Ok)
 	{
-		if (Result.Ok)
-		{
-			return Shorten(FString::Printf(TEXT("ok %s"), Result.bHasResult ? *Result.Result.ToJson() : TEXT("{}")), MaxOutcomeChars);
-		}
-		return Shorten(FString::Printf(TEXT("%s: %s"), Result.ErrorCode.IsEmpty() ? TEXT("FAILED") : *Shorten(Result.ErrorCode, MaxNameChars), *Result.Error), MaxOutcomeChars);
+		return Shorten(FString::Printf(TEXT("ok %s"), Result.bHasResult ? *Result.Result.ToJson() : TEXT("{}")), MaxOutcomeChars);
 	}
+	return Shorten(FString::Printf(TEXT("%s: %s"), Result.ErrorCode.IsEmpty() ? TEXT("FAILED") : *Shorten(Result.ErrorCode, MaxNameChars), *Result.Error), MaxOutcomeChars);
 }
 
 void FHostJob::SayCommand(const FString& Line)
@@ -74,30 +79,28 @@ void FHostJob::NoteHostCommand(const FZizevaHostCommand& Command)
 {
 	NoteCommandActivity();
 	++CommandsReceived;
-	const FString Summary = FString::Printf(TEXT("%s %s"), *Shorten(Command.Name, MaxNameChars), *CondensedArgs(Command.Args));
-	const FString Id = Shorten(Command.CommandId, MaxNameChars);
+	const FString Summary = CommandSummary(Command);
 	// The router runs only what is meant for this editor session, and a command id once.
 	if (!Command.Host.Equals(CommandHost, ESearchCase::IgnoreCase) || !Command.SessionId.Equals(Services->SessionId, ESearchCase::IgnoreCase))
 	{
-		SayCommand(FString::Printf(TEXT("  %s %s: for another editor session (%s), not run"), *Id, *Summary,
+		SayCommand(FString::Printf(TEXT("  %s: for another editor session (%s), not run"), *Summary,
 			Command.SessionId.IsEmpty() ? TEXT("none named") : *Shorten(Command.SessionId, MaxNameChars)));
 		return;
 	}
 	if (CommandIndex.Contains(Command.CommandId))
 	{
-		SayCommand(FString::Printf(TEXT("  %s %s: delivered again, not run again"), *Id, *Summary));
+		SayCommand(FString::Printf(TEXT("  %s: delivered again, not run again"), *Summary));
 		return;
 	}
 	CommandIndex.Add(Command.CommandId, Commands.Num());
 	FServedCommand& Served = Commands.AddDefaulted_GetRef();
-	Served.Id = Id;
 	Served.Summary = Summary;
 	TPair<bool, FString> Early;
 	if (EarlyResults.RemoveAndCopyValue(Command.CommandId, Early))
 	{
 		Served.bAnswered = true;
 		Served.bOk = Early.Key;
-		SayCommand(FString::Printf(TEXT("  %s %s: %s"), *Served.Id, *Served.Summary, *Early.Value));
+		SayCommand(FString::Printf(TEXT("  %s: %s"), *Served.Summary, *Early.Value));
 	}
 	else
 	{
@@ -113,13 +116,13 @@ void FHostJob::NoteCommandResult(const FZizevaHostsV1CommandResult& Result)
 	if (Served == nullptr)
 	{
 		// The router may answer before the job hears of the command; the line waits for it.
-		EarlyResults.Add(Result.CommandId, TPair<bool, FString>(Result.Ok, Outcome(Result)));
+		EarlyResults.Add(Result.CommandId, TPair<bool, FString>(Result.Ok, CommandOutcome(Result)));
 		return;
 	}
 	Served->bAnswered = true;
 	Served->bOk = Result.Ok;
 	--CommandsUnanswered;
-	SayCommand(FString::Printf(TEXT("  %s %s: %s"), *Served->Id, *Served->Summary, *Outcome(Result)));
+	SayCommand(FString::Printf(TEXT("  %s: %s"), *Served->Summary, *CommandOutcome(Result)));
 }
 
 bool FHostJob::CommandsServed() const
