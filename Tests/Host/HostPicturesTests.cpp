@@ -1,9 +1,10 @@
-// The host's pictures folder: it is emptied only when the host wrote it, every pass lands in it as a file, and
-// the contact sheet shows each marker's own still (the latest take) with one column per pass and a label
-// under each row.
+// The host's pictures folder: only the pictures an earlier run wrote are removed, every pass lands in it as a
+// file, and the contact sheet shows each marker's own still (the latest take) with one column per pass and a
+// label under each row.
 #include <gtest/gtest.h>
 
 #include "HostPictures.h"
+#include "HostTestFolders.h"
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
 #include "Misc/FileHelper.h"
@@ -11,8 +12,8 @@
 
 #include <png.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -21,17 +22,11 @@
 namespace
 {
 	namespace fs = std::filesystem;
+	using HostTest::ToFString;
 
 	fs::path MakeTempDir()
 	{
-		std::string Dir = (fs::temp_directory_path() / "zizeva-pictures-XXXXXX").string();
-		EXPECT_NE(mkdtemp(Dir.data()), nullptr);
-		return fs::path(Dir);
-	}
-
-	FString ToFString(const fs::path& Path)
-	{
-		return FString(UTF8_TO_TCHAR(Path.string().c_str()));
+		return HostTest::MakeTempDir("zizeva-pictures");
 	}
 
 	/** A picture of one colour, compressed by the image wrapper. */

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "HostRunRecord.h"
+#include "HostTestFolders.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,17 +13,11 @@
 namespace
 {
 	namespace fs = std::filesystem;
+	using HostTest::ToFString;
 
 	fs::path MakeTempDir()
 	{
-		std::string Dir = (fs::temp_directory_path() / "zizeva-run-record-XXXXXX").string();
-		EXPECT_NE(mkdtemp(Dir.data()), nullptr);
-		return fs::path(Dir);
-	}
-
-	FString ToFString(const fs::path& Path)
-	{
-		return FString(UTF8_TO_TCHAR(Path.string().c_str()));
+		return HostTest::MakeTempDir("zizeva-run-record");
 	}
 
 	std::string Contents(const fs::path& File)
