@@ -290,6 +290,8 @@ int main(int argc, char** argv)
 	if (!Record->Note({SessionId, FString(), FString()}, Error))
 	{
 		std::fprintf(stderr, "ZizevaHost: %s\n", TCHAR_TO_UTF8(*Error));
+		Record.Reset();
+		RemoveOwnStateDir();
 		return 1;
 	}
 

@@ -20,8 +20,8 @@ namespace
 	/** The list arguments whose elements are texts. */
 	const TCHAR* const ListArguments[] = {TEXT("passes"), TEXT("paths"), TEXT("marker_ids"), TEXT("markerIds")};
 
-	/** Whether the value and everything in it come to more than Limit: names and texts by their characters,
-	 *  every other value as one. Walks without recursion and stops as soon as the limit is passed. */
+	/** Whether the argument object and everything in it come to more than Limit: names and texts by their
+	 *  characters, every value one more. Walks without recursion and stops as soon as the limit is passed. */
 	bool IsLargerThan(const TSharedPtr<FJsonObject>& Args, int64 Limit)
 	{
 		int64 Size = 0;
