@@ -69,7 +69,7 @@ public:
 	// What a command may carry. No editor session sends more; a command past a bound is refused with
 	// INVALID_ARGS before its handler runs (a command id past MaxTextChars is dropped with a warning).
 
-	/** The argument object's size: its names and texts in characters, and one for every other value. */
+	/** The argument object's size: its names and texts in characters, and one more for each value. */
 	static constexpr int32 MaxArgumentChars = 512 * 1024;
 	/** Elements of one list argument ("passes", "paths", "marker_ids", "markerIds"). */
 	static constexpr int32 MaxListElements = 4096;
