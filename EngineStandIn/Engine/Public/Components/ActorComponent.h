@@ -35,7 +35,7 @@ public:
 	void MarkRenderDynamicDataDirty() {}
 
 	/** The component exists only in the editor. */
-	virtual bool IsEditorOnly() const { return bIsEditorOnly; }
+	virtual bool IsEditorOnly() const override { return bIsEditorOnly; }
 
 	virtual void PostInitProperties() override;
 
