@@ -19,10 +19,11 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(ZIZEVA_MODULE_RULES_READER ${CMAKE_CURRENT_LIST_DIR}/ZizevaModuleRules.py)
 
 # The engine's build tool compiles a module as unity files unless its rules set bUseUnity = false (and
-# files being edited one by one); -DZIZEVA_UNITY=OFF compiles every source alone. A unity file holds up to
+# files being edited one by one); the plugin modules do here too, and so do the stand-in's modules, which
+# saves compile time. -DZIZEVA_UNITY=OFF compiles every source alone. A unity file holds up to
 # ZIZEVA_UNITY_BATCH_SIZE sources, so that a module still compiles on a few cores side by side.
-option(ZIZEVA_UNITY "Compile the plugin modules as unity files, as the engine's build tool does" ON)
-set(ZIZEVA_UNITY_BATCH_SIZE 12 CACHE STRING "Sources per unity file of a plugin module")
+option(ZIZEVA_UNITY "Compile the plugin and stand-in modules as unity files, as the engine's build tool does" ON)
+set(ZIZEVA_UNITY_BATCH_SIZE 12 CACHE STRING "Sources per unity file of a module")
 
 # zizeva_plugin_modules(): reads every Build.cs under Source/ and defines its module.
 function(zizeva_plugin_modules)
