@@ -7,8 +7,9 @@
 # and the transports whichever module calls them. Everything else is linked as the main compiler built it.
 #
 # zizeva_fuzz_module(<target>)
-#   Builds the instrumented twin of a library target (its sources, generated ones included). Call it once
-#   per module, after the target is defined and before the fuzz targets that need it.
+#   Builds the instrumented twin of a library target (its sources, generated ones included; in unity files
+#   of the main build's batch size unless ZIZEVA_UNITY is off). Call it once per module, after the target is
+#   defined and before the fuzz targets that need it.
 #
 # zizeva_fuzz_target(<Name> SOURCES <files>... [USAGE_FROM <target>] [LINKS <targets>...] [SECONDS <n>]
 #                    [CORPUS <folder>])
@@ -84,7 +85,7 @@ function(zizeva_fuzz_module TARGET)
 	set(_obj_dir ${CMAKE_BINARY_DIR}/fuzz-obj/${TARGET})
 	set(_includes "$<TARGET_PROPERTY:${TARGET},INCLUDE_DIRECTORIES>")
 	set(_defines "$<TARGET_PROPERTY:${TARGET},COMPILE_DEFINITIONS>")
-	set(_objects)
+	set(_files)
 	foreach(_source IN LISTS _sources)
 		if(NOT _source MATCHES "\\.cpp$")
 			continue()
@@ -92,8 +93,45 @@ function(zizeva_fuzz_module TARGET)
 		if(NOT IS_ABSOLUTE ${_source})
 			set(_source ${_source_dir}/${_source})
 		endif()
-		string(MD5 _key ${_source})
-		get_filename_component(_stem ${_source} NAME_WE)
+		list(APPEND _files ${_source})
+	endforeach()
+
+	# Compiled in the batches of the main build's unity files (with ZIZEVA_UNITY), else one by one.
+	set(_units)
+	if(ZIZEVA_UNITY)
+		file(MAKE_DIRECTORY ${_obj_dir})
+		list(LENGTH _files _count)
+		set(_index 0)
+		set(_batch 0)
+		while(_index LESS _count)
+			set(_text "")
+			set(_members)
+			foreach(_slot RANGE 1 ${ZIZEVA_UNITY_BATCH_SIZE})
+				if(_index LESS _count)
+					list(GET _files ${_index} _file)
+					string(APPEND _text "#include \"${_file}\"\n")
+					list(APPEND _members ${_file})
+					math(EXPR _index "${_index} + 1")
+				endif()
+			endforeach()
+			set(_unit ${_obj_dir}/unity_${_batch}.cpp)
+			file(CONFIGURE OUTPUT ${_unit} CONTENT "${_text}" @ONLY)
+			list(JOIN _members "|" _joined)
+			list(APPEND _units "${_unit}|${_joined}")
+			math(EXPR _batch "${_batch} + 1")
+		endwhile()
+	else()
+		foreach(_file IN LISTS _files)
+			list(APPEND _units "${_file}|${_file}")
+		endforeach()
+	endif()
+
+	set(_objects)
+	foreach(_entry IN LISTS _units)
+		string(REPLACE "|" ";" _parts "${_entry}")
+		list(POP_FRONT _parts _unit)
+		string(MD5 _key ${_unit})
+		get_filename_component(_stem ${_unit} NAME_WE)
 		set(_object ${_obj_dir}/${_stem}-${_key}.o)
 		add_custom_command(
 			OUTPUT ${_object}
@@ -102,8 +140,8 @@ function(zizeva_fuzz_module TARGET)
 				-fsanitize=fuzzer-no-link,address,undefined
 				"$<$<BOOL:${_includes}>:-I$<JOIN:${_includes},;-I>>"
 				"$<$<BOOL:${_defines}>:-D$<JOIN:${_defines},;-D>>"
-				-MD -MF ${_object}.d -c ${_source} -o ${_object}
-			DEPENDS ${_source}
+				-MD -MF ${_object}.d -c ${_unit} -o ${_object}
+			DEPENDS ${_unit} ${_parts}
 			DEPFILE ${_object}.d
 			COMMAND_EXPAND_LISTS
 			VERBATIM)
