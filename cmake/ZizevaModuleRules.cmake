@@ -159,9 +159,9 @@ function(_zizeva_non_unity_check NAME SOURCES)
 	endif()
 	set(_check NonUnity-${NAME})
 	add_library(${_check} OBJECT EXCLUDE_FROM_ALL ${SOURCES})
-	set_target_properties(${_check} PROPERTIES
-		UNITY_BUILD OFF
-		CXX_COMPILER_LAUNCHER "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ZizevaSyntaxOnly.sh;${CMAKE_CXX_COMPILER_LAUNCHER}")
+	# The syntax-only launcher runs the configured one (ccache, say), if any.
+	set(_launcher ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ZizevaSyntaxOnly.sh ${CMAKE_CXX_COMPILER_LAUNCHER})
+	set_target_properties(${_check} PROPERTIES UNITY_BUILD OFF CXX_COMPILER_LAUNCHER "${_launcher}")
 	target_include_directories(${_check} PRIVATE $<TARGET_PROPERTY:${NAME},INCLUDE_DIRECTORIES>)
 	target_compile_definitions(${_check} PRIVATE $<TARGET_PROPERTY:${NAME},COMPILE_DEFINITIONS>)
 	target_compile_options(${_check} PRIVATE $<TARGET_PROPERTY:${NAME},COMPILE_OPTIONS>)
