@@ -23,8 +23,7 @@ public class ZizevaCentrifuge : ModuleRules
 			new string[]
 			{
 				"WebSockets",
-				"Json",
-				"Engine"
+				"Json"
 			});
 
 		// A public build offers only the Production and Custom environments.

@@ -20,8 +20,7 @@ public class ZizevaConnect : ModuleRules
 		PrivateDependencyModuleNames.AddRange(
 			new string[]
 			{
-				"Json",
-				"Engine"
+				"Json"
 			});
 
 		// A public build offers only the Production and Custom environments.

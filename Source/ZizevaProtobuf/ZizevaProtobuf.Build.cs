@@ -19,7 +19,6 @@ public class ZizevaProtobuf : ModuleRules
 			new string[]
 			{
 				"Json",
-				"Engine",
 				"ZizevaLibProtobuf"
 			});
 
