@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class FStandInObjectTable
@@ -52,6 +53,10 @@ public:
 
 	static int32 GetIndex(const UObjectBase* Object);
 
+	/** Path lookups skip an object set unfindable (a test control, see FStandInObjects::SetFindable). */
+	void SetFindable(const UObjectBase* Object, bool bFindable);
+	bool IsFindable(const UObjectBase* Object) const;
+
 private:
 	struct FNameKey
 	{
@@ -71,6 +76,7 @@ private:
 	std::vector<FSlot> Slots;
 	std::vector<int32> FreeSlots;
 	std::unordered_map<FNameKey, UObjectBase*, FNameKeyHash> NamesByOuter;
+	std::unordered_set<const UObjectBase*> Unfindable;
 	int32 NextSerialNumber = 1;
 	int32 NumLive = 0;
 };
