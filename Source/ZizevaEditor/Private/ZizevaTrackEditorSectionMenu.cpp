@@ -9,6 +9,7 @@
 #include "ScopedTransaction.h"
 #include "Styling/AppStyle.h"
 #include "ZizevaApi.h"
+#include "ZizevaClipRender.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaLink.h"
 #include "ZizevaLinkFlow.h"
@@ -197,6 +198,19 @@ void FZizevaTrackEditor::BuildSectionMenu(FMenuBuilder& MenuBuilder, UMovieScene
 				}
 			}),
 			false, FSlateIcon(StyleName, TEXT("Zizeva.Icon.Key")));
+	}
+
+	if (Targets.Num() > 0)
+	{
+		const FText RenderReason = ZizevaClipRender::BlockReason(Services);
+		const FText Tip = !RenderReason.IsEmpty() ? RenderReason
+			: bPlural ? LOCTEXT("RenderClipsTooltip", "Render the selected spans through Movie Render Queue and make the mp4s the scenes' clips.")
+					  : LOCTEXT("RenderClipTooltip", "Render this span through Movie Render Queue and make the mp4 the scene's clip.");
+		MenuBuilder.AddMenuEntry(bPlural ? FText::Format(LOCTEXT("RenderClips", "Render {0} {0}|plural(one=clip,other=clips) to Zizeva"), Targets.Num())
+										 : LOCTEXT("RenderClip", "Render clip to Zizeva"),
+			Tip, FSlateIcon(StyleName, TEXT("Zizeva.Icon.RenderClip")),
+			FUIAction(FExecuteAction::CreateSPLambda(this, [this, TargetIds]() { RenderClips(TargetIds); }),
+				FCanExecuteAction::CreateSP(this, &FZizevaTrackEditor::CanRenderClips)));
 	}
 
 	const TArray<TWeakObjectPtr<UMovieSceneZizevaSection>> WeakFit = WeakSections(FitSections);
