@@ -15,6 +15,7 @@
 #include "ZizevaLinkFlow.h"
 #include "ZizevaNotifications.h"
 #include "ZizevaProjectSettings.h"
+#include "ZizevaSend.h"
 #include "ZizevaStyle.h"
 #include "ZizevaSyncService.h"
 #include "zizeva/hosts/v1/ZizevaHostsV1Commands.h"
@@ -381,8 +382,9 @@ void FZizevaTrackEditor::OpenMarkerScene(UMovieSceneZizevaSection* Section)
 			return;
 		}
 	}
-	// No send component exists yet to remember where the user's browser is, so no browser is known.
-	const bool bBrowserKnown = false;
+	// The user's own browser as presence last told the send component, taken with the request: an undelivered
+	// navigation falls back to the system browser only while no browser of the user is known.
+	const bool bBrowserKnown = Services->Send.IsValid() && !Services->Send->GetBrowserSurface().IsEmpty();
 	FZizevaHostsV1NavigateBrowserRequest Request;
 	Request.ProjectId = ProjectId;
 	Request.SceneId = SceneId;
