@@ -5,8 +5,6 @@
 // scenes. Scripted answers of the dev service make uploads fail or wait.
 #include "ZizevaEditorPeerFixture.h"
 
-#include "Camera/CameraActor.h"
-#include "Camera/CameraComponent.h"
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "Engine/World.h"
@@ -29,7 +27,6 @@
 #include "ZizevaDevServiceTestSupport.h"
 #include "ZizevaLink.h"
 #include "ZizevaProjectSettings.h"
-#include "ZizevaSequencerMarkerSource.h"
 #include "ZizevaSyncService.h"
 
 using namespace ZizevaMarkerTest;
@@ -59,10 +56,8 @@ namespace
 			FSignedInEditorFixture::SetUp();
 			UWorld* World = GEditor->GetEditorWorldContext().World();
 			FStandInSequencer::SetDefaultPlaybackContext(TAttribute<UObject*>(World));
-			ACameraActor* Camera = FStandInWorlds::SpawnCamera(World, TEXT("Cam"), FVector(-500, 0, 0), FRotator::ZeroRotator);
-			Camera->GetCameraComponent()->SetAspectRatio(16.0f / 9.0f);
 			Sequence->GetMovieScene()->SetPlaybackRange(TRange<FFrameNumber>(FFrameNumber(0), FFrameNumber(240000)));
-			ZizevaCaptureTest::AddCut(Sequence, FStandInLevelSequences::BindPossessable(*Sequence, *Camera, World), 0, 240000);
+			ZizevaClipRenderTest::CutToClipCamera(Sequence, World);
 			FStandInLevelSequences::BindPossessable(*Sequence, *FStandInWorlds::SpawnBox(World, TEXT("Hero"), FVector::ZeroVector, FVector(50.0)), World);
 			// Spans of different lengths give clips of different bytes, so no upload finds an earlier one's content.
 			First = AddMarker(48000, 72000, TEXT("First"));
@@ -74,13 +69,8 @@ namespace
 			const TSharedPtr<FZizevaTrackEditor> Editor = FZizevaTrackEditor::FindForSequencer(&Sequencer->Get());
 			ASSERT_TRUE(Editor.IsValid());
 
-			// Linked as the link flow links, then synced once, so that each marker has its scene.
-			ProjectId = ZizevaDevServiceTest::CreateProject(*Services->Api, TEXT("Clips"));
-			TOptional<bool> Linked;
-			Services->Sync->LinkProject(ProjectId, Editor->GetMarkerSource()->GetSequencePath(), ZizevaTrackEditor::EnsureSequenceGuidText(*Editor->GetMarkerSource()),
-				TEXT("24/1"), FString(), [&Linked](bool bOk, FString) { Linked = bOk; });
-			ASSERT_TRUE(PumpUntil([&Linked]() { return Linked.IsSet(); }) && Linked.GetValue());
-			Track->SetLink(ProjectId, EZizevaSyncTarget::Scenes);
+			// Linked, then synced once, so that each marker has its scene.
+			ASSERT_FALSE(LinkToNewProject(*Editor, TEXT("Clips")).IsEmpty());
 			Services->Sync->MarkDirty(First->MarkerId, true);
 			Services->Sync->MarkDirty(Second->MarkerId, true);
 			TOptional<bool> Synced;
@@ -226,7 +216,6 @@ namespace
 		UMovieSceneZizevaSection* First = nullptr;
 		UMovieSceneZizevaSection* Second = nullptr;
 		TOptional<TSharedRef<ISequencer>> Sequencer;
-		FString ProjectId;
 		FStandInLogCapture Log;
 	};
 }

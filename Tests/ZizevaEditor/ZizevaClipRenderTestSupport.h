@@ -107,6 +107,16 @@ namespace ZizevaClipRenderTest
 		const FSoftObjectPath RenderGraph;
 	};
 
+	/** A 16:9 camera "Cam" 5 m in front of the origin of the world, which a camera cut of the sequence looks
+	 *  through from 0 to 10 s. */
+	inline ACameraActor* CutToClipCamera(ULevelSequence* Sequence, UWorld* World)
+	{
+		ACameraActor* Camera = FStandInWorlds::SpawnCamera(World, TEXT("Cam"), FVector(-500, 0, 0), FRotator::ZeroRotator);
+		Camera->GetCameraComponent()->SetAspectRatio(16.0f / 9.0f);
+		ZizevaCaptureTest::AddCut(Sequence, FStandInLevelSequences::BindPossessable(*Sequence, *Camera, World), 0, 240000);
+		return Camera;
+	}
+
 	/** The texts the clip renderer logged up to that verbosity, oldest first. */
 	inline TArray<FString> ClipRenderLines(const FStandInLogCapture& Log, ELogVerbosity::Type MaxVerbosity)
 	{
@@ -134,13 +144,10 @@ namespace ZizevaClipRenderTest
 			RootWindow = SNew(SWindow);
 			FGlobalTabmanager::Get()->SetRootWindow(RootWindow.ToSharedRef());
 
-			Camera = FStandInWorlds::SpawnCamera(Main, TEXT("Cam"), FVector(-500, 0, 0), FRotator::ZeroRotator);
-			Camera->GetCameraComponent()->SetAspectRatio(16.0f / 9.0f);
-			Box = FStandInWorlds::SpawnBox(Main, TEXT("Hero"), FVector::ZeroVector, FVector(50.0));
-
 			Sequence = FStandInLevelSequences::Create(TEXT("/Game/Cine/ClipMain"));
 			Sequence->GetMovieScene()->SetPlaybackRange(TRange<FFrameNumber>(FFrameNumber(0), FFrameNumber(240000)));
-			ZizevaCaptureTest::AddCut(Sequence, FStandInLevelSequences::BindPossessable(*Sequence, *Camera, Main), 0, 240000);
+			Camera = CutToClipCamera(Sequence, Main);
+			Box = FStandInWorlds::SpawnBox(Main, TEXT("Hero"), FVector::ZeroVector, FVector(50.0));
 			FStandInLevelSequences::BindPossessable(*Sequence, *Box, Main);
 			Track = ZizevaTrackEditor::FindOrAddZizevaTrack(Sequence->GetMovieScene());
 			Track->SetLink(TEXT("proj_1"), EZizevaSyncTarget::Scenes);

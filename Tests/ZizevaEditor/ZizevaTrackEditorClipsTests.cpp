@@ -5,12 +5,9 @@
 // at its first upload.
 #include "ZizevaTrackEditorTestSupport.h"
 
-#include "Camera/CameraActor.h"
-#include "Camera/CameraComponent.h"
 #include "Engine/World.h"
 #include "StandIn/StandInMenus.h"
 #include "StandIn/StandInMovieRenderQueue.h"
-#include "StandIn/StandInWorlds.h"
 #include "Widgets/Input/SComboButton.h"
 #include "ZizevaClipRender.h"
 #include "ZizevaClipRenderTestSupport.h"
@@ -30,12 +27,10 @@ namespace
 		{
 			FTrackEditorFixture::SetUp();
 
-			// A camera cut over the whole sequence, so that stills have a camera to render through.
+			// A camera cut over the markers, so that stills have a camera to render through.
 			UWorld* World = GEditor->GetEditorWorldContext().World();
 			FStandInSequencer::SetDefaultPlaybackContext(TAttribute<UObject*>(World));
-			ACameraActor* Camera = FStandInWorlds::SpawnCamera(World, TEXT("Cam"), FVector(-500, 0, 0), FRotator::ZeroRotator);
-			Camera->GetCameraComponent()->SetAspectRatio(16.0f / 9.0f);
-			ZizevaCaptureTest::AddCut(Sequence, FStandInLevelSequences::BindPossessable(*Sequence, *Camera, World), 0, 240000);
+			ZizevaClipRenderTest::CutToClipCamera(Sequence, World);
 
 			First = AddMarker(0, 48000, TEXT("First"));
 			Second = AddMarker(48000, 96000, TEXT("Second"));

@@ -87,15 +87,7 @@ TEST_F(FTrackEditorEndToEndTest, AMarkerAddedAtThePlayheadComesBackWithItsSceneA
 	const TSharedPtr<FZizevaTrackEditor> Editor = FZizevaTrackEditor::FindForSequencer(&Sequencer.Get());
 	ASSERT_TRUE(Editor.IsValid());
 
-	// Link as the link flow does: the service first, then the track.
-	const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Services->Api, TEXT("Previs"));
-	ASSERT_FALSE(ProjectId.IsEmpty());
-	TOptional<bool> Linked;
-	Services->Sync->LinkProject(ProjectId, Editor->GetMarkerSource()->GetSequencePath(), ZizevaTrackEditor::EnsureSequenceGuidText(*Editor->GetMarkerSource()),
-		TEXT("24/1"), FString(), [&Linked](bool bOk, FString) { Linked = bOk; });
-	ASSERT_TRUE(PumpUntil([&Linked]() { return Linked.IsSet(); }));
-	ASSERT_TRUE(Linked.GetValue());
-	Track->SetLink(ProjectId, EZizevaSyncTarget::Scenes);
+	ASSERT_FALSE(LinkToNewProject(*Editor, TEXT("Previs")).IsEmpty());
 
 	Sequencer->SetLocalTime(FFrameTime(FFrameNumber(48000)));
 	Editor->AddMarkerAtPlayhead();
@@ -153,12 +145,8 @@ namespace
 		{
 			Sequencer = FStandInSequencer::Open(Sequence);
 			Editor = FZizevaTrackEditor::FindForSequencer(&Sequencer->Get());
-			ProjectId = ZizevaDevServiceTest::CreateProject(*Services->Api, TEXT("Previs"));
-			TOptional<bool> Linked;
-			Services->Sync->LinkProject(ProjectId, Editor->GetMarkerSource()->GetSequencePath(), ZizevaTrackEditor::EnsureSequenceGuidText(*Editor->GetMarkerSource()),
-				TEXT("24/1"), FString(), [&Linked](bool bOk, FString) { Linked = bOk; });
-			EXPECT_TRUE(PumpUntil([&Linked]() { return Linked.IsSet(); }) && Linked.GetValue());
-			Track->SetLink(ProjectId, EZizevaSyncTarget::Scenes);
+			ProjectId = LinkToNewProject(*Editor, TEXT("Previs"));
+			EXPECT_FALSE(ProjectId.IsEmpty());
 			(*Sequencer)->SetLocalTime(FFrameTime(FFrameNumber(48000)));
 			Editor->AddMarkerAtPlayhead();
 			UMovieSceneZizevaSection* Marker = Track->GetMarkerSections()[0];
