@@ -25,8 +25,10 @@ public:
 	static const TCHAR* const SheetName;
 
 	/**
-	 * Empties the folder for this run, making it when it does not exist. A folder that holds anything the host
-	 * did not write there is left alone and refused (OutError says why), so a mistyped path cannot lose files.
+	 * Readies the folder for this run, making it when it does not exist. A folder of an earlier run (it holds
+	 * the host's mark) loses the pictures and the contact sheet the host wrote; a folder that holds anything
+	 * else (another file, a folder, or no mark) is left alone and refused, OutError naming what is in the way,
+	 * so a mistyped path cannot lose files.
 	 */
 	static TSharedPtr<FHostPictures> Create(const FString& Folder, FString& OutError);
 

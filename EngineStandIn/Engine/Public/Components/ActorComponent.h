@@ -28,7 +28,7 @@ public:
 	void DestroyComponent(bool bPromoteChildren = false);
 
 	/** The component exists only in the editor. */
-	virtual bool IsEditorOnly() const { return bIsEditorOnly; }
+	virtual bool IsEditorOnly() const override { return bIsEditorOnly; }
 
 	virtual void PostInitProperties() override;
 
