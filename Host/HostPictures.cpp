@@ -32,6 +32,9 @@ namespace
 	const FColor EmptyCell(56, 56, 56, 255);
 	const FColor Ink(235, 235, 235, 255);
 
+	/** Written across the cell of a pass that the row's still lacks. */
+	const FString NotCaptured(TEXT("not captured"));
+
 	/**
 	 * A 5 x 7 bitmap font for ' ' to '_' (lower-case letters are drawn as capitals); one byte per row, the
 	 * leftmost pixel in bit 4.
@@ -114,6 +117,12 @@ namespace
 			Char = TEXT('?');
 		}
 		return Glyphs[Char - TEXT(' ')];
+	}
+
+	/** The width of a line of text as the canvas writes it. */
+	int32 TextWidth(const FString& Line)
+	{
+		return FMath::Max(Line.Len() * Advance - FontScale, 0);
 	}
 
 	struct FCanvas
@@ -495,6 +504,8 @@ bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError) const
 		TArray<uint8> Bgra;
 		int32 Width = 0;
 		int32 Height = 0;
+		/** The row's still has a file of this pass (which may still fail to decode). */
+		bool bCaptured = false;
 	};
 	TArray<TArray<FDecoded>> Cells;
 	int32 CellHeight = 0;
@@ -506,6 +517,7 @@ bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError) const
 		{
 			const FString* File = Rows[Row]->Passes.Find(Columns[Column]);
 			FDecoded& Cell = Line[Column];
+			Cell.bCaptured = File != nullptr;
 			if (File == nullptr || !Decode(*File, Cell.Bgra, Cell.Width, Cell.Height))
 			{
 				continue;
@@ -551,6 +563,10 @@ bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError) const
 			const FDecoded& Cell = Cells[Row][Column];
 			Canvas.Fill(Left, Top, CellWidth, CellHeight, EmptyCell);
 			Canvas.Image(Left, Top, CellWidth, CellHeight, Cell.Bgra, Cell.Width, Cell.Height);
+			if (!Cell.bCaptured)
+			{
+				Canvas.Text(Left + (CellWidth - TextWidth(NotCaptured)) / 2, Top + (CellHeight - TextHeight) / 2, NotCaptured, CellWidth);
+			}
 		}
 		Canvas.Text(Gap, Top + CellHeight + Gap, Labels[Row], SheetWidth - 2 * Gap);
 	}

@@ -1,6 +1,7 @@
 // The pictures of a host run, kept for a person to look at: every pass of every still goes into the output
 // folder as it is captured, and at the end a contact sheet PNG shows one still per marker (one row per
-// marker, one column per pass) with the marker's name and tick under its row. Game thread.
+// marker, one column per pass; "not captured" where the still lacks a pass) with the marker's name and tick
+// under its row. Game thread.
 #pragma once
 
 #include "CoreMinimal.h"

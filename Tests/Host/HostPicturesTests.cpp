@@ -1,6 +1,6 @@
 // The host's pictures folder: only the pictures an earlier run wrote are removed, every pass lands in it as a
-// file, and the contact sheet shows each marker's own still (the latest take) with one column per pass and a
-// label under each row.
+// file, and the contact sheet shows each marker's own still (the latest take) with one column per pass, "not
+// captured" where it lacks one, and a label under each row.
 #include <gtest/gtest.h>
 
 #include "HostPictures.h"
@@ -250,22 +250,42 @@ TEST(HostPictures, TheContactSheetShowsEachMarkersStillByPass)
 	{
 		return Sheet.At(Gap + Column * (Cell + Gap) + Cell / 2, Band + Row * (CellHeight + Band) + CellHeight / 2);
 	};
+	// A pass the row's still lacks is an empty cell with "not captured" written across it.
+	const auto NotCaptured = [&Sheet](int Row, int Column)
+	{
+		const int Left = Gap + Column * (Cell + Gap);
+		const int Top = Band + Row * (CellHeight + Band);
+		int Ink = 0;
+		for (int Y = Top; Y < Top + CellHeight; ++Y)
+		{
+			for (int X = Left; X < Left + Cell; ++X)
+			{
+				Ink += Sheet.At(X, Y) == FColor(235, 235, 235, 255) ? 1 : 0;
+			}
+		}
+		return Ink > 100 && Sheet.At(Left + 2, Top + 2) == FColor(56, 56, 56, 255);
+	};
 	const struct
 	{
 		int Row;
 		int Column;
-		FColor Expected;
+		TOptional<FColor> Shown;
 	} Cells[] = {
 		{0, 0, Yellow},
 		{0, 1, Grey},
+		{0, 2, {}},
 		{1, 0, Blue},
-		{1, 1, FColor(56, 56, 56, 255)},
-		{1, 2, FColor(56, 56, 56, 255)},
+		{1, 1, {}},
+		{1, 2, {}},
 	};
 	for (const auto& Expect : Cells)
 	{
 		SCOPED_TRACE(testing::Message() << "row " << Expect.Row << " column " << Expect.Column);
-		EXPECT_TRUE(Near(Centre(Expect.Row, Expect.Column), Expect.Expected)) << Describe(Centre(Expect.Row, Expect.Column));
+		if (Expect.Shown.IsSet())
+		{
+			EXPECT_TRUE(Near(Centre(Expect.Row, Expect.Column), Expect.Shown.GetValue())) << Describe(Centre(Expect.Row, Expect.Column));
+		}
+		EXPECT_EQ(NotCaptured(Expect.Row, Expect.Column), Expect.Row == 1 && Expect.Column > 0);
 	}
 	const FColor Id = Centre(0, 2);
 	EXPECT_GT(FMath::Max3(int(Id.R), int(Id.G), int(Id.B)), 60) << "the object ids in colour: " << Describe(Id);
@@ -281,7 +301,8 @@ TEST(HostPictures, TheContactSheetShowsEachMarkersStillByPass)
 	ASSERT_TRUE(Pictures->WriteContactSheet(SheetPath, Error)) << TCHAR_TO_UTF8(*Error);
 	ASSERT_TRUE(ReadPng(Root / "out" / "contact-sheet.png", Sheet));
 	EXPECT_TRUE(Near(Centre(0, 0), Green)) << Describe(Centre(0, 0));
-	EXPECT_TRUE(Near(Centre(0, 1), FColor(56, 56, 56, 255))) << "no depth was taken at the key: " << Describe(Centre(0, 1));
+	EXPECT_TRUE(NotCaptured(0, 1)) << "no depth was taken at the key";
+	EXPECT_FALSE(NotCaptured(0, 0));
 	fs::remove_all(Root);
 }
 
