@@ -40,7 +40,6 @@ namespace
 	TSharedPtr<FZizevaEditorServices> GModuleServices;
 
 	const FName PropertyEditorModuleName(TEXT("PropertyEditor"));
-	const FName ToolMenusModuleName(TEXT("ToolMenus"));
 	const FName SequencerModuleName(TEXT("Sequencer"));
 
 	/** The class name the project settings' details customisation is registered under. */
@@ -259,13 +258,7 @@ void FZizevaEditorModule::ShutdownModule()
 	}
 
 	UToolMenus::UnRegisterStartupCallback(this);
-	if (FModuleManager::Get().IsModuleLoaded(ToolMenusModuleName))
-	{
-		if (UToolMenus* Menus = UToolMenus::Get())
-		{
-			Menus->UnregisterOwner(this);
-		}
-	}
+	UToolMenus::UnregisterOwner(this);
 
 	FZizevaStyle::Shutdown();
 	ZizevaObjectPreview::CloseTab();
@@ -355,11 +348,10 @@ void FZizevaEditorModule::UnbindHandlers()
 
 void FZizevaEditorModule::RegisterMenus()
 {
-	UToolMenus::PushOwner(this);
+	FToolMenuOwnerScoped OwnerScoped(this);
 	ZizevaLevelToolbar::RegisterToolbar();
 	ZizevaLevelToolbar::RegisterActorContextMenu();
 	ZizevaSequencerToolbar::Register();
-	UToolMenus::PopOwner(this);
 }
 
 void FZizevaEditorModule::RemoveTicker(FTSTicker::FDelegateHandle& Handle)
