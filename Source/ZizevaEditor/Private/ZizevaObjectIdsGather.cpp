@@ -148,7 +148,7 @@ FString ZizevaObjectIds::PackageNameOf(const UObject* Object)
 	{
 		return FString();
 	}
-	const UPackage* Package = Object->GetOutermost();
+	const UPackage* Package = Object->GetPackage();
 	return Package ? Package->GetName() : FString();
 }
 
