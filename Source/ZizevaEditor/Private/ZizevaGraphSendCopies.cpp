@@ -58,7 +58,7 @@ namespace
 		const TArray<UMovieSceneTrack*> Tracks = MovieScene->GetTracks();
 		for (UMovieSceneTrack* Track : Tracks)
 		{
-			if (!Track || Track->IsEvalDisabled(true))
+			if (!Track || Track->IsEvalDisabled())
 			{
 				continue;
 			}
@@ -179,7 +179,7 @@ namespace ZizevaGraphSend
 		bool bFades = false;
 		for (const UMovieSceneTrack* Track : MovieScene->GetTracks())
 		{
-			if (!Track || Track->IsEvalDisabled(true))
+			if (!Track || Track->IsEvalDisabled())
 			{
 				continue;
 			}

@@ -271,7 +271,7 @@ FText FZizevaSection::GetSectionToolTip() const
 	return FText::Join(FText::FromString(TEXT("\n")), Lines);
 }
 
-float FZizevaSection::GetSectionHeight() const
+float FZizevaSection::GetSectionHeight(const UE::Sequencer::FViewDensityInfo& ViewDensity) const
 {
 	return 42.0f;
 }
