@@ -2,12 +2,10 @@
 // requests queue, their ids, cancellation, frames delivered in capture order per job, the room for four frames
 // in flight, a background job yielding to a request, the playhead put back or left, world clean-up, settling
 // and the warm-up waits, the still's anti-aliasing captures and the passes' show flags and variables.
-#include "AssetCompilingManager.h"
 #include "Camera/CameraActor.h"
 #include "Camera/CameraComponent.h"
 #include "Components/SceneCaptureComponent2D.h"
 #include "Components/StaticMeshComponent.h"
-#include "ContentStreaming.h"
 #include "Engine/StaticMesh.h"
 #include "Engine/StaticMeshActor.h"
 #include "Engine/TextureRenderTarget2D.h"
@@ -18,7 +16,6 @@
 #include "LevelSequence.h"
 #include "Materials/Material.h"
 #include "RenderingThread.h"
-#include "ShaderCompiler.h"
 #include "StandIn/StandInClock.h"
 #include "StandIn/StandInEditor.h"
 #include "StandIn/StandInLevelSequences.h"
@@ -113,8 +110,8 @@ namespace
 			FStandInSequencer::CloseAll();
 			FStandInEditor::Stop();
 			FStandInRHI::Reset();
-			GShaderCompilingManager->OutstandingJobs = 0;
-			FAssetCompilingManager::Get().RemainingAssets = 0;
+			FStandInSceneCaptures::SetShaderJobs(0);
+			FStandInSceneCaptures::SetCompilingAssets(0);
 			FStandInClock::DisableVirtual();
 		}
 
@@ -691,7 +688,7 @@ TEST_F(FCaptureServiceTest, SettleTicksAndWarmUpWaits)
 
 	// Compilation holds the first frame of a run (the wait reason says so) until it ends; a background job
 	// does not wait.
-	GShaderCompilingManager->OutstandingJobs = 2;
+	FStandInSceneCaptures::SetShaderJobs(2);
 	FZizevaCaptureSettings Settings = Small();
 	Settings.SettleTicks = 0;
 	FStandInSceneCaptures::Reset();
@@ -708,10 +705,10 @@ TEST_F(FCaptureServiceTest, SettleTicksAndWarmUpWaits)
 	Tick(30);
 	EXPECT_EQ(NumCaptures(), 0);
 	EXPECT_EQ(FZizevaFrameCapture::GetWaitReason(), 1);
-	GShaderCompilingManager->OutstandingJobs = 0;
+	FStandInSceneCaptures::SetShaderJobs(0);
 	ASSERT_TRUE(TickUntil([&] { return !Foreground.Oks.IsEmpty(); }));
 	EXPECT_EQ(FZizevaFrameCapture::GetWaitReason(), 0);
-	EXPECT_FALSE(IStreamingManager::Get().ViewRequests.IsEmpty()) << "the camera's view was handed to streaming";
+	EXPECT_GT(FStandInSceneCaptures::GetNumStreamingViews(), 0) << "the camera's view was handed to streaming";
 }
 
 TEST_F(FCaptureServiceTest, StreamingWaitsShareThreeSecondsPerRun)
