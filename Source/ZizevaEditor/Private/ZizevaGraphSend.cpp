@@ -162,7 +162,7 @@ void FZizevaGraphSend::OnJobWorkFinished(FMoviePipelineOutputData Output)
 {
 	if (Run)
 	{
-		Run->Outputs.Append(ZizevaGraphSend::GatherOutputs(Output.ShotData));
+		Run->Outputs.Append(ZizevaGraphSend::GatherOutputs(Output.GraphData));
 	}
 }
 
