@@ -6,6 +6,7 @@
 #include "Modules/ModuleManager.h"
 #include "PropertyEditorModule.h"
 #include "ToolMenus.h"
+#include "UObject/UObjectBase.h"
 #include "Widgets/Notifications/SNotificationList.h"
 #include "ZizevaApi.h"
 #include "ZizevaCommandRouter.h"
@@ -39,7 +40,6 @@ namespace
 	TSharedPtr<FZizevaEditorServices> GModuleServices;
 
 	const FName PropertyEditorModuleName(TEXT("PropertyEditor"));
-	const FName ToolMenusModuleName(TEXT("ToolMenus"));
 	const FName SequencerModuleName(TEXT("Sequencer"));
 
 	/** The class name the project settings' details customisation is registered under. */
@@ -258,13 +258,7 @@ void FZizevaEditorModule::ShutdownModule()
 	}
 
 	UToolMenus::UnRegisterStartupCallback(this);
-	if (FModuleManager::Get().IsModuleLoaded(ToolMenusModuleName))
-	{
-		if (UToolMenus* Menus = UToolMenus::Get())
-		{
-			Menus->UnregisterOwner(this);
-		}
-	}
+	UToolMenus::UnregisterOwner(this);
 
 	FZizevaStyle::Shutdown();
 	ZizevaObjectPreview::CloseTab();
@@ -279,7 +273,11 @@ void FZizevaEditorModule::ShutdownModule()
 
 	if (PreferencesChangedHandle.IsValid())
 	{
-		GetMutableDefault<UZizevaEditorPreferences>()->OnSettingChanged().Remove(PreferencesChangedHandle);
+		// Late in the engine's exit the object system, and the preferences' default object with it, is gone.
+		if (UObjectInitialized())
+		{
+			GetMutableDefault<UZizevaEditorPreferences>()->OnSettingChanged().Remove(PreferencesChangedHandle);
+		}
 		PreferencesChangedHandle.Reset();
 	}
 
@@ -350,11 +348,10 @@ void FZizevaEditorModule::UnbindHandlers()
 
 void FZizevaEditorModule::RegisterMenus()
 {
-	UToolMenus::PushOwner(this);
+	FToolMenuOwnerScoped OwnerScoped(this);
 	ZizevaLevelToolbar::RegisterToolbar();
 	ZizevaLevelToolbar::RegisterActorContextMenu();
 	ZizevaSequencerToolbar::Register();
-	UToolMenus::PopOwner(this);
 }
 
 void FZizevaEditorModule::RemoveTicker(FTSTicker::FDelegateHandle& Handle)
