@@ -71,7 +71,7 @@ namespace
 		Drawn.Reserve(Components.Num());
 		for (UPrimitiveComponent* Component : Components)
 		{
-			if (Component && Component->IsRegistered() && Component->IsVisible() && !Component->IsEditorOnly() && !Component->IsHiddenInGame())
+			if (Component && Component->IsRegistered() && Component->IsVisible() && !Component->IsEditorOnly() && !Component->bHiddenInGame)
 			{
 				Drawn.Add(Component);
 			}
