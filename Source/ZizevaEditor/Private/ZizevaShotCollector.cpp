@@ -1,5 +1,6 @@
 #include "ZizevaShotCollector.h"
 
+#include "Evaluation/MovieSceneSequenceTransform.h"
 #include "MovieScene.h"
 #include "MovieScenePossessable.h"
 #include "MovieSceneSequence.h"
@@ -42,7 +43,7 @@ namespace
 	}
 
 	/** The name of the camera a cut looks through: its possessable's or spawnable's name, else empty. */
-	FString CameraName(const UMovieScene* MovieScene, const UMovieSceneCameraCutSection* Cut)
+	FString CameraName(UMovieScene* MovieScene, const UMovieSceneCameraCutSection* Cut)
 	{
 		const FMovieSceneObjectBindingID& Binding = Cut->GetCameraBindingID();
 		if (!Binding.GetGuid().IsValid())
@@ -50,7 +51,7 @@ namespace
 			return FString();
 		}
 		const FMovieSceneSequenceID SequenceID = Binding.GetRelativeSequenceID();
-		const UMovieScene* Holder = SequenceID == MovieSceneSequenceID::Root ? MovieScene : ZizevaShotCollector::FindSubSceneById(MovieScene, SequenceID);
+		UMovieScene* Holder = SequenceID == MovieSceneSequenceID::Root ? MovieScene : ZizevaShotCollector::FindSubSceneById(MovieScene, SequenceID);
 		if (!Holder)
 		{
 			return FString();
@@ -66,13 +67,13 @@ namespace
 		return FString();
 	}
 
-	const UMovieScene* FindSubSceneBelow(const UMovieScene* MovieScene, FMovieSceneSequenceID SequenceID, TArray<FMovieSceneSequenceID>& Path)
+	UMovieScene* FindSubSceneBelow(const UMovieScene* MovieScene, FMovieSceneSequenceID SequenceID, TArray<FMovieSceneSequenceID>& Path)
 	{
 		for (const TPair<UMovieSceneSubSection*, int32>& Pair : ZizevaShotCollector::GetUsableSubSections(MovieScene))
 		{
-			const UMovieScene* Inner = Pair.Key->GetSequence()->GetMovieScene();
+			UMovieScene* Inner = Pair.Key->GetSequence()->GetMovieScene();
 			Path.Push(Pair.Key->GetSequenceID());
-			const UMovieScene* Found = nullptr;
+			UMovieScene* Found = nullptr;
 			if (ZizevaShotCollector::AccumulateSequenceId(Path) == SequenceID)
 			{
 				Found = Inner;
@@ -193,7 +194,7 @@ namespace ZizevaShotCollector
 		return false;
 	}
 
-	const UMovieScene* FindSubSceneById(const UMovieScene* MovieScene, FMovieSceneSequenceID SequenceID)
+	UMovieScene* FindSubSceneById(const UMovieScene* MovieScene, FMovieSceneSequenceID SequenceID)
 	{
 		TArray<FMovieSceneSequenceID> Path;
 		return FindSubSceneBelow(MovieScene, SequenceID, Path);
@@ -280,7 +281,7 @@ namespace ZizevaShotCollector
 		}
 	}
 
-	void GatherLevel(const UMovieScene* MovieScene, int64 Lo, int64 Hi, const FString& InheritedName, int32 Depth, TArray<FCutSpan>& OutSpans)
+	void GatherLevel(UMovieScene* MovieScene, int64 Lo, int64 Hi, const FString& InheritedName, int32 Depth, TArray<FCutSpan>& OutSpans)
 	{
 		if (!MovieScene)
 		{
@@ -337,13 +338,13 @@ namespace ZizevaShotCollector
 				const FMovieSceneSequenceTransform Full = Sub->OuterToInnerTransform();
 				const bool bLinear = Full.IsLinear() && FMath::Abs(Full.GetTimeScale()) > 1e-8f;
 				const FMovieSceneTimeTransform T = bLinear ? Full.AsLinear() : FMovieSceneTimeTransform();
-				const UMovieScene* Inner = Sub->GetSequence()->GetMovieScene();
+				UMovieScene* Inner = Sub->GetSequence()->GetMovieScene();
 
 				TArray<FCutSpan> Local;
 				if (bLinear && Inner && HasCutsBelow(Inner, Depth + 1))
 				{
-					const FFrameTime A = T.TransformTime(FrameTimeOf(Start));
-					const FFrameTime B = T.TransformTime(FrameTimeOf(End));
+					const FFrameTime A = FrameTimeOf(Start) * T;
+					const FFrameTime B = FrameTimeOf(End) * T;
 					const FFrameTime Low = FMath::Min(A, B);
 					const FFrameTime High = FMath::Max(A, B);
 					const int64 InnerLo = Low.GetFrame().Value;
@@ -353,8 +354,8 @@ namespace ZizevaShotCollector
 					const FMovieSceneTimeTransform Back = T.Inverse();
 					for (FCutSpan& Span : Local)
 					{
-						const FFrameTime S = Back.TransformTime(FrameTimeOf(Span.Start));
-						const FFrameTime E = Back.TransformTime(FrameTimeOf(Span.End));
+						const FFrameTime S = FrameTimeOf(Span.Start) * Back;
+						const FFrameTime E = FrameTimeOf(Span.End) * Back;
 						Span.Start = FMath::Max(Start, (int64)FMath::Min(S, E).RoundToFrame().Value);
 						Span.End = FMath::Min(End, (int64)FMath::Max(S, E).RoundToFrame().Value);
 						Span.Path.Insert(Sub->GetSequenceID(), 0);
@@ -441,7 +442,7 @@ namespace ZizevaShotCollector
 	bool FindCameraCutInHierarchy(const UMovieSceneSequence* Sequence, int32 Frame, FZizevaCameraCutHit& OutHit)
 	{
 		OutHit = FZizevaCameraCutHit();
-		const UMovieScene* MovieScene = Sequence ? Sequence->GetMovieScene() : nullptr;
+		UMovieScene* MovieScene = Sequence ? Sequence->GetMovieScene() : nullptr;
 		if (!MovieScene)
 		{
 			return false;
@@ -454,7 +455,7 @@ namespace ZizevaShotCollector
 			{
 				OutHit.CutSection = Span.CutSection;
 				OutHit.SequenceID = AccumulateSequenceId(Span.Path);
-				OutHit.LocalTime = Span.Transform.TransformTime(FFrameTime(Frame));
+				OutHit.LocalTime = FFrameTime(Frame) * Span.Transform;
 				OutHit.Name = Span.Name;
 				return true;
 			}
