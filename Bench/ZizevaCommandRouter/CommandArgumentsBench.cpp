@@ -6,7 +6,7 @@
 
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
-#include "ZizevaCommandRouter.h"
+#include "Commands/ZizevaCommandRouter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // baseline that writes the same lines with snprintf into one buffer from ready UTF-8 strings, already in
 // order, and hashes them with OpenSSL's SHA-256: the formatting and hashing floor without sorting or strings.
 
-#include "ZizevaContentHash.h"
+#include "Capture/ZizevaContentHash.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/sha.h>

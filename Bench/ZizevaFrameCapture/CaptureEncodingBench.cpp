@@ -4,7 +4,7 @@
 // object list and the 256 boxes of a 1920x1080 id map against one plain 256-bin histogram of it.
 
 #include "RHIGPUReadback.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>

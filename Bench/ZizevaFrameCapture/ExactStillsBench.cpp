@@ -5,8 +5,8 @@
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
 #include "Modules/ModuleManager.h"
-#include "ZizevaClipRenderTypes.h"
-#include "ZizevaFrameCapture.h"
+#include "ClipRender/ZizevaClipRenderTypes.h"
+#include "Capture/ZizevaFrameCapture.h"
 
 #include <benchmark/benchmark.h>
 

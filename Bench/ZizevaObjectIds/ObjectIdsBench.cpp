@@ -2,8 +2,8 @@
 // same ranking that clears and sums the whole coverage grid for every candidate; and the depths of 254
 // candidates over a 1280 x 720 owner map, against gathering each candidate's samples by its own scan.
 
-#include "ZizevaObjectIdGeometry.h"
-#include "ZizevaObjectIdPasses.h"
+#include "ObjectIds/ZizevaObjectIdsGeometry.h"
+#include "ObjectIds/ZizevaObjectIdsPasses.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // pixel instead of reading it from the palette built once per call. The reference checks that both give the
 // same picture.
 
-#include "ZizevaObjectIdGeometry.h"
-#include "ZizevaObjectPreview.h"
+#include "ObjectIds/ZizevaObjectIdsGeometry.h"
+#include "ObjectPreview/ZizevaObjectPreview.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 #include "ZizevaDevServiceTestSupport.h"
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaMarkerTrackTestSupport.h"
+#include "Track/ZizevaMarkerTrackTestSupport.h"
 #include "ZizevaNodePeer.h"
 #include "ZizevaSequencerMarkerSource.h"
 #include "ZizevaSession.h"

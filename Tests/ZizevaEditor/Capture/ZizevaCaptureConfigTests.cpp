@@ -1,6 +1,6 @@
 // The capture configuration: which marker track's settings apply, how host-command passes, a track's own
 // settings and the project's resolve, the five edits with their undo steps, and the "Capture" menu section.
-#include "ZizevaMarkerTrackTestSupport.h"
+#include "Track/ZizevaMarkerTrackTestSupport.h"
 
 #include "Framework/MultiBox/MultiBoxBuilder.h"
 #include "Sections/MovieSceneSubSection.h"
@@ -8,7 +8,7 @@
 #include "StandIn/StandInSequencer.h"
 #include "StandIn/StandInSlate.h"
 #include "Tracks/MovieSceneSubTrack.h"
-#include "ZizevaCaptureConfig.h"
+#include "Capture/ZizevaCaptureConfig.h"
 #include "ZizevaEditorServices.h"
 
 using namespace ZizevaMarkerTest;

@@ -1,8 +1,8 @@
 // The scene content hash: the canonical text of a worked scene, independence from listing order, the
 // quantisation that keeps tiny changes out and lets visible ones in, and broken values that still hash.
 #include "StandIn/StandInStringPrinters.h"
-#include "ZizevaContentHash.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaContentHash.h"
+#include "Capture/ZizevaFrameCapture.h"
 
 #include <gtest/gtest.h>
 

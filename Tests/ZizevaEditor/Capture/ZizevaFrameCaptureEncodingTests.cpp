@@ -7,8 +7,8 @@
 #include "IImageWrapperModule.h"
 #include "Modules/ModuleManager.h"
 #include "StandIn/StandInStringPrinters.h"
-#include "ZizevaCaptureTestSupport.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaCaptureTestSupport.h"
+#include "Capture/ZizevaFrameCapture.h"
 #include "ZizevaSyncService.h"
 
 #include <gtest/gtest.h>

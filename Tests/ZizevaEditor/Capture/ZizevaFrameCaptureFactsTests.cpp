@@ -6,8 +6,8 @@
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
 #include "StandIn/StandInStringPrinters.h"
-#include "ZizevaFrameCapture.h"
-#include "ZizevaObjectIds.h"
+#include "Capture/ZizevaFrameCapture.h"
+#include "ObjectIds/ZizevaObjectIds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The framing of pictures: output, render and read sizes for an aspect text, a long edge, a camera aspect
 // and a policy, and the rules every computed framing keeps.
 #include "StandIn/StandInStringPrinters.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -18,11 +18,11 @@
 #include "StandIn/StandInSceneCaptures.h"
 #include "StandIn/StandInStringPrinters.h"
 #include "StandIn/StandInWorlds.h"
-#include "ZizevaCaptureReadback.h"
-#include "ZizevaFrameCapture.h"
-#include "ZizevaFrameCaptureObjectIds.h"
-#include "ZizevaObjectIdGather.h"
-#include "ZizevaStencilScope.h"
+#include "Capture/ZizevaCaptureReadback.h"
+#include "Capture/ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCaptureObjectIds.h"
+#include "ObjectIds/ZizevaObjectIdsGather.h"
+#include "ObjectIds/ZizevaStencilScope.h"
 
 #include <gtest/gtest.h>
 

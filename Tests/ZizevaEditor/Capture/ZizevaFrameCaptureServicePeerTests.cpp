@@ -2,7 +2,7 @@
 // service and turns the payload into its capture output (as the editor module's bridge does) syncs a sequence of
 // three markers to the dev service. Every uploaded still is a JPEG of the layout's size whose SHA-256 is the
 // upload's, and each marker's facts carry the scene's content hash.
-#include "ZizevaMarkerTrackTestSupport.h"
+#include "Track/ZizevaMarkerTrackTestSupport.h"
 
 #include "Camera/CameraActor.h"
 #include "Dom/JsonValue.h"
@@ -14,9 +14,9 @@
 #include "StandIn/StandInSequencer.h"
 #include "StandIn/StandInWorlds.h"
 #include "ZizevaApi.h"
-#include "ZizevaCaptureTestSupport.h"
+#include "Capture/ZizevaCaptureTestSupport.h"
 #include "ZizevaDevServiceTestSupport.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 #include "ZizevaLink.h"
 #include "ZizevaNodePeer.h"
 #include "ZizevaSequencerMarkerSource.h"

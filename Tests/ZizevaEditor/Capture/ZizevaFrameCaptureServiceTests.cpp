@@ -35,9 +35,9 @@
 #include "StandIn/StandInWorlds.h"
 #include "Tracks/MovieSceneSkeletalAnimationTrack.h"
 #include "UObject/Package.h"
-#include "ZizevaCaptureReadback.h"
-#include "ZizevaCaptureTestSupport.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaCaptureReadback.h"
+#include "Capture/ZizevaCaptureTestSupport.h"
+#include "Capture/ZizevaFrameCapture.h"
 
 #include <gtest/gtest.h>
 

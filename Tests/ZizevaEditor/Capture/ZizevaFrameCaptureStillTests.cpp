@@ -8,8 +8,8 @@
 #include "StandIn/StandInRendering.h"
 #include "StandIn/StandInStringPrinters.h"
 #include "UObject/Package.h"
-#include "ZizevaCaptureReadback.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaCaptureReadback.h"
+#include "Capture/ZizevaFrameCapture.h"
 #include "ZizevaProjectSettings.h"
 
 #include <gtest/gtest.h>

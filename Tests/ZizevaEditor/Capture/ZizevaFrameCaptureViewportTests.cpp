@@ -10,7 +10,7 @@
 #include "StandIn/StandInStringPrinters.h"
 #include "StandIn/StandInWorlds.h"
 #include "UnrealClient.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 
 #include <gtest/gtest.h>
 

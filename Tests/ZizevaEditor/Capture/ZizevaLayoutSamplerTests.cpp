@@ -12,9 +12,9 @@
 #include "StandIn/StandInSequencer.h"
 #include "StandIn/StandInStringPrinters.h"
 #include "StandIn/StandInWorlds.h"
-#include "ZizevaCaptureTestSupport.h"
-#include "ZizevaFrameCapture.h"
-#include "ZizevaLayoutSampler.h"
+#include "Capture/ZizevaCaptureTestSupport.h"
+#include "Capture/ZizevaFrameCapture.h"
+#include "Capture/ZizevaLayoutSampler.h"
 
 #include <gtest/gtest.h>
 

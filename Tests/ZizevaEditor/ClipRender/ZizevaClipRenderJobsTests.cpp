@@ -16,8 +16,8 @@
 #include "StandIn/StandInMovieRenderQueue.h"
 #include "StandIn/StandInStringPrinters.h"
 #include "UObject/Package.h"
-#include "ZizevaClipRenderJobs.h"
-#include "ZizevaFramePngOutput.h"
+#include "ClipRender/ZizevaClipRenderJobs.h"
+#include "ClipRender/ZizevaFramePngOutput.h"
 #include "ZizevaSyncService.h"
 
 #include <gtest/gtest.h>

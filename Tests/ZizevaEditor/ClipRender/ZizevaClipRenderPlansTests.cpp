@@ -2,8 +2,8 @@
 // which rendered file is which pass, which stills a clip frame replaces, how stills split into jobs, how an
 // exact still's PNG is found by its frame number, and the still format.
 #include "StandIn/StandInStringPrinters.h"
-#include "ZizevaClipRenderTypes.h"
-#include "ZizevaFrameCapture.h"
+#include "ClipRender/ZizevaClipRenderTypes.h"
+#include "Capture/ZizevaFrameCapture.h"
 #include "ZizevaSyncService.h"
 
 #include <gtest/gtest.h>

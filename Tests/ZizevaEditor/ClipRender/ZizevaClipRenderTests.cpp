@@ -2,7 +2,7 @@
 // the service, the one running job, cancel and a change of the linked sequence, how a render that stops in a clay
 // job ends, the caught error line, progress, which delivered stills wait for an exact render, the stills that keep
 // their fast capture, and how a still render that hands nothing over ends.
-#include "ZizevaClipRenderTestSupport.h"
+#include "ClipRender/ZizevaClipRenderTestSupport.h"
 
 #include "HAL/FileManager.h"
 #include "IImageWrapper.h"
@@ -13,11 +13,11 @@
 #include "MoviePipeline.h"
 #include "UObject/Package.h"
 #include "StandIn/StandInObjects.h"
-#include "ZizevaClipRenderJobs.h"
+#include "ClipRender/ZizevaClipRenderJobs.h"
 #include "ZizevaEditorTestTypes.h"
-#include "ZizevaFrameCapture.h"
-#include "ZizevaObjectPreview.h"
-#include "ZizevaRenderGraphTestSupport.h"
+#include "Capture/ZizevaFrameCapture.h"
+#include "ObjectPreview/ZizevaObjectPreview.h"
+#include "ClipRender/ZizevaRenderGraphTestSupport.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSyncTestSupport.h"
 

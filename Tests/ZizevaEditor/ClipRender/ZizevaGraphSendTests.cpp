@@ -35,11 +35,11 @@
 #include "Widgets/Notifications/SNotificationList.h"
 #include "ZizevaEditorPreferences.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaObjectPreview.h"
-#include "ZizevaGraphSend.h"
+#include "ObjectPreview/ZizevaObjectPreview.h"
+#include "ClipRender/ZizevaGraphSend.h"
 #include "ZizevaProjectSettings.h"
-#include "ZizevaRenderGraphTestSupport.h"
-#include "ZizevaSend.h"
+#include "ClipRender/ZizevaRenderGraphTestSupport.h"
+#include "Send/ZizevaSend.h"
 #include "ZizevaTestPump.h"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 #include "Tracks/MovieSceneFadeTrack.h"
 #include "Tracks/MovieSceneSubTrack.h"
 #include "UObject/Package.h"
-#include "ZizevaGraphSend.h"
+#include "ClipRender/ZizevaGraphSend.h"
 #include "ZizevaProjectSettings.h"
 
 #include <gtest/gtest.h>

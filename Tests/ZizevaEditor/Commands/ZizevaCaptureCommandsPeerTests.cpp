@@ -2,7 +2,7 @@
 // sequence of two markers over a small level with a camera; "sequence.capture" retakes stills through the real
 // sync service, frame capture and uploader, and "viewport.capture" uploads the level viewport. The dev service
 // holds one result per command, the scenes' passes and the uploaded pictures.
-#include "ZizevaMarkerTrackTestSupport.h"
+#include "Track/ZizevaMarkerTrackTestSupport.h"
 
 #include "Camera/CameraActor.h"
 #include "Engine/StaticMeshActor.h"
@@ -22,12 +22,12 @@
 #include "StandIn/StandInWorlds.h"
 #include "UnrealClient.h"
 #include "ZizevaApi.h"
-#include "ZizevaCaptureTestSupport.h"
+#include "Capture/ZizevaCaptureTestSupport.h"
 #include "ZizevaDevServiceTestSupport.h"
 #include "ZizevaEditorLibrary.h"
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 #include "ZizevaNodePeer.h"
 #include "ZizevaProtoModules.h"
 #include "ZizevaRealtime.h"

@@ -9,10 +9,10 @@
 #include "StandIn/StandInSceneCaptures.h"
 #include "StandIn/StandInWorlds.h"
 #include "UnrealClient.h"
-#include "ZizevaCommandRouter.h"
-#include "ZizevaCommandRouterTestSupport.h"
-#include "ZizevaFrameCapture.h"
-#include "ZizevaTrackEditorTestSupport.h"
+#include "Commands/ZizevaCommandRouter.h"
+#include "Commands/ZizevaCommandRouterTestSupport.h"
+#include "Capture/ZizevaFrameCapture.h"
+#include "Track/ZizevaTrackEditorTestSupport.h"
 
 namespace
 {

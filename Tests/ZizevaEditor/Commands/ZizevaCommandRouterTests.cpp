@@ -6,7 +6,7 @@
 #include "StandIn/StandInLog.h"
 #include "Sections/MovieSceneSubSection.h"
 #include "Tracks/MovieSceneSubTrack.h"
-#include "ZizevaCommandRouterTestSupport.h"
+#include "Commands/ZizevaCommandRouterTestSupport.h"
 
 using namespace ZizevaCommandTest;
 

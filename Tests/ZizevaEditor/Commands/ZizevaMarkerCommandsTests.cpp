@@ -4,9 +4,9 @@
 #include "Dom/JsonObject.h"
 #include "Editor.h"
 #include "Editor/Transactor.h"
-#include "ZizevaCommandRouter.h"
-#include "ZizevaCommandRouterTestSupport.h"
-#include "ZizevaTrackEditorTestSupport.h"
+#include "Commands/ZizevaCommandRouter.h"
+#include "Commands/ZizevaCommandRouterTestSupport.h"
+#include "Track/ZizevaTrackEditorTestSupport.h"
 
 namespace
 {

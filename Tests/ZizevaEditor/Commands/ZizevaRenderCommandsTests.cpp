@@ -1,9 +1,9 @@
 // The render commands over the clip renderer and the headless Movie Render Queue: "sequence.render_clip" starts
 // the one clip render, refuses a second while it runs and reports how the render ended; "sequence.render_cancel"
 // says whether it stopped a job. The router reports through its own API holder, whose results a test reads.
-#include "ZizevaClipRenderTestSupport.h"
-#include "ZizevaCommandRouter.h"
-#include "ZizevaCommandRouterTestSupport.h"
+#include "ClipRender/ZizevaClipRenderTestSupport.h"
+#include "Commands/ZizevaCommandRouter.h"
+#include "Commands/ZizevaCommandRouterTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "Misc/App.h"
 #include "Selection.h"
 #include "StandIn/StandInAssetRegistry.h"
-#include "ZizevaCommandRouterTestSupport.h"
-#include "ZizevaSequenceIndex.h"
+#include "Commands/ZizevaCommandRouterTestSupport.h"
+#include "Link/ZizevaSequenceIndex.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSyncService.h"
 

@@ -10,7 +10,7 @@
 #include "Serialization/JsonSerializer.h"
 #include "StandIn/StandInGameThread.h"
 #include "StandIn/StandInLog.h"
-#include "ZizevaCommandRouter.h"
+#include "Commands/ZizevaCommandRouter.h"
 
 #include <cstddef>
 #include <cstdint>

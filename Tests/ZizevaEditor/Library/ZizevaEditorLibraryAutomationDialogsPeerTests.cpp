@@ -15,7 +15,7 @@
 #include "ZizevaApi.h"
 #include "ZizevaDevServiceTestSupport.h"
 #include "ZizevaEditorLibrary.h"
-#include "ZizevaEditorLibraryTestSupport.h"
+#include "Library/ZizevaEditorLibraryTestSupport.h"
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaNodePeer.h"

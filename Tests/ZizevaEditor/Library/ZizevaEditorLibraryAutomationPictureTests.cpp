@@ -15,8 +15,8 @@
 #include "Widgets/SWindow.h"
 #include "Widgets/Text/STextBlock.h"
 #include "ZizevaEditorLibrary.h"
-#include "ZizevaEditorLibraryAutomation.h"
-#include "ZizevaEditorLibraryTestSupport.h"
+#include "Library/ZizevaEditorLibraryAutomation.h"
+#include "Library/ZizevaEditorLibraryTestSupport.h"
 #include "ZizevaTestPump.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 // A public build has none of these functions; the public-build suite checks that they refuse.
 #if !ZIZEVA_PUBLIC_BUILD
-#include "ZizevaEditorLibraryTestSupport.h"
-#include "ZizevaMarkerTrackTestSupport.h"
+#include "Library/ZizevaEditorLibraryTestSupport.h"
+#include "Track/ZizevaMarkerTrackTestSupport.h"
 
 #include "Modules/ModuleManager.h"
 #include "StandIn/StandInLog.h"

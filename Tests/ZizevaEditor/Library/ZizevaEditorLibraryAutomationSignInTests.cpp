@@ -2,8 +2,8 @@
 
 // A public build has none of these functions; the public-build suite checks that they refuse.
 #if !ZIZEVA_PUBLIC_BUILD
-#include "ZizevaEditorLibraryTestSupport.h"
-#include "ZizevaTrackEditorTestSupport.h"
+#include "Library/ZizevaEditorLibraryTestSupport.h"
+#include "Track/ZizevaTrackEditorTestSupport.h"
 
 #include "Modules/ModuleManager.h"
 #include "StandIn/StandInLog.h"

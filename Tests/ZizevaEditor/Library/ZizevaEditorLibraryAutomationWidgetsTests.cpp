@@ -5,8 +5,8 @@
 
 // A public build has none of these functions; the public-build suite checks that they refuse.
 #if !ZIZEVA_PUBLIC_BUILD
-#include "ZizevaEditorLibraryTestSupport.h"
-#include "ZizevaTrackEditorTestSupport.h"
+#include "Library/ZizevaEditorLibraryTestSupport.h"
+#include "Track/ZizevaTrackEditorTestSupport.h"
 
 #include "Framework/Docking/TabManager.h"
 #include "LevelEditor.h"

@@ -1,7 +1,7 @@
 // The scripting library as a script uses it, against the dev service: the editor signs in with an API key from
 // ZIZEVA_API_KEY, the script adds markers and a key, links the sequence to an existing project, syncs, and
 // waits until nothing is pending. The sequence's frames come from a test capture.
-#include "ZizevaEditorLibraryTestSupport.h"
+#include "Library/ZizevaEditorLibraryTestSupport.h"
 #include "ZizevaEditorPeerFixture.h"
 
 #include "Dom/JsonObject.h"

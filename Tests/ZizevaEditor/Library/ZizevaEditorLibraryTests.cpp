@@ -8,10 +8,10 @@
 #include "StandIn/StandInLevelSequences.h"
 #include "StandIn/StandInLog.h"
 #include "ZizevaEditorLibrary.h"
-#include "ZizevaEditorLibraryTestSupport.h"
+#include "Library/ZizevaEditorLibraryTestSupport.h"
 #include "ZizevaLink.h"
 #include "ZizevaSession.h"
-#include "ZizevaTrackEditorTestSupport.h"
+#include "Track/ZizevaTrackEditorTestSupport.h"
 
 namespace
 {

@@ -1,13 +1,13 @@
 // The two link dialogs against the dev service, opened as the Link menu opens them (modal, driven by the
 // stand-in's modal hook): what they send, what they show when the service refuses, and what gets linked.
-#include "ZizevaLinkTestSupport.h"
+#include "Link/ZizevaLinkTestSupport.h"
 
-#include "SZizevaCreateLinkDialog.h"
-#include "SZizevaLinkExistingDialog.h"
+#include "Link/SZizevaCreateLinkDialog.h"
+#include "Link/SZizevaLinkExistingDialog.h"
 #include "Widgets/Input/SButton.h"
 #include "Widgets/Input/SComboBox.h"
 #include "Widgets/SWindow.h"
-#include "ZizevaLinkFlow.h"
+#include "Link/ZizevaLinkFlow.h"
 
 using namespace ZizevaLinkTest;
 using ZizevaTest::PumpUntil;

@@ -1,20 +1,20 @@
 // The link flow's shared pieces and the two link dialogs as widgets, without a service: the aspect presets,
 // target and seed labels, the Link menu signed in and out, the dialog windows modal and not, the create
 // dialog's defaults, name check and combos, and the link-existing dialog's search, pick and texts.
-#include "ZizevaMarkerTrackTestSupport.h"
+#include "Track/ZizevaMarkerTrackTestSupport.h"
 
 #include "Camera/CameraActor.h"
 #include "Camera/CameraComponent.h"
 #include "Engine/World.h"
 #include "StandIn/StandInWorlds.h"
-#include "ZizevaCaptureTestSupport.h"
+#include "Capture/ZizevaCaptureTestSupport.h"
 
 #include "Framework/MultiBox/MultiBoxBuilder.h"
 #include "StandIn/StandInMenus.h"
 #include "StandIn/StandInSequencer.h"
 #include "StandIn/StandInSlate.h"
-#include "SZizevaCreateLinkDialog.h"
-#include "SZizevaLinkExistingDialog.h"
+#include "Link/SZizevaCreateLinkDialog.h"
+#include "Link/SZizevaLinkExistingDialog.h"
 #include "Styling/AppStyle.h"
 #include "Widgets/Input/SButton.h"
 #include "Widgets/Input/SComboBox.h"
@@ -23,7 +23,7 @@
 #include "Framework/Application/SlateApplication.h"
 #include "Framework/Docking/TabManager.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaLinkFlow.h"
+#include "Link/ZizevaLinkFlow.h"
 #include "ZizevaProjectSettings.h"
 #include "ZizevaSession.h"
 #include "ZizevaStyle.h"

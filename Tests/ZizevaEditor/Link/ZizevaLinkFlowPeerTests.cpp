@@ -2,7 +2,7 @@
 // an API key against the dev service, a linked level sequence shown in Sequencer and a test frame capture.
 // "Sync now" sends every marker; a recapture reports what failed; a stop shows nothing; a project created from
 // the Link menu ends with the sequence linked, its tags written and its page opened once.
-#include "ZizevaMarkerTrackTestSupport.h"
+#include "Track/ZizevaMarkerTrackTestSupport.h"
 
 #include "Dom/JsonObject.h"
 #include "Framework/MultiBox/MultiBoxBuilder.h"
@@ -21,7 +21,7 @@
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorPreferences.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaLinkFlow.h"
+#include "Link/ZizevaLinkFlow.h"
 #include "ZizevaNodePeer.h"
 #include "ZizevaProtoModules.h"
 #include "ZizevaSequenceMetaData.h"

@@ -1,6 +1,6 @@
 // The link flow's gates and sync actions on a services holder made by hand: the focused marker track, the
 // sign-in, link, lease and sync gates, the recapture functions and the texts they show.
-#include "ZizevaMarkerTrackTestSupport.h"
+#include "Track/ZizevaMarkerTrackTestSupport.h"
 
 #include "Framework/Notifications/NotificationManager.h"
 #include "Sections/MovieSceneSubSection.h"
@@ -12,7 +12,7 @@
 #include "ZizevaEditorPreferences.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaLink.h"
-#include "ZizevaLinkFlow.h"
+#include "Link/ZizevaLinkFlow.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSequencerMarkerSource.h"
 #include "ZizevaSession.h"

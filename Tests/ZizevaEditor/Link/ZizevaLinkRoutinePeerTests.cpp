@@ -1,8 +1,8 @@
 // The link routine, the relink and the unlink against the dev service: what is sent, what the track, its link
 // tags, the holder and the sync service keep, which toasts show and which page opens.
-#include "ZizevaLinkTestSupport.h"
+#include "Link/ZizevaLinkTestSupport.h"
 
-#include "ZizevaLinkFlow.h"
+#include "Link/ZizevaLinkFlow.h"
 #include "ZizevaSequenceMetaData.h"
 
 using namespace ZizevaLinkTest;

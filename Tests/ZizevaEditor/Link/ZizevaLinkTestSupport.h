@@ -4,7 +4,7 @@
 // toasts are recorded; a test answers message boxes and drives modal windows through the stand-in's hooks.
 #pragma once
 
-#include "ZizevaMarkerTrackTestSupport.h"
+#include "Track/ZizevaMarkerTrackTestSupport.h"
 
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"

@@ -1,6 +1,6 @@
 // The index of linked sequences: the link copy a level sequence carries and its asset-registry tags, the list
 // of linked sequences from memory and from disk, finding a sequence by GUID, and telling a copy from a move.
-#include "ZizevaMarkerTrackTestSupport.h"
+#include "Track/ZizevaMarkerTrackTestSupport.h"
 
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "AssetRegistry/IAssetRegistry.h"
@@ -12,8 +12,8 @@
 #include "StandIn/StandInWorlds.h"
 #include "UObject/AssetRegistryTagsContext.h"
 #include "UObject/Package.h"
-#include "ZizevaSend.h"
-#include "ZizevaSequenceIndex.h"
+#include "Send/ZizevaSend.h"
+#include "Link/ZizevaSequenceIndex.h"
 #include "ZizevaSequenceMetaData.h"
 #include "ZizevaSequencerMarkerSource.h"
 

@@ -11,10 +11,10 @@
 #include "StandIn/StandInLevelSequences.h"
 #include "StandIn/StandInSequencer.h"
 #include "StandIn/StandInWorlds.h"
-#include "ZizevaCaptureTestSupport.h"
+#include "Capture/ZizevaCaptureTestSupport.h"
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 #include "ZizevaLink.h"
 #include "ZizevaSyncService.h"
 

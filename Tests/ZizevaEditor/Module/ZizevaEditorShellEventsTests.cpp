@@ -1,7 +1,7 @@
 // The editor module's handlers of session, sync, realtime and preference events, and the presence and host
 // session it keeps on the service, with the module started as the engine starts it and every call stopped
 // before it is sent (the recorder keeps what would have gone out).
-#include "ZizevaEditorShellTestSupport.h"
+#include "Module/ZizevaEditorShellTestSupport.h"
 
 #include "CoreGlobals.h"
 #include "Dom/JsonObject.h"

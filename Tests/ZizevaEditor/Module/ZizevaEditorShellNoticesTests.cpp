@@ -1,7 +1,7 @@
 // The toasts with rules of their own: the sync-failure toast (one per error code, refreshed in place, Retry
 // and Copy details), the plugin-update notice (once per version and kind) and the lease request prompt's
 // countdown.
-#include "ZizevaEditorShellTestSupport.h"
+#include "Module/ZizevaEditorShellTestSupport.h"
 
 #include "HAL/PlatformApplicationMisc.h"
 #include "Misc/EngineVersion.h"

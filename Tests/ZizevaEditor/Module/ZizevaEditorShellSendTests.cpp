@@ -2,7 +2,7 @@
 // the signed-in user's own browser steers its targets, the link and the share preference start and stop the
 // viewport peek, a new send project resets it, and the presence names the viewport's camera. Every call to
 // the service is stopped before it is sent.
-#include "ZizevaEditorShellTestSupport.h"
+#include "Module/ZizevaEditorShellTestSupport.h"
 
 #include "Editor.h"
 #include "Engine/StaticMeshActor.h"
@@ -13,7 +13,7 @@
 #include "ZizevaApi.h"
 #include "ZizevaLink.h"
 #include "ZizevaRealtime.h"
-#include "ZizevaSend.h"
+#include "Send/ZizevaSend.h"
 #include "ZizevaSession.h"
 #include "ZizevaSyncService.h"
 

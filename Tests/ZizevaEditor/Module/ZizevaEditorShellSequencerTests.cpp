@@ -1,12 +1,12 @@
 // The editor module in front of an open Sequencer: the edit lease follows the focused, linked sequence (re-
 // targeted once per frame), and the presence reports the playhead and the marker under it.
-#include "ZizevaEditorShellTestSupport.h"
-#include "ZizevaTrackEditorTestSupport.h"
+#include "Module/ZizevaEditorShellTestSupport.h"
+#include "Track/ZizevaTrackEditorTestSupport.h"
 
 #include "UObject/UnrealType.h"
 #include "ZizevaApi.h"
 #include "ZizevaLink.h"
-#include "ZizevaSequenceIndex.h"
+#include "Link/ZizevaSequenceIndex.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSession.h"
 

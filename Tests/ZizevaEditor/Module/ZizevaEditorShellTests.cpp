@@ -1,7 +1,7 @@
 // The editor module as the engine drives it: start-up and shut-down in their order, the services holder, the
 // next-tick silent sign-in, the idle source, the sign-in status handler, the bindings and their removal, and
 // a shut-down that finds engine modules gone, the object system down or no start-up at all.
-#include "ZizevaEditorShellTestSupport.h"
+#include "Module/ZizevaEditorShellTestSupport.h"
 
 #include "Framework/Commands/InputBindingManager.h"
 #include "Framework/Commands/UICommandInfo.h"
@@ -17,7 +17,7 @@
 #include "ZizevaRealtime.h"
 #include "ZizevaSceneMirror.h"
 #include "ZizevaSequenceLease.h"
-#include "ZizevaSequencerCommands.h"
+#include "Toolbars/ZizevaSequencerCommands.h"
 #include "ZizevaSession.h"
 #include "ZizevaSyncService.h"
 

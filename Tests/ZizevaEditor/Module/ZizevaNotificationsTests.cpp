@@ -1,6 +1,6 @@
 // The editor's toasts: what each kind shows (timings, icon, state, buttons, link), which ones the "Show success
 // notifications" preference hides, how long each stays on the engine clock, and what their buttons do.
-#include "ZizevaEditorShellTestSupport.h"
+#include "Module/ZizevaEditorShellTestSupport.h"
 
 #include "Styling/AppStyle.h"
 #include "ZizevaNotifications.h"

@@ -1,8 +1,8 @@
 // The project and scene pages opened in the system browser: the address forms, ids and views percent-encoded
 // into path, query and fragment, and an environment without an http(s) web address opening nothing.
-#include "ZizevaEditorShellTestSupport.h"
+#include "Module/ZizevaEditorShellTestSupport.h"
 
-#include "ZizevaLinkFlow.h"
+#include "Link/ZizevaLinkFlow.h"
 
 using namespace ZizevaShellTest;
 

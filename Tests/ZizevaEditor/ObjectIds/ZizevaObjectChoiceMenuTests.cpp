@@ -16,7 +16,7 @@
 #include "Widgets/Input/SButton.h"
 #include "Widgets/Input/SEditableTextBox.h"
 #include "Widgets/SWindow.h"
-#include "ZizevaObjectChoiceMenu.h"
+#include "ObjectIds/ZizevaObjectChoiceMenu.h"
 
 #include <gtest/gtest.h>
 

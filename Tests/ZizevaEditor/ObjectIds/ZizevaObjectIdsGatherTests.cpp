@@ -13,11 +13,11 @@
 #include "StandIn/StandInStringPrinters.h"
 #include "StandIn/StandInWorlds.h"
 #include "ZizevaEditorTestTypes.h"
-#include "ZizevaFrameCapture.h"
-#include "ZizevaObjectIdGather.h"
-#include "ZizevaObjectIdGeometry.h"
-#include "ZizevaObjectIds.h"
-#include "ZizevaStencilScope.h"
+#include "Capture/ZizevaFrameCapture.h"
+#include "ObjectIds/ZizevaObjectIdsGather.h"
+#include "ObjectIds/ZizevaObjectIdsGeometry.h"
+#include "ObjectIds/ZizevaObjectIds.h"
+#include "ObjectIds/ZizevaStencilScope.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "StandIn/StandInEditor.h"
 #include "StandIn/StandInStringPrinters.h"
 #include "StandIn/StandInWorlds.h"
-#include "ZizevaObjectIdGeometry.h"
-#include "ZizevaObjectIdsTestSupport.h"
+#include "ObjectIds/ZizevaObjectIdsGeometry.h"
+#include "ObjectIds/ZizevaObjectIdsTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Object-id geometry over a capture layout: boxes between the output frame and the read rect (letterbox
 // bars left out), and layouts scaled to a read-back size.
 #include "StandIn/StandInStringPrinters.h"
-#include "ZizevaCaptureTypes.h"
-#include "ZizevaObjectIdGeometry.h"
-#include "ZizevaObjectIdsTestSupport.h"
+#include "Capture/ZizevaCaptureTypes.h"
+#include "ObjectIds/ZizevaObjectIdsGeometry.h"
+#include "ObjectIds/ZizevaObjectIdsTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // final ids with their reasons, pixel owners, the depth match and its claim, candidate depths and renaming
 // a stencil map to the final ids.
 #include "StandIn/StandInStringPrinters.h"
-#include "ZizevaObjectIdGeometry.h"
-#include "ZizevaObjectIdPasses.h"
-#include "ZizevaObjectIdsTestSupport.h"
+#include "ObjectIds/ZizevaObjectIdsGeometry.h"
+#include "ObjectIds/ZizevaObjectIdsPasses.h"
+#include "ObjectIds/ZizevaObjectIdsTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "ZizevaIdCandidate.h"
+#include "ObjectIds/ZizevaIdCandidate.h"
 
 namespace ZizevaObjectIdsTest
 {

@@ -8,7 +8,7 @@
 #include "StandIn/StandInEditor.h"
 #include "StandIn/StandInStringPrinters.h"
 #include "StandIn/StandInWorlds.h"
-#include "ZizevaObjectRules.h"
+#include "ObjectIds/ZizevaObjectRules.h"
 
 #include <gtest/gtest.h>
 

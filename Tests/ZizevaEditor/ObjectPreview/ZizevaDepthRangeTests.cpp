@@ -1,7 +1,7 @@
 // The depth band widget: unit geometry, handle grabbing and dragging (handles meet but never cross), the
 // double-click reset, hover and cursor, a disabled widget, and what it paints on which layer.
 #include "Rendering/DrawElements.h"
-#include "SZizevaDepthRange.h"
+#include "ObjectPreview/SZizevaDepthRange.h"
 #include "StandIn/StandInSlate.h"
 #include "StandIn/StandInStringPrinters.h"
 #include "Styling/SlateColor.h"

@@ -4,7 +4,7 @@
 #include "Engine/Texture2D.h"
 #include "Framework/Application/SlateApplication.h"
 #include "Rendering/DrawElements.h"
-#include "SZizevaIdFrame.h"
+#include "ObjectPreview/SZizevaIdFrame.h"
 #include "StandIn/StandInRenderTargets.h"
 #include "StandIn/StandInSlate.h"
 #include "StandIn/StandInStringPrinters.h"

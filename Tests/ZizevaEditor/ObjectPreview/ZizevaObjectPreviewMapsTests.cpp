@@ -1,7 +1,7 @@
 // The frame maps of the object-id preview: sampling under a point, resampling, pixel owners, counts, box
 // selection, unclaimed geometry, the depth range with its histogram, natural breaks, depth bands and the
 // logarithmic depth scale.
-#include "ZizevaObjectPreviewTestSupport.h"
+#include "ObjectPreview/ZizevaObjectPreviewTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The object-id preview model: row status and problems, counts, the list filters, the sort order of every
 // column, the rows' actors against the level selection, and the capture request of a refresh.
-#include "ZizevaObjectPreviewTestSupport.h"
+#include "ObjectPreview/ZizevaObjectPreviewTestSupport.h"
 
 #include <gtest/gtest.h>
 

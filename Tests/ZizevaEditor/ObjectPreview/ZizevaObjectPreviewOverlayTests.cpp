@@ -1,6 +1,6 @@
 // The object-id overlay and the view geometry: id colours, the composition of tints, selection, dimming,
 // the depth window and edges, and fitting, clamping, zooming, picking and framing in the view.
-#include "ZizevaObjectPreviewTestSupport.h"
+#include "ObjectPreview/ZizevaObjectPreviewTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "Engine/Level.h"
 #include "Framework/Application/SlateApplication.h"
 #include "Selection.h"
-#include "SZizevaIdFrame.h"
+#include "ObjectPreview/SZizevaIdFrame.h"
 #include "StandIn/StandInMenus.h"
 #include "StandIn/StandInNotifications.h"
 #include "StandIn/StandInStringPrinters.h"
@@ -17,8 +17,8 @@
 #include "Styling/StyleColors.h"
 #include "Widgets/Notifications/SNotificationList.h"
 #include "ZizevaEditorTestTypes.h"
-#include "ZizevaObjectPreviewPanelTestSupport.h"
-#include "ZizevaObjectRules.h"
+#include "ObjectPreview/ZizevaObjectPreviewPanelTestSupport.h"
+#include "ObjectIds/ZizevaObjectRules.h"
 
 using namespace ZizevaPanelTest;
 using FItemPtr = SZizevaObjectPreview::FItemPtr;

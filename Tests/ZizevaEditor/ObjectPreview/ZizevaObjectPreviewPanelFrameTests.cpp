@@ -1,12 +1,12 @@
 // The object-id panel's filter bar, list presentation, footer, frame header, hover line, id frame gestures and
 // overlay: on an 8 x 4 frame made by hand (a door, a wall, a lamp over a patch of sky, and a rock on the
 // shared id), and once on the synthetic scene rendered through the frame capture.
-#include "SZizevaDepthRange.h"
-#include "SZizevaIdFrame.h"
+#include "ObjectPreview/SZizevaDepthRange.h"
+#include "ObjectPreview/SZizevaIdFrame.h"
 #include "StandIn/StandInStringPrinters.h"
 #include "Widgets/Input/SCheckBox.h"
 #include "Widgets/Input/SSearchBox.h"
-#include "ZizevaObjectPreviewPanelTestSupport.h"
+#include "ObjectPreview/ZizevaObjectPreviewPanelTestSupport.h"
 
 using namespace ZizevaPanelTest;
 using FItemPtr = SZizevaObjectPreview::FItemPtr;

@@ -21,11 +21,11 @@
 #include "StandIn/StandInSequencer.h"
 #include "StandIn/StandInSlate.h"
 #include "StandIn/StandInWorlds.h"
-#include "SZizevaObjectPreview.h"
+#include "ObjectPreview/SZizevaObjectPreview.h"
 #include "Widgets/Views/STreeView.h"
-#include "ZizevaCaptureTestSupport.h"
+#include "Capture/ZizevaCaptureTestSupport.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 #include "ZizevaTestPump.h"
 
 #include <gtest/gtest.h>

@@ -9,13 +9,13 @@
 #include "Widgets/Input/SSearchBox.h"
 #include "Styling/AppStyle.h"
 #include "Styling/SlateIconFinder.h"
-#include "SZizevaDepthRange.h"
-#include "SZizevaIdFrame.h"
+#include "ObjectPreview/SZizevaDepthRange.h"
+#include "ObjectPreview/SZizevaIdFrame.h"
 #include "StandIn/StandInStringPrinters.h"
 #include "UObject/UnrealType.h"
 #include "Widgets/Docking/SDockTab.h"
 #include "Widgets/Layout/SSplitter.h"
-#include "ZizevaObjectPreviewPanelTestSupport.h"
+#include "ObjectPreview/ZizevaObjectPreviewPanelTestSupport.h"
 #include "ZizevaProjectSettings.h"
 
 using namespace ZizevaPanelTest;

@@ -3,7 +3,7 @@
 
 #include "CoreMinimal.h"
 #include "StandIn/StandInStringPrinters.h"
-#include "ZizevaObjectPreview.h"
+#include "ObjectPreview/ZizevaObjectPreview.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // The texts of the object-id preview: numbers, reasons, the "Decided by" cell, the id cell, the hover and
 // source lines, the footer, refusals, the level summary, the suggested group name and why a render cannot
 // start now.
-#include "ZizevaObjectPreviewTestSupport.h"
+#include "ObjectPreview/ZizevaObjectPreviewTestSupport.h"
 
 #include "Editor.h"
 #include "Editor/EditorEngine.h"

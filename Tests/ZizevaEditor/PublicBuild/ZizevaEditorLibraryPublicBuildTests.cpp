@@ -3,7 +3,7 @@
 // module, so the test costs one small compile instead of a second build of the editor module.
 #undef ZIZEVA_PUBLIC_BUILD
 #define ZIZEVA_PUBLIC_BUILD 1
-#include "ZizevaEditorLibraryAutomation.cpp"
+#include "Library/ZizevaEditorLibraryAutomation.cpp"
 
 #include "Framework/Application/SlateApplication.h"
 #include "Framework/Docking/TabManager.h"

@@ -1,7 +1,7 @@
 // The send component against the dev service: the send project's documents, pictures uploaded one after another
 // and placed on a whiteboard, a storyboard, a scene or only into the gallery, the viewport and frame sends, the
 // failures a user sees, and the viewport peek that replaces its picture on the service.
-#include "ZizevaLinkTestSupport.h"
+#include "Link/ZizevaLinkTestSupport.h"
 
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
@@ -17,12 +17,12 @@
 #include "StandIn/StandInWorlds.h"
 #include "UObject/Package.h"
 #include "UnrealClient.h"
-#include "ZizevaCaptureTypes.h"
-#include "ZizevaFrameCapture.h"
-#include "ZizevaGraphSend.h"
-#include "ZizevaLinkFlow.h"
+#include "Capture/ZizevaCaptureTypes.h"
+#include "Capture/ZizevaFrameCapture.h"
+#include "ClipRender/ZizevaGraphSend.h"
+#include "Link/ZizevaLinkFlow.h"
 #include "ZizevaProjectSettings.h"
-#include "ZizevaSend.h"
+#include "Send/ZizevaSend.h"
 #include "ZizevaTestPump.h"
 
 #include <gtest/gtest.h>

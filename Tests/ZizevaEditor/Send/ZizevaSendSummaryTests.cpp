@@ -9,7 +9,7 @@
 #include "Widgets/Layout/SGridPanel.h"
 #include "Widgets/Text/STextBlock.h"
 #include "ZizevaProjectSettings.h"
-#include "ZizevaSendSummary.h"
+#include "Send/ZizevaSendSummary.h"
 
 #include <functional>
 #include <gtest/gtest.h>

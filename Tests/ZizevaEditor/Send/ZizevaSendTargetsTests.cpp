@@ -11,7 +11,7 @@
 #include "Engine/StaticMeshActor.h"
 #include "StandIn/StandInWorlds.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaSend.h"
+#include "Send/ZizevaSend.h"
 
 #include <gtest/gtest.h>
 

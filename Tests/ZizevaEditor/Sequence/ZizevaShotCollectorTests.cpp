@@ -10,8 +10,8 @@
 #include "Tracks/MovieSceneCameraCutTrack.h"
 #include "Tracks/MovieSceneCinematicShotTrack.h"
 #include "Tracks/MovieSceneSubTrack.h"
-#include "ZizevaCaptureTestSupport.h"
-#include "ZizevaShotCollector.h"
+#include "Capture/ZizevaCaptureTestSupport.h"
+#include "Sequence/ZizevaShotCollector.h"
 
 #include <gtest/gtest.h>
 

@@ -22,11 +22,11 @@
 #include "StandIn/StandInWorlds.h"
 #include "Tracks/MovieSceneCameraCutTrack.h"
 #include "Tracks/MovieSceneCinematicShotTrack.h"
-#include "ZizevaCaptureTestSupport.h"
+#include "Capture/ZizevaCaptureTestSupport.h"
 #include "ZizevaEditorTestTypes.h"
-#include "ZizevaFrameCapture.h"
-#include "ZizevaObjectIds.h"
-#include "ZizevaSubjectBindings.h"
+#include "Capture/ZizevaFrameCapture.h"
+#include "ObjectIds/ZizevaObjectIds.h"
+#include "Sequence/ZizevaSubjectBindings.h"
 
 #include <gtest/gtest.h>
 

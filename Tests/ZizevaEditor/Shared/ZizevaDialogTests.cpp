@@ -1,12 +1,12 @@
 // The dialog frame as laid out: the panel margin, the body above the buttons, the two buttons at the bottom
 // right with the primary one left in its own style, equally wide, and a primary button that can be disabled.
-#include "ZizevaEditorShellTestSupport.h"
+#include "Module/ZizevaEditorShellTestSupport.h"
 
 #include "Styling/AppStyle.h"
 #include "Styling/SlateTypes.h"
 #include "Widgets/Input/SButton.h"
 #include "Widgets/Layout/SBox.h"
-#include "ZizevaDialog.h"
+#include "Shared/ZizevaDialog.h"
 
 using namespace ZizevaShellTest;
 

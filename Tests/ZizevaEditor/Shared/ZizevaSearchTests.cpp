@@ -1,7 +1,7 @@
 // The search boxes' matcher: splitting the typed text into words, and a row matching when every word is
 // found, ignoring case, somewhere in its fields.
 #include "CoreMinimal.h"
-#include "ZizevaSearch.h"
+#include "Shared/ZizevaSearch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The style set: every brush with its small twin, their sizes and files on disk; the palette against the
 // theme; the status icon, tint and session state tables; the state of a running editor.
-#include "ZizevaEditorShellTestSupport.h"
+#include "Module/ZizevaEditorShellTestSupport.h"
 
 #include "Brushes/SlateImageBrush.h"
 #include "HAL/FileManager.h"

@@ -1,6 +1,6 @@
 // The level toolbar: the session phase, sync activity and style state rules, the status texts and tooltip
 // read from the services, and the linked-sequence count with its two-second cache.
-#include "ZizevaTrackEditorTestSupport.h"
+#include "Track/ZizevaTrackEditorTestSupport.h"
 
 #include "CoreGlobals.h"
 #include "Engine/StaticMeshActor.h"
@@ -19,15 +19,15 @@
 #include "StandIn/StandInWorlds.h"
 #include "ToolMenus.h"
 #include "ZizevaEditorPreferences.h"
-#include "ZizevaLevelCommands.h"
-#include "ZizevaLevelToolbar.h"
+#include "Toolbars/ZizevaLevelCommands.h"
+#include "Toolbars/ZizevaLevelToolbar.h"
 #include "ZizevaLink.h"
 #include "ZizevaProjectSettings.h"
-#include "ZizevaSend.h"
+#include "Send/ZizevaSend.h"
 #include "Framework/Docking/TabManager.h"
 #include "Widgets/Input/SComboButton.h"
 #include "Widgets/SWindow.h"
-#include "ZizevaSequenceIndex.h"
+#include "Link/ZizevaSequenceIndex.h"
 
 using namespace ZizevaTrackEditorTest;
 using namespace ZizevaLevelToolbar;

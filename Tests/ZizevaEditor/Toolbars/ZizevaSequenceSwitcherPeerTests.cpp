@@ -2,7 +2,7 @@
 // signed in with an API key, two level sequences linked to projects of the service whose markers it bound to
 // scenes. Each popup asks once per sequence; nothing is asked while a request is in flight or when signed
 // out; a new user empties the cache and an old reply is dropped; failures keep what was loaded.
-#include "ZizevaSequenceSwitcherTestSupport.h"
+#include "Toolbars/ZizevaSequenceSwitcherTestSupport.h"
 
 #include "Dom/JsonObject.h"
 #include "ZizevaApi.h"

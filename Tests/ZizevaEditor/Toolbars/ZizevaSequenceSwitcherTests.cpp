@@ -1,7 +1,7 @@
 // The sequence switcher: which rows a search shows, the scene texts and times, scene records built from a
 // service reply, and the popup itself (selection, keys, count, empty line, status line and row widgets) over
 // linked sequences of the editor and a scene cache the tests fill.
-#include "ZizevaSequenceSwitcherTestSupport.h"
+#include "Toolbars/ZizevaSequenceSwitcherTestSupport.h"
 
 #include "Editor.h"
 #include "Engine/World.h"

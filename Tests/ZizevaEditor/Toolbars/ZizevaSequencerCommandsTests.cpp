@@ -1,9 +1,9 @@
 // The plugin's Sequencer command set: one binding context, five commands in order with their texts and
 // default chords, registered once.
-#include "ZizevaEditorShellTestSupport.h"
+#include "Module/ZizevaEditorShellTestSupport.h"
 
 #include "Framework/Commands/InputBindingManager.h"
-#include "ZizevaSequencerCommands.h"
+#include "Toolbars/ZizevaSequencerCommands.h"
 
 using namespace ZizevaShellTest;
 

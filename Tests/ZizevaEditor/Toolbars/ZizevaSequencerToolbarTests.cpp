@@ -1,6 +1,6 @@
 // The Sequencer toolbar: the status chip's rules, the section each Sequencer shows, its buttons and chords,
 // the chip read through its widgets, and the Zizeva, link, project and sync menus.
-#include "ZizevaTrackEditorTestSupport.h"
+#include "Track/ZizevaTrackEditorTestSupport.h"
 
 #include "Framework/Application/SlateApplication.h"
 #include "Framework/MultiBox/MultiBoxBuilder.h"
@@ -14,13 +14,13 @@
 #include "Misc/ConfigCacheIni.h"
 #include "ZizevaEditorPreferences.h"
 #include "ZizevaLink.h"
-#include "ZizevaSend.h"
-#include "SZizevaObjectPreview.h"
+#include "Send/ZizevaSend.h"
+#include "ObjectPreview/SZizevaObjectPreview.h"
 #include "Framework/Docking/TabManager.h"
 #include "Widgets/Docking/SDockTab.h"
 #include "ZizevaSequenceLease.h"
-#include "ZizevaSequencerCommands.h"
-#include "ZizevaSequencerToolbar.h"
+#include "Toolbars/ZizevaSequencerCommands.h"
+#include "Toolbars/ZizevaSequencerToolbar.h"
 
 using namespace ZizevaTrackEditorTest;
 using namespace ZizevaSequencerToolbar;

@@ -1,9 +1,9 @@
 // The key handles over a marker section: geometry, hit test, landing frames, the left-button drag, the
 // right-button menu, the keyboard, read-only sections and the tooltip. A widget of 400 x 42 px over the span
 // [24000, 120000) at 24000 ticks a second and 24 fps.
-#include "ZizevaTrackEditorTestSupport.h"
+#include "Track/ZizevaTrackEditorTestSupport.h"
 
-#include "SZizevaKeyHandles.h"
+#include "Track/SZizevaKeyHandles.h"
 #include "StandIn/StandInMenus.h"
 
 using namespace ZizevaMarkerTest;

@@ -1,6 +1,6 @@
 // The keys of a marker: where adds and moves land on the display grid, the one-still rule, the five-key
 // limit and the refusals, the time base behind the grid.
-#include "ZizevaMarkerTrackTestSupport.h"
+#include "Track/ZizevaMarkerTrackTestSupport.h"
 
 #include "UObject/Package.h"
 

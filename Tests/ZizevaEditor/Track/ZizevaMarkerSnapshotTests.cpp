@@ -1,5 +1,5 @@
 // The marker snapshot: the markers of a movie scene's marker track as the sync service receives them.
-#include "ZizevaMarkerTrackTestSupport.h"
+#include "Track/ZizevaMarkerTrackTestSupport.h"
 
 #include "ZizevaCameraMath.h"
 

@@ -1,7 +1,7 @@
 // The marker track end to end against the dev service: a sync service reads a level sequence's marker track
 // through the Sequencer's marker source, links the sequence and syncs its markers; the dev service then holds
 // every marker with its id, span and name.
-#include "ZizevaMarkerTrackTestSupport.h"
+#include "Track/ZizevaMarkerTrackTestSupport.h"
 
 #include "Dom/JsonValue.h"
 #include "StandIn/StandInSequencer.h"

@@ -1,6 +1,6 @@
 // The marker source over a Sequencer: the focused sequence's markers and time base, its path and sequence
 // GUID, a closed Sequencer, and the pause reason while an unlinked sub-sequence of a linked root is shown.
-#include "ZizevaMarkerTrackTestSupport.h"
+#include "Track/ZizevaMarkerTrackTestSupport.h"
 
 #include "Editor/EditorEngine.h"
 #include "Engine/World.h"

@@ -1,6 +1,6 @@
 // Marker spans: the engine's move, trim and split of a marker with its keys and still, the normalisation,
 // edge limits and rolls, body drags, new spans and removals that hand their time to a neighbour.
-#include "ZizevaMarkerTrackTestSupport.h"
+#include "Track/ZizevaMarkerTrackTestSupport.h"
 
 using namespace ZizevaMarkerTest;
 

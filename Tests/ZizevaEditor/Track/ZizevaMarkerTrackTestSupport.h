@@ -13,7 +13,7 @@
 #include "StandIn/StandInEditor.h"
 #include "StandIn/StandInLevelSequences.h"
 #include "StandIn/StandInStringPrinters.h"
-#include "ZizevaCaptureTestSupport.h"
+#include "Capture/ZizevaCaptureTestSupport.h"
 #include "ZizevaTrackEditor.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The marker track: its defaults, identity and link, capture settings, the repair of an asset on load
 // (through a save and a fresh load of its package) and the identity repair after copies.
-#include "ZizevaMarkerTrackTestSupport.h"
+#include "Track/ZizevaMarkerTrackTestSupport.h"
 
 #include "Sections/MovieSceneSubSection.h"
 #include "StandIn/StandInPackages.h"

@@ -1,7 +1,7 @@
 // The marker section's right-click menu: which markers its entries act on, the recreate candidates, the
 // entries for one-key markers and storyboard links, the key menus, opening a scene that never synced,
 // recreating scenes and what follows a deleted marker without the service.
-#include "ZizevaTrackEditorTestSupport.h"
+#include "Track/ZizevaTrackEditorTestSupport.h"
 
 #include "StandIn/StandInMenus.h"
 #include "StandIn/StandInMessageDialog.h"

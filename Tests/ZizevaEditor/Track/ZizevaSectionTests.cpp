@@ -1,16 +1,16 @@
 // The marker section's look in Sequencer: status and reason texts, title and tooltip, and the painting read
 // back element by element from the stand-in painter's records.
-#include "ZizevaTrackEditorTestSupport.h"
+#include "Track/ZizevaTrackEditorTestSupport.h"
 
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
 #include "Engine/Texture2D.h"
 #include "Rendering/DrawElements.h"
 #include "Styling/ISlateStyle.h"
-#include "SZizevaKeyHandles.h"
+#include "Track/SZizevaKeyHandles.h"
 #include "ZizevaLink.h"
 #include "ZizevaSceneMirror.h"
-#include "ZizevaSection.h"
+#include "Track/ZizevaSection.h"
 #include "ZizevaStyle.h"
 #include "zizeva/projects/v1/ZizevaProjectsV1Scenes.h"
 #include "zizeva/unreal/v1/ZizevaUnrealV1Sync.h"

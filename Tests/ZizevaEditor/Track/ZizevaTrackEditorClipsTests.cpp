@@ -3,14 +3,14 @@
 // button's menu or a section's menu that starts the editor's clip renderer, and the toasts that end a render asked
 // from the track, refusals included. Calls to the service are stopped before they are sent, so every render ends
 // at its first upload.
-#include "ZizevaTrackEditorTestSupport.h"
+#include "Track/ZizevaTrackEditorTestSupport.h"
 
 #include "Engine/World.h"
 #include "StandIn/StandInMenus.h"
 #include "StandIn/StandInMovieRenderQueue.h"
 #include "Widgets/Input/SComboButton.h"
-#include "ZizevaClipRender.h"
-#include "ZizevaClipRenderTestSupport.h"
+#include "ClipRender/ZizevaClipRender.h"
+#include "ClipRender/ZizevaClipRenderTestSupport.h"
 #include "ZizevaLink.h"
 #include "ZizevaProjectSettings.h"
 #include "ZizevaSequenceLease.h"

@@ -1,7 +1,7 @@
 // Markers from camera cuts through the marker track editor: the sequence's camera cuts become markers where no
 // marker is (short shots joined, long shots split), in one undo step, and the track keeps the cut edges that
 // span-edge snapping uses.
-#include "ZizevaTrackEditorTestSupport.h"
+#include "Track/ZizevaTrackEditorTestSupport.h"
 
 #include "Camera/CameraActor.h"
 #include "Sections/MovieSceneCameraCutSection.h"

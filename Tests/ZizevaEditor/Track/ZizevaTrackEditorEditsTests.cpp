@@ -1,10 +1,10 @@
 // Edit detection and write-back of the marker track editor: Sequencer's own edits (edge drags, trims, pastes,
 // deletes, undo) mark exactly the markers they changed; sync results, synced keys and orphan flags are
 // written into the marker sections.
-#include "ZizevaTrackEditorTestSupport.h"
+#include "Track/ZizevaTrackEditorTestSupport.h"
 
 #include "ScopedTransaction.h"
-#include "ZizevaCaptureTypes.h"
+#include "Capture/ZizevaCaptureTypes.h"
 #include "ZizevaLink.h"
 #include "ZizevaSceneMirror.h"
 #include "zizeva/unreal/v1/ZizevaUnrealV1Sync.h"

@@ -1,6 +1,6 @@
 // Key editing through the marker track editor: the scoped forms the router and scripts use, the editor forms
 // that mark the marker for the sync, their undo steps, refusal texts, key labels and the dropped-keys warning.
-#include "ZizevaTrackEditorTestSupport.h"
+#include "Track/ZizevaTrackEditorTestSupport.h"
 
 using namespace ZizevaMarkerTest;
 using namespace ZizevaTrackEditorTest;

@@ -1,7 +1,7 @@
 // The marker track editor's "Markers" menu in its places (track menus, outliner button, and without command
 // entries as the Sequencer toolbar shows it), its enabled states and tooltips, the Sequencer chords, the
 // targets of the marker commands and the refined-state texts.
-#include "ZizevaTrackEditorTestSupport.h"
+#include "Track/ZizevaTrackEditorTestSupport.h"
 
 #include "Framework/MultiBox/MultiBoxBuilder.h"
 #include "Sections/MovieSceneSubSection.h"

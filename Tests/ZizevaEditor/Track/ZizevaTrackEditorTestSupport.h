@@ -18,7 +18,7 @@
 #include "Widgets/Notifications/SNotificationList.h"
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaMarkerTrackTestSupport.h"
+#include "Track/ZizevaMarkerTrackTestSupport.h"
 #include "ZizevaSessionTestSupport.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaSyncTestSupport.h"

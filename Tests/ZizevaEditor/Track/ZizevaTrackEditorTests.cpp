@@ -1,7 +1,7 @@
 // The marker track editor in Sequencer: one editor per Sequencer window, the active one that feeds the sync
 // service and the services holder, its event wiring, the track types and sequences it takes, the add-track
 // entry, and the link housekeeping when Sequencer shows another sequence.
-#include "ZizevaTrackEditorTestSupport.h"
+#include "Track/ZizevaTrackEditorTestSupport.h"
 
 #include "Sections/MovieSceneSubSection.h"
 #include "StandIn/StandInMenus.h"

@@ -1,7 +1,7 @@
 // The marker tools of the marker track editor: a marker inserted into a span or after a neighbour, at the
 // playhead or at a frame; closing gaps; fitting spans to their voiceover; seeding a linked sequence; their
 // outcome texts and undo steps (none when nothing changed).
-#include "ZizevaTrackEditorTestSupport.h"
+#include "Track/ZizevaTrackEditorTestSupport.h"
 
 #include "ZizevaSceneMirror.h"
 

@@ -1,13 +1,13 @@
-#include "ZizevaCaptureConfig.h"
+#include "Capture/ZizevaCaptureConfig.h"
 
 #include "Framework/MultiBox/MultiBoxBuilder.h"
 #include "ISequencer.h"
 #include "MovieSceneSequence.h"
 #include "MovieSceneZizevaTrack.h"
 #include "ScopedTransaction.h"
-#include "ZizevaCaptureTypes.h"
+#include "Capture/ZizevaCaptureTypes.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaLinkFlow.h"
+#include "Link/ZizevaLinkFlow.h"
 #include "ZizevaStyle.h"
 #include "ZizevaTrackEditor.h"
 

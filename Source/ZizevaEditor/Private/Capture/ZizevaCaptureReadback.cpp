@@ -1,4 +1,4 @@
-#include "ZizevaCaptureReadback.h"
+#include "Capture/ZizevaCaptureReadback.h"
 
 #include "Engine/TextureRenderTarget2D.h"
 #include "HAL/PlatformProcess.h"
@@ -10,7 +10,7 @@
 #include "RenderGraphUtils.h"
 #include "RenderingThread.h"
 #include "TextureResource.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 
 namespace
 {

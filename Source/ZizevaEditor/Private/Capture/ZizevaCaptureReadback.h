@@ -4,7 +4,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "ZizevaCaptureTypes.h"
+#include "Capture/ZizevaCaptureTypes.h"
 
 class UTextureRenderTarget2D;
 

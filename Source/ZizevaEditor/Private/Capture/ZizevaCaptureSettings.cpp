@@ -1,8 +1,8 @@
 // How a still is made before the capture runs it: the request of a sync still, the anti-aliasing and
 // warm-up of its captures, and the temporal weights that make a warm-up series average evenly.
-#include "ZizevaCaptureConfig.h"
+#include "Capture/ZizevaCaptureConfig.h"
 #include "ZizevaEditorModule.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 
 namespace ZizevaFrameCapture
 {

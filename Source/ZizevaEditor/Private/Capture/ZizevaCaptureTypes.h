@@ -7,7 +7,7 @@
 #include "CoreMinimal.h"
 #include "Math/Box2D.h"
 #include "Tasks/Task.h"
-#include "ZizevaPreviewObject.h"
+#include "ObjectPreview/ZizevaPreviewObject.h"
 #include "ZizevaProjectSettings.h"
 
 #include <atomic>

@@ -1,9 +1,9 @@
 // The canonical text is written straight into UTF-8 bytes, so that hashing a scene of thousands of actors
 // costs about as much as formatting its lines once.
-#include "ZizevaContentHash.h"
+#include "Capture/ZizevaContentHash.h"
 
 #include "Containers/StringConv.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 
 THIRD_PARTY_INCLUDES_START
 #include <openssl/sha.h>

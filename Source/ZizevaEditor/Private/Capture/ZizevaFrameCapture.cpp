@@ -1,6 +1,6 @@
 // The cameras of the sequence as a capture sees them: moving Sequencer to a frame (skeletal poses included), the
 // camera the camera-cut track shows there, and that camera's aspect ratio. Game thread.
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 
 #include "Animation/AnimInstance.h"
 #include "Camera/CameraActor.h"
@@ -14,7 +14,7 @@
 #include "Sections/MovieSceneCameraCutSection.h"
 #include "SequencerAnimationSupport.h"
 #include "UObject/UObjectIterator.h"
-#include "ZizevaShotCollector.h"
+#include "Sequence/ZizevaShotCollector.h"
 
 DEFINE_LOG_CATEGORY(LogZizevaCapture);
 

@@ -8,7 +8,7 @@
 #include "Misc/QualifiedFrameTime.h"
 #include "SceneViewExtension.h"
 #include "UObject/StrongObjectPtr.h"
-#include "ZizevaCaptureTypes.h"
+#include "Capture/ZizevaCaptureTypes.h"
 
 DECLARE_LOG_CATEGORY_EXTERN(LogZizevaCapture, Log, All);
 

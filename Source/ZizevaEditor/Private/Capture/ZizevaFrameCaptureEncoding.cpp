@@ -1,7 +1,7 @@
 // Encoding of a captured frame: the read-back pixels of each pass placed into the delivered frame (letterbox
 // bars filled per pass), encoded as JPEG or PNG through the engine's image wrapper, and hashed. The encoders
 // keep no state and run on any thread; EncodePass runs on a worker task for one frame record.
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 
 #include "HAL/PlatformTime.h"
 #include "HAL/UnrealMemory.h"
@@ -9,7 +9,7 @@
 #include "IImageWrapperModule.h"
 #include "Modules/ModuleManager.h"
 #include "ProfilingDebugging/CpuProfilerTrace.h"
-#include "ZizevaCaptureReadback.h"
+#include "Capture/ZizevaCaptureReadback.h"
 
 #include <algorithm>
 

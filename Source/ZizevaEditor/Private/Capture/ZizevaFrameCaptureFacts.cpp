@@ -3,8 +3,8 @@
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "Engine/Scene.h"
-#include "ZizevaFrameCapture.h"
-#include "ZizevaObjectIds.h"
+#include "Capture/ZizevaFrameCapture.h"
+#include "ObjectIds/ZizevaObjectIds.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 // The framing every picture shares: stills, exact stills and clips, object-id measurements. Aspects are
 // single-precision ratios; sizes are worked out in double precision on the widened ratio.
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 
 #include "Misc/CString.h"
 

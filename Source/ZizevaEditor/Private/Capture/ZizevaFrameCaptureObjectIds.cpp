@@ -1,7 +1,7 @@
 // The object-id step of a capture: priors from a quarter-size depth pass, measurement passes at half size,
 // the depth match of priority candidates that drew nothing, the final ids with the id map the frame
 // carries, and the preview panel's rows and maps.
-#include "ZizevaFrameCaptureObjectIds.h"
+#include "Capture/ZizevaFrameCaptureObjectIds.h"
 
 #include "Components/PrimitiveComponent.h"
 #include "Components/SceneCaptureComponent2D.h"
@@ -11,12 +11,12 @@
 #include "HAL/PlatformTime.h"
 #include "ProfilingDebugging/CpuProfilerTrace.h"
 #include "RenderingThread.h"
-#include "ZizevaCaptureReadback.h"
-#include "ZizevaFrameCapture.h"
-#include "ZizevaObjectIdGather.h"
-#include "ZizevaObjectIdPasses.h"
+#include "Capture/ZizevaCaptureReadback.h"
+#include "Capture/ZizevaFrameCapture.h"
+#include "ObjectIds/ZizevaObjectIdsGather.h"
+#include "ObjectIds/ZizevaObjectIdsPasses.h"
 #include "ZizevaProjectSettings.h"
-#include "ZizevaStencilScope.h"
+#include "ObjectIds/ZizevaStencilScope.h"
 
 namespace
 {

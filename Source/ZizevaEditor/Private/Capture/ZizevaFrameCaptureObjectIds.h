@@ -5,8 +5,8 @@
 
 #include "Containers/BitArray.h"
 #include "CoreMinimal.h"
-#include "ZizevaCaptureTypes.h"
-#include "ZizevaObjectIdGeometry.h"
+#include "Capture/ZizevaCaptureTypes.h"
+#include "ObjectIds/ZizevaObjectIdsGeometry.h"
 
 class FZizevaStencilScope;
 class UMaterial;

@@ -1,7 +1,7 @@
 // The object-id map of a captured frame read as data: whether a read-back map holds stencil ids at all, the
 // objects it lists with their coverage and parents, the box of every id in the delivered frame, and masks
 // painted into it. Pure and reentrant; the encoding task calls them off the game thread.
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 
 #include "HAL/UnrealMemory.h"
 

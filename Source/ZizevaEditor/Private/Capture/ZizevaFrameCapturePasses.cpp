@@ -13,8 +13,8 @@
 #include "ProfilingDebugging/CpuProfilerTrace.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
-#include "ZizevaCaptureReadback.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaCaptureReadback.h"
+#include "Capture/ZizevaFrameCapture.h"
 
 namespace
 {

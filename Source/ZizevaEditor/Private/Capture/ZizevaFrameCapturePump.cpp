@@ -3,8 +3,8 @@
 // capture order. Game thread, except the encoding task.
 #include "HAL/PlatformTime.h"
 #include "Tasks/Task.h"
-#include "ZizevaCaptureReadback.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaCaptureReadback.h"
+#include "Capture/ZizevaFrameCapture.h"
 
 namespace
 {

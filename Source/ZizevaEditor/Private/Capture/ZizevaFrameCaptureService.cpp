@@ -7,9 +7,9 @@
 #include "Misc/CoreDelegates.h"
 #include "RenderingThread.h"
 #include "UObject/Package.h"
-#include "ZizevaCaptureReadback.h"
-#include "ZizevaFrameCapture.h"
-#include "ZizevaStencilScope.h"
+#include "Capture/ZizevaCaptureReadback.h"
+#include "Capture/ZizevaFrameCapture.h"
+#include "ObjectIds/ZizevaStencilScope.h"
 
 namespace
 {

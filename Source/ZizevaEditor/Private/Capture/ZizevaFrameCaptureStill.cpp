@@ -15,12 +15,12 @@
 #include "LevelEditorViewport.h"
 #include "ProfilingDebugging/CpuProfilerTrace.h"
 #include "UObject/Package.h"
-#include "ZizevaCaptureReadback.h"
-#include "ZizevaContentHash.h"
-#include "ZizevaFrameCapture.h"
-#include "ZizevaObjectIdGather.h"
+#include "Capture/ZizevaCaptureReadback.h"
+#include "Capture/ZizevaContentHash.h"
+#include "Capture/ZizevaFrameCapture.h"
+#include "ObjectIds/ZizevaObjectIdsGather.h"
 #include "ZizevaProjectSettings.h"
-#include "ZizevaSubjectBindings.h"
+#include "Sequence/ZizevaSubjectBindings.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "LevelEditorViewport.h"
 #include "TextureResource.h"
 #include "UnrealClient.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 
 namespace
 {

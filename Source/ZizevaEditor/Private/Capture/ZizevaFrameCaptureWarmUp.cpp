@@ -12,7 +12,7 @@
 #include "ProfilingDebugging/CpuProfilerTrace.h"
 #include "ShaderCompiler.h"
 #include "UObject/UObjectIterator.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 
 namespace
 {

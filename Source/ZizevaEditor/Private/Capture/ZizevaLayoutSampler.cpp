@@ -1,11 +1,11 @@
-#include "ZizevaLayoutSampler.h"
+#include "Capture/ZizevaLayoutSampler.h"
 
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
 #include "ISequencer.h"
 #include "Modules/ModuleManager.h"
 #include "ZizevaFrameAnalysis.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 #include "ZizevaProjectSettings.h"
 
 namespace

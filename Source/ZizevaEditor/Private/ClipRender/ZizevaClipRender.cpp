@@ -1,6 +1,6 @@
 // The clip renderer as a whole: creation, the queue rules, the still queue, the queue ticker, cancel, a change of
 // the linked sequence, the end of a job, progress and shut-down.
-#include "ZizevaClipRender.h"
+#include "ClipRender/ZizevaClipRender.h"
 
 #include "Editor.h"
 #include "Editor/EditorEngine.h"
@@ -10,14 +10,14 @@
 #include "MoviePipelineExecutor.h"
 #include "MoviePipelinePIEExecutor.h"
 #include "MoviePipelineQueue.h"
-#include "ZizevaCaptureConfig.h"
+#include "Capture/ZizevaCaptureConfig.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaGraphSend.h"
-#include "ZizevaLinkFlow.h"
+#include "ClipRender/ZizevaGraphSend.h"
+#include "Link/ZizevaLinkFlow.h"
 #include "ZizevaNotifications.h"
 #include "ZizevaProjectSettings.h"
 #include "ZizevaSequenceLease.h"
-#include "ZizevaSubjectBindings.h"
+#include "Sequence/ZizevaSubjectBindings.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaUploader.h"
 

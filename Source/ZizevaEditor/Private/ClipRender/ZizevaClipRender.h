@@ -12,7 +12,7 @@
 #include "Misc/OutputDevice.h"
 #include "Misc/Optional.h"
 #include "UObject/StrongObjectPtr.h"
-#include "ZizevaClipRenderTypes.h"
+#include "ClipRender/ZizevaClipRenderTypes.h"
 
 class FJsonObject;
 class FZizevaUploader;

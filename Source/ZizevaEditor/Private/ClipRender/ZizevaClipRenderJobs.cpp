@@ -1,5 +1,5 @@
 // Settings of the clip renderer's Movie Render Queue jobs.
-#include "ZizevaClipRenderJobs.h"
+#include "ClipRender/ZizevaClipRenderJobs.h"
 
 #include "MoviePipelineAntiAliasingSetting.h"
 #include "MoviePipelineConsoleVariableSetting.h"
@@ -10,7 +10,7 @@
 #include "Materials/MaterialInterface.h"
 #include "UObject/Class.h"
 #include "UObject/UnrealType.h"
-#include "ZizevaFramePngOutput.h"
+#include "ClipRender/ZizevaFramePngOutput.h"
 
 namespace
 {

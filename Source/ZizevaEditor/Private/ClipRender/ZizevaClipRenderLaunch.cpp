@@ -12,9 +12,9 @@
 #include "MovieRenderPipelineDataTypes.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectIterator.h"
-#include "ZizevaClipRender.h"
+#include "ClipRender/ZizevaClipRender.h"
 #include "ZizevaNotifications.h"
-#include "ZizevaSubjectBindings.h"
+#include "Sequence/ZizevaSubjectBindings.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 // The pure helpers of the clip render: what planning a clip or still render needs, and how rendered files are
 // told apart. No engine objects are touched here.
-#include "ZizevaClipRenderTypes.h"
+#include "ClipRender/ZizevaClipRenderTypes.h"
 
 #include "Misc/Paths.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 
 DEFINE_LOG_CATEGORY(LogZizevaClipRender);
 

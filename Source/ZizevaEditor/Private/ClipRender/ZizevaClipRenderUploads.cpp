@@ -4,9 +4,9 @@
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
-#include "ZizevaClipRender.h"
+#include "ClipRender/ZizevaClipRender.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 #include "ZizevaNotifications.h"
 #include "ZizevaUploader.h"
 

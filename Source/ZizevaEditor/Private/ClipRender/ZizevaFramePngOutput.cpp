@@ -1,4 +1,4 @@
-#include "ZizevaFramePngOutput.h"
+#include "ClipRender/ZizevaFramePngOutput.h"
 
 #include "MoviePipeline.h"
 #include "MoviePipelineOutputSetting.h"

@@ -1,6 +1,6 @@
 // The render-graph send: one Movie Render Queue job on copies of a sequence and of the project's render graph,
 // and the pictures it wrote handed to the send component.
-#include "ZizevaGraphSend.h"
+#include "ClipRender/ZizevaGraphSend.h"
 
 #include "Camera/CameraActor.h"
 #include "Camera/CameraComponent.h"
@@ -27,7 +27,7 @@
 #include "Tracks/MovieSceneCameraCutTrack.h"
 #include "UObject/Package.h"
 #include "Widgets/Notifications/SNotificationList.h"
-#include "ZizevaClipRender.h"
+#include "ClipRender/ZizevaClipRender.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaNotifications.h"
 #include "ZizevaProjectSettings.h"

@@ -8,7 +8,7 @@
 
 #include "CoreMinimal.h"
 #include "UObject/StrongObjectPtr.h"
-#include "ZizevaSend.h"
+#include "Send/ZizevaSend.h"
 
 DECLARE_LOG_CATEGORY_EXTERN(LogZizevaGraphSend, Log, All);
 

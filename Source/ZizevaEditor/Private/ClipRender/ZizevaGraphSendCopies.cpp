@@ -1,6 +1,6 @@
 // Render copies: clamped copies of sequences, fade muting through copied sub-sequences, still-shot sequences,
 // and copies of the render graph that write into a folder of our own.
-#include "ZizevaGraphSend.h"
+#include "ClipRender/ZizevaGraphSend.h"
 
 #include "Graph/MovieGraphConfig.h"
 #include "Graph/MovieGraphNode.h"
@@ -19,7 +19,7 @@
 #include "Tracks/MovieSceneFadeTrack.h"
 #include "Tracks/MovieSceneSubTrack.h"
 #include "UObject/Package.h"
-#include "ZizevaCaptureConfig.h"
+#include "Capture/ZizevaCaptureConfig.h"
 #include "ZizevaProjectSettings.h"
 
 DEFINE_LOG_CATEGORY(LogZizevaGraphSend);

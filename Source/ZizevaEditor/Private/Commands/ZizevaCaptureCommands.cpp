@@ -1,14 +1,14 @@
 // The picture commands: "sequence.capture" retakes marker stills through the sync service, "viewport.capture"
 // uploads a picture of the level viewport. Both finish later: their completions hold the router weakly and end
 // in one report.
-#include "ZizevaCommandRouter.h"
+#include "Commands/ZizevaCommandRouter.h"
 
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "Misc/DateTime.h"
-#include "ZizevaCaptureConfig.h"
+#include "Capture/ZizevaCaptureConfig.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 #include "ZizevaLink.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaUploader.h"

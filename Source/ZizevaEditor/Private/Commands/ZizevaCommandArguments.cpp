@@ -1,7 +1,7 @@
 // The readers of host command arguments. They look only at the argument object and what the caller hands in
 // (FindSequenceNameByGuid also at the loaded marker tracks), never change it, and leave the reporting to the
 // command handlers.
-#include "ZizevaCommandRouter.h"
+#include "Commands/ZizevaCommandRouter.h"
 
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"

@@ -1,4 +1,4 @@
-#include "ZizevaCommandRouter.h"
+#include "Commands/ZizevaCommandRouter.h"
 
 #include "Dom/JsonObject.h"
 #include "Misc/DateTime.h"

@@ -1,7 +1,7 @@
 // The marker and key commands: "marker.add", "key.move" and "key.set_still" edit the marker track of the
 // sequence Sequencer focuses, each edit one undo step of the track editor, and the changed marker is marked
 // for the sync. Every check runs before the edit, so a refused command leaves the track as it was.
-#include "ZizevaCommandRouter.h"
+#include "Commands/ZizevaCommandRouter.h"
 
 #include "Dom/JsonObject.h"
 #include "ISequencer.h"
@@ -13,7 +13,7 @@
 #include "ZizevaSequencerMarkerSource.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaTrackEditor.h"
-#include "ZizevaTrackTime.h"
+#include "Track/ZizevaTrackTime.h"
 
 namespace
 {

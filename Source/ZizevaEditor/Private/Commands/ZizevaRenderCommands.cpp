@@ -1,10 +1,10 @@
 // The render commands: "sequence.render_clip" renders marker clips with the clip renderer and reports the
 // markers rendered once it ends; "sequence.render_cancel" stops the renderer's current job.
-#include "ZizevaCommandRouter.h"
+#include "Commands/ZizevaCommandRouter.h"
 
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
-#include "ZizevaClipRender.h"
+#include "ClipRender/ZizevaClipRender.h"
 #include "ZizevaEditorServices.h"
 
 void FZizevaCommandRouter::HandleRenderClip(const FString& CommandId, const TSharedPtr<FJsonObject>& Args)

@@ -1,7 +1,7 @@
 // The host commands that move the editor somewhere (open a sequence or a level, seek to a marker, select
 // actors, place the viewport camera) and the operations the sequence switcher and the scripting library
 // share with them.
-#include "ZizevaCommandRouter.h"
+#include "Commands/ZizevaCommandRouter.h"
 
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "Dom/JsonObject.h"
@@ -24,7 +24,7 @@
 #include "TimerManager.h"
 #include "Widgets/SWindow.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaSequenceIndex.h"
+#include "Link/ZizevaSequenceIndex.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSequencerMarkerSource.h"
 #include "ZizevaTrackEditor.h"

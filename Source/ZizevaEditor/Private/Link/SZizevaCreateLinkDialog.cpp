@@ -1,4 +1,4 @@
-#include "SZizevaCreateLinkDialog.h"
+#include "Link/SZizevaCreateLinkDialog.h"
 
 #include "Misc/MessageDialog.h"
 #include "Widgets/Input/SComboBox.h"
@@ -7,7 +7,7 @@
 #include "Widgets/SWindow.h"
 #include "Widgets/Text/STextBlock.h"
 #include "ZizevaApi.h"
-#include "ZizevaDialog.h"
+#include "Shared/ZizevaDialog.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaErrors.h"
 #include "ZizevaProjectSettings.h"

@@ -7,7 +7,7 @@
 #include "Types/SlateEnums.h"
 #include "Widgets/DeclarativeSyntaxSupport.h"
 #include "Widgets/SCompoundWidget.h"
-#include "ZizevaLinkFlow.h"
+#include "Link/ZizevaLinkFlow.h"
 #include "ZizevaProtoResult.h"
 #include "zizeva/projects/v1/ZizevaProjectsV1Projects.h"
 

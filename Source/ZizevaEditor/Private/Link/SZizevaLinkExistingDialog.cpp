@@ -1,4 +1,4 @@
-#include "SZizevaLinkExistingDialog.h"
+#include "Link/SZizevaLinkExistingDialog.h"
 
 #include "Misc/MessageDialog.h"
 #include "Widgets/Input/SComboBox.h"
@@ -10,11 +10,11 @@
 #include "Widgets/Text/STextBlock.h"
 #include "Widgets/Views/STableRow.h"
 #include "ZizevaApi.h"
-#include "ZizevaDialog.h"
+#include "Shared/ZizevaDialog.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaErrors.h"
 #include "ZizevaProjectSettings.h"
-#include "ZizevaSearch.h"
+#include "Shared/ZizevaSearch.h"
 #include "ZizevaSequencerMarkerSource.h"
 #include "zizeva/projects/v1/ZizevaProjectsV1Projects.h"
 

@@ -8,7 +8,7 @@
 #include "Widgets/DeclarativeSyntaxSupport.h"
 #include "Widgets/SCompoundWidget.h"
 #include "Widgets/Views/SListView.h"
-#include "ZizevaLinkFlow.h"
+#include "Link/ZizevaLinkFlow.h"
 
 class FZizevaApi;
 class ITableRow;

@@ -1,4 +1,4 @@
-#include "ZizevaLinkFlow.h"
+#include "Link/ZizevaLinkFlow.h"
 
 #include "HAL/PlatformProcess.h"
 #include "ISequencer.h"

@@ -1,6 +1,6 @@
 // The link flow's link routine with its completion, the relink under a new identity and the unlink with its
 // question: every way of linking or unlinking the focused sequence ends here.
-#include "ZizevaLinkFlow.h"
+#include "Link/ZizevaLinkFlow.h"
 
 #include "ISequencer.h"
 #include "LevelSequence.h"
@@ -8,8 +8,8 @@
 #include "MovieSceneZizevaTrack.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaNotifications.h"
-#include "ZizevaSend.h"
-#include "ZizevaSequenceIndex.h"
+#include "Send/ZizevaSend.h"
+#include "Link/ZizevaSequenceIndex.h"
 #include "ZizevaSequencerMarkerSource.h"
 #include "ZizevaSpanMath.h"
 #include "ZizevaSyncService.h"

@@ -1,6 +1,6 @@
 // The link flow's shared pieces of the link dialogs: the Link submenu, the dialog windows, the sync-target
 // words and labels, the focused sequence's name and the aspect presets with the default aspect.
-#include "ZizevaLinkFlow.h"
+#include "Link/ZizevaLinkFlow.h"
 
 #include "Framework/Application/SlateApplication.h"
 #include "Framework/Docking/TabManager.h"
@@ -8,12 +8,12 @@
 #include "ISequencer.h"
 #include "MovieScene.h"
 #include "MovieSceneSequence.h"
-#include "SZizevaCreateLinkDialog.h"
-#include "SZizevaLinkExistingDialog.h"
+#include "Link/SZizevaCreateLinkDialog.h"
+#include "Link/SZizevaLinkExistingDialog.h"
 #include "Styling/AppStyle.h"
 #include "Widgets/SWindow.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 #include "ZizevaStyle.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ZizevaSequenceIndex.h"
+#include "Link/ZizevaSequenceIndex.h"
 
 #include "AssetRegistry/AssetData.h"
 #include "AssetRegistry/AssetRegistryModule.h"

@@ -5,10 +5,10 @@
 
 #include "ISequencer.h"
 #include "MovieSceneSequence.h"
-#include "ZizevaCaptureConfig.h"
-#include "ZizevaCaptureTypes.h"
+#include "Capture/ZizevaCaptureConfig.h"
+#include "Capture/ZizevaCaptureTypes.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 #include "ZizevaSyncService.h"
 
 namespace

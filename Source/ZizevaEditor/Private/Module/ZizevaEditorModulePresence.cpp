@@ -12,7 +12,7 @@
 #include "ZizevaLink.h"
 #include "ZizevaNotifications.h"
 #include "ZizevaRealtime.h"
-#include "ZizevaSend.h"
+#include "Send/ZizevaSend.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSession.h"
 #include "ZizevaSyncService.h"

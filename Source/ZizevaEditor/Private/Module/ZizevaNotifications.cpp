@@ -3,7 +3,7 @@
 #include "Framework/Notifications/NotificationManager.h"
 #include "Styling/AppStyle.h"
 #include "ZizevaEditorPreferences.h"
-#include "ZizevaLinkFlow.h"
+#include "Link/ZizevaLinkFlow.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaNotifications"
 

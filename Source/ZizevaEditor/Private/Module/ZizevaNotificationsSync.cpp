@@ -9,7 +9,7 @@
 #include "Styling/AppStyle.h"
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorPreferences.h"
-#include "ZizevaLinkFlow.h"
+#include "Link/ZizevaLinkFlow.h"
 #include "ZizevaSyncService.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaNotifications"

@@ -1,9 +1,9 @@
-#include "ZizevaProjectSettingsCustomization.h"
+#include "Module/ZizevaProjectSettingsCustomization.h"
 
 #include "DetailCategoryBuilder.h"
 #include "DetailLayoutBuilder.h"
 #include "DetailWidgetRow.h"
-#include "ZizevaSendSummary.h"
+#include "Send/ZizevaSendSummary.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaEditor"
 

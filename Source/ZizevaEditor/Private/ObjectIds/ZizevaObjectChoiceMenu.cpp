@@ -1,4 +1,4 @@
-#include "ZizevaObjectChoiceMenu.h"
+#include "ObjectIds/ZizevaObjectChoiceMenu.h"
 
 #include "Editor.h"
 #include "Editor/EditorEngine.h"
@@ -10,9 +10,9 @@
 #include "Widgets/SBoxPanel.h"
 #include "Widgets/SWindow.h"
 #include "Widgets/Text/STextBlock.h"
-#include "ZizevaDialog.h"
-#include "ZizevaEditorSlate.h"
-#include "ZizevaLinkFlow.h"
+#include "Shared/ZizevaDialog.h"
+#include "Shared/ZizevaEditorSlate.h"
+#include "Link/ZizevaLinkFlow.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaObjectChoiceMenu"
 

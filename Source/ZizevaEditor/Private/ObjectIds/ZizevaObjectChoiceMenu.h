@@ -7,7 +7,7 @@
 #include "CoreMinimal.h"
 #include "Framework/Commands/UIAction.h"
 #include "Textures/SlateIcon.h"
-#include "ZizevaObjectRules.h"
+#include "ObjectIds/ZizevaObjectRules.h"
 
 class AActor;
 class FMenuBuilder;

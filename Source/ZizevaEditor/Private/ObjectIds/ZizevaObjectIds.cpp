@@ -1,4 +1,4 @@
-#include "ZizevaObjectIds.h"
+#include "ObjectIds/ZizevaObjectIds.h"
 
 #include "GameFramework/Actor.h"
 

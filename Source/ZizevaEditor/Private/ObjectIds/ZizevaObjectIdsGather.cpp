@@ -1,4 +1,4 @@
-#include "ZizevaObjectIdGather.h"
+#include "ObjectIds/ZizevaObjectIdsGather.h"
 
 #include "Components/LightComponent.h"
 #include "Components/PrimitiveComponent.h"
@@ -17,10 +17,10 @@
 #include "Materials/MaterialInterface.h"
 #include "Math/Matrix.h"
 #include "UObject/Package.h"
-#include "ZizevaFrameCapture.h"
-#include "ZizevaObjectIdGeometry.h"
-#include "ZizevaObjectIds.h"
-#include "ZizevaSubjectBindings.h"
+#include "Capture/ZizevaFrameCapture.h"
+#include "ObjectIds/ZizevaObjectIdsGeometry.h"
+#include "ObjectIds/ZizevaObjectIds.h"
+#include "Sequence/ZizevaSubjectBindings.h"
 
 namespace
 {

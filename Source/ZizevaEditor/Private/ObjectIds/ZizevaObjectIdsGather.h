@@ -9,10 +9,10 @@
 #include "CoreMinimal.h"
 #include "Math/Box2D.h"
 #include "UObject/WeakObjectPtrTemplates.h"
-#include "ZizevaCaptureTypes.h"
-#include "ZizevaIdCandidate.h"
-#include "ZizevaPreviewObject.h"
-#include "ZizevaObjectRules.h"
+#include "Capture/ZizevaCaptureTypes.h"
+#include "ObjectIds/ZizevaIdCandidate.h"
+#include "ObjectPreview/ZizevaPreviewObject.h"
+#include "ObjectIds/ZizevaObjectRules.h"
 
 class AActor;
 class UObject;

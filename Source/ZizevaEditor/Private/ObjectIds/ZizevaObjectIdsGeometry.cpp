@@ -1,4 +1,4 @@
-#include "ZizevaObjectIdGeometry.h"
+#include "ObjectIds/ZizevaObjectIdsGeometry.h"
 
 #include "Components/SkinnedMeshComponent.h"
 #include "GameFramework/Actor.h"

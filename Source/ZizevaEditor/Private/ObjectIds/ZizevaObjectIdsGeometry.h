@@ -5,7 +5,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "ZizevaIdCandidate.h"
+#include "ObjectIds/ZizevaIdCandidate.h"
 
 class AActor;
 struct FZizevaCaptureLayout;

@@ -1,6 +1,6 @@
-#include "ZizevaObjectIdGeometry.h"
+#include "ObjectIds/ZizevaObjectIdsGeometry.h"
 
-#include "ZizevaCaptureTypes.h"
+#include "Capture/ZizevaCaptureTypes.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "ZizevaObjectIdPasses.h"
+#include "ObjectIds/ZizevaObjectIdsPasses.h"
 
-#include "ZizevaObjectIdGeometry.h"
+#include "ObjectIds/ZizevaObjectIdsGeometry.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 
 #include "CoreMinimal.h"
 #include "Containers/BitArray.h"
-#include "ZizevaIdCandidate.h"
+#include "ObjectIds/ZizevaIdCandidate.h"
 
 struct FZizevaDepthGrid;
 

@@ -1,4 +1,4 @@
-#include "ZizevaObjectRules.h"
+#include "ObjectIds/ZizevaObjectRules.h"
 
 #include "EngineUtils.h"
 #include "GameFramework/Actor.h"

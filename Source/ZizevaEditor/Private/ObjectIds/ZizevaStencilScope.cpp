@@ -1,8 +1,8 @@
-#include "ZizevaStencilScope.h"
+#include "ObjectIds/ZizevaStencilScope.h"
 
 #include "Components/PrimitiveComponent.h"
 #include "HAL/IConsoleManager.h"
-#include "ZizevaObjectIdGather.h"
+#include "ObjectIds/ZizevaObjectIdsGather.h"
 
 namespace
 {

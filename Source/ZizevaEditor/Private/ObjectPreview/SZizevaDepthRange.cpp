@@ -1,4 +1,4 @@
-#include "SZizevaDepthRange.h"
+#include "ObjectPreview/SZizevaDepthRange.h"
 
 #include "Brushes/SlateRoundedBoxBrush.h"
 #include "Rendering/DrawElements.h"

@@ -1,4 +1,4 @@
-#include "SZizevaIdFrame.h"
+#include "ObjectPreview/SZizevaIdFrame.h"
 
 #include "Engine/Texture2D.h"
 #include "RHITypes.h"
@@ -10,8 +10,8 @@
 #include "Rendering/DrawElements.h"
 #include "Styling/AppStyle.h"
 #include "Styling/CoreStyle.h"
-#include "ZizevaEditorSlate.h"
-#include "ZizevaObjectPreview.h"
+#include "Shared/ZizevaEditorSlate.h"
+#include "ObjectPreview/ZizevaObjectPreview.h"
 #include "ZizevaStyle.h"
 
 namespace

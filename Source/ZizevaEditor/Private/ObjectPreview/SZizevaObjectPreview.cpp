@@ -1,4 +1,4 @@
-#include "SZizevaObjectPreview.h"
+#include "ObjectPreview/SZizevaObjectPreview.h"
 
 #include "Brushes/SlateRoundedBoxBrush.h"
 #include "Editor.h"
@@ -32,8 +32,8 @@
 #include "Widgets/Views/STreeView.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaProjectSettings.h"
-#include "SZizevaDepthRange.h"
-#include "SZizevaIdFrame.h"
+#include "ObjectPreview/SZizevaDepthRange.h"
+#include "ObjectPreview/SZizevaIdFrame.h"
 
 #define LOCTEXT_NAMESPACE "SZizevaObjectPreview"
 

@@ -15,8 +15,8 @@
 #include "Widgets/SCompoundWidget.h"
 #include "Widgets/Views/SHeaderRow.h"
 #include "Widgets/Views/STableRow.h"
-#include "ZizevaCaptureTypes.h"
-#include "ZizevaObjectPreview.h"
+#include "Capture/ZizevaCaptureTypes.h"
+#include "ObjectPreview/ZizevaObjectPreview.h"
 
 class AActor;
 class FSpawnTabArgs;

@@ -1,6 +1,6 @@
 // The panel's commands: the toolbar row, the reasons menu, the object-id menu of the tree and the frame, the
 // selection bar with its tag actions, the group-name prompt and the panel's keyboard shortcuts.
-#include "SZizevaObjectPreview.h"
+#include "ObjectPreview/SZizevaObjectPreview.h"
 
 #include "Brushes/SlateRoundedBoxBrush.h"
 #include "Editor.h"
@@ -25,9 +25,9 @@
 #include "Widgets/SBoxPanel.h"
 #include "Widgets/Text/STextBlock.h"
 #include "Widgets/Views/STreeView.h"
-#include "SZizevaIdFrame.h"
-#include "ZizevaObjectChoiceMenu.h"
-#include "ZizevaObjectRules.h"
+#include "ObjectPreview/SZizevaIdFrame.h"
+#include "ObjectIds/ZizevaObjectChoiceMenu.h"
+#include "ObjectIds/ZizevaObjectRules.h"
 
 #define LOCTEXT_NAMESPACE "SZizevaObjectPreview"
 

@@ -1,6 +1,6 @@
 // The panel's picture and its two selections: the highlights and overlay of the id frame, the hover line, the
 // id frame's clicks, boxes, Alt-clicks and framing, and the exchange of selections with the level.
-#include "SZizevaObjectPreview.h"
+#include "ObjectPreview/SZizevaObjectPreview.h"
 
 #include "Editor.h"
 #include "Editor/EditorEngine.h"
@@ -8,9 +8,9 @@
 #include "GameFramework/Actor.h"
 #include "LevelUtils.h"
 #include "Selection.h"
-#include "SZizevaIdFrame.h"
+#include "ObjectPreview/SZizevaIdFrame.h"
 #include "Widgets/Views/STreeView.h"
-#include "ZizevaCommandRouter.h"
+#include "Commands/ZizevaCommandRouter.h"
 #include "ZizevaNotifications.h"
 
 #define LOCTEXT_NAMESPACE "SZizevaObjectPreview"

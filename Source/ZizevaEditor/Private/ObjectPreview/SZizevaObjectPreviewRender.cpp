@@ -1,6 +1,6 @@
 // The panel's render at the playhead: the request, the intake of the capture's result, the decoding of its
 // passes, the panel timer (Follow playhead and deferred renders), the first render and the saved view choices.
-#include "SZizevaObjectPreview.h"
+#include "ObjectPreview/SZizevaObjectPreview.h"
 
 #include "Editor.h"
 #include "HAL/PlatformTime.h"
@@ -11,12 +11,12 @@
 #include "Misc/ConfigCacheIni.h"
 #include "Modules/ModuleManager.h"
 #include "MovieSceneSequence.h"
-#include "SZizevaDepthRange.h"
-#include "SZizevaIdFrame.h"
+#include "ObjectPreview/SZizevaDepthRange.h"
+#include "ObjectPreview/SZizevaIdFrame.h"
 #include "UObject/UnrealType.h"
 #include "Widgets/Views/STreeView.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 
 #define LOCTEXT_NAMESPACE "SZizevaObjectPreview"
 

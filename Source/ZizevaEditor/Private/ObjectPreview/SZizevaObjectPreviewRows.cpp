@@ -1,6 +1,6 @@
 // The panel's object tree: the items built from a frame's objects, the reset of the shown result, and the
 // row widget with its cells and level-selection stripe.
-#include "SZizevaObjectPreview.h"
+#include "ObjectPreview/SZizevaObjectPreview.h"
 
 #include "Editor.h"
 #include "Engine/Engine.h"
@@ -17,9 +17,9 @@
 #include "Widgets/Text/STextBlock.h"
 #include "Widgets/Views/SExpanderArrow.h"
 #include "Widgets/Views/STreeView.h"
-#include "SZizevaDepthRange.h"
-#include "SZizevaIdFrame.h"
-#include "ZizevaCommandRouter.h"
+#include "ObjectPreview/SZizevaDepthRange.h"
+#include "ObjectPreview/SZizevaIdFrame.h"
+#include "Commands/ZizevaCommandRouter.h"
 #include "ZizevaProjectSettings.h"
 
 #define LOCTEXT_NAMESPACE "SZizevaObjectPreview"

@@ -1,7 +1,7 @@
-#include "ZizevaObjectPreview.h"
+#include "ObjectPreview/ZizevaObjectPreview.h"
 
-#include "ZizevaFrameCapture.h"
-#include "ZizevaObjectIdGeometry.h"
+#include "Capture/ZizevaFrameCapture.h"
+#include "ObjectIds/ZizevaObjectIdsGeometry.h"
 #include "ZizevaProjectSettings.h"
 
 namespace

@@ -11,10 +11,10 @@
 #include "CoreMinimal.h"
 #include "Math/Box2D.h"
 #include "Math/IntRect.h"
-#include "ZizevaCaptureTypes.h"
-#include "ZizevaIdCandidate.h"
-#include "ZizevaObjectRules.h"
-#include "ZizevaPreviewObject.h"
+#include "Capture/ZizevaCaptureTypes.h"
+#include "ObjectIds/ZizevaIdCandidate.h"
+#include "ObjectIds/ZizevaObjectRules.h"
+#include "ObjectPreview/ZizevaPreviewObject.h"
 
 class ISequencer;
 struct FZizevaEditorServices;

@@ -2,7 +2,7 @@
 // from them: pixel owners, pixel counts, box selection, unclaimed geometry, the depth range with its
 // histogram, and the depth bands from natural breaks on a logarithmic depth scale.
 
-#include "ZizevaObjectPreview.h"
+#include "ObjectPreview/ZizevaObjectPreview.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 // The object-id overlay picture and the geometry between the image, the view, the zoom and the pointer.
 
-#include "ZizevaObjectPreview.h"
+#include "ObjectPreview/ZizevaObjectPreview.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "Framework/Docking/TabManager.h"
 #include "CoreGlobals.h"
 #include "Modules/ModuleManager.h"
-#include "SZizevaObjectPreview.h"
+#include "ObjectPreview/SZizevaObjectPreview.h"
 #include "WorkspaceMenuStructure.h"
 #include "WorkspaceMenuStructureModule.h"
 #include "Widgets/Docking/SDockTab.h"

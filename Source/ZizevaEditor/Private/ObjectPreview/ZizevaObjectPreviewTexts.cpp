@@ -1,13 +1,13 @@
 // The texts of the object-id preview that are built from its records.
 
-#include "ZizevaObjectPreview.h"
+#include "ObjectPreview/ZizevaObjectPreview.h"
 
 #include "Editor.h"
 #include "Editor/EditorEngine.h"
 #include "ISequencer.h"
-#include "ZizevaClipRender.h"
+#include "ClipRender/ZizevaClipRender.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaGraphSend.h"
+#include "ClipRender/ZizevaGraphSend.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaObjectPreview"
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "ZizevaIdCandidate.h"
-#include "ZizevaObjectRules.h"
+#include "ObjectIds/ZizevaIdCandidate.h"
+#include "ObjectIds/ZizevaObjectRules.h"
 
 /** One object decision of a rendered frame: one row of the panel's object list. */
 struct FZizevaPreviewObject

@@ -1,6 +1,6 @@
 // The send component's project, its caches of documents and projects, what the user's browser shows, and the
 // targets, labels and menu entries built from them.
-#include "ZizevaSend.h"
+#include "Send/ZizevaSend.h"
 
 #include "Editor.h"
 #include "Editor/EditorEngine.h"
@@ -13,7 +13,7 @@
 #include "ZizevaEditorPreferences.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaLink.h"
-#include "ZizevaLinkFlow.h"
+#include "Link/ZizevaLinkFlow.h"
 #include "ZizevaNotifications.h"
 #include "ZizevaStyle.h"
 #include "ZizevaUploader.h"

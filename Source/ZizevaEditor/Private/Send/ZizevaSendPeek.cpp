@@ -1,12 +1,12 @@
 // The viewport peek: while a sequence is linked and the user shares it, a small picture of the level viewport
 // is taken every 3 seconds and uploaded when it changed; the picture it replaces is deleted. And the send
 // component's shut-down.
-#include "ZizevaSend.h"
+#include "Send/ZizevaSend.h"
 
 #include "Dom/JsonObject.h"
 #include "Framework/Application/SlateApplication.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 #include "ZizevaLink.h"
 #include "ZizevaSession.h"
 #include "ZizevaUploader.h"

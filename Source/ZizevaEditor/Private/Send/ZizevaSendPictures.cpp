@@ -1,7 +1,7 @@
 // Sending pictures: the viewport and a frame of the open sequence are captured, every picture of a send is
 // uploaded into the send project one after another, and the first is placed on the target (a gallery keeps
 // the uploads as they are). The outcome is one toast.
-#include "ZizevaSend.h"
+#include "Send/ZizevaSend.h"
 
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
@@ -12,9 +12,9 @@
 #include "Editor.h"
 #include "Editor/EditorEngine.h"
 #include "ZizevaApi.h"
-#include "ZizevaCaptureConfig.h"
+#include "Capture/ZizevaCaptureConfig.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 #include "ZizevaJsonToStruct.h"
 #include "ZizevaNotifications.h"
 #include "ZizevaSyncService.h"

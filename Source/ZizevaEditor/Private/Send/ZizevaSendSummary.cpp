@@ -1,4 +1,4 @@
-#include "ZizevaSendSummary.h"
+#include "Send/ZizevaSendSummary.h"
 
 #include "Styling/AppStyle.h"
 #include "Styling/SlateColor.h"
@@ -6,7 +6,7 @@
 #include "Widgets/Layout/SGridPanel.h"
 #include "Widgets/SBoxPanel.h"
 #include "Widgets/Text/STextBlock.h"
-#include "ZizevaFrameCapture.h"
+#include "Capture/ZizevaFrameCapture.h"
 #include "ZizevaProjectSettings.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaSendSummary"

@@ -1,4 +1,4 @@
-#include "ZizevaShotCollector.h"
+#include "Sequence/ZizevaShotCollector.h"
 
 #include "Evaluation/MovieSceneSequenceTransform.h"
 #include "MovieScene.h"

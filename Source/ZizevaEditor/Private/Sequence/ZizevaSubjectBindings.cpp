@@ -1,4 +1,4 @@
-#include "ZizevaSubjectBindings.h"
+#include "Sequence/ZizevaSubjectBindings.h"
 
 #include "Camera/CameraActor.h"
 #include "Components/PrimitiveComponent.h"
@@ -16,8 +16,8 @@
 #include "Sections/MovieSceneCameraCutSection.h"
 #include "Sections/MovieSceneSubSection.h"
 #include "Tracks/MovieSceneSubTrack.h"
-#include "ZizevaObjectIds.h"
-#include "ZizevaShotCollector.h"
+#include "ObjectIds/ZizevaObjectIds.h"
+#include "Sequence/ZizevaShotCollector.h"
 
 namespace
 {

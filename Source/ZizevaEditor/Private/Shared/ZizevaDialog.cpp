@@ -1,4 +1,4 @@
-#include "ZizevaDialog.h"
+#include "Shared/ZizevaDialog.h"
 
 #include "Styling/AppStyle.h"
 #include "Styling/SlateTypes.h"

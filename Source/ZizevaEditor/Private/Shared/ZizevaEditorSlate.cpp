@@ -1,4 +1,4 @@
-#include "ZizevaEditorSlate.h"
+#include "Shared/ZizevaEditorSlate.h"
 
 #include "Fonts/FontMeasure.h"
 #include "Framework/Application/SlateApplication.h"

@@ -1,4 +1,4 @@
-#include "ZizevaSearch.h"
+#include "Shared/ZizevaSearch.h"
 
 TArray<FString> ZizevaSearch::SplitWords(const FString& Text)
 {

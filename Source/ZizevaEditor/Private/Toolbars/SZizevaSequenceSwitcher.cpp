@@ -1,4 +1,4 @@
-#include "SZizevaSequenceSwitcher.h"
+#include "Toolbars/SZizevaSequenceSwitcher.h"
 
 #include "Framework/Application/SlateApplication.h"
 #include "Framework/Docking/TabManager.h"
@@ -14,11 +14,11 @@
 #include "Widgets/SOverlay.h"
 #include "Widgets/SWindow.h"
 #include "Widgets/Text/STextBlock.h"
-#include "ZizevaCommandRouter.h"
+#include "Commands/ZizevaCommandRouter.h"
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaNotifications.h"
-#include "ZizevaSearch.h"
+#include "Shared/ZizevaSearch.h"
 #include "ZizevaSession.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaSequenceSwitcher"

@@ -12,7 +12,7 @@
 #include "Widgets/DeclarativeSyntaxSupport.h"
 #include "Widgets/SCompoundWidget.h"
 #include "Widgets/Views/SListView.h"
-#include "ZizevaSequenceIndex.h"
+#include "Link/ZizevaSequenceIndex.h"
 
 class ITableRow;
 class SSearchBox;

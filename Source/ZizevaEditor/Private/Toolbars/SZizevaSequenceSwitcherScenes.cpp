@@ -1,6 +1,6 @@
 // The switcher's scenes: fetching the scene lists of the linked sequences into the process-wide cache,
 // turning a reply into scene records, the two kinds of row widgets and the status line under the list.
-#include "SZizevaSequenceSwitcher.h"
+#include "Toolbars/SZizevaSequenceSwitcher.h"
 
 #include "Styling/ISlateStyle.h"
 #include "Styling/SlateColor.h"

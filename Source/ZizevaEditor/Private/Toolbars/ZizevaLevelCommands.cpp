@@ -1,4 +1,4 @@
-#include "ZizevaLevelCommands.h"
+#include "Toolbars/ZizevaLevelCommands.h"
 
 #include "Styling/AppStyle.h"
 

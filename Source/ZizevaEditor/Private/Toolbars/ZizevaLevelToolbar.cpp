@@ -1,6 +1,6 @@
 // The level toolbar's registration: the level commands and their mapping, the toolbar section and the actor
 // context menu section.
-#include "ZizevaLevelToolbar.h"
+#include "Toolbars/ZizevaLevelToolbar.h"
 
 #include "Editor.h"
 #include "Framework/MultiBox/MultiBoxBuilder.h"
@@ -11,11 +11,11 @@
 #include "ToolMenus.h"
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaEditorSlate.h"
-#include "ZizevaLevelCommands.h"
+#include "Shared/ZizevaEditorSlate.h"
+#include "Toolbars/ZizevaLevelCommands.h"
 #include "ZizevaLink.h"
-#include "ZizevaLinkFlow.h"
-#include "ZizevaObjectChoiceMenu.h"
+#include "Link/ZizevaLinkFlow.h"
+#include "ObjectIds/ZizevaObjectChoiceMenu.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaLevelToolbar"
 

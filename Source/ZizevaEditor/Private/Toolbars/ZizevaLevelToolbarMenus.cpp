@@ -7,8 +7,8 @@
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorPreferences.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaEditorSlate.h"
-#include "ZizevaLevelToolbar.h"
+#include "Shared/ZizevaEditorSlate.h"
+#include "Toolbars/ZizevaLevelToolbar.h"
 #include "ZizevaProjectSettings.h"
 #include "ZizevaSession.h"
 

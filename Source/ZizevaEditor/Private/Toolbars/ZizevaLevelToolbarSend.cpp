@@ -4,10 +4,10 @@
 #include "Styling/AppStyle.h"
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaLevelToolbar.h"
-#include "ZizevaLinkFlow.h"
-#include "ZizevaGraphSend.h"
-#include "ZizevaSend.h"
+#include "Toolbars/ZizevaLevelToolbar.h"
+#include "Link/ZizevaLinkFlow.h"
+#include "ClipRender/ZizevaGraphSend.h"
+#include "Send/ZizevaSend.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaLevelToolbar"
 

@@ -1,4 +1,4 @@
-#include "ZizevaSequencerCommands.h"
+#include "Toolbars/ZizevaSequencerCommands.h"
 
 #include "Styling/AppStyle.h"
 

@@ -1,5 +1,5 @@
 // The Sequencer toolbar's section: its registration, its entries for one Sequencer, and the status chip.
-#include "ZizevaSequencerToolbar.h"
+#include "Toolbars/ZizevaSequencerToolbar.h"
 
 #include "Framework/MultiBox/MultiBoxBuilder.h"
 #include "ISequencer.h"
@@ -13,9 +13,9 @@
 #include "Widgets/SBoxPanel.h"
 #include "Widgets/Text/STextBlock.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaEditorSlate.h"
+#include "Shared/ZizevaEditorSlate.h"
 #include "ZizevaSequenceLease.h"
-#include "ZizevaSequencerCommands.h"
+#include "Toolbars/ZizevaSequencerCommands.h"
 #include "ZizevaTrackEditor.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaSequencerToolbar"

@@ -7,10 +7,10 @@
 #include "Styling/AppStyle.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaLink.h"
-#include "ZizevaLinkFlow.h"
-#include "ZizevaSend.h"
+#include "Link/ZizevaLinkFlow.h"
+#include "Send/ZizevaSend.h"
 #include "ZizevaSequenceLease.h"
-#include "ZizevaSequencerToolbar.h"
+#include "Toolbars/ZizevaSequencerToolbar.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaTrackEditor.h"
 

@@ -3,7 +3,7 @@
 #include "MovieScene.h"
 #include "MovieSceneTrack.h"
 #include "ZizevaSpanMath.h"
-#include "ZizevaTrackTime.h"
+#include "Track/ZizevaTrackTime.h"
 
 UMovieSceneZizevaSection::FOnPostEditUndo UMovieSceneZizevaSection::OnPostEditUndo;
 

@@ -2,9 +2,9 @@
 
 #include "MovieScene.h"
 #include "MovieSceneZizevaSection.h"
-#include "ZizevaSequenceIndex.h"
+#include "Link/ZizevaSequenceIndex.h"
 #include "ZizevaSpanMath.h"
-#include "ZizevaTrackTime.h"
+#include "Track/ZizevaTrackTime.h"
 
 #define LOCTEXT_NAMESPACE "MovieSceneZizevaTrack"
 

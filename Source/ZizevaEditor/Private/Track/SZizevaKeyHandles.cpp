@@ -1,4 +1,4 @@
-#include "SZizevaKeyHandles.h"
+#include "Track/SZizevaKeyHandles.h"
 
 #include "Framework/Application/MenuStack.h"
 #include "Framework/Application/SlateApplication.h"

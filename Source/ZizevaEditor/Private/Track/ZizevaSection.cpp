@@ -1,11 +1,11 @@
-#include "ZizevaSection.h"
+#include "Track/ZizevaSection.h"
 
 #include "Fonts/FontMeasure.h"
 #include "MovieScene.h"
 #include "MovieSceneZizevaSection.h"
 #include "MovieSceneZizevaTrack.h"
 #include "Rendering/DrawElements.h"
-#include "SZizevaKeyHandles.h"
+#include "Track/SZizevaKeyHandles.h"
 #include "SequencerSectionPainter.h"
 #include "Engine/Texture2D.h"
 #include "Slate/DeferredCleanupSlateBrush.h"
@@ -13,7 +13,7 @@
 #include "Styling/CoreStyle.h"
 #include "TimeToPixel.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaEditorSlate.h"
+#include "Shared/ZizevaEditorSlate.h"
 #include "ZizevaLayoutMath.h"
 #include "ZizevaLink.h"
 #include "ZizevaProjectSettings.h"
@@ -21,7 +21,7 @@
 #include "ZizevaSpanMath.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaTrackEditor.h"
-#include "ZizevaTrackTime.h"
+#include "Track/ZizevaTrackTime.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaTrackEditor"
 

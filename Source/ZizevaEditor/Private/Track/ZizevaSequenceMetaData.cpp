@@ -1,6 +1,6 @@
 #include "ZizevaSequenceMetaData.h"
 
-#include "ZizevaSequenceIndex.h"
+#include "Link/ZizevaSequenceIndex.h"
 
 UZizevaSequenceMetaData::~UZizevaSequenceMetaData() = default;
 

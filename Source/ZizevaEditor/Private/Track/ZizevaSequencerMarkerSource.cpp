@@ -4,9 +4,9 @@
 #include "MovieScene.h"
 #include "MovieSceneSequence.h"
 #include "MovieSceneZizevaTrack.h"
-#include "ZizevaSend.h"
+#include "Send/ZizevaSend.h"
 #include "ZizevaTrackEditor.h"
-#include "ZizevaTrackTime.h"
+#include "Track/ZizevaTrackTime.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaTrackEditor"
 

@@ -9,14 +9,14 @@
 #include "MovieSceneZizevaSection.h"
 #include "MovieSceneZizevaTrack.h"
 #include "Templates/UnrealTemplate.h"
-#include "ZizevaCaptureTypes.h"
+#include "Capture/ZizevaCaptureTypes.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaLink.h"
 #include "ZizevaNotifications.h"
 #include "ZizevaSceneMirror.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaTrackEditor.h"
-#include "ZizevaTrackTime.h"
+#include "Track/ZizevaTrackTime.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "ZizevaNotifications.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaTrackEditor.h"
-#include "ZizevaTrackTime.h"
+#include "Track/ZizevaTrackTime.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaTrackEditor"
 

@@ -9,13 +9,13 @@
 #include "MovieSceneZizevaTrack.h"
 #include "ScopedTransaction.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaLayoutSampler.h"
+#include "Capture/ZizevaLayoutSampler.h"
 #include "ZizevaNotifications.h"
 #include "ZizevaProjectSettings.h"
-#include "ZizevaShotCollector.h"
+#include "Sequence/ZizevaShotCollector.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaTrackEditor.h"
-#include "ZizevaTrackTime.h"
+#include "Track/ZizevaTrackTime.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaTrackEditor"
 
