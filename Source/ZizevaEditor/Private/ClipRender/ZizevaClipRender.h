@@ -22,6 +22,7 @@ class UMoviePipelineExecutorBase;
 class UMoviePipelinePIEExecutor;
 class UMoviePipelineQueue;
 struct FMoviePipelineOutputData;
+struct FZizevaClipRenderPlan;
 struct FZizevaEditorServices;
 struct FZizevaSubjectBindings;
 struct FZizevaUploadResult;
@@ -203,6 +204,12 @@ private:
 	void AnswerQueuedClips(const FString& Text);
 	/** A refusal of the clip render, after the queue may have been built: released, and OnDone called. */
 	void RefuseClipRender(const FString& Text, FZizevaClipRenderDone& OnDone);
+	/** A clip render's plan: the checks that refuse it, the clip items of the markers asked for (into NewJob) and
+	 *  what every clip job shares. False with the refusal in OutRefusal. */
+	bool PlanClipRender(const TArray<FGuid>& MarkerIds, FZizevaRenderJob& NewJob, FZizevaClipRenderPlan& Plan, FString& OutRefusal) const;
+	/** The planned jobs in a new queue: one Movie Render Queue job per clip item on a copy of the sequence clamped
+	 *  to its span, and a clay job per clip. False with the refusal in OutRefusal when a copy cannot be made. */
+	bool BuildClipJobs(FZizevaRenderJob& NewJob, const FZizevaClipRenderPlan& Plan, FString& OutRefusal);
 	void OnClipJobWorkFinished(const FMoviePipelineOutputData& OutputData);
 	void OnClipExecutorFinished(bool bSuccess, const FString& CaughtLine);
 	void OnStillExecutorFinished(bool bSuccess, const FString& CaughtLine);

@@ -56,6 +56,29 @@ void FZizevaClipRender::RefuseClipRender(const FString& Text, FZizevaClipRenderD
 	}
 }
 
+/** What every clip job of one render shares, worked out before any job is built. */
+struct FZizevaClipRenderPlan
+{
+	TSharedPtr<ISequencer> Sequencer;
+	UMovieSceneSequence* Focused = nullptr;
+	UWorld* World = nullptr;
+	/** The focused sequence's markers; ItemMarkers holds the one of each clip item, by the item's index. */
+	TArray<FZizevaMarker> Markers;
+	TArray<const FZizevaMarker*> ItemMarkers;
+	/** The project's render graph, or else the mp4 encoder's class. */
+	UMovieGraphConfig* Graph = nullptr;
+	UClass* EncoderClass = nullptr;
+	UMaterialInterface* MatteMaterial = nullptr;
+	FZizevaCaptureSwitches Switches;
+	FFrameRate TickResolution;
+	FFrameRate DisplayRate;
+	FZizevaCaptureQualityValues Quality;
+	bool bLetterboxOrCrop = false;
+	EZizevaCaptureAspectPolicy Policy = EZizevaCaptureAspectPolicy::Native;
+	bool bExactStills = false;
+	bool bFrameLocked = false;
+};
+
 void FZizevaClipRender::StartClipRender(const TArray<FGuid>& MarkerIds, FZizevaClipRenderDone OnDone)
 {
 	if ((Job && !Job->bStills) || QueuedClips.IsSet())
@@ -74,86 +97,107 @@ void FZizevaClipRender::StartClipRender(const TArray<FGuid>& MarkerIds, FZizevaC
 		return;
 	}
 
+	const TSharedRef<FZizevaRenderJob> NewJob = MakeShared<FZizevaRenderJob>();
+	FZizevaClipRenderPlan Plan;
+	FString Refusal;
+	if (!PlanClipRender(MarkerIds, *NewJob, Plan, Refusal) || !BuildClipJobs(*NewJob, Plan, Refusal))
+	{
+		RefuseClipRender(Refusal, OnDone);
+		return;
+	}
+
+	NewJob->OnDone = MoveTemp(OnDone);
+	if (NewJob->bMatte)
+	{
+		if (!SubjectBindings)
+		{
+			SubjectBindings = MakeUnique<FZizevaSubjectBindings>();
+		}
+		*SubjectBindings = ZizevaSubjectBindings::ComputeKey(Plan.Focused);
+	}
+	UE_LOG(LogZizevaClipRender, Log, TEXT("Rendering %d clip(s), subject matte %s, clay %s"), NewJob->Items.Num(), NewJob->bMatte ? TEXT("on") : TEXT("off"),
+		NewJob->bClay ? TEXT("on") : TEXT("off"));
+	LaunchJob(NewJob, FText::Format(LOCTEXT("ClipRendering", "Rendering clip {0}/{1}…"), 1, NewJob->Items.Num()));
+}
+
+bool FZizevaClipRender::PlanClipRender(const TArray<FGuid>& MarkerIds, FZizevaRenderJob& NewJob, FZizevaClipRenderPlan& Plan, FString& OutRefusal) const
+{
 	if (!Services || !Services->Sync || !Services->Link || !Uploader || !Services->Link->IsLinked())
 	{
-		RefuseClipRender(TEXT("This sequence is not linked to a Zizeva project."), OnDone);
-		return;
+		OutRefusal = TEXT("This sequence is not linked to a Zizeva project.");
+		return false;
 	}
 	if (Services->Lease && !Services->Lease->CanSend())
 	{
-		RefuseClipRender(Services->Lease->BlockReason().ToString(), OnDone);
-		return;
+		OutRefusal = Services->Lease->BlockReason().ToString();
+		return false;
 	}
 	if (!GEditor || GEditor->IsPlaySessionInProgress() || GEditor->IsPlaySessionRequestQueued())
 	{
-		RefuseClipRender(TEXT("Stop the play session before rendering clips."), OnDone);
-		return;
+		OutRefusal = TEXT("Stop the play session before rendering clips.");
+		return false;
 	}
 
-	const TSharedPtr<ISequencer> Sequencer = Services->Sequencer.Pin();
-	UMovieSceneSequence* Focused = Sequencer ? Sequencer->GetFocusedMovieSceneSequence() : nullptr;
-	UWorld* World = GEditor->GetEditorWorldContext().World();
+	Plan.Sequencer = Services->Sequencer.Pin();
+	const TSharedPtr<ISequencer>& Sequencer = Plan.Sequencer;
+	Plan.Focused = Sequencer ? Sequencer->GetFocusedMovieSceneSequence() : nullptr;
+	Plan.World = GEditor->GetEditorWorldContext().World();
 	FZizevaSequencerMarkerSource Source(Services->Sequencer);
 	const FString Unavailable = Source.GetUnavailableReason();
-	TArray<FZizevaMarker> Markers;
-	if (!Focused || !World || !Unavailable.IsEmpty() || !Source.GetMarkers(Markers))
+	if (!Plan.Focused || !Plan.World || !Unavailable.IsEmpty() || !Source.GetMarkers(Plan.Markers))
 	{
-		RefuseClipRender(Unavailable.IsEmpty() ? TEXT("No Zizeva track on the focused sequence.") : Unavailable, OnDone);
-		return;
+		OutRefusal = Unavailable.IsEmpty() ? TEXT("No Zizeva track on the focused sequence.") : Unavailable;
+		return false;
 	}
 
-	const TSharedRef<FZizevaRenderJob> NewJob = MakeShared<FZizevaRenderJob>();
-	NewJob->ProjectId = Services->Link->GetProjectId();
-	NewJob->SequenceGuid = Source.GetSequenceGuid();
-	NewJob->SequencePath = Source.GetSequencePath();
-	NewJob->LinkGeneration = Services->Sync->GetLinkGeneration();
-	NewJob->MainShare = 100;
+	NewJob.ProjectId = Services->Link->GetProjectId();
+	NewJob.SequenceGuid = Source.GetSequenceGuid();
+	NewJob.SequencePath = Source.GetSequencePath();
+	NewJob.LinkGeneration = Services->Sync->GetLinkGeneration();
+	NewJob.MainShare = 100;
 
-	TArray<const FZizevaMarker*> ItemMarkers;
-	for (const FZizevaMarker& Marker : Markers)
+	for (const FZizevaMarker& Marker : Plan.Markers)
 	{
 		if ((MarkerIds.IsEmpty() || MarkerIds.Contains(Marker.Id)) && Marker.Frame < Marker.EndFrame)
 		{
-			FZizevaClipItem& Item = NewJob->Items.AddDefaulted_GetRef();
+			FZizevaClipItem& Item = NewJob.Items.AddDefaulted_GetRef();
 			Item.MarkerId = Marker.Id;
 			Item.Name = Marker.Name;
 			Item.StartTick = Marker.Frame;
 			Item.EndTick = Marker.EndFrame;
 			Item.Keys = Marker.Keys;
 			Item.OutputDir = ZizevaClipRender::ClipOutputDir(Marker.Id);
-			ItemMarkers.Add(&Marker);
+			Plan.ItemMarkers.Add(&Marker);
 		}
 	}
-	if (NewJob->Items.IsEmpty())
+	if (NewJob.Items.IsEmpty())
 	{
-		RefuseClipRender(TEXT("No marker with a span to render."), OnDone);
-		return;
+		OutRefusal = TEXT("No marker with a span to render.");
+		return false;
 	}
 	for (const FGuid& Requested : MarkerIds)
 	{
-		if (!NewJob->Items.ContainsByPredicate([&Requested](const FZizevaClipItem& Item) { return Item.MarkerId == Requested; }))
+		if (!NewJob.Items.ContainsByPredicate([&Requested](const FZizevaClipItem& Item) { return Item.MarkerId == Requested; }))
 		{
-			RefuseClipRender(FString::Printf(TEXT("Marker '%s' has no span to render."), *Requested.ToString(EGuidFormats::DigitsWithHyphens)), OnDone);
-			return;
+			OutRefusal = FString::Printf(TEXT("Marker '%s' has no span to render."), *Requested.ToString(EGuidFormats::DigitsWithHyphens));
+			return false;
 		}
 	}
 
 	const UZizevaProjectSettings* Settings = UZizevaProjectSettings::Get();
-	UMovieGraphConfig* Graph = ZizevaGraphSend::LoadRenderGraph();
-	UClass* EncoderClass = nullptr;
-	if (!Graph)
+	Plan.Graph = ZizevaGraphSend::LoadRenderGraph();
+	if (!Plan.Graph)
 	{
-		EncoderClass = LoadClass<UMoviePipelineSetting>(nullptr, ZizevaClipRender::Mp4EncoderClassPath);
-		if (!EncoderClass)
+		Plan.EncoderClass = LoadClass<UMoviePipelineSetting>(nullptr, ZizevaClipRender::Mp4EncoderClassPath);
+		if (!Plan.EncoderClass)
 		{
-			RefuseClipRender(TEXT("The Movie Render Queue mp4 encoder is not available."), OnDone);
-			return;
+			OutRefusal = TEXT("The Movie Render Queue mp4 encoder is not available.");
+			return false;
 		}
 	}
 
 	// Matte and clay: a render graph decides its own passes.
-	UMaterialInterface* MatteMaterial = nullptr;
-	if (Graph)
+	if (Plan.Graph)
 	{
 		if (Settings->bClipSubjectMatte)
 		{
@@ -173,36 +217,42 @@ void FZizevaClipRender::StartClipRender(const TArray<FGuid>& MarkerIds, FZizevaC
 			{
 				UE_LOG(LogZizevaClipRender, Log, TEXT("The sequence animates no subject, so the clips carry no subject matte."));
 			}
-			else if (!(MatteMaterial = FZizevaFrameCapture::Get().GetSubjectMatteMaterial()))
+			else if (!(Plan.MatteMaterial = FZizevaFrameCapture::Get().GetSubjectMatteMaterial()))
 			{
 				UE_LOG(LogZizevaClipRender, Warning, TEXT("The subject matte material could not be built; the clips render without it."));
 			}
 		}
-		NewJob->bClay = Settings->bClipClay;
+		NewJob.bClay = Settings->bClipClay;
 	}
-	NewJob->bMatte = MatteMaterial != nullptr;
+	NewJob.bMatte = Plan.MatteMaterial != nullptr;
 
-	const FZizevaCaptureSwitches Switches = ZizevaCaptureConfig::EffectivePassesForSequence(Focused).Switches;
-	const FFrameRate TickResolution = Sequencer->GetFocusedTickResolution();
-	const FFrameRate DisplayRate = Sequencer->GetFocusedDisplayRate();
-	const FZizevaCaptureQualityValues Quality = Settings->ResolveQuality();
-	if (NewJob->bClay)
+	Plan.Switches = ZizevaCaptureConfig::EffectivePassesForSequence(Plan.Focused).Switches;
+	Plan.TickResolution = Sequencer->GetFocusedTickResolution();
+	Plan.DisplayRate = Sequencer->GetFocusedDisplayRate();
+	Plan.Quality = Settings->ResolveQuality();
+	if (NewJob.bClay)
 	{
-		const int32 Weight = FMath::Max(Quality.ClipSamples, 1);
-		NewJob->MainShare = Weight * 100 / (Weight + 1);
+		const int32 Weight = FMath::Max(Plan.Quality.ClipSamples, 1);
+		NewJob.MainShare = Weight * 100 / (Weight + 1);
 	}
-	const bool bLetterboxOrCrop =
+	Plan.bLetterboxOrCrop =
 		Settings->CaptureAspectPolicy == EZizevaCaptureAspectPolicy::Letterbox || Settings->CaptureAspectPolicy == EZizevaCaptureAspectPolicy::Crop;
-	const EZizevaCaptureAspectPolicy Policy = bLetterboxOrCrop ? Settings->CaptureAspectPolicy : EZizevaCaptureAspectPolicy::Native;
-	const bool bExactStills = !Graph && Settings->bClipExactStills;
+	Plan.Policy = Plan.bLetterboxOrCrop ? Settings->CaptureAspectPolicy : EZizevaCaptureAspectPolicy::Native;
+	Plan.bExactStills = !Plan.Graph && Settings->bClipExactStills;
 	const UMovieSceneSequence* Root = Sequencer->GetRootMovieSceneSequence();
-	const bool bFrameLocked = Root && Root->GetMovieScene() && Root->GetMovieScene()->GetEvaluationType() == EMovieSceneEvaluationType::FrameLocked;
+	Plan.bFrameLocked = Root && Root->GetMovieScene() && Root->GetMovieScene()->GetEvaluationType() == EMovieSceneEvaluationType::FrameLocked;
+	return true;
+}
 
+bool FZizevaClipRender::BuildClipJobs(FZizevaRenderJob& NewJob, const FZizevaClipRenderPlan& Plan, FString& OutRefusal)
+{
+	const TSharedPtr<ISequencer>& Sequencer = Plan.Sequencer;
+	const FZizevaCaptureQualityValues& Quality = Plan.Quality;
 	UMoviePipelineQueue* RenderQueue = NewQueue();
-	const FSoftObjectPath MapPath(World);
-	for (int32 Index = 0; Index < NewJob->Items.Num(); ++Index)
+	const FSoftObjectPath MapPath(Plan.World);
+	for (int32 Index = 0; Index < NewJob.Items.Num(); ++Index)
 	{
-		FZizevaClipItem& Item = NewJob->Items[Index];
+		FZizevaClipItem& Item = NewJob.Items[Index];
 		IFileManager::Get().DeleteDirectory(*Item.OutputDir, false, true);
 		const FString Label = ZizevaClipRender::ClipLabel(Item.Name, Item.MarkerId);
 
@@ -211,64 +261,64 @@ void FZizevaClipRender::StartClipRender(const TArray<FGuid>& MarkerIds, FZizevaC
 		ClipJob->Map = MapPath;
 		ClipJob->Author = Services->UserName;
 
-		const int32 StartFrame = ZizevaClipRender::ConvertFrame((int32)Item.StartTick, TickResolution, DisplayRate, bFrameLocked);
-		const int32 EndFrame = EndFrameUp(Item.EndTick, TickResolution, DisplayRate);
-		const int32 SpanStart = ToTicks(StartFrame, DisplayRate, TickResolution);
-		const int32 SpanEnd = ToTicks(EndFrame, DisplayRate, TickResolution);
-		ULevelSequence* Copy = ZizevaGraphSend::CloneClamped(Focused, SpanStart, SpanEnd);
+		const int32 StartFrame = ZizevaClipRender::ConvertFrame((int32)Item.StartTick, Plan.TickResolution, Plan.DisplayRate, Plan.bFrameLocked);
+		const int32 EndFrame = EndFrameUp(Item.EndTick, Plan.TickResolution, Plan.DisplayRate);
+		const int32 SpanStart = ToTicks(StartFrame, Plan.DisplayRate, Plan.TickResolution);
+		const int32 SpanEnd = ToTicks(EndFrame, Plan.DisplayRate, Plan.TickResolution);
+		ULevelSequence* Copy = ZizevaGraphSend::CloneClamped(Plan.Focused, SpanStart, SpanEnd);
 		if (!Copy)
 		{
-			RefuseClipRender(TEXT("The sequence could not be prepared for this span."), OnDone);
-			return;
+			OutRefusal = TEXT("The sequence could not be prepared for this span.");
+			return false;
 		}
 		KeepAlive.Emplace(Copy);
 		ClipJob->SetSequence(FSoftObjectPath(Copy));
 
-		if (Graph)
+		if (Plan.Graph)
 		{
-			UMovieGraphConfig* GraphCopy = ZizevaGraphSend::PrepareGraphCopy(Graph, Item.OutputDir);
+			UMovieGraphConfig* GraphCopy = ZizevaGraphSend::PrepareGraphCopy(Plan.Graph, Item.OutputDir);
 			if (!GraphCopy)
 			{
-				RefuseClipRender(TEXT("The render graph could not be prepared for this span."), OnDone);
-				return;
+				OutRefusal = TEXT("The render graph could not be prepared for this span.");
+				return false;
 			}
 			KeepAlive.Emplace(GraphCopy);
 			ClipJob->SetGraphPreset(GraphCopy, true);
 			continue;
 		}
 
-		const float CameraAspect = bLetterboxOrCrop ? 0.0f : ZizevaFrameCapture::GetCameraAspectRatioAt(Sequencer, (int32)Item.StartTick);
-		Item.ClipSize = ZizevaClipRender::ClipOutputSize(Services->AspectRatio, Quality.ClipLongEdge, CameraAspect, Policy);
+		const float CameraAspect = Plan.bLetterboxOrCrop ? 0.0f : ZizevaFrameCapture::GetCameraAspectRatioAt(Sequencer, (int32)Item.StartTick);
+		Item.ClipSize = ZizevaClipRender::ClipOutputSize(Services->AspectRatio, Quality.ClipLongEdge, CameraAspect, Plan.Policy);
 		UE_LOG(LogZizevaClipRender, Log, TEXT("Clip '%s' renders at %dx%d (camera aspect %.4f)"), *Label, Item.ClipSize.X, Item.ClipSize.Y, CameraAspect);
 
 		TArray<int32> StillFrames;
-		if (bExactStills)
+		if (Plan.bExactStills)
 		{
-			for (const FZizevaExactStillTarget& Target : ZizevaClipRender::ExactStillTargets(*ItemMarkers[Index]))
+			for (const FZizevaExactStillTarget& Target : ZizevaClipRender::ExactStillTargets(*Plan.ItemMarkers[Index]))
 			{
 				const float StillAspect =
-					bLetterboxOrCrop || Target.Frame == Item.StartTick ? CameraAspect : ZizevaFrameCapture::GetCameraAspectRatioAt(Sequencer, (int32)Target.Frame);
-				const FIntPoint StillSize = ZizevaClipRender::ClipOutputSize(Services->AspectRatio, Quality.StillLongEdge, StillAspect, Policy);
-				const FString Reason = ZizevaClipRender::StillClipMismatch(bLetterboxOrCrop, StillSize, Item.ClipSize);
+					Plan.bLetterboxOrCrop || Target.Frame == Item.StartTick ? CameraAspect : ZizevaFrameCapture::GetCameraAspectRatioAt(Sequencer, (int32)Target.Frame);
+				const FIntPoint StillSize = ZizevaClipRender::ClipOutputSize(Services->AspectRatio, Quality.StillLongEdge, StillAspect, Plan.Policy);
+				const FString Reason = ZizevaClipRender::StillClipMismatch(Plan.bLetterboxOrCrop, StillSize, Item.ClipSize);
 				if (!Reason.IsEmpty())
 				{
 					UE_LOG(LogZizevaClipRender, Log, TEXT("Clip '%s' keeps the fast still at frame %lld: %s"), *Label, (long long)Target.Frame, *Reason);
 					continue;
 				}
 				FZizevaExactStillTarget& Exact = Item.ExactStills.Add_GetRef(Target);
-				Exact.DisplayFrame = ZizevaClipRender::ConvertFrame((int32)Target.Frame, TickResolution, DisplayRate, bFrameLocked);
+				Exact.DisplayFrame = ZizevaClipRender::ConvertFrame((int32)Target.Frame, Plan.TickResolution, Plan.DisplayRate, Plan.bFrameLocked);
 				StillFrames.Add(Exact.DisplayFrame);
 			}
 		}
-		ZizevaClipRender::ConfigureClipJob(ClipJob, EncoderClass, MatteMaterial, NewJob->bClay, Item.OutputDir, Item.ClipSize, Quality, Switches, StillFrames);
+		ZizevaClipRender::ConfigureClipJob(ClipJob, Plan.EncoderClass, Plan.MatteMaterial, NewJob.bClay, Item.OutputDir, Item.ClipSize, Quality, Plan.Switches, StillFrames);
 
-		if (NewJob->bClay)
+		if (NewJob.bClay)
 		{
-			ULevelSequence* ClayCopy = ZizevaGraphSend::CloneClamped(Focused, SpanStart, SpanEnd);
+			ULevelSequence* ClayCopy = ZizevaGraphSend::CloneClamped(Plan.Focused, SpanStart, SpanEnd);
 			if (!ClayCopy)
 			{
-				RefuseClipRender(TEXT("The sequence could not be prepared for this span."), OnDone);
-				return;
+				OutRefusal = TEXT("The sequence could not be prepared for this span.");
+				return false;
 			}
 			KeepAlive.Emplace(ClayCopy);
 			UMoviePipelineExecutorJob* ClayJob = RenderQueue->AllocateNewJob(UMoviePipelineExecutorJob::StaticClass());
@@ -276,23 +326,11 @@ void FZizevaClipRender::StartClipRender(const TArray<FGuid>& MarkerIds, FZizevaC
 			ClayJob->Map = MapPath;
 			ClayJob->Author = Services->UserName;
 			ClayJob->SetSequence(FSoftObjectPath(ClayCopy));
-			const FIntPoint ClaySize = ZizevaClipRender::ClipOutputSize(Services->AspectRatio, FMath::Min(Quality.ClipLongEdge, 1920), CameraAspect, Policy);
-			ZizevaClipRender::ConfigureClayJob(ClayJob, EncoderClass, Item.OutputDir, ClaySize, Quality, Switches);
+			const FIntPoint ClaySize = ZizevaClipRender::ClipOutputSize(Services->AspectRatio, FMath::Min(Quality.ClipLongEdge, 1920), CameraAspect, Plan.Policy);
+			ZizevaClipRender::ConfigureClayJob(ClayJob, Plan.EncoderClass, Item.OutputDir, ClaySize, Quality, Plan.Switches);
 		}
 	}
-
-	NewJob->OnDone = MoveTemp(OnDone);
-	if (NewJob->bMatte)
-	{
-		if (!SubjectBindings)
-		{
-			SubjectBindings = MakeUnique<FZizevaSubjectBindings>();
-		}
-		*SubjectBindings = ZizevaSubjectBindings::ComputeKey(Focused);
-	}
-	UE_LOG(LogZizevaClipRender, Log, TEXT("Rendering %d clip(s), subject matte %s, clay %s"), NewJob->Items.Num(), NewJob->bMatte ? TEXT("on") : TEXT("off"),
-		NewJob->bClay ? TEXT("on") : TEXT("off"));
-	LaunchJob(NewJob, FText::Format(LOCTEXT("ClipRendering", "Rendering clip {0}/{1}…"), 1, NewJob->Items.Num()));
+	return true;
 }
 
 void FZizevaClipRender::OnClipJobWorkFinished(const FMoviePipelineOutputData& OutputData)
