@@ -238,6 +238,322 @@ FConvexVolume ZizevaObjectIds::ViewFrustum(const FMinimalViewInfo& View, float A
 	return Frustum;
 }
 
+namespace
+{
+	/** The actor pass: the actors in view that are not Never (into Gathered, GatherIndexOf their indices), what the
+	 *  rules make of each, and into Result the content hash's lines and the rows of Never actors. */
+	void GatherActorsInView(UWorld* World, const FMinimalViewInfo& View, const FConvexVolume& Frustum, const FZizevaGatherOptions& Options, FZizevaGatherResult& Result,
+		TArray<FZizevaGatherActor>& Gathered, TMap<const AActor*, int32>& GatherIndexOf)
+	{
+		const ULevel* PersistentLevel = World->PersistentLevel;
+		const bool bOrthographic = View.ProjectionMode == ECameraProjectionMode::Orthographic;
+		for (FActorIterator It(World); It; ++It)
+		{
+			AActor* Actor = *It;
+			if (!IsValid(Actor) || Actor->IsEditorOnly() || Actor->IsHiddenEd())
+			{
+				continue;
+			}
+			if (const ALight* Light = Cast<ALight>(Actor))
+			{
+				Result.HashLights.Add(LightLine(Light));
+				continue;
+			}
+			bool bIsBrush = false;
+			const FString Environment = ZizevaObjectIds::EnvironmentGroupOf(Actor, bIsBrush);
+			if (bIsBrush)
+			{
+				continue;
+			}
+			TArray<UPrimitiveComponent*> Primitives = DrawnPrimitives(Actor);
+			if (Primitives.IsEmpty())
+			{
+				continue;
+			}
+			FBox Box;
+			for (const UPrimitiveComponent* Primitive : Primitives)
+			{
+				Box += PrimitiveBox(Primitive);
+			}
+			if (!Frustum.IntersectBox(Box.GetCenter(), Box.GetExtent()))
+			{
+				continue;
+			}
+
+			const FString Asset = ZizevaObjectIds::AssetPathOf(Primitives);
+			Result.HashActors.Add(ActorLine(Actor, Primitives, Asset));
+
+			const FString Path = Actor->GetPathName();
+			const ULevel* Level = Actor->GetLevel();
+			const FString Sublevel = Level == PersistentLevel ? FString() : ZizevaObjectIds::PackageNameOf(Level);
+			const FZizevaActorFacts Facts = ZizevaObjectRules::DescribeActor(Actor, Environment, Sublevel);
+			const FZizevaIdRuling Decision = ZizevaObjectRules::RuleKeyFor(Facts, Options.Rules, Options.GroupFolderDepth);
+
+			if (Decision.Choice == EZizevaIdChoice::Never)
+			{
+				Result.NeverComponents.Append(Primitives);
+				FZizevaPreviewObject& Row = Result.NeverRows.AddDefaulted_GetRef();
+				Row.Label = Facts.Label;
+				Row.Path = Path;
+				Row.Reason = EZizevaIdReason::Never;
+				Row.DecidedBy = Decision.Source;
+				Row.RuleIndex = Decision.RuleIndex;
+				Row.Tag = Decision.Tag;
+				if (!bOrthographic)
+				{
+					float Nearest = TNumericLimits<float>::Max();
+					for (const UPrimitiveComponent* Primitive : Primitives)
+					{
+						Nearest = FMath::Min(Nearest, ZizevaObjectIds::DepthRangeAlongView(PrimitiveBox(Primitive), View.Location, View.Rotation).Key);
+					}
+					Row.Depth = Nearest;
+					Row.bDepthFromBounds = true;
+				}
+				continue;
+			}
+
+			FZizevaGatherActor& Entry = Gathered.AddDefaulted_GetRef();
+			Entry.Actor = Actor;
+			Entry.Decision = Decision;
+			Entry.Path = Path;
+			Entry.Label = Facts.Label;
+			Entry.Folder = Facts.Folder;
+			Entry.Sublevel = Sublevel;
+			Entry.Asset = Asset;
+			Entry.bSubject = ZizevaObjectIds::IsSubject(Actor, Primitives, Options.SubjectActors);
+			Entry.bPawnOrSkinned = ZizevaObjectIds::IsPawnOrSkinned(Actor, Primitives);
+			Entry.Primitives = MoveTemp(Primitives);
+			GatherIndexOf.Add(Actor, Gathered.Num() - 1);
+		}
+	}
+
+	/** Small parts attached under a subject fold into the subject's object: per gathered actor, the index of the
+	 *  actor it folds into, INDEX_NONE when it keeps an object of its own. */
+	TArray<int32> FoldTargetsOf(const TArray<FZizevaGatherActor>& Gathered, const TMap<const AActor*, int32>& GatherIndexOf)
+	{
+		TArray<int32> FoldTarget;
+		FoldTarget.Init(INDEX_NONE, Gathered.Num());
+		for (int32 Index = 0; Index < Gathered.Num(); ++Index)
+		{
+			const FZizevaGatherActor& Part = Gathered[Index];
+			if (Part.bPawnOrSkinned || !FoldsByDecision(Part.Decision))
+			{
+				continue;
+			}
+			int32 Steps = 0;
+			for (const AActor* Ancestor = Part.Actor->GetAttachParentActor(); Ancestor && Steps < MaxAttachDepth; Ancestor = Ancestor->GetAttachParentActor(), ++Steps)
+			{
+				const int32* Found = GatherIndexOf.Find(Ancestor);
+				if (!Found)
+				{
+					continue;
+				}
+				const FZizevaGatherActor& Above = Gathered[*Found];
+				if (Above.bSubject)
+				{
+					FoldTarget[Index] = *Found;
+					break;
+				}
+				if (Above.bPawnOrSkinned || !FoldsByDecision(Above.Decision))
+				{
+					break;
+				}
+			}
+		}
+		return FoldTarget;
+	}
+
+	/** The objects: one per actor that does not fold, group members joining their group's object, and folded parts
+	 *  drawing their root's stencil without adding member paths; sorted by path. Takes the actors' primitives. */
+	TArray<FObjectUnderConstruction> MakeGatherObjects(TArray<FZizevaGatherActor>& Gathered, const TArray<int32>& FoldTarget)
+	{
+		TArray<FObjectUnderConstruction> Building;
+		TArray<int32> ObjectOf;
+		ObjectOf.Init(INDEX_NONE, Gathered.Num());
+		TMap<FString, int32> GroupObjects;
+		for (int32 Index = 0; Index < Gathered.Num(); ++Index)
+		{
+			if (FoldTarget[Index] != INDEX_NONE)
+			{
+				continue;
+			}
+			FZizevaGatherActor& Actor = Gathered[Index];
+			const bool bGroup = Actor.Decision.Choice == EZizevaIdChoice::Group;
+			if (bGroup)
+			{
+				if (const int32* Existing = GroupObjects.Find(Actor.Decision.Key))
+				{
+					FObjectUnderConstruction& Group = Building[*Existing];
+					Group.Primitives.Append(Actor.Primitives);
+					Group.MemberPaths.Add(Actor.Path);
+					Group.MemberActors.Add(Actor.Actor);
+					if (Actor.bSubject)
+					{
+						Group.Kind = EZizevaIdKind::Subject;
+					}
+					if (PathLessIgnoringCase(Actor.Path, Group.Object.Path))
+					{
+						Group.Object.Path = Actor.Path;
+						Group.Object.Folder = Actor.Folder;
+						Group.Object.Sublevel = Actor.Sublevel;
+					}
+					ObjectOf[Index] = *Existing;
+					continue;
+				}
+				GroupObjects.Add(Actor.Decision.Key, Building.Num());
+			}
+			FObjectUnderConstruction& Made = Building.AddDefaulted_GetRef();
+			Made.Object.Path = Actor.Path;
+			Made.Object.Label = bGroup ? Actor.Decision.GroupName : Actor.Label;
+			if (bGroup)
+			{
+				Made.Object.ClassName = Actor.Decision.Source == EZizevaIdSource::Environment ? Actor.Decision.GroupName : FString(TEXT("Group"));
+			}
+			else
+			{
+				Made.Object.ClassName = Actor.Actor->GetClass()->GetName();
+			}
+			Made.Object.Folder = Actor.Folder;
+			Made.Object.Asset = bGroup ? FString() : Actor.Asset;
+			Made.Object.Sublevel = Actor.Sublevel;
+			Made.Decision = Actor.Decision;
+			Made.Kind = Actor.Decision.Choice == EZizevaIdChoice::Always ? EZizevaIdKind::Always : (Actor.bSubject ? EZizevaIdKind::Subject : EZizevaIdKind::Automatic);
+			Made.bGroup = bGroup;
+			Made.bSubject = Actor.bSubject;
+			Made.SingleActor = bGroup ? nullptr : Actor.Actor;
+			Made.Primitives = MoveTemp(Actor.Primitives);
+			Made.MemberActors.Add(Actor.Actor);
+			if (bGroup)
+			{
+				Made.MemberPaths.Add(Actor.Path);
+			}
+			ObjectOf[Index] = Building.Num() - 1;
+		}
+
+		// Folded parts draw their root's stencil; they add no member paths.
+		for (int32 Index = 0; Index < Gathered.Num(); ++Index)
+		{
+			int32 Root = FoldTarget[Index];
+			if (Root == INDEX_NONE)
+			{
+				continue;
+			}
+			for (int32 Steps = 0; FoldTarget[Root] != INDEX_NONE && Steps < Gathered.Num(); ++Steps)
+			{
+				Root = FoldTarget[Root];
+			}
+			if (FoldTarget[Root] != INDEX_NONE || ObjectOf[Root] == INDEX_NONE)
+			{
+				continue;
+			}
+			FObjectUnderConstruction& Target = Building[ObjectOf[Root]];
+			Target.Primitives.Append(Gathered[Index].Primitives);
+			Target.MemberActors.Add(Gathered[Index].Actor);
+		}
+
+		Building.StableSort([](const FObjectUnderConstruction& A, const FObjectUnderConstruction& B) { return PathLessIgnoringCase(A.Object.Path, B.Object.Path); });
+		return Building;
+	}
+
+	/** Each object into Result, in order: its candidate with the shapes it shows in the frame, its boxes, its
+	 *  parent object and, for a subject, which way it faces the camera. */
+	void AddGatherObjects(TArray<FObjectUnderConstruction>& Building, const FMinimalViewInfo& View, const FZizevaCaptureLayout& Layout, FZizevaGatherResult& Result)
+	{
+		const bool bOrthographic = View.ProjectionMode == ECameraProjectionMode::Orthographic;
+		TMap<const AActor*, int32> ObjectOfActor;
+		for (int32 ObjectIndex = 0; ObjectIndex < Building.Num(); ++ObjectIndex)
+		{
+			for (const AActor* Member : Building[ObjectIndex].MemberActors)
+			{
+				ObjectOfActor.Add(Member, ObjectIndex);
+			}
+		}
+
+		const int32 FirstObject = Result.Objects.Num();
+		for (int32 ObjectIndex = 0; ObjectIndex < Building.Num(); ++ObjectIndex)
+		{
+			FObjectUnderConstruction& Made = Building[ObjectIndex];
+			FZizevaIdCandidate Candidate;
+			Candidate.Path = Made.Object.Path;
+			Candidate.Kind = Made.Kind;
+			Candidate.bGroup = Made.bGroup;
+
+			if (!bOrthographic)
+			{
+				FBox WorldBox;
+				for (const UPrimitiveComponent* Primitive : Made.Primitives)
+				{
+					if (!Primitive)
+					{
+						continue;
+					}
+					const FBox Box = PrimitiveBox(Primitive);
+					WorldBox += Box;
+					FBox2D Projected;
+					if (!ZizevaFrameCapture::ProjectBounds(Box, View.Location, View.Rotation, View.FOV, Layout, Projected))
+					{
+						continue;
+					}
+					const FBox2D ReadBox = ZizevaObjectIds::OutputBoxToRead(Projected, Layout);
+					const TPair<float, float> Range = ZizevaObjectIds::DepthRangeAlongView(Box, View.Location, View.Rotation);
+					if (ReadBox.bIsValid)
+					{
+						FZizevaIdShape& Shape = Candidate.Shapes.AddDefaulted_GetRef();
+						Shape.Box = ReadBox;
+						Shape.NearDepth = Range.Key;
+						Shape.FarDepth = Range.Value;
+					}
+				}
+				if (WorldBox.IsValid)
+				{
+					Made.Object.bHasBox = ZizevaFrameCapture::ProjectBounds(WorldBox, View.Location, View.Rotation, View.FOV, Layout, Made.Object.Box);
+				}
+				Made.Object.Bounds = ZizevaObjectIds::ShapeBoundsInOutput(Candidate.Shapes, Layout);
+				Made.Object.bHasBounds = Made.Object.Bounds.bIsValid;
+			}
+
+			int32 ParentIndex = INDEX_NONE;
+			if (Made.SingleActor)
+			{
+				int32 Steps = 0;
+				for (const AActor* Ancestor = Made.SingleActor->GetAttachParentActor(); Ancestor && Steps < MaxAttachDepth; Ancestor = Ancestor->GetAttachParentActor(), ++Steps)
+				{
+					const int32* Found = ObjectOfActor.Find(Ancestor);
+					if (Found && *Found != ObjectIndex)
+					{
+						ParentIndex = FirstObject + *Found;
+						break;
+					}
+				}
+
+				if (Made.bSubject)
+				{
+					FVector ToCamera;
+					if (bOrthographic)
+					{
+						ToCamera = -View.Rotation.Vector();
+					}
+					else
+					{
+						const USceneComponent* Root = Made.SingleActor->GetRootComponent();
+						ToCamera = View.Location - (Root ? Root->GetComponentLocation() : FVector::ZeroVector);
+					}
+					Made.Object.bHasFacing = ZizevaObjectIds::FacingAngle(ZizevaObjectIds::FacingForward(Made.SingleActor), ToCamera, Made.Object.Yaw);
+				}
+			}
+
+			Made.MemberPaths.Sort(PathLessIgnoringCase);
+			Result.Objects.Add(MoveTemp(Made.Object));
+			Result.ObjectPrimitives.Add(MoveTemp(Made.Primitives));
+			Result.Candidates.Add(MoveTemp(Candidate));
+			Result.Decisions.Add(MoveTemp(Made.Decision));
+			Result.ObjectActors.Add(TWeakObjectPtr<AActor>(Made.SingleActor));
+			Result.MemberPaths.Add(MoveTemp(Made.MemberPaths));
+			Result.ParentIndices.Add(ParentIndex);
+		}
+	}
+}
+
 void ZizevaObjectIds::GatherAndAssign(UWorld* World, const FMinimalViewInfo& View, float AspectRatio, const FZizevaCaptureLayout& Layout, const FZizevaGatherOptions& Options, FZizevaGatherResult& Result)
 {
 	if (!World)
@@ -247,298 +563,11 @@ void ZizevaObjectIds::GatherAndAssign(UWorld* World, const FMinimalViewInfo& Vie
 	Result.ViewLocation = View.Location;
 	Result.ViewRotation = View.Rotation;
 	Result.ViewFov = View.FOV;
-	const FConvexVolume Frustum = ViewFrustum(View, AspectRatio);
-	const ULevel* PersistentLevel = World->PersistentLevel;
-	const bool bOrthographic = View.ProjectionMode == ECameraProjectionMode::Orthographic;
 
-	// Actor pass: what is in view, and what the rules make of it.
 	TArray<FZizevaGatherActor> Gathered;
 	TMap<const AActor*, int32> GatherIndexOf;
-	for (FActorIterator It(World); It; ++It)
-	{
-		AActor* Actor = *It;
-		if (!IsValid(Actor) || Actor->IsEditorOnly() || Actor->IsHiddenEd())
-		{
-			continue;
-		}
-		if (const ALight* Light = Cast<ALight>(Actor))
-		{
-			Result.HashLights.Add(LightLine(Light));
-			continue;
-		}
-		bool bIsBrush = false;
-		const FString Environment = EnvironmentGroupOf(Actor, bIsBrush);
-		if (bIsBrush)
-		{
-			continue;
-		}
-		TArray<UPrimitiveComponent*> Primitives = DrawnPrimitives(Actor);
-		if (Primitives.IsEmpty())
-		{
-			continue;
-		}
-		FBox Box;
-		for (const UPrimitiveComponent* Primitive : Primitives)
-		{
-			Box += PrimitiveBox(Primitive);
-		}
-		if (!Frustum.IntersectBox(Box.GetCenter(), Box.GetExtent()))
-		{
-			continue;
-		}
-
-		const FString Asset = AssetPathOf(Primitives);
-		Result.HashActors.Add(ActorLine(Actor, Primitives, Asset));
-
-		const FString Path = Actor->GetPathName();
-		const ULevel* Level = Actor->GetLevel();
-		const FString Sublevel = Level == PersistentLevel ? FString() : PackageNameOf(Level);
-		const FZizevaActorFacts Facts = ZizevaObjectRules::DescribeActor(Actor, Environment, Sublevel);
-		const FZizevaIdRuling Decision = ZizevaObjectRules::RuleKeyFor(Facts, Options.Rules, Options.GroupFolderDepth);
-
-		if (Decision.Choice == EZizevaIdChoice::Never)
-		{
-			Result.NeverComponents.Append(Primitives);
-			FZizevaPreviewObject& Row = Result.NeverRows.AddDefaulted_GetRef();
-			Row.Label = Facts.Label;
-			Row.Path = Path;
-			Row.Reason = EZizevaIdReason::Never;
-			Row.DecidedBy = Decision.Source;
-			Row.RuleIndex = Decision.RuleIndex;
-			Row.Tag = Decision.Tag;
-			if (!bOrthographic)
-			{
-				float Nearest = TNumericLimits<float>::Max();
-				for (const UPrimitiveComponent* Primitive : Primitives)
-				{
-					Nearest = FMath::Min(Nearest, DepthRangeAlongView(PrimitiveBox(Primitive), View.Location, View.Rotation).Key);
-				}
-				Row.Depth = Nearest;
-				Row.bDepthFromBounds = true;
-			}
-			continue;
-		}
-
-		FZizevaGatherActor& Entry = Gathered.AddDefaulted_GetRef();
-		Entry.Actor = Actor;
-		Entry.Decision = Decision;
-		Entry.Path = Path;
-		Entry.Label = Facts.Label;
-		Entry.Folder = Facts.Folder;
-		Entry.Sublevel = Sublevel;
-		Entry.Asset = Asset;
-		Entry.bSubject = IsSubject(Actor, Primitives, Options.SubjectActors);
-		Entry.bPawnOrSkinned = IsPawnOrSkinned(Actor, Primitives);
-		Entry.Primitives = MoveTemp(Primitives);
-		GatherIndexOf.Add(Actor, Gathered.Num() - 1);
-	}
-
-	// Small parts attached under a subject fold into the subject's object.
-	TArray<int32> FoldTarget;
-	FoldTarget.Init(INDEX_NONE, Gathered.Num());
-	for (int32 Index = 0; Index < Gathered.Num(); ++Index)
-	{
-		const FZizevaGatherActor& Part = Gathered[Index];
-		if (Part.bPawnOrSkinned || !FoldsByDecision(Part.Decision))
-		{
-			continue;
-		}
-		int32 Steps = 0;
-		for (const AActor* Ancestor = Part.Actor->GetAttachParentActor(); Ancestor && Steps < MaxAttachDepth; Ancestor = Ancestor->GetAttachParentActor(), ++Steps)
-		{
-			const int32* Found = GatherIndexOf.Find(Ancestor);
-			if (!Found)
-			{
-				continue;
-			}
-			const FZizevaGatherActor& Above = Gathered[*Found];
-			if (Above.bSubject)
-			{
-				FoldTarget[Index] = *Found;
-				break;
-			}
-			if (Above.bPawnOrSkinned || !FoldsByDecision(Above.Decision))
-			{
-				break;
-			}
-		}
-	}
-
-	// Objects: one per actor that does not fold, group members joining their group's object.
-	TArray<FObjectUnderConstruction> Building;
-	TArray<int32> ObjectOf;
-	ObjectOf.Init(INDEX_NONE, Gathered.Num());
-	TMap<FString, int32> GroupObjects;
-	for (int32 Index = 0; Index < Gathered.Num(); ++Index)
-	{
-		if (FoldTarget[Index] != INDEX_NONE)
-		{
-			continue;
-		}
-		FZizevaGatherActor& Actor = Gathered[Index];
-		const bool bGroup = Actor.Decision.Choice == EZizevaIdChoice::Group;
-		if (bGroup)
-		{
-			if (const int32* Existing = GroupObjects.Find(Actor.Decision.Key))
-			{
-				FObjectUnderConstruction& Group = Building[*Existing];
-				Group.Primitives.Append(Actor.Primitives);
-				Group.MemberPaths.Add(Actor.Path);
-				Group.MemberActors.Add(Actor.Actor);
-				if (Actor.bSubject)
-				{
-					Group.Kind = EZizevaIdKind::Subject;
-				}
-				if (PathLessIgnoringCase(Actor.Path, Group.Object.Path))
-				{
-					Group.Object.Path = Actor.Path;
-					Group.Object.Folder = Actor.Folder;
-					Group.Object.Sublevel = Actor.Sublevel;
-				}
-				ObjectOf[Index] = *Existing;
-				continue;
-			}
-			GroupObjects.Add(Actor.Decision.Key, Building.Num());
-		}
-		FObjectUnderConstruction& Made = Building.AddDefaulted_GetRef();
-		Made.Object.Path = Actor.Path;
-		Made.Object.Label = bGroup ? Actor.Decision.GroupName : Actor.Label;
-		if (bGroup)
-		{
-			Made.Object.ClassName = Actor.Decision.Source == EZizevaIdSource::Environment ? Actor.Decision.GroupName : FString(TEXT("Group"));
-		}
-		else
-		{
-			Made.Object.ClassName = Actor.Actor->GetClass()->GetName();
-		}
-		Made.Object.Folder = Actor.Folder;
-		Made.Object.Asset = bGroup ? FString() : Actor.Asset;
-		Made.Object.Sublevel = Actor.Sublevel;
-		Made.Decision = Actor.Decision;
-		Made.Kind = Actor.Decision.Choice == EZizevaIdChoice::Always ? EZizevaIdKind::Always : (Actor.bSubject ? EZizevaIdKind::Subject : EZizevaIdKind::Automatic);
-		Made.bGroup = bGroup;
-		Made.bSubject = Actor.bSubject;
-		Made.SingleActor = bGroup ? nullptr : Actor.Actor;
-		Made.Primitives = MoveTemp(Actor.Primitives);
-		Made.MemberActors.Add(Actor.Actor);
-		if (bGroup)
-		{
-			Made.MemberPaths.Add(Actor.Path);
-		}
-		ObjectOf[Index] = Building.Num() - 1;
-	}
-
-	// Folded parts draw their root's stencil; they add no member paths.
-	for (int32 Index = 0; Index < Gathered.Num(); ++Index)
-	{
-		int32 Root = FoldTarget[Index];
-		if (Root == INDEX_NONE)
-		{
-			continue;
-		}
-		for (int32 Steps = 0; FoldTarget[Root] != INDEX_NONE && Steps < Gathered.Num(); ++Steps)
-		{
-			Root = FoldTarget[Root];
-		}
-		if (FoldTarget[Root] != INDEX_NONE || ObjectOf[Root] == INDEX_NONE)
-		{
-			continue;
-		}
-		FObjectUnderConstruction& Target = Building[ObjectOf[Root]];
-		Target.Primitives.Append(Gathered[Index].Primitives);
-		Target.MemberActors.Add(Gathered[Index].Actor);
-	}
-
-	Building.StableSort([](const FObjectUnderConstruction& A, const FObjectUnderConstruction& B) { return PathLessIgnoringCase(A.Object.Path, B.Object.Path); });
-	TMap<const AActor*, int32> ObjectOfActor;
-	for (int32 ObjectIndex = 0; ObjectIndex < Building.Num(); ++ObjectIndex)
-	{
-		for (const AActor* Member : Building[ObjectIndex].MemberActors)
-		{
-			ObjectOfActor.Add(Member, ObjectIndex);
-		}
-	}
-
-	const int32 FirstObject = Result.Objects.Num();
-	for (int32 ObjectIndex = 0; ObjectIndex < Building.Num(); ++ObjectIndex)
-	{
-		FObjectUnderConstruction& Made = Building[ObjectIndex];
-		FZizevaIdCandidate Candidate;
-		Candidate.Path = Made.Object.Path;
-		Candidate.Kind = Made.Kind;
-		Candidate.bGroup = Made.bGroup;
-
-		if (!bOrthographic)
-		{
-			FBox WorldBox;
-			for (const UPrimitiveComponent* Primitive : Made.Primitives)
-			{
-				if (!Primitive)
-				{
-					continue;
-				}
-				const FBox Box = PrimitiveBox(Primitive);
-				WorldBox += Box;
-				FBox2D Projected;
-				if (!ZizevaFrameCapture::ProjectBounds(Box, View.Location, View.Rotation, View.FOV, Layout, Projected))
-				{
-					continue;
-				}
-				const FBox2D ReadBox = OutputBoxToRead(Projected, Layout);
-				const TPair<float, float> Range = DepthRangeAlongView(Box, View.Location, View.Rotation);
-				if (ReadBox.bIsValid)
-				{
-					FZizevaIdShape& Shape = Candidate.Shapes.AddDefaulted_GetRef();
-					Shape.Box = ReadBox;
-					Shape.NearDepth = Range.Key;
-					Shape.FarDepth = Range.Value;
-				}
-			}
-			if (WorldBox.IsValid)
-			{
-				Made.Object.bHasBox = ZizevaFrameCapture::ProjectBounds(WorldBox, View.Location, View.Rotation, View.FOV, Layout, Made.Object.Box);
-			}
-			Made.Object.Bounds = ShapeBoundsInOutput(Candidate.Shapes, Layout);
-			Made.Object.bHasBounds = Made.Object.Bounds.bIsValid;
-		}
-
-		int32 ParentIndex = INDEX_NONE;
-		if (Made.SingleActor)
-		{
-			int32 Steps = 0;
-			for (const AActor* Ancestor = Made.SingleActor->GetAttachParentActor(); Ancestor && Steps < MaxAttachDepth; Ancestor = Ancestor->GetAttachParentActor(), ++Steps)
-			{
-				const int32* Found = ObjectOfActor.Find(Ancestor);
-				if (Found && *Found != ObjectIndex)
-				{
-					ParentIndex = FirstObject + *Found;
-					break;
-				}
-			}
-
-			if (Made.bSubject)
-			{
-				FVector ToCamera;
-				if (bOrthographic)
-				{
-					ToCamera = -View.Rotation.Vector();
-				}
-				else
-				{
-					const USceneComponent* Root = Made.SingleActor->GetRootComponent();
-					ToCamera = View.Location - (Root ? Root->GetComponentLocation() : FVector::ZeroVector);
-				}
-				Made.Object.bHasFacing = FacingAngle(FacingForward(Made.SingleActor), ToCamera, Made.Object.Yaw);
-			}
-		}
-
-		Made.MemberPaths.Sort(PathLessIgnoringCase);
-		Result.Objects.Add(MoveTemp(Made.Object));
-		Result.ObjectPrimitives.Add(MoveTemp(Made.Primitives));
-		Result.Candidates.Add(MoveTemp(Candidate));
-		Result.Decisions.Add(MoveTemp(Made.Decision));
-		Result.ObjectActors.Add(TWeakObjectPtr<AActor>(Made.SingleActor));
-		Result.MemberPaths.Add(MoveTemp(Made.MemberPaths));
-		Result.ParentIndices.Add(ParentIndex);
-	}
+	GatherActorsInView(World, View, ViewFrustum(View, AspectRatio), Options, Result, Gathered, GatherIndexOf);
+	const TArray<int32> FoldTarget = FoldTargetsOf(Gathered, GatherIndexOf);
+	TArray<FObjectUnderConstruction> Building = MakeGatherObjects(Gathered, FoldTarget);
+	AddGatherObjects(Building, View, Layout, Result);
 }
