@@ -291,6 +291,120 @@ void FZizevaGatherResult::LogUnderdrawnSubjects() const
 	}
 }
 
+namespace
+{
+	/** The final ids: the candidates packed, every object given its id and its parent's, the objects listed in the
+	 *  facts when asked, and the highest stencil id of the map; FinalIds holds each candidate's id, OwnIds how many
+	 *  objects have an id of their own. */
+	void AssignFinalIds(FZizevaGatherResult& Gather, bool bSubjectsFirst, float MinListedShare, bool bObjectList, FZizevaCaptureResult& Result, TArray<int32>& FinalIds, int32& OwnIds)
+	{
+		ZizevaObjectIds::PackIds(Gather.Candidates, bSubjectsFirst, MinListedShare);
+		FinalIds.Reserve(Gather.Candidates.Num());
+		OwnIds = 0;
+		bool bShared = false;
+		for (int32 Index = 0; Index < Gather.Candidates.Num(); ++Index)
+		{
+			const int32 Id = Gather.Candidates[Index].ObjectId;
+			if (Gather.Objects.IsValidIndex(Index))
+			{
+				Gather.Objects[Index].Id = Id;
+			}
+			FinalIds.Add(Id);
+			if (Id < ZizevaObjectIds::SharedId)
+			{
+				++OwnIds;
+			}
+			else
+			{
+				bShared = true;
+			}
+		}
+		for (int32 Index = 0; Index < Gather.Objects.Num(); ++Index)
+		{
+			const int32 Parent = Gather.ParentIndices.IsValidIndex(Index) ? Gather.ParentIndices[Index] : INDEX_NONE;
+			Gather.Objects[Index].ParentId = FinalIds.IsValidIndex(Parent) ? FinalIds[Parent] : 0;
+		}
+		if (bObjectList)
+		{
+			Result.Payload.Facts.Objects.Reset(Gather.Objects.Num());
+			for (const FZizevaIdObject& Object : Gather.Objects)
+			{
+				Result.Payload.Facts.Objects.Add(ToFactsObject(Object));
+			}
+		}
+		Gather.LogUnderdrawnSubjects();
+		Result.MaxStencilId = bShared ? ZizevaObjectIds::SharedId : OwnIds;
+	}
+
+	/** What the preview panel explains: the owner map and the scene depth placed into the frame (the depth match's
+	 *  depth, else the quarter-size depth pass's), and a row for every candidate and every Never actor. */
+	void FillPreviewPayload(FZizevaCapturePayload& Payload, const FZizevaGatherResult& Gather, const FZizevaCaptureLayout& Layout, bool bSubjectsFirst,
+		const TArray<uint16>& OwnerMap, FIntPoint MeasuredSize, FZizevaDepthMatchResult& Match, TArray<float>& QuarterDepth, FIntPoint QuarterSize)
+	{
+		using namespace ZizevaFrameCapture;
+		if (!OwnerMap.IsEmpty())
+		{
+			const FZizevaCaptureLayout IdsLayout = ZizevaObjectIds::ScaleLayout(Layout, MeasuredSize);
+			PlaceMap(OwnerMap, MeasuredSize, IdsLayout, uint16(0), Payload.PreviewIds);
+			Payload.PreviewIdsSize = IdsLayout.OutputSize;
+		}
+		TArray<float> Depth;
+		FIntPoint DepthSize(0, 0);
+		if (!Match.SceneDepth.IsEmpty())
+		{
+			Depth = MoveTemp(Match.SceneDepth);
+			DepthSize = Match.Size;
+		}
+		else if (!QuarterDepth.IsEmpty())
+		{
+			Depth = MoveTemp(QuarterDepth);
+			DepthSize = QuarterSize;
+		}
+		for (float& Value : Depth)
+		{
+			Value = ZizevaObjectIds::SanitizeDepth(Value);
+		}
+		if (!Depth.IsEmpty())
+		{
+			const FZizevaCaptureLayout DepthLayout = ZizevaObjectIds::ScaleLayout(Layout, DepthSize);
+			PlaceMap(Depth, DepthSize, DepthLayout, ZizevaObjectIds::BackgroundDepth, Payload.PreviewDepth);
+			Payload.PreviewDepthSize = DepthLayout.OutputSize;
+		}
+
+		const TArray<FZizevaCandidateDepth> Depths = ZizevaObjectIds::CandidateDepths(Gather.Candidates, OwnerMap, MeasuredSize, Depth, DepthSize);
+		Payload.PreviewRows.Reset(Gather.Candidates.Num() + Gather.NeverRows.Num());
+		for (int32 Index = 0; Index < Gather.Candidates.Num(); ++Index)
+		{
+			const FZizevaIdCandidate& Candidate = Gather.Candidates[Index];
+			FZizevaPreviewObject& Row = Payload.PreviewRows.AddDefaulted_GetRef();
+			if (Gather.Objects.IsValidIndex(Index))
+			{
+				Row.Label = Gather.Objects[Index].Label;
+				Row.Path = Gather.Objects[Index].Path;
+			}
+			if (Gather.MemberPaths.IsValidIndex(Index))
+			{
+				Row.MemberPaths = Gather.MemberPaths[Index];
+			}
+			Row.ScreenShare = Candidate.Share;
+			Row.BoundsShare = Candidate.PriorShare;
+			Row.ObjectId = Candidate.ObjectId;
+			Row.Reason = Candidate.Reason;
+			if (Gather.Decisions.IsValidIndex(Index))
+			{
+				Row.DecidedBy = Gather.Decisions[Index].Source;
+				Row.RuleIndex = Gather.Decisions[Index].RuleIndex;
+				Row.Tag = Gather.Decisions[Index].Tag;
+			}
+			Row.Depth = Depths[Index].Depth;
+			Row.bDepthFromBounds = Depths[Index].bFromShapes;
+			Row.bPriority = ZizevaObjectIds::IsPriority(Candidate, bSubjectsFirst);
+			Row.bDepthMatch = Candidate.bDepthMatched;
+		}
+		Payload.PreviewRows.Append(Gather.NeverRows);
+	}
+}
+
 void FZizevaFrameCapture::CaptureObjectIds(FZizevaCaptureResult& Result, USceneCaptureComponent2D* Component, const FMinimalViewInfo& View, FZizevaGatherResult& Gather, const FZizevaCaptureSettings& Settings)
 {
 	TRACE_CPUPROFILER_EVENT_SCOPE(ZizevaCapture_ObjectIds);
@@ -370,43 +484,9 @@ void FZizevaFrameCapture::CaptureObjectIds(FZizevaCaptureResult& Result, USceneC
 	const double MatchedAt = FPlatformTime::Seconds();
 
 	// Final ids.
-	ZizevaObjectIds::PackIds(Gather.Candidates, bSubjectsFirst, MinListedShare);
 	TArray<int32> FinalIds;
-	FinalIds.Reserve(Gather.Candidates.Num());
 	int32 OwnIds = 0;
-	bool bShared = false;
-	for (int32 Index = 0; Index < Gather.Candidates.Num(); ++Index)
-	{
-		const int32 Id = Gather.Candidates[Index].ObjectId;
-		if (Gather.Objects.IsValidIndex(Index))
-		{
-			Gather.Objects[Index].Id = Id;
-		}
-		FinalIds.Add(Id);
-		if (Id < ZizevaObjectIds::SharedId)
-		{
-			++OwnIds;
-		}
-		else
-		{
-			bShared = true;
-		}
-	}
-	for (int32 Index = 0; Index < Gather.Objects.Num(); ++Index)
-	{
-		const int32 Parent = Gather.ParentIndices.IsValidIndex(Index) ? Gather.ParentIndices[Index] : INDEX_NONE;
-		Gather.Objects[Index].ParentId = FinalIds.IsValidIndex(Parent) ? FinalIds[Parent] : 0;
-	}
-	if (Settings.bObjectList)
-	{
-		Result.Payload.Facts.Objects.Reset(Gather.Objects.Num());
-		for (const FZizevaIdObject& Object : Gather.Objects)
-		{
-			Result.Payload.Facts.Objects.Add(ToFactsObject(Object));
-		}
-	}
-	Gather.LogUnderdrawnSubjects();
-	Result.MaxStencilId = bShared ? ZizevaObjectIds::SharedId : OwnIds;
+	AssignFinalIds(Gather, bSubjectsFirst, MinListedShare, Settings.bObjectList, Result, FinalIds, OwnIds);
 	Result.bObjectIdPass = bObjectIdPass;
 
 	// The id map: a pass rendered with the final ids, or the measured map renamed to them.
@@ -443,70 +523,9 @@ void FZizevaFrameCapture::CaptureObjectIds(FZizevaCaptureResult& Result, USceneC
 		}
 	}
 
-	// What the preview panel explains.
 	if (Settings.bPreview)
 	{
-		FZizevaCapturePayload& Payload = Result.Payload;
-		if (!OwnerMap.IsEmpty())
-		{
-			const FZizevaCaptureLayout IdsLayout = ZizevaObjectIds::ScaleLayout(Layout, Measurement.Size);
-			PlaceMap(OwnerMap, Measurement.Size, IdsLayout, uint16(0), Payload.PreviewIds);
-			Payload.PreviewIdsSize = IdsLayout.OutputSize;
-		}
-		TArray<float> Depth;
-		FIntPoint DepthSize(0, 0);
-		if (!Match.SceneDepth.IsEmpty())
-		{
-			Depth = MoveTemp(Match.SceneDepth);
-			DepthSize = Match.Size;
-		}
-		else if (!QuarterDepth.IsEmpty())
-		{
-			Depth = MoveTemp(QuarterDepth);
-			DepthSize = QuarterSize;
-		}
-		for (float& Value : Depth)
-		{
-			Value = ZizevaObjectIds::SanitizeDepth(Value);
-		}
-		if (!Depth.IsEmpty())
-		{
-			const FZizevaCaptureLayout DepthLayout = ZizevaObjectIds::ScaleLayout(Layout, DepthSize);
-			PlaceMap(Depth, DepthSize, DepthLayout, ZizevaObjectIds::BackgroundDepth, Payload.PreviewDepth);
-			Payload.PreviewDepthSize = DepthLayout.OutputSize;
-		}
-
-		const TArray<FZizevaCandidateDepth> Depths = ZizevaObjectIds::CandidateDepths(Gather.Candidates, OwnerMap, Measurement.Size, Depth, DepthSize);
-		Payload.PreviewRows.Reset(Gather.Candidates.Num() + Gather.NeverRows.Num());
-		for (int32 Index = 0; Index < Gather.Candidates.Num(); ++Index)
-		{
-			const FZizevaIdCandidate& Candidate = Gather.Candidates[Index];
-			FZizevaPreviewObject& Row = Payload.PreviewRows.AddDefaulted_GetRef();
-			if (Gather.Objects.IsValidIndex(Index))
-			{
-				Row.Label = Gather.Objects[Index].Label;
-				Row.Path = Gather.Objects[Index].Path;
-			}
-			if (Gather.MemberPaths.IsValidIndex(Index))
-			{
-				Row.MemberPaths = Gather.MemberPaths[Index];
-			}
-			Row.ScreenShare = Candidate.Share;
-			Row.BoundsShare = Candidate.PriorShare;
-			Row.ObjectId = Candidate.ObjectId;
-			Row.Reason = Candidate.Reason;
-			if (Gather.Decisions.IsValidIndex(Index))
-			{
-				Row.DecidedBy = Gather.Decisions[Index].Source;
-				Row.RuleIndex = Gather.Decisions[Index].RuleIndex;
-				Row.Tag = Gather.Decisions[Index].Tag;
-			}
-			Row.Depth = Depths[Index].Depth;
-			Row.bDepthFromBounds = Depths[Index].bFromShapes;
-			Row.bPriority = ZizevaObjectIds::IsPriority(Candidate, bSubjectsFirst);
-			Row.bDepthMatch = Candidate.bDepthMatched;
-		}
-		Payload.PreviewRows.Append(Gather.NeverRows);
+		FillPreviewPayload(Result.Payload, Gather, Layout, bSubjectsFirst, OwnerMap, Measurement.Size, Match, QuarterDepth, QuarterSize);
 	}
 
 	int32 MeasuredCount = 0;
