@@ -106,6 +106,59 @@ namespace ZizevaFrameCapture
 	}
 }
 
+namespace
+{
+	/** Puts the scene capture where the camera is, looking as it looks, drawing into the beauty target. */
+	void PlaceSceneCapture(USceneCaptureComponent2D& Component, AActor* CameraActor, const FMinimalViewInfo& View, UTextureRenderTarget2D* Beauty, const FZizevaCaptureSettings& Settings)
+	{
+		if (CameraActor && CameraActor->GetRootComponent())
+		{
+			Component.AttachToComponent(CameraActor->GetRootComponent(), FAttachmentTransformRules::KeepWorldTransform);
+		}
+		else
+		{
+			Component.DetachFromComponent(FDetachmentTransformRules::KeepWorldTransform);
+		}
+		Component.TextureTarget = Beauty;
+		Component.SetWorldLocationAndRotation(View.Location, View.Rotation);
+		Component.ProjectionType = View.ProjectionMode;
+		Component.OrthoWidth = View.OrthoWidth;
+		Component.FOVAngle = View.FOV;
+		Component.CaptureSource = SCS_FinalColorLDR;
+		Component.PostProcessSettings = View.PostProcessSettings;
+		Component.PostProcessBlendWeight = View.PostProcessBlendWeight;
+		Component.SetShowFlagSettings(ZizevaFrameCapture::MakeCaptureShowFlags(Settings.Switches));
+	}
+
+	/** Captures the beauty with the still's anti-aliasing: the warm-up captures first, each later one blending into
+	 *  the history. */
+	void CaptureBeauty(USceneCaptureComponent2D& Component, const FZizevaCaptureSettings& Settings)
+	{
+		int32 Captures = Settings.WarmUpCaptures;
+		bool bEvenWeights = false;
+		FZizevaConsoleVariableOverrides Overrides;
+		if (Settings.StillRenderer.IsSet())
+		{
+			const FZizevaStillAntiAliasing Choice = ZizevaFrameCapture::ChooseStillAntiAliasing((uint8)Settings.StillRenderer.GetValue(), Settings.WarmUpCaptures);
+			Captures = Choice.WarmUpCaptures;
+			bEvenWeights = Choice.bEvenTaaWeights;
+			Overrides.Set(TEXT("r.AntiAliasingMethod"), FString::FromInt(Choice.Method));
+		}
+		Component.ShowFlags.SetTemporalAA(Captures > 0);
+		Component.bCameraCutThisFrame = Captures > 0;
+		TRACE_CPUPROFILER_EVENT_SCOPE(ZizevaCapture_CaptureScene_Beauty);
+		for (int32 Index = 0; Index <= Captures; ++Index)
+		{
+			if (bEvenWeights)
+			{
+				Overrides.Set(TEXT("r.TemporalAACurrentFrameWeight"), FString::SanitizeFloat(ZizevaFrameCapture::TaaCurrentFrameWeight(Index)));
+			}
+			Component.CaptureScene();
+		}
+		Component.ShowFlags.SetTemporalAA(false);
+	}
+}
+
 bool FZizevaFrameCapture::CaptureFrame(const TSharedPtr<FZizevaCaptureResult>& Result, FString& OutError)
 {
 	TRACE_CPUPROFILER_EVENT_SCOPE(ZizevaCapture_CaptureFrame);
@@ -149,50 +202,8 @@ bool FZizevaFrameCapture::CaptureFrame(const TSharedPtr<FZizevaCaptureResult>& R
 		return false;
 	}
 
-	// Place the component where the camera is.
-	if (CameraActor && CameraActor->GetRootComponent())
-	{
-		Component->AttachToComponent(CameraActor->GetRootComponent(), FAttachmentTransformRules::KeepWorldTransform);
-	}
-	else
-	{
-		Component->DetachFromComponent(FDetachmentTransformRules::KeepWorldTransform);
-	}
-	Component->TextureTarget = Beauty;
-	Component->SetWorldLocationAndRotation(View.Location, View.Rotation);
-	Component->ProjectionType = View.ProjectionMode;
-	Component->OrthoWidth = View.OrthoWidth;
-	Component->FOVAngle = View.FOV;
-	Component->CaptureSource = SCS_FinalColorLDR;
-	Component->PostProcessSettings = View.PostProcessSettings;
-	Component->PostProcessBlendWeight = View.PostProcessBlendWeight;
-	Component->SetShowFlagSettings(ZizevaFrameCapture::MakeCaptureShowFlags(Settings.Switches));
-
-	// The beauty captures with the still's anti-aliasing; the later captures blend into the history.
-	{
-		int32 Captures = Settings.WarmUpCaptures;
-		bool bEvenWeights = false;
-		FZizevaConsoleVariableOverrides Overrides;
-		if (Settings.StillRenderer.IsSet())
-		{
-			const FZizevaStillAntiAliasing Choice = ZizevaFrameCapture::ChooseStillAntiAliasing((uint8)Settings.StillRenderer.GetValue(), Settings.WarmUpCaptures);
-			Captures = Choice.WarmUpCaptures;
-			bEvenWeights = Choice.bEvenTaaWeights;
-			Overrides.Set(TEXT("r.AntiAliasingMethod"), FString::FromInt(Choice.Method));
-		}
-		Component->ShowFlags.SetTemporalAA(Captures > 0);
-		Component->bCameraCutThisFrame = Captures > 0;
-		TRACE_CPUPROFILER_EVENT_SCOPE(ZizevaCapture_CaptureScene_Beauty);
-		for (int32 Index = 0; Index <= Captures; ++Index)
-		{
-			if (bEvenWeights)
-			{
-				Overrides.Set(TEXT("r.TemporalAACurrentFrameWeight"), FString::SanitizeFloat(ZizevaFrameCapture::TaaCurrentFrameWeight(Index)));
-			}
-			Component->CaptureScene();
-		}
-		Component->ShowFlags.SetTemporalAA(false);
-	}
+	PlaceSceneCapture(*Component, CameraActor, View, Beauty, Settings);
+	CaptureBeauty(*Component, Settings);
 
 	Result->Camera.FieldOfView = View.FOV;
 	Result->Camera.Location = View.Location;
