@@ -332,6 +332,102 @@ const FSlateBrush* FZizevaSection::ThumbnailFor(const UMovieSceneZizevaSection& 
 	return ThumbnailBrush->GetSlateBrush();
 }
 
+namespace
+{
+	/** The scene's picture at the section's left, shaded at the top and faded into the section on its right half. */
+	void PaintThumbnail(FSectionCanvas& Canvas, const FSlateBrush& Thumbnail, float W, float H)
+	{
+		const FLinearColor Black = Palette(EZizevaPaletteColor::Black);
+		const FVector2D ImageSize = FVector2D(Thumbnail.GetImageSize());
+		const float Aspect = ImageSize.Y > 0.0 ? static_cast<float>(ImageSize.X / ImageSize.Y) : 16.0f / 9.0f;
+		const float ThumbHeight = H - 2.0f;
+		const float ThumbWidth = FMath::Min(Aspect * ThumbHeight, W - 2.0f);
+		Canvas.Box(FVector2D(1.0f, 1.0f), FVector2D(ThumbWidth, ThumbHeight), &Thumbnail, FLinearColor::White);
+		Canvas.Gradient(FVector2D(1.0f, 1.0f), FVector2D(ThumbWidth, ThumbHeight),
+			{ FSlateGradientStop(FVector2D(0.0, 0.0), WithAlpha(Black, 0.5f)), FSlateGradientStop(FVector2D(0.0, 0.6 * ThumbHeight), WithAlpha(Black, 0.0f)) },
+			Orient_Horizontal);
+		const FLinearColor Blended = FSequencerSectionPainter::BlendColor(Palette(EZizevaPaletteColor::SectionBackground));
+		Canvas.Gradient(FVector2D(ThumbWidth * 0.5f + 1.0f, 1.0f), FVector2D(ThumbWidth * 0.5f, ThumbHeight),
+			{ FSlateGradientStop(FVector2D(0.0, 0.0), WithAlpha(Blended, 0.0f)), FSlateGradientStop(FVector2D(ThumbWidth * 0.5f, 0.0), Blended) },
+			Orient_Vertical);
+	}
+
+	/** A line across the section at every camera cut strictly inside the marker's span; XOf places a frame. */
+	template <typename FXOf>
+	void PaintCameraCuts(FSectionCanvas& Canvas, const UMovieSceneZizevaSection& Marker, const FXOf& XOf, float H, const FSlateBrush* White)
+	{
+		const UMovieSceneZizevaTrack* Track = Marker.GetTypedOuter<UMovieSceneZizevaTrack>();
+		if (!Track)
+		{
+			return;
+		}
+		const int64 MarkerFrame = Marker.GetMarkerFrame().Value;
+		const int64 End = Marker.GetSpanEnd().Value;
+		const TArray<int64>& Cuts = Track->GetShotEdges();
+		int32 First = 0;
+		for (int32 Last = Cuts.Num(); First < Last;)
+		{
+			const int32 Middle = First + (Last - First) / 2;
+			if (Cuts[Middle] <= MarkerFrame)
+			{
+				First = Middle + 1;
+			}
+			else
+			{
+				Last = Middle;
+			}
+		}
+		for (int32 Index = First; Index < Cuts.Num() && Cuts[Index] < End; ++Index)
+		{
+			Canvas.Box(FVector2D(XOf(Cuts[Index]) - 0.5f, 0.0f), FVector2D(1.0f, H), White, Palette(EZizevaPaletteColor::FrameMark));
+		}
+	}
+
+	/** The brushes keys are drawn with. */
+	struct FKeyBrushes
+	{
+		const FSlateBrush* Diamond;
+		const FSlateBrush* Border;
+		const FSlateBrush* Still;
+	};
+
+	/** One key at its centre: a still key as the still icon over its outline, any other as a diamond and its border. */
+	void PaintKey(FSectionCanvas& Canvas, const FKeyBrushes& Brushes, const FZizevaSectionKey& Key, float CentreX, float CentreY, float Size, const FLinearColor& Fill)
+	{
+		if (Key.bCover)
+		{
+			Canvas.CentredBox(CentreX, CentreY, Size + 2.0f, Brushes.Still, Palette(EZizevaPaletteColor::KeyOutline));
+			Canvas.CentredBox(CentreX, CentreY, Size, Brushes.Still, Fill);
+		}
+		else
+		{
+			Canvas.CentredBox(CentreX, CentreY, Size, Brushes.Diamond, Fill);
+			Canvas.CentredBox(CentreX, CentreY, Size, Brushes.Border, Palette(EZizevaPaletteColor::KeyOutline));
+		}
+	}
+
+	/** Whether the running sync is capturing this marker now. */
+	bool IsBeingCaptured(const FZizevaEditorServices* Services, const FGuid& MarkerId)
+	{
+		if (Services == nullptr || !Services->Sync.IsValid() || !Services->Sync->IsRunning())
+		{
+			return false;
+		}
+		const FZizevaSyncProgress& Progress = Services->Sync->GetProgress();
+		return Progress.Phase.Equals(TEXT("capturing"), ESearchCase::IgnoreCase) && Progress.Item.Equals(Hyphenated(MarkerId), ESearchCase::IgnoreCase);
+	}
+
+	/** The accent outline around a section whose marker is being captured. */
+	void PaintCaptureOutline(FSectionCanvas& Canvas, float W, float H, const FSlateBrush* White)
+	{
+		const FLinearColor Accent = Palette(EZizevaPaletteColor::Accent);
+		Canvas.Box(FVector2D(1.0f, 1.0f), FVector2D(W - 2.0f, 2.0f), White, Accent);
+		Canvas.Box(FVector2D(1.0f, H - 3.0f), FVector2D(W - 2.0f, 2.0f), White, Accent);
+		Canvas.Box(FVector2D(1.0f, 1.0f), FVector2D(2.0f, H - 2.0f), White, Accent);
+		Canvas.Box(FVector2D(W - 3.0f, 1.0f), FVector2D(2.0f, H - 2.0f), White, Accent);
+	}
+}
+
 int32 FZizevaSection::OnPaintSection(FSequencerSectionPainter& Painter) const
 {
 	const int32 BackgroundLayer = Painter.PaintSectionBackground(Palette(EZizevaPaletteColor::SectionBackground));
@@ -360,47 +456,14 @@ int32 FZizevaSection::OnPaintSection(FSequencerSectionPainter& Painter) const
 	const FSlateBrush* Collapsed = FAppStyle::GetBrush(TEXT("Sequencer.Section.Background_Collapsed"));
 	const FLinearColor Black = Palette(EZizevaPaletteColor::Black);
 
-	// The scene's picture, shaded at the top and faded into the section on its right half.
 	if (const FSlateBrush* Thumbnail = ThumbnailFor(*Marker, *Editor))
 	{
-		const FVector2D ImageSize = FVector2D(Thumbnail->GetImageSize());
-		const float Aspect = ImageSize.Y > 0.0 ? static_cast<float>(ImageSize.X / ImageSize.Y) : 16.0f / 9.0f;
-		const float ThumbHeight = H - 2.0f;
-		const float ThumbWidth = FMath::Min(Aspect * ThumbHeight, W - 2.0f);
-		Canvas.Box(FVector2D(1.0f, 1.0f), FVector2D(ThumbWidth, ThumbHeight), Thumbnail, FLinearColor::White);
-		Canvas.Gradient(FVector2D(1.0f, 1.0f), FVector2D(ThumbWidth, ThumbHeight),
-			{ FSlateGradientStop(FVector2D(0.0, 0.0), WithAlpha(Black, 0.5f)), FSlateGradientStop(FVector2D(0.0, 0.6 * ThumbHeight), WithAlpha(Black, 0.0f)) },
-			Orient_Horizontal);
-		const FLinearColor Blended = FSequencerSectionPainter::BlendColor(Palette(EZizevaPaletteColor::SectionBackground));
-		Canvas.Gradient(FVector2D(ThumbWidth * 0.5f + 1.0f, 1.0f), FVector2D(ThumbWidth * 0.5f, ThumbHeight),
-			{ FSlateGradientStop(FVector2D(0.0, 0.0), WithAlpha(Blended, 0.0f)), FSlateGradientStop(FVector2D(ThumbWidth * 0.5f, 0.0), Blended) },
-			Orient_Vertical);
+		PaintThumbnail(Canvas, *Thumbnail, W, H);
 	}
 
 	Canvas.Box(FVector2D(1.0f, 0.0f), FVector2D(1.0f, H), White, WithAlpha(Black, 0.5f));
 
-	// Camera cuts strictly inside the span.
-	if (const UMovieSceneZizevaTrack* Track = Marker->GetTypedOuter<UMovieSceneZizevaTrack>())
-	{
-		const TArray<int64>& Cuts = Track->GetShotEdges();
-		int32 First = 0;
-		for (int32 Last = Cuts.Num(); First < Last;)
-		{
-			const int32 Middle = First + (Last - First) / 2;
-			if (Cuts[Middle] <= MarkerFrame)
-			{
-				First = Middle + 1;
-			}
-			else
-			{
-				Last = Middle;
-			}
-		}
-		for (int32 Index = First; Index < Cuts.Num() && Cuts[Index] < End; ++Index)
-		{
-			Canvas.Box(FVector2D(XOf(Cuts[Index]) - 0.5f, 0.0f), FVector2D(1.0f, H), White, Palette(EZizevaPaletteColor::FrameMark));
-		}
-	}
+	PaintCameraCuts(Canvas, *Marker, XOf, H, White);
 
 	const ZizevaSpanMath::FZizevaRational TickResolution = FocusedTickResolution(*Editor);
 	const double VoiceoverSeconds = Editor->GetVoiceoverSeconds(Marker);
@@ -456,27 +519,13 @@ int32 FZizevaSection::OnPaintSection(FSequencerSectionPainter& Painter) const
 	}
 
 	// Keys, the dragged one last at its landing frame.
-	const FSlateBrush* Diamond = FAppStyle::GetBrush(TEXT("Sequencer.KeyDiamond"));
-	const FSlateBrush* Border = FAppStyle::GetBrush(TEXT("Sequencer.KeyDiamondBorder"));
-	const FSlateBrush* Still = FZizevaStyle::Get().GetBrush(TEXT("Zizeva.Icon.Still"));
+	const FKeyBrushes KeyBrushes{ FAppStyle::GetBrush(TEXT("Sequencer.KeyDiamond")), FAppStyle::GetBrush(TEXT("Sequencer.KeyDiamondBorder")),
+		FZizevaStyle::Get().GetBrush(TEXT("Zizeva.Icon.Still")) };
 	const float CY = H * 0.5f;
 	const TSharedPtr<SZizevaKeyHandles> Handles = KeyHandles.Pin();
 	const FGuid Hovered = Handles.IsValid() ? Handles->GetHoveredKey() : FGuid();
 	const FGuid Selected = Handles.IsValid() ? Handles->GetSelectedKey() : FGuid();
 	const FGuid Dragged = Handles.IsValid() && Handles->IsDragMoved() ? Handles->GetDraggedKey() : FGuid();
-	auto DrawKey = [&](const FZizevaSectionKey& Key, float CentreX, float Size, const FLinearColor& Fill)
-	{
-		if (Key.bCover)
-		{
-			Canvas.CentredBox(CentreX, CY, Size + 2.0f, Still, Palette(EZizevaPaletteColor::KeyOutline));
-			Canvas.CentredBox(CentreX, CY, Size, Still, Fill);
-		}
-		else
-		{
-			Canvas.CentredBox(CentreX, CY, Size, Diamond, Fill);
-			Canvas.CentredBox(CentreX, CY, Size, Border, Palette(EZizevaPaletteColor::KeyOutline));
-		}
-	};
 	const FZizevaSectionKey* DraggedKey = nullptr;
 	for (const FZizevaSectionKey& Key : Marker->Keys)
 	{
@@ -489,20 +538,20 @@ int32 FZizevaSection::OnPaintSection(FSequencerSectionPainter& Painter) const
 		const float CentreX = SZizevaKeyHandles::GetKeyCentreX(MarkerFrame, End, Width, Key.Frame.Value, Size);
 		if (Hovered.IsValid() && Key.Id == Hovered)
 		{
-			Canvas.CentredBox(CentreX, CY, Size + 4.0f, Key.bCover ? Still : Diamond, Palette(EZizevaPaletteColor::Accent));
+			Canvas.CentredBox(CentreX, CY, Size + 4.0f, Key.bCover ? KeyBrushes.Still : KeyBrushes.Diamond, Palette(EZizevaPaletteColor::Accent));
 		}
 		if (Selected.IsValid() && Key.Id == Selected)
 		{
-			Canvas.CentredBox(CentreX, CY, Size + 4.0f, Key.bCover ? Still : Border, Palette(EZizevaPaletteColor::Highlight));
+			Canvas.CentredBox(CentreX, CY, Size + 4.0f, Key.bCover ? KeyBrushes.Still : KeyBrushes.Border, Palette(EZizevaPaletteColor::Highlight));
 		}
-		DrawKey(Key, CentreX, Size, Palette(Key.bCover ? EZizevaPaletteColor::StillKeyFill : EZizevaPaletteColor::KeyFill));
+		PaintKey(Canvas, KeyBrushes, Key, CentreX, CY, Size, Palette(Key.bCover ? EZizevaPaletteColor::StillKeyFill : EZizevaPaletteColor::KeyFill));
 	}
 	if (DraggedKey != nullptr)
 	{
 		const int32 Frame = Handles->GetDisplayedFrame(*DraggedKey);
 		const float Size = SZizevaKeyHandles::GetKeySize(*DraggedKey);
 		const float CentreX = SZizevaKeyHandles::GetKeyCentreX(MarkerFrame, End, Width, Frame, Size);
-		DrawKey(*DraggedKey, CentreX, Size, Palette(EZizevaPaletteColor::Accent));
+		PaintKey(Canvas, KeyBrushes, *DraggedKey, CentreX, CY, Size, Palette(EZizevaPaletteColor::Accent));
 		const FText TimeText = ZizevaTrackEditor::SecondsText(ZizevaSpanMath::FramesToSeconds(int64(Frame) - MarkerFrame, TickResolution));
 		const FVector2D Measured = ZizevaEditorSlate::FontMeasure().Measure(TimeText, ChipFont, 1.0f);
 		const FVector2D ChipSize(Measured.X + 8.0, Measured.Y + 2.0);
@@ -511,18 +560,9 @@ int32 FZizevaSection::OnPaintSection(FSequencerSectionPainter& Painter) const
 		DrawChip(FVector2D(ChipX, ChipY), ChipSize, TimeText, Palette(EZizevaPaletteColor::Accent));
 	}
 
-	// Outline while this marker is being captured.
-	if (Services != nullptr && Services->Sync.IsValid() && Services->Sync->IsRunning())
+	if (IsBeingCaptured(Services, Marker->MarkerId))
 	{
-		const FZizevaSyncProgress& Progress = Services->Sync->GetProgress();
-		if (Progress.Phase.Equals(TEXT("capturing"), ESearchCase::IgnoreCase) && Progress.Item.Equals(Hyphenated(Marker->MarkerId), ESearchCase::IgnoreCase))
-		{
-			const FLinearColor Accent = Palette(EZizevaPaletteColor::Accent);
-			Canvas.Box(FVector2D(1.0f, 1.0f), FVector2D(W - 2.0f, 2.0f), White, Accent);
-			Canvas.Box(FVector2D(1.0f, H - 3.0f), FVector2D(W - 2.0f, 2.0f), White, Accent);
-			Canvas.Box(FVector2D(1.0f, 1.0f), FVector2D(2.0f, H - 2.0f), White, Accent);
-			Canvas.Box(FVector2D(W - 3.0f, 1.0f), FVector2D(2.0f, H - 2.0f), White, Accent);
-		}
+		PaintCaptureOutline(Canvas, W, H, White);
 	}
 	return Canvas.Layer;
 }
