@@ -516,6 +516,30 @@ void SZizevaObjectPreview::ApplyChoiceToSelection(EZizevaIdChoice Choice)
 	RefreshAtPlayhead();
 }
 
+namespace
+{
+	/** The group name the prompt offers for actors: from the groups they are in, their labels and their folders. */
+	FString SuggestedGroupNameFor(const TArray<AActor*>& Actors)
+	{
+		TArray<FString> GroupNames;
+		TArray<FString> Labels;
+		TArray<FString> Folders;
+		for (const AActor* Actor : Actors)
+		{
+			FString GroupName;
+			if (ZizevaObjectRules::ChoiceFromTags(Actor->Tags, &GroupName) == EZizevaIdChoice::Group)
+			{
+				GroupNames.Add(GroupName);
+			}
+			Labels.Add(Actor->GetActorLabel());
+			// An actor in no outliner folder gives no folder (not the text of an empty name).
+			const FName Folder = Actor->GetFolderPath();
+			Folders.Add(Folder.IsNone() ? FString() : Folder.ToString());
+		}
+		return ZizevaObjectPreview::SuggestGroupName(GroupNames, Labels, Folders);
+	}
+}
+
 void SZizevaObjectPreview::PromptGroupName(TSharedPtr<SWidget> Anchor)
 {
 	const TArray<AActor*> Actors = GetSelectedRowActors();
@@ -523,22 +547,7 @@ void SZizevaObjectPreview::PromptGroupName(TSharedPtr<SWidget> Anchor)
 	{
 		return;
 	}
-	TArray<FString> GroupNames;
-	TArray<FString> Labels;
-	TArray<FString> Folders;
-	for (const AActor* Actor : Actors)
-	{
-		FString GroupName;
-		if (ZizevaObjectRules::ChoiceFromTags(Actor->Tags, &GroupName) == EZizevaIdChoice::Group)
-		{
-			GroupNames.Add(GroupName);
-		}
-		Labels.Add(Actor->GetActorLabel());
-		// An actor in no outliner folder gives no folder (not the text of an empty name).
-		const FName Folder = Actor->GetFolderPath();
-		Folders.Add(Folder.IsNone() ? FString() : Folder.ToString());
-	}
-	const FString Suggested = ZizevaObjectPreview::SuggestGroupName(GroupNames, Labels, Folders);
+	const FString Suggested = SuggestedGroupNameFor(Actors);
 	const TArray<FString> Existing = ZizevaObjectRules::ListGroupNames(GEditor != nullptr ? GEditor->GetEditorWorldContext().World() : nullptr);
 	const TSharedRef<FString> Name = MakeShared<FString>(Suggested);
 	const TWeakPtr<SZizevaObjectPreview> WeakPanel = StaticCastSharedRef<SZizevaObjectPreview>(AsShared());
