@@ -1,0 +1,22 @@
+// What the job's steps share: the service procedures the call watcher follows by name, and how a protocol
+// error is told.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "ZizevaProtoResult.h"
+
+namespace HostJobCalls
+{
+	inline const TCHAR* const UpdateHostSession = TEXT("/zizeva.hosts.v1.HostCommandService/UpdateHostSession");
+	inline const TCHAR* const ClearHostSession = TEXT("/zizeva.hosts.v1.HostCommandService/ClearHostSession");
+	inline const TCHAR* const UpdatePresence = TEXT("/zizeva.projects.v1.PresenceService/UpdatePresence");
+	inline const TCHAR* const ClearPresence = TEXT("/zizeva.projects.v1.PresenceService/ClearPresence");
+	inline const TCHAR* const ReleaseSequence = TEXT("/zizeva.unreal.v1.SequencerSyncService/ReleaseSequence");
+	inline const TCHAR* const LinkProject = TEXT("/zizeva.unreal.v1.SequencerSyncService/LinkProject");
+	inline const TCHAR* const ReportCommandResult = TEXT("/zizeva.hosts.v1.HostCommandService/ReportCommandResult");
+
+	inline FString Describe(const FZizevaProtoError& Error)
+	{
+		return Error.ToString();
+	}
+}

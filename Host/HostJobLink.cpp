@@ -1,0 +1,161 @@
+// The job's linking steps: the realtime connection, the service's announcement of this editor session, and
+// the sample sequence linked to the run's project.
+#include "HostJob.h"
+#include "HostJobCalls.h"
+
+#include "HostEditor.h"
+#include "HostRealtimeObserver.h"
+#include "ISequencer.h"
+#include "LevelSequence.h"
+#include "MovieSceneZizevaTrack.h"
+#include "ZizevaApi.h"
+#include "ZizevaEditorLibrary.h"
+#include "ZizevaEditorServices.h"
+#include "ZizevaLink.h"
+#include "ZizevaRealtime.h"
+#include "ZizevaSession.h"
+
+void FHostJob::ConnectRealtime()
+{
+	// The plugin's realtime channel subscribes as the editor has it do; it stays closed in a session signed
+	// in with an API key, so the host then watches the same channels with a connection of its own.
+	TSharedRef<FZizevaRealtime> Realtime = Services->Realtime.ToSharedRef();
+	Realtime->SubscribeUser(UserId);
+	Realtime->SubscribeProject(ProjectId);
+	Realtime->Connect();
+
+	const FString Url = FZizevaApi::RealtimeUrlFor(Services->Api->GetBaseUrl());
+	TFunction<bool()> Connected;
+	if (Services->Session->UsesApiKey())
+	{
+		// The session hands out no realtime tokens in an API-key session either; the host asks for them itself,
+		// with the session's bearer token on the call.
+		TWeakPtr<FZizevaApi> WeakApi = Services->Api;
+		Observer = FHostRealtimeObserver::Create(Url, [WeakApi](TFunction<void(const FString&)> OnToken)
+			{
+				TSharedPtr<FZizevaApi> Api = WeakApi.Pin();
+				if (!Api)
+				{
+					OnToken(FString());
+					return;
+				}
+				Api->Auth()->RealtimeToken(FZizevaAuthV1RealtimeTokenRequest(), [OnToken](const TProtoResult<FZizevaAuthV1RealtimeTokenResponse>& Result)
+					{
+						OnToken(Result.bOk ? Result.Value().Token : FString());
+					});
+			});
+		TWeakPtr<FHostJob> WeakJob = AsShared();
+		Observer->OnEvent = [WeakJob](const FString& Channel, const FString& Type, const FString& Json)
+			{
+				if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
+				{
+					++Job->RealtimeEvents;
+					// Host commands and their results show in the command table instead.
+					if (!Type.StartsWith(TEXT("host:command"), ESearchCase::IgnoreCase))
+					{
+						Say(FString::Printf(TEXT("Realtime event on %s: %s"), *Channel, Type.IsEmpty() ? TEXT("(no type)") : *Type));
+					}
+				}
+			};
+		// The host commands it receives go to the plugin's channel, where the editor module's router runs them.
+		Observer->HandCommandsTo(Realtime);
+		Observer->Start(ProjectId, UserId);
+		TWeakPtr<FHostRealtimeObserver> WeakObserver = Observer;
+		Connected = [WeakObserver]()
+			{
+				TSharedPtr<FHostRealtimeObserver> Pinned = WeakObserver.Pin();
+				return Pinned && Pinned->IsConnected();
+			};
+		Say(FString::Printf(TEXT("Realtime: the plugin's channel stays closed in an API-key session; the host watches %s itself"), *Url));
+	}
+	else
+	{
+		TWeakPtr<FZizevaRealtime> WeakRealtime = Realtime;
+		Connected = [WeakRealtime]()
+			{
+				TSharedPtr<FZizevaRealtime> Pinned = WeakRealtime.Pin();
+				return Pinned && Pinned->IsConnected();
+			};
+	}
+	WaitFor(TEXT("the realtime connection"), Options.StepTimeoutSeconds, MoveTemp(Connected),
+		[this]()
+		{
+			Say(FString::Printf(TEXT("Realtime: connected; subscribed to project:%s, presence:%s and user:%s"), *ProjectId, *ProjectId, *UserId));
+			LinkSequence();
+		});
+}
+
+void FHostJob::AwaitAnnounce()
+{
+	// The editor module announces this editor: the host session at sign-in, the presence once the sequence is
+	// linked (within a second).
+	const TSharedRef<FHostCallWatcher> Calls = Watcher.ToSharedRef();
+	WaitFor(TEXT("the host session and presence"), Options.StepTimeoutSeconds,
+		[Calls]() { return Calls->Answered(HostJobCalls::UpdateHostSession) && Calls->Answered(HostJobCalls::UpdatePresence); },
+		[this, Calls]()
+		{
+			const FString HostError = Calls->LastError(HostJobCalls::UpdateHostSession);
+			if (!HostError.IsEmpty())
+			{
+				Fail(FString::Printf(TEXT("UpdateHostSession failed: %s"), *HostError));
+				return;
+			}
+			const FString PresenceError = Calls->LastError(HostJobCalls::UpdatePresence);
+			if (!PresenceError.IsEmpty())
+			{
+				Fail(FString::Printf(TEXT("UpdatePresence failed: %s"), *PresenceError));
+				return;
+			}
+			Say(FString::Printf(TEXT("Host session %s announced; presence set on %s"), *Services->SessionId, *Sequence->Path));
+			HoldLease();
+		});
+}
+
+void FHostJob::LinkSequence()
+{
+	FString OpenError;
+	if (!FHostEditor::OpenSequence(*Sequence, OpenError))
+	{
+		Fail(FString::Printf(TEXT("cannot open the sequence: %s"), *OpenError));
+		return;
+	}
+	ULevelSequence* Asset = FHostEditor::GetSequence();
+	const TSharedPtr<ISequencer> Sequencer = Services->Sequencer.Pin();
+	if (!Sequencer.IsValid() || Sequencer->GetFocusedMovieSceneSequence() != Asset)
+	{
+		Fail(FString::Printf(TEXT("Zizeva does not follow %s in Sequencer"), *Sequence->Path));
+		return;
+	}
+	Say(FString::Printf(TEXT("Opened the %s; Zizeva follows it"), *FHostEditor::Describe()));
+	if (!WatchStills())
+	{
+		Fail(TEXT("the editor module gave the sync service no frame capture"));
+		return;
+	}
+
+	if (!UZizevaEditorLibrary::LinkSequence(Asset, ProjectId, TEXT("none")))
+	{
+		Fail(TEXT("the link did not start (see the log)"));
+		return;
+	}
+	const TSharedRef<FHostCallWatcher> Calls = Watcher.ToSharedRef();
+	TWeakPtr<FZizevaLink> WeakLink = Services->Link;
+	WaitFor(TEXT("the link"), Options.StepTimeoutSeconds,
+		[Calls, WeakLink]()
+		{
+			const TSharedPtr<FZizevaLink> Link = WeakLink.Pin();
+			const bool bLinked = UZizevaEditorLibrary::IsLinked(FHostEditor::GetSequence()) && Link && Link->IsLinked();
+			return bLinked || (Calls->Answered(HostJobCalls::LinkProject) && !Calls->LastError(HostJobCalls::LinkProject).IsEmpty());
+		},
+		[this, Calls]()
+		{
+			const FString Error = Calls->LastError(HostJobCalls::LinkProject);
+			if (!Error.IsEmpty())
+			{
+				Fail(FString::Printf(TEXT("linking failed: %s"), *Error));
+				return;
+			}
+			Say(FString::Printf(TEXT("Linked %s (%s, %d markers) to the project"), *Sequence->Path, *Sequence->Guid, FHostEditor::GetTrack()->GetMarkerSections().Num()));
+			AwaitAnnounce();
+		});
+}

@@ -1,0 +1,238 @@
+// The job's sync steps: the stills the sync captures, the sequence lease, the markers synced to the service,
+// the service's view of them read back, and the realtime events that follow.
+#include "HostJob.h"
+#include "HostJobCalls.h"
+
+#include "HostEditor.h"
+#include "HostPictures.h"
+#include "MovieSceneZizevaSection.h"
+#include "ZizevaApi.h"
+#include "MovieSceneZizevaTrack.h"
+#include "ZizevaEditorLibrary.h"
+#include "ZizevaEditorServices.h"
+#include "ZizevaSequenceLease.h"
+#include "ZizevaSyncService.h"
+
+bool FHostJob::WatchStills()
+{
+	// Every still the editor's frame capture hands the sync service passes by here on its way, so the report and
+	// the pictures show exactly what was captured and then uploaded.
+	const TSharedRef<FZizevaSyncService> Sync = Services->Sync.ToSharedRef();
+	const FZizevaSyncService::FFrameCaptureFunction EditorCapture = Sync->GetFrameCapture();
+	if (!EditorCapture)
+	{
+		return false;
+	}
+	TWeakPtr<FHostJob> WeakJob = AsShared();
+	Sync->SetFrameCapture([EditorCapture, WeakJob](int64 Frame, int64 EndFrame, TFunction<void(bool, FZizevaCaptureOutput)> Done)
+		{
+			EditorCapture(Frame, EndFrame, [WeakJob, Frame, EndFrame, Done](bool bOk, FZizevaCaptureOutput Output)
+				{
+					if (const TSharedPtr<FHostJob> Job = WeakJob.Pin())
+					{
+						Job->NoteStill(Frame, EndFrame, bOk, Output);
+					}
+					if (Done)
+					{
+						Done(bOk, MoveTemp(Output));
+					}
+				});
+		});
+	Sync->OnStillsDelivered.AddLambda([WeakJob](const FString& SequenceGuid, const TArray<FZizevaDeliveredStill>& Stills)
+		{
+			if (const TSharedPtr<FHostJob> Job = WeakJob.Pin())
+			{
+				Job->StillsDelivered += Stills.Num();
+			}
+		});
+	return true;
+}
+
+void FHostJob::NoteStill(int64 Frame, int64 EndFrame, bool bOk, const FZizevaCaptureOutput& Output)
+{
+	// The marker whose span the frame lies in; the span's end tells neighbours apart.
+	const UMovieSceneZizevaSection* Marker = nullptr;
+	if (const UMovieSceneZizevaTrack* Track = FHostEditor::GetTrack())
+	{
+		for (const UMovieSceneZizevaSection* Section : Track->GetMarkerSections())
+		{
+			if (Section->ContainsFrame(FFrameNumber(int32(Frame))) && (Marker == nullptr || Section->GetSpanEnd().Value == EndFrame))
+			{
+				Marker = Section;
+			}
+		}
+	}
+	FHostPictures::FStill Still;
+	Still.MarkerId = Marker ? Marker->MarkerId : FGuid();
+	Still.MarkerName = Marker ? (Marker->Name.IsEmpty() ? Marker->MarkerId.ToString(EGuidFormats::DigitsWithHyphens) : Marker->Name) : FString(TEXT("(no marker)"));
+	Still.Tick = Frame;
+	Still.bMarkerStill = Marker && Marker->GetStillFrame().Value == Frame;
+	const TCHAR* What = Still.bMarkerStill ? TEXT("still") : TEXT("key");
+	if (!bOk)
+	{
+		Say(FString::Printf(TEXT("  %s not captured: \"%s\" at tick %lld"), What, *Still.MarkerName, static_cast<long long>(Frame)));
+		return;
+	}
+	TArray<FString> Passes;
+	Output.Passes.GetKeys(Passes);
+	Passes.Sort(&FHostPictures::PassBefore);
+	for (const FString& Pass : Passes)
+	{
+		const TArray<uint8>& Bytes = Output.Passes.FindChecked(Pass);
+		const FString* Hash = Output.PassHashes.Find(Pass);
+		Say(FString::Printf(TEXT("  %s captured: \"%s\" at tick %lld, %s, %d bytes, SHA-256 %s"), What, *Still.MarkerName, static_cast<long long>(Frame), *Pass, Bytes.Num(),
+			Hash ? **Hash : TEXT("(none)")));
+		++StillsCaptured;
+		if (Options.Pictures.IsValid())
+		{
+			FString Path, Error;
+			if (!Options.Pictures->AddPass(Still, Pass, Bytes, Path, Error))
+			{
+				Say(FString::Printf(TEXT("  picture not kept: %s"), *Error));
+			}
+		}
+	}
+}
+
+void FHostJob::HoldLease()
+{
+	// The editor module points the lease at the focused, linked sequence.
+	TSharedRef<FZizevaSequenceLease> Lease = Services->Lease.ToSharedRef();
+	TWeakPtr<FZizevaSequenceLease> WeakLease = Lease;
+	WaitFor(TEXT("the edit lease"), FMath::Min(Options.StepTimeoutSeconds, 15.0),
+		[WeakLease]()
+		{
+			TSharedPtr<FZizevaSequenceLease> Pinned = WeakLease.Pin();
+			return Pinned && Pinned->GetState() == EZizevaLeaseState::Holder;
+		},
+		[this, WeakLease]()
+		{
+			TSharedPtr<FZizevaSequenceLease> Pinned = WeakLease.Pin();
+			if (Pinned && Pinned->GetState() == EZizevaLeaseState::Holder)
+			{
+				Say(TEXT("Edit lease held by this session"));
+			}
+			else
+			{
+				Say(FString::Printf(TEXT("Edit lease not held (state %d); syncing as far as the service allows"), Pinned ? int32(Pinned->GetState()) : -1));
+			}
+			SyncMarkers();
+		},
+		false);
+}
+
+void FHostJob::SyncMarkers()
+{
+	if (FHostEditor::GetTrack()->GetMarkerSections().IsEmpty())
+	{
+		Say(TEXT("The sequence has no markers: nothing to sync"));
+		ReadServiceView();
+		return;
+	}
+	const int32 Queued = UZizevaEditorLibrary::SyncNow(FHostEditor::GetSequence());
+	Say(FString::Printf(TEXT("Syncing %d marker(s): the frame capture takes each still, the sync service uploads and sends them"), Queued));
+	const TSharedRef<FZizevaSyncService> Sync = Services->Sync.ToSharedRef();
+	// The end of the attempt SyncNow started says which markers went through and why others did not.
+	TSharedRef<TOptional<FSyncEnd>> End = MakeShared<TOptional<FSyncEnd>>();
+	Sync->RunOnce([End](bool bOk, const FString& Error, const TArray<FGuid>& Delivered, const TArray<FGuid>& Failed)
+		{
+			*End = FSyncEnd{bOk, Error, Delivered, Failed};
+		});
+	WaitFor(TEXT("the marker sync"), Options.StepTimeoutSeconds * 2.0,
+		[Sync, End]()
+		{
+			const bool bFailed = End->IsSet() && (!End->GetValue().bOk || !End->GetValue().Failed.IsEmpty());
+			return bFailed || (End->IsSet() && UZizevaEditorLibrary::GetPendingSyncCount(FHostEditor::GetSequence()) == 0 && !Sync->IsRunning());
+		},
+		[this, Sync, End]()
+		{
+			const FSyncEnd& Result = End->GetValue();
+			// Why: the attempt's own error, else what the sync service reported at its end.
+			const FString Why = Result.Error.IsEmpty() ? Sync->GetLastError() : Result.Error;
+			if (!Result.Failed.IsEmpty())
+			{
+				TArray<FString> Names;
+				for (const FGuid& MarkerId : Result.Failed)
+				{
+					Names.Add(MarkerName(MarkerId));
+				}
+				FString Reason = FString::Printf(TEXT("%d marker(s) did not sync: %s"), Result.Failed.Num(), *FString::Join(Names, TEXT(", ")));
+				if (!Why.IsEmpty())
+				{
+					Reason += FString::Printf(TEXT(" (%s)"), *Why);
+				}
+				Fail(Reason);
+				return;
+			}
+			if (!Result.bOk)
+			{
+				Fail(FString::Printf(TEXT("marker sync failed: %s"), Why.IsEmpty() ? TEXT("(no error given)") : *Why));
+				return;
+			}
+			// The link's own first sync may have taken the stills already; none at all means they came from elsewhere.
+			if (StillsCaptured == 0 && Result.Delivered.Num() > 0)
+			{
+				Fail(TEXT("the sync delivered markers but the frame capture took no still"));
+				return;
+			}
+			Say(FString::Printf(TEXT("Markers synced: %d delivered, %d pass(es) captured, %d still(s) delivered"), Result.Delivered.Num(), StillsCaptured,
+				StillsDelivered));
+			ReadServiceView();
+		},
+		true,
+		// Every pass captured (the count rises) and every marker delivered (the pending count falls) moves it.
+		[this]() { return static_cast<int64>(StillsCaptured) - UZizevaEditorLibrary::GetPendingSyncCount(FHostEditor::GetSequence()); });
+}
+
+void FHostJob::ReadServiceView()
+{
+	FZizevaUnrealV1GetLinkStateRequest Request;
+	Request.ProjectId = ProjectId;
+	Request.SequenceGuid = Sequence->Guid;
+	TSharedPtr<TOptional<TProtoResult<FZizevaUnrealV1GetLinkStateResponse>>> Answer = MakeShared<TOptional<TProtoResult<FZizevaUnrealV1GetLinkStateResponse>>>();
+	Services->Api->Sync()->GetLinkState(Request, [Answer](const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result) { *Answer = Result; });
+	WaitFor(TEXT("the service's link state"), Options.StepTimeoutSeconds, [Answer]() { return Answer->IsSet(); },
+		[this, Answer]()
+		{
+			const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result = Answer->GetValue();
+			if (!Result.bOk)
+			{
+				Fail(FString::Printf(TEXT("GetLinkState failed: %s"), *HostJobCalls::Describe(Result.Error())));
+				return;
+			}
+			const FZizevaUnrealV1GetLinkStateResponse& State = Result.Value();
+			Say(FString::Printf(TEXT("The service's view: link version %d, %d scene(s)"), State.Version, State.Scenes.Num()));
+			int32 WithStill = 0;
+			for (const FZizevaProjectsV1Scene& Scene : State.Scenes)
+			{
+				FGuid MarkerId;
+				FGuid::Parse(Scene.Binding.MarkerId, MarkerId);
+				WithStill += Scene.Binding.StillResourceId.IsEmpty() ? 0 : 1;
+				Say(FString::Printf(TEXT("  scene %s: marker \"%s\" at tick %lld, span %s, still %s"), *Scene.Id, *MarkerName(MarkerId),
+					Scene.Binding.MarkerFrame, Scene.Binding.SpanStatus.IsEmpty() ? TEXT("?") : *Scene.Binding.SpanStatus,
+					Scene.Binding.StillResourceId.IsEmpty() ? TEXT("(none)") : *Scene.Binding.StillResourceId));
+			}
+			if (State.Scenes.Num() < Sequence->Markers.Num() || WithStill < Sequence->Markers.Num())
+			{
+				Fail(FString::Printf(TEXT("the service holds %d scene(s), %d with a still, for %d marker(s)"), State.Scenes.Num(), WithStill, Sequence->Markers.Num()));
+				return;
+			}
+			AwaitRealtimeEvents();
+		});
+}
+
+void FHostJob::AwaitRealtimeEvents()
+{
+	WaitFor(TEXT("realtime events"), Options.RealtimeWaitSeconds, [this]() { return RealtimeEvents > 0; },
+		[this]()
+		{
+			if (RealtimeEvents == 0)
+			{
+				Fail(FString::Printf(TEXT("no realtime event arrived within %.0f s"), Options.RealtimeWaitSeconds));
+				return;
+			}
+			Say(FString::Printf(TEXT("Realtime events received: %d"), RealtimeEvents));
+			ServeHostCommands();
+		},
+		false);
+}
