@@ -5,16 +5,12 @@
 #include "Layout/Visibility.h"
 #include "Textures/SlateIcon.h"
 
-class FSlateFontMeasure;
-
 namespace ZizevaEditorSlate
 {
 	/** An icon of the engine's own style set. */
 	FSlateIcon AppIcon(const TCHAR* Name);
 	/** An icon of the plugin's style set. */
 	FSlateIcon ZizevaIcon(const TCHAR* Name);
-	/** The renderer's font measure service; a measure of our own while Slate has no renderer. */
-	FSlateFontMeasure& FontMeasure();
 	/** Visible, or collapsed. */
 	EVisibility VisibleWhen(bool bVisible);
 }

@@ -1,6 +1,5 @@
 #include "ZizevaSection.h"
 
-#include "Fonts/FontMeasure.h"
 #include "MovieScene.h"
 #include "MovieSceneZizevaSection.h"
 #include "MovieSceneZizevaTrack.h"
@@ -13,7 +12,6 @@
 #include "Styling/CoreStyle.h"
 #include "TimeToPixel.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaEditorSlate.h"
 #include "ZizevaLayoutMath.h"
 #include "ZizevaLink.h"
 #include "ZizevaProjectSettings.h"
@@ -424,8 +422,8 @@ int32 FZizevaSection::OnPaintSection(FSequencerSectionPainter& Painter) const
 	// Chips right to left, clear of the title.
 	const FMargin Padding = GetContentPadding();
 	const FSlateFontInfo TitleFont = FAppStyle::GetFontStyle(TEXT("NormalFont"));
-	const float TitleRight = Padding.Left + VisibleLeft + static_cast<float>(ZizevaEditorSlate::FontMeasure().Measure(GetSectionTitle(), TitleFont, 1.0f).X);
-	const float CenterY = ZizevaEditorSlate::FontMeasure().GetMaxCharacterHeight(TitleFont, 1.0f) * 0.5f + Padding.Top;
+	const float TitleRight = Padding.Left + VisibleLeft + static_cast<float>(FZizevaStyle::MeasureText(GetSectionTitle(), TitleFont).X);
+	const float CenterY = FZizevaStyle::MaxCharacterHeight(TitleFont) * 0.5f + Padding.Top;
 	const FSlateFontInfo ChipFont = FCoreStyle::GetDefaultFontStyle(TEXT("Regular"), 8);
 	const FLinearColor ChipBack = WithAlpha(Black, 0.55f);
 	float Cursor = VisibleRight - 4.0f;
@@ -436,7 +434,7 @@ int32 FZizevaSection::OnPaintSection(FSequencerSectionPainter& Painter) const
 	};
 	auto PlaceChip = [&](const FText& Text, const FLinearColor& Color)
 	{
-		const FVector2D Measured = ZizevaEditorSlate::FontMeasure().Measure(Text, ChipFont, 1.0f);
+		const FVector2D Measured = FZizevaStyle::MeasureText(Text, ChipFont);
 		const FVector2D Size(Measured.X + 8.0, Measured.Y + 2.0);
 		const float X = Cursor - static_cast<float>(Size.X);
 		if (X >= TitleRight + 8.0f)
@@ -504,7 +502,7 @@ int32 FZizevaSection::OnPaintSection(FSequencerSectionPainter& Painter) const
 		const float CentreX = SZizevaKeyHandles::GetKeyCentreX(MarkerFrame, End, Width, Frame, Size);
 		DrawKey(*DraggedKey, CentreX, Size, Palette(EZizevaPaletteColor::Accent));
 		const FText TimeText = ZizevaTrackEditor::SecondsText(ZizevaSpanMath::FramesToSeconds(int64(Frame) - MarkerFrame, TickResolution));
-		const FVector2D Measured = ZizevaEditorSlate::FontMeasure().Measure(TimeText, ChipFont, 1.0f);
+		const FVector2D Measured = FZizevaStyle::MeasureText(TimeText, ChipFont);
 		const FVector2D ChipSize(Measured.X + 8.0, Measured.Y + 2.0);
 		const float ChipX = FMath::Max(FMath::Min(CentreX - static_cast<float>(ChipSize.X) * 0.5f, FMath::Max(VisibleRight - static_cast<float>(ChipSize.X), VisibleLeft)), VisibleLeft);
 		const float ChipY = FMath::Max(CY - Size * 0.5f - 2.0f - static_cast<float>(ChipSize.Y), 1.0f);
