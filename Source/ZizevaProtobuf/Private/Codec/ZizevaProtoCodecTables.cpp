@@ -538,6 +538,87 @@ namespace ZizevaProtoCodec
 		}
 	}
 
+	namespace
+	{
+		void ClearMessage(const FCodecMessage& Table, void* Struct);
+
+		/** Sets a member to what a new struct holds, its has-flag or oneof case included. */
+		void ClearField(const FCodecField& Field, void* Struct)
+		{
+			void* Member = static_cast<uint8*>(Struct) + Field.Offset;
+			if (Field.Cardinality == EProtoFieldCardinality::Map)
+			{
+				Field.MapOps->Reset(Member);
+			}
+			else if (Field.Cardinality == EProtoFieldCardinality::Repeated)
+			{
+				Field.ArrayOps->Reset(Member);
+			}
+			else
+			{
+				switch (Field.Kind)
+				{
+				case EProtoFieldKind::Message:
+					if (Field.bIndirect)
+					{
+						Field.BoxedOps->Reset(Member);
+					}
+					else if (Field.Message)
+					{
+						ClearMessage(*Field.Message, Member);
+					}
+					break;
+				case EProtoFieldKind::String:
+					static_cast<FString*>(Member)->Empty();
+					break;
+				case EProtoFieldKind::Bytes:
+					static_cast<TArray<uint8>*>(Member)->Empty();
+					break;
+				default:
+					WriteIntegral(Field.Kind, 0, Member);
+					break;
+				}
+			}
+			if (Field.Presence == EProtoFieldPresence::Optional || Field.Presence == EProtoFieldPresence::SubMessage)
+			{
+				MemberAt<bool>(Struct, Field.HasOffset) = false;
+			}
+			else if (Field.Presence == EProtoFieldPresence::Oneof)
+			{
+				MemberAt<int32>(Struct, Field.CaseOffset) = 0;
+			}
+		}
+
+		/** Every member the codec reads, as in a new struct. Members held by value nest only as deep as the types do. */
+		void ClearMessage(const FCodecMessage& Table, void* Struct)
+		{
+			for (const FCodecField& Field : Table.Fields)
+			{
+				if (Field.Use == EFieldUse::Normal)
+				{
+					ClearField(Field, Struct);
+				}
+			}
+		}
+	}
+
+	void ClearOneof(const FCodecMessage& Table, void* Struct, const FCodecField& Member)
+	{
+		const int32 Current = MemberAt<int32>(Struct, Member.CaseOffset);
+		if (Current == 0)
+		{
+			return;
+		}
+		for (const FCodecField& Field : Table.Fields)
+		{
+			if (Field.Oneof == Member.Oneof && Field.CaseValue == Current && Field.Use == EFieldUse::Normal)
+			{
+				ClearField(Field, Struct);
+			}
+		}
+		MemberAt<int32>(Struct, Member.CaseOffset) = 0;
+	}
+
 	void FCodecMessage::CheckReadable() const
 	{
 		for (const FCodecField& Field : Fields)
