@@ -486,6 +486,26 @@ namespace ZizevaProtoCodec
 		return nullptr;
 	}
 
+	namespace
+	{
+		/** Empties a string or bytes member (keeping its buffer for the decode) or zeroes a number or bool. */
+		void ClearValue(EProtoFieldKind Kind, void* Member)
+		{
+			switch (Kind)
+			{
+			case EProtoFieldKind::String:
+				static_cast<FString*>(Member)->Reset();
+				break;
+			case EProtoFieldKind::Bytes:
+				static_cast<TArray<uint8>*>(Member)->Reset();
+				break;
+			default:
+				WriteIntegral(Kind, 0, Member);
+				break;
+			}
+		}
+	}
+
 	void ResetForDecoding(const FCodecMessage& Table, void* Struct)
 	{
 		for (const FCodecField& Field : Table.Fields)
@@ -505,36 +525,11 @@ namespace ZizevaProtoCodec
 				Field.ArrayOps->Reset(Member);
 				continue;
 			}
-			if (Field.Use != EFieldUse::Normal || Field.Presence != EProtoFieldPresence::None)
+			if (Field.Use != EFieldUse::Normal || Field.Presence != EProtoFieldPresence::None || Field.Kind == EProtoFieldKind::Message)
 			{
 				continue;
 			}
-			switch (Field.Kind)
-			{
-			case EProtoFieldKind::Message:
-				break;
-			case EProtoFieldKind::String:
-				static_cast<FString*>(Member)->Reset();
-				break;
-			case EProtoFieldKind::Bytes:
-				static_cast<TArray<uint8>*>(Member)->Reset();
-				break;
-			case EProtoFieldKind::Int32:
-			case EProtoFieldKind::SInt32:
-			case EProtoFieldKind::SFixed32:
-			case EProtoFieldKind::Enum:
-				*static_cast<int32*>(Member) = 0;
-				break;
-			case EProtoFieldKind::Float:
-				*static_cast<float*>(Member) = 0.0f;
-				break;
-			case EProtoFieldKind::Bool:
-				*static_cast<bool*>(Member) = false;
-				break;
-			default:
-				std::memset(Member, 0, 8);
-				break;
-			}
+			ClearValue(Field.Kind, Member);
 		}
 	}
 
@@ -554,30 +549,17 @@ namespace ZizevaProtoCodec
 			{
 				Field.ArrayOps->Reset(Member);
 			}
-			else
+			else if (Field.Kind != EProtoFieldKind::Message)
 			{
-				switch (Field.Kind)
-				{
-				case EProtoFieldKind::Message:
-					if (Field.bIndirect)
-					{
-						Field.BoxedOps->Reset(Member);
-					}
-					else if (Field.Message)
-					{
-						ClearMessage(*Field.Message, Member);
-					}
-					break;
-				case EProtoFieldKind::String:
-					static_cast<FString*>(Member)->Empty();
-					break;
-				case EProtoFieldKind::Bytes:
-					static_cast<TArray<uint8>*>(Member)->Empty();
-					break;
-				default:
-					WriteIntegral(Field.Kind, 0, Member);
-					break;
-				}
+				ClearValue(Field.Kind, Member);
+			}
+			else if (Field.bIndirect)
+			{
+				Field.BoxedOps->Reset(Member);
+			}
+			else if (Field.Message)
+			{
+				ClearMessage(*Field.Message, Member);
 			}
 			if (Field.Presence == EProtoFieldPresence::Optional || Field.Presence == EProtoFieldPresence::SubMessage)
 			{
