@@ -6,6 +6,7 @@
 #include "HostLog.h"
 #include "HostPictures.h"
 #include "HostRealtimeObserver.h"
+#include "HostRunRecord.h"
 #include "Connect/ZizevaConnectTransport.h"
 #include "ISequencer.h"
 #include "LevelSequence.h"
@@ -107,6 +108,11 @@ FString FHostCallWatcher::LastError(const TCHAR* Procedure) const
 {
 	const FCalls* Entry = ByProcedure.Find(Procedure);
 	return Entry ? Entry->LastError : FString();
+}
+
+void FHostCallWatcher::Forget(const TCHAR* Procedure)
+{
+	ByProcedure.Remove(Procedure);
 }
 
 FHostJob::~FHostJob()
@@ -346,8 +352,107 @@ void FHostJob::SignIn()
 				return;
 			}
 			Say(TEXT("Signed in with the API key"));
-			FetchUser();
+			ClearLeftRuns();
 		});
+}
+
+void FHostJob::ClearLeftRuns()
+{
+	const TArray<FHostRunRecord::FRun> Left = Options.Record.IsValid() ? Options.Record->GetLeftRuns() : TArray<FHostRunRecord::FRun>();
+	if (Left.IsEmpty())
+	{
+		FetchUser();
+		return;
+	}
+	// Each earlier run's host session, presence and lease, cleared as its own sign-off would have.
+	struct FClearing
+	{
+		FHostRunRecord::FRun Run;
+		int32 Waiting = 0;
+		TArray<FString> Cleared;
+		TArray<FString> Failed;
+		/** A call did not reach the service: the run stays listed, for the next run to try again. */
+		bool bUnreached = false;
+	};
+	TSharedRef<TArray<FClearing>> Clearings = MakeShared<TArray<FClearing>>();
+	for (const FHostRunRecord::FRun& Run : Left)
+	{
+		Clearings->AddDefaulted_GetRef().Run = Run;
+	}
+	TSharedRef<FZizevaApi> Api = Services->Api.ToSharedRef();
+	for (int32 Index = 0; Index < Clearings->Num(); ++Index)
+	{
+		const FHostRunRecord::FRun& Run = (*Clearings)[Index].Run;
+		const auto Done = [Clearings, Index](const TCHAR* What, bool bOk, const FZizevaProtoError& Error)
+		{
+			FClearing& Clearing = (*Clearings)[Index];
+			--Clearing.Waiting;
+			if (bOk)
+			{
+				Clearing.Cleared.Add(What);
+				return;
+			}
+			Clearing.Failed.Add(FString::Printf(TEXT("%s: %s"), What, *Describe(Error)));
+			const EZizevaConnectCode Code = Error.GetConnectCode();
+			Clearing.bUnreached |= Code == EZizevaConnectCode::Unavailable || Code == EZizevaConnectCode::DeadlineExceeded || Code == EZizevaConnectCode::Unauthenticated;
+		};
+		FZizevaHostsV1ClearHostSessionRequest HostRequest;
+		HostRequest.Host = TEXT("unreal");
+		HostRequest.SessionId = Run.SessionId;
+		++(*Clearings)[Index].Waiting;
+		Api->Hosts()->ClearHostSession(HostRequest, [Done](const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>& Result) { Done(TEXT("host session"), Result.bOk, Result.Error()); });
+		if (!Run.ProjectId.IsEmpty())
+		{
+			FZizevaProjectsV1ClearPresenceRequest PresenceRequest;
+			PresenceRequest.ProjectId = Run.ProjectId;
+			PresenceRequest.SessionId = Run.SessionId;
+			++(*Clearings)[Index].Waiting;
+			Api->Presence()->ClearPresence(PresenceRequest, [Done](const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>& Result) { Done(TEXT("presence"), Result.bOk, Result.Error()); });
+		}
+		if (!Run.ProjectId.IsEmpty() && !Run.SequenceGuid.IsEmpty())
+		{
+			FZizevaUnrealV1ReleaseSequenceRequest LeaseRequest;
+			LeaseRequest.ProjectId = Run.ProjectId;
+			LeaseRequest.SequenceGuid = Run.SequenceGuid;
+			LeaseRequest.SessionId = Run.SessionId;
+			++(*Clearings)[Index].Waiting;
+			Api->Sync()->ReleaseSequence(LeaseRequest, [Done](const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>& Result) { Done(TEXT("lease"), Result.bOk, Result.Error()); });
+		}
+	}
+	WaitFor(TEXT("the clean-up of earlier runs"), Options.StepTimeoutSeconds,
+		[Clearings]() { return !Clearings->ContainsByPredicate([](const FClearing& Clearing) { return Clearing.Waiting > 0; }); },
+		[this, Clearings]()
+		{
+			// The sign-off's questions are about this run's own calls of these procedures.
+			for (const TCHAR* Call : {ClearHostSessionCall, ClearPresenceCall, ReleaseSequenceCall})
+			{
+				Watcher->Forget(Call);
+			}
+			for (const FClearing& Clearing : *Clearings)
+			{
+				const FString Session = Clearing.Run.SessionId;
+				if (Clearing.Waiting > 0 || Clearing.bUnreached)
+				{
+					Say(FString::Printf(TEXT("What an earlier run (session %s) left is not cleared yet%s; the next run tries again"), *Session,
+						Clearing.Failed.IsEmpty() ? TEXT(" (no answer)") : *FString::Printf(TEXT(" (%s)"), *FString::Join(Clearing.Failed, TEXT(", ")))));
+					continue;
+				}
+				FString Line = FString::Printf(TEXT("Cleared what an earlier run (session %s) left on the service: %s"), *Session,
+					Clearing.Cleared.IsEmpty() ? TEXT("nothing") : *FString::Join(Clearing.Cleared, TEXT(", ")));
+				if (!Clearing.Failed.IsEmpty())
+				{
+					Line += FString::Printf(TEXT("; not cleared, and not tried again: %s"), *FString::Join(Clearing.Failed, TEXT(", ")));
+				}
+				Say(Line);
+				FString RecordError;
+				if (!Options.Record->Forget(Session, RecordError))
+				{
+					Say(FString::Printf(TEXT("  %s"), *RecordError));
+				}
+			}
+			FetchUser();
+		},
+		false);
 }
 
 void FHostJob::FetchUser()
@@ -393,6 +498,13 @@ void FHostJob::CreateProject()
 				return;
 			}
 			Say(FString::Printf(TEXT("Project created: \"%s\" (%s)"), *Result.Value().Project.Name, *ProjectId));
+			// The presence and the lease this run takes from here on are in this project, on this sequence.
+			FString RecordError;
+			if (Options.Record.IsValid() && !Options.Record->Note({Services->SessionId, ProjectId, Sequence->Guid}, RecordError))
+			{
+				Fail(RecordError);
+				return;
+			}
 			ConnectRealtime();
 		});
 }
@@ -838,6 +950,12 @@ void FHostJob::ReportSignOff()
 			: Error.IsEmpty() ? FString(TEXT("lease released")) : FString::Printf(TEXT("lease not released: %s"), *Error));
 	}
 	SignOffSummary = FString::Join(Parts, TEXT(", "));
+	const auto Withdrawn = [this](const TCHAR* Announce, const TCHAR* Clear)
+	{
+		return !Watcher->Sent(Announce) || (Watcher->Answered(Clear) && Watcher->LastError(Clear).IsEmpty());
+	};
+	bSignOffClean = Withdrawn(UpdatePresenceCall, ClearPresenceCall) && Withdrawn(UpdateHostSessionCall, ClearHostSessionCall)
+		&& (!bHadLease || (Watcher->Answered(ReleaseSequenceCall) && Watcher->LastError(ReleaseSequenceCall).IsEmpty()));
 	if (!FailReason.IsEmpty())
 	{
 		Say(FString::Printf(TEXT("Signed off: %s"), *SignOffSummary));

@@ -13,6 +13,7 @@
 
 class FHostPictures;
 class FHostRealtimeObserver;
+class FHostRunRecord;
 struct FZizevaEditorServices;
 struct FZizevaHostCommand;
 struct FZizevaHostsV1CommandResult;
@@ -32,6 +33,8 @@ public:
 	int32 InFlight(const TCHAR* Procedure) const;
 	/** The error of the procedure's last finished call; empty after a success. */
 	FString LastError(const TCHAR* Procedure) const;
+	/** Forgets the procedure's calls so far: the questions above are about its later calls only. */
+	void Forget(const TCHAR* Procedure);
 
 	/** Called with each command result on its way to the service (first attempts only). */
 	TFunction<void(const FZizevaHostsV1CommandResult& Result)> OnCommandResult;
@@ -62,6 +65,8 @@ public:
 		double CommandWaitSeconds = DefaultCommandWaitSeconds;
 		/** Where every captured pass is kept; none without it. */
 		TSharedPtr<FHostPictures> Pictures;
+		/** What earlier runs left on the service, and what this run may leave; none without it. */
+		TSharedPtr<FHostRunRecord> Record;
 	};
 
 	/** The serving step's wait for a first host command, unless told otherwise. */
@@ -93,6 +98,9 @@ public:
 	/** Words how the sign-off went (the verdict's summary); says it at once after a failure. */
 	void ReportSignOff();
 	bool Succeeded() const { return bFinished && FailReason.IsEmpty(); }
+	/** After ReportSignOff: the run left nothing on the service (what it announced was withdrawn, its lease
+	 *  released). */
+	bool SignedOffCleanly() const { return bSignOffClean; }
 	const FString& GetFailReason() const { return FailReason; }
 
 	/** The report's last line: "Done: ..." or "FAILED: <reason>". */
@@ -104,11 +112,18 @@ public:
 	/** Writes one line of the job's report to standard output. */
 	static void Say(const FString& Line);
 
+	/** A command as the command table shows it: id, name and arguments, each cut short past a bound. */
+	static FString CommandSummary(const FZizevaHostCommand& Command);
+	/** A result as the command table shows it, "ok <result object>" or "<error code>: <message>", cut short. */
+	static FString CommandOutcome(const FZizevaHostsV1CommandResult& Result);
+
 private:
 	FHostJob(const TSharedRef<FZizevaEditorServices>& InServices, const TSharedRef<const FHostSequence>& InSequence, const FOptions& InOptions);
 
 	// The steps, in order.
 	void SignIn();
+	/** Clears what earlier runs of the record left on the service (they did not sign off). */
+	void ClearLeftRuns();
 	void FetchUser();
 	void CreateProject();
 	void ConnectRealtime();
@@ -170,6 +185,7 @@ private:
 	bool bSigningOff = false;
 	FString FailReason;
 	FString SignOffSummary;
+	bool bSignOffClean = false;
 	/** The calls of the API holder, for the announce and the sign-off. */
 	TSharedPtr<FHostCallWatcher> Watcher;
 	/** The lease was held (or asked for) when the job ended. */
@@ -209,13 +225,15 @@ private:
 	/** A host command for this editor session, in the order of arrival. */
 	struct FServedCommand
 	{
-		FString Id;
-		/** Name and arguments in short, as the table shows them. */
+		/** Id, name and arguments in short, as the table shows them. */
 		FString Summary;
 		bool bAnswered = false;
 		bool bOk = false;
 	};
 	TArray<FServedCommand> Commands;
+	/** Each command's place in Commands, by its whole id (ignoring case). */
+	TMap<FString, int32> CommandIndex;
+	int32 CommandsUnanswered = 0;
 	/** Results that came before their command was noted, by command id. */
 	TMap<FString, TPair<bool, FString>> EarlyResults;
 	/** Lines of the command table said before the serving step started. */

@@ -16,8 +16,10 @@ namespace
 {
 	// The host kind the router runs commands for.
 	const TCHAR* const CommandHost = TEXT("unreal");
-	// Longest argument text the table shows.
+	// Longest argument text, and longest id or name, the table shows; and the longest outcome.
 	constexpr int32 MaxArgsChars = 120;
+	constexpr int32 MaxNameChars = 80;
+	constexpr int32 MaxOutcomeChars = 400;
 
 	FString Shorten(const FString& Text, int32 MaxChars)
 	{
@@ -35,15 +37,20 @@ namespace
 		return Shorten(Text, MaxArgsChars);
 	}
 
-	/** "ok <result object>" or "<error code>: <message>". */
-	FString Outcome(const FZizevaHostsV1CommandResult& Result)
+}
+
+FString FHostJob::CommandSummary(const FZizevaHostCommand& Command)
+{
+	return FString::Printf(TEXT("%s %s %s"), *Shorten(Command.CommandId, MaxNameChars), *Shorten(Command.Name, MaxNameChars), *CondensedArgs(Command.Args));
+}
+
+FString FHostJob::CommandOutcome(const FZizevaHostsV1CommandResult& Result)
+{
+	if (Result.Ok)
 	{
-		if (Result.Ok)
-		{
-			return FString::Printf(TEXT("ok %s"), Result.bHasResult ? *Result.Result.ToJson() : TEXT("{}"));
-		}
-		return FString::Printf(TEXT("%s: %s"), Result.ErrorCode.IsEmpty() ? TEXT("FAILED") : *Result.ErrorCode, *Result.Error);
+		return Shorten(FString::Printf(TEXT("ok %s"), Result.bHasResult ? *Result.Result.ToJson() : TEXT("{}")), MaxOutcomeChars);
 	}
+	return Shorten(FString::Printf(TEXT("%s: %s"), Result.ErrorCode.IsEmpty() ? TEXT("FAILED") : *Shorten(Result.ErrorCode, MaxNameChars), *Result.Error), MaxOutcomeChars);
 }
 
 void FHostJob::SayCommand(const FString& Line)
@@ -72,44 +79,50 @@ void FHostJob::NoteHostCommand(const FZizevaHostCommand& Command)
 {
 	NoteCommandActivity();
 	++CommandsReceived;
-	const FString Summary = FString::Printf(TEXT("%s %s"), *Command.Name, *CondensedArgs(Command.Args));
+	const FString Summary = CommandSummary(Command);
 	// The router runs only what is meant for this editor session, and a command id once.
 	if (!Command.Host.Equals(CommandHost, ESearchCase::IgnoreCase) || !Command.SessionId.Equals(Services->SessionId, ESearchCase::IgnoreCase))
 	{
-		SayCommand(FString::Printf(TEXT("  %s %s: for another editor session (%s), not run"), *Command.CommandId, *Summary,
-			Command.SessionId.IsEmpty() ? TEXT("none named") : *Command.SessionId));
+		SayCommand(FString::Printf(TEXT("  %s: for another editor session (%s), not run"), *Summary,
+			Command.SessionId.IsEmpty() ? TEXT("none named") : *Shorten(Command.SessionId, MaxNameChars)));
 		return;
 	}
-	if (Commands.ContainsByPredicate([&Command](const FServedCommand& Served) { return Served.Id.Equals(Command.CommandId, ESearchCase::IgnoreCase); }))
+	if (CommandIndex.Contains(Command.CommandId))
 	{
-		SayCommand(FString::Printf(TEXT("  %s %s: delivered again, not run again"), *Command.CommandId, *Summary));
+		SayCommand(FString::Printf(TEXT("  %s: delivered again, not run again"), *Summary));
 		return;
 	}
+	CommandIndex.Add(Command.CommandId, Commands.Num());
 	FServedCommand& Served = Commands.AddDefaulted_GetRef();
-	Served.Id = Command.CommandId;
 	Served.Summary = Summary;
 	TPair<bool, FString> Early;
 	if (EarlyResults.RemoveAndCopyValue(Command.CommandId, Early))
 	{
 		Served.bAnswered = true;
 		Served.bOk = Early.Key;
-		SayCommand(FString::Printf(TEXT("  %s %s: %s"), *Served.Id, *Served.Summary, *Early.Value));
+		SayCommand(FString::Printf(TEXT("  %s: %s"), *Served.Summary, *Early.Value));
+	}
+	else
+	{
+		++CommandsUnanswered;
 	}
 }
 
 void FHostJob::NoteCommandResult(const FZizevaHostsV1CommandResult& Result)
 {
 	NoteCommandActivity();
-	FServedCommand* Served = Commands.FindByPredicate([&Result](const FServedCommand& Candidate) { return !Candidate.bAnswered && Candidate.Id.Equals(Result.CommandId, ESearchCase::IgnoreCase); });
+	const int32* Index = CommandIndex.Find(Result.CommandId);
+	FServedCommand* Served = Index != nullptr && !Commands[*Index].bAnswered ? &Commands[*Index] : nullptr;
 	if (Served == nullptr)
 	{
 		// The router may answer before the job hears of the command; the line waits for it.
-		EarlyResults.Add(Result.CommandId, TPair<bool, FString>(Result.Ok, Outcome(Result)));
+		EarlyResults.Add(Result.CommandId, TPair<bool, FString>(Result.Ok, CommandOutcome(Result)));
 		return;
 	}
 	Served->bAnswered = true;
 	Served->bOk = Result.Ok;
-	SayCommand(FString::Printf(TEXT("  %s %s: %s"), *Served->Id, *Served->Summary, *Outcome(Result)));
+	--CommandsUnanswered;
+	SayCommand(FString::Printf(TEXT("  %s: %s"), *Served->Summary, *CommandOutcome(Result)));
 }
 
 bool FHostJob::CommandsServed() const
@@ -119,7 +132,7 @@ bool FHostJob::CommandsServed() const
 	{
 		return Now - ServingSince >= Options.CommandWaitSeconds;
 	}
-	if (Commands.ContainsByPredicate([](const FServedCommand& Served) { return !Served.bAnswered; }))
+	if (CommandsUnanswered > 0)
 	{
 		return false;
 	}

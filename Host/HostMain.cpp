@@ -3,8 +3,13 @@
 //   ZizevaHost --api-url URL [--sequence FILE] [--project-name NAME] [--state-dir DIR] [--timeout SECONDS]
 //              [--command-wait SECONDS] [--out DIR]
 //
-// With --out, every pass of every still captured is kept in DIR (emptied first; a folder holding files the
-// host did not write is refused) with a contact sheet of the markers' stills.
+// With --out, every pass of every still captured is kept in DIR with a contact sheet of the markers' stills;
+// the pictures of an earlier run there are removed first, and a folder holding anything else is refused.
+//
+// --state-dir keeps the plugin's state files and the host's record of what each run leaves on the service
+// (host session, presence, lease) until it signs off; a run that did not (killed with SIGKILL) is cleared by
+// the next run with the same folder. A folder that is a file, cannot be written or is in use by another run is
+// refused. Without it each run has a temporary folder of its own.
 //
 // After the sync the job serves the host commands the service sends this editor session; --command-wait is
 // how long it waits for a first one (15 s unless given; 0 skips the wait).
@@ -19,6 +24,7 @@
 #include "HostJob.h"
 #include "HostLog.h"
 #include "HostPictures.h"
+#include "HostRunRecord.h"
 #include "MovieSceneZizevaSection.h"
 #include "MovieSceneZizevaTrack.h"
 #include "HostSequence.h"
@@ -198,21 +204,6 @@ int main(int argc, char** argv)
 		std::fprintf(stderr, "ZizevaHost: the sequence cannot be used: %s\n", TCHAR_TO_UTF8(*Error));
 		return 1;
 	}
-	TSharedPtr<FHostPictures> Pictures;
-	if (!Args.OutDir.IsEmpty())
-	{
-		Pictures = FHostPictures::Create(Args.OutDir, Error);
-		if (!Pictures.IsValid())
-		{
-			std::fprintf(stderr, "ZizevaHost: %s\n", TCHAR_TO_UTF8(*Error));
-			return 1;
-		}
-	}
-	if (Args.ProjectName.IsEmpty())
-	{
-		Args.ProjectName = FString::Printf(TEXT("%s %s"), *Sequence->Name, *FDateTime::UtcNow().ToString(TEXT("%Y-%m-%d %H:%M:%S")));
-	}
-
 	// State files of this run go to their own folder unless one is given, so runs do not share a sign-in;
 	// that folder is removed at the end.
 	std::string OwnStateDir;
@@ -227,7 +218,39 @@ int main(int argc, char** argv)
 		Args.StateDir = UTF8_TO_TCHAR(Dir.c_str());
 		OwnStateDir = Dir;
 	}
+	const auto RemoveOwnStateDir = [&OwnStateDir]()
+	{
+		if (!OwnStateDir.empty())
+		{
+			std::error_code Ignored;
+			std::filesystem::remove_all(OwnStateDir, Ignored);
+		}
+	};
+	TSharedPtr<FHostRunRecord> Record = FHostRunRecord::Open(Args.StateDir, Error);
+	if (!Record.IsValid())
+	{
+		std::fprintf(stderr, "ZizevaHost: %s\n", TCHAR_TO_UTF8(*Error));
+		RemoveOwnStateDir();
+		return 1;
+	}
 	FCommandLine::Set(*FString::Printf(TEXT("-ZizevaStateDir=\"%s\""), *Args.StateDir));
+
+	TSharedPtr<FHostPictures> Pictures;
+	if (!Args.OutDir.IsEmpty())
+	{
+		Pictures = FHostPictures::Create(Args.OutDir, Error);
+		if (!Pictures.IsValid())
+		{
+			std::fprintf(stderr, "ZizevaHost: %s\n", TCHAR_TO_UTF8(*Error));
+			Record.Reset();
+			RemoveOwnStateDir();
+			return 1;
+		}
+	}
+	if (Args.ProjectName.IsEmpty())
+	{
+		Args.ProjectName = FString::Printf(TEXT("%s %s"), *Sequence->Name, *FDateTime::UtcNow().ToString(TEXT("%Y-%m-%d %H:%M:%S")));
+	}
 
 	for (const TCHAR* Module : RuntimeModules)
 	{
@@ -262,6 +285,15 @@ int main(int argc, char** argv)
 
 	FHostJob::Say(FString::Printf(TEXT("Zizeva headless host: sequence %s (%d markers) from %s"), *Sequence->Path, Sequence->Markers.Num(), *Args.SequenceFile));
 	FHostJob::Say(FString::Printf(TEXT("Editor module %s loaded; it composed %s"), EditorModule, *ComposedServices(*FZizevaEditorModule::GetServices())));
+	// Listed before the editor module announces the session at sign-in, so a run killed from here on is known.
+	const FString SessionId = FZizevaEditorModule::GetServices()->SessionId;
+	if (!Record->Note({SessionId, FString(), FString()}, Error))
+	{
+		std::fprintf(stderr, "ZizevaHost: %s\n", TCHAR_TO_UTF8(*Error));
+		Record.Reset();
+		RemoveOwnStateDir();
+		return 1;
+	}
 
 	struct sigaction Action = {};
 	Action.sa_handler = HandleStopSignal;
@@ -277,6 +309,7 @@ int main(int argc, char** argv)
 		Options.ProjectName = Args.ProjectName;
 		Options.CommandWaitSeconds = Args.CommandWaitSeconds;
 		Options.Pictures = Pictures;
+		Options.Record = Record;
 		TSharedRef<FHostJob> Job = FHostJob::Create(Services, Sequence, Options);
 		Job->Start();
 
@@ -328,6 +361,17 @@ int main(int argc, char** argv)
 		}
 		Job->ReportSignOff();
 		Verdict = Job->Verdict();
+		if (Job->SignedOffCleanly())
+		{
+			if (!Record->Forget(SessionId, Error))
+			{
+				FHostJob::Say(FString::Printf(TEXT("The state folder's record keeps this run: %s"), *Error));
+			}
+		}
+		else if (OwnStateDir.empty())
+		{
+			FHostJob::Say(FString::Printf(TEXT("What this run left on the service stays in %s; the next run with this state folder clears it"), *Args.StateDir));
+		}
 		if (Pictures.IsValid() && Pictures->NumFiles() == 0)
 		{
 			FHostJob::Say(FString::Printf(TEXT("Pictures: none captured; %s is empty"), *Pictures->GetFolder()));
@@ -360,11 +404,8 @@ int main(int argc, char** argv)
 	}
 	FHostEditor::Stop();
 	FStandInEngine::Exit();
-	if (!OwnStateDir.empty())
-	{
-		std::error_code Ignored;
-		std::filesystem::remove_all(OwnStateDir, Ignored);
-	}
+	Record.Reset();
+	RemoveOwnStateDir();
 	// The verdict comes last, after anything the shut-down still reported.
 	FHostJob::Say(Verdict);
 	return ExitCode;

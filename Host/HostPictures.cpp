@@ -9,7 +9,7 @@
 
 namespace
 {
-	/** Written into the folder first: the host may empty a folder that holds it. */
+	/** Written into the folder first: the next run may remove the host's own files from a folder that holds it. */
 	const TCHAR* const OwnerFile = TEXT(".zizeva-host-pictures");
 
 	/** Passes in the sheet's column order; any other pass follows, by name. */
@@ -31,6 +31,9 @@ namespace
 	const FColor Background(32, 32, 32, 255);
 	const FColor EmptyCell(56, 56, 56, 255);
 	const FColor Ink(235, 235, 235, 255);
+
+	/** Written across the cell of a pass that the row's still lacks. */
+	const FString NotCaptured(TEXT("not captured"));
 
 	/**
 	 * A 5 x 7 bitmap font for ' ' to '_' (lower-case letters are drawn as capitals); one byte per row, the
@@ -114,6 +117,12 @@ namespace
 			Char = TEXT('?');
 		}
 		return Glyphs[Char - TEXT(' ')];
+	}
+
+	/** The width of a line of text as the canvas writes it. */
+	int32 TextWidth(const FString& Line)
+	{
+		return FMath::Max(Line.Len() * Advance - FontScale, 0);
 	}
 
 	struct FCanvas
@@ -239,19 +248,60 @@ namespace
 		return OutBgra.Num() >= OutWidth * OutHeight * 4;
 	}
 
-	/** Letters, digits, '-' and '_' of the text; anything else becomes '_'. At most 40 characters. */
+	/** The characters a part of a picture's file name keeps: letters, digits, '-' and '_'. */
+	bool IsPlainChar(TCHAR Char)
+	{
+		return (Char >= TEXT('a') && Char <= TEXT('z')) || (Char >= TEXT('A') && Char <= TEXT('Z')) || (Char >= TEXT('0') && Char <= TEXT('9')) || Char == TEXT('-')
+			|| Char == TEXT('_');
+	}
+
+	/** Characters of a part of a picture's file name (FilePart) at most. */
+	constexpr int32 MaxFilePartChars = 40;
+
+	/** Letters, digits, '-' and '_' of the text; anything else becomes '_'. At most MaxFilePartChars characters. */
 	FString FilePart(const FString& Text)
 	{
 		FString Out;
-		const FString Head = Text.Left(40);
+		const FString Head = Text.Left(MaxFilePartChars);
 		for (int32 Index = 0; Index < Head.Len(); ++Index)
 		{
-			const TCHAR Char = Head[Index];
-			const bool bPlain = (Char >= TEXT('a') && Char <= TEXT('z')) || (Char >= TEXT('A') && Char <= TEXT('Z')) || (Char >= TEXT('0') && Char <= TEXT('9'))
-				|| Char == TEXT('-') || Char == TEXT('_');
-			Out.AppendChar(bPlain ? Char : TEXT('_'));
+			Out.AppendChar(IsPlainChar(Head[Index]) ? Head[Index] : TEXT('_'));
 		}
 		return Out.IsEmpty() ? FString(TEXT("marker")) : Out;
+	}
+
+	/**
+	 * Whether the name is one AddPass gives a picture: "<number>-<marker>-<tick>-<pass>.png" or ".jpg", the
+	 * number of three digits or more, the rest plain characters.
+	 */
+	bool IsPassFileName(const FString& Name)
+	{
+		FString Stem = Name;
+		if (!Stem.RemoveFromEnd(TEXT(".png"), ESearchCase::CaseSensitive) && !Stem.RemoveFromEnd(TEXT(".jpg"), ESearchCase::CaseSensitive))
+		{
+			return false;
+		}
+		// The number (at most ten digits), then the marker, tick and pass parts with their three dashes.
+		constexpr int32 MaxStemChars = 10 + 1 + MaxFilePartChars + 1 + 20 + 1 + MaxFilePartChars;
+		int32 Digits = 0;
+		while (Digits < Stem.Len() && Stem[Digits] >= TEXT('0') && Stem[Digits] <= TEXT('9'))
+		{
+			++Digits;
+		}
+		if (Digits < 3 || Digits >= Stem.Len() || Stem[Digits] != TEXT('-') || Stem.Len() > MaxStemChars)
+		{
+			return false;
+		}
+		int32 Dashes = 0;
+		for (int32 Index = Digits + 1; Index < Stem.Len(); ++Index)
+		{
+			if (!IsPlainChar(Stem[Index]))
+			{
+				return false;
+			}
+			Dashes += Stem[Index] == TEXT('-') ? 1 : 0;
+		}
+		return Dashes >= 2;
 	}
 
 	/** Object ids are small grey values; each gets a colour of its own on the sheet (0, no object, stays black). */
@@ -315,21 +365,39 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 	}
 	if (Files.DirectoryExists(*Folder))
 	{
+		// A folder of an earlier run holds the host's mark and the files the host names as it writes them, and
+		// nothing else; only those files go. Anything else (a folder, a file of another name) is the user's.
 		TArray<FString> Entries;
 		Files.FindFiles(Entries, *(Folder / TEXT("*")), true, true);
-		const bool bOurs = Files.FileExists(*(Folder / OwnerFile));
-		if (!Entries.IsEmpty() && !bOurs)
+		const bool bMarked = Files.FileExists(*(Folder / OwnerFile));
+		TArray<FString> Foreign;
+		for (const FString& Entry : Entries)
 		{
-			OutError = FString::Printf(TEXT("the pictures folder %s holds files the host did not write; name a new or empty folder"), *Folder);
+			const FString Path = Folder / Entry;
+			const bool bHostFile = Entry.Equals(OwnerFile, ESearchCase::CaseSensitive) || Entry.Equals(SheetName, ESearchCase::CaseSensitive) || IsPassFileName(Entry);
+			if (!bMarked || !bHostFile || Files.DirectoryExists(*Path))
+			{
+				Foreign.Add(Entry);
+			}
+		}
+		if (!Foreign.IsEmpty())
+		{
+			Foreign.Sort();
+			const int32 Named = FMath::Min(Foreign.Num(), 3);
+			OutError = FString::Printf(TEXT("the pictures folder %s holds files the host did not write (%s%s); name a new or empty folder"), *Folder,
+				*FString::Join(TArrayView<const FString>(Foreign.GetData(), Named), TEXT(", ")), Foreign.Num() > Named ? TEXT(", ...") : TEXT(""));
 			return nullptr;
 		}
-		if (!Files.DeleteDirectory(*Folder, false, true))
+		for (const FString& Entry : Entries)
 		{
-			OutError = FString::Printf(TEXT("cannot empty the pictures folder %s"), *Folder);
-			return nullptr;
+			if (!Entry.Equals(OwnerFile, ESearchCase::CaseSensitive) && !Files.Delete(*(Folder / Entry), false, true, true))
+			{
+				OutError = FString::Printf(TEXT("cannot remove %s from the pictures folder"), *(Folder / Entry));
+				return nullptr;
+			}
 		}
 	}
-	if (!Files.MakeDirectory(*Folder, true) || !FFileHelper::SaveStringToFile(FString(TEXT("Pictures of the last Zizeva host run; replaced by the next.\n")), *(Folder / OwnerFile)))
+	if (!Files.MakeDirectory(*Folder, true) || !FFileHelper::SaveStringToFile(FString(TEXT("Pictures of the last Zizeva host run; the next run removes them, and only them.\n")), *(Folder / OwnerFile)))
 	{
 		OutError = FString::Printf(TEXT("cannot make the pictures folder %s"), *Folder);
 		return nullptr;
@@ -436,6 +504,8 @@ bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError) const
 		TArray<uint8> Bgra;
 		int32 Width = 0;
 		int32 Height = 0;
+		/** The row's still has a file of this pass (which may still fail to decode). */
+		bool bCaptured = false;
 	};
 	TArray<TArray<FDecoded>> Cells;
 	int32 CellHeight = 0;
@@ -447,6 +517,7 @@ bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError) const
 		{
 			const FString* File = Rows[Row]->Passes.Find(Columns[Column]);
 			FDecoded& Cell = Line[Column];
+			Cell.bCaptured = File != nullptr;
 			if (File == nullptr || !Decode(*File, Cell.Bgra, Cell.Width, Cell.Height))
 			{
 				continue;
@@ -492,6 +563,10 @@ bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError) const
 			const FDecoded& Cell = Cells[Row][Column];
 			Canvas.Fill(Left, Top, CellWidth, CellHeight, EmptyCell);
 			Canvas.Image(Left, Top, CellWidth, CellHeight, Cell.Bgra, Cell.Width, Cell.Height);
+			if (!Cell.bCaptured)
+			{
+				Canvas.Text(Left + (CellWidth - TextWidth(NotCaptured)) / 2, Top + (CellHeight - TextHeight) / 2, NotCaptured, CellWidth);
+			}
 		}
 		Canvas.Text(Gap, Top + CellHeight + Gap, Labels[Row], SheetWidth - 2 * Gap);
 	}

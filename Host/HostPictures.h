@@ -1,6 +1,7 @@
 // The pictures of a host run, kept for a person to look at: every pass of every still goes into the output
 // folder as it is captured, and at the end a contact sheet PNG shows one still per marker (one row per
-// marker, one column per pass) with the marker's name and tick under its row. Game thread.
+// marker, one column per pass; "not captured" where the still lacks a pass) with the marker's name and tick
+// under its row. Game thread.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -25,8 +26,10 @@ public:
 	static const TCHAR* const SheetName;
 
 	/**
-	 * Empties the folder for this run, making it when it does not exist. A folder that holds anything the host
-	 * did not write there is left alone and refused (OutError says why), so a mistyped path cannot lose files.
+	 * Readies the folder for this run, making it when it does not exist. A folder of an earlier run (it holds
+	 * the host's mark) loses the pictures and the contact sheet the host wrote; a folder that holds anything
+	 * else (another file, a folder, or no mark) is left alone and refused, OutError naming what is in the way,
+	 * so a mistyped path cannot lose files.
 	 */
 	static TSharedPtr<FHostPictures> Create(const FString& Folder, FString& OutError);
 

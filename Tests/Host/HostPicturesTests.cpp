@@ -1,9 +1,10 @@
-// The host's pictures folder: it is emptied only when the host wrote it, every pass lands in it as a file, and
-// the contact sheet shows each marker's own still (the latest take) with one column per pass and a label
-// under each row.
+// The host's pictures folder: only the pictures an earlier run wrote are removed, every pass lands in it as a
+// file, and the contact sheet shows each marker's own still (the latest take) with one column per pass, "not
+// captured" where it lacks one, and a label under each row.
 #include <gtest/gtest.h>
 
 #include "HostPictures.h"
+#include "HostTestFolders.h"
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
 #include "Misc/FileHelper.h"
@@ -11,25 +12,21 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace
 {
 	namespace fs = std::filesystem;
+	using HostTest::ToFString;
 
 	fs::path MakeTempDir()
 	{
-		std::string Dir = (fs::temp_directory_path() / "zizeva-pictures-XXXXXX").string();
-		EXPECT_NE(mkdtemp(Dir.data()), nullptr);
-		return fs::path(Dir);
-	}
-
-	FString ToFString(const fs::path& Path)
-	{
-		return FString(UTF8_TO_TCHAR(Path.string().c_str()));
+		return HostTest::MakeTempDir("zizeva-pictures");
 	}
 
 	/** A picture of one colour, compressed by the image wrapper. */
@@ -104,7 +101,7 @@ namespace
 	}
 }
 
-TEST(HostPictures, EmptiesOnlyAFolderItWrote)
+TEST(HostPictures, RemovesOnlyThePicturesItWrote)
 {
 	const fs::path Root = MakeTempDir();
 	fs::create_directories(Root / "empty");
@@ -112,14 +109,29 @@ TEST(HostPictures, EmptiesOnlyAFolderItWrote)
 	std::ofstream(Root / "foreign" / "notes.txt") << "keep me";
 	std::ofstream(Root / "plain-file") << "x";
 
-	// A folder from an earlier run is emptied: its old pictures go, the folder stays usable.
+	// Folders of an earlier run, one with its pictures and sheet as the host left them, and the same with the
+	// user's own files added beside them.
 	FString Error;
+	const auto EarlierRun = [&](const char* Folder)
 	{
-		TSharedPtr<FHostPictures> Earlier = FHostPictures::Create(ToFString(Root / "earlier"), Error);
+		TSharedPtr<FHostPictures> Earlier = FHostPictures::Create(ToFString(Root / Folder), Error);
 		ASSERT_TRUE(Earlier.IsValid()) << TCHAR_TO_UTF8(*Error);
 		FString Path;
-		ASSERT_TRUE(Earlier->AddPass({FGuid::NewGuid(), TEXT("Old"), 0, true}, TEXT("beauty"), Solid(EImageFormat::PNG, 8, 8, Red), Path, Error));
-	}
+		const FGuid Marker = FGuid::NewGuid();
+		ASSERT_TRUE(Earlier->AddPass({Marker, TEXT("Old / odd name"), -5, true}, TEXT("beauty"), Solid(EImageFormat::PNG, 8, 8, Red), Path, Error));
+		ASSERT_TRUE(Earlier->AddPass({Marker, TEXT("Old / odd name"), -5, true}, TEXT("object_id"), Solid(EImageFormat::JPEG, 8, 8, Red), Path, Error));
+		ASSERT_TRUE(Earlier->WriteContactSheet(Path, Error)) << TCHAR_TO_UTF8(*Error);
+	};
+	EarlierRun("earlier");
+	EarlierRun("earlier-with-notes");
+	std::ofstream(Root / "earlier-with-notes" / "notes.txt") << "keep me";
+	fs::create_directories(Root / "earlier-with-notes" / "sub");
+	std::ofstream(Root / "earlier-with-notes" / "sub" / "keep.txt") << "keep me";
+	EarlierRun("earlier-with-a-folder");
+	fs::create_directories(Root / "earlier-with-a-folder" / "001-named-0-like-a-picture.png");
+	// Pictures by the host's naming, but no mark: nothing says the host wrote them.
+	fs::create_directories(Root / "unmarked");
+	std::ofstream(Root / "unmarked" / "001-Shot-0-beauty.png") << "x";
 
 	const struct
 	{
@@ -130,9 +142,24 @@ TEST(HostPictures, EmptiesOnlyAFolderItWrote)
 		{"new/nested", true, ""},
 		{"empty", true, ""},
 		{"earlier", true, ""},
-		{"foreign", false, "holds files the host did not write"},
+		{"foreign", false, "holds files the host did not write (notes.txt)"},
 		{"plain-file", false, "is a file"},
+		{"earlier-with-notes", false, "holds files the host did not write (notes.txt, sub)"},
+		{"earlier-with-a-folder", false, "holds files the host did not write (001-named-0-like-a-picture.png)"},
+		{"unmarked", false, "holds files the host did not write (001-Shot-0-beauty.png)"},
 	};
+	std::map<std::string, std::vector<std::string>> Before;
+	for (const auto& Case : Cases)
+	{
+		if (fs::is_directory(Root / Case.Folder))
+		{
+			for (const fs::directory_entry& Entry : fs::recursive_directory_iterator(Root / Case.Folder))
+			{
+				Before[Case.Folder].push_back(Entry.path().string());
+			}
+			std::sort(Before[Case.Folder].begin(), Before[Case.Folder].end());
+		}
+	}
 	for (const auto& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Folder);
@@ -149,14 +176,23 @@ TEST(HostPictures, EmptiesOnlyAFolderItWrote)
 				Entries.push_back(Entry.path().filename().string());
 			}
 			EXPECT_EQ(Entries, std::vector<std::string>({".zizeva-host-pictures"}));
+			continue;
 		}
-		else
+		EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find(Case.ErrorPart), std::string::npos) << TCHAR_TO_UTF8(*Error);
+		// A refused folder keeps everything, the host's own pictures included.
+		if (fs::is_directory(Folder))
 		{
-			EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find(Case.ErrorPart), std::string::npos) << TCHAR_TO_UTF8(*Error);
+			std::vector<std::string> After;
+			for (const fs::directory_entry& Entry : fs::recursive_directory_iterator(Folder))
+			{
+				After.push_back(Entry.path().string());
+			}
+			std::sort(After.begin(), After.end());
+			EXPECT_EQ(After, Before[Case.Folder]);
 		}
 	}
-	EXPECT_TRUE(fs::exists(Root / "foreign" / "notes.txt"));
 	EXPECT_TRUE(fs::is_regular_file(Root / "plain-file"));
+	EXPECT_EQ(Before["earlier-with-notes"].size(), 7u) << "mark, two pictures, sheet, notes.txt, sub and sub/keep.txt";
 	fs::remove_all(Root);
 }
 
@@ -214,22 +250,42 @@ TEST(HostPictures, TheContactSheetShowsEachMarkersStillByPass)
 	{
 		return Sheet.At(Gap + Column * (Cell + Gap) + Cell / 2, Band + Row * (CellHeight + Band) + CellHeight / 2);
 	};
+	// A pass the row's still lacks is an empty cell with "not captured" written across it.
+	const auto NotCaptured = [&Sheet](int Row, int Column)
+	{
+		const int Left = Gap + Column * (Cell + Gap);
+		const int Top = Band + Row * (CellHeight + Band);
+		int Ink = 0;
+		for (int Y = Top; Y < Top + CellHeight; ++Y)
+		{
+			for (int X = Left; X < Left + Cell; ++X)
+			{
+				Ink += Sheet.At(X, Y) == FColor(235, 235, 235, 255) ? 1 : 0;
+			}
+		}
+		return Ink > 100 && Sheet.At(Left + 2, Top + 2) == FColor(56, 56, 56, 255);
+	};
 	const struct
 	{
 		int Row;
 		int Column;
-		FColor Expected;
+		TOptional<FColor> Shown;
 	} Cells[] = {
 		{0, 0, Yellow},
 		{0, 1, Grey},
+		{0, 2, {}},
 		{1, 0, Blue},
-		{1, 1, FColor(56, 56, 56, 255)},
-		{1, 2, FColor(56, 56, 56, 255)},
+		{1, 1, {}},
+		{1, 2, {}},
 	};
 	for (const auto& Expect : Cells)
 	{
 		SCOPED_TRACE(testing::Message() << "row " << Expect.Row << " column " << Expect.Column);
-		EXPECT_TRUE(Near(Centre(Expect.Row, Expect.Column), Expect.Expected)) << Describe(Centre(Expect.Row, Expect.Column));
+		if (Expect.Shown.IsSet())
+		{
+			EXPECT_TRUE(Near(Centre(Expect.Row, Expect.Column), Expect.Shown.GetValue())) << Describe(Centre(Expect.Row, Expect.Column));
+		}
+		EXPECT_EQ(NotCaptured(Expect.Row, Expect.Column), Expect.Row == 1 && Expect.Column > 0);
 	}
 	const FColor Id = Centre(0, 2);
 	EXPECT_GT(FMath::Max3(int(Id.R), int(Id.G), int(Id.B)), 60) << "the object ids in colour: " << Describe(Id);
@@ -245,7 +301,8 @@ TEST(HostPictures, TheContactSheetShowsEachMarkersStillByPass)
 	ASSERT_TRUE(Pictures->WriteContactSheet(SheetPath, Error)) << TCHAR_TO_UTF8(*Error);
 	ASSERT_TRUE(ReadPng(Root / "out" / "contact-sheet.png", Sheet));
 	EXPECT_TRUE(Near(Centre(0, 0), Green)) << Describe(Centre(0, 0));
-	EXPECT_TRUE(Near(Centre(0, 1), FColor(56, 56, 56, 255))) << "no depth was taken at the key: " << Describe(Centre(0, 1));
+	EXPECT_TRUE(NotCaptured(0, 1)) << "no depth was taken at the key";
+	EXPECT_FALSE(NotCaptured(0, 0));
 	fs::remove_all(Root);
 }
 

@@ -1,15 +1,19 @@
 // The headless host run as a user would run it, checked from the outside:
 //
 //   node host-check.mjs signoff  <ZizevaHost> <descriptor set> <sequence.json>
+//   node host-check.mjs killed   <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs messages <ZizevaHost> <descriptor set> <sequence.json>
 //
 // signoff: against the dev service (dev-stack.mjs), a job that fails after it announced itself and held the
 // lease, and a job stopped by SIGTERM in the middle of its sync, both sign off: the dev service holds no
 // presence, no host session and no lease afterwards, the exit status says what happened and the verdict is
 // the last line.
+// killed: a job killed with SIGKILL in the middle of its sync leaves its presence, host session and lease on
+// the dev service; the next run with the same state folder clears them before it does its own job.
 // messages: what the host says when something is wrong, as a table: a key without the zzv_ prefix, a URL
 // with a user name and password (never repeated), a sequence that is a folder, a sequence whose marker spans
-// overlap (the message names both markers), and a service that answers
+// overlap (the message names both markers), a state folder that is a file, a pictures folder holding the
+// user's files (both kept), and a service that answers
 // sign-in with a 404, a 500 or an HTML page (each retry names the answer).
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
@@ -22,8 +26,8 @@ import { fileURLToPath } from "node:url";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const peers = path.join(here, "..", "Peers");
 const [mode, hostPath, descriptorSet, sequencePath] = process.argv.slice(2);
-if (!["signoff", "messages"].includes(mode) || !hostPath || !descriptorSet || !sequencePath) {
-  console.error("usage: host-check.mjs <signoff|messages> <ZizevaHost> <descriptor set> <sequence.json>");
+if (!["signoff", "killed", "messages"].includes(mode) || !hostPath || !descriptorSet || !sequencePath) {
+  console.error("usage: host-check.mjs <signoff|killed|messages> <ZizevaHost> <descriptor set> <sequence.json>");
   process.exit(2);
 }
 const problems = [];
@@ -54,7 +58,8 @@ function startPeer(script, args, env = {}) {
   });
 }
 
-// Runs the host; onLine(line, child) sees each stdout line as it arrives.
+// Runs the host; onLine(line) sees each stdout line as it arrives and may answer a signal to send the host
+// ("SIGTERM", "SIGKILL"); the first one is sent.
 function runHost(args, env, onLine = () => {}) {
   return new Promise((resolve) => {
     const child = spawn(hostPath, args, { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, ...env } });
@@ -65,9 +70,10 @@ function runHost(args, env, onLine = () => {}) {
     const lines = readline.createInterface({ input: child.stdout });
     lines.on("line", (line) => {
       out.push(line);
-      if (onLine(line) === "SIGTERM" && !signalledAt) {
+      const signal = onLine(line);
+      if (signal && !signalledAt) {
         signalledAt = Date.now();
-        child.kill("SIGTERM");
+        child.kill(signal);
       }
     });
     const killer = setTimeout(() => child.kill("SIGKILL"), 120000);
@@ -137,6 +143,45 @@ async function checkSignOff() {
   }
 }
 
+async function checkKilled() {
+  const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const baseUrl = `http://127.0.0.1:${stack.port}`;
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-killed-"));
+  const stateDir = path.join(scratch, "state");
+  const args = ["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
+  const env = { ZIZEVA_API_KEY: apiKey };
+  try {
+    // Killed while the sync waits for the service: no sign-off runs.
+    const syncMarkers = "zizeva.unreal.v1.SequencerSyncService/SyncMarkers";
+    await post(`${baseUrl}/__dev/script`, { method: syncMarkers, delayMs: 60000, times: 1000 });
+    const killed = await runHost(args, env, (line) => (line.startsWith("Syncing ") ? "SIGKILL" : ""));
+    expect(killed.signal === "SIGKILL", `the first run was killed, not ended with ${killed.code ?? killed.signal}`);
+    await post(`${baseUrl}/__dev/script`, { method: syncMarkers, times: 0 });
+    const left = await leftovers(baseUrl);
+    for (const kind of ["presence", "host session", "lease"]) {
+      expect(left.some((item) => item.startsWith(`${kind} `)), `the killed run left no ${kind} (the check needs one): ${left.join(", ")}`);
+    }
+    const record = JSON.parse(fs.readFileSync(path.join(stateDir, "host-run.json"), "utf8"));
+    const session = record.runs?.[0]?.session_id ?? "";
+    expect(record.runs?.length === 1 && left.some((item) => item.startsWith("host session ") && item.endsWith(`/${session}`)),
+      `the state folder's record names the killed run's session: ${JSON.stringify(record)}`);
+
+    // The next run with the same state folder clears what the killed one left, then does its own job.
+    const next = await runHost(args, env);
+    expect(next.code === 0, `the next run exits 0, not ${next.code ?? next.signal}: ${last(next)}`);
+    const cleared = `Cleared what an earlier run (session ${session}) left on the service: host session, presence, lease`;
+    expect(next.out.includes(cleared), `the next run says "${cleared}":\n  ${next.out.join("\n  ")}`);
+    expect(next.out.indexOf(cleared) < next.out.findIndex((line) => line.startsWith("Project created")), "it clears them before it starts its own job");
+    for (const item of await leftovers(baseUrl)) {
+      problems.push(`after the next run the dev service still holds ${item}`);
+    }
+    expect(!fs.existsSync(path.join(stateDir, "host-run.json")), "a run that signed off leaves no record behind");
+  } finally {
+    await stack.stop();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
 async function checkMessages() {
   const raw = await startPeer("raw-http-peer.mjs", []);
   const replyUrl = (answer) => `http://127.0.0.1:${raw.port}/reply/${Buffer.from(JSON.stringify(answer)).toString("base64url")}`;
@@ -147,18 +192,30 @@ async function checkMessages() {
   const sample = JSON.parse(fs.readFileSync(sequencePath, "utf8"));
   sample.markers[1].start = sample.markers[0].end - 1000;
   fs.writeFileSync(overlapping, JSON.stringify(sample));
+  const stateFile = path.join(scratch, "state-file");
+  fs.writeFileSync(stateFile, "mine");
+  // A pictures folder of an earlier run to which the user added files of their own.
+  const pictures = path.join(scratch, "pictures");
+  fs.mkdirSync(path.join(pictures, "sub"), { recursive: true });
+  fs.writeFileSync(path.join(pictures, ".zizeva-host-pictures"), "Pictures of the last Zizeva host run\n");
+  fs.writeFileSync(path.join(pictures, "001-Opening-0-beauty.png"), "");
+  fs.writeFileSync(path.join(pictures, "notes.txt"), "mine");
+  fs.writeFileSync(path.join(pictures, "sub", "keep.txt"), "mine");
   const cases = [
     { name: "a key without the zzv_ prefix", url: "http://127.0.0.1:9", key: "not-a-zizeva-key", code: 1, last: "FAILED: the API key in ZIZEVA_API_KEY does not start with zzv_" },
     { name: "a URL with a user name and password", url: "http://someone:pa55word@127.0.0.1:9", key: apiKey, code: 2, err: "must not carry a user name or password", secret: "pa55word" },
     { name: "a sequence that is a folder", url: "http://127.0.0.1:9", key: apiKey, sequence: here, code: 1, err: "is a folder, not a sequence file" },
     { name: "a sequence whose spans overlap", url: "http://127.0.0.1:9", key: apiKey, sequence: overlapping, code: 1, err: 'markers[1] ("Hero reveal"): its span overlaps the span of markers[0] ("Opening")' },
+    { name: "a state folder that is a file", url: "http://127.0.0.1:9", key: apiKey, extra: ["--state-dir", stateFile], code: 1, err: `the state folder ${stateFile} is a file` },
+    { name: "a state folder below a file", url: "http://127.0.0.1:9", key: apiKey, extra: ["--state-dir", path.join(stateFile, "state")], code: 1, err: "cannot make the state folder" },
+    { name: "a pictures folder holding the user's files", url: "http://127.0.0.1:9", key: apiKey, extra: ["--out", pictures], code: 1, err: `the pictures folder ${pictures} holds files the host did not write (notes.txt, sub)` },
     { name: "sign-in answered 404", url: replyUrl({ status: 404, headers: [["content-type", "text/html"]], body: html }), key: apiKey, retry: /sign-in: Zizeva unreachable — retrying \(last answer: .*HTTP 404\)$/ },
     { name: "sign-in answered 500", url: replyUrl({ status: 500, headers: [["content-type", "text/plain"]], body: Buffer.from("boom").toString("base64") }), key: apiKey, retry: /sign-in: Zizeva unreachable — retrying \(last answer: .*HTTP 500\)$/ },
     { name: "sign-in answered with an HTML page", url: replyUrl({ status: 200, headers: [["content-type", "text/html"]], body: html }), key: apiKey, retry: /sign-in: Zizeva unreachable — retrying \(last answer: .*failed to decode response payload\)$/ },
   ];
   try {
     for (const item of cases) {
-      const args = ["--api-url", item.url, "--sequence", item.sequence ?? sequencePath];
+      const args = ["--api-url", item.url, "--sequence", item.sequence ?? sequencePath, ...(item.extra ?? [])];
       const run = await runHost(args, { ZIZEVA_API_KEY: item.key }, (line) => (item.retry && item.retry.test(line) ? "SIGTERM" : ""));
       if (item.retry) {
         expect(run.out.some((line) => item.retry.test(line)), `${item.name}: no retry line names the answer:\n  ${run.out.join("\n  ")}`);
@@ -172,6 +229,12 @@ async function checkMessages() {
       if (item.err) {
         expect(run.err.includes(item.err), `${item.name}: stderr lacks "${item.err}": ${run.err}`);
       }
+      if (item.extra) {
+        expect(fs.readFileSync(stateFile, "utf8") === "mine", `${item.name}: the file named as the state folder changed`);
+        for (const kept of ["001-Opening-0-beauty.png", "notes.txt", path.join("sub", "keep.txt")]) {
+          expect(fs.existsSync(path.join(pictures, kept)), `${item.name}: ${kept} is gone from the pictures folder`);
+        }
+      }
       if (item.secret) {
         expect(!run.err.includes(item.secret) && !run.out.join("\n").includes(item.secret), `${item.name}: the password was printed`);
       }
@@ -183,7 +246,7 @@ async function checkMessages() {
 }
 
 try {
-  await (mode === "signoff" ? checkSignOff() : checkMessages());
+  await ({ signoff: checkSignOff, killed: checkKilled, messages: checkMessages })[mode]();
 } catch (error) {
   problems.push(String(error?.stack ?? error));
 }

@@ -7,6 +7,7 @@
 #include "IImageWrapperModule.h"
 #include "Modules/ModuleManager.h"
 #include "StandIn/StandInStringPrinters.h"
+#include "ZizevaCaptureTestSupport.h"
 #include "ZizevaFrameCapture.h"
 #include "ZizevaSyncService.h"
 
@@ -21,18 +22,7 @@
 
 namespace
 {
-	/** The image decoded as B, G, R, A pixels (grey images as grey bytes); false when it does not decode. */
-	bool Decode(const TArray<uint8>& Bytes, EImageFormat Format, ERGBFormat Layout, TArray<uint8>& OutRaw, FIntPoint& OutSize)
-	{
-		IImageWrapperModule& Module = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
-		const TSharedPtr<IImageWrapper> Wrapper = Module.CreateImageWrapper(Format);
-		if (!Wrapper || !Wrapper->SetCompressed(Bytes.GetData(), Bytes.Num()) || !Wrapper->GetRaw(Layout, 8, OutRaw))
-		{
-			return false;
-		}
-		OutSize = FIntPoint((int32)Wrapper->GetWidth(), (int32)Wrapper->GetHeight());
-		return true;
-	}
+	using ZizevaCaptureTest::Decode;
 
 	/** A gradient frame so that encoders have something to compress. */
 	TArray<FColor> Gradient(FIntPoint Size)

@@ -1,13 +1,19 @@
 // The capture service through the stand-in editor and its synthetic renderer, on the virtual clock: where
 // requests queue, their ids, cancellation, frames delivered in capture order per job, the room for four frames
 // in flight, a background job yielding to a request, the playhead put back or left, world clean-up, settling
-// and the warm-up waits, the still's anti-aliasing captures and the passes' show flags and variables.
+// and the warm-up waits, the still's anti-aliasing captures and the passes' show flags and variables, the clay
+// pass in grey, and skeletal poses at the time of the still.
+#include "Animation/AnimSequence.h"
+#include "Animation/SkeletalMeshActor.h"
 #include "AssetCompilingManager.h"
 #include "Camera/CameraActor.h"
 #include "Camera/CameraComponent.h"
 #include "Components/SceneCaptureComponent2D.h"
+#include "Components/SkeletalMeshComponent.h"
 #include "Components/StaticMeshComponent.h"
 #include "ContentStreaming.h"
+#include "Engine/Engine.h"
+#include "Engine/SkeletalMesh.h"
 #include "Engine/StaticMesh.h"
 #include "Engine/StaticMeshActor.h"
 #include "Engine/TextureRenderTarget2D.h"
@@ -18,7 +24,9 @@
 #include "LevelSequence.h"
 #include "Materials/Material.h"
 #include "RenderingThread.h"
+#include "Sections/MovieSceneSkeletalAnimationSection.h"
 #include "ShaderCompiler.h"
+#include "StandIn/StandInAnimation.h"
 #include "StandIn/StandInClock.h"
 #include "StandIn/StandInEditor.h"
 #include "StandIn/StandInLevelSequences.h"
@@ -28,6 +36,7 @@
 #include "StandIn/StandInSequencer.h"
 #include "StandIn/StandInStringPrinters.h"
 #include "StandIn/StandInWorlds.h"
+#include "Tracks/MovieSceneSkeletalAnimationTrack.h"
 #include "UObject/Package.h"
 #include "ZizevaCaptureReadback.h"
 #include "ZizevaCaptureTestSupport.h"
@@ -84,6 +93,22 @@ namespace
 			return [this]() { ++Done; };
 		}
 	};
+
+	/** A pass of a delivered still as colours, row by row; empty when it is missing or does not decode. */
+	TArray<FColor> PassColours(const FZizevaCapturePayload& Payload, const TCHAR* Pass, FIntPoint& OutSize)
+	{
+		TArray<uint8> Bgra;
+		TArray<FColor> Colours;
+		const TArray<uint8>* Bytes = Payload.Passes.Find(Pass);
+		if (Bytes && ZizevaCaptureTest::Decode(*Bytes, EImageFormat::PNG, ERGBFormat::BGRA, Bgra, OutSize))
+		{
+			for (int32 Index = 0; Index + 3 < Bgra.Num(); Index += 4)
+			{
+				Colours.Add(FColor(Bgra[Index + 2], Bgra[Index + 1], Bgra[Index], Bgra[Index + 3]));
+			}
+		}
+		return Colours;
+	}
 
 	class FCaptureServiceTest : public ::testing::Test
 	{
@@ -153,6 +178,19 @@ namespace
 		}
 
 		int32 NumCaptures() const { return FStandInSceneCaptures::GetCaptures().Num(); }
+
+		/** A still of the frame taken with those settings; its payload, empty when it failed. */
+		FZizevaCapturePayload Still(int32 Frame, const FZizevaCaptureSettings& Settings)
+		{
+			FHeard Heard;
+			FZizevaFrameCapture::Get().EnqueueCapture(Sequencer, Frame, Settings, Heard.OnOne());
+			if (!TickUntil([&] { return !Heard.Oks.IsEmpty(); }) || !Heard.Oks[0])
+			{
+				ADD_FAILURE() << "no still of frame " << Frame << (Heard.Errors.IsEmpty() ? FString() : Heard.Errors[0]);
+				return FZizevaCapturePayload();
+			}
+			return Heard.Payloads[0];
+		}
 
 		UWorld* World = nullptr;
 		ACameraActor* Camera = nullptr;
@@ -464,6 +502,78 @@ TEST_F(FCaptureServiceTest, DepthAndClayPassesPutTheComponentBack)
 	EXPECT_EQ(Component->GetShowFlagSettings(), ZizevaFrameCapture::MakeCaptureShowFlags(Switches));
 	EXPECT_EQ(Component->CaptureSource, SCS_FinalColorLDR);
 	EXPECT_EQ(Component->TextureTarget, Captures[0].Target.Get());
+}
+
+TEST_F(FCaptureServiceTest, TheClayPassIsGreyWhereTheBeautyHasColour)
+{
+	// Taken as stills are, with the temporal history of the warm-up captures behind the clay capture.
+	FZizevaCaptureSettings Settings = Small();
+	Settings.Passes = {TEXT("clay")};
+	Settings.StillRenderer = EZizevaStillRenderer::SceneCaptureTaa;
+	Settings.WarmUpCaptures = 8;
+	const FZizevaCapturePayload Payload = Still(24000, Settings);
+	FIntPoint Size;
+	FIntPoint ClaySize;
+	const TArray<FColor> Beauty = PassColours(Payload, TEXT("beauty"), Size);
+	const TArray<FColor> Clay = PassColours(Payload, TEXT("clay"), ClaySize);
+	ASSERT_FALSE(Beauty.IsEmpty());
+	ASSERT_EQ(Clay.Num(), Beauty.Num());
+
+	// The crate in the middle: its colour in the beauty, the engine's lighting-only grey in the clay. The sky
+	// above the wall is no surface and the same in both.
+	const int32 Middle = Size.Y / 2 * Size.X + Size.X / 2;
+	const uint8 Grey = (uint8)FMath::RoundToInt(GEngine->LightingOnlyBrightness.R * 255.0f);
+	EXPECT_EQ(Clay[Middle], FColor(Grey, Grey, Grey, 255));
+	EXPECT_FALSE(Beauty[Middle].R == Beauty[Middle].G && Beauty[Middle].G == Beauty[Middle].B) << int(Beauty[Middle].R) << "," << int(Beauty[Middle].G) << "," << int(Beauty[Middle].B);
+	EXPECT_EQ(Beauty[Size.X / 2], FStandInSceneCaptures::SkyColor());
+	EXPECT_EQ(Clay[Size.X / 2], FStandInSceneCaptures::SkyColor());
+}
+
+TEST_F(FCaptureServiceTest, AStillAfterASeekShowsTheSkeletalPoseOfItsTime)
+{
+	// A figure behind the crate whose animation walks its root from 300 cm left to 300 cm right across two
+	// seconds, and a second one out of view that follows its pose.
+	USkeletalMesh* Mesh = NewObject<USkeletalMesh>(GetTransientPackage());
+	Mesh->SetImportedBounds(FBoxSphereBounds(FVector::ZeroVector, FVector(60, 60, 90), 120));
+	ASkeletalMeshActor* Dancer = World->SpawnActor<ASkeletalMeshActor>(FVector(200, 0, 100), FRotator::ZeroRotator);
+	Dancer->SetActorLabel(TEXT("Dancer"), false);
+	USkeletalMeshComponent* Skeletal = Dancer->GetSkeletalMeshComponent();
+	Skeletal->SetSkeletalMesh(Mesh);
+	USkeletalMeshComponent* Follower = World->SpawnActor<ASkeletalMeshActor>(FVector(200, 0, -2000), FRotator::ZeroRotator)->GetSkeletalMeshComponent();
+	Follower->SetSkeletalMesh(Mesh);
+	Follower->LeaderPoseComponent = Skeletal;
+	UAnimSequence* Walk = NewObject<UAnimSequence>(GetTransientPackage());
+	FStandInAnimation::SetRootKeys(*Walk, {FVector(0, -300, 0), FVector(0, 300, 0)}, 0.5);
+	UMovieSceneSkeletalAnimationTrack* Track = Sequence->GetMovieScene()->AddTrack<UMovieSceneSkeletalAnimationTrack>(FStandInLevelSequences::BindPossessable(*Sequence, *Dancer, World));
+	UMovieSceneSkeletalAnimationSection* Section = CastChecked<UMovieSceneSkeletalAnimationSection>(Track->CreateNewSection());
+	Section->SetRange(TRange<FFrameNumber>(FFrameNumber(0), FFrameNumber(48000)));
+	Section->Params.Animation = Walk;
+	Track->AddSection(*Section);
+
+	// Which half of the still's lower middle row shows the figure: -1 the left, 1 the right, 0 neither.
+	const FColor Figure = FStandInSceneCaptures::ColorOf(Skeletal);
+	const auto SideAt = [&](int32 Frame)
+	{
+		FIntPoint Size;
+		const TArray<FColor> Beauty = PassColours(Still(Frame, Small()), TEXT("beauty"), Size);
+		int32 Left = 0;
+		int32 Right = 0;
+		for (int32 X = 0; X < Size.X && !Beauty.IsEmpty(); ++X)
+		{
+			if (Beauty[Size.Y * 3 / 5 * Size.X + X] == Figure)
+			{
+				(X < Size.X / 2 ? Left : Right) += 1;
+			}
+		}
+		return Left > 0 && Right == 0 ? -1 : Right > 0 && Left == 0 ? 1 : 0;
+	};
+	EXPECT_EQ(SideAt(0), -1);
+	EXPECT_EQ(SideAt(47999), 1);
+	EXPECT_EQ(SideAt(1000), -1);
+
+	// The playhead went back to where it was, and the pose with it; the follower stands where its leader does.
+	EXPECT_NEAR(Skeletal->Bounds.Origin.Y, -300.0 + 600.0 * 500.0 / 48000.0, 0.01);
+	EXPECT_NEAR(Follower->Bounds.Origin.Y, Skeletal->Bounds.Origin.Y, 0.01);
 }
 
 TEST_F(FCaptureServiceTest, PassFunctionsDrawDepthAndStencil)

@@ -1,12 +1,16 @@
-// Sequences with camera cuts and marker sections for the capture, clip-render, router and marker suites.
+// Sequences with camera cuts and marker sections for the capture, clip-render, router and marker suites, and the
+// decoding of captured pictures.
 #pragma once
 
 #include "Camera/CameraActor.h"
 #include "CoreMinimal.h"
+#include "IImageWrapper.h"
+#include "IImageWrapperModule.h"
 #include "LevelSequence.h"
 #include "MovieScene.h"
 #include "MovieSceneZizevaSection.h"
 #include "MovieSceneZizevaTrack.h"
+#include "Modules/ModuleManager.h"
 #include "Sections/MovieSceneCameraCutSection.h"
 #include "StandIn/StandInLevelSequences.h"
 #include "Tracks/MovieSceneCameraCutTrack.h"
@@ -54,5 +58,18 @@ namespace ZizevaCaptureTest
 	inline UMovieSceneCameraCutSection* AddNamedCut(ULevelSequence* Sequence, const TCHAR* Camera, int32 Start, int32 End, bool bActive = true)
 	{
 		return AddCut(Sequence, Sequence->GetMovieScene()->AddPossessable(Camera, ACameraActor::StaticClass()), Start, End, bActive);
+	}
+
+	/** The image decoded as B, G, R, A pixels (grey images as grey bytes); false when it does not decode. */
+	inline bool Decode(const TArray<uint8>& Bytes, EImageFormat Format, ERGBFormat Layout, TArray<uint8>& OutRaw, FIntPoint& OutSize)
+	{
+		IImageWrapperModule& Module = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
+		const TSharedPtr<IImageWrapper> Wrapper = Module.CreateImageWrapper(Format);
+		if (!Wrapper || !Wrapper->SetCompressed(Bytes.GetData(), Bytes.Num()) || !Wrapper->GetRaw(Layout, 8, OutRaw))
+		{
+			return false;
+		}
+		OutSize = FIntPoint((int32)Wrapper->GetWidth(), (int32)Wrapper->GetHeight());
+		return true;
 	}
 }

@@ -1,7 +1,9 @@
 // The host command router: which commands it takes, the linked-sequence guard, one result per command with
 // its timeout, the result as the service receives it, repeats and the router's end; and the argument readers.
+#include "Dom/JsonValue.h"
 #include "Misc/App.h"
 #include "Misc/DateTime.h"
+#include "StandIn/StandInLog.h"
 #include "Sections/MovieSceneSubSection.h"
 #include "Tracks/MovieSceneSubTrack.h"
 #include "ZizevaCommandRouterTestSupport.h"
@@ -527,4 +529,125 @@ TEST_F(FZizevaCommandRouterArgumentsTest, LevelAndSequenceArguments)
 	EXPECT_EQ(Str(FZizevaCommandRouter::FindSequenceNameByGuid(SequenceGuid.ToString(EGuidFormats::Digits).ToLower())), "Main");
 	EXPECT_EQ(Str(FZizevaCommandRouter::FindSequenceNameByGuid(TEXT("99999999-8888-7777-6666-555555555555"))), "");
 	EXPECT_EQ(Str(FZizevaCommandRouter::FindSequenceNameByGuid(TEXT("Main"))), "");
+}
+
+TEST_F(FZizevaCommandRouterArgumentsTest, ArgumentsPastTheirBoundsAreRefusedBeforeAnythingRuns)
+{
+	const int32 Text = FZizevaCommandRouter::MaxTextChars;
+	const int32 List = FZizevaCommandRouter::MaxListElements;
+	const auto Chars = [](int32 Count) { return FString::ChrN(Count, TEXT('a')); };
+	const auto Strings = [](int32 Count, const FString& Element)
+	{
+		TArray<TSharedPtr<FJsonValue>> Values;
+		Values.Init(MakeShared<FJsonValueString>(Element), Count);
+		return Values;
+	};
+	const FString MarkerId = First->MarkerId.ToString(EGuidFormats::DigitsWithHyphens);
+	const FString Actor = TEXT("/Game/Maps/Main.Main:PersistentLevel.Nobody");
+
+	struct FCase
+	{
+		const TCHAR* Name;
+		TSharedPtr<FJsonObject> Args;
+		/** The refusal, or empty when the arguments are within every bound. */
+		FString Refusal;
+	};
+	TArray<FCase> Cases;
+	const auto Add = [&Cases](const TCHAR* Name, TFunction<void(FJsonObject&)> Fill, const FString& Refusal)
+	{
+		TSharedPtr<FJsonObject> Args = MakeShared<FJsonObject>();
+		Fill(*Args);
+		Cases.Add({Name, Args, Refusal});
+	};
+	const FString TextBound = FString::Printf(TEXT("longer than %d characters."), Text);
+	const FString ListBound = FString::Printf(TEXT("has more than %d elements."), List);
+
+	// Ids, paths and names, at their bound and one character past it; argument names ignore letter case.
+	Add(TEXT("sequence.seek"), [&](FJsonObject& Args) { Args.SetStringField(TEXT("marker_id"), Chars(Text + 1)); }, TEXT("marker_id is ") + TextBound);
+	Add(TEXT("sequence.seek"), [&](FJsonObject& Args) { Args.SetStringField(TEXT("marker_id"), Chars(Text)); }, TEXT(""));
+	Add(TEXT("sequence.seek"), [&](FJsonObject& Args) { Args.SetStringField(TEXT("Sequence_GUID"), Chars(Text + 1)); }, TEXT("sequence_guid is ") + TextBound);
+	Add(TEXT("key.set_still"), [&](FJsonObject& Args) { Args.SetStringField(TEXT("key_id"), Chars(Text + 1)); }, TEXT("key_id is ") + TextBound);
+	Add(TEXT("sequence.open"), [&](FJsonObject& Args) { Args.SetStringField(TEXT("sequence_path"), Chars(Text + 1)); }, TEXT("sequence_path is ") + TextBound);
+	Add(TEXT("level.open"), [&](FJsonObject& Args) { Args.SetStringField(TEXT("level"), Chars(Text + 1)); }, TEXT("level is ") + TextBound);
+	Add(TEXT("actor.select"), [&](FJsonObject& Args) { Args.SetStringField(TEXT("path"), Chars(Text + 1)); }, TEXT("path is ") + TextBound);
+	Add(TEXT("marker.add"), [&](FJsonObject& Args)
+		{
+			Args.SetNumberField(TEXT("frame"), 1200);
+			Args.SetStringField(TEXT("NAME"), Chars(FZizevaCommandRouter::MaxMarkerNameChars + 1));
+		},
+		FString::Printf(TEXT("name is longer than %d characters."), FZizevaCommandRouter::MaxMarkerNameChars));
+	Add(TEXT("marker.add"), [&](FJsonObject& Args)
+		{
+			Args.SetNumberField(TEXT("frame"), 1200);
+			Args.SetStringField(TEXT("name"), Chars(FZizevaCommandRouter::MaxMarkerNameChars));
+		},
+		TEXT(""));
+
+	// Lists, at their bound and one element past it, and an element past the text bound.
+	Add(TEXT("actor.select"), [&](FJsonObject& Args) { Args.SetArrayField(TEXT("paths"), Strings(List + 1, Actor)); }, TEXT("paths ") + ListBound);
+	Add(TEXT("actor.select"), [&](FJsonObject& Args) { Args.SetArrayField(TEXT("paths"), Strings(List, Actor)); }, TEXT(""));
+	Add(TEXT("actor.select"), [&](FJsonObject& Args) { Args.SetArrayField(TEXT("paths"), Strings(1, Chars(Text + 1))); },
+		FString::Printf(TEXT("paths holds a text longer than %d characters."), Text));
+	Add(TEXT("sequence.capture"), [&](FJsonObject& Args) { Args.SetArrayField(TEXT("passes"), Strings(List + 1, TEXT("clay"))); }, TEXT("passes ") + ListBound);
+	Add(TEXT("sequence.capture"), [&](FJsonObject& Args) { Args.SetArrayField(TEXT("marker_ids"), Strings(List + 1, MarkerId)); }, TEXT("marker_ids ") + ListBound);
+	Add(TEXT("sequence.render_clip"), [&](FJsonObject& Args) { Args.SetArrayField(TEXT("markerIds"), Strings(List + 1, MarkerId)); }, TEXT("markerIds ") + ListBound);
+
+	// The whole argument object, whatever it is made of: names nobody reads and values nested in them count.
+	const FString Whole = FString::Printf(TEXT("The arguments are larger than %d characters."), FZizevaCommandRouter::MaxArgumentChars);
+	Add(TEXT("viewport.setcamera"), [&](FJsonObject& Args) { Args.SetStringField(TEXT("note"), Chars(FZizevaCommandRouter::MaxArgumentChars)); }, Whole);
+	Add(TEXT("sequence.seek"), [&](FJsonObject& Args)
+		{
+			TSharedPtr<FJsonObject> Inner = MakeShared<FJsonObject>();
+			Inner->SetArrayField(TEXT("x"), Strings(FZizevaCommandRouter::MaxArgumentChars / 4, TEXT("abc")));
+			Args.SetObjectField(TEXT("extra"), Inner);
+			Args.SetStringField(TEXT("marker_id"), MarkerId);
+		},
+		Whole);
+	Add(TEXT("actor.select"), [&](FJsonObject& Args) { Args.SetArrayField(TEXT("paths"), Strings(List, Chars(Text))); }, Whole);
+
+	TArray<int32> AddedNames;
+	Services->AddMarkerAtFrame = [&AddedNames](int64, const FString& Name)
+	{
+		AddedNames.Add(Name.Len());
+		return FGuid::NewGuid();
+	};
+	for (const FCase& Case : Cases)
+	{
+		const FString Outcome = UTF8_TO_TCHAR(Run(Command(Case.Name, Case.Args)).c_str());
+		if (Case.Refusal.IsEmpty())
+		{
+			const bool bBoundRefusal = Outcome.StartsWith(TEXT("INVALID_ARGS: ")) && (Outcome.Contains(TEXT(" than ")));
+			EXPECT_FALSE(bBoundRefusal) << Str(Case.Name) << ": " << Str(Outcome.Left(200));
+		}
+		else
+		{
+			EXPECT_EQ(Str(Outcome), "INVALID_ARGS: " + Str(Case.Refusal)) << Str(Case.Name);
+		}
+	}
+	// A refused command ran nothing: the one marker added is the one whose name is at the bound.
+	EXPECT_EQ(AddedNames, TArray<int32>({FZizevaCommandRouter::MaxMarkerNameChars}));
+	EXPECT_TRUE(FStandInAssetEditors::GetOpenRequests().IsEmpty());
+}
+
+TEST_F(FZizevaCommandRouterTest, LongIdsAndNamesAreEchoedShort)
+{
+	FStandInLogCapture Log;
+
+	// A command id no service makes is dropped with one warning that does not repeat it whole.
+	const FString LongId = FString::ChrN(FZizevaCommandRouter::MaxTextChars + 1, TEXT('i'));
+	EXPECT_EQ(Run(Command(TEXT("scene.render"), nullptr, LongId)), "none");
+	const TArray<FStandInLogLine> Warnings = Log.GetLines(FName(TEXT("LogZizevaCommand")), ELogVerbosity::Warning);
+	ASSERT_EQ(Warnings.Num(), 1);
+	EXPECT_LT(Warnings[0].Text.Len(), 600) << Str(Warnings[0].Text.Left(300));
+	EXPECT_NE(Str(Warnings[0].Text).find("longer than 4096 characters"), std::string::npos) << Str(Warnings[0].Text.Left(300));
+	const FString AtBound = FString::ChrN(FZizevaCommandRouter::MaxTextChars, TEXT('i'));
+	EXPECT_EQ(Run(Command(TEXT("scene.render"), nullptr, AtBound)).rfind("UNSUPPORTED_COMMAND", 0), 0u);
+
+	// Names and ids repeated in a message are cut short.
+	const std::string Unknown = Run(Command(*FString::ChrN(1 << 20, TEXT('n'))));
+	EXPECT_EQ(Unknown, "UNSUPPORTED_COMMAND: Unreal does not handle '" + std::string(197, 'n') + "...'.");
+	const FString Missing = FString::ChrN(FZizevaCommandRouter::MaxTextChars, TEXT('m'));
+	TSharedPtr<FJsonObject> Args = MakeShared<FJsonObject>();
+	Args->SetArrayField(TEXT("marker_ids"), {MakeShared<FJsonValueString>(Missing)});
+	EXPECT_EQ(Run(Command(TEXT("sequence.capture"), Args)), "MARKER_NOT_FOUND: No marker '" + std::string(197, 'm') + "...' on this sequence.");
 }

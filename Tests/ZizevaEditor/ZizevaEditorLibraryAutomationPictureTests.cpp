@@ -10,7 +10,7 @@
 #include "Misc/FileHelper.h"
 #include "StandIn/StandInLog.h"
 #include "StandIn/StandInSlate.h"
-#include "Types/TagMetaData.h"
+#include "Types/ISlateMetaData.h"
 #include "Widgets/Input/SComboButton.h"
 #include "Widgets/SWindow.h"
 #include "Widgets/Text/STextBlock.h"

@@ -17,7 +17,7 @@
 #include "StandIn/StandInLog.h"
 #include "StandIn/StandInMenus.h"
 #include "ToolMenus.h"
-#include "Types/TagMetaData.h"
+#include "Types/ISlateMetaData.h"
 #include "Widgets/Input/SButton.h"
 #include "Widgets/Input/SCheckBox.h"
 #include "Widgets/Input/SComboButton.h"
@@ -370,7 +370,9 @@ TEST_F(FZizevaEditorLibraryAutomationWidgets, TheMarkerMenuIsTheSectionMenuPushe
 	const FVector4 HandlesRect = PlacedRect(Handles);
 	EXPECT_EQ(Push.ParentWidget.Pin(), Handles);
 	EXPECT_TRUE(Push.bOwnerPathValid);
-	EXPECT_EQ(Push.SummonLocation, FVector2D((HandlesRect.X + HandlesRect.Z) * 0.5, (HandlesRect.Y + HandlesRect.W) * 0.5));
+	// Slate takes the location in single precision.
+	EXPECT_NEAR(Push.SummonLocation.X, (HandlesRect.X + HandlesRect.Z) * 0.5, 1e-3);
+	EXPECT_NEAR(Push.SummonLocation.Y, (HandlesRect.Y + HandlesRect.W) * 0.5, 1e-3);
 	EXPECT_EQ(Push.SummonLocationSize, FVector2D(0.0, 0.0));
 	EXPECT_EQ(Push.Transition, FPopupTransitionEffect::ContextMenu);
 	EXPECT_TRUE(Push.bFocusImmediately);

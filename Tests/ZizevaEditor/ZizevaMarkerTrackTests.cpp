@@ -6,6 +6,7 @@
 #include "StandIn/StandInPackages.h"
 #include "UObject/Package.h"
 #include "ZizevaEditorTestTypes.h"
+#include "ZizevaSequenceMetaData.h"
 
 using namespace ZizevaMarkerTest;
 
@@ -112,6 +113,12 @@ TEST_F(FMarkerTrackTest, DefaultsOfTheTrackAndItsNewSections)
 	EXPECT_EQ(Track->GetAllSections().Num(), 1);
 	Track->RemoveAllAnimationData();
 	EXPECT_TRUE(Track->IsEmpty());
+
+	// The editor module's objects stored in the sequence stay out of a cooked game, which cannot load them.
+	EXPECT_TRUE(Track->IsEditorOnly());
+	EXPECT_TRUE(Section->IsEditorOnly());
+	EXPECT_TRUE(Sequence->FindOrAddMetaData<UZizevaSequenceMetaData>()->IsEditorOnly());
+	EXPECT_FALSE(Sequence->IsEditorOnly()) << "the sequence itself is cooked";
 }
 
 TEST_F(FMarkerTrackTest, LinkAndCaptureSettings)

@@ -385,6 +385,47 @@ TEST_F(FZizevaCommandRouterSequenceTest, SelectingActors)
 	FStandInEditor::EndPlaySession();
 }
 
+TEST_F(FZizevaCommandRouterSequenceTest, SelectingManyActorsAtOnce)
+{
+	// Every actor found once in the order asked (whatever the letter case of its path), every other path
+	// reported missing as sent, a path given twice counted once.
+	TArray<TSharedPtr<FJsonValue>> Paths;
+	TArray<FString> Found;
+	TArray<FString> Missing;
+	for (int32 Index = 0; Index < 300; ++Index)
+	{
+		const FString Path = SpawnNamed(Main, *FString::Printf(TEXT("Crate_%d"), Index))->GetPathName();
+		Found.Add(Path);
+		Paths.Add(MakeShared<FJsonValueString>(Index % 2 == 0 ? Path : Path.ToUpper()));
+		const FString Nobody = FString::Printf(TEXT("/Game/Maps/Main.Main:PersistentLevel.Nobody_%d"), Index);
+		Missing.Add(Nobody);
+		Paths.Add(MakeShared<FJsonValueString>(Nobody));
+		Paths.Add(MakeShared<FJsonValueString>(Nobody.ToLower()));
+	}
+	TSharedPtr<FJsonObject> Args = MakeShared<FJsonObject>();
+	Args->SetArrayField(TEXT("paths"), Paths);
+	const FString Id = Send(Command(TEXT("actor.select"), Args));
+	const TArray<FZizevaHostsV1CommandResult> Results = ReportsFor(Id);
+	ASSERT_EQ(Results.Num(), 1);
+	ASSERT_TRUE(Results[0].Ok) << Str(Results[0].ErrorCode + TEXT(": ") + Results[0].Error);
+	const auto Texts = [&Results](const TCHAR* Field)
+	{
+		TArray<FString> Out;
+		const FZizevaGoogleProtobufValue* List = Results[0].Result.Fields.Find(Field);
+		if (List != nullptr && List->ListValue.IsValid())
+		{
+			for (const FZizevaGoogleProtobufValue& Value : List->ListValue->Values)
+			{
+				Out.Add(Value.StringValue);
+			}
+		}
+		return Out;
+	};
+	EXPECT_EQ(Texts(TEXT("paths")), Found);
+	EXPECT_EQ(Texts(TEXT("missing_paths")), Missing);
+	EXPECT_EQ(GEditor->GetSelectedActors()->Num(), 300);
+}
+
 TEST_F(FZizevaCommandRouterSequenceTest, PlacingTheViewportCamera)
 {
 	EXPECT_EQ(Run(Command(TEXT("viewport.setcamera"), Json(TEXT("{\"location\": [1, 2, 3]}")))), "NO_VIEWPORT: No perspective level viewport.");

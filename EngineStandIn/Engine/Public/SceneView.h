@@ -17,13 +17,12 @@ public:
 	FEngineShowFlags EngineShowFlags;
 };
 
-class FSceneView
+class ENGINE_API FSceneView
 {
 public:
-	explicit FSceneView(const FSceneViewFamily* InFamily)
-		: Family(InFamily)
-	{
-	}
+	/** A view of the family; with the family's lighting-only override on, every surface takes the engine's
+	 *  lighting-only brightness as its diffuse colour and loses its specular. */
+	explicit FSceneView(const FSceneViewFamily* InFamily);
 
 	const FSceneViewFamily* Family;
 	/** rgb replaces the diffuse colour of every surface when a is 0; (0, 0, 0, 1) leaves it. */

@@ -12,7 +12,7 @@ void FPropertyEditorModule::ShutdownModule()
 	ClassLayouts.Reset();
 }
 
-void FPropertyEditorModule::RegisterCustomClassLayout(FName ClassName, FOnGetDetailCustomizationInstance DetailLayoutDelegate)
+void FPropertyEditorModule::RegisterCustomClassLayout(FName ClassName, FOnGetDetailCustomizationInstance DetailLayoutDelegate, FRegisterCustomClassLayoutParams Params)
 {
 	if (!ClassName.IsNone())
 	{

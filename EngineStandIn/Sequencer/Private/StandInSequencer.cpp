@@ -107,7 +107,8 @@ namespace
 			}
 			if (bIsSelected && Section->GetRange() != TRange<FFrameNumber>::All())
 			{
-				FSlateDrawElement::MakeBox(DrawElements, LayerId, SectionGeometry.ToPaintGeometry(FVector2D(1.0, 1.0), FVector2D(SectionGeometry.GetLocalSize()) - FVector2D(2.0, 2.0)),
+				FSlateDrawElement::MakeBox(DrawElements, LayerId,
+					SectionGeometry.ToPaintGeometry(FVector2D(SectionGeometry.GetLocalSize()) - FVector2D(2.0, 2.0), FSlateLayoutTransform(FVector2D(1.0, 1.0))),
 					FAppStyle::GetBrush(FName(TEXT("Sequencer.Section.SelectedSectionOverlay"))), DrawEffects,
 					FStyleColors::Select.GetSpecifiedColor().CopyWithNewOpacity(0.8f));
 			}

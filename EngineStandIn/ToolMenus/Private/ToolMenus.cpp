@@ -26,6 +26,13 @@ namespace
 		return Instance;
 	}
 
+	/** The owner of what is added now: the innermost FToolMenuOwnerScoped, or none. */
+	FToolMenuOwner CurrentOwner()
+	{
+		const TArray<FToolMenuOwner>& Stack = State().OwnerStack;
+		return Stack.Num() > 0 ? Stack.Last() : FToolMenuOwner();
+	}
+
 	void UnregisterPostEngineInit()
 	{
 		FToolMenusState& S = State();
@@ -139,9 +146,9 @@ FToolMenuEntry FToolMenuEntry::InitMenuEntry(const FName InName, const TAttribut
 }
 
 FToolMenuEntry FToolMenuEntry::InitMenuEntry(const TSharedPtr<const FUICommandInfo>& InCommand, const TAttribute<FText>& InLabelOverride,
-	const TAttribute<FText>& InToolTipOverride, const TAttribute<FSlateIcon>& InIconOverride, const FName InTutorialHighlightName, const FName InNameOverride)
+	const TAttribute<FText>& InToolTipOverride, const TAttribute<FSlateIcon>& InIconOverride, const FName InTutorialHighlightName, const TOptional<FName> InNameOverride)
 {
-	const FName Name = !InNameOverride.IsNone() ? InNameOverride : (InCommand.IsValid() ? InCommand->GetCommandName() : NAME_None);
+	const FName Name = InNameOverride.IsSet() ? InNameOverride.GetValue() : (InCommand.IsValid() ? InCommand->GetCommandName() : NAME_None);
 	FToolMenuEntry Entry = MakeEntry(EMultiBlockType::MenuEntry, Name, InLabelOverride, InToolTipOverride, InIconOverride, InTutorialHighlightName);
 	Entry.Command = InCommand;
 	Entry.UserInterfaceActionType = InCommand.IsValid() ? InCommand->GetUserInterfaceType() : EUserInterfaceActionType::Button;
@@ -168,7 +175,7 @@ FToolMenuEntry FToolMenuEntry::InitToolBarButton(const FName InName, const FTool
 }
 
 FToolMenuEntry FToolMenuEntry::InitToolBarButton(const TSharedPtr<const FUICommandInfo>& InCommand, const TAttribute<FText>& InLabelOverride,
-	const TAttribute<FText>& InToolTipOverride, const TAttribute<FSlateIcon>& InIconOverride, const FName InTutorialHighlightName, FName InNameOverride)
+	const TAttribute<FText>& InToolTipOverride, const TAttribute<FSlateIcon>& InIconOverride, FName InTutorialHighlightName, const TOptional<FName> InNameOverride)
 {
 	FToolMenuEntry Entry = InitMenuEntry(InCommand, InLabelOverride, InToolTipOverride, InIconOverride, InTutorialHighlightName, InNameOverride);
 	Entry.Type = EMultiBlockType::ToolBarButton;
@@ -225,7 +232,7 @@ FToolMenuEntry& FToolMenuSection::AddEntry(const FToolMenuEntry& Args)
 	FToolMenuEntry Entry = Args;
 	if (!Entry.Owner.IsSet())
 	{
-		Entry.Owner = UToolMenus::CurrentOwner();
+		Entry.Owner = CurrentOwner();
 	}
 	if (!Entry.Name.IsNone())
 	{
@@ -248,7 +255,7 @@ FToolMenuEntry& FToolMenuSection::AddMenuEntry(const FName InName, const TAttrib
 }
 
 FToolMenuEntry& FToolMenuSection::AddMenuEntry(const TSharedPtr<const FUICommandInfo>& InCommand, const TAttribute<FText>& InLabelOverride,
-	const TAttribute<FText>& InToolTipOverride, const TAttribute<FSlateIcon>& InIconOverride, const FName InTutorialHighlightName, const FName InNameOverride)
+	const TAttribute<FText>& InToolTipOverride, const TAttribute<FSlateIcon>& InIconOverride, const FName InTutorialHighlightName, const TOptional<FName> InNameOverride)
 {
 	return AddEntry(FToolMenuEntry::InitMenuEntry(InCommand, InLabelOverride, InToolTipOverride, InIconOverride, InTutorialHighlightName, InNameOverride));
 }
@@ -309,17 +316,17 @@ FToolMenuSection& UToolMenu::AddSection(const FName SectionName, const TAttribut
 	NewSection.Name = SectionName;
 	NewSection.Label = InLabel;
 	NewSection.InsertPosition = InPosition;
-	NewSection.Owner = UToolMenus::CurrentOwner();
+	NewSection.Owner = CurrentOwner();
 	NewSection.Context = this;
 	const int32 Index = InsertIndex(Sections, InPosition);
 	Sections.Insert(NewSection, Index);
 	return Sections[Index];
 }
 
-FToolMenuSection& UToolMenu::AddDynamicSection(const FName SectionName, const FNewToolMenuDelegate& InConstruct, const FToolMenuInsert InPosition)
+FToolMenuSection& UToolMenu::AddDynamicSection(const FName SectionName, const FNewSectionConstructChoice& InConstruct, const FToolMenuInsert InPosition)
 {
 	FToolMenuSection& Section = AddSection(SectionName, TAttribute<FText>(), InPosition);
-	Section.ToolMenuSectionDynamic = InConstruct;
+	Section.ToolMenuSectionDynamic = InConstruct.NewToolMenuDelegate;
 	return Section;
 }
 
@@ -769,19 +776,14 @@ void UToolMenus::PopOwner(const FToolMenuOwner InOwner)
 	}
 }
 
-FToolMenuOwner UToolMenus::CurrentOwner()
-{
-	const TArray<FToolMenuOwner>& Stack = State().OwnerStack;
-	return Stack.Num() > 0 ? Stack.Last() : FToolMenuOwner();
-}
-
 void UToolMenus::UnregisterOwner(FToolMenuOwner InOwner)
 {
-	if (!InOwner.IsSet())
+	UToolMenus* Registry = TryGet();
+	if (!InOwner.IsSet() || Registry == nullptr)
 	{
 		return;
 	}
-	for (TPair<FName, UToolMenu*>& Pair : Menus)
+	for (TPair<FName, UToolMenu*>& Pair : Registry->Menus)
 	{
 		TArray<FToolMenuSection>& Sections = Pair.Value->Sections;
 		for (int32 Index = Sections.Num() - 1; Index >= 0; --Index)
@@ -802,6 +804,11 @@ void UToolMenus::UnregisterOwner(FToolMenuOwner InOwner)
 }
 
 // Test controls.
+
+FToolMenuOwner FStandInToolMenus::CurrentOwner()
+{
+	return ::CurrentOwner();
+}
 
 bool FStandInToolMenus::HasPendingStartupCallbacks()
 {

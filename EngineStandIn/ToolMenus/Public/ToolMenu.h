@@ -18,7 +18,7 @@ public:
 	UToolMenu(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
 
 	FToolMenuSection& AddSection(const FName SectionName, const TAttribute<FText>& InLabel = TAttribute<FText>(), const FToolMenuInsert InPosition = FToolMenuInsert());
-	FToolMenuSection& AddDynamicSection(const FName SectionName, const FNewToolMenuDelegate& InConstruct, const FToolMenuInsert InPosition = FToolMenuInsert());
+	FToolMenuSection& AddDynamicSection(const FName SectionName, const FNewSectionConstructChoice& InConstruct, const FToolMenuInsert InPosition = FToolMenuInsert());
 	FToolMenuSection* FindSection(const FName SectionName);
 	FToolMenuSection& FindOrAddSection(const FName SectionName);
 	FToolMenuSection& FindOrAddSection(const FName SectionName, const TAttribute<FText>& InLabel, const FToolMenuInsert InPosition = FToolMenuInsert());

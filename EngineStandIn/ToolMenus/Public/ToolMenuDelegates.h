@@ -27,3 +27,14 @@ struct FNewToolMenuChoice
 	FNewMenuDelegate NewMenuDelegate;
 	FOnGetContent OnGetContent;
 };
+
+/** How a dynamic section is made: a delegate run with the generated menu each time it is generated. */
+struct FNewSectionConstructChoice
+{
+	FNewSectionConstructChoice() = default;
+	FNewSectionConstructChoice(const FNewToolMenuDelegate& InNewToolMenuDelegate) : NewToolMenuDelegate(InNewToolMenuDelegate) {}
+
+	bool IsBound() const { return NewToolMenuDelegate.IsBound(); }
+
+	FNewToolMenuDelegate NewToolMenuDelegate;
+};

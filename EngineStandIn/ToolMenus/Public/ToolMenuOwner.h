@@ -7,7 +7,7 @@
 struct FToolMenuOwner
 {
 	FToolMenuOwner() = default;
-	FToolMenuOwner(const void* InPointer) : Pointer(InPointer) {}
+	FToolMenuOwner(void* InPointer) : Pointer(InPointer) {}
 	FToolMenuOwner(const FName InName) : Name(InName) {}
 	FToolMenuOwner(const TCHAR* InName) : Name(InName) {}
 

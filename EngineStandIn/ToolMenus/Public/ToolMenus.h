@@ -61,16 +61,18 @@ public:
 	TSharedRef<SWidget> GenerateWidget(const FName Name, const FToolMenuContext& InMenuContext);
 	TSharedRef<SWidget> GenerateWidget(UToolMenu* GeneratedMenu);
 
-	static void PushOwner(const FToolMenuOwner InOwner);
-	static void PopOwner(const FToolMenuOwner InOwner);
-	static FToolMenuOwner CurrentOwner();
-	/** Removes the owner's entries from every menu, and the owner's sections once nothing else is in them. */
-	void UnregisterOwner(FToolMenuOwner InOwner);
+	/** Removes the owner's entries from every menu, and the owner's sections once nothing else is in them
+	 *  (nothing when the registry does not exist yet). */
+	static void UnregisterOwner(FToolMenuOwner Owner);
 	void UnregisterOwnerByName(FName InOwnerName) { UnregisterOwner(FToolMenuOwner(InOwnerName)); }
 	void RefreshAllWidgets() {}
 
 private:
 	friend struct FStandInToolMenus;
+	friend struct FToolMenuOwnerScoped;
+
+	static void PushOwner(const FToolMenuOwner InOwner);
+	static void PopOwner(const FToolMenuOwner InOwner);
 
 	TMap<FName, UToolMenu*> Menus;
 };

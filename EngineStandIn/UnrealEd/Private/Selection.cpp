@@ -140,14 +140,13 @@ void USelection::NoteSelectionChanged()
 	SelectionChangedEvent.Broadcast(this);
 }
 
-FSelectionIterator::FSelectionIterator(const USelection& InSelection)
+FSelectionIterator::FSelectionIterator(USelection& InSelection)
 {
 	InSelection.GetSelectedObjects(nullptr, Objects);
 	++*this;
 }
 
-FSelectionIterator& FSelectionIterator::operator++()
+void FSelectionIterator::operator++()
 {
 	Current = ++Index < Objects.Num() ? Objects[Index] : nullptr;
-	return *this;
 }

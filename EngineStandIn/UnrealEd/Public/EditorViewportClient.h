@@ -72,7 +72,7 @@ public:
 	void FocusViewportOnBox(const FBox& BoundingBox, bool bInstant = false);
 
 	/** Asks for a redraw. */
-	virtual void Invalidate(bool bInvalidateChildViews = true, bool bInvalidateHitProxies = true);
+	void Invalidate(bool bInvalidateChildViews = true, bool bInvalidateHitProxies = true);
 	/** The viewport the client draws into; null before it has one. */
 	FViewport* Viewport = nullptr;
 
@@ -84,10 +84,10 @@ public:
 	/** Width over height of the view. */
 	float AspectRatio = 1.777778f;
 	float FOVAngle = 90.f;
-	FViewportCameraTransform ViewTransformPerspective;
-	FViewportCameraTransform ViewTransformOrthographic;
 
 protected:
+	FViewportCameraTransform ViewTransformPerspective;
+	FViewportCameraTransform ViewTransformOrthographic;
 	ELevelViewportType ViewportType = LVT_Perspective;
 	bool bIsRealtime = false;
 

@@ -80,10 +80,10 @@ private:
 class UNREALED_API FSelectionIterator
 {
 public:
-	explicit FSelectionIterator(const USelection& InSelection);
+	explicit FSelectionIterator(USelection& InSelection);
 
 	explicit operator bool() const { return Current != nullptr; }
-	FSelectionIterator& operator++();
+	void operator++();
 	UObject* operator*() const { return Current; }
 	UObject* operator->() const { return Current; }
 

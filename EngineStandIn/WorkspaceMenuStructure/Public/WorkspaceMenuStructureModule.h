@@ -6,17 +6,34 @@
 #include "Modules/ModuleManager.h"
 #include "WorkspaceMenuStructure.h"
 
-class IWorkspaceMenuStructureModule : public IModuleInterface
+class FWorkspaceMenuStructure;
+
+/** The module that holds the menu structure tab spawners place themselves in. */
+class WORKSPACEMENUSTRUCTURE_API FWorkspaceMenuStructureModule : public IModuleInterface
 {
 public:
-	virtual const IWorkspaceMenuStructure& GetWorkspaceMenuStructure() const = 0;
+	virtual ~FWorkspaceMenuStructureModule();
+
+	virtual void StartupModule() override;
+	virtual void ShutdownModule() override;
+
+	virtual const IWorkspaceMenuStructure& GetWorkspaceMenuStructure() const;
+
+protected:
+	TSharedPtr<FWorkspaceMenuStructure> WorkspaceMenuStructure;
 };
 
 namespace WorkspaceMenu
 {
-	/** The menu structure of the "WorkspaceMenuStructure" module, loaded when needed. */
+	/** The "WorkspaceMenuStructure" module, loaded when needed. */
+	inline FWorkspaceMenuStructureModule& GetModule()
+	{
+		return FModuleManager::LoadModuleChecked<FWorkspaceMenuStructureModule>(FName(TEXT("WorkspaceMenuStructure")));
+	}
+
+	/** The module's menu structure. */
 	inline const IWorkspaceMenuStructure& GetMenuStructure()
 	{
-		return FModuleManager::LoadModuleChecked<IWorkspaceMenuStructureModule>(FName(TEXT("WorkspaceMenuStructure"))).GetWorkspaceMenuStructure();
+		return GetModule().GetWorkspaceMenuStructure();
 	}
 }

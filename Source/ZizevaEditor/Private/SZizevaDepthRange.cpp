@@ -197,12 +197,13 @@ int32 SZizevaDepthRange::OnPaint(const FPaintArgs& Args, const FGeometry& Allott
 	const bool bFullBand = Band.X <= 0.0 && Band.Y >= 1.0;
 	const FSlateBrush* Rounded = RoundedBrush();
 
-	FSlateDrawElement::MakeBox(OutDrawElements, LayerId, AllottedGeometry.ToPaintGeometry(FVector2D(Margin, 0.0), FVector2D(Track, Height)), Rounded,
+	FSlateDrawElement::MakeBox(OutDrawElements, LayerId, AllottedGeometry.ToPaintGeometry(FVector2D(Track, Height), FSlateLayoutTransform(FVector2D(Margin, 0.0))), Rounded,
 		ESlateDrawEffect::None, Themed(FStyleColors::Recessed));
 
 	if (bEnabled && !bFullBand)
 	{
-		FSlateDrawElement::MakeBox(OutDrawElements, LayerId + 1, AllottedGeometry.ToPaintGeometry(FVector2D(NearX, 0.0), FVector2D(FMath::Max(FarX - NearX, 0.f), Height)),
+		FSlateDrawElement::MakeBox(OutDrawElements, LayerId + 1,
+			AllottedGeometry.ToPaintGeometry(FVector2D(FMath::Max(FarX - NearX, 0.f), Height), FSlateLayoutTransform(FVector2D(NearX, 0.0))),
 			Rounded, ESlateDrawEffect::None, Themed(FStyleColors::Primary, 0.16f));
 	}
 
@@ -239,7 +240,7 @@ int32 SZizevaDepthRange::OnPaint(const FPaintArgs& Args, const FGeometry& Allott
 				Tint = Themed(FStyleColors::Foreground, 0.2f);
 			}
 			FSlateDrawElement::MakeBox(OutDrawElements, LayerId + 2,
-				AllottedGeometry.ToPaintGeometry(FVector2D(Left, Height - 2.f - BarHeight), FVector2D(FMath::Max(BinWidth - 1.f, 1.f), BarHeight)), White,
+				AllottedGeometry.ToPaintGeometry(FVector2D(FMath::Max(BinWidth - 1.f, 1.f), BarHeight), FSlateLayoutTransform(FVector2D(Left, Height - 2.f - BarHeight))), White,
 				ESlateDrawEffect::None, Tint);
 		}
 	}
@@ -247,7 +248,8 @@ int32 SZizevaDepthRange::OnPaint(const FPaintArgs& Args, const FGeometry& Allott
 	const FLinearColor Shadow = FZizevaStyle::GetPaletteColor(EZizevaPaletteColor::Black).CopyWithNewOpacity(0.5f);
 	for (const float HandleX : {NearX - 4.f, FarX - 4.f})
 	{
-		FSlateDrawElement::MakeBox(OutDrawElements, LayerId + 3, AllottedGeometry.ToPaintGeometry(FVector2D(HandleX - 1.f, Height / 2.f - 8.f), FVector2D(10.0, 16.0)),
+		FSlateDrawElement::MakeBox(OutDrawElements, LayerId + 3,
+			AllottedGeometry.ToPaintGeometry(FVector2D(10.0, 16.0), FSlateLayoutTransform(FVector2D(HandleX - 1.f, Height / 2.f - 8.f))),
 			Rounded, ESlateDrawEffect::None, Shadow);
 	}
 	const auto IsHighlighted = [this](EZizevaDepthHandle Handle)
@@ -263,7 +265,8 @@ int32 SZizevaDepthRange::OnPaint(const FPaintArgs& Args, const FGeometry& Allott
 	{
 		const FLinearColor Tint = !bEnabled ? Themed(FStyleColors::Foreground, 0.3f)
 			: (IsHighlighted(Knob.Handle) ? Themed(FStyleColors::ForegroundHover) : Themed(FStyleColors::Foreground));
-		FSlateDrawElement::MakeBox(OutDrawElements, LayerId + 4, AllottedGeometry.ToPaintGeometry(FVector2D(Knob.X, Height / 2.f - 7.f), FVector2D(8.0, 14.0)),
+		FSlateDrawElement::MakeBox(OutDrawElements, LayerId + 4,
+			AllottedGeometry.ToPaintGeometry(FVector2D(8.0, 14.0), FSlateLayoutTransform(FVector2D(Knob.X, Height / 2.f - 7.f))),
 			Rounded, ESlateDrawEffect::None, Tint);
 	}
 	return LayerId + 4;

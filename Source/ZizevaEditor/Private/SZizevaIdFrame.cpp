@@ -355,7 +355,8 @@ int32 SZizevaIdFrame::OnPaint(const FPaintArgs& Args, const FGeometry& AllottedG
 	const FBox2D Rect = ImageRect(ViewSize);
 	if (Texture.IsValid() && Rect.bIsValid)
 	{
-		FSlateDrawElement::MakeBox(OutDrawElements, LayerId, AllottedGeometry.ToPaintGeometry(Rect.Min, Rect.GetSize()), &Brush, ESlateDrawEffect::None, FLinearColor::White);
+		FSlateDrawElement::MakeBox(OutDrawElements, LayerId,
+			AllottedGeometry.ToPaintGeometry(Rect.GetSize(), FSlateLayoutTransform(Rect.Min)), &Brush, ESlateDrawEffect::None, FLinearColor::White);
 	}
 
 	if (bRubberBand && CursorPoint.IsSet())
@@ -363,9 +364,11 @@ int32 SZizevaIdFrame::OnPaint(const FPaintArgs& Args, const FGeometry& AllottedG
 		const FVector2D Cursor = CursorPoint.GetValue();
 		const FVector2D Min(FMath::Min(PressPoint.X, Cursor.X), FMath::Min(PressPoint.Y, Cursor.Y));
 		const FVector2D Max(FMath::Max(PressPoint.X, Cursor.X), FMath::Max(PressPoint.Y, Cursor.Y));
-		FSlateDrawElement::MakeBox(OutDrawElements, LayerId + 1, AllottedGeometry.ToPaintGeometry(Min, Max - Min), FAppStyle::GetBrush(TEXT("WhiteBrush")),
+		FSlateDrawElement::MakeBox(OutDrawElements, LayerId + 1,
+			AllottedGeometry.ToPaintGeometry(Max - Min, FSlateLayoutTransform(Min)), FAppStyle::GetBrush(TEXT("WhiteBrush")),
 			ESlateDrawEffect::None, Palette(EZizevaPaletteColor::Highlight, 0.12f));
-		TArray<FVector2D> Outline = {Min, FVector2D(Max.X, Min.Y), Max, FVector2D(Min.X, Max.Y), Min};
+		const FVector2f Low(Min), High(Max);
+		TArray<FVector2f> Outline = {Low, FVector2f(High.X, Low.Y), High, FVector2f(Low.X, High.Y), Low};
 		FSlateDrawElement::MakeLines(OutDrawElements, LayerId + 2, AllottedGeometry.ToPaintGeometry(), MoveTemp(Outline), ESlateDrawEffect::None,
 			Palette(EZizevaPaletteColor::Highlight, 0.9f), false, 1.0f);
 		return LayerId + 2;
@@ -379,10 +382,11 @@ int32 SZizevaIdFrame::OnPaint(const FPaintArgs& Args, const FGeometry& AllottedG
 		const FVector2D BoxSize(TextSize.X + 12.0, TextSize.Y + 6.0);
 		const FVector2D Cursor = CursorPoint.GetValue();
 		const FVector2D Corner(FMath::Max(0.0, FMath::Min(ViewSize.X - BoxSize.X, Cursor.X + 14.0)), FMath::Max(0.0, FMath::Min(ViewSize.Y - BoxSize.Y, Cursor.Y + 14.0)));
-		FSlateDrawElement::MakeBox(OutDrawElements, LayerId + 1, AllottedGeometry.ToPaintGeometry(Corner, BoxSize), FAppStyle::GetBrush(TEXT("WhiteBrush")),
+		FSlateDrawElement::MakeBox(OutDrawElements, LayerId + 1,
+			AllottedGeometry.ToPaintGeometry(BoxSize, FSlateLayoutTransform(Corner)), FAppStyle::GetBrush(TEXT("WhiteBrush")),
 			ESlateDrawEffect::None, Palette(EZizevaPaletteColor::Black, 0.75f));
-		FSlateDrawElement::MakeText(OutDrawElements, LayerId + 2, AllottedGeometry.ToPaintGeometry(Corner + FVector2D(6.0, 3.0), TextSize), Label, Font,
-			ESlateDrawEffect::None, FLinearColor::White);
+		FSlateDrawElement::MakeText(OutDrawElements, LayerId + 2, AllottedGeometry.ToPaintGeometry(TextSize, FSlateLayoutTransform(Corner + FVector2D(6.0, 3.0))),
+			Label, Font, ESlateDrawEffect::None, FLinearColor::White);
 		return LayerId + 2;
 	}
 	return LayerId;

@@ -65,6 +65,12 @@ bool FZizevaCommandRouter::ReadMarkerIdList(const TSharedPtr<FJsonObject>& Args,
 	{
 		return true;
 	}
+	TSet<FGuid> Known;
+	for (const FZizevaMarker& Marker : Focused.Markers)
+	{
+		Known.Add(Marker.Id);
+	}
+	TSet<FGuid> Listed;
 	for (const TSharedPtr<FJsonValue>& Value : *Values)
 	{
 		FString Text;
@@ -73,13 +79,17 @@ bool FZizevaCommandRouter::ReadMarkerIdList(const TSharedPtr<FJsonObject>& Args,
 			Value->TryGetString(Text);
 		}
 		FGuid Id;
-		if (!FGuid::Parse(Text, Id) || !Focused.Markers.ContainsByPredicate([&Id](const FZizevaMarker& Marker) { return Marker.Id == Id; }))
+		if (!FGuid::Parse(Text, Id) || !Known.Contains(Id))
 		{
 			OutIds.Reset();
 			OutMissing = Text;
 			return false;
 		}
-		OutIds.AddUnique(Id);
+		if (!Listed.Contains(Id))
+		{
+			Listed.Add(Id);
+			OutIds.Add(Id);
+		}
 	}
 	return true;
 }
@@ -98,7 +108,7 @@ void FZizevaCommandRouter::HandleSequenceCapture(const FString& CommandId, const
 	FString Missing;
 	if (!ReadMarkerIdList(Args, Focused, Ids, bListed, Missing))
 	{
-		ReportFailure(CommandId, TEXT("MARKER_NOT_FOUND"), FString::Printf(TEXT("No marker '%s' on this sequence."), *Missing));
+		ReportFailure(CommandId, TEXT("MARKER_NOT_FOUND"), FString::Printf(TEXT("No marker '%s' on this sequence."), *Echo(Missing)));
 		return;
 	}
 	if (!bListed)

@@ -12,9 +12,56 @@
 
 namespace
 {
-	bool ContainsIgnoringCase(const TArray<FString>& Texts, const FString& Text)
+	/** Longest text a message or log line repeats from a command. */
+	constexpr int32 MaxEchoChars = 200;
+
+	/** The id, path and name arguments, each one text. */
+	const TCHAR* const TextArguments[] = {TEXT("sequence_guid"), TEXT("sequence_path"), TEXT("level"), TEXT("marker_id"), TEXT("key_id"), TEXT("path")};
+	/** The list arguments whose elements are texts. */
+	const TCHAR* const ListArguments[] = {TEXT("passes"), TEXT("paths"), TEXT("marker_ids"), TEXT("markerIds")};
+
+	/** Whether the argument object and everything in it come to more than Limit: names and texts by their
+	 *  characters, every value one more. Walks without recursion and stops as soon as the limit is passed. */
+	bool IsLargerThan(const TSharedPtr<FJsonObject>& Args, int64 Limit)
 	{
-		return Texts.ContainsByPredicate([&Text](const FString& Each) { return Each.Equals(Text, ESearchCase::IgnoreCase); });
+		int64 Size = 0;
+		TArray<const FJsonValue*> Open;
+		const auto AddObject = [&Size, &Open](const FJsonObject& Object)
+		{
+			for (const TPair<FString, TSharedPtr<FJsonValue>>& Field : Object.Values)
+			{
+				Size += Field.Key.Len();
+				if (Field.Value.IsValid())
+				{
+					Open.Add(Field.Value.Get());
+				}
+			}
+		};
+		AddObject(*Args);
+		while (!Open.IsEmpty() && Size <= Limit)
+		{
+			const FJsonValue* Value = Open.Pop();
+			Size += 1;
+			if (Value->Type == EJson::String)
+			{
+				Size += Value->AsString().Len();
+			}
+			else if (Value->Type == EJson::Array)
+			{
+				for (const TSharedPtr<FJsonValue>& Element : Value->AsArray())
+				{
+					if (Element.IsValid())
+					{
+						Open.Add(Element.Get());
+					}
+				}
+			}
+			else if (Value->Type == EJson::Object && Value->AsObject().IsValid())
+			{
+				AddObject(*Value->AsObject());
+			}
+		}
+		return Size > Limit;
 	}
 
 	/** A JSON number truncated toward zero into the signed 64-bit range (outside it, its nearest end). */
@@ -32,6 +79,60 @@ namespace
 		}
 		return static_cast<int64>(Number);
 	}
+}
+
+FString FZizevaCommandRouter::Echo(const FString& Text)
+{
+	return Text.Len() <= MaxEchoChars ? Text : Text.Left(MaxEchoChars - 3) + TEXT("...");
+}
+
+bool FZizevaCommandRouter::CheckArgumentBounds(const TSharedPtr<FJsonObject>& Args, FString& OutError)
+{
+	if (!Args.IsValid())
+	{
+		return true;
+	}
+	if (IsLargerThan(Args, MaxArgumentChars))
+	{
+		OutError = FString::Printf(TEXT("The arguments are larger than %d characters."), MaxArgumentChars);
+		return false;
+	}
+	FString Text;
+	for (const TCHAR* Name : TextArguments)
+	{
+		if (Args->TryGetStringField(Name, Text) && Text.Len() > MaxTextChars)
+		{
+			OutError = FString::Printf(TEXT("%s is longer than %d characters."), Name, MaxTextChars);
+			return false;
+		}
+	}
+	if (Args->TryGetStringField(TEXT("name"), Text) && Text.Len() > MaxMarkerNameChars)
+	{
+		OutError = FString::Printf(TEXT("name is longer than %d characters."), MaxMarkerNameChars);
+		return false;
+	}
+	for (const TCHAR* Name : ListArguments)
+	{
+		const TArray<TSharedPtr<FJsonValue>>* Values = nullptr;
+		if (!Args->TryGetArrayField(Name, Values))
+		{
+			continue;
+		}
+		if (Values->Num() > MaxListElements)
+		{
+			OutError = FString::Printf(TEXT("%s has more than %d elements."), Name, MaxListElements);
+			return false;
+		}
+		for (const TSharedPtr<FJsonValue>& Value : *Values)
+		{
+			if (Value.IsValid() && Value->TryGetString(Text) && Text.Len() > MaxTextChars)
+			{
+				OutError = FString::Printf(TEXT("%s holds a text longer than %d characters."), Name, MaxTextChars);
+				return false;
+			}
+		}
+	}
+	return true;
 }
 
 bool FZizevaCommandRouter::ParseFrameArg(const TSharedPtr<FJsonObject>& Args, const ZizevaSpanMath::FZizevaRational& TickResolution, int64& OutFrame, FString& OutError)
@@ -101,12 +202,16 @@ TArray<FString> FZizevaCommandRouter::ParsePassesArg(const TSharedPtr<FJsonObjec
 		return Passes;
 	}
 	Passes.Add(TEXT("beauty"));
+	// Names compare and hash ignoring case in the set.
+	TSet<FString> Seen;
+	Seen.Add(Passes[0]);
 	for (const TSharedPtr<FJsonValue>& Value : *Values)
 	{
 		FString Name;
-		if (Value.IsValid() && Value->TryGetString(Name) && !Name.IsEmpty() && !ContainsIgnoringCase(Passes, Name))
+		if (Value.IsValid() && Value->TryGetString(Name) && !Name.IsEmpty() && !Seen.Contains(Name))
 		{
-			Passes.Add(Name);
+			Seen.Add(Name);
+			Passes.Add(MoveTemp(Name));
 		}
 	}
 	return Passes;
@@ -166,12 +271,14 @@ TArray<FString> FZizevaCommandRouter::ReadActorPaths(const TSharedPtr<FJsonObjec
 	{
 		return Paths;
 	}
-	auto AddPath = [&Paths](const FString& Text)
+	TSet<FString> Seen;
+	auto AddPath = [&Paths, &Seen](const FString& Text)
 	{
-		const FString Path = Text.TrimStartAndEnd();
-		if (!Path.IsEmpty() && !ContainsIgnoringCase(Paths, Path))
+		FString Path = Text.TrimStartAndEnd();
+		if (!Path.IsEmpty() && !Seen.Contains(Path))
 		{
-			Paths.Add(Path);
+			Seen.Add(Path);
+			Paths.Add(MoveTemp(Path));
 		}
 	};
 	const TArray<TSharedPtr<FJsonValue>>* Values = nullptr;

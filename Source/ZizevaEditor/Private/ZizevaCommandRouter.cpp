@@ -139,7 +139,13 @@ void FZizevaCommandRouter::Dispatch(const FZizevaHostCommand& Command)
 	}
 	if (!Command.Host.Equals(HostName, ESearchCase::IgnoreCase) || !Command.SessionId.Equals(Services->SessionId, ESearchCase::IgnoreCase))
 	{
-		UE_LOG(LogZizevaCommand, Verbose, TEXT("dropping command %s for host '%s' session '%s'"), *Command.Name, *Command.Host, *Command.SessionId);
+		UE_LOG(LogZizevaCommand, Verbose, TEXT("dropping command %s for host '%s' session '%s'"), *Echo(Command.Name), *Echo(Command.Host), *Echo(Command.SessionId));
+		return;
+	}
+	// The id goes back to the service with the result and is remembered; no service makes one this long.
+	if (Command.CommandId.Len() > MaxTextChars)
+	{
+		UE_LOG(LogZizevaCommand, Warning, TEXT("dropping command %s: its id %s is longer than %d characters"), *Echo(Command.Name), *Echo(Command.CommandId), MaxTextChars);
 		return;
 	}
 	// A command comes on the project and the user channel, and a recovered subscription replays what it
@@ -169,10 +175,16 @@ void FZizevaCommandRouter::Dispatch(const FZizevaHostCommand& Command)
 		float(TimeoutFor(Command.TimeoutSeconds)));
 
 	const FCommandRow* Row = FindCommand(Command.Name);
-	const FString Unsupported = FString::Printf(TEXT("Unreal does not handle '%s'."), *Command.Name);
+	const FString Unsupported = FString::Printf(TEXT("Unreal does not handle '%s'."), *Echo(Command.Name));
 	if (Row == nullptr)
 	{
 		ReportFailure(CommandId, TEXT("UNSUPPORTED_COMMAND"), Unsupported);
+		return;
+	}
+	FString BoundsError;
+	if (!CheckArgumentBounds(Command.Args, BoundsError))
+	{
+		ReportFailure(CommandId, TEXT("INVALID_ARGS"), BoundsError);
 		return;
 	}
 	if (Row->bNeedsLink && !PassesLinkGuard(Command, bLinked, Entry->ProjectId))
@@ -324,7 +336,7 @@ void FZizevaCommandRouter::ReportResult(const FString& CommandId, bool bOk, cons
 		{
 			if (!Answer.bOk)
 			{
-				UE_LOG(LogZizevaCommand, Warning, TEXT("reporting %s failed: %s"), *ReportedId, *Answer.Error().ToString());
+				UE_LOG(LogZizevaCommand, Warning, TEXT("reporting %s failed: %s"), *Echo(ReportedId), *Answer.Error().ToString());
 			}
 		});
 }

@@ -66,6 +66,18 @@ public:
 	/** How many reported command ids are remembered, so that a command delivered again is not run twice. */
 	static constexpr int32 MaxReportedIds = 256;
 
+	// What a command may carry. No editor session sends more; a command past a bound is refused with
+	// INVALID_ARGS before its handler runs (a command id past MaxTextChars is dropped with a warning).
+
+	/** The argument object's size: its names and texts in characters, and one more for each value. */
+	static constexpr int32 MaxArgumentChars = 512 * 1024;
+	/** Elements of one list argument ("passes", "paths", "marker_ids", "markerIds"). */
+	static constexpr int32 MaxListElements = 4096;
+	/** One id, path or name argument, one element of a list argument, and the command id. */
+	static constexpr int32 MaxTextChars = 4096;
+	/** The name of a marker that "marker.add" makes. */
+	static constexpr int32 MaxMarkerNameChars = 1024;
+
 	/** A router over the services: its own uploader when they hold an API, bound to their host commands. */
 	static TSharedRef<FZizevaCommandRouter> Create(const TSharedPtr<FZizevaEditorServices>& InServices);
 
@@ -95,6 +107,9 @@ public:
 	bool IsPending(const FString& CommandId) const;
 
 	// Argument readers. A null argument object reads like an empty one; names ignore letter case.
+
+	/** False with a message naming the argument and its bound when the arguments pass one of the bounds above. */
+	static bool CheckArgumentBounds(const TSharedPtr<FJsonObject>& Args, FString& OutError);
 
 	/** Exactly one of "frame" (ticks) and "seconds" as a JSON number; seconds become ticks. */
 	static bool ParseFrameArg(const TSharedPtr<FJsonObject>& Args, const ZizevaSpanMath::FZizevaRational& TickResolution, int64& OutFrame, FString& OutError);
@@ -189,6 +204,9 @@ private:
 	FZizevaCommandRouter() = default;
 
 	static const FCommandRow* FindCommand(const FString& Name);
+
+	/** Text from a command as a message or a log line repeats it: cut short with "..." past 200 characters. */
+	static FString Echo(const FString& Text);
 
 	/** The linked-sequence guard: false, after reporting the refusal, when the command may not run. */
 	bool PassesLinkGuard(const FZizevaHostCommand& Command, bool bLinked, const FString& ProjectId);

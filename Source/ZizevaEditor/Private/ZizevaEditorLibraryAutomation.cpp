@@ -17,7 +17,7 @@
 #include "SZizevaCreateLinkDialog.h"
 #include "SZizevaKeyHandles.h"
 #include "SZizevaLinkExistingDialog.h"
-#include "Types/TagMetaData.h"
+#include "Types/ISlateMetaData.h"
 #include "Widgets/Input/SMenuAnchor.h"
 #include "Widgets/SWindow.h"
 #include "Widgets/Text/STextBlock.h"

@@ -39,7 +39,6 @@ namespace
 	TSharedPtr<FZizevaEditorServices> GModuleServices;
 
 	const FName PropertyEditorModuleName(TEXT("PropertyEditor"));
-	const FName ToolMenusModuleName(TEXT("ToolMenus"));
 	const FName SequencerModuleName(TEXT("Sequencer"));
 
 	/** The class name the project settings' details customisation is registered under. */
@@ -258,13 +257,7 @@ void FZizevaEditorModule::ShutdownModule()
 	}
 
 	UToolMenus::UnRegisterStartupCallback(this);
-	if (FModuleManager::Get().IsModuleLoaded(ToolMenusModuleName))
-	{
-		if (UToolMenus* Menus = UToolMenus::Get())
-		{
-			Menus->UnregisterOwner(this);
-		}
-	}
+	UToolMenus::UnregisterOwner(this);
 
 	FZizevaStyle::Shutdown();
 	ZizevaObjectPreview::CloseTab();
@@ -350,11 +343,10 @@ void FZizevaEditorModule::UnbindHandlers()
 
 void FZizevaEditorModule::RegisterMenus()
 {
-	UToolMenus::PushOwner(this);
+	FToolMenuOwnerScoped OwnerScoped(this);
 	ZizevaLevelToolbar::RegisterToolbar();
 	ZizevaLevelToolbar::RegisterActorContextMenu();
 	ZizevaSequencerToolbar::Register();
-	UToolMenus::PopOwner(this);
 }
 
 void FZizevaEditorModule::RemoveTicker(FTSTicker::FDelegateHandle& Handle)

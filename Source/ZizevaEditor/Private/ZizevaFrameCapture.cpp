@@ -1,17 +1,56 @@
-// The cameras of the sequence as a capture sees them: moving Sequencer to a frame, the camera the camera-cut
-// track shows there, and that camera's aspect ratio. Game thread.
+// The cameras of the sequence as a capture sees them: moving Sequencer to a frame (skeletal poses included), the
+// camera the camera-cut track shows there, and that camera's aspect ratio. Game thread.
 #include "ZizevaFrameCapture.h"
 
+#include "Animation/AnimInstance.h"
 #include "Camera/CameraActor.h"
 #include "Camera/CameraComponent.h"
 #include "Camera/CameraTypes.h"
+#include "Components/SkeletalMeshComponent.h"
+#include "Engine/World.h"
 #include "GameFramework/Actor.h"
 #include "ISequencer.h"
 #include "MovieSceneSequence.h"
 #include "Sections/MovieSceneCameraCutSection.h"
+#include "SequencerAnimationSupport.h"
+#include "UObject/UObjectIterator.h"
 #include "ZizevaShotCollector.h"
 
 DEFINE_LOG_CATEGORY(LogZizevaCapture);
+
+namespace
+{
+	/**
+	 * Skeletal meshes that Sequencer animates take the new time into their pose only when they next tick, so a
+	 * still taken before that would show the pose of the last ticked frame. Each of them in the world is brought
+	 * up to the time now: its animation ticked by nothing, its bones and followers refreshed, its transform
+	 * updated and the new pose handed to the renderer.
+	 */
+	void RefreshSequencerPoses(UWorld& World)
+	{
+		for (TObjectIterator<USkeletalMeshComponent> It; It; ++It)
+		{
+			USkeletalMeshComponent* Component = *It;
+			if (Component->GetWorld() != &World || !Component->IsRegistered() || Component->IsBeingDestroyed())
+			{
+				continue;
+			}
+			const UAnimInstance* AnimInstance = Component->GetAnimInstance();
+			if (!AnimInstance || !AnimInstance->Implements<USequencerAnimationSupport>())
+			{
+				continue;
+			}
+			Component->HandleExistingParallelEvaluationTask(true, true);
+			Component->TickAnimation(0.0f, false);
+			Component->RefreshBoneTransforms();
+			Component->RefreshFollowerComponents();
+			Component->UpdateComponentToWorld();
+			Component->FinalizeBoneTransform();
+			Component->MarkRenderTransformDirty();
+			Component->MarkRenderDynamicDataDirty();
+		}
+	}
+}
 
 namespace ZizevaFrameCapture
 {
@@ -23,6 +62,11 @@ namespace ZizevaFrameCapture
 		}
 		Sequencer->SetGlobalTime(Time, true);
 		Sequencer->ForceEvaluate();
+		const UObject* PlaybackContext = Sequencer->GetPlaybackContext();
+		if (UWorld* World = PlaybackContext ? PlaybackContext->GetWorld() : nullptr)
+		{
+			RefreshSequencerPoses(*World);
+		}
 	}
 
 	UCameraComponent* FindCutCamera(const TSharedPtr<ISequencer>& Sequencer, AActor*& OutActor)

@@ -101,8 +101,8 @@ namespace ZizevaFrameCapture
 		{
 			UE_LOG(LogZizevaCapture, Warning, TEXT("No camera-cut camera at frame %d; capturing from the level viewport."), LocalFrame);
 		}
-		View.Location = Client->ViewTransformPerspective.GetLocation();
-		View.Rotation = Client->ViewTransformPerspective.GetRotation();
+		View.Location = Client->GetViewTransform().GetLocation();
+		View.Rotation = Client->GetViewTransform().GetRotation();
 		View.FOV = Client->ViewFOV;
 		View.AspectRatio = Client->AspectRatio;
 		Camera.bFromViewport = true;

@@ -218,7 +218,8 @@ TSharedPtr<SNotificationItem> ZizevaNotifications::ShowPrompt(FNotificationInfo&
 TSharedPtr<SNotificationItem> ZizevaNotifications::ShowLeasePrompt(const TAttribute<FText>& Text, const TAttribute<FText>& SubText, float Seconds,
 	const FSimpleDelegate& OnKeep, const FSimpleDelegate& OnHandOver)
 {
-	FNotificationInfo Info(Text);
+	FNotificationInfo Info(FText::GetEmpty());
+	Info.Text = Text;
 	Info.SubText = SubText;
 	Info.bFireAndForget = true;
 	Info.ExpireDuration = FMath::Max(Seconds, 1.0f);

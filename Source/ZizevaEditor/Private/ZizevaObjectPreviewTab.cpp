@@ -32,7 +32,7 @@ void ZizevaObjectPreview::RegisterTab()
 	{
 		return;
 	}
-	const IWorkspaceMenuStructure& Menus = FModuleManager::LoadModuleChecked<IWorkspaceMenuStructureModule>(FName(TEXT("WorkspaceMenuStructure"))).GetWorkspaceMenuStructure();
+	const IWorkspaceMenuStructure& Menus = WorkspaceMenu::GetMenuStructure();
 	FGlobalTabmanager::Get()
 		->RegisterNomadTabSpawner(ObjectIdsTabId, FOnSpawnTab::CreateStatic(&ZizevaObjectPreview::SpawnTab))
 		.SetDisplayName(LOCTEXT("TabTitle", "Zizeva Object Ids"))

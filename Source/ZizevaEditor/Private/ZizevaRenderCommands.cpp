@@ -37,7 +37,7 @@ void FZizevaCommandRouter::HandleRenderClip(const FString& CommandId, const TSha
 	FString Missing;
 	if (!ReadMarkerIdList(Args, Focused, Ids, bListed, Missing))
 	{
-		ReportFailure(CommandId, TEXT("MARKER_NOT_FOUND"), FString::Printf(TEXT("No marker '%s' on this sequence."), *Missing));
+		ReportFailure(CommandId, TEXT("MARKER_NOT_FOUND"), FString::Printf(TEXT("No marker '%s' on this sequence."), *Echo(Missing)));
 		return;
 	}
 	const TWeakPtr<FZizevaCommandRouter> WeakRouter = AsShared();

@@ -356,7 +356,7 @@ bool FZizevaCommandRouter::SeekToMarker(const TSharedPtr<FZizevaEditorServices>&
 		}
 	}
 	OutCode = TEXT("MARKER_NOT_FOUND");
-	OutMessage = FString::Printf(TEXT("No marker '%s' on this sequence."), *MarkerIdText);
+	OutMessage = FString::Printf(TEXT("No marker '%s' on this sequence."), *Echo(MarkerIdText));
 	return false;
 }
 
@@ -444,18 +444,74 @@ void FZizevaCommandRouter::HandleLevelOpen(const FString& CommandId, const TShar
 	ReportSuccess(CommandId, Result);
 }
 
+namespace
+{
+	/** The actor the path names among the objects in memory; null when there is none. */
+	AActor* FindActorObject(const FString& Path)
+	{
+		AActor* Actor = Path.IsEmpty() ? nullptr : Cast<AActor>(StaticFindObject(AActor::StaticClass(), nullptr, *Path));
+		return IsValid(Actor) ? Actor : nullptr;
+	}
+
+	UWorld* EditorWorld()
+	{
+		return GEditor != nullptr ? GEditor->GetEditorWorldContext().World() : nullptr;
+	}
+
+	/**
+	 * Finds actors by path for many paths at once: as FindActorByPath, with the editor world's actors gathered
+	 * once by path name (ignoring case) on the first path that needs them, so every path costs the same.
+	 */
+	class FActorPathIndex
+	{
+	public:
+		AActor* Find(const FString& Path)
+		{
+			if (AActor* Actor = FindActorObject(Path))
+			{
+				return Actor;
+			}
+			if (Path.IsEmpty())
+			{
+				return nullptr;
+			}
+			if (!bGathered)
+			{
+				Gather();
+			}
+			AActor* const* Found = ByPath.Find(Path);
+			return Found != nullptr ? *Found : nullptr;
+		}
+
+	private:
+		void Gather()
+		{
+			bGathered = true;
+			if (UWorld* World = EditorWorld())
+			{
+				for (TActorIterator<AActor> It(World); It; ++It)
+				{
+					// The first actor of a path in the world's order, as a search through the world finds it.
+					if (IsValid(*It))
+					{
+						ByPath.FindOrAdd(It->GetPathName(), *It);
+					}
+				}
+			}
+		}
+
+		TMap<FString, AActor*> ByPath;
+		bool bGathered = false;
+	};
+}
+
 AActor* FZizevaCommandRouter::FindActorByPath(const FString& Path)
 {
-	if (Path.IsEmpty())
-	{
-		return nullptr;
-	}
-	AActor* Actor = Cast<AActor>(StaticFindObject(AActor::StaticClass(), nullptr, *Path));
-	if (IsValid(Actor))
+	if (AActor* Actor = FindActorObject(Path))
 	{
 		return Actor;
 	}
-	UWorld* World = GEditor != nullptr ? GEditor->GetEditorWorldContext().World() : nullptr;
+	UWorld* World = Path.IsEmpty() ? nullptr : EditorWorld();
 	if (World == nullptr)
 	{
 		return nullptr;
@@ -489,15 +545,20 @@ void FZizevaCommandRouter::HandleActorSelect(const FString& CommandId, const TSh
 		return;
 	}
 
+	// One pass over the paths, each looked up at a constant cost, however many were sent.
 	TArray<AActor*> Found;
 	auto Resolve = [&Paths, &Found]()
 	{
 		Found.Reset();
+		FActorPathIndex Actors;
+		TSet<AActor*> Seen;
 		for (const FString& Path : Paths)
 		{
-			if (AActor* Actor = FindActorByPath(Path))
+			AActor* Actor = Actors.Find(Path);
+			if (Actor != nullptr && !Seen.Contains(Actor))
 			{
-				Found.AddUnique(Actor);
+				Seen.Add(Actor);
+				Found.Add(Actor);
 			}
 		}
 	};
@@ -522,7 +583,7 @@ void FZizevaCommandRouter::HandleActorSelect(const FString& CommandId, const TSh
 		if (Found.IsEmpty())
 		{
 			ReportFailure(CommandId, TEXT("ACTOR_NOT_FOUND"),
-				FString::Printf(TEXT("No actor at '%s' in the open level. A World Partition actor needs its region loaded."), *Paths[0]));
+				FString::Printf(TEXT("No actor at '%s' in the open level. A World Partition actor needs its region loaded."), *Echo(Paths[0])));
 			return;
 		}
 	}
@@ -544,15 +605,18 @@ void FZizevaCommandRouter::HandleActorSelect(const FString& CommandId, const TSh
 	BringEditorToFront();
 
 	TArray<TSharedPtr<FJsonValue>> FoundPaths;
+	// Path names compare and hash ignoring case in the set.
+	TSet<FString> FoundPathNames;
 	for (const AActor* Actor : Found)
 	{
-		FoundPaths.Add(MakeShared<FJsonValueString>(Actor->GetPathName()));
+		const FString PathName = Actor->GetPathName();
+		FoundPaths.Add(MakeShared<FJsonValueString>(PathName));
+		FoundPathNames.Add(PathName);
 	}
 	TArray<TSharedPtr<FJsonValue>> MissingPaths;
 	for (const FString& Path : Paths)
 	{
-		const bool bFound = Found.ContainsByPredicate([&Path](const AActor* Actor) { return Actor->GetPathName().Equals(Path, ESearchCase::IgnoreCase); });
-		if (!bFound)
+		if (!FoundPathNames.Contains(Path))
 		{
 			MissingPaths.Add(MakeShared<FJsonValueString>(Path));
 		}

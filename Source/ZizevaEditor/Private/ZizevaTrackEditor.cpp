@@ -9,7 +9,7 @@
 #include "ScopedTransaction.h"
 #include "SequencerUtilities.h"
 #include "Styling/AppStyle.h"
-#include "Types/TagMetaData.h"
+#include "Types/ISlateMetaData.h"
 #include "UObject/UObjectGlobals.h"
 #include "ZizevaCameraMath.h"
 #include "ZizevaEditorModule.h"

@@ -206,6 +206,8 @@ public:
 	// UObject
 	virtual void PostLoad() override;
 	virtual void PostEditUndo() override;
+	/** The section's class lives in the editor module: a cooked game leaves it out with its track. */
+	virtual bool IsEditorOnly() const override { return true; }
 
 	// UMovieSceneSection
 	/** Moves the span and every key; the body drag is taken back by the track (OnSectionMoved). */

@@ -101,6 +101,8 @@ public:
 
 	// UObject
 	virtual void PostLoad() override;
+	/** The track's class lives in the editor module: a cooked game leaves the track out of the sequence. */
+	virtual bool IsEditorOnly() const override { return true; }
 
 	// UMovieSceneTrack
 	virtual bool IsEmpty() const override;

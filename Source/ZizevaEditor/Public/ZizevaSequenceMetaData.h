@@ -21,6 +21,9 @@ class ZIZEVAEDITOR_API UZizevaSequenceMetaData : public UObject, public IMovieSc
 public:
 	virtual ~UZizevaSequenceMetaData() override;
 
+	/** The class lives in the editor module: a cooked game leaves the link's copy out of the sequence. */
+	virtual bool IsEditorOnly() const override { return true; }
+
 	/** Id of the linked project; never empty while the object exists. */
 	UPROPERTY()
 	FString ProjectId;

@@ -111,11 +111,11 @@ TEST_F(FToolMenusTest, AnOwnersSectionsAndEntriesAreRemovedTogether)
 	int Owner = 0;
 	{
 		FToolMenuOwnerScoped Scope(&Owner);
-		EXPECT_EQ(UToolMenus::CurrentOwner(), FToolMenuOwner(&Owner));
+		EXPECT_EQ(FStandInToolMenus::CurrentOwner(), FToolMenuOwner(&Owner));
 		Menus->ExtendMenu(FName(TEXT("Test.A")))->AddSection(FName(TEXT("Owned")), LOCTEXT("Owned", "Owned")).AddMenuEntry(FName(TEXT("One")), LOCTEXT("One", "One"), FText(), FSlateIcon(), CountingAction(Dummy));
 		Menus->ExtendMenu(FName(TEXT("Test.B")))->FindOrAddSection(FName(TEXT("Shared"))).AddMenuEntry(FName(TEXT("Two")), LOCTEXT("Two", "Two"), FText(), FSlateIcon(), CountingAction(Dummy));
 	}
-	EXPECT_FALSE(UToolMenus::CurrentOwner().IsSet());
+	EXPECT_FALSE(FStandInToolMenus::CurrentOwner().IsSet());
 	Menus->ExtendMenu(FName(TEXT("Test.B")))->FindOrAddSection(FName(TEXT("Shared"))).AddMenuEntry(FName(TEXT("Three")), LOCTEXT("Three", "Three"), FText(), FSlateIcon(), CountingAction(Dummy));
 
 	Menus->UnregisterOwner(&Owner);

@@ -59,7 +59,8 @@ public:
 		GetLastPaintPixels() = FVector2D(Painter.GetTimeConverter().FrameToPixel(FFrameTime(Section->GetInclusiveStartFrame())),
 			Painter.GetTimeConverter().FrameToPixel(FFrameTime(Section->GetExclusiveEndFrame())));
 		int32 LayerId = Painter.PaintSectionBackground();
-		FSlateDrawElement::MakeBox(Painter.DrawElements, ++LayerId, Painter.SectionGeometry.ToPaintGeometry(FVector2D(1.0, 0.0), FVector2D(1.0, Painter.SectionGeometry.GetLocalSize().Y)),
+		FSlateDrawElement::MakeBox(Painter.DrawElements, ++LayerId,
+			Painter.SectionGeometry.ToPaintGeometry(FVector2D(1.0, Painter.SectionGeometry.GetLocalSize().Y), FSlateLayoutTransform(FVector2D(1.0, 0.0))),
 			FAppStyle::GetBrush(FName(TEXT("WhiteBrush"))), ESlateDrawEffect::None, FLinearColor::White);
 		return LayerId;
 	}

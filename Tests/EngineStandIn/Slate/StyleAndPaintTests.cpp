@@ -145,7 +145,7 @@ namespace
 		{
 			TArray<FSlateGradientStop> Stops = {FSlateGradientStop(FVector2D(0.0, 0.0), FLinearColor::Black), FSlateGradientStop(FVector2D(0.0, 12.0), FLinearColor::Transparent)};
 			FSlateDrawElement::MakeGradient(OutDrawElements, LayerId, AllottedGeometry.ToPaintGeometry(FVector2D(40.0, 20.0), FSlateLayoutTransform()), Stops, Orient_Vertical);
-			FSlateDrawElement::MakeLines(OutDrawElements, LayerId + 1, AllottedGeometry.ToPaintGeometry(), TArray<FVector2D>{FVector2D(0.0, 0.0), FVector2D(10.0, 0.0)},
+			FSlateDrawElement::MakeLines(OutDrawElements, LayerId + 1, AllottedGeometry.ToPaintGeometry(), TArray<FVector2f>{FVector2f(0.0f, 0.0f), FVector2f(10.0f, 0.0f)},
 				ESlateDrawEffect::None, FLinearColor::Yellow, false, 1.0f);
 			return LayerId + 1;
 		}

@@ -1,7 +1,7 @@
 #include "SlateTestFixture.h"
 
 #include "Framework/Docking/TabManager.h"
-#include "Types/TagMetaData.h"
+#include "Types/ISlateMetaData.h"
 #include "Widgets/DeclarativeSyntaxSupport.h"
 #include "Widgets/Images/SImage.h"
 #include "Widgets/Input/SButton.h"

@@ -20,7 +20,7 @@ struct FStandInObjectConstruction
 	static UObject*& DefaultObjectOf(const UClass* Class) { return Class->ClassDefaultObject; }
 
 	/** Sets the class of a reflection object made before its class existed. */
-	static void SetClass(UObjectBase* Object, UClass* Class) { Object->SetClassInternal(Class); }
+	static void SetClass(UObjectBase* Object, UClass* Class);
 
 	/** Allocates, constructs and initializes an object (see StaticConstructObject_Internal). */
 	static UObject* Construct(const FStaticConstructObjectParameters& Params, FName Name);

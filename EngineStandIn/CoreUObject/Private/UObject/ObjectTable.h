@@ -24,11 +24,16 @@ public:
 		/** Memory to release after the destructor (objects made by NewObject). */
 		void* Allocation = nullptr;
 		SIZE_T Alignment = 0;
+		/** The object's class and where the slot stands in that class's list. */
+		const UClass* Class = nullptr;
+		int32 ClassPosition = INDEX_NONE;
 	};
 
 	/** Gives the object a slot and records its name in its outer; checks the name is free. */
 	void Register(UObjectBase* Object);
 	void Unregister(UObjectBase* Object);
+	/** Sets the class of a registered object (reflection objects made before their class existed). */
+	void SetClass(UObjectBase* Object, UClass* Class);
 
 	/** The object in a slot when the serial number matches. */
 	UObject* Resolve(int32 Index, int32 SerialNumber, bool bEvenIfGarbage) const;
@@ -38,6 +43,9 @@ public:
 	/** Calls Visitor for every live object and its internal flags with the table locked throughout; Visitor
 	 *  must neither make nor destroy objects (collect them and act after the pass). */
 	void ForEachObjectLocked(TFunctionRef<void(UObject*, EInternalObjectFlags)> Visitor) const;
+	/** The same for the objects of Class (and of its subclasses when asked), found through the index by
+	 *  class as the engine's hash tables find them, in table order. */
+	void ForEachObjectOfClassLocked(const UClass* Class, bool bIncludeDerivedClasses, TFunctionRef<void(UObject*, EInternalObjectFlags)> Visitor) const;
 	int32 Num() const;
 
 	// Per-object state
@@ -66,11 +74,16 @@ private:
 
 	FSlot* FindSlot(const UObjectBase* Object);
 	const FSlot* FindSlot(const UObjectBase* Object) const;
+	/** Lists the slot under the class, or takes it off its class's list. */
+	void AddToClass(int32 Index, const UClass* Class);
+	void RemoveFromClass(int32 Index);
 
 	mutable std::recursive_mutex Mutex;
 	std::vector<FSlot> Slots;
 	std::vector<int32> FreeSlots;
 	std::unordered_map<FNameKey, UObjectBase*, FNameKeyHash> NamesByOuter;
+	/** The slots of each class's objects (in no order). */
+	std::unordered_map<const UClass*, std::vector<int32>> SlotsByClass;
 	int32 NextSerialNumber = 1;
 	int32 NumLive = 0;
 };

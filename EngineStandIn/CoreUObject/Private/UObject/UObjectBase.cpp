@@ -9,6 +9,7 @@
 #include "UObject/StrongObjectPtr.h"
 #include "UObject/WeakObjectPtr.h"
 
+#include <algorithm>
 #include <new>
 
 DEFINE_LOG_CATEGORY_STATIC(LogUObjectBase, Log, All);
@@ -68,6 +69,7 @@ void FStandInObjectTable::Register(UObjectBase* Object)
 	Slot = FSlot();
 	Slot.Object = Object;
 	Slot.SerialNumber = NextSerialNumber++;
+	AddToClass(Index, Object->ClassPrivate);
 	Object->InternalIndex = Index;
 	++NumLive;
 }
@@ -89,10 +91,48 @@ void FStandInObjectTable::Unregister(UObjectBase* Object)
 			NamesByOuter.erase(Existing);
 		}
 	}
+	RemoveFromClass(Object->InternalIndex);
 	*Slot = FSlot();
 	FreeSlots.push_back(Object->InternalIndex);
 	Object->InternalIndex = INDEX_NONE;
 	--NumLive;
+}
+
+void FStandInObjectConstruction::SetClass(UObjectBase* Object, UClass* Class)
+{
+	FStandInObjectTable::Get().SetClass(Object, Class);
+}
+
+void FStandInObjectTable::SetClass(UObjectBase* Object, UClass* Class)
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	if (FindSlot(Object))
+	{
+		RemoveFromClass(Object->InternalIndex);
+		AddToClass(Object->InternalIndex, Class);
+	}
+	Object->SetClassInternal(Class);
+}
+
+void FStandInObjectTable::AddToClass(int32 Index, const UClass* Class)
+{
+	std::vector<int32>& OfClass = SlotsByClass[Class];
+	Slots[Index].Class = Class;
+	Slots[Index].ClassPosition = (int32)OfClass.size();
+	OfClass.push_back(Index);
+}
+
+void FStandInObjectTable::RemoveFromClass(int32 Index)
+{
+	// The class's last slot takes this one's place in its list.
+	FSlot& Slot = Slots[Index];
+	std::vector<int32>& OfClass = SlotsByClass[Slot.Class];
+	const int32 Moved = OfClass.back();
+	OfClass[Slot.ClassPosition] = Moved;
+	Slots[Moved].ClassPosition = Slot.ClassPosition;
+	OfClass.pop_back();
+	Slot.Class = nullptr;
+	Slot.ClassPosition = INDEX_NONE;
 }
 
 UObject* FStandInObjectTable::Resolve(int32 Index, int32 SerialNumber, bool bEvenIfGarbage) const
@@ -137,6 +177,28 @@ void FStandInObjectTable::ForEachObjectLocked(TFunctionRef<void(UObject*, EInter
 	for (const FSlot& Slot : Slots)
 	{
 		if (Slot.Object && (Slot.Flags & EInternalObjectFlags::Unreachable) == EInternalObjectFlags::None)
+		{
+			Visitor(static_cast<UObject*>(Slot.Object), Slot.Flags);
+		}
+	}
+}
+
+void FStandInObjectTable::ForEachObjectOfClassLocked(const UClass* Class, bool bIncludeDerivedClasses, TFunctionRef<void(UObject*, EInternalObjectFlags)> Visitor) const
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	std::vector<int32> Found;
+	for (const auto& [ObjectClass, OfClass] : SlotsByClass)
+	{
+		if (ObjectClass == Class || (bIncludeDerivedClasses && ObjectClass && ObjectClass->IsChildOf(Class)))
+		{
+			Found.insert(Found.end(), OfClass.begin(), OfClass.end());
+		}
+	}
+	std::sort(Found.begin(), Found.end());
+	for (const int32 Index : Found)
+	{
+		const FSlot& Slot = Slots[Index];
+		if ((Slot.Flags & EInternalObjectFlags::Unreachable) == EInternalObjectFlags::None)
 		{
 			Visitor(static_cast<UObject*>(Slot.Object), Slot.Flags);
 		}

@@ -5,20 +5,24 @@
 
 FObjectIterator::FObjectIterator(UClass* InClass, bool bOnlyGCedObjects, EObjectFlags AdditionalExclusionFlags, EInternalObjectFlags InternalExclusionFlags, bool bIncludeDerivedClasses)
 {
-	// One locked pass over the table (the engine finds a class's objects in its hash tables); the objects are
-	// only collected here, so none is made or destroyed meanwhile.
-	FStandInObjectTable::Get().ForEachObjectLocked([&](UObject* Object, EInternalObjectFlags Flags) {
-		if (InClass && (bIncludeDerivedClasses ? !Object->IsA(InClass) : Object->GetClass() != InClass))
-		{
-			return;
-		}
+	// One locked pass over the class's objects, or over the whole table without a class; the objects are only
+	// collected here, so none is made or destroyed meanwhile.
+	const auto Collect = [&](UObject* Object, EInternalObjectFlags Flags) {
 		// Objects under construction and unreachable objects are never yielded.
 		if (Object->HasAnyFlags(AdditionalExclusionFlags | RF_NeedInitialization) || (Flags & InternalExclusionFlags) != EInternalObjectFlags::None)
 		{
 			return;
 		}
 		Objects.Add(FWeakObjectPtr(Object));
-	});
+	};
+	if (InClass)
+	{
+		FStandInObjectTable::Get().ForEachObjectOfClassLocked(InClass, bIncludeDerivedClasses, Collect);
+	}
+	else
+	{
+		FStandInObjectTable::Get().ForEachObjectLocked(Collect);
+	}
 	SkipStale();
 }
 

@@ -97,6 +97,9 @@ public:
 	/** The world the object lives in: the world among its outers, or null. */
 	virtual UWorld* GetWorld() const;
 
+	/** Whether the object exists only in the editor: saving for a cooked game leaves it out. */
+	virtual bool IsEditorOnly() const { return false; }
+
 	// Assets
 	/** A tag of the asset registry: a name and its value in text form. */
 	struct FAssetRegistryTag

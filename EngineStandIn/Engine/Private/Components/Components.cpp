@@ -1,3 +1,4 @@
+#include "Animation/AnimInstance.h"
 #include "Camera/CameraComponent.h"
 #include "Components/ActorComponent.h"
 #include "Components/LightComponent.h"
@@ -13,6 +14,8 @@
 #include "Engine/World.h"
 #include "GameFramework/Actor.h"
 #include "Materials/Material.h"
+#include "StandIn/StandInAnimation.h"
+#include "UObject/UObjectIterator.h"
 
 // ---------------------------------------------------------------------------------------------------
 // UActorComponent
@@ -64,6 +67,7 @@ void UActorComponent::UnregisterComponent()
 
 void UActorComponent::DestroyComponent(bool bPromoteChildren)
 {
+	bIsBeingDestroyed = true;
 	UnregisterComponent();
 	if (AActor* Owner = GetOwner())
 	{
@@ -422,7 +426,25 @@ UMaterialInterface* USkinnedMeshComponent::GetMaterial(int32 ElementIndex) const
 
 FBoxSphereBounds USkinnedMeshComponent::CalcBounds(const FTransform& LocalToWorld) const
 {
-	return SkinnedAsset ? SkinnedAsset->GetBounds().TransformBy(LocalToWorld) : Super::CalcBounds(LocalToWorld);
+	if (!SkinnedAsset)
+	{
+		return Super::CalcBounds(LocalToWorld);
+	}
+	// The asset's bounds go where the root bone is: the leader's when this component follows one.
+	const USkinnedMeshComponent* Leader = LeaderPoseComponent.Get();
+	const FTransform& Root = Leader ? Leader->RootBoneTransform : RootBoneTransform;
+	return SkinnedAsset->GetBounds().TransformBy(Root * LocalToWorld);
+}
+
+void USkinnedMeshComponent::RefreshFollowerComponents()
+{
+	for (TObjectIterator<USkinnedMeshComponent> It; It; ++It)
+	{
+		if (It->LeaderPoseComponent.Get() == this)
+		{
+			It->UpdateBounds();
+		}
+	}
 }
 
 USkeletalMeshComponent::USkeletalMeshComponent(const FObjectInitializer& ObjectInitializer)
@@ -438,6 +460,33 @@ USkeletalMesh* USkeletalMeshComponent::GetSkeletalMeshAsset() const
 void USkeletalMeshComponent::SetSkeletalMesh(USkeletalMesh* NewMesh, bool bReinitPose)
 {
 	SetSkinnedAssetAndUpdate(NewMesh, bReinitPose);
+}
+
+UAnimInstance* USkeletalMeshComponent::GetAnimInstance() const
+{
+	return AnimScriptInstance;
+}
+
+void USkeletalMeshComponent::TickAnimation(float DeltaTime, bool bNeedsValidRootMotion)
+{
+	// The instance plays what it was last handed; it does not advance on its own.
+	if (UAnimInstance* Instance = AnimScriptInstance)
+	{
+		Instance->Animation = Instance->RequestedAnimation;
+		Instance->Position = Instance->RequestedPosition;
+	}
+}
+
+bool USkeletalMeshComponent::HandleExistingParallelEvaluationTask(bool bBlockOnTask, bool bPerformPostAnimEvaluation)
+{
+	return false;
+}
+
+void USkeletalMeshComponent::RefreshBoneTransforms(FActorComponentTickFunction* TickFunction)
+{
+	const UAnimInstance* Instance = AnimScriptInstance;
+	RootBoneTransform = Instance ? FStandInAnimation::EvaluateRoot(Instance->Animation, Instance->Position) : FTransform::Identity;
+	UpdateBounds();
 }
 
 ULightComponent::ULightComponent(const FObjectInitializer& ObjectInitializer)

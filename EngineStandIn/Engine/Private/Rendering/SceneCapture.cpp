@@ -93,6 +93,20 @@ void FEngineShowFlags::SetTemporalAA(bool bSet)
 }
 
 // ---------------------------------------------------------------------------------------------------
+// Views
+
+FSceneView::FSceneView(const FSceneViewFamily* InFamily)
+	: Family(InFamily)
+{
+	if (Family && Family->EngineShowFlags.GetSingleFlag(LightingOnlyOverrideIndex) && GEngine)
+	{
+		const FLinearColor& Brightness = GEngine->LightingOnlyBrightness;
+		DiffuseOverrideParameter = FVector4f(Brightness.R, Brightness.G, Brightness.B, 0.0f);
+		SpecularOverrideParameter = FVector4f(0.0f, 0.0f, 0.0f, 0.0f);
+	}
+}
+
+// ---------------------------------------------------------------------------------------------------
 // View extensions
 
 namespace
@@ -218,6 +232,10 @@ namespace
 		FIntPoint Size = FIntPoint(0, 0);
 		TArray<FLinearColor> Pixels;
 		int32 Frames = 0;
+		/** How the frames of the history were shaded. */
+		bool bDiffuseOverride = false;
+		FLinearColor DiffuseOverride;
+		const UMaterial* PostMaterial = nullptr;
 	};
 
 	/** Render thread only. */
@@ -382,11 +400,18 @@ namespace
 		if (Frame.bTemporalAA)
 		{
 			History = &Histories().FindOrAdd(Frame.HistoryKey);
-			if (Frame.bCameraCut || !Frame.bKeepHistory || History->Size != Frame.Size)
+			// A frame shaded otherwise than the history (another pass through the same view: the clay pass after
+			// the beauty) starts afresh, as the engine's history rejection would leave nothing of it.
+			const bool bShadedAlike = History->bDiffuseOverride == Frame.bDiffuseOverride && (!Frame.bDiffuseOverride || History->DiffuseOverride == Frame.DiffuseOverride)
+				&& History->PostMaterial == Frame.PostMaterial;
+			if (Frame.bCameraCut || !Frame.bKeepHistory || History->Size != Frame.Size || !bShadedAlike)
 			{
 				History->Size = Frame.Size;
 				History->Pixels.Reset();
 				History->Frames = 0;
+				History->bDiffuseOverride = Frame.bDiffuseOverride;
+				History->DiffuseOverride = Frame.DiffuseOverride;
+				History->PostMaterial = Frame.PostMaterial;
 			}
 			++History->Frames;
 			JitterX = Halton(History->Frames, 2) - 0.5;
@@ -532,7 +557,7 @@ void USceneCaptureComponent2D::CaptureScene()
 	}
 	Record.DiffuseOverride = View.DiffuseOverrideParameter;
 	Record.SpecularOverride = View.SpecularOverrideParameter;
-	Record.bDiffuseOverride = View.DiffuseOverrideParameter.W == 0.0f && Family.EngineShowFlags.GetSingleFlag(LightingOnlyOverrideIndex);
+	Record.bDiffuseOverride = View.DiffuseOverrideParameter.W == 0.0f;
 	Frame.bDiffuseOverride = Record.bDiffuseOverride;
 	Frame.DiffuseOverride = FLinearColor(View.DiffuseOverrideParameter.X, View.DiffuseOverrideParameter.Y, View.DiffuseOverrideParameter.Z, 1.0f);
 

@@ -26,9 +26,16 @@ public:
 	void UnregisterComponent();
 	/** Unregisters, leaves the owner and marks the component as garbage. */
 	void DestroyComponent(bool bPromoteChildren = false);
+	/** DestroyComponent has run for the component. */
+	bool IsBeingDestroyed() const { return bIsBeingDestroyed; }
+
+	/** Ask for the transform, or the dynamic data (bone transforms), to reach the renderer at the end of the
+	 *  frame. The headless renderer reads the components when it draws, so there is nothing to send. */
+	void MarkRenderTransformDirty() {}
+	void MarkRenderDynamicDataDirty() {}
 
 	/** The component exists only in the editor. */
-	virtual bool IsEditorOnly() const { return bIsEditorOnly; }
+	virtual bool IsEditorOnly() const override { return bIsEditorOnly; }
 
 	virtual void PostInitProperties() override;
 
@@ -43,4 +50,5 @@ protected:
 
 private:
 	bool bRegistered = false;
+	bool bIsBeingDestroyed = false;
 };

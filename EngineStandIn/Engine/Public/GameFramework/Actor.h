@@ -90,7 +90,7 @@ public:
 	void SetHidden(bool bInHidden) { bHidden = bInHidden; }
 	void SetActorHiddenInGame(bool bNewHidden) { SetHidden(bNewHidden); }
 	/** Whether the actor exists only in the editor (never in a game). */
-	virtual bool IsEditorOnly() const;
+	virtual bool IsEditorOnly() const override;
 
 #if WITH_EDITOR
 	/** The label shown in the editor; an actor without one gets its class name (without prefix) when asked to. */

@@ -1,9 +1,8 @@
 #include "Tracks/MovieScene3DTransformTrack.h"
 
 #include "GameFramework/Actor.h"
-#include "Modules/ModuleManager.h"
 #include "Sections/MovieScene3DTransformSection.h"
-#include "StandIn/StandInMovieSceneEvaluation.h"
+#include "StandIn/StandInTrackEvaluators.h"
 
 #define LOCTEXT_NAMESPACE "MovieScene3DTransformTrack"
 
@@ -68,52 +67,18 @@ FText UMovieScene3DTransformTrack::GetDefaultDisplayName() const
 
 #undef LOCTEXT_NAMESPACE
 
-namespace
+void UE::StandIn::MovieSceneTracks::EvaluateTransformTrack(const UMovieSceneTrack& Track, FFrameTime Time, TArrayView<TWeakObjectPtr<>> BoundObjects)
 {
-	/** The active section whose range holds Time; the later one in the track's order when several do. */
-	const UMovieScene3DTransformSection* FindSectionAt(const UMovieSceneTrack& Track, FFrameTime Time)
+	const UMovieScene3DTransformSection* Section = FindSectionAt<UMovieScene3DTransformSection>(Track, Time);
+	if (!Section)
 	{
-		const UMovieScene3DTransformSection* Found = nullptr;
-		for (const UMovieSceneSection* Section : Track.GetAllSections())
-		{
-			const UMovieScene3DTransformSection* Transform = Cast<UMovieScene3DTransformSection>(Section);
-			if (Transform && Transform->IsActive() && !Track.IsRowEvalDisabled(Transform->GetRowIndex()) && Transform->GetRange().Contains(Time.FloorToFrame()))
-			{
-				Found = Transform;
-			}
-		}
-		return Found;
+		return;
 	}
-
-	void EvaluateTransformTrack(const UMovieSceneTrack& Track, FFrameTime Time, TArrayView<TWeakObjectPtr<>> BoundObjects)
+	for (const TWeakObjectPtr<>& Bound : BoundObjects)
 	{
-		const UMovieScene3DTransformSection* Section = FindSectionAt(Track, Time);
-		if (!Section)
+		if (AActor* Actor = Cast<AActor>(Bound.Get()))
 		{
-			return;
-		}
-		for (const TWeakObjectPtr<>& Bound : BoundObjects)
-		{
-			if (AActor* Actor = Cast<AActor>(Bound.Get()))
-			{
-				Actor->SetActorTransform(Section->EvaluateTransform(Time, Actor->GetActorTransform()));
-			}
+			Actor->SetActorTransform(Section->EvaluateTransform(Time, Actor->GetActorTransform()));
 		}
 	}
-
-	class FMovieSceneTracksModule : public IModuleInterface
-	{
-	public:
-		virtual void StartupModule() override
-		{
-			FStandInMovieSceneEvaluation::RegisterTrackEvaluator(UMovieScene3DTransformTrack::StaticClass(), &EvaluateTransformTrack);
-		}
-
-		virtual void ShutdownModule() override
-		{
-			FStandInMovieSceneEvaluation::UnregisterTrackEvaluator(UMovieScene3DTransformTrack::StaticClass());
-		}
-	};
 }
-
-IMPLEMENT_MODULE(FMovieSceneTracksModule, MovieSceneTracks)

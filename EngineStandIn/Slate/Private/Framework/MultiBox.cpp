@@ -4,7 +4,7 @@
 #include "Framework/MultiBox/MultiBoxDefs.h"
 #include "StandIn/StandInMenus.h"
 #include "StandIn/StandInSlate.h"
-#include "Types/TagMetaData.h"
+#include "Types/ISlateMetaData.h"
 #include "Widgets/Images/SImage.h"
 #include "Widgets/Input/SButton.h"
 #include "Widgets/Input/SCheckBox.h"

@@ -3,7 +3,7 @@
 #include "Framework/Docking/TabManager.h"
 #include "HAL/PlatformTime.h"
 #include "StandIn/StandInSlate.h"
-#include "Types/TagMetaData.h"
+#include "Types/ISlateMetaData.h"
 #include "Widgets/IToolTip.h"
 #include "Widgets/Input/SEditableText.h"
 #include "Widgets/Input/SEditableTextBox.h"
@@ -108,8 +108,8 @@ void FSlateApplication::Tick(float DeltaTime)
 }
 
 TSharedPtr<IMenu> FSlateApplication::PushMenu(const TSharedRef<SWidget>& InParentWidget, const FWidgetPath& InOwnerPath, const TSharedRef<SWidget>& InContent,
-	const FVector2D& SummonLocation, const FPopupTransitionEffect& TransitionEffect, const bool bFocusImmediately, const FVector2D& SummonLocationSize,
-	TOptional<EPopupMethod> Method, const bool bIsCollapsedByParent, const int32 FocusUserIndex)
+	const UE::Slate::FDeprecateVector2DParameter& SummonLocation, const FPopupTransitionEffect& TransitionEffect, const bool bFocusImmediately,
+	const UE::Slate::FDeprecateVector2DParameter& SummonLocationSize, TOptional<EPopupMethod> Method, const bool bIsCollapsedByParent, const int32 FocusUserIndex)
 {
 	FStandInMenuPush Push;
 	Push.ParentWidget = InParentWidget;
@@ -296,7 +296,7 @@ namespace
 	}
 }
 
-void FSlateApplication::GetAllVisibleWindowsOrdered(TArray<TSharedRef<SWindow>>& OutWindows) const
+void FSlateApplication::GetAllVisibleWindowsOrdered(TArray<TSharedRef<SWindow>>& OutWindows)
 {
 	for (const TSharedRef<SWindow>& Window : Windows)
 	{
@@ -344,7 +344,7 @@ TSharedPtr<SWindow> FSlateApplication::FindWidgetWindow(TSharedRef<const SWidget
 	return TSharedPtr<SWindow>();
 }
 
-bool FSlateApplication::FindPathToWidget(TSharedRef<const SWidget> InWidget, FWidgetPath& OutWidgetPath, EVisibility VisibilityFilter) const
+bool FSlateApplication::FindPathToWidget(TSharedRef<const SWidget> InWidget, FWidgetPath& OutWidgetPath, EVisibility VisibilityFilter)
 {
 	TSharedPtr<SWindow> Window = FindWidgetWindow(InWidget);
 	if (!Window.IsValid())

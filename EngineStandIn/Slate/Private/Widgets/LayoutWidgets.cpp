@@ -263,15 +263,13 @@ void SGridPanel::Construct(const FArguments& InArgs)
 	AddSlots(Children, InArgs._Slots);
 }
 
-SGridPanel::FSlot& SGridPanel::AddSlot(int32 Column, int32 Row, int32 Layer)
+SGridPanel::FScopedWidgetSlotArguments SGridPanel::AddSlot(int32 Column, int32 Row, Layer InLayer)
 {
 	TUniquePtr<FSlot> NewSlot = MakeUnique<FSlot>();
 	NewSlot->ColumnParam = Column;
 	NewSlot->RowParam = Row;
-	NewSlot->LayerParam = Layer;
-	FSlot& Result = *NewSlot;
-	Children.Add(MoveTemp(NewSlot));
-	return Result;
+	NewSlot->LayerParam = InLayer.TheLayer;
+	return FScopedWidgetSlotArguments(MoveTemp(NewSlot), Children, INDEX_NONE);
 }
 
 void SGridPanel::SetColumnFill(int32 ColumnId, const TAttribute<float>& Coefficient)
@@ -439,12 +437,9 @@ void SWrapBox::Construct(const FArguments& InArgs)
 	AddSlots(Children, InArgs._Slots);
 }
 
-SWrapBox::FSlot& SWrapBox::AddSlot()
+SWrapBox::FScopedWidgetSlotArguments SWrapBox::AddSlot()
 {
-	TUniquePtr<FSlot> NewSlot = MakeUnique<FSlot>();
-	FSlot& Result = *NewSlot;
-	Children.Add(MoveTemp(NewSlot));
-	return Result;
+	return FScopedWidgetSlotArguments(MakeUnique<FSlot>(), Children, INDEX_NONE);
 }
 
 FVector2D SWrapBox::LayOutLines(float Width, const TFunctionRef<void(int32 Index, const FVector2D& Offset, const FVector2D& Size)>& Place) const

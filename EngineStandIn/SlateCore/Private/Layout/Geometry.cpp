@@ -79,20 +79,15 @@ FPaintGeometry FGeometry::ToPaintGeometry() const
 	return FPaintGeometry(AbsolutePosition, Size * Scale, Scale);
 }
 
-FPaintGeometry FGeometry::ToPaintGeometry(const FVector2D& InLocalSize, const FSlateLayoutTransform& InLayoutTransform) const
+FPaintGeometry FGeometry::ToPaintGeometry(const UE::Slate::FDeprecateVector2DParameter& InLocalSize, const FSlateLayoutTransform& InLayoutTransform) const
 {
 	const float DrawScale = Scale * InLayoutTransform.GetScale();
-	return FPaintGeometry(AbsolutePosition + InLayoutTransform.GetTranslation() * Scale, InLocalSize * DrawScale, DrawScale);
-}
-
-FPaintGeometry FGeometry::ToPaintGeometry(const FVector2D& InLocalOffset, const FVector2D& InLocalSize, float InLocalScale) const
-{
-	return ToPaintGeometry(InLocalSize, FSlateLayoutTransform(InLocalScale, InLocalOffset));
+	return FPaintGeometry(AbsolutePosition + InLayoutTransform.GetTranslation() * Scale, FVector2D(InLocalSize) * DrawScale, DrawScale);
 }
 
 FPaintGeometry FGeometry::ToInflatedPaintGeometry(const FVector2D& InflateAmount) const
 {
-	return ToPaintGeometry(-InflateAmount, Size + InflateAmount * 2.0);
+	return ToPaintGeometry(Size + InflateAmount * 2.0, FSlateLayoutTransform(-InflateAmount));
 }
 
 FVector2D FGeometry::AbsoluteToLocal(const FVector2D& AbsoluteCoordinate) const

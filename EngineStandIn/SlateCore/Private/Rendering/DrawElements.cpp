@@ -49,14 +49,14 @@ void FSlateDrawElement::MakeText(FSlateWindowElementList& ElementList, uint32 In
 }
 
 void FSlateDrawElement::MakeGradient(FSlateWindowElementList& ElementList, uint32 InLayer, const FPaintGeometry& PaintGeometry, TArray<FSlateGradientStop> InGradientStops,
-	EOrientation InGradientType, ESlateDrawEffect InDrawEffects)
+	EOrientation InGradientType, ESlateDrawEffect InDrawEffects, FVector4f CornerRadius)
 {
 	FSlateDrawElement& Element = Add(ElementList, EElementType::ET_Gradient, InLayer, PaintGeometry, InDrawEffects, FLinearColor::White);
 	Element.GradientStops = MoveTemp(InGradientStops);
 	Element.GradientOrientation = InGradientType;
 }
 
-void FSlateDrawElement::MakeLines(FSlateWindowElementList& ElementList, uint32 InLayer, const FPaintGeometry& PaintGeometry, TArray<FVector2D> Points,
+void FSlateDrawElement::MakeLines(FSlateWindowElementList& ElementList, uint32 InLayer, const FPaintGeometry& PaintGeometry, TArray<FVector2f> Points,
 	ESlateDrawEffect InDrawEffects, const FLinearColor& InTint, bool bAntialias, float Thickness)
 {
 	if (Points.Num() < 2)
@@ -64,21 +64,13 @@ void FSlateDrawElement::MakeLines(FSlateWindowElementList& ElementList, uint32 I
 		return;
 	}
 	FSlateDrawElement& Element = Add(ElementList, EElementType::ET_Line, InLayer, PaintGeometry, InDrawEffects, InTint);
-	Element.Points = MoveTemp(Points);
-	Element.bAntialias = bAntialias;
-	Element.Thickness = Thickness;
-}
-
-void FSlateDrawElement::MakeLines(FSlateWindowElementList& ElementList, uint32 InLayer, const FPaintGeometry& PaintGeometry, TArray<FVector2f> Points,
-	ESlateDrawEffect InDrawEffects, const FLinearColor& InTint, bool bAntialias, float Thickness)
-{
-	TArray<FVector2D> DoublePoints;
-	DoublePoints.Reserve(Points.Num());
+	Element.Points.Reserve(Points.Num());
 	for (const FVector2f& Point : Points)
 	{
-		DoublePoints.Add(FVector2D(Point));
+		Element.Points.Add(FVector2D(Point));
 	}
-	MakeLines(ElementList, InLayer, PaintGeometry, MoveTemp(DoublePoints), InDrawEffects, InTint, bAntialias, Thickness);
+	Element.bAntialias = bAntialias;
+	Element.Thickness = Thickness;
 }
 
 int32 FSlateWindowElementList::PushClip(const FSlateClippingZone& InClipZone)

@@ -28,7 +28,7 @@ namespace
 
 	FSlateBrush* Icon(const TCHAR* Name, double Size = 16.0)
 	{
-		return new FSlateVectorImageBrush(FName(Name), FVector2D(Size, Size));
+		return new FSlateVectorImageBrush(FString(Name), FVector2D(Size, Size));
 	}
 
 	void PopulateCommon(FSlateStyleSet& Style)

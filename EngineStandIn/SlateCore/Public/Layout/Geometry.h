@@ -1,35 +1,15 @@
 // Where a widget lies: its local size and how its local space maps to the window (a uniform scale and a
-// translation; the stand-in has no render transforms). FPaintGeometry is the same rectangle as painting
-// records it.
+// translation; the stand-in has no render transforms).
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Layout/PaintGeometry.h"
 #include "Layout/SlateRect.h"
 #include "Rendering/SlateLayoutTransform.h"
 #include "Types/SlateVector2.h"
 
 class SWidget;
 struct FArrangedWidget;
-
-/** The rectangle an element is drawn into, in window space. */
-struct FPaintGeometry
-{
-	FPaintGeometry() = default;
-	FPaintGeometry(const FVector2D& InDrawPosition, const FVector2D& InDrawSize, float InDrawScale)
-		: DrawPosition(InDrawPosition)
-		, DrawSize(InDrawSize)
-		, DrawScale(InDrawScale)
-	{
-	}
-
-	/** Top-left corner in window space. */
-	FVector2D DrawPosition = FVector2D(0.0, 0.0);
-	/** Size in window space (local size times scale). */
-	FVector2D DrawSize = FVector2D(0.0, 0.0);
-	float DrawScale = 1.0f;
-
-	UE::Slate::FDeprecateVector2DResult GetLocalSize() const { return DrawScale != 0.0f ? DrawSize / DrawScale : DrawSize; }
-};
 
 class SLATECORE_API FGeometry
 {
@@ -48,9 +28,7 @@ public:
 	/** The whole geometry as a paint rectangle. */
 	FPaintGeometry ToPaintGeometry() const;
 	/** A rectangle of the given local size placed by the transform, inside this geometry. */
-	FPaintGeometry ToPaintGeometry(const FVector2D& InLocalSize, const FSlateLayoutTransform& InLayoutTransform) const;
-	/** A rectangle at a local offset with a local size (the older form). */
-	FPaintGeometry ToPaintGeometry(const FVector2D& InLocalOffset, const FVector2D& InLocalSize, float InLocalScale = 1.0f) const;
+	FPaintGeometry ToPaintGeometry(const UE::Slate::FDeprecateVector2DParameter& InLocalSize, const FSlateLayoutTransform& InLayoutTransform) const;
 	/** A rectangle inflated by a margin on each side. */
 	FPaintGeometry ToInflatedPaintGeometry(const FVector2D& InflateAmount) const;
 

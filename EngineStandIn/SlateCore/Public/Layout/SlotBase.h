@@ -79,6 +79,7 @@ public:
 template <typename Derived, typename SlotType>
 struct TSlotArgumentsBase : public TSlotBase<SlotType>::FSlotArguments
 {
+	using TSlotBase<SlotType>::FSlotArguments::FSlotArguments;
 
 	Derived& Me() { return static_cast<Derived&>(*this); }
 
@@ -99,6 +100,8 @@ struct TSlotArgumentsBase : public TSlotBase<SlotType>::FSlotArguments
 template <typename Derived, typename SlotType>
 struct TPaddingAlignmentSlotArguments : public TSlotArgumentsBase<Derived, SlotType>
 {
+	using TSlotArgumentsBase<Derived, SlotType>::TSlotArgumentsBase;
+
 	Derived& Padding(TAttribute<FMargin> InPadding)
 	{
 		this->Slot->SetPadding(MoveTemp(InPadding));
@@ -240,6 +243,31 @@ public:
 	}
 
 	bool IsValidIndex(int32 Index) const { return Slots.IsValidIndex(Index); }
+
+	/** The arguments of a panel's AddSlot: the slot joins the panel when they go out of scope, so that
+	 *  Panel->AddSlot().Padding(2.0f)[Widget] adds a finished slot. */
+	class FScopedWidgetSlotArguments final : public SlotType::FSlotArguments
+	{
+	public:
+		FScopedWidgetSlotArguments(TUniquePtr<SlotType> InSlot, TPanelChildren<SlotType>& InChildren, int32 InIndex)
+			: SlotType::FSlotArguments(MoveTemp(InSlot))
+			, Children(InChildren)
+			, Index(InIndex)
+		{
+		}
+		FScopedWidgetSlotArguments(FScopedWidgetSlotArguments&&) = default;
+		~FScopedWidgetSlotArguments()
+		{
+			if (this->GetSlot())
+			{
+				Children.Insert(MoveTemp(*this), Index == INDEX_NONE ? Children.Num() : Index);
+			}
+		}
+
+	private:
+		TPanelChildren<SlotType>& Children;
+		int32 Index;
+	};
 
 private:
 	TArray<TUniquePtr<SlotType>> Slots;

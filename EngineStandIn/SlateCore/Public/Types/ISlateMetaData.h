@@ -26,3 +26,14 @@ public:
 		return Type; \
 	} \
 	virtual bool IsOfTypeImpl(const FName& Type) const override { return GetTypeId() == Type || TBase::IsOfTypeImpl(Type); }
+
+/** A name tag on a widget, so that tools and tests can find it. */
+class FTagMetaData : public ISlateMetaData
+{
+public:
+	SLATE_METADATA_TYPE(FTagMetaData, ISlateMetaData)
+
+	FTagMetaData(FName InTag) : Tag(InTag) {}
+
+	FName Tag;
+};

@@ -157,10 +157,3 @@ inline constexpr EMenuPlacement MenuPlacement_BelowAnchor = EMenuPlacement::Menu
 inline constexpr EMenuPlacement MenuPlacement_ComboBox = EMenuPlacement::MenuPlacement_ComboBox;
 inline constexpr EMenuPlacement MenuPlacement_MenuRight = EMenuPlacement::MenuPlacement_MenuRight;
 inline constexpr EMenuPlacement MenuPlacement_BelowRightAnchor = EMenuPlacement::MenuPlacement_BelowRightAnchor;
-
-/** Where a pushed menu lives: in a new window or in the current one. */
-enum class EPopupMethod : uint8
-{
-	CreateNewWindow,
-	UseCurrentWindow,
-};

@@ -113,7 +113,8 @@ public:
 	float GetOpacity() const { return Opacity; }
 	void SetOpacity(const float InOpacity) { Opacity = InOpacity; }
 	/** The platform window; null until the application shows the window. */
-	TSharedPtr<FGenericWindow> GetNativeWindow() const { return NativeWindow; }
+	TSharedPtr<FGenericWindow> GetNativeWindow() { return NativeWindow; }
+	TSharedPtr<const FGenericWindow> GetNativeWindow() const { return NativeWindow; }
 	void SetNativeWindow(TSharedPtr<FGenericWindow> InNativeWindow) { NativeWindow = InNativeWindow; }
 	EAutoCenter GetAutoCenterRule() const { return AutoCenterRule; }
 

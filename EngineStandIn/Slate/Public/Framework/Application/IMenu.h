@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Input/PopupMethodReply.h"
 #include "Types/SlateEnums.h"
 
 class IMenu;

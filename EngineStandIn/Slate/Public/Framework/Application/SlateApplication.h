@@ -13,6 +13,7 @@
 #include "Framework/Application/MenuStack.h"
 #include "GenericPlatform/GenericApplication.h"
 #include "Input/Events.h"
+#include "Input/PopupMethodReply.h"
 #include "Input/Reply.h"
 #include "Layout/WidgetPath.h"
 #include "Math/IntVector.h"
@@ -34,15 +35,15 @@ public:
 	/** The engine time of the last input event a user made (the time the application started before any). */
 	double GetLastUserInteractionTime() const { return LastUserInteractionTime; }
 	FModifierKeysState GetModifierKeys() const { return ModifierKeys; }
-	UE::Slate::FDeprecateVector2DResult GetCursorPos() const { return CursorPos; }
+	virtual UE::Slate::FDeprecateVector2DResult GetCursorPos() const { return CursorPos; }
 	void SetCursorPos(const FVector2D& MouseCoordinate) { CursorPos = MouseCoordinate; }
 
 	// Menus.
 
 	/** Opens a menu with the content over the parent widget; returns it (recorded for tests). */
 	TSharedPtr<IMenu> PushMenu(const TSharedRef<SWidget>& InParentWidget, const FWidgetPath& InOwnerPath, const TSharedRef<SWidget>& InContent,
-		const FVector2D& SummonLocation, const FPopupTransitionEffect& TransitionEffect, const bool bFocusImmediately = true,
-		const FVector2D& SummonLocationSize = FVector2D(0.0, 0.0), TOptional<EPopupMethod> Method = TOptional<EPopupMethod>(),
+		const UE::Slate::FDeprecateVector2DParameter& SummonLocation, const FPopupTransitionEffect& TransitionEffect, const bool bFocusImmediately = true,
+		const UE::Slate::FDeprecateVector2DParameter& SummonLocationSize = FVector2f(0.0f, 0.0f), TOptional<EPopupMethod> Method = TOptional<EPopupMethod>(),
 		const bool bIsCollapsedByParent = true, const int32 FocusUserIndex = INDEX_NONE);
 	/** Closes the menu that holds the widget (and its sub-menus); nothing when no menu holds it. */
 	void DismissMenuByWidget(const TSharedRef<SWidget>& InWidgetInMenu);
@@ -62,12 +63,12 @@ public:
 	TArray<TSharedRef<SWindow>> GetInteractiveTopLevelWindows() const;
 	const TArray<TSharedRef<SWindow>>& GetTopLevelWindows() const { return Windows; }
 	/** The visible, not minimised windows back to front: each top-level window followed by its child windows. */
-	void GetAllVisibleWindowsOrdered(TArray<TSharedRef<SWindow>>& OutWindows) const;
+	void GetAllVisibleWindowsOrdered(TArray<TSharedRef<SWindow>>& OutWindows);
 	TSharedPtr<SWindow> GetActiveTopLevelWindow() const;
 	/** The window that holds the widget (walking its parents), or null. */
 	TSharedPtr<SWindow> FindWidgetWindow(TSharedRef<const SWidget> InWidget) const;
 	/** The path from the widget's window to the widget; false when it is in no window. */
-	bool FindPathToWidget(TSharedRef<const SWidget> InWidget, FWidgetPath& OutWidgetPath, EVisibility VisibilityFilter = EVisibility::Visible) const;
+	virtual bool FindPathToWidget(TSharedRef<const SWidget> InWidget, FWidgetPath& OutWidgetPath, EVisibility VisibilityFilter = EVisibility::Visible);
 	virtual void RequestDestroyWindow(TSharedRef<SWindow> WindowToDestroy) override;
 	virtual void DestroyWindowImmediately(TSharedRef<SWindow> WindowToDestroy) override;
 
@@ -87,7 +88,7 @@ public:
 
 	bool IsDragDropping() const { return false; }
 	/** Whether the editor is the foreground application. */
-	bool IsActive() const { return bIsActive; }
+	virtual bool IsActive() const { return bIsActive; }
 	void CloseToolTip() {}
 
 	/** One frame: runs due active timers, destroys windows whose destruction was requested. */

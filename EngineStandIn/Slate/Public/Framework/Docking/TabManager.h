@@ -12,8 +12,8 @@ class SWindow;
 struct FTabId
 {
 	FTabId() = default;
-	FTabId(const FName& InTabType) : TabType(InTabType) {}
-	FTabId(const FName& InTabType, int32 InInstanceId) : TabType(InTabType), InstanceId(InInstanceId) {}
+	FTabId(const FName InTabType) : TabType(InTabType) {}
+	FTabId(const FName InTabType, const int32 InInstanceId) : TabType(InTabType), InstanceId(InInstanceId) {}
 
 	FName TabType;
 	int32 InstanceId = INDEX_NONE;

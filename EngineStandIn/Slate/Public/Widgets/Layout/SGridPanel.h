@@ -15,6 +15,8 @@ public:
 	public:
 		struct FSlotArguments : public TPaddingAlignmentSlotArguments<FSlotArguments, FSlot>
 		{
+			using TPaddingAlignmentSlotArguments<FSlotArguments, FSlot>::TPaddingAlignmentSlotArguments;
+
 			FSlotArguments& ColumnSpan(int32 InSpan) { this->Slot->ColumnSpanParam = FMath::Max(1, InSpan); return *this; }
 			FSlotArguments& RowSpan(int32 InSpan) { this->Slot->RowSpanParam = FMath::Max(1, InSpan); return *this; }
 			FSlotArguments& Layer(int32 InLayer) { this->Slot->LayerParam = InLayer; return *this; }
@@ -38,12 +40,20 @@ public:
 		int32 LayerParam = 0;
 	};
 
-	static FSlot::FSlotArguments Slot(int32 Column, int32 Row, int32 Layer = 0)
+	/** The layer of a slot: slots on higher layers are drawn over the others in their cell. */
+	class Layer
+	{
+	public:
+		explicit Layer(int32 InLayer) : TheLayer(InLayer) {}
+		int32 TheLayer;
+	};
+
+	static FSlot::FSlotArguments Slot(int32 Column, int32 Row, Layer InLayer = Layer(0))
 	{
 		FSlot::FSlotArguments Arguments;
 		Arguments.GetSlot()->ColumnParam = Column;
 		Arguments.GetSlot()->RowParam = Row;
-		Arguments.GetSlot()->LayerParam = Layer;
+		Arguments.GetSlot()->LayerParam = InLayer.TheLayer;
 		return Arguments;
 	}
 
@@ -77,7 +87,8 @@ public:
 
 	virtual FChildren* GetChildren() override { return &Children; }
 
-	FSlot& AddSlot(int32 Column, int32 Row, int32 Layer = 0);
+	using FScopedWidgetSlotArguments = TPanelChildren<FSlot>::FScopedWidgetSlotArguments;
+	FScopedWidgetSlotArguments AddSlot(int32 Column, int32 Row, Layer InLayer = Layer(0));
 	bool RemoveSlot(const TSharedRef<SWidget>& SlotWidget) { return Children.Remove(SlotWidget) != INDEX_NONE; }
 	void ClearChildren() { Children.Empty(); }
 	int32 NumSlots() const { return Children.Num(); }

@@ -15,6 +15,8 @@ public:
 	public:
 		struct FSlotArguments : public TPaddingAlignmentSlotArguments<FSlotArguments, FSlot>
 		{
+			using TPaddingAlignmentSlotArguments<FSlotArguments, FSlot>::TPaddingAlignmentSlotArguments;
+
 			FSlotArguments& FillEmptySpace(bool bInFill) { this->Slot->bSlotFillEmptySpace = bInFill; return *this; }
 			FSlotArguments& ForceNewLine(bool bInForce) { this->Slot->bSlotForceNewLine = bInForce; return *this; }
 			FSlotArguments& FillLineWhenSizeLessThan(TOptional<float> InSize) { this->Slot->SlotFillLineWhenSizeLessThan = InSize; return *this; }
@@ -47,7 +49,8 @@ public:
 
 	virtual FChildren* GetChildren() override { return &Children; }
 
-	FSlot& AddSlot();
+	using FScopedWidgetSlotArguments = TPanelChildren<FSlot>::FScopedWidgetSlotArguments;
+	FScopedWidgetSlotArguments AddSlot();
 	int32 RemoveSlot(const TSharedRef<SWidget>& SlotWidget) { return Children.Remove(SlotWidget); }
 	void ClearChildren() { Children.Empty(); }
 	int32 NumSlots() const { return Children.Num(); }

@@ -92,7 +92,6 @@ struct FNotificationButtonInfo
 struct FNotificationInfo
 {
 	FNotificationInfo(const FText& InText) : Text(InText) {}
-	FNotificationInfo(const TAttribute<FText>& InText) : Text(InText) {}
 
 	TAttribute<FText> Text;
 	TAttribute<FText> SubText;
