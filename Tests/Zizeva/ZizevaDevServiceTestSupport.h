@@ -1,5 +1,5 @@
 // Helpers of the suites that run against the dev service (Tests/Peers/dev-service.mjs): its control routes
-// over plain HTTP, and a project made through the API holder.
+// over plain HTTP, a project made through the API holder, and a frame capture of one small picture.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -11,6 +11,7 @@
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
 #include "ZizevaApi.h"
+#include "ZizevaSyncService.h"
 #include "ZizevaTestPump.h"
 #include "zizeva/projects/v1/ZizevaProjectsV1Projects.h"
 
@@ -22,6 +23,19 @@ namespace ZizevaDevServiceTest
 	inline TArray<uint8> PngHeader()
 	{
 		return {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 64, 0, 0, 0, 36, 8, 2, 0, 0, 0, 0, 0, 0, 0};
+	}
+
+	/** A frame capture for the sync service that delivers that picture as the beauty of every frame, with a
+	 *  content hash per frame ("content-<frame>"). */
+	inline FZizevaSyncService::FFrameCaptureFunction PngHeaderCapture()
+	{
+		return [](int64 Frame, int64, TFunction<void(bool, FZizevaCaptureOutput)> Done)
+		{
+			FZizevaCaptureOutput Output;
+			Output.Passes.Add(TEXT("beauty"), PngHeader());
+			Output.ContentHash = FString::Printf(TEXT("content-%lld"), static_cast<long long>(Frame));
+			Done(true, MoveTemp(Output));
+		};
 	}
 
 	struct FDevAnswer

@@ -325,6 +325,11 @@ TEST_F(FCaptureCommandsEndToEndTest, ACaptureReportsWhichMarkersFailed)
 		}
 		ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/upload-sink/reset"), TEXT("{}"));
 	}
+
+	// The named marker is gone before the sync takes it: the sync ends well but captured none of the named markers.
+	const FString Gone = Send(TEXT("sequence.capture"), FString::Printf(TEXT("{\"marker_ids\":[\"%s\"]}"), *Id(Second)));
+	Track->RemoveSection(*Second);
+	EXPECT_EQ(Outcome(Gone), "CAPTURE_FAILED: The sync ended without capturing the markers; their stills are unchanged.");
 }
 
 TEST_F(FCaptureCommandsEndToEndTest, AViewportCaptureUploadsOnePictureOfTheLevel)

@@ -1,8 +1,8 @@
-// The clip renderer's headless fixture: the editor model with a map that holds a 16:9 camera and a box, a level
-// sequence (24,000 ticks a second, 24 fps) linked to proj_1 whose camera cut looks through that camera and which
-// animates the box, two markers ("First" 2 s .. 3 s, "Second" 3 s .. 4 s) open in Sequencer, a services holder
-// with a sync service, and a renderer over it. Clips render at a small size; the executor renders many frames per
-// tick. Calls to the service are stopped before they are sent unless a test points the API elsewhere.
+// The project's clip settings of render tests, and the clip renderer's headless fixture: the editor model with a
+// map that holds a 16:9 camera and a box, a level sequence (24,000 ticks a second, 24 fps) linked to proj_1 whose
+// camera cut looks through that camera and which animates the box, two markers ("First" 2 s .. 3 s, "Second"
+// 3 s .. 4 s) open in Sequencer, a services holder with a sync service, and a renderer over it. Clips render at a
+// small size; the executor renders many frames per tick. Calls to the service are stopped before they are sent.
 #pragma once
 
 #include "Camera/CameraActor.h"
@@ -51,26 +51,89 @@ namespace ZizevaClipRenderTest
 		int32 Calls = 0;
 	};
 
+	/**
+	 * The project settings a render test changes, kept from construction and put back at destruction: clips and
+	 * stills render 64 pixels wide; matte, clay and exact stills stay as they were. Movie Render Queue renders 100
+	 * frames a tick with no scripted fault, and is reset again at the end.
+	 */
+	class FScopedClipSettings
+	{
+	public:
+		FScopedClipSettings()
+			: Settings(GetMutableDefault<UZizevaProjectSettings>())
+			, ClipLongEdge(Settings->ClipLongEdge)
+			, CaptureLongEdge(Settings->CaptureLongEdge)
+			, StillRenderer(Settings->StillRenderer)
+			, StillFormat(Settings->StillFormat)
+			, bMatte(Settings->bClipSubjectMatte)
+			, bClay(Settings->bClipClay)
+			, bExactStills(Settings->bClipExactStills)
+			, Policy(Settings->CaptureAspectPolicy)
+			, RenderGraph(Settings->RenderGraph)
+		{
+			Settings->ClipLongEdge = 64;
+			Settings->CaptureLongEdge = 64;
+			FStandInMovieRenderQueue::Reset();
+			FStandInMovieRenderQueue::SetFramesPerTick(100);
+		}
+
+		~FScopedClipSettings()
+		{
+			FStandInMovieRenderQueue::Reset();
+			Settings->ClipLongEdge = ClipLongEdge;
+			Settings->CaptureLongEdge = CaptureLongEdge;
+			Settings->StillRenderer = StillRenderer;
+			Settings->StillFormat = StillFormat;
+			Settings->bClipSubjectMatte = bMatte;
+			Settings->bClipClay = bClay;
+			Settings->bClipExactStills = bExactStills;
+			Settings->CaptureAspectPolicy = Policy;
+			Settings->RenderGraph = RenderGraph;
+		}
+
+		FScopedClipSettings(const FScopedClipSettings&) = delete;
+		FScopedClipSettings& operator=(const FScopedClipSettings&) = delete;
+
+	private:
+		UZizevaProjectSettings* const Settings;
+		const int32 ClipLongEdge;
+		const int32 CaptureLongEdge;
+		const EZizevaStillRenderer StillRenderer;
+		const EZizevaStillFormat StillFormat;
+		const bool bMatte;
+		const bool bClay;
+		const bool bExactStills;
+		const EZizevaCaptureAspectPolicy Policy;
+		const FSoftObjectPath RenderGraph;
+	};
+
+	/** A 16:9 camera "Cam" 5 m in front of the origin of the world, which a camera cut of the sequence looks
+	 *  through from 0 to 10 s. */
+	inline ACameraActor* CutToClipCamera(ULevelSequence* Sequence, UWorld* World)
+	{
+		ACameraActor* Camera = FStandInWorlds::SpawnCamera(World, TEXT("Cam"), FVector(-500, 0, 0), FRotator::ZeroRotator);
+		Camera->GetCameraComponent()->SetAspectRatio(16.0f / 9.0f);
+		ZizevaCaptureTest::AddCut(Sequence, FStandInLevelSequences::BindPossessable(*Sequence, *Camera, World), 0, 240000);
+		return Camera;
+	}
+
+	/** The texts the clip renderer logged up to that verbosity, oldest first. */
+	inline TArray<FString> ClipRenderLines(const FStandInLogCapture& Log, ELogVerbosity::Type MaxVerbosity)
+	{
+		TArray<FString> Lines;
+		for (const FStandInLogLine& Line : Log.GetLines(FName(TEXT("LogZizevaClipRender")), MaxVerbosity))
+		{
+			Lines.Add(Line.Text);
+		}
+		return Lines;
+	}
+
 	class FClipRenderFixture : public ZizevaShellTest::FEditorShellTest
 	{
 	protected:
 		virtual void SetUp() override
 		{
 			FEditorShellTest::SetUp();
-			UZizevaProjectSettings* Settings = GetMutableDefault<UZizevaProjectSettings>();
-			SavedClipLongEdge = Settings->ClipLongEdge;
-			SavedCaptureLongEdge = Settings->CaptureLongEdge;
-			SavedStillRenderer = Settings->StillRenderer;
-			SavedStillFormat = Settings->StillFormat;
-			SavedMatte = Settings->bClipSubjectMatte;
-			SavedClay = Settings->bClipClay;
-			SavedExactStills = Settings->bClipExactStills;
-			SavedPolicy = Settings->CaptureAspectPolicy;
-			Settings->ClipLongEdge = 64;
-			Settings->CaptureLongEdge = 64;
-			FStandInMovieRenderQueue::Reset();
-			FStandInMovieRenderQueue::SetFramesPerTick(100);
-
 			FModuleManager::Get().LoadModule(TEXT("Sequencer"));
 			FModuleManager::Get().LoadModule(TEXT("MovieRenderPipelineMP4Encoder"));
 			FStandInEditor::Start();
@@ -81,13 +144,10 @@ namespace ZizevaClipRenderTest
 			RootWindow = SNew(SWindow);
 			FGlobalTabmanager::Get()->SetRootWindow(RootWindow.ToSharedRef());
 
-			Camera = FStandInWorlds::SpawnCamera(Main, TEXT("Cam"), FVector(-500, 0, 0), FRotator::ZeroRotator);
-			Camera->GetCameraComponent()->SetAspectRatio(16.0f / 9.0f);
-			Box = FStandInWorlds::SpawnBox(Main, TEXT("Hero"), FVector::ZeroVector, FVector(50.0));
-
 			Sequence = FStandInLevelSequences::Create(TEXT("/Game/Cine/ClipMain"));
 			Sequence->GetMovieScene()->SetPlaybackRange(TRange<FFrameNumber>(FFrameNumber(0), FFrameNumber(240000)));
-			ZizevaCaptureTest::AddCut(Sequence, FStandInLevelSequences::BindPossessable(*Sequence, *Camera, Main), 0, 240000);
+			Camera = CutToClipCamera(Sequence, Main);
+			Box = FStandInWorlds::SpawnBox(Main, TEXT("Hero"), FVector::ZeroVector, FVector(50.0));
 			FStandInLevelSequences::BindPossessable(*Sequence, *Box, Main);
 			Track = ZizevaTrackEditor::FindOrAddZizevaTrack(Sequence->GetMovieScene());
 			Track->SetLink(TEXT("proj_1"), EZizevaSyncTarget::Scenes);
@@ -121,16 +181,6 @@ namespace ZizevaClipRenderTest
 			FStandInSequencer::CloseAll();
 			FStandInEditor::Stop();
 			RootWindow.Reset();
-			FStandInMovieRenderQueue::Reset();
-			UZizevaProjectSettings* Settings = GetMutableDefault<UZizevaProjectSettings>();
-			Settings->ClipLongEdge = SavedClipLongEdge;
-			Settings->CaptureLongEdge = SavedCaptureLongEdge;
-			Settings->StillRenderer = SavedStillRenderer;
-			Settings->StillFormat = SavedStillFormat;
-			Settings->bClipSubjectMatte = SavedMatte;
-			Settings->bClipClay = SavedClay;
-			Settings->bClipExactStills = SavedExactStills;
-			Settings->CaptureAspectPolicy = SavedPolicy;
 			FEditorShellTest::TearDown();
 		}
 
@@ -162,6 +212,7 @@ namespace ZizevaClipRenderTest
 			return ZizevaTest::StepVirtualUntil(Condition, Seconds, 0.05);
 		}
 
+		FScopedClipSettings ClipSettings;
 		ZizevaTest::FScopedVirtualClock Clock;
 		TSharedRef<ZizevaShellTest::FCallRecorder> Recorder = MakeShared<ZizevaShellTest::FCallRecorder>();
 		UWorld* Main = nullptr;
@@ -177,14 +228,5 @@ namespace ZizevaClipRenderTest
 		TSharedPtr<FZizevaEditorServices> Services;
 		TSharedPtr<FZizevaClipRender> Render;
 		FStandInLogCapture Log;
-
-		int32 SavedClipLongEdge = 0;
-		int32 SavedCaptureLongEdge = 0;
-		EZizevaStillRenderer SavedStillRenderer = EZizevaStillRenderer::SceneCaptureTsr;
-		EZizevaStillFormat SavedStillFormat = EZizevaStillFormat::Jpeg;
-		bool SavedMatte = true;
-		bool SavedClay = true;
-		bool SavedExactStills = true;
-		EZizevaCaptureAspectPolicy SavedPolicy = EZizevaCaptureAspectPolicy::Native;
 	};
 }

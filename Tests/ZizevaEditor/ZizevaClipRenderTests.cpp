@@ -1,6 +1,7 @@
-// The clip renderer against the headless Movie Render Queue executor: refusals in their order, the one running
-// job, cancel and a change of the linked sequence, how a render that stops in a clay job ends, the caught error
-// line, progress, and which delivered stills wait for an exact render.
+// The clip renderer against the headless Movie Render Queue executor: refusals and failures before any clip reaches
+// the service, the one running job, cancel and a change of the linked sequence, how a render that stops in a clay
+// job ends, the caught error line, progress, which delivered stills wait for an exact render, the stills that keep
+// their fast capture, and how a still render that hands nothing over ends.
 #include "ZizevaClipRenderTestSupport.h"
 
 #include "HAL/FileManager.h"
@@ -11,8 +12,12 @@
 #include "Misc/Paths.h"
 #include "MoviePipeline.h"
 #include "UObject/Package.h"
+#include "StandIn/StandInObjects.h"
+#include "ZizevaClipRenderJobs.h"
+#include "ZizevaEditorTestTypes.h"
 #include "ZizevaFrameCapture.h"
 #include "ZizevaObjectPreview.h"
+#include "ZizevaRenderGraphTestSupport.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSyncTestSupport.h"
 
@@ -132,27 +137,88 @@ namespace
 	using FClipRenderTest = FClipRenderFixture;
 }
 
-TEST_F(FClipRenderTest, RefusalsComeInTheirOrder)
+TEST_F(FClipRenderTest, RefusalsAndFailuresBeforeAnyClipReachesZizeva)
 {
-	// A requested marker that has no span.
 	const FGuid Unknown = FGuid::NewGuid();
-	TSharedRef<FOutcome> Outcome = StartClips({First->MarkerId, Unknown});
-	EXPECT_TRUE(Outcome->bCalled);
-	EXPECT_FALSE(Outcome->bOk);
-	EXPECT_EQ(Outcome->Message, FString::Printf(TEXT("Marker '%s' has no span to render."), *Unknown.ToString(EGuidFormats::DigitsWithHyphens)));
+	UClass* Encoder = FindObject<UClass>(nullptr, ZizevaClipRender::Mp4EncoderClassPath);
+	ASSERT_NE(Encoder, nullptr);
 
-	// A play session comes before the sequence.
-	FStandInEditor::QueuePlaySession();
-	Outcome = StartClips();
-	EXPECT_EQ(Outcome->Message, TEXT("Stop the play session before rendering clips."));
-	FStandInEditor::EndPlaySession();
+	// A sequence that is not a level sequence, with a marker, to open in a Sequencer of its own.
+	UZizevaTestSequence* NotLevel = NewObject<UZizevaTestSequence>(GetTransientPackage());
+	NotLevel->MovieScene = NewObject<UMovieScene>(NotLevel);
+	NotLevel->MovieScene->SetTickResolutionDirectly(FFrameRate(24000, 1));
+	NotLevel->MovieScene->SetDisplayRate(FFrameRate(24, 1));
+	NotLevel->MovieScene->SetPlaybackRange(TRange<FFrameNumber>(FFrameNumber(0), FFrameNumber(240000)));
+	UMovieSceneZizevaTrack* NotLevelTrack = ZizevaTrackEditor::FindOrAddZizevaTrack(NotLevel->MovieScene);
+	ZizevaCaptureTest::AddMarkerSection(NotLevelTrack, 48000, 72000, TEXT("First"));
 
-	// Not linked comes first of all.
-	Services->Link->Clear();
-	Outcome = StartClips();
-	EXPECT_EQ(Outcome->Message, TEXT("This sequence is not linked to a Zizeva project."));
-	EXPECT_FALSE(Render->HasJob());
-	EXPECT_TRUE(FStandInMovieRenderQueue::GetStartedJobs().IsEmpty());
+	struct FCase
+	{
+		const char* Name;
+		TFunction<void()> Arrange;
+		TArray<FGuid> MarkerIds;
+		FString Expected;
+		TArray<FString> Started;
+		TFunction<void()> Restore;
+		/** Lines the renderer logs on the way. */
+		TArray<FString> Logged;
+		/** Runs once Movie Render Queue has started. */
+		TFunction<void()> WhileRendering;
+	};
+	const FCase Cases[] = {
+		{"a requested marker without a span", [] {}, {First->MarkerId, Unknown},
+			FString::Printf(TEXT("Marker '%s' has no span to render."), *Unknown.ToString(EGuidFormats::DigitsWithHyphens)), {}, [] {}},
+		{"a play session", [] { FStandInEditor::QueuePlaySession(); }, {}, TEXT("Stop the play session before rendering clips."), {},
+			[] { FStandInEditor::EndPlaySession(); }},
+		{"not linked", [this] { Services->Link->Clear(); }, {}, TEXT("This sequence is not linked to a Zizeva project."), {},
+			[this] { Services->Link->SetLink(TEXT("proj_1"), Sequence->GetPathName(), GuidText(), EZizevaSyncTarget::Scenes); }},
+		{"no mp4 encoder", [Encoder] { FStandInObjects::SetFindable(Encoder, false); }, {}, TEXT("The Movie Render Queue mp4 encoder is not available."), {},
+			[Encoder] { FStandInObjects::SetFindable(Encoder, true); }},
+		{"a span that cannot be copied", [this, NotLevel] { Services->Sequencer = FStandInSequencer::Open(NotLevel, false, Main); }, {},
+			TEXT("The sequence could not be prepared for this span."), {}, [this] { Services->Sequencer = Sequencer; }},
+		// A render graph decides the passes (no matte, no clay) and writes pictures, which are no clip.
+		{"a render graph that writes pictures",
+			[] { GetMutableDefault<UZizevaProjectSettings>()->RenderGraph = FSoftObjectPath(ZizevaRenderGraphTest::MakeProjectGraph(TEXT("ClipGraph"))); }, {},
+			TEXT("No mp4 or mov was written for marker 'First'."), {TEXT("First"), TEXT("Second")},
+			[] { GetMutableDefault<UZizevaProjectSettings>()->RenderGraph.Reset(); },
+			{TEXT("The render graph decides the passes, so the clips carry no subject matte."), TEXT("The render graph decides the passes, so the clips carry no clay pass."),
+				TEXT("The render graph decides motion blur and depth of field; fades follow the capture settings.")}},
+		// The renderer does not hear of the change, so the hand-over finds it.
+		{"a link generation that moved on unnoticed",
+			[this]
+			{
+				Services->Sync->OnLinkGenerationChanged.RemoveAll(Render.Get());
+				FStandInMovieRenderQueue::SetFramesPerTick(1);
+			},
+			{}, TEXT("The linked sequence changed, so the clips were not synced."), {TEXT("First"), TEXT("First clay"), TEXT("Second"), TEXT("Second clay")}, [] {}, {}, [this] { Services->Sync->ForgetLink(); }},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FStandInMovieRenderQueue::Reset();
+		FStandInMovieRenderQueue::SetFramesPerTick(100);
+		Log.Clear();
+		Case.Arrange();
+		TSharedRef<FOutcome> Outcome = StartClips(Case.MarkerIds);
+		if (Case.WhileRendering)
+		{
+			ASSERT_TRUE(StepUntil([]() { return FStandInMovieRenderQueue::GetStartedJobs().Num() > 0; }));
+			Case.WhileRendering();
+		}
+		ASSERT_TRUE(StepUntil([&Outcome]() { return Outcome->bCalled; }));
+		EXPECT_FALSE(Outcome->bOk);
+		EXPECT_EQ(Outcome->Calls, 1);
+		EXPECT_EQ(Outcome->Message, Case.Expected);
+		EXPECT_TRUE(Outcome->MarkerIds.IsEmpty());
+		EXPECT_EQ(FStandInMovieRenderQueue::GetStartedJobs(), Case.Started);
+		EXPECT_FALSE(Render->HasJob());
+		const TArray<FString> Lines = ClipRenderLines(Log, ELogVerbosity::Log);
+		for (const FString& Expected : Case.Logged)
+		{
+			EXPECT_TRUE(Lines.Contains(Expected)) << Str(Expected);
+		}
+		Case.Restore();
+	}
 }
 
 TEST_F(FClipRenderTest, RendersEveryMarkerWithMatteAndClayThenStopsAtTheFailedUpload)
@@ -288,6 +354,99 @@ TEST_F(FClipRenderTest, DeliveredStillsRenderOnceAndAClipRequestWaitsBehindThem)
 	EXPECT_TRUE(Render->GetPendingStills().IsEmpty());
 }
 
+TEST_F(FClipRenderTest, AStillThatCannotMatchItsFastStillKeepsIt)
+{
+	UZizevaProjectSettings* Settings = GetMutableDefault<UZizevaProjectSettings>();
+	Settings->StillRenderer = EZizevaStillRenderer::MovieRenderQueue;
+	const FGuid Key = First->AddKey(FFrameNumber(60000));
+	ASSERT_TRUE(Key.IsValid());
+	// Past the camera cut, which ends at 10 s.
+	UMovieSceneZizevaSection* Late = AddMarker(240000, 264000, TEXT("Late"));
+	const struct
+	{
+		const char* Name;
+		TFunction<void()> Arrange;
+		FString SequenceGuid;
+		FZizevaDeliveredStill Still;
+		/** The line that says why, or empty when the still is dropped without one. */
+		FString Logged;
+	} Cases[] = {
+		{"another sequence has the focus", [] {}, TEXT("00000000-0000-0000-0000-000000000001"), Delivered(First->MarkerId, FGuid(), 48000, TEXT("h1")),
+			TEXT("The synced sequence lost focus; 1 still(s) keep their scene capture.")},
+		{"letterbox", [Settings] { Settings->CaptureAspectPolicy = EZizevaCaptureAspectPolicy::Letterbox; }, GuidText(), Delivered(First->MarkerId, FGuid(), 48000, TEXT("h2")),
+			TEXT("The Letterbox and Crop policies frame Movie Render Queue differently from the scene capture; 1 still(s) keep it.")},
+		{"crop", [Settings] { Settings->CaptureAspectPolicy = EZizevaCaptureAspectPolicy::Crop; }, GuidText(), Delivered(First->MarkerId, FGuid(), 48000, TEXT("h3")),
+			TEXT("The Letterbox and Crop policies frame Movie Render Queue differently from the scene capture; 1 still(s) keep it.")},
+		{"a key that moved", [Settings] { Settings->CaptureAspectPolicy = EZizevaCaptureAspectPolicy::Native; }, GuidText(), Delivered(First->MarkerId, Key, 50000, TEXT("h4")),
+			FString()},
+		{"a still frame that moved", [] {}, GuidText(), Delivered(First->MarkerId, FGuid(), 50000, TEXT("h5")), FString()},
+		{"no camera at the frame", [] {}, GuidText(), Delivered(Late->MarkerId, FGuid(), 240000, TEXT("h6")),
+			TEXT("No camera-cut camera at frame 240000; that still keeps its scene capture.")},
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Log.Clear();
+		Case.Arrange();
+		Services->Sync->OnStillsDelivered.Broadcast(Case.SequenceGuid, {Case.Still});
+		EXPECT_EQ(Render->GetPendingStills().Num(), 1);
+		ZizevaTest::StepVirtual(1.0, 0.05);
+		EXPECT_TRUE(Render->GetPendingStills().IsEmpty());
+		EXPECT_FALSE(Render->HasJob());
+		EXPECT_EQ(ClipRenderLines(Log, ELogVerbosity::Log), Case.Logged.IsEmpty() ? TArray<FString>() : TArray<FString>{Case.Logged});
+	}
+	EXPECT_TRUE(FStandInMovieRenderQueue::GetStartedJobs().IsEmpty());
+}
+
+TEST_F(FClipRenderTest, AStillRenderThatHandsNothingOverSaysWhy)
+{
+	GetMutableDefault<UZizevaProjectSettings>()->StillRenderer = EZizevaStillRenderer::MovieRenderQueue;
+	const FString Blocker = FPaths::Combine(FPaths::ProjectSavedDir(), TEXT("Zizeva/Stills"), TEXT("0"));
+	const struct
+	{
+		const char* Name;
+		TFunction<void()> Arrange;
+		/** Runs once the still job exists. */
+		TFunction<void()> WhileRendering;
+		FString Expected;
+		TArray<FString> Warnings;
+	} Cases[] = {
+		// A file where the job's folder goes: Movie Render Queue writes no picture.
+		{"no usable picture", [] {}, [&Blocker] { ASSERT_TRUE(FFileHelper::SaveStringToFile(TEXT("in the way"), *Blocker)); }, TEXT("Movie Render Queue wrote no usable still."),
+			{TEXT("No PNG of frame 0 was written for marker 'First'; that still keeps its fast capture.")}},
+		{"a failed job",
+			[]
+			{
+				FStandInMovieRenderQueue::FailJob(TEXT("Zizeva stills 1"));
+				FStandInMovieRenderQueue::LogErrorInJob(TEXT("Zizeva stills 1"), TEXT("LogMovieRenderPipelineIO"), TEXT("Disk full"));
+			},
+			[] {}, TEXT("Movie Render Queue did not finish the stills. Disk full"), {}},
+		// The renderer does not hear of the change, so the hand-off finds it.
+		{"a link generation that moved on unnoticed", [this] { Services->Sync->OnLinkGenerationChanged.RemoveAll(Render.Get()); }, [this] { Services->Sync->ForgetLink(); },
+			TEXT("The linked sequence changed, so the stills were not swapped in."), {}},
+	};
+	int32 Round = 0;
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FStandInMovieRenderQueue::Reset();
+		FStandInMovieRenderQueue::SetFramesPerTick(100);
+		Log.Clear();
+		Case.Arrange();
+		Services->Sync->OnStillsDelivered.Broadcast(GuidText(), {Delivered(First->MarkerId, FGuid(), 48000, *FString::Printf(TEXT("round %d"), ++Round))});
+		ASSERT_TRUE(StepUntil([this]() { return Render->HasJob(); }));
+		Case.WhileRendering();
+		ASSERT_TRUE(StepUntil([this]() { return !Render->HasJob(); }));
+		IFileManager::Get().Delete(*Blocker, false, true, true);
+		EXPECT_EQ(ZizevaShellTest::ToastTexts().Last(), Case.Expected);
+		EXPECT_TRUE(FZizevaSyncServiceTestAccess::ExactStills(*Services->Sync).IsEmpty());
+		EXPECT_EQ(Services->Sync->GetUnsyncedCount(), 0);
+		TArray<FString> Warnings = Case.Warnings;
+		Warnings.Add(TEXT("Still render failed: ") + Case.Expected);
+		EXPECT_EQ(ClipRenderLines(Log, ELogVerbosity::Warning), Warnings);
+	}
+}
+
 TEST_F(FClipRenderTest, CancelAnswersTheWaitingClipRequestAndStopsTheStillJob)
 {
 	GetMutableDefault<UZizevaProjectSettings>()->StillRenderer = EZizevaStillRenderer::MovieRenderQueue;
@@ -360,12 +519,7 @@ TEST_F(FClipRenderTest, TheCollectorHandsOverThePngsOfTheItemsSizeInTheProjectsF
 		{
 			EXPECT_EQ(FZizevaSyncService::ImageType(Still.Bytes).MimeType, TEXT("image/jpeg"));
 		}
-		TArray<FString> Warnings;
-		for (const FStandInLogLine& Line : Log.GetLines(FName(TEXT("LogZizevaClipRender")), ELogVerbosity::Warning))
-		{
-			Warnings.Add(Line.Text);
-		}
-		EXPECT_EQ(Warnings, (TArray<FString>{TEXT("No PNG of frame 60 was written for marker 'First'; that still keeps its fast capture."),
+		EXPECT_EQ(ClipRenderLines(Log, ELogVerbosity::Warning), (TArray<FString>{TEXT("No PNG of frame 60 was written for marker 'First'; that still keeps its fast capture."),
 			TEXT("The PNG of frame 62 for marker 'First' is 64x35, not 64x36; that still keeps its fast capture.")}));
 	}
 

@@ -43,13 +43,7 @@ namespace
 			FSignedInEditorFixture::SetUp();
 			Sequence->GetMovieScene()->SetPlaybackRange(FFrameNumber(0), 60 * 24000);
 			ASSERT_NO_FATAL_FAILURE(StartSignedInEditor());
-			Services->Sync->SetFrameCapture([](int64 Frame, int64, TFunction<void(bool, FZizevaCaptureOutput)> Done)
-			{
-				FZizevaCaptureOutput Output;
-				Output.Passes.Add(TEXT("beauty"), ZizevaDevServiceTest::PngHeader());
-				Output.ContentHash = FString::Printf(TEXT("content-%lld"), static_cast<long long>(Frame));
-				Done(true, MoveTemp(Output));
-			});
+			Services->Sync->SetFrameCapture(ZizevaDevServiceTest::PngHeaderCapture());
 			Log.Clear();
 		}
 

@@ -1,12 +1,13 @@
 // The editor module as the engine drives it: start-up and shut-down in their order, the services holder, the
 // next-tick silent sign-in, the idle source, the sign-in status handler, the bindings and their removal, and
-// a shut-down that finds engine modules gone or no start-up at all.
+// a shut-down that finds engine modules gone, the object system down or no start-up at all.
 #include "ZizevaEditorShellTestSupport.h"
 
 #include "Framework/Commands/InputBindingManager.h"
 #include "Framework/Commands/UICommandInfo.h"
 #include "Misc/CoreDelegates.h"
 #include "StandIn/StandInEngine.h"
+#include "StandIn/StandInObjects.h"
 #include "StandIn/StandInPropertyEditor.h"
 #include "Styling/SlateStyleRegistry.h"
 #include "ToolMenus.h"
@@ -412,6 +413,20 @@ TEST_F(FEditorShellTest, ShutDownSkipsEngineModulesThatAreGoneWithoutLoadingThem
 	EXPECT_EQ(UToolMenus::TryGet(), nullptr) << "no menus were made for the shut-down";
 	EXPECT_FALSE(FStandInToolMenus::HasPendingStartupCallbacks());
 	EXPECT_FALSE(FZizevaEditorModule::GetServices().IsValid());
+}
+
+TEST_F(FEditorShellTest, AShutDownLateInTheEnginesExitLeavesThePreferencesAlone)
+{
+	const FZizevaEditorModule* Module = StartModule();
+	UZizevaEditorPreferences* Prefs = GetMutableDefault<UZizevaEditorPreferences>();
+	ASSERT_TRUE(Prefs->OnSettingChanged().IsBoundToObject(Module));
+	FStandInObjects::SetObjectSystemUp(false);
+	StopModule();
+	FStandInObjects::SetObjectSystemUp(true);
+	EXPECT_TRUE(Prefs->OnSettingChanged().IsBoundToObject(Module)) << "the object system was down: its default object is not touched";
+	EXPECT_FALSE(FZizevaEditorModule::GetServices().IsValid());
+	// The engine's exit drops the binding with the object.
+	Prefs->OnSettingChanged().RemoveAll(Module);
 }
 
 TEST_F(FEditorShellTest, AShutDownWithoutStartUpSkipsEveryServiceStep)

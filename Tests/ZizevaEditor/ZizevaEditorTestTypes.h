@@ -4,6 +4,7 @@
 #include "CoreMinimal.h"
 #include "Engine/Brush.h"
 #include "GameFramework/Actor.h"
+#include "MovieScene.h"
 #include "MovieSceneSequence.h"
 #include "MovieSceneZizevaSection.h"
 #include "MovieSceneZizevaTrack.h"
@@ -23,18 +24,21 @@ class UZizevaTestDerivedTrack : public UMovieSceneZizevaTrack
 	GENERATED_BODY()
 };
 
-/** A sequence that is not a level sequence. */
+/** A sequence that is not a level sequence; it has a movie scene once a test gives it one. */
 UCLASS()
 class UZizevaTestSequence : public UMovieSceneSequence
 {
 	GENERATED_BODY()
 
 public:
-	virtual UMovieScene* GetMovieScene() const override { return nullptr; }
+	virtual UMovieScene* GetMovieScene() const override { return MovieScene; }
 	virtual void BindPossessableObject(const FGuid& ObjectId, UObject& PossessedObject, UObject* Context) override {}
 	virtual bool CanPossessObject(UObject& Object, UObject* InPlaybackContext) const override { return false; }
 	virtual void LocateBoundObjects(const FGuid& ObjectId, UObject* Context, TArray<UObject*, TInlineAllocator<1>>& OutObjects) const override {}
 	virtual void UnbindPossessableObjects(const FGuid& ObjectId) override {}
+
+	UPROPERTY()
+	TObjectPtr<UMovieScene> MovieScene;
 };
 
 /** Stands for the engine's landscape actors, which the capture knows by class name only. */

@@ -38,6 +38,7 @@
 #include "ZizevaObjectPreview.h"
 #include "ZizevaGraphSend.h"
 #include "ZizevaProjectSettings.h"
+#include "ZizevaRenderGraphTestSupport.h"
 #include "ZizevaSend.h"
 #include "ZizevaTestPump.h"
 
@@ -212,7 +213,7 @@ namespace
 			Prefs->bShowToasts = true;
 			Prefs->SendProjectId = TEXT("proj_send");
 			SavedGraph = Settings()->RenderGraph;
-			ProjectGraph = MakeProjectGraph(*FString::Printf(TEXT("Graph%d"), Count));
+			ProjectGraph = ZizevaRenderGraphTest::MakeProjectGraph(*FString::Printf(TEXT("Graph%d"), Count));
 			Settings()->RenderGraph = FSoftObjectPath(ProjectGraph);
 
 			Services = MakeShared<FZizevaEditorServices>();
@@ -253,26 +254,6 @@ namespace
 		}
 
 		static UZizevaProjectSettings* Settings() { return GetMutableDefault<UZizevaProjectSettings>(); }
-
-		/** Beauty: a deferred render written as PNG; Depth: the same written as EXR. */
-		static UMovieGraphConfig* MakeProjectGraph(const TCHAR* Name)
-		{
-			UPackage* Package = CreatePackage(*FString::Printf(TEXT("/Game/Render/%s"), Name));
-			UMovieGraphConfig* Graph = NewObject<UMovieGraphConfig>(Package, Name, RF_Public | RF_Standalone);
-			AddBranch(Graph, TEXT("beauty"), UMovieGraphImageSequenceOutputNode_PNG::StaticClass());
-			AddBranch(Graph, TEXT("depth"), UMovieGraphImageSequenceOutputNode_EXR::StaticClass());
-			return Graph;
-		}
-
-		static void AddBranch(UMovieGraphConfig* Graph, const TCHAR* Name, UClass* OutputClass)
-		{
-			UMovieGraphOutput* Branch = Graph->AddOutput();
-			ASSERT_TRUE(Branch->SetMemberName(Name));
-			UMovieGraphNode* Renderer = Graph->ConstructRuntimeNode<UMovieGraphDeferredRenderPassNode>();
-			UMovieGraphNode* Output = Graph->ConstructRuntimeNode<UMovieGraphImageSequenceOutputNode>(OutputClass);
-			ASSERT_TRUE(Graph->AddLabeledEdge(Renderer, NAME_None, Output, NAME_None));
-			ASSERT_TRUE(Graph->AddLabeledEdge(Output, NAME_None, Graph->GetOutputNode(), FName(Name)));
-		}
 
 		/** Opens the sequence in Sequencer as the one the plugin follows. */
 		void OpenSequence()
@@ -512,7 +493,7 @@ TEST_F(FGraphSendTest, ARenderWithoutAPictureOrThatFailsEndsTheRunWithItsReason)
 			[this]()
 			{
 				UMovieGraphConfig* DepthOnly = NewObject<UMovieGraphConfig>(CreatePackage(TEXT("/Game/Render/DepthOnly")), TEXT("DepthOnly"), RF_Public | RF_Standalone);
-				AddBranch(DepthOnly, TEXT("depth"), UMovieGraphImageSequenceOutputNode_EXR::StaticClass());
+				ZizevaRenderGraphTest::AddBranch(DepthOnly, TEXT("depth"), UMovieGraphImageSequenceOutputNode_EXR::StaticClass());
 				Settings()->RenderGraph = FSoftObjectPath(DepthOnly);
 			},
 			"The render graph wrote no picture Zizeva can take."},

@@ -462,7 +462,9 @@ TEST_F(FZizevaLevelToolbarTest, ThePeekSwitchFlipsAndSavesThePreference)
 	Preferences->bShareViewportPeek = false;
 	const TSharedRef<SWidget> Menu = Built(&BuildPresenceMenu);
 	EXPECT_EQ(Str(FString::Join(FStandInMenus::Describe(Menu), TEXT(" | "))), "[Presence] | Share viewport peek");
-	EXPECT_EQ(FStandInMenus::FindEntry(Menu, TEXT("Share viewport peek")).CheckState, ECheckBoxState::Unchecked);
+	const FStandInMenuEntry Peek = FStandInMenus::FindEntry(Menu, TEXT("Share viewport peek"));
+	EXPECT_EQ(Peek.ActionType, EUserInterfaceActionType::Check);
+	EXPECT_EQ(Peek.CheckState, ECheckBoxState::Unchecked);
 	EXPECT_TRUE(FStandInMenus::RunEntry(Menu, TEXT("Share viewport peek")));
 	EXPECT_TRUE(Preferences->bShareViewportPeek);
 	EXPECT_EQ(FStandInMenus::FindEntry(Menu, TEXT("Share viewport peek")).CheckState, ECheckBoxState::Checked);

@@ -76,13 +76,7 @@ TEST_F(FMarkerSourceEndToEndTest, TheDevServiceHoldsTheMarkersOfTheTrack)
 	const TSharedRef<ISequencer> Sequencer = FStandInSequencer::Open(Sequence);
 	const TSharedRef<FZizevaSequencerMarkerSource> Source = MakeShared<FZizevaSequencerMarkerSource>(Sequencer);
 	Service->SetMarkerSource(Source);
-	Service->SetFrameCapture([](int64 Frame, int64, TFunction<void(bool, FZizevaCaptureOutput)> Done)
-	{
-		FZizevaCaptureOutput Output;
-		Output.Passes.Add(TEXT("beauty"), ZizevaDevServiceTest::PngHeader());
-		Output.ContentHash = FString::Printf(TEXT("content-%lld"), static_cast<long long>(Frame));
-		Done(true, MoveTemp(Output));
-	});
+	Service->SetFrameCapture(ZizevaDevServiceTest::PngHeaderCapture());
 
 	// Link as the link flow does: the service learns the sequence, the track records the project.
 	const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Previs"));

@@ -89,7 +89,7 @@ TEST_F(FSectionMenuTest, TargetsAndRecreateCandidates)
 
 	Select({C, B, A});
 	EXPECT_EQ(FStandInMenus::Describe(Menu(B)), TArray<FString>({TEXT("[Zizeva marker]"), TEXT("Open scene in Zizeva"), TEXT("Recapture 3 stills"),
-		TEXT("Keys"), TEXT("Fit 3 markers to voiceover")}));
+		TEXT("Keys"), TEXT("Render 3 clips to Zizeva"), TEXT("Fit 3 markers to voiceover")}));
 	Select({});
 	EXPECT_EQ(FStandInMenus::Describe(Menu(O)), TArray<FString>({TEXT("[Zizeva marker]"), TEXT("Open scene in Zizeva"), TEXT("Keys"),
 		TEXT("Fit to voiceover"), TEXT("Recreate scene")}));

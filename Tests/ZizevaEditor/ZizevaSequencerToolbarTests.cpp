@@ -498,15 +498,21 @@ TEST_F(FZizevaSequencerToolbarTest, TheZizevaMenuListsItsSectionsInOrder)
 	ASSERT_TRUE(Menu.IsValid());
 	TArray<FString> Sections;
 	TArray<FString> Labels;
+	TArray<FString> MarkerEntries;
 	for (const FStandInMenuEntry& Entry : FStandInMenus::Read(Menu.ToSharedRef()))
 	{
 		if (Entry.Type == EMultiBlockType::Heading)
 		{
 			Sections.Add(Entry.Label.ToString());
 		}
+		else if (Entry.SectionName == FName(TEXT("ZizevaMarkers")))
+		{
+			MarkerEntries.Add(Entry.Label.ToString());
+		}
 		Labels.Add(Entry.Label.ToString());
 	}
 	EXPECT_EQ(Joined(Sections), "Project | Sync | Markers | Capture | Send frame to | Object ids");
+	EXPECT_EQ(Joined(MarkerEntries), "Markers from camera cuts | Close gaps | Render all clips to Zizeva");
 	for (const TCHAR* Playhead : {TEXT("Add marker at playhead"), TEXT("Add key at playhead"), TEXT("Fit to voiceover")})
 	{
 		EXPECT_FALSE(Labels.Contains(Playhead)) << Str(FString(Playhead));

@@ -91,14 +91,8 @@ namespace
 			Sequencer = FStandInSequencer::Open(Sequence);
 			Editor = FZizevaTrackEditor::FindForSequencer(Sequencer.Get());
 			ASSERT_TRUE(Editor.IsValid());
-			ProjectId = ZizevaDevServiceTest::CreateProject(*Services->Api, TEXT("Previs"));
+			ProjectId = LinkToNewProject(*Editor, TEXT("Previs"));
 			ASSERT_FALSE(ProjectId.IsEmpty());
-			TOptional<bool> Linked;
-			Services->Sync->LinkProject(ProjectId, Editor->GetMarkerSource()->GetSequencePath(), ZizevaTrackEditor::EnsureSequenceGuidText(*Editor->GetMarkerSource()),
-				TEXT("24/1"), FString(), [&Linked](bool bOk, FString) { Linked = bOk; });
-			ASSERT_TRUE(PumpUntil([&Linked]() { return Linked.IsSet(); }));
-			ASSERT_TRUE(Linked.GetValue());
-			Track->SetLink(ProjectId, EZizevaSyncTarget::Scenes);
 			Toolbar = Editor;
 		}
 

@@ -28,14 +28,14 @@ TEST_F(FTrackEditorMenusTest, TheMarkersMenuWithAndWithoutCommandEntries)
 	AddMarker(0, 96000, TEXT("A"));
 	OpenEditor();
 	const TArray<FString> Full = {TEXT("[Markers]"), TEXT("Add marker at playhead"), TEXT("Add key at playhead"), TEXT("Markers from camera cuts"),
-		TEXT("Close gaps"), TEXT("Fit to voiceover")};
+		TEXT("Close gaps"), TEXT("Fit to voiceover"), TEXT("Render all clips to Zizeva")};
 	EXPECT_EQ(Str(FString::Join(FStandInMenus::Describe(ContextMenu()), TEXT(" | "))), Str(FString::Join(Full, TEXT(" | "))));
 	EXPECT_EQ(Str(FString::Join(FStandInMenus::Describe(FStandInSequencer::BuildTrackSidebarMenu(Sequencer.ToSharedRef(), Track)), TEXT(" | "))),
 		Str(FString::Join(Full, TEXT(" | "))));
 
 	FMenuBuilder Builder(true, nullptr);
 	Editor->BuildMarkersMenu(Builder, false);
-	EXPECT_EQ(Str(FString::Join(FStandInMenus::Describe(Builder.MakeWidget()), TEXT(" | "))), "[Markers] | Markers from camera cuts | Close gaps");
+	EXPECT_EQ(Str(FString::Join(FStandInMenus::Describe(Builder.MakeWidget()), TEXT(" | "))), "[Markers] | Markers from camera cuts | Close gaps | Render all clips to Zizeva");
 
 	const FStandInMenuEntry AddMarkerEntry = FStandInMenus::FindEntry(ContextMenu(), TEXT("Add marker at playhead"));
 	EXPECT_EQ(Str(AddMarkerEntry.ToolTip), "Cut the span under the playhead into a new Zizeva scene.");

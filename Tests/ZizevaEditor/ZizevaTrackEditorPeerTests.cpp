@@ -2,17 +2,23 @@
 // service, a level sequence open in Sequencer. A marker added at the playhead of a linked sequence reaches the
 // service and comes back with its scene id; a key's delivered capture comes back as its synced passes; a track
 // that names a project which no longer links it loses its link. A deleted marker is unbound (its scene dropped when
-// the prompt says so), and "Open scene in Zizeva" reaches the user's open web page or else the system browser.
+// the prompt says so), "Open scene in Zizeva" reaches the user's open web page or else, while no browser of the user
+// is known, the system browser, and "Render clip to Zizeva" makes the rendered clip the marker scene's clip.
 #include "ZizevaEditorPeerFixture.h"
 
 #include "Dom/JsonObject.h"
 #include "Modules/ModuleManager.h"
+#include "StandIn/StandInMenus.h"
 #include "StandIn/StandInMessageDialog.h"
+#include "StandIn/StandInMovieRenderQueue.h"
 #include "StandIn/StandInNotifications.h"
 #include "StandIn/StandInPlatform.h"
 #include "StandIn/StandInSequencer.h"
 #include "StandIn/StandInSlate.h"
+#include "Widgets/Notifications/SNotificationList.h"
 #include "ZizevaApi.h"
+#include "ZizevaClipRender.h"
+#include "ZizevaClipRenderTestSupport.h"
 #include "ZizevaDevServiceTestSupport.h"
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorPreferences.h"
@@ -21,6 +27,7 @@
 #include "ZizevaNodePeer.h"
 #include "ZizevaProjectSettings.h"
 #include "ZizevaProtoModules.h"
+#include "ZizevaSend.h"
 #include "ZizevaSequencerMarkerSource.h"
 #include "ZizevaSession.h"
 #include "ZizevaSessionTestSupport.h"
@@ -33,6 +40,10 @@ using ZizevaTest::PumpUntil;
 
 namespace
 {
+	std::string Str(const FString& Text)
+	{
+		return std::string(TCHAR_TO_UTF8(*Text));
+	}
 
 	class FTrackEditorEndToEndTest : public FSignedInEditorFixture
 	{
@@ -41,13 +52,7 @@ namespace
 		{
 			FSignedInEditorFixture::SetUp();
 			ASSERT_NO_FATAL_FAILURE(StartSignedInEditor());
-			Services->Sync->SetFrameCapture([](int64 Frame, int64, TFunction<void(bool, FZizevaCaptureOutput)> Done)
-			{
-				FZizevaCaptureOutput Output;
-				Output.Passes.Add(TEXT("beauty"), ZizevaDevServiceTest::PngHeader());
-				Output.ContentHash = FString::Printf(TEXT("content-%lld"), static_cast<long long>(Frame));
-				Done(true, MoveTemp(Output));
-			});
+			Services->Sync->SetFrameCapture(ZizevaDevServiceTest::PngHeaderCapture());
 		}
 
 		void TearDown() override
@@ -82,15 +87,7 @@ TEST_F(FTrackEditorEndToEndTest, AMarkerAddedAtThePlayheadComesBackWithItsSceneA
 	const TSharedPtr<FZizevaTrackEditor> Editor = FZizevaTrackEditor::FindForSequencer(&Sequencer.Get());
 	ASSERT_TRUE(Editor.IsValid());
 
-	// Link as the link flow does: the service first, then the track.
-	const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Services->Api, TEXT("Previs"));
-	ASSERT_FALSE(ProjectId.IsEmpty());
-	TOptional<bool> Linked;
-	Services->Sync->LinkProject(ProjectId, Editor->GetMarkerSource()->GetSequencePath(), ZizevaTrackEditor::EnsureSequenceGuidText(*Editor->GetMarkerSource()),
-		TEXT("24/1"), FString(), [&Linked](bool bOk, FString) { Linked = bOk; });
-	ASSERT_TRUE(PumpUntil([&Linked]() { return Linked.IsSet(); }));
-	ASSERT_TRUE(Linked.GetValue());
-	Track->SetLink(ProjectId, EZizevaSyncTarget::Scenes);
+	ASSERT_FALSE(LinkToNewProject(*Editor, TEXT("Previs")).IsEmpty());
 
 	Sequencer->SetLocalTime(FFrameTime(FFrameNumber(48000)));
 	Editor->AddMarkerAtPlayhead();
@@ -148,12 +145,8 @@ namespace
 		{
 			Sequencer = FStandInSequencer::Open(Sequence);
 			Editor = FZizevaTrackEditor::FindForSequencer(&Sequencer->Get());
-			ProjectId = ZizevaDevServiceTest::CreateProject(*Services->Api, TEXT("Previs"));
-			TOptional<bool> Linked;
-			Services->Sync->LinkProject(ProjectId, Editor->GetMarkerSource()->GetSequencePath(), ZizevaTrackEditor::EnsureSequenceGuidText(*Editor->GetMarkerSource()),
-				TEXT("24/1"), FString(), [&Linked](bool bOk, FString) { Linked = bOk; });
-			EXPECT_TRUE(PumpUntil([&Linked]() { return Linked.IsSet(); }) && Linked.GetValue());
-			Track->SetLink(ProjectId, EZizevaSyncTarget::Scenes);
+			ProjectId = LinkToNewProject(*Editor, TEXT("Previs"));
+			EXPECT_FALSE(ProjectId.IsEmpty());
 			(*Sequencer)->SetLocalTime(FFrameTime(FFrameNumber(48000)));
 			Editor->AddMarkerAtPlayhead();
 			UMovieSceneZizevaSection* Marker = Track->GetMarkerSections()[0];
@@ -171,6 +164,16 @@ namespace
 		int32 CallsOf(const TCHAR* Method)
 		{
 			return ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls")).Body.Contains(Method) ? 1 : 0;
+		}
+
+		static TArray<FString> ToastTexts()
+		{
+			TArray<FString> Texts;
+			for (const TSharedRef<SNotificationItem>& Toast : FStandInNotifications::GetAllToasts())
+			{
+				Texts.Add(FStandInNotifications::GetText(Toast).ToString());
+			}
+			return Texts;
 		}
 
 		TOptional<TSharedRef<ISequencer>> Sequencer;
@@ -221,6 +224,15 @@ TEST_F(FSectionMenuEndToEndTest, OpenSceneIsDeliveredToAWebPresenceOtherwiseTheS
 	ASSERT_EQ(Navigations().Num(), 1);
 	EXPECT_FALSE(Navigations()[0]->AsObject()->GetBoolField(TEXT("delivered")));
 
+	// The user's own browser is known (presence told the send component) but the service delivers nothing to it:
+	// the action ends there, no page opens.
+	Services->Send->SetRemoteView(TEXT("gallery"), FString(), FString(), false, false, FVector2D::ZeroVector);
+	Editor->OpenMarkerScene(Marker);
+	ASSERT_TRUE(PumpUntil([&Navigations]() { return Navigations().Num() == 2; }, 20.0));
+	EXPECT_FALSE(Navigations()[1]->AsObject()->GetBoolField(TEXT("delivered")));
+	ZizevaTest::PumpFor(0.2);
+	EXPECT_EQ(Launched.Num(), 1);
+
 	// With the user's web page on the project the request is delivered and no browser is launched.
 	FZizevaProjectsV1UpdatePresenceRequest Presence;
 	Presence.ProjectId = ProjectId;
@@ -231,9 +243,29 @@ TEST_F(FSectionMenuEndToEndTest, OpenSceneIsDeliveredToAWebPresenceOtherwiseTheS
 	ASSERT_TRUE(PumpUntil([&Answered]() { return Answered != 0; }, 20.0));
 	ASSERT_EQ(Answered, 1);
 	Editor->OpenMarkerScene(Marker);
-	ASSERT_TRUE(PumpUntil([&Navigations]() { return Navigations().Num() == 2; }, 20.0));
-	EXPECT_TRUE(Navigations()[1]->AsObject()->GetBoolField(TEXT("delivered")));
-	EXPECT_EQ(Navigations()[1]->AsObject()->GetStringField(TEXT("sceneId")), Marker->SceneId);
+	ASSERT_TRUE(PumpUntil([&Navigations]() { return Navigations().Num() == 3; }, 20.0));
+	EXPECT_TRUE(Navigations()[2]->AsObject()->GetBoolField(TEXT("delivered")));
+	EXPECT_EQ(Navigations()[2]->AsObject()->GetStringField(TEXT("sceneId")), Marker->SceneId);
 	ZizevaTest::PumpFor(0.2);
 	EXPECT_EQ(Launched.Num(), 1);
+}
+
+TEST_F(FSectionMenuEndToEndTest, TheSectionMenuRendersTheMarkersClipIntoItsScene)
+{
+	UMovieSceneZizevaSection* Marker = LinkAndSyncMarker();
+	const ZizevaClipRenderTest::FScopedClipSettings ClipSettings;
+	FStandInNotifications::Reset();
+
+	const TSharedRef<SWidget> Menu = FStandInSequencer::BuildSectionContextMenu(*Sequencer, Marker);
+	EXPECT_EQ(Str(FStandInMenus::FindEntry(Menu, TEXT("Render clip to Zizeva")).ToolTip.ToString()), "Render this span through Movie Render Queue and make the mp4 the scene's clip.");
+	ASSERT_TRUE(FStandInMenus::RunEntry(Menu, TEXT("Render clip to Zizeva")));
+	ASSERT_TRUE(PumpUntil([this]() { return !Services->ClipRender->HasJob(); }, 60.0));
+	EXPECT_EQ(ToastTexts().Last(), TEXT("Rendered 1 clip(s) to Zizeva.")) << Str(FString::Join(ToastTexts(), TEXT(" | ")));
+	const TSharedPtr<FJsonObject> Scene = ServiceScene(Marker->MarkerId);
+	ASSERT_TRUE(Scene.IsValid());
+	const FString Clip = Scene->GetObjectField(TEXT("binding"))->GetStringField(TEXT("clipResourceId"));
+	ASSERT_FALSE(Clip.IsEmpty());
+	const TSharedRef<FJsonObject> Resources = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/state")).Body)->GetObjectField(TEXT("resources")).ToSharedRef();
+	EXPECT_EQ(Resources->GetObjectField(Clip)->GetStringField(TEXT("filename")), Marker->MarkerId.ToString(EGuidFormats::DigitsWithHyphens) + TEXT(".mp4"));
+	EXPECT_EQ(FStandInMovieRenderQueue::GetStartedJobs(), (TArray<FString>{Marker->Name, Marker->Name + TEXT(" clay")}));
 }

@@ -9,6 +9,7 @@
 #include "Styling/AppStyle.h"
 #include "Styling/SlateTypes.h"
 #include "Styling/StyleColors.h"
+#include "UObject/UObjectBase.h"
 #include "UObject/UObjectGlobals.h"
 #include "Widgets/Images/SImage.h"
 #include "Widgets/Images/SThrobber.h"

@@ -6,6 +6,7 @@
 #include "Modules/ModuleManager.h"
 #include "PropertyEditorModule.h"
 #include "ToolMenus.h"
+#include "UObject/UObjectBase.h"
 #include "Widgets/Notifications/SNotificationList.h"
 #include "ZizevaApi.h"
 #include "ZizevaCommandRouter.h"
@@ -272,7 +273,11 @@ void FZizevaEditorModule::ShutdownModule()
 
 	if (PreferencesChangedHandle.IsValid())
 	{
-		GetMutableDefault<UZizevaEditorPreferences>()->OnSettingChanged().Remove(PreferencesChangedHandle);
+		// Late in the engine's exit the object system, and the preferences' default object with it, is gone.
+		if (UObjectInitialized())
+		{
+			GetMutableDefault<UZizevaEditorPreferences>()->OnSettingChanged().Remove(PreferencesChangedHandle);
+		}
 		PreferencesChangedHandle.Reset();
 	}
 

@@ -134,7 +134,7 @@ namespace ZizevaLevelToolbar
 				{
 					return GetDefault<UZizevaEditorPreferences>()->bShareViewportPeek ? ECheckBoxState::Checked : ECheckBoxState::Unchecked;
 				})),
-			NAME_None, EUserInterfaceActionType::ToggleButton);
+			NAME_None, EUserInterfaceActionType::Check);
 		MenuBuilder.EndSection();
 	}
 }

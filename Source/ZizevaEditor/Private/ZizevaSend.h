@@ -151,6 +151,8 @@ public:
 	void SetRemoteView(const FString& InSurface, const FString& InSceneId, const FString& InField, bool bInAway, bool bInHasView, const FVector2D& InViewCentre);
 	/** Forgets what the browser shows. */
 	void ResetTarget();
+	/** The surface the user's own browser shows, as presence last told; empty while no browser is known. */
+	const FString& GetBrowserSurface() const { return Surface; }
 	/** Forgets the documents, the last send and the browser, then lists the new send project's documents. */
 	void ResetForProject();
 

@@ -1,14 +1,17 @@
 // Menus and commands of the marker track editor: the "Markers" menu, the Sequencer command bindings, the
-// targets of the marker commands, the playhead and selection helpers and the refined-state texts.
+// targets of the marker commands, the playhead and selection helpers, the refined-state texts and clip renders
+// started from the track.
 #include "Framework/MultiBox/MultiBoxBuilder.h"
 #include "ISequencer.h"
 #include "MovieSceneZizevaSection.h"
 #include "MovieSceneZizevaTrack.h"
 #include "Styling/AppStyle.h"
+#include "ZizevaClipRender.h"
 #include "ZizevaEditorServices.h"
+#include "ZizevaGraphSend.h"
 #include "ZizevaLink.h"
 #include "ZizevaLinkFlow.h"
-#include "ZizevaGraphSend.h"
+#include "ZizevaNotifications.h"
 #include "ZizevaSend.h"
 #include "ZizevaSequencerCommands.h"
 #include "ZizevaSession.h"
@@ -56,7 +59,40 @@ void FZizevaTrackEditor::BuildMarkersMenu(FMenuBuilder& MenuBuilder, bool bWithC
 			LOCTEXT("FitToVoiceoverPlayheadTooltip", "Move the end of the marker at the playhead so its span covers the voiceover. A touching next marker gives or takes the time. Hold Shift to move every later marker instead."),
 			FSlateIcon(StyleName, TEXT("Zizeva.Icon.Voiceover")), FUIAction(FExecuteAction::CreateSP(this, &FZizevaTrackEditor::FitToVoiceoverAtPlayhead)));
 	}
+	const FText RenderReason = ZizevaClipRender::BlockReason(Services);
+	MenuBuilder.AddMenuEntry(LOCTEXT("RenderAllClips", "Render all clips to Zizeva"),
+		!RenderReason.IsEmpty() ? RenderReason
+								: LOCTEXT("RenderAllClipsTooltip", "Render every marker span through Movie Render Queue and make the mp4s the scenes' clips."),
+		FSlateIcon(StyleName, TEXT("Zizeva.Icon.RenderClip")),
+		FUIAction(FExecuteAction::CreateSPLambda(this, [this]() { RenderClips(TArray<FGuid>()); }),
+			FCanExecuteAction::CreateSP(this, &FZizevaTrackEditor::CanRenderClips)));
 	MenuBuilder.EndSection();
+}
+
+bool FZizevaTrackEditor::CanRenderClips() const
+{
+	return ZizevaClipRender::BlockReason(Services).IsEmpty();
+}
+
+void FZizevaTrackEditor::RenderClips(const TArray<FGuid>& MarkerIds)
+{
+	if (!Services.IsValid() || !Services->ClipRender.IsValid())
+	{
+		return;
+	}
+	Services->ClipRender->StartClipRender(MarkerIds, &FZizevaTrackEditor::OnClipsRendered);
+}
+
+void FZizevaTrackEditor::OnClipsRendered(bool bOk, const FString& Error, const TArray<FGuid>& MarkerIds)
+{
+	if (bOk)
+	{
+		ZizevaNotifications::ShowSuccess(FText::Format(LOCTEXT("RenderClipsDone", "Rendered {0} clip(s) to Zizeva."), MarkerIds.Num()));
+	}
+	else
+	{
+		ZizevaNotifications::ShowError(FText::Format(LOCTEXT("RenderClipsFailed", "Clip render failed: {0}"), FText::FromString(Error)));
+	}
 }
 
 void FZizevaTrackEditor::BindCommands(TSharedRef<FUICommandList> SequencerCommandBindings)

@@ -9,11 +9,13 @@
 #include "ScopedTransaction.h"
 #include "Styling/AppStyle.h"
 #include "ZizevaApi.h"
+#include "ZizevaClipRender.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaLink.h"
 #include "ZizevaLinkFlow.h"
 #include "ZizevaNotifications.h"
 #include "ZizevaProjectSettings.h"
+#include "ZizevaSend.h"
 #include "ZizevaStyle.h"
 #include "ZizevaSyncService.h"
 #include "zizeva/hosts/v1/ZizevaHostsV1Commands.h"
@@ -199,6 +201,19 @@ void FZizevaTrackEditor::BuildSectionMenu(FMenuBuilder& MenuBuilder, UMovieScene
 			false, FSlateIcon(StyleName, TEXT("Zizeva.Icon.Key")));
 	}
 
+	if (Targets.Num() > 0)
+	{
+		const FText RenderReason = ZizevaClipRender::BlockReason(Services);
+		const FText Tip = !RenderReason.IsEmpty() ? RenderReason
+			: bPlural ? LOCTEXT("RenderClipsTooltip", "Render the selected spans through Movie Render Queue and make the mp4s the scenes' clips.")
+					  : LOCTEXT("RenderClipTooltip", "Render this span through Movie Render Queue and make the mp4 the scene's clip.");
+		MenuBuilder.AddMenuEntry(bPlural ? FText::Format(LOCTEXT("RenderClips", "Render {0} {0}|plural(one=clip,other=clips) to Zizeva"), Targets.Num())
+										 : LOCTEXT("RenderClip", "Render clip to Zizeva"),
+			Tip, FSlateIcon(StyleName, TEXT("Zizeva.Icon.RenderClip")),
+			FUIAction(FExecuteAction::CreateSPLambda(this, [this, TargetIds]() { RenderClips(TargetIds); }),
+				FCanExecuteAction::CreateSP(this, &FZizevaTrackEditor::CanRenderClips)));
+	}
+
 	const TArray<TWeakObjectPtr<UMovieSceneZizevaSection>> WeakFit = WeakSections(FitSections);
 	MenuBuilder.AddMenuEntry(bPlural ? FText::Format(LOCTEXT("FitManyToVoiceover", "Fit {0} {0}|plural(one=marker,other=markers) to voiceover"), FitSections.Num())
 									 : LOCTEXT("FitToVoiceover", "Fit to voiceover"),
@@ -367,8 +382,9 @@ void FZizevaTrackEditor::OpenMarkerScene(UMovieSceneZizevaSection* Section)
 			return;
 		}
 	}
-	// No send component exists yet to remember where the user's browser is, so no browser is known.
-	const bool bBrowserKnown = false;
+	// The user's own browser as presence last told the send component, taken with the request: an undelivered
+	// navigation falls back to the system browser only while no browser of the user is known.
+	const bool bBrowserKnown = Services->Send.IsValid() && !Services->Send->GetBrowserSurface().IsEmpty();
 	FZizevaHostsV1NavigateBrowserRequest Request;
 	Request.ProjectId = ProjectId;
 	Request.SceneId = SceneId;

@@ -257,6 +257,13 @@ public:
 	void SendFrameWithGraph(const UMovieSceneZizevaSection* Section);
 	static FText RecaptureRefinedTip(const FText& Tip, bool bRefined);
 	static FText HoldText(bool bRefined, bool bHeld);
+	/** No reason blocks a clip render now. */
+	bool CanRenderClips() const;
+	/** Starts a clip render of the markers (every marker when empty) that ends in OnClipsRendered; nothing
+	 *  without a clip renderer. */
+	void RenderClips(const TArray<FGuid>& MarkerIds);
+	/** The toast after a clip render started from the track: how many clips reached Zizeva, or why it failed. */
+	static void OnClipsRendered(bool bOk, const FString& Error, const TArray<FGuid>& MarkerIds);
 
 	// Marker section menu
 	/** The right-click menu of a marker section; nothing for null. */

@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class FStandInObjectTable
@@ -60,6 +61,10 @@ public:
 
 	static int32 GetIndex(const UObjectBase* Object);
 
+	/** Path lookups skip an object set unfindable (a test control, see FStandInObjects::SetFindable). */
+	void SetFindable(const UObjectBase* Object, bool bFindable);
+	bool IsFindable(const UObjectBase* Object) const;
+
 private:
 	struct FNameKey
 	{
@@ -82,6 +87,7 @@ private:
 	std::vector<FSlot> Slots;
 	std::vector<int32> FreeSlots;
 	std::unordered_map<FNameKey, UObjectBase*, FNameKeyHash> NamesByOuter;
+	std::unordered_set<const UObjectBase*> Unfindable;
 	/** The slots of each class's objects (in no order). */
 	std::unordered_map<const UClass*, std::vector<int32>> SlotsByClass;
 	int32 NextSerialNumber = 1;

@@ -10,6 +10,7 @@
 #include "UObject/WeakObjectPtr.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 DEFINE_LOG_CATEGORY_STATIC(LogUObjectBase, Log, All);
@@ -91,6 +92,7 @@ void FStandInObjectTable::Unregister(UObjectBase* Object)
 			NamesByOuter.erase(Existing);
 		}
 	}
+	Unfindable.erase(Object);
 	RemoveFromClass(Object->InternalIndex);
 	*Slot = FSlot();
 	FreeSlots.push_back(Object->InternalIndex);
@@ -209,6 +211,25 @@ int32 FStandInObjectTable::Num() const
 {
 	std::lock_guard<std::recursive_mutex> Lock(Mutex);
 	return NumLive;
+}
+
+void FStandInObjectTable::SetFindable(const UObjectBase* Object, bool bFindable)
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	if (bFindable)
+	{
+		Unfindable.erase(Object);
+	}
+	else if (FindSlot(Object))
+	{
+		Unfindable.insert(Object);
+	}
+}
+
+bool FStandInObjectTable::IsFindable(const UObjectBase* Object) const
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	return Unfindable.find(Object) == Unfindable.end();
 }
 
 void FStandInObjectTable::SetInternalFlags(const UObjectBase* Object, EInternalObjectFlags FlagsToSet)
@@ -623,4 +644,24 @@ int32 FStandInObjects::CollectGarbage()
 int32 FStandInObjects::GetObjectCount()
 {
 	return FStandInObjectTable::Get().Num();
+}
+
+namespace
+{
+	std::atomic<bool> GObjectSystemUp{true};
+}
+
+bool UObjectInitialized()
+{
+	return GObjectSystemUp.load();
+}
+
+void FStandInObjects::SetObjectSystemUp(bool bUp)
+{
+	GObjectSystemUp.store(bUp);
+}
+
+void FStandInObjects::SetFindable(const UObject* Object, bool bFindable)
+{
+	FStandInObjectTable::Get().SetFindable(Object, bFindable);
 }

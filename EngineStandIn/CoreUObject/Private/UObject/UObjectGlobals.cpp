@@ -350,7 +350,7 @@ UObject* StaticFindObject(UClass* Class, UObject* InOuter, const TCHAR* Name, bo
 			Found = Package;
 		}
 	}
-	return Found && ClassMatches(Found, Class, ExactClass) ? Found : nullptr;
+	return Found && ClassMatches(Found, Class, ExactClass) && FStandInObjectTable::Get().IsFindable(Found) ? Found : nullptr;
 }
 
 UClass* StaticLoadClass(UClass* BaseClass, UObject* InOuter, const TCHAR* Name, const TCHAR* Filename, uint32 LoadFlags)

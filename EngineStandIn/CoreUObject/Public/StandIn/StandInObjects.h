@@ -19,4 +19,12 @@ struct COREUOBJECT_API FStandInObjects
 
 	/** Live objects in the table (reflection objects and class default objects included). */
 	static int32 GetObjectCount();
+
+	/** What UObjectInitialized answers (true until set otherwise): false plays the late engine exit, after the
+	 *  object system went down. The objects themselves stay. */
+	static void SetObjectSystemUp(bool bUp);
+
+	/** Whether lookups by path (StaticFindObject and the loads built on it) find the object; a class set
+	 *  unfindable stands for one whose plugin is not enabled. Destroying the object forgets the setting. */
+	static void SetFindable(const UObject* Object, bool bFindable);
 };

@@ -45,3 +45,7 @@ private:
 	FName NamePrivate;
 	UObject* OuterPrivate = nullptr;
 };
+
+/** Whether the object system is up: true from start-up until the engine's exit shuts it down (the stand-in's
+ *  object table lives as long as the process; a test may play that exit through FStandInObjects). */
+COREUOBJECT_API bool UObjectInitialized();

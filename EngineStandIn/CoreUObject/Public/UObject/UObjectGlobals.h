@@ -65,9 +65,6 @@ struct FStaticConstructObjectParameters
 COREUOBJECT_API UObject* StaticConstructObject_Internal(const FStaticConstructObjectParameters& Params);
 
 /** The package that objects without a better place live in, "/Engine/Transient". */
-/** Whether the object system is up; the stand-in's object table lives as long as the process. */
-inline bool UObjectInitialized() { return true; }
-
 COREUOBJECT_API UPackage* GetTransientPackage();
 COREUOBJECT_API UObject* GetTransientPackageAsObject();
 

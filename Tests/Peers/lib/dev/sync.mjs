@@ -14,7 +14,9 @@
 // Model: a project links at most one sequence (by sequence GUID, letter case ignored). Every marker of a
 // linked sequence is bound to one scene of the project; a scene belongs to the sequence id the link was
 // given. Every accepted change raises the link's version by one; a marker send whose base_version is not
-// the current version is refused with VERSION_CONFLICT. The lease RPCs are another module's.
+// the current version is refused with VERSION_CONFLICT. A marker's clip and its pass clips become the scene's
+// (binding.clipResourceId, binding.clipPasses by pass name); a send without a clip leaves them as they were.
+// The lease RPCs are another module's.
 import { randomUUID } from "node:crypto";
 import { toJson } from "@bufbuild/protobuf";
 
@@ -328,6 +330,8 @@ export function install(service) {
         contentHash: replaceStill ? marker.contentHash : previous.contentHash ?? "",
         metadata: replaceStill ? marker.metadata : previous.metadata,
         keys: (marker.keys ?? []).map((key) => ({ keyId: key.keyId, frame: key.frame, cover: key.cover })),
+        clipResourceId: marker.clipResourceId || previous.clipResourceId || "",
+        clipPasses: marker.clipResourceId ? { ...(marker.clipPasses ?? {}) } : previous.clipPasses ?? {},
       };
       if (replaceStill && marker.recaptured) {
         scene.refined = false;
