@@ -428,8 +428,16 @@ void FHostJob::ClearLeftRuns()
 			{
 				Watcher->Forget(Call);
 			}
-			for (const FClearing& Clearing : *Clearings)
+			for (FClearing& Clearing : *Clearings)
 			{
+				// The answers come in any order; the report names them in the order the calls were made.
+				const auto CallOrder = [](const FString& Text)
+				{
+					return Text.StartsWith(TEXT("host session")) ? 0 : Text.StartsWith(TEXT("presence")) ? 1 : 2;
+				};
+				const auto ByCallOrder = [&CallOrder](const FString& A, const FString& B) { return CallOrder(A) < CallOrder(B); };
+				Clearing.Cleared.Sort(ByCallOrder);
+				Clearing.Failed.Sort(ByCallOrder);
 				const FString Session = Clearing.Run.SessionId;
 				if (Clearing.Waiting > 0 || Clearing.bUnreached)
 				{

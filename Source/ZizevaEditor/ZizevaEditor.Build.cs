@@ -49,6 +49,7 @@ public class ZizevaEditor : ModuleRules
 				"RenderCore",
 				"RHI",
 				"ImageWrapper",
+				"ImageWriteQueue",
 				"DeveloperSettings",
 				"WorkspaceMenuStructure"
 			});

@@ -6,6 +6,7 @@
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
 #include "Modules/ModuleManager.h"
+#include "StandIn/StandInRenderTargets.h"
 #include "ZizevaEditorPreferences.h"
 #include "ZizevaNodePeer.h"
 #include "ZizevaSceneMirror.h"
@@ -144,7 +145,7 @@ TEST_F(FZizevaThumbnailTest, ADownloadIsMadeOncePerUrlAndServesEveryScene)
 	EXPECT_EQ(Texture->GetSizeX(), 4);
 	EXPECT_EQ(Texture->GetSizeY(), 3);
 	EXPECT_EQ(Texture->GetPixelFormat(), PF_B8G8R8A8);
-	EXPECT_EQ(Texture->GetResourceUpdateCount(), 1);
+	EXPECT_EQ(FStandInRenderTargets::GetResourceUpdateCount(*Texture), 1);
 	const uint8* Pixels = static_cast<const uint8*>(Texture->GetPlatformData()->Mips[0].BulkData.LockReadOnly());
 	EXPECT_EQ(std::vector<uint8>(Pixels, Pixels + 4), std::vector<uint8>({ 10, 40, 200, 255 })) << "BGRA of the server's colour";
 	Texture->GetPlatformData()->Mips[0].BulkData.Unlock();

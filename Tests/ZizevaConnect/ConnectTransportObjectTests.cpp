@@ -166,7 +166,7 @@ TEST(ConnectTransportTest, BuildsTheThreeRequestShapes)
 	EXPECT_EQ(Post->GetVerb(), TEXT("POST"));
 	EXPECT_EQ(Post->GetURL(), TEXT("http://127.0.0.1:9/base/s.S/M"));
 	EXPECT_EQ(Post->GetAllHeaders(), TArray<FString>({TEXT("Content-Type: application/proto"), TEXT("Connect-Protocol-Version: 1"), TEXT("Accept: application/proto"), TEXT("Accept-Encoding: gzip")}));
-	EXPECT_EQ(Post->GetOption(TEXT("HttpVersion")), FHttpConstants::VERSION_2TLS);
+	EXPECT_EQ(Post->GetOption(TEXT("HttpVersion")), TEXT("2TLS"));
 
 	Transport->SetAllowHttp2(false);
 	FHttpRequestRef Get = FConnectTransportTestAccess::BuildGetRequest(*Transport, TEXT("/s.S/M"), TEXT("?connect=v1"), TEXT("application/json"));
@@ -174,12 +174,12 @@ TEST(ConnectTransportTest, BuildsTheThreeRequestShapes)
 	EXPECT_EQ(Get->GetURL(), TEXT("http://127.0.0.1:9/base/s.S/M?connect=v1"));
 	EXPECT_EQ(Get->GetAllHeaders(), TArray<FString>({TEXT("Accept: application/json"), TEXT("Accept-Encoding: gzip")}));
 	EXPECT_EQ(Get->GetContentLength(), 0u);
-	EXPECT_EQ(Get->GetOption(TEXT("HttpVersion")), FHttpConstants::VERSION_1_1);
+	EXPECT_EQ(Get->GetOption(TEXT("HttpVersion")), TEXT("1.1"));
 
 	FHttpRequestRef Web = FConnectTransportTestAccess::BuildGrpcWebRequest(*Transport, TEXT("/s.S/M"), TEXT("application/grpc-web+proto"));
 	EXPECT_EQ(Web->GetVerb(), TEXT("POST"));
 	EXPECT_EQ(Web->GetAllHeaders(), TArray<FString>({TEXT("Content-Type: application/grpc-web+proto"), TEXT("Accept: application/grpc-web+proto"), TEXT("Accept-Encoding: gzip"), TEXT("grpc-accept-encoding: gzip")}));
-	EXPECT_EQ(Web->GetOption(TEXT("HttpVersion")), FHttpConstants::VERSION_1_1);
+	EXPECT_EQ(Web->GetOption(TEXT("HttpVersion")), TEXT("1.1"));
 }
 
 TEST(ConnectTransportTest, ExtraHeadersSkipReservedNamesAndOverrideDefaults)

@@ -5,13 +5,11 @@
 // pass in grey, and skeletal poses at the time of the still.
 #include "Animation/AnimSequence.h"
 #include "Animation/SkeletalMeshActor.h"
-#include "AssetCompilingManager.h"
 #include "Camera/CameraActor.h"
 #include "Camera/CameraComponent.h"
 #include "Components/SceneCaptureComponent2D.h"
 #include "Components/SkeletalMeshComponent.h"
 #include "Components/StaticMeshComponent.h"
-#include "ContentStreaming.h"
 #include "Engine/Engine.h"
 #include "Engine/SkeletalMesh.h"
 #include "Engine/StaticMesh.h"
@@ -25,7 +23,6 @@
 #include "Materials/Material.h"
 #include "RenderingThread.h"
 #include "Sections/MovieSceneSkeletalAnimationSection.h"
-#include "ShaderCompiler.h"
 #include "StandIn/StandInAnimation.h"
 #include "StandIn/StandInClock.h"
 #include "StandIn/StandInEditor.h"
@@ -138,8 +135,8 @@ namespace
 			FStandInSequencer::CloseAll();
 			FStandInEditor::Stop();
 			FStandInRHI::Reset();
-			GShaderCompilingManager->OutstandingJobs = 0;
-			FAssetCompilingManager::Get().RemainingAssets = 0;
+			FStandInSceneCaptures::SetShaderJobs(0);
+			FStandInSceneCaptures::SetCompilingAssets(0);
 			FStandInClock::DisableVirtual();
 		}
 
@@ -801,7 +798,7 @@ TEST_F(FCaptureServiceTest, SettleTicksAndWarmUpWaits)
 
 	// Compilation holds the first frame of a run (the wait reason says so) until it ends; a background job
 	// does not wait.
-	GShaderCompilingManager->OutstandingJobs = 2;
+	FStandInSceneCaptures::SetShaderJobs(2);
 	FZizevaCaptureSettings Settings = Small();
 	Settings.SettleTicks = 0;
 	FStandInSceneCaptures::Reset();
@@ -818,10 +815,10 @@ TEST_F(FCaptureServiceTest, SettleTicksAndWarmUpWaits)
 	Tick(30);
 	EXPECT_EQ(NumCaptures(), 0);
 	EXPECT_EQ(FZizevaFrameCapture::GetWaitReason(), 1);
-	GShaderCompilingManager->OutstandingJobs = 0;
+	FStandInSceneCaptures::SetShaderJobs(0);
 	ASSERT_TRUE(TickUntil([&] { return !Foreground.Oks.IsEmpty(); }));
 	EXPECT_EQ(FZizevaFrameCapture::GetWaitReason(), 0);
-	EXPECT_FALSE(IStreamingManager::Get().ViewRequests.IsEmpty()) << "the camera's view was handed to streaming";
+	EXPECT_GT(FStandInSceneCaptures::GetNumStreamingViews(), 0) << "the camera's view was handed to streaming";
 }
 
 TEST_F(FCaptureServiceTest, StreamingWaitsShareThreeSecondsPerRun)

@@ -13,6 +13,7 @@
 #include "MoviePipelineQueue.h"
 #include "MovieRenderPipelineDataTypes.h"
 #include "StandIn/StandInEditor.h"
+#include "StandIn/StandInMovieRenderQueue.h"
 #include "StandIn/StandInStringPrinters.h"
 #include "UObject/Package.h"
 #include "ZizevaClipRenderJobs.h"
@@ -88,9 +89,9 @@ namespace
 
 	TUniquePtr<FImagePixelData> Picture(uint8 Grey)
 	{
-		TArray<uint8> Bytes;
-		Bytes.Init(Grey, 4 * 2 * 4);
-		return MakeUnique<FImagePixelData>(FIntPoint(4, 2), MoveTemp(Bytes));
+		TArray64<FColor> Pixels;
+		Pixels.Init(FColor(Grey, Grey, Grey, Grey), 4 * 2);
+		return MakeUnique<TImagePixelData<FColor>>(FIntPoint(4, 2), MoveTemp(Pixels));
 	}
 }
 
@@ -131,7 +132,7 @@ TEST_F(FClipRenderJobsTest, SamplesAndConsoleVariablesFollowTheSwitchesAndTheBud
 		if (Variables)
 		{
 			TArray<FString> Names;
-			for (const TPair<FString, float>& Variable : Variables->GetConsoleVariables())
+			for (const TPair<FString, float>& Variable : FStandInMovieRenderQueue::GetConsoleVariables(*Variables))
 			{
 				Names.Add(Variable.Key);
 				EXPECT_EQ(Variable.Value, 0.0f);
@@ -149,7 +150,7 @@ TEST_F(FClipRenderJobsTest, TheMp4EncoderIsSetByPropertyName)
 	UMoviePipelineMP4EncoderOutput* Encoder = Cast<UMoviePipelineMP4EncoderOutput>(Job->GetConfiguration()->FindOrAddSettingByClass(EncoderClass));
 	ASSERT_NE(Encoder, nullptr);
 	ZizevaClipRender::ConfigureMp4Encoder(Encoder, 9.0f, 12.0f);
-	EXPECT_EQ(Encoder->EncodingRateControl, EMoviePipelineMP4EncodeRateControlMode::VariableBitRate);
+	EXPECT_EQ(Encoder->EncodingRateControl, EMoviePipelineMP4EncodeRateControlMode::VariableBitRate_Constrained);
 	EXPECT_EQ(Encoder->AverageBitrateInMbps, 9.0f);
 	EXPECT_EQ(Encoder->MaxBitrateInMbps, 12.0f);
 	EXPECT_FALSE(Encoder->bIncludeAudio);
@@ -181,7 +182,7 @@ TEST_F(FClipRenderJobsTest, AClayJobRendersLightingOnlyAtOneSampleBesideTheBeaut
 	EXPECT_EQ(AntiAliasing->TemporalSampleCount, 1);
 	EXPECT_EQ(AntiAliasing->RenderWarmUpCount, 32);
 	EXPECT_FALSE(AntiAliasing->bUseCameraCutForWarmUp);
-	const TMap<FString, float> Variables = Config->FindSetting<UMoviePipelineConsoleVariableSetting>()->GetConsoleVariables();
+	const TMap<FString, float> Variables = FStandInMovieRenderQueue::GetConsoleVariables(*Config->FindSetting<UMoviePipelineConsoleVariableSetting>());
 	ASSERT_TRUE(Variables.Contains(TEXT("r.SubsurfaceScattering")));
 	EXPECT_EQ(Variables[TEXT("r.SubsurfaceScattering")], 0.0f);
 	EXPECT_FALSE(Variables.Contains(TEXT("r.CustomDepth")));
@@ -230,7 +231,7 @@ TEST_F(FClipRenderJobsTest, AStillJobRendersTheBeautyOfItsFramesAsNumberedPngsOn
 		if (Variables)
 		{
 			TArray<FString> Names;
-			Variables->GetConsoleVariables().GetKeys(Names);
+			FStandInMovieRenderQueue::GetConsoleVariables(*Variables).GetKeys(Names);
 			EXPECT_EQ(Names, Case.Variables);
 		}
 		const UZizevaFramePngOutput* Png = Config->FindSetting<UZizevaFramePngOutput>();

@@ -453,7 +453,7 @@ TEST_F(FGraphSendTest, ARenderHandsItsPicturesOverAndSkipsOtherKinds)
 	TArray<FZizevaGraphOutput> Reported;
 	Sender->GetExecutor()->OnIndividualJobWorkFinished().AddLambda([&Reported](FMoviePipelineOutputData Data)
 		{
-			Reported = ZizevaGraphSend::GatherOutputs(Data.ShotData);
+			Reported = ZizevaGraphSend::GatherOutputs(Data.GraphData);
 			for (const FZizevaGraphOutput& Output : Reported)
 			{
 				EXPECT_TRUE(IFileManager::Get().FileExists(*Output.Path)) << Str(Output.Path);

@@ -5,6 +5,7 @@
 #include "Framework/Application/SlateApplication.h"
 #include "Rendering/DrawElements.h"
 #include "SZizevaIdFrame.h"
+#include "StandIn/StandInRenderTargets.h"
 #include "StandIn/StandInSlate.h"
 #include "StandIn/StandInStringPrinters.h"
 #include "Widgets/Text/STextBlock.h"
@@ -80,7 +81,7 @@ TEST_F(FZizevaIdFrameTest, FramesIntoATexture)
 	ASSERT_NE(First, nullptr);
 	EXPECT_EQ(First->GetSizeX(), 100);
 	EXPECT_EQ(First->GetPixelFormat(), PF_B8G8R8A8);
-	EXPECT_EQ(First->GetResourceUpdateCount(), 1);
+	EXPECT_EQ(FStandInRenderTargets::GetResourceUpdateCount(*First), 1);
 	EXPECT_EQ(Frame->GetBrush().GetResourceObject(), First);
 	EXPECT_EQ(Frame->GetBrush().ImageSize, FVector2D(100.0, 50.0));
 	const uint8* Bytes = static_cast<const uint8*>(First->GetPlatformData()->Mips[0].BulkData.LockReadOnly());
@@ -94,7 +95,7 @@ TEST_F(FZizevaIdFrameTest, FramesIntoATexture)
 	const FVector2D Centre = Frame->GetCentre();
 	ShowFrame(FIntPoint(100, 50), FColor(200, 100, 50, 255));
 	EXPECT_EQ(Frame->GetTexture(), First);
-	EXPECT_EQ(First->GetRegionUpdateCount(), 1);
+	EXPECT_EQ(FStandInRenderTargets::GetRegionUpdateCount(*First), 1);
 	Bytes = static_cast<const uint8*>(First->GetPlatformData()->Mips[0].BulkData.LockReadOnly());
 	EXPECT_EQ(Bytes[4 * 5000 - 4], 50);
 	EXPECT_EQ(Bytes[4 * 5000 - 2], 200);

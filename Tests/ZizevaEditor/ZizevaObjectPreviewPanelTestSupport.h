@@ -3,7 +3,6 @@
 // per-project settings, and capture results made by hand for what the synthetic scene cannot show.
 #pragma once
 
-#include "AssetCompilingManager.h"
 #include "Camera/CameraActor.h"
 #include "Containers/Ticker.h"
 #include "Engine/StaticMeshActor.h"
@@ -13,7 +12,6 @@
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
 #include "RenderingThread.h"
-#include "ShaderCompiler.h"
 #include "StandIn/StandInClock.h"
 #include "StandIn/StandInEditor.h"
 #include "StandIn/StandInLevelSequences.h"
@@ -116,8 +114,8 @@ namespace ZizevaPanelTest
 			FStandInSlate::Shutdown();
 			FStandInEditor::Stop();
 			FStandInRHI::Reset();
-			GShaderCompilingManager->OutstandingJobs = 0;
-			FAssetCompilingManager::Get().RemainingAssets = 0;
+			FStandInSceneCaptures::SetShaderJobs(0);
+			FStandInSceneCaptures::SetCompilingAssets(0);
 			GConfig->Flush(true);
 			FStandInPlatform::SetProjectDir(PreviousProject);
 			FStandInClock::DisableVirtual();

@@ -240,7 +240,7 @@ TEST_F(FRenderCopiesTest, TheFilesOfARenderAreListedShotByShotLayerByLayer)
 {
 	EXPECT_TRUE(ZizevaGraphSend::GatherOutputs({}).IsEmpty());
 
-	FMoviePipelineShotOutputData First;
+	FMovieGraphRenderOutputData First;
 	FMovieGraphRenderDataIdentifier Beauty;
 	Beauty.LayerName = TEXT("Main");
 	Beauty.SubResourceName = TEXT("beauty");
@@ -248,7 +248,7 @@ TEST_F(FRenderCopiesTest, TheFilesOfARenderAreListedShotByShotLayerByLayer)
 	FMovieGraphRenderDataIdentifier Depth = Beauty;
 	Depth.SubResourceName = TEXT("depth");
 	First.RenderLayerData.Add(Depth, FMovieGraphRenderLayerOutputData{{TEXT("/o/a.depth.0001.exr")}});
-	FMoviePipelineShotOutputData Second;
+	FMovieGraphRenderOutputData Second;
 	Second.RenderLayerData.Add(Beauty, FMovieGraphRenderLayerOutputData{{TEXT("/o/b.mp4")}});
 
 	const TArray<FZizevaGraphOutput> Outputs = ZizevaGraphSend::GatherOutputs({First, Second});
@@ -309,7 +309,7 @@ TEST_F(FRenderCopiesTest, AGraphCopyWritesIntoTheGivenFolderAndLeavesTheGraphAlo
 	ASSERT_TRUE(Graph->AddLabeledEdge(Graph->GetInputNode(), UMovieGraphNode::GlobalsPinName, Own, NAME_None));
 	ASSERT_TRUE(Graph->AddLabeledEdge(Own, NAME_None, Graph->GetOutputNode(), UMovieGraphNode::GlobalsPinName));
 	ASSERT_TRUE(Graph->AddOutput()->SetMemberName(TEXT("Beauty")));
-	const int32 NodeCount = Graph->GetNodes().Num();
+	const int32 NodeCount = Graph->AllNodes.Num();
 
 	UMovieGraphConfig* Copy = ZizevaGraphSend::PrepareGraphCopy(Graph, TEXT("/Saved/Run"));
 	ASSERT_NE(Copy, nullptr);
@@ -332,11 +332,11 @@ TEST_F(FRenderCopiesTest, AGraphCopyWritesIntoTheGivenFolderAndLeavesTheGraphAlo
 	EXPECT_EQ(TheirsCopied->GetGraph(), Copy);
 	EXPECT_EQ(TheirsCopied->OutputDirectory.Path, TEXT("/Users/Out"));
 	EXPECT_EQ(GlobalsFeeder(Copy).Key->GetInputPin(NAME_None)->GetAllConnectedPins().Num(), 1);
-	EXPECT_EQ(Copy->GetNodes().Num(), NodeCount + 1);
+	EXPECT_EQ(Copy->AllNodes.Num(), NodeCount + 1);
 	EXPECT_NE(Copy->GetOutputNode()->GetInputPin(FName(TEXT("Beauty"))), nullptr);
 
 	// The user's graph is as it was.
-	EXPECT_EQ(Graph->GetNodes().Num(), NodeCount);
+	EXPECT_EQ(Graph->AllNodes.Num(), NodeCount);
 	EXPECT_EQ(GlobalsFeeder(Graph).Key, Own);
 	EXPECT_EQ(Own->OutputDirectory.Path, TEXT("/Users/Out"));
 	EXPECT_TRUE(Graph->HasAnyFlags(RF_Public | RF_Standalone));
@@ -379,11 +379,24 @@ TEST_F(FRenderCopiesTest, AGraphCopyKeepsWhateverFedTheGlobalsBranch)
 	EXPECT_TRUE(SubgraphCopy->GetSubgraphAsset()->HasAnyFlags(RF_Transient));
 	EXPECT_EQ(Subgraph->GetSubgraphAsset(), Inner);
 
+	// A graph that runs itself is copied once: the copy's sub-graph node runs the copy.
+	UMovieGraphConfig* Looping = MakeGraph(TEXT("LoopingGraph"));
+	Looping->ConstructRuntimeNode<UMovieGraphSubgraphNode>()->SetSubGraphAsset(Looping);
+	UMovieGraphConfig* LoopingCopy = ZizevaGraphSend::PrepareGraphCopy(Looping, TEXT("/Saved/E"));
+	ASSERT_NE(LoopingCopy, nullptr);
+	const UMovieGraphSubgraphNode* SelfCopy = nullptr;
+	for (UMovieGraphNode* Node : LoopingCopy->AllNodes)
+	{
+		SelfCopy = SelfCopy ? SelfCopy : Cast<UMovieGraphSubgraphNode>(Node);
+	}
+	ASSERT_NE(SelfCopy, nullptr);
+	EXPECT_EQ(SelfCopy->GetSubgraphAsset(), LoopingCopy);
+
 	// No Globals input on the Outputs node: the plain copy.
 	UMovieGraphConfig* Renamed = MakeGraph(TEXT("RenamedGraph"));
 	ASSERT_TRUE(Renamed->GetOutputs()[0]->SetMemberName(TEXT("Main")));
 	UMovieGraphConfig* RenamedCopy = ZizevaGraphSend::PrepareGraphCopy(Renamed, TEXT("/Saved/D"));
 	ASSERT_NE(RenamedCopy, nullptr);
 	EXPECT_NE(RenamedCopy, Renamed);
-	EXPECT_EQ(RenamedCopy->GetNodes().Num(), Renamed->GetNodes().Num());
+	EXPECT_EQ(RenamedCopy->AllNodes.Num(), Renamed->AllNodes.Num());
 }

@@ -194,7 +194,7 @@ TEST_F(FSectionTest, TitleHeightAndTooltipLines)
 	ASSERT_TRUE(Interface.IsValid());
 	EXPECT_EQ(Str(InterfaceOf(Named)->GetSectionTitle()), "Opening");
 	EXPECT_EQ(Str(Interface->GetSectionTitle()), "Marker");
-	EXPECT_EQ(Interface->GetSectionHeight(), 42.0f);
+	EXPECT_EQ(Interface->GetSectionHeight(UE::Sequencer::FViewDensityInfo()), 42.0f);
 
 	// While a key is dragged the title makes room for the drag's time chip.
 	const TSharedRef<SWidget> Widget = FStandInSequencer::GetSectionWidget(Sequencer.ToSharedRef(), Unnamed);

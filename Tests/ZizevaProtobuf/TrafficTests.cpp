@@ -410,7 +410,7 @@ TEST(TrafficRedactor, MasksCredentialsAtEveryDepth)
 			TEXT("[\r\n\t{\r\n\t\t\"token\": \"[REDACTED]\"\r\n\t}\r\n]")},
 		{"a name written with escapes, numbers kept as written",
 			TEXT("{\"\\u0074oKen\":\"t\",\"n\":[1.50,-2e3,12345678901234567890]}"),
-			TEXT("{\r\n\t\"toKen\": \"[REDACTED]\",\r\n\t\"n\": [ 1.50, -2e3, 12345678901234567890 ]\r\n}")},
+			TEXT("{\r\n\t\"toKen\": \"[REDACTED]\",\r\n\t\"n\": [\r\n\t\t1.50,\r\n\t\t-2e3,\r\n\t\t12345678901234567890\r\n\t]\r\n}")},
 		{"header map with a credential header",
 			TEXT("{\"headers\":{\"Authorization\":\"Bearer x\",\"Accept\":\"*/*\"}}"),
 			TEXT("{\r\n\t\"headers\":\r\n\t{\r\n\t\t\"Authorization\": \"[REDACTED]\",\r\n\t\t\"Accept\": \"*/*\"\r\n\t}\r\n}")},

@@ -1,6 +1,7 @@
 #include "AssetRegistry/AssetRegistryModule.h"
 
 #include "Misc/PackageName.h"
+#include "StandIn/StandInAssetData.h"
 #include "StandIn/StandInAssetRegistry.h"
 #include "StandIn/StandInPackages.h"
 #include "UObject/AssetRegistryTagsContext.h"
@@ -12,26 +13,6 @@
 
 namespace
 {
-	FAssetDataTagMap GatherTags(const UObject* Asset, EAssetRegistryTagsCaller Caller)
-	{
-		FAssetRegistryTagsContextData Data(Asset, Caller);
-		Asset->GetAssetRegistryTags(FAssetRegistryTagsContext(Data));
-		FAssetDataTagMap Tags;
-		for (const UObject::FAssetRegistryTag& Tag : Data.Tags)
-		{
-			Tags.Add(Tag.Name, Tag.Value);
-		}
-		return Tags;
-	}
-
-	FAssetData MakeAssetData(const UObject* Asset, EAssetRegistryTagsCaller Caller)
-	{
-		const UPackage* Package = Asset->GetOutermost();
-		const FString PackageName = Package->GetName();
-		return FAssetData(Package->GetFName(), FName(*FPackageName::GetLongPackagePath(PackageName)), Asset->GetFName(), Asset->GetClass()->GetClassPathName(),
-			GatherTags(Asset, Caller), (uint32)Package->GetPackageFlags());
-	}
-
 	/** The registry's data: the assets on disk, in the order they were recorded. */
 	class FStandInRegistry final : public IAssetRegistry
 	{
@@ -51,7 +32,7 @@ namespace
 				ForEachObjectWithOuter(Package, [this](UObject* Object) {
 					if (Object->IsAsset())
 					{
-						OnDisk.Add(MakeAssetData(Object, EAssetRegistryTagsCaller::SavePackage));
+						OnDisk.Add(FStandInAssetData::Make(Object, EAssetRegistryTagsCaller::SavePackage));
 					}
 				}, false);
 			});
@@ -96,7 +77,7 @@ namespace
 					{
 						continue;
 					}
-					const FAssetData Asset = MakeAssetData(Object, EAssetRegistryTagsCaller::AssetRegistryQuery);
+					const FAssetData Asset = FStandInAssetData::Make(Object, EAssetRegistryTagsCaller::AssetRegistryQuery);
 					InMemory.Add(Asset.GetSoftObjectPath());
 					if (Passes(Asset, Filter, bSkipARFilteredAssets))
 					{
@@ -146,7 +127,7 @@ namespace
 				UObject* Object = ObjectPath.ResolveObject();
 				if (Object && Object->IsAsset())
 				{
-					const FAssetData Asset = MakeAssetData(Object, EAssetRegistryTagsCaller::AssetRegistryQuery);
+					const FAssetData Asset = FStandInAssetData::Make(Object, EAssetRegistryTagsCaller::AssetRegistryQuery);
 					return !bSkipARFilteredAssets || !IsFilteredOut(Asset) ? Asset : FAssetData();
 				}
 			}
@@ -249,104 +230,6 @@ namespace
 	{
 		FRegistryAtLoad() { FStandInRegistry::Get(); }
 	} RegistryAtLoad;
-}
-
-// ---------------------------------------------------------------------------------------------------
-
-FAssetDataTagMapSharedView::FAssetDataTagMapSharedView(FAssetDataTagMap&& InMap)
-	: Map(MakeShared<const FAssetDataTagMap>(MoveTemp(InMap)))
-{
-}
-
-FAssetTagValueRef FAssetDataTagMapSharedView::FindTag(FName Tag) const
-{
-	return FAssetTagValueRef(Map ? Map->Find(Tag) : nullptr);
-}
-
-void FAssetDataTagMapSharedView::ForEach(TFunctionRef<void(const TPair<FName, FString>&)> Visit) const
-{
-	if (Map)
-	{
-		for (const TPair<FName, FString>& Pair : *Map)
-		{
-			Visit(Pair);
-		}
-	}
-}
-
-FAssetData::FAssetData(const UObject* InAsset)
-{
-	if (InAsset)
-	{
-		*this = MakeAssetData(InAsset, EAssetRegistryTagsCaller::AssetRegistryQuery);
-	}
-}
-
-FAssetData::FAssetData(FName InPackageName, FName InPackagePath, FName InAssetName, FTopLevelAssetPath InAssetClassPathName, FAssetDataTagMap InTags, uint32 InPackageFlags)
-	: PackageName(InPackageName)
-	, PackagePath(InPackagePath)
-	, AssetName(InAssetName)
-	, AssetClassPath(InAssetClassPathName)
-	, PackageFlags(InPackageFlags)
-	, TagsAndValues(MoveTemp(InTags))
-{
-}
-
-FString FAssetData::GetObjectPathString() const
-{
-	return IsValid() ? PackageName.ToString() + TEXT(".") + AssetName.ToString() : FString();
-}
-
-FSoftObjectPath FAssetData::GetSoftObjectPath() const
-{
-	return IsValid() ? FSoftObjectPath(FTopLevelAssetPath(PackageName, AssetName)) : FSoftObjectPath();
-}
-
-FString FAssetData::GetFullName() const
-{
-	return AssetClassPath.GetAssetName().ToString() + TEXT(" ") + GetObjectPathString();
-}
-
-UObject* FAssetData::GetAsset() const
-{
-	return IsValid() ? GetSoftObjectPath().TryLoad() : nullptr;
-}
-
-UObject* FAssetData::FastGetAsset(bool bLoad) const
-{
-	return bLoad ? GetAsset() : GetSoftObjectPath().ResolveObject();
-}
-
-bool FAssetData::IsAssetLoaded() const
-{
-	return GetSoftObjectPath().ResolveObject() != nullptr;
-}
-
-UClass* FAssetData::GetClass() const
-{
-	return AssetClassPath.IsValid() ? FindObject<UClass>(nullptr, *AssetClassPath.ToString()) : nullptr;
-}
-
-bool FAssetData::IsInstanceOf(const UClass* InClass) const
-{
-	const UClass* Class = GetClass();
-	return Class && InClass && Class->IsChildOf(InClass);
-}
-
-bool FAssetData::IsRedirector() const
-{
-	return AssetClassPath == FTopLevelAssetPath(TEXT("/Script/CoreUObject"), TEXT("ObjectRedirector"));
-}
-
-bool FAssetData::GetTagValue(FName Tag, FString& OutValue) const
-{
-	const FAssetTagValueRef Value = TagsAndValues.FindTag(Tag);
-	if (Value.IsSet())
-	{
-		OutValue = Value.GetValue();
-		return true;
-	}
-	return false;
 }
 
 // ---------------------------------------------------------------------------------------------------

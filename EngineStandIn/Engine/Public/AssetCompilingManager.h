@@ -10,6 +10,8 @@ public:
 
 	int32 GetNumRemainingAssets() const { return RemainingAssets; }
 
-	/** The stand-in's count, set by tests. */
+private:
+	friend struct FStandInSceneCaptures;
+
 	int32 RemainingAssets = 0;
 };

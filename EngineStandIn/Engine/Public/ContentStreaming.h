@@ -17,34 +17,21 @@ enum class EStreamableRenderAssetType : uint8
 	NaniteCoarseMesh,
 };
 
-/** One view the streaming manager was told about. */
-struct FStreamingViewRequest
+struct ENGINE_API IStreamingManager
 {
-	FVector ViewOrigin = FVector::ZeroVector;
-	float ScreenSize = 0.0f;
-	float FOVScreenSize = 0.0f;
-	float BoostFactor = 1.0f;
-	bool bOverrideLocation = false;
-	float Duration = 0.0f;
-	TWeakObjectPtr<AActor> ActorToBoost;
-	TWeakObjectPtr<UWorld> World;
-};
-
-class ENGINE_API IStreamingManager
-{
-public:
 	static IStreamingManager& Get();
 
-	/** Adds a view for the next streaming update. */
+	/** Adds a view for the next streaming update; with a world, for that world only. */
 	void AddViewInformation(const FVector& ViewOrigin, float ScreenSize, float FOVScreenSize, float BoostFactor = 1.0f, bool bOverrideLocation = false, float Duration = 0.0f,
-		TWeakObjectPtr<AActor> InActorToBoost = nullptr, UWorld* InWorld = nullptr);
+		TWeakObjectPtr<AActor> InActorToBoost = nullptr, TWeakObjectPtr<UWorld> InWorld = nullptr);
 	/** Streams for the views it knows; with bProcessEverything in one go. */
 	void UpdateResourceStreaming(float DeltaTime, bool bProcessEverything = false);
 	/** Render assets of that type (None: any) stream at all. */
 	bool IsRenderAssetStreamingEnabled(EStreamableRenderAssetType FilterType) const;
 
-	// Stand-in state, read and set by tests.
-	TArray<FStreamingViewRequest> ViewRequests;
-	int32 UpdateCount = 0;
-	bool bStreamingEnabled = true;
+private:
+	friend struct FStandInSceneCaptures;
+
+	/** The views added since the start (the stand-in streams everything at once). */
+	int32 NumViewsAdded = 0;
 };

@@ -18,41 +18,76 @@ enum class EActorIteratorFlags
 };
 UE_STANDIN_ENUM_FLAGS(EActorIteratorFlags, int32)
 
-class ENGINE_API FActorIterator
+#define UE_STANDIN_DEFAULT_ACTOR_ITERATOR_FLAGS (EActorIteratorFlags::OnlyActiveLevels | EActorIteratorFlags::SkipPendingKill)
+
+namespace UE::StandIn::Private
+{
+	/** The actors an iterator visits, taken when it is made, and the one it is at. */
+	class ENGINE_API FActorIteratorState
+	{
+	public:
+		FActorIteratorState(const UWorld* InWorld, UClass* InClass, EActorIteratorFlags InFlags);
+
+		/** Moves to the next actor still alive and wanted; Current is null past the end. */
+		void Advance();
+
+		AActor* Current = nullptr;
+
+	private:
+		TArray<TWeakObjectPtr<AActor>> Actors;
+		int32 Index = -1;
+		EActorIteratorFlags Flags;
+	};
+}
+
+/** What the actor iterators share: the walk over the actors. */
+template <typename Derived>
+class TActorIteratorBase
 {
 public:
-	explicit FActorIterator(const UWorld* InWorld, TSubclassOf<AActor> InClass = AActor::StaticClass(), EActorIteratorFlags InFlags = EActorIteratorFlags::OnlyActiveLevels | EActorIteratorFlags::SkipPendingKill);
+	explicit operator bool() const { return State.Current != nullptr; }
+	void operator++() { State.Advance(); }
+	AActor* operator*() const { return State.Current; }
+	AActor* operator->() const { return State.Current; }
 
-	explicit operator bool() const { return Current != nullptr; }
-	FActorIterator& operator++();
-	AActor* operator*() const { return Current; }
-	AActor* operator->() const { return Current; }
+protected:
+	TActorIteratorBase(const UWorld* InWorld, TSubclassOf<AActor> InClass, const EActorIteratorFlags InFlags)
+		: State(InWorld, InClass.Get(), InFlags)
+	{
+	}
 
 private:
-	void Advance();
-
-	TArray<TWeakObjectPtr<AActor>> Actors;
-	int32 Index = -1;
-	AActor* Current = nullptr;
-	EActorIteratorFlags Flags;
+	UE::StandIn::Private::FActorIteratorState State;
 };
 
-template <typename ActorType>
-class TActorIterator : public FActorIterator
+/** Every actor. */
+class FActorIterator : public TActorIteratorBase<FActorIterator>
 {
 public:
-	explicit TActorIterator(const UWorld* InWorld, TSubclassOf<ActorType> InClass = ActorType::StaticClass(), EActorIteratorFlags InFlags = EActorIteratorFlags::OnlyActiveLevels | EActorIteratorFlags::SkipPendingKill)
-		: FActorIterator(InWorld, InClass.Get(), InFlags)
+	explicit FActorIterator(const UWorld* InWorld, const EActorIteratorFlags InFlags = UE_STANDIN_DEFAULT_ACTOR_ITERATOR_FLAGS)
+		: TActorIteratorBase<FActorIterator>(InWorld, AActor::StaticClass(), InFlags)
+	{
+	}
+	FActorIterator(const UWorld* InWorld, const TSubclassOf<AActor> InClass, const EActorIteratorFlags InFlags = UE_STANDIN_DEFAULT_ACTOR_ITERATOR_FLAGS)
+		: TActorIteratorBase<FActorIterator>(InWorld, InClass, InFlags)
+	{
+	}
+};
+
+/** The actors of a class. */
+template <typename ActorType>
+class TActorIterator : public TActorIteratorBase<TActorIterator<ActorType>>
+{
+	using Super = TActorIteratorBase<TActorIterator<ActorType>>;
+
+public:
+	explicit TActorIterator(const UWorld* InWorld, TSubclassOf<ActorType> InClass = ActorType::StaticClass(), EActorIteratorFlags InFlags = UE_STANDIN_DEFAULT_ACTOR_ITERATOR_FLAGS)
+		: Super(InWorld, InClass.Get(), InFlags)
 	{
 	}
 
-	TActorIterator& operator++()
-	{
-		FActorIterator::operator++();
-		return *this;
-	}
-	ActorType* operator*() const { return (ActorType*)FActorIterator::operator*(); }
-	ActorType* operator->() const { return (ActorType*)FActorIterator::operator*(); }
+	ActorType* operator*() const { return (ActorType*)Super::operator*(); }
+	ActorType* operator->() const { return (ActorType*)Super::operator*(); }
 };
 
 /** for (ActorType* Actor : TActorRange<ActorType>(World)) */
@@ -60,7 +95,7 @@ template <typename ActorType>
 class TActorRange : public UE::StandIn::Private::TIteratorRange<TActorIterator<ActorType>>
 {
 public:
-	explicit TActorRange(const UWorld* InWorld, TSubclassOf<ActorType> InClass = ActorType::StaticClass(), EActorIteratorFlags InFlags = EActorIteratorFlags::OnlyActiveLevels | EActorIteratorFlags::SkipPendingKill)
+	explicit TActorRange(const UWorld* InWorld, TSubclassOf<ActorType> InClass = ActorType::StaticClass(), EActorIteratorFlags InFlags = UE_STANDIN_DEFAULT_ACTOR_ITERATOR_FLAGS)
 		: UE::StandIn::Private::TIteratorRange<TActorIterator<ActorType>>(InWorld, InClass, InFlags)
 	{
 	}

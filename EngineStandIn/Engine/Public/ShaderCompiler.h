@@ -1,4 +1,4 @@
-// The shader compiling manager: shader jobs waiting, running or handed to external workers.
+// The shader compiling manager: shader jobs waiting or running.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -10,15 +10,16 @@ public:
 	int32 GetNumOutstandingJobs() const { return OutstandingJobs; }
 	/** Jobs queued and not started. */
 	int32 GetNumPendingJobs() const { return PendingJobs; }
-	/** Jobs running on external workers. */
-	int32 GetNumExternalJobs() const { return ExternalJobs; }
-	/** Some job is queued, pending, running or external. */
-	bool IsCompiling() const { return OutstandingJobs > 0 || PendingJobs > 0 || ExternalJobs > 0; }
+	/** Jobs still to finish, wherever they run. */
+	int32 GetNumRemainingJobs() const { return OutstandingJobs; }
+	/** Some job is queued or running. */
+	bool IsCompiling() const { return OutstandingJobs > 0 || PendingJobs > 0; }
 
-	/** The stand-in's counts, set by tests. */
+private:
+	friend struct FStandInSceneCaptures;
+
 	int32 OutstandingJobs = 0;
 	int32 PendingJobs = 0;
-	int32 ExternalJobs = 0;
 };
 
 /** Null before the engine starts compiling shaders. */

@@ -1,5 +1,4 @@
-// FEngineShowFlags: what a view draws, one switch per named flag; FEngineShowFlagsSetting names one flag and
-// its state as a scene capture keeps it in its settings list.
+// FEngineShowFlags: what a view draws, one switch per named flag.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -25,13 +24,4 @@ struct ENGINE_API FEngineShowFlags
 
 private:
 	TArray<bool> Flags;
-};
-
-/** One entry of a scene capture's show-flag list. */
-struct FEngineShowFlagsSetting
-{
-	FString ShowFlagName;
-	bool Enabled = false;
-
-	bool operator==(const FEngineShowFlagsSetting& Other) const { return ShowFlagName == Other.ShowFlagName && Enabled == Other.Enabled; }
 };

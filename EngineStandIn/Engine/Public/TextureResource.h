@@ -4,7 +4,17 @@
 #include "CoreMinimal.h"
 #include "PixelFormat.h"
 #include "RHIResources.h"
+#include "Serialization/BulkData.h"
 #include "UnrealClient.h"
+
+/** One mip of a 2D texture: its size and its bytes. */
+struct FTexture2DMipMap
+{
+	uint16 SizeX = 0;
+	uint16 SizeY = 0;
+	uint16 SizeZ = 1;
+	FByteBulkData BulkData;
+};
 
 class ENGINE_API FTextureResource
 {
@@ -17,8 +27,6 @@ class ENGINE_API FTextureRenderTargetResource : public FTextureResource, public 
 public:
 	FTextureRenderTargetResource(FIntPoint InSize, EPixelFormat InFormat);
 
-	/** The texture the target renders into; read on the render thread. */
-	const FTextureRHIRef& GetRenderTargetTexture() const { return RenderTargetTextureRHI; }
 	virtual FIntPoint GetSizeXY() const override { return Size; }
 	EPixelFormat GetFormat() const { return Format; }
 
@@ -28,5 +36,4 @@ protected:
 private:
 	FIntPoint Size;
 	EPixelFormat Format;
-	FTextureRHIRef RenderTargetTextureRHI;
 };

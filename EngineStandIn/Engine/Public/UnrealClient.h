@@ -4,6 +4,7 @@
 
 #include "CoreMinimal.h"
 #include "PixelFormat.h"
+#include "RHIResources.h"
 #include "RHITypes.h"
 
 class ENGINE_API FRenderTarget
@@ -12,6 +13,8 @@ public:
 	virtual ~FRenderTarget() = default;
 
 	virtual FIntPoint GetSizeXY() const = 0;
+	/** The texture the target renders into; read on the render thread. */
+	virtual const FTextureRHIRef& GetRenderTargetTexture() const { return RenderTargetTextureRHI; }
 
 	/**
 	 * Waits for the queued rendering, then reads the rectangle (all of the target for an empty one) as 8-bit
@@ -22,6 +25,8 @@ public:
 protected:
 	/** The target's pixels in its pixel format, rows top to bottom without padding; empty when it has none. */
 	virtual bool ReadRawPixels(TArray<uint8>& OutPixels, EPixelFormat& OutFormat) { return false; }
+
+	FTextureRHIRef RenderTargetTextureRHI;
 };
 
 /** The surface of a viewport, sized by its window. */

@@ -345,11 +345,11 @@ void FHttpManager::FImpl::Start(FTransfer* Transfer)
 		curl_easy_setopt(Easy, CURLOPT_TIMEOUT_MS, (long)(Snapshot.TotalTimeout * 1000.0f));
 	}
 
-	if (Snapshot.HttpVersion == FHttpConstants::VERSION_2TLS)
+	if (Snapshot.HttpVersion == TEXT("2TLS"))
 	{
 		curl_easy_setopt(Easy, CURLOPT_HTTP_VERSION, (long)CURL_HTTP_VERSION_2TLS);
 	}
-	else if (Snapshot.HttpVersion == FHttpConstants::VERSION_1_1)
+	else if (Snapshot.HttpVersion == TEXT("1.1"))
 	{
 		curl_easy_setopt(Easy, CURLOPT_HTTP_VERSION, (long)CURL_HTTP_VERSION_1_1);
 	}

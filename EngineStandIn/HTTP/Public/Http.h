@@ -1,8 +1,6 @@
 // The HTTP module's public types in one include.
 #pragma once
 
-#include "HttpConstants.h"
-#include "HttpFwd.h"
 #include "HttpModule.h"
 #include "Interfaces/IHttpBase.h"
 #include "Interfaces/IHttpRequest.h"

@@ -3,8 +3,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "HttpConstants.h"
-#include "HttpFwd.h"
+#include "Interfaces/IHttpRequest.h"
 #include "Modules/ModuleInterface.h"
 
 class FHttpManager;

@@ -4,6 +4,25 @@
 
 #include "CoreMinimal.h"
 
+/** Compressed image formats. */
+enum class EImageFormat : int8
+{
+	Invalid = -1,
+	PNG = 0,
+	JPEG,
+	GrayscaleJPEG,
+	BMP,
+	ICO,
+	EXR,
+	ICNS,
+	TGA,
+	HDR,
+	TIFF,
+	DDS,
+	UEJPEG,
+	GrayscaleUEJPEG,
+};
+
 /** Channel layouts of raw pixels. */
 enum class ERGBFormat : int8
 {

@@ -7,30 +7,11 @@
 #include "IImageWrapper.h"
 #include "Modules/ModuleInterface.h"
 
-/** Compressed image formats. */
-enum class EImageFormat : int8
-{
-	Invalid = -1,
-	PNG = 0,
-	JPEG,
-	GrayscaleJPEG,
-	BMP,
-	ICO,
-	EXR,
-	ICNS,
-	TGA,
-	HDR,
-	TIFF,
-	DDS,
-	UEJPEG,
-	GrayscaleUEJPEG,
-};
-
 class IImageWrapperModule : public IModuleInterface
 {
 public:
 	/** A new, empty wrapper for InFormat; null for a format with no wrapper. */
-	virtual TSharedPtr<IImageWrapper> CreateImageWrapper(const EImageFormat InFormat, const TCHAR* DebugImageName = nullptr) = 0;
+	virtual TSharedPtr<IImageWrapper> CreateImageWrapper(const EImageFormat InFormat, const TCHAR* InOptionalDebugImageName = nullptr) = 0;
 
 	/** The format of compressed bytes from their signature; Invalid when none is recognised. */
 	virtual EImageFormat DetectImageFormat(const void* InCompressedData, int64 InCompressedSize) = 0;

@@ -1,7 +1,7 @@
 #include "LevelSequence.h"
 
+#include "IMovieSceneMetaData.h"
 #include "MovieScene.h"
-#include "MovieSceneMetaData.h"
 #include "UObject/AssetRegistryTagsContext.h"
 
 ULevelSequence::ULevelSequence(const FObjectInitializer& ObjectInitializer)

@@ -10,8 +10,6 @@
 #include "Graph/Nodes/MovieGraphOutputNode.h"
 #include "Graph/Nodes/MovieGraphRenderLayerNode.h"
 #include "Graph/Nodes/MovieGraphSubgraphNode.h"
-#include "MoviePipelineUtils.h"
-#include "UObject/Package.h"
 
 const FName UMovieGraphNode::GlobalsPinName(TEXT("Globals"));
 const FString UMovieGraphNode::GlobalsPinNameString(TEXT("Globals"));
@@ -23,6 +21,11 @@ UMovieGraphSettingNode::UMovieGraphSettingNode(const FObjectInitializer& ObjectI
 UMovieGraphInputNode::UMovieGraphInputNode(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMovieGraphOutputNode::UMovieGraphOutputNode(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMovieGraphSubgraphNode::UMovieGraphSubgraphNode(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+
+void UMovieGraphSubgraphNode::SetSubGraphAsset(const TSoftObjectPtr<UMovieGraphConfig>& InSubgraphAsset)
+{
+	SubgraphAsset = InSubgraphAsset.LoadSynchronous();
+}
 UMovieGraphOutput::UMovieGraphOutput(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMovieGraphRenderLayerNode::UMovieGraphRenderLayerNode(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMovieGraphDeferredRenderPassNode::UMovieGraphDeferredRenderPassNode(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
@@ -333,43 +336,4 @@ TArray<UMovieGraphOutput*> UMovieGraphConfig::GetOutputs() const
 		}
 	}
 	return Result;
-}
-
-// The recursive copy
-
-namespace
-{
-	UMovieGraphConfig* DuplicateInto(UMovieGraphConfig* Graph, TMap<TObjectPtr<UObject>, TObjectPtr<UObject>>& Copies)
-	{
-		if (const TObjectPtr<UObject>* Known = Copies.Find(Graph))
-		{
-			return Cast<UMovieGraphConfig>(Known->Get());
-		}
-		UMovieGraphConfig* Copy = Cast<UMovieGraphConfig>(StaticDuplicateObject(Graph, GetTransientPackage(), NAME_None, RF_Transient));
-		if (!Copy)
-		{
-			return nullptr;
-		}
-		Copy->SetFlags(RF_Transient);
-		Copy->ClearFlags(RF_Public | RF_Standalone);
-		// Recorded before the sub-graphs, so that a graph that runs itself again reuses this copy.
-		Copies.Add(Graph, Copy);
-		for (UMovieGraphNode* Node : Copy->GetNodes())
-		{
-			UMovieGraphSubgraphNode* Subgraph = Cast<UMovieGraphSubgraphNode>(Node);
-			if (Subgraph && Subgraph->GetSubgraphAsset())
-			{
-				Subgraph->SetSubGraphAsset(DuplicateInto(Subgraph->GetSubgraphAsset(), Copies));
-			}
-		}
-		return Copy;
-	}
-}
-
-namespace MoviePipeline
-{
-	UMovieGraphConfig* DuplicateConfigRecursive(UMovieGraphConfig* InGraphToDuplicate, TMap<TObjectPtr<UObject>, TObjectPtr<UObject>>& OutDuplicatedGraphs)
-	{
-		return InGraphToDuplicate ? DuplicateInto(InGraphToDuplicate, OutDuplicatedGraphs) : nullptr;
-	}
 }

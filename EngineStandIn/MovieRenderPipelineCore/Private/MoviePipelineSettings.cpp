@@ -7,7 +7,6 @@
 #include "MoviePipeline.h"
 #include "MoviePipelineAntiAliasingSetting.h"
 #include "MoviePipelineConfigBase.h"
-#include "MoviePipelineConsoleVariableSetting.h"
 #include "MoviePipelineOutputBase.h"
 #include "MoviePipelineOutputSetting.h"
 #include "MoviePipelinePrimaryConfig.h"
@@ -20,7 +19,6 @@ UMoviePipelineConfigBase::UMoviePipelineConfigBase(const FObjectInitializer& Obj
 UMoviePipelinePrimaryConfig::UMoviePipelinePrimaryConfig(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMoviePipelineOutputSetting::UMoviePipelineOutputSetting(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMoviePipelineAntiAliasingSetting::UMoviePipelineAntiAliasingSetting(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
-UMoviePipelineConsoleVariableSetting::UMoviePipelineConsoleVariableSetting(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMoviePipelineOutputBase::UMoviePipelineOutputBase(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMovieGraphConfig::UMovieGraphConfig(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMoviePipelineBase::UMoviePipelineBase(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
@@ -97,12 +95,6 @@ TArray<UMoviePipelineSetting*> UMoviePipelineConfigBase::GetUserSettings() const
 		Out.Add(Setting);
 	}
 	return Out;
-}
-
-bool UMoviePipelineConsoleVariableSetting::AddOrUpdateConsoleVariable(const FString& InName, const float InValue)
-{
-	ConsoleVariables.Add(InName, InValue);
-	return true;
 }
 
 void UMoviePipeline::Initialize(UMoviePipelinePrimaryConfig* InPrimaryConfig)

@@ -3,20 +3,13 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Delegates/Delegate.h"
+#include "MovieRenderPipelineDataTypes.h"
 #include "UObject/Object.h"
 #include "MoviePipelineBase.generated.h"
 
-/** Where a running render stands. */
-enum class EMovieRenderPipelineState : uint8
-{
-	Uninitialized = 0,
-	/** Frames are being rendered and handed to the outputs. */
-	ProducingFrames = 1,
-	/** Every frame is rendered; the outputs finish their files. */
-	Finalize = 2,
-	Export = 3,
-	Finished = 4,
-};
+/** The outcome of one finished job. */
+DECLARE_MULTICAST_DELEGATE_OneParam(FMoviePipelineWorkFinishedNative, FMoviePipelineOutputData);
 
 UCLASS(Abstract)
 class MOVIERENDERPIPELINECORE_API UMoviePipelineBase : public UObject

@@ -13,8 +13,6 @@ class UMoviePipelineQueue;
 
 /** The executor, and whether every job of the queue succeeded. */
 DECLARE_MULTICAST_DELEGATE_TwoParams(FOnMoviePipelineExecutorFinishedNative, UMoviePipelineExecutorBase*, bool);
-/** The outcome of one finished job. */
-DECLARE_MULTICAST_DELEGATE_OneParam(FOnMoviePipelineIndividualJobFinishedNative, FMoviePipelineOutputData);
 
 UCLASS(Abstract)
 class MOVIERENDERPIPELINECORE_API UMoviePipelineExecutorBase : public UObject
@@ -32,9 +30,7 @@ public:
 	virtual void CancelAllJobs() {}
 
 	FOnMoviePipelineExecutorFinishedNative& OnExecutorFinished() { return OnExecutorFinishedDelegateNative; }
-	FOnMoviePipelineIndividualJobFinishedNative& OnIndividualJobWorkFinished() { return OnIndividualJobWorkFinishedDelegateNative; }
 
 protected:
 	FOnMoviePipelineExecutorFinishedNative OnExecutorFinishedDelegateNative;
-	FOnMoviePipelineIndividualJobFinishedNative OnIndividualJobWorkFinishedDelegateNative;
 };

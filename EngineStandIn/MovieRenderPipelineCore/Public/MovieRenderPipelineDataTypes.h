@@ -1,11 +1,29 @@
-// The data a Movie Render Queue pipeline hands its outputs: the pass a picture belongs to, the state of the
-// frame it shows, one merged frame with a picture per pass, and the files a finished job wrote.
+// The data a Movie Render Queue pipeline hands its outputs: where a render stands, the pass a picture belongs
+// to, the state of the frame it shows, one merged frame with a picture per pass, and what a finished job wrote.
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Graph/MovieGraphRenderDataIdentifier.h"
 #include "ImagePixelData.h"
 #include "Templates/UniquePtr.h"
+#include "UObject/ObjectPtr.h"
 #include "UObject/WeakObjectPtrTemplates.h"
+
+class UMoviePipelineBase;
+class UMoviePipelineExecutorJob;
+class UMoviePipelineExecutorShot;
+
+/** Where a running render stands. */
+enum class EMovieRenderPipelineState : uint8
+{
+	Uninitialized = 0,
+	/** Frames are being rendered and handed to the outputs. */
+	ProducingFrames = 1,
+	/** Every frame is rendered; the outputs finish their files. */
+	Finalize = 2,
+	Export = 3,
+	Finished = 4,
+};
 
 /** Which render pass (and camera) produced a picture. */
 struct FMoviePipelinePassIdentifier
@@ -40,46 +58,20 @@ struct FMoviePipelineMergerOutputFrame
 	TMap<FMoviePipelinePassIdentifier, TUniquePtr<FImagePixelData>> ImageOutputData;
 };
 
-/** Which branch, layer, renderer and sub-resource of a render wrote a file. */
-struct FMovieGraphRenderDataIdentifier
-{
-	FString RootBranchName;
-	FString LayerName;
-	FString RendererName;
-	/** "beauty" for a renderer's main image. */
-	FString SubResourceName;
-	FString CameraName;
-
-	bool operator==(const FMovieGraphRenderDataIdentifier& Other) const
-	{
-		return RootBranchName == Other.RootBranchName && LayerName == Other.LayerName && RendererName == Other.RendererName && SubResourceName == Other.SubResourceName
-			&& CameraName == Other.CameraName;
-	}
-	friend uint32 GetTypeHash(const FMovieGraphRenderDataIdentifier& Identifier)
-	{
-		return HashCombine(HashCombine(GetTypeHash(Identifier.RootBranchName), GetTypeHash(Identifier.LayerName)),
-			HashCombine(HashCombine(GetTypeHash(Identifier.RendererName), GetTypeHash(Identifier.SubResourceName)), GetTypeHash(Identifier.CameraName)));
-	}
-};
-
-/** The files one layer of a shot wrote. */
-struct FMovieGraphRenderLayerOutputData
-{
-	TArray<FString> FilePaths;
-};
-
-/** What one shot of a finished job wrote. */
+/** What one shot of a finished classic job wrote. */
 struct FMoviePipelineShotOutputData
 {
-	TWeakObjectPtr<UObject> Shot;
-	TMap<FMovieGraphRenderDataIdentifier, FMovieGraphRenderLayerOutputData> RenderLayerData;
+	TWeakObjectPtr<UMoviePipelineExecutorShot> Shot;
 };
 
 /** The outcome of one finished job of a queue. */
 struct FMoviePipelineOutputData
 {
-	TWeakObjectPtr<UObject> Pipeline;
-	TWeakObjectPtr<UObject> Job;
+	TObjectPtr<UMoviePipelineBase> Pipeline;
+	TObjectPtr<UMoviePipelineExecutorJob> Job;
 	bool bSuccess = false;
+	/** Jobs with a classic configuration: a shot's outputs. */
 	TArray<FMoviePipelineShotOutputData> ShotData;
+	/** Jobs with a graph preset: the files each shot's render layers wrote. */
+	TArray<FMovieGraphRenderOutputData> GraphData;
 };

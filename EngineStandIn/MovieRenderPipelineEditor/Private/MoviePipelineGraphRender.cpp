@@ -109,7 +109,7 @@ bool FMoviePipelineGraphRender::Init(const UMovieGraphConfig* Graph, const UMovi
 			continue;
 		}
 		FLayer Layer;
-		Layer.Identifier.RootBranchName = Branch;
+		Layer.Identifier.RootBranchName = FName(*Branch);
 		Layer.Identifier.LayerName = Branch;
 		bool bRenders = false;
 		// Upstream first, so that outputs keep the order they have along the branch.
@@ -171,9 +171,9 @@ void FMoviePipelineGraphRender::RenderFrame(int32 OutputFrame)
 	}
 }
 
-TArray<FMoviePipelineShotOutputData> FMoviePipelineGraphRender::GetShotData() const
+TArray<FMovieGraphRenderOutputData> FMoviePipelineGraphRender::GetGraphData() const
 {
-	FMoviePipelineShotOutputData Shot;
+	FMovieGraphRenderOutputData Shot;
 	for (const FLayer& Layer : Layers)
 	{
 		Shot.RenderLayerData.FindOrAdd(Layer.Identifier).FilePaths.Append(Layer.Files);

@@ -19,7 +19,7 @@ public:
 	void RenderFrame(int32 OutputFrame);
 
 	/** What the job wrote, as its output data reports it. */
-	TArray<FMoviePipelineShotOutputData> GetShotData() const;
+	TArray<FMovieGraphRenderOutputData> GetGraphData() const;
 
 	const FString& GetOutputDirectory() const { return OutputDirectory; }
 

@@ -3,10 +3,12 @@
 #include "Editor.h"
 #include "Editor/EditorEngine.h"
 #include "HAL/CriticalSection.h"
+#include "Materials/MaterialInterface.h"
 #include "Misc/OutputDeviceRedirector.h"
 #include "Misc/ScopeLock.h"
 #include "Modules/ModuleManager.h"
 #include "MoviePipeline.h"
+#include "MoviePipelineConsoleVariableSetting.h"
 #include "MoviePipelineGraphRender.h"
 #include "MoviePipelineDeferredPasses.h"
 #include "MoviePipelineOutputBase.h"
@@ -190,17 +192,9 @@ void UMoviePipelinePIEExecutor::RenderFrame(int32 SourceFrame, int32 OutputFrame
 	Merged.FrameOutputState.OutputFrameNumber = OutputFrame;
 	for (const FString& Pass : PassNames(Config))
 	{
-		const FColor Color = PassColor(Pass);
-		TArray<uint8> Bytes;
-		Bytes.SetNumUninitialized(Size.X * Size.Y * 4);
-		for (int32 Index = 0; Index < Bytes.Num(); Index += 4)
-		{
-			Bytes[Index] = Color.B;
-			Bytes[Index + 1] = Color.G;
-			Bytes[Index + 2] = Color.R;
-			Bytes[Index + 3] = Color.A;
-		}
-		Merged.ImageOutputData.Add(FMoviePipelinePassIdentifier(Pass), MakeUnique<FImagePixelData>(Size, MoveTemp(Bytes)));
+		TArray64<FColor> Pixels;
+		Pixels.Init(PassColor(Pass), (int64)Size.X * Size.Y);
+		Merged.ImageOutputData.Add(FMoviePipelinePassIdentifier(Pass), MakeUnique<TImagePixelData<FColor>>(Size, MoveTemp(Pixels)));
 	}
 	for (UMoviePipelineSetting* Setting : Config->GetUserSettings())
 	{
@@ -233,13 +227,13 @@ void UMoviePipelinePIEExecutor::FinishJob(bool bSuccess)
 	Data.bSuccess = bSuccess && !bScriptedFailure;
 	if (GraphRender)
 	{
-		Data.ShotData = GraphRender->GetShotData();
+		Data.GraphData = GraphRender->GetGraphData();
 		GraphRender.Reset();
 	}
 	bAnyJobFailed |= !Data.bSuccess;
 	Pipeline = nullptr;
 	++JobIndex;
-	OnIndividualJobWorkFinishedDelegateNative.Broadcast(Data);
+	IndividualJobWorkFinishedDelegateNative.Broadcast(Data);
 }
 
 void UMoviePipelinePIEExecutor::FinishExecutor(bool bSuccess)
@@ -300,7 +294,7 @@ bool UMoviePipelinePIEExecutor::Tick(float DeltaTime)
 				Data.Job = Jobs[JobIndex];
 				bAnyJobFailed = true;
 				++JobIndex;
-				OnIndividualJobWorkFinishedDelegateNative.Broadcast(Data);
+				IndividualJobWorkFinishedDelegateNative.Broadcast(Data);
 				return bRendering;
 			}
 		}
@@ -372,6 +366,11 @@ void FStandInMovieRenderQueue::SetPipelineProgress(UMoviePipelineBase* Pipeline,
 		Pipeline->OutputFramesDone = FramesDone;
 		Pipeline->OutputFramesTotal = FramesTotal;
 	}
+}
+
+TMap<FString, float> FStandInMovieRenderQueue::GetConsoleVariables(const UMoviePipelineConsoleVariableSetting& Setting)
+{
+	return Setting.ConsoleVariables;
 }
 
 void FStandInMovieRenderQueue::Reset()

@@ -12,6 +12,7 @@
 
 #include "Containers/Ticker.h"
 #include "CoreMinimal.h"
+#include "MoviePipelineBase.h"
 #include "MoviePipelineLinearExecutor.h"
 #include "MoviePipelinePIEExecutor.generated.h"
 
@@ -32,6 +33,9 @@ public:
 	virtual void Execute(UMoviePipelineQueue* InPipelineQueue) override;
 	virtual bool IsRendering() const override { return bRendering; }
 	virtual void CancelAllJobs() override;
+
+	/** Each finished job's outcome. */
+	FMoviePipelineWorkFinishedNative& OnIndividualJobWorkFinished() { return IndividualJobWorkFinishedDelegateNative; }
 
 private:
 	bool Tick(float DeltaTime);
@@ -59,4 +63,5 @@ private:
 	bool bAnyJobFailed = false;
 	bool bStartedPlaySession = false;
 	FTSTicker::FDelegateHandle TickHandle;
+	FMoviePipelineWorkFinishedNative IndividualJobWorkFinishedDelegateNative;
 };

@@ -36,9 +36,12 @@ void UMoviePipelineMP4EncoderOutput::OnReceiveImageDataImpl(FMoviePipelineMerger
 			Clip = &Clips.AddDefaulted_GetRef();
 			Clip->PassName = Pass.Key.Name;
 		}
+		const void* Data = nullptr;
+		int64 SizeBytes = 0;
+		Pass.Value->GetRawData(Data, SizeBytes);
 		Clip->Size = Pass.Value->GetSize();
 		Clip->Frames++;
-		Clip->Checksum = FCrc::MemCrc32(Pass.Value->GetBytes().GetData(), Pass.Value->GetBytes().Num(), Clip->Checksum);
+		Clip->Checksum = FCrc::MemCrc32(Data, (int32)SizeBytes, Clip->Checksum);
 	}
 }
 

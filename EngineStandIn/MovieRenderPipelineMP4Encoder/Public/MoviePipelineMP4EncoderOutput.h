@@ -8,16 +8,9 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "MoviePipelineMP4EncoderCommon.h"
 #include "MoviePipelineOutputBase.h"
 #include "MoviePipelineMP4EncoderOutput.generated.h"
-
-UENUM()
-enum class EMoviePipelineMP4EncodeRateControlMode : uint8
-{
-	ConstantBitRate,
-	VariableBitRate,
-	Quality,
-};
 
 UCLASS()
 class MOVIERENDERPIPELINEMP4ENCODER_API UMoviePipelineMP4EncoderOutput : public UMoviePipelineOutputBase
@@ -28,7 +21,7 @@ public:
 	UMoviePipelineMP4EncoderOutput(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
 
 	UPROPERTY()
-	EMoviePipelineMP4EncodeRateControlMode EncodingRateControl = EMoviePipelineMP4EncodeRateControlMode::ConstantBitRate;
+	EMoviePipelineMP4EncodeRateControlMode EncodingRateControl = EMoviePipelineMP4EncodeRateControlMode::Quality;
 
 	UPROPERTY()
 	float AverageBitrateInMbps = 8.0f;

@@ -4,7 +4,7 @@
 
 #include "CoreMinimal.h"
 #include "MoviePipelineSetting.h"
-#include "UObject/SoftObjectPath.h"
+#include "UObject/SoftObjectPtr.h"
 #include "MoviePipelineDeferredPasses.generated.h"
 
 class UMaterialInterface;
@@ -13,9 +13,10 @@ class UMaterialInterface;
 struct FMoviePipelinePostProcessPass
 {
 	bool bEnabled = true;
+	/** Rendered at 32 bits per channel instead of 8. */
+	bool bHighPrecisionOutput = false;
+	TSoftObjectPtr<UMaterialInterface> Material;
 	FString Name;
-	/** The material (a weak reference, as the engine's soft pointer resolves to it). */
-	TWeakObjectPtr<UMaterialInterface> Material;
 };
 
 UCLASS()

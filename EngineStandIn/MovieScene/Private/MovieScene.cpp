@@ -240,11 +240,6 @@ FMovieScenePossessable* UMovieScene::FindPossessable(const FGuid& Guid)
 	return FindByGuid(Possessables, Guid);
 }
 
-const FMovieScenePossessable* UMovieScene::FindPossessable(const FGuid& Guid) const
-{
-	return const_cast<UMovieScene*>(this)->FindPossessable(Guid);
-}
-
 FGuid UMovieScene::AddSpawnable(const FString& Name, UObject& ObjectTemplate)
 {
 	Modify();
@@ -262,11 +257,6 @@ bool UMovieScene::RemoveSpawnable(const FGuid& Guid)
 FMovieSceneSpawnable* UMovieScene::FindSpawnable(const FGuid& Guid)
 {
 	return FindByGuid(Spawnables, Guid);
-}
-
-const FMovieSceneSpawnable* UMovieScene::FindSpawnable(const FGuid& Guid) const
-{
-	return const_cast<UMovieScene*>(this)->FindSpawnable(Guid);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -298,10 +288,10 @@ FGuid UMovieSceneSequence::FindPossessableObjectId(UObject& Object, UObject* Con
 
 FFrameTime FMovieSceneSequenceTransform::TransformTime(FFrameTime InTime) const
 {
-	FFrameTime Time = LinearTransform.TransformTime(InTime);
+	FFrameTime Time = InTime * LinearTransform;
 	for (const FMovieSceneNestedSequenceTransform& Nested : NestedTransforms)
 	{
-		Time = Nested.LinearTransform.TransformTime(Time);
+		Time = Time * Nested.LinearTransform;
 		if (Nested.Duration.Value > 0)
 		{
 			// A loop: the time wraps into [0, Duration).

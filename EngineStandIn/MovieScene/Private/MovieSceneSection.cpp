@@ -9,11 +9,6 @@ UMovieSceneSection::UMovieSceneSection(const FObjectInitializer& ObjectInitializ
 	SectionRange.Value = TRange<FFrameNumber>(FFrameNumber(0));
 }
 
-UMovieScene* UMovieSceneSection::GetOwningMovieScene() const
-{
-	return GetTypedOuter<UMovieScene>();
-}
-
 bool UMovieSceneSection::IsReadOnly() const
 {
 	if (IsLocked())
@@ -21,7 +16,7 @@ bool UMovieSceneSection::IsReadOnly() const
 		return true;
 	}
 #if WITH_EDITORONLY_DATA
-	const UMovieScene* MovieScene = GetOwningMovieScene();
+	const UMovieScene* MovieScene = GetTypedOuter<UMovieScene>();
 	return MovieScene && MovieScene->IsReadOnly();
 #else
 	return false;
@@ -151,7 +146,7 @@ namespace
 	/** The frame of a qualified time in the section's tick resolution. */
 	FFrameNumber FrameOf(const UMovieSceneSection& Section, FQualifiedFrameTime Time)
 	{
-		const UMovieScene* MovieScene = Section.GetOwningMovieScene();
+		const UMovieScene* MovieScene = Section.GetTypedOuter<UMovieScene>();
 		if (MovieScene && MovieScene->GetTickResolution() != Time.Rate && Time.Rate.IsValid() && Time.Rate.Numerator > 0)
 		{
 			return Time.ConvertTo(MovieScene->GetTickResolution()).GetFrame();

@@ -51,7 +51,9 @@ void UMovieSceneSequencePlayer::Initialize(UMovieSceneSequence* InSequence, UObj
 TArray<UObject*> UMovieSceneSequencePlayer::GetBoundObjects(FMovieSceneObjectBindingID ObjectBinding)
 {
 	TArray<UObject*> Result;
-	const FMovieSceneSequenceID SequenceID = ObjectBinding.ResolveSequenceID(MovieSceneSequenceID::Root);
+	// The reference is held by the root sequence: a local binding's id is counted from there.
+	const FMovieSceneSequenceID RelativeID = ObjectBinding.GetRelativeSequenceID();
+	const FMovieSceneSequenceID SequenceID = ObjectBinding.IsFixedBinding() ? RelativeID : RelativeID.AccumulateParentID(MovieSceneSequenceID::Root);
 	UMovieSceneSequence* Holder = SequenceID == MovieSceneSequenceID::Root ? Sequence.Get() : FindInHierarchy(Sequence, MovieSceneSequenceID::Root, SequenceID, 0);
 	if (Holder)
 	{

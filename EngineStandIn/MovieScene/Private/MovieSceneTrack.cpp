@@ -1,6 +1,6 @@
 #include "MovieSceneTrack.h"
 
-#include "MovieSceneBlendType.h"
+#include "Evaluation/Blending/MovieSceneBlendType.h"
 #include "MovieSceneNameableTrack.h"
 #include "MovieSceneSection.h"
 
@@ -24,9 +24,9 @@ int32 UMovieSceneTrack::GetMaxRowIndex() const
 	return MaxRowIndex;
 }
 
-bool UMovieSceneTrack::IsRowEvalDisabled(int32 RowIndex, bool bCheckLocal) const
+bool UMovieSceneTrack::IsRowEvalDisabled(int32 RowIndex) const
 {
-	return RowsDisabled.Contains(RowIndex) || (bCheckLocal && LocalRowsDisabled.Contains(RowIndex));
+	return RowsDisabled.Contains(RowIndex) || LocalRowsDisabled.Contains(RowIndex);
 }
 
 void UMovieSceneTrack::SetRowEvalDisabled(bool bEvalDisabled, int32 RowIndex)

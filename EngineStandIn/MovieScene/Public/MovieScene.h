@@ -88,17 +88,14 @@ public:
 	/** Removes the possessable, its binding and the binding's tracks; false when there is none. */
 	bool RemovePossessable(const FGuid& PossessableGuid);
 	FMovieScenePossessable* FindPossessable(const FGuid& Guid);
-	const FMovieScenePossessable* FindPossessable(const FGuid& Guid) const;
 	int32 GetPossessableCount() const { return Possessables.Num(); }
 	FMovieScenePossessable& GetPossessable(const int32 Index) { return Possessables[Index]; }
-	const FMovieScenePossessable& GetPossessable(const int32 Index) const { return Possessables[Index]; }
 
 	/** A new spawnable with that template (made by the caller inside the movie scene) and its binding
 	 *  (Modify first); returns its GUID. */
 	FGuid AddSpawnable(const FString& Name, UObject& ObjectTemplate);
 	bool RemoveSpawnable(const FGuid& Guid);
 	FMovieSceneSpawnable* FindSpawnable(const FGuid& Guid);
-	const FMovieSceneSpawnable* FindSpawnable(const FGuid& Guid) const;
 	int32 GetSpawnableCount() const { return Spawnables.Num(); }
 	FMovieSceneSpawnable& GetSpawnable(const int32 Index) { return Spawnables[Index]; }
 

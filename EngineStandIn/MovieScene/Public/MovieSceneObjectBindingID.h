@@ -6,6 +6,8 @@
 #include "MovieSceneSequenceID.h"
 #include "MovieSceneObjectBindingID.generated.h"
 
+class IMovieScenePlayer;
+
 UENUM()
 enum class EMovieSceneObjectBindingSpace : uint8
 {
@@ -74,11 +76,9 @@ struct FMovieSceneObjectBindingID
 	FMovieSceneSequenceID GetRelativeSequenceID() const { return FMovieSceneSequenceID((uint32)SequenceID); }
 	bool IsFixedBinding() const { return Space == EMovieSceneObjectBindingSpace::Root; }
 
-	/** The binding's sequence counted from the root, for a reference held by the sequence SourceSequenceID. */
-	FMovieSceneSequenceID ResolveSequenceID(FMovieSceneSequenceID SourceSequenceID) const
-	{
-		return IsFixedBinding() ? GetRelativeSequenceID() : GetRelativeSequenceID().AccumulateParentID(SourceSequenceID);
-	}
+	/** The binding's sequence counted from the root of Player's hierarchy, for a reference held by the
+	 *  sequence SourceSequenceID. */
+	MOVIESCENE_API FMovieSceneSequenceID ResolveSequenceID(FMovieSceneSequenceID SourceSequenceID, IMovieScenePlayer& Player) const;
 
 	bool operator==(const FMovieSceneObjectBindingID& Other) const { return Guid == Other.Guid && SequenceID == Other.SequenceID && Space == Other.Space; }
 	bool operator!=(const FMovieSceneObjectBindingID& Other) const { return !(*this == Other); }

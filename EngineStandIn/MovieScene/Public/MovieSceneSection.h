@@ -5,12 +5,11 @@
 #include "CoreMinimal.h"
 #include "Math/Range.h"
 #include "Misc/QualifiedFrameTime.h"
-#include "MovieSceneBlendType.h"
+#include "Evaluation/Blending/MovieSceneBlendType.h"
 #include "MovieSceneFrameMigration.h"
 #include "MovieSceneSignedObject.h"
 #include "MovieSceneSection.generated.h"
 
-class UMovieScene;
 class UMovieSceneTrack;
 
 UCLASS(abstract)
@@ -23,7 +22,7 @@ public:
 
 	// Range
 	/** Sets the range unless the section is read-only (then nothing changes). The bounds must not cross. */
-	void SetRange(const TRange<FFrameNumber>& NewRange);
+	virtual void SetRange(const TRange<FFrameNumber>& NewRange);
 	TRange<FFrameNumber> GetRange() const { return SectionRange.Value; }
 	TRange<FFrameNumber> GetTrueRange() const { return SectionRange.Value; }
 	bool HasStartFrame() const { return SectionRange.Value.GetLowerBound().IsClosed(); }
@@ -66,9 +65,6 @@ public:
 	/** Splits at SplitTime when the range contains it: the section is duplicated into its track, the copy
 	 *  trimmed on the left and this one on the right. Returns the copy, or null. */
 	virtual UMovieSceneSection* SplitSection(FQualifiedFrameTime SplitTime, bool bDeleteKeys);
-
-	/** The movie scene the section belongs to (its nearest outer of that class). */
-	UMovieScene* GetOwningMovieScene() const;
 
 protected:
 	UPROPERTY()

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "MovieSceneBlendType.h"
+#include "Evaluation/Blending/MovieSceneBlendType.h"
 #include "MovieSceneSignedObject.h"
 #include "Templates/SubclassOf.h"
 #include "UObject/UnrealType.h"
@@ -59,12 +59,12 @@ public:
 	const FMovieSceneBlendTypeField& GetSupportedBlendTypes() const { return SupportedBlendTypes; }
 
 	// Evaluation switches
-	/** Disabled for evaluation; with bCheckLocal, also when disabled locally (for this user only). */
-	bool IsEvalDisabled(bool bCheckLocal = true) const { return bIsEvalDisabled || (bCheckLocal && bIsLocalEvalDisabled); }
+	/** Disabled for evaluation, also when disabled locally (for this user only). */
+	bool IsEvalDisabled() const { return bIsEvalDisabled || bIsLocalEvalDisabled; }
 	void SetEvalDisabled(bool bEvalDisabled) { bIsEvalDisabled = bEvalDisabled; }
 	bool IsLocalEvalDisabled() const { return bIsLocalEvalDisabled; }
 	void SetLocalEvalDisabled(bool bEvalDisabled) { bIsLocalEvalDisabled = bEvalDisabled; }
-	bool IsRowEvalDisabled(int32 RowIndex, bool bCheckLocal = true) const;
+	bool IsRowEvalDisabled(int32 RowIndex) const;
 	void SetRowEvalDisabled(bool bEvalDisabled, int32 RowIndex);
 	void SetLocalRowEvalDisabled(bool bEvalDisabled, int32 RowIndex);
 

@@ -34,15 +34,46 @@ FRHICommandListImmediate& FRHICommandListExecutor::GetImmediateCommandList()
 	return Immediate;
 }
 
-FRHIGPUTextureReadback::FRHIGPUTextureReadback(FName RequestName)
+FRHIGPUMemoryReadback::FRHIGPUMemoryReadback(FName RequestName)
 	: Name(RequestName)
 {
 	++GLiveReadbacks;
 }
 
-FRHIGPUTextureReadback::~FRHIGPUTextureReadback()
+FRHIGPUMemoryReadback::~FRHIGPUMemoryReadback()
 {
 	--GLiveReadbacks;
+}
+
+void FRHIGPUMemoryReadback::MarkCopied()
+{
+	bCopied = true;
+	Polls = 0;
+	std::lock_guard Lock(GQueuedPollsMutex);
+	if (!GQueuedPolls.IsEmpty())
+	{
+		PollsBeforeReady = GQueuedPolls[0];
+		GQueuedPolls.RemoveAt(0);
+	}
+}
+
+bool FRHIGPUMemoryReadback::IsReady() const
+{
+	if (!bCopied)
+	{
+		return false;
+	}
+	const int32 Needed = PollsBeforeReady.IsSet() ? PollsBeforeReady.GetValue() : GPollsBeforeReady.load();
+	if (Needed < 0)
+	{
+		return false;
+	}
+	return Polls++ >= Needed;
+}
+
+FRHIGPUTextureReadback::FRHIGPUTextureReadback(FName RequestName)
+	: FRHIGPUMemoryReadback(RequestName)
+{
 }
 
 void FRHIGPUTextureReadback::EnqueueCopy(FRHICommandList& RHICmdList, FRHITexture* SourceTexture, const FResolveRect& Rect)
@@ -77,28 +108,7 @@ void FRHIGPUTextureReadback::EnqueueCopy(FRHICommandList& RHICmdList, FRHITextur
 				&FStandInRHI::TexturePixels(*SourceTexture)[(SourceY * TextureSize.X + SourceX) * BytesPerPixel], BytesPerPixel);
 		}
 	}
-	bCopied = true;
-	Polls = 0;
-	std::lock_guard Lock(GQueuedPollsMutex);
-	if (!GQueuedPolls.IsEmpty())
-	{
-		PollsBeforeReady = GQueuedPolls[0];
-		GQueuedPolls.RemoveAt(0);
-	}
-}
-
-bool FRHIGPUTextureReadback::IsReady() const
-{
-	if (!bCopied)
-	{
-		return false;
-	}
-	const int32 Needed = PollsBeforeReady.IsSet() ? PollsBeforeReady.GetValue() : GPollsBeforeReady.load();
-	if (Needed < 0)
-	{
-		return false;
-	}
-	return Polls++ >= Needed;
+	MarkCopied();
 }
 
 void* FRHIGPUTextureReadback::Lock(int32& OutRowPitchInPixels, int32* OutBufferHeight)

@@ -1,4 +1,4 @@
-// Shader platforms and the rectangle a resolve or copy reads.
+// Shader platforms, cube faces and range compression modes.
 #pragma once
 
 #include "CoreTypes.h"
@@ -12,22 +12,23 @@ enum EShaderPlatform : uint16
 	SP_NumPlatforms = 4,
 };
 
-/** A rectangle of a texture (X2, Y2 exclusive); all -1 means the whole texture. */
-struct FResolveRect
+enum ECubeFace : uint32
 {
-	int32 X1 = -1;
-	int32 Y1 = -1;
-	int32 X2 = -1;
-	int32 Y2 = -1;
+	CubeFace_PosX = 0,
+	CubeFace_NegX,
+	CubeFace_PosY,
+	CubeFace_NegY,
+	CubeFace_PosZ,
+	CubeFace_NegZ,
+	CubeFace_MAX,
+};
 
-	FResolveRect() = default;
-	FResolveRect(int32 InX1, int32 InY1, int32 InX2, int32 InY2)
-		: X1(InX1)
-		, Y1(InY1)
-		, X2(InX2)
-		, Y2(InY2)
-	{
-	}
-
-	bool IsValid() const { return X1 >= 0 && Y1 >= 0 && X2 - X1 > 0 && Y2 - Y1 > 0; }
+/** How values outside 0..1 are brought into the range of the output format. */
+enum ERangeCompressionMode
+{
+	/** Clamped to 0..1. */
+	RCM_UNorm,
+	RCM_SNorm,
+	RCM_MinMaxNorm,
+	RCM_MinMax,
 };

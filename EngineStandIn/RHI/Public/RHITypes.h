@@ -1,31 +1,13 @@
-// How a surface is read back to the CPU: range compression, cube face, gamma and depth range.
+// How a surface is read back to the CPU (range compression, cube face, gamma and depth range), and the
+// rectangles of a texture update.
 #pragma once
 
 #include "CoreTypes.h"
+#include "RHIDefinitions.h"
 
-enum ECubeFace : uint32
+class FReadSurfaceDataFlags
 {
-	CubeFace_PosX = 0,
-	CubeFace_NegX,
-	CubeFace_PosY,
-	CubeFace_NegY,
-	CubeFace_PosZ,
-	CubeFace_NegZ,
-	CubeFace_MAX,
-};
-
-/** How values outside 0..1 are brought into the range of the output format. */
-enum ERangeCompressionMode
-{
-	/** Clamped to 0..1. */
-	RCM_UNorm,
-	RCM_SNorm,
-	RCM_MinMaxNorm,
-	RCM_MinMax,
-};
-
-struct FReadSurfaceDataFlags
-{
+public:
 	FReadSurfaceDataFlags(ERangeCompressionMode InCompressionMode = RCM_UNorm, ECubeFace InCubeFace = CubeFace_MAX)
 		: CubeFace(InCubeFace)
 		, CompressionMode(InCompressionMode)
@@ -50,4 +32,21 @@ private:
 	float MaxDepthRange = 16000.0f;
 	bool bOutputStencil = false;
 	uint8 MipLevel = 0;
+};
+
+/** A rectangle of a texture update: where it lands in the texture and where it is read in the source. */
+struct FUpdateTextureRegion2D
+{
+	uint32 DestX = 0;
+	uint32 DestY = 0;
+	int32 SrcX = 0;
+	int32 SrcY = 0;
+	uint32 Width = 0;
+	uint32 Height = 0;
+
+	FUpdateTextureRegion2D() = default;
+	FUpdateTextureRegion2D(uint32 InDestX, uint32 InDestY, int32 InSrcX, int32 InSrcY, uint32 InWidth, uint32 InHeight)
+		: DestX(InDestX), DestY(InDestY), SrcX(InSrcX), SrcY(InSrcY), Width(InWidth), Height(InHeight)
+	{
+	}
 };

@@ -333,7 +333,7 @@ void FSequencer::SetLocalTime(FFrameTime Time, ESnapTimeMode SnapTimeMode, bool 
 void FSequencer::SetLocalTimeDirectly(FFrameTime NewTime, bool bEvaluate)
 {
 	const FMovieSceneSequenceTransform RootToLocal = ComputeRootToLocal();
-	const FFrameTime Global = RootToLocal.IsLinear() ? RootToLocal.AsLinear().Inverse().TransformTime(NewTime) : NewTime;
+	const FFrameTime Global = RootToLocal.IsLinear() ? NewTime * RootToLocal.AsLinear().Inverse() : NewTime;
 	SetGlobalTime(Global, bEvaluate);
 }
 

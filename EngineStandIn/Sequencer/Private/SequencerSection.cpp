@@ -13,7 +13,9 @@ float ISequencerSection::GetSectionHeight() const
 
 float ISequencerSection::GetSectionHeight(const UE::Sequencer::FViewDensityInfo& ViewDensity) const
 {
+	PRAGMA_DISABLE_DEPRECATION_WARNINGS
 	return GetSectionHeight();
+	PRAGMA_ENABLE_DEPRECATION_WARNINGS
 }
 
 void ISequencerSection::ResizeSection(ESequencerSectionResizeMode ResizeMode, FFrameNumber ResizeTime)

@@ -94,25 +94,25 @@ TSharedRef<SWidget> FSequencerUtilities::MakeAddButton(FText HoverText, FOnClick
 		];
 }
 
-FGuid FSequencerUtilities::CreateOrReplaceBinding(TSharedPtr<ISequencer> Sequencer, UMovieSceneSequence* Sequence, UObject* InObject, bool bSpawnable, const FString& InName)
+FGuid FSequencerUtilities::CreateOrReplaceBinding(TSharedPtr<ISequencer> Sequencer, UMovieSceneSequence* Sequence, UObject* Object, const UE::Sequencer::FCreateBindingParams& Params)
 {
 	UMovieScene* MovieScene = Sequence ? Sequence->GetMovieScene() : nullptr;
-	if (!MovieScene || !InObject)
+	if (!MovieScene || !Object)
 	{
 		return FGuid();
 	}
-	FString Name = InName;
+	FString Name = Params.BindingNameOverride;
 	if (Name.IsEmpty())
 	{
-		const AActor* Actor = Cast<AActor>(InObject);
-		Name = Actor ? Actor->GetActorLabel() : InObject->GetName();
+		const AActor* Actor = Cast<AActor>(Object);
+		Name = Actor ? Actor->GetActorLabel() : Object->GetName();
 	}
-	if (bSpawnable)
+	if (Params.bSpawnable)
 	{
-		UObject* Template = StaticDuplicateObject(InObject, MovieScene, NAME_None, RF_AllFlags & ~RF_Transient);
+		UObject* Template = StaticDuplicateObject(Object, MovieScene, NAME_None, RF_AllFlags & ~RF_Transient);
 		return Template ? MovieScene->AddSpawnable(Name, *Template) : FGuid();
 	}
-	const FGuid Guid = MovieScene->AddPossessable(Name, InObject->GetClass());
-	Sequence->BindPossessableObject(Guid, *InObject, InObject->GetWorld());
+	const FGuid Guid = MovieScene->AddPossessable(Name, Object->GetClass());
+	Sequence->BindPossessableObject(Guid, *Object, Object->GetWorld());
 	return Guid;
 }

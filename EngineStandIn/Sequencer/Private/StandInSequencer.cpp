@@ -62,7 +62,7 @@ namespace
 	FTimeToPixel MakeSectionTimeConverter(const FGeometry& Geometry, const UMovieSceneSection& Section, FSequencer& Sequencer)
 	{
 		const TRange<double> ViewRange = Sequencer.GetViewRange();
-		const UMovieScene* MovieScene = Section.GetOwningMovieScene();
+		const UMovieScene* MovieScene = Section.GetTypedOuter<UMovieScene>();
 		const FFrameRate TickResolution = MovieScene != nullptr ? MovieScene->GetTickResolution() : Sequencer.GetFocusedTickResolution();
 		const double Lower = Section.HasStartFrame() ? TickResolution.AsSeconds(FFrameTime(Section.GetInclusiveStartFrame())) : ViewRange.GetLowerBoundValue();
 		const double Upper = Section.HasEndFrame() ? TickResolution.AsSeconds(FFrameTime(Section.GetExclusiveEndFrame())) : ViewRange.GetUpperBoundValue();

@@ -8,6 +8,7 @@
 #include "Input/Reply.h"
 #include "Layout/Geometry.h"
 #include "Layout/Margin.h"
+#include "MVVM/ViewModels/ViewDensity.h"
 #include "MovieSceneSection.h"
 #include "UObject/WeakObjectPtrTemplates.h"
 #include "Widgets/SNullWidget.h"
@@ -32,16 +33,6 @@ namespace SequencerSectionConstants
 	const float DefaultSectionHeight = 27.0f;
 }
 
-namespace UE::Sequencer
-{
-	/** How dense the track area is laid out (a uniform row height when set). */
-	struct FViewDensityInfo
-	{
-		TOptional<float> UniformHeight;
-		float ReservedIconWidth = 0.0f;
-	};
-}
-
 class SEQUENCER_API ISequencerSection
 {
 public:
@@ -62,6 +53,7 @@ public:
 	/** The padding of the title and other non-interactive content: 11 left and right, 6 top and bottom. */
 	virtual FMargin GetContentPadding() const { return FMargin(11.0f, 6.0f); }
 	/** The height of the section; 27 pixels by default. */
+	UE_DEPRECATED(5.4, "Override GetSectionHeight(const UE::Sequencer::FViewDensityInfo&) instead.")
 	virtual float GetSectionHeight() const;
 	/** The height Sequencer asks for; the parameterless form's answer by default. */
 	virtual float GetSectionHeight(const UE::Sequencer::FViewDensityInfo& ViewDensity) const;

@@ -136,7 +136,7 @@ EZizevaKeyEdit UMovieSceneZizevaSection::SnapKey(FFrameNumber Frame, const FGuid
 
 	const int64 Lower = GetMarkerFrame().Value;
 	const int64 Upper = GetSpanEnd().Value;
-	if (const UMovieScene* MovieScene = GetOwningMovieScene())
+	if (const UMovieScene* MovieScene = GetTypedOuter<UMovieScene>())
 	{
 		const ZizevaTrack::FTimeBase TimeBase = ZizevaTrack::TimeBaseOf(MovieScene);
 		int64 Snapped = 0;

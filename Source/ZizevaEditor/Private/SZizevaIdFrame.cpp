@@ -1,7 +1,7 @@
 #include "SZizevaIdFrame.h"
 
 #include "Engine/Texture2D.h"
-#include "RHI.h"
+#include "RHITypes.h"
 #include "Fonts/FontMeasure.h"
 #include "HAL/UnrealMemory.h"
 #include "Framework/Application/MenuStack.h"

@@ -8,7 +8,6 @@
 #include "RHIGPUReadback.h"
 #include "RenderGraphBuilder.h"
 #include "RenderGraphUtils.h"
-#include "RenderTargetPool.h"
 #include "RenderingThread.h"
 #include "TextureResource.h"
 #include "ZizevaFrameCapture.h"
@@ -79,9 +78,9 @@ namespace ZizevaFrameCapture
 				return;
 			}
 			FRDGBuilder GraphBuilder(RHICmdList, FRDGEventName(), ERDGBuilderFlags::None, GMaxRHIShaderPlatform);
-			const FRDGTextureRef Source = GraphBuilder.RegisterExternalTexture(CreateRenderTarget(Texture, TEXT("ZizevaFrameCapture")));
+			const FRDGTextureRef Source = RegisterExternalTexture(GraphBuilder, Texture, TEXT("ZizevaFrameCapture"));
 			State->Readback = MakeUnique<FRHIGPUTextureReadback>(TEXT("ZizevaFrameCapture"));
-			AddEnqueueCopyPass(GraphBuilder, State->Readback.Get(), Source, FResolveRect(Rect.Min.X, Rect.Min.Y, Rect.Max.X, Rect.Max.Y));
+			AddEnqueueCopyPass(GraphBuilder, State->Readback.Get(), Source, FResolveRect(Rect.Min.X, Rect.Min.Y, Rect.Max.X, Rect.Max.Y), 0);
 			GraphBuilder.Execute();
 		});
 		return State;

@@ -310,7 +310,7 @@ void FZizevaClipRender::OnClipJobWorkFinished(const FMoviePipelineOutputData& Ou
 	}
 	else
 	{
-		for (const FZizevaGraphOutput& Output : ZizevaGraphSend::GatherOutputs(OutputData.ShotData))
+		for (const FZizevaGraphOutput& Output : ZizevaGraphSend::GatherOutputs(OutputData.GraphData))
 		{
 			Item.RenderedFiles.Add(Output.Path);
 		}

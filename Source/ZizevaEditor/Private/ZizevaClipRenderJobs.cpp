@@ -12,6 +12,29 @@
 #include "UObject/UnrealType.h"
 #include "ZizevaFramePngOutput.h"
 
+namespace
+{
+	/** The encoder's variable bit-rate mode bounded by the maximum bit rate: VariableBitRate_Constrained in
+	 *  5.6, plain VariableBitRate in later encoders. INDEX_NONE when the enum has neither. */
+	int64 FindVariableBitRate(const UEnum& Enum)
+	{
+		int64 Found = INDEX_NONE;
+		for (int32 Index = 0; Index < Enum.NumEnums(); ++Index)
+		{
+			const FString Name = Enum.GetNameStringByIndex(Index);
+			if (Name.Equals(TEXT("VariableBitRate"), ESearchCase::IgnoreCase))
+			{
+				return Enum.GetValueByIndex(Index);
+			}
+			if (Name.Replace(TEXT("_"), TEXT("")).Equals(TEXT("VariableBitRateConstrained"), ESearchCase::IgnoreCase))
+			{
+				Found = Enum.GetValueByIndex(Index);
+			}
+		}
+		return Found;
+	}
+}
+
 namespace ZizevaClipRender
 {
 	const TCHAR* const Mp4EncoderClassPath = TEXT("/Script/MovieRenderPipelineMP4Encoder.MoviePipelineMP4EncoderOutput");
@@ -64,7 +87,7 @@ namespace ZizevaClipRender
 		if (const FEnumProperty* RateControl = CastField<FEnumProperty>(Class->FindPropertyByName(TEXT("EncodingRateControl"))))
 		{
 			const UEnum* Enum = RateControl->GetEnum();
-			const int64 Variable = Enum ? Enum->GetValueByNameString(TEXT("VariableBitRate")) : INDEX_NONE;
+			const int64 Variable = Enum ? FindVariableBitRate(*Enum) : INDEX_NONE;
 			if (Variable != INDEX_NONE)
 			{
 				RateControl->GetUnderlyingProperty()->SetIntPropertyValue(RateControl->ContainerPtrToValuePtr<void>(Encoder), Variable);

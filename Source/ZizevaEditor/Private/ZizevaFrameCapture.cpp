@@ -88,7 +88,7 @@ namespace ZizevaFrameCapture
 			return nullptr;
 		}
 		const FMovieSceneSequenceID HolderID = ZizevaShotCollector::ToRootSequenceId(Hit.SequenceID, Sequencer->GetFocusedTemplateID());
-		for (const TWeakObjectPtr<>& Bound : Sequencer->FindBoundObjects(Binding.GetGuid(), Binding.ResolveSequenceID(HolderID)))
+		for (const TWeakObjectPtr<>& Bound : Sequencer->FindBoundObjects(Binding.GetGuid(), Binding.ResolveSequenceID(HolderID, *Sequencer)))
 		{
 			if (AActor* Actor = Cast<AActor>(Bound.Get()))
 			{

@@ -2,11 +2,11 @@
 // of a captured frame. Free functions; the framing and facts functions are pure and reentrant.
 #pragma once
 
+#include "Components/SceneCaptureComponent.h"
 #include "Containers/Ticker.h"
 #include "CoreMinimal.h"
 #include "Misc/QualifiedFrameTime.h"
 #include "SceneViewExtension.h"
-#include "ShowFlags.h"
 #include "UObject/StrongObjectPtr.h"
 #include "ZizevaCaptureTypes.h"
 

@@ -289,7 +289,7 @@ void FZizevaGatherResult::LogUnderdrawnSubjects() const
 			const USkinnedMeshComponent* Skinned = Cast<USkinnedMeshComponent>(Primitive);
 			UE_LOG(LogZizevaCapture, Log,
 				TEXT("  %s (%s): stencilled=%d visible=%d hidden_in_game=%d custom_depth=%d stencil=%d depth_pass=%d main_pass=%d proxy=%d leader_pose=%d mesh_deformer=%d groom=%d"),
-				*Primitive->GetName(), *Primitive->GetClass()->GetName(), Stencilled.Contains(Primitive) ? 1 : 0, Primitive->IsVisible() ? 1 : 0, Primitive->IsHiddenInGame() ? 1 : 0,
+				*Primitive->GetName(), *Primitive->GetClass()->GetName(), Stencilled.Contains(Primitive) ? 1 : 0, Primitive->IsVisible() ? 1 : 0, Primitive->bHiddenInGame ? 1 : 0,
 				Primitive->bRenderCustomDepth ? 1 : 0, Primitive->CustomDepthStencilValue, Primitive->bRenderInDepthPass ? 1 : 0, Primitive->bRenderInMainPass ? 1 : 0,
 				Primitive->SceneProxy ? 1 : 0, Skinned && Skinned->LeaderPoseComponent.IsValid() ? 1 : 0, Skinned && Skinned->GetMeshDeformerInstance() ? 1 : 0, IsGroom(Primitive) ? 1 : 0);
 		}

@@ -227,7 +227,7 @@ bool FZizevaFrameCapture::CaptureFrame(const TSharedPtr<FZizevaCaptureResult>& R
 	FZizevaCaptureFacts& Facts = Result->Payload.Facts;
 	if (const ULevel* Persistent = World->PersistentLevel.Get())
 	{
-		Facts.Level = Persistent->GetOutermost()->GetFName().ToString();
+		Facts.Level = Persistent->GetPackage()->GetFName().ToString();
 	}
 	Facts.ContentHash = ZizevaContentHash::Compute(HashSceneOf(Gather));
 	Facts.Camera.FocalLengthMm = Result->Camera.FocalLength;

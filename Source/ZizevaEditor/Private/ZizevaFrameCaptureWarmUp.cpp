@@ -117,7 +117,7 @@ void FZizevaFrameCapture::WaitForWarmUp(int32 Frame, TFunction<void()> Continuat
 	if (!bRunStarted)
 	{
 		bRunStarted = true;
-		ShaderJobs = GShaderCompilingManager ? GShaderCompilingManager->GetNumOutstandingJobs() + GShaderCompilingManager->GetNumExternalJobs() : 0;
+		ShaderJobs = GShaderCompilingManager ? GShaderCompilingManager->GetNumRemainingJobs() : 0;
 		CompilingAssets = FAssetCompilingManager::Get().GetNumRemainingAssets();
 		bCheckCompile = true;
 	}
@@ -235,7 +235,7 @@ void FZizevaFrameCapture::PrimeTextureStreaming(const TSharedPtr<ISequencer>& Se
 	const float ScreenSize = (float)Layout.RenderSize.X;
 	const float Fov = FMath::Clamp(View.FOV, 1.0f, 170.0f);
 	const float FovScreenSize = ScreenSize / FMath::Tan(Fov * 0.0087266462f);
-	Streaming.AddViewInformation(View.Location, ScreenSize, FovScreenSize, 1.0f, false, 2.0f, nullptr, World);
+	Streaming.AddViewInformation(View.Location, ScreenSize, FovScreenSize, 1.0f, false, 2.0f, nullptr);
 	Streaming.UpdateResourceStreaming(0.0f, true);
 }
 

@@ -5,10 +5,8 @@
 #include "MoviePipelinePrimaryConfig.h"
 #include "MovieRenderPipelineDataTypes.h"
 
-UZizevaFramePngOutput::UZizevaFramePngOutput(const FObjectInitializer& ObjectInitializer)
-	: Super(ObjectInitializer)
+UZizevaFramePngOutput::UZizevaFramePngOutput()
 {
-	OutputFormat = EImageFormat::PNG;
 }
 
 void UZizevaFramePngOutput::OnReceiveImageDataImpl(FMoviePipelineMergerOutputFrame* InMergedOutputFrame)

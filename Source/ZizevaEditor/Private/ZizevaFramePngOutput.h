@@ -7,12 +7,12 @@
 #include "ZizevaFramePngOutput.generated.h"
 
 UCLASS()
-class UZizevaFramePngOutput : public UMoviePipelineImageSequenceOutputBase
+class UZizevaFramePngOutput : public UMoviePipelineImageSequenceOutput_PNG
 {
 	GENERATED_BODY()
 
 public:
-	UZizevaFramePngOutput(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
+	UZizevaFramePngOutput();
 
 	/** Display-rate frame numbers of the root sequence. */
 	UPROPERTY()

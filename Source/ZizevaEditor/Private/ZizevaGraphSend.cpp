@@ -162,7 +162,7 @@ void FZizevaGraphSend::OnJobWorkFinished(FMoviePipelineOutputData Output)
 {
 	if (Run)
 	{
-		Run->Outputs.Append(ZizevaGraphSend::GatherOutputs(Output.ShotData));
+		Run->Outputs.Append(ZizevaGraphSend::GatherOutputs(Output.GraphData));
 	}
 }
 
@@ -327,7 +327,10 @@ namespace ZizevaGraphSend
 		Camera->SetActorLocationAndRotation(Viewport->GetViewLocation(), Viewport->GetViewRotation());
 		Camera->GetCameraComponent()->SetFieldOfView(Viewport->ViewFOV);
 		// The sequence keeps a copy of the camera as a spawnable; the one placed in the level goes again.
-		const FGuid Binding = FSequencerUtilities::CreateOrReplaceBinding(nullptr, ViewSequence, Camera, true, CameraName);
+		UE::Sequencer::FCreateBindingParams BindingParams(CameraName);
+		BindingParams.bSpawnable = true;
+		BindingParams.bAllowCustomBinding = false;
+		const FGuid Binding = FSequencerUtilities::CreateOrReplaceBinding(nullptr, ViewSequence, Camera, BindingParams);
 		World->DestroyActor(Camera);
 		if (!Binding.IsValid())
 		{

@@ -21,8 +21,8 @@ class UMoviePipelinePIEExecutor;
 class UMoviePipelineQueue;
 class UMovieSceneSequence;
 class UObject;
+struct FMovieGraphRenderOutputData;
 struct FMoviePipelineOutputData;
-struct FMoviePipelineShotOutputData;
 struct FZizevaEditorServices;
 
 /** One file a render wrote: the layer and sub-resource of the pass that wrote it, and its path. */
@@ -149,7 +149,7 @@ namespace ZizevaGraphSend
 	UMovieGraphConfig* PrepareGraphCopy(UMovieGraphConfig* Graph, const FString& OutputDir);
 
 	/** Every file of every shot's layers, in the order reported, with the layer and sub-resource that wrote it. */
-	TArray<FZizevaGraphOutput> GatherOutputs(const TArray<FMoviePipelineShotOutputData>& ShotData);
+	TArray<FZizevaGraphOutput> GatherOutputs(const TArray<FMovieGraphRenderOutputData>& GraphData);
 
 	/** Why a graph send cannot start now; empty when it can. */
 	FText BlockReason(const TSharedPtr<FZizevaEditorServices>& Services);

@@ -5,9 +5,10 @@
 #include "Graph/MovieGraphConfig.h"
 #include "Graph/MovieGraphNode.h"
 #include "Graph/MovieGraphPin.h"
+#include "Graph/MovieGraphRenderDataIdentifier.h"
 #include "Graph/Nodes/MovieGraphGlobalOutputSettingNode.h"
+#include "Graph/Nodes/MovieGraphSubgraphNode.h"
 #include "LevelSequence.h"
-#include "MoviePipelineUtils.h"
 #include "MovieRenderPipelineDataTypes.h"
 #include "MovieScene.h"
 #include "MovieSceneSection.h"
@@ -37,6 +38,34 @@ namespace
 		return Copy;
 	}
 
+	/** A render copy of the graph and of every graph its sub-graph nodes run, at any depth; the copies'
+	 *  sub-graph nodes run the copies. A graph run more than once (or by itself) is copied once. */
+	UMovieGraphConfig* DuplicateGraphForRender(UMovieGraphConfig* Graph, TMap<const UMovieGraphConfig*, UMovieGraphConfig*>& Copies)
+	{
+		if (UMovieGraphConfig* const* Known = Copies.Find(Graph))
+		{
+			return *Known;
+		}
+		UMovieGraphConfig* Copy = Cast<UMovieGraphConfig>(DuplicateForRender(Graph));
+		if (!Copy)
+		{
+			return nullptr;
+		}
+		// Recorded before the sub-graphs, so that a graph that runs itself again reuses this copy. The copy maps
+		// to itself too: duplicating already points a graph's reference to itself at the copy.
+		Copies.Add(Graph, Copy);
+		Copies.Add(Copy, Copy);
+		for (UMovieGraphNode* Node : Copy->AllNodes)
+		{
+			UMovieGraphSubgraphNode* Subgraph = Cast<UMovieGraphSubgraphNode>(Node);
+			if (UMovieGraphConfig* Inner = Subgraph ? Subgraph->GetSubgraphAsset() : nullptr)
+			{
+				Subgraph->SetSubGraphAsset(DuplicateGraphForRender(Inner, Copies));
+			}
+		}
+		return Copy;
+	}
+
 	struct FFadeMuteContext
 	{
 		ZizevaGraphSend::FFadeMemo Memo;
@@ -58,7 +87,7 @@ namespace
 		const TArray<UMovieSceneTrack*> Tracks = MovieScene->GetTracks();
 		for (UMovieSceneTrack* Track : Tracks)
 		{
-			if (!Track || Track->IsEvalDisabled(true))
+			if (!Track || Track->IsEvalDisabled())
 			{
 				continue;
 			}
@@ -179,7 +208,7 @@ namespace ZizevaGraphSend
 		bool bFades = false;
 		for (const UMovieSceneTrack* Track : MovieScene->GetTracks())
 		{
-			if (!Track || Track->IsEvalDisabled(true))
+			if (!Track || Track->IsEvalDisabled())
 			{
 				continue;
 			}
@@ -261,8 +290,8 @@ namespace ZizevaGraphSend
 		{
 			return nullptr;
 		}
-		TMap<TObjectPtr<UObject>, TObjectPtr<UObject>> Copies;
-		UMovieGraphConfig* Copy = MoviePipeline::DuplicateConfigRecursive(Graph, Copies);
+		TMap<const UMovieGraphConfig*, UMovieGraphConfig*> Copies;
+		UMovieGraphConfig* Copy = DuplicateGraphForRender(Graph, Copies);
 		if (!Copy)
 		{
 			return nullptr;
@@ -296,10 +325,10 @@ namespace ZizevaGraphSend
 		return Copy;
 	}
 
-	TArray<FZizevaGraphOutput> GatherOutputs(const TArray<FMoviePipelineShotOutputData>& ShotData)
+	TArray<FZizevaGraphOutput> GatherOutputs(const TArray<FMovieGraphRenderOutputData>& GraphData)
 	{
 		TArray<FZizevaGraphOutput> Outputs;
-		for (const FMoviePipelineShotOutputData& Shot : ShotData)
+		for (const FMovieGraphRenderOutputData& Shot : GraphData)
 		{
 			for (const TPair<FMovieGraphRenderDataIdentifier, FMovieGraphRenderLayerOutputData>& Layer : Shot.RenderLayerData)
 			{

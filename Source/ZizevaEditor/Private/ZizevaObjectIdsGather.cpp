@@ -71,7 +71,7 @@ namespace
 		Drawn.Reserve(Components.Num());
 		for (UPrimitiveComponent* Component : Components)
 		{
-			if (Component && Component->IsRegistered() && Component->IsVisible() && !Component->IsEditorOnly() && !Component->IsHiddenInGame())
+			if (Component && Component->IsRegistered() && Component->IsVisible() && !Component->IsEditorOnly() && !Component->bHiddenInGame)
 			{
 				Drawn.Add(Component);
 			}
@@ -148,7 +148,7 @@ FString ZizevaObjectIds::PackageNameOf(const UObject* Object)
 	{
 		return FString();
 	}
-	const UPackage* Package = Object->GetOutermost();
+	const UPackage* Package = Object->GetPackage();
 	return Package ? Package->GetName() : FString();
 }
 

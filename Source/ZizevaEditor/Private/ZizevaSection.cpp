@@ -271,7 +271,7 @@ FText FZizevaSection::GetSectionToolTip() const
 	return FText::Join(FText::FromString(TEXT("\n")), Lines);
 }
 
-float FZizevaSection::GetSectionHeight() const
+float FZizevaSection::GetSectionHeight(const UE::Sequencer::FViewDensityInfo& ViewDensity) const
 {
 	return 42.0f;
 }
@@ -334,7 +334,7 @@ const FSlateBrush* FZizevaSection::ThumbnailFor(const UMovieSceneZizevaSection& 
 	}
 	if (!ThumbnailBrush.IsValid() || !ThumbnailKey.Equals(Key, ESearchCase::IgnoreCase))
 	{
-		ThumbnailBrush = FDeferredCleanupSlateBrush::CreateBrush(Texture, FLinearColor::White, ESlateBrushTileType::NoTile, ESlateBrushImageType::FullColor, FMargin(0.0f));
+		ThumbnailBrush = FDeferredCleanupSlateBrush::CreateBrush(Texture, FLinearColor::White, ESlateBrushTileType::NoTile, ESlateBrushImageType::FullColor, ESlateBrushDrawType::Image, FMargin(0.0f));
 		ThumbnailKey = Key;
 	}
 	return ThumbnailBrush->GetSlateBrush();

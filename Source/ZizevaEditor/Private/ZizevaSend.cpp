@@ -458,7 +458,7 @@ FString ZizevaSend::GetLevelName()
 		return FString();
 	}
 	const UObject* Level = World->PersistentLevel ? static_cast<const UObject*>(World->PersistentLevel.Get()) : World;
-	return Level->GetOutermost()->GetName();
+	return Level->GetPackage()->GetName();
 }
 
 FText ZizevaSend::SendButtonLabel(const FZizevaSendTargets& Targets)

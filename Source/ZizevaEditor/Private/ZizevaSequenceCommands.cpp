@@ -378,7 +378,7 @@ void FZizevaCommandRouter::HandleSequenceSeek(const FString& CommandId, const TS
 FString FZizevaCommandRouter::CurrentLevelPackageName()
 {
 	const UWorld* World = GEditor != nullptr ? GEditor->GetEditorWorldContext().World() : nullptr;
-	return World != nullptr ? World->GetOutermost()->GetName() : FString();
+	return World != nullptr ? World->GetPackage()->GetName() : FString();
 }
 
 bool FZizevaCommandRouter::LoadLevelIfNeeded(const FString& Level, FString& OutCode, FString& OutMessage)

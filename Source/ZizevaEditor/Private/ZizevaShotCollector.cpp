@@ -1,5 +1,6 @@
 #include "ZizevaShotCollector.h"
 
+#include "Evaluation/MovieSceneSequenceTransform.h"
 #include "MovieScene.h"
 #include "MovieScenePossessable.h"
 #include "MovieSceneSequence.h"
@@ -45,7 +46,7 @@ namespace
 	}
 
 	/** The name of the camera a cut looks through: its possessable's or spawnable's name, else empty. */
-	FString CameraName(const UMovieScene* MovieScene, const UMovieSceneCameraCutSection* Cut)
+	FString CameraName(UMovieScene* MovieScene, const UMovieSceneCameraCutSection* Cut)
 	{
 		const FMovieSceneObjectBindingID& Binding = Cut->GetCameraBindingID();
 		if (!Binding.GetGuid().IsValid())
@@ -53,7 +54,7 @@ namespace
 			return FString();
 		}
 		const FMovieSceneSequenceID SequenceID = Binding.GetRelativeSequenceID();
-		const UMovieScene* Holder = SequenceID == MovieSceneSequenceID::Root ? MovieScene : ZizevaShotCollector::FindSubSceneById(MovieScene, SequenceID);
+		UMovieScene* Holder = SequenceID == MovieSceneSequenceID::Root ? MovieScene : ZizevaShotCollector::FindSubSceneById(MovieScene, SequenceID);
 		if (!Holder)
 		{
 			return FString();
@@ -69,13 +70,13 @@ namespace
 		return FString();
 	}
 
-	const UMovieScene* FindSubSceneBelow(const UMovieScene* MovieScene, FMovieSceneSequenceID SequenceID, TArray<FMovieSceneSequenceID>& Path)
+	UMovieScene* FindSubSceneBelow(const UMovieScene* MovieScene, FMovieSceneSequenceID SequenceID, TArray<FMovieSceneSequenceID>& Path)
 	{
 		for (const TPair<UMovieSceneSubSection*, int32>& Pair : ZizevaShotCollector::GetUsableSubSections(MovieScene))
 		{
-			const UMovieScene* Inner = Pair.Key->GetSequence()->GetMovieScene();
+			UMovieScene* Inner = Pair.Key->GetSequence()->GetMovieScene();
 			Path.Push(Pair.Key->GetSequenceID());
-			const UMovieScene* Found = nullptr;
+			UMovieScene* Found = nullptr;
 			if (ZizevaShotCollector::AccumulateSequenceId(Path) == SequenceID)
 			{
 				Found = Inner;
@@ -196,7 +197,7 @@ namespace ZizevaShotCollector
 		return false;
 	}
 
-	const UMovieScene* FindSubSceneById(const UMovieScene* MovieScene, FMovieSceneSequenceID SequenceID)
+	UMovieScene* FindSubSceneById(const UMovieScene* MovieScene, FMovieSceneSequenceID SequenceID)
 	{
 		TArray<FMovieSceneSequenceID> Path;
 		return FindSubSceneBelow(MovieScene, SequenceID, Path);
@@ -283,7 +284,7 @@ namespace ZizevaShotCollector
 		}
 	}
 
-	void GatherLevel(const UMovieScene* MovieScene, int64 Lo, int64 Hi, const FString& InheritedName, int32 Depth, TArray<FCutSpan>& OutSpans)
+	void GatherLevel(UMovieScene* MovieScene, int64 Lo, int64 Hi, const FString& InheritedName, int32 Depth, TArray<FCutSpan>& OutSpans)
 	{
 		if (!MovieScene)
 		{
@@ -340,13 +341,13 @@ namespace ZizevaShotCollector
 				const FMovieSceneSequenceTransform Full = Sub->OuterToInnerTransform();
 				const bool bLinear = Full.IsLinear() && FMath::Abs(Full.GetTimeScale()) > 1e-8f;
 				const FMovieSceneTimeTransform T = bLinear ? Full.AsLinear() : FMovieSceneTimeTransform();
-				const UMovieScene* Inner = Sub->GetSequence()->GetMovieScene();
+				UMovieScene* Inner = Sub->GetSequence()->GetMovieScene();
 
 				TArray<FCutSpan> Local;
 				if (bLinear && Inner && HasCutsBelow(Inner, Depth + 1))
 				{
-					const FFrameTime A = T.TransformTime(FrameTimeOf(Start));
-					const FFrameTime B = T.TransformTime(FrameTimeOf(End));
+					const FFrameTime A = FrameTimeOf(Start) * T;
+					const FFrameTime B = FrameTimeOf(End) * T;
 					const FFrameTime Low = FMath::Min(A, B);
 					const FFrameTime High = FMath::Max(A, B);
 					const int64 InnerLo = Low.GetFrame().Value;
@@ -356,8 +357,8 @@ namespace ZizevaShotCollector
 					const FMovieSceneTimeTransform Back = T.Inverse();
 					for (FCutSpan& Span : Local)
 					{
-						const FFrameTime S = Back.TransformTime(FrameTimeOf(Span.Start));
-						const FFrameTime E = Back.TransformTime(FrameTimeOf(Span.End));
+						const FFrameTime S = FrameTimeOf(Span.Start) * Back;
+						const FFrameTime E = FrameTimeOf(Span.End) * Back;
 						Span.Start = FMath::Max(Start, (int64)FMath::Min(S, E).RoundToFrame().Value);
 						Span.End = FMath::Min(End, (int64)FMath::Max(S, E).RoundToFrame().Value);
 						Span.Path.Insert(Sub->GetSequenceID(), 0);
@@ -444,7 +445,7 @@ namespace ZizevaShotCollector
 	bool FindCameraCutInHierarchy(const UMovieSceneSequence* Sequence, int32 Frame, FZizevaCameraCutHit& OutHit)
 	{
 		OutHit = FZizevaCameraCutHit();
-		const UMovieScene* MovieScene = Sequence ? Sequence->GetMovieScene() : nullptr;
+		UMovieScene* MovieScene = Sequence ? Sequence->GetMovieScene() : nullptr;
 		if (!MovieScene)
 		{
 			return false;
@@ -457,7 +458,7 @@ namespace ZizevaShotCollector
 			{
 				OutHit.CutSection = Span.CutSection;
 				OutHit.SequenceID = AccumulateSequenceId(Span.Path);
-				OutHit.LocalTime = Span.Transform.TransformTime(FFrameTime(Frame));
+				OutHit.LocalTime = FFrameTime(Frame) * Span.Transform;
 				OutHit.Name = Span.Name;
 				return true;
 			}

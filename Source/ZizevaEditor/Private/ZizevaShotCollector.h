@@ -3,7 +3,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "Evaluation/MovieSceneSequenceTransform.h"
+#include "Evaluation/MovieSceneTimeTransform.h"
 #include "Misc/FrameTime.h"
 #include "MovieSceneSequenceID.h"
 #include "ZizevaLayoutMath.h"
@@ -68,7 +68,7 @@ namespace ZizevaShotCollector
 	/** The movie scene and its playback range as [OutLo, OutHi); false when the range is open or empty. */
 	bool GetPlaybackRange(const UMovieSceneSequence* Sequence, UMovieScene*& OutMovieScene, int64& OutLo, int64& OutHi);
 	/** The non-overlapping spans of one level inside [Lo, Hi), sorted by start. */
-	void GatherLevel(const UMovieScene* MovieScene, int64 Lo, int64 Hi, const FString& InheritedName, int32 Depth, TArray<FCutSpan>& OutSpans);
+	void GatherLevel(UMovieScene* MovieScene, int64 Lo, int64 Hi, const FString& InheritedName, int32 Depth, TArray<FCutSpan>& OutSpans);
 	/** The active camera cuts on enabled rows of an enabled camera-cut track, in track order. */
 	TArray<UMovieSceneCameraCutSection*> GetUsableCameraCuts(const UMovieScene* MovieScene);
 	/** Active sub-sections on enabled rows of enabled sub-tracks whose sequence has a movie scene, with the
@@ -77,7 +77,7 @@ namespace ZizevaShotCollector
 	/** The scene or a usable sub-sequence below it, down to level 16, has a usable camera cut. */
 	bool HasCutsBelow(const UMovieScene* MovieScene, int32 Depth);
 	/** The movie scene of the sub-sequence whose accumulated id from this scene is the id, or null. */
-	const UMovieScene* FindSubSceneById(const UMovieScene* MovieScene, FMovieSceneSequenceID SequenceID);
+	UMovieScene* FindSubSceneById(const UMovieScene* MovieScene, FMovieSceneSequenceID SequenceID);
 	/** The id of the innermost sequence of the path, seen from the outermost: 0 for an empty path. */
 	FMovieSceneSequenceID AccumulateSequenceId(TConstArrayView<FMovieSceneSequenceID> Path);
 	/** An id relative to the focused sequence (0: the focused one itself) as counted from the root. */

@@ -75,7 +75,7 @@ namespace ZizevaSubjectBindings
 
 	void GatherBindings(const UMovieSceneSequence* Sequence, TArray<FMovieSceneSequenceID>& Path, TArray<FBindingRow>& Rows, TSet<FGuid>& Excluded, int32 Depth)
 	{
-		const UMovieScene* MovieScene = Sequence ? Sequence->GetMovieScene() : nullptr;
+		UMovieScene* MovieScene = Sequence ? Sequence->GetMovieScene() : nullptr;
 		if (!MovieScene || Depth >= MaxDepth)
 		{
 			return;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "MovieSceneMetaData.h"
+#include "IMovieSceneMetaData.h"
 #include "UObject/Object.h"
 #include "ZizevaSequenceMetaData.generated.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "MovieSceneMetaData.h"
+#include "IMovieSceneMetaData.h"
 #include "UObject/Object.h"
 #include "UObject/ObjectPtr.h"
 #include "EditorTestTypes.generated.h"

@@ -258,7 +258,8 @@ TEST_F(FMovieSceneTest, RootTracksAndTheCameraCutTrack)
 	Cuts->SetEvalDisabled(false);
 	Cuts->SetLocalEvalDisabled(true);
 	EXPECT_TRUE(Cuts->IsEvalDisabled());
-	EXPECT_FALSE(Cuts->IsEvalDisabled(false));
+	Cuts->SetLocalEvalDisabled(false);
+	EXPECT_FALSE(Cuts->IsEvalDisabled());
 	Cuts->SetRowEvalDisabled(true, 1);
 	EXPECT_TRUE(Cuts->IsRowEvalDisabled(1));
 	EXPECT_FALSE(Cuts->IsRowEvalDisabled(0));

@@ -302,7 +302,7 @@ TEST_F(HttpModuleTest, ExchangesWithoutAnAnswerCompleteWithoutAResponse)
 
 TEST_F(HttpModuleTest, HttpVersionOptionAndTimeoutAreKept)
 {
-	const TCHAR* Versions[] = {FHttpConstants::VERSION_1_1, FHttpConstants::VERSION_2TLS};
+	const TCHAR* Versions[] = {TEXT("1.1"), TEXT("2TLS")};
 	for (const TCHAR* Version : Versions)
 	{
 		SCOPED_TRACE(ToStd(Version));

@@ -348,7 +348,7 @@ namespace
 
 	/** The config properties of Object as text, skipping inherited ones that equal the parent's default
 	 *  (unless the class says otherwise). */
-	TArray<FConfigValueText> ExportConfigValues(UObject* Object, EPropertyFlags RequiredPropertyFlags)
+	TArray<FConfigValueText> ExportConfigValues(UObject* Object, uint64 RequiredPropertyFlags)
 	{
 		TArray<FConfigValueText> Result;
 		UClass* Class = Object->GetClass();
@@ -406,7 +406,7 @@ namespace
 	}
 }
 
-void UObject::SaveConfig(EPropertyFlags RequiredPropertyFlags, const TCHAR* InFilename, FConfigCacheIni* Config, bool bAllowCopyToDefaultObject)
+void UObject::SaveConfig(uint64 RequiredPropertyFlags, const TCHAR* InFilename, FConfigCacheIni* Config, bool bAllowCopyToDefaultObject)
 {
 	if (!GetClass()->HasAnyClassFlags(CLASS_Config) || Config == nullptr)
 	{

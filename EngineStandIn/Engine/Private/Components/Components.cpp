@@ -32,6 +32,10 @@ AActor* UActorComponent::GetOwner() const
 
 UWorld* UActorComponent::GetWorld() const
 {
+	if (UWorld* World = WorldPrivate.Get())
+	{
+		return World;
+	}
 	const AActor* Owner = GetOwner();
 	return Owner ? Owner->GetWorld() : Super::GetWorld();
 }
@@ -47,10 +51,16 @@ void UActorComponent::PostInitProperties()
 
 void UActorComponent::RegisterComponent()
 {
-	if (bRegistered || !GetWorld() || !IsValid(this))
+	RegisterComponentWithWorld(GetWorld());
+}
+
+void UActorComponent::RegisterComponentWithWorld(UWorld* InWorld, FRegisterComponentContext* Context)
+{
+	if (bRegistered || !InWorld || !IsValid(this))
 	{
 		return;
 	}
+	WorldPrivate = InWorld;
 	bRegistered = true;
 	OnRegister();
 }
@@ -63,6 +73,7 @@ void UActorComponent::UnregisterComponent()
 	}
 	OnUnregister();
 	bRegistered = false;
+	WorldPrivate = nullptr;
 }
 
 void UActorComponent::DestroyComponent(bool bPromoteChildren)
@@ -81,6 +92,7 @@ void UActorComponent::DestroyComponent(bool bPromoteChildren)
 
 USceneComponent::USceneComponent(const FObjectInitializer& ObjectInitializer)
 	: Super(ObjectInitializer)
+	, bHiddenInGame(false)
 	, RelativeLocation(FVector::ZeroVector)
 	, RelativeRotation(FRotator::ZeroRotator)
 	, RelativeScale3D(FVector::OneVector)
@@ -546,7 +558,17 @@ UMaterialInterface* USkeletalMesh::GetMaterial(int32 MaterialIndex) const
 	return Materials.IsValidIndex(MaterialIndex) ? Materials[MaterialIndex].MaterialInterface.Get() : nullptr;
 }
 
+UMaterialInterfaceEditorOnlyData::UMaterialInterfaceEditorOnlyData(const FObjectInitializer& ObjectInitializer)
+	: Super(ObjectInitializer)
+{
+}
+
 UMaterialInterface::UMaterialInterface(const FObjectInitializer& ObjectInitializer)
+	: Super(ObjectInitializer)
+{
+}
+
+UMaterialEditorOnlyData::UMaterialEditorOnlyData(const FObjectInitializer& ObjectInitializer)
 	: Super(ObjectInitializer)
 {
 }
@@ -554,6 +576,7 @@ UMaterialInterface::UMaterialInterface(const FObjectInitializer& ObjectInitializ
 UMaterial::UMaterial(const FObjectInitializer& ObjectInitializer)
 	: Super(ObjectInitializer)
 {
+	EditorOnlyData = CreateDefaultSubobject<UMaterialEditorOnlyData>(TEXT("EditorOnlyData"));
 }
 
 UStreamableRenderAsset::UStreamableRenderAsset(const FObjectInitializer& ObjectInitializer)

@@ -2,6 +2,7 @@
 #include "Engine/Texture2D.h"
 #include "HAL/UnrealMemory.h"
 #include "RHI.h"
+#include "StandIn/StandInRenderTargets.h"
 #include "UObject/Package.h"
 
 UTexture::UTexture(const FObjectInitializer& ObjectInitializer)
@@ -14,33 +15,6 @@ void UTexture::UpdateResource()
 	++ResourceUpdateCount;
 }
 
-void* FByteBulkData::Lock(uint32 LockFlags)
-{
-	check(!bLocked);
-	bLocked = true;
-	return Bytes.GetData();
-}
-
-const void* FByteBulkData::LockReadOnly() const
-{
-	check(!bLocked);
-	bLocked = true;
-	return Bytes.GetData();
-}
-
-void FByteBulkData::Unlock() const
-{
-	check(bLocked);
-	bLocked = false;
-}
-
-void* FByteBulkData::Realloc(int64 SizeInBytes)
-{
-	check(bLocked);
-	Bytes.SetNumZeroed((int32)SizeInBytes);
-	return Bytes.GetData();
-}
-
 UTexture2D::UTexture2D(const FObjectInitializer& ObjectInitializer)
 	: Super(ObjectInitializer)
 {
@@ -49,7 +23,7 @@ UTexture2D::UTexture2D(const FObjectInitializer& ObjectInitializer)
 UTexture2D* UTexture2D::CreateTransient(int32 InSizeX, int32 InSizeY, EPixelFormat InFormat, const FName InName)
 {
 	const int32 BytesPerPixel = GetPixelFormatBytes(InFormat);
-	if (InSizeX <= 0 || InSizeY <= 0 || BytesPerPixel == 0 || (int64)InSizeX * InSizeY * BytesPerPixel > (int64)MAX_int32)
+	if (InSizeX <= 0 || InSizeY <= 0 || InSizeX > MAX_uint16 || InSizeY > MAX_uint16 || BytesPerPixel == 0 || (int64)InSizeX * InSizeY * BytesPerPixel > (int64)MAX_int32)
 	{
 		return nullptr;
 	}
@@ -58,8 +32,8 @@ UTexture2D* UTexture2D::CreateTransient(int32 InSizeX, int32 InSizeY, EPixelForm
 	Texture->PlatformData.SizeY = InSizeY;
 	Texture->PlatformData.PixelFormat = InFormat;
 	FTexture2DMipMap& Mip = Texture->PlatformData.Mips.AddDefaulted_GetRef();
-	Mip.SizeX = InSizeX;
-	Mip.SizeY = InSizeY;
+	Mip.SizeX = (uint16)InSizeX;
+	Mip.SizeY = (uint16)InSizeY;
 	Mip.BulkData.Lock(LOCK_READ_WRITE);
 	Mip.BulkData.Realloc((int64)InSizeX * InSizeY * BytesPerPixel);
 	Mip.BulkData.Unlock();
@@ -97,4 +71,14 @@ void UTexture2D::UpdateTextureRegions(int32 MipIndex, uint32 NumRegions, const F
 	{
 		DataCleanupFunc(SrcData, Regions);
 	}
+}
+
+int32 FStandInRenderTargets::GetResourceUpdateCount(const UTexture& Texture)
+{
+	return Texture.ResourceUpdateCount;
+}
+
+int32 FStandInRenderTargets::GetRegionUpdateCount(const UTexture2D& Texture)
+{
+	return Texture.RegionUpdateCount;
 }

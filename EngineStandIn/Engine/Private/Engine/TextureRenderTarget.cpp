@@ -24,8 +24,8 @@ namespace
 FTextureRenderTargetResource::FTextureRenderTargetResource(FIntPoint InSize, EPixelFormat InFormat)
 	: Size(InSize)
 	, Format(InFormat)
-	, RenderTargetTextureRHI(new FRHITexture(InSize, InFormat))
 {
+	RenderTargetTextureRHI = new FRHITexture(InSize, InFormat);
 }
 
 UTextureRenderTarget::UTextureRenderTarget(const FObjectInitializer& ObjectInitializer)

@@ -246,12 +246,11 @@ void UWorld::Tick(ELevelTick TickType, float DeltaSeconds)
 }
 
 // ---------------------------------------------------------------------------------------------------
-// FActorIterator
+// Actor iterators
 
-FActorIterator::FActorIterator(const UWorld* InWorld, TSubclassOf<AActor> InClass, EActorIteratorFlags InFlags)
+UE::StandIn::Private::FActorIteratorState::FActorIteratorState(const UWorld* InWorld, UClass* Class, EActorIteratorFlags InFlags)
 	: Flags(InFlags)
 {
-	UClass* Class = InClass.Get();
 	if (InWorld && Class)
 	{
 		for (ULevel* Level : InWorld->GetLevels())
@@ -272,13 +271,7 @@ FActorIterator::FActorIterator(const UWorld* InWorld, TSubclassOf<AActor> InClas
 	Advance();
 }
 
-FActorIterator& FActorIterator::operator++()
-{
-	Advance();
-	return *this;
-}
-
-void FActorIterator::Advance()
+void UE::StandIn::Private::FActorIteratorState::Advance()
 {
 	Current = nullptr;
 	while (++Index < Actors.Num())

@@ -1,8 +1,9 @@
-// The shader and asset compiling managers and the streaming manager: counters and recorded calls that the
-// capture's warm-up reads, set by tests.
+// The shader and asset compiling managers and the streaming manager: counters the capture's warm-up reads,
+// set by tests through FStandInSceneCaptures.
 #include "AssetCompilingManager.h"
 #include "ContentStreaming.h"
 #include "ShaderCompiler.h"
+#include "StandIn/StandInSceneCaptures.h"
 
 namespace
 {
@@ -24,25 +25,31 @@ IStreamingManager& IStreamingManager::Get()
 }
 
 void IStreamingManager::AddViewInformation(const FVector& ViewOrigin, float ScreenSize, float FOVScreenSize, float BoostFactor, bool bOverrideLocation, float Duration,
-	TWeakObjectPtr<AActor> InActorToBoost, UWorld* InWorld)
+	TWeakObjectPtr<AActor> InActorToBoost, TWeakObjectPtr<UWorld> InWorld)
 {
-	FStreamingViewRequest& Request = ViewRequests.AddDefaulted_GetRef();
-	Request.ViewOrigin = ViewOrigin;
-	Request.ScreenSize = ScreenSize;
-	Request.FOVScreenSize = FOVScreenSize;
-	Request.BoostFactor = BoostFactor;
-	Request.bOverrideLocation = bOverrideLocation;
-	Request.Duration = Duration;
-	Request.ActorToBoost = InActorToBoost;
-	Request.World = InWorld;
+	++NumViewsAdded;
 }
 
 void IStreamingManager::UpdateResourceStreaming(float DeltaTime, bool bProcessEverything)
 {
-	++UpdateCount;
 }
 
 bool IStreamingManager::IsRenderAssetStreamingEnabled(EStreamableRenderAssetType FilterType) const
 {
-	return bStreamingEnabled;
+	return true;
+}
+
+void FStandInSceneCaptures::SetShaderJobs(int32 NumJobs)
+{
+	GShaderCompilingManager->OutstandingJobs = NumJobs;
+}
+
+void FStandInSceneCaptures::SetCompilingAssets(int32 NumAssets)
+{
+	FAssetCompilingManager::Get().RemainingAssets = NumAssets;
+}
+
+int32 FStandInSceneCaptures::GetNumStreamingViews()
+{
+	return IStreamingManager::Get().NumViewsAdded;
 }

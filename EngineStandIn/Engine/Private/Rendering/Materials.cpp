@@ -99,20 +99,9 @@ FLinearColor UMaterialExpressionConstant::Evaluate(const FStandInMaterialPixel& 
 	return FLinearColor(R, R, R, R);
 }
 
-void UMaterial::EnsureIsComplete()
-{
-	++CompileCount;
-}
-
 void UMaterial::PostEditChange()
 {
 	FPropertyChangedEvent Event(nullptr);
 	PostEditChangeProperty(Event);
 }
 
-void UMaterial::PostEditChangeProperty(FPropertyChangedEvent& PropertyChangedEvent)
-{
-	Super::PostEditChangeProperty(PropertyChangedEvent);
-	// The graph changed: its shaders are compiled again on the next EnsureIsComplete.
-	CompileCount = 0;
-}

@@ -152,25 +152,6 @@ USceneCaptureComponent::USceneCaptureComponent(const FObjectInitializer& ObjectI
 {
 }
 
-void USceneCaptureComponent::RegisterComponentWithWorld(UWorld* InWorld)
-{
-	if (IsRegistered() || !InWorld)
-	{
-		return;
-	}
-	RegisteredWorld = InWorld;
-	RegisterComponent();
-}
-
-UWorld* USceneCaptureComponent::GetWorld() const
-{
-	if (UWorld* World = RegisteredWorld.Get())
-	{
-		return World;
-	}
-	return Super::GetWorld();
-}
-
 void USceneCaptureComponent::SetShowFlagSettings(const TArray<FEngineShowFlagsSetting>& InShowFlagSettings)
 {
 	ShowFlagSettings = InShowFlagSettings;

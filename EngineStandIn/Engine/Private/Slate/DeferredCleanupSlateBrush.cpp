@@ -15,16 +15,17 @@ TSharedRef<FDeferredCleanupSlateBrush> FDeferredCleanupSlateBrush::CreateBrush(c
 }
 
 TSharedRef<FDeferredCleanupSlateBrush> FDeferredCleanupSlateBrush::CreateBrush(UTexture* InTexture, const FLinearColor& InTint, ESlateBrushTileType::Type InTiling,
-	ESlateBrushImageType::Type InImageType, const FMargin& InMargin)
+	ESlateBrushImageType::Type InImageType, ESlateBrushDrawType::Type InDrawType, const FMargin& InMargin)
 {
 	const FVector2D Size = InTexture != nullptr ? FVector2D(InTexture->GetSurfaceWidth(), InTexture->GetSurfaceHeight()) : FVector2D(0.0, 0.0);
-	return CreateBrush(InTexture, Size, InTint, InTiling, InImageType, InMargin);
+	return CreateBrush(InTexture, Size, InTint, InTiling, InImageType, InDrawType, InMargin);
 }
 
-TSharedRef<FDeferredCleanupSlateBrush> FDeferredCleanupSlateBrush::CreateBrush(UTexture* InTexture, const FVector2D& ImageSize, const FLinearColor& InTint,
-	ESlateBrushTileType::Type InTiling, ESlateBrushImageType::Type InImageType, const FMargin& InMargin)
+TSharedRef<FDeferredCleanupSlateBrush> FDeferredCleanupSlateBrush::CreateBrush(UObject* InResource, const FVector2D& InImageSize, const FLinearColor& InTint,
+	ESlateBrushTileType::Type InTiling, ESlateBrushImageType::Type InImageType, ESlateBrushDrawType::Type InDrawType, const FMargin& InMargin)
 {
-	FSlateImageBrush Brush(InTexture, ImageSize, FSlateColor(InTint), InTiling, InImageType);
+	FSlateImageBrush Brush(InResource, InImageSize, FSlateColor(InTint), InTiling, InImageType);
+	Brush.DrawAs = InDrawType;
 	Brush.Margin = InMargin;
 	return CreateBrush(Brush);
 }

@@ -6,6 +6,7 @@
 #include "ActorComponent.generated.h"
 
 class AActor;
+class FRegisterComponentContext;
 class UWorld;
 
 UCLASS(abstract)
@@ -18,11 +19,14 @@ public:
 
 	/** The actor among the component's outers. */
 	AActor* GetOwner() const;
+	/** The world the component is registered with, else its owner's. */
 	virtual UWorld* GetWorld() const override;
 
 	bool IsRegistered() const { return bRegistered; }
 	/** Registers with the owner's world (OnRegister); nothing without one. */
 	void RegisterComponent();
+	/** Registers with the world (OnRegister), also a component no actor in that world owns. */
+	void RegisterComponentWithWorld(UWorld* InWorld, FRegisterComponentContext* Context = nullptr);
 	void UnregisterComponent();
 	/** Unregisters, leaves the owner and marks the component as garbage. */
 	void DestroyComponent(bool bPromoteChildren = false);
@@ -51,4 +55,5 @@ protected:
 private:
 	bool bRegistered = false;
 	bool bIsBeingDestroyed = false;
+	TWeakObjectPtr<UWorld> WorldPrivate;
 };

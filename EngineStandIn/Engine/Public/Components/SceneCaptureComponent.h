@@ -9,6 +9,21 @@
 
 class UPrimitiveComponent;
 
+/** One entry of a scene capture's show-flag list: a flag by name and its state. */
+USTRUCT(BlueprintType)
+struct FEngineShowFlagsSetting
+{
+	GENERATED_BODY()
+
+	UPROPERTY()
+	FString ShowFlagName;
+
+	UPROPERTY()
+	bool Enabled = false;
+
+	bool operator==(const FEngineShowFlagsSetting& Other) const { return ShowFlagName == Other.ShowFlagName && Enabled == Other.Enabled; }
+};
+
 /** What a scene capture writes into its target. */
 enum ESceneCaptureSource : int
 {
@@ -39,10 +54,6 @@ class ENGINE_API USceneCaptureComponent : public USceneComponent
 public:
 	USceneCaptureComponent(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
 
-	/** Registers the component with a world that it is not part of through an owner. */
-	void RegisterComponentWithWorld(UWorld* InWorld);
-	virtual UWorld* GetWorld() const override;
-
 	/** Applies every entry of the list to ShowFlags (from the default flags) and keeps the list. */
 	void SetShowFlagSettings(const TArray<FEngineShowFlagsSetting>& InShowFlagSettings);
 	const TArray<FEngineShowFlagsSetting>& GetShowFlagSettings() const { return ShowFlagSettings; }
@@ -59,7 +70,4 @@ public:
 	bool bCaptureOnMovement = true;
 	/** Keeps the view state (and the temporal history with it) between captures. */
 	bool bAlwaysPersistRenderingState = false;
-
-private:
-	TWeakObjectPtr<UWorld> RegisteredWorld;
 };

@@ -42,7 +42,7 @@ public:
 	// Attachment
 	USceneComponent* GetAttachParent() const { return AttachParent; }
 	FName GetAttachSocketName() const { return AttachSocketName; }
-	const TArray<USceneComponent*>& GetAttachChildren() const { return reinterpret_cast<const TArray<USceneComponent*>&>(AttachChildren); }
+	const TArray<TObjectPtr<USceneComponent>>& GetAttachChildren() const { return AttachChildren; }
 	/** Attaches to Parent, keeping or snapping the transform as the rules say; false when Parent is this
 	 *  component or attached below it. */
 	bool AttachToComponent(USceneComponent* Parent, const FAttachmentTransformRules& AttachmentRules, FName SocketName = NAME_None);
@@ -55,8 +55,11 @@ public:
 	bool IsVisible() const { return bVisible; }
 	bool GetVisibleFlag() const { return bVisible; }
 	void SetVisibility(bool bNewVisibility, bool bPropagateToChildren = false);
-	bool IsHiddenInGame() const { return bHiddenInGame; }
 	void SetHiddenInGame(bool bNewHidden, bool bPropagateToChildren = false);
+
+	/** Hidden in game views (editor views still show the component). */
+	UPROPERTY()
+	uint8 bHiddenInGame : 1;
 
 	// Bounds
 	/** The world bounds, kept up to date with the transform. */
@@ -95,9 +98,6 @@ private:
 
 	UPROPERTY()
 	bool bVisible = true;
-
-	UPROPERTY()
-	bool bHiddenInGame = false;
 
 	FTransform ComponentToWorld;
 };

@@ -1,9 +1,20 @@
-// UTexture: the base of textures. Here there is no renderer: a texture's render resource is only counted.
+// UTexture: the base of textures, and FTexturePlatformData, a texture's mips in its pixel format. Here there is
+// no renderer: a texture's render resource is only counted.
 #pragma once
 
 #include "CoreMinimal.h"
+#include "PixelFormat.h"
+#include "TextureResource.h"
 #include "UObject/Object.h"
 #include "Texture.generated.h"
+
+struct FTexturePlatformData
+{
+	int32 SizeX = 0;
+	int32 SizeY = 0;
+	EPixelFormat PixelFormat = PF_Unknown;
+	TArray<FTexture2DMipMap> Mips;
+};
 
 UCLASS(Abstract)
 class ENGINE_API UTexture : public UObject
@@ -20,9 +31,9 @@ public:
 	/** Rebuilds the render resource from the texture's data. */
 	virtual void UpdateResource();
 
-	/** How many times the render resource was rebuilt (what a renderer would upload). */
-	int32 GetResourceUpdateCount() const { return ResourceUpdateCount; }
-
 private:
+	friend class FStandInRenderTargets;
+
+	/** How many times the render resource was rebuilt (what a renderer would upload). */
 	int32 ResourceUpdateCount = 0;
 };

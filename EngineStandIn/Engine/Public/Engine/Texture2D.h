@@ -8,46 +8,6 @@
 
 struct FUpdateTextureRegion2D;
 
-enum EBulkDataLockFlags : uint32
-{
-	LOCK_READ_ONLY = 1,
-	LOCK_READ_WRITE = 2,
-};
-
-/** A block of bytes that is locked for access. */
-class ENGINE_API FByteBulkData
-{
-public:
-	/** The bytes, for as long as the lock holds. */
-	void* Lock(uint32 LockFlags);
-	const void* LockReadOnly() const;
-	void Unlock() const;
-	bool IsLocked() const { return bLocked; }
-	/** Resizes the block while it is locked for writing; returns the bytes. */
-	void* Realloc(int64 SizeInBytes);
-	int64 GetBulkDataSize() const { return Bytes.Num(); }
-
-private:
-	TArray<uint8> Bytes;
-	mutable bool bLocked = false;
-};
-
-struct ENGINE_API FTexture2DMipMap
-{
-	int32 SizeX = 0;
-	int32 SizeY = 0;
-	int32 SizeZ = 1;
-	FByteBulkData BulkData;
-};
-
-struct ENGINE_API FTexturePlatformData
-{
-	int32 SizeX = 0;
-	int32 SizeY = 0;
-	EPixelFormat PixelFormat = PF_Unknown;
-	TArray<FTexture2DMipMap> Mips;
-};
-
 UCLASS()
 class ENGINE_API UTexture2D : public UTexture
 {
@@ -72,13 +32,14 @@ public:
 	 */
 	void UpdateTextureRegions(int32 MipIndex, uint32 NumRegions, const FUpdateTextureRegion2D* Regions, uint32 SrcPitch, uint32 SrcBpp, uint8* SrcData,
 		TFunction<void(uint8* SrcData, const FUpdateTextureRegion2D* Regions)> DataCleanupFunc = [](uint8*, const FUpdateTextureRegion2D*) {});
-	/** How many region updates the texture took. */
-	int32 GetRegionUpdateCount() const { return RegionUpdateCount; }
 
 	FTexturePlatformData* GetPlatformData() { return &PlatformData; }
 	const FTexturePlatformData* GetPlatformData() const { return &PlatformData; }
 
 private:
+	friend class FStandInRenderTargets;
+
 	FTexturePlatformData PlatformData;
+	/** How many region updates the texture took. */
 	int32 RegionUpdateCount = 0;
 };

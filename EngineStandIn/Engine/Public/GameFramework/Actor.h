@@ -101,7 +101,7 @@ public:
 	FName GetFolderPath() const { return FolderPath; }
 	void SetFolderPath(const FName& NewFolderPath);
 	/** Hidden in the editor: permanently (bHiddenEd) or for this session. */
-	bool IsHiddenEd() const { return bHiddenEd || bHiddenEdTemporary; }
+	virtual bool IsHiddenEd() const { return bHiddenEd || bHiddenEdTemporary; }
 	void SetIsTemporarilyHiddenInEditor(bool bIsHidden) { bHiddenEdTemporary = bIsHidden; }
 	bool IsTemporarilyHiddenInEditor(bool bIncludeParent = false) const { return bHiddenEdTemporary; }
 	/** Whether the editor may select the actor. */

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Engine/BlendableInterface.h"
 #include "Materials/MaterialExpression.h"
 #include "Materials/MaterialInterface.h"
 #include "Material.generated.h"
@@ -18,28 +19,15 @@ enum EMaterialDomain : int
 	MD_RuntimeVirtualTexture,
 };
 
-/** Where a post-process material runs in the post-process chain. */
-enum EBlendableLocation : int
-{
-	BL_AfterTonemapping = 0,
-	BL_BeforeTonemapping = 1,
-	BL_BeforeTranslucency = 2,
-	/** Takes the tonemapper's place: its output is the final colour. */
-	BL_ReplacingTonemapper = 3,
-	BL_SSRInput = 4,
-};
-
-/** The nodes of a material's graph. */
-struct FMaterialExpressionCollection
-{
-	TArray<TObjectPtr<UMaterialExpression>> Expressions;
-
-	void AddExpression(UMaterialExpression* InExpression) { Expressions.Add(InExpression); }
-};
-
 /** The material's inputs, kept with the editor-only data. */
-struct FMaterialEditorOnlyData
+UCLASS()
+class ENGINE_API UMaterialEditorOnlyData : public UMaterialInterfaceEditorOnlyData
 {
+	GENERATED_BODY()
+
+public:
+	UMaterialEditorOnlyData(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
+
 	FColorMaterialInput EmissiveColor;
 };
 
@@ -52,23 +40,20 @@ public:
 	UMaterial(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
 
 	EMaterialDomain MaterialDomain = MD_Surface;
-	EBlendableLocation BlendableLocation = BL_AfterTonemapping;
+	EBlendableLocation BlendableLocation = BL_SceneColorAfterTonemapping;
 
 	FMaterialExpressionCollection& GetExpressionCollection() { return ExpressionCollection; }
 	const FMaterialExpressionCollection& GetExpressionCollection() const { return ExpressionCollection; }
-	FMaterialEditorOnlyData* GetEditorOnlyData() { return &EditorOnlyData; }
-	const FMaterialEditorOnlyData* GetEditorOnlyData() const { return &EditorOnlyData; }
+	virtual UMaterialEditorOnlyData* GetEditorOnlyData() override { return EditorOnlyData; }
+	virtual const UMaterialEditorOnlyData* GetEditorOnlyData() const override { return EditorOnlyData; }
 
-	/** Compiles the graph's shaders (the stand-in counts the compile). */
-	void EnsureIsComplete();
-	bool IsCompiled() const { return CompileCount > 0; }
-
-	virtual void PostEditChangeProperty(FPropertyChangedEvent& PropertyChangedEvent) override;
 	/** PostEditChangeProperty with no property named: the material as a whole changed. */
 	void PostEditChange();
 
 private:
+	UPROPERTY()
 	FMaterialExpressionCollection ExpressionCollection;
-	FMaterialEditorOnlyData EditorOnlyData;
-	int32 CompileCount = 0;
+
+	UPROPERTY()
+	TObjectPtr<UMaterialEditorOnlyData> EditorOnlyData;
 };

@@ -1,44 +1,13 @@
-// UMaterialExpression: one node of a material's graph, and FExpressionInput, the link from an input of a
-// node or of the material to an output of another node (with an optional channel mask).
+// UMaterialExpression: one node of a material's graph; FMaterialExpressionCollection, the nodes of a graph.
 #pragma once
 
 #include "CoreMinimal.h"
+#include "MaterialExpressionIO.h"
 #include "UObject/Object.h"
 #include "MaterialExpression.generated.h"
 
 class UMaterial;
 class UMaterialExpression;
-
-struct FExpressionInput
-{
-	UMaterialExpression* Expression = nullptr;
-	int32 OutputIndex = 0;
-	/** With Mask set, only the channels whose Mask* is set pass. */
-	int32 Mask = 0;
-	int32 MaskR = 0;
-	int32 MaskG = 0;
-	int32 MaskB = 0;
-	int32 MaskA = 0;
-
-	void Connect(int32 InOutputIndex, UMaterialExpression* InExpression)
-	{
-		OutputIndex = InOutputIndex;
-		Expression = InExpression;
-	}
-	void SetMask(int32 UseMask, int32 R, int32 G, int32 B, int32 A)
-	{
-		Mask = UseMask;
-		MaskR = R;
-		MaskG = G;
-		MaskB = B;
-		MaskA = A;
-	}
-	bool IsConnected() const { return Expression != nullptr; }
-};
-
-struct FColorMaterialInput : FExpressionInput
-{
-};
 
 /** What a graph node is given while the engine evaluates a post-process material at one pixel. */
 struct FStandInMaterialPixel
@@ -64,4 +33,16 @@ public:
 	/** An input's value: its linked output masked to its channels (a single channel spreads to all), or the
 	 *  constant when nothing is linked. */
 	static FLinearColor EvaluateInput(const FExpressionInput& Input, const FStandInMaterialPixel& Pixel, float Constant);
+};
+
+/** The nodes of a material's graph. */
+USTRUCT()
+struct FMaterialExpressionCollection
+{
+	GENERATED_BODY()
+
+	void AddExpression(UMaterialExpression* InExpression) { Expressions.Add(InExpression); }
+
+	UPROPERTY()
+	TArray<TObjectPtr<UMaterialExpression>> Expressions;
 };

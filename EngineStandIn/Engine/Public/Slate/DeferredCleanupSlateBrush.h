@@ -14,14 +14,14 @@ class ENGINE_API FDeferredCleanupSlateBrush : public TSharedFromThis<FDeferredCl
 public:
 	/** A brush copied from another; a resource object it names is kept alive. */
 	static TSharedRef<FDeferredCleanupSlateBrush> CreateBrush(const FSlateBrush& Brush);
-	/** An image brush over the texture at the texture's surface size. */
+	/** A brush over the texture at the texture's surface size. */
 	static TSharedRef<FDeferredCleanupSlateBrush> CreateBrush(UTexture* InTexture, const FLinearColor& InTint = FLinearColor(1, 1, 1, 1),
 		ESlateBrushTileType::Type InTiling = ESlateBrushTileType::NoTile, ESlateBrushImageType::Type InImageType = ESlateBrushImageType::FullColor,
-		const FMargin& InMargin = FMargin(0.0f));
-	/** An image brush over the texture at the given size. */
-	static TSharedRef<FDeferredCleanupSlateBrush> CreateBrush(UTexture* InTexture, const FVector2D& ImageSize, const FLinearColor& InTint = FLinearColor(1, 1, 1, 1),
+		ESlateBrushDrawType::Type InDrawType = ESlateBrushDrawType::Image, const FMargin& InMargin = FMargin(0.0f));
+	/** A brush over the resource (a texture) at the given size. */
+	static TSharedRef<FDeferredCleanupSlateBrush> CreateBrush(UObject* InResource, const FVector2D& InImageSize, const FLinearColor& InTint = FLinearColor(1, 1, 1, 1),
 		ESlateBrushTileType::Type InTiling = ESlateBrushTileType::NoTile, ESlateBrushImageType::Type InImageType = ESlateBrushImageType::FullColor,
-		const FMargin& InMargin = FMargin(0.0f));
+		ESlateBrushDrawType::Type InDrawType = ESlateBrushDrawType::Image, const FMargin& InMargin = FMargin(0.0f));
 
 	const FSlateBrush* GetSlateBrush() const { return &InternalBrush; }
 

@@ -1,8 +1,11 @@
-// Test controls of render targets: write known pixels into a target and read them back directly.
+// Test controls of render targets and textures: write known pixels into a target and read them back directly,
+// and count what reached a texture's render resource.
 #pragma once
 
 #include "CoreMinimal.h"
 
+class UTexture;
+class UTexture2D;
 class UTextureRenderTarget2D;
 
 class ENGINE_API FStandInRenderTargets
@@ -14,4 +17,9 @@ public:
 
 	/** The target's pixels, rows top to bottom without padding; empty without a resource. */
 	static TArray<uint8> ReadPixels(UTextureRenderTarget2D* Target);
+
+	/** How many times the texture's render resource was rebuilt (what a renderer would upload). */
+	static int32 GetResourceUpdateCount(const UTexture& Texture);
+	/** How many region updates the texture took. */
+	static int32 GetRegionUpdateCount(const UTexture2D& Texture);
 };

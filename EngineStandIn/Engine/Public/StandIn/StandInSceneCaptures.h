@@ -62,4 +62,11 @@ struct ENGINE_API FStandInSceneCaptures
 	static constexpr float BackgroundDepth = 16777216.0f;
 	/** The colour of pixels where nothing is drawn. */
 	static FColor SkyColor() { return FColor(110, 160, 220, 255); }
+
+	/** The shader jobs GShaderCompilingManager reports as unfinished. */
+	static void SetShaderJobs(int32 NumJobs);
+	/** The assets FAssetCompilingManager reports as still compiling. */
+	static void SetCompilingAssets(int32 NumAssets);
+	/** The views handed to IStreamingManager::AddViewInformation so far. */
+	static int32 GetNumStreamingViews();
 };

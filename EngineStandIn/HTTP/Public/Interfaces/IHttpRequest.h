@@ -3,10 +3,15 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "HttpConstants.h"
-#include "HttpFwd.h"
 #include "Interfaces/IHttpBase.h"
 #include "Interfaces/IHttpResponse.h"
+
+class IHttpRequest;
+
+using FHttpRequestPtr = TSharedPtr<IHttpRequest, ESPMode::ThreadSafe>;
+using FHttpRequestRef = TSharedRef<IHttpRequest, ESPMode::ThreadSafe>;
+using FHttpResponsePtr = TSharedPtr<IHttpResponse, ESPMode::ThreadSafe>;
+using FHttpResponseRef = TSharedRef<IHttpResponse, ESPMode::ThreadSafe>;
 
 namespace EHttpRequestStatus
 {
@@ -73,7 +78,8 @@ public:
 	/** Appends to a header's value, separated by ", ", or sets it when it has none. */
 	virtual void AppendToHeader(const FString& HeaderName, const FString& AdditionalHeaderValue) = 0;
 
-	/** Sets a request option; "HttpVersion" takes FHttpConstants::VERSION_1_1 or VERSION_2TLS. */
+	/** Sets a request option; "HttpVersion" takes "1.1" (HTTP/1.1 only) or "2TLS" (HTTP/2 over TLS where the
+	 *  server offers it, HTTP/1.1 otherwise). */
 	virtual void SetOption(const FName Option, const FString& OptionValue) = 0;
 
 	virtual void SetContent(const TArray<uint8>& ContentPayload) = 0;

@@ -200,17 +200,17 @@ public:
 	}
 
 	/** A member whose value is JSON text already, written as it stands. */
-	void WriteRawJSONValue(const FString& Identifier, const FString& Value)
+	void WriteRawJSONValue(FStringView Identifier, FStringView Value)
 	{
 		check(Stack.Num() > 0 && Stack.Top() == EJson::Object);
-		WriteIdentifier(Identifier);
+		WriteIdentifier(FString(Identifier));
 		PrintPolicy::WriteSpace(Stream);
-		PrintPolicy::WriteString(Stream, Value);
+		PrintPolicy::WriteString(Stream, FString(Value));
 		PreviousTokenWritten = EJsonToken::String;
 	}
 
 	/** JSON text written as an array element (or as the whole document), as it stands. */
-	void WriteRawJSONValue(const FString& Value)
+	void WriteRawJSONValue(FStringView Value)
 	{
 		check(CanWriteValueWithoutIdentifier());
 		WriteCommaIfNeeded();
@@ -219,7 +219,7 @@ public:
 			PrintPolicy::WriteLineTerminator(Stream);
 			PrintPolicy::WriteTabs(Stream, IndentLevel);
 		}
-		PrintPolicy::WriteString(Stream, Value);
+		PrintPolicy::WriteString(Stream, FString(Value));
 		PreviousTokenWritten = EJsonToken::String;
 		FlushIfComplete();
 	}

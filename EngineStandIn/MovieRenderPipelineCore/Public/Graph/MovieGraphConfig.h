@@ -39,7 +39,6 @@ public:
 
 	UMovieGraphNode* GetInputNode() const { return InputNode; }
 	UMovieGraphNode* GetOutputNode() const { return OutputNode; }
-	const TArray<TObjectPtr<UMovieGraphNode>>& GetNodes() const { return AllNodes; }
 
 	/** A new node of the class in this graph, with its pins. */
 	template <class T>
@@ -57,11 +56,12 @@ public:
 	UMovieGraphOutput* AddOutput();
 	TArray<UMovieGraphOutput*> GetOutputs() const;
 
-private:
-	UMovieGraphNode* ConstructNodeOfClass(UClass* NodeClass);
-
+	/** Every node of the graph, the Inputs and Outputs nodes included. */
 	UPROPERTY()
 	TArray<TObjectPtr<UMovieGraphNode>> AllNodes;
+
+private:
+	UMovieGraphNode* ConstructNodeOfClass(UClass* NodeClass);
 
 	UPROPERTY()
 	TObjectPtr<UMovieGraphNode> InputNode;

@@ -5,6 +5,7 @@
 #include "CoreMinimal.h"
 
 class UMoviePipelineBase;
+class UMoviePipelineConsoleVariableSetting;
 enum class EMovieRenderPipelineState : uint8;
 
 struct MOVIERENDERPIPELINEEDITOR_API FStandInMovieRenderQueue
@@ -27,6 +28,9 @@ struct MOVIERENDERPIPELINEEDITOR_API FStandInMovieRenderQueue
 
 	/** Sets a pipeline's state and output frame counts, as a running render would. */
 	static void SetPipelineProgress(UMoviePipelineBase* Pipeline, EMovieRenderPipelineState State, int32 FramesDone, int32 FramesTotal);
+
+	/** The console variables a job's setting holds, in the order first added, with their values. */
+	static TMap<FString, float> GetConsoleVariables(const UMoviePipelineConsoleVariableSetting& Setting);
 
 	/** Forgets every scripted fault and started job, and sets 4 frames per tick. */
 	static void Reset();

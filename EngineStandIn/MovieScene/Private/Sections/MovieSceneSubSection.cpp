@@ -34,7 +34,7 @@ FMovieSceneSequenceID UMovieSceneSubSection::GetSequenceID() const
 FMovieSceneSequenceTransform UMovieSceneSubSection::OuterToInnerTransform() const
 {
 	const UMovieScene* InnerMovieScene = SubSequence ? SubSequence->GetMovieScene() : nullptr;
-	const UMovieScene* OuterMovieScene = GetOwningMovieScene();
+	const UMovieScene* OuterMovieScene = GetTypedOuter<UMovieScene>();
 	if (!InnerMovieScene || !OuterMovieScene || !HasStartFrame() || !InnerMovieScene->GetPlaybackRange().HasLowerBound())
 	{
 		return FMovieSceneSequenceTransform();

@@ -1,54 +1,10 @@
-// Time transforms between a sequence and the sequences inside it. A transform maps an outer time to an
-// inner one: Inner = Offset + Outer * TimeScale (linear), followed by any nested (looping) transforms.
+// Time transforms between a sequence and the sequences inside it: the linear part (see
+// MovieSceneTimeTransform.h) followed by any nested (looping) transforms.
 #pragma once
 
 #include "CoreMinimal.h"
-#include "Misc/FrameTime.h"
+#include "Evaluation/MovieSceneTimeTransform.h"
 #include "MovieSceneSequenceTransform.generated.h"
-
-USTRUCT()
-struct FMovieSceneTimeTransform
-{
-	GENERATED_BODY()
-
-	FMovieSceneTimeTransform()
-		: TimeScale(1.f)
-		, Offset(0)
-	{
-	}
-
-	explicit FMovieSceneTimeTransform(FFrameTime InOffset, float InTimeScale = 1.f)
-		: TimeScale(InTimeScale)
-		, Offset(InOffset)
-	{
-	}
-
-	bool IsIdentity() const { return TimeScale == 1.f && Offset == FFrameTime(0); }
-	FFrameTime TransformTime(FFrameTime InTime) const { return Offset + InTime * (double)TimeScale; }
-	/** The transform back; the identity when the scale is 0. */
-	FMovieSceneTimeTransform Inverse() const
-	{
-		if (TimeScale == 0.f)
-		{
-			return FMovieSceneTimeTransform();
-		}
-		return FMovieSceneTimeTransform(-Offset / (double)TimeScale, 1.f / TimeScale);
-	}
-
-	/** A * B maps a time through B, then through A. */
-	friend FMovieSceneTimeTransform operator*(const FMovieSceneTimeTransform& A, const FMovieSceneTimeTransform& B)
-	{
-		return FMovieSceneTimeTransform(A.Offset + B.Offset * (double)A.TimeScale, A.TimeScale * B.TimeScale);
-	}
-
-	bool operator==(const FMovieSceneTimeTransform& Other) const { return TimeScale == Other.TimeScale && Offset == Other.Offset; }
-
-	UPROPERTY()
-	float TimeScale;
-
-	UPROPERTY()
-	FFrameTime Offset;
-};
 
 /** A transform that also loops (a warping sub-section): applied after the linear part. */
 USTRUCT()
@@ -100,6 +56,9 @@ struct FMovieSceneSequenceTransform
 	}
 
 	bool operator==(const FMovieSceneSequenceTransform& Other) const { return LinearTransform == Other.LinearTransform && NestedTransforms == Other.NestedTransforms; }
+
+	/** InTime mapped through the transform: the same as TransformTime. */
+	friend FFrameTime operator*(FFrameTime InTime, const FMovieSceneSequenceTransform& RHS) { return RHS.TransformTime(InTime); }
 
 	UPROPERTY()
 	FMovieSceneTimeTransform LinearTransform;

@@ -37,7 +37,7 @@ UZizevaCentrifugeChannelSubscription* UZizevaCentrifugeChannelSubscription::Subs
 		? RealtimeClient->NewSubscription(Channel, FCentrifugeClient::FTokenSupplier(Client->GetSubscriptionTokenSupplier()))
 		: RealtimeClient->NewSubscription(Channel);
 
-	UZizevaCentrifugeChannelSubscription* Object = NewObject<UZizevaCentrifugeChannelSubscription>(GetTransientPackageAsObject());
+	UZizevaCentrifugeChannelSubscription* Object = NewObject<UZizevaCentrifugeChannelSubscription>(GetTransientPackage());
 	Object->Subscription = Sub;
 	Object->MessageType = MessageType;
 	Object->StructEntry = EntryCopy;

@@ -16,7 +16,7 @@ UZizevaCentrifugeClientHandle* UZizevaCentrifugeClientHandle::CreateRealtimeClie
 
 UZizevaCentrifugeClientHandle* UZizevaCentrifugeClientHandle::Wrap(const TSharedRef<FCentrifugeClient>& InClient, UObject* Outer)
 {
-	UZizevaCentrifugeClientHandle* Handle = NewObject<UZizevaCentrifugeClientHandle>(Outer ? Outer : GetTransientPackageAsObject());
+	UZizevaCentrifugeClientHandle* Handle = NewObject<UZizevaCentrifugeClientHandle>(Outer ? Outer : GetTransientPackage());
 	Handle->Client = InClient;
 	Handle->BindClientDelegates();
 	return Handle;

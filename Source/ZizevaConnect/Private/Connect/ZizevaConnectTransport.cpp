@@ -7,6 +7,12 @@
 
 namespace
 {
+	/** The request option that picks the HTTP version, and its values: HTTP/2 over TLS where the server offers
+	 *  it (HTTP/1.1 otherwise), or HTTP/1.1 only. */
+	const TCHAR* const HttpVersionOption = TEXT("HttpVersion");
+	const TCHAR* const HttpVersion2Tls = TEXT("2TLS");
+	const TCHAR* const HttpVersion11 = TEXT("1.1");
+
 	const TCHAR* const ReservedHeaderNames[] = {
 		TEXT("Content-Type"),
 		TEXT("Connect-Protocol-Version"),
@@ -233,7 +239,7 @@ void FConnectTransport::ApplyExtraHeaders(const FHttpRequestRef& Request, const 
 
 void FConnectTransport::ApplyHttpVersion(const FHttpRequestRef& Request) const
 {
-	Request->SetOption(TEXT("HttpVersion"), bAllowHttp2 ? FHttpConstants::VERSION_2TLS : FHttpConstants::VERSION_1_1);
+	Request->SetOption(HttpVersionOption, bAllowHttp2 ? HttpVersion2Tls : HttpVersion11);
 }
 
 bool FConnectTransport::GzipCompress(TArrayView<const uint8> In, TArray<uint8>& Out)

@@ -44,7 +44,7 @@ void UZizevaConnectTransportHandle::SetWireFormat(EZizevaConnectWireFormatBp Wir
 
 UZizevaConnectTransportHandle* UZizevaConnectTransportHandle::Wrap(const TSharedRef<FConnectTransport>& InTransport, UObject* Outer)
 {
-	UZizevaConnectTransportHandle* Handle = NewObject<UZizevaConnectTransportHandle>(Outer ? Outer : GetTransientPackageAsObject());
+	UZizevaConnectTransportHandle* Handle = NewObject<UZizevaConnectTransportHandle>(Outer ? Outer : GetTransientPackage());
 	Handle->Transport = InTransport;
 	return Handle;
 }

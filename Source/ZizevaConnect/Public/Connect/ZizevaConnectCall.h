@@ -8,7 +8,7 @@
 #include "Connect/ZizevaConnectRetryPolicy.h"
 #include "Connect/ZizevaConnectTransport.h"
 #include "Containers/Ticker.h"
-#include "HttpFwd.h"
+#include "Interfaces/IHttpRequest.h"
 #include "Math/RandomStream.h"
 #include "Misc/Timespan.h"
 #include "ZizevaProtoResult.h"

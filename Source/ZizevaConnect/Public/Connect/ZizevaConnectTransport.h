@@ -13,7 +13,7 @@
 #include "Connect/ZizevaOfflineQueue.h"
 #include "Containers/Ticker.h"
 #include "HAL/CriticalSection.h"
-#include "HttpFwd.h"
+#include "Interfaces/IHttpRequest.h"
 #include "ZizevaProtoResult.h"
 #include "ZizevaProtoTraffic.h"
 #include "ZizevaProtoWire.h"

@@ -270,9 +270,8 @@ namespace ZizevaProtoTrafficPrivate
 			if (Writer)
 			{
 				// The number is written as it stood, so no digit of it is lost.
-				UE::Json::Private::FNumberText Text;
-				Text.Text = FString(static_cast<int32>(Ptr - Start), Start);
-				Identifier ? Writer->WriteValue(*Identifier, Text) : Writer->WriteValue(Text);
+				const FStringView Text(Start, static_cast<int32>(Ptr - Start));
+				Identifier ? Writer->WriteRawJSONValue(*Identifier, Text) : Writer->WriteRawJSONValue(Text);
 			}
 			return true;
 		}

@@ -3,6 +3,7 @@
 
 #include "CoreMinimal.h"
 #include "Graph/MovieGraphNode.h"
+#include "UObject/SoftObjectPtr.h"
 #include "MovieGraphSubgraphNode.generated.h"
 
 class UMovieGraphConfig;
@@ -18,10 +19,12 @@ public:
 	virtual TArray<FMovieGraphPinProperties> GetInputPinProperties() const override;
 	virtual TArray<FMovieGraphPinProperties> GetOutputPinProperties() const override;
 
-	void SetSubGraphAsset(UMovieGraphConfig* InSubgraphAsset) { SubgraphAsset = InSubgraphAsset; }
+	/** Runs that graph (loaded here when it is not in memory). */
+	void SetSubGraphAsset(const TSoftObjectPtr<UMovieGraphConfig>& InSubgraphAsset);
 	UMovieGraphConfig* GetSubgraphAsset() const { return SubgraphAsset; }
 
 private:
+	/** Held loaded: the stand-in runs sub-graphs from memory. */
 	UPROPERTY()
 	TObjectPtr<UMovieGraphConfig> SubgraphAsset;
 };

@@ -6,7 +6,7 @@
 #include "MoviePipelineConsoleVariableSetting.generated.h"
 
 UCLASS()
-class MOVIERENDERPIPELINECORE_API UMoviePipelineConsoleVariableSetting : public UMoviePipelineSetting
+class MOVIERENDERPIPELINESETTINGS_API UMoviePipelineConsoleVariableSetting : public UMoviePipelineSetting
 {
 	GENERATED_BODY()
 
@@ -14,10 +14,11 @@ public:
 	UMoviePipelineConsoleVariableSetting(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
 
 	/** Sets the variable's value for the render, replacing an earlier one of the same name; true. */
-	bool AddOrUpdateConsoleVariable(const FString& InName, const float InValue);
-	/** The variables in the order first added, with their values. */
-	TMap<FString, float> GetConsoleVariables() const { return ConsoleVariables; }
+	bool AddOrUpdateConsoleVariable(const FString& Name, const float Value);
 
 private:
+	friend struct FStandInMovieRenderQueue;
+
+	/** The variables in the order first added, with their values. */
 	TMap<FString, float> ConsoleVariables;
 };

@@ -2,6 +2,7 @@
 
 #include "HAL/FileManager.h"
 #include "IImageWrapper.h"
+#include "IImageWrapperModule.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
@@ -10,7 +11,8 @@
 #include "MoviePipelinePrimaryConfig.h"
 #include "MovieRenderPipelineDataTypes.h"
 
-UMoviePipelineImageSequenceOutputBase::UMoviePipelineImageSequenceOutputBase(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+UMoviePipelineImageSequenceOutputBase::UMoviePipelineImageSequenceOutputBase() {}
+UMoviePipelineImageSequenceOutput_PNG::UMoviePipelineImageSequenceOutput_PNG() {}
 
 void UMoviePipelineImageSequenceOutputBase::OnReceiveImageDataImpl(FMoviePipelineMergerOutputFrame* InMergedOutputFrame)
 {
@@ -22,7 +24,6 @@ void UMoviePipelineImageSequenceOutputBase::OnReceiveImageDataImpl(FMoviePipelin
 		return;
 	}
 	IImageWrapperModule& Wrappers = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
-	const bool bJpeg = OutputFormat == EImageFormat::JPEG;
 
 	FString Format = Output->FileNameFormat;
 	if (InMergedOutputFrame->ImageOutputData.Num() > 1 && !Format.Contains(TEXT("{render_pass}")))
@@ -41,18 +42,19 @@ void UMoviePipelineImageSequenceOutputBase::OnReceiveImageDataImpl(FMoviePipelin
 		{
 			continue;
 		}
-		const TSharedPtr<IImageWrapper> Wrapper = Wrappers.CreateImageWrapper(OutputFormat);
+		const TSharedPtr<IImageWrapper> Wrapper = Wrappers.CreateImageWrapper(EImageFormat::PNG);
 		const FIntPoint Size = Pass.Value->GetSize();
-		if (!Wrapper || !Wrapper->SetRaw(Pass.Value->GetBytes().GetData(), Pass.Value->GetBytes().Num(), Size.X, Size.Y, ERGBFormat::BGRA, 8))
+		const void* Data = nullptr;
+		int64 SizeBytes = 0;
+		if (!Wrapper || !Pass.Value->GetRawData(Data, SizeBytes) || !Wrapper->SetRaw(Data, SizeBytes, Size.X, Size.Y, ERGBFormat::BGRA, 8))
 		{
 			continue;
 		}
-		const TArray64<uint8> Compressed = Wrapper->GetCompressed(bJpeg ? 90 : 0);
+		const TArray64<uint8> Compressed = Wrapper->GetCompressed(0);
 		FString Name = Format.Replace(TEXT("{render_pass}"), *Pass.Key.Name).Replace(TEXT("{frame_number_shot}"), *FrameNumber).Replace(TEXT("{frame_number}"), *FrameNumber).Replace(TEXT("{sequence_name}"), TEXT("Sequence"));
-		const FString File = FPaths::Combine(Output->OutputDirectory.Path, Name + (bJpeg ? TEXT(".jpeg") : TEXT(".png")));
+		const FString File = FPaths::Combine(Output->OutputDirectory.Path, Name + TEXT(".png"));
 		IFileManager::Get().MakeDirectory(*Output->OutputDirectory.Path, true);
 		FFileHelper::SaveArrayToFile(TArray<uint8>(Compressed), *File);
 	}
 }
 
-IMPLEMENT_MODULE(FDefaultModuleImpl, MovieRenderPipelineSettings)

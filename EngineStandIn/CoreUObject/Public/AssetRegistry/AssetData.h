@@ -31,7 +31,7 @@ private:
 };
 
 /** The tags of an asset, shared between copies of its asset data. */
-class ASSETREGISTRY_API FAssetDataTagMapSharedView
+class COREUOBJECT_API FAssetDataTagMapSharedView
 {
 public:
 	FAssetDataTagMapSharedView() = default;
@@ -48,8 +48,15 @@ private:
 	TSharedPtr<const FAssetDataTagMap> Map;
 };
 
-struct ASSETREGISTRY_API FAssetData
+struct COREUOBJECT_API FAssetData
 {
+	/** Whether a class that is not in memory may be loaded to answer a question about the asset's class. */
+	enum class EResolveClass : uint8
+	{
+		No,
+		Yes,
+	};
+
 	FAssetData() = default;
 	/** The data of a loaded asset: its names and class, its package's flags, and the tags its
 	 *  GetAssetRegistryTags adds. */
@@ -76,13 +83,14 @@ struct ASSETREGISTRY_API FAssetData
 	FString GetFullName() const;
 
 	/** The asset, loaded when it is not in memory (null when it cannot be). */
-	UObject* GetAsset() const;
+	UObject* GetAsset(TSet<FName> LoadTags = {}) const;
 	/** The asset when it is in memory; loaded first only when asked. */
 	UObject* FastGetAsset(bool bLoad = false) const;
 	bool IsAssetLoaded() const;
 	/** The class of the asset, when it is known. */
 	UClass* GetClass() const;
-	bool IsInstanceOf(const UClass* InClass) const;
+	/** Whether the asset's class is InClass or derives from it (classes are always in memory here, so ResolveClass changes nothing). */
+	bool IsInstanceOf(const UClass* BaseClass, EResolveClass ResolveClass = EResolveClass::No) const;
 	bool IsRedirector() const;
 
 	/** True (and the value) when the tag is present. */

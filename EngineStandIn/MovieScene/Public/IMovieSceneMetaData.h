@@ -5,7 +5,7 @@
 #include "CoreMinimal.h"
 #include "UObject/AssetRegistryTagsContext.h"
 #include "UObject/Interface.h"
-#include "MovieSceneMetaData.generated.h"
+#include "IMovieSceneMetaData.generated.h"
 
 UINTERFACE()
 class MOVIESCENE_API UMovieSceneMetaDataInterface : public UInterface

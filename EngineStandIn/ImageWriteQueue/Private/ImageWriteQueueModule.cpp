@@ -1,0 +1,4 @@
+#include "ImagePixelData.h"
+#include "Modules/ModuleManager.h"
+
+IMPLEMENT_MODULE(FDefaultModuleImpl, ImageWriteQueue)
