@@ -309,7 +309,7 @@ TEST_F(FRenderCopiesTest, AGraphCopyWritesIntoTheGivenFolderAndLeavesTheGraphAlo
 	ASSERT_TRUE(Graph->AddLabeledEdge(Graph->GetInputNode(), UMovieGraphNode::GlobalsPinName, Own, NAME_None));
 	ASSERT_TRUE(Graph->AddLabeledEdge(Own, NAME_None, Graph->GetOutputNode(), UMovieGraphNode::GlobalsPinName));
 	ASSERT_TRUE(Graph->AddOutput()->SetMemberName(TEXT("Beauty")));
-	const int32 NodeCount = Graph->AllNodes.Num();
+	const int32 NodeCount = Graph->GetNodes().Num();
 
 	UMovieGraphConfig* Copy = ZizevaGraphSend::PrepareGraphCopy(Graph, TEXT("/Saved/Run"));
 	ASSERT_NE(Copy, nullptr);
@@ -332,11 +332,11 @@ TEST_F(FRenderCopiesTest, AGraphCopyWritesIntoTheGivenFolderAndLeavesTheGraphAlo
 	EXPECT_EQ(TheirsCopied->GetGraph(), Copy);
 	EXPECT_EQ(TheirsCopied->OutputDirectory.Path, TEXT("/Users/Out"));
 	EXPECT_EQ(GlobalsFeeder(Copy).Key->GetInputPin(NAME_None)->GetAllConnectedPins().Num(), 1);
-	EXPECT_EQ(Copy->AllNodes.Num(), NodeCount + 1);
+	EXPECT_EQ(Copy->GetNodes().Num(), NodeCount + 1);
 	EXPECT_NE(Copy->GetOutputNode()->GetInputPin(FName(TEXT("Beauty"))), nullptr);
 
 	// The user's graph is as it was.
-	EXPECT_EQ(Graph->AllNodes.Num(), NodeCount);
+	EXPECT_EQ(Graph->GetNodes().Num(), NodeCount);
 	EXPECT_EQ(GlobalsFeeder(Graph).Key, Own);
 	EXPECT_EQ(Own->OutputDirectory.Path, TEXT("/Users/Out"));
 	EXPECT_TRUE(Graph->HasAnyFlags(RF_Public | RF_Standalone));
@@ -385,7 +385,7 @@ TEST_F(FRenderCopiesTest, AGraphCopyKeepsWhateverFedTheGlobalsBranch)
 	UMovieGraphConfig* LoopingCopy = ZizevaGraphSend::PrepareGraphCopy(Looping, TEXT("/Saved/E"));
 	ASSERT_NE(LoopingCopy, nullptr);
 	const UMovieGraphSubgraphNode* SelfCopy = nullptr;
-	for (UMovieGraphNode* Node : LoopingCopy->AllNodes)
+	for (UMovieGraphNode* Node : LoopingCopy->GetNodes())
 	{
 		SelfCopy = SelfCopy ? SelfCopy : Cast<UMovieGraphSubgraphNode>(Node);
 	}
@@ -398,5 +398,5 @@ TEST_F(FRenderCopiesTest, AGraphCopyKeepsWhateverFedTheGlobalsBranch)
 	UMovieGraphConfig* RenamedCopy = ZizevaGraphSend::PrepareGraphCopy(Renamed, TEXT("/Saved/D"));
 	ASSERT_NE(RenamedCopy, nullptr);
 	EXPECT_NE(RenamedCopy, Renamed);
-	EXPECT_EQ(RenamedCopy->AllNodes.Num(), Renamed->AllNodes.Num());
+	EXPECT_EQ(RenamedCopy->GetNodes().Num(), Renamed->GetNodes().Num());
 }

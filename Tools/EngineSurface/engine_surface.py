@@ -73,6 +73,27 @@ def parse_arguments(command, source):
     return arguments + ['-Wno-everything']
 
 
+RECORD_KINDS = {ci.CursorKind.CLASS_DECL, ci.CursorKind.STRUCT_DECL, ci.CursorKind.CLASS_TEMPLATE,
+                ci.CursorKind.ENUM_DECL, ci.CursorKind.UNION_DECL}
+
+
+def written_at(lines, location, target):
+    """Whether the plugin's own text names the target where the reference stands.
+
+    A reference a macro's body makes (a log category's base class, the formatting a log line expands to) or an
+    implicit conversion stands where the macro or the converted argument is written, under another name: such
+    references belong to the macro or the type the plugin wrote, not to the plugin's surface."""
+    name = target.spelling
+    if name.startswith('operator'):
+        return True
+    if target.kind in (ci.CursorKind.CONSTRUCTOR, ci.CursorKind.DESTRUCTOR):
+        name = name.lstrip('~')
+    name = name.split('<')[0]
+    if location.line < 1 or location.line > len(lines):
+        return False
+    return lines[location.line - 1][location.column - 1:].lstrip('~').startswith(name)
+
+
 def scan(entry):
     source, command = entry
     tu = ci.Index.create().parse(source, args=parse_arguments(command, source),
@@ -80,6 +101,13 @@ def scan(entry):
     errors = [str(d) for d in tu.diagnostics if d.severity >= ci.Diagnostic.Error][:5]
     found = {}
     plugin_root = os.path.join(ROOT, 'Source') + '/'
+    texts = {}
+
+    def text_of(path):
+        if path not in texts:
+            with open(path, encoding='utf-8', errors='replace') as handle:
+                texts[path] = handle.read().split('\n')
+        return texts[path]
 
     def keep(kind, module, header, name, line, user):
         found.setdefault((kind, module, header, name, line), set()).add(user)
@@ -111,6 +139,12 @@ def scan(entry):
         if target is None or cursor.kind == ci.CursorKind.MACRO_DEFINITION or not target.location.file:
             continue
         if target.kind == ci.CursorKind.NAMESPACE:
+            continue
+        if target.kind in RECORD_KINDS:
+            target = target.get_definition() or target
+            if not target.location.file:
+                continue
+        if not written_at(text_of(location.file.name), location, target):
             continue
         where = engine_location(target.location.file.name)
         if where:
@@ -182,14 +216,15 @@ def covered(kind, header, name, rows):
     headers = {row[0] for row in rows}
     if kind == 'include':
         return header in headers
-    parts = name.split('::')
-    member, owner = parts[-1], (parts[-2] if len(parts) > 1 else '')
+    parts = [part for part in name.split('::') if part]
+    # A member of a nested type (a widget's FArguments, a slot's arguments) is listed under any enclosing type.
+    member, owners = parts[-1], set(parts[:-1]) - {'UE', 'Math', 'Core', 'Slate', 'FArguments'}
     for _, api, line in rows:
         api_words, row_words = words(api), words(line)
-        if member in api_words and (not owner or owner in row_words or kind in ('MACRO',)):
+        if member in api_words and (not owners or owners & row_words or kind in ('MACRO',)):
             return True
-        if owner and owner in api_words and (kind in MEMBER_OF_TYPE_KINDS or member in row_words
-                                             or kind == 'ENUM_CONSTANT_DECL' or member.startswith('operator')):
+        if owners & api_words and (kind in MEMBER_OF_TYPE_KINDS or member in row_words
+                                   or kind == 'ENUM_CONSTANT_DECL' or member.startswith('operator')):
             return True
     return False
 

@@ -8,10 +8,9 @@ struct ENGINE_API FEngineShowFlags
 {
 	FEngineShowFlags();
 
-	/** The index of the flag of that name (letter case ignored), or INDEX_NONE. */
-	static int32 FindIndexByName(const TCHAR* Name);
-	/** The names of every flag, in index order. */
-	static const TArray<FString>& GetFlagNames();
+	/** The index of the flag of that name (letter case ignored), or INDEX_NONE. CommaSeparatedNames, when given,
+	 *  is the list searched in place of the flags' own names. */
+	static int32 FindIndexByName(const TCHAR* Name, const TCHAR* CommaSeparatedNames = nullptr);
 
 	bool GetSingleFlag(uint32 Index) const;
 	void SetSingleFlag(uint32 Index, bool bSet);

@@ -21,6 +21,9 @@ public:
 	virtual FString GetContentType() const override { return GetHeader(TEXT("Content-Type")); }
 	virtual uint64 GetContentLength() const override { return (uint64)Content.Num(); }
 	virtual const TArray<uint8>& GetContent() const override { return Content; }
+	/** A response exists only for a request that received one. */
+	virtual EHttpRequestStatus::Type GetStatus() const override { return EHttpRequestStatus::Succeeded; }
+	virtual EHttpFailureReason GetFailureReason() const override { return EHttpFailureReason::None; }
 	virtual int32 GetResponseCode() const override { return Code; }
 	virtual FString GetContentAsString() const override;
 

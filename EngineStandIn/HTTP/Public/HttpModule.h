@@ -15,7 +15,7 @@ public:
 	static FHttpModule& Get();
 
 	/** A new request, not started. */
-	FHttpRequestRef CreateRequest();
+	virtual TSharedRef<IHttpRequest, ESPMode::ThreadSafe> CreateRequest();
 
 	/** Seconds allowed to establish a connection. */
 	float GetHttpConnectionTimeout() const { return HttpConnectionTimeout; }

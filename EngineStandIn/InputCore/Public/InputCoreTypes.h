@@ -1,4 +1,4 @@
-// Keys of the keyboard and the mouse (FKey, EKeys) and the modifier-key flags of key chords.
+// Keys of the keyboard and the mouse (FKey, EKeys).
 #pragma once
 
 #include "CoreMinimal.h"
@@ -121,18 +121,3 @@ struct INPUTCORE_API EKeys
 	static const FKey RightCommand;
 };
 
-/** Modifier-key flags of a key chord. */
-namespace EModifierKey
-{
-	using Type = uint8;
-	inline constexpr Type None = 0;
-	inline constexpr Type Control = 1 << 0;
-	inline constexpr Type Alt = 1 << 1;
-	inline constexpr Type Shift = 1 << 2;
-	inline constexpr Type Command = 1 << 3;
-
-	inline Type FromBools(const bool bControl, const bool bAlt, const bool bShift, const bool bCommand)
-	{
-		return (bControl ? Control : None) | (bAlt ? Alt : None) | (bShift ? Shift : None) | (bCommand ? Command : None);
-	}
-}

@@ -11,8 +11,8 @@
 #include "Graph/Nodes/MovieGraphRenderLayerNode.h"
 #include "Graph/Nodes/MovieGraphSubgraphNode.h"
 
-const FName UMovieGraphNode::GlobalsPinName(TEXT("Globals"));
-const FString UMovieGraphNode::GlobalsPinNameString(TEXT("Globals"));
+FName UMovieGraphNode::GlobalsPinName(TEXT("Globals"));
+FString UMovieGraphNode::GlobalsPinNameString(TEXT("Globals"));
 
 UMovieGraphPin::UMovieGraphPin(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMovieGraphEdge::UMovieGraphEdge(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
@@ -189,9 +189,9 @@ void UMovieGraphNode::UpdatePins()
 	MatchPins(this, OutputPins, GetOutputPinProperties());
 }
 
-UMovieGraphPin* UMovieGraphNode::GetInputPin(const FName& InPinLabel) const
+UMovieGraphPin* UMovieGraphNode::GetInputPin(const FName& InPinLabel, const EMovieGraphPinQueryRequirement PinRequirement) const
 {
-	return FindPin(InputPins, InPinLabel);
+	return PinRequirement == EMovieGraphPinQueryRequirement::Dynamic ? nullptr : FindPin(InputPins, InPinLabel);
 }
 
 UMovieGraphPin* UMovieGraphNode::GetOutputPin(const FName& InPinLabel) const
@@ -271,11 +271,8 @@ void UMovieGraphConfig::PostInitProperties()
 	Outputs.Add(Globals);
 	InputNode = NewObject<UMovieGraphInputNode>(this, TEXT("InputNode"));
 	OutputNode = NewObject<UMovieGraphOutputNode>(this, TEXT("OutputNode"));
-	for (UMovieGraphNode* Node : {InputNode.Get(), OutputNode.Get()})
-	{
-		Node->UpdatePins();
-		AllNodes.Add(Node);
-	}
+	InputNode->UpdatePins();
+	OutputNode->UpdatePins();
 }
 
 UMovieGraphNode* UMovieGraphConfig::ConstructNodeOfClass(UClass* NodeClass)
@@ -292,7 +289,11 @@ UMovieGraphNode* UMovieGraphConfig::ConstructNodeOfClass(UClass* NodeClass)
 
 bool UMovieGraphConfig::AddLabeledEdge(UMovieGraphNode* FromNode, const FName& FromPinLabel, UMovieGraphNode* ToNode, const FName& ToPinLabel)
 {
-	if (!FromNode || !ToNode || !AllNodes.Contains(FromNode) || !AllNodes.Contains(ToNode))
+	const auto InGraph = [this](const UMovieGraphNode* Node)
+	{
+		return Node && (Node == InputNode || Node == OutputNode || AllNodes.Contains(Node));
+	};
+	if (!InGraph(FromNode) || !InGraph(ToNode))
 	{
 		return false;
 	}

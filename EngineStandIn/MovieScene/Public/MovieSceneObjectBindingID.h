@@ -24,7 +24,12 @@ namespace UE::MovieScene
 	struct FRelativeObjectBindingID
 	{
 		FRelativeObjectBindingID() = default;
-		explicit FRelativeObjectBindingID(const FGuid& InGuid, FMovieSceneSequenceID InSequenceID = MovieSceneSequenceID::Root)
+		/** A binding of the sequence that holds the reference. */
+		explicit FRelativeObjectBindingID(const FGuid& InGuid)
+			: Guid(InGuid)
+		{
+		}
+		explicit FRelativeObjectBindingID(const FGuid& InGuid, FMovieSceneSequenceID InSequenceID)
 			: Guid(InGuid)
 			, SequenceID(InSequenceID)
 		{

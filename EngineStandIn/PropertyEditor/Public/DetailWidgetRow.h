@@ -8,16 +8,35 @@
 #include "Types/SlateEnums.h"
 #include "Widgets/SNullWidget.h"
 
-/** One widget slot of a row, filled with operator[]. */
+class FDetailWidgetRow;
+
+/** One widget slot of a row, filled with operator[] (which hands back the row). */
 class FDetailWidgetDecl
 {
 public:
-	FDetailWidgetDecl() : Widget(SNullWidget::NullWidget) {}
+	FDetailWidgetDecl(class FDetailWidgetRow& InParentDecl, float InMinWidth, float InMaxWidth, EHorizontalAlignment InHAlign, EVerticalAlignment InVAlign)
+		: Widget(SNullWidget::NullWidget)
+		, HorizontalAlignment(InHAlign)
+		, VerticalAlignment(InVAlign)
+		, MinWidth(InMinWidth >= 0.0f ? TOptional<float>(InMinWidth) : TOptional<float>())
+		, MaxWidth(InMaxWidth >= 0.0f ? TOptional<float>(InMaxWidth) : TOptional<float>())
+		, ParentDecl(&InParentDecl)
+	{
+	}
+	FDetailWidgetDecl(class FDetailWidgetRow& InParentDecl, const FDetailWidgetDecl& Other)
+		: Widget(Other.Widget)
+		, HorizontalAlignment(Other.HorizontalAlignment)
+		, VerticalAlignment(Other.VerticalAlignment)
+		, MinWidth(Other.MinWidth)
+		, MaxWidth(Other.MaxWidth)
+		, ParentDecl(&InParentDecl)
+	{
+	}
 
-	FDetailWidgetDecl& operator[](const TSharedRef<SWidget>& InWidget)
+	FDetailWidgetRow& operator[](TSharedRef<SWidget> InWidget)
 	{
 		Widget = InWidget;
-		return *this;
+		return *ParentDecl;
 	}
 	FDetailWidgetDecl& HAlign(EHorizontalAlignment InAlignment) { HorizontalAlignment = InAlignment; return *this; }
 	FDetailWidgetDecl& VAlign(EVerticalAlignment InAlignment) { VerticalAlignment = InAlignment; return *this; }
@@ -25,16 +44,45 @@ public:
 	FDetailWidgetDecl& MaxDesiredWidth(TOptional<float> InWidth) { MaxWidth = InWidth; return *this; }
 
 	TSharedRef<SWidget> Widget;
-	EHorizontalAlignment HorizontalAlignment = HAlign_Left;
-	EVerticalAlignment VerticalAlignment = VAlign_Center;
+	EHorizontalAlignment HorizontalAlignment;
+	EVerticalAlignment VerticalAlignment;
 	TOptional<float> MinWidth;
 	TOptional<float> MaxWidth;
+
+private:
+	FDetailWidgetRow* ParentDecl;
 };
 
 class FDetailWidgetRow
 {
 public:
-	FDetailWidgetRow() = default;
+	FDetailWidgetRow()
+		: WholeRowWidget(*this, -1.0f, -1.0f, HAlign_Left, VAlign_Center)
+		, NameWidget(*this, -1.0f, -1.0f, HAlign_Left, VAlign_Center)
+		, ValueWidget(*this, -1.0f, -1.0f, HAlign_Left, VAlign_Center)
+	{
+	}
+	FDetailWidgetRow(const FDetailWidgetRow& Other)
+		: WholeRowWidget(*this, Other.WholeRowWidget)
+		, NameWidget(*this, Other.NameWidget)
+		, ValueWidget(*this, Other.ValueWidget)
+		, FilterTextString(Other.FilterTextString)
+		, VisibilityAttr(Other.VisibilityAttr)
+		, IsEnabledAttr(Other.IsEnabledAttr)
+		, bHasWholeRowContent(Other.bHasWholeRowContent)
+	{
+	}
+	FDetailWidgetRow& operator=(const FDetailWidgetRow& Other)
+	{
+		WholeRowWidget = FDetailWidgetDecl(*this, Other.WholeRowWidget);
+		NameWidget = FDetailWidgetDecl(*this, Other.NameWidget);
+		ValueWidget = FDetailWidgetDecl(*this, Other.ValueWidget);
+		FilterTextString = Other.FilterTextString;
+		VisibilityAttr = Other.VisibilityAttr;
+		IsEnabledAttr = Other.IsEnabledAttr;
+		bHasWholeRowContent = Other.bHasWholeRowContent;
+		return *this;
+	}
 	virtual ~FDetailWidgetRow() = default;
 
 	/** Content that spans the whole row (name and value columns). */

@@ -57,7 +57,7 @@ void FRHIGPUMemoryReadback::MarkCopied()
 	}
 }
 
-bool FRHIGPUMemoryReadback::IsReady() const
+bool FRHIGPUMemoryReadback::IsReady()
 {
 	if (!bCopied)
 	{

@@ -17,7 +17,7 @@ public:
 	FRHIGPUMemoryReadback& operator=(const FRHIGPUMemoryReadback&) = delete;
 
 	/** The GPU has finished the copy and the staging buffer can be locked. */
-	bool IsReady() const;
+	bool IsReady();
 	virtual void Unlock() = 0;
 
 	FName GetName() const { return Name; }
@@ -30,7 +30,7 @@ protected:
 
 private:
 	FName Name;
-	mutable int32 Polls = 0;
+	int32 Polls = 0;
 	/** Polls this copy needs before it is ready when a test queued a count for it; else the global count. */
 	TOptional<int32> PollsBeforeReady;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Framework/Commands/UIAction.h"
 #include "Framework/MultiBox/MultiBoxDefs.h"
 #include "Framework/SlateDelegates.h"
 
@@ -37,4 +38,17 @@ struct FNewSectionConstructChoice
 	bool IsBound() const { return NewToolMenuDelegate.IsBound(); }
 
 	FNewToolMenuDelegate NewToolMenuDelegate;
+};
+
+/** The action of an entry: a plain UI action (the ToolMenus forms with context reduce to it here). */
+struct FToolUIActionChoice
+{
+	FToolUIActionChoice() = default;
+	FToolUIActionChoice(const FUIAction& InAction) : Action(InAction), bIsSet(true) {}
+	FToolUIActionChoice(const FExecuteAction& InExecuteAction) : Action(InExecuteAction), bIsSet(true) {}
+
+	const FUIAction* GetUIAction() const { return bIsSet ? &Action : nullptr; }
+
+	FUIAction Action;
+	bool bIsSet = false;
 };

@@ -13,19 +13,6 @@
 
 class FUICommandList;
 
-/** The action of an entry: a plain UI action (the ToolMenus forms with context reduce to it here). */
-struct FToolUIActionChoice
-{
-	FToolUIActionChoice() = default;
-	FToolUIActionChoice(const FUIAction& InAction) : Action(InAction), bIsSet(true) {}
-	FToolUIActionChoice(const FExecuteAction& InExecuteAction) : Action(InExecuteAction), bIsSet(true) {}
-
-	const FUIAction* GetUIAction() const { return bIsSet ? &Action : nullptr; }
-
-	FUIAction Action;
-	bool bIsSet = false;
-};
-
 struct FToolMenuEntrySubMenuData
 {
 	bool bIsSubMenu = false;

@@ -9,7 +9,7 @@ class UObject;
 class UNREALED_API FScopedTransaction
 {
 public:
-	explicit FScopedTransaction(const FText& SessionName, const bool bShouldActuallyTransact = true);
+	FScopedTransaction(const FText& SessionName, const bool bShouldActuallyTransact = true);
 	FScopedTransaction(const TCHAR* TransactionContext, const FText& SessionName, UObject* PrimaryObject, const bool bShouldActuallyTransact = true);
 	~FScopedTransaction();
 

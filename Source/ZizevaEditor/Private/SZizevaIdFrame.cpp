@@ -2,13 +2,11 @@
 
 #include "Engine/Texture2D.h"
 #include "RHITypes.h"
-#include "Fonts/FontMeasure.h"
 #include "HAL/UnrealMemory.h"
 #include "Framework/Application/MenuStack.h"
 #include "Framework/Application/SlateApplication.h"
 #include "Layout/WidgetPath.h"
 #include "Rendering/DrawElements.h"
-#include "Rendering/SlateRenderer.h"
 #include "Styling/AppStyle.h"
 #include "Styling/CoreStyle.h"
 #include "ZizevaObjectPreview.h"
@@ -23,13 +21,6 @@ namespace
 	FLinearColor Palette(EZizevaPaletteColor Color, float Alpha)
 	{
 		return FZizevaStyle::GetPaletteColor(Color).CopyWithNewOpacity(Alpha);
-	}
-
-	FSlateFontMeasure& FontMeasure()
-	{
-		static const TSharedRef<FSlateFontMeasure> Fallback = FSlateFontMeasure::Create();
-		const FSlateRenderer* Renderer = FSlateApplication::IsInitialized() ? FSlateApplication::Get().GetRenderer() : nullptr;
-		return Renderer != nullptr ? *Renderer->GetFontMeasureService() : *Fallback;
 	}
 }
 
@@ -378,7 +369,7 @@ int32 SZizevaIdFrame::OnPaint(const FPaintArgs& Args, const FGeometry& AllottedG
 	if (CursorPoint.IsSet() && !Label.IsEmpty() && !bPanning && FSlateApplication::IsInitialized())
 	{
 		const FSlateFontInfo Font = FCoreStyle::GetDefaultFontStyle(TEXT("Regular"), 10);
-		const FVector2D TextSize = FontMeasure().Measure(Label, Font, 1.0f);
+		const FVector2D TextSize = FZizevaStyle::MeasureText(Label, Font);
 		const FVector2D BoxSize(TextSize.X + 12.0, TextSize.Y + 6.0);
 		const FVector2D Cursor = CursorPoint.GetValue();
 		const FVector2D Corner(FMath::Max(0.0, FMath::Min(ViewSize.X - BoxSize.X, Cursor.X + 14.0)), FMath::Max(0.0, FMath::Min(ViewSize.Y - BoxSize.Y, Cursor.Y + 14.0)));

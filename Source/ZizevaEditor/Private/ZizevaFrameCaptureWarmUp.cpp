@@ -219,7 +219,7 @@ void FZizevaFrameCapture::ReSeek()
 
 void FZizevaFrameCapture::PrimeTextureStreaming(const TSharedPtr<ISequencer>& Sequencer)
 {
-	IStreamingManager& Streaming = IStreamingManager::Get();
+	FStreamingManagerCollection& Streaming = IStreamingManager::Get();
 	UWorld* World = GEditor ? GEditor->GetEditorWorldContext().World() : nullptr;
 	AActor* Actor = nullptr;
 	UCameraComponent* Camera = ZizevaFrameCapture::FindCutCamera(Sequencer, Actor);

@@ -55,7 +55,7 @@ namespace
 		// to itself too: duplicating already points a graph's reference to itself at the copy.
 		Copies.Add(Graph, Copy);
 		Copies.Add(Copy, Copy);
-		for (UMovieGraphNode* Node : Copy->AllNodes)
+		for (UMovieGraphNode* Node : Copy->GetNodes())
 		{
 			UMovieGraphSubgraphNode* Subgraph = Cast<UMovieGraphSubgraphNode>(Node);
 			if (UMovieGraphConfig* Inner = Subgraph ? Subgraph->GetSubgraphAsset() : nullptr)
@@ -303,7 +303,8 @@ namespace ZizevaGraphSend
 		{
 			return Copy;
 		}
-		const UMovieGraphPin* Feeding = Globals->GetFirstConnectedPin();
+		const TArray<UMovieGraphPin*> FeedingPins = Globals->GetAllConnectedPins();
+		const UMovieGraphPin* Feeding = FeedingPins.IsEmpty() ? nullptr : FeedingPins[0];
 		UMovieGraphNode* Feeder = Feeding ? Feeding->Node.Get() : nullptr;
 
 		UMovieGraphGlobalOutputSettingNode* Setting = Copy->ConstructRuntimeNode<UMovieGraphGlobalOutputSettingNode>();

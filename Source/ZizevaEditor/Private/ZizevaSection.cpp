@@ -1,12 +1,9 @@
 #include "ZizevaSection.h"
 
-#include "Fonts/FontMeasure.h"
-#include "Framework/Application/SlateApplication.h"
 #include "MovieScene.h"
 #include "MovieSceneZizevaSection.h"
 #include "MovieSceneZizevaTrack.h"
 #include "Rendering/DrawElements.h"
-#include "Rendering/SlateRenderer.h"
 #include "SZizevaKeyHandles.h"
 #include "SequencerSectionPainter.h"
 #include "Engine/Texture2D.h"
@@ -47,13 +44,6 @@ namespace
 	{
 		const UMovieScene* MovieScene = Editor.FocusedMovieScene();
 		return MovieScene != nullptr ? ZizevaTrack::ToRational(MovieScene->GetTickResolution()) : ZizevaSpanMath::FZizevaRational(0, 1);
-	}
-
-	FSlateFontMeasure& FontMeasure()
-	{
-		static const TSharedRef<FSlateFontMeasure> Fallback = FSlateFontMeasure::Create();
-		const FSlateRenderer* Renderer = FSlateApplication::IsInitialized() ? FSlateApplication::Get().GetRenderer() : nullptr;
-		return Renderer != nullptr ? *Renderer->GetFontMeasureService() : *Fallback;
 	}
 
 	/** Paints one element after another, each on the next layer, in the section's local space. */
@@ -432,8 +422,8 @@ int32 FZizevaSection::OnPaintSection(FSequencerSectionPainter& Painter) const
 	// Chips right to left, clear of the title.
 	const FMargin Padding = GetContentPadding();
 	const FSlateFontInfo TitleFont = FAppStyle::GetFontStyle(TEXT("NormalFont"));
-	const float TitleRight = Padding.Left + VisibleLeft + static_cast<float>(FontMeasure().Measure(GetSectionTitle(), TitleFont, 1.0f).X);
-	const float CenterY = FontMeasure().GetMaxCharacterHeight(TitleFont, 1.0f) * 0.5f + Padding.Top;
+	const float TitleRight = Padding.Left + VisibleLeft + static_cast<float>(FZizevaStyle::MeasureText(GetSectionTitle(), TitleFont).X);
+	const float CenterY = FZizevaStyle::MaxCharacterHeight(TitleFont) * 0.5f + Padding.Top;
 	const FSlateFontInfo ChipFont = FCoreStyle::GetDefaultFontStyle(TEXT("Regular"), 8);
 	const FLinearColor ChipBack = WithAlpha(Black, 0.55f);
 	float Cursor = VisibleRight - 4.0f;
@@ -444,7 +434,7 @@ int32 FZizevaSection::OnPaintSection(FSequencerSectionPainter& Painter) const
 	};
 	auto PlaceChip = [&](const FText& Text, const FLinearColor& Color)
 	{
-		const FVector2D Measured = FontMeasure().Measure(Text, ChipFont, 1.0f);
+		const FVector2D Measured = FZizevaStyle::MeasureText(Text, ChipFont);
 		const FVector2D Size(Measured.X + 8.0, Measured.Y + 2.0);
 		const float X = Cursor - static_cast<float>(Size.X);
 		if (X >= TitleRight + 8.0f)
@@ -512,7 +502,7 @@ int32 FZizevaSection::OnPaintSection(FSequencerSectionPainter& Painter) const
 		const float CentreX = SZizevaKeyHandles::GetKeyCentreX(MarkerFrame, End, Width, Frame, Size);
 		DrawKey(*DraggedKey, CentreX, Size, Palette(EZizevaPaletteColor::Accent));
 		const FText TimeText = ZizevaTrackEditor::SecondsText(ZizevaSpanMath::FramesToSeconds(int64(Frame) - MarkerFrame, TickResolution));
-		const FVector2D Measured = FontMeasure().Measure(TimeText, ChipFont, 1.0f);
+		const FVector2D Measured = FZizevaStyle::MeasureText(TimeText, ChipFont);
 		const FVector2D ChipSize(Measured.X + 8.0, Measured.Y + 2.0);
 		const float ChipX = FMath::Max(FMath::Min(CentreX - static_cast<float>(ChipSize.X) * 0.5f, FMath::Max(VisibleRight - static_cast<float>(ChipSize.X), VisibleLeft)), VisibleLeft);
 		const float ChipY = FMath::Max(CY - Size * 0.5f - 2.0f - static_cast<float>(ChipSize.Y), 1.0f);

@@ -1,8 +1,11 @@
 #include "ZizevaStyle.h"
 
 #include "Brushes/SlateImageBrush.h"
+#include "Fonts/FontMeasure.h"
+#include "Framework/Application/SlateApplication.h"
 #include "Interfaces/IPluginManager.h"
 #include "Misc/Paths.h"
+#include "Rendering/SlateRenderer.h"
 #include "Styling/SlateStyle.h"
 #include "Styling/SlateStyleRegistry.h"
 #include "Styling/StyleColors.h"
@@ -141,6 +144,28 @@ void FZizevaStyle::AddGlyph(FSlateStyleSet& Style, const FString& ContentRoot, c
 	const FString File = IconPath(ContentRoot, TEXT("Glyph"));
 	Style.Set(BrushName, VectorBrush(File, Icon20, Tint));
 	Style.Set(SmallTwin(BrushName), VectorBrush(File, Icon16, Tint));
+}
+
+namespace
+{
+	/** The measure of the running renderer, or null. */
+	TSharedPtr<FSlateFontMeasure> RendererFontMeasure()
+	{
+		const FSlateRenderer* Renderer = FSlateApplication::IsInitialized() ? FSlateApplication::Get().GetRenderer() : nullptr;
+		return Renderer != nullptr ? TSharedPtr<FSlateFontMeasure>(Renderer->GetFontMeasureService()) : TSharedPtr<FSlateFontMeasure>();
+	}
+}
+
+FVector2D FZizevaStyle::MeasureText(const FText& Text, const FSlateFontInfo& Font)
+{
+	const TSharedPtr<FSlateFontMeasure> Measure = RendererFontMeasure();
+	return Measure.IsValid() ? FVector2D(Measure->Measure(Text, Font, 1.0f)) : FVector2D::ZeroVector;
+}
+
+float FZizevaStyle::MaxCharacterHeight(const FSlateFontInfo& Font)
+{
+	const TSharedPtr<FSlateFontMeasure> Measure = RendererFontMeasure();
+	return Measure.IsValid() ? float(Measure->GetMaxCharacterHeight(Font, 1.0f)) : 0.0f;
 }
 
 FLinearColor FZizevaStyle::GetPaletteColor(EZizevaPaletteColor Color)

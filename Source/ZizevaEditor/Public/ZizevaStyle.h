@@ -8,6 +8,7 @@
 class FSlateStyleSet;
 class ISlateStyle;
 struct FSlateColor;
+struct FSlateFontInfo;
 struct FZizevaEditorServices;
 
 /** Sign-in, link, sync and realtime summed up; picks the status icon and its tint. */
@@ -61,6 +62,11 @@ public:
 	static void AddGlyph(FSlateStyleSet& Style, const FString& ContentRoot, const FName& BrushName, const FLinearColor& Tint);
 
 	static FLinearColor GetPaletteColor(EZizevaPaletteColor Color);
+
+	/** The text's size in the font as Slate's renderer measures it; zero while no renderer runs (nothing is drawn then). */
+	static FVector2D MeasureText(const FText& Text, const FSlateFontInfo& Font);
+	/** The height of the font's tallest character as the renderer measures it; zero while no renderer runs. */
+	static float MaxCharacterHeight(const FSlateFontInfo& Font);
 	/** The colour the theme colour stands for now: its table value when it comes from the theme's table. */
 	static FLinearColor ColorFromTable(const FSlateColor& Color);
 

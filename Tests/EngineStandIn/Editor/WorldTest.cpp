@@ -231,12 +231,12 @@ TEST_F(FWorldTest, CustomDepthStencilAndMaterials)
 		Mesh->SetCustomDepthStencilValue(Case.Value);
 		EXPECT_EQ(Mesh->CustomDepthStencilValue, Case.Expected) << Case.Value;
 	}
-	const int32 Changes = Mesh->GetRenderStateChangeCount();
+	const int32 Changes = FStandInWorlds::GetRenderStateChangeCount(*Mesh);
 	Mesh->SetCustomDepthStencilValue(0);
-	EXPECT_EQ(Mesh->GetRenderStateChangeCount(), Changes);
+	EXPECT_EQ(FStandInWorlds::GetRenderStateChangeCount(*Mesh), Changes);
 	Mesh->SetRenderCustomDepth(true);
 	EXPECT_TRUE(Mesh->bRenderCustomDepth);
-	EXPECT_EQ(Mesh->GetRenderStateChangeCount(), Changes + 1);
+	EXPECT_EQ(FStandInWorlds::GetRenderStateChangeCount(*Mesh), Changes + 1);
 
 	UMaterial* Base = NewObject<UMaterial>(GetTransientPackage());
 	UMaterial* Override = NewObject<UMaterial>(GetTransientPackage());

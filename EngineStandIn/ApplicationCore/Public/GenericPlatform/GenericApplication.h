@@ -1,8 +1,24 @@
-// The state of the modifier keys at the time of an input event.
+// The modifier keys: the flags a key chord holds, and their state at the time of an input event.
 #pragma once
 
 #include "CoreMinimal.h"
 #include "InputCoreTypes.h"
+
+/** Modifier-key flags of a key chord. */
+namespace EModifierKey
+{
+	using Type = uint8;
+	inline constexpr Type None = 0;
+	inline constexpr Type Control = 1 << 0;
+	inline constexpr Type Alt = 1 << 1;
+	inline constexpr Type Shift = 1 << 2;
+	inline constexpr Type Command = 1 << 3;
+
+	inline Type FromBools(const bool bControl, const bool bAlt, const bool bShift, const bool bCommand)
+	{
+		return (bControl ? Control : None) | (bAlt ? Alt : None) | (bShift ? Shift : None) | (bCommand ? Command : None);
+	}
+}
 
 class FModifierKeysState
 {

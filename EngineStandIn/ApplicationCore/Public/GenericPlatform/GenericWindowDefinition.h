@@ -3,7 +3,7 @@
 
 #include "CoreTypes.h"
 
-enum class EWindowTransparency
+enum EWindowTransparency
 {
 	/** The window is opaque. */
 	None,

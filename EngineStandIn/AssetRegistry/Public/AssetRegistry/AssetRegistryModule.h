@@ -12,7 +12,7 @@ public:
 	virtual void StartupModule() override;
 	virtual void ShutdownModule() override;
 
-	IAssetRegistry& Get() const;
+	virtual IAssetRegistry& Get() const;
 	static IAssetRegistry& GetRegistry() { return FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get(); }
 
 	/** A new asset was made (the registry finds loaded assets anyway; kept for callers that tell it). */

@@ -1,6 +1,7 @@
 #include "Misc/Compression.h"
 
 #include "Logging/LogMacros.h"
+#include "Math/NumericLimits.h"
 
 #include <zlib.h>
 
@@ -102,10 +103,13 @@ bool FCompression::CompressMemory(FName FormatName, void* CompressedBuffer, int3
 	return true;
 }
 
-bool FCompression::UncompressMemory(FName FormatName, void* UncompressedBuffer, int32 UncompressedSize, const void* CompressedBuffer, int32 CompressedSize, ECompressionFlags Flags, int32 CompressionData)
+bool FCompression::UncompressMemory(FName FormatName, void* UncompressedBuffer, int64 UncompressedSize, const void* CompressedBuffer, int64 CompressedSize, ECompressionFlags Flags, uintptr_t CompressionData)
 {
 	const EFormat Format = FormatOf(FormatName);
-	if (Format == EFormat::Unknown || CompressedSize < 0 || UncompressedSize < 0 || (!CompressedBuffer && CompressedSize > 0))
+	// One zlib pass takes at most 4 GiB each way.
+	const int64 MaxPass = (int64)MAX_uint32;
+	if (Format == EFormat::Unknown || CompressedSize < 0 || UncompressedSize < 0 || CompressedSize > MaxPass || UncompressedSize > MaxPass
+		|| (!CompressedBuffer && CompressedSize > 0))
 	{
 		return false;
 	}
@@ -142,7 +146,7 @@ bool FCompression::UncompressMemory(FName FormatName, void* UncompressedBuffer, 
 	}
 	if (Produced != (uLong)UncompressedSize)
 	{
-		UE_LOG(LogCompression, Warning, TEXT("UncompressMemory failed: mismatched uncompressed size. Expected: %d, Got: %d"), UncompressedSize, (int32)Produced);
+		UE_LOG(LogCompression, Warning, TEXT("UncompressMemory failed: mismatched uncompressed size. Expected: %lld, Got: %llu"), (long long)UncompressedSize, (unsigned long long)Produced);
 		return false;
 	}
 	return true;

@@ -21,7 +21,7 @@ struct CORE_API FCompression
 	 * Inflates into UncompressedBuffer, which must come out exactly UncompressedSize bytes long. False for an
 	 * unknown format, corrupt or truncated input, or a size other than UncompressedSize.
 	 */
-	static bool UncompressMemory(FName FormatName, void* UncompressedBuffer, int32 UncompressedSize, const void* CompressedBuffer, int32 CompressedSize, ECompressionFlags Flags = COMPRESS_NoFlags, int32 CompressionData = 0);
+	static bool UncompressMemory(FName FormatName, void* UncompressedBuffer, int64 UncompressedSize, const void* CompressedBuffer, int64 CompressedSize, ECompressionFlags Flags = COMPRESS_NoFlags, uintptr_t CompressionData = 0);
 
 	static bool IsFormatValid(FName FormatName);
 };

@@ -98,10 +98,10 @@ bool FPackageName::DoesPackageExist(const FString& LongPackageName, FString* Out
 	return bExists;
 }
 
-FString FPackageName::GetShortName(const FString& LongName)
+FString FPackageName::GetShortName(FStringView LongName)
 {
 	int32 Slash = INDEX_NONE;
-	return LongName.FindLastChar(TEXT('/'), Slash) ? LongName.Mid(Slash + 1) : LongName;
+	return FString(LongName.FindLastChar(TEXT('/'), Slash) ? LongName.RightChop(Slash + 1) : LongName);
 }
 
 FString FPackageName::GetLongPackagePath(const FString& InLongPackageName)

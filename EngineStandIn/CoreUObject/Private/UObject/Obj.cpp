@@ -99,6 +99,12 @@ void UObject::PostEditChangeProperty(FPropertyChangedEvent& PropertyChangedEvent
 {
 }
 
+void UObject::PostEditChange()
+{
+	FPropertyChangedEvent Event(nullptr);
+	PostEditChangeProperty(Event);
+}
+
 void UObject::PreEditUndo()
 {
 }

@@ -30,8 +30,8 @@ public:
 	static bool DoesPackageExist(const FString& LongPackageName, FString* OutFilename = nullptr, bool InAllowTextFormats = true);
 
 	/** The part after the last "/": "/Game/Maps/Main" gives "Main". */
-	static FString GetShortName(const FString& LongName);
-	static FString GetShortName(const TCHAR* LongName) { return GetShortName(FString(LongName)); }
+	static FString GetShortName(FStringView LongName);
+	static FString GetShortName(const TCHAR* LongName) { return GetShortName(FStringView(LongName)); }
 	static FString GetShortName(const FName& LongName) { return GetShortName(LongName.ToString()); }
 	static FName GetShortFName(const FString& LongName) { return FName(*GetShortName(LongName)); }
 

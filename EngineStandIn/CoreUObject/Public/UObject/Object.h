@@ -66,6 +66,8 @@ public:
 	virtual void PreEditChange(FProperty* PropertyAboutToChange);
 	/** Called after a property was changed in an editor (or by code that says so). */
 	virtual void PostEditChangeProperty(FPropertyChangedEvent& PropertyChangedEvent);
+	/** PostEditChangeProperty with no property named: the object as a whole changed. */
+	virtual void PostEditChange();
 	/** Called on each object of an undo step before undo or redo restores it. */
 	virtual void PreEditUndo();
 	/** Called on each object of an undo step after undo or redo restored it. */

@@ -46,7 +46,8 @@ struct COREUOBJECT_API FSoftObjectPath
 	FSoftObjectPath(FSoftObjectPath&&) = default;
 	FSoftObjectPath& operator=(const FSoftObjectPath&) = default;
 	FSoftObjectPath& operator=(FSoftObjectPath&&) = default;
-	explicit FSoftObjectPath(const FString& Path) { SetPath(Path); }
+	/** From a path string; converts implicitly. */
+	FSoftObjectPath(const FString& Path) { SetPath(Path); }
 	explicit FSoftObjectPath(const TCHAR* Path) { SetPath(FString(Path)); }
 	FSoftObjectPath(FTopLevelAssetPath InAssetPath, FString InSubPathString = FString()) { SetPath(InAssetPath, MoveTemp(InSubPathString)); }
 	/** The path of a live object. */

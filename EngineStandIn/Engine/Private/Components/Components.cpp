@@ -119,7 +119,7 @@ void USceneComponent::PostEditUndo()
 }
 #endif
 
-void USceneComponent::UpdateComponentToWorld()
+void USceneComponent::UpdateComponentToWorld(EUpdateTransformFlags UpdateTransformFlags, ETeleportType Teleport)
 {
 	ComponentToWorld = AttachParent ? GetRelativeTransform() * AttachParent->GetComponentTransform() : GetRelativeTransform();
 	UpdateBounds();
@@ -127,7 +127,7 @@ void USceneComponent::UpdateComponentToWorld()
 	{
 		if (Child)
 		{
-			Child->UpdateComponentToWorld();
+			Child->UpdateComponentToWorld(EUpdateTransformFlags::PropagateFromParent, Teleport);
 		}
 	}
 }

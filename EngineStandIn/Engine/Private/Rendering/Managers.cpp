@@ -18,9 +18,9 @@ FAssetCompilingManager& FAssetCompilingManager::Get()
 	return Manager;
 }
 
-IStreamingManager& IStreamingManager::Get()
+FStreamingManagerCollection& IStreamingManager::Get()
 {
-	static IStreamingManager Manager;
+	static FStreamingManagerCollection Manager;
 	return Manager;
 }
 
@@ -30,11 +30,11 @@ void IStreamingManager::AddViewInformation(const FVector& ViewOrigin, float Scre
 	++NumViewsAdded;
 }
 
-void IStreamingManager::UpdateResourceStreaming(float DeltaTime, bool bProcessEverything)
+void FStreamingManagerCollection::UpdateResourceStreaming(float DeltaTime, bool bProcessEverything)
 {
 }
 
-bool IStreamingManager::IsRenderAssetStreamingEnabled(EStreamableRenderAssetType FilterType) const
+bool FStreamingManagerCollection::IsRenderAssetStreamingEnabled(EStreamableRenderAssetType FilteredAssetType) const
 {
 	return true;
 }

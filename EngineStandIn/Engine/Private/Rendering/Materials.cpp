@@ -99,9 +99,3 @@ FLinearColor UMaterialExpressionConstant::Evaluate(const FStandInMaterialPixel& 
 	return FLinearColor(R, R, R, R);
 }
 
-void UMaterial::PostEditChange()
-{
-	FPropertyChangedEvent Event(nullptr);
-	PostEditChangeProperty(Event);
-}
-

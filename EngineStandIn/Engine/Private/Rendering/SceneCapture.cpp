@@ -51,9 +51,18 @@ FEngineShowFlags::FEngineShowFlags()
 	Flags[FindIndexByName(TEXT("LightingOnlyOverride"))] = false;
 }
 
-int32 FEngineShowFlags::FindIndexByName(const TCHAR* Name)
+int32 FEngineShowFlags::FindIndexByName(const TCHAR* Name, const TCHAR* CommaSeparatedNames)
 {
-	const TArray<FString>& Names = ShowFlagNames();
+	TArray<FString> Listed;
+	if (CommaSeparatedNames)
+	{
+		FString(CommaSeparatedNames).ParseIntoArray(Listed, TEXT(","));
+		for (FString& Entry : Listed)
+		{
+			Entry.TrimStartAndEndInline();
+		}
+	}
+	const TArray<FString>& Names = CommaSeparatedNames ? Listed : ShowFlagNames();
 	for (int32 Index = 0; Index < Names.Num(); ++Index)
 	{
 		if (Names[Index].Equals(Name, ESearchCase::IgnoreCase))
@@ -62,11 +71,6 @@ int32 FEngineShowFlags::FindIndexByName(const TCHAR* Name)
 		}
 	}
 	return INDEX_NONE;
-}
-
-const TArray<FString>& FEngineShowFlags::GetFlagNames()
-{
-	return ShowFlagNames();
 }
 
 bool FEngineShowFlags::GetSingleFlag(uint32 Index) const

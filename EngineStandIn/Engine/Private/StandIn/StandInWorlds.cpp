@@ -2,6 +2,7 @@
 
 #include "Camera/CameraActor.h"
 #include "Camera/CameraComponent.h"
+#include "Components/ActorComponent.h"
 #include "Components/StaticMeshComponent.h"
 #include "Engine/Level.h"
 #include "Engine/StaticMesh.h"
@@ -45,4 +46,9 @@ ACameraActor* FStandInWorlds::SpawnCamera(UWorld* World, const FString& Label, c
 	Actor->GetCameraComponent()->SetFieldOfView(FieldOfView);
 	Actor->SetActorLabel(Label, false);
 	return Actor;
+}
+
+int32 FStandInWorlds::GetRenderStateChangeCount(const UActorComponent& Component)
+{
+	return Component.RenderStateChangeCount;
 }

@@ -42,11 +42,4 @@ public:
 	virtual void SetMaterial(int32 ElementIndex, UMaterialInterface* Material) {}
 	/** The materials the component draws with (nulls left out). */
 	void GetUsedMaterials(TArray<UMaterialInterface*>& OutMaterials) const;
-
-	/** How often the render state was marked changed (a renderer would rebuild it). */
-	int32 GetRenderStateChangeCount() const { return RenderStateChangeCount; }
-	void MarkRenderStateDirty() { ++RenderStateChangeCount; }
-
-private:
-	int32 RenderStateChangeCount = 0;
 };

@@ -69,7 +69,7 @@ public:
 	void UpdateBounds();
 
 	/** Recomputes the world transform and bounds of this component and those attached below it. */
-	void UpdateComponentToWorld();
+	virtual void UpdateComponentToWorld(EUpdateTransformFlags UpdateTransformFlags = EUpdateTransformFlags::None, ETeleportType Teleport = ETeleportType::None) override;
 
 	virtual void PostInitProperties() override;
 	virtual void PostLoad() override;

@@ -22,6 +22,18 @@ namespace EWorldType
 	};
 }
 
+/** Whether moving a component teleports its physics body. The headless engine simulates no physics. */
+UENUM()
+enum class ETeleportType : uint8
+{
+	/** The body moves (velocity follows the move, collisions along the way happen). */
+	None,
+	/** The body jumps there, keeping its velocity. */
+	TeleportPhysics,
+	/** The body jumps there and its physics state starts over. */
+	ResetPhysics,
+};
+
 /** How an attached component's transform follows its new parent, per part. */
 enum class EAttachmentRule : uint8
 {

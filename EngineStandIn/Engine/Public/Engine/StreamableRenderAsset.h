@@ -15,7 +15,7 @@ public:
 	UStreamableRenderAsset(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
 
 	/** Its resource is still being made or its detail is still streaming. */
-	virtual bool HasPendingInitOrStreaming(bool bWaitForLODTransition = false) const { return bPendingStreaming; }
+	bool HasPendingInitOrStreaming(bool bWaitForLODTransition = false) const { return bPendingStreaming; }
 
 	/** The streaming manager's index of the asset; INDEX_NONE when it does not manage it. */
 	int32 StreamingIndex = INDEX_NONE;

@@ -47,9 +47,6 @@ public:
 	virtual UMaterialEditorOnlyData* GetEditorOnlyData() override { return EditorOnlyData; }
 	virtual const UMaterialEditorOnlyData* GetEditorOnlyData() const override { return EditorOnlyData; }
 
-	/** PostEditChangeProperty with no property named: the material as a whole changed. */
-	void PostEditChange();
-
 private:
 	UPROPERTY()
 	FMaterialExpressionCollection ExpressionCollection;

@@ -5,6 +5,7 @@
 
 class ACameraActor;
 class AStaticMeshActor;
+class UActorComponent;
 class ULevel;
 class UStaticMesh;
 class UWorld;
@@ -26,4 +27,7 @@ struct ENGINE_API FStandInWorlds
 
 	/** A camera actor labelled Label at Location looking along Rotation, with that field of view. */
 	static ACameraActor* SpawnCamera(UWorld* World, const FString& Label, const FVector& Location, const FRotator& Rotation, float FieldOfView = 90.f);
+
+	/** How often the component's render state was marked changed (a renderer would rebuild it each time). */
+	static int32 GetRenderStateChangeCount(const UActorComponent& Component);
 };

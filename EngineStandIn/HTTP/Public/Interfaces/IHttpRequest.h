@@ -13,52 +13,8 @@ using FHttpRequestRef = TSharedRef<IHttpRequest, ESPMode::ThreadSafe>;
 using FHttpResponsePtr = TSharedPtr<IHttpResponse, ESPMode::ThreadSafe>;
 using FHttpResponseRef = TSharedRef<IHttpResponse, ESPMode::ThreadSafe>;
 
-namespace EHttpRequestStatus
-{
-	enum Type
-	{
-		/** Not started with ProcessRequest yet. */
-		NotStarted,
-		/** Started and not yet completed. */
-		Processing,
-		/** Completed without a response: no connection, a timeout, or a cancel. */
-		Failed,
-		/** Completed with a response, whatever its status code. */
-		Succeeded,
-	};
-
-	inline const TCHAR* ToString(Type Status)
-	{
-		switch (Status)
-		{
-		case NotStarted: return TEXT("NotStarted");
-		case Processing: return TEXT("Processing");
-		case Failed: return TEXT("Failed");
-		case Succeeded: return TEXT("Succeeded");
-		}
-		return TEXT("Unknown");
-	}
-
-	inline bool IsFinished(Type Status)
-	{
-		return Status == Failed || Status == Succeeded;
-	}
-}
-
-/** Why a request completed without a response. */
-enum class EHttpFailureReason : uint8
-{
-	None,
-	ConnectionError,
-	Cancelled,
-	TimedOut,
-	Other,
-};
-
-HTTP_API const TCHAR* LexToString(EHttpFailureReason Reason);
-
 /** (request, response or null, whether a response was received) */
-DECLARE_DELEGATE_ThreeParams(FHttpRequestCompleteDelegate, FHttpRequestPtr, FHttpResponsePtr, bool);
+typedef TTSDelegate<void(FHttpRequestPtr, FHttpResponsePtr, bool)> FHttpRequestCompleteDelegate;
 
 class HTTP_API IHttpRequest : public IHttpBase, public TSharedFromThis<IHttpRequest, ESPMode::ThreadSafe>
 {
@@ -107,11 +63,6 @@ public:
 	 * with the connected flag false. Does nothing once the request has completed.
 	 */
 	virtual void CancelRequest() = 0;
-
-	virtual EHttpRequestStatus::Type GetStatus() const = 0;
-
-	/** Why the request completed without a response; None otherwise. */
-	virtual EHttpFailureReason GetFailureReason() const = 0;
 
 	/** The response once the request completed with one; null before and after a failure. */
 	virtual const FHttpResponsePtr GetResponse() const = 0;

@@ -18,9 +18,14 @@ bool FJsonObject::HasTypedField(FStringView FieldName, EJson JsonType) const
 	return Field != nullptr && Field->IsValid() && (*Field)->Type == JsonType;
 }
 
-void FJsonObject::SetField(FStringView FieldName, const TSharedPtr<FJsonValue>& Value)
+void FJsonObject::SetField(FString&& FieldName, const TSharedPtr<FJsonValue>& Value)
 {
-	Values.Add(FString(FieldName), Value);
+	Values.Add(MoveTemp(FieldName), Value);
+}
+
+void FJsonObject::SetField(const FString& FieldName, const TSharedPtr<FJsonValue>& Value)
+{
+	SetField(FString(FieldName), Value);
 }
 
 void FJsonObject::RemoveField(FStringView FieldName)
@@ -61,9 +66,14 @@ bool FJsonObject::TryGetNumberField(FStringView FieldName, uint16& OutNumber) co
 bool FJsonObject::TryGetNumberField(FStringView FieldName, uint32& OutNumber) const { return TryGetNumberFieldOf(*this, FieldName, OutNumber); }
 bool FJsonObject::TryGetNumberField(FStringView FieldName, uint64& OutNumber) const { return TryGetNumberFieldOf(*this, FieldName, OutNumber); }
 
-void FJsonObject::SetNumberField(FStringView FieldName, double Number)
+void FJsonObject::SetNumberField(FString&& FieldName, double Number)
 {
-	Values.Add(FString(FieldName), MakeShared<FJsonValueNumber>(Number));
+	Values.Add(MoveTemp(FieldName), MakeShared<FJsonValueNumber>(Number));
+}
+
+void FJsonObject::SetNumberField(const FString& FieldName, double Number)
+{
+	SetNumberField(FString(FieldName), Number);
 }
 
 FString FJsonObject::GetStringField(FStringView FieldName) const
@@ -96,9 +106,14 @@ bool FJsonObject::TryGetStringArrayField(FStringView FieldName, TArray<FString>&
 	return true;
 }
 
-void FJsonObject::SetStringField(FStringView FieldName, const FString& StringValue)
+void FJsonObject::SetStringField(FString&& FieldName, const FString& StringValue)
 {
-	Values.Add(FString(FieldName), MakeShared<FJsonValueString>(StringValue));
+	Values.Add(MoveTemp(FieldName), MakeShared<FJsonValueString>(StringValue));
+}
+
+void FJsonObject::SetStringField(const FString& FieldName, const FString& StringValue)
+{
+	SetStringField(FString(FieldName), StringValue);
 }
 
 bool FJsonObject::GetBoolField(FStringView FieldName) const
@@ -112,9 +127,14 @@ bool FJsonObject::TryGetBoolField(FStringView FieldName, bool& OutBool) const
 	return Field.IsValid() && Field->TryGetBool(OutBool);
 }
 
-void FJsonObject::SetBoolField(FStringView FieldName, bool InValue)
+void FJsonObject::SetBoolField(FString&& FieldName, bool InValue)
 {
-	Values.Add(FString(FieldName), MakeShared<FJsonValueBoolean>(InValue));
+	Values.Add(MoveTemp(FieldName), MakeShared<FJsonValueBoolean>(InValue));
+}
+
+void FJsonObject::SetBoolField(const FString& FieldName, bool InValue)
+{
+	SetBoolField(FString(FieldName), InValue);
 }
 
 const TArray<TSharedPtr<FJsonValue>>& FJsonObject::GetArrayField(FStringView FieldName) const
@@ -128,9 +148,24 @@ bool FJsonObject::TryGetArrayField(FStringView FieldName, const TArray<TSharedPt
 	return Field.IsValid() && Field->TryGetArray(OutArray);
 }
 
-void FJsonObject::SetArrayField(FStringView FieldName, const TArray<TSharedPtr<FJsonValue>>& Array)
+void FJsonObject::SetArrayField(FString&& FieldName, TArray<TSharedPtr<FJsonValue>>&& Array)
 {
-	Values.Add(FString(FieldName), MakeShared<FJsonValueArray>(Array));
+	Values.Add(MoveTemp(FieldName), MakeShared<FJsonValueArray>(MoveTemp(Array)));
+}
+
+void FJsonObject::SetArrayField(FString&& FieldName, const TArray<TSharedPtr<FJsonValue>>& Array)
+{
+	Values.Add(MoveTemp(FieldName), MakeShared<FJsonValueArray>(Array));
+}
+
+void FJsonObject::SetArrayField(const FString& FieldName, TArray<TSharedPtr<FJsonValue>>&& Array)
+{
+	SetArrayField(FString(FieldName), MoveTemp(Array));
+}
+
+void FJsonObject::SetArrayField(const FString& FieldName, const TArray<TSharedPtr<FJsonValue>>& Array)
+{
+	SetArrayField(FString(FieldName), Array);
 }
 
 const TSharedPtr<FJsonObject>& FJsonObject::GetObjectField(FStringView FieldName) const
@@ -144,16 +179,21 @@ bool FJsonObject::TryGetObjectField(FStringView FieldName, const TSharedPtr<FJso
 	return Field.IsValid() && Field->TryGetObject(OutObject);
 }
 
-void FJsonObject::SetObjectField(FStringView FieldName, const TSharedPtr<FJsonObject>& JsonObject)
+void FJsonObject::SetObjectField(FString&& FieldName, const TSharedPtr<FJsonObject>& JsonObject)
 {
 	if (JsonObject.IsValid())
 	{
-		Values.Add(FString(FieldName), MakeShared<FJsonValueObject>(JsonObject));
+		Values.Add(MoveTemp(FieldName), MakeShared<FJsonValueObject>(JsonObject));
 	}
 	else
 	{
-		Values.Add(FString(FieldName), MakeShared<FJsonValueNull>());
+		Values.Add(MoveTemp(FieldName), MakeShared<FJsonValueNull>());
 	}
+}
+
+void FJsonObject::SetObjectField(const FString& FieldName, const TSharedPtr<FJsonObject>& JsonObject)
+{
+	SetObjectField(FString(FieldName), JsonObject);
 }
 
 void FJsonObject::Duplicate(const TSharedPtr<const FJsonObject>& Source, const TSharedPtr<FJsonObject>& Dest)

@@ -43,7 +43,8 @@ public:
 	}
 	bool HasTypedField(FStringView FieldName, EJson JsonType) const;
 
-	void SetField(FStringView FieldName, const TSharedPtr<FJsonValue>& Value);
+	void SetField(FString&& FieldName, const TSharedPtr<FJsonValue>& Value);
+	void SetField(const FString& FieldName, const TSharedPtr<FJsonValue>& Value);
 	void RemoveField(FStringView FieldName);
 
 	/** The member as a number; 0 with a warning or error logged when it is missing or has no number. */
@@ -60,26 +61,33 @@ public:
 	bool TryGetNumberField(FStringView FieldName, uint16& OutNumber) const;
 	bool TryGetNumberField(FStringView FieldName, uint32& OutNumber) const;
 	bool TryGetNumberField(FStringView FieldName, uint64& OutNumber) const;
-	void SetNumberField(FStringView FieldName, double Number);
+	void SetNumberField(FString&& FieldName, double Number);
+	void SetNumberField(const FString& FieldName, double Number);
 
 	/** The member as text (a number or boolean gives its text form); empty with a log line when it has none. */
 	FString GetStringField(FStringView FieldName) const;
 	bool TryGetStringField(FStringView FieldName, FString& OutString) const;
 	/** Appends each element's text; false when the member is not an array or an element has no text. */
 	bool TryGetStringArrayField(FStringView FieldName, TArray<FString>& OutArray) const;
-	void SetStringField(FStringView FieldName, const FString& StringValue);
+	void SetStringField(FString&& FieldName, const FString& StringValue);
+	void SetStringField(const FString& FieldName, const FString& StringValue);
 
 	bool GetBoolField(FStringView FieldName) const;
 	bool TryGetBoolField(FStringView FieldName, bool& OutBool) const;
-	void SetBoolField(FStringView FieldName, bool InValue);
+	void SetBoolField(FString&& FieldName, bool InValue);
+	void SetBoolField(const FString& FieldName, bool InValue);
 
 	const TArray<TSharedPtr<FJsonValue>>& GetArrayField(FStringView FieldName) const;
 	bool TryGetArrayField(FStringView FieldName, const TArray<TSharedPtr<FJsonValue>>*& OutArray) const;
-	void SetArrayField(FStringView FieldName, const TArray<TSharedPtr<FJsonValue>>& Array);
+	void SetArrayField(FString&& FieldName, TArray<TSharedPtr<FJsonValue>>&& Array);
+	void SetArrayField(FString&& FieldName, const TArray<TSharedPtr<FJsonValue>>& Array);
+	void SetArrayField(const FString& FieldName, TArray<TSharedPtr<FJsonValue>>&& Array);
+	void SetArrayField(const FString& FieldName, const TArray<TSharedPtr<FJsonValue>>& Array);
 
 	const TSharedPtr<FJsonObject>& GetObjectField(FStringView FieldName) const;
 	bool TryGetObjectField(FStringView FieldName, const TSharedPtr<FJsonObject>*& OutObject) const;
-	void SetObjectField(FStringView FieldName, const TSharedPtr<FJsonObject>& JsonObject);
+	void SetObjectField(FString&& FieldName, const TSharedPtr<FJsonObject>& JsonObject);
+	void SetObjectField(const FString& FieldName, const TSharedPtr<FJsonObject>& JsonObject);
 
 	/** Copies every member of Source into Dest as a deep copy. */
 	static void Duplicate(const TSharedPtr<const FJsonObject>& Source, const TSharedPtr<FJsonObject>& Dest);

@@ -378,8 +378,8 @@ template <class CharType = TCHAR, class PrintPolicy = TPrettyJsonPrintPolicy<Cha
 class TJsonWriterFactory
 {
 public:
-	static TSharedRef<TJsonWriter<CharType, PrintPolicy>> Create(FString* const Stream, int32 InitialIndentLevel = 0)
+	static TSharedRef<TJsonWriter<CharType, PrintPolicy>> Create(FString* const Stream, int32 InitialIndent = 0)
 	{
-		return TJsonStringWriter<CharType, PrintPolicy>::Create(Stream, InitialIndentLevel);
+		return TJsonStringWriter<CharType, PrintPolicy>::Create(Stream, InitialIndent);
 	}
 };

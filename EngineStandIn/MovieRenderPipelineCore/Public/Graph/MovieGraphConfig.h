@@ -56,12 +56,14 @@ public:
 	UMovieGraphOutput* AddOutput();
 	TArray<UMovieGraphOutput*> GetOutputs() const;
 
-	/** Every node of the graph, the Inputs and Outputs nodes included. */
-	UPROPERTY()
-	TArray<TObjectPtr<UMovieGraphNode>> AllNodes;
+	/** Every node of the graph but the Inputs and Outputs nodes. */
+	const TArray<TObjectPtr<UMovieGraphNode>>& GetNodes() const { return AllNodes; }
 
 private:
 	UMovieGraphNode* ConstructNodeOfClass(UClass* NodeClass);
+
+	UPROPERTY()
+	TArray<TObjectPtr<UMovieGraphNode>> AllNodes;
 
 	UPROPERTY()
 	TObjectPtr<UMovieGraphNode> InputNode;

@@ -18,8 +18,8 @@ public:
 	UMovieGraphNode(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
 
 	/** The branch that carries the settings every render layer shares. */
-	static const FName GlobalsPinName;
-	static const FString GlobalsPinNameString;
+	static FName GlobalsPinName;
+	static FString GlobalsPinNameString;
 
 	virtual TArray<FMovieGraphPinProperties> GetInputPinProperties() const { return {}; }
 	virtual TArray<FMovieGraphPinProperties> GetOutputPinProperties() const { return {}; }
@@ -30,7 +30,8 @@ public:
 
 	const TArray<TObjectPtr<UMovieGraphPin>>& GetInputPins() const { return InputPins; }
 	const TArray<TObjectPtr<UMovieGraphPin>>& GetOutputPins() const { return OutputPins; }
-	UMovieGraphPin* GetInputPin(const FName& InPinLabel) const;
+	/** The input pin of that label. The headless graph's nodes have only built-in pins. */
+	UMovieGraphPin* GetInputPin(const FName& InPinLabel, const EMovieGraphPinQueryRequirement PinRequirement = EMovieGraphPinQueryRequirement::BuiltInOrDynamic) const;
 	UMovieGraphPin* GetOutputPin(const FName& InPinLabel = NAME_None) const;
 
 	/** The graph the node is in. */

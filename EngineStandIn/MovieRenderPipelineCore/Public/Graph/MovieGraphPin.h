@@ -8,8 +8,20 @@
 class UMovieGraphEdge;
 class UMovieGraphNode;
 
+/** Which pins a search for a pin on a node may find. */
+UENUM(BlueprintType)
+enum class EMovieGraphPinQueryRequirement : uint8
+{
+	/** Only a pin the node always has. */
+	BuiltIn,
+	/** Only a pin that may not always exist on the node. */
+	Dynamic,
+	/** Either kind. */
+	BuiltInOrDynamic
+};
+
 /** What a pin is: its label (none for a node's unlabelled pin) and whether it carries a branch. */
-USTRUCT()
+USTRUCT(BlueprintType)
 struct MOVIERENDERPIPELINECORE_API FMovieGraphPinProperties
 {
 	GENERATED_BODY()

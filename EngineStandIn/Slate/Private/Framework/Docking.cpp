@@ -45,7 +45,7 @@ const TSharedRef<FGlobalTabmanager>& FGlobalTabmanager::Get()
 FTabSpawnerEntry& FGlobalTabmanager::RegisterNomadTabSpawner(const FName TabId, const FOnSpawnTab& OnSpawnTab, const FCanSpawnTab& CanSpawnTab)
 {
 	ensureMsgf(!NomadTabSpawners.Contains(TabId), TEXT("A nomad tab spawner '%s' is already registered"), *TabId.ToString());
-	TSharedRef<FTabSpawnerEntry> Entry = MakeShared<FTabSpawnerEntry>(TabId, OnSpawnTab);
+	TSharedRef<FTabSpawnerEntry> Entry = MakeShared<FTabSpawnerEntry>(TabId, OnSpawnTab, CanSpawnTab);
 	NomadTabSpawners.Add(TabId, Entry);
 	return Entry.Get();
 }

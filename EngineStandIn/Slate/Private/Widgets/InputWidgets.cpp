@@ -25,8 +25,8 @@ namespace
 		{
 			return FSlateApplicationBase::Get().GetRenderer()->GetFontMeasureService();
 		}
-		static TSharedRef<FSlateFontMeasure> Measure = FSlateFontMeasure::Create();
-		return Measure;
+		static const FSlateRenderer Fallback;
+		return Fallback.GetFontMeasureService();
 	}
 }
 

@@ -109,22 +109,17 @@ namespace
 	constexpr double LineHeightPerSize = 1.5;
 }
 
-TSharedRef<FSlateFontMeasure> FSlateFontMeasure::Create()
-{
-	return MakeShared<FSlateFontMeasure>();
-}
-
-FVector2D FSlateFontMeasure::Measure(const FString& Text, const FSlateFontInfo& InFontInfo, float FontScale) const
+UE::Slate::FDeprecateVector2DResult FSlateFontMeasure::Measure(FStringView Text, const FSlateFontInfo& InFontInfo, float FontScale) const
 {
 	return Measure(Text, 0, Text.Len(), InFontInfo, true, FontScale);
 }
 
-FVector2D FSlateFontMeasure::Measure(const FText& Text, const FSlateFontInfo& InFontInfo, float FontScale) const
+UE::Slate::FDeprecateVector2DResult FSlateFontMeasure::Measure(const FText& Text, const FSlateFontInfo& InFontInfo, float FontScale) const
 {
-	return Measure(Text.ToString(), InFontInfo, FontScale);
+	return Measure(FStringView(Text.ToString()), InFontInfo, FontScale);
 }
 
-FVector2D FSlateFontMeasure::Measure(const FString& Text, int32 StartIndex, int32 EndIndex, const FSlateFontInfo& InFontInfo, bool IncludeKerningWithPrecedingChar, float FontScale) const
+UE::Slate::FDeprecateVector2DResult FSlateFontMeasure::Measure(FStringView Text, int32 StartIndex, int32 EndIndex, const FSlateFontInfo& InFontInfo, bool IncludeKerningWithPrecedingChar, float FontScale) const
 {
 	StartIndex = FMath::Clamp(StartIndex, 0, Text.Len());
 	EndIndex = FMath::Clamp(EndIndex, StartIndex, Text.Len());

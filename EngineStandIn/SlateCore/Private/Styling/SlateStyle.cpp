@@ -107,27 +107,27 @@ FSlateStyleSet::~FSlateStyleSet()
 	}
 }
 
-FString FSlateStyleSet::RootToContentDir(const ANSICHAR* RelativePath, const TCHAR* Extension) const
+FString FSlateStyleSet::RootToContentDir(const ANSICHAR* RelativePath, const TCHAR* Extension)
 {
 	return RootToContentDir(FString(RelativePath), Extension);
 }
 
-FString FSlateStyleSet::RootToContentDir(const WIDECHAR* RelativePath, const TCHAR* Extension) const
+FString FSlateStyleSet::RootToContentDir(const WIDECHAR* RelativePath, const TCHAR* Extension)
 {
 	return RootToContentDir(FString(RelativePath), Extension);
 }
 
-FString FSlateStyleSet::RootToContentDir(const FString& RelativePath, const TCHAR* Extension) const
+FString FSlateStyleSet::RootToContentDir(const FString& RelativePath, const TCHAR* Extension)
 {
 	return (ContentRootDir / RelativePath) + Extension;
 }
 
-FString FSlateStyleSet::RootToContentDir(const FString& RelativePath) const
+FString FSlateStyleSet::RootToContentDir(const FString& RelativePath)
 {
 	return ContentRootDir / RelativePath;
 }
 
-FString FSlateStyleSet::RootToCoreContentDir(const FString& RelativePath, const TCHAR* Extension) const
+FString FSlateStyleSet::RootToCoreContentDir(const FString& RelativePath, const TCHAR* Extension)
 {
 	return (CoreContentRootDir / RelativePath) + Extension;
 }
@@ -336,26 +336,10 @@ bool FSlateStyleRegistry::IterateAllStyles(const TFunctionRef<bool(const ISlateS
 
 FSlateIcon::FSlateIcon() = default;
 
-FSlateIcon::FSlateIcon(const FName InStyleSetName, const FName InStyleName)
-	: StyleSetName(InStyleSetName)
-	, StyleName(InStyleName)
-	, SmallStyleName(ISlateStyle::Join(InStyleName, ".Small"))
-	, bIsSet(true)
-{
-}
-
-FSlateIcon::FSlateIcon(const FName InStyleSetName, const FName InStyleName, const FName InSmallStyleName)
-	: StyleSetName(InStyleSetName)
-	, StyleName(InStyleName)
-	, SmallStyleName(InSmallStyleName)
-	, bIsSet(true)
-{
-}
-
 FSlateIcon::FSlateIcon(const FName InStyleSetName, const FName InStyleName, const FName InSmallStyleName, const FName InStatusOverlayStyleName)
 	: StyleSetName(InStyleSetName)
 	, StyleName(InStyleName)
-	, SmallStyleName(InSmallStyleName)
+	, SmallStyleName(InSmallStyleName.IsNone() ? ISlateStyle::Join(InStyleName, ".Small") : InSmallStyleName)
 	, StatusOverlayStyleName(InStatusOverlayStyleName)
 	, bIsSet(true)
 {

@@ -11,11 +11,11 @@
 
 class FWidgetPath;
 
-class FInputEvent
+struct FInputEvent
 {
 public:
 	FInputEvent() = default;
-	FInputEvent(const FModifierKeysState& InModifierKeys, const uint32 InUserIndex, const bool bInIsRepeat)
+	FInputEvent(const FModifierKeysState& InModifierKeys, const int32 InUserIndex, const bool bInIsRepeat)
 		: ModifierKeys(InModifierKeys)
 		, UserIndex(InUserIndex)
 		, bIsRepeat(bInIsRepeat)
@@ -49,7 +49,7 @@ protected:
 	const FWidgetPath* EventPath = nullptr;
 };
 
-class FKeyEvent : public FInputEvent
+struct FKeyEvent : public FInputEvent
 {
 public:
 	FKeyEvent() = default;
@@ -87,7 +87,7 @@ private:
 	TCHAR Character = 0;
 };
 
-class FPointerEvent : public FInputEvent
+struct FPointerEvent : public FInputEvent
 {
 public:
 	FPointerEvent() = default;
@@ -104,9 +104,9 @@ public:
 	{
 	}
 
-	UE::Slate::FDeprecateVector2DResult GetScreenSpacePosition() const { return ScreenSpacePosition; }
-	UE::Slate::FDeprecateVector2DResult GetLastScreenSpacePosition() const { return LastScreenSpacePosition; }
-	UE::Slate::FDeprecateVector2DResult GetCursorDelta() const { return CursorDelta; }
+	const UE::Slate::FDeprecateVector2DResult& GetScreenSpacePosition() const { return ScreenSpacePosition; }
+	const UE::Slate::FDeprecateVector2DResult& GetLastScreenSpacePosition() const { return LastScreenSpacePosition; }
+	const UE::Slate::FDeprecateVector2DResult& GetCursorDelta() const { return CursorDelta; }
 	bool IsMouseButtonDown(FKey MouseButton) const { return PressedButtons.Contains(MouseButton); }
 	FKey GetEffectingButton() const { return EffectingButton; }
 	float GetWheelDelta() const { return WheelDelta; }
@@ -115,9 +115,9 @@ public:
 	bool IsTouchEvent() const { return false; }
 
 private:
-	FVector2D ScreenSpacePosition = FVector2D(0.0, 0.0);
-	FVector2D LastScreenSpacePosition = FVector2D(0.0, 0.0);
-	FVector2D CursorDelta = FVector2D(0.0, 0.0);
+	UE::Slate::FDeprecateVector2DResult ScreenSpacePosition = FVector2D(0.0, 0.0);
+	UE::Slate::FDeprecateVector2DResult LastScreenSpacePosition = FVector2D(0.0, 0.0);
+	UE::Slate::FDeprecateVector2DResult CursorDelta = FVector2D(0.0, 0.0);
 	TSet<FKey> PressedButtons;
 	FKey EffectingButton;
 	uint32 PointerIndex = 0;

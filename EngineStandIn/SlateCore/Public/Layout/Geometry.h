@@ -11,7 +11,7 @@
 class SWidget;
 struct FArrangedWidget;
 
-class SLATECORE_API FGeometry
+struct SLATECORE_API FGeometry
 {
 public:
 	FGeometry() = default;

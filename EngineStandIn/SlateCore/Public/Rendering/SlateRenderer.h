@@ -7,7 +7,7 @@
 class SLATECORE_API FSlateRenderer
 {
 public:
-	FSlateRenderer() : FontMeasure(FSlateFontMeasure::Create()) {}
+	FSlateRenderer() : FontMeasure(MakeShareable(new FSlateFontMeasure())) {}
 	virtual ~FSlateRenderer() = default;
 
 	TSharedRef<FSlateFontMeasure> GetFontMeasureService() const { return FontMeasure; }

@@ -11,20 +11,19 @@
 class SLATECORE_API FSlateStyleSet : public ISlateStyle
 {
 public:
-	explicit FSlateStyleSet(const FName& InStyleSetName);
+	FSlateStyleSet(const FName& InStyleSetName);
 	virtual ~FSlateStyleSet() override;
 
 	virtual const FName& GetStyleSetName() const override { return StyleSetName; }
 
-	void SetContentRoot(const FString& InContentRootDir) { ContentRootDir = InContentRootDir; }
-	void SetCoreContentRoot(const FString& InCoreContentRootDir) { CoreContentRootDir = InCoreContentRootDir; }
-	const FString& GetContentRootDir() const { return ContentRootDir; }
+	virtual void SetContentRoot(const FString& InContentRootDir) { ContentRootDir = InContentRootDir; }
+	virtual void SetCoreContentRoot(const FString& InCoreContentRootDir) { CoreContentRootDir = InCoreContentRootDir; }
 	/** The content root joined with the relative path and the extension ("Icons/Track" + ".svg"). */
-	FString RootToContentDir(const ANSICHAR* RelativePath, const TCHAR* Extension) const;
-	FString RootToContentDir(const WIDECHAR* RelativePath, const TCHAR* Extension) const;
-	FString RootToContentDir(const FString& RelativePath, const TCHAR* Extension) const;
-	FString RootToContentDir(const FString& RelativePath) const;
-	FString RootToCoreContentDir(const FString& RelativePath, const TCHAR* Extension) const;
+	virtual FString RootToContentDir(const ANSICHAR* RelativePath, const TCHAR* Extension);
+	virtual FString RootToContentDir(const WIDECHAR* RelativePath, const TCHAR* Extension);
+	virtual FString RootToContentDir(const FString& RelativePath, const TCHAR* Extension);
+	virtual FString RootToContentDir(const FString& RelativePath);
+	virtual FString RootToCoreContentDir(const FString& RelativePath, const TCHAR* Extension);
 
 	void Set(const FName PropertyName, const float InFloat) { FloatValues.Add(PropertyName, InFloat); }
 	void Set(const FName PropertyName, const FVector2D InVector) { Vector2DValues.Add(PropertyName, InVector); }

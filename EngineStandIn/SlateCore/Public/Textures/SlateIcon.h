@@ -6,15 +6,13 @@
 class ISlateStyle;
 struct FSlateBrush;
 
-class SLATECORE_API FSlateIcon
+struct SLATECORE_API FSlateIcon
 {
 public:
 	/** An unset icon. */
 	FSlateIcon();
-	/** The style's brush; the small brush is the same name followed by ".Small". */
-	FSlateIcon(const FName InStyleSetName, const FName InStyleName);
-	FSlateIcon(const FName InStyleSetName, const FName InStyleName, const FName InSmallStyleName);
-	FSlateIcon(const FName InStyleSetName, const FName InStyleName, const FName InSmallStyleName, const FName InStatusOverlayStyleName);
+	/** The style's brush; without a small name the small brush is the same name followed by ".Small". */
+	FSlateIcon(const FName InStyleSetName, const FName InStyleName, const FName InSmallStyleName = NAME_None, const FName InStatusOverlayStyleName = NAME_None);
 
 	const FName& GetStyleSetName() const { return StyleSetName; }
 	const FName& GetStyleName() const { return StyleName; }

@@ -278,7 +278,7 @@ bool FConnectTransport::GzipDecompress(TArrayView<const uint8> In, TArray<uint8>
 	// An empty stream still needs somewhere to inflate into.
 	uint8 Scratch = 0;
 	void* Target = DeclaredSize > 0 ? (void*)Buffer.GetData() : (void*)&Scratch;
-	if (!FCompression::UncompressMemory(NAME_Gzip, Target, (int32)DeclaredSize, In.GetData(), In.Num(), COMPRESS_NoFlags))
+	if (!FCompression::UncompressMemory(NAME_Gzip, Target, (int64)DeclaredSize, In.GetData(), In.Num(), COMPRESS_NoFlags))
 	{
 		return false;
 	}

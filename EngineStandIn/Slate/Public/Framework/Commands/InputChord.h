@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "GenericPlatform/GenericApplication.h"
 #include "InputCoreTypes.h"
 
 struct SLATE_API FInputChord

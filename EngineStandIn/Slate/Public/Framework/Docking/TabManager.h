@@ -48,11 +48,17 @@ namespace ETabSpawnerMenuType
 	};
 }
 
-/** A registered spawner and what the window menu shows for it. */
-class SLATE_API FTabSpawnerEntry : public TSharedFromThis<FTabSpawnerEntry>
+/** A registered spawner and what the window menu shows for it (its name and icon are the workspace item's). */
+struct SLATE_API FTabSpawnerEntry : public FWorkspaceItem
 {
 public:
-	FTabSpawnerEntry(const FName& InTabType, const FOnSpawnTab& InSpawnTabMethod) : TabType(InTabType), OnSpawnTab(InSpawnTabMethod) {}
+	FTabSpawnerEntry(const FName& InTabType, const FOnSpawnTab& InSpawnTabMethod, const FCanSpawnTab& InCanSpawnTab)
+		: FWorkspaceItem(FText(), FSlateIcon())
+		, TabType(InTabType)
+		, OnSpawnTab(InSpawnTabMethod)
+		, CanSpawnTab(InCanSpawnTab)
+	{
+	}
 
 	FTabSpawnerEntry& SetDisplayName(const FText& InLegibleName) { DisplayName = InLegibleName; return *this; }
 	FTabSpawnerEntry& SetTooltipText(const FText& InTooltipText) { TooltipText = InTooltipText; return *this; }
@@ -60,9 +66,7 @@ public:
 	FTabSpawnerEntry& SetGroup(const TSharedRef<FWorkspaceItem>& InGroup) { Group = InGroup; return *this; }
 	FTabSpawnerEntry& SetMenuType(const TAttribute<ETabSpawnerMenuType::Type>& InMenuType) { MenuType = InMenuType; return *this; }
 
-	const FText& GetDisplayName() const { return DisplayName; }
 	const FText& GetTooltipText() const { return TooltipText; }
-	const FSlateIcon& GetIcon() const { return Icon; }
 	TSharedPtr<FWorkspaceItem> GetGroup() const { return Group; }
 	FName GetTabType() const { return TabType; }
 	const FOnSpawnTab& GetSpawnTabMethod() const { return OnSpawnTab; }
@@ -70,9 +74,8 @@ public:
 private:
 	FName TabType;
 	FOnSpawnTab OnSpawnTab;
-	FText DisplayName;
+	FCanSpawnTab CanSpawnTab;
 	FText TooltipText;
-	FSlateIcon Icon;
 	TSharedPtr<FWorkspaceItem> Group;
 	TAttribute<ETabSpawnerMenuType::Type> MenuType = ETabSpawnerMenuType::Enabled;
 };

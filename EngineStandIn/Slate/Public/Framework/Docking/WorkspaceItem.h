@@ -13,6 +13,7 @@ public:
 	}
 
 	FWorkspaceItem(const FText& InDisplayName, const FSlateIcon& InIcon) : DisplayName(InDisplayName), Icon(InIcon) {}
+	virtual ~FWorkspaceItem() = default;
 
 	TSharedRef<FWorkspaceItem> AddGroup(const FText& InDisplayName, const FSlateIcon& InIcon = FSlateIcon())
 	{
@@ -27,9 +28,11 @@ public:
 	const TArray<TSharedRef<FWorkspaceItem>>& GetChildItems() const { return ChildItems; }
 	TSharedPtr<FWorkspaceItem> GetParent() const { return ParentItem.Pin(); }
 
-private:
+protected:
 	FText DisplayName;
 	FSlateIcon Icon;
+
+private:
 	TWeakPtr<FWorkspaceItem> ParentItem;
 	TArray<TSharedRef<FWorkspaceItem>> ChildItems;
 };

@@ -109,7 +109,7 @@ public:
 
 	// Selection.
 
-	TArray<ItemType> GetSelectedItems() const { return SelectedItems; }
+	virtual TArray<ItemType> GetSelectedItems() const { return SelectedItems; }
 	int32 GetSelectedItems(TArray<ItemType>& OutSelectedItems) const
 	{
 		OutSelectedItems = SelectedItems;
@@ -134,7 +134,7 @@ public:
 		SignalIfChanged(Before, SelectInfo);
 	}
 
-	void SetItemSelection(ItemType InItem, bool bSelected, ESelectInfo::Type SelectInfo = ESelectInfo::Direct)
+	void SetItemSelection(const ItemType& InItem, bool bSelected, ESelectInfo::Type SelectInfo = ESelectInfo::Direct)
 	{
 		if (GetSelectionMode() == ESelectionMode::None)
 		{
@@ -145,7 +145,7 @@ public:
 		SignalIfChanged(Before, SelectInfo);
 	}
 
-	void SetItemSelection(TArrayView<const ItemType> InItems, bool bSelected, ESelectInfo::Type SelectInfo = ESelectInfo::Direct)
+	void SetItemSelection(TConstArrayView<ItemType> InItems, bool bSelected, ESelectInfo::Type SelectInfo = ESelectInfo::Direct)
 	{
 		if (GetSelectionMode() == ESelectionMode::None)
 		{

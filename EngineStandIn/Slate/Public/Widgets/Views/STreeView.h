@@ -72,7 +72,7 @@ public:
 	void RequestTreeRefresh() { this->RequestListRefresh(); }
 
 	/** Expands or collapses the item; OnExpansionChanged runs when that changes something. */
-	void SetItemExpansion(ItemType InItem, bool InShouldExpandItem)
+	void SetItemExpansion(const ItemType& InItem, bool InShouldExpandItem)
 	{
 		const bool bWasExpanded = ExpandedItems.Contains(InItem);
 		if (bWasExpanded == InShouldExpandItem)
