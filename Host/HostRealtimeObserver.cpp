@@ -68,6 +68,11 @@ void FHostRealtimeObserver::HandCommandsTo(const TSharedRef<FZizevaRealtime>& Re
 
 void FHostRealtimeObserver::HandlePublication(const FString& Channel, const TArray<uint8>& Data)
 {
+	// What the plugin's channel would drop unread is neither reported nor handed on.
+	if (!FZizevaRealtime::IsPublicationReadable(Channel, Data.Num()))
+	{
+		return;
+	}
 	const FString Json = TextOf(Data);
 	const TSharedPtr<FJsonObject> Root = ParseObject(Json);
 	const FString Type = ReadType(Root);

@@ -30,7 +30,8 @@ public:
 	 */
 	void HandCommandsTo(const TSharedRef<FZizevaRealtime>& Realtime);
 
-	/** What every publication of a subscribed channel goes through: OnEvent, then the command hand-off. */
+	/** What every publication of a subscribed channel goes through: OnEvent, then the command hand-off. One larger
+	 *  than the realtime channel reads (FZizevaRealtime::MaxPublicationBytes) is dropped with one warning instead. */
 	void HandlePublication(const FString& Channel, const TArray<uint8>& Data);
 
 	/** Called with the channel and the publication's "type" (empty when it has none) and its JSON text. */

@@ -1,6 +1,6 @@
 // The host's realtime observer reads a publication's text and type as the plugin's channel does (UTF-8, a
-// trailing zero byte dropped, "type" only when it is a string of a JSON object) and hands the host commands
-// it receives to the plugin's realtime channel.
+// trailing zero byte dropped, "type" only when it is a string of a JSON object, nothing past the channel's
+// bound) and hands the host commands it receives to the plugin's realtime channel.
 #include <gtest/gtest.h>
 
 #include "Centrifuge/ZizevaCentrifugeTypes.h"
@@ -10,6 +10,7 @@
 #include "Policies/CondensedJsonPrintPolicy.h"
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
+#include "StandIn/StandInLog.h"
 #include "ZizevaRealtime.h"
 #include "ZizevaRealtimeTestAccess.h"
 
@@ -194,4 +195,36 @@ TEST(HostRealtimeObserver, HandsHostCommandsToTheRealtimeChannelAsItsOwnConnecti
 	Realtime = FZizevaRealtimeTestAccess::MakeWithoutSession(TEXT("ws://127.0.0.1:9/connection/websocket"));
 	Observer->HandlePublication(Full.Channel, Full.Data);
 	EXPECT_TRUE(Handed.empty());
+}
+
+// A publication larger than the plugin's channel reads is neither reported nor handed on: one warning, and the
+// next publication is served as before.
+TEST(HostRealtimeObserver, DropsAPublicationPastTheBoundWithOneWarning)
+{
+	TSharedRef<FZizevaRealtime> Realtime = FZizevaRealtimeTestAccess::MakeWithoutSession(TEXT("ws://127.0.0.1:9/connection/websocket"));
+	std::vector<FCommandFields> Handed;
+	Realtime->OnHostCommand.AddLambda([&Handed](const FZizevaHostCommand& Command) { Handed.emplace_back(Command); });
+	TSharedRef<FHostRealtimeObserver> Observer = FHostRealtimeObserver::Create(TEXT("ws://127.0.0.1:9/connection/websocket"), [](TFunction<void(const FString&)> OnToken) { OnToken(FString()); });
+	Observer->HandCommandsTo(Realtime);
+	int32 Events = 0;
+	Observer->OnEvent = [&Events](const FString&, const FString&, const FString&) { ++Events; };
+
+	const std::string Head = R"({"type": "host:command", "command_id": "big", "name": "sequence.seek", "pad": ")";
+	std::string Big = Head + std::string(size_t(FZizevaRealtime::MaxPublicationBytes) + 1 - Head.size() - 2, 'x') + "\"}";
+	FStandInLogCapture Log;
+	const FZizevaCentrifugePublication Past = PublicationOf("project:p1", Big, false);
+	ASSERT_EQ(Past.Data.Num(), FZizevaRealtime::MaxPublicationBytes + 1);
+	Observer->HandlePublication(Past.Channel, Past.Data);
+	EXPECT_EQ(Events, 0);
+	EXPECT_TRUE(Handed.empty());
+	const TArray<FStandInLogLine> Warnings = Log.GetLines(NAME_None, ELogVerbosity::Warning);
+	ASSERT_EQ(Warnings.Num(), 1);
+	EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Warnings[0].Text)), "realtime publication on project:p1 dropped: 1048577 bytes, more than the 1048576 read");
+
+	Big.erase(Head.size(), 1);
+	const FZizevaCentrifugePublication AtBound = PublicationOf("project:p1", Big, false);
+	Observer->HandlePublication(AtBound.Channel, AtBound.Data);
+	EXPECT_EQ(Events, 1);
+	ASSERT_EQ(Handed.size(), 1u);
+	EXPECT_EQ(Handed[0].CommandId, "big");
 }

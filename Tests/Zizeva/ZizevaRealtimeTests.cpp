@@ -326,6 +326,55 @@ TEST_F(FZizevaRealtimeTest, ATrailingZeroByteIsNotPartOfTheText)
 	EXPECT_EQ(Utf8(Events.Scenes[0].SceneId), "s9");
 }
 
+// A publication past the bound is dropped on every channel before it is read, with one warning that names the
+// channel and the size; one at the bound is read as any other.
+TEST_F(FZizevaRealtimeTest, APublicationPastTheBoundIsDroppedUnreadWithOneWarning)
+{
+	using FHandler = void (*)(FZizevaRealtime&, const FZizevaCentrifugePublication&);
+	struct FCase
+	{
+		const char* Channel;
+		FHandler Handle;
+		const char* Head;
+	};
+	const FCase Cases[] = {
+		{ "project:p1", &Access::Project, R"({"type":"scene:deleted","scene_id":"s","pad":")" },
+		{ "presence:p1", &Access::Presence, R"({"type":"presence:left","user_id":"u","pad":")" },
+		{ "user:u1", &Access::User, R"({"type":"host:command","command_id":"c","name":"x","pad":")" },
+	};
+	const auto OfSize = [](const FCase& Case, int32 Size)
+	{
+		std::string Text = Case.Head;
+		Text.append(size_t(Size) - Text.size() - 2, 'x');
+		Text += "\"}";
+		FZizevaCentrifugePublication Result = Publication(Text);
+		Result.Channel = UTF8_TO_TCHAR(Case.Channel);
+		return Result;
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Channel);
+		FStandInLogCapture Log;
+		const size_t Before = Events.Total();
+		Case.Handle(*Realtime, OfSize(Case, FZizevaRealtime::MaxPublicationBytes + 1));
+		EXPECT_EQ(Events.Total(), Before);
+		Case.Handle(*Realtime, OfSize(Case, FZizevaRealtime::MaxPublicationBytes));
+		EXPECT_EQ(Events.Total(), Before + 1);
+		const TArray<FStandInLogLine> Warnings = Log.GetLines(FName(TEXT("LogZizevaRealtime")), ELogVerbosity::Warning);
+		ASSERT_EQ(Warnings.Num(), 1);
+		EXPECT_EQ(Utf8(Warnings[0].Text), std::string("realtime publication on ") + Case.Channel + " dropped: 1048577 bytes, more than the 1048576 read");
+	}
+
+	// Nothing of it is parsed: a publication that is no JSON at all gets the size warning alone.
+	FStandInLogCapture Log;
+	FZizevaCentrifugePublication Deep = Publication(std::string(size_t(FZizevaRealtime::MaxPublicationBytes) * 4, '['));
+	Deep.Channel = TEXT("project:p1");
+	Access::Project(*Realtime, Deep);
+	const TArray<FStandInLogLine> Warnings = Log.GetLines(FName(TEXT("LogZizevaRealtime")), ELogVerbosity::Warning);
+	ASSERT_EQ(Warnings.Num(), 1);
+	EXPECT_EQ(Utf8(Warnings[0].Text), "realtime publication on project:p1 dropped: 4194304 bytes, more than the 1048576 read");
+}
+
 TEST_F(FZizevaRealtimeTest, SubscribingNeedsAnIdAndTheSameIdTwiceIsOneSubscription)
 {
 	Realtime->SubscribeProject(TEXT(""));

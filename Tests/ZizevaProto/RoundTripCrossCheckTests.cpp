@@ -13,10 +13,13 @@
 #include "ProtoTestSupport.h"
 
 #include "ZizevaProtoDesc.h"
+#include "google/protobuf/ZizevaGoogleProtobufStruct.h"
+#include "zizeva/projects/v1/ZizevaProjectsV1Scenes.h"
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/dynamic_message.h>
+#include <google/protobuf/text_format.h>
 #include <google/protobuf/util/json_util.h>
 #include <google/protobuf/util/message_differencer.h>
 
@@ -29,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <vector>
 
 using namespace ZizevaProtoTest;
 
@@ -771,6 +775,133 @@ namespace
 		}
 	}
 
+	// A message field that occurs more than once in one input ----------------------------------------------------
+
+	/**
+	 * Decodes Bytes as Type with our codec into Decoded and expects what libprotobuf reads from them: its message
+	 * written out once more (each field once, map entries in the order read) decodes into a struct equal to ours,
+	 * every member, presence flag and oneof case included.
+	 */
+	void ExpectDecodedAsLibprotobuf(const FMessageType& Type, const pb::Descriptor* Schema, const std::string& Bytes, FMessageInstance& Decoded)
+	{
+		std::unique_ptr<pb::Message> Theirs = FSchema::Get().New(Schema);
+		ASSERT_TRUE(Theirs->ParseFromString(Bytes)) << "libprotobuf reads the input";
+		ASSERT_TRUE(Type.FromProtoBytes(TArrayView<const uint8>(reinterpret_cast<const uint8*>(Bytes.data()), Bytes.size()), Decoded.Get()))
+			<< "we read the input";
+		std::string Merged;
+		ASSERT_TRUE(Theirs->SerializeToString(&Merged));
+		FMessageInstance Expected(Type);
+		ASSERT_TRUE(Type.FromProtoBytes(TArrayView<const uint8>(reinterpret_cast<const uint8*>(Merged.data()), Merged.size()), Expected.Get()));
+		std::string Where;
+		EXPECT_TRUE(StructsEqual(Type.Desc(), Expected.Get(), Decoded.Get(), Type.FullName, Where))
+			<< "decoded differs at " << Where << "\nlibprotobuf read: " << Theirs->ShortDebugString();
+	}
+
+	/** The encoding of a message of the type given in libprotobuf's text form. */
+	std::string EncodingOf(const char* Type, const char* Text)
+	{
+		const pb::Descriptor* Schema = FSchema::Get().Find(Type);
+		EXPECT_NE(Schema, nullptr) << Type;
+		std::unique_ptr<pb::Message> Message = FSchema::Get().New(Schema);
+		EXPECT_TRUE(pb::TextFormat::ParseFromString(Text, Message.get())) << Text;
+		return Message->SerializeAsString();
+	}
+
+	/** A field of a message on the wire: its tag, its length and Body (for bodies under 128 bytes). */
+	std::string LengthDelimited(uint32 Number, const std::string& Body)
+	{
+		EXPECT_LT(Body.size(), 128u);
+		return std::string(1, static_cast<char>(Number << 3 | 2)) + static_cast<char>(Body.size()) + Body;
+	}
+
+	// A message given in pieces reads as libprotobuf reads it: the occurrences of a message field merge, at every
+	// depth (maps keep the entries of both, the later value winning a key; arrays append; the later scalar wins),
+	// and a oneof's member merges while the input keeps it, and starts afresh when the input switches members.
+	TEST(MessageOccurrences, MergeAsInLibprotobuf)
+	{
+		const char* const Scene = "zizeva.projects.v1.Scene";
+		const char* const Edit = "zizeva.projects.v1.ApplyEditRequest";
+		const char* const Op = "zizeva.projects.v1.ProjectEdit";
+		const char* const Key = "zizeva.unreal.v1.MarkerKey";
+		const struct
+		{
+			const char* What;
+			const char* Type;
+			std::string Bytes;
+		} Cases[] = {
+			{"the metadata of a binding in two pieces", Scene,
+				EncodingOf(Scene, R"(binding { metadata { fields { key: "a" value { number_value: 1 } } } })")
+					+ EncodingOf(Scene, R"(binding { metadata { fields { key: "b" value { string_value: "x" } } } })")},
+			{"maps, arrays and scalars of a binding", Scene,
+				EncodingOf(Scene, R"(name: "first" binding { marker_id: "m1" passes { key: "beauty" value: "r1" } passes { key: "depth" value: "d1" } camera { focal_length_mm: 35 motion: "pan" } })")
+					+ EncodingOf(Scene, R"(name: "second" binding { passes { key: "beauty" value: "r2" } passes { key: "clay" value: "c2" } camera { sensor_width_mm: 36 } } dirty_reasons: "t")")
+					+ EncodingOf(Scene, R"(binding { metadata { fields { key: "deep" value { struct_value { fields { key: "x" value { bool_value: true } } } } } } })")
+					+ EncodingOf(Scene, R"(binding { metadata { fields { key: "deep" value { struct_value { fields { key: "y" value { null_value: NULL_VALUE } } } } } } })")},
+			{"a struct and its passes", Key,
+				EncodingOf(Key, R"(metadata { fields { key: "a" value { list_value { values { number_value: 1 } } } } } passes { key: "beauty" value: "r" })")
+					+ EncodingOf(Key, R"(metadata { fields { key: "a" value { list_value { values { number_value: 2 } } } } fields { key: "b" value { bool_value: false } } })")},
+			{"a oneof member given again", Edit,
+				EncodingOf(Edit, R"(edit { update_scene { scene_id: "s" old_name: "a" } })") + EncodingOf(Edit, R"(edit { update_scene { new_name: "b" } })")},
+			{"another oneof member", Edit,
+				EncodingOf(Edit, R"(edit { update_scene { scene_id: "s" old_name: "a" } })") + EncodingOf(Edit, R"(edit { add_scene { scene_id: "n" position: 2 } })")},
+			{"the first member again after another in the same piece", Edit,
+				EncodingOf(Edit, R"(edit { update_scene { scene_id: "s" old_name: "a" } } base_version: 3)")
+					+ LengthDelimited(2, EncodingOf(Op, R"(add_scene { scene_id: "n" })") + EncodingOf(Op, R"(update_scene { new_name: "b" })"))},
+			{"the first member again after another piece switched it", Edit,
+				EncodingOf(Edit, R"(edit { update_scene { scene_id: "s" old_name: "a" } })") + EncodingOf(Edit, R"(edit { add_scene { scene_id: "n" } })")
+					+ EncodingOf(Edit, R"(edit { update_scene { new_name: "b" } })")},
+		};
+		for (const auto& Case : Cases)
+		{
+			SCOPED_TRACE(Case.What);
+			const FMessageType* Type = FindMessageType(UTF8_TO_TCHAR(Case.Type));
+			ASSERT_NE(Type, nullptr);
+			const pb::Descriptor* Schema = FSchema::Get().Find(Case.Type);
+			ASSERT_NE(Schema, nullptr);
+			FMessageInstance Decoded(*Type);
+			ExpectDecodedAsLibprotobuf(*Type, Schema, Case.Bytes, Decoded);
+		}
+
+		// The binding of the first case, as the editor reads it.
+		FZizevaProjectsV1Scene Decoded;
+		const std::string& Bytes = Cases[0].Bytes;
+		ASSERT_TRUE(FZizevaProjectsV1Scene::FromProtoBytes(TArrayView<const uint8>(reinterpret_cast<const uint8*>(Bytes.data()), Bytes.size()), Decoded));
+		const auto& Fields = Decoded.Binding.Metadata.Fields;
+		ASSERT_EQ(Fields.Num(), 2);
+		EXPECT_EQ(Fields.FindChecked(TEXT("a")).NumberValue, 1.0);
+		EXPECT_EQ(Utf8(Fields.FindChecked(TEXT("b")).StringValue), "x");
+	}
+
+	// Every message type, twice filled at random and given as the two encodings one after the other, reads as
+	// libprotobuf reads it.
+	TEST(MessageOccurrences, TwoRandomEncodingsOfEveryMessageMergeAsInLibprotobuf)
+	{
+		uint32 Seed = BaseSeed() + 15485863u;
+		for (const FMessageType& Type : AllMessageTypes())
+		{
+			const pb::Descriptor* Schema = FSchema::Get().Find(Type.FullName);
+			ASSERT_NE(Schema, nullptr) << Type.FullName;
+			for (int32 Round = 0; Round < RoundsPerMessage; ++Round)
+			{
+				std::string Bytes;
+				for (int32 Piece = 0; Piece < 2; ++Piece)
+				{
+					FMessageInstance Struct(Type);
+					std::unique_ptr<pb::Message> Message = FSchema::Get().New(Schema);
+					FRandomFiller(++Seed, false).Fill(Type.Desc(), Struct.Get(), *Message, 0);
+					Bytes += Message->SerializeAsString();
+				}
+				SCOPED_TRACE(std::string(Type.FullName) + " with seeds up to " + std::to_string(Seed));
+				FMessageInstance Decoded(Type);
+				ExpectDecodedAsLibprotobuf(Type, Schema, Bytes, Decoded);
+				if (testing::Test::HasFailure())
+				{
+					return;
+				}
+			}
+		}
+	}
+
 	// JSON input that is not the canonical form: the codec judges it as the dynamic path judged it, and where
 	// both accept it, decodes the same struct. The rows marked otherwise are where the codec is stricter (or, for
 	// a float's text, as lenient as for its number) on purpose.
@@ -872,6 +1003,8 @@ namespace
 		const char* const Box = "zizeva.documents.v1.StoryboardPreviewBox";
 		const char* const Share = "zizeva.projects.v1.ShareInfo";
 		const char* const Comment = "zizeva.documents.v1.DocumentComment";
+		const char* const Scene = "zizeva.projects.v1.Scene";
+		const char* const Edit = "zizeva.projects.v1.ApplyEditRequest";
 		const FRow Rows[] = {
 			{Key, R"({"keyId":"k","frame":"12","passes":{"beauty":"r"},"contentHash":"h","metadata":{"a":[1,{"b":null}],"c":"x"},"cover":true})"},
 			{Key, R"({"key_id":"k","frame":12,"content_hash":"h"})"},
@@ -912,6 +1045,11 @@ namespace
 			{"google.protobuf.Duration", R"(" 1s")", EDirect::Refuses}, {"google.protobuf.Duration", R"("-+1s")", EDirect::Refuses},
 			{"google.protobuf.FieldMask", R"("fooBar,x")"}, {"google.protobuf.FieldMask", R"("a,,b")"}, {"google.protobuf.FieldMask", R"("FooBar")"},
 			{"google.protobuf.FieldMask", R"("foo_bar")"}, {"google.protobuf.FieldMask", R"("")"},
+			{Scene, R"({"binding":{"metadata":{"a":1},"passes":{"beauty":"r1"}},"binding":{"metadata":{"b":"x"},"passes":{"clay":"r2","beauty":"r3"}}})"},
+			{Scene, R"({"binding":{"camera":{"motion":"pan","focalLengthMm":35}},"binding":{"camera":{"sensorWidthMm":36}}})"},
+			{Edit, R"({"edit":{"updateScene":{"sceneId":"s","oldName":"a"}},"edit":{"updateScene":{"newName":"b"}}})"},
+			{Edit, R"({"edit":{"updateScene":{"sceneId":"s","oldName":"a"}},"edit":{"addScene":{"sceneId":"n"}}})"},
+			{Edit, R"({"edit":{"updateScene":{"sceneId":"s"}},"edit":{"addScene":{"sceneId":"n"}},"edit":{"updateScene":{"newName":"b"}}})"},
 		};
 		for (const FRow& Row : Rows)
 		{

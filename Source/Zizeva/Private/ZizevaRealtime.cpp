@@ -354,10 +354,20 @@ bool FZizevaRealtime::IsOwnEcho(const FString& ActorKind, const FString& OriginO
 	return false;
 }
 
+bool FZizevaRealtime::IsPublicationReadable(const FString& Channel, int32 NumBytes)
+{
+	if (NumBytes <= MaxPublicationBytes)
+	{
+		return true;
+	}
+	UE_LOG(LogZizevaRealtime, Warning, TEXT("realtime publication on %s dropped: %d bytes, more than the %d read"), *Channel, NumBytes, MaxPublicationBytes);
+	return false;
+}
+
 TSharedPtr<FJsonObject> FZizevaRealtime::ParsePublication(const FZizevaCentrifugePublication& Publication)
 {
 	int32 Count = Publication.Data.Num();
-	if (Count == 0)
+	if (Count == 0 || !IsPublicationReadable(Publication.Channel, Count))
 	{
 		return nullptr;
 	}

@@ -184,6 +184,16 @@ public:
 	/** Reads a "sequence_lease" object; false when it names no sequence. */
 	static bool ParseSequenceLease(const TSharedPtr<FJsonObject>& Root, FZizevaSequenceLeaseEvent& Out);
 
+	/**
+	 * The largest publication read, in bytes (1 MiB, far above any event the service sends). A larger one is
+	 * dropped with a warning before it is parsed, whatever it holds.
+	 */
+	static constexpr int32 MaxPublicationBytes = 1024 * 1024;
+
+	/** True, with no warning, for a publication of at most MaxPublicationBytes; else logs one warning naming the
+	 *  channel and the size, and returns false. */
+	static bool IsPublicationReadable(const FString& Channel, int32 NumBytes);
+
 private:
 	friend struct FZizevaRealtimeTestAccess;
 

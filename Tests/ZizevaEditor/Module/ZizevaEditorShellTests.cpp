@@ -157,6 +157,50 @@ TEST_F(FEditorShellTest, TheHolderHoldsEveryRuntimeServiceAndItsDefaults)
 	EXPECT_TRUE(Services->Session.IsValid());
 }
 
+// Nothing the module made outlives its shut-down: the holder and every service it held are freed with it, also
+// when the shut-down comes while the first sign-in is on its way.
+TEST_F(FEditorShellTest, ShutDownFreesTheHolderAndEveryServiceItHeld)
+{
+	for (const bool bSigningIn : {false, true})
+	{
+		SCOPED_TRACE(bSigningIn ? "during the first sign-in" : "before the first tick");
+		StartModule();
+		if (bSigningIn)
+		{
+			ZizevaTest::StepVirtual(0.1);
+		}
+		TArray<TPair<const char*, TFunction<bool()>>> Alive;
+		const auto Watch = [&Alive](const char* Name, const auto& Shared)
+		{
+			Alive.Add({Name, [Weak = Shared.ToWeakPtr()]() { return Weak.IsValid(); }});
+		};
+		{
+			const TSharedPtr<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices();
+			ASSERT_TRUE(Services.IsValid());
+			Watch("the holder", Services);
+			Watch("the session", Services->Session);
+			Watch("the API", Services->Api);
+			Watch("the realtime channel", Services->Realtime);
+			Watch("the link record", Services->Link);
+			Watch("the scene mirror", Services->SceneMirror);
+			Watch("the sync service", Services->Sync);
+			Watch("the sequence lease", Services->Lease);
+			Watch("the send component", Services->Send);
+			Watch("the clip renderer", Services->ClipRender);
+			Watch("the render-graph sender", Services->GraphSend);
+		}
+		for (const TPair<const char*, TFunction<bool()>>& Each : Alive)
+		{
+			EXPECT_TRUE(Each.Value()) << Each.Key << " while running";
+		}
+		StopModule();
+		for (const TPair<const char*, TFunction<bool()>>& Each : Alive)
+		{
+			EXPECT_FALSE(Each.Value()) << Each.Key << " after shut-down";
+		}
+	}
+}
+
 TEST_F(FEditorShellTest, EachEditorRunGetsItsOwnSessionId)
 {
 	TArray<FString> Ids;

@@ -370,6 +370,8 @@ void FZizevaClipRender::Shutdown()
 		Dropped->Toast.Reset();
 		Dropped->OnDone = nullptr;
 	}
+	// The services holder holds this renderer: letting go of it here is what lets both be freed.
+	Services.Reset();
 }
 
 FString ZizevaClipRender::ClipOutputDir(const FGuid& MarkerId)

@@ -119,7 +119,8 @@ public:
 	bool HasJob() const { return Job.IsValid(); }
 	/** Why another render has to wait: the clip text while IsRunning, else the still text. */
 	FText BusyReason() const;
-	/** Unbinds from everything, releases the render's objects and drops the job without answering it. */
+	/** Unbinds from everything, releases the render's objects and the services holder, and drops the job without
+	 *  answering it. A renderer shut down refuses to render. */
 	void Shutdown();
 
 	/** The linked sequence changed: queued work is dropped and a job of another generation stops. */

@@ -960,7 +960,10 @@ namespace ZizevaProtoCodec
 		struct FMessageRead
 		{
 			uint64 Seen = 0;
-			/** Per oneof: the number of the member that wins, and the input position its occurrences count from. */
+			/**
+			 * Per oneof: the number of the member that wins, and the input position from which its occurrences
+			 * count; the one there starts the member afresh. A null position continues the member the struct held.
+			 */
 			TArray<TPair<uint32, const uint8*>, TInlineAllocator<2>> OneofWinners;
 		};
 
@@ -968,8 +971,14 @@ namespace ZizevaProtoCodec
 		class TBinaryReader
 		{
 		public:
-			/** Reads one message from Input into Struct (when writing). bClear resets its arrays, maps and plain fields first. */
-			bool Message(const FCodecMessage& Table, void* Struct, FInput Input, int32 Depth, bool bClear)
+			/**
+			 * Reads one message from Input into Struct (when writing). bFresh starts the struct afresh: its arrays,
+			 * maps and plain fields are reset first, and each of its messages starts afresh where it first occurs.
+			 * Otherwise the input merges into what the struct holds, as a later occurrence of the same message does:
+			 * arrays and maps grow, scalars are replaced, messages merge, and a oneof keeps its member unless the
+			 * input switches it.
+			 */
+			bool Message(const FCodecMessage& Table, void* Struct, FInput Input, int32 Depth, bool bFresh)
 			{
 				if constexpr (bWrite)
 				{
@@ -977,7 +986,7 @@ namespace ZizevaProtoCodec
 					{
 						Table.CheckReadable();
 					}
-					if (bClear)
+					if (bFresh)
 					{
 						ResetForDecoding(Table, Struct);
 					}
@@ -987,7 +996,7 @@ namespace ZizevaProtoCodec
 				{
 					if (Table.NumOneofs > 0)
 					{
-						FindOneofWinners(Table, Input, State);
+						FindOneofWinners(Table, Struct, bFresh, Input, State);
 					}
 				}
 				while (!Input.AtEnd())
@@ -1020,7 +1029,7 @@ namespace ZizevaProtoCodec
 						}
 						continue;
 					}
-					if (!ReadField(Table, *Field, Wire, Struct, Input, Depth, State, FieldStart))
+					if (!ReadField(Table, *Field, Wire, Struct, Input, Depth, bFresh, State, FieldStart))
 					{
 						return false;
 					}
@@ -1170,13 +1179,26 @@ namespace ZizevaProtoCodec
 				return true;
 			}
 
-			/** For each oneof, the member of its last occurrence and where the run of that member begins. */
-			static void FindOneofWinners(const FCodecMessage& Table, FInput Input, FMessageRead& State)
+			/**
+			 * For each oneof, the member of its last occurrence and where the run of that member begins. Merging,
+			 * the run may begin before the input with the member the struct holds.
+			 */
+			static void FindOneofWinners(const FCodecMessage& Table, const void* Struct, bool bFresh, FInput Input, FMessageRead& State)
 			{
 				State.OneofWinners.SetNum(Table.NumOneofs);
 				for (TPair<uint32, const uint8*>& Winner : State.OneofWinners)
 				{
 					Winner = TPair<uint32, const uint8*>(0, nullptr);
+				}
+				if (!bFresh)
+				{
+					for (const FCodecField& Field : Table.Fields)
+					{
+						if (Field.Oneof >= 0 && Field.Use == EFieldUse::Normal && MemberAt<int32>(Struct, Field.CaseOffset) == Field.CaseValue)
+						{
+							State.OneofWinners[Field.Oneof].Key = Field.Number;
+						}
+					}
 				}
 				while (!Input.AtEnd())
 				{
@@ -1198,7 +1220,7 @@ namespace ZizevaProtoCodec
 			}
 
 			bool ReadField(const FCodecMessage& Table, const FCodecField& Field, uint8 Wire, void* Struct, FInput& Input, int32 Depth,
-				FMessageRead& State, const uint8* FieldStart)
+				bool bFreshStruct, FMessageRead& State, const uint8* FieldStart)
 			{
 				void* Member = bWrite ? static_cast<uint8*>(Struct) + Field.Offset : nullptr;
 				const int32 FieldIndex = static_cast<int32>(&Field - Table.Fields.GetData());
@@ -1207,12 +1229,20 @@ namespace ZizevaProtoCodec
 				State.Seen |= Bit;
 
 				bool bApply = bWrite;
+				// The member starts afresh here (a message is emptied first) rather than merging what it holds.
+				bool bFresh = bFreshStruct && bFirst;
 				if constexpr (bWrite)
 				{
 					if (Field.Oneof >= 0)
 					{
 						const TPair<uint32, const uint8*>& Winner = State.OneofWinners[Field.Oneof];
 						bApply = Winner.Key == Field.Number && FieldStart >= Winner.Value;
+						bFresh = bApply && FieldStart == Winner.Value;
+						if (bFresh)
+						{
+							// Whatever member the oneof held, this value replaces it.
+							ClearOneof(Table, Struct, Field);
+						}
 					}
 				}
 
@@ -1235,21 +1265,20 @@ namespace ZizevaProtoCodec
 						return false;
 					}
 					void* Target = nullptr;
-					bool bClearTarget = false;
+					bool bFreshTarget = false;
 					if constexpr (bWrite)
 					{
 						if (bApply)
 						{
-							// The first occurrence in this message starts the member afresh; later ones merge into it.
-							const bool bFresh = bFirst || (Field.Oneof >= 0 && FieldStart == State.OneofWinners[Field.Oneof].Value);
 							if (Field.bIndirect)
 							{
-								Target = bFresh ? Field.BoxedOps->EmplaceDefault(Member) : const_cast<void*>(Field.BoxedOps->Get(Member));
+								Target = bFresh ? nullptr : const_cast<void*>(Field.BoxedOps->Get(Member));
+								Target = Target ? Target : Field.BoxedOps->EmplaceDefault(Member);
 							}
 							else
 							{
 								Target = Member;
-								bClearTarget = bFresh;
+								bFreshTarget = bFresh;
 							}
 						}
 					}
@@ -1258,7 +1287,7 @@ namespace ZizevaProtoCodec
 						// A oneof member that a later one replaces: checked already, written never.
 						return true;
 					}
-					if (!Message(*Field.Message, Target, FInput{Data, Data + Size}, Depth + 1, bClearTarget))
+					if (!Message(*Field.Message, Target, FInput{Data, Data + Size}, Depth + 1, bFreshTarget))
 					{
 						return false;
 					}

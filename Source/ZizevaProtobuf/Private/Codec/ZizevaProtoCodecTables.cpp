@@ -486,6 +486,26 @@ namespace ZizevaProtoCodec
 		return nullptr;
 	}
 
+	namespace
+	{
+		/** Empties a string or bytes member (keeping its buffer for the decode) or zeroes a number or bool. */
+		void ClearValue(EProtoFieldKind Kind, void* Member)
+		{
+			switch (Kind)
+			{
+			case EProtoFieldKind::String:
+				static_cast<FString*>(Member)->Reset();
+				break;
+			case EProtoFieldKind::Bytes:
+				static_cast<TArray<uint8>*>(Member)->Reset();
+				break;
+			default:
+				WriteIntegral(Kind, 0, Member);
+				break;
+			}
+		}
+	}
+
 	void ResetForDecoding(const FCodecMessage& Table, void* Struct)
 	{
 		for (const FCodecField& Field : Table.Fields)
@@ -505,37 +525,80 @@ namespace ZizevaProtoCodec
 				Field.ArrayOps->Reset(Member);
 				continue;
 			}
-			if (Field.Use != EFieldUse::Normal || Field.Presence != EProtoFieldPresence::None)
+			if (Field.Use != EFieldUse::Normal || Field.Presence != EProtoFieldPresence::None || Field.Kind == EProtoFieldKind::Message)
 			{
 				continue;
 			}
-			switch (Field.Kind)
+			ClearValue(Field.Kind, Member);
+		}
+	}
+
+	namespace
+	{
+		void ClearMessage(const FCodecMessage& Table, void* Struct);
+
+		/** Sets a member to what a new struct holds, its has-flag or oneof case included. */
+		void ClearField(const FCodecField& Field, void* Struct)
+		{
+			void* Member = static_cast<uint8*>(Struct) + Field.Offset;
+			if (Field.Cardinality == EProtoFieldCardinality::Map)
 			{
-			case EProtoFieldKind::Message:
-				break;
-			case EProtoFieldKind::String:
-				static_cast<FString*>(Member)->Reset();
-				break;
-			case EProtoFieldKind::Bytes:
-				static_cast<TArray<uint8>*>(Member)->Reset();
-				break;
-			case EProtoFieldKind::Int32:
-			case EProtoFieldKind::SInt32:
-			case EProtoFieldKind::SFixed32:
-			case EProtoFieldKind::Enum:
-				*static_cast<int32*>(Member) = 0;
-				break;
-			case EProtoFieldKind::Float:
-				*static_cast<float*>(Member) = 0.0f;
-				break;
-			case EProtoFieldKind::Bool:
-				*static_cast<bool*>(Member) = false;
-				break;
-			default:
-				std::memset(Member, 0, 8);
-				break;
+				Field.MapOps->Reset(Member);
+			}
+			else if (Field.Cardinality == EProtoFieldCardinality::Repeated)
+			{
+				Field.ArrayOps->Reset(Member);
+			}
+			else if (Field.Kind != EProtoFieldKind::Message)
+			{
+				ClearValue(Field.Kind, Member);
+			}
+			else if (Field.bIndirect)
+			{
+				Field.BoxedOps->Reset(Member);
+			}
+			else if (Field.Message)
+			{
+				ClearMessage(*Field.Message, Member);
+			}
+			if (Field.Presence == EProtoFieldPresence::Optional || Field.Presence == EProtoFieldPresence::SubMessage)
+			{
+				MemberAt<bool>(Struct, Field.HasOffset) = false;
+			}
+			else if (Field.Presence == EProtoFieldPresence::Oneof)
+			{
+				MemberAt<int32>(Struct, Field.CaseOffset) = 0;
 			}
 		}
+
+		/** Every member the codec reads, as in a new struct. Members held by value nest only as deep as the types do. */
+		void ClearMessage(const FCodecMessage& Table, void* Struct)
+		{
+			for (const FCodecField& Field : Table.Fields)
+			{
+				if (Field.Use == EFieldUse::Normal)
+				{
+					ClearField(Field, Struct);
+				}
+			}
+		}
+	}
+
+	void ClearOneof(const FCodecMessage& Table, void* Struct, const FCodecField& Member)
+	{
+		const int32 Current = MemberAt<int32>(Struct, Member.CaseOffset);
+		if (Current == 0)
+		{
+			return;
+		}
+		for (const FCodecField& Field : Table.Fields)
+		{
+			if (Field.Oneof == Member.Oneof && Field.CaseValue == Current && Field.Use == EFieldUse::Normal)
+			{
+				ClearField(Field, Struct);
+			}
+		}
+		MemberAt<int32>(Struct, Member.CaseOffset) = 0;
 	}
 
 	void FCodecMessage::CheckReadable() const

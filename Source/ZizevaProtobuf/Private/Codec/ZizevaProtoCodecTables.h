@@ -217,6 +217,13 @@ namespace ZizevaProtoCodec
 	 */
 	void ResetForDecoding(const FCodecMessage& Table, void* Struct);
 
+	/**
+	 * Empties the member the struct's oneof (the one Member belongs to) holds, down to every level below it, and
+	 * sets the oneof's case to none; nothing when no member is set. Input that switches a oneof to another member
+	 * (or back) starts that member afresh, with nothing left from what an earlier member or occurrence held.
+	 */
+	void ClearOneof(const FCodecMessage& Table, void* Struct, const FCodecField& Member);
+
 	/** The fatal-check name of a field. */
 	inline const ANSICHAR* NameOf(const FProtoFieldDesc& Field)
 	{

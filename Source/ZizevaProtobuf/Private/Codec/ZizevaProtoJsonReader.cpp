@@ -795,11 +795,13 @@ namespace ZizevaProtoCodec
 				case EWellKnown::Unsupported:
 					return false;
 				default:
-					return Object(Table, Struct);
+					return Object(Table, Struct, bClear);
 				}
 			}
 
-			bool Object(const FCodecMessage& Table, void* Struct)
+			/** An object of a message's fields. bClear: the message started afresh, so each of its messages starts
+			 *  afresh where it is first given; otherwise they merge into what the message holds. */
+			bool Object(const FCodecMessage& Table, void* Struct, bool bClear)
 			{
 				if (!Expect('{') || !Enter())
 				{
@@ -852,7 +854,7 @@ namespace ZizevaProtoCodec
 					const uint64 Bit = Index < 64 ? 1ull << Index : 0;
 					const bool bFirst = (Seen & Bit) == 0;
 					Seen |= Bit;
-					if (!FieldValue(*Field, Struct, bFirst))
+					if (!FieldValue(Table, *Field, Struct, bClear && bFirst))
 					{
 						return false;
 					}
@@ -862,7 +864,8 @@ namespace ZizevaProtoCodec
 				return Expect('}');
 			}
 
-			bool FieldValue(const FCodecField& Field, void* Struct, bool bFirst)
+			/** One member's value. bFresh starts a message member afresh; otherwise the value merges into it. */
+			bool FieldValue(const FCodecMessage& Table, const FCodecField& Field, void* Struct, bool bFresh)
 			{
 				if (Field.Use != EFieldUse::Normal)
 				{
@@ -879,6 +882,18 @@ namespace ZizevaProtoCodec
 				default:
 					break;
 				}
+				if constexpr (bWrite)
+				{
+					if (Field.Presence == EProtoFieldPresence::Oneof)
+					{
+						// The member the oneof holds merges a value given again; any other member replaces it.
+						bFresh = bFresh || MemberAt<int32>(Struct, Field.CaseOffset) != Field.CaseValue;
+						if (bFresh)
+						{
+							ClearOneof(Table, Struct, Field);
+						}
+					}
+				}
 				if (Field.Kind == EProtoFieldKind::Message)
 				{
 					void* Target = nullptr;
@@ -886,14 +901,15 @@ namespace ZizevaProtoCodec
 					{
 						if (Field.bIndirect)
 						{
-							Target = bFirst ? Field.BoxedOps->EmplaceDefault(Member) : const_cast<void*>(Field.BoxedOps->Get(Member));
+							Target = bFresh ? nullptr : const_cast<void*>(Field.BoxedOps->Get(Member));
+							Target = Target ? Target : Field.BoxedOps->EmplaceDefault(Member);
 						}
 						else
 						{
 							Target = Member;
 						}
 					}
-					if (!MessageValue(*Field.Message, Target, bFirst && !Field.bIndirect))
+					if (!MessageValue(*Field.Message, Target, bFresh && !Field.bIndirect))
 					{
 						return false;
 					}
