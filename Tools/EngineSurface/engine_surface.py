@@ -8,6 +8,10 @@ the engine virtuals the plugin overrides.
 
   --json FILE   writes the references (module, header, kind, name, declaration line, plugin files)
   --check       lists what no table EngineStandIn/<Module>/API.md holds; exit status 1 when anything is missing
+  --surface FILE reads the references from a file --json wrote instead of parsing the sources again
+  --add-missing adds a row for each of those to its module's table, under its header, with the stand-in's
+                declaration and the status `unsettled` (not looked up yet), for someone to check against the
+                reference
 
 Needs Debian's python3-clang (run it with /usr/bin/python3).
 """
@@ -141,8 +145,9 @@ def scan(entry):
         if target.kind == ci.CursorKind.NAMESPACE:
             continue
         if target.kind in RECORD_KINDS:
-            target = target.get_definition() or target
-            if not target.location.file:
+            # A type this file knows only by a forward declaration is listed where it is defined.
+            target = target.get_definition()
+            if target is None or not target.location.file:
                 continue
         if not written_at(text_of(location.file.name), location, target):
             continue
@@ -229,24 +234,81 @@ def covered(kind, header, name, rows):
     return False
 
 
+UNSETTLED_ROW = 'unsettled: not looked up (search budget); the row was read off the build, its declaration is the stand-in\'s'
+
+
+def stand_in_declaration(module, header, line):
+    """The stand-in's declaration at a line of one of its headers, on one line."""
+    for folder in ('Public', 'Classes', 'Private', ''):
+        path = os.path.join(ROOT, 'EngineStandIn', module, folder, header)
+        if os.path.exists(path):
+            lines = open(path, encoding='utf-8').read().split('\n')
+            text = lines[line - 1].strip() if 0 < line <= len(lines) else ''
+            # Declarations spread over several lines are joined up to their end.
+            index = line
+            while text and not re.search(r'[;{]\s*$|\)\s*(const)?\s*(override)?\s*$', text) and index < len(lines) and index < line + 4:
+                text += ' ' + lines[index].strip()
+                index += 1
+            return re.sub(r'\s*\{.*$', '', text).replace('|', '\\|')
+    return ''
+
+
+def add_rows(module, items):
+    """Adds one row per unlisted use to the module's table, inside the section of its header."""
+    path = os.path.join(ROOT, 'EngineStandIn', module, 'API.md')
+    text = open(path, encoding='utf-8').read() if os.path.exists(path) else f'# {module}\n'
+    sections = re.split(r'(?m)^(?=## )', text)
+    by_header = {}
+    for index, section in enumerate(sections):
+        heading = re.match(r'##\s+`([^`]+)`', section)
+        if heading:
+            by_header[heading.group(1)] = index
+    for kind, header, name, line in items:
+        declaration = '' if kind == 'include' else stand_in_declaration(module, header, line)
+        if kind == 'ENUM_CONSTANT_DECL':
+            declaration = 'enumerator ' + name.split('::')[-1] + ' of ' + '::'.join(name.split('::')[:-1])
+        if re.match(r'(class|struct)\s+(\w+_API\s+)?\w+\s*;$', declaration):
+            continue  # known here by a forward declaration only; listed where it is defined
+        if kind == 'include':
+            row = f'| `{header}` (included) | the header | {UNSETTLED_ROW} |'
+        else:
+            row = f'| `{name}` | `{declaration}` | {UNSETTLED_ROW} |'
+        if header not in by_header:
+            sections.append(f'## `{header}`\n| API | 5.6 declaration the plugin relies on | Status |\n|---|---|---|\n')
+            by_header[header] = len(sections) - 1
+        index = by_header[header]
+        body = sections[index].rstrip('\n')
+        if row not in body:
+            sections[index] = body + '\n' + row + '\n\n'
+    with open(path, 'w', encoding='utf-8') as out:
+        out.write(''.join(sections).rstrip('\n') + '\n')
+
+
 def main():
     global ROOT, BUILD
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('--build', default='build', help='the configured build folder (compile_commands.json)')
     parser.add_argument('--json', help='write the references to this file')
     parser.add_argument('--check', action='store_true', help='list what no module table holds')
+    parser.add_argument('--surface', help='read the references from a file written by --json')
+    parser.add_argument('--add-missing', action='store_true', help='add rows for what no module table holds')
     parser.add_argument('--jobs', type=int, default=os.cpu_count())
     options = parser.parse_args()
     ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
     BUILD = os.path.abspath(options.build)
-    surface = read_surface(options.jobs)
+    if options.surface:
+        surface = {(e['kind'], e['module'], e['header'], e['name'], e['line']): set(e['users'])
+                   for e in json.load(open(options.surface))}
+    else:
+        surface = read_surface(options.jobs)
     if options.json:
         with open(options.json, 'w') as out:
             json.dump([{'kind': k, 'module': m, 'header': h, 'name': n, 'line': l, 'users': sorted(u)}
                        for (k, m, h, n, l), u in sorted(surface.items())], out, indent=1)
-    if not options.check:
+    if not options.check and not options.add_missing:
         return 0
     missing = collections.defaultdict(list)
+    unlisted = collections.defaultdict(list)
     tables = {}
     for (kind, module, header, name, line), users in sorted(surface.items()):
         if module not in tables:
@@ -254,6 +316,11 @@ def main():
         rows = tables[module]
         if rows is None or not covered(kind, header, name, rows):
             missing[module].append(f'{kind.lower()} {name} ({header}:{line}) used by {sorted(users)[0]}')
+            unlisted[module].append((kind, header, name, line))
+    if options.add_missing:
+        for module, items in sorted(unlisted.items()):
+            add_rows(module, items)
+        return 0
     for module, lines in sorted(missing.items()):
         state = 'no table' if tables.get(module) is None else f'{len(lines)} not in the table'
         print(f'{module}: {state}')
