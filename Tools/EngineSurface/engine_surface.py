@@ -208,13 +208,14 @@ def table_rows(module):
         if heading:
             header = heading.group(1)
         elif line.startswith('|') and not re.match(r'\|\s*-', line):
-            cells = [cell.strip() for cell in line.strip().strip('|').split('|')]
+            cells = [cell.strip().replace('\\|', '|') for cell in re.split(r'(?<!\\)\|', line.strip().strip('|'))]
             rows.append((header, cells[0] if cells else '', line))
     return rows
 
 
 def words(text):
-    return set(re.findall(r'[A-Za-z_~][A-Za-z0-9_]*|operator\s*\S+?(?=[`(,\s])', text))
+    # Operators first: otherwise `operator` alone would be taken as a word and `operator+` never found.
+    return set(re.findall(r'operator\s*[^\sA-Za-z0-9_]+?(?=[`(,\s])|[A-Za-z_~][A-Za-z0-9_]*', text))
 
 
 def covered(kind, header, name, rows):
@@ -272,7 +273,7 @@ def add_rows(module, items):
         if kind == 'include':
             row = f'| `{header}` (included) | the header | {UNSETTLED_ROW} |'
         else:
-            row = f'| `{name}` | `{declaration}` | {UNSETTLED_ROW} |'
+            row = f'| `{name.replace("|", chr(92) + "|")}` | `{declaration}` | {UNSETTLED_ROW} |'
         if header not in by_header:
             sections.append(f'## `{header}`\n| API | 5.6 declaration the plugin relies on | Status |\n|---|---|---|\n')
             by_header[header] = len(sections) - 1
