@@ -197,13 +197,17 @@ class Reader:
         self.take("string")
         self.take("[")
         self.take("]")
-        self.take("{")
+        return self.listed("{", "}")
+
+    def listed(self, opening, closing):
+        """Comma-separated expressions between two delimiters (a trailing comma allowed)."""
+        self.take(opening)
         items = []
-        while self.peek()[1] != "}":
+        while self.peek()[1] != closing:
             items.append(self.expression())
             if self.peek()[1] == ",":
                 self.take()
-        self.take("}")
+        self.take(closing)
         return items
 
     # Expressions: ?:, ||, &&, == and !=, +, unary !, primaries
@@ -257,14 +261,7 @@ class Reader:
         return self.primary()
 
     def arguments(self):
-        self.take("(")
-        values = []
-        while self.peek()[1] != ")":
-            values.append(self.expression())
-            if self.peek()[1] == ",":
-                self.take()
-        self.take(")")
-        return values
+        return self.listed("(", ")")
 
     def primary(self):
         kind, value, _ = self.take()
