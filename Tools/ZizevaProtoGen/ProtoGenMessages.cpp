@@ -312,9 +312,9 @@ namespace ProtoGen
 		{
 			const std::string Name = StructName(Message);
 			Out.Line("/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */");
-			Out.Line("bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;");
+			Out.Line("bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;");
 			Out.Line("/** Resets Target, then decodes the reader's remaining bytes into it. */");
-			Out.Line("static bool Deserialize(FProtoReader& Reader, " + Name + "& Target, EConnectWireFormat::Type Format);");
+			Out.Line("static bool Deserialize(FProtoReader& Reader, " + Name + "& Target, EConnectWireFormat::Type WireFormat);");
 			Out.Line("/** The message as compact JSON text; empty when it cannot be encoded. */");
 			Out.Line("FString ToJson() const;");
 			Out.Line("/** Resets Target, then decodes JSON text into it. */");
@@ -532,11 +532,11 @@ namespace ProtoGen
 		{
 			const std::string Name = StructName(Message);
 			const std::string Desc = DescSymbol(Message);
-			Out.Line("bool " + Name + "::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const");
-			Out.Open().Line("return FProtoRuntime::Serialize(" + Desc + ", this, Writer, Format);").Close();
+			Out.Line("bool " + Name + "::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const");
+			Out.Open().Line("return FProtoRuntime::Serialize(" + Desc + ", this, Writer, WireFormat);").Close();
 			Out.Line();
-			Out.Line("bool " + Name + "::Deserialize(FProtoReader& Reader, " + Name + "& Target, EConnectWireFormat::Type Format)");
-			Out.Open().Line("Target.Reset();").Line("return FProtoRuntime::Deserialize(" + Desc + ", &Target, Reader, Format);").Close();
+			Out.Line("bool " + Name + "::Deserialize(FProtoReader& Reader, " + Name + "& Target, EConnectWireFormat::Type WireFormat)");
+			Out.Open().Line("Target.Reset();").Line("return FProtoRuntime::Deserialize(" + Desc + ", &Target, Reader, WireFormat);").Close();
 			Out.Line();
 			Out.Line("FString " + Name + "::ToJson() const");
 			Out.Open().Line("return FProtoRuntime::ToJson(" + Desc + ", this);").Close();

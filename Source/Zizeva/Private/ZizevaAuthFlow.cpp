@@ -133,11 +133,11 @@ void FZizevaAuthFlow::ArmBrowserTimeout()
 {
 	DisarmBrowserTimeout();
 	bAwaitingBrowser = true;
-	TWeakPtr<FZizevaAuthFlow, ESPMode::ThreadSafe> WeakThis = AsWeak();
+	TWeakPtr<FZizevaAuthFlow, ESPMode::ThreadSafe> WeakFlow = AsWeak();
 	BrowserTimeoutHandle = FTSTicker::GetCoreTicker().AddTicker(TEXT("ZizevaBrowserSignInTimeout"), BrowserTimeoutSeconds,
-		[WeakThis](float)
+		[WeakFlow](float)
 		{
-			if (TSharedPtr<FZizevaAuthFlow, ESPMode::ThreadSafe> This = WeakThis.Pin())
+			if (TSharedPtr<FZizevaAuthFlow, ESPMode::ThreadSafe> This = WeakFlow.Pin())
 			{
 				This->BrowserTimeoutHandle.Reset();
 				if (This->bAwaitingBrowser)

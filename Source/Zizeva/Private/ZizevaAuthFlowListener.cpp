@@ -153,7 +153,7 @@ bool FZizevaAuthFlow::StartListener()
 	{
 		Candidates.AddUnique(Port);
 	}
-	const TWeakPtr<FZizevaAuthFlow, ESPMode::ThreadSafe> WeakThis = AsWeak();
+	const TWeakPtr<FZizevaAuthFlow, ESPMode::ThreadSafe> WeakFlow = AsWeak();
 	for (const int32 Port : Candidates)
 	{
 		TUniquePtr<FTcpListener> Candidate = MakeUnique<FTcpListener>(
@@ -162,9 +162,9 @@ bool FZizevaAuthFlow::StartListener()
 		{
 			continue;
 		}
-		Candidate->OnConnectionAccepted().BindLambda([WeakThis](FSocket* Socket, const FIPv4Endpoint& Endpoint)
+		Candidate->OnConnectionAccepted().BindLambda([WeakFlow](FSocket* Socket, const FIPv4Endpoint& Endpoint)
 		{
-			return OnConnectionAccepted(Socket, Endpoint, WeakThis);
+			return OnConnectionAccepted(Socket, Endpoint, WeakFlow);
 		});
 		Listener = MoveTemp(Candidate);
 		CallbackPort = Port;

@@ -219,11 +219,11 @@ void FZizevaAuthFlow::RetrySilentLater()
 	const int32 Attempt = SilentRetryCount;
 	SilentRetryCount = Attempt + 1;
 	const float Delay = SilentRetryDelay(Attempt);
-	TWeakPtr<FZizevaAuthFlow, ESPMode::ThreadSafe> WeakThis = AsWeak();
+	TWeakPtr<FZizevaAuthFlow, ESPMode::ThreadSafe> WeakFlow = AsWeak();
 	SilentRetryHandle = FTSTicker::GetCoreTicker().AddTicker(TEXT("ZizevaSilentSignInRetry"), Delay,
-		[WeakThis](float)
+		[WeakFlow](float)
 		{
-			if (TSharedPtr<FZizevaAuthFlow, ESPMode::ThreadSafe> This = WeakThis.Pin())
+			if (TSharedPtr<FZizevaAuthFlow, ESPMode::ThreadSafe> This = WeakFlow.Pin())
 			{
 				This->SilentRetryHandle.Reset();
 				This->TrySilentSignIn();

@@ -100,19 +100,19 @@ void FZizevaRealtime::SetEndpoint(const FString& Url)
 		Client->SetTokenSupplier(Session->MakeRealtimeTokenSupplier());
 	}
 
-	TWeakPtr<FZizevaRealtime> WeakThis = AsShared();
-	Client->OnConnected.AddLambda([WeakThis]()
+	TWeakPtr<FZizevaRealtime> WeakRealtime = AsShared();
+	Client->OnConnected.AddLambda([WeakRealtime]()
 	{
-		if (const TSharedPtr<FZizevaRealtime> This = WeakThis.Pin())
+		if (const TSharedPtr<FZizevaRealtime> This = WeakRealtime.Pin())
 		{
 			UE_LOG(LogZizevaRealtime, Log, TEXT("realtime connected"));
 			This->bHasConnected = true;
 			This->OnConnectionChanged.Broadcast(true);
 		}
 	});
-	Client->OnDisconnected.AddLambda([WeakThis](int32 Code, const FString& Reason)
+	Client->OnDisconnected.AddLambda([WeakRealtime](int32 Code, const FString& Reason)
 	{
-		if (const TSharedPtr<FZizevaRealtime> This = WeakThis.Pin())
+		if (const TSharedPtr<FZizevaRealtime> This = WeakRealtime.Pin())
 		{
 			UE_LOG(LogZizevaRealtime, Log, TEXT("realtime disconnected (%d): %s"), Code, *Reason);
 			This->OnConnectionChanged.Broadcast(false);

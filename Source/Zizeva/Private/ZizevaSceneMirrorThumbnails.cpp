@@ -82,10 +82,10 @@ void FZizevaSceneMirror::RequestThumbnail(const FString& SceneId, const FString&
 	const FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
 	Request->SetURL(Url);
 	Request->SetVerb(TEXT("GET"));
-	TWeakPtr<FZizevaSceneMirror> WeakThis = AsShared();
-	Request->OnProcessRequestComplete().BindLambda([WeakThis, Url, SceneId](FHttpRequestPtr, FHttpResponsePtr Response, bool bSucceeded)
+	TWeakPtr<FZizevaSceneMirror> WeakMirror = AsShared();
+	Request->OnProcessRequestComplete().BindLambda([WeakMirror, Url, SceneId](FHttpRequestPtr, FHttpResponsePtr Response, bool bSucceeded)
 	{
-		const TSharedPtr<FZizevaSceneMirror> This = WeakThis.Pin();
+		const TSharedPtr<FZizevaSceneMirror> This = WeakMirror.Pin();
 		if (!This.IsValid())
 		{
 			return;

@@ -68,10 +68,10 @@ void FZizevaSequenceLease::BindSession(const TSharedRef<FZizevaSession>& InSessi
 	UnbindSession();
 	Session = InSession;
 	bSessionBound = true;
-	TWeakPtr<FZizevaSequenceLease> WeakThis = AsShared();
-	SignOutHandle = InSession->OnSigningOut.AddLambda([WeakThis]()
+	TWeakPtr<FZizevaSequenceLease> WeakLease = AsShared();
+	SignOutHandle = InSession->OnSigningOut.AddLambda([WeakLease]()
 	{
-		if (const TSharedPtr<FZizevaSequenceLease> This = WeakThis.Pin())
+		if (const TSharedPtr<FZizevaSequenceLease> This = WeakLease.Pin())
 		{
 			This->Release();
 		}
@@ -287,11 +287,11 @@ void FZizevaSequenceLease::Claim(bool bTakeOver)
 	bClaimInFlight = true;
 	NextClaimAt = Now() + Cadence();
 
-	TWeakPtr<FZizevaSequenceLease> WeakThis = AsShared();
+	TWeakPtr<FZizevaSequenceLease> WeakLease = AsShared();
 	const uint32 CallGeneration = Generation;
-	Transport.ClaimSequence(Request, [WeakThis, CallGeneration, bTakeOver](bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response, const FZizevaProtoError& Error)
+	Transport.ClaimSequence(Request, [WeakLease, CallGeneration, bTakeOver](bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response, const FZizevaProtoError& Error)
 	{
-		if (const TSharedPtr<FZizevaSequenceLease> This = WeakThis.Pin())
+		if (const TSharedPtr<FZizevaSequenceLease> This = WeakLease.Pin())
 		{
 			This->HandleClaim(CallGeneration, bTakeOver, bOk, Response, Error);
 		}
@@ -473,11 +473,11 @@ void FZizevaSequenceLease::RequestEdit()
 	Request.SessionId = SessionId;
 	Request.Origin = TEXT("unreal");
 
-	TWeakPtr<FZizevaSequenceLease> WeakThis = AsShared();
+	TWeakPtr<FZizevaSequenceLease> WeakLease = AsShared();
 	const uint32 CallGeneration = Generation;
-	Transport.RequestSequence(Request, [WeakThis, CallGeneration](bool bOk, const FZizevaUnrealV1SequenceLease* Answer, const FZizevaProtoError& Error)
+	Transport.RequestSequence(Request, [WeakLease, CallGeneration](bool bOk, const FZizevaUnrealV1SequenceLease* Answer, const FZizevaProtoError& Error)
 	{
-		const TSharedPtr<FZizevaSequenceLease> This = WeakThis.Pin();
+		const TSharedPtr<FZizevaSequenceLease> This = WeakLease.Pin();
 		if (!This.IsValid() || CallGeneration != This->Generation)
 		{
 			return;
@@ -533,11 +533,11 @@ void FZizevaSequenceLease::Answer(bool bHandOver)
 	Request.SessionId = SessionId;
 	Request.HandOver = bHandOver;
 
-	TWeakPtr<FZizevaSequenceLease> WeakThis = AsShared();
+	TWeakPtr<FZizevaSequenceLease> WeakLease = AsShared();
 	const uint32 CallGeneration = Generation;
-	Transport.AnswerSequence(Request, [WeakThis, CallGeneration, bHandOver](bool bOk, const FZizevaUnrealV1SequenceLease* Answer, const FZizevaProtoError& Error)
+	Transport.AnswerSequence(Request, [WeakLease, CallGeneration, bHandOver](bool bOk, const FZizevaUnrealV1SequenceLease* Answer, const FZizevaProtoError& Error)
 	{
-		const TSharedPtr<FZizevaSequenceLease> This = WeakThis.Pin();
+		const TSharedPtr<FZizevaSequenceLease> This = WeakLease.Pin();
 		if (!This.IsValid() || CallGeneration != This->Generation)
 		{
 			return;

@@ -40,10 +40,10 @@ void FZizevaSequenceLease::BindSync()
 	{
 		return;
 	}
-	TWeakPtr<FZizevaSequenceLease> WeakThis = AsShared();
-	SequenceHeldHandle = Sync->OnSequenceHeld.AddLambda([WeakThis](const FString& SequenceGuid, const FString& Message)
+	TWeakPtr<FZizevaSequenceLease> WeakLease = AsShared();
+	SequenceHeldHandle = Sync->OnSequenceHeld.AddLambda([WeakLease](const FString& SequenceGuid, const FString& Message)
 	{
-		if (const TSharedPtr<FZizevaSequenceLease> This = WeakThis.Pin())
+		if (const TSharedPtr<FZizevaSequenceLease> This = WeakLease.Pin())
 		{
 			This->HandleSequenceHeld(SequenceGuid, Message);
 		}

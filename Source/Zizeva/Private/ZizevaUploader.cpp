@@ -162,11 +162,11 @@ void FZizevaUploader::StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle,
 	State->Bytes = MoveTemp(Item.Bytes);
 	State->OnDone = MoveTemp(OnDone);
 
-	TWeakPtr<FZizevaUploader> WeakThis = AsShared();
+	TWeakPtr<FZizevaUploader> WeakUploader = AsShared();
 	StartCall(Api->Resources()->CreateUpload(Request),
-		[WeakThis, Handle, State](const TProtoResult<FZizevaResourcesV1CreateUploadResponse>& R)
+		[WeakUploader, Handle, State](const TProtoResult<FZizevaResourcesV1CreateUploadResponse>& R)
 		{
-			TSharedPtr<FZizevaUploader> This = WeakThis.Pin();
+			TSharedPtr<FZizevaUploader> This = WeakUploader.Pin();
 			if (!This.IsValid())
 			{
 				return;
@@ -198,22 +198,22 @@ void FZizevaUploader::StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle,
 				{
 					Headers.Add(Header.Key, Header.Value);
 				}
-				FItemDone OnDone = MoveTemp(State->OnDone);
+				FItemDone ItemDone = MoveTemp(State->OnDone);
 				This->PutBytes(Handle, Answer.ResourceId, Answer.PutUrl, Headers, State->ContentType, MoveTemp(State->Bytes),
-					[WeakThis, Handle, OnDone = MoveTemp(OnDone)](const FZizevaUploadResult& Put)
+					[WeakUploader, Handle, ItemDone = MoveTemp(ItemDone)](const FZizevaUploadResult& Put)
 					{
-						TSharedPtr<FZizevaUploader> Uploader = WeakThis.Pin();
+						TSharedPtr<FZizevaUploader> Uploader = WeakUploader.Pin();
 						if (!Uploader.IsValid() || Handle->IsCancelled())
 						{
 							return;
 						}
 						if (Put.bOk)
 						{
-							Uploader->Finalize(Handle, Put.ResourceId, OnDone);
+							Uploader->Finalize(Handle, Put.ResourceId, ItemDone);
 						}
 						else
 						{
-							Report(OnDone, Put);
+							Report(ItemDone, Put);
 						}
 					});
 				return;
@@ -244,14 +244,14 @@ void FZizevaUploader::PutBytes(const TSharedRef<FZizevaUploadHandle>& Handle, co
 	}
 	Request->SetContent(MoveTemp(Bytes));
 
-	TWeakPtr<FZizevaUploader> WeakThis = AsShared();
+	TWeakPtr<FZizevaUploader> WeakUploader = AsShared();
 	const IHttpRequest* RawRequest = &Request.Get();
 	Request->OnProcessRequestComplete().BindLambda(
-		[WeakThis, Handle, RawRequest, ResourceId, OnDone = MoveTemp(OnDone)](FHttpRequestPtr Finished, FHttpResponsePtr Response, bool bSucceeded)
+		[WeakUploader, Handle, RawRequest, ResourceId, OnDone = MoveTemp(OnDone)](FHttpRequestPtr Finished, FHttpResponsePtr Response, bool bSucceeded)
 		{
 			Handle->Requests.RemoveAll([RawRequest](const TSharedRef<IHttpRequest, ESPMode::ThreadSafe>& Running) { return &Running.Get() == RawRequest; });
 
-			TSharedPtr<FZizevaUploader> This = WeakThis.Pin();
+			TSharedPtr<FZizevaUploader> This = WeakUploader.Pin();
 			if (!This.IsValid())
 			{
 				return;
@@ -300,12 +300,12 @@ void FZizevaUploader::Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, co
 	FZizevaResourcesV1FinalizeUploadRequest Request;
 	Request.ResourceId = ResourceId;
 
-	TWeakPtr<FZizevaUploader> WeakThis = AsShared();
+	TWeakPtr<FZizevaUploader> WeakUploader = AsShared();
 	StartCall(Api->Resources()->FinalizeUpload(Request),
-		[WeakThis, Handle, ResourceId, OnDone = MoveTemp(OnDone)](const TProtoResult<FZizevaResourcesV1FinalizeUploadResponse>& R)
+		[WeakUploader, Handle, ResourceId, OnDone = MoveTemp(OnDone)](const TProtoResult<FZizevaResourcesV1FinalizeUploadResponse>& R)
 		{
 			// A finalisation already sent reports even when the uploader is gone.
-			TSharedPtr<FZizevaUploader> This = WeakThis.Pin();
+			TSharedPtr<FZizevaUploader> This = WeakUploader.Pin();
 			if (Handle->IsCancelled() || !R.bOk)
 			{
 				if (This.IsValid())
@@ -383,11 +383,11 @@ TSharedRef<FZizevaUploadHandle> FZizevaUploader::UploadBatch(const FString& Proj
 	}
 
 	const double StartSeconds = FPlatformTime::Seconds();
-	TWeakPtr<FZizevaUploader> WeakThis = AsShared();
+	TWeakPtr<FZizevaUploader> WeakUploader = AsShared();
 	StartCall(Api->Resources()->CreateUploads(Request),
-		[WeakThis, Handle, Batch, StartSeconds](const TProtoResult<FZizevaResourcesV1CreateUploadsResponse>& R)
+		[WeakUploader, Handle, Batch, StartSeconds](const TProtoResult<FZizevaResourcesV1CreateUploadsResponse>& R)
 		{
-			TSharedPtr<FZizevaUploader> This = WeakThis.Pin();
+			TSharedPtr<FZizevaUploader> This = WeakUploader.Pin();
 			if (!This.IsValid())
 			{
 				return;
@@ -494,7 +494,7 @@ void FZizevaUploader::PutBatch(const TSharedRef<FZizevaUploadHandle>& Handle, co
 	}
 
 	Batch->Remaining = Puts.Num();
-	TWeakPtr<FZizevaUploader> WeakThis = AsShared();
+	TWeakPtr<FZizevaUploader> WeakUploader = AsShared();
 	for (const int32 Position : Puts)
 	{
 		const int32 Index = Batch->Pending[Position];
@@ -505,7 +505,7 @@ void FZizevaUploader::PutBatch(const TSharedRef<FZizevaUploadHandle>& Handle, co
 			Headers.Add(Header.Key, Header.Value);
 		}
 		PutBytes(Handle, Item.ResourceId, Item.PutUrl, Headers, Batch->Items[Index].ContentType, MoveTemp(Batch->Items[Index].Bytes),
-			[WeakThis, Handle, Batch, Index](const FZizevaUploadResult& Put)
+			[WeakUploader, Handle, Batch, Index](const FZizevaUploadResult& Put)
 			{
 				if (Put.bOk)
 				{
@@ -519,7 +519,7 @@ void FZizevaUploader::PutBatch(const TSharedRef<FZizevaUploadHandle>& Handle, co
 				if (--Batch->Remaining < 1)
 				{
 					Batch->Result.PutMs = (FPlatformTime::Seconds() - Batch->PutStartSeconds) * 1000.0;
-					if (TSharedPtr<FZizevaUploader> This = WeakThis.Pin())
+					if (TSharedPtr<FZizevaUploader> This = WeakUploader.Pin())
 					{
 						This->FinalizeBatch(Handle, Batch);
 					}
@@ -565,12 +565,12 @@ void FZizevaUploader::FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handl
 	}
 
 	const double StartSeconds = FPlatformTime::Seconds();
-	TWeakPtr<FZizevaUploader> WeakThis = AsShared();
+	TWeakPtr<FZizevaUploader> WeakUploader = AsShared();
 	StartCall(Api->Resources()->FinalizeUploads(Request),
-		[WeakThis, Handle, Batch, Indices, StartSeconds](const TProtoResult<FZizevaResourcesV1FinalizeUploadsResponse>& R)
+		[WeakUploader, Handle, Batch, Indices, StartSeconds](const TProtoResult<FZizevaResourcesV1FinalizeUploadsResponse>& R)
 		{
 			// A finalisation already sent reports even when the uploader is gone.
-			TSharedPtr<FZizevaUploader> This = WeakThis.Pin();
+			TSharedPtr<FZizevaUploader> This = WeakUploader.Pin();
 			Batch->Result.FinalizeMs = (FPlatformTime::Seconds() - StartSeconds) * 1000.0;
 
 			static const TArray<FZizevaResourcesV1FinalizeUploadResult> NoItems;

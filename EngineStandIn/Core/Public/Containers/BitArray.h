@@ -35,8 +35,8 @@ class TBitArray
 public:
 	TBitArray() = default;
 
-	/** NumBits bits, each set to bValue. */
-	TBitArray(bool bValue, int32 NumBits) { Init(bValue, NumBits); }
+	/** InNumBits bits, each set to bValue. */
+	TBitArray(bool bValue, int32 InNumBits) { Init(bValue, InNumBits); }
 
 	[[nodiscard]] int32 Num() const { return NumBits; }
 	[[nodiscard]] bool IsEmpty() const { return NumBits == 0; }

@@ -94,10 +94,10 @@ FCentrifugeClient::~FCentrifugeClient()
 
 FTSTicker::FDelegateHandle FCentrifugeClient::ArmTimer(double DelaySeconds, TFunction<void(FCentrifugeClient&)> Action)
 {
-	TWeakPtr<FCentrifugeClient, ESPMode::ThreadSafe> WeakThis = AsShared();
-	return FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([WeakThis, Action = MoveTemp(Action)](float)
+	TWeakPtr<FCentrifugeClient, ESPMode::ThreadSafe> WeakClient = AsShared();
+	return FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([WeakClient, Action = MoveTemp(Action)](float)
 	{
-		if (TSharedPtr<FCentrifugeClient, ESPMode::ThreadSafe> This = WeakThis.Pin())
+		if (TSharedPtr<FCentrifugeClient, ESPMode::ThreadSafe> This = WeakClient.Pin())
 		{
 			Action(*This);
 		}
@@ -169,10 +169,10 @@ void FCentrifugeClient::HandleWsOpen()
 	}
 	if (TokenSupplier)
 	{
-		TWeakPtr<FCentrifugeClient, ESPMode::ThreadSafe> WeakThis = AsShared();
-		TokenSupplier([WeakThis](const FString& Token)
+		TWeakPtr<FCentrifugeClient, ESPMode::ThreadSafe> WeakClient = AsShared();
+		TokenSupplier([WeakClient](const FString& Token)
 		{
-			TSharedPtr<FCentrifugeClient, ESPMode::ThreadSafe> This = WeakThis.Pin();
+			TSharedPtr<FCentrifugeClient, ESPMode::ThreadSafe> This = WeakClient.Pin();
 			if (This.IsValid() && This->WebSocket.IsValid() && This->WebSocket->IsConnected() && This->State == ECentrifugeState::Connecting)
 			{
 				This->SendCommandConnect(Token);
@@ -450,10 +450,10 @@ void FCentrifugeClient::DoConnectionRefresh()
 	{
 		return;
 	}
-	TWeakPtr<FCentrifugeClient, ESPMode::ThreadSafe> WeakThis = AsShared();
-	TokenSupplier([WeakThis](const FString& Token)
+	TWeakPtr<FCentrifugeClient, ESPMode::ThreadSafe> WeakClient = AsShared();
+	TokenSupplier([WeakClient](const FString& Token)
 	{
-		TSharedPtr<FCentrifugeClient, ESPMode::ThreadSafe> This = WeakThis.Pin();
+		TSharedPtr<FCentrifugeClient, ESPMode::ThreadSafe> This = WeakClient.Pin();
 		if (!This.IsValid() || This->State != ECentrifugeState::Connected)
 		{
 			return;

@@ -252,10 +252,10 @@ void FCentrifugeClient::IssueSubscribe(const TSharedRef<FCentrifugeSubscription>
 	const bool bRecover = Sub->bHasStreamPosition && Sub->bRecoverable;
 	const uint64 SubOffset = Sub->Offset;
 	const FString SubEpoch = Sub->Epoch;
-	TWeakPtr<FCentrifugeClient, ESPMode::ThreadSafe> WeakThis = AsShared();
-	TFunction<void(const FString&)> Continue = [WeakThis, Id, Channel, bRecover, SubOffset, SubEpoch](const FString& Token)
+	TWeakPtr<FCentrifugeClient, ESPMode::ThreadSafe> WeakClient = AsShared();
+	TFunction<void(const FString&)> Continue = [WeakClient, Id, Channel, bRecover, SubOffset, SubEpoch](const FString& Token)
 	{
-		TSharedPtr<FCentrifugeClient, ESPMode::ThreadSafe> This = WeakThis.Pin();
+		TSharedPtr<FCentrifugeClient, ESPMode::ThreadSafe> This = WeakClient.Pin();
 		if (!This.IsValid() || !This->PendingSubscribes.Contains(Id) || This->State != ECentrifugeState::Connected)
 		{
 			return;
@@ -476,10 +476,10 @@ void FCentrifugeClient::DoSubRefresh(const FString& Channel)
 		return;
 	}
 	const TSharedPtr<FCentrifugeSubscription> Sub = *Found;
-	TWeakPtr<FCentrifugeClient, ESPMode::ThreadSafe> WeakThis = AsShared();
-	TFunction<void(const FString&)> Continue = [WeakThis, Channel](const FString& Token)
+	TWeakPtr<FCentrifugeClient, ESPMode::ThreadSafe> WeakClient = AsShared();
+	TFunction<void(const FString&)> Continue = [WeakClient, Channel](const FString& Token)
 	{
-		TSharedPtr<FCentrifugeClient, ESPMode::ThreadSafe> This = WeakThis.Pin();
+		TSharedPtr<FCentrifugeClient, ESPMode::ThreadSafe> This = WeakClient.Pin();
 		if (!This.IsValid() || This->State != ECentrifugeState::Connected || !This->Subscriptions.Contains(Channel))
 		{
 			return;

@@ -54,10 +54,10 @@ bool ConnectInternal::ParseEndStreamJson(const FString& Text, bool& bOutOk, FZiz
 			{
 				for (const TSharedPtr<FJsonValue>& Value : *Values)
 				{
-					FString Text;
-					if (Value.IsValid() && Value->Type == EJson::String && Value->TryGetString(Text))
+					FString Element;
+					if (Value.IsValid() && Value->Type == EJson::String && Value->TryGetString(Element))
 					{
-						OutTrailers.Add(Member.Key, Text);
+						OutTrailers.Add(Member.Key, Element);
 					}
 				}
 			}

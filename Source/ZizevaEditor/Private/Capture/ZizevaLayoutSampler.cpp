@@ -43,19 +43,19 @@ bool ZizevaLayoutSampler::SampleFrames(const TSharedPtr<ISequencer>& Sequencer, 
 
 	Samples.Reset();
 	OnDone = MoveTemp(InOnDone);
-	const TWeakPtr<ZizevaLayoutSampler> WeakThis = AsShared();
+	const TWeakPtr<ZizevaLayoutSampler> WeakSampler = AsShared();
 	JobId = FZizevaFrameCapture::Get().EnqueueSampleCapture(
 		Sequencer, CaptureFrames, Settings,
-		[WeakThis](int32 Frame, bool bOk, const FZizevaCapturePayload& Payload, const FZizevaCaptureCamera& Camera, const FString& Error)
+		[WeakSampler](int32 Frame, bool bOk, const FZizevaCapturePayload& Payload, const FZizevaCaptureCamera& Camera, const FString& Error)
 		{
-			if (const TSharedPtr<ZizevaLayoutSampler> Sampler = WeakThis.Pin())
+			if (const TSharedPtr<ZizevaLayoutSampler> Sampler = WeakSampler.Pin())
 			{
 				Sampler->OnFrameCaptured(Frame, bOk, Payload, Camera);
 			}
 		},
-		[WeakThis]()
+		[WeakSampler]()
 		{
-			if (const TSharedPtr<ZizevaLayoutSampler> Sampler = WeakThis.Pin())
+			if (const TSharedPtr<ZizevaLayoutSampler> Sampler = WeakSampler.Pin())
 			{
 				Sampler->OnCaptureDone();
 			}

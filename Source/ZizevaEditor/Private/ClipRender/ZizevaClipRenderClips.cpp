@@ -455,11 +455,11 @@ void FZizevaClipRender::SyncRenderedClips(const FString& FailureText)
 		return;
 	}
 	Job->bSyncing = true;
-	const TWeakPtr<FZizevaClipRender> WeakThis = AsShared();
+	const TWeakPtr<FZizevaClipRender> WeakRenderer = AsShared();
 	const TSharedRef<FZizevaRenderJob> SyncedJob = Job.ToSharedRef();
-	Sync->RunOnce([WeakThis, SyncedJob, Collected, FailureText](bool bOk, const FString& Message, const TArray<FGuid>& Delivered, const TArray<FGuid>& Failed)
+	Sync->RunOnce([WeakRenderer, SyncedJob, Collected, FailureText](bool bOk, const FString& Message, const TArray<FGuid>& Delivered, const TArray<FGuid>& Failed)
 		{
-			if (const TSharedPtr<FZizevaClipRender> This = WeakThis.Pin())
+			if (const TSharedPtr<FZizevaClipRender> This = WeakRenderer.Pin())
 			{
 				This->HandleClipsSynced(SyncedJob, Collected, FailureText, bOk, Message, Delivered, Failed);
 			}

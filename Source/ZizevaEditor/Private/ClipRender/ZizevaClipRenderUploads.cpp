@@ -157,11 +157,11 @@ void FZizevaClipRender::UploadFile(const FString& Name, const FString& ContentTy
 	const TSharedRef<bool> bDone = MakeShared<bool>(false);
 	const TSharedRef<TSharedPtr<FZizevaUploadHandle>> HandleCell = MakeShared<TSharedPtr<FZizevaUploadHandle>>();
 	const TSharedRef<FZizevaRenderJob> UploadJob = Job.ToSharedRef();
-	const TWeakPtr<FZizevaClipRender> WeakThis = AsShared();
+	const TWeakPtr<FZizevaClipRender> WeakRenderer = AsShared();
 	const TSharedRef<FZizevaUploadHandle> Handle = Uploader->Upload(UploadJob->ProjectId, Name, ContentType, MoveTemp(Bytes), Hash, Metadata,
-		[WeakThis, UploadJob, bDone, HandleCell, OnDone = MoveTemp(OnDone)](const FZizevaUploadResult& Result)
+		[WeakRenderer, UploadJob, bDone, HandleCell, OnDone = MoveTemp(OnDone)](const FZizevaUploadResult& Result)
 		{
-			GuardUploadDone(WeakThis, UploadJob, bDone, HandleCell, OnDone, Result);
+			GuardUploadDone(WeakRenderer, UploadJob, bDone, HandleCell, OnDone, Result);
 		});
 	if (!*bDone)
 	{

@@ -352,9 +352,9 @@ int32 SZizevaIdFrame::OnPaint(const FPaintArgs& Args, const FGeometry& AllottedG
 
 	if (bRubberBand && CursorPoint.IsSet())
 	{
-		const FVector2D Cursor = CursorPoint.GetValue();
-		const FVector2D Min(FMath::Min(PressPoint.X, Cursor.X), FMath::Min(PressPoint.Y, Cursor.Y));
-		const FVector2D Max(FMath::Max(PressPoint.X, Cursor.X), FMath::Max(PressPoint.Y, Cursor.Y));
+		const FVector2D Pointer = CursorPoint.GetValue();
+		const FVector2D Min(FMath::Min(PressPoint.X, Pointer.X), FMath::Min(PressPoint.Y, Pointer.Y));
+		const FVector2D Max(FMath::Max(PressPoint.X, Pointer.X), FMath::Max(PressPoint.Y, Pointer.Y));
 		FSlateDrawElement::MakeBox(OutDrawElements, LayerId + 1,
 			AllottedGeometry.ToPaintGeometry(Max - Min, FSlateLayoutTransform(Min)), FAppStyle::GetBrush(TEXT("WhiteBrush")),
 			ESlateDrawEffect::None, Palette(EZizevaPaletteColor::Highlight, 0.12f));
@@ -371,8 +371,8 @@ int32 SZizevaIdFrame::OnPaint(const FPaintArgs& Args, const FGeometry& AllottedG
 		const FSlateFontInfo Font = FCoreStyle::GetDefaultFontStyle(TEXT("Regular"), 10);
 		const FVector2D TextSize = FZizevaStyle::MeasureText(Label, Font);
 		const FVector2D BoxSize(TextSize.X + 12.0, TextSize.Y + 6.0);
-		const FVector2D Cursor = CursorPoint.GetValue();
-		const FVector2D Corner(FMath::Max(0.0, FMath::Min(ViewSize.X - BoxSize.X, Cursor.X + 14.0)), FMath::Max(0.0, FMath::Min(ViewSize.Y - BoxSize.Y, Cursor.Y + 14.0)));
+		const FVector2D Pointer = CursorPoint.GetValue();
+		const FVector2D Corner(FMath::Max(0.0, FMath::Min(ViewSize.X - BoxSize.X, Pointer.X + 14.0)), FMath::Max(0.0, FMath::Min(ViewSize.Y - BoxSize.Y, Pointer.Y + 14.0)));
 		FSlateDrawElement::MakeBox(OutDrawElements, LayerId + 1,
 			AllottedGeometry.ToPaintGeometry(BoxSize, FSlateLayoutTransform(Corner)), FAppStyle::GetBrush(TEXT("WhiteBrush")),
 			ESlateDrawEffect::None, Palette(EZizevaPaletteColor::Black, 0.75f));

@@ -192,8 +192,8 @@ FText SZizevaObjectPreview::RowProblemText(const FZizevaPreviewObject& Object)
 void SZizevaObjectRow::Construct(const FArguments& InArgs, const TSharedRef<STableViewBase>& OwnerTable)
 {
 	Item = InArgs._Item;
-	const ISlateStyle& Style = FAppStyle::Get();
-	const FTableRowStyle* RowStyle = Style.HasWidgetStyle<FTableRowStyle>(TEXT("TableView.AlternatingRow")) ? &Style.GetWidgetStyle<FTableRowStyle>(TEXT("TableView.AlternatingRow"))
+	const ISlateStyle& AppStyle = FAppStyle::Get();
+	const FTableRowStyle* RowStyle = AppStyle.HasWidgetStyle<FTableRowStyle>(TEXT("TableView.AlternatingRow")) ? &AppStyle.GetWidgetStyle<FTableRowStyle>(TEXT("TableView.AlternatingRow"))
 																											 : &FTableRowStyle::GetDefault();
 	SMultiColumnTableRow<SZizevaObjectPreview::FItemPtr>::Construct(FSuperRowType::FArguments().Style(RowStyle), OwnerTable);
 }

@@ -122,10 +122,10 @@ void FZizevaSend::CreateSendProject()
 	FZizevaProjectsV1CreateProjectRequest Request;
 	Request.Name = FApp::GetProjectName();
 	Request.AspectRatio = ZizevaLinkFlow::DefaultAspectFor(Services);
-	const TWeakPtr<FZizevaSend> WeakThis = AsShared();
-	Services->Api->Projects()->CreateProject(Request, [WeakThis](const TProtoResult<FZizevaProjectsV1CreateProjectResponse>& Result)
+	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
+	Services->Api->Projects()->CreateProject(Request, [WeakSend](const TProtoResult<FZizevaProjectsV1CreateProjectResponse>& Result)
 		{
-			const TSharedPtr<FZizevaSend> This = WeakThis.Pin();
+			const TSharedPtr<FZizevaSend> This = WeakSend.Pin();
 			if (!This)
 			{
 				return;
@@ -158,10 +158,10 @@ void FZizevaSend::FetchDocuments()
 	bFetchingDocuments = true;
 	FZizevaDocumentsV1ListDocumentsRequest Request;
 	Request.ProjectId = ProjectId;
-	const TWeakPtr<FZizevaSend> WeakThis = AsShared();
-	Services->Api->Documents()->ListDocuments(Request, [WeakThis, ProjectId](const TProtoResult<FZizevaDocumentsV1ListDocumentsResponse>& Result)
+	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
+	Services->Api->Documents()->ListDocuments(Request, [WeakSend, ProjectId](const TProtoResult<FZizevaDocumentsV1ListDocumentsResponse>& Result)
 		{
-			const TSharedPtr<FZizevaSend> This = WeakThis.Pin();
+			const TSharedPtr<FZizevaSend> This = WeakSend.Pin();
 			if (!This)
 			{
 				return;
@@ -212,10 +212,10 @@ void FZizevaSend::FetchProjects()
 	Page.PerPage = 20;
 	Request.SetPage(Page);
 	Request.Sort = TEXT("-updated");
-	const TWeakPtr<FZizevaSend> WeakThis = AsShared();
-	Services->Api->Projects()->ListProjects(Request, [WeakThis](const TProtoResult<FZizevaProjectsV1ListProjectsResponse>& Result)
+	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
+	Services->Api->Projects()->ListProjects(Request, [WeakSend](const TProtoResult<FZizevaProjectsV1ListProjectsResponse>& Result)
 		{
-			const TSharedPtr<FZizevaSend> This = WeakThis.Pin();
+			const TSharedPtr<FZizevaSend> This = WeakSend.Pin();
 			if (!This)
 			{
 				return;

@@ -67,10 +67,10 @@ bool FZizevaSend::TickPeek(float DeltaTime)
 	const TSharedRef<FJsonObject> Metadata = MakeShared<FJsonObject>();
 	Metadata->SetStringField(TEXT("host"), TEXT("unreal"));
 	Metadata->SetStringField(TEXT("kind"), TEXT("peek"));
-	const TWeakPtr<FZizevaSend> WeakThis = AsShared();
-	UploadEncoded(TEXT("unreal-peek"), MoveTemp(Bytes), Hash, Metadata, [WeakThis, Hash, ProjectId](const FZizevaUploadResult& Result)
+	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
+	UploadEncoded(TEXT("unreal-peek"), MoveTemp(Bytes), Hash, Metadata, [WeakSend, Hash, ProjectId](const FZizevaUploadResult& Result)
 		{
-			if (const TSharedPtr<FZizevaSend> This = WeakThis.Pin())
+			if (const TSharedPtr<FZizevaSend> This = WeakSend.Pin())
 			{
 				This->OnPeekUploaded(Result, Hash, ProjectId);
 			}

@@ -76,15 +76,15 @@ void FZizevaSend::SendViewport(const FZizevaSendTarget& Target)
 	const FString Label = FString::Printf(TEXT("Viewport %s"), *Time);
 	const TArray<FString> Passes = ZizevaCaptureConfig::EffectiveSwitches(Services).Passes;
 	const bool bMorePasses = Passes.ContainsByPredicate([](const FString& Pass) { return !Pass.Equals(TEXT("beauty"), ESearchCase::IgnoreCase); });
-	const TWeakPtr<FZizevaSend> WeakThis = AsShared();
+	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
 
 	if (bMorePasses)
 	{
 		FZizevaCaptureSettings Settings = ZizevaFrameCapture::MakeCaptureSettings(Services ? Services->AspectRatio : FString());
 		Settings.Passes = Passes;
-		FZizevaFrameCapture::Get().EnqueueViewportCapture(Settings, [WeakThis, Target, Label](bool bOk, const FZizevaCapturePayload& Payload, const FZizevaCaptureCamera&, const FString& Error)
+		FZizevaFrameCapture::Get().EnqueueViewportCapture(Settings, [WeakSend, Target, Label](bool bOk, const FZizevaCapturePayload& Payload, const FZizevaCaptureCamera&, const FString& Error)
 			{
-				const TSharedPtr<FZizevaSend> This = WeakThis.Pin();
+				const TSharedPtr<FZizevaSend> This = WeakSend.Pin();
 				if (!This)
 				{
 					return;
@@ -117,9 +117,9 @@ void FZizevaSend::SendViewport(const FZizevaSendTarget& Target)
 	Metadata->SetStringField(TEXT("kind"), TEXT("viewport"));
 	Metadata->SetStringField(TEXT("level"), LevelOf(Facts));
 	UploadEncoded(FString::Printf(TEXT("unreal-viewport-%s"), *UtcStamp()), MoveTemp(Bytes), Hash, Metadata,
-		[WeakThis, Target, Label, Facts](const FZizevaUploadResult& Result)
+		[WeakSend, Target, Label, Facts](const FZizevaUploadResult& Result)
 		{
-			const TSharedPtr<FZizevaSend> This = WeakThis.Pin();
+			const TSharedPtr<FZizevaSend> This = WeakSend.Pin();
 			if (!This)
 			{
 				return;
@@ -157,11 +157,11 @@ void FZizevaSend::SendFrame(int64 Frame, const FString& Label, const FGuid& Mark
 	}
 	const FString PictureLabel = Label.IsEmpty() ? FString::Printf(TEXT("Frame %lld"), Frame) : Label;
 	const FString MarkerText = MarkerId.IsValid() ? MarkerId.ToString(EGuidFormats::DigitsWithHyphens) : FString();
-	const TWeakPtr<FZizevaSend> WeakThis = AsShared();
+	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
 	FZizevaFrameCapture::Get().EnqueueCapture(Sequencer, static_cast<int32>(Frame), Settings,
-		[WeakThis, Target, PictureLabel, MarkerText, Frame](bool bOk, const FZizevaCapturePayload& Payload, const FZizevaCaptureCamera&, const FString& Error)
+		[WeakSend, Target, PictureLabel, MarkerText, Frame](bool bOk, const FZizevaCapturePayload& Payload, const FZizevaCaptureCamera&, const FString& Error)
 		{
-			const TSharedPtr<FZizevaSend> This = WeakThis.Pin();
+			const TSharedPtr<FZizevaSend> This = WeakSend.Pin();
 			if (!This)
 			{
 				return;
@@ -262,10 +262,10 @@ void FZizevaSend::RunStep(const TSharedRef<FSendRun>& Run)
 	const FString Extension = Picture.ContentType.Equals(TEXT("image/jpeg"), ESearchCase::IgnoreCase) ? TEXT("jpg") : TEXT("png");
 	const FString FileName = FString::Printf(TEXT("unreal-%s-%s.%s"), *Picture.Name.Replace(TEXT("/"), TEXT("-")), *UtcStamp(), *Extension);
 	const FString Hash = ZizevaFrameCapture::Sha256Hex(Picture.Bytes);
-	const TWeakPtr<FZizevaSend> WeakThis = AsShared();
-	Upload(FileName, Picture.ContentType, Picture.Bytes, Hash, Metadata, [WeakThis, Run](const FZizevaUploadResult& Result)
+	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
+	Upload(FileName, Picture.ContentType, Picture.Bytes, Hash, Metadata, [WeakSend, Run](const FZizevaUploadResult& Result)
 		{
-			const TSharedPtr<FZizevaSend> This = WeakThis.Pin();
+			const TSharedPtr<FZizevaSend> This = WeakSend.Pin();
 			if (!This)
 			{
 				return;
@@ -312,7 +312,7 @@ void FZizevaSend::PlaceOnTarget(const FZizevaSendTarget& Target, const TArray<FZ
 		return;
 	}
 	const FZizevaSendImage& Image = Images[0];
-	const TWeakPtr<FZizevaSend> WeakThis = AsShared();
+	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
 	if (Target.Kind == EZizevaSendTargetKind::Scene)
 	{
 		FZizevaProjectsV1UpdateSceneRequest Request;
@@ -320,9 +320,9 @@ void FZizevaSend::PlaceOnTarget(const FZizevaSendTarget& Target, const TArray<FZ
 		Request.SceneId = Target.SceneId;
 		Request.SetResourceId(Image.ResourceId);
 		Request.SetResourceType(EZizevaProjectsV1ResourceType::RESOURCETYPEIMAGE);
-		Services->Api->Scenes()->UpdateScene(Request, [WeakThis, Target](const TProtoResult<FZizevaProjectsV1UpdateSceneResponse>& Result)
+		Services->Api->Scenes()->UpdateScene(Request, [WeakSend, Target](const TProtoResult<FZizevaProjectsV1UpdateSceneResponse>& Result)
 			{
-				if (const TSharedPtr<FZizevaSend> This = WeakThis.Pin())
+				if (const TSharedPtr<FZizevaSend> This = WeakSend.Pin())
 				{
 					This->ReportSendResult(Result.bOk, Result.bOk ? FString() : Result.Error().Message, Target);
 				}
@@ -354,19 +354,19 @@ void FZizevaSend::PlaceOnTarget(const FZizevaSendTarget& Target, const TArray<FZ
 		Request.SetX(ViewCentre.X);
 		Request.SetY(ViewCentre.Y);
 	}
-	Services->Api->Documents()->PlaceHostImages(Request, [WeakThis, Target](const TProtoResult<FZizevaDocumentsV1PlaceHostImagesResponse>& Result)
+	Services->Api->Documents()->PlaceHostImages(Request, [WeakSend, Target](const TProtoResult<FZizevaDocumentsV1PlaceHostImagesResponse>& Result)
 		{
-			const TSharedPtr<FZizevaSend> This = WeakThis.Pin();
+			const TSharedPtr<FZizevaSend> This = WeakSend.Pin();
 			if (!This)
 			{
 				return;
 			}
-			FZizevaSendTarget Placed = Target;
-			if (Result.bOk && Placed.DocumentId.IsEmpty() && Result.Value().bHasDocument)
+			FZizevaSendTarget PlacedOn = Target;
+			if (Result.bOk && PlacedOn.DocumentId.IsEmpty() && Result.Value().bHasDocument)
 			{
-				Placed.DocumentId = Result.Value().Document.Id;
+				PlacedOn.DocumentId = Result.Value().Document.Id;
 			}
-			This->ReportSendResult(Result.bOk, Result.bOk ? FString() : Result.Error().Message, Placed);
+			This->ReportSendResult(Result.bOk, Result.bOk ? FString() : Result.Error().Message, PlacedOn);
 		});
 }
 

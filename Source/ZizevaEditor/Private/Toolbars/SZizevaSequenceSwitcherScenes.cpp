@@ -171,22 +171,22 @@ TArray<FZizevaSwitcherScene> SZizevaSequenceSwitcher::BuildScenes(TArrayView<con
 TSharedRef<ITableRow> SZizevaSequenceSwitcher::MakeRowWidget(FRowPtr Row, const TSharedRef<STableViewBase>& OwnerTable)
 {
 	const FZizevaSwitcherRow& Data = *Row;
-	FText ToolTip;
+	FText RowTip;
 	if (Data.bIsScene)
 	{
-		ToolTip = FText::Format(LOCTEXT("OpenSceneTip", "Open {0} and move the playhead to {1}."), PackageText(Data.Sequence), SceneLabel(Data.Scene));
+		RowTip = FText::Format(LOCTEXT("OpenSceneTip", "Open {0} and move the playhead to {1}."), PackageText(Data.Sequence), SceneLabel(Data.Scene));
 	}
 	else if (!Data.Sequence.Level.IsEmpty())
 	{
-		ToolTip = FText::Format(LOCTEXT("OpenLinkedTipLevel", "Load {1}, then open {0}."), PackageText(Data.Sequence), FText::FromString(Data.Sequence.Level));
+		RowTip = FText::Format(LOCTEXT("OpenLinkedTipLevel", "Load {1}, then open {0}."), PackageText(Data.Sequence), FText::FromString(Data.Sequence.Level));
 	}
 	else
 	{
-		ToolTip = FText::Format(LOCTEXT("OpenLinkedTipNoLevel", "Open {0} in the current level."), PackageText(Data.Sequence));
+		RowTip = FText::Format(LOCTEXT("OpenLinkedTipNoLevel", "Open {0} in the current level."), PackageText(Data.Sequence));
 	}
 	return SNew(STableRow<FRowPtr>, OwnerTable)
 		.Padding(FMargin(8.0f, 2.0f))
-		.ToolTipText(ToolTip)
+		.ToolTipText(RowTip)
 		[
 			Data.bIsScene ? MakeSceneRowContent(Data) : MakeSequenceRowContent(Data)
 		];

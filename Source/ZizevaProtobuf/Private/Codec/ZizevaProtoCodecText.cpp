@@ -256,12 +256,12 @@ namespace ZizevaProtoCodec::Text
 			return false;
 		}
 		Out.Reserve(Content / 4 * 3 + 2);
-		int32 Alphabet = 0;
+		int32 AlphabetSeen = 0;
 		uint32 Block = 0;
 		int32 Held = 0;
 		for (int32 Index = 0; Index < Content; ++Index)
 		{
-			const int32 Sextet = SextetOf(Text[Index], Alphabet);
+			const int32 Sextet = SextetOf(Text[Index], AlphabetSeen);
 			if (Sextet < 0)
 			{
 				return false;

@@ -119,18 +119,18 @@ private:
 				Content->AddSlot().AutoWidth().VAlign(VAlign_Center)[Segment.GetWidget()];
 			}
 			const OptionType SegmentValue = Segment.Value;
-			TWeakPtr<SSegmentedControl> WeakThis = StaticCastSharedRef<SSegmentedControl>(AsShared());
+			TWeakPtr<SSegmentedControl> WeakControl = StaticCastSharedRef<SSegmentedControl>(AsShared());
 			TSharedRef<SCheckBox> CheckBox = SNew(SCheckBox)
 				.Style(SegmentStyle)
 				.ToolTipText(Segment.ToolTipAttribute)
 				.HAlign(Segment.GetHorizontalAlignment())
 				.Padding(UniformPadding)
-				.IsChecked_Lambda([WeakThis, SegmentValue] {
-					TSharedPtr<SSegmentedControl> Control = WeakThis.Pin();
+				.IsChecked_Lambda([WeakControl, SegmentValue] {
+					TSharedPtr<SSegmentedControl> Control = WeakControl.Pin();
 					return Control.IsValid() && Control->GetValue() == SegmentValue ? ECheckBoxState::Checked : ECheckBoxState::Unchecked;
 				})
-				.OnCheckStateChanged_Lambda([WeakThis, SegmentValue](ECheckBoxState) {
-					if (TSharedPtr<SSegmentedControl> Control = WeakThis.Pin())
+				.OnCheckStateChanged_Lambda([WeakControl, SegmentValue](ECheckBoxState) {
+					if (TSharedPtr<SSegmentedControl> Control = WeakControl.Pin())
 					{
 						Control->CommitValue(SegmentValue);
 					}

@@ -53,15 +53,15 @@ ZIZEVA_PROTO_END_STRUCT_OFFSETS
 
 // FZizevaGoogleProtobufDuration
 
-bool FZizevaGoogleProtobufDuration::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaGoogleProtobufDuration::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaGoogleProtobufDurationDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaGoogleProtobufDurationDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaGoogleProtobufDuration::Deserialize(FProtoReader& Reader, FZizevaGoogleProtobufDuration& Target, EConnectWireFormat::Type Format)
+bool FZizevaGoogleProtobufDuration::Deserialize(FProtoReader& Reader, FZizevaGoogleProtobufDuration& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufDurationDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufDurationDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaGoogleProtobufDuration::ToJson() const

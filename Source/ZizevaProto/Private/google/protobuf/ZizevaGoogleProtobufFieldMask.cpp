@@ -44,15 +44,15 @@ ZIZEVA_PROTO_END_STRUCT_OFFSETS
 
 // FZizevaGoogleProtobufFieldMask
 
-bool FZizevaGoogleProtobufFieldMask::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaGoogleProtobufFieldMask::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaGoogleProtobufFieldMaskDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaGoogleProtobufFieldMaskDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaGoogleProtobufFieldMask::Deserialize(FProtoReader& Reader, FZizevaGoogleProtobufFieldMask& Target, EConnectWireFormat::Type Format)
+bool FZizevaGoogleProtobufFieldMask::Deserialize(FProtoReader& Reader, FZizevaGoogleProtobufFieldMask& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufFieldMaskDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufFieldMaskDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaGoogleProtobufFieldMask::ToJson() const

@@ -175,15 +175,15 @@ ZIZEVA_PROTO_END_STRUCT_OFFSETS
 
 // FZizevaGoogleProtobufStruct
 
-bool FZizevaGoogleProtobufStruct::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaGoogleProtobufStruct::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaGoogleProtobufStructDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaGoogleProtobufStructDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaGoogleProtobufStruct::Deserialize(FProtoReader& Reader, FZizevaGoogleProtobufStruct& Target, EConnectWireFormat::Type Format)
+bool FZizevaGoogleProtobufStruct::Deserialize(FProtoReader& Reader, FZizevaGoogleProtobufStruct& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufStructDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufStructDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaGoogleProtobufStruct::ToJson() const
@@ -225,15 +225,15 @@ FString FZizevaGoogleProtobufStruct::ProtoFullName()
 
 // FZizevaGoogleProtobufValue
 
-bool FZizevaGoogleProtobufValue::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaGoogleProtobufValue::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaGoogleProtobufValueDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaGoogleProtobufValueDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaGoogleProtobufValue::Deserialize(FProtoReader& Reader, FZizevaGoogleProtobufValue& Target, EConnectWireFormat::Type Format)
+bool FZizevaGoogleProtobufValue::Deserialize(FProtoReader& Reader, FZizevaGoogleProtobufValue& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufValueDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufValueDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaGoogleProtobufValue::ToJson() const
@@ -275,15 +275,15 @@ FString FZizevaGoogleProtobufValue::ProtoFullName()
 
 // FZizevaGoogleProtobufListValue
 
-bool FZizevaGoogleProtobufListValue::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaGoogleProtobufListValue::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaGoogleProtobufListValueDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaGoogleProtobufListValueDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaGoogleProtobufListValue::Deserialize(FProtoReader& Reader, FZizevaGoogleProtobufListValue& Target, EConnectWireFormat::Type Format)
+bool FZizevaGoogleProtobufListValue::Deserialize(FProtoReader& Reader, FZizevaGoogleProtobufListValue& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufListValueDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufListValueDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaGoogleProtobufListValue::ToJson() const

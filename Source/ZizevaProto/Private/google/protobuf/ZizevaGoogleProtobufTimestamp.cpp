@@ -53,15 +53,15 @@ ZIZEVA_PROTO_END_STRUCT_OFFSETS
 
 // FZizevaGoogleProtobufTimestamp
 
-bool FZizevaGoogleProtobufTimestamp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaGoogleProtobufTimestamp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaGoogleProtobufTimestampDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaGoogleProtobufTimestampDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaGoogleProtobufTimestamp::Deserialize(FProtoReader& Reader, FZizevaGoogleProtobufTimestamp& Target, EConnectWireFormat::Type Format)
+bool FZizevaGoogleProtobufTimestamp::Deserialize(FProtoReader& Reader, FZizevaGoogleProtobufTimestamp& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufTimestampDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufTimestampDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaGoogleProtobufTimestamp::ToJson() const

@@ -27,9 +27,9 @@ struct ZIZEVAPROTO_API FZizevaGoogleProtobufTimestamp
 	int32 Nanos = 0;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaGoogleProtobufTimestamp& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaGoogleProtobufTimestamp& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */

@@ -320,15 +320,15 @@ ZIZEVA_PROTO_END_STRUCT_OFFSETS
 
 // FZizevaAuthV1ApiKey
 
-bool FZizevaAuthV1ApiKey::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1ApiKey::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1ApiKeyDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1ApiKeyDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ApiKey::Deserialize(FProtoReader& Reader, FZizevaAuthV1ApiKey& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1ApiKey::Deserialize(FProtoReader& Reader, FZizevaAuthV1ApiKey& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ApiKeyDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ApiKeyDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1ApiKey::ToJson() const
@@ -388,15 +388,15 @@ void FZizevaAuthV1ApiKey::SetLastUsedAt(const FZizevaGoogleProtobufTimestamp& In
 
 // FZizevaAuthV1ListApiKeysRequest
 
-bool FZizevaAuthV1ListApiKeysRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1ListApiKeysRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1ListApiKeysRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1ListApiKeysRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ListApiKeysRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1ListApiKeysRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1ListApiKeysRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1ListApiKeysRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ListApiKeysRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ListApiKeysRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1ListApiKeysRequest::ToJson() const
@@ -438,15 +438,15 @@ FString FZizevaAuthV1ListApiKeysRequest::ProtoFullName()
 
 // FZizevaAuthV1ListApiKeysResponse
 
-bool FZizevaAuthV1ListApiKeysResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1ListApiKeysResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1ListApiKeysResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1ListApiKeysResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ListApiKeysResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1ListApiKeysResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1ListApiKeysResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1ListApiKeysResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ListApiKeysResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ListApiKeysResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1ListApiKeysResponse::ToJson() const
@@ -488,15 +488,15 @@ FString FZizevaAuthV1ListApiKeysResponse::ProtoFullName()
 
 // FZizevaAuthV1CreateApiKeyRequest
 
-bool FZizevaAuthV1CreateApiKeyRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1CreateApiKeyRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1CreateApiKeyRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1CreateApiKeyRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1CreateApiKeyRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1CreateApiKeyRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1CreateApiKeyRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1CreateApiKeyRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1CreateApiKeyRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1CreateApiKeyRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1CreateApiKeyRequest::ToJson() const
@@ -544,15 +544,15 @@ void FZizevaAuthV1CreateApiKeyRequest::SetExpiresAt(const FZizevaGoogleProtobufT
 
 // FZizevaAuthV1CreateApiKeyResponse
 
-bool FZizevaAuthV1CreateApiKeyResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1CreateApiKeyResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1CreateApiKeyResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1CreateApiKeyResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1CreateApiKeyResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1CreateApiKeyResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1CreateApiKeyResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1CreateApiKeyResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1CreateApiKeyResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1CreateApiKeyResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1CreateApiKeyResponse::ToJson() const
@@ -600,15 +600,15 @@ void FZizevaAuthV1CreateApiKeyResponse::SetKey(const FZizevaAuthV1ApiKey& InValu
 
 // FZizevaAuthV1RevokeApiKeyRequest
 
-bool FZizevaAuthV1RevokeApiKeyRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1RevokeApiKeyRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1RevokeApiKeyRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1RevokeApiKeyRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1RevokeApiKeyRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1RevokeApiKeyRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1RevokeApiKeyRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1RevokeApiKeyRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1RevokeApiKeyRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1RevokeApiKeyRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1RevokeApiKeyRequest::ToJson() const
@@ -650,15 +650,15 @@ FString FZizevaAuthV1RevokeApiKeyRequest::ProtoFullName()
 
 // FZizevaAuthV1RevokeApiKeyResponse
 
-bool FZizevaAuthV1RevokeApiKeyResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1RevokeApiKeyResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1RevokeApiKeyResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1RevokeApiKeyResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1RevokeApiKeyResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1RevokeApiKeyResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1RevokeApiKeyResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1RevokeApiKeyResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1RevokeApiKeyResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1RevokeApiKeyResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1RevokeApiKeyResponse::ToJson() const

@@ -877,15 +877,15 @@ ZIZEVA_PROTO_END_STRUCT_OFFSETS
 
 // FZizevaAuthV1AuthTokens
 
-bool FZizevaAuthV1AuthTokens::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1AuthTokens::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1AuthTokensDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1AuthTokensDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1AuthTokens::Deserialize(FProtoReader& Reader, FZizevaAuthV1AuthTokens& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1AuthTokens::Deserialize(FProtoReader& Reader, FZizevaAuthV1AuthTokens& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1AuthTokensDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1AuthTokensDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1AuthTokens::ToJson() const
@@ -927,15 +927,15 @@ FString FZizevaAuthV1AuthTokens::ProtoFullName()
 
 // FZizevaAuthV1RegisterRequest
 
-bool FZizevaAuthV1RegisterRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1RegisterRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1RegisterRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1RegisterRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1RegisterRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1RegisterRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1RegisterRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1RegisterRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1RegisterRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1RegisterRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1RegisterRequest::ToJson() const
@@ -977,15 +977,15 @@ FString FZizevaAuthV1RegisterRequest::ProtoFullName()
 
 // FZizevaAuthV1RegisterResponse
 
-bool FZizevaAuthV1RegisterResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1RegisterResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1RegisterResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1RegisterResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1RegisterResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1RegisterResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1RegisterResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1RegisterResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1RegisterResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1RegisterResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1RegisterResponse::ToJson() const
@@ -1039,15 +1039,15 @@ void FZizevaAuthV1RegisterResponse::SetTokens(const FZizevaAuthV1AuthTokens& InV
 
 // FZizevaAuthV1ConfirmEmailRequest
 
-bool FZizevaAuthV1ConfirmEmailRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1ConfirmEmailRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1ConfirmEmailRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1ConfirmEmailRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ConfirmEmailRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1ConfirmEmailRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1ConfirmEmailRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1ConfirmEmailRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ConfirmEmailRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ConfirmEmailRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1ConfirmEmailRequest::ToJson() const
@@ -1089,15 +1089,15 @@ FString FZizevaAuthV1ConfirmEmailRequest::ProtoFullName()
 
 // FZizevaAuthV1ConfirmEmailResponse
 
-bool FZizevaAuthV1ConfirmEmailResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1ConfirmEmailResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1ConfirmEmailResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1ConfirmEmailResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ConfirmEmailResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1ConfirmEmailResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1ConfirmEmailResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1ConfirmEmailResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ConfirmEmailResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ConfirmEmailResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1ConfirmEmailResponse::ToJson() const
@@ -1151,15 +1151,15 @@ void FZizevaAuthV1ConfirmEmailResponse::SetTokens(const FZizevaAuthV1AuthTokens&
 
 // FZizevaAuthV1ConfirmEmailChangeRequest
 
-bool FZizevaAuthV1ConfirmEmailChangeRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1ConfirmEmailChangeRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1ConfirmEmailChangeRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1ConfirmEmailChangeRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ConfirmEmailChangeRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1ConfirmEmailChangeRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1ConfirmEmailChangeRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1ConfirmEmailChangeRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ConfirmEmailChangeRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ConfirmEmailChangeRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1ConfirmEmailChangeRequest::ToJson() const
@@ -1201,15 +1201,15 @@ FString FZizevaAuthV1ConfirmEmailChangeRequest::ProtoFullName()
 
 // FZizevaAuthV1ConfirmEmailChangeResponse
 
-bool FZizevaAuthV1ConfirmEmailChangeResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1ConfirmEmailChangeResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1ConfirmEmailChangeResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1ConfirmEmailChangeResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ConfirmEmailChangeResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1ConfirmEmailChangeResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1ConfirmEmailChangeResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1ConfirmEmailChangeResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ConfirmEmailChangeResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ConfirmEmailChangeResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1ConfirmEmailChangeResponse::ToJson() const
@@ -1251,15 +1251,15 @@ FString FZizevaAuthV1ConfirmEmailChangeResponse::ProtoFullName()
 
 // FZizevaAuthV1ResendConfirmationRequest
 
-bool FZizevaAuthV1ResendConfirmationRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1ResendConfirmationRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1ResendConfirmationRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1ResendConfirmationRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ResendConfirmationRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1ResendConfirmationRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1ResendConfirmationRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1ResendConfirmationRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ResendConfirmationRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ResendConfirmationRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1ResendConfirmationRequest::ToJson() const
@@ -1301,15 +1301,15 @@ FString FZizevaAuthV1ResendConfirmationRequest::ProtoFullName()
 
 // FZizevaAuthV1ResendConfirmationResponse
 
-bool FZizevaAuthV1ResendConfirmationResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1ResendConfirmationResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1ResendConfirmationResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1ResendConfirmationResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ResendConfirmationResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1ResendConfirmationResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1ResendConfirmationResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1ResendConfirmationResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ResendConfirmationResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ResendConfirmationResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1ResendConfirmationResponse::ToJson() const
@@ -1351,15 +1351,15 @@ FString FZizevaAuthV1ResendConfirmationResponse::ProtoFullName()
 
 // FZizevaAuthV1RequestPasswordResetRequest
 
-bool FZizevaAuthV1RequestPasswordResetRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1RequestPasswordResetRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1RequestPasswordResetRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1RequestPasswordResetRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1RequestPasswordResetRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1RequestPasswordResetRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1RequestPasswordResetRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1RequestPasswordResetRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1RequestPasswordResetRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1RequestPasswordResetRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1RequestPasswordResetRequest::ToJson() const
@@ -1401,15 +1401,15 @@ FString FZizevaAuthV1RequestPasswordResetRequest::ProtoFullName()
 
 // FZizevaAuthV1RequestPasswordResetResponse
 
-bool FZizevaAuthV1RequestPasswordResetResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1RequestPasswordResetResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1RequestPasswordResetResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1RequestPasswordResetResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1RequestPasswordResetResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1RequestPasswordResetResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1RequestPasswordResetResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1RequestPasswordResetResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1RequestPasswordResetResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1RequestPasswordResetResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1RequestPasswordResetResponse::ToJson() const
@@ -1451,15 +1451,15 @@ FString FZizevaAuthV1RequestPasswordResetResponse::ProtoFullName()
 
 // FZizevaAuthV1ResetPasswordRequest
 
-bool FZizevaAuthV1ResetPasswordRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1ResetPasswordRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1ResetPasswordRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1ResetPasswordRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ResetPasswordRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1ResetPasswordRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1ResetPasswordRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1ResetPasswordRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ResetPasswordRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ResetPasswordRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1ResetPasswordRequest::ToJson() const
@@ -1501,15 +1501,15 @@ FString FZizevaAuthV1ResetPasswordRequest::ProtoFullName()
 
 // FZizevaAuthV1ResetPasswordResponse
 
-bool FZizevaAuthV1ResetPasswordResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1ResetPasswordResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1ResetPasswordResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1ResetPasswordResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ResetPasswordResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1ResetPasswordResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1ResetPasswordResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1ResetPasswordResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ResetPasswordResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ResetPasswordResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1ResetPasswordResponse::ToJson() const
@@ -1551,15 +1551,15 @@ FString FZizevaAuthV1ResetPasswordResponse::ProtoFullName()
 
 // FZizevaAuthV1LoginRequest
 
-bool FZizevaAuthV1LoginRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1LoginRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1LoginRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1LoginRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1LoginRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1LoginRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1LoginRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1LoginRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1LoginRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1LoginRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1LoginRequest::ToJson() const
@@ -1601,15 +1601,15 @@ FString FZizevaAuthV1LoginRequest::ProtoFullName()
 
 // FZizevaAuthV1LoginResponse
 
-bool FZizevaAuthV1LoginResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1LoginResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1LoginResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1LoginResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1LoginResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1LoginResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1LoginResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1LoginResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1LoginResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1LoginResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1LoginResponse::ToJson() const
@@ -1663,15 +1663,15 @@ void FZizevaAuthV1LoginResponse::SetTokens(const FZizevaAuthV1AuthTokens& InValu
 
 // FZizevaAuthV1LogoutRequest
 
-bool FZizevaAuthV1LogoutRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1LogoutRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1LogoutRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1LogoutRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1LogoutRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1LogoutRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1LogoutRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1LogoutRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1LogoutRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1LogoutRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1LogoutRequest::ToJson() const
@@ -1713,15 +1713,15 @@ FString FZizevaAuthV1LogoutRequest::ProtoFullName()
 
 // FZizevaAuthV1StopImpersonationRequest
 
-bool FZizevaAuthV1StopImpersonationRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1StopImpersonationRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1StopImpersonationRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1StopImpersonationRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1StopImpersonationRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1StopImpersonationRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1StopImpersonationRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1StopImpersonationRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1StopImpersonationRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1StopImpersonationRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1StopImpersonationRequest::ToJson() const
@@ -1763,15 +1763,15 @@ FString FZizevaAuthV1StopImpersonationRequest::ProtoFullName()
 
 // FZizevaAuthV1StopImpersonationResponse
 
-bool FZizevaAuthV1StopImpersonationResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1StopImpersonationResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1StopImpersonationResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1StopImpersonationResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1StopImpersonationResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1StopImpersonationResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1StopImpersonationResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1StopImpersonationResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1StopImpersonationResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1StopImpersonationResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1StopImpersonationResponse::ToJson() const
@@ -1813,15 +1813,15 @@ FString FZizevaAuthV1StopImpersonationResponse::ProtoFullName()
 
 // FZizevaAuthV1LogoutResponse
 
-bool FZizevaAuthV1LogoutResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1LogoutResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1LogoutResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1LogoutResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1LogoutResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1LogoutResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1LogoutResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1LogoutResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1LogoutResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1LogoutResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1LogoutResponse::ToJson() const
@@ -1863,15 +1863,15 @@ FString FZizevaAuthV1LogoutResponse::ProtoFullName()
 
 // FZizevaAuthV1RefreshRequest
 
-bool FZizevaAuthV1RefreshRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1RefreshRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1RefreshRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1RefreshRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1RefreshRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1RefreshRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1RefreshRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1RefreshRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1RefreshRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1RefreshRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1RefreshRequest::ToJson() const
@@ -1913,15 +1913,15 @@ FString FZizevaAuthV1RefreshRequest::ProtoFullName()
 
 // FZizevaAuthV1RefreshResponse
 
-bool FZizevaAuthV1RefreshResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1RefreshResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1RefreshResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1RefreshResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1RefreshResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1RefreshResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1RefreshResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1RefreshResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1RefreshResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1RefreshResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1RefreshResponse::ToJson() const
@@ -1969,15 +1969,15 @@ void FZizevaAuthV1RefreshResponse::SetTokens(const FZizevaAuthV1AuthTokens& InVa
 
 // FZizevaAuthV1ExchangeTokenRequest
 
-bool FZizevaAuthV1ExchangeTokenRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1ExchangeTokenRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1ExchangeTokenRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1ExchangeTokenRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ExchangeTokenRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1ExchangeTokenRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1ExchangeTokenRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1ExchangeTokenRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ExchangeTokenRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ExchangeTokenRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1ExchangeTokenRequest::ToJson() const
@@ -2019,15 +2019,15 @@ FString FZizevaAuthV1ExchangeTokenRequest::ProtoFullName()
 
 // FZizevaAuthV1ExchangeTokenResponse
 
-bool FZizevaAuthV1ExchangeTokenResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1ExchangeTokenResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1ExchangeTokenResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1ExchangeTokenResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ExchangeTokenResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1ExchangeTokenResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1ExchangeTokenResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1ExchangeTokenResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ExchangeTokenResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ExchangeTokenResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1ExchangeTokenResponse::ToJson() const
@@ -2081,15 +2081,15 @@ void FZizevaAuthV1ExchangeTokenResponse::SetTokens(const FZizevaAuthV1AuthTokens
 
 // FZizevaAuthV1ExchangeApiKeyRequest
 
-bool FZizevaAuthV1ExchangeApiKeyRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1ExchangeApiKeyRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1ExchangeApiKeyRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1ExchangeApiKeyRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ExchangeApiKeyRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1ExchangeApiKeyRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1ExchangeApiKeyRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1ExchangeApiKeyRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ExchangeApiKeyRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ExchangeApiKeyRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1ExchangeApiKeyRequest::ToJson() const
@@ -2131,15 +2131,15 @@ FString FZizevaAuthV1ExchangeApiKeyRequest::ProtoFullName()
 
 // FZizevaAuthV1ExchangeApiKeyResponse
 
-bool FZizevaAuthV1ExchangeApiKeyResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1ExchangeApiKeyResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1ExchangeApiKeyResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1ExchangeApiKeyResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ExchangeApiKeyResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1ExchangeApiKeyResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1ExchangeApiKeyResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1ExchangeApiKeyResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ExchangeApiKeyResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ExchangeApiKeyResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1ExchangeApiKeyResponse::ToJson() const
@@ -2187,15 +2187,15 @@ void FZizevaAuthV1ExchangeApiKeyResponse::SetUser(const FZizevaUsersV1User& InVa
 
 // FZizevaAuthV1RealtimeTokenRequest
 
-bool FZizevaAuthV1RealtimeTokenRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1RealtimeTokenRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1RealtimeTokenRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1RealtimeTokenRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1RealtimeTokenRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1RealtimeTokenRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1RealtimeTokenRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1RealtimeTokenRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1RealtimeTokenRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1RealtimeTokenRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1RealtimeTokenRequest::ToJson() const
@@ -2237,15 +2237,15 @@ FString FZizevaAuthV1RealtimeTokenRequest::ProtoFullName()
 
 // FZizevaAuthV1RealtimeTokenResponse
 
-bool FZizevaAuthV1RealtimeTokenResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaAuthV1RealtimeTokenResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaAuthV1RealtimeTokenResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaAuthV1RealtimeTokenResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1RealtimeTokenResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1RealtimeTokenResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaAuthV1RealtimeTokenResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1RealtimeTokenResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1RealtimeTokenResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaAuthV1RealtimeTokenResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaAuthV1RealtimeTokenResponse::ToJson() const

@@ -980,15 +980,15 @@ ZIZEVA_PROTO_END_STRUCT_OFFSETS
 
 // FZizevaBillingV1CreateCheckoutRequest
 
-bool FZizevaBillingV1CreateCheckoutRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaBillingV1CreateCheckoutRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaBillingV1CreateCheckoutRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaBillingV1CreateCheckoutRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1CreateCheckoutRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1CreateCheckoutRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaBillingV1CreateCheckoutRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1CreateCheckoutRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1CreateCheckoutRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaBillingV1CreateCheckoutRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaBillingV1CreateCheckoutRequest::ToJson() const
@@ -1030,15 +1030,15 @@ FString FZizevaBillingV1CreateCheckoutRequest::ProtoFullName()
 
 // FZizevaBillingV1CreateCheckoutResponse
 
-bool FZizevaBillingV1CreateCheckoutResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaBillingV1CreateCheckoutResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaBillingV1CreateCheckoutResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaBillingV1CreateCheckoutResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1CreateCheckoutResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1CreateCheckoutResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaBillingV1CreateCheckoutResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1CreateCheckoutResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1CreateCheckoutResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaBillingV1CreateCheckoutResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaBillingV1CreateCheckoutResponse::ToJson() const
@@ -1080,15 +1080,15 @@ FString FZizevaBillingV1CreateCheckoutResponse::ProtoFullName()
 
 // FZizevaBillingV1ChangePlanRequest
 
-bool FZizevaBillingV1ChangePlanRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaBillingV1ChangePlanRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaBillingV1ChangePlanRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaBillingV1ChangePlanRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1ChangePlanRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1ChangePlanRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaBillingV1ChangePlanRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1ChangePlanRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1ChangePlanRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaBillingV1ChangePlanRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaBillingV1ChangePlanRequest::ToJson() const
@@ -1130,15 +1130,15 @@ FString FZizevaBillingV1ChangePlanRequest::ProtoFullName()
 
 // FZizevaBillingV1ChangePlanResponse
 
-bool FZizevaBillingV1ChangePlanResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaBillingV1ChangePlanResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaBillingV1ChangePlanResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaBillingV1ChangePlanResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1ChangePlanResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1ChangePlanResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaBillingV1ChangePlanResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1ChangePlanResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1ChangePlanResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaBillingV1ChangePlanResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaBillingV1ChangePlanResponse::ToJson() const
@@ -1186,15 +1186,15 @@ void FZizevaBillingV1ChangePlanResponse::SetEffectiveAt(const FZizevaGoogleProto
 
 // FZizevaBillingV1PreviewPlanChangeRequest
 
-bool FZizevaBillingV1PreviewPlanChangeRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaBillingV1PreviewPlanChangeRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaBillingV1PreviewPlanChangeRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaBillingV1PreviewPlanChangeRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1PreviewPlanChangeRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1PreviewPlanChangeRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaBillingV1PreviewPlanChangeRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1PreviewPlanChangeRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1PreviewPlanChangeRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaBillingV1PreviewPlanChangeRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaBillingV1PreviewPlanChangeRequest::ToJson() const
@@ -1236,15 +1236,15 @@ FString FZizevaBillingV1PreviewPlanChangeRequest::ProtoFullName()
 
 // FZizevaBillingV1PreviewPlanChangeResponse
 
-bool FZizevaBillingV1PreviewPlanChangeResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaBillingV1PreviewPlanChangeResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaBillingV1PreviewPlanChangeResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaBillingV1PreviewPlanChangeResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1PreviewPlanChangeResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1PreviewPlanChangeResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaBillingV1PreviewPlanChangeResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1PreviewPlanChangeResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1PreviewPlanChangeResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaBillingV1PreviewPlanChangeResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaBillingV1PreviewPlanChangeResponse::ToJson() const
@@ -1298,15 +1298,15 @@ void FZizevaBillingV1PreviewPlanChangeResponse::SetEffectiveAt(const FZizevaGoog
 
 // FZizevaBillingV1CancelPendingChangeRequest
 
-bool FZizevaBillingV1CancelPendingChangeRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaBillingV1CancelPendingChangeRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaBillingV1CancelPendingChangeRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaBillingV1CancelPendingChangeRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1CancelPendingChangeRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1CancelPendingChangeRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaBillingV1CancelPendingChangeRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1CancelPendingChangeRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1CancelPendingChangeRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaBillingV1CancelPendingChangeRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaBillingV1CancelPendingChangeRequest::ToJson() const
@@ -1348,15 +1348,15 @@ FString FZizevaBillingV1CancelPendingChangeRequest::ProtoFullName()
 
 // FZizevaBillingV1CancelPendingChangeResponse
 
-bool FZizevaBillingV1CancelPendingChangeResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaBillingV1CancelPendingChangeResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaBillingV1CancelPendingChangeResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaBillingV1CancelPendingChangeResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1CancelPendingChangeResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1CancelPendingChangeResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaBillingV1CancelPendingChangeResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1CancelPendingChangeResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1CancelPendingChangeResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaBillingV1CancelPendingChangeResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaBillingV1CancelPendingChangeResponse::ToJson() const
@@ -1398,15 +1398,15 @@ FString FZizevaBillingV1CancelPendingChangeResponse::ProtoFullName()
 
 // FZizevaBillingV1ResumeSubscriptionRequest
 
-bool FZizevaBillingV1ResumeSubscriptionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaBillingV1ResumeSubscriptionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaBillingV1ResumeSubscriptionRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaBillingV1ResumeSubscriptionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1ResumeSubscriptionRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1ResumeSubscriptionRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaBillingV1ResumeSubscriptionRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1ResumeSubscriptionRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1ResumeSubscriptionRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaBillingV1ResumeSubscriptionRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaBillingV1ResumeSubscriptionRequest::ToJson() const
@@ -1448,15 +1448,15 @@ FString FZizevaBillingV1ResumeSubscriptionRequest::ProtoFullName()
 
 // FZizevaBillingV1ResumeSubscriptionResponse
 
-bool FZizevaBillingV1ResumeSubscriptionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaBillingV1ResumeSubscriptionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaBillingV1ResumeSubscriptionResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaBillingV1ResumeSubscriptionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1ResumeSubscriptionResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1ResumeSubscriptionResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaBillingV1ResumeSubscriptionResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1ResumeSubscriptionResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1ResumeSubscriptionResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaBillingV1ResumeSubscriptionResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaBillingV1ResumeSubscriptionResponse::ToJson() const
@@ -1498,15 +1498,15 @@ FString FZizevaBillingV1ResumeSubscriptionResponse::ProtoFullName()
 
 // FZizevaBillingV1CreatePortalRequest
 
-bool FZizevaBillingV1CreatePortalRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaBillingV1CreatePortalRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaBillingV1CreatePortalRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaBillingV1CreatePortalRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1CreatePortalRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1CreatePortalRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaBillingV1CreatePortalRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1CreatePortalRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1CreatePortalRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaBillingV1CreatePortalRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaBillingV1CreatePortalRequest::ToJson() const
@@ -1548,15 +1548,15 @@ FString FZizevaBillingV1CreatePortalRequest::ProtoFullName()
 
 // FZizevaBillingV1CreatePortalResponse
 
-bool FZizevaBillingV1CreatePortalResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaBillingV1CreatePortalResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaBillingV1CreatePortalResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaBillingV1CreatePortalResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1CreatePortalResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1CreatePortalResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaBillingV1CreatePortalResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1CreatePortalResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1CreatePortalResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaBillingV1CreatePortalResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaBillingV1CreatePortalResponse::ToJson() const
@@ -1598,15 +1598,15 @@ FString FZizevaBillingV1CreatePortalResponse::ProtoFullName()
 
 // FZizevaBillingV1GetSubscriptionRequest
 
-bool FZizevaBillingV1GetSubscriptionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaBillingV1GetSubscriptionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaBillingV1GetSubscriptionRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaBillingV1GetSubscriptionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1GetSubscriptionRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1GetSubscriptionRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaBillingV1GetSubscriptionRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1GetSubscriptionRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1GetSubscriptionRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaBillingV1GetSubscriptionRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaBillingV1GetSubscriptionRequest::ToJson() const
@@ -1648,15 +1648,15 @@ FString FZizevaBillingV1GetSubscriptionRequest::ProtoFullName()
 
 // FZizevaBillingV1Subscription
 
-bool FZizevaBillingV1Subscription::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaBillingV1Subscription::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaBillingV1SubscriptionDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaBillingV1SubscriptionDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1Subscription::Deserialize(FProtoReader& Reader, FZizevaBillingV1Subscription& Target, EConnectWireFormat::Type Format)
+bool FZizevaBillingV1Subscription::Deserialize(FProtoReader& Reader, FZizevaBillingV1Subscription& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1SubscriptionDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaBillingV1SubscriptionDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaBillingV1Subscription::ToJson() const
@@ -1734,15 +1734,15 @@ void FZizevaBillingV1Subscription::SetPendingChangeAt(const FZizevaGoogleProtobu
 
 // FZizevaBillingV1GetSubscriptionResponse
 
-bool FZizevaBillingV1GetSubscriptionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaBillingV1GetSubscriptionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaBillingV1GetSubscriptionResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaBillingV1GetSubscriptionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1GetSubscriptionResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1GetSubscriptionResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaBillingV1GetSubscriptionResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1GetSubscriptionResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1GetSubscriptionResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaBillingV1GetSubscriptionResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaBillingV1GetSubscriptionResponse::ToJson() const
@@ -1801,15 +1801,15 @@ TOptional<FZizevaBillingV1Subscription> FZizevaBillingV1GetSubscriptionResponse:
 
 // FZizevaBillingV1GetPurchaseHistoryRequest
 
-bool FZizevaBillingV1GetPurchaseHistoryRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaBillingV1GetPurchaseHistoryRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaBillingV1GetPurchaseHistoryRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaBillingV1GetPurchaseHistoryRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1GetPurchaseHistoryRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1GetPurchaseHistoryRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaBillingV1GetPurchaseHistoryRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1GetPurchaseHistoryRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1GetPurchaseHistoryRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaBillingV1GetPurchaseHistoryRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaBillingV1GetPurchaseHistoryRequest::ToJson() const
@@ -1851,15 +1851,15 @@ FString FZizevaBillingV1GetPurchaseHistoryRequest::ProtoFullName()
 
 // FZizevaBillingV1Purchase
 
-bool FZizevaBillingV1Purchase::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaBillingV1Purchase::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaBillingV1PurchaseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaBillingV1PurchaseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1Purchase::Deserialize(FProtoReader& Reader, FZizevaBillingV1Purchase& Target, EConnectWireFormat::Type Format)
+bool FZizevaBillingV1Purchase::Deserialize(FProtoReader& Reader, FZizevaBillingV1Purchase& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1PurchaseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaBillingV1PurchaseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaBillingV1Purchase::ToJson() const
@@ -1907,15 +1907,15 @@ void FZizevaBillingV1Purchase::SetDate(const FZizevaGoogleProtobufTimestamp& InV
 
 // FZizevaBillingV1GetPurchaseHistoryResponse
 
-bool FZizevaBillingV1GetPurchaseHistoryResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaBillingV1GetPurchaseHistoryResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaBillingV1GetPurchaseHistoryResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaBillingV1GetPurchaseHistoryResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1GetPurchaseHistoryResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1GetPurchaseHistoryResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaBillingV1GetPurchaseHistoryResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1GetPurchaseHistoryResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1GetPurchaseHistoryResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaBillingV1GetPurchaseHistoryResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaBillingV1GetPurchaseHistoryResponse::ToJson() const
@@ -1957,15 +1957,15 @@ FString FZizevaBillingV1GetPurchaseHistoryResponse::ProtoFullName()
 
 // FZizevaBillingV1CreatePackCheckoutRequest
 
-bool FZizevaBillingV1CreatePackCheckoutRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaBillingV1CreatePackCheckoutRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaBillingV1CreatePackCheckoutRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaBillingV1CreatePackCheckoutRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1CreatePackCheckoutRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1CreatePackCheckoutRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaBillingV1CreatePackCheckoutRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1CreatePackCheckoutRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1CreatePackCheckoutRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaBillingV1CreatePackCheckoutRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaBillingV1CreatePackCheckoutRequest::ToJson() const
@@ -2007,15 +2007,15 @@ FString FZizevaBillingV1CreatePackCheckoutRequest::ProtoFullName()
 
 // FZizevaBillingV1CreatePackCheckoutResponse
 
-bool FZizevaBillingV1CreatePackCheckoutResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaBillingV1CreatePackCheckoutResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaBillingV1CreatePackCheckoutResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaBillingV1CreatePackCheckoutResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1CreatePackCheckoutResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1CreatePackCheckoutResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaBillingV1CreatePackCheckoutResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1CreatePackCheckoutResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1CreatePackCheckoutResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaBillingV1CreatePackCheckoutResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaBillingV1CreatePackCheckoutResponse::ToJson() const
@@ -2057,15 +2057,15 @@ FString FZizevaBillingV1CreatePackCheckoutResponse::ProtoFullName()
 
 // FZizevaBillingV1SyncCheckoutSessionRequest
 
-bool FZizevaBillingV1SyncCheckoutSessionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaBillingV1SyncCheckoutSessionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaBillingV1SyncCheckoutSessionRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaBillingV1SyncCheckoutSessionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1SyncCheckoutSessionRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1SyncCheckoutSessionRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaBillingV1SyncCheckoutSessionRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1SyncCheckoutSessionRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1SyncCheckoutSessionRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaBillingV1SyncCheckoutSessionRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaBillingV1SyncCheckoutSessionRequest::ToJson() const
@@ -2107,15 +2107,15 @@ FString FZizevaBillingV1SyncCheckoutSessionRequest::ProtoFullName()
 
 // FZizevaBillingV1SyncCheckoutSessionResponse
 
-bool FZizevaBillingV1SyncCheckoutSessionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaBillingV1SyncCheckoutSessionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaBillingV1SyncCheckoutSessionResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaBillingV1SyncCheckoutSessionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1SyncCheckoutSessionResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1SyncCheckoutSessionResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaBillingV1SyncCheckoutSessionResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1SyncCheckoutSessionResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1SyncCheckoutSessionResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaBillingV1SyncCheckoutSessionResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaBillingV1SyncCheckoutSessionResponse::ToJson() const

@@ -56,15 +56,15 @@ ZIZEVA_PROTO_END_STRUCT_OFFSETS
 
 // FZizevaCommonV1ErrorDetails
 
-bool FZizevaCommonV1ErrorDetails::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaCommonV1ErrorDetails::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaCommonV1ErrorDetailsDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaCommonV1ErrorDetailsDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaCommonV1ErrorDetails::Deserialize(FProtoReader& Reader, FZizevaCommonV1ErrorDetails& Target, EConnectWireFormat::Type Format)
+bool FZizevaCommonV1ErrorDetails::Deserialize(FProtoReader& Reader, FZizevaCommonV1ErrorDetails& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaCommonV1ErrorDetailsDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaCommonV1ErrorDetailsDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaCommonV1ErrorDetails::ToJson() const

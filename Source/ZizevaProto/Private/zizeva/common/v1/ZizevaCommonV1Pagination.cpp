@@ -108,15 +108,15 @@ ZIZEVA_PROTO_END_STRUCT_OFFSETS
 
 // FZizevaCommonV1PageRequest
 
-bool FZizevaCommonV1PageRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaCommonV1PageRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaCommonV1PageRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaCommonV1PageRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaCommonV1PageRequest::Deserialize(FProtoReader& Reader, FZizevaCommonV1PageRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaCommonV1PageRequest::Deserialize(FProtoReader& Reader, FZizevaCommonV1PageRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaCommonV1PageRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaCommonV1PageRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaCommonV1PageRequest::ToJson() const
@@ -158,15 +158,15 @@ FString FZizevaCommonV1PageRequest::ProtoFullName()
 
 // FZizevaCommonV1PageInfo
 
-bool FZizevaCommonV1PageInfo::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaCommonV1PageInfo::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaCommonV1PageInfoDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaCommonV1PageInfoDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaCommonV1PageInfo::Deserialize(FProtoReader& Reader, FZizevaCommonV1PageInfo& Target, EConnectWireFormat::Type Format)
+bool FZizevaCommonV1PageInfo::Deserialize(FProtoReader& Reader, FZizevaCommonV1PageInfo& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaCommonV1PageInfoDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaCommonV1PageInfoDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaCommonV1PageInfo::ToJson() const

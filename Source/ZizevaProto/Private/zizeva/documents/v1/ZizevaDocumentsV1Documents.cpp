@@ -7463,15 +7463,15 @@ ZIZEVA_PROTO_END_STRUCT_OFFSETS
 
 // FZizevaDocumentsV1BlockMeta
 
-bool FZizevaDocumentsV1BlockMeta::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1BlockMeta::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1BlockMetaDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1BlockMetaDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1BlockMeta::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1BlockMeta& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1BlockMeta::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1BlockMeta& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1BlockMetaDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1BlockMetaDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1BlockMeta::ToJson() const
@@ -7519,15 +7519,15 @@ void FZizevaDocumentsV1BlockMeta::SetSheet(const FZizevaDocumentsV1SheetMeta& In
 
 // FZizevaDocumentsV1SheetView
 
-bool FZizevaDocumentsV1SheetView::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1SheetView::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1SheetViewDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1SheetViewDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1SheetView::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SheetView& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1SheetView::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SheetView& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SheetViewDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SheetViewDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1SheetView::ToJson() const
@@ -7569,15 +7569,15 @@ FString FZizevaDocumentsV1SheetView::ProtoFullName()
 
 // FZizevaDocumentsV1SheetMeta
 
-bool FZizevaDocumentsV1SheetMeta::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1SheetMeta::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1SheetMetaDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1SheetMetaDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1SheetMeta::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SheetMeta& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1SheetMeta::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SheetMeta& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SheetMetaDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SheetMetaDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1SheetMeta::ToJson() const
@@ -7619,15 +7619,15 @@ FString FZizevaDocumentsV1SheetMeta::ProtoFullName()
 
 // FZizevaDocumentsV1SheetSummary
 
-bool FZizevaDocumentsV1SheetSummary::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1SheetSummary::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1SheetSummaryDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1SheetSummaryDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1SheetSummary::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SheetSummary& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1SheetSummary::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SheetSummary& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SheetSummaryDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SheetSummaryDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1SheetSummary::ToJson() const
@@ -7669,15 +7669,15 @@ FString FZizevaDocumentsV1SheetSummary::ProtoFullName()
 
 // FZizevaDocumentsV1DocumentPart
 
-bool FZizevaDocumentsV1DocumentPart::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1DocumentPart::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1DocumentPartDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1DocumentPartDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DocumentPart::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DocumentPart& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1DocumentPart::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DocumentPart& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentPartDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentPartDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1DocumentPart::ToJson() const
@@ -7719,15 +7719,15 @@ FString FZizevaDocumentsV1DocumentPart::ProtoFullName()
 
 // FZizevaDocumentsV1Block
 
-bool FZizevaDocumentsV1Block::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1Block::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1BlockDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1BlockDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1Block::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1Block& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1Block::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1Block& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1BlockDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1BlockDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1Block::ToJson() const
@@ -7775,15 +7775,15 @@ void FZizevaDocumentsV1Block::SetMeta(const FZizevaDocumentsV1BlockMeta& InValue
 
 // FZizevaDocumentsV1Image
 
-bool FZizevaDocumentsV1Image::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1Image::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ImageDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ImageDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1Image::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1Image& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1Image::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1Image& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ImageDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ImageDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1Image::ToJson() const
@@ -7825,15 +7825,15 @@ FString FZizevaDocumentsV1Image::ProtoFullName()
 
 // FZizevaDocumentsV1ImageVersion
 
-bool FZizevaDocumentsV1ImageVersion::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ImageVersion::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ImageVersionDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ImageVersionDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ImageVersion::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ImageVersion& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ImageVersion::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ImageVersion& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ImageVersionDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ImageVersionDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ImageVersion::ToJson() const
@@ -7881,15 +7881,15 @@ void FZizevaDocumentsV1ImageVersion::SetUpdatedAt(const FZizevaGoogleProtobufTim
 
 // FZizevaDocumentsV1Summary
 
-bool FZizevaDocumentsV1Summary::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1Summary::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1SummaryDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1SummaryDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1Summary::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1Summary& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1Summary::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1Summary& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SummaryDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SummaryDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1Summary::ToJson() const
@@ -7931,15 +7931,15 @@ FString FZizevaDocumentsV1Summary::ProtoFullName()
 
 // FZizevaDocumentsV1Document
 
-bool FZizevaDocumentsV1Document::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1Document::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1DocumentDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1DocumentDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1Document::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1Document& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1Document::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1Document& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1Document::ToJson() const
@@ -8005,15 +8005,15 @@ void FZizevaDocumentsV1Document::SetBody(const FZizevaGoogleProtobufStruct& InVa
 
 // FZizevaDocumentsV1DocumentSummary
 
-bool FZizevaDocumentsV1DocumentSummary::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1DocumentSummary::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1DocumentSummaryDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1DocumentSummaryDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DocumentSummary::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DocumentSummary& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1DocumentSummary::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DocumentSummary& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentSummaryDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentSummaryDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1DocumentSummary::ToJson() const
@@ -8073,15 +8073,15 @@ void FZizevaDocumentsV1DocumentSummary::SetCreatedAt(const FZizevaGoogleProtobuf
 
 // FZizevaDocumentsV1UserRef
 
-bool FZizevaDocumentsV1UserRef::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1UserRef::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1UserRefDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1UserRefDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UserRef::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UserRef& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1UserRef::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UserRef& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UserRefDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UserRefDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1UserRef::ToJson() const
@@ -8123,15 +8123,15 @@ FString FZizevaDocumentsV1UserRef::ProtoFullName()
 
 // FZizevaDocumentsV1Revision
 
-bool FZizevaDocumentsV1Revision::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1Revision::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1RevisionDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1RevisionDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1Revision::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1Revision& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1Revision::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1Revision& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RevisionDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RevisionDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1Revision::ToJson() const
@@ -8179,15 +8179,15 @@ void FZizevaDocumentsV1Revision::SetCreatedAt(const FZizevaGoogleProtobufTimesta
 
 // FZizevaDocumentsV1EditOp
 
-bool FZizevaDocumentsV1EditOp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1EditOp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1EditOpDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1EditOpDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1EditOp::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1EditOp& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1EditOp::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1EditOp& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1EditOpDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1EditOpDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1EditOp::ToJson() const
@@ -8229,15 +8229,15 @@ FString FZizevaDocumentsV1EditOp::ProtoFullName()
 
 // FZizevaDocumentsV1Suggestion
 
-bool FZizevaDocumentsV1Suggestion::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1Suggestion::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1SuggestionDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1SuggestionDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1Suggestion::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1Suggestion& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1Suggestion::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1Suggestion& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SuggestionDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SuggestionDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1Suggestion::ToJson() const
@@ -8291,15 +8291,15 @@ void FZizevaDocumentsV1Suggestion::SetResolvedAt(const FZizevaGoogleProtobufTime
 
 // FZizevaDocumentsV1ListDocumentsRequest
 
-bool FZizevaDocumentsV1ListDocumentsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ListDocumentsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentsRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListDocumentsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentsRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ListDocumentsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentsRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentsRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentsRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ListDocumentsRequest::ToJson() const
@@ -8341,15 +8341,15 @@ FString FZizevaDocumentsV1ListDocumentsRequest::ProtoFullName()
 
 // FZizevaDocumentsV1ListDocumentsResponse
 
-bool FZizevaDocumentsV1ListDocumentsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ListDocumentsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentsResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListDocumentsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentsResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ListDocumentsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentsResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentsResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentsResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ListDocumentsResponse::ToJson() const
@@ -8391,15 +8391,15 @@ FString FZizevaDocumentsV1ListDocumentsResponse::ProtoFullName()
 
 // FZizevaDocumentsV1GetDocumentRequest
 
-bool FZizevaDocumentsV1GetDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1GetDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetDocumentRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GetDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetDocumentRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1GetDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetDocumentRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetDocumentRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1GetDocumentRequest::ToJson() const
@@ -8441,15 +8441,15 @@ FString FZizevaDocumentsV1GetDocumentRequest::ProtoFullName()
 
 // FZizevaDocumentsV1GetDocumentResponse
 
-bool FZizevaDocumentsV1GetDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1GetDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetDocumentResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GetDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetDocumentResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1GetDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetDocumentResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetDocumentResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1GetDocumentResponse::ToJson() const
@@ -8497,15 +8497,15 @@ void FZizevaDocumentsV1GetDocumentResponse::SetDocument(const FZizevaDocumentsV1
 
 // FZizevaDocumentsV1EnsureScriptDocumentRequest
 
-bool FZizevaDocumentsV1EnsureScriptDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1EnsureScriptDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1EnsureScriptDocumentRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1EnsureScriptDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1EnsureScriptDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1EnsureScriptDocumentRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1EnsureScriptDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1EnsureScriptDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1EnsureScriptDocumentRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1EnsureScriptDocumentRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1EnsureScriptDocumentRequest::ToJson() const
@@ -8547,15 +8547,15 @@ FString FZizevaDocumentsV1EnsureScriptDocumentRequest::ProtoFullName()
 
 // FZizevaDocumentsV1EnsureScriptDocumentResponse
 
-bool FZizevaDocumentsV1EnsureScriptDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1EnsureScriptDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1EnsureScriptDocumentResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1EnsureScriptDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1EnsureScriptDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1EnsureScriptDocumentResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1EnsureScriptDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1EnsureScriptDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1EnsureScriptDocumentResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1EnsureScriptDocumentResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1EnsureScriptDocumentResponse::ToJson() const
@@ -8603,15 +8603,15 @@ void FZizevaDocumentsV1EnsureScriptDocumentResponse::SetDocument(const FZizevaDo
 
 // FZizevaDocumentsV1CreateDocumentRequest
 
-bool FZizevaDocumentsV1CreateDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1CreateDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateDocumentRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CreateDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateDocumentRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1CreateDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateDocumentRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateDocumentRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1CreateDocumentRequest::ToJson() const
@@ -8653,15 +8653,15 @@ FString FZizevaDocumentsV1CreateDocumentRequest::ProtoFullName()
 
 // FZizevaDocumentsV1CreateDocumentResponse
 
-bool FZizevaDocumentsV1CreateDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1CreateDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateDocumentResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CreateDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateDocumentResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1CreateDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateDocumentResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateDocumentResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1CreateDocumentResponse::ToJson() const
@@ -8709,15 +8709,15 @@ void FZizevaDocumentsV1CreateDocumentResponse::SetDocument(const FZizevaDocument
 
 // FZizevaDocumentsV1UpdateDocumentRequest
 
-bool FZizevaDocumentsV1UpdateDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1UpdateDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateDocumentRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateDocumentRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1UpdateDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1UpdateDocumentRequest::ToJson() const
@@ -8759,15 +8759,15 @@ FString FZizevaDocumentsV1UpdateDocumentRequest::ProtoFullName()
 
 // FZizevaDocumentsV1UpdateDocumentResponse
 
-bool FZizevaDocumentsV1UpdateDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1UpdateDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateDocumentResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateDocumentResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1UpdateDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1UpdateDocumentResponse::ToJson() const
@@ -8815,15 +8815,15 @@ void FZizevaDocumentsV1UpdateDocumentResponse::SetDocument(const FZizevaDocument
 
 // FZizevaDocumentsV1UpdateDocumentMetadataRequest
 
-bool FZizevaDocumentsV1UpdateDocumentMetadataRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1UpdateDocumentMetadataRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateDocumentMetadataRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateDocumentMetadataRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentMetadataRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateDocumentMetadataRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1UpdateDocumentMetadataRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateDocumentMetadataRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentMetadataRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentMetadataRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1UpdateDocumentMetadataRequest::ToJson() const
@@ -8865,15 +8865,15 @@ FString FZizevaDocumentsV1UpdateDocumentMetadataRequest::ProtoFullName()
 
 // FZizevaDocumentsV1UpdateDocumentMetadataResponse
 
-bool FZizevaDocumentsV1UpdateDocumentMetadataResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1UpdateDocumentMetadataResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateDocumentMetadataResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateDocumentMetadataResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentMetadataResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateDocumentMetadataResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1UpdateDocumentMetadataResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateDocumentMetadataResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentMetadataResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentMetadataResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1UpdateDocumentMetadataResponse::ToJson() const
@@ -8921,15 +8921,15 @@ void FZizevaDocumentsV1UpdateDocumentMetadataResponse::SetDocument(const FZizeva
 
 // FZizevaDocumentsV1CollabTokenRequest
 
-bool FZizevaDocumentsV1CollabTokenRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1CollabTokenRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1CollabTokenRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1CollabTokenRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CollabTokenRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CollabTokenRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1CollabTokenRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CollabTokenRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CollabTokenRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CollabTokenRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1CollabTokenRequest::ToJson() const
@@ -8971,15 +8971,15 @@ FString FZizevaDocumentsV1CollabTokenRequest::ProtoFullName()
 
 // FZizevaDocumentsV1CollabTokenResponse
 
-bool FZizevaDocumentsV1CollabTokenResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1CollabTokenResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1CollabTokenResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1CollabTokenResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CollabTokenResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CollabTokenResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1CollabTokenResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CollabTokenResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CollabTokenResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CollabTokenResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1CollabTokenResponse::ToJson() const
@@ -9027,15 +9027,15 @@ void FZizevaDocumentsV1CollabTokenResponse::SetExpiresAt(const FZizevaGoogleProt
 
 // FZizevaDocumentsV1DeleteDocumentRequest
 
-bool FZizevaDocumentsV1DeleteDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1DeleteDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteDocumentRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DeleteDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteDocumentRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1DeleteDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteDocumentRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteDocumentRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1DeleteDocumentRequest::ToJson() const
@@ -9077,15 +9077,15 @@ FString FZizevaDocumentsV1DeleteDocumentRequest::ProtoFullName()
 
 // FZizevaDocumentsV1DeleteDocumentResponse
 
-bool FZizevaDocumentsV1DeleteDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1DeleteDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteDocumentResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DeleteDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteDocumentResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1DeleteDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteDocumentResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteDocumentResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1DeleteDocumentResponse::ToJson() const
@@ -9127,15 +9127,15 @@ FString FZizevaDocumentsV1DeleteDocumentResponse::ProtoFullName()
 
 // FZizevaDocumentsV1MoveDocumentRequest
 
-bool FZizevaDocumentsV1MoveDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1MoveDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1MoveDocumentRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1MoveDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1MoveDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1MoveDocumentRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1MoveDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1MoveDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1MoveDocumentRequest::ToJson() const
@@ -9177,15 +9177,15 @@ FString FZizevaDocumentsV1MoveDocumentRequest::ProtoFullName()
 
 // FZizevaDocumentsV1MoveDocumentResponse
 
-bool FZizevaDocumentsV1MoveDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1MoveDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1MoveDocumentResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1MoveDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1MoveDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1MoveDocumentResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1MoveDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1MoveDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1MoveDocumentResponse::ToJson() const
@@ -9227,15 +9227,15 @@ FString FZizevaDocumentsV1MoveDocumentResponse::ProtoFullName()
 
 // FZizevaDocumentsV1ListDocumentRevisionsRequest
 
-bool FZizevaDocumentsV1ListDocumentRevisionsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ListDocumentRevisionsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentRevisionsRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentRevisionsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListDocumentRevisionsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentRevisionsRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ListDocumentRevisionsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentRevisionsRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentRevisionsRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentRevisionsRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ListDocumentRevisionsRequest::ToJson() const
@@ -9277,15 +9277,15 @@ FString FZizevaDocumentsV1ListDocumentRevisionsRequest::ProtoFullName()
 
 // FZizevaDocumentsV1ListDocumentRevisionsResponse
 
-bool FZizevaDocumentsV1ListDocumentRevisionsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ListDocumentRevisionsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentRevisionsResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentRevisionsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListDocumentRevisionsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentRevisionsResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ListDocumentRevisionsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentRevisionsResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentRevisionsResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentRevisionsResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ListDocumentRevisionsResponse::ToJson() const
@@ -9327,15 +9327,15 @@ FString FZizevaDocumentsV1ListDocumentRevisionsResponse::ProtoFullName()
 
 // FZizevaDocumentsV1RestoreDocumentRevisionRequest
 
-bool FZizevaDocumentsV1RestoreDocumentRevisionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1RestoreDocumentRevisionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1RestoreDocumentRevisionRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1RestoreDocumentRevisionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1RestoreDocumentRevisionRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RestoreDocumentRevisionRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1RestoreDocumentRevisionRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RestoreDocumentRevisionRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RestoreDocumentRevisionRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RestoreDocumentRevisionRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1RestoreDocumentRevisionRequest::ToJson() const
@@ -9377,15 +9377,15 @@ FString FZizevaDocumentsV1RestoreDocumentRevisionRequest::ProtoFullName()
 
 // FZizevaDocumentsV1RestoreDocumentRevisionResponse
 
-bool FZizevaDocumentsV1RestoreDocumentRevisionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1RestoreDocumentRevisionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1RestoreDocumentRevisionResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1RestoreDocumentRevisionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1RestoreDocumentRevisionResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RestoreDocumentRevisionResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1RestoreDocumentRevisionResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RestoreDocumentRevisionResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RestoreDocumentRevisionResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RestoreDocumentRevisionResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1RestoreDocumentRevisionResponse::ToJson() const
@@ -9433,15 +9433,15 @@ void FZizevaDocumentsV1RestoreDocumentRevisionResponse::SetDocument(const FZizev
 
 // FZizevaDocumentsV1ListDocumentSuggestionsRequest
 
-bool FZizevaDocumentsV1ListDocumentSuggestionsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ListDocumentSuggestionsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentSuggestionsRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentSuggestionsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListDocumentSuggestionsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentSuggestionsRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ListDocumentSuggestionsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentSuggestionsRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentSuggestionsRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentSuggestionsRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ListDocumentSuggestionsRequest::ToJson() const
@@ -9483,15 +9483,15 @@ FString FZizevaDocumentsV1ListDocumentSuggestionsRequest::ProtoFullName()
 
 // FZizevaDocumentsV1ListDocumentSuggestionsResponse
 
-bool FZizevaDocumentsV1ListDocumentSuggestionsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ListDocumentSuggestionsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentSuggestionsResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentSuggestionsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListDocumentSuggestionsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentSuggestionsResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ListDocumentSuggestionsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentSuggestionsResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentSuggestionsResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentSuggestionsResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ListDocumentSuggestionsResponse::ToJson() const
@@ -9533,15 +9533,15 @@ FString FZizevaDocumentsV1ListDocumentSuggestionsResponse::ProtoFullName()
 
 // FZizevaDocumentsV1AcceptDocumentSuggestionRequest
 
-bool FZizevaDocumentsV1AcceptDocumentSuggestionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1AcceptDocumentSuggestionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1AcceptDocumentSuggestionRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1AcceptDocumentSuggestionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1AcceptDocumentSuggestionRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1AcceptDocumentSuggestionRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1AcceptDocumentSuggestionRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1AcceptDocumentSuggestionRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AcceptDocumentSuggestionRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AcceptDocumentSuggestionRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1AcceptDocumentSuggestionRequest::ToJson() const
@@ -9583,15 +9583,15 @@ FString FZizevaDocumentsV1AcceptDocumentSuggestionRequest::ProtoFullName()
 
 // FZizevaDocumentsV1AcceptDocumentSuggestionResponse
 
-bool FZizevaDocumentsV1AcceptDocumentSuggestionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1AcceptDocumentSuggestionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1AcceptDocumentSuggestionResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1AcceptDocumentSuggestionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1AcceptDocumentSuggestionResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1AcceptDocumentSuggestionResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1AcceptDocumentSuggestionResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1AcceptDocumentSuggestionResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AcceptDocumentSuggestionResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AcceptDocumentSuggestionResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1AcceptDocumentSuggestionResponse::ToJson() const
@@ -9645,15 +9645,15 @@ void FZizevaDocumentsV1AcceptDocumentSuggestionResponse::SetSuggestion(const FZi
 
 // FZizevaDocumentsV1RejectDocumentSuggestionRequest
 
-bool FZizevaDocumentsV1RejectDocumentSuggestionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1RejectDocumentSuggestionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1RejectDocumentSuggestionRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1RejectDocumentSuggestionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1RejectDocumentSuggestionRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RejectDocumentSuggestionRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1RejectDocumentSuggestionRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RejectDocumentSuggestionRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RejectDocumentSuggestionRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RejectDocumentSuggestionRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1RejectDocumentSuggestionRequest::ToJson() const
@@ -9695,15 +9695,15 @@ FString FZizevaDocumentsV1RejectDocumentSuggestionRequest::ProtoFullName()
 
 // FZizevaDocumentsV1RejectDocumentSuggestionResponse
 
-bool FZizevaDocumentsV1RejectDocumentSuggestionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1RejectDocumentSuggestionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1RejectDocumentSuggestionResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1RejectDocumentSuggestionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1RejectDocumentSuggestionResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RejectDocumentSuggestionResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1RejectDocumentSuggestionResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RejectDocumentSuggestionResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RejectDocumentSuggestionResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RejectDocumentSuggestionResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1RejectDocumentSuggestionResponse::ToJson() const
@@ -9751,15 +9751,15 @@ void FZizevaDocumentsV1RejectDocumentSuggestionResponse::SetSuggestion(const FZi
 
 // FZizevaDocumentsV1DocumentCheckpoint
 
-bool FZizevaDocumentsV1DocumentCheckpoint::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1DocumentCheckpoint::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1DocumentCheckpointDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1DocumentCheckpointDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DocumentCheckpoint::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DocumentCheckpoint& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1DocumentCheckpoint::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DocumentCheckpoint& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentCheckpointDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentCheckpointDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1DocumentCheckpoint::ToJson() const
@@ -9807,15 +9807,15 @@ void FZizevaDocumentsV1DocumentCheckpoint::SetCreatedAt(const FZizevaGoogleProto
 
 // FZizevaDocumentsV1CreateCheckpointRequest
 
-bool FZizevaDocumentsV1CreateCheckpointRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1CreateCheckpointRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateCheckpointRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateCheckpointRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CreateCheckpointRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateCheckpointRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1CreateCheckpointRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateCheckpointRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateCheckpointRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateCheckpointRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1CreateCheckpointRequest::ToJson() const
@@ -9857,15 +9857,15 @@ FString FZizevaDocumentsV1CreateCheckpointRequest::ProtoFullName()
 
 // FZizevaDocumentsV1CreateCheckpointResponse
 
-bool FZizevaDocumentsV1CreateCheckpointResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1CreateCheckpointResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateCheckpointResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateCheckpointResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CreateCheckpointResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateCheckpointResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1CreateCheckpointResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateCheckpointResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateCheckpointResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateCheckpointResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1CreateCheckpointResponse::ToJson() const
@@ -9913,15 +9913,15 @@ void FZizevaDocumentsV1CreateCheckpointResponse::SetCheckpoint(const FZizevaDocu
 
 // FZizevaDocumentsV1ListCheckpointsRequest
 
-bool FZizevaDocumentsV1ListCheckpointsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ListCheckpointsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListCheckpointsRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListCheckpointsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListCheckpointsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListCheckpointsRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ListCheckpointsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListCheckpointsRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListCheckpointsRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListCheckpointsRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ListCheckpointsRequest::ToJson() const
@@ -9963,15 +9963,15 @@ FString FZizevaDocumentsV1ListCheckpointsRequest::ProtoFullName()
 
 // FZizevaDocumentsV1ListCheckpointsResponse
 
-bool FZizevaDocumentsV1ListCheckpointsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ListCheckpointsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListCheckpointsResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListCheckpointsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListCheckpointsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListCheckpointsResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ListCheckpointsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListCheckpointsResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListCheckpointsResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListCheckpointsResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ListCheckpointsResponse::ToJson() const
@@ -10013,15 +10013,15 @@ FString FZizevaDocumentsV1ListCheckpointsResponse::ProtoFullName()
 
 // FZizevaDocumentsV1GetCheckpointRequest
 
-bool FZizevaDocumentsV1GetCheckpointRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1GetCheckpointRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetCheckpointRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetCheckpointRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GetCheckpointRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetCheckpointRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1GetCheckpointRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetCheckpointRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetCheckpointRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetCheckpointRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1GetCheckpointRequest::ToJson() const
@@ -10063,15 +10063,15 @@ FString FZizevaDocumentsV1GetCheckpointRequest::ProtoFullName()
 
 // FZizevaDocumentsV1GetCheckpointResponse
 
-bool FZizevaDocumentsV1GetCheckpointResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1GetCheckpointResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetCheckpointResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetCheckpointResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GetCheckpointResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetCheckpointResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1GetCheckpointResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetCheckpointResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetCheckpointResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetCheckpointResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1GetCheckpointResponse::ToJson() const
@@ -10119,15 +10119,15 @@ void FZizevaDocumentsV1GetCheckpointResponse::SetCheckpoint(const FZizevaDocumen
 
 // FZizevaDocumentsV1RestoreCheckpointRequest
 
-bool FZizevaDocumentsV1RestoreCheckpointRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1RestoreCheckpointRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1RestoreCheckpointRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1RestoreCheckpointRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1RestoreCheckpointRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RestoreCheckpointRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1RestoreCheckpointRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RestoreCheckpointRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RestoreCheckpointRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RestoreCheckpointRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1RestoreCheckpointRequest::ToJson() const
@@ -10169,15 +10169,15 @@ FString FZizevaDocumentsV1RestoreCheckpointRequest::ProtoFullName()
 
 // FZizevaDocumentsV1RestoreCheckpointResponse
 
-bool FZizevaDocumentsV1RestoreCheckpointResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1RestoreCheckpointResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1RestoreCheckpointResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1RestoreCheckpointResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1RestoreCheckpointResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RestoreCheckpointResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1RestoreCheckpointResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RestoreCheckpointResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RestoreCheckpointResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RestoreCheckpointResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1RestoreCheckpointResponse::ToJson() const
@@ -10231,15 +10231,15 @@ void FZizevaDocumentsV1RestoreCheckpointResponse::SetPreRestore(const FZizevaDoc
 
 // FZizevaDocumentsV1RefreshStoryboardRequest
 
-bool FZizevaDocumentsV1RefreshStoryboardRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1RefreshStoryboardRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1RefreshStoryboardRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1RefreshStoryboardRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1RefreshStoryboardRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RefreshStoryboardRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1RefreshStoryboardRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RefreshStoryboardRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RefreshStoryboardRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RefreshStoryboardRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1RefreshStoryboardRequest::ToJson() const
@@ -10281,15 +10281,15 @@ FString FZizevaDocumentsV1RefreshStoryboardRequest::ProtoFullName()
 
 // FZizevaDocumentsV1RefreshStoryboardResponse
 
-bool FZizevaDocumentsV1RefreshStoryboardResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1RefreshStoryboardResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1RefreshStoryboardResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1RefreshStoryboardResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1RefreshStoryboardResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RefreshStoryboardResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1RefreshStoryboardResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RefreshStoryboardResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RefreshStoryboardResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RefreshStoryboardResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1RefreshStoryboardResponse::ToJson() const
@@ -10337,15 +10337,15 @@ void FZizevaDocumentsV1RefreshStoryboardResponse::SetDocument(const FZizevaDocum
 
 // FZizevaDocumentsV1StoryboardPanelSync
 
-bool FZizevaDocumentsV1StoryboardPanelSync::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1StoryboardPanelSync::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1StoryboardPanelSyncDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1StoryboardPanelSyncDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1StoryboardPanelSync::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1StoryboardPanelSync& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1StoryboardPanelSync::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1StoryboardPanelSync& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1StoryboardPanelSyncDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1StoryboardPanelSyncDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1StoryboardPanelSync::ToJson() const
@@ -10387,15 +10387,15 @@ FString FZizevaDocumentsV1StoryboardPanelSync::ProtoFullName()
 
 // FZizevaDocumentsV1SyncStoryboardPanelsRequest
 
-bool FZizevaDocumentsV1SyncStoryboardPanelsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1SyncStoryboardPanelsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1SyncStoryboardPanelsRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1SyncStoryboardPanelsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1SyncStoryboardPanelsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SyncStoryboardPanelsRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1SyncStoryboardPanelsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SyncStoryboardPanelsRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SyncStoryboardPanelsRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SyncStoryboardPanelsRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1SyncStoryboardPanelsRequest::ToJson() const
@@ -10437,15 +10437,15 @@ FString FZizevaDocumentsV1SyncStoryboardPanelsRequest::ProtoFullName()
 
 // FZizevaDocumentsV1SyncStoryboardPanelsResponse
 
-bool FZizevaDocumentsV1SyncStoryboardPanelsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1SyncStoryboardPanelsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1SyncStoryboardPanelsResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1SyncStoryboardPanelsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1SyncStoryboardPanelsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SyncStoryboardPanelsResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1SyncStoryboardPanelsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SyncStoryboardPanelsResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SyncStoryboardPanelsResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SyncStoryboardPanelsResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1SyncStoryboardPanelsResponse::ToJson() const
@@ -10493,15 +10493,15 @@ void FZizevaDocumentsV1SyncStoryboardPanelsResponse::SetDocument(const FZizevaDo
 
 // FZizevaDocumentsV1HostImage
 
-bool FZizevaDocumentsV1HostImage::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1HostImage::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1HostImageDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1HostImageDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1HostImage::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1HostImage& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1HostImage::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1HostImage& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1HostImageDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1HostImageDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1HostImage::ToJson() const
@@ -10549,15 +10549,15 @@ void FZizevaDocumentsV1HostImage::SetFacts(const FZizevaGoogleProtobufStruct& In
 
 // FZizevaDocumentsV1PlaceHostImagesRequest
 
-bool FZizevaDocumentsV1PlaceHostImagesRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1PlaceHostImagesRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1PlaceHostImagesRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1PlaceHostImagesRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1PlaceHostImagesRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1PlaceHostImagesRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1PlaceHostImagesRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1PlaceHostImagesRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PlaceHostImagesRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PlaceHostImagesRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1PlaceHostImagesRequest::ToJson() const
@@ -10599,15 +10599,15 @@ FString FZizevaDocumentsV1PlaceHostImagesRequest::ProtoFullName()
 
 // FZizevaDocumentsV1PlaceHostImagesResponse
 
-bool FZizevaDocumentsV1PlaceHostImagesResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1PlaceHostImagesResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1PlaceHostImagesResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1PlaceHostImagesResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1PlaceHostImagesResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1PlaceHostImagesResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1PlaceHostImagesResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1PlaceHostImagesResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PlaceHostImagesResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PlaceHostImagesResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1PlaceHostImagesResponse::ToJson() const
@@ -10655,15 +10655,15 @@ void FZizevaDocumentsV1PlaceHostImagesResponse::SetDocument(const FZizevaDocumen
 
 // FZizevaDocumentsV1ExportDocumentRequest
 
-bool FZizevaDocumentsV1ExportDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ExportDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ExportDocumentRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ExportDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ExportDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ExportDocumentRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ExportDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ExportDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ExportDocumentRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ExportDocumentRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ExportDocumentRequest::ToJson() const
@@ -10705,15 +10705,15 @@ FString FZizevaDocumentsV1ExportDocumentRequest::ProtoFullName()
 
 // FZizevaDocumentsV1ExportDocumentResponse
 
-bool FZizevaDocumentsV1ExportDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ExportDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ExportDocumentResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ExportDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ExportDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ExportDocumentResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ExportDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ExportDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ExportDocumentResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ExportDocumentResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ExportDocumentResponse::ToJson() const
@@ -10755,15 +10755,15 @@ FString FZizevaDocumentsV1ExportDocumentResponse::ProtoFullName()
 
 // FZizevaDocumentsV1PreviewStoryboardLayoutRequest
 
-bool FZizevaDocumentsV1PreviewStoryboardLayoutRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1PreviewStoryboardLayoutRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1PreviewStoryboardLayoutRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1PreviewStoryboardLayoutRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1PreviewStoryboardLayoutRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1PreviewStoryboardLayoutRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1PreviewStoryboardLayoutRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1PreviewStoryboardLayoutRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PreviewStoryboardLayoutRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PreviewStoryboardLayoutRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1PreviewStoryboardLayoutRequest::ToJson() const
@@ -10805,15 +10805,15 @@ FString FZizevaDocumentsV1PreviewStoryboardLayoutRequest::ProtoFullName()
 
 // FZizevaDocumentsV1PreviewStoryboardLayoutResponse
 
-bool FZizevaDocumentsV1PreviewStoryboardLayoutResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1PreviewStoryboardLayoutResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1PreviewStoryboardLayoutResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1PreviewStoryboardLayoutResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1PreviewStoryboardLayoutResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1PreviewStoryboardLayoutResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1PreviewStoryboardLayoutResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1PreviewStoryboardLayoutResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PreviewStoryboardLayoutResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PreviewStoryboardLayoutResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1PreviewStoryboardLayoutResponse::ToJson() const
@@ -10855,15 +10855,15 @@ FString FZizevaDocumentsV1PreviewStoryboardLayoutResponse::ProtoFullName()
 
 // FZizevaDocumentsV1StoryboardPreviewPage
 
-bool FZizevaDocumentsV1StoryboardPreviewPage::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1StoryboardPreviewPage::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1StoryboardPreviewPageDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1StoryboardPreviewPageDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1StoryboardPreviewPage::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1StoryboardPreviewPage& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1StoryboardPreviewPage::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1StoryboardPreviewPage& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1StoryboardPreviewPageDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1StoryboardPreviewPageDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1StoryboardPreviewPage::ToJson() const
@@ -10905,15 +10905,15 @@ FString FZizevaDocumentsV1StoryboardPreviewPage::ProtoFullName()
 
 // FZizevaDocumentsV1StoryboardPreviewBox
 
-bool FZizevaDocumentsV1StoryboardPreviewBox::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1StoryboardPreviewBox::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1StoryboardPreviewBoxDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1StoryboardPreviewBoxDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1StoryboardPreviewBox::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1StoryboardPreviewBox& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1StoryboardPreviewBox::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1StoryboardPreviewBox& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1StoryboardPreviewBoxDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1StoryboardPreviewBoxDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1StoryboardPreviewBox::ToJson() const
@@ -10955,15 +10955,15 @@ FString FZizevaDocumentsV1StoryboardPreviewBox::ProtoFullName()
 
 // FZizevaDocumentsV1BreakdownSource
 
-bool FZizevaDocumentsV1BreakdownSource::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1BreakdownSource::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1BreakdownSourceDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1BreakdownSourceDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1BreakdownSource::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1BreakdownSource& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1BreakdownSource::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1BreakdownSource& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1BreakdownSourceDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1BreakdownSourceDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1BreakdownSource::ToJson() const
@@ -11005,15 +11005,15 @@ FString FZizevaDocumentsV1BreakdownSource::ProtoFullName()
 
 // FZizevaDocumentsV1SetBreakdownSourceRequest
 
-bool FZizevaDocumentsV1SetBreakdownSourceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1SetBreakdownSourceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1SetBreakdownSourceRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1SetBreakdownSourceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1SetBreakdownSourceRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SetBreakdownSourceRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1SetBreakdownSourceRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SetBreakdownSourceRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SetBreakdownSourceRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SetBreakdownSourceRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1SetBreakdownSourceRequest::ToJson() const
@@ -11061,15 +11061,15 @@ void FZizevaDocumentsV1SetBreakdownSourceRequest::SetSource(const FZizevaDocumen
 
 // FZizevaDocumentsV1SetBreakdownSourceResponse
 
-bool FZizevaDocumentsV1SetBreakdownSourceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1SetBreakdownSourceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1SetBreakdownSourceResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1SetBreakdownSourceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1SetBreakdownSourceResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SetBreakdownSourceResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1SetBreakdownSourceResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SetBreakdownSourceResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SetBreakdownSourceResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SetBreakdownSourceResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1SetBreakdownSourceResponse::ToJson() const
@@ -11117,15 +11117,15 @@ void FZizevaDocumentsV1SetBreakdownSourceResponse::SetDocument(const FZizevaDocu
 
 // FZizevaDocumentsV1BreakdownImageRequest
 
-bool FZizevaDocumentsV1BreakdownImageRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1BreakdownImageRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1BreakdownImageRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1BreakdownImageRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1BreakdownImageRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1BreakdownImageRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1BreakdownImageRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1BreakdownImageRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1BreakdownImageRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1BreakdownImageRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1BreakdownImageRequest::ToJson() const
@@ -11167,15 +11167,15 @@ FString FZizevaDocumentsV1BreakdownImageRequest::ProtoFullName()
 
 // FZizevaDocumentsV1BreakdownImageResponse
 
-bool FZizevaDocumentsV1BreakdownImageResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1BreakdownImageResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1BreakdownImageResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1BreakdownImageResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1BreakdownImageResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1BreakdownImageResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1BreakdownImageResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1BreakdownImageResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1BreakdownImageResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1BreakdownImageResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1BreakdownImageResponse::ToJson() const
@@ -11223,15 +11223,15 @@ void FZizevaDocumentsV1BreakdownImageResponse::SetDocument(const FZizevaDocument
 
 // FZizevaDocumentsV1GenerateAssetReferencesRequest
 
-bool FZizevaDocumentsV1GenerateAssetReferencesRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1GenerateAssetReferencesRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1GenerateAssetReferencesRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1GenerateAssetReferencesRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GenerateAssetReferencesRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GenerateAssetReferencesRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1GenerateAssetReferencesRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GenerateAssetReferencesRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GenerateAssetReferencesRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GenerateAssetReferencesRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1GenerateAssetReferencesRequest::ToJson() const
@@ -11273,15 +11273,15 @@ FString FZizevaDocumentsV1GenerateAssetReferencesRequest::ProtoFullName()
 
 // FZizevaDocumentsV1AssetReferenceJob
 
-bool FZizevaDocumentsV1AssetReferenceJob::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1AssetReferenceJob::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1AssetReferenceJobDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1AssetReferenceJobDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1AssetReferenceJob::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1AssetReferenceJob& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1AssetReferenceJob::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1AssetReferenceJob& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AssetReferenceJobDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AssetReferenceJobDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1AssetReferenceJob::ToJson() const
@@ -11323,15 +11323,15 @@ FString FZizevaDocumentsV1AssetReferenceJob::ProtoFullName()
 
 // FZizevaDocumentsV1AssetReferenceFailure
 
-bool FZizevaDocumentsV1AssetReferenceFailure::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1AssetReferenceFailure::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1AssetReferenceFailureDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1AssetReferenceFailureDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1AssetReferenceFailure::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1AssetReferenceFailure& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1AssetReferenceFailure::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1AssetReferenceFailure& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AssetReferenceFailureDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AssetReferenceFailureDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1AssetReferenceFailure::ToJson() const
@@ -11373,15 +11373,15 @@ FString FZizevaDocumentsV1AssetReferenceFailure::ProtoFullName()
 
 // FZizevaDocumentsV1GenerateAssetReferencesResponse
 
-bool FZizevaDocumentsV1GenerateAssetReferencesResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1GenerateAssetReferencesResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1GenerateAssetReferencesResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1GenerateAssetReferencesResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GenerateAssetReferencesResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GenerateAssetReferencesResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1GenerateAssetReferencesResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GenerateAssetReferencesResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GenerateAssetReferencesResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GenerateAssetReferencesResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1GenerateAssetReferencesResponse::ToJson() const
@@ -11429,15 +11429,15 @@ void FZizevaDocumentsV1GenerateAssetReferencesResponse::SetDocument(const FZizev
 
 // FZizevaDocumentsV1PromoteBreakdownAssetsRequest
 
-bool FZizevaDocumentsV1PromoteBreakdownAssetsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1PromoteBreakdownAssetsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1PromoteBreakdownAssetsRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1PromoteBreakdownAssetsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1PromoteBreakdownAssetsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1PromoteBreakdownAssetsRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1PromoteBreakdownAssetsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1PromoteBreakdownAssetsRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PromoteBreakdownAssetsRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PromoteBreakdownAssetsRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1PromoteBreakdownAssetsRequest::ToJson() const
@@ -11479,15 +11479,15 @@ FString FZizevaDocumentsV1PromoteBreakdownAssetsRequest::ProtoFullName()
 
 // FZizevaDocumentsV1PromotedAsset
 
-bool FZizevaDocumentsV1PromotedAsset::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1PromotedAsset::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1PromotedAssetDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1PromotedAssetDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1PromotedAsset::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1PromotedAsset& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1PromotedAsset::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1PromotedAsset& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PromotedAssetDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PromotedAssetDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1PromotedAsset::ToJson() const
@@ -11529,15 +11529,15 @@ FString FZizevaDocumentsV1PromotedAsset::ProtoFullName()
 
 // FZizevaDocumentsV1PromoteBreakdownAssetsResponse
 
-bool FZizevaDocumentsV1PromoteBreakdownAssetsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1PromoteBreakdownAssetsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1PromoteBreakdownAssetsResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1PromoteBreakdownAssetsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1PromoteBreakdownAssetsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1PromoteBreakdownAssetsResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1PromoteBreakdownAssetsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1PromoteBreakdownAssetsResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PromoteBreakdownAssetsResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PromoteBreakdownAssetsResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1PromoteBreakdownAssetsResponse::ToJson() const
@@ -11585,15 +11585,15 @@ void FZizevaDocumentsV1PromoteBreakdownAssetsResponse::SetDocument(const FZizeva
 
 // FZizevaDocumentsV1GeneratePanelImageRequest
 
-bool FZizevaDocumentsV1GeneratePanelImageRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1GeneratePanelImageRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1GeneratePanelImageRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1GeneratePanelImageRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GeneratePanelImageRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GeneratePanelImageRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1GeneratePanelImageRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GeneratePanelImageRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GeneratePanelImageRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GeneratePanelImageRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1GeneratePanelImageRequest::ToJson() const
@@ -11635,15 +11635,15 @@ FString FZizevaDocumentsV1GeneratePanelImageRequest::ProtoFullName()
 
 // FZizevaDocumentsV1GeneratePanelImageResponse
 
-bool FZizevaDocumentsV1GeneratePanelImageResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1GeneratePanelImageResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1GeneratePanelImageResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1GeneratePanelImageResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GeneratePanelImageResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GeneratePanelImageResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1GeneratePanelImageResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GeneratePanelImageResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GeneratePanelImageResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GeneratePanelImageResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1GeneratePanelImageResponse::ToJson() const
@@ -11691,15 +11691,15 @@ void FZizevaDocumentsV1GeneratePanelImageResponse::SetDocument(const FZizevaDocu
 
 // FZizevaDocumentsV1CreateLibraryDocumentRequest
 
-bool FZizevaDocumentsV1CreateLibraryDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1CreateLibraryDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateLibraryDocumentRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateLibraryDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CreateLibraryDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateLibraryDocumentRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1CreateLibraryDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateLibraryDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateLibraryDocumentRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateLibraryDocumentRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1CreateLibraryDocumentRequest::ToJson() const
@@ -11741,15 +11741,15 @@ FString FZizevaDocumentsV1CreateLibraryDocumentRequest::ProtoFullName()
 
 // FZizevaDocumentsV1CreateLibraryDocumentResponse
 
-bool FZizevaDocumentsV1CreateLibraryDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1CreateLibraryDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateLibraryDocumentResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateLibraryDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CreateLibraryDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateLibraryDocumentResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1CreateLibraryDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateLibraryDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateLibraryDocumentResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateLibraryDocumentResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1CreateLibraryDocumentResponse::ToJson() const
@@ -11797,15 +11797,15 @@ void FZizevaDocumentsV1CreateLibraryDocumentResponse::SetDocument(const FZizevaD
 
 // FZizevaDocumentsV1MoveDocumentToLibraryRequest
 
-bool FZizevaDocumentsV1MoveDocumentToLibraryRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1MoveDocumentToLibraryRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1MoveDocumentToLibraryRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1MoveDocumentToLibraryRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1MoveDocumentToLibraryRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1MoveDocumentToLibraryRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1MoveDocumentToLibraryRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1MoveDocumentToLibraryRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentToLibraryRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentToLibraryRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1MoveDocumentToLibraryRequest::ToJson() const
@@ -11847,15 +11847,15 @@ FString FZizevaDocumentsV1MoveDocumentToLibraryRequest::ProtoFullName()
 
 // FZizevaDocumentsV1MoveDocumentToLibraryResponse
 
-bool FZizevaDocumentsV1MoveDocumentToLibraryResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1MoveDocumentToLibraryResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1MoveDocumentToLibraryResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1MoveDocumentToLibraryResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1MoveDocumentToLibraryResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1MoveDocumentToLibraryResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1MoveDocumentToLibraryResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1MoveDocumentToLibraryResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentToLibraryResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentToLibraryResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1MoveDocumentToLibraryResponse::ToJson() const
@@ -11903,15 +11903,15 @@ void FZizevaDocumentsV1MoveDocumentToLibraryResponse::SetDocument(const FZizevaD
 
 // FZizevaDocumentsV1AttachDocumentRequest
 
-bool FZizevaDocumentsV1AttachDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1AttachDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1AttachDocumentRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1AttachDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1AttachDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1AttachDocumentRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1AttachDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1AttachDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AttachDocumentRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AttachDocumentRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1AttachDocumentRequest::ToJson() const
@@ -11953,15 +11953,15 @@ FString FZizevaDocumentsV1AttachDocumentRequest::ProtoFullName()
 
 // FZizevaDocumentsV1AttachDocumentResponse
 
-bool FZizevaDocumentsV1AttachDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1AttachDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1AttachDocumentResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1AttachDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1AttachDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1AttachDocumentResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1AttachDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1AttachDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AttachDocumentResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AttachDocumentResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1AttachDocumentResponse::ToJson() const
@@ -12003,15 +12003,15 @@ FString FZizevaDocumentsV1AttachDocumentResponse::ProtoFullName()
 
 // FZizevaDocumentsV1CopyDocumentToProjectRequest
 
-bool FZizevaDocumentsV1CopyDocumentToProjectRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1CopyDocumentToProjectRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1CopyDocumentToProjectRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1CopyDocumentToProjectRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CopyDocumentToProjectRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CopyDocumentToProjectRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1CopyDocumentToProjectRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CopyDocumentToProjectRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CopyDocumentToProjectRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CopyDocumentToProjectRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1CopyDocumentToProjectRequest::ToJson() const
@@ -12053,15 +12053,15 @@ FString FZizevaDocumentsV1CopyDocumentToProjectRequest::ProtoFullName()
 
 // FZizevaDocumentsV1CopyDocumentToProjectResponse
 
-bool FZizevaDocumentsV1CopyDocumentToProjectResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1CopyDocumentToProjectResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1CopyDocumentToProjectResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1CopyDocumentToProjectResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CopyDocumentToProjectResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CopyDocumentToProjectResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1CopyDocumentToProjectResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CopyDocumentToProjectResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CopyDocumentToProjectResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CopyDocumentToProjectResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1CopyDocumentToProjectResponse::ToJson() const
@@ -12109,15 +12109,15 @@ void FZizevaDocumentsV1CopyDocumentToProjectResponse::SetDocument(const FZizevaD
 
 // FZizevaDocumentsV1DetachDocumentRequest
 
-bool FZizevaDocumentsV1DetachDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1DetachDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1DetachDocumentRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1DetachDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DetachDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DetachDocumentRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1DetachDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DetachDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DetachDocumentRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DetachDocumentRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1DetachDocumentRequest::ToJson() const
@@ -12159,15 +12159,15 @@ FString FZizevaDocumentsV1DetachDocumentRequest::ProtoFullName()
 
 // FZizevaDocumentsV1DetachDocumentResponse
 
-bool FZizevaDocumentsV1DetachDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1DetachDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1DetachDocumentResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1DetachDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DetachDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DetachDocumentResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1DetachDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DetachDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DetachDocumentResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DetachDocumentResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1DetachDocumentResponse::ToJson() const
@@ -12209,15 +12209,15 @@ FString FZizevaDocumentsV1DetachDocumentResponse::ProtoFullName()
 
 // FZizevaDocumentsV1ListLibraryDocumentsRequest
 
-bool FZizevaDocumentsV1ListLibraryDocumentsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ListLibraryDocumentsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListLibraryDocumentsRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListLibraryDocumentsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListLibraryDocumentsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListLibraryDocumentsRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ListLibraryDocumentsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListLibraryDocumentsRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListLibraryDocumentsRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListLibraryDocumentsRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ListLibraryDocumentsRequest::ToJson() const
@@ -12259,15 +12259,15 @@ FString FZizevaDocumentsV1ListLibraryDocumentsRequest::ProtoFullName()
 
 // FZizevaDocumentsV1ListLibraryDocumentsResponse
 
-bool FZizevaDocumentsV1ListLibraryDocumentsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ListLibraryDocumentsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListLibraryDocumentsResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListLibraryDocumentsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListLibraryDocumentsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListLibraryDocumentsResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ListLibraryDocumentsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListLibraryDocumentsResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListLibraryDocumentsResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListLibraryDocumentsResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ListLibraryDocumentsResponse::ToJson() const
@@ -12309,15 +12309,15 @@ FString FZizevaDocumentsV1ListLibraryDocumentsResponse::ProtoFullName()
 
 // FZizevaDocumentsV1LibraryFolder
 
-bool FZizevaDocumentsV1LibraryFolder::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1LibraryFolder::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1LibraryFolderDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1LibraryFolderDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1LibraryFolder::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1LibraryFolder& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1LibraryFolder::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1LibraryFolder& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1LibraryFolderDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1LibraryFolderDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1LibraryFolder::ToJson() const
@@ -12371,15 +12371,15 @@ void FZizevaDocumentsV1LibraryFolder::SetUpdatedAt(const FZizevaGoogleProtobufTi
 
 // FZizevaDocumentsV1ListLibraryFoldersRequest
 
-bool FZizevaDocumentsV1ListLibraryFoldersRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ListLibraryFoldersRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListLibraryFoldersRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListLibraryFoldersRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListLibraryFoldersRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListLibraryFoldersRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ListLibraryFoldersRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListLibraryFoldersRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListLibraryFoldersRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListLibraryFoldersRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ListLibraryFoldersRequest::ToJson() const
@@ -12421,15 +12421,15 @@ FString FZizevaDocumentsV1ListLibraryFoldersRequest::ProtoFullName()
 
 // FZizevaDocumentsV1ListLibraryFoldersResponse
 
-bool FZizevaDocumentsV1ListLibraryFoldersResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ListLibraryFoldersResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListLibraryFoldersResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListLibraryFoldersResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListLibraryFoldersResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListLibraryFoldersResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ListLibraryFoldersResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListLibraryFoldersResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListLibraryFoldersResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListLibraryFoldersResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ListLibraryFoldersResponse::ToJson() const
@@ -12471,15 +12471,15 @@ FString FZizevaDocumentsV1ListLibraryFoldersResponse::ProtoFullName()
 
 // FZizevaDocumentsV1CreateLibraryFolderRequest
 
-bool FZizevaDocumentsV1CreateLibraryFolderRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1CreateLibraryFolderRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateLibraryFolderRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateLibraryFolderRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CreateLibraryFolderRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateLibraryFolderRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1CreateLibraryFolderRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateLibraryFolderRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateLibraryFolderRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateLibraryFolderRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1CreateLibraryFolderRequest::ToJson() const
@@ -12521,15 +12521,15 @@ FString FZizevaDocumentsV1CreateLibraryFolderRequest::ProtoFullName()
 
 // FZizevaDocumentsV1CreateLibraryFolderResponse
 
-bool FZizevaDocumentsV1CreateLibraryFolderResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1CreateLibraryFolderResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateLibraryFolderResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateLibraryFolderResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CreateLibraryFolderResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateLibraryFolderResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1CreateLibraryFolderResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateLibraryFolderResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateLibraryFolderResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateLibraryFolderResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1CreateLibraryFolderResponse::ToJson() const
@@ -12577,15 +12577,15 @@ void FZizevaDocumentsV1CreateLibraryFolderResponse::SetFolder(const FZizevaDocum
 
 // FZizevaDocumentsV1UpdateLibraryFolderRequest
 
-bool FZizevaDocumentsV1UpdateLibraryFolderRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1UpdateLibraryFolderRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateLibraryFolderRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateLibraryFolderRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UpdateLibraryFolderRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateLibraryFolderRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1UpdateLibraryFolderRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateLibraryFolderRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateLibraryFolderRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateLibraryFolderRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1UpdateLibraryFolderRequest::ToJson() const
@@ -12627,15 +12627,15 @@ FString FZizevaDocumentsV1UpdateLibraryFolderRequest::ProtoFullName()
 
 // FZizevaDocumentsV1UpdateLibraryFolderResponse
 
-bool FZizevaDocumentsV1UpdateLibraryFolderResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1UpdateLibraryFolderResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateLibraryFolderResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateLibraryFolderResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UpdateLibraryFolderResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateLibraryFolderResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1UpdateLibraryFolderResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateLibraryFolderResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateLibraryFolderResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateLibraryFolderResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1UpdateLibraryFolderResponse::ToJson() const
@@ -12683,15 +12683,15 @@ void FZizevaDocumentsV1UpdateLibraryFolderResponse::SetFolder(const FZizevaDocum
 
 // FZizevaDocumentsV1DeleteLibraryFolderRequest
 
-bool FZizevaDocumentsV1DeleteLibraryFolderRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1DeleteLibraryFolderRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteLibraryFolderRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteLibraryFolderRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DeleteLibraryFolderRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteLibraryFolderRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1DeleteLibraryFolderRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteLibraryFolderRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteLibraryFolderRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteLibraryFolderRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1DeleteLibraryFolderRequest::ToJson() const
@@ -12733,15 +12733,15 @@ FString FZizevaDocumentsV1DeleteLibraryFolderRequest::ProtoFullName()
 
 // FZizevaDocumentsV1DeleteLibraryFolderResponse
 
-bool FZizevaDocumentsV1DeleteLibraryFolderResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1DeleteLibraryFolderResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteLibraryFolderResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteLibraryFolderResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DeleteLibraryFolderResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteLibraryFolderResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1DeleteLibraryFolderResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteLibraryFolderResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteLibraryFolderResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteLibraryFolderResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1DeleteLibraryFolderResponse::ToJson() const
@@ -12783,15 +12783,15 @@ FString FZizevaDocumentsV1DeleteLibraryFolderResponse::ProtoFullName()
 
 // FZizevaDocumentsV1MoveDocumentToFolderRequest
 
-bool FZizevaDocumentsV1MoveDocumentToFolderRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1MoveDocumentToFolderRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1MoveDocumentToFolderRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1MoveDocumentToFolderRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1MoveDocumentToFolderRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1MoveDocumentToFolderRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1MoveDocumentToFolderRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1MoveDocumentToFolderRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentToFolderRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentToFolderRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1MoveDocumentToFolderRequest::ToJson() const
@@ -12833,15 +12833,15 @@ FString FZizevaDocumentsV1MoveDocumentToFolderRequest::ProtoFullName()
 
 // FZizevaDocumentsV1MoveDocumentToFolderResponse
 
-bool FZizevaDocumentsV1MoveDocumentToFolderResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1MoveDocumentToFolderResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1MoveDocumentToFolderResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1MoveDocumentToFolderResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1MoveDocumentToFolderResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1MoveDocumentToFolderResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1MoveDocumentToFolderResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1MoveDocumentToFolderResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentToFolderResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentToFolderResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1MoveDocumentToFolderResponse::ToJson() const
@@ -12889,15 +12889,15 @@ void FZizevaDocumentsV1MoveDocumentToFolderResponse::SetDocument(const FZizevaDo
 
 // FZizevaDocumentsV1DocumentComment
 
-bool FZizevaDocumentsV1DocumentComment::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1DocumentComment::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1DocumentCommentDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1DocumentCommentDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DocumentComment::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DocumentComment& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1DocumentComment::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DocumentComment& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentCommentDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentCommentDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1DocumentComment::ToJson() const
@@ -12969,15 +12969,15 @@ void FZizevaDocumentsV1DocumentComment::SetUpdatedAt(const FZizevaGoogleProtobuf
 
 // FZizevaDocumentsV1ListDocumentCommentsRequest
 
-bool FZizevaDocumentsV1ListDocumentCommentsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ListDocumentCommentsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentCommentsRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentCommentsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListDocumentCommentsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentCommentsRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ListDocumentCommentsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentCommentsRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentCommentsRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentCommentsRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ListDocumentCommentsRequest::ToJson() const
@@ -13019,15 +13019,15 @@ FString FZizevaDocumentsV1ListDocumentCommentsRequest::ProtoFullName()
 
 // FZizevaDocumentsV1ListDocumentCommentsResponse
 
-bool FZizevaDocumentsV1ListDocumentCommentsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ListDocumentCommentsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentCommentsResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentCommentsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListDocumentCommentsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentCommentsResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ListDocumentCommentsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentCommentsResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentCommentsResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentCommentsResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ListDocumentCommentsResponse::ToJson() const
@@ -13069,15 +13069,15 @@ FString FZizevaDocumentsV1ListDocumentCommentsResponse::ProtoFullName()
 
 // FZizevaDocumentsV1ListCommentMentionCandidatesRequest
 
-bool FZizevaDocumentsV1ListCommentMentionCandidatesRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ListCommentMentionCandidatesRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListCommentMentionCandidatesRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListCommentMentionCandidatesRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListCommentMentionCandidatesRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListCommentMentionCandidatesRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ListCommentMentionCandidatesRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListCommentMentionCandidatesRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListCommentMentionCandidatesRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListCommentMentionCandidatesRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ListCommentMentionCandidatesRequest::ToJson() const
@@ -13119,15 +13119,15 @@ FString FZizevaDocumentsV1ListCommentMentionCandidatesRequest::ProtoFullName()
 
 // FZizevaDocumentsV1ListCommentMentionCandidatesResponse
 
-bool FZizevaDocumentsV1ListCommentMentionCandidatesResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ListCommentMentionCandidatesResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListCommentMentionCandidatesResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListCommentMentionCandidatesResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListCommentMentionCandidatesResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListCommentMentionCandidatesResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ListCommentMentionCandidatesResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListCommentMentionCandidatesResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListCommentMentionCandidatesResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListCommentMentionCandidatesResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ListCommentMentionCandidatesResponse::ToJson() const
@@ -13169,15 +13169,15 @@ FString FZizevaDocumentsV1ListCommentMentionCandidatesResponse::ProtoFullName()
 
 // FZizevaDocumentsV1CreateDocumentCommentRequest
 
-bool FZizevaDocumentsV1CreateDocumentCommentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1CreateDocumentCommentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateDocumentCommentRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateDocumentCommentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CreateDocumentCommentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateDocumentCommentRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1CreateDocumentCommentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateDocumentCommentRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateDocumentCommentRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateDocumentCommentRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1CreateDocumentCommentRequest::ToJson() const
@@ -13219,15 +13219,15 @@ FString FZizevaDocumentsV1CreateDocumentCommentRequest::ProtoFullName()
 
 // FZizevaDocumentsV1CreateDocumentCommentResponse
 
-bool FZizevaDocumentsV1CreateDocumentCommentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1CreateDocumentCommentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateDocumentCommentResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateDocumentCommentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CreateDocumentCommentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateDocumentCommentResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1CreateDocumentCommentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateDocumentCommentResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateDocumentCommentResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateDocumentCommentResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1CreateDocumentCommentResponse::ToJson() const
@@ -13275,15 +13275,15 @@ void FZizevaDocumentsV1CreateDocumentCommentResponse::SetComment(const FZizevaDo
 
 // FZizevaDocumentsV1UpdateDocumentCommentRequest
 
-bool FZizevaDocumentsV1UpdateDocumentCommentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1UpdateDocumentCommentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateDocumentCommentRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateDocumentCommentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentCommentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateDocumentCommentRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1UpdateDocumentCommentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateDocumentCommentRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentCommentRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentCommentRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1UpdateDocumentCommentRequest::ToJson() const
@@ -13325,15 +13325,15 @@ FString FZizevaDocumentsV1UpdateDocumentCommentRequest::ProtoFullName()
 
 // FZizevaDocumentsV1UpdateDocumentCommentResponse
 
-bool FZizevaDocumentsV1UpdateDocumentCommentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1UpdateDocumentCommentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateDocumentCommentResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateDocumentCommentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentCommentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateDocumentCommentResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1UpdateDocumentCommentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateDocumentCommentResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentCommentResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentCommentResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1UpdateDocumentCommentResponse::ToJson() const
@@ -13381,15 +13381,15 @@ void FZizevaDocumentsV1UpdateDocumentCommentResponse::SetComment(const FZizevaDo
 
 // FZizevaDocumentsV1DeleteDocumentCommentRequest
 
-bool FZizevaDocumentsV1DeleteDocumentCommentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1DeleteDocumentCommentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteDocumentCommentRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteDocumentCommentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DeleteDocumentCommentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteDocumentCommentRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1DeleteDocumentCommentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteDocumentCommentRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteDocumentCommentRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteDocumentCommentRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1DeleteDocumentCommentRequest::ToJson() const
@@ -13431,15 +13431,15 @@ FString FZizevaDocumentsV1DeleteDocumentCommentRequest::ProtoFullName()
 
 // FZizevaDocumentsV1DeleteDocumentCommentResponse
 
-bool FZizevaDocumentsV1DeleteDocumentCommentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1DeleteDocumentCommentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteDocumentCommentResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteDocumentCommentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DeleteDocumentCommentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteDocumentCommentResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1DeleteDocumentCommentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteDocumentCommentResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteDocumentCommentResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteDocumentCommentResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1DeleteDocumentCommentResponse::ToJson() const
@@ -13481,15 +13481,15 @@ FString FZizevaDocumentsV1DeleteDocumentCommentResponse::ProtoFullName()
 
 // FZizevaDocumentsV1ResolveDocumentCommentRequest
 
-bool FZizevaDocumentsV1ResolveDocumentCommentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ResolveDocumentCommentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ResolveDocumentCommentRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ResolveDocumentCommentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ResolveDocumentCommentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ResolveDocumentCommentRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ResolveDocumentCommentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ResolveDocumentCommentRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ResolveDocumentCommentRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ResolveDocumentCommentRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ResolveDocumentCommentRequest::ToJson() const
@@ -13531,15 +13531,15 @@ FString FZizevaDocumentsV1ResolveDocumentCommentRequest::ProtoFullName()
 
 // FZizevaDocumentsV1ResolveDocumentCommentResponse
 
-bool FZizevaDocumentsV1ResolveDocumentCommentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ResolveDocumentCommentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ResolveDocumentCommentResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ResolveDocumentCommentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ResolveDocumentCommentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ResolveDocumentCommentResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ResolveDocumentCommentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ResolveDocumentCommentResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ResolveDocumentCommentResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ResolveDocumentCommentResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ResolveDocumentCommentResponse::ToJson() const
@@ -13587,15 +13587,15 @@ void FZizevaDocumentsV1ResolveDocumentCommentResponse::SetComment(const FZizevaD
 
 // FZizevaDocumentsV1GetLibraryDocumentRequest
 
-bool FZizevaDocumentsV1GetLibraryDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1GetLibraryDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetLibraryDocumentRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetLibraryDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GetLibraryDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetLibraryDocumentRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1GetLibraryDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetLibraryDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetLibraryDocumentRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetLibraryDocumentRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1GetLibraryDocumentRequest::ToJson() const
@@ -13637,15 +13637,15 @@ FString FZizevaDocumentsV1GetLibraryDocumentRequest::ProtoFullName()
 
 // FZizevaDocumentsV1GetLibraryDocumentResponse
 
-bool FZizevaDocumentsV1GetLibraryDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1GetLibraryDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetLibraryDocumentResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetLibraryDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GetLibraryDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetLibraryDocumentResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1GetLibraryDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetLibraryDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetLibraryDocumentResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetLibraryDocumentResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1GetLibraryDocumentResponse::ToJson() const
@@ -13693,15 +13693,15 @@ void FZizevaDocumentsV1GetLibraryDocumentResponse::SetDocument(const FZizevaDocu
 
 // FZizevaDocumentsV1DeleteLibraryDocumentRequest
 
-bool FZizevaDocumentsV1DeleteLibraryDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1DeleteLibraryDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteLibraryDocumentRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteLibraryDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DeleteLibraryDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteLibraryDocumentRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1DeleteLibraryDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteLibraryDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteLibraryDocumentRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteLibraryDocumentRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1DeleteLibraryDocumentRequest::ToJson() const
@@ -13743,15 +13743,15 @@ FString FZizevaDocumentsV1DeleteLibraryDocumentRequest::ProtoFullName()
 
 // FZizevaDocumentsV1DeleteLibraryDocumentResponse
 
-bool FZizevaDocumentsV1DeleteLibraryDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1DeleteLibraryDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteLibraryDocumentResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteLibraryDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DeleteLibraryDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteLibraryDocumentResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1DeleteLibraryDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteLibraryDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteLibraryDocumentResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteLibraryDocumentResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1DeleteLibraryDocumentResponse::ToJson() const
@@ -13793,15 +13793,15 @@ FString FZizevaDocumentsV1DeleteLibraryDocumentResponse::ProtoFullName()
 
 // FZizevaDocumentsV1SetDocumentVisibilityRequest
 
-bool FZizevaDocumentsV1SetDocumentVisibilityRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1SetDocumentVisibilityRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1SetDocumentVisibilityRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1SetDocumentVisibilityRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1SetDocumentVisibilityRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SetDocumentVisibilityRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1SetDocumentVisibilityRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SetDocumentVisibilityRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SetDocumentVisibilityRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SetDocumentVisibilityRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1SetDocumentVisibilityRequest::ToJson() const
@@ -13843,15 +13843,15 @@ FString FZizevaDocumentsV1SetDocumentVisibilityRequest::ProtoFullName()
 
 // FZizevaDocumentsV1SetDocumentVisibilityResponse
 
-bool FZizevaDocumentsV1SetDocumentVisibilityResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1SetDocumentVisibilityResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1SetDocumentVisibilityResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1SetDocumentVisibilityResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1SetDocumentVisibilityResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SetDocumentVisibilityResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1SetDocumentVisibilityResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SetDocumentVisibilityResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SetDocumentVisibilityResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SetDocumentVisibilityResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1SetDocumentVisibilityResponse::ToJson() const
@@ -13899,15 +13899,15 @@ void FZizevaDocumentsV1SetDocumentVisibilityResponse::SetDocument(const FZizevaD
 
 // FZizevaDocumentsV1ShareDocumentRequest
 
-bool FZizevaDocumentsV1ShareDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ShareDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ShareDocumentRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ShareDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ShareDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ShareDocumentRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ShareDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ShareDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ShareDocumentRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ShareDocumentRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ShareDocumentRequest::ToJson() const
@@ -13949,15 +13949,15 @@ FString FZizevaDocumentsV1ShareDocumentRequest::ProtoFullName()
 
 // FZizevaDocumentsV1ShareDocumentResponse
 
-bool FZizevaDocumentsV1ShareDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ShareDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ShareDocumentResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ShareDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ShareDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ShareDocumentResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ShareDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ShareDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ShareDocumentResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ShareDocumentResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ShareDocumentResponse::ToJson() const
@@ -13999,15 +13999,15 @@ FString FZizevaDocumentsV1ShareDocumentResponse::ProtoFullName()
 
 // FZizevaDocumentsV1UnshareDocumentRequest
 
-bool FZizevaDocumentsV1UnshareDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1UnshareDocumentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1UnshareDocumentRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1UnshareDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UnshareDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UnshareDocumentRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1UnshareDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UnshareDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UnshareDocumentRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UnshareDocumentRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1UnshareDocumentRequest::ToJson() const
@@ -14049,15 +14049,15 @@ FString FZizevaDocumentsV1UnshareDocumentRequest::ProtoFullName()
 
 // FZizevaDocumentsV1UnshareDocumentResponse
 
-bool FZizevaDocumentsV1UnshareDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1UnshareDocumentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1UnshareDocumentResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1UnshareDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UnshareDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UnshareDocumentResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1UnshareDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UnshareDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UnshareDocumentResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UnshareDocumentResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1UnshareDocumentResponse::ToJson() const
@@ -14099,15 +14099,15 @@ FString FZizevaDocumentsV1UnshareDocumentResponse::ProtoFullName()
 
 // FZizevaDocumentsV1ListDocumentSharesRequest
 
-bool FZizevaDocumentsV1ListDocumentSharesRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ListDocumentSharesRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentSharesRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentSharesRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListDocumentSharesRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentSharesRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ListDocumentSharesRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentSharesRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentSharesRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentSharesRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ListDocumentSharesRequest::ToJson() const
@@ -14149,15 +14149,15 @@ FString FZizevaDocumentsV1ListDocumentSharesRequest::ProtoFullName()
 
 // FZizevaDocumentsV1ListDocumentSharesResponse
 
-bool FZizevaDocumentsV1ListDocumentSharesResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1ListDocumentSharesResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentSharesResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentSharesResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListDocumentSharesResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentSharesResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1ListDocumentSharesResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentSharesResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentSharesResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentSharesResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1ListDocumentSharesResponse::ToJson() const
@@ -14199,15 +14199,15 @@ FString FZizevaDocumentsV1ListDocumentSharesResponse::ProtoFullName()
 
 // FZizevaDocumentsV1DocumentShare
 
-bool FZizevaDocumentsV1DocumentShare::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1DocumentShare::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1DocumentShareDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1DocumentShareDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DocumentShare::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DocumentShare& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1DocumentShare::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DocumentShare& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentShareDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentShareDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1DocumentShare::ToJson() const
@@ -14261,15 +14261,15 @@ void FZizevaDocumentsV1DocumentShare::SetUser(const FZizevaDocumentsV1UserRef& I
 
 // FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest
 
-bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateLibraryDocumentMetadataRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateLibraryDocumentMetadataRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateLibraryDocumentMetadataRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateLibraryDocumentMetadataRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest::ToJson() const
@@ -14311,15 +14311,15 @@ FString FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest::ProtoFullName()
 
 // FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse
 
-bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateLibraryDocumentMetadataResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateLibraryDocumentMetadataResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateLibraryDocumentMetadataResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateLibraryDocumentMetadataResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse::ToJson() const
@@ -14367,15 +14367,15 @@ void FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse::SetDocument(const 
 
 // FZizevaDocumentsV1GetDocumentSheetImageRequest
 
-bool FZizevaDocumentsV1GetDocumentSheetImageRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1GetDocumentSheetImageRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetDocumentSheetImageRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetDocumentSheetImageRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GetDocumentSheetImageRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetDocumentSheetImageRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1GetDocumentSheetImageRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetDocumentSheetImageRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetDocumentSheetImageRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetDocumentSheetImageRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1GetDocumentSheetImageRequest::ToJson() const
@@ -14417,15 +14417,15 @@ FString FZizevaDocumentsV1GetDocumentSheetImageRequest::ProtoFullName()
 
 // FZizevaDocumentsV1GetDocumentSheetImageResponse
 
-bool FZizevaDocumentsV1GetDocumentSheetImageResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaDocumentsV1GetDocumentSheetImageResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetDocumentSheetImageResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetDocumentSheetImageResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GetDocumentSheetImageResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetDocumentSheetImageResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaDocumentsV1GetDocumentSheetImageResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetDocumentSheetImageResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetDocumentSheetImageResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetDocumentSheetImageResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaDocumentsV1GetDocumentSheetImageResponse::ToJson() const

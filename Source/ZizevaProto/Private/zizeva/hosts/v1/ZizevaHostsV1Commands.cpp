@@ -868,15 +868,15 @@ ZIZEVA_PROTO_END_STRUCT_OFFSETS
 
 // FZizevaHostsV1HostCommand
 
-bool FZizevaHostsV1HostCommand::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaHostsV1HostCommand::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaHostsV1HostCommandDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaHostsV1HostCommandDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1HostCommand::Deserialize(FProtoReader& Reader, FZizevaHostsV1HostCommand& Target, EConnectWireFormat::Type Format)
+bool FZizevaHostsV1HostCommand::Deserialize(FProtoReader& Reader, FZizevaHostsV1HostCommand& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1HostCommandDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaHostsV1HostCommandDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaHostsV1HostCommand::ToJson() const
@@ -924,15 +924,15 @@ void FZizevaHostsV1HostCommand::SetArgs(const FZizevaGoogleProtobufStruct& InVal
 
 // FZizevaHostsV1SendCommandRequest
 
-bool FZizevaHostsV1SendCommandRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaHostsV1SendCommandRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaHostsV1SendCommandRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaHostsV1SendCommandRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1SendCommandRequest::Deserialize(FProtoReader& Reader, FZizevaHostsV1SendCommandRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaHostsV1SendCommandRequest::Deserialize(FProtoReader& Reader, FZizevaHostsV1SendCommandRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1SendCommandRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaHostsV1SendCommandRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaHostsV1SendCommandRequest::ToJson() const
@@ -980,15 +980,15 @@ void FZizevaHostsV1SendCommandRequest::SetArgs(const FZizevaGoogleProtobufStruct
 
 // FZizevaHostsV1SendCommandResponse
 
-bool FZizevaHostsV1SendCommandResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaHostsV1SendCommandResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaHostsV1SendCommandResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaHostsV1SendCommandResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1SendCommandResponse::Deserialize(FProtoReader& Reader, FZizevaHostsV1SendCommandResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaHostsV1SendCommandResponse::Deserialize(FProtoReader& Reader, FZizevaHostsV1SendCommandResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1SendCommandResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaHostsV1SendCommandResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaHostsV1SendCommandResponse::ToJson() const
@@ -1036,15 +1036,15 @@ void FZizevaHostsV1SendCommandResponse::SetCommand(const FZizevaHostsV1HostComma
 
 // FZizevaHostsV1CommandResult
 
-bool FZizevaHostsV1CommandResult::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaHostsV1CommandResult::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaHostsV1CommandResultDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaHostsV1CommandResultDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1CommandResult::Deserialize(FProtoReader& Reader, FZizevaHostsV1CommandResult& Target, EConnectWireFormat::Type Format)
+bool FZizevaHostsV1CommandResult::Deserialize(FProtoReader& Reader, FZizevaHostsV1CommandResult& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1CommandResultDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaHostsV1CommandResultDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaHostsV1CommandResult::ToJson() const
@@ -1092,15 +1092,15 @@ void FZizevaHostsV1CommandResult::SetResult(const FZizevaGoogleProtobufStruct& I
 
 // FZizevaHostsV1ReportCommandResultRequest
 
-bool FZizevaHostsV1ReportCommandResultRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaHostsV1ReportCommandResultRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaHostsV1ReportCommandResultRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaHostsV1ReportCommandResultRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1ReportCommandResultRequest::Deserialize(FProtoReader& Reader, FZizevaHostsV1ReportCommandResultRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaHostsV1ReportCommandResultRequest::Deserialize(FProtoReader& Reader, FZizevaHostsV1ReportCommandResultRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1ReportCommandResultRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaHostsV1ReportCommandResultRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaHostsV1ReportCommandResultRequest::ToJson() const
@@ -1148,15 +1148,15 @@ void FZizevaHostsV1ReportCommandResultRequest::SetResult(const FZizevaHostsV1Com
 
 // FZizevaHostsV1ReportCommandResultResponse
 
-bool FZizevaHostsV1ReportCommandResultResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaHostsV1ReportCommandResultResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaHostsV1ReportCommandResultResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaHostsV1ReportCommandResultResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1ReportCommandResultResponse::Deserialize(FProtoReader& Reader, FZizevaHostsV1ReportCommandResultResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaHostsV1ReportCommandResultResponse::Deserialize(FProtoReader& Reader, FZizevaHostsV1ReportCommandResultResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1ReportCommandResultResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaHostsV1ReportCommandResultResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaHostsV1ReportCommandResultResponse::ToJson() const
@@ -1198,15 +1198,15 @@ FString FZizevaHostsV1ReportCommandResultResponse::ProtoFullName()
 
 // FZizevaHostsV1GetCommandResultRequest
 
-bool FZizevaHostsV1GetCommandResultRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaHostsV1GetCommandResultRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaHostsV1GetCommandResultRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaHostsV1GetCommandResultRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1GetCommandResultRequest::Deserialize(FProtoReader& Reader, FZizevaHostsV1GetCommandResultRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaHostsV1GetCommandResultRequest::Deserialize(FProtoReader& Reader, FZizevaHostsV1GetCommandResultRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1GetCommandResultRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaHostsV1GetCommandResultRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaHostsV1GetCommandResultRequest::ToJson() const
@@ -1248,15 +1248,15 @@ FString FZizevaHostsV1GetCommandResultRequest::ProtoFullName()
 
 // FZizevaHostsV1GetCommandResultResponse
 
-bool FZizevaHostsV1GetCommandResultResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaHostsV1GetCommandResultResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaHostsV1GetCommandResultResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaHostsV1GetCommandResultResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1GetCommandResultResponse::Deserialize(FProtoReader& Reader, FZizevaHostsV1GetCommandResultResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaHostsV1GetCommandResultResponse::Deserialize(FProtoReader& Reader, FZizevaHostsV1GetCommandResultResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1GetCommandResultResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaHostsV1GetCommandResultResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaHostsV1GetCommandResultResponse::ToJson() const
@@ -1304,15 +1304,15 @@ void FZizevaHostsV1GetCommandResultResponse::SetResult(const FZizevaHostsV1Comma
 
 // FZizevaHostsV1NavigateBrowserRequest
 
-bool FZizevaHostsV1NavigateBrowserRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaHostsV1NavigateBrowserRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaHostsV1NavigateBrowserRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaHostsV1NavigateBrowserRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1NavigateBrowserRequest::Deserialize(FProtoReader& Reader, FZizevaHostsV1NavigateBrowserRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaHostsV1NavigateBrowserRequest::Deserialize(FProtoReader& Reader, FZizevaHostsV1NavigateBrowserRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1NavigateBrowserRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaHostsV1NavigateBrowserRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaHostsV1NavigateBrowserRequest::ToJson() const
@@ -1354,15 +1354,15 @@ FString FZizevaHostsV1NavigateBrowserRequest::ProtoFullName()
 
 // FZizevaHostsV1NavigateBrowserResponse
 
-bool FZizevaHostsV1NavigateBrowserResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaHostsV1NavigateBrowserResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaHostsV1NavigateBrowserResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaHostsV1NavigateBrowserResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1NavigateBrowserResponse::Deserialize(FProtoReader& Reader, FZizevaHostsV1NavigateBrowserResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaHostsV1NavigateBrowserResponse::Deserialize(FProtoReader& Reader, FZizevaHostsV1NavigateBrowserResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1NavigateBrowserResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaHostsV1NavigateBrowserResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaHostsV1NavigateBrowserResponse::ToJson() const
@@ -1404,15 +1404,15 @@ FString FZizevaHostsV1NavigateBrowserResponse::ProtoFullName()
 
 // FZizevaHostsV1HostSession
 
-bool FZizevaHostsV1HostSession::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaHostsV1HostSession::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaHostsV1HostSessionDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaHostsV1HostSessionDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1HostSession::Deserialize(FProtoReader& Reader, FZizevaHostsV1HostSession& Target, EConnectWireFormat::Type Format)
+bool FZizevaHostsV1HostSession::Deserialize(FProtoReader& Reader, FZizevaHostsV1HostSession& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1HostSessionDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaHostsV1HostSessionDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaHostsV1HostSession::ToJson() const
@@ -1454,15 +1454,15 @@ FString FZizevaHostsV1HostSession::ProtoFullName()
 
 // FZizevaHostsV1UpdateHostSessionRequest
 
-bool FZizevaHostsV1UpdateHostSessionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaHostsV1UpdateHostSessionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaHostsV1UpdateHostSessionRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaHostsV1UpdateHostSessionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1UpdateHostSessionRequest::Deserialize(FProtoReader& Reader, FZizevaHostsV1UpdateHostSessionRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaHostsV1UpdateHostSessionRequest::Deserialize(FProtoReader& Reader, FZizevaHostsV1UpdateHostSessionRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1UpdateHostSessionRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaHostsV1UpdateHostSessionRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaHostsV1UpdateHostSessionRequest::ToJson() const
@@ -1504,15 +1504,15 @@ FString FZizevaHostsV1UpdateHostSessionRequest::ProtoFullName()
 
 // FZizevaHostsV1UpdateHostSessionResponse
 
-bool FZizevaHostsV1UpdateHostSessionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaHostsV1UpdateHostSessionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaHostsV1UpdateHostSessionResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaHostsV1UpdateHostSessionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1UpdateHostSessionResponse::Deserialize(FProtoReader& Reader, FZizevaHostsV1UpdateHostSessionResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaHostsV1UpdateHostSessionResponse::Deserialize(FProtoReader& Reader, FZizevaHostsV1UpdateHostSessionResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1UpdateHostSessionResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaHostsV1UpdateHostSessionResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaHostsV1UpdateHostSessionResponse::ToJson() const
@@ -1554,15 +1554,15 @@ FString FZizevaHostsV1UpdateHostSessionResponse::ProtoFullName()
 
 // FZizevaHostsV1ClearHostSessionRequest
 
-bool FZizevaHostsV1ClearHostSessionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaHostsV1ClearHostSessionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaHostsV1ClearHostSessionRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaHostsV1ClearHostSessionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1ClearHostSessionRequest::Deserialize(FProtoReader& Reader, FZizevaHostsV1ClearHostSessionRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaHostsV1ClearHostSessionRequest::Deserialize(FProtoReader& Reader, FZizevaHostsV1ClearHostSessionRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1ClearHostSessionRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaHostsV1ClearHostSessionRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaHostsV1ClearHostSessionRequest::ToJson() const
@@ -1604,15 +1604,15 @@ FString FZizevaHostsV1ClearHostSessionRequest::ProtoFullName()
 
 // FZizevaHostsV1ClearHostSessionResponse
 
-bool FZizevaHostsV1ClearHostSessionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaHostsV1ClearHostSessionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaHostsV1ClearHostSessionResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaHostsV1ClearHostSessionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1ClearHostSessionResponse::Deserialize(FProtoReader& Reader, FZizevaHostsV1ClearHostSessionResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaHostsV1ClearHostSessionResponse::Deserialize(FProtoReader& Reader, FZizevaHostsV1ClearHostSessionResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1ClearHostSessionResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaHostsV1ClearHostSessionResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaHostsV1ClearHostSessionResponse::ToJson() const
@@ -1654,15 +1654,15 @@ FString FZizevaHostsV1ClearHostSessionResponse::ProtoFullName()
 
 // FZizevaHostsV1ListHostSessionsRequest
 
-bool FZizevaHostsV1ListHostSessionsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaHostsV1ListHostSessionsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaHostsV1ListHostSessionsRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaHostsV1ListHostSessionsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1ListHostSessionsRequest::Deserialize(FProtoReader& Reader, FZizevaHostsV1ListHostSessionsRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaHostsV1ListHostSessionsRequest::Deserialize(FProtoReader& Reader, FZizevaHostsV1ListHostSessionsRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1ListHostSessionsRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaHostsV1ListHostSessionsRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaHostsV1ListHostSessionsRequest::ToJson() const
@@ -1704,15 +1704,15 @@ FString FZizevaHostsV1ListHostSessionsRequest::ProtoFullName()
 
 // FZizevaHostsV1ListHostSessionsResponse
 
-bool FZizevaHostsV1ListHostSessionsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaHostsV1ListHostSessionsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaHostsV1ListHostSessionsResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaHostsV1ListHostSessionsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1ListHostSessionsResponse::Deserialize(FProtoReader& Reader, FZizevaHostsV1ListHostSessionsResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaHostsV1ListHostSessionsResponse::Deserialize(FProtoReader& Reader, FZizevaHostsV1ListHostSessionsResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1ListHostSessionsResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaHostsV1ListHostSessionsResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaHostsV1ListHostSessionsResponse::ToJson() const

@@ -1901,15 +1901,15 @@ ZIZEVA_PROTO_END_STRUCT_OFFSETS
 
 // FZizevaProjectsV1ContextBitBlock
 
-bool FZizevaProjectsV1ContextBitBlock::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ContextBitBlock::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ContextBitBlockDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ContextBitBlockDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ContextBitBlock::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitBlock& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ContextBitBlock::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitBlock& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitBlockDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitBlockDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ContextBitBlock::ToJson() const
@@ -1951,15 +1951,15 @@ FString FZizevaProjectsV1ContextBitBlock::ProtoFullName()
 
 // FZizevaProjectsV1ContextBitImage
 
-bool FZizevaProjectsV1ContextBitImage::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ContextBitImage::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ContextBitImageDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ContextBitImageDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ContextBitImage::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitImage& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ContextBitImage::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitImage& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitImageDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitImageDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ContextBitImage::ToJson() const
@@ -2001,15 +2001,15 @@ FString FZizevaProjectsV1ContextBitImage::ProtoFullName()
 
 // FZizevaProjectsV1ContextBitImageVersion
 
-bool FZizevaProjectsV1ContextBitImageVersion::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ContextBitImageVersion::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ContextBitImageVersionDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ContextBitImageVersionDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ContextBitImageVersion::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitImageVersion& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ContextBitImageVersion::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitImageVersion& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitImageVersionDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitImageVersionDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ContextBitImageVersion::ToJson() const
@@ -2057,15 +2057,15 @@ void FZizevaProjectsV1ContextBitImageVersion::SetUpdatedAt(const FZizevaGooglePr
 
 // FZizevaProjectsV1ContextBit
 
-bool FZizevaProjectsV1ContextBit::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ContextBit::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ContextBitDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ContextBitDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ContextBit::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBit& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ContextBit::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBit& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ContextBit::ToJson() const
@@ -2119,15 +2119,15 @@ void FZizevaProjectsV1ContextBit::SetUpdatedAt(const FZizevaGoogleProtobufTimest
 
 // FZizevaProjectsV1ContextBitSummary
 
-bool FZizevaProjectsV1ContextBitSummary::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ContextBitSummary::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ContextBitSummaryDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ContextBitSummaryDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ContextBitSummary::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitSummary& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ContextBitSummary::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitSummary& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitSummaryDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitSummaryDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ContextBitSummary::ToJson() const
@@ -2175,15 +2175,15 @@ void FZizevaProjectsV1ContextBitSummary::SetUpdatedAt(const FZizevaGoogleProtobu
 
 // FZizevaProjectsV1ListContextBitsRequest
 
-bool FZizevaProjectsV1ListContextBitsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ListContextBitsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ListContextBitsRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ListContextBitsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListContextBitsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitsRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ListContextBitsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitsRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitsRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitsRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ListContextBitsRequest::ToJson() const
@@ -2225,15 +2225,15 @@ FString FZizevaProjectsV1ListContextBitsRequest::ProtoFullName()
 
 // FZizevaProjectsV1ListContextBitsResponse
 
-bool FZizevaProjectsV1ListContextBitsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ListContextBitsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ListContextBitsResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ListContextBitsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListContextBitsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitsResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ListContextBitsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitsResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitsResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitsResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ListContextBitsResponse::ToJson() const
@@ -2275,15 +2275,15 @@ FString FZizevaProjectsV1ListContextBitsResponse::ProtoFullName()
 
 // FZizevaProjectsV1GetContextBitRequest
 
-bool FZizevaProjectsV1GetContextBitRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1GetContextBitRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1GetContextBitRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1GetContextBitRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetContextBitRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetContextBitRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1GetContextBitRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetContextBitRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetContextBitRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetContextBitRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1GetContextBitRequest::ToJson() const
@@ -2325,15 +2325,15 @@ FString FZizevaProjectsV1GetContextBitRequest::ProtoFullName()
 
 // FZizevaProjectsV1GetContextBitResponse
 
-bool FZizevaProjectsV1GetContextBitResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1GetContextBitResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1GetContextBitResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1GetContextBitResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetContextBitResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetContextBitResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1GetContextBitResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetContextBitResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetContextBitResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetContextBitResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1GetContextBitResponse::ToJson() const
@@ -2381,15 +2381,15 @@ void FZizevaProjectsV1GetContextBitResponse::SetBit(const FZizevaProjectsV1Conte
 
 // FZizevaProjectsV1CreateContextBitRequest
 
-bool FZizevaProjectsV1CreateContextBitRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1CreateContextBitRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateContextBitRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateContextBitRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1CreateContextBitRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateContextBitRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1CreateContextBitRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateContextBitRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateContextBitRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateContextBitRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1CreateContextBitRequest::ToJson() const
@@ -2431,15 +2431,15 @@ FString FZizevaProjectsV1CreateContextBitRequest::ProtoFullName()
 
 // FZizevaProjectsV1CreateContextBitResponse
 
-bool FZizevaProjectsV1CreateContextBitResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1CreateContextBitResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateContextBitResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateContextBitResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1CreateContextBitResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateContextBitResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1CreateContextBitResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateContextBitResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateContextBitResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateContextBitResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1CreateContextBitResponse::ToJson() const
@@ -2487,15 +2487,15 @@ void FZizevaProjectsV1CreateContextBitResponse::SetBit(const FZizevaProjectsV1Co
 
 // FZizevaProjectsV1UpdateContextBitRequest
 
-bool FZizevaProjectsV1UpdateContextBitRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1UpdateContextBitRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateContextBitRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateContextBitRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdateContextBitRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateContextBitRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1UpdateContextBitRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateContextBitRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateContextBitRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateContextBitRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1UpdateContextBitRequest::ToJson() const
@@ -2537,15 +2537,15 @@ FString FZizevaProjectsV1UpdateContextBitRequest::ProtoFullName()
 
 // FZizevaProjectsV1UpdateContextBitResponse
 
-bool FZizevaProjectsV1UpdateContextBitResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1UpdateContextBitResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateContextBitResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateContextBitResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdateContextBitResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateContextBitResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1UpdateContextBitResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateContextBitResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateContextBitResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateContextBitResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1UpdateContextBitResponse::ToJson() const
@@ -2593,15 +2593,15 @@ void FZizevaProjectsV1UpdateContextBitResponse::SetBit(const FZizevaProjectsV1Co
 
 // FZizevaProjectsV1DeleteContextBitRequest
 
-bool FZizevaProjectsV1DeleteContextBitRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1DeleteContextBitRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1DeleteContextBitRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1DeleteContextBitRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1DeleteContextBitRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteContextBitRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1DeleteContextBitRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteContextBitRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteContextBitRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteContextBitRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1DeleteContextBitRequest::ToJson() const
@@ -2643,15 +2643,15 @@ FString FZizevaProjectsV1DeleteContextBitRequest::ProtoFullName()
 
 // FZizevaProjectsV1DeleteContextBitResponse
 
-bool FZizevaProjectsV1DeleteContextBitResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1DeleteContextBitResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1DeleteContextBitResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1DeleteContextBitResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1DeleteContextBitResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteContextBitResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1DeleteContextBitResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteContextBitResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteContextBitResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteContextBitResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1DeleteContextBitResponse::ToJson() const
@@ -2693,15 +2693,15 @@ FString FZizevaProjectsV1DeleteContextBitResponse::ProtoFullName()
 
 // FZizevaProjectsV1ReorderContextBitsRequest
 
-bool FZizevaProjectsV1ReorderContextBitsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ReorderContextBitsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ReorderContextBitsRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ReorderContextBitsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ReorderContextBitsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ReorderContextBitsRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ReorderContextBitsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ReorderContextBitsRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ReorderContextBitsRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ReorderContextBitsRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ReorderContextBitsRequest::ToJson() const
@@ -2743,15 +2743,15 @@ FString FZizevaProjectsV1ReorderContextBitsRequest::ProtoFullName()
 
 // FZizevaProjectsV1ReorderContextBitsResponse
 
-bool FZizevaProjectsV1ReorderContextBitsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ReorderContextBitsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ReorderContextBitsResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ReorderContextBitsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ReorderContextBitsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ReorderContextBitsResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ReorderContextBitsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ReorderContextBitsResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ReorderContextBitsResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ReorderContextBitsResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ReorderContextBitsResponse::ToJson() const
@@ -2793,15 +2793,15 @@ FString FZizevaProjectsV1ReorderContextBitsResponse::ProtoFullName()
 
 // FZizevaProjectsV1EnsureInstructionsBitRequest
 
-bool FZizevaProjectsV1EnsureInstructionsBitRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1EnsureInstructionsBitRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1EnsureInstructionsBitRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1EnsureInstructionsBitRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1EnsureInstructionsBitRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureInstructionsBitRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1EnsureInstructionsBitRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureInstructionsBitRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureInstructionsBitRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureInstructionsBitRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1EnsureInstructionsBitRequest::ToJson() const
@@ -2843,15 +2843,15 @@ FString FZizevaProjectsV1EnsureInstructionsBitRequest::ProtoFullName()
 
 // FZizevaProjectsV1EnsureInstructionsBitResponse
 
-bool FZizevaProjectsV1EnsureInstructionsBitResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1EnsureInstructionsBitResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1EnsureInstructionsBitResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1EnsureInstructionsBitResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1EnsureInstructionsBitResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureInstructionsBitResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1EnsureInstructionsBitResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureInstructionsBitResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureInstructionsBitResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureInstructionsBitResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1EnsureInstructionsBitResponse::ToJson() const
@@ -2899,15 +2899,15 @@ void FZizevaProjectsV1EnsureInstructionsBitResponse::SetBit(const FZizevaProject
 
 // FZizevaProjectsV1ContextBitRevision
 
-bool FZizevaProjectsV1ContextBitRevision::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ContextBitRevision::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ContextBitRevisionDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ContextBitRevisionDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ContextBitRevision::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitRevision& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ContextBitRevision::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitRevision& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitRevisionDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitRevisionDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ContextBitRevision::ToJson() const
@@ -2955,15 +2955,15 @@ void FZizevaProjectsV1ContextBitRevision::SetCreatedAt(const FZizevaGoogleProtob
 
 // FZizevaProjectsV1ContextBitSuggestion
 
-bool FZizevaProjectsV1ContextBitSuggestion::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ContextBitSuggestion::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ContextBitSuggestionDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ContextBitSuggestionDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ContextBitSuggestion::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitSuggestion& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ContextBitSuggestion::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitSuggestion& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitSuggestionDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitSuggestionDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ContextBitSuggestion::ToJson() const
@@ -3017,15 +3017,15 @@ void FZizevaProjectsV1ContextBitSuggestion::SetResolvedAt(const FZizevaGooglePro
 
 // FZizevaProjectsV1ListContextBitRevisionsRequest
 
-bool FZizevaProjectsV1ListContextBitRevisionsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ListContextBitRevisionsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ListContextBitRevisionsRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ListContextBitRevisionsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListContextBitRevisionsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitRevisionsRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ListContextBitRevisionsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitRevisionsRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitRevisionsRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitRevisionsRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ListContextBitRevisionsRequest::ToJson() const
@@ -3067,15 +3067,15 @@ FString FZizevaProjectsV1ListContextBitRevisionsRequest::ProtoFullName()
 
 // FZizevaProjectsV1ListContextBitRevisionsResponse
 
-bool FZizevaProjectsV1ListContextBitRevisionsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ListContextBitRevisionsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ListContextBitRevisionsResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ListContextBitRevisionsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListContextBitRevisionsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitRevisionsResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ListContextBitRevisionsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitRevisionsResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitRevisionsResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitRevisionsResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ListContextBitRevisionsResponse::ToJson() const
@@ -3117,15 +3117,15 @@ FString FZizevaProjectsV1ListContextBitRevisionsResponse::ProtoFullName()
 
 // FZizevaProjectsV1RestoreContextBitRevisionRequest
 
-bool FZizevaProjectsV1RestoreContextBitRevisionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1RestoreContextBitRevisionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1RestoreContextBitRevisionRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1RestoreContextBitRevisionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RestoreContextBitRevisionRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RestoreContextBitRevisionRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1RestoreContextBitRevisionRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RestoreContextBitRevisionRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RestoreContextBitRevisionRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RestoreContextBitRevisionRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1RestoreContextBitRevisionRequest::ToJson() const
@@ -3167,15 +3167,15 @@ FString FZizevaProjectsV1RestoreContextBitRevisionRequest::ProtoFullName()
 
 // FZizevaProjectsV1RestoreContextBitRevisionResponse
 
-bool FZizevaProjectsV1RestoreContextBitRevisionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1RestoreContextBitRevisionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1RestoreContextBitRevisionResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1RestoreContextBitRevisionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RestoreContextBitRevisionResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RestoreContextBitRevisionResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1RestoreContextBitRevisionResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RestoreContextBitRevisionResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RestoreContextBitRevisionResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RestoreContextBitRevisionResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1RestoreContextBitRevisionResponse::ToJson() const
@@ -3223,15 +3223,15 @@ void FZizevaProjectsV1RestoreContextBitRevisionResponse::SetBit(const FZizevaPro
 
 // FZizevaProjectsV1ListContextBitSuggestionsRequest
 
-bool FZizevaProjectsV1ListContextBitSuggestionsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ListContextBitSuggestionsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ListContextBitSuggestionsRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ListContextBitSuggestionsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListContextBitSuggestionsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitSuggestionsRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ListContextBitSuggestionsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitSuggestionsRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitSuggestionsRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitSuggestionsRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ListContextBitSuggestionsRequest::ToJson() const
@@ -3273,15 +3273,15 @@ FString FZizevaProjectsV1ListContextBitSuggestionsRequest::ProtoFullName()
 
 // FZizevaProjectsV1ListContextBitSuggestionsResponse
 
-bool FZizevaProjectsV1ListContextBitSuggestionsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ListContextBitSuggestionsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ListContextBitSuggestionsResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ListContextBitSuggestionsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListContextBitSuggestionsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitSuggestionsResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ListContextBitSuggestionsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitSuggestionsResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitSuggestionsResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitSuggestionsResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ListContextBitSuggestionsResponse::ToJson() const
@@ -3323,15 +3323,15 @@ FString FZizevaProjectsV1ListContextBitSuggestionsResponse::ProtoFullName()
 
 // FZizevaProjectsV1AcceptContextBitSuggestionRequest
 
-bool FZizevaProjectsV1AcceptContextBitSuggestionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1AcceptContextBitSuggestionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1AcceptContextBitSuggestionRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1AcceptContextBitSuggestionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1AcceptContextBitSuggestionRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1AcceptContextBitSuggestionRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1AcceptContextBitSuggestionRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1AcceptContextBitSuggestionRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1AcceptContextBitSuggestionRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1AcceptContextBitSuggestionRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1AcceptContextBitSuggestionRequest::ToJson() const
@@ -3373,15 +3373,15 @@ FString FZizevaProjectsV1AcceptContextBitSuggestionRequest::ProtoFullName()
 
 // FZizevaProjectsV1AcceptContextBitSuggestionResponse
 
-bool FZizevaProjectsV1AcceptContextBitSuggestionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1AcceptContextBitSuggestionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1AcceptContextBitSuggestionResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1AcceptContextBitSuggestionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1AcceptContextBitSuggestionResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1AcceptContextBitSuggestionResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1AcceptContextBitSuggestionResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1AcceptContextBitSuggestionResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1AcceptContextBitSuggestionResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1AcceptContextBitSuggestionResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1AcceptContextBitSuggestionResponse::ToJson() const
@@ -3435,15 +3435,15 @@ void FZizevaProjectsV1AcceptContextBitSuggestionResponse::SetSuggestion(const FZ
 
 // FZizevaProjectsV1RejectContextBitSuggestionRequest
 
-bool FZizevaProjectsV1RejectContextBitSuggestionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1RejectContextBitSuggestionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1RejectContextBitSuggestionRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1RejectContextBitSuggestionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RejectContextBitSuggestionRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RejectContextBitSuggestionRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1RejectContextBitSuggestionRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RejectContextBitSuggestionRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RejectContextBitSuggestionRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RejectContextBitSuggestionRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1RejectContextBitSuggestionRequest::ToJson() const
@@ -3485,15 +3485,15 @@ FString FZizevaProjectsV1RejectContextBitSuggestionRequest::ProtoFullName()
 
 // FZizevaProjectsV1RejectContextBitSuggestionResponse
 
-bool FZizevaProjectsV1RejectContextBitSuggestionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1RejectContextBitSuggestionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1RejectContextBitSuggestionResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1RejectContextBitSuggestionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RejectContextBitSuggestionResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RejectContextBitSuggestionResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1RejectContextBitSuggestionResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RejectContextBitSuggestionResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RejectContextBitSuggestionResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RejectContextBitSuggestionResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1RejectContextBitSuggestionResponse::ToJson() const
@@ -3541,15 +3541,15 @@ void FZizevaProjectsV1RejectContextBitSuggestionResponse::SetSuggestion(const FZ
 
 // FZizevaProjectsV1UnrealLink
 
-bool FZizevaProjectsV1UnrealLink::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1UnrealLink::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1UnrealLinkDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1UnrealLinkDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UnrealLink::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UnrealLink& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1UnrealLink::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UnrealLink& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UnrealLinkDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UnrealLinkDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1UnrealLink::ToJson() const
@@ -3591,15 +3591,15 @@ FString FZizevaProjectsV1UnrealLink::ProtoFullName()
 
 // FZizevaProjectsV1GetUnrealLinksRequest
 
-bool FZizevaProjectsV1GetUnrealLinksRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1GetUnrealLinksRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1GetUnrealLinksRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1GetUnrealLinksRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetUnrealLinksRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetUnrealLinksRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1GetUnrealLinksRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetUnrealLinksRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetUnrealLinksRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetUnrealLinksRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1GetUnrealLinksRequest::ToJson() const
@@ -3641,15 +3641,15 @@ FString FZizevaProjectsV1GetUnrealLinksRequest::ProtoFullName()
 
 // FZizevaProjectsV1GetUnrealLinksResponse
 
-bool FZizevaProjectsV1GetUnrealLinksResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1GetUnrealLinksResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1GetUnrealLinksResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1GetUnrealLinksResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetUnrealLinksResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetUnrealLinksResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1GetUnrealLinksResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetUnrealLinksResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetUnrealLinksResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetUnrealLinksResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1GetUnrealLinksResponse::ToJson() const
@@ -3691,15 +3691,15 @@ FString FZizevaProjectsV1GetUnrealLinksResponse::ProtoFullName()
 
 // FZizevaProjectsV1SetUnrealLinksRequest
 
-bool FZizevaProjectsV1SetUnrealLinksRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1SetUnrealLinksRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1SetUnrealLinksRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1SetUnrealLinksRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SetUnrealLinksRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetUnrealLinksRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1SetUnrealLinksRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetUnrealLinksRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetUnrealLinksRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetUnrealLinksRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1SetUnrealLinksRequest::ToJson() const
@@ -3741,15 +3741,15 @@ FString FZizevaProjectsV1SetUnrealLinksRequest::ProtoFullName()
 
 // FZizevaProjectsV1SetUnrealLinksResponse
 
-bool FZizevaProjectsV1SetUnrealLinksResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1SetUnrealLinksResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1SetUnrealLinksResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1SetUnrealLinksResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SetUnrealLinksResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetUnrealLinksResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1SetUnrealLinksResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetUnrealLinksResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetUnrealLinksResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetUnrealLinksResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1SetUnrealLinksResponse::ToJson() const
@@ -3791,15 +3791,15 @@ FString FZizevaProjectsV1SetUnrealLinksResponse::ProtoFullName()
 
 // FZizevaProjectsV1FindUnrealObjectsRequest
 
-bool FZizevaProjectsV1FindUnrealObjectsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1FindUnrealObjectsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1FindUnrealObjectsRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1FindUnrealObjectsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1FindUnrealObjectsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1FindUnrealObjectsRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1FindUnrealObjectsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1FindUnrealObjectsRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1FindUnrealObjectsRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1FindUnrealObjectsRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1FindUnrealObjectsRequest::ToJson() const
@@ -3841,15 +3841,15 @@ FString FZizevaProjectsV1FindUnrealObjectsRequest::ProtoFullName()
 
 // FZizevaProjectsV1UnrealObjectHit
 
-bool FZizevaProjectsV1UnrealObjectHit::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1UnrealObjectHit::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1UnrealObjectHitDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1UnrealObjectHitDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UnrealObjectHit::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UnrealObjectHit& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1UnrealObjectHit::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UnrealObjectHit& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UnrealObjectHitDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UnrealObjectHitDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1UnrealObjectHit::ToJson() const
@@ -3891,15 +3891,15 @@ FString FZizevaProjectsV1UnrealObjectHit::ProtoFullName()
 
 // FZizevaProjectsV1FindUnrealObjectsResponse
 
-bool FZizevaProjectsV1FindUnrealObjectsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1FindUnrealObjectsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1FindUnrealObjectsResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1FindUnrealObjectsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1FindUnrealObjectsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1FindUnrealObjectsResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1FindUnrealObjectsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1FindUnrealObjectsResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1FindUnrealObjectsResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1FindUnrealObjectsResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1FindUnrealObjectsResponse::ToJson() const

@@ -1540,15 +1540,15 @@ ZIZEVA_PROTO_END_STRUCT_OFFSETS
 
 // FZizevaProjectsV1AddSceneOp
 
-bool FZizevaProjectsV1AddSceneOp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1AddSceneOp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1AddSceneOpDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1AddSceneOpDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1AddSceneOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1AddSceneOp& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1AddSceneOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1AddSceneOp& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1AddSceneOpDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1AddSceneOpDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1AddSceneOp::ToJson() const
@@ -1590,15 +1590,15 @@ FString FZizevaProjectsV1AddSceneOp::ProtoFullName()
 
 // FZizevaProjectsV1RemoveSceneOp
 
-bool FZizevaProjectsV1RemoveSceneOp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1RemoveSceneOp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1RemoveSceneOpDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1RemoveSceneOpDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RemoveSceneOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RemoveSceneOp& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1RemoveSceneOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RemoveSceneOp& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RemoveSceneOpDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RemoveSceneOpDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1RemoveSceneOp::ToJson() const
@@ -1640,15 +1640,15 @@ FString FZizevaProjectsV1RemoveSceneOp::ProtoFullName()
 
 // FZizevaProjectsV1UpdateSceneOp
 
-bool FZizevaProjectsV1UpdateSceneOp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1UpdateSceneOp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateSceneOpDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateSceneOpDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdateSceneOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateSceneOp& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1UpdateSceneOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateSceneOp& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateSceneOpDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateSceneOpDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1UpdateSceneOp::ToJson() const
@@ -1690,15 +1690,15 @@ FString FZizevaProjectsV1UpdateSceneOp::ProtoFullName()
 
 // FZizevaProjectsV1ReorderScenesOp
 
-bool FZizevaProjectsV1ReorderScenesOp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ReorderScenesOp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ReorderScenesOpDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ReorderScenesOpDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ReorderScenesOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ReorderScenesOp& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ReorderScenesOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ReorderScenesOp& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ReorderScenesOpDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ReorderScenesOpDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ReorderScenesOp::ToJson() const
@@ -1740,15 +1740,15 @@ FString FZizevaProjectsV1ReorderScenesOp::ProtoFullName()
 
 // FZizevaProjectsV1DuplicateSceneOp
 
-bool FZizevaProjectsV1DuplicateSceneOp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1DuplicateSceneOp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1DuplicateSceneOpDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1DuplicateSceneOpDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1DuplicateSceneOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DuplicateSceneOp& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1DuplicateSceneOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DuplicateSceneOp& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1DuplicateSceneOpDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1DuplicateSceneOpDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1DuplicateSceneOp::ToJson() const
@@ -1790,15 +1790,15 @@ FString FZizevaProjectsV1DuplicateSceneOp::ProtoFullName()
 
 // FZizevaProjectsV1SelectSceneOp
 
-bool FZizevaProjectsV1SelectSceneOp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1SelectSceneOp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1SelectSceneOpDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1SelectSceneOpDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SelectSceneOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SelectSceneOp& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1SelectSceneOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SelectSceneOp& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SelectSceneOpDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SelectSceneOpDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1SelectSceneOp::ToJson() const
@@ -1840,15 +1840,15 @@ FString FZizevaProjectsV1SelectSceneOp::ProtoFullName()
 
 // FZizevaProjectsV1SelectModelOp
 
-bool FZizevaProjectsV1SelectModelOp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1SelectModelOp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1SelectModelOpDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1SelectModelOpDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SelectModelOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SelectModelOp& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1SelectModelOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SelectModelOp& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SelectModelOpDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SelectModelOpDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1SelectModelOp::ToJson() const
@@ -1890,15 +1890,15 @@ FString FZizevaProjectsV1SelectModelOp::ProtoFullName()
 
 // FZizevaProjectsV1UpdateBackgroundMusicOp
 
-bool FZizevaProjectsV1UpdateBackgroundMusicOp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1UpdateBackgroundMusicOp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateBackgroundMusicOpDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateBackgroundMusicOpDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdateBackgroundMusicOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateBackgroundMusicOp& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1UpdateBackgroundMusicOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateBackgroundMusicOp& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateBackgroundMusicOpDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateBackgroundMusicOpDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1UpdateBackgroundMusicOp::ToJson() const
@@ -1940,15 +1940,15 @@ FString FZizevaProjectsV1UpdateBackgroundMusicOp::ProtoFullName()
 
 // FZizevaProjectsV1ResourceHistoryOp
 
-bool FZizevaProjectsV1ResourceHistoryOp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ResourceHistoryOp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ResourceHistoryOpDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ResourceHistoryOpDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ResourceHistoryOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ResourceHistoryOp& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ResourceHistoryOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ResourceHistoryOp& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ResourceHistoryOpDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ResourceHistoryOpDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ResourceHistoryOp::ToJson() const
@@ -1990,15 +1990,15 @@ FString FZizevaProjectsV1ResourceHistoryOp::ProtoFullName()
 
 // FZizevaProjectsV1ProjectEdit
 
-bool FZizevaProjectsV1ProjectEdit::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ProjectEdit::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ProjectEditDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ProjectEditDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ProjectEdit::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ProjectEdit& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ProjectEdit::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ProjectEdit& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectEditDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectEditDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ProjectEdit::ToJson() const
@@ -2180,15 +2180,15 @@ void FZizevaProjectsV1ProjectEdit::SetResourceHistory(const FZizevaProjectsV1Res
 
 // FZizevaProjectsV1EditDelta
 
-bool FZizevaProjectsV1EditDelta::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1EditDelta::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1EditDeltaDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1EditDeltaDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1EditDelta::Deserialize(FProtoReader& Reader, FZizevaProjectsV1EditDelta& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1EditDelta::Deserialize(FProtoReader& Reader, FZizevaProjectsV1EditDelta& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1EditDeltaDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1EditDeltaDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1EditDelta::ToJson() const
@@ -2230,15 +2230,15 @@ FString FZizevaProjectsV1EditDelta::ProtoFullName()
 
 // FZizevaProjectsV1GetEditSessionRequest
 
-bool FZizevaProjectsV1GetEditSessionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1GetEditSessionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1GetEditSessionRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1GetEditSessionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetEditSessionRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetEditSessionRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1GetEditSessionRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetEditSessionRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetEditSessionRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetEditSessionRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1GetEditSessionRequest::ToJson() const
@@ -2280,15 +2280,15 @@ FString FZizevaProjectsV1GetEditSessionRequest::ProtoFullName()
 
 // FZizevaProjectsV1GetEditSessionResponse
 
-bool FZizevaProjectsV1GetEditSessionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1GetEditSessionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1GetEditSessionResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1GetEditSessionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetEditSessionResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetEditSessionResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1GetEditSessionResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetEditSessionResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetEditSessionResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetEditSessionResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1GetEditSessionResponse::ToJson() const
@@ -2330,15 +2330,15 @@ FString FZizevaProjectsV1GetEditSessionResponse::ProtoFullName()
 
 // FZizevaProjectsV1ApplyEditRequest
 
-bool FZizevaProjectsV1ApplyEditRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ApplyEditRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ApplyEditRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ApplyEditRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ApplyEditRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ApplyEditRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ApplyEditRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ApplyEditRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ApplyEditRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ApplyEditRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ApplyEditRequest::ToJson() const
@@ -2386,15 +2386,15 @@ void FZizevaProjectsV1ApplyEditRequest::SetEdit(const FZizevaProjectsV1ProjectEd
 
 // FZizevaProjectsV1ApplyEditResponse
 
-bool FZizevaProjectsV1ApplyEditResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ApplyEditResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ApplyEditResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ApplyEditResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ApplyEditResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ApplyEditResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ApplyEditResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ApplyEditResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ApplyEditResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ApplyEditResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ApplyEditResponse::ToJson() const
@@ -2442,15 +2442,15 @@ void FZizevaProjectsV1ApplyEditResponse::SetDelta(const FZizevaProjectsV1EditDel
 
 // FZizevaProjectsV1UndoRequest
 
-bool FZizevaProjectsV1UndoRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1UndoRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1UndoRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1UndoRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UndoRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UndoRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1UndoRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UndoRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UndoRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UndoRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1UndoRequest::ToJson() const
@@ -2492,15 +2492,15 @@ FString FZizevaProjectsV1UndoRequest::ProtoFullName()
 
 // FZizevaProjectsV1UndoResponse
 
-bool FZizevaProjectsV1UndoResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1UndoResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1UndoResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1UndoResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UndoResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UndoResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1UndoResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UndoResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UndoResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UndoResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1UndoResponse::ToJson() const
@@ -2548,15 +2548,15 @@ void FZizevaProjectsV1UndoResponse::SetDelta(const FZizevaProjectsV1EditDelta& I
 
 // FZizevaProjectsV1RedoRequest
 
-bool FZizevaProjectsV1RedoRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1RedoRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1RedoRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1RedoRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RedoRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RedoRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1RedoRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RedoRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RedoRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RedoRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1RedoRequest::ToJson() const
@@ -2598,15 +2598,15 @@ FString FZizevaProjectsV1RedoRequest::ProtoFullName()
 
 // FZizevaProjectsV1RedoResponse
 
-bool FZizevaProjectsV1RedoResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1RedoResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1RedoResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1RedoResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RedoResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RedoResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1RedoResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RedoResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RedoResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RedoResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1RedoResponse::ToJson() const

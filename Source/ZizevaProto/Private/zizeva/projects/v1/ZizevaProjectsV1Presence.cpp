@@ -636,15 +636,15 @@ ZIZEVA_PROTO_END_STRUCT_OFFSETS
 
 // FZizevaProjectsV1PresenceEntry
 
-bool FZizevaProjectsV1PresenceEntry::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1PresenceEntry::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1PresenceEntryDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1PresenceEntryDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1PresenceEntry::Deserialize(FProtoReader& Reader, FZizevaProjectsV1PresenceEntry& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1PresenceEntry::Deserialize(FProtoReader& Reader, FZizevaProjectsV1PresenceEntry& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1PresenceEntryDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1PresenceEntryDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1PresenceEntry::ToJson() const
@@ -686,15 +686,15 @@ FString FZizevaProjectsV1PresenceEntry::ProtoFullName()
 
 // FZizevaProjectsV1UpdatePresenceRequest
 
-bool FZizevaProjectsV1UpdatePresenceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1UpdatePresenceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdatePresenceRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdatePresenceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdatePresenceRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdatePresenceRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1UpdatePresenceRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdatePresenceRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdatePresenceRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdatePresenceRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1UpdatePresenceRequest::ToJson() const
@@ -736,15 +736,15 @@ FString FZizevaProjectsV1UpdatePresenceRequest::ProtoFullName()
 
 // FZizevaProjectsV1UpdatePresenceResponse
 
-bool FZizevaProjectsV1UpdatePresenceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1UpdatePresenceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdatePresenceResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdatePresenceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdatePresenceResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdatePresenceResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1UpdatePresenceResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdatePresenceResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdatePresenceResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdatePresenceResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1UpdatePresenceResponse::ToJson() const
@@ -786,15 +786,15 @@ FString FZizevaProjectsV1UpdatePresenceResponse::ProtoFullName()
 
 // FZizevaProjectsV1ClearPresenceRequest
 
-bool FZizevaProjectsV1ClearPresenceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ClearPresenceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ClearPresenceRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ClearPresenceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ClearPresenceRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ClearPresenceRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ClearPresenceRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ClearPresenceRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ClearPresenceRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ClearPresenceRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ClearPresenceRequest::ToJson() const
@@ -836,15 +836,15 @@ FString FZizevaProjectsV1ClearPresenceRequest::ProtoFullName()
 
 // FZizevaProjectsV1ClearPresenceResponse
 
-bool FZizevaProjectsV1ClearPresenceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ClearPresenceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ClearPresenceResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ClearPresenceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ClearPresenceResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ClearPresenceResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ClearPresenceResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ClearPresenceResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ClearPresenceResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ClearPresenceResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ClearPresenceResponse::ToJson() const
@@ -886,15 +886,15 @@ FString FZizevaProjectsV1ClearPresenceResponse::ProtoFullName()
 
 // FZizevaProjectsV1GetPresenceRequest
 
-bool FZizevaProjectsV1GetPresenceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1GetPresenceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1GetPresenceRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1GetPresenceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetPresenceRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetPresenceRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1GetPresenceRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetPresenceRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetPresenceRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetPresenceRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1GetPresenceRequest::ToJson() const
@@ -936,15 +936,15 @@ FString FZizevaProjectsV1GetPresenceRequest::ProtoFullName()
 
 // FZizevaProjectsV1GetPresenceResponse
 
-bool FZizevaProjectsV1GetPresenceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1GetPresenceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1GetPresenceResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1GetPresenceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetPresenceResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetPresenceResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1GetPresenceResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetPresenceResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetPresenceResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetPresenceResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1GetPresenceResponse::ToJson() const

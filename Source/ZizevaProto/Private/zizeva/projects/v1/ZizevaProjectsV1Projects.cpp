@@ -3164,15 +3164,15 @@ ZIZEVA_PROTO_END_STRUCT_OFFSETS
 
 // FZizevaProjectsV1Project
 
-bool FZizevaProjectsV1Project::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1Project::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ProjectDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ProjectDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1Project::Deserialize(FProtoReader& Reader, FZizevaProjectsV1Project& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1Project::Deserialize(FProtoReader& Reader, FZizevaProjectsV1Project& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1Project::ToJson() const
@@ -3249,15 +3249,15 @@ void FZizevaProjectsV1Project::SetExternalLink(const FZizevaProjectsV1ExternalLi
 
 // FZizevaProjectsV1ProjectSequence
 
-bool FZizevaProjectsV1ProjectSequence::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ProjectSequence::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ProjectSequenceDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ProjectSequenceDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ProjectSequence::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ProjectSequence& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ProjectSequence::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ProjectSequence& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectSequenceDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectSequenceDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ProjectSequence::ToJson() const
@@ -3305,15 +3305,15 @@ void FZizevaProjectsV1ProjectSequence::SetExternalLink(const FZizevaProjectsV1Ex
 
 // FZizevaProjectsV1ExternalLink
 
-bool FZizevaProjectsV1ExternalLink::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ExternalLink::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ExternalLinkDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ExternalLinkDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ExternalLink::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ExternalLink& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ExternalLink::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ExternalLink& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ExternalLinkDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ExternalLinkDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ExternalLink::ToJson() const
@@ -3361,15 +3361,15 @@ void FZizevaProjectsV1ExternalLink::SetLinkedAt(const FZizevaGoogleProtobufTimes
 
 // FZizevaProjectsV1RenderSettings
 
-bool FZizevaProjectsV1RenderSettings::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1RenderSettings::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1RenderSettingsDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1RenderSettingsDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RenderSettings::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RenderSettings& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1RenderSettings::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RenderSettings& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RenderSettingsDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RenderSettingsDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1RenderSettings::ToJson() const
@@ -3411,15 +3411,15 @@ FString FZizevaProjectsV1RenderSettings::ProtoFullName()
 
 // FZizevaProjectsV1ShareInfo
 
-bool FZizevaProjectsV1ShareInfo::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ShareInfo::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ShareInfoDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ShareInfoDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ShareInfo::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ShareInfo& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ShareInfo::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ShareInfo& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ShareInfoDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ShareInfoDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ShareInfo::ToJson() const
@@ -3461,15 +3461,15 @@ FString FZizevaProjectsV1ShareInfo::ProtoFullName()
 
 // FZizevaProjectsV1ProjectActor
 
-bool FZizevaProjectsV1ProjectActor::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ProjectActor::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ProjectActorDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ProjectActorDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ProjectActor::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ProjectActor& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ProjectActor::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ProjectActor& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectActorDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectActorDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ProjectActor::ToJson() const
@@ -3511,15 +3511,15 @@ FString FZizevaProjectsV1ProjectActor::ProtoFullName()
 
 // FZizevaProjectsV1ProjectListItem
 
-bool FZizevaProjectsV1ProjectListItem::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ProjectListItem::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ProjectListItemDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ProjectListItemDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ProjectListItem::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ProjectListItem& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ProjectListItem::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ProjectListItem& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectListItemDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectListItemDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ProjectListItem::ToJson() const
@@ -3591,15 +3591,15 @@ void FZizevaProjectsV1ProjectListItem::SetLastActivityBy(const FZizevaProjectsV1
 
 // FZizevaProjectsV1ListProjectsRequest
 
-bool FZizevaProjectsV1ListProjectsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ListProjectsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ListProjectsRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ListProjectsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListProjectsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListProjectsRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ListProjectsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListProjectsRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListProjectsRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListProjectsRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ListProjectsRequest::ToJson() const
@@ -3647,15 +3647,15 @@ void FZizevaProjectsV1ListProjectsRequest::SetPage(const FZizevaCommonV1PageRequ
 
 // FZizevaProjectsV1ListProjectsResponse
 
-bool FZizevaProjectsV1ListProjectsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ListProjectsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ListProjectsResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ListProjectsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListProjectsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListProjectsResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ListProjectsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListProjectsResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListProjectsResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListProjectsResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ListProjectsResponse::ToJson() const
@@ -3703,15 +3703,15 @@ void FZizevaProjectsV1ListProjectsResponse::SetPageInfo(const FZizevaCommonV1Pag
 
 // FZizevaProjectsV1ListProjectsGroupedRequest
 
-bool FZizevaProjectsV1ListProjectsGroupedRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ListProjectsGroupedRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ListProjectsGroupedRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ListProjectsGroupedRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListProjectsGroupedRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListProjectsGroupedRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ListProjectsGroupedRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListProjectsGroupedRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListProjectsGroupedRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListProjectsGroupedRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ListProjectsGroupedRequest::ToJson() const
@@ -3753,15 +3753,15 @@ FString FZizevaProjectsV1ListProjectsGroupedRequest::ProtoFullName()
 
 // FZizevaProjectsV1ProjectGroup
 
-bool FZizevaProjectsV1ProjectGroup::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ProjectGroup::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ProjectGroupDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ProjectGroupDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ProjectGroup::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ProjectGroup& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ProjectGroup::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ProjectGroup& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectGroupDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectGroupDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ProjectGroup::ToJson() const
@@ -3803,15 +3803,15 @@ FString FZizevaProjectsV1ProjectGroup::ProtoFullName()
 
 // FZizevaProjectsV1ListProjectsGroupedResponse
 
-bool FZizevaProjectsV1ListProjectsGroupedResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ListProjectsGroupedResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ListProjectsGroupedResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ListProjectsGroupedResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListProjectsGroupedResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListProjectsGroupedResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ListProjectsGroupedResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListProjectsGroupedResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListProjectsGroupedResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListProjectsGroupedResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ListProjectsGroupedResponse::ToJson() const
@@ -3853,15 +3853,15 @@ FString FZizevaProjectsV1ListProjectsGroupedResponse::ProtoFullName()
 
 // FZizevaProjectsV1GetProjectRequest
 
-bool FZizevaProjectsV1GetProjectRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1GetProjectRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1GetProjectRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1GetProjectRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetProjectRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetProjectRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1GetProjectRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetProjectRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetProjectRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetProjectRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1GetProjectRequest::ToJson() const
@@ -3903,15 +3903,15 @@ FString FZizevaProjectsV1GetProjectRequest::ProtoFullName()
 
 // FZizevaProjectsV1GetProjectResponse
 
-bool FZizevaProjectsV1GetProjectResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1GetProjectResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1GetProjectResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1GetProjectResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetProjectResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetProjectResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1GetProjectResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetProjectResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetProjectResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetProjectResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1GetProjectResponse::ToJson() const
@@ -3959,15 +3959,15 @@ void FZizevaProjectsV1GetProjectResponse::SetProject(const FZizevaProjectsV1Proj
 
 // FZizevaProjectsV1CreateProjectRequest
 
-bool FZizevaProjectsV1CreateProjectRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1CreateProjectRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateProjectRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateProjectRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1CreateProjectRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateProjectRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1CreateProjectRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateProjectRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateProjectRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateProjectRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1CreateProjectRequest::ToJson() const
@@ -4009,15 +4009,15 @@ FString FZizevaProjectsV1CreateProjectRequest::ProtoFullName()
 
 // FZizevaProjectsV1CreateProjectResponse
 
-bool FZizevaProjectsV1CreateProjectResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1CreateProjectResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateProjectResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateProjectResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1CreateProjectResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateProjectResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1CreateProjectResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateProjectResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateProjectResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateProjectResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1CreateProjectResponse::ToJson() const
@@ -4065,15 +4065,15 @@ void FZizevaProjectsV1CreateProjectResponse::SetProject(const FZizevaProjectsV1P
 
 // FZizevaProjectsV1UpdateProjectRequest
 
-bool FZizevaProjectsV1UpdateProjectRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1UpdateProjectRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateProjectRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateProjectRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdateProjectRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateProjectRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1UpdateProjectRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateProjectRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateProjectRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateProjectRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1UpdateProjectRequest::ToJson() const
@@ -4132,15 +4132,15 @@ TOptional<FZizevaProjectsV1RenderSettings> FZizevaProjectsV1UpdateProjectRequest
 
 // FZizevaProjectsV1UpdateProjectResponse
 
-bool FZizevaProjectsV1UpdateProjectResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1UpdateProjectResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateProjectResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateProjectResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdateProjectResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateProjectResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1UpdateProjectResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateProjectResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateProjectResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateProjectResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1UpdateProjectResponse::ToJson() const
@@ -4188,15 +4188,15 @@ void FZizevaProjectsV1UpdateProjectResponse::SetProject(const FZizevaProjectsV1P
 
 // FZizevaProjectsV1DeleteProjectRequest
 
-bool FZizevaProjectsV1DeleteProjectRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1DeleteProjectRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1DeleteProjectRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1DeleteProjectRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1DeleteProjectRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteProjectRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1DeleteProjectRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteProjectRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteProjectRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteProjectRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1DeleteProjectRequest::ToJson() const
@@ -4238,15 +4238,15 @@ FString FZizevaProjectsV1DeleteProjectRequest::ProtoFullName()
 
 // FZizevaProjectsV1DeleteProjectResponse
 
-bool FZizevaProjectsV1DeleteProjectResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1DeleteProjectResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1DeleteProjectResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1DeleteProjectResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1DeleteProjectResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteProjectResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1DeleteProjectResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteProjectResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteProjectResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteProjectResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1DeleteProjectResponse::ToJson() const
@@ -4288,15 +4288,15 @@ FString FZizevaProjectsV1DeleteProjectResponse::ProtoFullName()
 
 // FZizevaProjectsV1CloneProjectRequest
 
-bool FZizevaProjectsV1CloneProjectRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1CloneProjectRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1CloneProjectRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1CloneProjectRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1CloneProjectRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CloneProjectRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1CloneProjectRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CloneProjectRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1CloneProjectRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1CloneProjectRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1CloneProjectRequest::ToJson() const
@@ -4338,15 +4338,15 @@ FString FZizevaProjectsV1CloneProjectRequest::ProtoFullName()
 
 // FZizevaProjectsV1CloneProjectResponse
 
-bool FZizevaProjectsV1CloneProjectResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1CloneProjectResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1CloneProjectResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1CloneProjectResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1CloneProjectResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CloneProjectResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1CloneProjectResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CloneProjectResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1CloneProjectResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1CloneProjectResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1CloneProjectResponse::ToJson() const
@@ -4394,15 +4394,15 @@ void FZizevaProjectsV1CloneProjectResponse::SetProject(const FZizevaProjectsV1Pr
 
 // FZizevaProjectsV1MoveToWorkspaceRequest
 
-bool FZizevaProjectsV1MoveToWorkspaceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1MoveToWorkspaceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1MoveToWorkspaceRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1MoveToWorkspaceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1MoveToWorkspaceRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1MoveToWorkspaceRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1MoveToWorkspaceRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1MoveToWorkspaceRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveToWorkspaceRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveToWorkspaceRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1MoveToWorkspaceRequest::ToJson() const
@@ -4444,15 +4444,15 @@ FString FZizevaProjectsV1MoveToWorkspaceRequest::ProtoFullName()
 
 // FZizevaProjectsV1MoveToWorkspaceResponse
 
-bool FZizevaProjectsV1MoveToWorkspaceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1MoveToWorkspaceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1MoveToWorkspaceResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1MoveToWorkspaceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1MoveToWorkspaceResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1MoveToWorkspaceResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1MoveToWorkspaceResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1MoveToWorkspaceResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveToWorkspaceResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveToWorkspaceResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1MoveToWorkspaceResponse::ToJson() const
@@ -4500,15 +4500,15 @@ void FZizevaProjectsV1MoveToWorkspaceResponse::SetProject(const FZizevaProjectsV
 
 // FZizevaProjectsV1MoveToOrganizationRequest
 
-bool FZizevaProjectsV1MoveToOrganizationRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1MoveToOrganizationRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1MoveToOrganizationRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1MoveToOrganizationRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1MoveToOrganizationRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1MoveToOrganizationRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1MoveToOrganizationRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1MoveToOrganizationRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveToOrganizationRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveToOrganizationRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1MoveToOrganizationRequest::ToJson() const
@@ -4550,15 +4550,15 @@ FString FZizevaProjectsV1MoveToOrganizationRequest::ProtoFullName()
 
 // FZizevaProjectsV1MoveToOrganizationResponse
 
-bool FZizevaProjectsV1MoveToOrganizationResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1MoveToOrganizationResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1MoveToOrganizationResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1MoveToOrganizationResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1MoveToOrganizationResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1MoveToOrganizationResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1MoveToOrganizationResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1MoveToOrganizationResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveToOrganizationResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveToOrganizationResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1MoveToOrganizationResponse::ToJson() const
@@ -4606,15 +4606,15 @@ void FZizevaProjectsV1MoveToOrganizationResponse::SetProject(const FZizevaProjec
 
 // FZizevaProjectsV1SetProjectModelRequest
 
-bool FZizevaProjectsV1SetProjectModelRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1SetProjectModelRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1SetProjectModelRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1SetProjectModelRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SetProjectModelRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetProjectModelRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1SetProjectModelRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetProjectModelRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetProjectModelRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetProjectModelRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1SetProjectModelRequest::ToJson() const
@@ -4656,15 +4656,15 @@ FString FZizevaProjectsV1SetProjectModelRequest::ProtoFullName()
 
 // FZizevaProjectsV1SetProjectModelResponse
 
-bool FZizevaProjectsV1SetProjectModelResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1SetProjectModelResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1SetProjectModelResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1SetProjectModelResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SetProjectModelResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetProjectModelResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1SetProjectModelResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetProjectModelResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetProjectModelResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetProjectModelResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1SetProjectModelResponse::ToJson() const
@@ -4706,15 +4706,15 @@ FString FZizevaProjectsV1SetProjectModelResponse::ProtoFullName()
 
 // FZizevaProjectsV1Share
 
-bool FZizevaProjectsV1Share::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1Share::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ShareDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ShareDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1Share::Deserialize(FProtoReader& Reader, FZizevaProjectsV1Share& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1Share::Deserialize(FProtoReader& Reader, FZizevaProjectsV1Share& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ShareDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ShareDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1Share::ToJson() const
@@ -4762,15 +4762,15 @@ void FZizevaProjectsV1Share::SetCreatedAt(const FZizevaGoogleProtobufTimestamp& 
 
 // FZizevaProjectsV1ListSharesRequest
 
-bool FZizevaProjectsV1ListSharesRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ListSharesRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ListSharesRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ListSharesRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListSharesRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListSharesRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ListSharesRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListSharesRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListSharesRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListSharesRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ListSharesRequest::ToJson() const
@@ -4812,15 +4812,15 @@ FString FZizevaProjectsV1ListSharesRequest::ProtoFullName()
 
 // FZizevaProjectsV1ListSharesResponse
 
-bool FZizevaProjectsV1ListSharesResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ListSharesResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ListSharesResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ListSharesResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListSharesResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListSharesResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ListSharesResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListSharesResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListSharesResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListSharesResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ListSharesResponse::ToJson() const
@@ -4868,15 +4868,15 @@ void FZizevaProjectsV1ListSharesResponse::SetOwner(const FZizevaProjectsV1Projec
 
 // FZizevaProjectsV1CreateShareRequest
 
-bool FZizevaProjectsV1CreateShareRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1CreateShareRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateShareRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateShareRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1CreateShareRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateShareRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1CreateShareRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateShareRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateShareRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateShareRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1CreateShareRequest::ToJson() const
@@ -4918,15 +4918,15 @@ FString FZizevaProjectsV1CreateShareRequest::ProtoFullName()
 
 // FZizevaProjectsV1CreateShareResponse
 
-bool FZizevaProjectsV1CreateShareResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1CreateShareResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateShareResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateShareResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1CreateShareResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateShareResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1CreateShareResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateShareResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateShareResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateShareResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1CreateShareResponse::ToJson() const
@@ -4974,15 +4974,15 @@ void FZizevaProjectsV1CreateShareResponse::SetShare(const FZizevaProjectsV1Share
 
 // FZizevaProjectsV1UpdateShareRequest
 
-bool FZizevaProjectsV1UpdateShareRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1UpdateShareRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateShareRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateShareRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdateShareRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateShareRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1UpdateShareRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateShareRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateShareRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateShareRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1UpdateShareRequest::ToJson() const
@@ -5024,15 +5024,15 @@ FString FZizevaProjectsV1UpdateShareRequest::ProtoFullName()
 
 // FZizevaProjectsV1UpdateShareResponse
 
-bool FZizevaProjectsV1UpdateShareResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1UpdateShareResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateShareResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateShareResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdateShareResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateShareResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1UpdateShareResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateShareResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateShareResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateShareResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1UpdateShareResponse::ToJson() const
@@ -5080,15 +5080,15 @@ void FZizevaProjectsV1UpdateShareResponse::SetShare(const FZizevaProjectsV1Share
 
 // FZizevaProjectsV1RemoveShareRequest
 
-bool FZizevaProjectsV1RemoveShareRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1RemoveShareRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1RemoveShareRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1RemoveShareRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RemoveShareRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RemoveShareRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1RemoveShareRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RemoveShareRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RemoveShareRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RemoveShareRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1RemoveShareRequest::ToJson() const
@@ -5130,15 +5130,15 @@ FString FZizevaProjectsV1RemoveShareRequest::ProtoFullName()
 
 // FZizevaProjectsV1RemoveShareResponse
 
-bool FZizevaProjectsV1RemoveShareResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1RemoveShareResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1RemoveShareResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1RemoveShareResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RemoveShareResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RemoveShareResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1RemoveShareResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RemoveShareResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RemoveShareResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RemoveShareResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1RemoveShareResponse::ToJson() const
@@ -5180,15 +5180,15 @@ FString FZizevaProjectsV1RemoveShareResponse::ProtoFullName()
 
 // FZizevaProjectsV1TakeBackControlRequest
 
-bool FZizevaProjectsV1TakeBackControlRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1TakeBackControlRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1TakeBackControlRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1TakeBackControlRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1TakeBackControlRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1TakeBackControlRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1TakeBackControlRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1TakeBackControlRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1TakeBackControlRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1TakeBackControlRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1TakeBackControlRequest::ToJson() const
@@ -5230,15 +5230,15 @@ FString FZizevaProjectsV1TakeBackControlRequest::ProtoFullName()
 
 // FZizevaProjectsV1TakeBackControlResponse
 
-bool FZizevaProjectsV1TakeBackControlResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1TakeBackControlResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1TakeBackControlResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1TakeBackControlResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1TakeBackControlResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1TakeBackControlResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1TakeBackControlResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1TakeBackControlResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1TakeBackControlResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1TakeBackControlResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1TakeBackControlResponse::ToJson() const
@@ -5280,15 +5280,15 @@ FString FZizevaProjectsV1TakeBackControlResponse::ProtoFullName()
 
 // FZizevaProjectsV1GetMyAccessRequest
 
-bool FZizevaProjectsV1GetMyAccessRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1GetMyAccessRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1GetMyAccessRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1GetMyAccessRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetMyAccessRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetMyAccessRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1GetMyAccessRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetMyAccessRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetMyAccessRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetMyAccessRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1GetMyAccessRequest::ToJson() const
@@ -5330,15 +5330,15 @@ FString FZizevaProjectsV1GetMyAccessRequest::ProtoFullName()
 
 // FZizevaProjectsV1GetMyAccessResponse
 
-bool FZizevaProjectsV1GetMyAccessResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1GetMyAccessResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1GetMyAccessResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1GetMyAccessResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetMyAccessResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetMyAccessResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1GetMyAccessResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetMyAccessResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetMyAccessResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetMyAccessResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1GetMyAccessResponse::ToJson() const

@@ -2559,15 +2559,15 @@ ZIZEVA_PROTO_END_STRUCT_OFFSETS
 
 // FZizevaProjectsV1ResourceRef
 
-bool FZizevaProjectsV1ResourceRef::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ResourceRef::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ResourceRefDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ResourceRefDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ResourceRef::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ResourceRef& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ResourceRef::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ResourceRef& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ResourceRefDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ResourceRefDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ResourceRef::ToJson() const
@@ -2627,15 +2627,15 @@ void FZizevaProjectsV1ResourceRef::SetUpdatedAt(const FZizevaGoogleProtobufTimes
 
 // FZizevaProjectsV1Scene
 
-bool FZizevaProjectsV1Scene::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1Scene::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1SceneDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1SceneDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1Scene::Deserialize(FProtoReader& Reader, FZizevaProjectsV1Scene& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1Scene::Deserialize(FProtoReader& Reader, FZizevaProjectsV1Scene& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1Scene::ToJson() const
@@ -2719,15 +2719,15 @@ void FZizevaProjectsV1Scene::SetRecaptureOffer(const FZizevaProjectsV1SceneRecap
 
 // FZizevaProjectsV1SceneKeyframe
 
-bool FZizevaProjectsV1SceneKeyframe::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1SceneKeyframe::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1SceneKeyframeDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1SceneKeyframeDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SceneKeyframe::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SceneKeyframe& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1SceneKeyframe::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SceneKeyframe& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneKeyframeDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneKeyframeDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1SceneKeyframe::ToJson() const
@@ -2787,15 +2787,15 @@ void FZizevaProjectsV1SceneKeyframe::SetFacts(const FZizevaGoogleProtobufStruct&
 
 // FZizevaProjectsV1SceneKeyframeStrip
 
-bool FZizevaProjectsV1SceneKeyframeStrip::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1SceneKeyframeStrip::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1SceneKeyframeStripDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1SceneKeyframeStripDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SceneKeyframeStrip::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SceneKeyframeStrip& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1SceneKeyframeStrip::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SceneKeyframeStrip& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneKeyframeStripDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneKeyframeStripDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1SceneKeyframeStrip::ToJson() const
@@ -2843,15 +2843,15 @@ void FZizevaProjectsV1SceneKeyframeStrip::SetResource(const FZizevaProjectsV1Res
 
 // FZizevaProjectsV1SceneLayer
 
-bool FZizevaProjectsV1SceneLayer::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1SceneLayer::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1SceneLayerDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1SceneLayerDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SceneLayer::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SceneLayer& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1SceneLayer::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SceneLayer& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneLayerDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneLayerDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1SceneLayer::ToJson() const
@@ -2899,15 +2899,15 @@ void FZizevaProjectsV1SceneLayer::SetResource(const FZizevaProjectsV1ResourceRef
 
 // FZizevaProjectsV1SceneRecaptureOffer
 
-bool FZizevaProjectsV1SceneRecaptureOffer::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1SceneRecaptureOffer::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1SceneRecaptureOfferDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1SceneRecaptureOfferDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SceneRecaptureOffer::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SceneRecaptureOffer& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1SceneRecaptureOffer::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SceneRecaptureOffer& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneRecaptureOfferDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneRecaptureOfferDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1SceneRecaptureOffer::ToJson() const
@@ -2955,15 +2955,15 @@ void FZizevaProjectsV1SceneRecaptureOffer::SetAt(const FZizevaGoogleProtobufTime
 
 // FZizevaProjectsV1SceneBinding
 
-bool FZizevaProjectsV1SceneBinding::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1SceneBinding::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1SceneBindingDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1SceneBindingDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SceneBinding::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SceneBinding& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1SceneBinding::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SceneBinding& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneBindingDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneBindingDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1SceneBinding::ToJson() const
@@ -3023,15 +3023,15 @@ void FZizevaProjectsV1SceneBinding::SetMetadata(const FZizevaGoogleProtobufStruc
 
 // FZizevaProjectsV1CameraHint
 
-bool FZizevaProjectsV1CameraHint::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1CameraHint::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1CameraHintDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1CameraHintDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1CameraHint::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CameraHint& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1CameraHint::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CameraHint& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1CameraHintDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1CameraHintDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1CameraHint::ToJson() const
@@ -3073,15 +3073,15 @@ FString FZizevaProjectsV1CameraHint::ProtoFullName()
 
 // FZizevaProjectsV1CreateSceneRequest
 
-bool FZizevaProjectsV1CreateSceneRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1CreateSceneRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateSceneRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateSceneRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1CreateSceneRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateSceneRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1CreateSceneRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateSceneRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateSceneRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateSceneRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1CreateSceneRequest::ToJson() const
@@ -3123,15 +3123,15 @@ FString FZizevaProjectsV1CreateSceneRequest::ProtoFullName()
 
 // FZizevaProjectsV1CreateSceneResponse
 
-bool FZizevaProjectsV1CreateSceneResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1CreateSceneResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateSceneResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateSceneResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1CreateSceneResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateSceneResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1CreateSceneResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateSceneResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateSceneResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateSceneResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1CreateSceneResponse::ToJson() const
@@ -3173,15 +3173,15 @@ FString FZizevaProjectsV1CreateSceneResponse::ProtoFullName()
 
 // FZizevaProjectsV1UpdateSceneRequest
 
-bool FZizevaProjectsV1UpdateSceneRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1UpdateSceneRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateSceneRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateSceneRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdateSceneRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateSceneRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1UpdateSceneRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateSceneRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateSceneRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateSceneRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1UpdateSceneRequest::ToJson() const
@@ -3223,15 +3223,15 @@ FString FZizevaProjectsV1UpdateSceneRequest::ProtoFullName()
 
 // FZizevaProjectsV1UpdateSceneResponse
 
-bool FZizevaProjectsV1UpdateSceneResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1UpdateSceneResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateSceneResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateSceneResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdateSceneResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateSceneResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1UpdateSceneResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateSceneResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateSceneResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateSceneResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1UpdateSceneResponse::ToJson() const
@@ -3273,15 +3273,15 @@ FString FZizevaProjectsV1UpdateSceneResponse::ProtoFullName()
 
 // FZizevaProjectsV1DeleteSceneRequest
 
-bool FZizevaProjectsV1DeleteSceneRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1DeleteSceneRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1DeleteSceneRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1DeleteSceneRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1DeleteSceneRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteSceneRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1DeleteSceneRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteSceneRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteSceneRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteSceneRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1DeleteSceneRequest::ToJson() const
@@ -3323,15 +3323,15 @@ FString FZizevaProjectsV1DeleteSceneRequest::ProtoFullName()
 
 // FZizevaProjectsV1DeleteSceneResponse
 
-bool FZizevaProjectsV1DeleteSceneResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1DeleteSceneResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1DeleteSceneResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1DeleteSceneResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1DeleteSceneResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteSceneResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1DeleteSceneResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteSceneResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteSceneResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteSceneResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1DeleteSceneResponse::ToJson() const
@@ -3373,15 +3373,15 @@ FString FZizevaProjectsV1DeleteSceneResponse::ProtoFullName()
 
 // FZizevaProjectsV1BulkDeleteScenesRequest
 
-bool FZizevaProjectsV1BulkDeleteScenesRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1BulkDeleteScenesRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1BulkDeleteScenesRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1BulkDeleteScenesRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1BulkDeleteScenesRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1BulkDeleteScenesRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1BulkDeleteScenesRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1BulkDeleteScenesRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1BulkDeleteScenesRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1BulkDeleteScenesRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1BulkDeleteScenesRequest::ToJson() const
@@ -3423,15 +3423,15 @@ FString FZizevaProjectsV1BulkDeleteScenesRequest::ProtoFullName()
 
 // FZizevaProjectsV1BulkDeleteScenesResponse
 
-bool FZizevaProjectsV1BulkDeleteScenesResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1BulkDeleteScenesResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1BulkDeleteScenesResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1BulkDeleteScenesResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1BulkDeleteScenesResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1BulkDeleteScenesResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1BulkDeleteScenesResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1BulkDeleteScenesResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1BulkDeleteScenesResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1BulkDeleteScenesResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1BulkDeleteScenesResponse::ToJson() const
@@ -3473,15 +3473,15 @@ FString FZizevaProjectsV1BulkDeleteScenesResponse::ProtoFullName()
 
 // FZizevaProjectsV1ReorderSceneRequest
 
-bool FZizevaProjectsV1ReorderSceneRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ReorderSceneRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ReorderSceneRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ReorderSceneRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ReorderSceneRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ReorderSceneRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ReorderSceneRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ReorderSceneRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ReorderSceneRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ReorderSceneRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ReorderSceneRequest::ToJson() const
@@ -3523,15 +3523,15 @@ FString FZizevaProjectsV1ReorderSceneRequest::ProtoFullName()
 
 // FZizevaProjectsV1ReorderSceneResponse
 
-bool FZizevaProjectsV1ReorderSceneResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ReorderSceneResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ReorderSceneResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ReorderSceneResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ReorderSceneResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ReorderSceneResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ReorderSceneResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ReorderSceneResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ReorderSceneResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ReorderSceneResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ReorderSceneResponse::ToJson() const
@@ -3573,15 +3573,15 @@ FString FZizevaProjectsV1ReorderSceneResponse::ProtoFullName()
 
 // FZizevaProjectsV1DuplicateSceneRequest
 
-bool FZizevaProjectsV1DuplicateSceneRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1DuplicateSceneRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1DuplicateSceneRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1DuplicateSceneRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1DuplicateSceneRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DuplicateSceneRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1DuplicateSceneRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DuplicateSceneRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1DuplicateSceneRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1DuplicateSceneRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1DuplicateSceneRequest::ToJson() const
@@ -3623,15 +3623,15 @@ FString FZizevaProjectsV1DuplicateSceneRequest::ProtoFullName()
 
 // FZizevaProjectsV1DuplicateSceneResponse
 
-bool FZizevaProjectsV1DuplicateSceneResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1DuplicateSceneResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1DuplicateSceneResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1DuplicateSceneResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1DuplicateSceneResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DuplicateSceneResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1DuplicateSceneResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DuplicateSceneResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1DuplicateSceneResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1DuplicateSceneResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1DuplicateSceneResponse::ToJson() const
@@ -3673,15 +3673,15 @@ FString FZizevaProjectsV1DuplicateSceneResponse::ProtoFullName()
 
 // FZizevaProjectsV1AddSceneKeyframeRequest
 
-bool FZizevaProjectsV1AddSceneKeyframeRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1AddSceneKeyframeRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1AddSceneKeyframeRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1AddSceneKeyframeRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1AddSceneKeyframeRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1AddSceneKeyframeRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1AddSceneKeyframeRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1AddSceneKeyframeRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1AddSceneKeyframeRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1AddSceneKeyframeRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1AddSceneKeyframeRequest::ToJson() const
@@ -3723,15 +3723,15 @@ FString FZizevaProjectsV1AddSceneKeyframeRequest::ProtoFullName()
 
 // FZizevaProjectsV1AddSceneKeyframeResponse
 
-bool FZizevaProjectsV1AddSceneKeyframeResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1AddSceneKeyframeResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1AddSceneKeyframeResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1AddSceneKeyframeResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1AddSceneKeyframeResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1AddSceneKeyframeResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1AddSceneKeyframeResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1AddSceneKeyframeResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1AddSceneKeyframeResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1AddSceneKeyframeResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1AddSceneKeyframeResponse::ToJson() const
@@ -3779,15 +3779,15 @@ void FZizevaProjectsV1AddSceneKeyframeResponse::SetKeyframe(const FZizevaProject
 
 // FZizevaProjectsV1MoveSceneKeyframeRequest
 
-bool FZizevaProjectsV1MoveSceneKeyframeRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1MoveSceneKeyframeRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1MoveSceneKeyframeRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1MoveSceneKeyframeRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1MoveSceneKeyframeRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1MoveSceneKeyframeRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1MoveSceneKeyframeRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1MoveSceneKeyframeRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveSceneKeyframeRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveSceneKeyframeRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1MoveSceneKeyframeRequest::ToJson() const
@@ -3829,15 +3829,15 @@ FString FZizevaProjectsV1MoveSceneKeyframeRequest::ProtoFullName()
 
 // FZizevaProjectsV1MoveSceneKeyframeResponse
 
-bool FZizevaProjectsV1MoveSceneKeyframeResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1MoveSceneKeyframeResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1MoveSceneKeyframeResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1MoveSceneKeyframeResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1MoveSceneKeyframeResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1MoveSceneKeyframeResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1MoveSceneKeyframeResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1MoveSceneKeyframeResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveSceneKeyframeResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveSceneKeyframeResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1MoveSceneKeyframeResponse::ToJson() const
@@ -3885,15 +3885,15 @@ void FZizevaProjectsV1MoveSceneKeyframeResponse::SetKeyframe(const FZizevaProjec
 
 // FZizevaProjectsV1RemoveSceneKeyframeRequest
 
-bool FZizevaProjectsV1RemoveSceneKeyframeRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1RemoveSceneKeyframeRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1RemoveSceneKeyframeRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1RemoveSceneKeyframeRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RemoveSceneKeyframeRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RemoveSceneKeyframeRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1RemoveSceneKeyframeRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RemoveSceneKeyframeRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RemoveSceneKeyframeRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RemoveSceneKeyframeRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1RemoveSceneKeyframeRequest::ToJson() const
@@ -3935,15 +3935,15 @@ FString FZizevaProjectsV1RemoveSceneKeyframeRequest::ProtoFullName()
 
 // FZizevaProjectsV1RemoveSceneKeyframeResponse
 
-bool FZizevaProjectsV1RemoveSceneKeyframeResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1RemoveSceneKeyframeResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1RemoveSceneKeyframeResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1RemoveSceneKeyframeResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RemoveSceneKeyframeResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RemoveSceneKeyframeResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1RemoveSceneKeyframeResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RemoveSceneKeyframeResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RemoveSceneKeyframeResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RemoveSceneKeyframeResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1RemoveSceneKeyframeResponse::ToJson() const
@@ -3985,15 +3985,15 @@ FString FZizevaProjectsV1RemoveSceneKeyframeResponse::ProtoFullName()
 
 // FZizevaProjectsV1SetSceneKeyframeCoverRequest
 
-bool FZizevaProjectsV1SetSceneKeyframeCoverRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1SetSceneKeyframeCoverRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1SetSceneKeyframeCoverRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1SetSceneKeyframeCoverRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SetSceneKeyframeCoverRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetSceneKeyframeCoverRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1SetSceneKeyframeCoverRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetSceneKeyframeCoverRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetSceneKeyframeCoverRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetSceneKeyframeCoverRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1SetSceneKeyframeCoverRequest::ToJson() const
@@ -4035,15 +4035,15 @@ FString FZizevaProjectsV1SetSceneKeyframeCoverRequest::ProtoFullName()
 
 // FZizevaProjectsV1SetSceneKeyframeCoverResponse
 
-bool FZizevaProjectsV1SetSceneKeyframeCoverResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1SetSceneKeyframeCoverResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1SetSceneKeyframeCoverResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1SetSceneKeyframeCoverResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SetSceneKeyframeCoverResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetSceneKeyframeCoverResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1SetSceneKeyframeCoverResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetSceneKeyframeCoverResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetSceneKeyframeCoverResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetSceneKeyframeCoverResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1SetSceneKeyframeCoverResponse::ToJson() const
@@ -4085,15 +4085,15 @@ FString FZizevaProjectsV1SetSceneKeyframeCoverResponse::ProtoFullName()
 
 // FZizevaProjectsV1DetectSceneKeyframesRequest
 
-bool FZizevaProjectsV1DetectSceneKeyframesRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1DetectSceneKeyframesRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1DetectSceneKeyframesRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1DetectSceneKeyframesRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1DetectSceneKeyframesRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DetectSceneKeyframesRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1DetectSceneKeyframesRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DetectSceneKeyframesRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1DetectSceneKeyframesRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1DetectSceneKeyframesRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1DetectSceneKeyframesRequest::ToJson() const
@@ -4135,15 +4135,15 @@ FString FZizevaProjectsV1DetectSceneKeyframesRequest::ProtoFullName()
 
 // FZizevaProjectsV1DetectSceneKeyframesResponse
 
-bool FZizevaProjectsV1DetectSceneKeyframesResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1DetectSceneKeyframesResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1DetectSceneKeyframesResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1DetectSceneKeyframesResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1DetectSceneKeyframesResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DetectSceneKeyframesResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1DetectSceneKeyframesResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DetectSceneKeyframesResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1DetectSceneKeyframesResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1DetectSceneKeyframesResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1DetectSceneKeyframesResponse::ToJson() const
@@ -4185,15 +4185,15 @@ FString FZizevaProjectsV1DetectSceneKeyframesResponse::ProtoFullName()
 
 // FZizevaProjectsV1EnsureSceneKeyframeStripRequest
 
-bool FZizevaProjectsV1EnsureSceneKeyframeStripRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1EnsureSceneKeyframeStripRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1EnsureSceneKeyframeStripRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1EnsureSceneKeyframeStripRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1EnsureSceneKeyframeStripRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureSceneKeyframeStripRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1EnsureSceneKeyframeStripRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureSceneKeyframeStripRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureSceneKeyframeStripRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureSceneKeyframeStripRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1EnsureSceneKeyframeStripRequest::ToJson() const
@@ -4235,15 +4235,15 @@ FString FZizevaProjectsV1EnsureSceneKeyframeStripRequest::ProtoFullName()
 
 // FZizevaProjectsV1EnsureSceneKeyframeStripResponse
 
-bool FZizevaProjectsV1EnsureSceneKeyframeStripResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1EnsureSceneKeyframeStripResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1EnsureSceneKeyframeStripResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1EnsureSceneKeyframeStripResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1EnsureSceneKeyframeStripResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureSceneKeyframeStripResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1EnsureSceneKeyframeStripResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureSceneKeyframeStripResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureSceneKeyframeStripResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureSceneKeyframeStripResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1EnsureSceneKeyframeStripResponse::ToJson() const
@@ -4285,15 +4285,15 @@ FString FZizevaProjectsV1EnsureSceneKeyframeStripResponse::ProtoFullName()
 
 // FZizevaProjectsV1EnsureSceneClayRequest
 
-bool FZizevaProjectsV1EnsureSceneClayRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1EnsureSceneClayRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1EnsureSceneClayRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1EnsureSceneClayRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1EnsureSceneClayRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureSceneClayRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1EnsureSceneClayRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureSceneClayRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureSceneClayRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureSceneClayRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1EnsureSceneClayRequest::ToJson() const
@@ -4335,15 +4335,15 @@ FString FZizevaProjectsV1EnsureSceneClayRequest::ProtoFullName()
 
 // FZizevaProjectsV1EnsureSceneClayResponse
 
-bool FZizevaProjectsV1EnsureSceneClayResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1EnsureSceneClayResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1EnsureSceneClayResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1EnsureSceneClayResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1EnsureSceneClayResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureSceneClayResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1EnsureSceneClayResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureSceneClayResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureSceneClayResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureSceneClayResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1EnsureSceneClayResponse::ToJson() const

@@ -932,15 +932,15 @@ ZIZEVA_PROTO_END_STRUCT_OFFSETS
 
 // FZizevaProjectsV1ScriptBlock
 
-bool FZizevaProjectsV1ScriptBlock::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ScriptBlock::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ScriptBlockDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ScriptBlockDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ScriptBlock::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ScriptBlock& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ScriptBlock::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ScriptBlock& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptBlockDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptBlockDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ScriptBlock::ToJson() const
@@ -982,15 +982,15 @@ FString FZizevaProjectsV1ScriptBlock::ProtoFullName()
 
 // FZizevaProjectsV1ScriptSummary
 
-bool FZizevaProjectsV1ScriptSummary::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ScriptSummary::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ScriptSummaryDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ScriptSummaryDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ScriptSummary::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ScriptSummary& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ScriptSummary::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ScriptSummary& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptSummaryDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptSummaryDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ScriptSummary::ToJson() const
@@ -1032,15 +1032,15 @@ FString FZizevaProjectsV1ScriptSummary::ProtoFullName()
 
 // FZizevaProjectsV1Script
 
-bool FZizevaProjectsV1Script::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1Script::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ScriptDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ScriptDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1Script::Deserialize(FProtoReader& Reader, FZizevaProjectsV1Script& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1Script::Deserialize(FProtoReader& Reader, FZizevaProjectsV1Script& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1Script::ToJson() const
@@ -1094,15 +1094,15 @@ void FZizevaProjectsV1Script::SetSummary(const FZizevaProjectsV1ScriptSummary& I
 
 // FZizevaProjectsV1ScriptEditOp
 
-bool FZizevaProjectsV1ScriptEditOp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ScriptEditOp::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ScriptEditOpDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ScriptEditOpDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ScriptEditOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ScriptEditOp& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ScriptEditOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ScriptEditOp& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptEditOpDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptEditOpDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ScriptEditOp::ToJson() const
@@ -1144,15 +1144,15 @@ FString FZizevaProjectsV1ScriptEditOp::ProtoFullName()
 
 // FZizevaProjectsV1ScriptSuggestion
 
-bool FZizevaProjectsV1ScriptSuggestion::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ScriptSuggestion::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ScriptSuggestionDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ScriptSuggestionDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ScriptSuggestion::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ScriptSuggestion& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ScriptSuggestion::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ScriptSuggestion& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptSuggestionDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptSuggestionDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ScriptSuggestion::ToJson() const
@@ -1206,15 +1206,15 @@ void FZizevaProjectsV1ScriptSuggestion::SetResolvedAt(const FZizevaGoogleProtobu
 
 // FZizevaProjectsV1ScriptRevision
 
-bool FZizevaProjectsV1ScriptRevision::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ScriptRevision::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ScriptRevisionDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ScriptRevisionDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ScriptRevision::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ScriptRevision& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ScriptRevision::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ScriptRevision& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptRevisionDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptRevisionDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ScriptRevision::ToJson() const
@@ -1262,15 +1262,15 @@ void FZizevaProjectsV1ScriptRevision::SetCreatedAt(const FZizevaGoogleProtobufTi
 
 // FZizevaProjectsV1GetScriptRequest
 
-bool FZizevaProjectsV1GetScriptRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1GetScriptRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1GetScriptRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1GetScriptRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetScriptRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetScriptRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1GetScriptRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetScriptRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetScriptRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetScriptRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1GetScriptRequest::ToJson() const
@@ -1312,15 +1312,15 @@ FString FZizevaProjectsV1GetScriptRequest::ProtoFullName()
 
 // FZizevaProjectsV1GetScriptResponse
 
-bool FZizevaProjectsV1GetScriptResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1GetScriptResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1GetScriptResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1GetScriptResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetScriptResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetScriptResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1GetScriptResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetScriptResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetScriptResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetScriptResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1GetScriptResponse::ToJson() const
@@ -1368,15 +1368,15 @@ void FZizevaProjectsV1GetScriptResponse::SetScript(const FZizevaProjectsV1Script
 
 // FZizevaProjectsV1SaveScriptRequest
 
-bool FZizevaProjectsV1SaveScriptRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1SaveScriptRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1SaveScriptRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1SaveScriptRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SaveScriptRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SaveScriptRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1SaveScriptRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SaveScriptRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SaveScriptRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SaveScriptRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1SaveScriptRequest::ToJson() const
@@ -1418,15 +1418,15 @@ FString FZizevaProjectsV1SaveScriptRequest::ProtoFullName()
 
 // FZizevaProjectsV1SaveScriptResponse
 
-bool FZizevaProjectsV1SaveScriptResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1SaveScriptResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1SaveScriptResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1SaveScriptResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SaveScriptResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SaveScriptResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1SaveScriptResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SaveScriptResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SaveScriptResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SaveScriptResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1SaveScriptResponse::ToJson() const
@@ -1474,15 +1474,15 @@ void FZizevaProjectsV1SaveScriptResponse::SetScript(const FZizevaProjectsV1Scrip
 
 // FZizevaProjectsV1ListScriptRevisionsRequest
 
-bool FZizevaProjectsV1ListScriptRevisionsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ListScriptRevisionsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ListScriptRevisionsRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ListScriptRevisionsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListScriptRevisionsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListScriptRevisionsRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ListScriptRevisionsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListScriptRevisionsRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListScriptRevisionsRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListScriptRevisionsRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ListScriptRevisionsRequest::ToJson() const
@@ -1524,15 +1524,15 @@ FString FZizevaProjectsV1ListScriptRevisionsRequest::ProtoFullName()
 
 // FZizevaProjectsV1ListScriptRevisionsResponse
 
-bool FZizevaProjectsV1ListScriptRevisionsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ListScriptRevisionsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ListScriptRevisionsResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ListScriptRevisionsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListScriptRevisionsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListScriptRevisionsResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ListScriptRevisionsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListScriptRevisionsResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListScriptRevisionsResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListScriptRevisionsResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ListScriptRevisionsResponse::ToJson() const
@@ -1574,15 +1574,15 @@ FString FZizevaProjectsV1ListScriptRevisionsResponse::ProtoFullName()
 
 // FZizevaProjectsV1RestoreScriptRevisionRequest
 
-bool FZizevaProjectsV1RestoreScriptRevisionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1RestoreScriptRevisionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1RestoreScriptRevisionRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1RestoreScriptRevisionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RestoreScriptRevisionRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RestoreScriptRevisionRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1RestoreScriptRevisionRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RestoreScriptRevisionRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RestoreScriptRevisionRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RestoreScriptRevisionRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1RestoreScriptRevisionRequest::ToJson() const
@@ -1624,15 +1624,15 @@ FString FZizevaProjectsV1RestoreScriptRevisionRequest::ProtoFullName()
 
 // FZizevaProjectsV1RestoreScriptRevisionResponse
 
-bool FZizevaProjectsV1RestoreScriptRevisionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1RestoreScriptRevisionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1RestoreScriptRevisionResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1RestoreScriptRevisionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RestoreScriptRevisionResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RestoreScriptRevisionResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1RestoreScriptRevisionResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RestoreScriptRevisionResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RestoreScriptRevisionResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RestoreScriptRevisionResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1RestoreScriptRevisionResponse::ToJson() const
@@ -1680,15 +1680,15 @@ void FZizevaProjectsV1RestoreScriptRevisionResponse::SetScript(const FZizevaProj
 
 // FZizevaProjectsV1ListScriptSuggestionsRequest
 
-bool FZizevaProjectsV1ListScriptSuggestionsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ListScriptSuggestionsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ListScriptSuggestionsRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ListScriptSuggestionsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListScriptSuggestionsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListScriptSuggestionsRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ListScriptSuggestionsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListScriptSuggestionsRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListScriptSuggestionsRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListScriptSuggestionsRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ListScriptSuggestionsRequest::ToJson() const
@@ -1730,15 +1730,15 @@ FString FZizevaProjectsV1ListScriptSuggestionsRequest::ProtoFullName()
 
 // FZizevaProjectsV1ListScriptSuggestionsResponse
 
-bool FZizevaProjectsV1ListScriptSuggestionsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1ListScriptSuggestionsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1ListScriptSuggestionsResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1ListScriptSuggestionsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListScriptSuggestionsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListScriptSuggestionsResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1ListScriptSuggestionsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListScriptSuggestionsResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListScriptSuggestionsResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListScriptSuggestionsResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1ListScriptSuggestionsResponse::ToJson() const
@@ -1780,15 +1780,15 @@ FString FZizevaProjectsV1ListScriptSuggestionsResponse::ProtoFullName()
 
 // FZizevaProjectsV1AcceptScriptSuggestionRequest
 
-bool FZizevaProjectsV1AcceptScriptSuggestionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1AcceptScriptSuggestionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1AcceptScriptSuggestionRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1AcceptScriptSuggestionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1AcceptScriptSuggestionRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1AcceptScriptSuggestionRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1AcceptScriptSuggestionRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1AcceptScriptSuggestionRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1AcceptScriptSuggestionRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1AcceptScriptSuggestionRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1AcceptScriptSuggestionRequest::ToJson() const
@@ -1830,15 +1830,15 @@ FString FZizevaProjectsV1AcceptScriptSuggestionRequest::ProtoFullName()
 
 // FZizevaProjectsV1AcceptScriptSuggestionResponse
 
-bool FZizevaProjectsV1AcceptScriptSuggestionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1AcceptScriptSuggestionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1AcceptScriptSuggestionResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1AcceptScriptSuggestionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1AcceptScriptSuggestionResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1AcceptScriptSuggestionResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1AcceptScriptSuggestionResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1AcceptScriptSuggestionResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1AcceptScriptSuggestionResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1AcceptScriptSuggestionResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1AcceptScriptSuggestionResponse::ToJson() const
@@ -1892,15 +1892,15 @@ void FZizevaProjectsV1AcceptScriptSuggestionResponse::SetSuggestion(const FZizev
 
 // FZizevaProjectsV1RejectScriptSuggestionRequest
 
-bool FZizevaProjectsV1RejectScriptSuggestionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1RejectScriptSuggestionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1RejectScriptSuggestionRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1RejectScriptSuggestionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RejectScriptSuggestionRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RejectScriptSuggestionRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1RejectScriptSuggestionRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RejectScriptSuggestionRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RejectScriptSuggestionRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RejectScriptSuggestionRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1RejectScriptSuggestionRequest::ToJson() const
@@ -1942,15 +1942,15 @@ FString FZizevaProjectsV1RejectScriptSuggestionRequest::ProtoFullName()
 
 // FZizevaProjectsV1RejectScriptSuggestionResponse
 
-bool FZizevaProjectsV1RejectScriptSuggestionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaProjectsV1RejectScriptSuggestionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaProjectsV1RejectScriptSuggestionResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaProjectsV1RejectScriptSuggestionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RejectScriptSuggestionResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RejectScriptSuggestionResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaProjectsV1RejectScriptSuggestionResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RejectScriptSuggestionResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RejectScriptSuggestionResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RejectScriptSuggestionResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaProjectsV1RejectScriptSuggestionResponse::ToJson() const

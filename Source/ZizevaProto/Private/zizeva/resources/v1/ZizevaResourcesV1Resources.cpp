@@ -1686,15 +1686,15 @@ ZIZEVA_PROTO_END_STRUCT_OFFSETS
 
 // FZizevaResourcesV1CreateUploadRequest
 
-bool FZizevaResourcesV1CreateUploadRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1CreateUploadRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1CreateUploadRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1CreateUploadRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1CreateUploadRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1CreateUploadRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1CreateUploadRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1CreateUploadRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1CreateUploadRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1CreateUploadRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1CreateUploadRequest::ToJson() const
@@ -1742,15 +1742,15 @@ void FZizevaResourcesV1CreateUploadRequest::SetMetadata(const FZizevaGoogleProto
 
 // FZizevaResourcesV1CreateUploadResponse
 
-bool FZizevaResourcesV1CreateUploadResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1CreateUploadResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1CreateUploadResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1CreateUploadResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1CreateUploadResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1CreateUploadResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1CreateUploadResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1CreateUploadResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1CreateUploadResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1CreateUploadResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1CreateUploadResponse::ToJson() const
@@ -1804,15 +1804,15 @@ void FZizevaResourcesV1CreateUploadResponse::SetExisting(const FZizevaProjectsV1
 
 // FZizevaResourcesV1FinalizeUploadRequest
 
-bool FZizevaResourcesV1FinalizeUploadRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1FinalizeUploadRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1FinalizeUploadRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1FinalizeUploadRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1FinalizeUploadRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1FinalizeUploadRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1FinalizeUploadRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1FinalizeUploadRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1FinalizeUploadRequest::ToJson() const
@@ -1854,15 +1854,15 @@ FString FZizevaResourcesV1FinalizeUploadRequest::ProtoFullName()
 
 // FZizevaResourcesV1FinalizeUploadResponse
 
-bool FZizevaResourcesV1FinalizeUploadResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1FinalizeUploadResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1FinalizeUploadResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1FinalizeUploadResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1FinalizeUploadResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1FinalizeUploadResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1FinalizeUploadResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1FinalizeUploadResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1FinalizeUploadResponse::ToJson() const
@@ -1910,15 +1910,15 @@ void FZizevaResourcesV1FinalizeUploadResponse::SetResource(const FZizevaProjects
 
 // FZizevaResourcesV1CreateUploadsRequest
 
-bool FZizevaResourcesV1CreateUploadsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1CreateUploadsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1CreateUploadsRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1CreateUploadsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1CreateUploadsRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1CreateUploadsRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1CreateUploadsRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1CreateUploadsRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1CreateUploadsRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1CreateUploadsRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1CreateUploadsRequest::ToJson() const
@@ -1960,15 +1960,15 @@ FString FZizevaResourcesV1CreateUploadsRequest::ProtoFullName()
 
 // FZizevaResourcesV1CreateUploadsResponse
 
-bool FZizevaResourcesV1CreateUploadsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1CreateUploadsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1CreateUploadsResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1CreateUploadsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1CreateUploadsResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1CreateUploadsResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1CreateUploadsResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1CreateUploadsResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1CreateUploadsResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1CreateUploadsResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1CreateUploadsResponse::ToJson() const
@@ -2010,15 +2010,15 @@ FString FZizevaResourcesV1CreateUploadsResponse::ProtoFullName()
 
 // FZizevaResourcesV1FinalizeUploadsRequest
 
-bool FZizevaResourcesV1FinalizeUploadsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1FinalizeUploadsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1FinalizeUploadsRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1FinalizeUploadsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1FinalizeUploadsRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadsRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1FinalizeUploadsRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadsRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1FinalizeUploadsRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1FinalizeUploadsRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1FinalizeUploadsRequest::ToJson() const
@@ -2060,15 +2060,15 @@ FString FZizevaResourcesV1FinalizeUploadsRequest::ProtoFullName()
 
 // FZizevaResourcesV1FinalizeUploadsResponse
 
-bool FZizevaResourcesV1FinalizeUploadsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1FinalizeUploadsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1FinalizeUploadsResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1FinalizeUploadsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1FinalizeUploadsResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadsResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1FinalizeUploadsResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadsResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1FinalizeUploadsResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1FinalizeUploadsResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1FinalizeUploadsResponse::ToJson() const
@@ -2110,15 +2110,15 @@ FString FZizevaResourcesV1FinalizeUploadsResponse::ProtoFullName()
 
 // FZizevaResourcesV1FinalizeUploadResult
 
-bool FZizevaResourcesV1FinalizeUploadResult::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1FinalizeUploadResult::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1FinalizeUploadResultDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1FinalizeUploadResultDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1FinalizeUploadResult::Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadResult& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1FinalizeUploadResult::Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadResult& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1FinalizeUploadResultDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1FinalizeUploadResultDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1FinalizeUploadResult::ToJson() const
@@ -2181,15 +2181,15 @@ void FZizevaResourcesV1FinalizeUploadResult::SetError(const FZizevaResourcesV1Up
 
 // FZizevaResourcesV1UploadItemError
 
-bool FZizevaResourcesV1UploadItemError::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1UploadItemError::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1UploadItemErrorDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1UploadItemErrorDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1UploadItemError::Deserialize(FProtoReader& Reader, FZizevaResourcesV1UploadItemError& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1UploadItemError::Deserialize(FProtoReader& Reader, FZizevaResourcesV1UploadItemError& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1UploadItemErrorDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1UploadItemErrorDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1UploadItemError::ToJson() const
@@ -2237,15 +2237,15 @@ void FZizevaResourcesV1UploadItemError::SetDetails(const FZizevaCommonV1ErrorDet
 
 // FZizevaResourcesV1GetResourceRequest
 
-bool FZizevaResourcesV1GetResourceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1GetResourceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1GetResourceRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1GetResourceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1GetResourceRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetResourceRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1GetResourceRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetResourceRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetResourceRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetResourceRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1GetResourceRequest::ToJson() const
@@ -2287,15 +2287,15 @@ FString FZizevaResourcesV1GetResourceRequest::ProtoFullName()
 
 // FZizevaResourcesV1GetResourceResponse
 
-bool FZizevaResourcesV1GetResourceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1GetResourceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1GetResourceResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1GetResourceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1GetResourceResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetResourceResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1GetResourceResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetResourceResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetResourceResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetResourceResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1GetResourceResponse::ToJson() const
@@ -2343,15 +2343,15 @@ void FZizevaResourcesV1GetResourceResponse::SetResource(const FZizevaProjectsV1R
 
 // FZizevaResourcesV1DeleteResourceRequest
 
-bool FZizevaResourcesV1DeleteResourceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1DeleteResourceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1DeleteResourceRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1DeleteResourceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1DeleteResourceRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1DeleteResourceRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1DeleteResourceRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1DeleteResourceRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1DeleteResourceRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1DeleteResourceRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1DeleteResourceRequest::ToJson() const
@@ -2393,15 +2393,15 @@ FString FZizevaResourcesV1DeleteResourceRequest::ProtoFullName()
 
 // FZizevaResourcesV1DeleteResourceResponse
 
-bool FZizevaResourcesV1DeleteResourceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1DeleteResourceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1DeleteResourceResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1DeleteResourceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1DeleteResourceResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1DeleteResourceResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1DeleteResourceResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1DeleteResourceResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1DeleteResourceResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1DeleteResourceResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1DeleteResourceResponse::ToJson() const
@@ -2443,15 +2443,15 @@ FString FZizevaResourcesV1DeleteResourceResponse::ProtoFullName()
 
 // FZizevaResourcesV1HistoryCreatedBy
 
-bool FZizevaResourcesV1HistoryCreatedBy::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1HistoryCreatedBy::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1HistoryCreatedByDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1HistoryCreatedByDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1HistoryCreatedBy::Deserialize(FProtoReader& Reader, FZizevaResourcesV1HistoryCreatedBy& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1HistoryCreatedBy::Deserialize(FProtoReader& Reader, FZizevaResourcesV1HistoryCreatedBy& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1HistoryCreatedByDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1HistoryCreatedByDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1HistoryCreatedBy::ToJson() const
@@ -2493,15 +2493,15 @@ FString FZizevaResourcesV1HistoryCreatedBy::ProtoFullName()
 
 // FZizevaResourcesV1ResourceHistoryItem
 
-bool FZizevaResourcesV1ResourceHistoryItem::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1ResourceHistoryItem::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1ResourceHistoryItemDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1ResourceHistoryItemDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1ResourceHistoryItem::Deserialize(FProtoReader& Reader, FZizevaResourcesV1ResourceHistoryItem& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1ResourceHistoryItem::Deserialize(FProtoReader& Reader, FZizevaResourcesV1ResourceHistoryItem& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1ResourceHistoryItemDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1ResourceHistoryItemDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1ResourceHistoryItem::ToJson() const
@@ -2567,15 +2567,15 @@ void FZizevaResourcesV1ResourceHistoryItem::SetCreatedAt(const FZizevaGoogleProt
 
 // FZizevaResourcesV1ResourceHistoryList
 
-bool FZizevaResourcesV1ResourceHistoryList::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1ResourceHistoryList::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1ResourceHistoryListDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1ResourceHistoryListDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1ResourceHistoryList::Deserialize(FProtoReader& Reader, FZizevaResourcesV1ResourceHistoryList& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1ResourceHistoryList::Deserialize(FProtoReader& Reader, FZizevaResourcesV1ResourceHistoryList& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1ResourceHistoryListDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1ResourceHistoryListDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1ResourceHistoryList::ToJson() const
@@ -2617,15 +2617,15 @@ FString FZizevaResourcesV1ResourceHistoryList::ProtoFullName()
 
 // FZizevaResourcesV1RevertResourceResult
 
-bool FZizevaResourcesV1RevertResourceResult::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1RevertResourceResult::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1RevertResourceResultDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1RevertResourceResultDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1RevertResourceResult::Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertResourceResult& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1RevertResourceResult::Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertResourceResult& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1RevertResourceResultDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1RevertResourceResultDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1RevertResourceResult::ToJson() const
@@ -2667,15 +2667,15 @@ FString FZizevaResourcesV1RevertResourceResult::ProtoFullName()
 
 // FZizevaResourcesV1PurgeResourceHistoryResult
 
-bool FZizevaResourcesV1PurgeResourceHistoryResult::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1PurgeResourceHistoryResult::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1PurgeResourceHistoryResultDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1PurgeResourceHistoryResultDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1PurgeResourceHistoryResult::Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeResourceHistoryResult& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1PurgeResourceHistoryResult::Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeResourceHistoryResult& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1PurgeResourceHistoryResultDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1PurgeResourceHistoryResultDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1PurgeResourceHistoryResult::ToJson() const
@@ -2717,15 +2717,15 @@ FString FZizevaResourcesV1PurgeResourceHistoryResult::ProtoFullName()
 
 // FZizevaResourcesV1GetSceneResourceHistoryRequest
 
-bool FZizevaResourcesV1GetSceneResourceHistoryRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1GetSceneResourceHistoryRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1GetSceneResourceHistoryRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1GetSceneResourceHistoryRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1GetSceneResourceHistoryRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetSceneResourceHistoryRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1GetSceneResourceHistoryRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetSceneResourceHistoryRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetSceneResourceHistoryRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetSceneResourceHistoryRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1GetSceneResourceHistoryRequest::ToJson() const
@@ -2767,15 +2767,15 @@ FString FZizevaResourcesV1GetSceneResourceHistoryRequest::ProtoFullName()
 
 // FZizevaResourcesV1GetSceneResourceHistoryResponse
 
-bool FZizevaResourcesV1GetSceneResourceHistoryResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1GetSceneResourceHistoryResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1GetSceneResourceHistoryResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1GetSceneResourceHistoryResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1GetSceneResourceHistoryResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetSceneResourceHistoryResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1GetSceneResourceHistoryResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetSceneResourceHistoryResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetSceneResourceHistoryResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetSceneResourceHistoryResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1GetSceneResourceHistoryResponse::ToJson() const
@@ -2823,15 +2823,15 @@ void FZizevaResourcesV1GetSceneResourceHistoryResponse::SetList(const FZizevaRes
 
 // FZizevaResourcesV1RevertSceneResourceRequest
 
-bool FZizevaResourcesV1RevertSceneResourceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1RevertSceneResourceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1RevertSceneResourceRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1RevertSceneResourceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1RevertSceneResourceRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertSceneResourceRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1RevertSceneResourceRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertSceneResourceRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1RevertSceneResourceRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1RevertSceneResourceRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1RevertSceneResourceRequest::ToJson() const
@@ -2873,15 +2873,15 @@ FString FZizevaResourcesV1RevertSceneResourceRequest::ProtoFullName()
 
 // FZizevaResourcesV1RevertSceneResourceResponse
 
-bool FZizevaResourcesV1RevertSceneResourceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1RevertSceneResourceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1RevertSceneResourceResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1RevertSceneResourceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1RevertSceneResourceResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertSceneResourceResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1RevertSceneResourceResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertSceneResourceResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1RevertSceneResourceResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1RevertSceneResourceResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1RevertSceneResourceResponse::ToJson() const
@@ -2929,15 +2929,15 @@ void FZizevaResourcesV1RevertSceneResourceResponse::SetResult(const FZizevaResou
 
 // FZizevaResourcesV1PurgeSceneResourceHistoryRequest
 
-bool FZizevaResourcesV1PurgeSceneResourceHistoryRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1PurgeSceneResourceHistoryRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1PurgeSceneResourceHistoryRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1PurgeSceneResourceHistoryRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1PurgeSceneResourceHistoryRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeSceneResourceHistoryRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1PurgeSceneResourceHistoryRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeSceneResourceHistoryRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1PurgeSceneResourceHistoryRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1PurgeSceneResourceHistoryRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1PurgeSceneResourceHistoryRequest::ToJson() const
@@ -2979,15 +2979,15 @@ FString FZizevaResourcesV1PurgeSceneResourceHistoryRequest::ProtoFullName()
 
 // FZizevaResourcesV1PurgeSceneResourceHistoryResponse
 
-bool FZizevaResourcesV1PurgeSceneResourceHistoryResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1PurgeSceneResourceHistoryResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1PurgeSceneResourceHistoryResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1PurgeSceneResourceHistoryResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1PurgeSceneResourceHistoryResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeSceneResourceHistoryResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1PurgeSceneResourceHistoryResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeSceneResourceHistoryResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1PurgeSceneResourceHistoryResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1PurgeSceneResourceHistoryResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1PurgeSceneResourceHistoryResponse::ToJson() const
@@ -3035,15 +3035,15 @@ void FZizevaResourcesV1PurgeSceneResourceHistoryResponse::SetResult(const FZizev
 
 // FZizevaResourcesV1GetProjectResourceHistoryRequest
 
-bool FZizevaResourcesV1GetProjectResourceHistoryRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1GetProjectResourceHistoryRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1GetProjectResourceHistoryRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1GetProjectResourceHistoryRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1GetProjectResourceHistoryRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetProjectResourceHistoryRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1GetProjectResourceHistoryRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetProjectResourceHistoryRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetProjectResourceHistoryRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetProjectResourceHistoryRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1GetProjectResourceHistoryRequest::ToJson() const
@@ -3085,15 +3085,15 @@ FString FZizevaResourcesV1GetProjectResourceHistoryRequest::ProtoFullName()
 
 // FZizevaResourcesV1GetProjectResourceHistoryResponse
 
-bool FZizevaResourcesV1GetProjectResourceHistoryResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1GetProjectResourceHistoryResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1GetProjectResourceHistoryResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1GetProjectResourceHistoryResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1GetProjectResourceHistoryResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetProjectResourceHistoryResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1GetProjectResourceHistoryResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetProjectResourceHistoryResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetProjectResourceHistoryResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetProjectResourceHistoryResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1GetProjectResourceHistoryResponse::ToJson() const
@@ -3141,15 +3141,15 @@ void FZizevaResourcesV1GetProjectResourceHistoryResponse::SetList(const FZizevaR
 
 // FZizevaResourcesV1RevertProjectResourceRequest
 
-bool FZizevaResourcesV1RevertProjectResourceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1RevertProjectResourceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1RevertProjectResourceRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1RevertProjectResourceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1RevertProjectResourceRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertProjectResourceRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1RevertProjectResourceRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertProjectResourceRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1RevertProjectResourceRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1RevertProjectResourceRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1RevertProjectResourceRequest::ToJson() const
@@ -3191,15 +3191,15 @@ FString FZizevaResourcesV1RevertProjectResourceRequest::ProtoFullName()
 
 // FZizevaResourcesV1RevertProjectResourceResponse
 
-bool FZizevaResourcesV1RevertProjectResourceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1RevertProjectResourceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1RevertProjectResourceResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1RevertProjectResourceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1RevertProjectResourceResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertProjectResourceResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1RevertProjectResourceResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertProjectResourceResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1RevertProjectResourceResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1RevertProjectResourceResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1RevertProjectResourceResponse::ToJson() const
@@ -3247,15 +3247,15 @@ void FZizevaResourcesV1RevertProjectResourceResponse::SetResult(const FZizevaRes
 
 // FZizevaResourcesV1PurgeProjectResourceHistoryRequest
 
-bool FZizevaResourcesV1PurgeProjectResourceHistoryRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1PurgeProjectResourceHistoryRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1PurgeProjectResourceHistoryRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1PurgeProjectResourceHistoryRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1PurgeProjectResourceHistoryRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeProjectResourceHistoryRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1PurgeProjectResourceHistoryRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeProjectResourceHistoryRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1PurgeProjectResourceHistoryRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1PurgeProjectResourceHistoryRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1PurgeProjectResourceHistoryRequest::ToJson() const
@@ -3297,15 +3297,15 @@ FString FZizevaResourcesV1PurgeProjectResourceHistoryRequest::ProtoFullName()
 
 // FZizevaResourcesV1PurgeProjectResourceHistoryResponse
 
-bool FZizevaResourcesV1PurgeProjectResourceHistoryResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1PurgeProjectResourceHistoryResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1PurgeProjectResourceHistoryResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1PurgeProjectResourceHistoryResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1PurgeProjectResourceHistoryResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeProjectResourceHistoryResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1PurgeProjectResourceHistoryResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeProjectResourceHistoryResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1PurgeProjectResourceHistoryResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1PurgeProjectResourceHistoryResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1PurgeProjectResourceHistoryResponse::ToJson() const
@@ -3353,15 +3353,15 @@ void FZizevaResourcesV1PurgeProjectResourceHistoryResponse::SetResult(const FZiz
 
 // FZizevaResourcesV1GalleryItem
 
-bool FZizevaResourcesV1GalleryItem::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1GalleryItem::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1GalleryItemDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1GalleryItemDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1GalleryItem::Deserialize(FProtoReader& Reader, FZizevaResourcesV1GalleryItem& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1GalleryItem::Deserialize(FProtoReader& Reader, FZizevaResourcesV1GalleryItem& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1GalleryItemDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1GalleryItemDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1GalleryItem::ToJson() const
@@ -3427,15 +3427,15 @@ void FZizevaResourcesV1GalleryItem::SetLabels(const FZizevaGoogleProtobufStruct&
 
 // FZizevaResourcesV1ListProjectMediaRequest
 
-bool FZizevaResourcesV1ListProjectMediaRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1ListProjectMediaRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1ListProjectMediaRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1ListProjectMediaRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1ListProjectMediaRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1ListProjectMediaRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1ListProjectMediaRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1ListProjectMediaRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1ListProjectMediaRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1ListProjectMediaRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1ListProjectMediaRequest::ToJson() const
@@ -3477,15 +3477,15 @@ FString FZizevaResourcesV1ListProjectMediaRequest::ProtoFullName()
 
 // FZizevaResourcesV1ListProjectMediaResponse
 
-bool FZizevaResourcesV1ListProjectMediaResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaResourcesV1ListProjectMediaResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaResourcesV1ListProjectMediaResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaResourcesV1ListProjectMediaResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1ListProjectMediaResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1ListProjectMediaResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaResourcesV1ListProjectMediaResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1ListProjectMediaResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1ListProjectMediaResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1ListProjectMediaResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaResourcesV1ListProjectMediaResponse::ToJson() const

@@ -1492,15 +1492,15 @@ ZIZEVA_PROTO_END_STRUCT_OFFSETS
 
 // FZizevaUnrealV1Marker
 
-bool FZizevaUnrealV1Marker::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1Marker::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1MarkerDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1MarkerDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1Marker::Deserialize(FProtoReader& Reader, FZizevaUnrealV1Marker& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1Marker::Deserialize(FProtoReader& Reader, FZizevaUnrealV1Marker& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1MarkerDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1MarkerDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1Marker::ToJson() const
@@ -1554,15 +1554,15 @@ void FZizevaUnrealV1Marker::SetMetadata(const FZizevaGoogleProtobufStruct& InVal
 
 // FZizevaUnrealV1MarkerKey
 
-bool FZizevaUnrealV1MarkerKey::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1MarkerKey::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1MarkerKeyDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1MarkerKeyDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1MarkerKey::Deserialize(FProtoReader& Reader, FZizevaUnrealV1MarkerKey& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1MarkerKey::Deserialize(FProtoReader& Reader, FZizevaUnrealV1MarkerKey& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1MarkerKeyDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1MarkerKeyDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1MarkerKey::ToJson() const
@@ -1610,15 +1610,15 @@ void FZizevaUnrealV1MarkerKey::SetMetadata(const FZizevaGoogleProtobufStruct& In
 
 // FZizevaUnrealV1LinkProjectRequest
 
-bool FZizevaUnrealV1LinkProjectRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1LinkProjectRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1LinkProjectRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1LinkProjectRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1LinkProjectRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1LinkProjectRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1LinkProjectRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1LinkProjectRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1LinkProjectRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1LinkProjectRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1LinkProjectRequest::ToJson() const
@@ -1660,15 +1660,15 @@ FString FZizevaUnrealV1LinkProjectRequest::ProtoFullName()
 
 // FZizevaUnrealV1LinkProjectResponse
 
-bool FZizevaUnrealV1LinkProjectResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1LinkProjectResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1LinkProjectResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1LinkProjectResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1LinkProjectResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1LinkProjectResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1LinkProjectResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1LinkProjectResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1LinkProjectResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1LinkProjectResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1LinkProjectResponse::ToJson() const
@@ -1716,15 +1716,15 @@ void FZizevaUnrealV1LinkProjectResponse::SetExternalLink(const FZizevaProjectsV1
 
 // FZizevaUnrealV1UnlinkProjectRequest
 
-bool FZizevaUnrealV1UnlinkProjectRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1UnlinkProjectRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1UnlinkProjectRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1UnlinkProjectRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1UnlinkProjectRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1UnlinkProjectRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1UnlinkProjectRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1UnlinkProjectRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1UnlinkProjectRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1UnlinkProjectRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1UnlinkProjectRequest::ToJson() const
@@ -1766,15 +1766,15 @@ FString FZizevaUnrealV1UnlinkProjectRequest::ProtoFullName()
 
 // FZizevaUnrealV1UnlinkProjectResponse
 
-bool FZizevaUnrealV1UnlinkProjectResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1UnlinkProjectResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1UnlinkProjectResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1UnlinkProjectResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1UnlinkProjectResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1UnlinkProjectResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1UnlinkProjectResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1UnlinkProjectResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1UnlinkProjectResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1UnlinkProjectResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1UnlinkProjectResponse::ToJson() const
@@ -1816,15 +1816,15 @@ FString FZizevaUnrealV1UnlinkProjectResponse::ProtoFullName()
 
 // FZizevaUnrealV1SyncMarkersRequest
 
-bool FZizevaUnrealV1SyncMarkersRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1SyncMarkersRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1SyncMarkersRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1SyncMarkersRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1SyncMarkersRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1SyncMarkersRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1SyncMarkersRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1SyncMarkersRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1SyncMarkersRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1SyncMarkersRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1SyncMarkersRequest::ToJson() const
@@ -1866,15 +1866,15 @@ FString FZizevaUnrealV1SyncMarkersRequest::ProtoFullName()
 
 // FZizevaUnrealV1MarkerResult
 
-bool FZizevaUnrealV1MarkerResult::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1MarkerResult::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1MarkerResultDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1MarkerResultDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1MarkerResult::Deserialize(FProtoReader& Reader, FZizevaUnrealV1MarkerResult& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1MarkerResult::Deserialize(FProtoReader& Reader, FZizevaUnrealV1MarkerResult& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1MarkerResultDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1MarkerResultDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1MarkerResult::ToJson() const
@@ -1916,15 +1916,15 @@ FString FZizevaUnrealV1MarkerResult::ProtoFullName()
 
 // FZizevaUnrealV1SyncMarkersResponse
 
-bool FZizevaUnrealV1SyncMarkersResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1SyncMarkersResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1SyncMarkersResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1SyncMarkersResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1SyncMarkersResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1SyncMarkersResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1SyncMarkersResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1SyncMarkersResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1SyncMarkersResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1SyncMarkersResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1SyncMarkersResponse::ToJson() const
@@ -1966,15 +1966,15 @@ FString FZizevaUnrealV1SyncMarkersResponse::ProtoFullName()
 
 // FZizevaUnrealV1UnbindMarkerRequest
 
-bool FZizevaUnrealV1UnbindMarkerRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1UnbindMarkerRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1UnbindMarkerRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1UnbindMarkerRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1UnbindMarkerRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1UnbindMarkerRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1UnbindMarkerRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1UnbindMarkerRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1UnbindMarkerRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1UnbindMarkerRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1UnbindMarkerRequest::ToJson() const
@@ -2016,15 +2016,15 @@ FString FZizevaUnrealV1UnbindMarkerRequest::ProtoFullName()
 
 // FZizevaUnrealV1UnbindMarkerResponse
 
-bool FZizevaUnrealV1UnbindMarkerResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1UnbindMarkerResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1UnbindMarkerResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1UnbindMarkerResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1UnbindMarkerResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1UnbindMarkerResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1UnbindMarkerResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1UnbindMarkerResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1UnbindMarkerResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1UnbindMarkerResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1UnbindMarkerResponse::ToJson() const
@@ -2066,15 +2066,15 @@ FString FZizevaUnrealV1UnbindMarkerResponse::ProtoFullName()
 
 // FZizevaUnrealV1GetLinkStateRequest
 
-bool FZizevaUnrealV1GetLinkStateRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1GetLinkStateRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1GetLinkStateRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1GetLinkStateRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1GetLinkStateRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1GetLinkStateRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1GetLinkStateRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1GetLinkStateRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1GetLinkStateRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1GetLinkStateRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1GetLinkStateRequest::ToJson() const
@@ -2116,15 +2116,15 @@ FString FZizevaUnrealV1GetLinkStateRequest::ProtoFullName()
 
 // FZizevaUnrealV1GetLinkStateResponse
 
-bool FZizevaUnrealV1GetLinkStateResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1GetLinkStateResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1GetLinkStateResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1GetLinkStateResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1GetLinkStateResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1GetLinkStateResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1GetLinkStateResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1GetLinkStateResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1GetLinkStateResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1GetLinkStateResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1GetLinkStateResponse::ToJson() const
@@ -2172,15 +2172,15 @@ void FZizevaUnrealV1GetLinkStateResponse::SetExternalLink(const FZizevaProjectsV
 
 // FZizevaUnrealV1SequenceLeaseRequest
 
-bool FZizevaUnrealV1SequenceLeaseRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1SequenceLeaseRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1SequenceLeaseRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1SequenceLeaseRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1SequenceLeaseRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1SequenceLeaseRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1SequenceLeaseRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1SequenceLeaseRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1SequenceLeaseRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1SequenceLeaseRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1SequenceLeaseRequest::ToJson() const
@@ -2234,15 +2234,15 @@ void FZizevaUnrealV1SequenceLeaseRequest::SetGrantAt(const FZizevaGoogleProtobuf
 
 // FZizevaUnrealV1SequenceLease
 
-bool FZizevaUnrealV1SequenceLease::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1SequenceLease::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1SequenceLeaseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1SequenceLeaseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1SequenceLease::Deserialize(FProtoReader& Reader, FZizevaUnrealV1SequenceLease& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1SequenceLease::Deserialize(FProtoReader& Reader, FZizevaUnrealV1SequenceLease& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1SequenceLeaseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1SequenceLeaseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1SequenceLease::ToJson() const
@@ -2302,15 +2302,15 @@ void FZizevaUnrealV1SequenceLease::SetRequest(const FZizevaUnrealV1SequenceLease
 
 // FZizevaUnrealV1ClaimSequenceRequest
 
-bool FZizevaUnrealV1ClaimSequenceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1ClaimSequenceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1ClaimSequenceRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1ClaimSequenceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1ClaimSequenceRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1ClaimSequenceRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1ClaimSequenceRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1ClaimSequenceRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1ClaimSequenceRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1ClaimSequenceRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1ClaimSequenceRequest::ToJson() const
@@ -2352,15 +2352,15 @@ FString FZizevaUnrealV1ClaimSequenceRequest::ProtoFullName()
 
 // FZizevaUnrealV1ClaimSequenceResponse
 
-bool FZizevaUnrealV1ClaimSequenceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1ClaimSequenceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1ClaimSequenceResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1ClaimSequenceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1ClaimSequenceResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1ClaimSequenceResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1ClaimSequenceResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1ClaimSequenceResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1ClaimSequenceResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1ClaimSequenceResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1ClaimSequenceResponse::ToJson() const
@@ -2408,15 +2408,15 @@ void FZizevaUnrealV1ClaimSequenceResponse::SetLease(const FZizevaUnrealV1Sequenc
 
 // FZizevaUnrealV1RequestSequenceRequest
 
-bool FZizevaUnrealV1RequestSequenceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1RequestSequenceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1RequestSequenceRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1RequestSequenceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1RequestSequenceRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1RequestSequenceRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1RequestSequenceRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1RequestSequenceRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1RequestSequenceRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1RequestSequenceRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1RequestSequenceRequest::ToJson() const
@@ -2458,15 +2458,15 @@ FString FZizevaUnrealV1RequestSequenceRequest::ProtoFullName()
 
 // FZizevaUnrealV1RequestSequenceResponse
 
-bool FZizevaUnrealV1RequestSequenceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1RequestSequenceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1RequestSequenceResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1RequestSequenceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1RequestSequenceResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1RequestSequenceResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1RequestSequenceResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1RequestSequenceResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1RequestSequenceResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1RequestSequenceResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1RequestSequenceResponse::ToJson() const
@@ -2514,15 +2514,15 @@ void FZizevaUnrealV1RequestSequenceResponse::SetLease(const FZizevaUnrealV1Seque
 
 // FZizevaUnrealV1AnswerSequenceRequest
 
-bool FZizevaUnrealV1AnswerSequenceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1AnswerSequenceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1AnswerSequenceRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1AnswerSequenceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1AnswerSequenceRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1AnswerSequenceRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1AnswerSequenceRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1AnswerSequenceRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1AnswerSequenceRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1AnswerSequenceRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1AnswerSequenceRequest::ToJson() const
@@ -2564,15 +2564,15 @@ FString FZizevaUnrealV1AnswerSequenceRequest::ProtoFullName()
 
 // FZizevaUnrealV1AnswerSequenceResponse
 
-bool FZizevaUnrealV1AnswerSequenceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1AnswerSequenceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1AnswerSequenceResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1AnswerSequenceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1AnswerSequenceResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1AnswerSequenceResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1AnswerSequenceResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1AnswerSequenceResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1AnswerSequenceResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1AnswerSequenceResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1AnswerSequenceResponse::ToJson() const
@@ -2620,15 +2620,15 @@ void FZizevaUnrealV1AnswerSequenceResponse::SetLease(const FZizevaUnrealV1Sequen
 
 // FZizevaUnrealV1ReleaseSequenceRequest
 
-bool FZizevaUnrealV1ReleaseSequenceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1ReleaseSequenceRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1ReleaseSequenceRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1ReleaseSequenceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1ReleaseSequenceRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1ReleaseSequenceRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1ReleaseSequenceRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1ReleaseSequenceRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1ReleaseSequenceRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1ReleaseSequenceRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1ReleaseSequenceRequest::ToJson() const
@@ -2670,15 +2670,15 @@ FString FZizevaUnrealV1ReleaseSequenceRequest::ProtoFullName()
 
 // FZizevaUnrealV1ReleaseSequenceResponse
 
-bool FZizevaUnrealV1ReleaseSequenceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1ReleaseSequenceResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1ReleaseSequenceResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1ReleaseSequenceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1ReleaseSequenceResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1ReleaseSequenceResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1ReleaseSequenceResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1ReleaseSequenceResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1ReleaseSequenceResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1ReleaseSequenceResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1ReleaseSequenceResponse::ToJson() const
@@ -2720,15 +2720,15 @@ FString FZizevaUnrealV1ReleaseSequenceResponse::ProtoFullName()
 
 // FZizevaUnrealV1ListSequenceLeasesRequest
 
-bool FZizevaUnrealV1ListSequenceLeasesRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1ListSequenceLeasesRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1ListSequenceLeasesRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1ListSequenceLeasesRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1ListSequenceLeasesRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1ListSequenceLeasesRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1ListSequenceLeasesRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1ListSequenceLeasesRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1ListSequenceLeasesRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1ListSequenceLeasesRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1ListSequenceLeasesRequest::ToJson() const
@@ -2770,15 +2770,15 @@ FString FZizevaUnrealV1ListSequenceLeasesRequest::ProtoFullName()
 
 // FZizevaUnrealV1ListSequenceLeasesResponse
 
-bool FZizevaUnrealV1ListSequenceLeasesResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUnrealV1ListSequenceLeasesResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUnrealV1ListSequenceLeasesResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUnrealV1ListSequenceLeasesResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1ListSequenceLeasesResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1ListSequenceLeasesResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUnrealV1ListSequenceLeasesResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1ListSequenceLeasesResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1ListSequenceLeasesResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1ListSequenceLeasesResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUnrealV1ListSequenceLeasesResponse::ToJson() const

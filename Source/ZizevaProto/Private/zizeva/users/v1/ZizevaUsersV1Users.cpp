@@ -3964,15 +3964,15 @@ ZIZEVA_PROTO_END_STRUCT_OFFSETS
 
 // FZizevaUsersV1PlanLimits
 
-bool FZizevaUsersV1PlanLimits::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1PlanLimits::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1PlanLimitsDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1PlanLimitsDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1PlanLimits::Deserialize(FProtoReader& Reader, FZizevaUsersV1PlanLimits& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1PlanLimits::Deserialize(FProtoReader& Reader, FZizevaUsersV1PlanLimits& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1PlanLimitsDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1PlanLimitsDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1PlanLimits::ToJson() const
@@ -4014,15 +4014,15 @@ FString FZizevaUsersV1PlanLimits::ProtoFullName()
 
 // FZizevaUsersV1Plan
 
-bool FZizevaUsersV1Plan::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1Plan::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1PlanDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1PlanDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1Plan::Deserialize(FProtoReader& Reader, FZizevaUsersV1Plan& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1Plan::Deserialize(FProtoReader& Reader, FZizevaUsersV1Plan& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1PlanDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1PlanDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1Plan::ToJson() const
@@ -4076,15 +4076,15 @@ void FZizevaUsersV1Plan::SetFeatures(const FZizevaUsersV1PlanFeatures& InValue)
 
 // FZizevaUsersV1User
 
-bool FZizevaUsersV1User::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1User::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1UserDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1UserDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1User::Deserialize(FProtoReader& Reader, FZizevaUsersV1User& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1User::Deserialize(FProtoReader& Reader, FZizevaUsersV1User& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1UserDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1UserDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1User::ToJson() const
@@ -4174,15 +4174,15 @@ void FZizevaUsersV1User::SetMarketingConsentUpdatedAt(const FZizevaGoogleProtobu
 
 // FZizevaUsersV1GetMeRequest
 
-bool FZizevaUsersV1GetMeRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1GetMeRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1GetMeRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1GetMeRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetMeRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetMeRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1GetMeRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetMeRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetMeRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetMeRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1GetMeRequest::ToJson() const
@@ -4224,15 +4224,15 @@ FString FZizevaUsersV1GetMeRequest::ProtoFullName()
 
 // FZizevaUsersV1GetMeResponse
 
-bool FZizevaUsersV1GetMeResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1GetMeResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1GetMeResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1GetMeResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetMeResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetMeResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1GetMeResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetMeResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetMeResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetMeResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1GetMeResponse::ToJson() const
@@ -4286,15 +4286,15 @@ void FZizevaUsersV1GetMeResponse::SetImpersonation(const FZizevaUsersV1Impersona
 
 // FZizevaUsersV1Impersonation
 
-bool FZizevaUsersV1Impersonation::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1Impersonation::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1ImpersonationDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1ImpersonationDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1Impersonation::Deserialize(FProtoReader& Reader, FZizevaUsersV1Impersonation& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1Impersonation::Deserialize(FProtoReader& Reader, FZizevaUsersV1Impersonation& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1ImpersonationDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1ImpersonationDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1Impersonation::ToJson() const
@@ -4342,15 +4342,15 @@ void FZizevaUsersV1Impersonation::SetExpiresAt(const FZizevaGoogleProtobufTimest
 
 // FZizevaUsersV1UpdateMeRequest
 
-bool FZizevaUsersV1UpdateMeRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1UpdateMeRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1UpdateMeRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1UpdateMeRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1UpdateMeRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1UpdateMeRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1UpdateMeRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1UpdateMeRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1UpdateMeRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1UpdateMeRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1UpdateMeRequest::ToJson() const
@@ -4392,15 +4392,15 @@ FString FZizevaUsersV1UpdateMeRequest::ProtoFullName()
 
 // FZizevaUsersV1UpdateMeResponse
 
-bool FZizevaUsersV1UpdateMeResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1UpdateMeResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1UpdateMeResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1UpdateMeResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1UpdateMeResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1UpdateMeResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1UpdateMeResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1UpdateMeResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1UpdateMeResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1UpdateMeResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1UpdateMeResponse::ToJson() const
@@ -4448,15 +4448,15 @@ void FZizevaUsersV1UpdateMeResponse::SetUser(const FZizevaUsersV1User& InValue)
 
 // FZizevaUsersV1ChangePasswordRequest
 
-bool FZizevaUsersV1ChangePasswordRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1ChangePasswordRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1ChangePasswordRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1ChangePasswordRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1ChangePasswordRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1ChangePasswordRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1ChangePasswordRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1ChangePasswordRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1ChangePasswordRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1ChangePasswordRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1ChangePasswordRequest::ToJson() const
@@ -4498,15 +4498,15 @@ FString FZizevaUsersV1ChangePasswordRequest::ProtoFullName()
 
 // FZizevaUsersV1ChangePasswordResponse
 
-bool FZizevaUsersV1ChangePasswordResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1ChangePasswordResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1ChangePasswordResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1ChangePasswordResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1ChangePasswordResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1ChangePasswordResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1ChangePasswordResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1ChangePasswordResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1ChangePasswordResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1ChangePasswordResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1ChangePasswordResponse::ToJson() const
@@ -4548,15 +4548,15 @@ FString FZizevaUsersV1ChangePasswordResponse::ProtoFullName()
 
 // FZizevaUsersV1RequestEmailChangeRequest
 
-bool FZizevaUsersV1RequestEmailChangeRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1RequestEmailChangeRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1RequestEmailChangeRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1RequestEmailChangeRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1RequestEmailChangeRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1RequestEmailChangeRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1RequestEmailChangeRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1RequestEmailChangeRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1RequestEmailChangeRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1RequestEmailChangeRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1RequestEmailChangeRequest::ToJson() const
@@ -4598,15 +4598,15 @@ FString FZizevaUsersV1RequestEmailChangeRequest::ProtoFullName()
 
 // FZizevaUsersV1RequestEmailChangeResponse
 
-bool FZizevaUsersV1RequestEmailChangeResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1RequestEmailChangeResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1RequestEmailChangeResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1RequestEmailChangeResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1RequestEmailChangeResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1RequestEmailChangeResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1RequestEmailChangeResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1RequestEmailChangeResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1RequestEmailChangeResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1RequestEmailChangeResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1RequestEmailChangeResponse::ToJson() const
@@ -4648,15 +4648,15 @@ FString FZizevaUsersV1RequestEmailChangeResponse::ProtoFullName()
 
 // FZizevaUsersV1CancelEmailChangeRequest
 
-bool FZizevaUsersV1CancelEmailChangeRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1CancelEmailChangeRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1CancelEmailChangeRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1CancelEmailChangeRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CancelEmailChangeRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1CancelEmailChangeRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1CancelEmailChangeRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1CancelEmailChangeRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CancelEmailChangeRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CancelEmailChangeRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1CancelEmailChangeRequest::ToJson() const
@@ -4698,15 +4698,15 @@ FString FZizevaUsersV1CancelEmailChangeRequest::ProtoFullName()
 
 // FZizevaUsersV1CancelEmailChangeResponse
 
-bool FZizevaUsersV1CancelEmailChangeResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1CancelEmailChangeResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1CancelEmailChangeResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1CancelEmailChangeResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CancelEmailChangeResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1CancelEmailChangeResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1CancelEmailChangeResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1CancelEmailChangeResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CancelEmailChangeResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CancelEmailChangeResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1CancelEmailChangeResponse::ToJson() const
@@ -4748,15 +4748,15 @@ FString FZizevaUsersV1CancelEmailChangeResponse::ProtoFullName()
 
 // FZizevaUsersV1RequestAccountDeletionRequest
 
-bool FZizevaUsersV1RequestAccountDeletionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1RequestAccountDeletionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1RequestAccountDeletionRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1RequestAccountDeletionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1RequestAccountDeletionRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1RequestAccountDeletionRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1RequestAccountDeletionRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1RequestAccountDeletionRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1RequestAccountDeletionRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1RequestAccountDeletionRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1RequestAccountDeletionRequest::ToJson() const
@@ -4798,15 +4798,15 @@ FString FZizevaUsersV1RequestAccountDeletionRequest::ProtoFullName()
 
 // FZizevaUsersV1RequestAccountDeletionResponse
 
-bool FZizevaUsersV1RequestAccountDeletionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1RequestAccountDeletionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1RequestAccountDeletionResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1RequestAccountDeletionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1RequestAccountDeletionResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1RequestAccountDeletionResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1RequestAccountDeletionResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1RequestAccountDeletionResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1RequestAccountDeletionResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1RequestAccountDeletionResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1RequestAccountDeletionResponse::ToJson() const
@@ -4848,15 +4848,15 @@ FString FZizevaUsersV1RequestAccountDeletionResponse::ProtoFullName()
 
 // FZizevaUsersV1AcceptTermsRequest
 
-bool FZizevaUsersV1AcceptTermsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1AcceptTermsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1AcceptTermsRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1AcceptTermsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1AcceptTermsRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1AcceptTermsRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1AcceptTermsRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1AcceptTermsRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1AcceptTermsRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1AcceptTermsRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1AcceptTermsRequest::ToJson() const
@@ -4898,15 +4898,15 @@ FString FZizevaUsersV1AcceptTermsRequest::ProtoFullName()
 
 // FZizevaUsersV1AcceptTermsResponse
 
-bool FZizevaUsersV1AcceptTermsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1AcceptTermsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1AcceptTermsResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1AcceptTermsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1AcceptTermsResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1AcceptTermsResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1AcceptTermsResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1AcceptTermsResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1AcceptTermsResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1AcceptTermsResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1AcceptTermsResponse::ToJson() const
@@ -4954,15 +4954,15 @@ void FZizevaUsersV1AcceptTermsResponse::SetTermsAcceptedAt(const FZizevaGooglePr
 
 // FZizevaUsersV1SetMarketingConsentRequest
 
-bool FZizevaUsersV1SetMarketingConsentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1SetMarketingConsentRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1SetMarketingConsentRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1SetMarketingConsentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1SetMarketingConsentRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1SetMarketingConsentRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1SetMarketingConsentRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1SetMarketingConsentRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1SetMarketingConsentRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1SetMarketingConsentRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1SetMarketingConsentRequest::ToJson() const
@@ -5004,15 +5004,15 @@ FString FZizevaUsersV1SetMarketingConsentRequest::ProtoFullName()
 
 // FZizevaUsersV1SetMarketingConsentResponse
 
-bool FZizevaUsersV1SetMarketingConsentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1SetMarketingConsentResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1SetMarketingConsentResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1SetMarketingConsentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1SetMarketingConsentResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1SetMarketingConsentResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1SetMarketingConsentResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1SetMarketingConsentResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1SetMarketingConsentResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1SetMarketingConsentResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1SetMarketingConsentResponse::ToJson() const
@@ -5066,15 +5066,15 @@ void FZizevaUsersV1SetMarketingConsentResponse::SetMarketingConsentUpdatedAt(con
 
 // FZizevaUsersV1PackCredits
 
-bool FZizevaUsersV1PackCredits::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1PackCredits::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1PackCreditsDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1PackCreditsDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1PackCredits::Deserialize(FProtoReader& Reader, FZizevaUsersV1PackCredits& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1PackCredits::Deserialize(FProtoReader& Reader, FZizevaUsersV1PackCredits& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1PackCreditsDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1PackCreditsDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1PackCredits::ToJson() const
@@ -5122,15 +5122,15 @@ void FZizevaUsersV1PackCredits::SetExpiresAt(const FZizevaGoogleProtobufTimestam
 
 // FZizevaUsersV1PlanFeatures
 
-bool FZizevaUsersV1PlanFeatures::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1PlanFeatures::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1PlanFeaturesDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1PlanFeaturesDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1PlanFeatures::Deserialize(FProtoReader& Reader, FZizevaUsersV1PlanFeatures& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1PlanFeatures::Deserialize(FProtoReader& Reader, FZizevaUsersV1PlanFeatures& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1PlanFeaturesDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1PlanFeaturesDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1PlanFeatures::ToJson() const
@@ -5172,15 +5172,15 @@ FString FZizevaUsersV1PlanFeatures::ProtoFullName()
 
 // FZizevaUsersV1UsagePlan
 
-bool FZizevaUsersV1UsagePlan::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1UsagePlan::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1UsagePlanDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1UsagePlanDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1UsagePlan::Deserialize(FProtoReader& Reader, FZizevaUsersV1UsagePlan& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1UsagePlan::Deserialize(FProtoReader& Reader, FZizevaUsersV1UsagePlan& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1UsagePlanDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1UsagePlanDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1UsagePlan::ToJson() const
@@ -5234,15 +5234,15 @@ void FZizevaUsersV1UsagePlan::SetFeatures(const FZizevaUsersV1PlanFeatures& InVa
 
 // FZizevaUsersV1ModelLimit
 
-bool FZizevaUsersV1ModelLimit::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1ModelLimit::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1ModelLimitDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1ModelLimitDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1ModelLimit::Deserialize(FProtoReader& Reader, FZizevaUsersV1ModelLimit& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1ModelLimit::Deserialize(FProtoReader& Reader, FZizevaUsersV1ModelLimit& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1ModelLimitDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1ModelLimitDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1ModelLimit::ToJson() const
@@ -5284,15 +5284,15 @@ FString FZizevaUsersV1ModelLimit::ProtoFullName()
 
 // FZizevaUsersV1UsageOrganization
 
-bool FZizevaUsersV1UsageOrganization::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1UsageOrganization::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1UsageOrganizationDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1UsageOrganizationDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1UsageOrganization::Deserialize(FProtoReader& Reader, FZizevaUsersV1UsageOrganization& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1UsageOrganization::Deserialize(FProtoReader& Reader, FZizevaUsersV1UsageOrganization& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1UsageOrganizationDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1UsageOrganizationDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1UsageOrganization::ToJson() const
@@ -5334,15 +5334,15 @@ FString FZizevaUsersV1UsageOrganization::ProtoFullName()
 
 // FZizevaUsersV1AgentBudget
 
-bool FZizevaUsersV1AgentBudget::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1AgentBudget::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1AgentBudgetDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1AgentBudgetDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1AgentBudget::Deserialize(FProtoReader& Reader, FZizevaUsersV1AgentBudget& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1AgentBudget::Deserialize(FProtoReader& Reader, FZizevaUsersV1AgentBudget& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1AgentBudgetDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1AgentBudgetDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1AgentBudget::ToJson() const
@@ -5396,15 +5396,15 @@ void FZizevaUsersV1AgentBudget::SetMonthResetsAt(const FZizevaGoogleProtobufTime
 
 // FZizevaUsersV1StorageBreakdown
 
-bool FZizevaUsersV1StorageBreakdown::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1StorageBreakdown::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1StorageBreakdownDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1StorageBreakdownDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1StorageBreakdown::Deserialize(FProtoReader& Reader, FZizevaUsersV1StorageBreakdown& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1StorageBreakdown::Deserialize(FProtoReader& Reader, FZizevaUsersV1StorageBreakdown& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1StorageBreakdownDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1StorageBreakdownDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1StorageBreakdown::ToJson() const
@@ -5446,15 +5446,15 @@ FString FZizevaUsersV1StorageBreakdown::ProtoFullName()
 
 // FZizevaUsersV1GetUsageRequest
 
-bool FZizevaUsersV1GetUsageRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1GetUsageRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1GetUsageRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1GetUsageRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetUsageRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetUsageRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1GetUsageRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetUsageRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUsageRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUsageRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1GetUsageRequest::ToJson() const
@@ -5496,15 +5496,15 @@ FString FZizevaUsersV1GetUsageRequest::ProtoFullName()
 
 // FZizevaUsersV1GetUsageResponse
 
-bool FZizevaUsersV1GetUsageResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1GetUsageResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1GetUsageResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1GetUsageResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetUsageResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetUsageResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1GetUsageResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetUsageResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUsageResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUsageResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1GetUsageResponse::ToJson() const
@@ -5570,15 +5570,15 @@ void FZizevaUsersV1GetUsageResponse::SetStorageBreakdown(const FZizevaUsersV1Sto
 
 // FZizevaUsersV1CreditTransaction
 
-bool FZizevaUsersV1CreditTransaction::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1CreditTransaction::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1CreditTransactionDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1CreditTransactionDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CreditTransaction::Deserialize(FProtoReader& Reader, FZizevaUsersV1CreditTransaction& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1CreditTransaction::Deserialize(FProtoReader& Reader, FZizevaUsersV1CreditTransaction& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CreditTransactionDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CreditTransactionDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1CreditTransaction::ToJson() const
@@ -5626,15 +5626,15 @@ void FZizevaUsersV1CreditTransaction::SetCreatedAt(const FZizevaGoogleProtobufTi
 
 // FZizevaUsersV1GetCreditHistoryRequest
 
-bool FZizevaUsersV1GetCreditHistoryRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1GetCreditHistoryRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1GetCreditHistoryRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1GetCreditHistoryRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetCreditHistoryRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetCreditHistoryRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1GetCreditHistoryRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetCreditHistoryRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetCreditHistoryRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetCreditHistoryRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1GetCreditHistoryRequest::ToJson() const
@@ -5676,15 +5676,15 @@ FString FZizevaUsersV1GetCreditHistoryRequest::ProtoFullName()
 
 // FZizevaUsersV1GetCreditHistoryResponse
 
-bool FZizevaUsersV1GetCreditHistoryResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1GetCreditHistoryResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1GetCreditHistoryResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1GetCreditHistoryResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetCreditHistoryResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetCreditHistoryResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1GetCreditHistoryResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetCreditHistoryResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetCreditHistoryResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetCreditHistoryResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1GetCreditHistoryResponse::ToJson() const
@@ -5726,15 +5726,15 @@ FString FZizevaUsersV1GetCreditHistoryResponse::ProtoFullName()
 
 // FZizevaUsersV1GetCreditTransactionRequest
 
-bool FZizevaUsersV1GetCreditTransactionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1GetCreditTransactionRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1GetCreditTransactionRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1GetCreditTransactionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetCreditTransactionRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetCreditTransactionRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1GetCreditTransactionRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetCreditTransactionRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetCreditTransactionRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetCreditTransactionRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1GetCreditTransactionRequest::ToJson() const
@@ -5776,15 +5776,15 @@ FString FZizevaUsersV1GetCreditTransactionRequest::ProtoFullName()
 
 // FZizevaUsersV1GetCreditTransactionResponse
 
-bool FZizevaUsersV1GetCreditTransactionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1GetCreditTransactionResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1GetCreditTransactionResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1GetCreditTransactionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetCreditTransactionResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetCreditTransactionResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1GetCreditTransactionResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetCreditTransactionResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetCreditTransactionResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetCreditTransactionResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1GetCreditTransactionResponse::ToJson() const
@@ -5838,15 +5838,15 @@ void FZizevaUsersV1GetCreditTransactionResponse::SetExplanation(const FZizevaUse
 
 // FZizevaUsersV1CreditExplanation
 
-bool FZizevaUsersV1CreditExplanation::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1CreditExplanation::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1CreditExplanationDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1CreditExplanationDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CreditExplanation::Deserialize(FProtoReader& Reader, FZizevaUsersV1CreditExplanation& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1CreditExplanation::Deserialize(FProtoReader& Reader, FZizevaUsersV1CreditExplanation& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CreditExplanationDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CreditExplanationDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1CreditExplanation::ToJson() const
@@ -5906,15 +5906,15 @@ void FZizevaUsersV1CreditExplanation::SetJob(const FZizevaUsersV1CreditJobContex
 
 // FZizevaUsersV1CreditPriceMath
 
-bool FZizevaUsersV1CreditPriceMath::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1CreditPriceMath::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1CreditPriceMathDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1CreditPriceMathDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CreditPriceMath::Deserialize(FProtoReader& Reader, FZizevaUsersV1CreditPriceMath& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1CreditPriceMath::Deserialize(FProtoReader& Reader, FZizevaUsersV1CreditPriceMath& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CreditPriceMathDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CreditPriceMathDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1CreditPriceMath::ToJson() const
@@ -5956,15 +5956,15 @@ FString FZizevaUsersV1CreditPriceMath::ProtoFullName()
 
 // FZizevaUsersV1CreditAgentMath
 
-bool FZizevaUsersV1CreditAgentMath::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1CreditAgentMath::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1CreditAgentMathDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1CreditAgentMathDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CreditAgentMath::Deserialize(FProtoReader& Reader, FZizevaUsersV1CreditAgentMath& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1CreditAgentMath::Deserialize(FProtoReader& Reader, FZizevaUsersV1CreditAgentMath& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CreditAgentMathDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CreditAgentMathDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1CreditAgentMath::ToJson() const
@@ -6006,15 +6006,15 @@ FString FZizevaUsersV1CreditAgentMath::ProtoFullName()
 
 // FZizevaUsersV1CreditJobContext
 
-bool FZizevaUsersV1CreditJobContext::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1CreditJobContext::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1CreditJobContextDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1CreditJobContextDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CreditJobContext::Deserialize(FProtoReader& Reader, FZizevaUsersV1CreditJobContext& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1CreditJobContext::Deserialize(FProtoReader& Reader, FZizevaUsersV1CreditJobContext& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CreditJobContextDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CreditJobContextDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1CreditJobContext::ToJson() const
@@ -6068,15 +6068,15 @@ void FZizevaUsersV1CreditJobContext::SetCompletedAt(const FZizevaGoogleProtobufT
 
 // FZizevaUsersV1UsageSeriesDay
 
-bool FZizevaUsersV1UsageSeriesDay::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1UsageSeriesDay::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1UsageSeriesDayDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1UsageSeriesDayDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1UsageSeriesDay::Deserialize(FProtoReader& Reader, FZizevaUsersV1UsageSeriesDay& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1UsageSeriesDay::Deserialize(FProtoReader& Reader, FZizevaUsersV1UsageSeriesDay& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1UsageSeriesDayDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1UsageSeriesDayDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1UsageSeriesDay::ToJson() const
@@ -6118,15 +6118,15 @@ FString FZizevaUsersV1UsageSeriesDay::ProtoFullName()
 
 // FZizevaUsersV1GetFeatureFlagsRequest
 
-bool FZizevaUsersV1GetFeatureFlagsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1GetFeatureFlagsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1GetFeatureFlagsRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1GetFeatureFlagsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetFeatureFlagsRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetFeatureFlagsRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1GetFeatureFlagsRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetFeatureFlagsRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetFeatureFlagsRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetFeatureFlagsRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1GetFeatureFlagsRequest::ToJson() const
@@ -6168,15 +6168,15 @@ FString FZizevaUsersV1GetFeatureFlagsRequest::ProtoFullName()
 
 // FZizevaUsersV1GetFeatureFlagsResponse
 
-bool FZizevaUsersV1GetFeatureFlagsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1GetFeatureFlagsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1GetFeatureFlagsResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1GetFeatureFlagsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetFeatureFlagsResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetFeatureFlagsResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1GetFeatureFlagsResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetFeatureFlagsResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetFeatureFlagsResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetFeatureFlagsResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1GetFeatureFlagsResponse::ToJson() const
@@ -6218,15 +6218,15 @@ FString FZizevaUsersV1GetFeatureFlagsResponse::ProtoFullName()
 
 // FZizevaUsersV1GetUsageSeriesRequest
 
-bool FZizevaUsersV1GetUsageSeriesRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1GetUsageSeriesRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1GetUsageSeriesRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1GetUsageSeriesRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetUsageSeriesRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetUsageSeriesRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1GetUsageSeriesRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetUsageSeriesRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUsageSeriesRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUsageSeriesRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1GetUsageSeriesRequest::ToJson() const
@@ -6268,15 +6268,15 @@ FString FZizevaUsersV1GetUsageSeriesRequest::ProtoFullName()
 
 // FZizevaUsersV1GetUsageSeriesResponse
 
-bool FZizevaUsersV1GetUsageSeriesResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1GetUsageSeriesResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1GetUsageSeriesResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1GetUsageSeriesResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetUsageSeriesResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetUsageSeriesResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1GetUsageSeriesResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetUsageSeriesResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUsageSeriesResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUsageSeriesResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1GetUsageSeriesResponse::ToJson() const
@@ -6318,15 +6318,15 @@ FString FZizevaUsersV1GetUsageSeriesResponse::ProtoFullName()
 
 // FZizevaUsersV1CheckEmailRequest
 
-bool FZizevaUsersV1CheckEmailRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1CheckEmailRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1CheckEmailRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1CheckEmailRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CheckEmailRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1CheckEmailRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1CheckEmailRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1CheckEmailRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CheckEmailRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CheckEmailRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1CheckEmailRequest::ToJson() const
@@ -6368,15 +6368,15 @@ FString FZizevaUsersV1CheckEmailRequest::ProtoFullName()
 
 // FZizevaUsersV1CheckEmailResponse
 
-bool FZizevaUsersV1CheckEmailResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1CheckEmailResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1CheckEmailResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1CheckEmailResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CheckEmailResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1CheckEmailResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1CheckEmailResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1CheckEmailResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CheckEmailResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CheckEmailResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1CheckEmailResponse::ToJson() const
@@ -6418,15 +6418,15 @@ FString FZizevaUsersV1CheckEmailResponse::ProtoFullName()
 
 // FZizevaUsersV1CheckUsernameRequest
 
-bool FZizevaUsersV1CheckUsernameRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1CheckUsernameRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1CheckUsernameRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1CheckUsernameRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CheckUsernameRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1CheckUsernameRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1CheckUsernameRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1CheckUsernameRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CheckUsernameRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CheckUsernameRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1CheckUsernameRequest::ToJson() const
@@ -6468,15 +6468,15 @@ FString FZizevaUsersV1CheckUsernameRequest::ProtoFullName()
 
 // FZizevaUsersV1CheckUsernameResponse
 
-bool FZizevaUsersV1CheckUsernameResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1CheckUsernameResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1CheckUsernameResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1CheckUsernameResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CheckUsernameResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1CheckUsernameResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1CheckUsernameResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1CheckUsernameResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CheckUsernameResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CheckUsernameResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1CheckUsernameResponse::ToJson() const
@@ -6518,15 +6518,15 @@ FString FZizevaUsersV1CheckUsernameResponse::ProtoFullName()
 
 // FZizevaUsersV1TutorialProgress
 
-bool FZizevaUsersV1TutorialProgress::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1TutorialProgress::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1TutorialProgressDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1TutorialProgressDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1TutorialProgress::Deserialize(FProtoReader& Reader, FZizevaUsersV1TutorialProgress& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1TutorialProgress::Deserialize(FProtoReader& Reader, FZizevaUsersV1TutorialProgress& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1TutorialProgressDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1TutorialProgressDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1TutorialProgress::ToJson() const
@@ -6598,15 +6598,15 @@ void FZizevaUsersV1TutorialProgress::SetMetadata(const FZizevaGoogleProtobufStru
 
 // FZizevaUsersV1GetTutorialProgressRequest
 
-bool FZizevaUsersV1GetTutorialProgressRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1GetTutorialProgressRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1GetTutorialProgressRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1GetTutorialProgressRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetTutorialProgressRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetTutorialProgressRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1GetTutorialProgressRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetTutorialProgressRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetTutorialProgressRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetTutorialProgressRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1GetTutorialProgressRequest::ToJson() const
@@ -6648,15 +6648,15 @@ FString FZizevaUsersV1GetTutorialProgressRequest::ProtoFullName()
 
 // FZizevaUsersV1GetTutorialProgressResponse
 
-bool FZizevaUsersV1GetTutorialProgressResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1GetTutorialProgressResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1GetTutorialProgressResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1GetTutorialProgressResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetTutorialProgressResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetTutorialProgressResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1GetTutorialProgressResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetTutorialProgressResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetTutorialProgressResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetTutorialProgressResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1GetTutorialProgressResponse::ToJson() const
@@ -6698,15 +6698,15 @@ FString FZizevaUsersV1GetTutorialProgressResponse::ProtoFullName()
 
 // FZizevaUsersV1UpdateTourProgressRequest
 
-bool FZizevaUsersV1UpdateTourProgressRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1UpdateTourProgressRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1UpdateTourProgressRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1UpdateTourProgressRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1UpdateTourProgressRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1UpdateTourProgressRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1UpdateTourProgressRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1UpdateTourProgressRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1UpdateTourProgressRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1UpdateTourProgressRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1UpdateTourProgressRequest::ToJson() const
@@ -6754,15 +6754,15 @@ void FZizevaUsersV1UpdateTourProgressRequest::SetMetadata(const FZizevaGooglePro
 
 // FZizevaUsersV1UpdateTourProgressResponse
 
-bool FZizevaUsersV1UpdateTourProgressResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1UpdateTourProgressResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1UpdateTourProgressResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1UpdateTourProgressResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1UpdateTourProgressResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1UpdateTourProgressResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1UpdateTourProgressResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1UpdateTourProgressResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1UpdateTourProgressResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1UpdateTourProgressResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1UpdateTourProgressResponse::ToJson() const
@@ -6810,15 +6810,15 @@ void FZizevaUsersV1UpdateTourProgressResponse::SetProgress(const FZizevaUsersV1T
 
 // FZizevaUsersV1CompleteTourRequest
 
-bool FZizevaUsersV1CompleteTourRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1CompleteTourRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1CompleteTourRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1CompleteTourRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CompleteTourRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1CompleteTourRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1CompleteTourRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1CompleteTourRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CompleteTourRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CompleteTourRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1CompleteTourRequest::ToJson() const
@@ -6860,15 +6860,15 @@ FString FZizevaUsersV1CompleteTourRequest::ProtoFullName()
 
 // FZizevaUsersV1CompleteTourResponse
 
-bool FZizevaUsersV1CompleteTourResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1CompleteTourResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1CompleteTourResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1CompleteTourResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CompleteTourResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1CompleteTourResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1CompleteTourResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1CompleteTourResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CompleteTourResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CompleteTourResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1CompleteTourResponse::ToJson() const
@@ -6916,15 +6916,15 @@ void FZizevaUsersV1CompleteTourResponse::SetProgress(const FZizevaUsersV1Tutoria
 
 // FZizevaUsersV1ResetTourRequest
 
-bool FZizevaUsersV1ResetTourRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1ResetTourRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1ResetTourRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1ResetTourRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1ResetTourRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1ResetTourRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1ResetTourRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1ResetTourRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1ResetTourRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1ResetTourRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1ResetTourRequest::ToJson() const
@@ -6966,15 +6966,15 @@ FString FZizevaUsersV1ResetTourRequest::ProtoFullName()
 
 // FZizevaUsersV1ResetTourResponse
 
-bool FZizevaUsersV1ResetTourResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1ResetTourResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1ResetTourResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1ResetTourResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1ResetTourResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1ResetTourResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1ResetTourResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1ResetTourResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1ResetTourResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1ResetTourResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1ResetTourResponse::ToJson() const
@@ -7016,15 +7016,15 @@ FString FZizevaUsersV1ResetTourResponse::ProtoFullName()
 
 // FZizevaUsersV1Notification
 
-bool FZizevaUsersV1Notification::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1Notification::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1NotificationDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1NotificationDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1Notification::Deserialize(FProtoReader& Reader, FZizevaUsersV1Notification& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1Notification::Deserialize(FProtoReader& Reader, FZizevaUsersV1Notification& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1NotificationDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1NotificationDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1Notification::ToJson() const
@@ -7078,15 +7078,15 @@ void FZizevaUsersV1Notification::SetReadAt(const FZizevaGoogleProtobufTimestamp&
 
 // FZizevaUsersV1ListNotificationsRequest
 
-bool FZizevaUsersV1ListNotificationsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1ListNotificationsRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1ListNotificationsRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1ListNotificationsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1ListNotificationsRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1ListNotificationsRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1ListNotificationsRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1ListNotificationsRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1ListNotificationsRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1ListNotificationsRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1ListNotificationsRequest::ToJson() const
@@ -7128,15 +7128,15 @@ FString FZizevaUsersV1ListNotificationsRequest::ProtoFullName()
 
 // FZizevaUsersV1ListNotificationsResponse
 
-bool FZizevaUsersV1ListNotificationsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1ListNotificationsResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1ListNotificationsResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1ListNotificationsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1ListNotificationsResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1ListNotificationsResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1ListNotificationsResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1ListNotificationsResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1ListNotificationsResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1ListNotificationsResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1ListNotificationsResponse::ToJson() const
@@ -7178,15 +7178,15 @@ FString FZizevaUsersV1ListNotificationsResponse::ProtoFullName()
 
 // FZizevaUsersV1MarkNotificationsReadRequest
 
-bool FZizevaUsersV1MarkNotificationsReadRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1MarkNotificationsReadRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1MarkNotificationsReadRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1MarkNotificationsReadRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1MarkNotificationsReadRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1MarkNotificationsReadRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1MarkNotificationsReadRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1MarkNotificationsReadRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1MarkNotificationsReadRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1MarkNotificationsReadRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1MarkNotificationsReadRequest::ToJson() const
@@ -7228,15 +7228,15 @@ FString FZizevaUsersV1MarkNotificationsReadRequest::ProtoFullName()
 
 // FZizevaUsersV1MarkNotificationsReadResponse
 
-bool FZizevaUsersV1MarkNotificationsReadResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1MarkNotificationsReadResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1MarkNotificationsReadResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1MarkNotificationsReadResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1MarkNotificationsReadResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1MarkNotificationsReadResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1MarkNotificationsReadResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1MarkNotificationsReadResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1MarkNotificationsReadResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1MarkNotificationsReadResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1MarkNotificationsReadResponse::ToJson() const
@@ -7278,15 +7278,15 @@ FString FZizevaUsersV1MarkNotificationsReadResponse::ProtoFullName()
 
 // FZizevaUsersV1GetUnreadNotificationCountRequest
 
-bool FZizevaUsersV1GetUnreadNotificationCountRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1GetUnreadNotificationCountRequest::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1GetUnreadNotificationCountRequestDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1GetUnreadNotificationCountRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetUnreadNotificationCountRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetUnreadNotificationCountRequest& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1GetUnreadNotificationCountRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetUnreadNotificationCountRequest& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUnreadNotificationCountRequestDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUnreadNotificationCountRequestDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1GetUnreadNotificationCountRequest::ToJson() const
@@ -7328,15 +7328,15 @@ FString FZizevaUsersV1GetUnreadNotificationCountRequest::ProtoFullName()
 
 // FZizevaUsersV1GetUnreadNotificationCountResponse
 
-bool FZizevaUsersV1GetUnreadNotificationCountResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const
+bool FZizevaUsersV1GetUnreadNotificationCountResponse::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const
 {
-	return FProtoRuntime::Serialize(GZizevaUsersV1GetUnreadNotificationCountResponseDesc, this, Writer, Format);
+	return FProtoRuntime::Serialize(GZizevaUsersV1GetUnreadNotificationCountResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetUnreadNotificationCountResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetUnreadNotificationCountResponse& Target, EConnectWireFormat::Type Format)
+bool FZizevaUsersV1GetUnreadNotificationCountResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetUnreadNotificationCountResponse& Target, EConnectWireFormat::Type WireFormat)
 {
 	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUnreadNotificationCountResponseDesc, &Target, Reader, Format);
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUnreadNotificationCountResponseDesc, &Target, Reader, WireFormat);
 }
 
 FString FZizevaUsersV1GetUnreadNotificationCountResponse::ToJson() const

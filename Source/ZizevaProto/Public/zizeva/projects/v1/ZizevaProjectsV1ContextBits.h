@@ -33,9 +33,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ContextBitBlock
 	FString Md;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitBlock& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitBlock& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -72,9 +72,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ContextBitImageVersion
 	void SetUpdatedAt(const FZizevaGoogleProtobufTimestamp& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitImageVersion& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitImageVersion& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -123,9 +123,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ContextBitImage
 	int32 Height = 0;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitImage& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitImage& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -189,9 +189,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ContextBit
 	void SetUpdatedAt(const FZizevaGoogleProtobufTimestamp& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBit& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBit& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -251,9 +251,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ContextBitSummary
 	void SetUpdatedAt(const FZizevaGoogleProtobufTimestamp& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitSummary& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitSummary& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -278,9 +278,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ListContextBitsRequest
 	FString ProjectId;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitsRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitsRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -305,9 +305,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ListContextBitsResponse
 	TArray<FZizevaProjectsV1ContextBitSummary> Bits;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitsResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitsResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -335,9 +335,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1GetContextBitRequest
 	FString BitId;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetContextBitRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetContextBitRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -367,9 +367,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1GetContextBitResponse
 	void SetBit(const FZizevaProjectsV1ContextBit& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetContextBitResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetContextBitResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -403,9 +403,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1CreateContextBitRequest
 	TArray<FZizevaProjectsV1ContextBitImage> Images;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateContextBitRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateContextBitRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -435,9 +435,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1CreateContextBitResponse
 	void SetBit(const FZizevaProjectsV1ContextBit& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateContextBitResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateContextBitResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -480,9 +480,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1UpdateContextBitRequest
 	TArray<FZizevaProjectsV1ContextBitImage> Images;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateContextBitRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateContextBitRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -512,9 +512,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1UpdateContextBitResponse
 	void SetBit(const FZizevaProjectsV1ContextBit& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateContextBitResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateContextBitResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -542,9 +542,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1DeleteContextBitRequest
 	FString BitId;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteContextBitRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteContextBitRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -566,9 +566,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1DeleteContextBitResponse
 	GENERATED_BODY()
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteContextBitResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteContextBitResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -597,9 +597,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ReorderContextBitsRequest
 	TArray<FString> BitIds;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ReorderContextBitsRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ReorderContextBitsRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -624,9 +624,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ReorderContextBitsResponse
 	TArray<FZizevaProjectsV1ContextBitSummary> Bits;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ReorderContextBitsResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ReorderContextBitsResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -651,9 +651,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1EnsureInstructionsBitRequest
 	FString ProjectId;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureInstructionsBitRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureInstructionsBitRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -687,9 +687,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1EnsureInstructionsBitResponse
 	void SetBit(const FZizevaProjectsV1ContextBit& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureInstructionsBitResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureInstructionsBitResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -729,9 +729,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ContextBitRevision
 	void SetCreatedAt(const FZizevaGoogleProtobufTimestamp& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitRevision& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitRevision& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -806,9 +806,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ContextBitSuggestion
 	void SetResolvedAt(const FZizevaGoogleProtobufTimestamp& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitSuggestion& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitSuggestion& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -836,9 +836,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ListContextBitRevisionsRequest
 	FString BitId;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitRevisionsRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitRevisionsRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -864,9 +864,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ListContextBitRevisionsResponse
 	TArray<FZizevaProjectsV1ContextBitRevision> Revisions;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitRevisionsResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitRevisionsResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -898,9 +898,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1RestoreContextBitRevisionRequest
 	int32 Version = 0;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1RestoreContextBitRevisionRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1RestoreContextBitRevisionRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -930,9 +930,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1RestoreContextBitRevisionResponse
 	void SetBit(const FZizevaProjectsV1ContextBit& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1RestoreContextBitRevisionResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1RestoreContextBitRevisionResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -961,9 +961,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ListContextBitSuggestionsRequest
 	TArray<FString> Ids;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitSuggestionsRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitSuggestionsRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -989,9 +989,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ListContextBitSuggestionsResponse
 	TArray<FZizevaProjectsV1ContextBitSuggestion> Suggestions;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitSuggestionsResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitSuggestionsResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1019,9 +1019,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1AcceptContextBitSuggestionRequest
 	FString SuggestionId;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1AcceptContextBitSuggestionRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1AcceptContextBitSuggestionRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1059,9 +1059,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1AcceptContextBitSuggestionResponse
 	void SetSuggestion(const FZizevaProjectsV1ContextBitSuggestion& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1AcceptContextBitSuggestionResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1AcceptContextBitSuggestionResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1089,9 +1089,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1RejectContextBitSuggestionRequest
 	FString SuggestionId;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1RejectContextBitSuggestionRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1RejectContextBitSuggestionRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1121,9 +1121,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1RejectContextBitSuggestionResponse
 	void SetSuggestion(const FZizevaProjectsV1ContextBitSuggestion& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1RejectContextBitSuggestionResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1RejectContextBitSuggestionResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1186,9 +1186,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1UnrealLink
 	TOptional<bool> GetAutoAttachOpt() const { return bHasAutoAttach ? TOptional<bool>(AutoAttach) : TOptional<bool>(); }
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UnrealLink& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UnrealLink& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1213,9 +1213,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1GetUnrealLinksRequest
 	FString ProjectId;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetUnrealLinksRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetUnrealLinksRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1245,9 +1245,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1GetUnrealLinksResponse
 	bool AutoAttach = false;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetUnrealLinksResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetUnrealLinksResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1287,9 +1287,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1SetUnrealLinksRequest
 	TOptional<bool> GetAutoAttachOpt() const { return bHasAutoAttach ? TOptional<bool>(AutoAttach) : TOptional<bool>(); }
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetUnrealLinksRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetUnrealLinksRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1317,9 +1317,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1SetUnrealLinksResponse
 	bool AutoAttach = false;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetUnrealLinksResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetUnrealLinksResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1356,9 +1356,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1FindUnrealObjectsRequest
 	FString Label;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1FindUnrealObjectsRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1FindUnrealObjectsRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1436,9 +1436,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1UnrealObjectHit
 	TArray<float> Box;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UnrealObjectHit& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UnrealObjectHit& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1464,9 +1464,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1FindUnrealObjectsResponse
 	TArray<FZizevaProjectsV1UnrealObjectHit> Hits;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1FindUnrealObjectsResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1FindUnrealObjectsResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */

@@ -125,9 +125,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1PresenceEntry
 	TOptional<double> GetViewYOpt() const { return bHasViewY ? TOptional<double>(ViewY) : TOptional<double>(); }
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1PresenceEntry& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1PresenceEntry& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -231,9 +231,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1UpdatePresenceRequest
 	TOptional<double> GetViewYOpt() const { return bHasViewY ? TOptional<double>(ViewY) : TOptional<double>(); }
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdatePresenceRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdatePresenceRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -255,9 +255,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1UpdatePresenceResponse
 	GENERATED_BODY()
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdatePresenceResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdatePresenceResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -289,9 +289,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ClearPresenceRequest
 	FString SessionId;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ClearPresenceRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ClearPresenceRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -313,9 +313,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ClearPresenceResponse
 	GENERATED_BODY()
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ClearPresenceResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ClearPresenceResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -340,9 +340,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1GetPresenceRequest
 	FString ProjectId;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetPresenceRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetPresenceRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -370,9 +370,9 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1GetPresenceResponse
 	TArray<FZizevaProjectsV1PresenceEntry> Entries;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetPresenceResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetPresenceResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */

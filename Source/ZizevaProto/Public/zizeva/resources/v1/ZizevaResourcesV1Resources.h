@@ -139,9 +139,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1CreateUploadRequest
 	void SetMetadata(const FZizevaGoogleProtobufStruct& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1CreateUploadRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1CreateUploadRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -189,9 +189,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1CreateUploadResponse
 	void SetExisting(const FZizevaProjectsV1ResourceRef& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1CreateUploadResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1CreateUploadResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -220,9 +220,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1FinalizeUploadRequest
 	FString ResourceId;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -252,9 +252,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1FinalizeUploadResponse
 	void SetResource(const FZizevaProjectsV1ResourceRef& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -282,9 +282,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1CreateUploadsRequest
 	TArray<FZizevaResourcesV1CreateUploadRequest> Items;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1CreateUploadsRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1CreateUploadsRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -310,9 +310,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1CreateUploadsResponse
 	TArray<FZizevaResourcesV1CreateUploadResponse> Items;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1CreateUploadsResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1CreateUploadsResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -340,9 +340,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1FinalizeUploadsRequest
 	TArray<FString> ResourceIds;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadsRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadsRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -382,9 +382,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1UploadItemError
 	void SetDetails(const FZizevaCommonV1ErrorDetails& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1UploadItemError& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1UploadItemError& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -429,9 +429,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1FinalizeUploadResult
 	void SetError(const FZizevaResourcesV1UploadItemError& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadResult& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadResult& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -457,9 +457,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1FinalizeUploadsResponse
 	TArray<FZizevaResourcesV1FinalizeUploadResult> Items;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadsResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadsResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -484,9 +484,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1GetResourceRequest
 	FString ResourceId;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetResourceRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetResourceRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -516,9 +516,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1GetResourceResponse
 	void SetResource(const FZizevaProjectsV1ResourceRef& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetResourceResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetResourceResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -543,9 +543,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1DeleteResourceRequest
 	FString ResourceId;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1DeleteResourceRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1DeleteResourceRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -570,9 +570,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1DeleteResourceResponse
 	FString Message;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1DeleteResourceResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1DeleteResourceResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -600,9 +600,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1HistoryCreatedBy
 	FString Name;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1HistoryCreatedBy& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1HistoryCreatedBy& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -691,9 +691,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1ResourceHistoryItem
 	void SetCreatedAt(const FZizevaGoogleProtobufTimestamp& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1ResourceHistoryItem& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1ResourceHistoryItem& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -732,9 +732,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1ResourceHistoryList
 	int32 UsedSlots = 0;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1ResourceHistoryList& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1ResourceHistoryList& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -776,9 +776,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1RevertResourceResult
 	TOptional<FString> GetRestoredPromptOpt() const { return bHasRestoredPrompt ? TOptional<FString>(RestoredPrompt) : TOptional<FString>(); }
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertResourceResult& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertResourceResult& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -815,9 +815,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1PurgeResourceHistoryResult
 	int32 StorageDeleteFailures = 0;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeResourceHistoryResult& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeResourceHistoryResult& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -853,9 +853,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1GetSceneResourceHistoryRequest
 	EZizevaResourcesV1HistoryResourceType GetResourceType() const { return static_cast<uint32>(ResourceType) <= 3u ? static_cast<EZizevaResourcesV1HistoryResourceType>(ResourceType) : EZizevaResourcesV1HistoryResourceType::HISTORYRESOURCETYPEUNSPECIFIED; }
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetSceneResourceHistoryRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetSceneResourceHistoryRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -885,9 +885,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1GetSceneResourceHistoryResponse
 	void SetList(const FZizevaResourcesV1ResourceHistoryList& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetSceneResourceHistoryResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetSceneResourceHistoryResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -922,9 +922,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1RevertSceneResourceRequest
 	FString KeyframeId;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertSceneResourceRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertSceneResourceRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -954,9 +954,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1RevertSceneResourceResponse
 	void SetResult(const FZizevaResourcesV1RevertResourceResult& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertSceneResourceResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertSceneResourceResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -991,9 +991,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1PurgeSceneResourceHistoryRequest
 	EZizevaResourcesV1HistoryResourceType GetResourceType() const { return static_cast<uint32>(ResourceType) <= 3u ? static_cast<EZizevaResourcesV1HistoryResourceType>(ResourceType) : EZizevaResourcesV1HistoryResourceType::HISTORYRESOURCETYPEUNSPECIFIED; }
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeSceneResourceHistoryRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeSceneResourceHistoryRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1023,9 +1023,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1PurgeSceneResourceHistoryResponse
 	void SetResult(const FZizevaResourcesV1PurgeResourceHistoryResult& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeSceneResourceHistoryResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeSceneResourceHistoryResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1058,9 +1058,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1GetProjectResourceHistoryRequest
 	EZizevaResourcesV1HistoryResourceType GetResourceType() const { return static_cast<uint32>(ResourceType) <= 3u ? static_cast<EZizevaResourcesV1HistoryResourceType>(ResourceType) : EZizevaResourcesV1HistoryResourceType::HISTORYRESOURCETYPEUNSPECIFIED; }
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetProjectResourceHistoryRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetProjectResourceHistoryRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1090,9 +1090,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1GetProjectResourceHistoryResponse
 	void SetList(const FZizevaResourcesV1ResourceHistoryList& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetProjectResourceHistoryResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetProjectResourceHistoryResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1120,9 +1120,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1RevertProjectResourceRequest
 	FString ResourceId;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertProjectResourceRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertProjectResourceRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1152,9 +1152,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1RevertProjectResourceResponse
 	void SetResult(const FZizevaResourcesV1RevertResourceResult& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertProjectResourceResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertProjectResourceResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1186,9 +1186,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1PurgeProjectResourceHistoryRequest
 	EZizevaResourcesV1HistoryResourceType GetResourceType() const { return static_cast<uint32>(ResourceType) <= 3u ? static_cast<EZizevaResourcesV1HistoryResourceType>(ResourceType) : EZizevaResourcesV1HistoryResourceType::HISTORYRESOURCETYPEUNSPECIFIED; }
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeProjectResourceHistoryRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeProjectResourceHistoryRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1218,9 +1218,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1PurgeProjectResourceHistoryResponse
 	void SetResult(const FZizevaResourcesV1PurgeResourceHistoryResult& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeProjectResourceHistoryResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeProjectResourceHistoryResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1352,9 +1352,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1GalleryItem
 	void SetLabels(const FZizevaGoogleProtobufStruct& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1GalleryItem& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1GalleryItem& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1387,9 +1387,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1ListProjectMediaRequest
 	int32 PageSize = 0;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1ListProjectMediaRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1ListProjectMediaRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1418,9 +1418,9 @@ struct ZIZEVAPROTO_API FZizevaResourcesV1ListProjectMediaResponse
 	FString NextCursor;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1ListProjectMediaResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaResourcesV1ListProjectMediaResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */

@@ -57,9 +57,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1MarkerKey
 	void SetMetadata(const FZizevaGoogleProtobufStruct& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1MarkerKey& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1MarkerKey& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -155,9 +155,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1Marker
 	void SetMetadata(const FZizevaGoogleProtobufStruct& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1Marker& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1Marker& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -219,9 +219,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1LinkProjectRequest
 	FString SessionId;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1LinkProjectRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1LinkProjectRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -260,9 +260,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1LinkProjectResponse
 	void SetExternalLink(const FZizevaProjectsV1ExternalLink& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1LinkProjectResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1LinkProjectResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -292,9 +292,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1UnlinkProjectRequest
 	FString SequenceGuid;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1UnlinkProjectRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1UnlinkProjectRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -316,9 +316,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1UnlinkProjectResponse
 	GENERATED_BODY()
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1UnlinkProjectResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1UnlinkProjectResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -379,9 +379,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1SyncMarkersRequest
 	FString SessionId;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1SyncMarkersRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1SyncMarkersRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -430,9 +430,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1MarkerResult
 	double Duration = 0.0;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1MarkerResult& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1MarkerResult& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -466,9 +466,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1SyncMarkersResponse
 	TArray<FString> UnboundSceneIds;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1SyncMarkersResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1SyncMarkersResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -509,9 +509,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1UnbindMarkerRequest
 	FString SessionId;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1UnbindMarkerRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1UnbindMarkerRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -537,9 +537,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1UnbindMarkerResponse
 	int32 Version = 0;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1UnbindMarkerResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1UnbindMarkerResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -569,9 +569,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1GetLinkStateRequest
 	FString SequenceGuid;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1GetLinkStateRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1GetLinkStateRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -614,9 +614,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1GetLinkStateResponse
 	void SetExternalLink(const FZizevaProjectsV1ExternalLink& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1GetLinkStateResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1GetLinkStateResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -674,9 +674,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1SequenceLeaseRequest
 	void SetGrantAt(const FZizevaGoogleProtobufTimestamp& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1SequenceLeaseRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1SequenceLeaseRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -750,9 +750,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1SequenceLease
 	void SetRequest(const FZizevaUnrealV1SequenceLeaseRequest& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1SequenceLease& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1SequenceLease& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -797,9 +797,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1ClaimSequenceRequest
 	bool TakeOverOwn = false;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1ClaimSequenceRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1ClaimSequenceRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -834,9 +834,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1ClaimSequenceResponse
 	void SetLease(const FZizevaUnrealV1SequenceLease& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1ClaimSequenceResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1ClaimSequenceResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -877,9 +877,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1RequestSequenceRequest
 	FString Origin;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1RequestSequenceRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1RequestSequenceRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -910,9 +910,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1RequestSequenceResponse
 	void SetLease(const FZizevaUnrealV1SequenceLease& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1RequestSequenceResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1RequestSequenceResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -953,9 +953,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1AnswerSequenceRequest
 	bool HandOver = false;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1AnswerSequenceRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1AnswerSequenceRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -986,9 +986,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1AnswerSequenceResponse
 	void SetLease(const FZizevaUnrealV1SequenceLease& InValue);
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1AnswerSequenceResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1AnswerSequenceResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1025,9 +1025,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1ReleaseSequenceRequest
 	FString SessionId;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1ReleaseSequenceRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1ReleaseSequenceRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1049,9 +1049,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1ReleaseSequenceResponse
 	GENERATED_BODY()
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1ReleaseSequenceResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1ReleaseSequenceResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1077,9 +1077,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1ListSequenceLeasesRequest
 	FString ProjectId;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1ListSequenceLeasesRequest& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1ListSequenceLeasesRequest& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
@@ -1105,9 +1105,9 @@ struct ZIZEVAPROTO_API FZizevaUnrealV1ListSequenceLeasesResponse
 	TArray<FZizevaUnrealV1SequenceLease> Leases;
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
-	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type Format) const;
+	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
 	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1ListSequenceLeasesResponse& Target, EConnectWireFormat::Type Format);
+	static bool Deserialize(FProtoReader& Reader, FZizevaUnrealV1ListSequenceLeasesResponse& Target, EConnectWireFormat::Type WireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
 	/** Resets Target, then decodes JSON text into it. */
