@@ -8,7 +8,8 @@
 #   AddEngineThirdPartyPrivateStaticDependencies   a private dependency on the engine's third-party module
 #   DynamicallyLoadedModuleNames   built before this module, nothing linked
 #   PublicDefinitions, PrivateDefinitions, Public/PrivateIncludePaths, PublicSystemIncludePaths,
-#   PublicAdditionalLibraries, PublicSystemLibraries, bUseUnity, Type = ModuleType.External
+#   PublicAdditionalLibraries, PublicSystemLibraries, bUseUnity, Type = ModuleType.External,
+#   ShadowVariableWarningLevel (-Wshadow, as an error unless the rules say WarningLevel.Warning or Off)
 # A module a Build.cs names resolves to a plugin module or to the engine stand-in's StandIn<Name>; one the
 # stand-in lacks stops the configure. So a header of a module the Build.cs does not list is not on the
 # include path here either, as in the editor's build. The Build.cs files are the only description of the
@@ -86,6 +87,23 @@ function(_zizeva_field_scope OUT FIELD)
 	endif()
 endfunction()
 
+# The compiler options of a module's ShadowVariableWarningLevel. A declaration that hides another (a local or
+# parameter hiding a member, inherited ones included, a parameter, an outer local or a namespace variable) is
+# what MSVC reports as C4456-C4459 and g++ as -Wshadow. Unset, the level is the editor's default: an error.
+function(_zizeva_shadow_warnings OUT MODULE)
+	set(_level "${ZIZEVA_RULES_${MODULE}_ShadowVariableWarningLevel}")
+	if(_level STREQUAL "" OR _level STREQUAL "WarningLevel.Error")
+		set(${OUT} -Wshadow -Werror=shadow PARENT_SCOPE)
+	elseif(_level STREQUAL "WarningLevel.Warning")
+		set(${OUT} -Wshadow -Wno-error=shadow PARENT_SCOPE)
+	elseif(_level STREQUAL "WarningLevel.Off")
+		set(${OUT} "" PARENT_SCOPE)
+	else()
+		message(FATAL_ERROR "${ZIZEVA_RULES_${MODULE}_FILE}: ShadowVariableWarningLevel is ${_level}; "
+			"the Linux build knows WarningLevel.Off, WarningLevel.Warning and WarningLevel.Error")
+	endif()
+endfunction()
+
 function(_zizeva_define_module NAME)
 	set(_rules ZIZEVA_RULES_${NAME})
 	set(_dir ${${_rules}_DIR})
@@ -120,6 +138,8 @@ function(_zizeva_define_module NAME)
 		PUBLIC ${${_rules}_PublicDefinitions}
 		PRIVATE ${${_rules}_PrivateDefinitions})
 	target_compile_options(${NAME} PRIVATE ${ZIZEVA_PLUGIN_WARNINGS})
+	_zizeva_shadow_warnings(_shadow ${NAME})
+	target_compile_options(${NAME} PRIVATE ${_shadow})
 	target_link_libraries(${NAME} PUBLIC ${_libraries} ${${_rules}_PublicSystemLibraries})
 
 	foreach(_field PublicDependencyModuleNames PrivateDependencyModuleNames ThirdParty)

@@ -29,9 +29,12 @@ LIST_FIELDS = {
     "PublicIncludePaths", "PrivateIncludePaths", "PublicSystemIncludePaths",
     "PublicAdditionalLibraries", "PublicSystemLibraries", "PublicSystemLibraryPaths",
 }
-# Fields that only matter to the engine's own build (precompiled headers, the C++ version every target of
-# ours already uses); they are read so that a typo in them still fails.
-SCALAR_FIELDS = {"Type", "bUseUnity", "PCHUsage", "CppStandard", "bEnableExceptions", "bUseRTTI"}
+# Scalar fields. PCHUsage, CppStandard, bEnableExceptions and bUseRTTI only matter to the engine's own build
+# (precompiled headers, the C++ version every target of ours already uses); they are read so that a typo in
+# them still fails. ShadowVariableWarningLevel becomes the compiler's shadow warning (see
+# cmake/ZizevaModuleRules.cmake).
+SCALAR_FIELDS = {"Type", "bUseUnity", "PCHUsage", "CppStandard", "bEnableExceptions", "bUseRTTI",
+                 "ShadowVariableWarningLevel"}
 
 
 class RulesError(Exception):
@@ -290,7 +293,7 @@ class Reader:
         if value in self.locals:
             return self.locals[value]
         if kind == "name" and value.split(".")[0] in (
-                "UnrealTargetPlatform", "ModuleType", "ModuleRules", "PCHUsageMode", "CppStandardVersion"):
+                "UnrealTargetPlatform", "ModuleType", "ModuleRules", "PCHUsageMode", "CppStandardVersion", "WarningLevel"):
             return value
         raise RulesError(f"{self.path}:{self.tokens[self.pos - 1][2]}: the Linux build does not read {value!r}"
                          " (cmake/ZizevaModuleRules.py)")
