@@ -6,6 +6,7 @@
 #include "HAL/PlatformTime.h"
 #include "Interfaces/IPluginManager.h"
 #include "Misc/EngineVersion.h"
+#include "ProfilingDebugging/CpuProfilerTrace.h"
 #include "ZizevaApi.h"
 #include "ZizevaErrors.h"
 #include "ZizevaLink.h"
@@ -526,6 +527,7 @@ bool FZizevaSyncService::HandleDebounce(float /*DeltaTime*/)
 
 void FZizevaSyncService::Run()
 {
+	TRACE_CPUPROFILER_EVENT_SCOPE(ZizevaSync_Run);
 	LiveMarkers.bFetched = false;
 	if (bRunning)
 	{

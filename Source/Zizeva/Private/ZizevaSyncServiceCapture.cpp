@@ -5,6 +5,7 @@
 
 #include "HAL/PlatformTime.h"
 #include "HAL/UnrealMemory.h"
+#include "ProfilingDebugging/CpuProfilerTrace.h"
 #include "ZizevaLink.h"
 
 namespace ZizevaSyncCapture
@@ -521,6 +522,7 @@ void FZizevaSyncService::PlanCaptures(const TSharedRef<FAttempt>& Attempt, TArra
 
 void FZizevaSyncService::StartCaptures(const TSharedRef<FAttempt>& Attempt)
 {
+	TRACE_CPUPROFILER_EVENT_SCOPE(ZizevaSync_StartCaptures);
 	FAttempt& A = *Attempt;
 	if (A.bCapturesStarted || A.Capturing.Num() == 0 || !IsCurrent(Attempt))
 	{

@@ -7,6 +7,7 @@
 #include "Dom/JsonObject.h"
 #include "HAL/PlatformTime.h"
 #include "Policies/CondensedJsonPrintPolicy.h"
+#include "ProfilingDebugging/CpuProfilerTrace.h"
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
 #include "ZizevaErrors.h"
@@ -191,6 +192,7 @@ TSharedPtr<FJsonObject> FZizevaSyncService::FillWireKey(const FZizevaMarker& Mar
 
 void FZizevaSyncService::SendSyncMarkers(const TSharedRef<FAttempt>& Attempt)
 {
+	TRACE_CPUPROFILER_EVENT_SCOPE(ZizevaSync_SendSyncMarkers);
 	FAttempt& A = *Attempt;
 	if (!Send || !Link.IsValid())
 	{

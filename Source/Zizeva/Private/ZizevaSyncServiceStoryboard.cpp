@@ -5,6 +5,7 @@
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "HAL/PlatformTime.h"
+#include "ProfilingDebugging/CpuProfilerTrace.h"
 #include "ZizevaApi.h"
 #include "ZizevaLink.h"
 #include "ZizevaSyncServiceCalls.h"
@@ -89,6 +90,7 @@ void FZizevaSyncService::BuildStoryboardPanel(const FZizevaMarker& Marker, int64
 
 void FZizevaSyncService::SendStoryboardPanels(const TSharedRef<FAttempt>& Attempt)
 {
+	TRACE_CPUPROFILER_EVENT_SCOPE(ZizevaSync_SendStoryboard);
 	using namespace ZizevaSyncStoryboard;
 	FAttempt& A = *Attempt;
 	if ((!CanCallApi() && !StoryboardSendForTest) || !Link.IsValid())

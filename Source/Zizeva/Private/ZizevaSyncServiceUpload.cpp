@@ -5,6 +5,7 @@
 
 #include "Dom/JsonObject.h"
 #include "HAL/PlatformTime.h"
+#include "ProfilingDebugging/CpuProfilerTrace.h"
 #include "ZizevaLink.h"
 
 namespace ZizevaSyncUpload
@@ -165,6 +166,7 @@ void FZizevaSyncService::PumpUploads(const TSharedRef<FAttempt>& Attempt)
 
 void FZizevaSyncService::StartUploadBatch(const TSharedRef<FAttempt>& Attempt, TArray<TSharedRef<FPassUpload>> Units)
 {
+	TRACE_CPUPROFILER_EVENT_SCOPE(ZizevaSync_UploadBatch);
 	using namespace ZizevaSyncUpload;
 	FAttempt& A = *Attempt;
 	const TSharedRef<FUploadBatch> Batch = MakeShared<FUploadBatch>();
