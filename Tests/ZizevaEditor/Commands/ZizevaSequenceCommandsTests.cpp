@@ -315,9 +315,11 @@ TEST_F(FZizevaCommandRouterSequenceTest, SeekingToAMarker)
 		std::string Expected;
 	};
 	const FCase Cases[] = {
-		{TEXT("not-a-guid"), false, "INVALID_ARGS: marker_id is required."},
+		{TEXT("not-a-guid"), false, "INVALID_ARGS: marker_id is not a marker id."},
+		{FString::ChrN(4096, TEXT('7')), true, "INVALID_ARGS: marker_id is not a marker id."},
 		{TEXT(""), true, "INVALID_ARGS: marker_id is required."},
-		{TEXT(" ") + FirstId, true, "INVALID_ARGS: marker_id is required."},
+		{TEXT("  "), true, "INVALID_ARGS: marker_id is required."},
+		{TEXT(" ") + FirstId, true, "INVALID_ARGS: marker_id is not a marker id."},
 		{TEXT("11111111-2222-3333-4444-555555555555"), false, "NO_SEQUENCE: No Zizeva track on the focused sequence."},
 		{TEXT("11111111-2222-3333-4444-555555555555"), true, "MARKER_NOT_FOUND: No marker '11111111-2222-3333-4444-555555555555' on this sequence."},
 		{FirstId.ToLower(), true, "ok 48000"},

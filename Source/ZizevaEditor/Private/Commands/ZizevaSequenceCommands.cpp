@@ -334,7 +334,7 @@ bool FZizevaCommandRouter::SeekToMarker(const TSharedPtr<FZizevaEditorServices>&
 	if (!FGuid::Parse(MarkerIdText, MarkerId))
 	{
 		OutCode = TEXT("INVALID_ARGS");
-		OutMessage = TEXT("marker_id is required.");
+		OutMessage = MarkerIdText.TrimStartAndEnd().IsEmpty() ? TEXT("marker_id is required.") : TEXT("marker_id is not a marker id.");
 		return false;
 	}
 	const TSharedPtr<ISequencer> Sequencer = Services.IsValid() ? Services->Sequencer.Pin() : nullptr;
