@@ -45,8 +45,10 @@ namespace ZizevaDevServiceTest
 		FString Body;
 	};
 
-	/** A request to one of the dev service's routes (a JSON body when Body is not empty), waited for. */
-	inline FDevAnswer Dev(const FString& BaseUrl, const FString& Verb, const FString& Path, const FString& Body = FString())
+	/** A request to one of the dev service's routes (a JSON body when Body is not empty), waited for up to
+	 *  WaitSeconds. A request that outlives its wait fails the test and is cancelled, its completion unbound
+	 *  first: a late answer must not write into this call's finished frame. */
+	inline FDevAnswer Dev(const FString& BaseUrl, const FString& Verb, const FString& Path, const FString& Body = FString(), double WaitSeconds = 10.0)
 	{
 		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
 		Request->SetURL(BaseUrl + Path);
@@ -68,7 +70,13 @@ namespace ZizevaDevServiceTest
 			Answer = Result;
 		});
 		Request->ProcessRequest();
-		EXPECT_TRUE(ZizevaTest::PumpUntil([&Answer]() { return Answer.IsSet(); }));
+		const bool bAnswered = ZizevaTest::PumpUntil([&Answer]() { return Answer.IsSet(); }, WaitSeconds);
+		EXPECT_TRUE(bAnswered) << "no answer from " << TCHAR_TO_UTF8(*(Verb + TEXT(" ") + Path)) << " within " << WaitSeconds << " s";
+		if (!bAnswered)
+		{
+			Request->OnProcessRequestComplete().Unbind();
+			Request->CancelRequest();
+		}
 		return Answer.Get(FDevAnswer());
 	}
 
@@ -114,7 +122,14 @@ namespace ZizevaDevServiceTest
 			Id = Result.bOk ? Result.Value().Project.Id : FString();
 		});
 		Call->Start();
-		EXPECT_TRUE(ZizevaTest::PumpUntil([&Id]() { return Id.IsSet(); }));
+		const bool bAnswered = ZizevaTest::PumpUntil([&Id]() { return Id.IsSet(); });
+		EXPECT_TRUE(bAnswered) << "CreateProject did not complete";
+		if (!bAnswered)
+		{
+			// As in Dev: the late result must not reach this call's finished frame.
+			Call->OnComplete.Clear();
+			Call->Cancel();
+		}
 		return Id.Get(FString());
 	}
 }
