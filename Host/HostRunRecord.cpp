@@ -298,8 +298,15 @@ FHostRunRecord::EProcessState FHostRunRecord::StateOf(const FRun& Run, FString& 
 	const FString ThisMachine = FPlatformProcess::ComputerName();
 	if (!Run.Machine.Equals(ThisMachine, ESearchCase::IgnoreCase))
 	{
+		// The record's text, shown on one line.
+		FString Shown;
+		for (int32 Index = 0; Index < Run.Machine.Len(); ++Index)
+		{
+			const TCHAR Char = Run.Machine[Index];
+			Shown.AppendChar(Char < TEXT(' ') || Char == TCHAR(0x7F) ? TEXT('?') : Char);
+		}
 		OutWhy = FString::Printf(TEXT("it ran on %s, not on this machine (%s), so whether it still runs is unknown"),
-			Run.Machine.IsEmpty() ? TEXT("an unnamed machine") : *FString::Printf(TEXT("\"%s\""), *Run.Machine), *ThisMachine);
+			Shown.IsEmpty() ? TEXT("an unnamed machine") : *FString::Printf(TEXT("\"%s\""), *Shown), *ThisMachine);
 		return EProcessState::Unknown;
 	}
 	if (ProcessStartOf(FPlatformProcess::GetCurrentProcessId()).IsEmpty())

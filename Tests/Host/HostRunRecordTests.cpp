@@ -263,6 +263,7 @@ TEST(HostRunRecord, ARunWhoseHostStillRunsIsLeftAlone)
 		{"an exited process not reaped yet", {TEXT("s"), {}, {}, uint32(Zombie), Start, Machine}, FHostRunRecord::EProcessState::Ended, ""},
 		{"another machine", {TEXT("s"), {}, {}, uint32(getpid()), Start, TEXT("elsewhere")}, FHostRunRecord::EProcessState::Unknown, "it ran on \"elsewhere\", not on this machine"},
 		{"no machine", {TEXT("s"), {}, {}, uint32(getpid()), Start, FString()}, FHostRunRecord::EProcessState::Unknown, "it ran on an unnamed machine"},
+		{"a machine name of two lines", {TEXT("s"), {}, {}, uint32(getpid()), Start, TEXT("a\nDone: b")}, FHostRunRecord::EProcessState::Unknown, "it ran on \"a?Done: b\", not"},
 		{"an older host's run", {TEXT("s"), TEXT("P"), TEXT("G")}, FHostRunRecord::EProcessState::Unknown,
 			"an older host listed it without its process, so whether it still runs is unknown (it stays listed; once it has ended, remove host-run.json"},
 		{"an id without its start", {TEXT("s"), {}, {}, uint32(getpid()), FString(), Machine}, FHostRunRecord::EProcessState::Unknown, "an older host listed it"},
