@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -239,6 +239,8 @@ TEST(HostPictures, RemovesOnlyThePicturesItWrote)
 	}
 	EXPECT_TRUE(fs::is_regular_file(Root / "plain-file"));
 	EXPECT_TRUE(fs::is_regular_file(Root / "outside.png"));
+	EXPECT_EQ(std::distance(fs::recursive_directory_iterator(Root / "earlier-with-notes"), fs::recursive_directory_iterator()), 7)
+		<< "mark, two pictures, sheet, notes.txt, sub and sub/keep.txt";
 	fs::remove_all(Root);
 }
 
