@@ -61,6 +61,14 @@ void FHostJob::SignIn()
 
 void FHostJob::ClearLeftRuns()
 {
+	if (Options.Record.IsValid())
+	{
+		// A run that may still be running keeps what it holds; it stays listed for a later run to look at again.
+		for (const FHostRunRecord::FKeptRun& Kept : Options.Record->GetKeptRuns())
+		{
+			Say(FString::Printf(TEXT("What an earlier run (session %s) holds on the service is left alone: %s"), *Kept.Run.SessionId, *Kept.Why));
+		}
+	}
 	const TArray<FHostRunRecord::FRun> Left = Options.Record.IsValid() ? Options.Record->GetLeftRuns() : TArray<FHostRunRecord::FRun>();
 	if (Left.IsEmpty())
 	{

@@ -9,8 +9,15 @@
 
 namespace
 {
-	/** Written into the folder first: the next run may remove the host's own files from a folder that holds it. */
+	/**
+	 * Written into the folder first, and named in it before each picture is written: the next run removes the
+	 * files its mark names from a folder that holds nothing else. The first line says what the file is; each
+	 * further line, ended by a line end, names one file.
+	 */
 	const TCHAR* const OwnerFile = TEXT(".zizeva-host-pictures");
+	const TCHAR* const OwnerHeader = TEXT("Pictures of the last Zizeva host run; the next run removes the files named below, and only them.\n");
+	/** Far more than the names of a long run take; a larger mark is not read. */
+	constexpr int64 MaxOwnerFileBytes = 16 * 1024 * 1024;
 
 	/** Passes in the sheet's column order; any other pass follows, by name. */
 	const TCHAR* const PassOrder[] = {TEXT("beauty"), TEXT("clay"), TEXT("depth"), TEXT("object_id")};
@@ -304,6 +311,74 @@ namespace
 		return Dashes >= 2;
 	}
 
+	/** Whether the name is one the host gives a file it writes: a pass of a still or the contact sheet. */
+	bool IsHostFileName(const FString& Name)
+	{
+		return Name.Equals(FHostPictures::SheetName, ESearchCase::CaseSensitive) || IsPassFileName(Name);
+	}
+
+	/** File names compared as the file system does, letter case included. */
+	struct FCaseSensitiveNameFuncs : BaseKeyFuncs<FString, FString>
+	{
+		static const FString& GetSetKey(const FString& Element) { return Element; }
+		static bool Matches(const FString& A, const FString& B) { return A.Equals(B, ESearchCase::CaseSensitive); }
+		static uint32 GetKeyHash(const FString& Key) { return GetTypeHash(Key); }
+	};
+	using FNameSet = TSet<FString, FCaseSensitiveNameFuncs>;
+
+	/** Outside text as a message shows it: at most 60 characters, control characters as '?'. */
+	FString Shown(const FString& Text)
+	{
+		FString Out;
+		for (int32 Index = 0; Index < FMath::Min(Text.Len(), 60); ++Index)
+		{
+			Out.AppendChar(Text[Index] < TEXT(' ') || Text[Index] == TCHAR(0x7F) ? TEXT('?') : Text[Index]);
+		}
+		return Text.Len() > 60 ? Out + TEXT("...") : Out;
+	}
+
+	/**
+	 * The files the mark names. A line without its line end is one the host was killed while writing: the
+	 * picture it was to name was never written, so it is passed over. False with OutError when the mark cannot
+	 * be read or names anything but a file the host writes (a path, "..", another kind of name).
+	 */
+	bool ReadOwnerFile(const FString& Path, FNameSet& OutNames, FString& OutError)
+	{
+		IFileManager& Files = IFileManager::Get();
+		const int64 Size = Files.FileSize(*Path);
+		FString Text;
+		if (Size < 0 || Size > MaxOwnerFileBytes || !FFileHelper::LoadFileToString(Text, *Path))
+		{
+			OutError = Size > MaxOwnerFileBytes ? FString::Printf(TEXT("it is larger than %lld bytes"), static_cast<long long>(MaxOwnerFileBytes)) : FString(TEXT("it cannot be read"));
+			return false;
+		}
+		int32 LineStart = 0;
+		bool bFirstLine = true;
+		for (int32 Index = 0; Index < Text.Len(); ++Index)
+		{
+			if (Text[Index] != TEXT('\n'))
+			{
+				continue;
+			}
+			FString Name = Text.Mid(LineStart, Index - LineStart);
+			LineStart = Index + 1;
+			Name.RemoveFromEnd(TEXT("\r"), ESearchCase::CaseSensitive);
+			// The first line says what the file is.
+			if (bFirstLine)
+			{
+				bFirstLine = false;
+				continue;
+			}
+			if (!IsHostFileName(Name))
+			{
+				OutError = FString::Printf(TEXT("it names \"%s\", which is no file the host writes"), *Shown(Name));
+				return false;
+			}
+			OutNames.Add(MoveTemp(Name));
+		}
+		return true;
+	}
+
 	/** Object ids are small grey values; each gets a colour of its own on the sheet (0, no object, stays black). */
 	void ColourIds(TArray<uint8>& Bgra)
 	{
@@ -365,17 +440,26 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 	}
 	if (Files.DirectoryExists(*Folder))
 	{
-		// A folder of an earlier run holds the host's mark and the files the host names as it writes them, and
-		// nothing else; only those files go. Anything else (a folder, a file of another name) is the user's.
+		// A folder of an earlier run holds the host's mark and the files the mark names, and nothing else; only
+		// those files go. Anything else (a folder, a file the mark does not name, whatever its name) is the
+		// user's, and so is everything in a folder without the mark.
+		const FString OwnerPath = Folder / OwnerFile;
+		const bool bMarked = Files.FileExists(*OwnerPath);
+		FNameSet Named;
+		FString MarkError;
+		if (bMarked && !ReadOwnerFile(OwnerPath, Named, MarkError))
+		{
+			OutError = FString::Printf(TEXT("the pictures folder %s has a mark %s that is not the host's (%s); nothing in it is removed: name a new or empty folder"), *Folder,
+				OwnerFile, *MarkError);
+			return nullptr;
+		}
 		TArray<FString> Entries;
 		Files.FindFiles(Entries, *(Folder / TEXT("*")), true, true);
-		const bool bMarked = Files.FileExists(*(Folder / OwnerFile));
 		TArray<FString> Foreign;
 		for (const FString& Entry : Entries)
 		{
-			const FString Path = Folder / Entry;
-			const bool bHostFile = Entry.Equals(OwnerFile, ESearchCase::CaseSensitive) || Entry.Equals(SheetName, ESearchCase::CaseSensitive) || IsPassFileName(Entry);
-			if (!bMarked || !bHostFile || Files.DirectoryExists(*Path))
+			const bool bHostFile = Entry.Equals(OwnerFile, ESearchCase::CaseSensitive) || Named.Contains(Entry);
+			if (!bMarked || !bHostFile || Files.DirectoryExists(*(Folder / Entry)))
 			{
 				Foreign.Add(Entry);
 			}
@@ -383,11 +467,20 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 		if (!Foreign.IsEmpty())
 		{
 			Foreign.Sort();
-			const int32 Named = FMath::Min(Foreign.Num(), 3);
-			OutError = FString::Printf(TEXT("the pictures folder %s holds files the host did not write (%s%s); name a new or empty folder"), *Folder,
-				*FString::Join(TArrayView<const FString>(Foreign.GetData(), Named), TEXT(", ")), Foreign.Num() > Named ? TEXT(", ...") : TEXT(""));
+			const int32 NumShown = FMath::Min(Foreign.Num(), 3);
+			TArray<FString> Names;
+			for (int32 Index = 0; Index < NumShown; ++Index)
+			{
+				Names.Add(Shown(Foreign[Index]));
+			}
+			// A mark of an older host names no file; what it marked is kept, as the user's would be.
+			const bool bNamesNone = bMarked && Named.IsEmpty() && Foreign.ContainsByPredicate(&IsHostFileName);
+			OutError = FString::Printf(TEXT("the pictures folder %s holds files the host did not write (%s%s)%s; name a new or empty folder"), *Folder,
+				*FString::Join(Names, TEXT(", ")), Foreign.Num() > NumShown ? TEXT(", ...") : TEXT(""),
+				bNamesNone ? TEXT("; its mark names no file (as an older host's does), so nothing in it is removed") : TEXT(""));
 			return nullptr;
 		}
+		// The mark goes on naming what is not removed yet, until the folder holds nothing else.
 		for (const FString& Entry : Entries)
 		{
 			if (!Entry.Equals(OwnerFile, ESearchCase::CaseSensitive) && !Files.Delete(*(Folder / Entry), false, true, true))
@@ -397,12 +490,25 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 			}
 		}
 	}
-	if (!Files.MakeDirectory(*Folder, true) || !FFileHelper::SaveStringToFile(FString(TEXT("Pictures of the last Zizeva host run; the next run removes them, and only them.\n")), *(Folder / OwnerFile)))
+	if (!Files.MakeDirectory(*Folder, true) || !FFileHelper::SaveStringToFile(FString(OwnerHeader), *(Folder / OwnerFile), FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
 	{
 		OutError = FString::Printf(TEXT("cannot make the pictures folder %s"), *Folder);
 		return nullptr;
 	}
 	return TSharedPtr<FHostPictures>(new FHostPictures(Folder));
+}
+
+bool FHostPictures::NoteFile(const FString& Name, FString& OutError)
+{
+	// Named before it is written: a run stopped in between leaves a name without its file, never a file of the
+	// host's that the next run would have to take for the user's.
+	if (!FFileHelper::SaveStringToFile(Name + TEXT("\n"), *(Folder / OwnerFile), FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM, &IFileManager::Get(), FILEWRITE_Append))
+	{
+		OutError = FString::Printf(TEXT("cannot name %s in the pictures folder's mark %s"), *Name, *(Folder / OwnerFile));
+		return false;
+	}
+	bSheetNoted |= Name.Equals(SheetName, ESearchCase::CaseSensitive);
+	return true;
 }
 
 FHostPictures::FPicture& FHostPictures::FindOrAddPicture(const FStill& Still)
@@ -433,6 +539,10 @@ bool FHostPictures::AddPass(const FStill& Still, const FString& Pass, const TArr
 	const FString Name = FString::Printf(TEXT("%03d-%s-%lld-%s.%s"), Files + 1, *FilePart(Still.MarkerName), static_cast<long long>(Still.Tick), *FilePart(Pass),
 		Format == EImageFormat::PNG ? TEXT("png") : TEXT("jpg"));
 	const FString Path = Folder / Name;
+	if (!NoteFile(Name, OutError))
+	{
+		return false;
+	}
 	if (!FFileHelper::SaveArrayToFile(Bytes, *Path))
 	{
 		OutError = FString::Printf(TEXT("cannot write %s"), *Path);
@@ -460,7 +570,7 @@ void FHostPictures::MarkStill(const FGuid& MarkerId, int64 Tick, const FString& 
 	}
 }
 
-bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError) const
+bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError)
 {
 	// One row per marker: its own still where one was taken (the latest), else its earliest picture.
 	TArray<const FPicture*> Rows;
@@ -581,6 +691,10 @@ bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError) const
 	TArray<uint8> Bytes;
 	Bytes.Append(Compressed.GetData(), int32(Compressed.Num()));
 	const FString Path = Folder / SheetName;
+	if (!bSheetNoted && !NoteFile(SheetName, OutError))
+	{
+		return false;
+	}
 	if (Bytes.IsEmpty() || !FFileHelper::SaveArrayToFile(Bytes, *Path))
 	{
 		OutError = FString::Printf(TEXT("cannot write %s"), *Path);

@@ -26,10 +26,12 @@ public:
 	static const TCHAR* const SheetName;
 
 	/**
-	 * Readies the folder for this run, making it when it does not exist. A folder of an earlier run (it holds
-	 * the host's mark) loses the pictures and the contact sheet the host wrote; a folder that holds anything
-	 * else (another file, a folder, or no mark) is left alone and refused, OutError naming what is in the way,
-	 * so a mistyped path cannot lose files.
+	 * Readies the folder for this run, making it when it does not exist. The host's mark in the folder names
+	 * each file the host writes there, before it is written. A folder of an earlier run (it holds the mark and
+	 * the files the mark names) loses those files; a folder that holds anything else (a file the mark does not
+	 * name, whatever its name, a folder, or no mark) is left alone and refused, OutError naming what is in the
+	 * way, so a mistyped path cannot lose files. So is a folder whose mark names anything but a file the host
+	 * writes (a path, ".."): the mark is read as outside input.
 	 */
 	static TSharedPtr<FHostPictures> Create(const FString& Folder, FString& OutError);
 
@@ -43,7 +45,7 @@ public:
 
 	/** Draws the contact sheet of the stills added so far and writes it through the image wrapper; false with
 	 *  OutError when there is nothing to show or it cannot be written. */
-	bool WriteContactSheet(FString& OutPath, FString& OutError) const;
+	bool WriteContactSheet(FString& OutPath, FString& OutError);
 
 	const FString& GetFolder() const { return Folder; }
 	int32 NumFiles() const { return Files; }
@@ -59,9 +61,13 @@ private:
 	};
 
 	FPicture& FindOrAddPicture(const FStill& Still);
+	/** Names the file in the folder's mark, before it is written; false with OutError when the mark cannot take it. */
+	bool NoteFile(const FString& Name, FString& OutError);
 
 	FString Folder;
 	int32 Files = 0;
+	/** The contact sheet is named in the mark already. */
+	bool bSheetNoted = false;
 	/** In the order the stills were first seen. */
 	TArray<FPicture> Pictures;
 };

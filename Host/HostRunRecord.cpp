@@ -3,6 +3,7 @@
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "HAL/FileManager.h"
+#include "HAL/PlatformProcess.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Policies/CondensedJsonPrintPolicy.h"
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,6 +29,26 @@ namespace
 	FString Errno()
 	{
 		return FString(UTF8_TO_TCHAR(std::strerror(errno)));
+	}
+
+	/** A small file of the system's (their sizes say 0, so it is read to its end), at most 4 KiB; false when it
+	 *  cannot be opened or read. */
+	bool ReadSystemFile(const std::string& Path, std::string& OutText)
+	{
+		OutText.clear();
+		const int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+		if (Fd < 0)
+		{
+			return false;
+		}
+		char Buffer[4096];
+		ssize_t Got = 0;
+		while (OutText.size() < sizeof(Buffer) && (Got = read(Fd, Buffer, sizeof(Buffer) - OutText.size())) > 0)
+		{
+			OutText.append(Buffer, size_t(Got));
+		}
+		close(Fd);
+		return Got >= 0;
 	}
 }
 
@@ -88,7 +110,20 @@ TSharedPtr<FHostRunRecord> FHostRunRecord::Open(const FString& StateDir, FString
 			return nullptr;
 		}
 	}
-	Record->LeftRuns = Record->Runs;
+	// Only what a run whose process has ended left is cleared; a running run's things (this folder may be a copy
+	// of the one it uses) and those of a run this host cannot tell about are left alone.
+	for (const FRun& Run : Record->Runs)
+	{
+		FString Why;
+		if (StateOf(Run, Why) == EProcessState::Ended)
+		{
+			Record->LeftRuns.Add(Run);
+		}
+		else
+		{
+			Record->KeptRuns.Add({Run, MoveTemp(Why)});
+		}
+	}
 	return Record;
 }
 
@@ -100,8 +135,12 @@ FHostRunRecord::~FHostRunRecord()
 	}
 }
 
-bool FHostRunRecord::Note(const FRun& Run, FString& OutError)
+bool FHostRunRecord::Note(const FRun& InRun, FString& OutError)
 {
+	FRun Run = InRun;
+	Run.ProcessId = FPlatformProcess::GetCurrentProcessId();
+	Run.ProcessStart = ProcessStartOf(Run.ProcessId);
+	Run.Machine = FPlatformProcess::ComputerName();
 	FRun* Listed = Runs.FindByPredicate([&Run](const FRun& Each) { return Each.SessionId.Equals(Run.SessionId, ESearchCase::IgnoreCase); });
 	if (Listed == nullptr && Runs.Num() >= MaxRuns)
 	{
@@ -158,6 +197,18 @@ FString FHostRunRecord::Write(const TArray<FRun>& Runs)
 		Object->SetStringField(TEXT("session_id"), Run.SessionId);
 		Object->SetStringField(TEXT("project_id"), Run.ProjectId);
 		Object->SetStringField(TEXT("sequence_guid"), Run.SequenceGuid);
+		if (Run.ProcessId != 0)
+		{
+			Object->SetNumberField(TEXT("pid"), double(Run.ProcessId));
+		}
+		if (!Run.ProcessStart.IsEmpty())
+		{
+			Object->SetStringField(TEXT("process_start"), Run.ProcessStart);
+		}
+		if (!Run.Machine.IsEmpty())
+		{
+			Object->SetStringField(TEXT("machine"), Run.Machine);
+		}
 		Values.Add(MakeShared<FJsonValueObject>(Object));
 	}
 	TSharedRef<FJsonObject> Root = MakeShared<FJsonObject>();
@@ -194,13 +245,127 @@ bool FHostRunRecord::Read(const FString& Text, TArray<FRun>& OutRuns, FString& O
 		}
 		(*Object)->TryGetStringField(TEXT("project_id"), Run.ProjectId);
 		(*Object)->TryGetStringField(TEXT("sequence_guid"), Run.SequenceGuid);
-		if (Run.SessionId.Len() > MaxIdChars || Run.ProjectId.Len() > MaxIdChars || Run.SequenceGuid.Len() > MaxIdChars)
+		// The run's host process; a run an older host listed has none.
+		double ProcessId = 0.0;
+		if ((*Object)->HasField(TEXT("pid"))
+			&& (!(*Object)->HasTypedField(TEXT("pid"), EJson::Number) || !(*Object)->TryGetNumberField(TEXT("pid"), ProcessId) || ProcessId < 1.0
+				|| ProcessId > double(MAX_int32) || ProcessId != double(int64(ProcessId))))
+		{
+			OutError = TEXT("a run whose pid is no positive whole number");
+			OutRuns.Reset();
+			return false;
+		}
+		Run.ProcessId = uint32(ProcessId);
+		const auto ReadText = [&Object, &OutError](const TCHAR* Name, FString& OutText)
+		{
+			if ((*Object)->HasField(Name) && (!(*Object)->HasTypedField(Name, EJson::String) || !(*Object)->TryGetStringField(Name, OutText)))
+			{
+				OutError = FString::Printf(TEXT("a run whose %s is no text"), Name);
+				return false;
+			}
+			return true;
+		};
+		if (!ReadText(TEXT("process_start"), Run.ProcessStart) || !ReadText(TEXT("machine"), Run.Machine))
+		{
+			OutRuns.Reset();
+			return false;
+		}
+		if (Run.SessionId.Len() > MaxIdChars || Run.ProjectId.Len() > MaxIdChars || Run.SequenceGuid.Len() > MaxIdChars || Run.ProcessStart.Len() > MaxIdChars)
 		{
 			OutError = FString::Printf(TEXT("an id longer than %d characters"), MaxIdChars);
+			OutRuns.Reset();
+			return false;
+		}
+		if (Run.Machine.Len() > MaxMachineChars)
+		{
+			OutError = FString::Printf(TEXT("a machine name longer than %d characters"), MaxMachineChars);
 			OutRuns.Reset();
 			return false;
 		}
 		OutRuns.Add(MoveTemp(Run));
 	}
 	return true;
+}
+
+FHostRunRecord::EProcessState FHostRunRecord::StateOf(const FRun& Run, FString& OutWhy)
+{
+	OutWhy.Reset();
+	if (Run.ProcessId == 0 || Run.ProcessStart.IsEmpty())
+	{
+		OutWhy = FString::Printf(TEXT("an older host listed it without its process, so whether it still runs is unknown (it stays listed; once it has ended, remove %s from the state folder)"), FileName);
+		return EProcessState::Unknown;
+	}
+	const FString ThisMachine = FPlatformProcess::ComputerName();
+	if (!Run.Machine.Equals(ThisMachine, ESearchCase::IgnoreCase))
+	{
+		// The record's text, shown on one line.
+		FString Shown;
+		for (int32 Index = 0; Index < Run.Machine.Len(); ++Index)
+		{
+			const TCHAR Char = Run.Machine[Index];
+			Shown.AppendChar(Char < TEXT(' ') || Char == TCHAR(0x7F) ? TEXT('?') : Char);
+		}
+		OutWhy = FString::Printf(TEXT("it ran on %s, not on this machine (%s), so whether it still runs is unknown"),
+			Shown.IsEmpty() ? TEXT("an unnamed machine") : *FString::Printf(TEXT("\"%s\""), *Shown), *ThisMachine);
+		return EProcessState::Unknown;
+	}
+	if (ProcessStartOf(FPlatformProcess::GetCurrentProcessId()).IsEmpty())
+	{
+		OutWhy = FString::Printf(TEXT("this system does not say whether its host (process %u) still runs"), Run.ProcessId);
+		return EProcessState::Unknown;
+	}
+	// Another start is another process that was given the same id later.
+	if (ProcessStartOf(Run.ProcessId).Equals(Run.ProcessStart, ESearchCase::CaseSensitive))
+	{
+		OutWhy = FString::Printf(TEXT("its host (process %u) is still running; this state folder may be a copy of the one it uses"), Run.ProcessId);
+		return EProcessState::Running;
+	}
+	return EProcessState::Ended;
+}
+
+FString FHostRunRecord::ProcessStartOf(uint32 ProcessId)
+{
+	if (ProcessId == 0 || ProcessId > uint32(MAX_int32))
+	{
+		return FString();
+	}
+	// The start tick counts from the machine's boot, so the boot goes with it.
+	std::string Boot;
+	std::string Stat;
+	if (!ReadSystemFile("/proc/sys/kernel/random/boot_id", Boot) || !ReadSystemFile("/proc/" + std::to_string(ProcessId) + "/stat", Stat))
+	{
+		return FString();
+	}
+	while (!Boot.empty() && (Boot.back() == '\n' || Boot.back() == ' '))
+	{
+		Boot.pop_back();
+	}
+	// "pid (name) state ppid ... starttime ...": the name may hold spaces and parentheses, so the fields are
+	// counted from the last ')'. The state is the first of them, the start tick the twentieth.
+	const size_t NameEnd = Stat.rfind(')');
+	if (Boot.empty() || Boot.size() > 40 || NameEnd == std::string::npos)
+	{
+		return FString();
+	}
+	std::string Fields[20];
+	size_t At = NameEnd + 1;
+	for (std::string& Field : Fields)
+	{
+		At = Stat.find_first_not_of(' ', At);
+		const size_t End = At == std::string::npos ? std::string::npos : Stat.find(' ', At);
+		if (At == std::string::npos || End == std::string::npos)
+		{
+			return FString();
+		}
+		Field = Stat.substr(At, End - At);
+		At = End;
+	}
+	const std::string& State = Fields[0];
+	const std::string& StartTick = Fields[19];
+	// An exited process that its parent has not reaped yet no longer runs.
+	if (State == "Z" || State == "X" || StartTick.empty() || StartTick.size() > 20 || StartTick.find_first_not_of("0123456789") != std::string::npos)
+	{
+		return FString();
+	}
+	return FString(UTF8_TO_TCHAR((Boot + ":" + StartTick).c_str()));
 }

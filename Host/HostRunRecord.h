@@ -2,7 +2,9 @@
 // project and the edit lease of its sequence, kept in the state folder ("host-run.json") while the run lasts.
 // A run that could not sign off (killed with SIGKILL, or its sign-off went unanswered) stays listed, so the
 // next run with the same state folder knows what to clear. The record also locks the folder
-// ("host-run.lock"), so that no run clears what a running one holds. Game thread.
+// ("host-run.lock"), so that no second run uses it at the same time. A copy of the folder is not locked, so
+// each run is listed with its host process (id, start time and machine) and the next run clears only what a
+// run whose process has ended left; it leaves the others alone, and keeps them listed. Game thread.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -16,12 +18,37 @@ public:
 		FString SessionId;
 		FString ProjectId;
 		FString SequenceGuid;
+		/**
+		 * The host process of the run: its id, its start as the system tells it (ProcessStartOf) and the machine
+		 * it ran on. Note fills them in; a record of an older host lacks them (id 0, empty start).
+		 */
+		uint32 ProcessId = 0;
+		FString ProcessStart;
+		FString Machine;
+	};
+
+	/** A listed run that this run leaves alone, and why. */
+	struct FKeptRun
+	{
+		FRun Run;
+		FString Why;
+	};
+
+	/** Whether a listed run's host process still runs. */
+	enum class EProcessState : uint8
+	{
+		Ended,
+		Running,
+		/** The run is from another machine, from an older host that did not note its process, or this system does not say. */
+		Unknown,
 	};
 
 	/** Runs the record keeps at most; a file with more is not read. */
 	static constexpr int32 MaxRuns = 64;
 	/** Characters of one id at most (the service's own bound of session ids). */
 	static constexpr int32 MaxIdChars = 64;
+	/** Characters of a machine name at most. */
+	static constexpr int32 MaxMachineChars = 255;
 	/** The record's file name inside the state folder. */
 	static const TCHAR* const FileName;
 
@@ -33,11 +60,16 @@ public:
 	static TSharedPtr<FHostRunRecord> Open(const FString& StateDir, FString& OutError);
 	~FHostRunRecord();
 
-	/** The runs listed when the record was opened and not forgotten since: earlier runs that did not sign off. */
+	/** The runs listed when the record was opened and not forgotten since whose host process has ended: earlier
+	 *  runs that did not sign off, whose things this run clears. */
 	const TArray<FRun>& GetLeftRuns() const { return LeftRuns; }
 
-	/** Lists the run (or updates the listed run of its session) and writes the record; false with OutError when
-	 *  it cannot be written or is full. */
+	/** The runs listed when the record was opened whose host process runs, or may run: this run leaves their
+	 *  things alone, and they stay listed. */
+	const TArray<FKeptRun>& GetKeptRuns() const { return KeptRuns; }
+
+	/** Lists the run (or updates the listed run of its session) as a run of this process and writes the record;
+	 *  false with OutError when it cannot be written or is full. */
 	bool Note(const FRun& Run, FString& OutError);
 
 	/** The session's run left nothing on the service: it leaves the record (the file goes with the last run). */
@@ -48,6 +80,16 @@ public:
 	static FString Write(const TArray<FRun>& Runs);
 	static bool Read(const FString& Text, TArray<FRun>& OutRuns, FString& OutError);
 
+	/** Whether the host process of a listed run still runs; OutWhy says it in words for a run that is kept. */
+	static EProcessState StateOf(const FRun& Run, FString& OutWhy);
+
+	/**
+	 * The start of a running process on this machine, as the system tells it (Linux: the boot and the clock
+	 * tick the process started at), so that a later process of the same id is told from it. Empty when no such
+	 * process runs (an exited one that was not reaped yet included) or the system does not say.
+	 */
+	static FString ProcessStartOf(uint32 ProcessId);
+
 private:
 	FHostRunRecord() = default;
 
@@ -57,4 +99,5 @@ private:
 	int LockFd = -1;
 	TArray<FRun> Runs;
 	TArray<FRun> LeftRuns;
+	TArray<FKeptRun> KeptRuns;
 };

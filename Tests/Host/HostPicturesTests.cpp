@@ -1,6 +1,6 @@
-// The host's pictures folder: only the pictures an earlier run wrote are removed, every pass lands in it as a
-// file, and the contact sheet shows each marker's own still (the latest take) with one column per pass, "not
-// captured" where it lacks one, and a label under each row.
+// The host's pictures folder: only the pictures an earlier run wrote (its mark names them) are removed, every
+// pass lands in it as a file, and the contact sheet shows each marker's own still (the latest take) with one
+// column per pass, "not captured" where it lacks one, and a label under each row.
 #include <gtest/gtest.h>
 
 #include "HostPictures.h"
@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -133,66 +133,172 @@ TEST(HostPictures, RemovesOnlyThePicturesItWrote)
 	fs::create_directories(Root / "unmarked");
 	std::ofstream(Root / "unmarked" / "001-Shot-0-beauty.png") << "x";
 
-	const struct
+	// Folders with a mark of the given text and files of the user's.
+	const auto Marked = [&Root](const std::string& Folder, const std::string& Mark, std::initializer_list<const char*> FileNames)
 	{
-		const char* Folder;
+		fs::create_directories(Root / Folder);
+		std::ofstream(Root / Folder / ".zizeva-host-pictures", std::ios::binary) << Mark;
+		for (const char* File : FileNames)
+		{
+			std::ofstream(Root / Folder / File) << "mine";
+		}
+	};
+	const std::string Header = "Pictures of the last Zizeva host run\n";
+	// The user's pictures are named as the host might name its own; the mark does not name them.
+	Marked("mark-and-user-pictures", Header, {"20240714-beach-day-1.png", "001-tax-return-2023.jpg"});
+	EarlierRun("earlier-with-user-pictures");
+	std::ofstream(Root / "earlier-with-user-pictures" / "20240714-beach-day-1.png") << "mine";
+	// An older host's mark names nothing: what it marked is kept, as the user's would be.
+	Marked("older-mark", "Pictures of the last Zizeva host run; the next run removes them, and only them.\n", {"001-Opening-0-beauty.png", "contact-sheet.png"});
+	// Names are the file system's: another letter case is another file.
+	Marked("other-case", Header + "001-shot-0-beauty.png\n", {"001-Shot-0-beauty.png"});
+	// What the mark names but is not there is fine; a last name without its line end was being written when the
+	// run stopped, so its picture never was.
+	Marked("named-not-there", Header + "001-Opening-0-beauty.png\r\ncontact-sheet.png\n002-Opening-0-cl", {"contact-sheet.png"});
+	// The mark is outside input: a name of it that is no file the host writes (a path, "..", anything else)
+	// makes it no mark of the host's.
+	std::ofstream(Root / "outside.png") << "mine";
+	const std::string HostileNames[] = {"../outside.png", "..", ".", "", "sub/001-a-0-beauty.png", "/etc/passwd", "..\\001-a-0-beauty.png",
+		std::string("001-a-0-beauty.png\0", 19), "001-a-0-beauty.png\x01", "./001-a-0-beauty.png", "notes.txt", "contact-sheet.png/.."};
+	int32 Hostile = 0;
+	for (const std::string& Name : HostileNames)
+	{
+		Marked("hostile-" + std::to_string(Hostile++), Header + "001-a-0-beauty.png\n" + Name + "\n", {"001-a-0-beauty.png"});
+	}
+	Marked("huge-mark", Header, {"001-a-0-beauty.png"});
+	fs::resize_file(Root / "huge-mark" / ".zizeva-host-pictures", 17u << 20);
+
+	struct FCase
+	{
+		std::string Folder;
 		bool bAccepted;
-		const char* ErrorPart;
-	} Cases[] = {
+		std::string ErrorPart;
+	};
+	std::vector<FCase> Cases = {
 		{"new/nested", true, ""},
 		{"empty", true, ""},
 		{"earlier", true, ""},
+		{"named-not-there", true, ""},
 		{"foreign", false, "holds files the host did not write (notes.txt)"},
 		{"plain-file", false, "is a file"},
 		{"earlier-with-notes", false, "holds files the host did not write (notes.txt, sub)"},
 		{"earlier-with-a-folder", false, "holds files the host did not write (001-named-0-like-a-picture.png)"},
 		{"unmarked", false, "holds files the host did not write (001-Shot-0-beauty.png)"},
+		{"mark-and-user-pictures", false, "holds files the host did not write (001-tax-return-2023.jpg, 20240714-beach-day-1.png); its mark names no file"},
+		{"earlier-with-user-pictures", false, "holds files the host did not write (20240714-beach-day-1.png); name a new"},
+		{"older-mark", false, "holds files the host did not write (001-Opening-0-beauty.png, contact-sheet.png); its mark names no file (as an older host's does), so nothing in it is removed; name a new or empty folder"},
+		{"other-case", false, "holds files the host did not write (001-Shot-0-beauty.png)"},
+		{"huge-mark", false, "that is not the host's (it is larger than 16777216 bytes); nothing in it is removed"},
 	};
-	std::map<std::string, std::vector<std::string>> Before;
-	for (const auto& Case : Cases)
+	for (int32 Index = 0; Index < Hostile; ++Index)
 	{
-		if (fs::is_directory(Root / Case.Folder))
-		{
-			for (const fs::directory_entry& Entry : fs::recursive_directory_iterator(Root / Case.Folder))
-			{
-				Before[Case.Folder].push_back(Entry.path().string());
-			}
-			std::sort(Before[Case.Folder].begin(), Before[Case.Folder].end());
-		}
+		Cases.push_back({"hostile-" + std::to_string(Index), false, "that is not the host's (it names \""});
 	}
-	for (const auto& Case : Cases)
+	// Every path below the scratch folder with its size; a refused folder keeps all of it.
+	const auto Listing = [&Root]()
+	{
+		std::vector<std::string> Out;
+		for (const fs::directory_entry& Entry : fs::recursive_directory_iterator(Root))
+		{
+			Out.push_back(Entry.path().string() + (Entry.is_regular_file() ? " " + std::to_string(Entry.file_size()) : std::string(" folder")));
+		}
+		std::sort(Out.begin(), Out.end());
+		return Out;
+	};
+	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Folder);
 		const fs::path Folder = Root / Case.Folder;
+		const std::vector<std::string> Before = Listing();
 		Error.Reset();
 		const TSharedPtr<FHostPictures> Pictures = FHostPictures::Create(ToFString(Folder), Error);
 		EXPECT_EQ(Pictures.IsValid(), Case.bAccepted) << TCHAR_TO_UTF8(*Error);
 		if (Case.bAccepted)
 		{
-			// Only the folder's own mark is in it.
+			// Only the folder's own mark is in it, naming nothing yet.
 			std::vector<std::string> Entries;
 			for (const fs::directory_entry& Entry : fs::directory_iterator(Folder))
 			{
 				Entries.push_back(Entry.path().filename().string());
 			}
 			EXPECT_EQ(Entries, std::vector<std::string>({".zizeva-host-pictures"}));
+			std::ifstream Mark(Folder / ".zizeva-host-pictures");
+			std::string Line;
+			int32 Lines = 0;
+			while (std::getline(Mark, Line))
+			{
+				++Lines;
+			}
+			EXPECT_EQ(Lines, 1);
 			continue;
 		}
 		EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find(Case.ErrorPart), std::string::npos) << TCHAR_TO_UTF8(*Error);
-		// A refused folder keeps everything, the host's own pictures included.
-		if (fs::is_directory(Folder))
-		{
-			std::vector<std::string> After;
-			for (const fs::directory_entry& Entry : fs::recursive_directory_iterator(Folder))
-			{
-				After.push_back(Entry.path().string());
-			}
-			std::sort(After.begin(), After.end());
-			EXPECT_EQ(After, Before[Case.Folder]);
-		}
+		// A refused folder keeps everything, the host's own pictures and its mark included, and so does
+		// everything around it.
+		EXPECT_EQ(Listing(), Before);
 	}
 	EXPECT_TRUE(fs::is_regular_file(Root / "plain-file"));
-	EXPECT_EQ(Before["earlier-with-notes"].size(), 7u) << "mark, two pictures, sheet, notes.txt, sub and sub/keep.txt";
+	EXPECT_TRUE(fs::is_regular_file(Root / "outside.png"));
+	EXPECT_EQ(std::distance(fs::recursive_directory_iterator(Root / "earlier-with-notes"), fs::recursive_directory_iterator()), 7)
+		<< "mark, two pictures, sheet, notes.txt, sub and sub/keep.txt";
+	fs::remove_all(Root);
+}
+
+TEST(HostPictures, ItsMarkNamesEachFileBeforeItIsWritten)
+{
+	const fs::path Root = MakeTempDir();
+	FString Error;
+	TSharedPtr<FHostPictures> Pictures = FHostPictures::Create(ToFString(Root / "out"), Error);
+	ASSERT_TRUE(Pictures.IsValid()) << TCHAR_TO_UTF8(*Error);
+	const auto MarkedNames = [&Root]()
+	{
+		std::ifstream Mark(Root / "out" / ".zizeva-host-pictures");
+		std::vector<std::string> Names;
+		std::string Line;
+		std::getline(Mark, Line);
+		while (std::getline(Mark, Line))
+		{
+			Names.push_back(Line);
+		}
+		return Names;
+	};
+	const auto FilesIn = [&Root]()
+	{
+		std::vector<std::string> Names;
+		for (const fs::directory_entry& Entry : fs::directory_iterator(Root / "out"))
+		{
+			if (Entry.path().filename() != ".zizeva-host-pictures")
+			{
+				Names.push_back(Entry.path().filename().string());
+			}
+		}
+		std::sort(Names.begin(), Names.end());
+		return Names;
+	};
+	const FGuid Marker = FGuid::NewGuid();
+	FString Path;
+	ASSERT_TRUE(Pictures->AddPass({Marker, TEXT("Opening"), 0, true}, TEXT("beauty"), Solid(EImageFormat::PNG, 8, 8, Red), Path, Error));
+	ASSERT_TRUE(Pictures->AddPass({Marker, TEXT("Opening"), 0, true}, TEXT("depth"), Solid(EImageFormat::JPEG, 8, 8, Red), Path, Error));
+	// Bytes that are no picture are neither written nor named.
+	EXPECT_FALSE(Pictures->AddPass({Marker, TEXT("Opening"), 0, true}, TEXT("clay"), TArray<uint8>({1, 2, 3}), Path, Error));
+	ASSERT_TRUE(Pictures->WriteContactSheet(Path, Error)) << TCHAR_TO_UTF8(*Error);
+	ASSERT_TRUE(Pictures->WriteContactSheet(Path, Error)) << TCHAR_TO_UTF8(*Error);
+	EXPECT_EQ(MarkedNames(), std::vector<std::string>({"001-Opening-0-beauty.png", "002-Opening-0-depth.jpg", "contact-sheet.png"}));
+	EXPECT_EQ(FilesIn(), MarkedNames());
+
+	// A mark that cannot take the next name: nothing is written that the mark does not name.
+	Pictures.Reset();
+	Pictures = FHostPictures::Create(ToFString(Root / "out"), Error);
+	ASSERT_TRUE(Pictures.IsValid()) << TCHAR_TO_UTF8(*Error);
+	ASSERT_TRUE(Pictures->AddPass({Marker, TEXT("Opening"), 0, true}, TEXT("beauty"), Solid(EImageFormat::PNG, 8, 8, Red), Path, Error));
+	fs::remove(Root / "out" / ".zizeva-host-pictures");
+	fs::create_directories(Root / "out" / ".zizeva-host-pictures");
+	EXPECT_FALSE(Pictures->AddPass({Marker, TEXT("Opening"), 0, true}, TEXT("depth"), Solid(EImageFormat::PNG, 8, 8, Red), Path, Error));
+	EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find("cannot name 002-Opening-0-depth.png in the pictures folder's mark"), std::string::npos) << TCHAR_TO_UTF8(*Error);
+	EXPECT_FALSE(Pictures->WriteContactSheet(Path, Error));
+	EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find("cannot name contact-sheet.png in the pictures folder's mark"), std::string::npos) << TCHAR_TO_UTF8(*Error);
+	EXPECT_EQ(FilesIn(), std::vector<std::string>({"001-Opening-0-beauty.png"}));
+	EXPECT_EQ(Pictures->NumFiles(), 1);
 	fs::remove_all(Root);
 }
 

@@ -1,14 +1,20 @@
 // The host's record of what its runs leave on the service: which state folders it takes, what a run that did
-// not sign off leaves listed for the next run, and that a record it cannot read is refused and kept.
+// not sign off leaves listed for the next run, that a run whose host still runs is left alone, and that a
+// record it cannot read is refused and kept.
 #include <gtest/gtest.h>
 
 #include "HostRunRecord.h"
 #include "HostTestFolders.h"
 
+#include "HAL/PlatformProcess.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -26,6 +32,34 @@ namespace
 		std::stringstream Text;
 		Text << Stream.rdbuf();
 		return Text.str();
+	}
+
+	/** The id of a process that has ended and been reaped: a child that exits at once. */
+	uint32 EndedProcessId()
+	{
+		const pid_t Child = fork();
+		if (Child == 0)
+		{
+			_exit(0);
+		}
+		EXPECT_GT(Child, 0);
+		int Status = 0;
+		EXPECT_EQ(waitpid(Child, &Status, 0), Child);
+		return uint32(Child);
+	}
+
+	/** Rewrites the record's runs as runs of a host process that has ended, as a killed host's would be. */
+	void EndRunsOf(const fs::path& File)
+	{
+		TArray<FHostRunRecord::FRun> Runs;
+		FString Error;
+		ASSERT_TRUE(FHostRunRecord::Read(UTF8_TO_TCHAR(Contents(File).c_str()), Runs, Error)) << TCHAR_TO_UTF8(*Error);
+		const uint32 Ended = EndedProcessId();
+		for (FHostRunRecord::FRun& Run : Runs)
+		{
+			Run.ProcessId = Ended;
+		}
+		std::ofstream(File, std::ios::trunc) << TCHAR_TO_UTF8(*FHostRunRecord::Write(Runs));
 	}
 
 	std::string Sessions(const TArray<FHostRunRecord::FRun>& Runs)
@@ -60,6 +94,29 @@ TEST(HostRunRecord, StateFoldersItRefuses)
 	fs::create_directories(Root / "huge");
 	std::ofstream(Root / "huge" / "host-run.json") << std::string(1 << 20, ' ');
 	fs::create_directories(Root / "record-is-a-folder" / "host-run.json");
+	// The run's host process, as outside input: a pid that is no positive whole number, texts that are not.
+	const struct
+	{
+		const char* Folder;
+		const char* Fields;
+	} BadProcesses[] = {
+		{"pid-text", "\"pid\": \"12\""},
+		{"pid-negative", "\"pid\": -1"},
+		{"pid-zero", "\"pid\": 0"},
+		{"pid-fraction", "\"pid\": 1.5"},
+		{"pid-huge", "\"pid\": 1e12"},
+		{"pid-null", "\"pid\": null"},
+		{"start-number", "\"pid\": 12, \"process_start\": 5"},
+		{"start-long", "\"pid\": 12, \"process_start\": \"" "01234567890123456789012345678901234567890123456789012345678901234\""},
+		{"machine-list", "\"machine\": [\"a\"]"},
+	};
+	for (const auto& Bad : BadProcesses)
+	{
+		fs::create_directories(Root / Bad.Folder);
+		std::ofstream(Root / Bad.Folder / "host-run.json") << "{\"runs\": [{\"session_id\": \"s\", " << Bad.Fields << "}]}";
+	}
+	fs::create_directories(Root / "machine-long");
+	std::ofstream(Root / "machine-long" / "host-run.json") << "{\"runs\": [{\"session_id\": \"s\", \"machine\": \"" << std::string(FHostRunRecord::MaxMachineChars + 1, 'm') << "\"}]}";
 
 	const struct
 	{
@@ -73,6 +130,16 @@ TEST(HostRunRecord, StateFoldersItRefuses)
 		{Root / "long-id", "is not usable (an id longer than 64 characters)"},
 		{Root / "huge", "is not usable (it is larger than 65536 bytes)"},
 		{Root / "record-is-a-folder", "is not usable (it is no file)"},
+		{Root / "pid-text", "is not usable (a run whose pid is no positive whole number)"},
+		{Root / "pid-negative", "is not usable (a run whose pid is no positive whole number)"},
+		{Root / "pid-zero", "is not usable (a run whose pid is no positive whole number)"},
+		{Root / "pid-fraction", "is not usable (a run whose pid is no positive whole number)"},
+		{Root / "pid-huge", "is not usable (a run whose pid is no positive whole number)"},
+		{Root / "pid-null", "is not usable (a run whose pid is no positive whole number)"},
+		{Root / "start-number", "is not usable (a run whose process_start is no text)"},
+		{Root / "start-long", "is not usable (an id longer than 64 characters)"},
+		{Root / "machine-list", "is not usable (a run whose machine is no text)"},
+		{Root / "machine-long", "is not usable (a machine name longer than 255 characters)"},
 	};
 	for (const auto& Case : Cases)
 	{
@@ -113,6 +180,7 @@ TEST(HostRunRecord, ARunThatDidNotSignOffIsLeftForTheNext)
 		ASSERT_TRUE(Killed->Note({TEXT("S1"), FString(), FString()}, Error)) << TCHAR_TO_UTF8(*Error);
 		ASSERT_TRUE(Killed->Note({TEXT("s1"), TEXT("P1"), TEXT("G1")}, Error)) << TCHAR_TO_UTF8(*Error);
 	}
+	EndRunsOf(Root / "state" / "host-run.json");
 	{
 		TSharedPtr<FHostRunRecord> Next = FHostRunRecord::Open(Dir, Error);
 		ASSERT_TRUE(Next.IsValid()) << TCHAR_TO_UTF8(*Error);
@@ -122,6 +190,7 @@ TEST(HostRunRecord, ARunThatDidNotSignOffIsLeftForTheNext)
 		ASSERT_TRUE(Next->Note({TEXT("S2"), FString(), FString()}, Error));
 		EXPECT_EQ(Sessions(Next->GetLeftRuns()), "s1") << "this run is no earlier run";
 	}
+	EndRunsOf(Root / "state" / "host-run.json");
 	TSharedPtr<FHostRunRecord> Third = FHostRunRecord::Open(Dir, Error);
 	ASSERT_TRUE(Third.IsValid()) << TCHAR_TO_UTF8(*Error);
 	EXPECT_EQ(Sessions(Third->GetLeftRuns()), "s1,S2");
@@ -138,5 +207,83 @@ TEST(HostRunRecord, ARunThatDidNotSignOffIsLeftForTheNext)
 	EXPECT_EQ(fs::status(Root / "state" / "host-run.json").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 	ASSERT_TRUE(Third->Forget(TEXT("S3"), Error));
 	EXPECT_FALSE(fs::exists(Root / "state" / "host-run.json"));
+	fs::remove_all(Root);
+}
+
+TEST(HostRunRecord, ARunWhoseHostStillRunsIsLeftAlone)
+{
+	const fs::path Root = MakeTempDir();
+	FString Error;
+	// A running host's state folder, copied while it runs: the copy is not locked, but its record names a
+	// process that runs.
+	TSharedPtr<FHostRunRecord> Running = FHostRunRecord::Open(ToFString(Root / "state"), Error);
+	ASSERT_TRUE(Running.IsValid()) << TCHAR_TO_UTF8(*Error);
+	ASSERT_TRUE(Running->Note({TEXT("S1"), TEXT("P1"), TEXT("G1")}, Error)) << TCHAR_TO_UTF8(*Error);
+	fs::copy(Root / "state", Root / "copy", fs::copy_options::recursive);
+	{
+		TSharedPtr<FHostRunRecord> FromCopy = FHostRunRecord::Open(ToFString(Root / "copy"), Error);
+		ASSERT_TRUE(FromCopy.IsValid()) << TCHAR_TO_UTF8(*Error);
+		EXPECT_EQ(Sessions(FromCopy->GetLeftRuns()), "");
+		ASSERT_EQ(FromCopy->GetKeptRuns().Num(), 1);
+		EXPECT_EQ(FromCopy->GetKeptRuns()[0].Run.SessionId, TEXT("S1"));
+		const std::string Why = TCHAR_TO_UTF8(*FromCopy->GetKeptRuns()[0].Why);
+		EXPECT_NE(Why.find("its host (process " + std::to_string(getpid()) + ") is still running"), std::string::npos) << Why;
+		// The running one stays listed beside this run, and when this run ends.
+		ASSERT_TRUE(FromCopy->Note({TEXT("S2"), FString(), FString()}, Error)) << TCHAR_TO_UTF8(*Error);
+		ASSERT_TRUE(FromCopy->Forget(TEXT("S2"), Error)) << TCHAR_TO_UTF8(*Error);
+	}
+	TArray<FHostRunRecord::FRun> Listed;
+	ASSERT_TRUE(FHostRunRecord::Read(UTF8_TO_TCHAR(Contents(Root / "copy" / "host-run.json").c_str()), Listed, Error));
+	EXPECT_EQ(Sessions(Listed), "S1");
+
+	// Which listed runs are left alone, by what the record says of their host process.
+	const FString Start = FHostRunRecord::ProcessStartOf(uint32(getpid()));
+	ASSERT_FALSE(Start.IsEmpty()) << "this system tells when a process started";
+	const FString Machine = FPlatformProcess::ComputerName();
+	// An exited child its parent has not reaped yet: its id and start are still there, but it no longer runs.
+	const pid_t Zombie = fork();
+	if (Zombie == 0)
+	{
+		_exit(0);
+	}
+	ASSERT_GT(Zombie, 0);
+	siginfo_t Info = {};
+	ASSERT_EQ(waitid(P_PID, id_t(Zombie), &Info, WEXITED | WNOWAIT), 0);
+	const struct
+	{
+		const char* Name;
+		FHostRunRecord::FRun Run;
+		FHostRunRecord::EProcessState State;
+		const char* WhyPart;
+	} Cases[] = {
+		{"this process", {TEXT("s"), {}, {}, uint32(getpid()), Start, Machine}, FHostRunRecord::EProcessState::Running, "is still running"},
+		{"this process, machine name in other letters", {TEXT("s"), {}, {}, uint32(getpid()), Start, Machine.ToUpper()}, FHostRunRecord::EProcessState::Running, "is still running"},
+		{"a later process of the same id", {TEXT("s"), {}, {}, uint32(getpid()), TEXT("00000000-0000-0000-0000-000000000000:1"), Machine}, FHostRunRecord::EProcessState::Ended, ""},
+		{"an ended process", {TEXT("s"), {}, {}, EndedProcessId(), Start, Machine}, FHostRunRecord::EProcessState::Ended, ""},
+		{"an exited process not reaped yet", {TEXT("s"), {}, {}, uint32(Zombie), Start, Machine}, FHostRunRecord::EProcessState::Ended, ""},
+		{"another machine", {TEXT("s"), {}, {}, uint32(getpid()), Start, TEXT("elsewhere")}, FHostRunRecord::EProcessState::Unknown, "it ran on \"elsewhere\", not on this machine"},
+		{"no machine", {TEXT("s"), {}, {}, uint32(getpid()), Start, FString()}, FHostRunRecord::EProcessState::Unknown, "it ran on an unnamed machine"},
+		{"a machine name of two lines", {TEXT("s"), {}, {}, uint32(getpid()), Start, TEXT("a\nDone: b")}, FHostRunRecord::EProcessState::Unknown, "it ran on \"a?Done: b\", not"},
+		{"an older host's run", {TEXT("s"), TEXT("P"), TEXT("G")}, FHostRunRecord::EProcessState::Unknown,
+			"an older host listed it without its process, so whether it still runs is unknown (it stays listed; once it has ended, remove host-run.json"},
+		{"an id without its start", {TEXT("s"), {}, {}, uint32(getpid()), FString(), Machine}, FHostRunRecord::EProcessState::Unknown, "an older host listed it"},
+	};
+	EXPECT_EQ(FHostRunRecord::ProcessStartOf(uint32(Zombie)), FString());
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FString Why;
+		EXPECT_EQ(FHostRunRecord::StateOf(Case.Run, Why), Case.State) << TCHAR_TO_UTF8(*Why);
+		EXPECT_NE(std::string(TCHAR_TO_UTF8(*Why)).find(Case.WhyPart), std::string::npos) << TCHAR_TO_UTF8(*Why);
+		// The record keeps what tells them apart.
+		TArray<FHostRunRecord::FRun> Read;
+		ASSERT_TRUE(FHostRunRecord::Read(FHostRunRecord::Write({Case.Run}), Read, Error)) << TCHAR_TO_UTF8(*Error);
+		ASSERT_EQ(Read.Num(), 1);
+		EXPECT_EQ(Read[0].ProcessId, Case.Run.ProcessId);
+		EXPECT_EQ(Read[0].ProcessStart, Case.Run.ProcessStart);
+		EXPECT_EQ(Read[0].Machine, Case.Run.Machine);
+	}
+	int Status = 0;
+	EXPECT_EQ(waitpid(Zombie, &Status, 0), Zombie);
 	fs::remove_all(Root);
 }

@@ -3,6 +3,7 @@
 //   node host-check.mjs signoff  <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs killed   <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs messages <ZizevaHost> <descriptor set> <sequence.json>
+//   node host-check.mjs live     <ZizevaHost> <descriptor set> <sequence.json>
 //
 // signoff: against the dev service (dev-stack.mjs), a job that fails after it announced itself and held the
 // lease, and a job stopped by SIGTERM in the middle of its sync, both sign off: the dev service holds no
@@ -10,10 +11,13 @@
 // the last line.
 // killed: a job killed with SIGKILL in the middle of its sync leaves its presence, host session and lease on
 // the dev service; the next run with the same state folder clears them before it does its own job.
+// live: a run started with a copy of a running job's state folder leaves what the running job holds on the
+// dev service alone (and says so), does its own job, and keeps the running job listed in the copy's record;
+// the running job then signs off as usual.
 // messages: what the host says when something is wrong, as a table: a key without the zzv_ prefix, a URL
 // with a user name and password (never repeated), a sequence that is a folder, a sequence whose marker spans
-// overlap (the message names both markers), a state folder that is a file, a pictures folder holding the
-// user's files (both kept), and a service that answers
+// overlap (the message names both markers), a state folder that is a file, pictures folders holding the
+// user's files (all kept, those named as the host names its pictures too), and a service that answers
 // sign-in with a 404, a 500 or an HTML page (each retry names the answer).
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
@@ -26,8 +30,8 @@ import { fileURLToPath } from "node:url";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const peers = path.join(here, "..", "Peers");
 const [mode, hostPath, descriptorSet, sequencePath] = process.argv.slice(2);
-if (!["signoff", "killed", "messages"].includes(mode) || !hostPath || !descriptorSet || !sequencePath) {
-  console.error("usage: host-check.mjs <signoff|killed|messages> <ZizevaHost> <descriptor set> <sequence.json>");
+if (!["signoff", "killed", "messages", "live"].includes(mode) || !hostPath || !descriptorSet || !sequencePath) {
+  console.error("usage: host-check.mjs <signoff|killed|messages|live> <ZizevaHost> <descriptor set> <sequence.json>");
   process.exit(2);
 }
 const problems = [];
@@ -59,10 +63,10 @@ function startPeer(script, args, env = {}) {
 }
 
 // Runs the host; onLine(line) sees each stdout line as it arrives and may answer a signal to send the host
-// ("SIGTERM", "SIGKILL"); the first one is sent.
+// ("SIGTERM", "SIGKILL"); the first one is sent. The promise's pid and kill(signal) reach the host meanwhile.
 function runHost(args, env, onLine = () => {}) {
-  return new Promise((resolve) => {
-    const child = spawn(hostPath, args, { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, ...env } });
+  const child = spawn(hostPath, args, { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, ...env } });
+  const done = new Promise((resolve) => {
     const out = [];
     let err = "";
     let signalledAt = 0;
@@ -82,6 +86,9 @@ function runHost(args, env, onLine = () => {}) {
       resolve({ code, signal, out, err, secondsAfterSignal: signalledAt ? (Date.now() - signalledAt) / 1000 : 0 });
     });
   });
+  done.pid = child.pid;
+  done.kill = (signal) => child.kill(signal);
+  return done;
 }
 
 async function post(url, body) {
@@ -182,6 +189,67 @@ async function checkKilled() {
   }
 }
 
+async function checkLive() {
+  const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const baseUrl = `http://127.0.0.1:${stack.port}`;
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-live-"));
+  const stateDir = path.join(scratch, "state");
+  const copyDir = path.join(scratch, "copy");
+  const args = (dir, commandWait) => ["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", dir, "--command-wait", commandWait];
+  const env = { ZIZEVA_API_KEY: apiKey };
+  let running;
+  try {
+    // The running job waits for host commands (none come) while its state folder is copied and the next run
+    // uses the copy.
+    let serving;
+    const waiting = new Promise((resolve) => { serving = resolve; });
+    running = runHost(args(stateDir, "600"), env, (line) => {
+      if (line === "Host commands:") {
+        serving();
+      }
+      return "";
+    });
+    const reached = await Promise.race([waiting.then(() => "serving"), running.then((run) => `ended (${run.code ?? run.signal}): ${last(run)}`)]);
+    if (reached !== "serving") {
+      throw new Error(`the running job did not reach its host commands: ${reached}`);
+    }
+    fs.cpSync(stateDir, copyDir, { recursive: true });
+    const session = JSON.parse(fs.readFileSync(path.join(copyDir, "host-run.json"), "utf8")).runs?.[0]?.session_id ?? "";
+    expect(session !== "", "the copied record names the running job's session");
+
+    const next = await runHost(args(copyDir, "0"), env);
+    expect(next.code === 0, `the run with the copy exits 0, not ${next.code ?? next.signal}: ${last(next)}`);
+    const leftAlone = `What an earlier run (session ${session}) holds on the service is left alone: its host (process ${running.pid}) is still running; this state folder may be a copy of the one it uses`;
+    expect(next.out.includes(leftAlone), `the run with the copy says "${leftAlone}":\n  ${next.out.join("\n  ")}`);
+    expect(!next.out.some((line) => line.startsWith("Cleared what an earlier run")), "the run with the copy clears nothing");
+    const held = await leftovers(baseUrl);
+    const ofRunning = [
+      ["presence", (item) => item.startsWith("presence ") && item.includes(`${session} in `)],
+      ["host session", (item) => item.startsWith("host session ") && item.endsWith(`/${session}`)],
+      ["lease", (item) => item.startsWith("lease ")],
+    ];
+    for (const [kind, test] of ofRunning) {
+      expect(held.some(test), `the running job's ${kind} is gone from the dev service: ${held.join(", ")}`);
+    }
+    const copied = JSON.parse(fs.readFileSync(path.join(copyDir, "host-run.json"), "utf8"));
+    expect(copied.runs?.length === 1 && copied.runs[0].session_id === session, `the copy's record keeps the running job listed, and only it: ${JSON.stringify(copied)}`);
+
+    // The running job was never disturbed: stopped, it signs off as usual.
+    running.kill("SIGTERM");
+    const stopped = await running;
+    expect(stopped.code === 143, `the running job stopped by SIGTERM exits 143, not ${stopped.code ?? stopped.signal}`);
+    expect(stopped.out.includes("Signed off: presence cleared, host session cleared, lease released"), `the running job signs off:\n  ${stopped.out.join("\n  ")}`);
+    for (const item of await leftovers(baseUrl)) {
+      problems.push(`after both runs the dev service still holds ${item}`);
+    }
+  } finally {
+    running?.kill("SIGKILL");
+    await running;
+    await stack.stop();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
 async function checkMessages() {
   const raw = await startPeer("raw-http-peer.mjs", []);
   const replyUrl = (answer) => `http://127.0.0.1:${raw.port}/reply/${Buffer.from(JSON.stringify(answer)).toString("base64url")}`;
@@ -197,10 +265,17 @@ async function checkMessages() {
   // A pictures folder of an earlier run to which the user added files of their own.
   const pictures = path.join(scratch, "pictures");
   fs.mkdirSync(path.join(pictures, "sub"), { recursive: true });
-  fs.writeFileSync(path.join(pictures, ".zizeva-host-pictures"), "Pictures of the last Zizeva host run\n");
+  fs.writeFileSync(path.join(pictures, ".zizeva-host-pictures"), "Pictures of the last Zizeva host run\n001-Opening-0-beauty.png\n");
   fs.writeFileSync(path.join(pictures, "001-Opening-0-beauty.png"), "");
   fs.writeFileSync(path.join(pictures, "notes.txt"), "mine");
   fs.writeFileSync(path.join(pictures, "sub", "keep.txt"), "mine");
+  // A folder holding the mark and the user's pictures, named as the host might name its own.
+  const userPictures = path.join(scratch, "user-pictures");
+  fs.mkdirSync(userPictures);
+  fs.writeFileSync(path.join(userPictures, ".zizeva-host-pictures"), "Pictures of the last Zizeva host run\n");
+  for (const name of ["20240714-beach-day-1.png", "001-tax-return-2023.jpg"]) {
+    fs.writeFileSync(path.join(userPictures, name), "mine");
+  }
   const cases = [
     { name: "a key without the zzv_ prefix", url: "http://127.0.0.1:9", key: "not-a-zizeva-key", code: 1, last: "FAILED: the API key in ZIZEVA_API_KEY does not start with zzv_" },
     { name: "a URL with a user name and password", url: "http://someone:pa55word@127.0.0.1:9", key: apiKey, code: 2, err: "must not carry a user name or password", secret: "pa55word" },
@@ -209,6 +284,7 @@ async function checkMessages() {
     { name: "a state folder that is a file", url: "http://127.0.0.1:9", key: apiKey, extra: ["--state-dir", stateFile], code: 1, err: `the state folder ${stateFile} is a file` },
     { name: "a state folder below a file", url: "http://127.0.0.1:9", key: apiKey, extra: ["--state-dir", path.join(stateFile, "state")], code: 1, err: "cannot make the state folder" },
     { name: "a pictures folder holding the user's files", url: "http://127.0.0.1:9", key: apiKey, extra: ["--out", pictures], code: 1, err: `the pictures folder ${pictures} holds files the host did not write (notes.txt, sub)` },
+    { name: "a pictures folder holding the user's pictures", url: "http://127.0.0.1:9", key: apiKey, extra: ["--out", userPictures], code: 1, err: `the pictures folder ${userPictures} holds files the host did not write (001-tax-return-2023.jpg, 20240714-beach-day-1.png)` },
     { name: "sign-in answered 404", url: replyUrl({ status: 404, headers: [["content-type", "text/html"]], body: html }), key: apiKey, retry: /sign-in: Zizeva unreachable — retrying \(last answer: .*HTTP 404\)$/ },
     { name: "sign-in answered 500", url: replyUrl({ status: 500, headers: [["content-type", "text/plain"]], body: Buffer.from("boom").toString("base64") }), key: apiKey, retry: /sign-in: Zizeva unreachable — retrying \(last answer: .*HTTP 500\)$/ },
     { name: "sign-in answered with an HTML page", url: replyUrl({ status: 200, headers: [["content-type", "text/html"]], body: html }), key: apiKey, retry: /sign-in: Zizeva unreachable — retrying \(last answer: .*failed to decode response payload\)$/ },
@@ -234,6 +310,9 @@ async function checkMessages() {
         for (const kept of ["001-Opening-0-beauty.png", "notes.txt", path.join("sub", "keep.txt")]) {
           expect(fs.existsSync(path.join(pictures, kept)), `${item.name}: ${kept} is gone from the pictures folder`);
         }
+        for (const kept of ["20240714-beach-day-1.png", "001-tax-return-2023.jpg"]) {
+          expect(fs.existsSync(path.join(userPictures, kept)), `${item.name}: ${kept} is gone from the user's pictures folder`);
+        }
       }
       if (item.secret) {
         expect(!run.err.includes(item.secret) && !run.out.join("\n").includes(item.secret), `${item.name}: the password was printed`);
@@ -246,7 +325,7 @@ async function checkMessages() {
 }
 
 try {
-  await ({ signoff: checkSignOff, killed: checkKilled, messages: checkMessages })[mode]();
+  await ({ signoff: checkSignOff, killed: checkKilled, messages: checkMessages, live: checkLive })[mode]();
 } catch (error) {
   problems.push(String(error?.stack ?? error));
 }
