@@ -4,6 +4,7 @@
 #include "CoreMinimal.h"
 #include "Engine/Brush.h"
 #include "GameFramework/Actor.h"
+#include "Graph/Nodes/MovieGraphImageSequenceOutputNode.h"
 #include "MovieScene.h"
 #include "MovieSceneSequence.h"
 #include "MovieSceneZizevaSection.h"
@@ -24,7 +25,8 @@ class UZizevaTestDerivedTrack : public UMovieSceneZizevaTrack
 	GENERATED_BODY()
 };
 
-/** A sequence that is not a level sequence; it has a movie scene once a test gives it one. */
+/** A sequence that is not a level sequence; it has a movie scene once a test gives it one, and its bindings
+ *  locate the objects a test puts in BoundObjects. */
 UCLASS()
 class UZizevaTestSequence : public UMovieSceneSequence
 {
@@ -34,11 +36,29 @@ public:
 	virtual UMovieScene* GetMovieScene() const override { return MovieScene; }
 	virtual void BindPossessableObject(const FGuid& ObjectId, UObject& PossessedObject, UObject* Context) override {}
 	virtual bool CanPossessObject(UObject& Object, UObject* InPlaybackContext) const override { return false; }
-	virtual void LocateBoundObjects(const FGuid& ObjectId, UObject* Context, TArray<UObject*, TInlineAllocator<1>>& OutObjects) const override {}
+	virtual void LocateBoundObjects(const FGuid& ObjectId, UObject* Context, TArray<UObject*, TInlineAllocator<1>>& OutObjects) const override
+	{
+		if (UObject* Bound = BoundObjects.FindRef(ObjectId).Get())
+		{
+			OutObjects.Add(Bound);
+		}
+	}
 	virtual void UnbindPossessableObjects(const FGuid& ObjectId) override {}
 
 	UPROPERTY()
 	TObjectPtr<UMovieScene> MovieScene;
+
+	TMap<FGuid, TWeakObjectPtr<UObject>> BoundObjects;
+};
+
+/** A render graph output that writes movie files (".mov"), as a project's graph with a QuickTime output does. */
+UCLASS()
+class UZizevaTestMovieOutputNode : public UMovieGraphImageSequenceOutputNode
+{
+	GENERATED_BODY()
+
+public:
+	virtual FString GetFileExtension() const override { return TEXT("mov"); }
 };
 
 /** Stands for the engine's landscape actors, which the capture knows by class name only. */

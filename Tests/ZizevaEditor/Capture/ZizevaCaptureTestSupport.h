@@ -27,7 +27,7 @@ namespace ZizevaCaptureTest
 	}
 
 	/** A camera cut over [Start, End) looking through the binding. */
-	inline UMovieSceneCameraCutSection* AddCut(ULevelSequence* Sequence, const FGuid& Camera, int32 Start, int32 End, bool bActive = true)
+	inline UMovieSceneCameraCutSection* AddCut(UMovieSceneSequence* Sequence, const FGuid& Camera, int32 Start, int32 End, bool bActive = true)
 	{
 		UMovieScene* MovieScene = Sequence->GetMovieScene();
 		UMovieSceneTrack* Track = MovieScene->GetCameraCutTrack();

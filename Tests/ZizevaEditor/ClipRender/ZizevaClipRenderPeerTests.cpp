@@ -335,3 +335,63 @@ TEST_F(FClipUploadsTest, ACancelDuringAnUploadSyncsWhatWentUpAndTheLateAnswerCha
 	EXPECT_FALSE(Services->Sync->IsRunning());
 	EXPECT_FALSE(Services->ClipRender->HasJob());
 }
+
+TEST_F(FClipUploadsTest, TheToastCountsTheClipGoingUpAndAFailureWithoutAMessageStillSaysWhy)
+{
+	UZizevaProjectSettings* Settings = GetMutableDefault<UZizevaProjectSettings>();
+	const struct
+	{
+		const char* Name;
+		/** Scripts the dev service before the render starts. */
+		TFunction<void()> Arrange;
+		/** Runs once the render has started; CreatesBefore is the count of upload calls before it. */
+		TFunction<void(int32 CreatesBefore)> WhileUploading;
+		bool bOk;
+		/** The render's failure text; not checked for a render that succeeds. */
+		FString Message;
+		FString Uploads;
+	} Cases[] = {
+		// The first marker's clip upload waits at the service, and then the second marker's.
+		{"the toast counts the clip going up", [this] { Script(TEXT("CreateUpload"), TEXT("\"delayMs\":1000")); },
+			[this](int32 CreatesBefore)
+			{
+				ASSERT_TRUE(PumpUntil([&]() { return ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("CreateUpload")) == CreatesBefore + 1; }, 30.0));
+				EXPECT_EQ(Str(Toasts().Last()), "Uploading clip 1/2…");
+				Script(TEXT("CreateUpload"), TEXT("\"skip\":2,\"delayMs\":1000"));
+				ASSERT_TRUE(PumpUntil([&]() { return ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("CreateUpload")) == CreatesBefore + 4; }, 30.0));
+				EXPECT_EQ(Str(Toasts().Last()), "Uploading clip 2/2…");
+			},
+			true, FString(), TEXT("First.mp4 First.object_id.mp4 First.clay.mp4 Second.mp4 Second.object_id.mp4 Second.clay.mp4")},
+		// A refusal that names no reason: the queue stops at the first clip and nothing reaches the service.
+		{"a clip upload refused without a message", [this] { Script(TEXT("CreateUpload"), TEXT("\"fail\":{\"code\":\"failed_precondition\",\"message\":\"\"}")); },
+			nullptr, false, TEXT("The clip upload failed."), FString()},
+	};
+	int32 Size = 64;
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		// Another size gives other bytes: the service holds none of them yet.
+		Settings->ClipLongEdge = Settings->CaptureLongEdge = (Size += 16);
+		FStandInMovieRenderQueue::Reset();
+		FStandInMovieRenderQueue::SetFramesPerTick(100);
+		Log.Clear();
+		const int32 Before = VideoUploads().Num();
+		const int32 CreatesBefore = ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("CreateUpload"));
+		Case.Arrange();
+		const TSharedRef<FOutcome> Outcome = StartClips();
+		if (Case.WhileUploading)
+		{
+			Case.WhileUploading(CreatesBefore);
+		}
+		ASSERT_TRUE(PumpUntil([&Outcome]() { return Outcome->Calls > 0; }, 60.0));
+		EXPECT_EQ(Outcome->bOk, Case.bOk) << Str(Outcome->Message);
+		if (!Case.bOk)
+		{
+			EXPECT_EQ(Str(Outcome->Message), Str(Case.Message));
+			EXPECT_EQ(Str(Toasts().Last()), Str(Case.Message));
+			EXPECT_TRUE(Outcome->MarkerIds.IsEmpty());
+		}
+		EXPECT_EQ(Str(UploadNames(Before)), Str(Case.Uploads));
+		ASSERT_TRUE(PumpUntil([this]() { return !Services->Sync->IsRunning(); }, 20.0));
+	}
+}

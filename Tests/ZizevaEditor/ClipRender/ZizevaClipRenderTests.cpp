@@ -1,7 +1,8 @@
 // The clip renderer against the headless Movie Render Queue executor: refusals and failures before any clip reaches
 // the service, the one running job, cancel and a change of the linked sequence, how a render that stops in a clay
 // job ends, the caught error line, progress, which delivered stills wait for an exact render, the stills that keep
-// their fast capture, and how a still render that hands nothing over ends.
+// their fast capture, how a still render that hands nothing over ends, and what each remaining refusal, failure
+// and fallback tells the user.
 #include "ClipRender/ZizevaClipRenderTestSupport.h"
 
 #include "HAL/FileManager.h"
@@ -20,9 +21,11 @@
 #include "ClipRender/ZizevaRenderGraphTestSupport.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSyncTestSupport.h"
+#include "zizeva/unreal/v1/ZizevaUnrealV1Sync.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 using namespace ZizevaClipRenderTest;
@@ -531,4 +534,249 @@ TEST_F(FClipRenderTest, TheCollectorHandsOverThePngsOfTheItemsSizeInTheProjectsF
 	Item.ExactStills.Reset();
 	EXPECT_FALSE(Render->CollectExactStills(Item, &Count));
 	EXPECT_EQ(Count, 0);
+}
+
+TEST_F(FClipRenderTest, RefusalsFailuresAndFallbacksOfClipAndStillRendersSayWhy)
+{
+	UZizevaProjectSettings* Settings = GetMutableDefault<UZizevaProjectSettings>();
+	const FGuid Unknown = FGuid::NewGuid();
+	const FString FirstDir = ZizevaClipRender::ClipOutputDir(First->MarkerId);
+	TSharedPtr<FZizevaSequenceLease> Lease;
+
+	// A level sequence without a marker track.
+	ULevelSequence* Bare = FStandInLevelSequences::Create(TEXT("/Game/Cine/ClipBare"));
+	Bare->GetMovieScene()->SetPlaybackRange(TRange<FFrameNumber>(FFrameNumber(0), FFrameNumber(240000)));
+
+	// A sequence that is not a level sequence (no render copy of it can be made), with a marker and a camera cut
+	// through the map's camera.
+	UZizevaTestSequence* NotLevel = NewObject<UZizevaTestSequence>(GetTransientPackage());
+	NotLevel->MovieScene = NewObject<UMovieScene>(NotLevel);
+	NotLevel->MovieScene->SetTickResolutionDirectly(FFrameRate(24000, 1));
+	NotLevel->MovieScene->SetDisplayRate(FFrameRate(24, 1));
+	NotLevel->MovieScene->SetPlaybackRange(TRange<FFrameNumber>(FFrameNumber(0), FFrameNumber(240000)));
+	const FGuid NotLevelCamera = NotLevel->MovieScene->AddPossessable(TEXT("Cam"), ACameraActor::StaticClass());
+	NotLevel->BoundObjects.Add(NotLevelCamera, Camera);
+	ZizevaCaptureTest::AddCut(NotLevel, NotLevelCamera, 0, 240000);
+	UMovieSceneZizevaTrack* NotLevelTrack = ZizevaTrackEditor::FindOrAddZizevaTrack(NotLevel->MovieScene);
+	UMovieSceneZizevaSection* NotLevelMarker = ZizevaCaptureTest::AddMarkerSection(NotLevelTrack, 48000, 72000, TEXT("Take"));
+	const FString NotLevelGuid = NotLevelTrack->EnsureSequenceGuid().ToString(EGuidFormats::DigitsWithHyphens);
+
+	// A picture whose header says 64x36 and which ends there, as a half-written file does.
+	ZizevaTest::FTempDir Dir;
+	WritePng(Dir.File(TEXT("clip.FinalImage.48.png")), FIntPoint(64, 36));
+	TArray<uint8> HalfPng;
+	ASSERT_TRUE(FFileHelper::LoadFileToArray(HalfPng, *Dir.File(TEXT("clip.FinalImage.48.png"))));
+	HalfPng.SetNum(33);
+	ASSERT_TRUE(FFileHelper::SaveArrayToFile(HalfPng, *Dir.File(TEXT("clip.FinalImage.48.png"))));
+	ASSERT_EQ(FZizevaSyncService::ImageSize(HalfPng), FIntPoint(64, 36));
+
+	/** Starts a clip render of the markers and waits for its answer. */
+	const auto RenderClips = [this](const TArray<FGuid>& MarkerIds, TFunction<void()> WhileRendering = nullptr)
+	{
+		const TSharedRef<FOutcome> Outcome = StartClips(MarkerIds);
+		if (WhileRendering)
+		{
+			WhileRendering();
+		}
+		EXPECT_TRUE(StepUntil([&Outcome]() { return Outcome->bCalled; }));
+		EXPECT_EQ(Outcome->Calls, 1);
+		EXPECT_FALSE(Outcome->bOk);
+		EXPECT_TRUE(Outcome->MarkerIds.IsEmpty());
+		return Outcome->Message;
+	};
+	/** Delivers the still for an exact render and waits until nothing is queued or rendering; the text of the toast
+	 *  the render showed, or empty when none. */
+	const auto RenderStill = [this](const FString& SequenceGuidText, const FZizevaDeliveredStill& Still, TFunction<void()> WhileRendering = nullptr)
+	{
+		const int32 ToastsBefore = ZizevaShellTest::ToastTexts().Num();
+		Services->Sync->OnStillsDelivered.Broadcast(SequenceGuidText, {Still});
+		EXPECT_EQ(Render->GetPendingStills().Num(), 1);
+		if (WhileRendering)
+		{
+			EXPECT_TRUE(StepUntil([this]() { return Render->HasJob(); }));
+			WhileRendering();
+		}
+		EXPECT_TRUE(StepUntil([this]() { return Render->GetPendingStills().IsEmpty() && !Render->HasJob(); }));
+		const TArray<FString> Toasts = ZizevaShellTest::ToastTexts();
+		return Toasts.Num() > ToastsBefore ? Toasts.Last() : FString();
+	};
+
+	struct FCase
+	{
+		const char* Name;
+		/** Sets the case up and runs the render (or the part of it the case is about); returns what the user is told. */
+		TFunction<FString()> Run;
+		FString Expected;
+		/** The clip renderer's warnings, in order. */
+		TArray<FString> Warnings;
+		/** The Movie Render Queue jobs started. */
+		TArray<FString> Started;
+		/** What else the case shows, checked after Run. */
+		TFunction<void()> Then;
+		/** Puts back what Run changed. */
+		TFunction<void()> Restore;
+	};
+	const FCase Cases[] = {
+		// Nothing to render comes before the check of each requested marker.
+		{"only a marker the track does not hold", [&] { return RenderClips({Unknown}); }, TEXT("No marker with a span to render."), {}, {}, [] {}, [] {}},
+		{"a focused sequence without a marker track",
+			[&]
+			{
+				Services->Sequencer = FStandInSequencer::Open(Bare, false, Main);
+				return RenderClips({});
+			},
+			TEXT("No Zizeva track on the focused sequence."), {}, {}, [] {}, [this] { Services->Sequencer = Sequencer; }},
+		{"no Sequencer",
+			[&]
+			{
+				Services->Sequencer.Reset();
+				return RenderClips({});
+			},
+			TEXT("No Zizeva track on the focused sequence."), {}, {}, [] {}, [this] { Services->Sequencer = Sequencer; }},
+		// The lease is asked before the play session.
+		{"a lease another editor holds",
+			[&]
+			{
+				FZizevaSequenceLease::FTransport Transport;
+				Transport.ClaimSequence = [](const FZizevaUnrealV1ClaimSequenceRequest&, FZizevaSequenceLease::FClaimDone Done)
+				{
+					FZizevaUnrealV1SequenceLease Held;
+					Held.HolderUserId = TEXT("ada");
+					Held.HolderSessionId = TEXT("sess-ada");
+					Held.HolderName = TEXT("Ada");
+					FZizevaUnrealV1ClaimSequenceResponse Response;
+					Response.State = TEXT("held");
+					Response.SetLease(Held);
+					Done(true, Response, FZizevaProtoError());
+				};
+				Lease = FZizevaSequenceLease::CreateWithTransport(Transport, nullptr);
+				Lease->SetSessionId(TEXT("sess-me"));
+				Lease->SetUserId(TEXT("me"));
+				FZizevaLeaseTarget Target;
+				Target.ProjectId = TEXT("proj_1");
+				Target.SequenceGuid = GuidText();
+				Target.SequencePath = Sequence->GetPathName();
+				Target.SequenceName = Sequence->GetName();
+				Target.bServerPathKnown = true;
+				Lease->SetTarget(Target);
+				Services->Lease = Lease;
+				FStandInEditor::QueuePlaySession();
+				return RenderClips({});
+			},
+			TEXT("Ada is editing ClipMain. Read-only here."), {}, {}, [] {},
+			[&]
+			{
+				FStandInEditor::EndPlaySession();
+				Services->Lease.Reset();
+				Lease->Shutdown();
+				Lease.Reset();
+			}},
+		// The clip the folder lists is a link to nothing by the time the uploads start.
+		{"a clip that cannot be read",
+			[&]
+			{
+				FStandInMovieRenderQueue::SetFramesPerTick(1);
+				return RenderClips({},
+					[&]
+					{
+						ASSERT_TRUE(StepUntil([]() { return FStandInMovieRenderQueue::GetStartedJobs().Contains(TEXT("First clay")); }));
+						const std::filesystem::path Clip(Str(FPaths::Combine(FirstDir, TEXT("clip.FinalImage.mp4"))));
+						ASSERT_TRUE(std::filesystem::remove(Clip));
+						std::filesystem::create_symlink(Clip.parent_path() / "gone.mp4", Clip);
+					});
+			},
+			TEXT("Could not read the clip for marker 'First'."), {TEXT("Clip render failed: Could not read the clip for marker 'First'.")},
+			{TEXT("First"), TEXT("First clay"), TEXT("Second"), TEXT("Second clay")}, [this] { EXPECT_EQ(Recorder->Count(TEXT("CreateUpload")), 0); }, [] {}},
+		// A render graph that writes a movie beside its pictures: the movie is the clip (and no matte or clay).
+		{"a clip written as a QuickTime movie",
+			[&]
+			{
+				UMovieGraphConfig* Graph = ZizevaRenderGraphTest::MakeProjectGraph(TEXT("ClipMovieGraph"));
+				ZizevaRenderGraphTest::AddBranch(Graph, TEXT("movie"), UZizevaTestMovieOutputNode::StaticClass());
+				Settings->RenderGraph = FSoftObjectPath(Graph);
+				return RenderClips({});
+			},
+			TEXT("kept by the test"), {TEXT("Clip render failed: kept by the test")}, {TEXT("First"), TEXT("Second")},
+			[&]
+			{
+				ASSERT_EQ(Recorder->Uploads.Num(), 1);
+				EXPECT_EQ(Recorder->Uploads[0].Filename, First->MarkerId.ToString(EGuidFormats::DigitsWithHyphens) + TEXT(".mov"));
+				EXPECT_EQ(Recorder->Uploads[0].ContentType, TEXT("video/quicktime"));
+			},
+			[Settings] { Settings->RenderGraph.Reset(); }},
+		// The render stops in the last clay job: every clip rendered, so the uploads start without that clay.
+		{"a render that stops in a clay job",
+			[&]
+			{
+				FStandInMovieRenderQueue::AbortInJob(TEXT("Second clay"));
+				FStandInMovieRenderQueue::LogErrorInJob(TEXT("Second clay"), TEXT("LogMovieRenderPipeline"), TEXT("GPU lost"));
+				return RenderClips({});
+			},
+			TEXT("kept by the test"),
+			{TEXT("Movie Render Queue did not finish the clay of clip 'Second'; the clip syncs without it. GPU lost"), TEXT("Clip render failed: kept by the test")},
+			{TEXT("First"), TEXT("First clay"), TEXT("Second"), TEXT("Second clay")}, [this] { EXPECT_EQ(Recorder->Count(TEXT("CreateUpload")), 1); }, [] {}},
+		// Stills planned for a sequence no render copy can be made of: nothing renders and no toast is shown.
+		{"stills of a sequence that cannot be copied",
+			[&]
+			{
+				Settings->StillRenderer = EZizevaStillRenderer::MovieRenderQueue;
+				Services->Sequencer = FStandInSequencer::Open(NotLevel, false, Main);
+				return RenderStill(NotLevelGuid, Delivered(NotLevelMarker->MarkerId, FGuid(), 48000, TEXT("n1")));
+			},
+			FString(), {TEXT("The sequence could not be prepared for the stills; they keep their scene capture.")}, {},
+			[this] { EXPECT_TRUE(FZizevaSyncServiceTestAccess::ExactStills(*Services->Sync).IsEmpty()); }, [this] { Services->Sequencer = Sequencer; }},
+		{"a still render when the linked sequence changes",
+			[&]
+			{
+				FStandInMovieRenderQueue::HangInJob(TEXT("Zizeva stills 1"));
+				return RenderStill(GuidText(), Delivered(First->MarkerId, FGuid(), 48000, TEXT("s1")),
+					[this]
+					{
+						ASSERT_TRUE(StepUntil([]() { return FStandInMovieRenderQueue::GetStartedJobs().Num() > 0; }));
+						Services->Sync->ForgetLink();
+					});
+			},
+			TEXT("The linked sequence changed, so the still render stopped."), {TEXT("Still render failed: The linked sequence changed, so the still render stopped.")},
+			{TEXT("Zizeva stills 1")}, [this] { EXPECT_TRUE(FZizevaSyncServiceTestAccess::ExactStills(*Services->Sync).IsEmpty()); },
+			[this] { Services->Link->SetLink(TEXT("proj_1"), Sequence->GetPathName(), GuidText(), EZizevaSyncTarget::Scenes); }},
+		// A picture that does not decode cannot become a JPEG: it is handed over as it was written.
+		{"an exact still that stays a PNG",
+			[&]
+			{
+				Settings->StillFormat = EZizevaStillFormat::Jpeg;
+				FZizevaClipItem Item;
+				Item.MarkerId = First->MarkerId;
+				Item.Name = TEXT("First");
+				Item.OutputDir = Dir.GetPath();
+				Item.ClipSize = FIntPoint(64, 36);
+				Item.ExactStills = {FZizevaExactStillTarget{FGuid(), 48000, 48}};
+				int32 Count = -1;
+				EXPECT_TRUE(Render->CollectExactStills(Item, &Count));
+				EXPECT_EQ(Count, 1);
+				return FString();
+			},
+			FString(), {TEXT("An exact still stays a PNG: PNG decode failed")}, {},
+			[&]
+			{
+				const FZizevaSyncService::FExactStill* Still = FZizevaSyncServiceTestAccess::ExactStills(*Services->Sync).Find(First->MarkerId);
+				ASSERT_NE(Still, nullptr);
+				EXPECT_EQ(Still->Bytes, HalfPng);
+				EXPECT_EQ(Still->ContentHash, ZizevaFrameCapture::Sha256Hex(HalfPng));
+			},
+			[] {}},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FStandInMovieRenderQueue::Reset();
+		FStandInMovieRenderQueue::SetFramesPerTick(100);
+		Recorder->Reset();
+		Log.Clear();
+		EXPECT_EQ(Case.Run(), Case.Expected);
+		EXPECT_EQ(ClipRenderLines(Log, ELogVerbosity::Warning), Case.Warnings);
+		EXPECT_EQ(FStandInMovieRenderQueue::GetStartedJobs(), Case.Started);
+		EXPECT_FALSE(Render->HasJob());
+		Case.Then();
+		Case.Restore();
+	}
 }

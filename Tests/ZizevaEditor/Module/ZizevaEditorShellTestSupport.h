@@ -24,6 +24,7 @@
 #include "ZizevaSessionTestSupport.h"
 #include "zizeva/hosts/v1/ZizevaHostsV1Commands.h"
 #include "zizeva/projects/v1/ZizevaProjectsV1Presence.h"
+#include "zizeva/resources/v1/ZizevaResourcesV1Resources.h"
 #include "ZizevaTestPump.h"
 
 #include <gtest/gtest.h>
@@ -53,14 +54,15 @@ namespace ZizevaShellTest
 		return Texts;
 	}
 
-	/** Keeps every call's procedure and the requests of the editor's two records, and stops each call before it
-	 *  is sent (as an unreachable service would: code 14). */
+	/** Keeps every call's procedure, the requests of the editor's two records and the uploads it asks for, and
+	 *  stops each call before it is sent (as an unreachable service would: code 14). */
 	class FCallRecorder : public IConnectInterceptor
 	{
 	public:
 		TArray<FString> Procedures;
 		TArray<FZizevaHostsV1UpdateHostSessionRequest> HostSessions;
 		TArray<FZizevaProjectsV1UpdatePresenceRequest> Presences;
+		TArray<FZizevaResourcesV1CreateUploadRequest> Uploads;
 
 		int32 Count(const TCHAR* Method) const
 		{
@@ -72,6 +74,7 @@ namespace ZizevaShellTest
 			Procedures.Reset();
 			HostSessions.Reset();
 			Presences.Reset();
+			Uploads.Reset();
 		}
 
 		virtual void OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue) override
@@ -83,6 +86,10 @@ namespace ZizevaShellTest
 			if (Context.Message.Struct == FZizevaProjectsV1UpdatePresenceRequest::StaticStruct())
 			{
 				Presences.Add(*static_cast<const FZizevaProjectsV1UpdatePresenceRequest*>(Context.Message.Data));
+			}
+			if (Context.Message.Struct == FZizevaResourcesV1CreateUploadRequest::StaticStruct())
+			{
+				Uploads.Add(*static_cast<const FZizevaResourcesV1CreateUploadRequest*>(Context.Message.Data));
 			}
 			if (Context.Spec != nullptr)
 			{
