@@ -168,12 +168,12 @@ TEST_F(FSectionMenuTest, ASequencerLeftOpenAfterTheModuleShutDownOpensNoScene)
 	Section->SceneId = TEXT("scene_a");
 	OpenEditor();
 	SignInAndLink(EZizevaSyncTarget::Scenes);
-	TArray<FString> Launched;
-	FStandInPlatform::SetLaunchURLHandler([&Launched](const FString& Url, const FString&) { Launched.Add(Url); return FString(); });
 	const TSharedRef<SWidget> SectionMenu = Menu(Section);
 	FModuleManager::Get().UnloadModule(FName(TEXT("ZizevaEditor")));
 	ASSERT_TRUE(Services->Api->IsShutDown());
 
+	TArray<FString> Launched;
+	FStandInPlatform::SetLaunchURLHandler([&Launched](const FString& Url, const FString&) { Launched.Add(Url); return FString(); });
 	EXPECT_TRUE(FStandInMenus::RunEntry(SectionMenu, TEXT("Open scene in Zizeva")));
 	EXPECT_TRUE(FStandInSequencer::DoubleClickSection(Sequencer.ToSharedRef(), Section, FVector2D(400.0, 42.0), FVector2D(200.0, 10.0)).IsEventHandled());
 	EXPECT_TRUE(Launched.IsEmpty());
