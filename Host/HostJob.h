@@ -92,6 +92,12 @@ public:
 	 */
 	bool IsFinished() const { return bFinished; }
 
+	/**
+	 * Closes the host's own realtime connection for good. Called before the editor module shuts the services
+	 * down: the connection's token supply asks the API holder, which must not be used after its shut-down.
+	 */
+	void StopRealtime();
+
 	/** The sign-off's calls, made by the editor module's shut-down, have answered. */
 	bool SignOffAnswered() const;
 

@@ -45,12 +45,16 @@ bool FHostJob::SignOffAnswered() const
 	return bPresence && bHost && bLease;
 }
 
-void FHostJob::ReportSignOff()
+void FHostJob::StopRealtime()
 {
 	if (Observer)
 	{
 		Observer->Stop();
 	}
+}
+
+void FHostJob::ReportSignOff()
+{
 	TArray<FString> Parts;
 	const auto Cleared = [this](const TCHAR* What, const TCHAR* Call)
 	{

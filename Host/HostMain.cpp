@@ -339,6 +339,9 @@ int main(int argc, char** argv)
 			}
 		}
 		ExitCode = StopSignals > 0 ? 128 + int(StopSignal) : (Job->Succeeded() ? 0 : 1);
+		// The host's own realtime connection closes before the editor module goes: its token supply asks the API
+		// holder, which the module's shut-down shuts down, and a reconnect may come at any time.
+		Job->StopRealtime();
 		// The editor module's shut-down leaves the service as the editor does when it closes (presence and host
 		// session withdrawn, lease released) and shuts the services down; the host waits for those answers.
 		FModuleManager::Get().UnloadModule(FName(EditorModule));

@@ -4,6 +4,7 @@
 //   node host-check.mjs killed   <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs messages <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs live     <ZizevaHost> <descriptor set> <sequence.json>
+//   node host-check.mjs realtime <ZizevaHost> <descriptor set> <sequence.json>
 //
 // signoff: against the dev service (dev-stack.mjs), a job that fails after it announced itself and held the
 // lease, and a job stopped by SIGTERM in the middle of its sync, both sign off: the dev service holds no
@@ -19,6 +20,9 @@
 // overlap (the message names both markers), a state folder that is a file, pictures folders holding the
 // user's files (all kept, those named as the host names its pictures too), and a service that answers
 // sign-in with a 404, a 500 or an HTML page (each retry names the answer).
+// realtime: a host stopped by SIGTERM whose realtime connection the service drops with a code that asks for a
+// reconnect while the sign-off's answer is slow (the host session's clear waits 3 s): the host has closed its
+// realtime connection before the sign-off, does not reconnect, signs off and says its verdict last.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -30,8 +34,8 @@ import { fileURLToPath } from "node:url";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const peers = path.join(here, "..", "Peers");
 const [mode, hostPath, descriptorSet, sequencePath] = process.argv.slice(2);
-if (!["signoff", "killed", "messages", "live"].includes(mode) || !hostPath || !descriptorSet || !sequencePath) {
-  console.error("usage: host-check.mjs <signoff|killed|messages|live> <ZizevaHost> <descriptor set> <sequence.json>");
+if (!["signoff", "killed", "messages", "live", "realtime"].includes(mode) || !hostPath || !descriptorSet || !sequencePath) {
+  console.error("usage: host-check.mjs <signoff|killed|messages|live|realtime> <ZizevaHost> <descriptor set> <sequence.json>");
   process.exit(2);
 }
 const problems = [];
@@ -144,6 +148,65 @@ async function checkSignOff() {
     expect(stopped.secondsAfterSignal < 15, `the sign-off took ${stopped.secondsAfterSignal} s`);
     for (const item of await leftovers(baseUrl)) {
       problems.push(`after SIGTERM the dev service still holds ${item}`);
+    }
+  } finally {
+    await stack.stop();
+  }
+}
+
+// Resolves true once the dev service has received a call of the method (its "service/Method" name), false
+// when isOver() turns true first or the bound passes.
+async function callArrived(baseUrl, method, isOver, seconds) {
+  const until = Date.now() + seconds * 1000;
+  while (Date.now() < until && !isOver()) {
+    const calls = await (await fetch(`${baseUrl}/__dev/calls`)).json();
+    if (calls.some((call) => call.method === method)) {
+      return true;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return false;
+}
+
+async function checkRealtimeDrop() {
+  const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const baseUrl = `http://127.0.0.1:${stack.port}`;
+  const centrifugeUrl = `http://127.0.0.1:${stack.centrifugePort}`;
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const args = ["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"];
+  const clearHostSession = "zizeva.hosts.v1.HostCommandService/ClearHostSession";
+  try {
+    await post(`${baseUrl}/__dev/script`, { method: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers", delayMs: 60000, times: 1000 });
+    await post(`${baseUrl}/__dev/script`, { method: clearHostSession, delayMs: 3000 });
+    let ended = false;
+    const running = runHost(args, env, (line) => (line.startsWith("Syncing ") ? "SIGTERM" : "")).then((run) => {
+      ended = true;
+      return run;
+    });
+    // The sign-off has reached the service (the editor module is shutting down): the realtime connection is dropped
+    // as a restarting service drops it, with a code that asks clients to reconnect.
+    const signingOff = await callArrived(baseUrl, clearHostSession, () => ended, 60);
+    expect(signingOff, "the host session's clear never reached the dev service");
+    // The host closed its own connection before the module's shut-down began; the close may still be on its way.
+    let realtimeOpen = 0;
+    for (const until = Date.now() + 2000; signingOff && Date.now() < until; await new Promise((resolve) => setTimeout(resolve, 50))) {
+      realtimeOpen = (await (await fetch(`${centrifugeUrl}/api/stats`)).json()).connections;
+      if (realtimeOpen === 0) {
+        break;
+      }
+    }
+    if (signingOff) {
+      await post(`${centrifugeUrl}/api/disconnect`, { code: 3001, reason: "shutdown" });
+    }
+    const stopped = await running;
+    expect(stopped.code === 143, `a host whose realtime connection dropped during the sign-off exits 143, not ${stopped.code ?? stopped.signal}:\n  ${stopped.err.split("\n").slice(-5).join("\n  ")}`);
+    expect(last(stopped) === "FAILED: stopped by SIGTERM", `its verdict comes last: "${last(stopped)}"`);
+    expect(stopped.out.includes("Signed off: presence cleared, host session cleared, lease released"), `it signs off:\n  ${stopped.out.join("\n  ")}`);
+    expect(realtimeOpen === 0, `the host's realtime connection was still open (${realtimeOpen}) 2 s after its sign-off reached the service`);
+    const stats = await (await fetch(`${centrifugeUrl}/api/stats`)).json();
+    expect(stats.connections === 0, `the realtime peer still holds ${stats.connections} connection(s) after the host ended`);
+    for (const item of await leftovers(baseUrl)) {
+      problems.push(`after the realtime drop the dev service still holds ${item}`);
     }
   } finally {
     await stack.stop();
@@ -325,7 +388,7 @@ async function checkMessages() {
 }
 
 try {
-  await ({ signoff: checkSignOff, killed: checkKilled, messages: checkMessages, live: checkLive })[mode]();
+  await ({ signoff: checkSignOff, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop })[mode]();
 } catch (error) {
   problems.push(String(error?.stack ?? error));
 }

@@ -281,7 +281,8 @@ public:
 	void BuildKeyMenu(FMenuBuilder& MenuBuilder, UMovieSceneZizevaSection* Section, FGuid KeyId);
 	/** BuildKeyMenu as a menu widget (the key handles' right-click). */
 	TSharedRef<SWidget> MakeKeyMenuWidget(UMovieSceneZizevaSection* Section, const FGuid& KeyId);
-	/** Shows the marker's scene in the user's open Zizeva page, else opens the scene page. */
+	/** Shows the marker's scene in the user's open Zizeva page, else opens the scene page; nothing once the API
+	 *  holder was shut down (the editor module went while this Sequencer stayed open). */
 	void OpenMarkerScene(UMovieSceneZizevaSection* Section);
 	/** Unbinds the markers from their gone scenes in one undo step, so the next sync makes new ones. */
 	void RecreateScenes(const TArray<UMovieSceneZizevaSection*>& Sections);

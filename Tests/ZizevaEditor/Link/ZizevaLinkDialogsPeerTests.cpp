@@ -403,3 +403,101 @@ TEST_F(FLinkDialogPeerTest, TheStoryboardTargetChecksTheProjectBeforeLinking)
 	EXPECT_FALSE(CalledMethods().Contains(TEXT("LinkProject")));
 	EXPECT_TRUE(Seeds.IsEmpty());
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// After the API holder was shut down
+// ---------------------------------------------------------------------------------------------------------
+
+namespace
+{
+	/** Counts the answers that reach the calls of the transport it is added to. */
+	class FAnswerCounter final : public IConnectInterceptor
+	{
+	public:
+		int32 Answers = 0;
+
+		virtual void OnResponse(FConnectResponseContext&) override
+		{
+			++Answers;
+		}
+	};
+}
+
+TEST_F(FLinkDialogPeerTest, WhatComesAfterTheApiHolderWasShutDownAsksNothingOfIt)
+{
+	// The editor module shuts the API holder down when it goes, while the holder may live on (a Sequencer left
+	// open keeps it, a script still drives a dialog, an answer is still on its way). What reaches the dialogs then
+	// makes no call, opens no dialog and shows no message; each case starts from a live holder.
+	SeedProjects(TEXT("{\"count\": 250, \"namePrefix\": \"Project\"}"));
+	struct FCase
+	{
+		const char* Name;
+		TFunction<void()> Act;
+	};
+	bool bShown = false;
+	const auto Shown = [&bShown](const TSharedRef<SWindow>&) { bShown = true; };
+	const FCase Cases[] = {
+		{"the link dialog opened after the shut-down",
+			[this, &Shown]()
+			{
+				Api->Shutdown();
+				SZizevaLinkExistingDialog::Open(Services, Shown);
+			}},
+		{"the first of three pages answered after the shut-down",
+			[this, &Shown]()
+			{
+				Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.projects.v1.ProjectsService/ListProjects\", \"delayMs\": 1000}"));
+				const TSharedRef<FAnswerCounter> Counter = MakeShared<FAnswerCounter>();
+				Api->GetTransport()->AddInterceptor(Counter);
+				SZizevaLinkExistingDialog::Open(Services, Shown);
+				ASSERT_TRUE(PumpUntil([this]() { return CalledMethods().Contains(TEXT("ListProjects")); }));
+				Api->Shutdown();
+				ASSERT_TRUE(PumpUntil([&Counter]() { return Counter->Answers > 0; }, 20.0));
+				EXPECT_EQ(RequestedPages(), TArray<int32>({1}));
+			}},
+		{"Create and link clicked after the shut-down",
+			[this]()
+			{
+				OpenCreateDialog([this](const TSharedRef<SWindow>&, const TSharedRef<SWidget>& Dialog)
+				{
+					Api->Shutdown();
+					FStandInSlate::Click(ButtonLabelled(Dialog, TEXT("Create and link")));
+				});
+			}},
+		{"a storyboard link clicked after the shut-down",
+			[this]()
+			{
+				ASSERT_TRUE(OpenLinkDialog([this](const TSharedRef<SWindow>&, const TSharedRef<SWidget>& Dialog)
+				{
+					const TSharedRef<FStringCombo> Target =
+						StaticCastSharedRef<FStringCombo>(FStandInSlate::FindWidgetByType(Dialog, FName(TEXT("SComboBox<TSharedPtr<FString>>"))).ToSharedRef());
+					Target->SetSelectedItem(MakeShared<FString>(TEXT("StoryBoard")), ESelectInfo::OnMouseClick);
+					Pick(Dialog, 0);
+					Api->Shutdown();
+					FStandInSlate::Click(ButtonLabelled(Dialog, TEXT("Link")));
+				}));
+			}},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Api->Rebase(BaseUrl);
+		ASSERT_FALSE(Api->IsShutDown());
+		Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.projects.v1.ProjectsService/ListProjects\", \"times\": 0}"));
+		const int32 CallsBefore = CalledMethods().Num();
+		bShown = false;
+		FStandInMessageDialog::Reset();
+
+		Case.Act();
+
+		const TArray<FString> Called = CalledMethods();
+		for (int32 Index = CallsBefore; Index < Called.Num(); ++Index)
+		{
+			EXPECT_TRUE(Called[Index].Equals(TEXT("ListProjects"))) << "called after the shut-down: " << Str(Called[Index]);
+		}
+		EXPECT_TRUE(Api->IsShutDown());
+		EXPECT_FALSE(bShown) << "a dialog opened";
+		EXPECT_TRUE(MessageBoxes().empty());
+		EXPECT_TRUE(Track->GetProjectId().IsEmpty());
+	}
+}

@@ -5,6 +5,8 @@
 
 #include "StandIn/StandInMenus.h"
 #include "StandIn/StandInMessageDialog.h"
+#include "StandIn/StandInPlatform.h"
+#include "ZizevaApi.h"
 #include "ZizevaLink.h"
 
 using namespace ZizevaMarkerTest;
@@ -155,6 +157,28 @@ TEST_F(FSectionMenuTest, OpeningTheSceneOfANeverSyncedMarkerShowsAnError)
 	FStandInNotifications::Reset();
 	EXPECT_TRUE(FStandInSequencer::DoubleClickSection(Sequencer.ToSharedRef(), Section, FVector2D(400.0, 42.0), FVector2D(200.0, 10.0)).IsEventHandled());
 	EXPECT_EQ(ToastTexts(), TArray<FString>({TEXT("This marker has no scene yet. Sync first.")}));
+}
+
+TEST_F(FSectionMenuTest, ASequencerLeftOpenAfterTheModuleShutDownOpensNoScene)
+{
+	// The editor module goes while Sequencer stays open: the track editor keeps the services, and with them the
+	// API holder the module shut down. Opening a marker's scene, from the menu or by a double click, then does
+	// nothing.
+	UMovieSceneZizevaSection* Section = AddMarker(0, 120000, TEXT("A"));
+	Section->SceneId = TEXT("scene_a");
+	OpenEditor();
+	SignInAndLink(EZizevaSyncTarget::Scenes);
+	const TSharedRef<SWidget> SectionMenu = Menu(Section);
+	FModuleManager::Get().UnloadModule(FName(TEXT("ZizevaEditor")));
+	ASSERT_TRUE(Services->Api->IsShutDown());
+
+	TArray<FString> Launched;
+	FStandInPlatform::SetLaunchURLHandler([&Launched](const FString& Url, const FString&) { Launched.Add(Url); return FString(); });
+	EXPECT_TRUE(FStandInMenus::RunEntry(SectionMenu, TEXT("Open scene in Zizeva")));
+	EXPECT_TRUE(FStandInSequencer::DoubleClickSection(Sequencer.ToSharedRef(), Section, FVector2D(400.0, 42.0), FVector2D(200.0, 10.0)).IsEventHandled());
+	EXPECT_TRUE(Launched.IsEmpty());
+	EXPECT_TRUE(ToastTexts().IsEmpty());
+	FStandInPlatform::SetLaunchURLHandler(nullptr);
 }
 
 TEST_F(FSectionMenuTest, RecreatingScenesUnbindsTheOrphansInOneUndoStep)

@@ -254,7 +254,9 @@ void SZizevaCreateLinkDialog::OnWindowClosed(const TWeakPtr<SZizevaCreateLinkDia
 
 void SZizevaCreateLinkDialog::CreateProject(const TSharedPtr<FZizevaEditorServices>& Services)
 {
-	if (!bCreateClicked || !Services.IsValid() || !Services->Api.IsValid())
+	// The window may close after the editor module shut the API holder down (a script drives it, or the holder
+	// outlived the module): nothing is created then.
+	if (!bCreateClicked || !Services.IsValid() || !Services->Api.IsValid() || Services->Api->IsShutDown())
 	{
 		return;
 	}

@@ -34,7 +34,8 @@ public:
 
 	void Construct(const FArguments& InArgs, const TSharedRef<SWindow>& InWindow, const FString& DefaultName, const FString& DefaultAspect);
 
-	/** Creates the project when "Create and link" closed the window and the holder has its API holder. */
+	/** Creates the project when "Create and link" closed the window and the holder has a live API holder (one
+	 *  that was not shut down). */
 	void CreateProject(const TSharedPtr<FZizevaEditorServices>& Services);
 
 private:

@@ -58,7 +58,7 @@ SZizevaLinkExistingDialog::~SZizevaLinkExistingDialog() = default;
 
 void SZizevaLinkExistingDialog::Open(const TSharedPtr<FZizevaEditorServices>& Services, TFunction<void(const TSharedRef<SWindow>&)> OnShown)
 {
-	if (!Services.IsValid() || !Services->Api.IsValid())
+	if (!Services.IsValid() || !Services->Api.IsValid() || Services->Api->IsShutDown())
 	{
 		return;
 	}
@@ -92,7 +92,8 @@ void SZizevaLinkExistingDialog::RequestProjects(const TSharedPtr<FZizevaApi>& Ap
 		}
 		const int32 TotalPages = Result.Value().PageInfo.TotalPages;
 		const TSharedPtr<FZizevaApi> PinnedApi = WeakApi.Pin();
-		if (PinnedApi.IsValid() && Page < TotalPages && Page < MaxPages)
+		// A page may answer after the editor module shut the holder down; no page is asked of it then.
+		if (PinnedApi.IsValid() && !PinnedApi->IsShutDown() && Page < TotalPages && Page < MaxPages)
 		{
 			RequestProjects(PinnedApi, Page + 1, Rows, Done);
 			return;
@@ -104,7 +105,9 @@ void SZizevaLinkExistingDialog::RequestProjects(const TSharedPtr<FZizevaApi>& Ap
 void SZizevaLinkExistingDialog::OpenWindow(const TWeakPtr<FZizevaEditorServices>& Services, const TSharedRef<FRowArray>& Rows,
 	const TFunction<void(const TSharedRef<SWindow>&)>& OnShown, bool bOk, const FString& Error, bool bCapped)
 {
-	if (!Services.IsValid())
+	// Nothing opens once the holder is gone or its API was shut down while the projects were on their way.
+	const TSharedPtr<FZizevaEditorServices> Holder = Services.Pin();
+	if (!Holder.IsValid() || !Holder->Api.IsValid() || Holder->Api->IsShutDown())
 	{
 		return;
 	}
@@ -373,7 +376,8 @@ void SZizevaLinkExistingDialog::BuildLinkRequest(const TSharedPtr<FZizevaEditorS
 
 void SZizevaLinkExistingDialog::LinkAsStoryboard(const TSharedPtr<FZizevaEditorServices>& Services, const FZizevaLinkRequest& Request)
 {
-	if (!Services.IsValid() || !Services->Api.IsValid())
+	// The window may close after the editor module shut the API holder down: nothing is linked then.
+	if (!Services.IsValid() || !Services->Api.IsValid() || Services->Api->IsShutDown())
 	{
 		return;
 	}

@@ -42,14 +42,17 @@ public:
 
 	/**
 	 * Fetches the projects, then opens the dialog: modally with OnShown unbound, otherwise shown at once and
-	 * handed to OnShown. Nothing without a holder or its API holder; a failed fetch shows its error instead.
+	 * handed to OnShown. Nothing without a holder or with an API holder that was shut down (also while the
+	 * projects are on their way); a failed fetch shows its error instead.
 	 */
 	static void Open(const TSharedPtr<FZizevaEditorServices>& Services, TFunction<void(const TSharedRef<SWindow>&)> OnShown);
 
-	/** Fetches the page and, one after another, the pages after it (up to MaxPages) into Rows; Done once. */
+	/** Fetches the page and, one after another, the pages after it (up to MaxPages) into Rows; Done once. A page
+	 *  that answers after the API holder was shut down is the last one asked for. */
 	static void RequestProjects(const TSharedPtr<FZizevaApi>& Api, int32 Page, const TSharedRef<FRowArray>& Rows, FFetchDone Done);
 
-	/** Links as a storyboard unless the project already holds this sequence's link (then says so). */
+	/** Links as a storyboard unless the project already holds this sequence's link (then says so); nothing with
+	 *  an API holder that was shut down. */
 	static void LinkAsStoryboard(const TSharedPtr<FZizevaEditorServices>& Services, const FZizevaLinkRequest& Request);
 
 	void Construct(const FArguments& InArgs, const TSharedRef<SWindow>& InWindow, const FRowArray& InRows, bool bCapped);

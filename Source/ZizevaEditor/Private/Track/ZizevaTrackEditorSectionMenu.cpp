@@ -367,7 +367,9 @@ TSharedRef<SWidget> FZizevaTrackEditor::MakeKeyMenuWidget(UMovieSceneZizevaSecti
 
 void FZizevaTrackEditor::OpenMarkerScene(UMovieSceneZizevaSection* Section)
 {
-	if (!Services.IsValid() || !Services->Api.IsValid() || !Services->Link.IsValid() || !Services->Link->IsLinked())
+	// A Sequencer left open keeps its track editor, and the holder with it, after the editor module shut the API
+	// holder down: nothing is opened then.
+	if (!Services.IsValid() || !Services->Api.IsValid() || Services->Api->IsShutDown() || !Services->Link.IsValid() || !Services->Link->IsLinked())
 	{
 		return;
 	}
