@@ -118,7 +118,8 @@ TEST(ZizevaEditorShellService, TheEditorAnnouncesItselfAndWithdrawsWhenItCloses)
 	ASSERT_TRUE(ZizevaTest::PumpUntil([&Services]() { return !Services->UserId.IsEmpty(); }));
 	EXPECT_EQ(Services->UserName, TEXT("Dev User"));
 	const FString SessionKey = FString::Printf(TEXT("user_dev/unreal/%s"), *Services->SessionId);
-	EXPECT_TRUE(State()->GetObjectField(TEXT("hosts"))->GetObjectField(TEXT("sessions"))->HasField(SessionKey));
+	// The announcement goes out once the user is known; its call may still be on its way.
+	EXPECT_TRUE(ZizevaTest::PumpUntil([&State, &SessionKey]() { return State()->GetObjectField(TEXT("hosts"))->GetObjectField(TEXT("sessions"))->HasField(SessionKey); }));
 	ASSERT_TRUE(ZizevaTest::PumpUntil([]() { return FStandInNotifications::GetAllToasts().Num() > 0; }));
 	EXPECT_EQ(FStandInNotifications::GetText(FStandInNotifications::GetAllToasts()[0]).ToString(), TEXT("Update Zizeva to 9.9.9 to keep syncing."));
 
