@@ -268,24 +268,31 @@ TEST_F(FCentrifugeClientTest, AFrameOverTheLimitIsNotFetchedAgainByTheRecoveryOf
 	FCutMessage ChannelCutOff;
 	ChannelCutOff.Head = Bytes(std::string("\x12\x04" "ne"));
 	ChannelCutOff.Size = 64ull * 1024 * 1024;
+	const std::string LongName(300, 'c');
 	const FCutMessage PushOnB = CutMessage(TArray<uint8>(), 4, CutMessage(Encode("Push", "channel: \"b\""), 4, LargePublication()));
 	const FCutMessage RecoveryOfA = CutMessage(Encode("Reply", "id: 4"), 6, CutMessage(Encode("SubscribeResult", "recoverable: true epoch: \"e\" offset: 7"), 7, LargePublication()));
-	const std::string LongName(300, 'c');
 	const FCutMessage PushOnLongName = CutMessage(TArray<uint8>(), 4, CutMessage(Encode("Push", "channel: \"" + LongName + "\""), 4, LargePublication()));
 	const FCutMessage HistoryOfB = CutMessage(Encode("Reply", "id: 5"), 11, CutMessage(TArray<uint8>(), 1, LargePublication()));
+	const FCutMessage PushCutInItsChannel = CutMessage(TArray<uint8>(), 4, ChannelCutOff);
+	const auto SkippedOn = [](const std::string& Channel, const FCutMessage& Reply)
+	{
+		return "Skipped publications on channel " + Channel + ": a frame of " + std::to_string(Reply.Size)
+			+ " bytes is over the limit of 67108864; the client reconnects and subscribes the channel again without recovering what it missed";
+	};
+	const auto SkippedOnUnknown = [](const FCutMessage& Reply)
+	{
+		return "Skipped publications: a frame of " + std::to_string(Reply.Size) + " bytes is over the limit of 67108864 and its channel is"
+			" unknown; the client reconnects and subscribes every channel again without recovering what it missed";
+	};
 	const FCase Cases[] = {
-		{ "a publication push names its channel", PushOnB, true, false,
-			"Skipped publications on channel b: a frame of " + std::to_string(PushOnB.Size) + " bytes is over the limit of 67108864; the client reconnects and subscribes the channel again without recovering what it missed" },
-		{ "a subscribe reply is known by its command id", RecoveryOfA, false, true,
-			"Skipped publications on channel a: a frame of " + std::to_string(RecoveryOfA.Size) + " bytes is over the limit of 67108864; the client reconnects and subscribes the channel again without recovering what it missed" },
+		{ "a publication push names its channel", PushOnB, true, false, SkippedOn("b", PushOnB) },
+		{ "a subscribe reply is known by its command id", RecoveryOfA, false, true, SkippedOn("a", RecoveryOfA) },
 		{ "a push on a channel without subscription, its long name cut short", PushOnLongName, true, true,
-			"Skipped publications on channel " + LongName.substr(0, 200) + "...: a frame of " + std::to_string(PushOnLongName.Size) + " bytes is over the limit of 67108864; the client reconnects and subscribes the channel again without recovering what it missed" },
+			SkippedOn(LongName.substr(0, 200) + "...", PushOnLongName) },
 		{ "the reply to another request", HistoryOfB, true, true,
 			"Dropped the reply to command 5: a frame of " + std::to_string(HistoryOfB.Size) + " bytes is over the limit of 67108864; the client reconnects and the request fails" },
-		{ "nothing but the length arrived", Unknown, false, false,
-			"Skipped publications: a frame of 67108865 bytes is over the limit of 67108864 and its channel is unknown; the client reconnects and subscribes every channel again without recovering what it missed" },
-		{ "a push whose channel is cut off", CutMessage(TArray<uint8>(), 4, ChannelCutOff), false, false,
-			"Skipped publications: a frame of " + std::to_string(CutMessage(TArray<uint8>(), 4, ChannelCutOff).Size) + " bytes is over the limit of 67108864 and its channel is unknown; the client reconnects and subscribes every channel again without recovering what it missed" },
+		{ "nothing but the length arrived", Unknown, false, false, SkippedOnUnknown(Unknown) },
+		{ "a push whose channel is cut off", PushCutInItsChannel, false, false, SkippedOnUnknown(PushCutInItsChannel) },
 	};
 	for (const FCase& Case : Cases)
 	{
