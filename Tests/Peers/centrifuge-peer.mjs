@@ -19,7 +19,9 @@
 // subscription token ends the subscription with an unsubscribe push, code 2501.
 //
 // Control API on the same port (JSON in and out):
-//   POST /api/publish      {channel, data (base64) | text}          -> {epoch, offset}
+//   POST /api/publish      {channel, data (base64) | text | size}   -> {epoch, offset}; size: that many
+//                                                                   bytes of "x", made here (large payloads
+//                                                                   without sending them to the peer)
 //   POST /api/disconnect   {user?, code, reason, push?}             closes matching connections with code and
 //                                                                   reason, after a disconnect push when push
 //   POST /api/unsubscribe  {channel, user?, code, reason}           unsubscribe push, subscription removed
@@ -163,7 +165,8 @@ class Connection {
   /** Sends frames as one WebSocket message, or cut in two inside the first frame when splitting. */
   send(frames) {
     if (!frames.length || this.ws.readyState !== this.ws.OPEN) return;
-    const bytes = Buffer.concat(frames);
+    // One frame goes as it is: a large publication is not copied once more.
+    const bytes = frames.length === 1 ? frames[0] : Buffer.concat(frames);
     if (this.split && bytes.length > 1) {
       const cut = Math.max(1, Math.floor(frames[0].length / 2));
       this.ws.send(bytes.subarray(0, cut), { binary: true });
@@ -519,7 +522,9 @@ function matching(body) {
 
 const api = {
   "POST /api/publish": (body) => {
-    const data = body.data !== undefined ? Buffer.from(body.data, "base64") : Buffer.from(body.text ?? "", "utf8");
+    const data = body.data !== undefined ? Buffer.from(body.data, "base64")
+      : body.size !== undefined ? Buffer.alloc(Number(body.size), "x")
+      : Buffer.from(body.text ?? "", "utf8");
     const pub = publish(body.channel, data);
     const stream = streams.get(body.channel);
     return { epoch: stream?.epoch ?? "", offset: pub.offset ?? 0 };

@@ -6,6 +6,7 @@
 #include "CentrifugeTestSupport.h"
 #include "Containers/Ticker.h"
 #include "StandIn/StandInGameThread.h"
+#include "StandIn/StandInLog.h"
 #include "ZizevaNodePeer.h"
 
 #include <curl/curl.h>
@@ -350,6 +351,51 @@ TEST_F(FCentrifugePeerTest, AnOversizedFrameDropsTheConnectionAndTheClientComesB
 	EXPECT_EQ(Client.Events[0], "connected");
 	EXPECT_EQ(Client.Events[1], "error protocol_error: malformed frame length (len=67108865 cap=67108864)");
 	EXPECT_EQ(Client.Events[2], "disconnected 1000 ");
+}
+
+TEST_F(FCentrifugePeerTest, APublicationOverTheFrameLimitIsSkippedOnceAndTheChannelGoesOn)
+{
+	FPeerClient Client(Url());
+	Client.SetToken(TEXT("ok:otto"));
+	ASSERT_TRUE(Client.ConnectAndWait());
+	FPeerSubLog News;
+	FPeerSubLog Other;
+	const TSharedRef<FCentrifugeSubscription> NewsSub = Client.Client->NewSubscription(TEXT("news"));
+	const TSharedRef<FCentrifugeSubscription> OtherSub = Client.Client->NewSubscription(TEXT("other"));
+	News.Bind(*NewsSub);
+	Other.Bind(*OtherSub);
+	ASSERT_TRUE(PumpUntil([&] { return NewsSub->GetState() == ECentrifugeSubState::Subscribed && OtherSub->GetState() == ECentrifugeSubState::Subscribed; }));
+	PeerApi(Port, "/api/publish", { { "channel", "news" }, { "text", "one" } });
+	PeerApi(Port, "/api/publish", { { "channel", "other" }, { "text", "o1" } });
+	ASSERT_TRUE(PumpUntil([&] { return News.Publications.size() == 1 && Other.Publications.size() == 1; }));
+
+	// A publication of 64 MiB makes a frame over the limit. The client drops the connection once; the other
+	// channel's publication while it is away is recovered, the large one is not fetched again.
+	FStandInLogCapture Log;
+	PeerApi(Port, "/api/publish", { { "channel", "news" }, { "size", 64 * 1024 * 1024 } });
+	ASSERT_TRUE(PumpUntil([&] { return Client.Count("error") > 0; }, 30.0));
+	PeerApi(Port, "/api/publish", { { "channel", "other" }, { "text", "o2" } });
+	ASSERT_TRUE(PumpUntil([&] { return Client.Count("connected") == 2 && NewsSub->GetState() == ECentrifugeSubState::Subscribed
+		&& OtherSub->GetState() == ECentrifugeSubState::Subscribed; }, 30.0));
+	PeerApi(Port, "/api/publish", { { "channel", "news" }, { "text", "two" } });
+	ASSERT_TRUE(PumpUntil([&] { return News.Publications.size() == 2; }, 10.0));
+
+	ASSERT_EQ(Client.Count("error"), 1) << Client.Events.back();
+	const std::string Error = Client.Events[1];
+	const std::string Prefix = "error protocol_error: malformed frame length (len=";
+	ASSERT_EQ(Error.rfind(Prefix, 0), 0u) << Error;
+	const std::string FrameLength = Error.substr(Prefix.size(), Error.find(' ', Prefix.size()) - Prefix.size());
+	EXPECT_GT(std::stoull(FrameLength), 64ull * 1024 * 1024);
+	EXPECT_EQ(Client.Events, std::vector<std::string>({ "connected", Error, "disconnected 1000 ", "connected" }));
+	EXPECT_EQ(News.Publications, std::vector<std::string>({ "one@1", "two@3" }));
+	EXPECT_EQ(News.Events, std::vector<std::string>({ "subscribed", "subscribed" }));
+	EXPECT_EQ(Other.Publications, std::vector<std::string>({ "o1@1", "o2@2" }));
+	EXPECT_EQ(Other.Events, std::vector<std::string>({ "subscribed", "subscribed recovering recovered" }));
+
+	const TArray<FStandInLogLine> Warnings = Log.GetLines(FName(TEXT("LogZizevaCentrifuge")), ELogVerbosity::Warning);
+	ASSERT_EQ(Warnings.Num(), 1);
+	EXPECT_EQ(Utf8(Warnings[0].Text), "Skipped publications on channel news: a frame of " + FrameLength
+		+ " bytes is over the limit of 67108864; the client reconnects and subscribes the channel again without recovering what it missed");
 }
 
 TEST_F(FCentrifugePeerTest, AServerThatNeverAnswersTheConnectIsDroppedAndRetried)

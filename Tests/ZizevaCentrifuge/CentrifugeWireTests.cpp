@@ -1,11 +1,41 @@
 // The client's wire: command bytes as libprotobuf reads them, one message per tick, the frame parser and
 // its limits, reply dispatch and error routing.
 #include "CentrifugeClientFixture.h"
+#include "StandIn/StandInLog.h"
+#include "ZizevaProtoWire.h"
 
 using namespace CentrifugeTest;
 
 namespace
 {
+	/** The start of a message that is Size bytes long, of which only Head arrived. */
+	struct FCutMessage
+	{
+		TArray<uint8> Head;
+		uint64 Size = 0;
+	};
+
+	/** A message of whole fields (Before), then the length-delimited field Number holding Inner, cut off. */
+	FCutMessage CutMessage(const TArray<uint8>& Before, uint32 Number, const FCutMessage& Inner)
+	{
+		FCutMessage Out;
+		Out.Head = Before;
+		WriteVarintTo(Out.Head, (uint64)(Number << 3 | 2));
+		WriteVarintTo(Out.Head, Inner.Size);
+		Out.Size = (uint64)Out.Head.Num() + Inner.Size;
+		Out.Head.Append(Inner.Head);
+		return Out;
+	}
+
+	/** The first 16 bytes of a publication of 64 MiB. */
+	FCutMessage LargePublication()
+	{
+		FCutMessage Data;
+		Data.Head.Init('x', 16);
+		Data.Size = 64ull * 1024 * 1024;
+		return CutMessage(TArray<uint8>(), 4, Data);
+	}
+
 	/** A frame of exactly Total bytes after its length: a Reply carrying a publication push on Channel. */
 	TArray<uint8> PublicationPushOfFrameSize(const std::string& Channel, uint64 Total)
 	{
@@ -218,6 +248,103 @@ TEST_F(FCentrifugeClientTest, FrameLengthsUpTo64MiBAreAcceptedAndLongerOnesDropT
 	Socket().ServerMessage(TArray<uint8>(), 0);
 	EXPECT_EQ(Socket().CloseCalls.Num(), 0);
 	EXPECT_EQ(Events, std::vector<std::string>({ "connected" }));
+}
+
+TEST_F(FCentrifugeClientTest, AFrameOverTheLimitIsNotFetchedAgainByTheRecoveryOfItsChannel)
+{
+	// Channels "a" and "b" have stream positions; "a" is being subscribed again with recovery (command 4) and a
+	// history request on "b" waits (command 5) when the start of a frame over the limit arrives. The channel the
+	// frame belongs to is subscribed again without recovery after the reconnect; the others recover.
+	struct FCase
+	{
+		const char* Name;
+		FCutMessage Reply;
+		bool bRecoverA;
+		bool bRecoverB;
+		std::string Warning;
+	};
+	FCutMessage Unknown;
+	Unknown.Size = 64ull * 1024 * 1024 + 1;
+	FCutMessage ChannelCutOff;
+	ChannelCutOff.Head = Bytes(std::string("\x12\x04" "ne"));
+	ChannelCutOff.Size = 64ull * 1024 * 1024;
+	const std::string LongName(300, 'c');
+	const FCutMessage PushOnB = CutMessage(TArray<uint8>(), 4, CutMessage(Encode("Push", "channel: \"b\""), 4, LargePublication()));
+	const FCutMessage RecoveryOfA = CutMessage(Encode("Reply", "id: 4"), 6, CutMessage(Encode("SubscribeResult", "recoverable: true epoch: \"e\" offset: 7"), 7, LargePublication()));
+	const FCutMessage PushOnLongName = CutMessage(TArray<uint8>(), 4, CutMessage(Encode("Push", "channel: \"" + LongName + "\""), 4, LargePublication()));
+	const FCutMessage HistoryOfB = CutMessage(Encode("Reply", "id: 5"), 11, CutMessage(TArray<uint8>(), 1, LargePublication()));
+	const FCutMessage PushCutInItsChannel = CutMessage(TArray<uint8>(), 4, ChannelCutOff);
+	const auto SkippedOn = [](const std::string& Channel, const FCutMessage& Reply)
+	{
+		return "Skipped publications on channel " + Channel + ": a frame of " + std::to_string(Reply.Size)
+			+ " bytes is over the limit of 67108864; the client reconnects and subscribes the channel again without recovering what it missed";
+	};
+	const auto SkippedOnUnknown = [](const FCutMessage& Reply)
+	{
+		return "Skipped publications: a frame of " + std::to_string(Reply.Size) + " bytes is over the limit of 67108864 and its channel is"
+			" unknown; the client reconnects and subscribes every channel again without recovering what it missed";
+	};
+	const FCase Cases[] = {
+		{ "a publication push names its channel", PushOnB, true, false, SkippedOn("b", PushOnB) },
+		{ "a subscribe reply is known by its command id", RecoveryOfA, false, true, SkippedOn("a", RecoveryOfA) },
+		{ "a push on a channel without subscription, its long name cut short", PushOnLongName, true, true,
+			SkippedOn(LongName.substr(0, 200) + "...", PushOnLongName) },
+		{ "the reply to another request", HistoryOfB, true, true,
+			"Dropped the reply to command 5: a frame of " + std::to_string(HistoryOfB.Size) + " bytes is over the limit of 67108864; the client reconnects and the request fails" },
+		{ "nothing but the length arrived", Unknown, false, false, SkippedOnUnknown(Unknown) },
+		{ "a push whose channel is cut off", PushCutInItsChannel, false, false, SkippedOnUnknown(PushCutInItsChannel) },
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		TearDown();
+		SetUp();
+		ConnectFully();
+		const TSharedRef<FCentrifugeSubscription> A = Client->NewSubscription(TEXT("a"));
+		const TSharedRef<FCentrifugeSubscription> B = Client->NewSubscription(TEXT("b"));
+		std::vector<std::string> Delivered;
+		B->OnPublication.AddLambda([&Delivered](const FZizevaCentrifugePublication& Pub) { Delivered.push_back(std::string((const char*)Pub.Data.GetData(), Pub.Data.Num())); });
+		Reply("id: 2 subscribe { recoverable: true epoch: \"e\" offset: 5 }");
+		Reply("id: 3 subscribe { recoverable: true epoch: \"e\" offset: 5 }");
+		Reply("push { channel: \"a\" unsubscribe { code: 2500 reason: \"again\" } }");
+		std::string History;
+		Client->History(TEXT("b"), 10, [&History](bool, const TArray<FZizevaCentrifugePublication>&, FString, int64, FString Error) { History = Utf8(Error); });
+		Tick();
+		ASSERT_EQ(TakeSentTexts(), std::vector<std::string>({
+			"id: 2 subscribe { channel: \"a\" }",
+			"id: 3 subscribe { channel: \"b\" }",
+			"id: 4 subscribe { channel: \"a\" recover: true epoch: \"e\" offset: 5 }",
+			"id: 5 history { channel: \"b\" limit: 10 }",
+		}));
+		Events.clear();
+
+		// The start of the frame ends a message; what follows on the socket (the rest of the refused frame, here
+		// bytes that read as a publication on "b") is not read.
+		FStandInLogCapture Log;
+		TArray<uint8> Start;
+		WriteVarintTo(Start, Case.Reply.Size);
+		Start.Append(Case.Reply.Head);
+		Socket().ServerMessage(Start);
+		Socket().ServerMessage(ReplyFrame("push { channel: \"b\" pub { data: \"rest\" offset: 6 } }"));
+		EXPECT_EQ(Events, std::vector<std::string>({ "error protocol_error: malformed frame length (len=" + std::to_string(Case.Reply.Size) + " cap=67108864)" }));
+		ASSERT_EQ(Socket().CloseCalls.Num(), 1);
+		const TArray<FStandInLogLine> Warnings = Log.GetLines(FName(TEXT("LogZizevaCentrifuge")), ELogVerbosity::Warning);
+		ASSERT_EQ(Warnings.Num(), 1);
+		EXPECT_EQ(Utf8(Warnings[0].Text), Case.Warning);
+
+		Socket().FinishClose();
+		Tick(0.8f);
+		EXPECT_EQ(History, "disconnected");
+		ConnectFully();
+		Tick();
+		const std::string RecoverFields = " recover: true epoch: \"e\" offset: 5";
+		EXPECT_EQ(TakeSentTexts(), std::vector<std::string>({
+			"id: 7 subscribe { channel: \"a\"" + std::string(Case.bRecoverA ? RecoverFields : "") + " }",
+			"id: 8 subscribe { channel: \"b\"" + std::string(Case.bRecoverB ? RecoverFields : "") + " }",
+		}));
+		EXPECT_TRUE(Delivered.empty());
+		EXPECT_EQ(Log.GetLines(FName(TEXT("LogZizevaCentrifuge")), ELogVerbosity::Warning).Num(), 1);
+	}
 }
 
 TEST_F(FCentrifugeClientTest, AFrameThatIsNotAReplyIsReportedAndSkipped)

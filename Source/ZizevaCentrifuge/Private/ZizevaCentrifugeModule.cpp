@@ -1,7 +1,10 @@
 #include "Modules/ModuleManager.h"
 #include "ZizevaUpbProtocolRegistry.h"
 
+#include "Centrifuge/ZizevaCentrifugeLog.h"
 #include "Centrifuge/ZizevaCentrifugeSchema.inl"
+
+DEFINE_LOG_CATEGORY(LogZizevaCentrifuge);
 
 class FZizevaCentrifugeModule : public IModuleInterface
 {

@@ -33,7 +33,7 @@ export function varint(value) {
 
 /** One frame: the varint length, then the encoded Reply (an empty Reply for a ping). */
 export function replyFrame(reply) {
-  const body = reply ? Buffer.from(Reply.encode(Reply.fromObject(reply)).finish()) : Buffer.alloc(0);
+  const body = reply ? Reply.encode(Reply.fromObject(reply)).finish() : Buffer.alloc(0);
   return Buffer.concat([varint(body.length), body]);
 }
 

@@ -4,6 +4,7 @@
 
 #include "CentrifugeProtocol.h"
 #include "IWebSocket.h"
+#include "ZizevaCentrifugeLog.h"
 #include "ZizevaProtoWire.h"
 
 using namespace CentrifugeProtocol;
@@ -84,6 +85,109 @@ namespace
 				return;
 			}
 		}
+	}
+
+	/** One field of a message of which only the start arrived. */
+	struct FHeadField
+	{
+		uint32 Number = 0;
+		uint8 WireType = 0;
+		uint64 Varint = 0;
+		/** A length-delimited field's bytes, as far as they arrived. */
+		TArrayView<const uint8> Bytes;
+		/** All of a length-delimited field's bytes arrived. */
+		bool bWhole = true;
+	};
+
+	/**
+	 * Visits the fields of a message of which only Head arrived: varint fields with their value, length-delimited
+	 * ones with the part of their bytes that arrived. Stops after a length-delimited field that runs past Head,
+	 * and at a field that does not decode.
+	 */
+	void ReadFieldsOfHead(TArrayView<const uint8> Head, TFunctionRef<void(const FHeadField&)> Visit)
+	{
+		FProtoReader Reader(Head);
+		while (!Reader.AtEnd())
+		{
+			FHeadField Field;
+			if (!Reader.ReadTag(Field.Number, Field.WireType))
+			{
+				return;
+			}
+			if (Field.WireType == WireVarint)
+			{
+				if (!Reader.ReadVarint(Field.Varint))
+				{
+					return;
+				}
+			}
+			else if (Field.WireType == WireLengthDelimited)
+			{
+				FProtoReader Probe = Reader;
+				uint64 Length = 0;
+				if (!Probe.ReadVarint(Length))
+				{
+					return;
+				}
+				if (Length <= (uint64)Probe.Remaining().Num())
+				{
+					Reader.ReadLengthDelimited(Field.Bytes);
+				}
+				else
+				{
+					Field.Bytes = Probe.Remaining();
+					Field.bWhole = false;
+				}
+			}
+			else if (!Reader.SkipField(Field.WireType))
+			{
+				return;
+			}
+			Visit(Field);
+			if (!Field.bWhole)
+			{
+				return;
+			}
+		}
+	}
+
+	/** What the start of a frame too large to read says about it. */
+	struct FOversizedFrameHead
+	{
+		/** The Reply's id; 0 for a push, and when it did not arrive. */
+		uint32 Id = 0;
+		/** The channel of a push, when its whole channel field arrived. */
+		TOptional<FString> PushChannel;
+	};
+
+	FOversizedFrameHead ReadOversizedFrameHead(TArrayView<const uint8> Head)
+	{
+		FOversizedFrameHead Out;
+		ReadFieldsOfHead(Head, [&Out](const FHeadField& Field)
+		{
+			if (Field.Number == ReplyId && Field.WireType == WireVarint)
+			{
+				Out.Id = (uint32)Field.Varint;
+			}
+			else if (Field.Number == ReplyPush && Field.WireType == WireLengthDelimited)
+			{
+				ReadFieldsOfHead(Field.Bytes, [&Out](const FHeadField& PushField)
+				{
+					if (PushField.Number == 2 && PushField.WireType == WireLengthDelimited && PushField.bWhole)
+					{
+						Out.PushChannel = ProtoText::Utf8ToString(PushField.Bytes);
+					}
+				});
+			}
+		});
+		return Out;
+	}
+
+	/** A server's text as a log line repeats it: cut short after 200 characters. */
+	FString ForLog(const FString& Text)
+	{
+		constexpr int32 MaxLogChars = 200;
+		return Text.Len() <= MaxLogChars ? Text : Text.Left(MaxLogChars) + TEXT("...");
 	}
 
 	/** Reads the fields of a Reply; false when the frame does not decode at its top level. */
@@ -397,7 +501,7 @@ int64 FCentrifugeClient::ReadFrames(TArrayView<const uint8> Bytes)
 		}
 		if (Length > MaxFrameSize)
 		{
-			FailConnectionProtocolError(FString::Printf(TEXT("malformed frame length (len=%llu cap=%llu)"), (unsigned long long)Length, (unsigned long long)MaxFrameSize));
+			FailOversizedFrame(Length, TArrayView<const uint8>(Bytes.GetData() + At, (int32)(Bytes.Num() - At)));
 			return INDEX_NONE;
 		}
 		if ((uint64)(Bytes.Num() - At) < Length)
@@ -770,11 +874,69 @@ void FCentrifugeClient::FailAllPendingRequests(const FString& Reason)
 	InFlightCommands.Reset();
 }
 
+void FCentrifugeClient::FailOversizedFrame(uint64 Length, TArrayView<const uint8> Head)
+{
+	// A recovery after the reconnect would bring the same publications back, in the same frame or in the
+	// subscribe reply that recovers them, and fail the connection again. So the channel they belong to is
+	// subscribed again without recovery: a push names its channel, a subscribe reply is known by its command
+	// id. Other channels keep their stream positions.
+	const FOversizedFrameHead Read = ReadOversizedFrameHead(Head);
+	TSharedPtr<FCentrifugeSubscription> Carrier;
+	FString Channel;
+	if (Read.PushChannel.IsSet())
+	{
+		Channel = Read.PushChannel.GetValue();
+		if (const TSharedPtr<FCentrifugeSubscription>* Found = Subscriptions.Find(Channel))
+		{
+			Carrier = *Found;
+		}
+	}
+	else if (const TSharedPtr<FCentrifugeSubscription>* Subscribing = Read.Id != 0 ? PendingSubscribes.Find(Read.Id) : nullptr)
+	{
+		Carrier = *Subscribing;
+		Channel = Carrier.IsValid() ? Carrier->Channel : FString();
+	}
+	const unsigned long long FrameBytes = (unsigned long long)Length;
+	const unsigned long long Limit = (unsigned long long)MaxFrameSize;
+
+	if (Read.PushChannel.IsSet() || Carrier.IsValid())
+	{
+		if (Carrier.IsValid())
+		{
+			Carrier->DropStreamPosition();
+		}
+		UE_LOG(LogZizevaCentrifuge, Warning, TEXT("Skipped publications on channel %s: a frame of %llu bytes is over the limit of %llu; the client reconnects and subscribes the channel again without recovering what it missed"),
+			*ForLog(Channel), FrameBytes, Limit);
+	}
+	else if (Read.Id != 0)
+	{
+		// The reply to some other request: it fails with the connection, and nothing asks for it again.
+		UE_LOG(LogZizevaCentrifuge, Warning, TEXT("Dropped the reply to command %u: a frame of %llu bytes is over the limit of %llu; the client reconnects and the request fails"),
+			Read.Id, FrameBytes, Limit);
+	}
+	else
+	{
+		// Nothing of the frame tells its channel: any recovery might bring it back.
+		for (const TPair<FString, TSharedPtr<FCentrifugeSubscription>>& Entry : Subscriptions)
+		{
+			Entry.Value->DropStreamPosition();
+		}
+		UE_LOG(LogZizevaCentrifuge, Warning, TEXT("Skipped publications: a frame of %llu bytes is over the limit of %llu and its channel is unknown; the client reconnects and subscribes every channel again without recovering what it missed"),
+			FrameBytes, Limit);
+	}
+	FailConnectionProtocolError(FString::Printf(TEXT("malformed frame length (len=%llu cap=%llu)"), FrameBytes, Limit));
+}
+
 void FCentrifugeClient::FailConnectionProtocolError(const FString& Message)
 {
 	OnError.Broadcast(TEXT("protocol_error"), Message);
 	RxBuffer.Reset();
 	++RxResetCount;
+	if (WebSocket.IsValid())
+	{
+		// What else arrives on this socket until it closes (the rest of a frame that was refused) is not read.
+		WebSocket->OnRawMessage().RemoveAll(this);
+	}
 	if (WebSocket.IsValid() && WebSocket->IsConnected())
 	{
 		WebSocket->Close(1000, FString());

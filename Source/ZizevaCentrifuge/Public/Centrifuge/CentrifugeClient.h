@@ -202,6 +202,12 @@ private:
 	void OnReplyError(uint32 Id, uint32 Code, const FString& Message, bool bTemporary);
 	void FailAllPendingRequests(const FString& Reason);
 	void FailConnectionProtocolError(const FString& Message);
+	/**
+	 * A frame of Length bytes, over the limit, of which Head arrived: the connection fails as for any malformed
+	 * length, and the channel whose publications the frame carried is subscribed again without recovery, so
+	 * that the reconnect does not fetch the same frame again.
+	 */
+	void FailOversizedFrame(uint64 Length, TArrayView<const uint8> Head);
 
 	// Connection
 	void HandleWsOpen();
