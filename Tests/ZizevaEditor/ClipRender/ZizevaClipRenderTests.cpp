@@ -19,7 +19,7 @@
 #include "Capture/ZizevaFrameCapture.h"
 #include "ObjectPreview/ZizevaObjectPreview.h"
 #include "ClipRender/ZizevaRenderGraphTestSupport.h"
-#include "ZizevaSequenceLease.h"
+#include "ZizevaSequenceLeaseTestSupport.h"
 #include "ZizevaSyncTestSupport.h"
 #include "zizeva/unreal/v1/ZizevaUnrealV1Sync.h"
 
@@ -637,28 +637,7 @@ TEST_F(FClipRenderTest, RefusalsFailuresAndFallbacksOfClipAndStillRendersSayWhy)
 		{"a lease another editor holds",
 			[&]
 			{
-				FZizevaSequenceLease::FTransport Transport;
-				Transport.ClaimSequence = [](const FZizevaUnrealV1ClaimSequenceRequest&, FZizevaSequenceLease::FClaimDone Done)
-				{
-					FZizevaUnrealV1SequenceLease Held;
-					Held.HolderUserId = TEXT("ada");
-					Held.HolderSessionId = TEXT("sess-ada");
-					Held.HolderName = TEXT("Ada");
-					FZizevaUnrealV1ClaimSequenceResponse Response;
-					Response.State = TEXT("held");
-					Response.SetLease(Held);
-					Done(true, Response, FZizevaProtoError());
-				};
-				Lease = FZizevaSequenceLease::CreateWithTransport(Transport, nullptr);
-				Lease->SetSessionId(TEXT("sess-me"));
-				Lease->SetUserId(TEXT("me"));
-				FZizevaLeaseTarget Target;
-				Target.ProjectId = TEXT("proj_1");
-				Target.SequenceGuid = GuidText();
-				Target.SequencePath = Sequence->GetPathName();
-				Target.SequenceName = Sequence->GetName();
-				Target.bServerPathKnown = true;
-				Lease->SetTarget(Target);
+				Lease = ZizevaLeaseTest::HeldElsewhere(ZizevaLeaseTest::TargetOf(TEXT("proj_1"), GuidText(), *Sequence), nullptr);
 				Services->Lease = Lease;
 				FStandInEditor::QueuePlaySession();
 				return RenderClips({});

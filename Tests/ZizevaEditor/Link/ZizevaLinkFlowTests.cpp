@@ -13,7 +13,7 @@
 #include "ZizevaEditorServices.h"
 #include "ZizevaLink.h"
 #include "Link/ZizevaLinkFlow.h"
-#include "ZizevaSequenceLease.h"
+#include "ZizevaSequenceLeaseTestSupport.h"
 #include "ZizevaSequencerMarkerSource.h"
 #include "ZizevaSession.h"
 #include "ZizevaSessionTestSupport.h"
@@ -156,28 +156,7 @@ namespace
 		/** A lease whose claim of the linked sequence another editor's session holds. */
 		void HoldElsewhere()
 		{
-			FZizevaSequenceLease::FTransport Transport;
-			Transport.ClaimSequence = [](const FZizevaUnrealV1ClaimSequenceRequest&, FZizevaSequenceLease::FClaimDone Done)
-			{
-				FZizevaUnrealV1SequenceLease Held;
-				Held.HolderUserId = TEXT("ada");
-				Held.HolderSessionId = TEXT("sess-ada");
-				Held.HolderName = TEXT("Ada");
-				FZizevaUnrealV1ClaimSequenceResponse Response;
-				Response.State = TEXT("held");
-				Response.SetLease(Held);
-				Done(true, Response, FZizevaProtoError());
-			};
-			Lease = FZizevaSequenceLease::CreateWithTransport(Transport, Sync);
-			Lease->SetSessionId(TEXT("sess-me"));
-			Lease->SetUserId(TEXT("me"));
-			FZizevaLeaseTarget Target;
-			Target.ProjectId = TEXT("proj");
-			Target.SequenceGuid = GuidText();
-			Target.SequencePath = Sequence->GetPathName();
-			Target.SequenceName = Sequence->GetName();
-			Target.bServerPathKnown = true;
-			Lease->SetTarget(Target);
+			Lease = ZizevaLeaseTest::HeldElsewhere(ZizevaLeaseTest::TargetOf(TEXT("proj"), GuidText(), *Sequence), Sync);
 			ASSERT_EQ(Lease->GetState(), EZizevaLeaseState::Held);
 			Services->Lease = Lease;
 		}
