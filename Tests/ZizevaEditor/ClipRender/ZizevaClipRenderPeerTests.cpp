@@ -91,6 +91,17 @@ namespace
 		}
 
 		/** Starts a clip render of every marker whose completion fills the returned record. */
+		/** Readies the next case of a table: clips of another size (other bytes, none of which the service holds
+		 *  yet), an empty render queue and an empty log. */
+		void BeginCase(int32 LongEdge)
+		{
+			UZizevaProjectSettings* Settings = GetMutableDefault<UZizevaProjectSettings>();
+			Settings->ClipLongEdge = Settings->CaptureLongEdge = LongEdge;
+			FStandInMovieRenderQueue::Reset();
+			FStandInMovieRenderQueue::SetFramesPerTick(100);
+			Log.Clear();
+		}
+
 		TSharedRef<FOutcome> StartClips()
 		{
 			TSharedRef<FOutcome> Outcome = MakeShared<FOutcome>();
@@ -270,11 +281,7 @@ TEST_F(FClipUploadsTest, APassClipThatCannotGoUpLeavesTheClipAndTheOtherPass)
 	for (const auto& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		// Another size gives other bytes: the service holds none of them yet.
-		Settings->ClipLongEdge = Settings->CaptureLongEdge = (Size += 16);
-		FStandInMovieRenderQueue::Reset();
-		FStandInMovieRenderQueue::SetFramesPerTick(100);
-		Log.Clear();
+		BeginCase(Size += 16);
 		const int32 Before = VideoUploads().Num();
 		const int32 CreatesBefore = ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("CreateUpload"));
 		Case.Arrange();
@@ -338,7 +345,6 @@ TEST_F(FClipUploadsTest, ACancelDuringAnUploadSyncsWhatWentUpAndTheLateAnswerCha
 
 TEST_F(FClipUploadsTest, TheToastCountsTheClipGoingUpAndAFailureWithoutAMessageStillSaysWhy)
 {
-	UZizevaProjectSettings* Settings = GetMutableDefault<UZizevaProjectSettings>();
 	const struct
 	{
 		const char* Name;
@@ -370,11 +376,7 @@ TEST_F(FClipUploadsTest, TheToastCountsTheClipGoingUpAndAFailureWithoutAMessageS
 	for (const auto& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		// Another size gives other bytes: the service holds none of them yet.
-		Settings->ClipLongEdge = Settings->CaptureLongEdge = (Size += 16);
-		FStandInMovieRenderQueue::Reset();
-		FStandInMovieRenderQueue::SetFramesPerTick(100);
-		Log.Clear();
+		BeginCase(Size += 16);
 		const int32 Before = VideoUploads().Num();
 		const int32 CreatesBefore = ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("CreateUpload"));
 		Case.Arrange();
