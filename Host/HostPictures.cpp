@@ -1,6 +1,7 @@
 #include "HostPictures.h"
 
 #include "HAL/FileManager.h"
+#include "HostLog.h"
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
 #include "Misc/FileHelper.h"
@@ -18,6 +19,8 @@ namespace
 	const TCHAR* const OwnerHeader = TEXT("Pictures of the last Zizeva host run; the next run removes the files named below, and only them.\n");
 	/** Far more than the names of a long run take; a larger mark is not read. */
 	constexpr int64 MaxOwnerFileBytes = 16 * 1024 * 1024;
+	/** How much of a name from the folder or its mark a message repeats. */
+	constexpr int32 MaxShownChars = 60;
 
 	/** Passes in the sheet's column order; any other pass follows, by name. */
 	const TCHAR* const PassOrder[] = {TEXT("beauty"), TEXT("clay"), TEXT("depth"), TEXT("object_id")};
@@ -326,17 +329,6 @@ namespace
 	};
 	using FNameSet = TSet<FString, FCaseSensitiveNameFuncs>;
 
-	/** Outside text as a message shows it: at most 60 characters, control characters as '?'. */
-	FString Shown(const FString& Text)
-	{
-		FString Out;
-		for (int32 Index = 0; Index < FMath::Min(Text.Len(), 60); ++Index)
-		{
-			Out.AppendChar(Text[Index] < TEXT(' ') || Text[Index] == TCHAR(0x7F) ? TEXT('?') : Text[Index]);
-		}
-		return Text.Len() > 60 ? Out + TEXT("...") : Out;
-	}
-
 	/**
 	 * The files the mark names. A line without its line end is one the host was killed while writing: the
 	 * picture it was to name was never written, so it is passed over. False with OutError when the mark cannot
@@ -371,7 +363,7 @@ namespace
 			}
 			if (!IsHostFileName(Name))
 			{
-				OutError = FString::Printf(TEXT("it names \"%s\", which is no file the host writes"), *Shown(Name));
+				OutError = FString::Printf(TEXT("it names \"%s\", which is no file the host writes"), *HostText::OneLine(Name, MaxShownChars));
 				return false;
 			}
 			OutNames.Add(MoveTemp(Name));
@@ -471,7 +463,7 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 			TArray<FString> Names;
 			for (int32 Index = 0; Index < NumShown; ++Index)
 			{
-				Names.Add(Shown(Foreign[Index]));
+				Names.Add(HostText::OneLine(Foreign[Index], MaxShownChars));
 			}
 			// A mark of an older host names no file; what it marked is kept, as the user's would be.
 			const bool bNamesNone = bMarked && Named.IsEmpty() && Foreign.ContainsByPredicate(&IsHostFileName);

@@ -4,6 +4,7 @@
 #include "Dom/JsonValue.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
+#include "HostLog.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Policies/CondensedJsonPrintPolicy.h"
@@ -298,13 +299,7 @@ FHostRunRecord::EProcessState FHostRunRecord::StateOf(const FRun& Run, FString& 
 	const FString ThisMachine = FPlatformProcess::ComputerName();
 	if (!Run.Machine.Equals(ThisMachine, ESearchCase::IgnoreCase))
 	{
-		// The record's text, shown on one line.
-		FString Shown;
-		for (int32 Index = 0; Index < Run.Machine.Len(); ++Index)
-		{
-			const TCHAR Char = Run.Machine[Index];
-			Shown.AppendChar(Char < TEXT(' ') || Char == TCHAR(0x7F) ? TEXT('?') : Char);
-		}
+		const FString Shown = HostText::OneLine(Run.Machine, MaxMachineChars);
 		OutWhy = FString::Printf(TEXT("it ran on %s, not on this machine (%s), so whether it still runs is unknown"),
 			Shown.IsEmpty() ? TEXT("an unnamed machine") : *FString::Printf(TEXT("\"%s\""), *Shown), *ThisMachine);
 		return EProcessState::Unknown;
