@@ -15,11 +15,11 @@
 // how long it waits for a first one (15 s unless given; 0 skips the wait).
 // The API key comes from ZIZEVA_API_KEY (as in the editor). The report goes to standard output, the engine
 // log to standard error; its last line is the verdict ("Done: ...", "INCOMPLETE: ..." or "FAILED: ...").
-// The job signs off (presence and host session cleared, lease released) on every exit it controls: success, failure, its
-// time running out, SIGINT and SIGTERM (a second signal skips the sign-off). Exit status 0 when every step
-// succeeded, 1 when one failed, 2 for bad arguments, 3 when every step succeeded but the service did not take
-// the span of some markers (the verdict "INCOMPLETE: ..." names them), 128 + the signal's number when stopped
-// by a signal.
+// The job signs off (presence and host session cleared, lease released) on every exit it controls: success,
+// failure, its time running out, SIGINT and SIGTERM (a second signal skips the sign-off). Exit status 0 when
+// every step succeeded, 1 when one failed, 2 for bad arguments, 3 when every step succeeded but the service
+// did not take the span of some markers (the verdict "INCOMPLETE: ..." names them), 128 + the signal's number
+// when stopped by a signal.
 #include "CoreMinimal.h"
 #include "HAL/PlatformTime.h"
 #include "HostEditor.h"
