@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The main-job command: installs what is missing, builds the headless host, starts the local dev service
 # (with its Centrifuge peer) and runs the host on a sample level sequence with a fresh dev API key. Against
-# the local dev service a small driver (Tests/Host/demo-commands.mjs) then sends the host host commands built
-# from the sequence, one after the other, and the check compares each command's result with what it should
-# be. It prints each step of the plugin's job and ends with one line:
+# the local dev service a small driver (Tests/Host/demo-commands.mjs) then sends the host a script of host
+# commands built from the sequence, one after the other, and the check compares each command's result with
+# what it should be. It prints each step of the plugin's job and ends with one line:
 #   demo: OK                        every step worked and the service took every marker's span
 #   demo: INCOMPLETE: <markers>     the job worked, but the service did not take the span of the markers named
 #                                   (status 3)
