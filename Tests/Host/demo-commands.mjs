@@ -82,9 +82,8 @@ function planScript(sequence) {
   // The new marker starts where the last span ends and gets the default span of 5 s, which the service takes;
   // a marker inside a span would cut it in two shorter ones.
   const lastEnd = Math.max(0, ...markers.map((marker) => marker.end));
-  const addedFrame = lastEnd;
-  if (addedFrame + 5 * ticksPerSecond <= 2147483647) {
-    script.push({ name: "marker.add", args: { seconds: addedFrame / ticksPerSecond, name: "Added by the service" }, addedFrame });
+  if (lastEnd + 5 * ticksPerSecond <= 2147483647) {
+    script.push({ name: "marker.add", args: { seconds: lastEnd / ticksPerSecond, name: "Added by the service" } });
   } else {
     leftOut.push(["marker.add", "the sequence ends too close to the last tick a marker may have for a span of 5 s after it"]);
   }
