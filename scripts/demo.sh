@@ -152,13 +152,15 @@ if [ -z "$API_URL" ]; then
 	# Its first line announces the port; the read ends with it, or when the service ends first.
 	exec {STACK_OUT}<"$WORK/stack.out"
 	ANNOUNCED=""
-	read -r -t 30 -u "$STACK_OUT" ANNOUNCED || true
+	READ_STATUS=0
+	read -r -t 30 -u "$STACK_OUT" ANNOUNCED || READ_STATUS=$?
 	if ! [[ $ANNOUNCED =~ \"port\":\ *([0-9]+) ]]; then
-		if kill -0 "$STACK_PID" 2>/dev/null; then
-			fail "the dev service did not announce itself within 30 s"
-		fi
+		# A status past 128 is the read's time running out; else the service ended without announcing.
+		[ "$READ_STATUS" -le 128 ] || fail "the dev service did not announce itself within 30 s"
 		cat "$WORK/stack.log" >&2
-		fail "the dev service did not start: $(tail -n 1 "$WORK/stack.log")"
+		# dev-stack's own line says which part ended; Node's last line after an uncaught error is its version.
+		WHY=$(sed -n 's/^dev-stack: //p' "$WORK/stack.log" | tail -n 1)
+		fail "the dev service did not start: ${WHY:-$(tail -n 1 "$WORK/stack.log")}"
 	fi
 	API_URL="http://127.0.0.1:${BASH_REMATCH[1]}"
 	echo "Dev service on $API_URL (realtime through the same port); uploaded stills go to $WORK/blobs"
@@ -219,14 +221,14 @@ fi
 
 CHECK_STATUS=0
 if [ "$LOCAL" = 1 ]; then
+	if [ "$DRIVER_STATUS" -ne 0 ]; then
+		fail "the command driver stopped: $(sed -n 's/^driver: //p' "$WORK/driver.err" | tail -n 1)"
+	fi
 	step "What the dev service holds now"
 	node -e 'fetch(process.argv[1]).then(async (r) => { if (!r.ok) throw new Error(r.status); require("fs").writeFileSync(process.argv[2], await r.text()); })' \
 		"$API_URL/__dev/state" "$WORK/state.json" || fail "cannot read the dev service's state"
 	node -e 'fetch(process.argv[1]).then(async (r) => { if (!r.ok) throw new Error(r.status); require("fs").writeFileSync(process.argv[2], await r.text()); })' \
 		"$API_URL/__dev/calls" "$WORK/calls.json" || fail "cannot read the calls the dev service received"
-	if [ "$DRIVER_STATUS" -ne 0 ]; then
-		fail "the command driver stopped: $(sed -n 's/^driver: //p' "$WORK/driver.err" | tail -n 1)"
-	fi
 	node Tests/Host/demo-check.mjs --pictures "$OUT_DIR" "$WORK/state.json" "$SEQUENCE" "$WORK/blobs" "$WORK/calls.json" "$WORK/sent.json" \
 		2>"$WORK/check.err" || CHECK_STATUS=$?
 	if [ "$CHECK_STATUS" -ne 0 ] && [ "$CHECK_STATUS" -ne 3 ]; then

@@ -10,7 +10,8 @@
 // ends "demo: INCOMPLETE: ..." with status 3 naming the marker and the reason, as the host's verdict does;
 // the driver leaves out the still change, and the marker it adds after the span is taken.
 // failures: a pictures folder holding a file of the user's ends "demo: FAILED: <the host's own reason>"
-// (the file kept, no header of a step that did not run); Ctrl-C while the host runs ends "demo: FAILED:
+// (the file kept, no header of a step that did not run); a dev service that cannot start ends with the part
+// that ended, as soon as it ended; Ctrl-C while the host runs ends "demo: FAILED:
 // stopped by Ctrl-C" with status 130 after the host signed off; --help lists every option the script takes.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
@@ -66,13 +67,14 @@ function workingFolder(files) {
 }
 
 // Runs the demo in the folder; its standard output and error as one list of lines, in the order written.
-// onLine(line, child) sees each line as it arrives.
-function runDemo(folder, args, onLine = () => {}) {
+// onLine(line, child) sees each line as it arrives. The build folder is named relative to the folder unless
+// env says otherwise.
+function runDemo(folder, args, onLine = () => {}, env = { BUILD_DIR: path.relative(folder, buildDir) }) {
   return new Promise((resolve) => {
     // One stream for both, as a terminal shows them; its own process group, as a terminal's foreground job.
     const child = spawn("bash", ["-c", 'exec bash "$0" "$@" 2>&1', demo, "--no-setup", "--no-build", ...args], {
       cwd: folder,
-      env: { ...process.env, BUILD_DIR: path.relative(folder, buildDir) },
+      env: { ...process.env, ...env },
       stdio: ["ignore", "pipe", "inherit"],
       detached: true,
     });
@@ -142,6 +144,16 @@ async function checkFailures() {
   expect(!refused.lines.some((line) => line.startsWith("== What the command driver sent")), "the driver's header is printed though the driver sent nothing");
   expect(fs.readFileSync(path.join(folder, "pics", "holiday.jpg"), "utf8") === "not a picture of the host's", "the user's file was touched");
   fs.rmSync(folder, { recursive: true, force: true });
+
+  // A dev service that cannot start (its descriptor set is not one): the demo says which part ended, at once.
+  const brokenBuild = workingFolder({ "build/Proto/zizeva-descriptors.pb": "not a descriptor set" });
+  fs.symlinkSync(path.join(path.resolve(buildDir), "bin"), path.join(brokenBuild, "build", "bin"));
+  const startedAt = Date.now();
+  const noService = await runDemo(brokenBuild, ["--out", "pics"], () => {}, { BUILD_DIR: "build" });
+  expect(noService.code === 1 && noService.last === "demo: FAILED: the dev service did not start: dev-service.mjs ended before it announced (1)",
+    `a dev service that cannot start ends "${noService.last}" (status ${noService.code})`);
+  expect(Date.now() - startedAt < 20_000, `the demo took ${Math.round((Date.now() - startedAt) / 1000)} s to see that the dev service ended`);
+  fs.rmSync(brokenBuild, { recursive: true, force: true });
 
   // Ctrl-C while the host syncs: the host signs off, and the demo says it was stopped.
   const stopFolder = workingFolder({ "seq.json": sample });
