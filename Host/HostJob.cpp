@@ -144,7 +144,16 @@ FString FHostJob::Verdict() const
 	{
 		return FString::Printf(TEXT("FAILED: %s"), FailReason.IsEmpty() ? TEXT("the job did not finish") : *FailReason);
 	}
-	return FailReason.IsEmpty() ? FString::Printf(TEXT("Done: %s"), *SignOffSummary) : FString::Printf(TEXT("FAILED: %s"), *FailReason);
+	if (!FailReason.IsEmpty())
+	{
+		return FString::Printf(TEXT("FAILED: %s"), *FailReason);
+	}
+	if (!MarkersNotTaken.IsEmpty())
+	{
+		return FString::Printf(TEXT("INCOMPLETE: the service did not take %d of %d marker(s): %s"), MarkersNotTaken.Num(), MarkersAtEnd,
+			*FString::Join(MarkersNotTaken, TEXT("; ")));
+	}
+	return FString::Printf(TEXT("Done: %s"), *SignOffSummary);
 }
 
 void FHostJob::WaitFor(const FString& What, double TimeoutSeconds, TFunction<bool()> Condition, TFunction<void()> Then, bool bFailOnTimeout,

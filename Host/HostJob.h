@@ -109,8 +109,17 @@ public:
 	bool SignedOffCleanly() const { return bSignOffClean; }
 	const FString& GetFailReason() const { return FailReason; }
 
-	/** The report's last line: "Done: ..." or "FAILED: <reason>". */
+	/**
+	 * The markers the service did not take (their span status is not "ok") when the job ended, each as
+	 * `"<name>" (<status>: <why>)`; the job succeeded all the same.
+	 */
+	const TArray<FString>& GetMarkersNotTaken() const { return MarkersNotTaken; }
+
+	/** The report's last line: "Done: ...", "INCOMPLETE: <the markers not taken>" or "FAILED: <reason>". */
 	FString Verdict() const;
+
+	/** Why the service did not take a span of that status and length, led by the status; empty for "ok". */
+	static FString SpanRefusal(const FString& SpanStatus, double LengthSeconds);
 
 	/** Longest wait for the sign-off's calls (and for the calls it must follow), in seconds. */
 	static constexpr double SignOffSeconds = 5.0;
@@ -147,6 +156,9 @@ private:
 	 * editor does when it closes.
 	 */
 	void SignOff();
+
+	/** Notes, for the verdict, the markers of the track whose span the last sync result did not take. */
+	void NoteMarkersNotTaken();
 
 	void Fail(const FString& Reason);
 
@@ -190,6 +202,9 @@ private:
 	bool bFinished = false;
 	bool bSigningOff = false;
 	FString FailReason;
+	TArray<FString> MarkersNotTaken;
+	/** The markers the track held when the job ended. */
+	int32 MarkersAtEnd = 0;
 	FString SignOffSummary;
 	bool bSignOffClean = false;
 	/** The calls of the API holder, for the announce and the sign-off. */

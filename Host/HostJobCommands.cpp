@@ -158,12 +158,18 @@ void FHostJob::ServeHostCommands()
 			if (CommandsReceived == 0)
 			{
 				Say(FString::Printf(TEXT("  none arrived within %.0f s (the service sent this editor session no command)"), Options.CommandWaitSeconds));
-				SignOff();
-				return;
 			}
-			const int32 Ok = Commands.FilterByPredicate([](const FServedCommand& Served) { return Served.bOk; }).Num();
-			Say(FString::Printf(TEXT("Host commands served: %d run (%d ok, %d failed), %d not run; their syncs finished"), Commands.Num(), Ok,
-				Commands.Num() - Ok, CommandsReceived - Commands.Num()));
+			else
+			{
+				const int32 Ok = Commands.FilterByPredicate([](const FServedCommand& Served) { return Served.bOk; }).Num();
+				Say(FString::Printf(TEXT("Host commands served: %d run (%d ok, %d failed), %d not run; their syncs finished"), Commands.Num(), Ok,
+					Commands.Num() - Ok, CommandsReceived - Commands.Num()));
+			}
+			NoteMarkersNotTaken();
+			for (const FString& Marker : MarkersNotTaken)
+			{
+				Say(FString::Printf(TEXT("Not taken by the service: %s"), *Marker));
+			}
 			SignOff();
 		});
 }

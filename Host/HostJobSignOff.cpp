@@ -90,7 +90,8 @@ void FHostJob::ReportSignOff()
 	};
 	bSignOffClean = Withdrawn(HostJobCalls::UpdatePresence, HostJobCalls::ClearPresence) && Withdrawn(HostJobCalls::UpdateHostSession, HostJobCalls::ClearHostSession)
 		&& (!bHadLease || (Watcher->Answered(HostJobCalls::ReleaseSequence) && Watcher->LastError(HostJobCalls::ReleaseSequence).IsEmpty()));
-	if (!FailReason.IsEmpty())
+	// The verdict of a failed or incomplete job has no room for the sign-off; it is said here.
+	if (!FailReason.IsEmpty() || !MarkersNotTaken.IsEmpty())
 	{
 		Say(FString::Printf(TEXT("Signed off: %s"), *SignOffSummary));
 	}

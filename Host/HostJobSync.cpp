@@ -4,6 +4,7 @@
 #include "HostJobCalls.h"
 
 #include "HostEditor.h"
+#include "HostLog.h"
 #include "HostPictures.h"
 #include "MovieSceneZizevaSection.h"
 #include "ZizevaApi.h"
@@ -11,7 +12,14 @@
 #include "ZizevaEditorLibrary.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaSequenceLease.h"
+#include "ZizevaSpanMath.h"
 #include "ZizevaSyncService.h"
+
+namespace
+{
+	// Longest marker name a refusal shows.
+	constexpr int32 MaxMarkerNameChars = 60;
+}
 
 bool FHostJob::WatchStills()
 {
@@ -208,9 +216,15 @@ void FHostJob::ReadServiceView()
 				FGuid MarkerId;
 				FGuid::Parse(Scene.Binding.MarkerId, MarkerId);
 				WithStill += Scene.Binding.StillResourceId.IsEmpty() ? 0 : 1;
+				// A span the service did not take is said with its reason, measured as the service holds it.
+				ZizevaSpanMath::FZizevaRational Rate;
+				const bool bRate = ZizevaSpanMath::ParseRational(Scene.Binding.TickResolution, Rate);
+				const FString Refusal = SpanRefusal(Scene.Binding.SpanStatus,
+					bRate ? ZizevaSpanMath::FramesToSeconds(Scene.Binding.NextMarkerFrame - Scene.Binding.MarkerFrame, Rate) : 0.0);
 				Say(FString::Printf(TEXT("  scene %s: marker \"%s\" at tick %lld, span %s, still %s"), *Scene.Id, *MarkerName(MarkerId),
 					Scene.Binding.MarkerFrame, Scene.Binding.SpanStatus.IsEmpty() ? TEXT("?") : *Scene.Binding.SpanStatus,
-					Scene.Binding.StillResourceId.IsEmpty() ? TEXT("(none)") : *Scene.Binding.StillResourceId));
+					Scene.Binding.StillResourceId.IsEmpty() ? TEXT("(none)") : *Scene.Binding.StillResourceId)
+					+ (Refusal.IsEmpty() ? FString() : FString::Printf(TEXT(" (not taken: %s)"), *Refusal)));
 			}
 			if (State.Scenes.Num() < Sequence->Markers.Num() || WithStill < Sequence->Markers.Num())
 			{
@@ -235,4 +249,42 @@ void FHostJob::AwaitRealtimeEvents()
 			ServeHostCommands();
 		},
 		false);
+}
+
+FString FHostJob::SpanRefusal(const FString& SpanStatus, double LengthSeconds)
+{
+	// No status (nothing judged the span yet) is no refusal.
+	if (SpanStatus.IsEmpty() || SpanStatus.Equals(TEXT("ok"), ESearchCase::IgnoreCase))
+	{
+		return FString();
+	}
+	// The protocol carries the status alone; the rule behind it is the one every marker span follows.
+	if (ZizevaSpanMath::SpanStatusFromString(SpanStatus) == ZizevaSpanMath::EZizevaSpanStatus::InvalidSpan)
+	{
+		return FString::Printf(TEXT("invalid_span: a span must last 3 to 10 s, this one lasts %s s"), *FString::SanitizeFloat(FMath::RoundToDouble(LengthSeconds * 100.0) / 100.0, 0));
+	}
+	return SpanStatus.Equals(TEXT("missing_end"), ESearchCase::IgnoreCase) ? FString(TEXT("missing_end: the span has no end"))
+		: FString::Printf(TEXT("%s: the service gave no other reason"), *HostText::OneLine(SpanStatus, MaxMarkerNameChars));
+}
+
+void FHostJob::NoteMarkersNotTaken()
+{
+	MarkersNotTaken.Reset();
+	MarkersAtEnd = 0;
+	const UMovieSceneZizevaTrack* Track = FHostEditor::GetTrack();
+	if (Track == nullptr)
+	{
+		return;
+	}
+	// Each section holds the span status of its last sync result, after any edit the host commands made.
+	for (const UMovieSceneZizevaSection* Section : Track->GetMarkerSections())
+	{
+		++MarkersAtEnd;
+		const FString Refusal = SpanRefusal(Section->SpanStatus,
+			ZizevaSpanMath::FramesToSeconds(int64(Section->GetSpanEnd().Value) - int64(Section->GetMarkerFrame().Value), Sequence->TickResolution));
+		if (!Refusal.IsEmpty())
+		{
+			MarkersNotTaken.Add(FString::Printf(TEXT("\"%s\" (%s)"), *HostText::OneLine(MarkerName(Section->MarkerId), MaxMarkerNameChars), *Refusal));
+		}
+	}
 }

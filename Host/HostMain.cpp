@@ -14,10 +14,12 @@
 // After the sync the job serves the host commands the service sends this editor session; --command-wait is
 // how long it waits for a first one (15 s unless given; 0 skips the wait).
 // The API key comes from ZIZEVA_API_KEY (as in the editor). The report goes to standard output, the engine
-// log to standard error; its last line is the verdict ("Done: ..." or "FAILED: ..."). The job signs off
-// (presence and host session cleared, lease released) on every exit it controls: success, failure, its
-// time running out, SIGINT and SIGTERM (a second signal skips the sign-off). Exit status 0 when every step
-// succeeded, 1 when one failed, 2 for bad arguments, 128 + the signal's number when stopped by a signal.
+// log to standard error; its last line is the verdict ("Done: ...", "INCOMPLETE: ..." or "FAILED: ...").
+// The job signs off (presence and host session cleared, lease released) on every exit it controls: success,
+// failure, its time running out, SIGINT and SIGTERM (a second signal skips the sign-off). Exit status 0 when
+// every step succeeded, 1 when one failed, 2 for bad arguments, 3 when every step succeeded but the service
+// did not take the span of some markers (the verdict "INCOMPLETE: ..." names them), 128 + the signal's number
+// when stopped by a signal.
 #include "CoreMinimal.h"
 #include "HAL/PlatformTime.h"
 #include "HostEditor.h"
@@ -338,7 +340,7 @@ int main(int argc, char** argv)
 				FStandInGameThread::WaitForQueued(0.005);
 			}
 		}
-		ExitCode = StopSignals > 0 ? 128 + int(StopSignal) : (Job->Succeeded() ? 0 : 1);
+		ExitCode = StopSignals > 0 ? 128 + int(StopSignal) : (!Job->Succeeded() ? 1 : Job->GetMarkersNotTaken().IsEmpty() ? 0 : 3);
 		// The host's own realtime connection closes before the editor module goes: its token supply asks the API
 		// holder, which the module's shut-down shuts down, and a reconnect may come at any time.
 		Job->StopRealtime();
@@ -397,7 +399,7 @@ int main(int argc, char** argv)
 			else
 			{
 				FHostJob::Say(FString::Printf(TEXT("Pictures: %d file(s) in %s; no contact sheet: %s"), Pictures->NumFiles(), *Pictures->GetFolder(), *SheetError));
-				if (ExitCode == 0)
+				if (ExitCode == 0 || ExitCode == 3)
 				{
 					ExitCode = 1;
 					Verdict = FString::Printf(TEXT("FAILED: no contact sheet: %s"), *SheetError);

@@ -2,8 +2,12 @@
 # The main-job command: installs what is missing, builds the headless host, starts the local dev service
 # (with its Centrifuge peer) and runs the host on a sample level sequence with a fresh dev API key. Against
 # the local dev service a small driver (Tests/Host/demo-commands.mjs) then sends the host a script of host
-# commands, one after the other, and the check compares each command's result with what it should be. It
-# prints each step of the plugin's job; any failure ends it with a clear message and a non-zero status.
+# commands built from the sequence, one after the other, and the check compares each command's result with
+# what it should be. It prints each step of the plugin's job and ends with one line:
+#   demo: OK                        every step worked and the service took every marker's span
+#   demo: INCOMPLETE: <markers>     the job worked, but the service did not take the span of the markers named
+#                                   (status 3)
+#   demo: FAILED: <reason>          a step failed (status 1; 130 when stopped by Ctrl-C)
 #
 #   bash scripts/demo.sh [--api-url URL] [--sequence FILE] [--out DIR] [--no-setup] [--no-build]
 #
@@ -12,45 +16,70 @@
 # --sequence FILE   another level sequence file (see Host/HostSequence.h for its form)
 # --out DIR         where the pictures go: every pass of every still captured and a contact sheet
 #                   (default demo-out/ in the checkout; replaced at each run)
-# --no-setup        skip installing packages; --no-build skips the build (both for the CI test)
-# BUILD_DIR selects the build folder (default build/).
+# --no-setup        skip installing packages
+# --no-build        skip the build (the host in the build folder must be built from this checkout)
+# -h, --help        print this text
+# BUILD_DIR=DIR     (environment) the build folder, default build/ in the checkout; JOBS=N the build's jobs
+#
+# A relative FILE, DIR or BUILD_DIR is taken from the folder the demo is run in.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-ROOT=$(pwd)
-BUILD_DIR=${BUILD_DIR:-build}
-JOBS=${JOBS:-$(nproc)}
+CALLER=$(pwd)
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+
+# A path as the user gave it, made whole from the folder the demo was run in.
+whole() {
+	case "$1" in
+		/*) printf '%s\n' "$1" ;;
+		*) printf '%s\n' "$CALLER/$1" ;;
+	esac
+}
+
+# Ends the demo with its last line.
+finish() {
+	local status=$1 word=$2
+	shift 2
+	echo "demo: $word${*:+: $*}" >&2
+	exit "$status"
+}
+fail() {
+	finish 1 FAILED "$@"
+}
+trap 'finish 130 FAILED "stopped by Ctrl-C"' INT
+
 API_URL=""
 SEQUENCE="$ROOT/Host/Samples/DemoSequence.json"
 OUT_DIR="$ROOT/demo-out"
 SETUP=1
 BUILD=1
-
-fail() {
-	echo "demo: FAILED: $*" >&2
-	exit 1
-}
-
 while [ $# -gt 0 ]; do
 	case "$1" in
-		--api-url) [ $# -ge 2 ] || fail "--api-url needs a URL"; API_URL=$2; shift 2 ;;
-		--sequence) [ $# -ge 2 ] || fail "--sequence needs a file"; SEQUENCE=$2; shift 2 ;;
-		--out) [ $# -ge 2 ] || fail "--out needs a folder"; OUT_DIR=$2; shift 2 ;;
+		--api-url) [ $# -ge 2 ] && [ -n "$2" ] || fail "--api-url needs a URL"; API_URL=$2; shift 2 ;;
+		--sequence) [ $# -ge 2 ] && [ -n "$2" ] || fail "--sequence needs a file"; SEQUENCE=$(whole "$2"); shift 2 ;;
+		--out) [ $# -ge 2 ] && [ -n "$2" ] || fail "--out needs a folder"; OUT_DIR=$(whole "$2"); shift 2 ;;
 		--no-setup) SETUP=0; shift ;;
 		--no-build) BUILD=0; shift ;;
-		-h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+		-h|--help) sed -n '2,/^set -euo pipefail$/{/^set /d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
 		*) fail "unknown option $1 (see --help)" ;;
 	esac
 done
+BUILD_DIR=$(whole "${BUILD_DIR:-$ROOT/build}")
+JOBS=${JOBS:-$(nproc)}
 [ -f "$SEQUENCE" ] || fail "no sequence file $SEQUENCE"
-SEQUENCE=$(cd "$(dirname "$SEQUENCE")" && pwd)/$(basename "$SEQUENCE")
 if [ -n "$API_URL" ] && [ -z "${ZIZEVA_API_KEY:-}" ]; then
 	fail "--api-url needs an API key in ZIZEVA_API_KEY"
 fi
+cd "$ROOT"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zizeva-demo-XXXXXX")
+QUIET_PID=""
 STACK_PID=""
 DRIVER_PID=""
 cleanup() {
+	# A quiet step runs in a process group of its own (the build's compilers with it).
+	if [ -n "$QUIET_PID" ] && kill -0 "$QUIET_PID" 2>/dev/null; then
+		kill -- "-$QUIET_PID" 2>/dev/null || true
+		wait "$QUIET_PID" 2>/dev/null || true
+	fi
 	for pid in $DRIVER_PID $STACK_PID; do
 		if kill -0 "$pid" 2>/dev/null; then
 			kill "$pid" 2>/dev/null || true
@@ -66,17 +95,29 @@ step() {
 	echo "== $*"
 }
 
-# Runs a command with its output in a log file, printing a progress line every few seconds meanwhile.
+# Runs a command with its output in a log file, printing a progress line every few seconds meanwhile: the
+# build's steps done of all (ninja's "[done/all]"), and the time so far. It ends as soon as the command does.
+# The command runs in a session of its own, so that Ctrl-C reaches the demo, which stops it.
 run_quietly() {
-	local what=$1 log=$2
+	local what=$1 log=$2 started=$SECONDS status=0 timer ended progress
 	shift 2
-	"$@" >"$log" 2>&1 &
-	local pid=$! started=$SECONDS
-	while kill -0 "$pid" 2>/dev/null; do
-		sleep 5
-		kill -0 "$pid" 2>/dev/null && echo "   ... $what ($((SECONDS - started)) s)"
+	setsid "$@" >"$log" 2>&1 </dev/null &
+	QUIET_PID=$!
+	for (( ; ; )); do
+		sleep 5 &
+		timer=$!
+		ended=""
+		wait -n -p ended "$QUIET_PID" "$timer" && status=0 || status=$?
+		if [ "$ended" = "$QUIET_PID" ]; then
+			kill "$timer" 2>/dev/null || true
+			wait "$timer" 2>/dev/null || true
+			break
+		fi
+		progress=$(grep -o '^\[[0-9]*/[0-9]*\]' "$log" | tail -n 1 || true)
+		echo "   ... $what ${progress:+$progress }($((SECONDS - started)) s)"
 	done
-	if ! wait "$pid"; then
+	QUIET_PID=""
+	if [ "$status" -ne 0 ]; then
 		tail -n 40 "$log" >&2
 		fail "$what failed (full log above, last 40 lines)"
 	fi
@@ -102,18 +143,26 @@ if [ -z "$API_URL" ]; then
 	# A fresh key per run: the dev service accepts only this one.
 	ZIZEVA_API_KEY="zzv_dev_$(od -An -N18 -tx1 /dev/urandom | tr -d ' \n')"
 	mkdir -p "$WORK/blobs"
-	# The key goes through the environment: a command line is readable by every user of the machine.
-	ZIZEVA_DEV_SERVICE_API_KEY="$ZIZEVA_API_KEY" node Tests/Peers/dev-stack.mjs "$DESCRIPTORS" --blob-dir "$WORK/blobs" \
-		>"$WORK/stack.out" 2>"$WORK/stack.log" &
+	mkfifo "$WORK/stack.out"
+	# The key goes through the environment: a command line is readable by every user of the machine. The
+	# service runs in a session of its own, so that after Ctrl-C it still answers the host's sign-off.
+	ZIZEVA_DEV_SERVICE_API_KEY="$ZIZEVA_API_KEY" setsid node Tests/Peers/dev-stack.mjs "$DESCRIPTORS" --blob-dir "$WORK/blobs" \
+		>"$WORK/stack.out" 2>"$WORK/stack.log" </dev/null &
 	STACK_PID=$!
-	started=$SECONDS
-	until [ -s "$WORK/stack.out" ]; do
-		kill -0 "$STACK_PID" 2>/dev/null || { cat "$WORK/stack.log" >&2; fail "the dev service did not start"; }
-		[ $((SECONDS - started)) -lt 30 ] || fail "the dev service did not announce itself within 30 s"
-		sleep 0.2
-	done
-	PORT=$(node -e 'console.log(JSON.parse(require("fs").readFileSync(process.argv[1], "utf8").split("\n")[0]).port)' "$WORK/stack.out")
-	API_URL="http://127.0.0.1:$PORT"
+	# Its first line announces the port; the read ends with it, or when the service ends first.
+	exec {STACK_OUT}<"$WORK/stack.out"
+	ANNOUNCED=""
+	READ_STATUS=0
+	read -r -t 30 -u "$STACK_OUT" ANNOUNCED || READ_STATUS=$?
+	if ! [[ $ANNOUNCED =~ \"port\":\ *([0-9]+) ]]; then
+		# A status past 128 is the read's time running out; else the service ended without announcing.
+		[ "$READ_STATUS" -le 128 ] || fail "the dev service did not announce itself within 30 s"
+		cat "$WORK/stack.log" >&2
+		# dev-stack's own line says which part ended; Node's last line after an uncaught error is its version.
+		WHY=$(sed -n 's/^dev-stack: //p' "$WORK/stack.log" | tail -n 1)
+		fail "the dev service did not start: ${WHY:-$(tail -n 1 "$WORK/stack.log")}"
+	fi
+	API_URL="http://127.0.0.1:${BASH_REMATCH[1]}"
 	echo "Dev service on $API_URL (realtime through the same port); uploaded stills go to $WORK/blobs"
 	LOCAL=1
 else
@@ -125,40 +174,76 @@ step "Running the plugin's main job"
 if [ "$LOCAL" = 1 ]; then
 	# The driver waits for the host's link and synced markers, then sends the command script; its lines go to
 	# a file and are shown after the host's report.
-	node Tests/Host/demo-commands.mjs "$API_URL" "$SEQUENCE" "$WORK/sent.json" >"$WORK/driver.out" 2>&1 &
+	node Tests/Host/demo-commands.mjs "$API_URL" "$SEQUENCE" "$WORK/sent.json" >"$WORK/driver.out" 2>"$WORK/driver.err" &
 	DRIVER_PID=$!
 fi
+# The host's report is shown as it comes and kept: its last line is its verdict. (tee -i: after Ctrl-C the
+# host still reports its sign-off.)
 set +e
-"$HOST" --api-url "$API_URL" --sequence "$SEQUENCE" --out "$OUT_DIR" 2>"$WORK/host.log"
-HOST_STATUS=$?
+"$HOST" --api-url "$API_URL" --sequence "$SEQUENCE" --out "$OUT_DIR" 2>"$WORK/host.log" | tee -i "$WORK/host.out"
+HOST_STATUS=${PIPESTATUS[0]}
 set -e
+HOST_VERDICT=$(tail -n 1 "$WORK/host.out")
+# 0: every step worked; 3: every step worked, but the service did not take some markers' spans.
+HOST_DONE=0
+[ "$HOST_STATUS" -ne 0 ] && [ "$HOST_STATUS" -ne 3 ] || HOST_DONE=1
+
 if [ -n "$DRIVER_PID" ]; then
-	if [ "$HOST_STATUS" -ne 0 ] && kill -0 "$DRIVER_PID" 2>/dev/null; then
+	if [ "$HOST_DONE" = 0 ] && kill -0 "$DRIVER_PID" 2>/dev/null; then
 		kill "$DRIVER_PID" 2>/dev/null || true
 	fi
 	DRIVER_STATUS=0
 	wait "$DRIVER_PID" || DRIVER_STATUS=$?
 	DRIVER_PID=""
-	step "What the command driver sent"
-	cat "$WORK/driver.out"
+	# Shown when the driver got to its work: the host finished its job, or the driver sent something first.
+	if { [ "$HOST_DONE" = 1 ] && [ -s "$WORK/driver.out" -o -s "$WORK/driver.err" ]; } || grep -q '^driver: sent ' "$WORK/driver.out"; then
+		step "What the command driver sent"
+		cat "$WORK/driver.out" "$WORK/driver.err"
+	fi
 fi
-if [ "$HOST_STATUS" -ne 0 ]; then
+if [ "$HOST_DONE" = 0 ]; then
 	echo "--- last lines of the host's log:" >&2
 	tail -n 30 "$WORK/host.log" >&2
+	# The host's own reason: its verdict, else its last message (one before the job started), else its status.
+	REASON=""
+	case "$HOST_VERDICT" in
+		"FAILED: "*) REASON=${HOST_VERDICT#FAILED: } ;;
+	esac
+	[ -n "$REASON" ] || REASON=$(sed -n 's/^ZizevaHost: //p' "$WORK/host.log" | tail -n 1)
+	[ -n "$REASON" ] || REASON="the headless host ended with status $HOST_STATUS"
 	# Status 2 is the host refusing its command line: with --no-build, a host built before this checkout may not
 	# know an option the script passes.
-	[ "$HOST_STATUS" -ne 2 ] || fail "the headless host refused its command line (status 2; see its log above); a host built from an older checkout does not know every option: run without --no-build"
-	fail "the headless host ended with status $HOST_STATUS"
+	if [ "$HOST_STATUS" -eq 2 ] && [ "$BUILD" = 0 ]; then
+		fail "the headless host refused its command line: $REASON (a host built from an older checkout does not know every option: run without --no-build)"
+	fi
+	fail "$REASON"
 fi
 
+CHECK_STATUS=0
 if [ "$LOCAL" = 1 ]; then
+	if [ "$DRIVER_STATUS" -ne 0 ]; then
+		fail "the command driver stopped: $(sed -n 's/^driver: //p' "$WORK/driver.err" | tail -n 1)"
+	fi
 	step "What the dev service holds now"
 	node -e 'fetch(process.argv[1]).then(async (r) => { if (!r.ok) throw new Error(r.status); require("fs").writeFileSync(process.argv[2], await r.text()); })' \
 		"$API_URL/__dev/state" "$WORK/state.json" || fail "cannot read the dev service's state"
 	node -e 'fetch(process.argv[1]).then(async (r) => { if (!r.ok) throw new Error(r.status); require("fs").writeFileSync(process.argv[2], await r.text()); })' \
 		"$API_URL/__dev/calls" "$WORK/calls.json" || fail "cannot read the calls the dev service received"
-	[ "$DRIVER_STATUS" -eq 0 ] || fail "the command driver ended with status $DRIVER_STATUS"
-	node Tests/Host/demo-check.mjs --pictures "$OUT_DIR" "$WORK/state.json" "$SEQUENCE" "$WORK/blobs" "$WORK/calls.json" "$WORK/sent.json" || fail "the dev service does not hold what the host synced"
+	node Tests/Host/demo-check.mjs --pictures "$OUT_DIR" "$WORK/state.json" "$SEQUENCE" "$WORK/blobs" "$WORK/calls.json" "$WORK/sent.json" \
+		2>"$WORK/check.err" || CHECK_STATUS=$?
+	if [ "$CHECK_STATUS" -ne 0 ] && [ "$CHECK_STATUS" -ne 3 ]; then
+		cat "$WORK/check.err" >&2
+		PROBLEMS=$(grep -c '^demo check: ' "$WORK/check.err" || true)
+		FIRST=$(sed -n 's/^demo check: //p' "$WORK/check.err" | head -n 1)
+		fail "the dev service does not hold what the host synced: ${FIRST:-the check ended with status $CHECK_STATUS}$([ "${PROBLEMS:-0}" -gt 1 ] && echo " (and $((PROBLEMS - 1)) more, above)")"
+	fi
+	# The host and the dev service must agree on whether every span was taken.
+	if [ "$HOST_STATUS" -eq 0 ] && [ "$CHECK_STATUS" -eq 3 ]; then
+		fail "the host reported every marker taken, but the dev service did not take some spans (see above)"
+	fi
+	if [ "$HOST_STATUS" -eq 3 ] && [ "$CHECK_STATUS" -eq 0 ]; then
+		fail "the host reported markers not taken ($HOST_VERDICT), but the dev service took every span"
+	fi
 fi
 
 SHEET="$OUT_DIR/contact-sheet.png"
@@ -172,4 +257,7 @@ else
 	echo "Pictures: none captured (the sequence has no markers)"
 fi
 echo
+if [ "$HOST_STATUS" -eq 3 ]; then
+	finish 3 INCOMPLETE "${HOST_VERDICT#INCOMPLETE: }"
+fi
 echo "demo: OK"

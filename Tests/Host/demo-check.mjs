@@ -8,9 +8,10 @@
 // pictures (same SHA-256) and the folder must hold a contact sheet PNG; every realtime
 // publication must have reached the Centrifuge peer; the host's presence and host session must have been
 // announced (the calls the dev service received, when given) and must be gone after it signed off. With the
-// host commands demo-commands.mjs sent (sent.json), each command must have the result the script expects,
-// reported once; the command delivered again and the one for another session none of their own. Exits 1
-// with the reasons when anything is missing.
+// host commands demo-commands.mjs sent (sent.json), each command must have the result its arguments call for,
+// reported once (a marker added in a span the service takes); the command delivered again and the one for
+// another session none of their own. Exits 1 with the reasons when anything is missing, else 3 when the
+// service did not take the span of some markers (it names them), else 0.
 import { createHash } from "node:crypto";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
@@ -150,8 +151,8 @@ if (sentPath) {
 function checkCommands(sent) {
   const results = state.hosts?.results ?? {};
   const markers = sequence.markers;
-  const first = markers[0];
-  const second = markers[1];
+  const markerOf = (id) => markers.find((marker) => same(marker.id, id));
+  const nameOf = (id) => markerOf(id)?.name ?? id;
   const ids = (list) => (Array.isArray(list) ? list.map((id) => String(id).toLowerCase()) : []);
   const resourceProblem = (id, what, kind) => {
     const resource = resources[id];
@@ -171,10 +172,14 @@ function checkCommands(sent) {
     console.log(`    ${what}: ${resource.filename} ${resource.size} bytes sha256 ${resource.sha256} (stored)`);
     return null;
   };
+  const addedFrames = [];
   const sceneOf = (markerId) => scenes.find((scene) => same(scene.binding?.markerId, markerId));
   // What each command of the script must have answered; a problem text, or null when it did.
   const expectations = {
-    "sequence.seek": (result) => (result.ok && result.result?.frame === first.start ? null : `the seek answered frame ${result.result?.frame}, not ${first.start}`),
+    "sequence.seek": (result, command) => {
+      const start = markerOf(command.args.marker_id)?.start;
+      return result.ok && result.result?.frame === start ? null : `the seek answered frame ${result.result?.frame}, not ${start}`;
+    },
     "marker.add": (result, command) => {
       if (command.args.frame !== undefined) {
         return result.ok || result.errorCode !== "INVALID_ARGS" ? `a marker at frame ${command.args.frame} answered ${result.errorCode || "ok"}, not INVALID_ARGS` : null;
@@ -187,16 +192,19 @@ function checkCommands(sent) {
       if (!scene) {
         return `the added marker ${markerId} has no scene on the dev service`;
       }
-      console.log(`    added marker ${markerId}: scene ${scene.id} at tick ${scene.binding.markerFrame}`);
-      return null;
+      console.log(`    added marker ${markerId}: scene ${scene.id} at tick ${scene.binding.markerFrame}, span ${scene.binding.spanStatus}`);
+      addedFrames.push(Number(scene.binding.markerFrame));
+      // The demo places its marker where the spans it makes are ones the service takes.
+      return scene.binding.spanStatus === "ok" ? null : `the added marker's span is ${scene.binding.spanStatus}, not ok`;
     },
     "key.set_still": (result) => (result.ok && result.result?.changed === true ? null : "the key did not become a still"),
-    "sequence.capture": (result) => {
-      if (!result.ok || !ids(result.result?.captured_marker_ids).includes(second.id.toLowerCase())) {
-        return `the capture did not capture "${second.name}"`;
+    "sequence.capture": (result, command) => {
+      const [markerId] = command.args.marker_ids;
+      if (!result.ok || !ids(result.result?.captured_marker_ids).includes(markerId.toLowerCase())) {
+        return `the capture did not capture "${nameOf(markerId)}"`;
       }
-      const depth = sceneOf(second.id)?.binding?.passes?.depth;
-      return resourceProblem(depth, `depth pass of "${second.name}"`);
+      const depth = sceneOf(markerId)?.binding?.passes?.depth;
+      return resourceProblem(depth, `depth pass of "${nameOf(markerId)}"`);
     },
     "viewport.capture": (result) => (result.ok ? resourceProblem(result.result?.resource_id, "viewport capture", "viewport") : "the viewport capture failed"),
     "actor.select": (result) => (result.errorCode === "ACTOR_NOT_FOUND" ? null : `the actor selection answered ${result.errorCode || "ok"}, not ACTOR_NOT_FOUND`),
@@ -239,8 +247,9 @@ function checkCommands(sent) {
   if (levels.some((level) => !same(level, sequence.level))) {
     problems.push(`the host announced another level than ${sequence.level}: ${levels.join(", ")}`);
   }
-  // Nothing landed at the huge frame: every marker of the linked sequence lies within its spans.
-  const lastEnd = Math.max(...markers.map((marker) => marker.end));
+  // Nothing landed at the huge frame: every marker of the linked sequence lies within its spans or is one the
+  // script added.
+  const lastEnd = Math.max(0, ...markers.map((marker) => marker.end), ...addedFrames);
   const beyond = scenes.filter((scene) => !(Number(scene.binding?.markerFrame) <= lastEnd));
   if (beyond.length > 0) {
     problems.push(`${beyond.length} scene(s) bound to markers beyond the sequence's end (tick ${lastEnd})`);
@@ -254,3 +263,11 @@ if (problems.length > 0) {
   process.exit(1);
 }
 console.log(`Dev service holds all ${sequence.markers.length} markers with their stills`);
+// Every scene of the linked sequence holds a marker, those the commands added included; the service took the
+// span of each, or the host must say it did not.
+const notTaken = scenes.filter((scene) => scene.binding && scene.binding.spanStatus !== "ok");
+if (notTaken.length > 0) {
+  const named = notTaken.map((scene) => `"${sequence.markers.find((marker) => same(marker.id, scene.binding.markerId))?.name ?? scene.name}" (${scene.binding.spanStatus})`);
+  console.log(`Dev service did not take the span of ${notTaken.length} marker(s): ${named.join(", ")}`);
+  process.exit(3);
+}

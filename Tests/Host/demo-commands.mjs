@@ -4,12 +4,13 @@
 //   node demo-commands.mjs <dev service URL> <sequence.json> <sent.json>
 //
 // It waits until the dev service holds the sequence's link and a scene with a still for every marker, reads
-// the host's session id from the host sessions the dev service keeps, then publishes the script below one
-// command at a time on the project channel, each after the dev service received the previous one's result,
-// and prints what it sent. The last two commands get no result by design (a command id delivered again, and
-// a command for another session); they go out together, and the driver gives the host a moment to answer
-// them. What it sent goes to <sent.json> for demo-check.mjs. Exits 1 when the host never shows up or a
-// command gets no result in time.
+// the host's session id from the host sessions the dev service keeps, then publishes a script of commands
+// built from the sequence's markers and keys one command at a time on the project channel, each after the
+// dev service received the previous one's result, and prints what it sent. A command the sequence cannot
+// take (a key that is not a still, a marker besides the one whose still changes) is left out with one line
+// saying why. The last two commands get no result by design (the first command's id delivered again, and a
+// command for another session); they go out together. What it sent goes to <sent.json> for demo-check.mjs.
+// Exits 1 when the host never shows up or a command gets no result in time.
 import { randomUUID } from "node:crypto";
 import { readFileSync, writeFileSync } from "node:fs";
 
@@ -57,19 +58,68 @@ async function publish(command) {
   }
 }
 
-try {
-  const markers = sequence.markers;
-  if (markers.length < 2) {
-    throw new Error("the command script needs a sequence with at least two markers");
-  }
-  const first = markers[0];
-  const second = markers[1];
-  const last = markers[markers.length - 1];
+// The marker's still key, as the host reads the file: the key marked still, else the earliest key (a marker
+// without keys gets a still on its start).
+function stillKey(marker) {
+  const keys = marker.keys ?? [];
+  return keys.find((key) => key.still) ?? [...keys].sort((a, b) => a.frame - b.frame)[0];
+}
+
+// The command script for this sequence: every command the sequence can take, and for each one it cannot
+// take the reason it is left out.
+function planScript(sequence) {
+  const markers = sequence.markers ?? [];
   const rate = String(sequence.tickResolution ?? "24000/1").split("/").map(Number);
   const ticksPerSecond = rate[0] / (rate[1] || 1);
-  const movingKey = first.keys.find((key) => !key.still);
-  if (!movingKey) {
-    throw new Error(`marker "${first.name}" has no key that is not a still`);
+  const script = [];
+  const leftOut = [];
+  const first = markers[0];
+  if (first) {
+    script.push({ name: "sequence.seek", args: { marker_id: first.id } });
+  } else {
+    leftOut.push(["sequence.seek", "the sequence has no marker to seek to"]);
+  }
+  // The new marker starts where the last span ends and gets the default span of 5 s, which the service takes;
+  // a marker inside a span would cut it in two shorter ones.
+  const lastEnd = Math.max(0, ...markers.map((marker) => marker.end));
+  if (lastEnd + 5 * ticksPerSecond <= 2147483647) {
+    script.push({ name: "marker.add", args: { seconds: lastEnd / ticksPerSecond, name: "Added by the service" } });
+  } else {
+    leftOut.push(["marker.add", "the sequence ends too close to the last tick a marker may have for a span of 5 s after it"]);
+  }
+  const withMovingKey = markers.find((marker) => (marker.keys ?? []).some((key) => key !== stillKey(marker)));
+  if (withMovingKey) {
+    const movingKey = withMovingKey.keys.find((key) => key !== stillKey(withMovingKey));
+    script.push({ name: "key.set_still", args: { key_id: movingKey.id, marker_id: withMovingKey.id } });
+  } else {
+    leftOut.push(["key.set_still", "no marker has a key that is not its still"]);
+  }
+  // The capture takes a marker whose still no other command changes.
+  const captured = markers.find((marker) => marker !== withMovingKey);
+  if (captured) {
+    script.push({ name: "sequence.capture", args: { marker_ids: [captured.id], passes: ["depth"] } });
+  } else {
+    leftOut.push(["sequence.capture", markers.length === 0 ? "the sequence has no marker to capture" : `the sequence has no marker besides "${withMovingKey.name}", whose still key.set_still changes`]);
+  }
+  script.push(
+    { name: "viewport.capture", args: { width: 640 } },
+    { name: "marker.add", args: { frame: 1e300 } },
+    { name: "actor.select", args: { path: "../../Maps/Evil.Evil:PersistentLevel.A" } },
+    { name: "scene.render", args: {} },
+  );
+  for (const entry of script) {
+    entry.id = `cmd-${entry.name.replace(/[^a-z]+/g, "-")}-${randomUUID()}`;
+  }
+  // The first command once more with its id, and once for another session: neither may run.
+  script.push({ ...script[0], repeat: true }, { ...script[0], id: `cmd-other-${randomUUID()}`, sessionId: randomUUID().toUpperCase() });
+  return { script, leftOut };
+}
+
+try {
+  const markers = sequence.markers ?? [];
+  const { script, leftOut } = planScript(sequence);
+  for (const [name, why] of leftOut) {
+    log(`left out ${name}: ${why}`);
   }
 
   // The host has linked the sequence and synced every marker with its still.
@@ -88,20 +138,6 @@ try {
     return sessions.length === 1 ? sessions[0].sessionId : null;
   });
   log(`project ${projectId}, host session ${sessionId}`);
-
-  const seekId = `cmd-seek-${randomUUID()}`;
-  const script = [
-    { id: seekId, name: "sequence.seek", args: { marker_id: first.id } },
-    { id: `cmd-add-${randomUUID()}`, name: "marker.add", args: { seconds: (last.start + (last.end - last.start) / 2) / ticksPerSecond, name: "Added by the service" } },
-    { id: `cmd-still-${randomUUID()}`, name: "key.set_still", args: { key_id: movingKey.id, marker_id: first.id } },
-    { id: `cmd-capture-${randomUUID()}`, name: "sequence.capture", args: { marker_ids: [second.id], passes: ["depth"] } },
-    { id: `cmd-viewport-${randomUUID()}`, name: "viewport.capture", args: { width: 640 } },
-    { id: `cmd-huge-${randomUUID()}`, name: "marker.add", args: { frame: 1e300 } },
-    { id: `cmd-evil-${randomUUID()}`, name: "actor.select", args: { path: "../../Maps/Evil.Evil:PersistentLevel.A" } },
-    { id: `cmd-render-${randomUUID()}`, name: "scene.render", args: {} },
-    { id: seekId, name: "sequence.seek", args: { marker_id: first.id }, repeat: true },
-    { id: `cmd-other-${randomUUID()}`, name: "sequence.seek", args: { marker_id: first.id }, sessionId: randomUUID().toUpperCase() },
-  ];
 
   const sent = [];
   for (const entry of script) {
@@ -122,8 +158,8 @@ try {
     const result = await waitFor(`the result of ${entry.id}`, 120_000, (state) => state.hosts?.results?.[entry.id]);
     log(`  result: ${result.ok ? "ok" : `${result.errorCode}: ${result.error}`}`);
   }
-  // The host answers nothing to the last two; it is given the time it would take to answer them.
-  await sleep(1500);
+  // The host answers nothing to the last two. The check reads the results after the host signed off, when an
+  // answer to either would be on the service.
   writeFileSync(sentPath, JSON.stringify({ projectId, sessionId, commands: sent }, null, 2));
 } catch (error) {
   console.error(`driver: ${error.message}`);

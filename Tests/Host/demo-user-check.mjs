@@ -1,0 +1,194 @@
+// The demo as a user runs it on a sequence of their own, from a folder of their own, checked from the outside:
+//
+//   node demo-user-check.mjs <own|refused|failures> <checkout> <build dir>
+//
+// Each run starts scripts/demo.sh (--no-setup --no-build) in a fresh working folder that holds the user's
+// files, naming them (and the build folder) by paths relative to it.
+// own: a one-marker sequence (two keys) ends "demo: OK" with every span taken; the pictures are in the folder
+// --out names there, and the driver leaves out the capture of another marker with one line saying why.
+// refused: a one-marker sequence with a single key and a span of 2 s, which the dev service does not take,
+// ends "demo: INCOMPLETE: ..." with status 3 naming the marker and the reason, as the host's verdict does;
+// the driver leaves out the still change, and the marker it adds after the span is taken.
+// failures: a pictures folder holding a file of the user's ends "demo: FAILED: <the host's own reason>"
+// (the file kept, no header of a step that did not run); a dev service that cannot start ends with the part
+// that ended, as soon as it ended; Ctrl-C while the host runs ends "demo: FAILED:
+// stopped by Ctrl-C" with status 130 after the host signed off; --help lists every option the script takes.
+// Exits 1 with the reasons when anything differs.
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+
+const [mode, checkout, buildDir] = process.argv.slice(2);
+if (!["own", "refused", "failures"].includes(mode) || !checkout || !buildDir) {
+  console.error("usage: demo-user-check.mjs <own|refused|failures> <checkout> <build dir>");
+  process.exit(2);
+}
+const demo = path.join(checkout, "scripts", "demo.sh");
+const problems = [];
+const expect = (condition, what) => {
+  if (!condition) {
+    problems.push(what);
+  }
+};
+
+// A sequence file of the user's: one marker over [0, end) at 24000 ticks a second, with the given keys.
+function userSequence(name, endTicks, keys) {
+  return {
+    name: "User_Seq",
+    path: "/Game/User/User_Seq.User_Seq",
+    level: "/Game/Maps/UserLevel",
+    guid: "3C1D2B0A-5E4F-4A6B-8C7D-9E0F1A2B3C4D",
+    tickResolution: "24000/1",
+    displayRate: "24/1",
+    still: { width: 320, height: 180 },
+    markers: [
+      {
+        id: "A1B2C3D4-E5F6-4789-8ABC-DEF012345678",
+        name,
+        note: "",
+        start: 0,
+        end: endTicks,
+        keys,
+        camera: { name: "Cam_User", focalLength: 35, sensorWidth: 36, location: [-600, 0, 200], rotation: [-5, 0, 0] },
+      },
+    ],
+  };
+}
+
+// A fresh working folder holding the given files (name -> JSON value, or text).
+function workingFolder(files) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-demo-user-"));
+  for (const [name, content] of Object.entries(files)) {
+    fs.mkdirSync(path.dirname(path.join(folder, name)), { recursive: true });
+    fs.writeFileSync(path.join(folder, name), typeof content === "string" ? content : JSON.stringify(content, null, 2));
+  }
+  return folder;
+}
+
+// Runs the demo in the folder; its standard output and error as one list of lines, in the order written.
+// onLine(line, child) sees each line as it arrives. The build folder is named relative to the folder unless
+// env says otherwise.
+function runDemo(folder, args, onLine = () => {}, env = { BUILD_DIR: path.relative(folder, buildDir) }) {
+  return new Promise((resolve) => {
+    // One stream for both, as a terminal shows them; its own process group, as a terminal's foreground job.
+    const child = spawn("bash", ["-c", 'exec bash "$0" "$@" 2>&1', demo, "--no-setup", "--no-build", ...args], {
+      cwd: folder,
+      env: { ...process.env, ...env },
+      stdio: ["ignore", "pipe", "inherit"],
+      detached: true,
+    });
+    const lines = [];
+    let pending = "";
+    child.stdout.on("data", (chunk) => {
+      pending += chunk;
+      const parts = pending.split("\n");
+      pending = parts.pop();
+      for (const line of parts) {
+        lines.push(line);
+        onLine(line, child);
+      }
+    });
+    const killer = setTimeout(() => process.kill(-child.pid, "SIGKILL"), 280_000);
+    child.on("close", (code) => {
+      clearTimeout(killer);
+      if (pending) {
+        lines.push(pending);
+      }
+      resolve({ code, lines, last: lines[lines.length - 1] ?? "" });
+    });
+  });
+}
+
+const has = (run, pattern) => run.lines.some((line) => pattern.test(line));
+
+async function checkOwn() {
+  const keys = [
+    { id: "0F1E2D3C-4B5A-4968-8776-655443322110", frame: 0, still: true },
+    { id: "1F2E3D4C-5B6A-4A79-8887-766554433221", frame: 60000, still: false },
+  ];
+  const folder = workingFolder({ "shots/mine.json": userSequence("Only shot", 120000, keys) });
+  const run = await runDemo(folder, ["--sequence", "shots/mine.json", "--out", "mypics"]);
+  expect(run.code === 0 && run.last === "demo: OK", `a one-marker sequence ends "${run.last}" with status ${run.code}, not "demo: OK" with 0`);
+  expect(has(run, new RegExp(`^Zizeva headless host: sequence .* from ${folder}/shots/mine\\.json$`)), "the host did not read the sequence from the working folder");
+  expect(fs.existsSync(path.join(folder, "mypics", "contact-sheet.png")), `no contact sheet in ${folder}/mypics`);
+  expect(has(run, /^driver: left out sequence\.capture: the sequence has no marker besides "Only shot", whose still key\.set_still changes$/), "the driver did not say why it left out the capture");
+  expect(has(run, /^driver: sent \S+ key\.set_still /), "the driver did not change the still of the marker's second key");
+  expect(!has(run, /span invalid_span|not taken/), "a span was not taken");
+  fs.rmSync(folder, { recursive: true, force: true });
+}
+
+async function checkRefused() {
+  const keys = [{ id: "2F3E4D5C-6B7A-4B8A-9998-877665544332", frame: 0, still: true }];
+  const folder = workingFolder({ "short.json": userSequence("Too short", 48000, keys) });
+  const run = await runDemo(folder, ["--sequence", "short.json", "--out", "pics"]);
+  const reason = `"Too short" (invalid_span: a span must last 3 to 10 s, this one lasts 2 s)`;
+  expect(run.code === 3, `a refused span ends with status ${run.code}, not 3`);
+  expect(run.last === `demo: INCOMPLETE: the service did not take 1 of 2 marker(s): ${reason}`, `a refused span ends "${run.last}"`);
+  expect(has(run, new RegExp(`^INCOMPLETE: the service did not take 1 of 2 marker\\(s\\): ${reason.replace(/[()]/g, "\\$&")}$`)), "the host's verdict does not name the marker not taken");
+  expect(has(run, /^ {2}scene \S+: marker "Too short" at tick 0, span invalid_span, still \S+ \(not taken: invalid_span: a span must last 3 to 10 s, this one lasts 2 s\)$/),
+    "the host's view of the service does not say why the span was not taken");
+  expect(has(run, /^driver: left out key\.set_still: no marker has a key that is not its still$/), "the driver did not say why it left out the still change");
+  expect(has(run, /^ {4}added marker \S+: scene \S+ at tick 48000, span ok$/), "the marker the demo added is not at the span's end with a span the service takes");
+  expect(has(run, /^Dev service did not take the span of 1 marker\(s\): "Too short" \(invalid_span\)$/), "the check does not name the span the dev service did not take");
+  fs.rmSync(folder, { recursive: true, force: true });
+}
+
+async function checkFailures() {
+  const sample = JSON.parse(fs.readFileSync(path.join(checkout, "Host", "Samples", "DemoSequence.json"), "utf8"));
+
+  // A file of the user's in the pictures folder: the host refuses the folder, and the demo says the host's reason.
+  const folder = workingFolder({ "pics/holiday.jpg": "not a picture of the host's" });
+  const refused = await runDemo(folder, ["--out", "pics"]);
+  expect(refused.code === 1 && /^demo: FAILED: .*holiday\.jpg/.test(refused.last), `a pictures folder with the user's file ends "${refused.last}" (status ${refused.code}), not with the host's reason`);
+  expect(!refused.lines.some((line) => line.startsWith("== What the command driver sent")), "the driver's header is printed though the driver sent nothing");
+  expect(fs.readFileSync(path.join(folder, "pics", "holiday.jpg"), "utf8") === "not a picture of the host's", "the user's file was touched");
+  fs.rmSync(folder, { recursive: true, force: true });
+
+  // A dev service that cannot start (its descriptor set is not one): the demo says which part ended, at once.
+  const brokenBuild = workingFolder({ "build/Proto/zizeva-descriptors.pb": "not a descriptor set" });
+  fs.symlinkSync(path.join(path.resolve(buildDir), "bin"), path.join(brokenBuild, "build", "bin"));
+  const startedAt = Date.now();
+  const noService = await runDemo(brokenBuild, ["--out", "pics"], () => {}, { BUILD_DIR: "build" });
+  expect(noService.code === 1 && noService.last === "demo: FAILED: the dev service did not start: dev-service.mjs ended before it announced (1)",
+    `a dev service that cannot start ends "${noService.last}" (status ${noService.code})`);
+  expect(Date.now() - startedAt < 20_000, `the demo took ${Math.round((Date.now() - startedAt) / 1000)} s to see that the dev service ended`);
+  fs.rmSync(brokenBuild, { recursive: true, force: true });
+
+  // Ctrl-C while the host syncs: the host signs off, and the demo says it was stopped.
+  const stopFolder = workingFolder({ "seq.json": sample });
+  let interrupted = false;
+  const stopped = await runDemo(stopFolder, ["--sequence", "seq.json", "--out", "pics"], (line, child) => {
+    if (!interrupted && line.startsWith("Syncing ")) {
+      interrupted = true;
+      process.kill(-child.pid, "SIGINT");
+    }
+  });
+  expect(interrupted, "the host never reached its sync");
+  expect(stopped.code === 130 && stopped.last === "demo: FAILED: stopped by Ctrl-C", `Ctrl-C ends "${stopped.last}" with status ${stopped.code}`);
+  expect(stopped.lines.includes("FAILED: stopped by SIGINT") && has(stopped, /^Signed off: presence cleared, host session cleared, /),
+    "the host did not sign off after Ctrl-C");
+  fs.rmSync(stopFolder, { recursive: true, force: true });
+
+  // --help names every option the script takes, and the build folder it reads from the environment.
+  const help = await runDemo(os.tmpdir(), ["--help"]);
+  const script = fs.readFileSync(demo, "utf8");
+  const options = [...script.matchAll(/^\t\t((?:-[-a-z]+\|?)+)\)/gm)].flatMap((match) => match[1].split("|"));
+  expect(help.code === 0 && options.length >= 6, `--help ended with status ${help.code}; options found in the script: ${options.join(" ")}`);
+  for (const option of [...options, "BUILD_DIR"]) {
+    expect(help.lines.some((line) => line.startsWith(option) || line.includes(` ${option}`)), `--help does not list ${option}`);
+  }
+}
+
+try {
+  await { own: checkOwn, refused: checkRefused, failures: checkFailures }[mode]();
+} catch (error) {
+  problems.push(`the check itself failed: ${error.stack ?? error}`);
+}
+if (problems.length > 0) {
+  for (const problem of problems) {
+    console.error(`demo-user-check ${mode}: ${problem}`);
+  }
+  process.exit(1);
+}
+console.log(`demo-user-check ${mode}: ok`);
