@@ -33,6 +33,17 @@ public:
 	int32 InFlight(const TCHAR* Procedure) const;
 	/** The error of the procedure's last finished call; empty after a success. */
 	FString LastError(const TCHAR* Procedure) const;
+
+	/** How one attempt of a call ended, as the transport saw its answer. */
+	struct FAttempt
+	{
+		bool bOk = false;
+		FZizevaProtoError Error;
+		/** The answer's Content-Type; empty when there was no answer or it named none. */
+		FString ContentType;
+	};
+	/** The procedure's last attempt that ended (one the call retries included); null before the first. */
+	const FAttempt* LastAttempt(const TCHAR* Procedure) const;
 	/** Forgets the procedure's calls so far: the questions above are about its later calls only. */
 	void Forget(const TCHAR* Procedure);
 
@@ -46,6 +57,7 @@ private:
 		int32 Ended = 0;
 		int32 Answered = 0;
 		FString LastError;
+		TOptional<FAttempt> LastAttempt;
 	};
 	TMap<FString, FCalls> ByProcedure;
 };
@@ -122,6 +134,13 @@ public:
 	static FString CommandSummary(const FZizevaHostCommand& Command);
 	/** A result as the command table shows it, "ok <result object>" or "<error code>: <message>", cut short. */
 	static FString CommandOutcome(const FZizevaHostsV1CommandResult& Result);
+
+	/**
+	 * What in an answer to the API-key sign-in shows that waiting cannot help, because the URL answers as no Zizeva
+	 * API does ("HTTP 404", "a text/html answer instead of the protocol's", ...); empty when a later attempt may
+	 * succeed (no answer, a 5xx, a timeout, too many requests) or the answer is the protocol's own refusal.
+	 */
+	static FString SignInDeadEnd(const FHostCallWatcher::FAttempt& Attempt);
 
 private:
 	FHostJob(const TSharedRef<FZizevaEditorServices>& InServices, const TSharedRef<const FHostSequence>& InSequence, const FOptions& InOptions);

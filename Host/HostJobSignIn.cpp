@@ -4,12 +4,66 @@
 #include "HostJobCalls.h"
 
 #include "HAL/PlatformMisc.h"
+#include "HostLog.h"
 #include "HostRunRecord.h"
 #include "ZizevaApi.h"
 #include "ZizevaEditorLibrary.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaSession.h"
 #include "zizeva/hosts/v1/ZizevaHostsV1Commands.h"
+
+namespace
+{
+	/** How much of a name or id from the command line or the service a line repeats. */
+	constexpr int32 MaxShownChars = 80;
+
+	/** The Content-Types of the protocol's own answers (messages and error bodies). */
+	bool IsProtocolContentType(const FString& ContentType)
+	{
+		return ContentType.StartsWith(TEXT("application/proto"), ESearchCase::IgnoreCase) || ContentType.StartsWith(TEXT("application/json"), ESearchCase::IgnoreCase);
+	}
+}
+
+FString FHostJob::SignInDeadEnd(const FHostCallWatcher::FAttempt& Attempt)
+{
+	if (Attempt.bOk)
+	{
+		// A Zizeva API answers the exchange with an access token or refuses it.
+		return TEXT("an answer without an access token");
+	}
+	const FZizevaProtoError& Error = Attempt.Error;
+	if (Error.Domain != EZizevaProtoErrorDomain::Rpc)
+	{
+		return FString();
+	}
+	// The transport says "HTTP <status>" for a failure status whose body is not the protocol's error, and "failed
+	// to decode response payload" for a success status whose body is not the answer's message.
+	const FString StatusText = Error.Message.StartsWith(TEXT("HTTP ")) ? Error.Message.Mid(5) : FString();
+	const int32 Status = !StatusText.IsEmpty() && StatusText.IsNumeric() ? FCString::Atoi(*StatusText) : 0;
+	const FString Type = Attempt.ContentType.IsEmpty() ? FString(TEXT("no Content-Type")) : HostText::OneLine(Attempt.ContentType, MaxShownChars);
+	if (Status != 0)
+	{
+		// 5xx, a request timeout and too many requests pass; other refusals of the request are no Zizeva API's.
+		const bool bMayPass = Status >= 500 || Status == 408 || Status == 429;
+		return bMayPass ? FString() : FString::Printf(TEXT("HTTP %d, %s"), Status, *Type);
+	}
+	const EZizevaConnectCode Code = Error.GetConnectCode();
+	if (Code == EZizevaConnectCode::NotFound || Code == EZizevaConnectCode::Unimplemented)
+	{
+		// The protocol's answer for a procedure the server does not have.
+		const FString Name = ZizevaConnectCodeName(static_cast<int32>(Code));
+		return Error.Message.IsEmpty() ? Name : FString::Printf(TEXT("%s: %s"), *Name, *HostText::OneLine(Error.Message, MaxShownChars));
+	}
+	if (Code == EZizevaConnectCode::Internal && !IsProtocolContentType(Attempt.ContentType))
+	{
+		return FString::Printf(TEXT("an answer with %s instead of the protocol's"), *Type);
+	}
+	if (Code == EZizevaConnectCode::Internal && Error.Message.Equals(TEXT("failed to decode response payload")))
+	{
+		return FString::Printf(TEXT("an answer with %s that is not the sign-in's"), *Type);
+	}
+	return FString();
+}
 
 void FHostJob::SignIn()
 {
@@ -24,17 +78,31 @@ void FHostJob::SignIn()
 	}
 	TSharedPtr<FString> AuthError = MakeShared<FString>();
 	TWeakPtr<FZizevaSession> WeakStatusSession = Session;
-	Session->OnAuthStatus.AddLambda([AuthError, WeakStatusSession](bool bFinal, bool bSuccess, const FString& Message)
+	const TSharedRef<FHostCallWatcher> Calls = Watcher.ToSharedRef();
+	const FString BaseUrl = Services->Api->GetBaseUrl();
+	Session->OnAuthStatus.AddLambda([AuthError, WeakStatusSession, Calls, BaseUrl](bool bFinal, bool bSuccess, const FString& Message)
 		{
-			if (bFinal && !bSuccess)
+			if (bSuccess || !AuthError->IsEmpty())
 			{
-				*AuthError = Message.IsEmpty() ? FString(TEXT("sign-in refused")) : Message;
+				return;
 			}
-			else if (!bSuccess && !Message.IsEmpty())
+			const TSharedPtr<FZizevaSession> Pinned = WeakStatusSession.Pin();
+			const FString Cause = Pinned ? Pinned->GetLastSignInError() : FString();
+			// An answer no Zizeva API gives ends the wait at once, whether the session retries it or takes it for a refusal.
+			const FHostCallWatcher::FAttempt* Attempt = Calls->LastAttempt(HostJobCalls::ExchangeApiKey);
+			const FString DeadEnd = Attempt ? SignInDeadEnd(*Attempt) : FString();
+			if (!DeadEnd.IsEmpty())
 			{
-				// Each retry says why the last attempt did not sign in (an HTML page, a 404, a 500 ...).
-				const TSharedPtr<FZizevaSession> Pinned = WeakStatusSession.Pin();
-				const FString Cause = Pinned ? Pinned->GetLastSignInError() : FString();
+				*AuthError = FString::Printf(TEXT("%s answers the API-key sign-in as no Zizeva API does (%s); check --api-url"), *BaseUrl, *DeadEnd);
+			}
+			else if (bFinal)
+			{
+				*AuthError = Cause.IsEmpty() ? FString::Printf(TEXT("sign-in failed: %s"), Message.IsEmpty() ? TEXT("sign-in refused") : *Message)
+											 : FString::Printf(TEXT("sign-in failed: %s (%s); set ZIZEVA_API_KEY to a valid key"), *Message, *HostText::OneLine(Cause, 2 * MaxShownChars));
+			}
+			else if (!Message.IsEmpty())
+			{
+				// Each retry says why the last attempt did not sign in (no answer, a 500 ...).
 				Say(Cause.IsEmpty() ? FString::Printf(TEXT("  sign-in: %s"), *Message) : FString::Printf(TEXT("  sign-in: %s (last answer: %s)"), *Message, *Cause));
 			}
 		});
@@ -46,7 +114,7 @@ void FHostJob::SignIn()
 		{
 			if (!AuthError->IsEmpty())
 			{
-				Fail(FString::Printf(TEXT("sign-in failed: %s"), **AuthError));
+				Fail(*AuthError);
 				return;
 			}
 			if (!UZizevaEditorLibrary::IsSignedInWithApiKey())

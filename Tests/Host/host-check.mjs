@@ -5,6 +5,7 @@
 //   node host-check.mjs messages <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs live     <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs realtime <ZizevaHost> <descriptor set> <sequence.json>
+//   node host-check.mjs signin   <ZizevaHost> <descriptor set> <sequence.json>
 //
 // signoff: against the dev service (dev-stack.mjs), a job that fails after it announced itself and held the
 // lease, and a job stopped by SIGTERM in the middle of its sync, both sign off: the dev service holds no
@@ -18,11 +19,13 @@
 // messages: what the host says when something is wrong, as a table: a key without the zzv_ prefix, a URL
 // with a user name and password (never repeated), a sequence that is a folder, a sequence whose marker spans
 // overlap (the message names both markers), a state folder that is a file, pictures folders holding the
-// user's files (all kept, those named as the host names its pictures too), and a service that answers
-// sign-in with a 404, a 500 or an HTML page (each retry names the answer).
+// user's files (all kept, those named as the host names its pictures too).
 // realtime: a host stopped by SIGTERM whose realtime connection the service drops with a code that asks for a
 // reconnect while the sign-off's answer is slow (the host session's clear waits 3 s): the host has closed its
 // realtime connection before the sign-off, does not reconnect, signs off and says its verdict last.
+// signin: answers to the sign-in that show that waiting cannot help (a 404, a page or a JSON body that is not
+// the protocol's, an answer without a token, a key the service refuses) each end the run at once with one line
+// that names the cause; a service that is down or answers 5xx is waited for (each retry names the answer).
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -34,8 +37,9 @@ import { fileURLToPath } from "node:url";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const peers = path.join(here, "..", "Peers");
 const [mode, hostPath, descriptorSet, sequencePath] = process.argv.slice(2);
-if (!["signoff", "killed", "messages", "live", "realtime"].includes(mode) || !hostPath || !descriptorSet || !sequencePath) {
-  console.error("usage: host-check.mjs <signoff|killed|messages|live|realtime> <ZizevaHost> <descriptor set> <sequence.json>");
+const modes = ["signoff", "killed", "messages", "live", "realtime", "signin"];
+if (!modes.includes(mode) || !hostPath || !descriptorSet || !sequencePath) {
+  console.error(`usage: host-check.mjs <${modes.join("|")}> <ZizevaHost> <descriptor set> <sequence.json>`);
   process.exit(2);
 }
 const problems = [];
@@ -84,10 +88,11 @@ function runHost(args, env, onLine = () => {}) {
         child.kill(signal);
       }
     });
+    const startedAt = Date.now();
     const killer = setTimeout(() => child.kill("SIGKILL"), 120000);
     child.on("close", (code, signal) => {
       clearTimeout(killer);
-      resolve({ code, signal, out, err, secondsAfterSignal: signalledAt ? (Date.now() - signalledAt) / 1000 : 0 });
+      resolve({ code, signal, out, err, seconds: (Date.now() - startedAt) / 1000, secondsAfterSignal: signalledAt ? (Date.now() - signalledAt) / 1000 : 0 });
     });
   });
   done.pid = child.pid;
@@ -314,9 +319,6 @@ async function checkLive() {
 }
 
 async function checkMessages() {
-  const raw = await startPeer("raw-http-peer.mjs", []);
-  const replyUrl = (answer) => `http://127.0.0.1:${raw.port}/reply/${Buffer.from(JSON.stringify(answer)).toString("base64url")}`;
-  const html = Buffer.from("<!doctype html><html><body>Welcome</body></html>").toString("base64");
   // The sample with its second marker starting before the first one ends.
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-check-"));
   const overlapping = path.join(scratch, "overlapping.json");
@@ -348,19 +350,11 @@ async function checkMessages() {
     { name: "a state folder below a file", url: "http://127.0.0.1:9", key: apiKey, extra: ["--state-dir", path.join(stateFile, "state")], code: 1, err: "cannot make the state folder" },
     { name: "a pictures folder holding the user's files", url: "http://127.0.0.1:9", key: apiKey, extra: ["--out", pictures], code: 1, err: `the pictures folder ${pictures} holds files the host did not write (notes.txt, sub)` },
     { name: "a pictures folder holding the user's pictures", url: "http://127.0.0.1:9", key: apiKey, extra: ["--out", userPictures], code: 1, err: `the pictures folder ${userPictures} holds files the host did not write (001-tax-return-2023.jpg, 20240714-beach-day-1.png)` },
-    { name: "sign-in answered 404", url: replyUrl({ status: 404, headers: [["content-type", "text/html"]], body: html }), key: apiKey, retry: /sign-in: Zizeva unreachable — retrying \(last answer: .*HTTP 404\)$/ },
-    { name: "sign-in answered 500", url: replyUrl({ status: 500, headers: [["content-type", "text/plain"]], body: Buffer.from("boom").toString("base64") }), key: apiKey, retry: /sign-in: Zizeva unreachable — retrying \(last answer: .*HTTP 500\)$/ },
-    { name: "sign-in answered with an HTML page", url: replyUrl({ status: 200, headers: [["content-type", "text/html"]], body: html }), key: apiKey, retry: /sign-in: Zizeva unreachable — retrying \(last answer: .*failed to decode response payload\)$/ },
   ];
   try {
     for (const item of cases) {
       const args = ["--api-url", item.url, "--sequence", item.sequence ?? sequencePath, ...(item.extra ?? [])];
-      const run = await runHost(args, { ZIZEVA_API_KEY: item.key }, (line) => (item.retry && item.retry.test(line) ? "SIGTERM" : ""));
-      if (item.retry) {
-        expect(run.out.some((line) => item.retry.test(line)), `${item.name}: no retry line names the answer:\n  ${run.out.join("\n  ")}`);
-        expect(run.code === 143 && last(run) === "FAILED: stopped by SIGTERM", `${item.name}: stopped with ${run.code}, last line "${last(run)}"`);
-        continue;
-      }
+      const run = await runHost(args, { ZIZEVA_API_KEY: item.key });
       expect(run.code === item.code, `${item.name}: exit status ${run.code}, expected ${item.code}`);
       if (item.last) {
         expect(last(run) === item.last, `${item.name}: last line "${last(run)}"`);
@@ -382,13 +376,69 @@ async function checkMessages() {
       }
     }
   } finally {
-    await raw.stop();
     fs.rmSync(scratch, { recursive: true, force: true });
   }
 }
 
+// A free port on 127.0.0.1 that nothing listens on.
+async function closedPort() {
+  const { createServer } = await import("node:net");
+  const server = createServer();
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+async function checkSignIn() {
+  const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const baseUrl = `http://127.0.0.1:${stack.port}`;
+  const raw = await startPeer("raw-http-peer.mjs", []);
+  const replyUrl = (answer) => `http://127.0.0.1:${raw.port}/reply/${Buffer.from(JSON.stringify(answer)).toString("base64url")}`;
+  const body = (text) => Buffer.from(text).toString("base64");
+  const page = body("<!doctype html><html><body>Welcome</body></html>");
+  const deadEnd = (url, what) => `FAILED: ${url} answers the API-key sign-in as no Zizeva API does (${what}); check --api-url`;
+  const down = `http://127.0.0.1:${await closedPort()}`;
+  const cases = [
+    { name: "a path the dev service does not serve", url: `${baseUrl}/wrong`, last: (url) => deadEnd(url, "HTTP 404, no Content-Type") },
+    { name: "a 404 page", url: replyUrl({ status: 404, headers: [["content-type", "text/html"]], body: page }), last: (url) => deadEnd(url, "HTTP 404, text/html") },
+    { name: "a web page", url: replyUrl({ status: 200, headers: [["content-type", "text/html"]], body: page }), last: (url) => deadEnd(url, "an answer with text/html instead of the protocol's") },
+    { name: "another API's JSON", url: replyUrl({ status: 200, headers: [["content-type", "application/json"]], body: body('{"status":"ok"}') }),
+      last: (url) => deadEnd(url, "an answer with application/json that is not the sign-in's") },
+    { name: "an answer without a token", url: replyUrl({ status: 200, headers: [["content-type", "application/json"]], body: body("{}") }),
+      last: (url) => deadEnd(url, "an answer without an access token") },
+    { name: "a refused key", url: baseUrl, key: "zzv_not_the_dev_key",
+      last: () => "FAILED: sign-in failed: Zizeva refused the API key ([rpc:unauthenticated] the API key is not valid); set ZIZEVA_API_KEY to a valid key" },
+    { name: "a service that is down", url: down, retry: /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:unavailable\] HTTP request failed \(no response\)\)$/ },
+    { name: "a 500", url: replyUrl({ status: 500, headers: [["content-type", "text/plain"]], body: body("boom") }), retry: /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:internal\] HTTP 500\)$/ },
+    { name: "a proxy's 503 page", url: replyUrl({ status: 503, headers: [["content-type", "text/html"]], body: page }), retry: /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:unavailable\] HTTP 503\)$/ },
+  ];
+  try {
+    for (const item of cases) {
+      const args = ["--api-url", item.url, "--sequence", sequencePath, "--command-wait", "0"];
+      // A run that waits is stopped once it said why, at its second attempt at the latest.
+      let retries = 0;
+      const run = await runHost(args, { ZIZEVA_API_KEY: item.key ?? apiKey }, (line) => (/sign-in: .*retrying/.test(line) && (item.retry?.test(line) || ++retries > 1) ? "SIGTERM" : ""));
+      const report = `\n  ${run.out.join("\n  ")}`;
+      if (item.retry) {
+        expect(run.out.some((line) => item.retry.test(line)), `${item.name}: no retry line names the answer:${report}`);
+        expect(run.code === 143 && last(run) === "FAILED: stopped by SIGTERM", `${item.name}: the host did not wait (status ${run.code ?? run.signal}):${report}`);
+        continue;
+      }
+      const expected = item.last(item.url.replace(/\/$/, ""));
+      expect(run.code === 1 && last(run) === expected, `${item.name}: status ${run.code ?? run.signal}, expected 1 and the last line "${expected}":${report}`);
+      expect(!run.out.some((line) => /retrying|waiting for sign-in/.test(line)), `${item.name}: the host waited:${report}`);
+      expect(run.seconds < 20, `${item.name}: the run took ${run.seconds} s`);
+    }
+  } finally {
+    await raw.stop();
+    await stack.stop();
+  }
+}
+
+
 try {
-  await ({ signoff: checkSignOff, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop })[mode]();
+  await ({ signoff: checkSignOff, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, signin: checkSignIn })[mode]();
 } catch (error) {
   problems.push(String(error?.stack ?? error));
 }
