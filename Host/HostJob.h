@@ -1,4 +1,4 @@
-// The plugin's main job, run by the headless host step by step: sign in, create a project, link the sequence,
+// The plugin's main job, run by the headless host step by step: sign in, find or create the project, link the sequence,
 // hold its edit lease, capture and upload a still per marker and sync the markers, read back the service's
 // view, report the realtime events that arrive, and serve the host commands the service sends until they are
 // answered and the syncs they started have finished. Every step prints what happened; the first step that
@@ -67,8 +67,13 @@ class FHostJob : public TSharedFromThis<FHostJob>
 public:
 	struct FOptions
 	{
-		/** Name of the project the job creates. */
+		/** Name of the project the job links to. */
 		FString ProjectName;
+		/**
+		 * Link to the signed-in user's project of that name when there is one, and create it only when there is none;
+		 * otherwise the job creates a project of that name.
+		 */
+		bool bFindProject = false;
 		/** Longest wait of any single step, in seconds. */
 		double StepTimeoutSeconds = 60.0;
 		/** How long to wait for realtime events after the sync. */
@@ -150,7 +155,14 @@ private:
 	/** Clears what earlier runs of the record left on the service (they did not sign off). */
 	void ClearLeftRuns();
 	void FetchUser();
+	/**
+	 * Looks for the user's projects named as the run's project, page by page (Named: the ids found on the pages
+	 * before): the job links to the one there is, creates it when there is none, and refuses several.
+	 */
+	void FindProject(int32 Page = 1, const TArray<FString>& Named = TArray<FString>());
 	void CreateProject();
+	/** The run's project is known: recorded, then the realtime connection. */
+	void UseProject(const FString& Id, const FString& Name, const TCHAR* How);
 	void ConnectRealtime();
 	void LinkSequence();
 	void AwaitAnnounce();

@@ -1,5 +1,5 @@
 // The job's first steps: sign in with the API key, clear what earlier runs left on the service, read the
-// signed-in user and create the run's project.
+// signed-in user and find or create the run's project.
 #include "HostJob.h"
 #include "HostJobCalls.h"
 
@@ -258,7 +258,83 @@ void FHostJob::FetchUser()
 			const FZizevaUsersV1User& User = Result.Value().User;
 			UserId = User.Id;
 			Say(FString::Printf(TEXT("Signed in as %s <%s> (user %s)"), *User.Name, *User.Email, *User.Id));
-			CreateProject();
+			if (Options.bFindProject)
+			{
+				FindProject();
+			}
+			else
+			{
+				CreateProject();
+			}
+		});
+}
+
+void FHostJob::FindProject(int32 Page, const TArray<FString>& Named)
+{
+	// The service's search matches parts of names; the pages are read oldest first, so a project made meanwhile
+	// does not move the ones still to come.
+	constexpr int32 PerPage = 100;
+	constexpr int32 MaxPages = 100;
+	FZizevaProjectsV1ListProjectsRequest Request;
+	FZizevaCommonV1PageRequest PageRequest;
+	PageRequest.Page = Page;
+	PageRequest.PerPage = PerPage;
+	Request.SetPage(PageRequest);
+	Request.Sort = TEXT("created");
+	Request.Search = Options.ProjectName;
+	Request.Scope = TEXT("my");
+	TSharedPtr<TOptional<TProtoResult<FZizevaProjectsV1ListProjectsResponse>>> Answer = MakeShared<TOptional<TProtoResult<FZizevaProjectsV1ListProjectsResponse>>>();
+	Services->Api->Projects()->ListProjects(Request, [Answer](const TProtoResult<FZizevaProjectsV1ListProjectsResponse>& Result) { *Answer = Result; });
+	WaitFor(FString::Printf(TEXT("the projects named \"%s\""), *HostText::OneLine(Options.ProjectName, MaxShownChars)), Options.StepTimeoutSeconds, [Answer]() { return Answer->IsSet(); },
+		[this, Answer, Page, Named]()
+		{
+			const TProtoResult<FZizevaProjectsV1ListProjectsResponse>& Result = Answer->GetValue();
+			if (!Result.bOk)
+			{
+				Fail(FString::Printf(TEXT("ListProjects failed: %s"), *HostJobCalls::Describe(Result.Error())));
+				return;
+			}
+			TArray<FString> Ids = Named;
+			for (const FZizevaProjectsV1ProjectListItem& Item : Result.Value().Items)
+			{
+				if (Item.Name.Equals(Options.ProjectName, ESearchCase::CaseSensitive) && !Item.Id.IsEmpty())
+				{
+					Ids.AddUnique(Item.Id);
+				}
+			}
+			if (Page < Result.Value().PageInfo.TotalPages && !Result.Value().Items.IsEmpty())
+			{
+				if (Page >= MaxPages)
+				{
+					Fail(FString::Printf(TEXT("more than %d of your projects have \"%s\" in their name; give --project-name a name fewer share"), PerPage * MaxPages,
+						*HostText::OneLine(Options.ProjectName, MaxShownChars)));
+					return;
+				}
+				FindProject(Page + 1, Ids);
+				return;
+			}
+			if (Ids.IsEmpty())
+			{
+				CreateProject();
+				return;
+			}
+			if (Ids.Num() == 1)
+			{
+				UseProject(Ids[0], Options.ProjectName, TEXT("found"));
+				return;
+			}
+			constexpr int32 MaxShown = 10;
+			TArray<FString> Shown;
+			for (int32 Index = 0; Index < FMath::Min(Ids.Num(), MaxShown); ++Index)
+			{
+				Shown.Add(HostText::OneLine(Ids[Index], MaxShownChars));
+			}
+			if (Ids.Num() > MaxShown)
+			{
+				Shown.Add(FString::Printf(TEXT("and %d more"), Ids.Num() - MaxShown));
+			}
+			Fail(FString::Printf(TEXT("%d of your projects are named \"%s\" (%s); rename all but one in Zizeva, or give --project-name another name"), Ids.Num(),
+				*HostText::OneLine(Options.ProjectName, MaxShownChars), *FString::Join(Shown, TEXT(", "))));
 		});
 }
 
@@ -278,20 +354,25 @@ void FHostJob::CreateProject()
 				Fail(FString::Printf(TEXT("CreateProject failed: %s"), *HostJobCalls::Describe(Result.Error())));
 				return;
 			}
-			ProjectId = Result.Value().Project.Id;
-			if (ProjectId.IsEmpty())
+			if (Result.Value().Project.Id.IsEmpty())
 			{
 				Fail(TEXT("CreateProject answered no project id"));
 				return;
 			}
-			Say(FString::Printf(TEXT("Project created: \"%s\" (%s)"), *Result.Value().Project.Name, *ProjectId));
-			// The presence and the lease this run takes from here on are in this project, on this sequence.
-			FString RecordError;
-			if (Options.Record.IsValid() && !Options.Record->Note({Services->SessionId, ProjectId, Sequence->Guid}, RecordError))
-			{
-				Fail(RecordError);
-				return;
-			}
-			ConnectRealtime();
+			UseProject(Result.Value().Project.Id, Result.Value().Project.Name, TEXT("created"));
 		});
+}
+
+void FHostJob::UseProject(const FString& Id, const FString& Name, const TCHAR* How)
+{
+	ProjectId = Id;
+	Say(FString::Printf(TEXT("Project %s: \"%s\" (%s)"), How, *HostText::OneLine(Name, MaxShownChars), *HostText::OneLine(ProjectId, MaxShownChars)));
+	// The presence and the lease this run takes from here on are in this project, on this sequence.
+	FString RecordError;
+	if (Options.Record.IsValid() && !Options.Record->Note({Services->SessionId, ProjectId, Sequence->Guid}, RecordError))
+	{
+		Fail(RecordError);
+		return;
+	}
+	ConnectRealtime();
 }

@@ -11,6 +11,9 @@
 // the next run with the same folder. A folder that is a file, cannot be written or is in use by another run is
 // refused. Without it each run has a temporary folder of its own.
 //
+// --project-name links to the signed-in user's project of that name (created when there is none); without it
+// each run creates a project named after the sequence and the time.
+//
 // After the sync the job serves the host commands the service sends this editor session; --command-wait is
 // how long it waits for a first one (15 s unless given; 0 skips the wait).
 // The API key comes from ZIZEVA_API_KEY (as in the editor). The report goes to standard output, the engine
@@ -247,7 +250,9 @@ int main(int argc, char** argv)
 			return 1;
 		}
 	}
-	if (Args.ProjectName.IsEmpty())
+	// A name given links to the user's project of that name; without one the run makes a project of its own.
+	const bool bFindProject = !Args.ProjectName.IsEmpty();
+	if (!bFindProject)
 	{
 		Args.ProjectName = FString::Printf(TEXT("%s %s"), *Sequence->Name, *FDateTime::UtcNow().ToString(TEXT("%Y-%m-%d %H:%M:%S")));
 	}
@@ -307,6 +312,7 @@ int main(int argc, char** argv)
 		TSharedRef<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices().ToSharedRef();
 		FHostJob::FOptions Options;
 		Options.ProjectName = Args.ProjectName;
+		Options.bFindProject = bFindProject;
 		Options.CommandWaitSeconds = Args.CommandWaitSeconds;
 		Options.Pictures = Pictures;
 		Options.Record = Record;

@@ -6,6 +6,7 @@
 //   node host-check.mjs live     <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs realtime <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs signin   <ZizevaHost> <descriptor set> <sequence.json>
+//   node host-check.mjs project  <ZizevaHost> <descriptor set> <sequence.json>
 //
 // signoff: against the dev service (dev-stack.mjs), a job that fails after it announced itself and held the
 // lease, and a job stopped by SIGTERM in the middle of its sync, both sign off: the dev service holds no
@@ -26,6 +27,9 @@
 // signin: answers to the sign-in that show that waiting cannot help (a 404, a page or a JSON body that is not
 // the protocol's, an answer without a token, a key the service refuses) each end the run at once with one line
 // that names the cause; a service that is down or answers 5xx is waited for (each retry names the answer).
+// project: --project-name creates the user's project of that name when there is none, links to it when there
+// is one (found on a later page of the listing, past projects whose names only contain it) and refuses when
+// there are several, naming their ids; without it each run creates a project of its own.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -37,7 +41,7 @@ import { fileURLToPath } from "node:url";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const peers = path.join(here, "..", "Peers");
 const [mode, hostPath, descriptorSet, sequencePath] = process.argv.slice(2);
-const modes = ["signoff", "killed", "messages", "live", "realtime", "signin"];
+const modes = ["signoff", "killed", "messages", "live", "realtime", "signin", "project"];
 if (!modes.includes(mode) || !hostPath || !descriptorSet || !sequencePath) {
   console.error(`usage: host-check.mjs <${modes.join("|")}> <ZizevaHost> <descriptor set> <sequence.json>`);
   process.exit(2);
@@ -380,6 +384,14 @@ async function checkMessages() {
   }
 }
 
+async function postJson(url, body) {
+  const answer = await fetch(url, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(body) });
+  if (!answer.ok) {
+    throw new Error(`${url}: ${answer.status}`);
+  }
+  return answer.json();
+}
+
 // A free port on 127.0.0.1 that nothing listens on.
 async function closedPort() {
   const { createServer } = await import("node:net");
@@ -436,9 +448,55 @@ async function checkSignIn() {
   }
 }
 
+async function checkProject() {
+  const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const baseUrl = `http://127.0.0.1:${stack.port}`;
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const name = "Reuse check";
+  const args = ["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"];
+  const named = ["--project-name", name];
+  const state = async () => (await fetch(`${baseUrl}/__dev/state`)).json();
+  const projectsNamed = async () => Object.values((await state()).projects ?? {}).filter((project) => project.name === name).map((project) => project.id);
+  const report = (run) => `\n  ${run.out.join("\n  ")}`;
+  try {
+    // More than a page of the listing holds projects whose names only contain the name.
+    await postJson(`${baseUrl}/__dev/projects`, { count: 120, namePrefix: `${name} decoy` });
+    const first = await runHost([...args, ...named], env);
+    const created = first.out.map((line) => /^Project created: "Reuse check" \((.+)\)$/.exec(line)).find(Boolean);
+    expect(first.code === 0 && created, `with no project of that name the run creates it and ends 0 (${first.code ?? first.signal}):${report(first)}`);
+    const id = created?.[1] ?? "";
+    const lists = (await state()).projectListRequests ?? [];
+    expect(lists.length === 2 && lists.every((request) => request.search === name && request.scope === "my"),
+      `the run looks for the user's projects of that name, page by page: ${JSON.stringify(lists)}`);
+
+    // Another user's project of that name is not the user's.
+    await postJson(`${baseUrl}/__dev/projects`, { projects: [{ name, ownerId: "user_other" }] });
+    const second = await runHost([...args, ...named], env);
+    expect(second.code === 0 && second.out.includes(`Project found: "Reuse check" (${id})`), `the next run links to the project of that name (${second.code ?? second.signal}):${report(second)}`);
+    expect(!second.out.some((line) => line.startsWith("Project created")), `the next run creates no project:${report(second)}`);
+    expect((await projectsNamed()).length === 2, `the dev service holds the user's and the other user's project of that name only: ${await projectsNamed()}`);
+
+    // Two of the user's projects have that name.
+    const { ids: [otherId] } = await postJson(`${baseUrl}/__dev/projects`, { projects: [{ name }] });
+    const third = await runHost([...args, ...named], env);
+    const refused = `FAILED: 2 of your projects are named "Reuse check" (${id}, ${otherId}); rename all but one in Zizeva, or give --project-name another name`;
+    expect(third.code === 1 && last(third) === refused, `with two of that name the run refuses (${third.code ?? third.signal}), last line "${refused}":${report(third)}`);
+    expect(!third.out.some((line) => /^(Project created|Project found|Linked )/.test(line)), `a refused run links nothing:${report(third)}`);
+    expect((await projectsNamed()).length === 3, "a refused run creates no project");
+
+    // Without a name each run creates a project of its own, named after the sequence and the time.
+    const listsBefore = ((await state()).projectListRequests ?? []).length;
+    const own = await runHost(args, env);
+    expect(own.code === 0 && own.out.some((line) => /^Project created: "Demo_Seq \d{4}-\d\d-\d\d \d\d:\d\d:\d\d" \(.+\)$/.test(line)),
+      `without --project-name the run creates a project named after the sequence and the time (${own.code ?? own.signal}):${report(own)}`);
+    expect(((await state()).projectListRequests ?? []).length === listsBefore, "without --project-name the run lists no projects");
+  } finally {
+    await stack.stop();
+  }
+}
 
 try {
-  await ({ signoff: checkSignOff, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, signin: checkSignIn })[mode]();
+  await ({ signoff: checkSignOff, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, signin: checkSignIn, project: checkProject })[mode]();
 } catch (error) {
   problems.push(String(error?.stack ?? error));
 }
