@@ -5,6 +5,7 @@
 //   node host-check.mjs messages <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs live     <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs realtime <ZizevaHost> <descriptor set> <sequence.json>
+//   node host-check.mjs options  <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs signin   <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs project  <ZizevaHost> <descriptor set> <sequence.json>
 //
@@ -24,6 +25,9 @@
 // realtime: a host stopped by SIGTERM whose realtime connection the service drops with a code that asks for a
 // reconnect while the sign-off's answer is slow (the host session's clear waits 3 s): the host has closed its
 // realtime connection before the sign-off, does not reconnect, signs off and says its verdict last.
+// options: the command line as a table: --help and -h print the usage (every option with its default, the
+// environment, the exit statuses) and exit 0; an unknown option, an option without its value, no --api-url and
+// values out of range each end with one line that names it, status 2, before anything runs.
 // signin: answers to the sign-in that show that waiting cannot help (a 404, a page or a JSON body that is not
 // the protocol's, an answer without a token, a key the service refuses) each end the run at once with one line
 // that names the cause; a service that is down or answers 5xx is waited for (each retry names the answer).
@@ -41,7 +45,7 @@ import { fileURLToPath } from "node:url";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const peers = path.join(here, "..", "Peers");
 const [mode, hostPath, descriptorSet, sequencePath] = process.argv.slice(2);
-const modes = ["signoff", "killed", "messages", "live", "realtime", "signin", "project"];
+const modes = ["signoff", "killed", "messages", "live", "realtime", "options", "signin", "project"];
 if (!modes.includes(mode) || !hostPath || !descriptorSet || !sequencePath) {
   console.error(`usage: host-check.mjs <${modes.join("|")}> <ZizevaHost> <descriptor set> <sequence.json>`);
   process.exit(2);
@@ -392,6 +396,72 @@ async function postJson(url, body) {
   return answer.json();
 }
 
+// The command line as a table: each bad one ends before anything runs, with one line on standard error.
+async function checkOptions() {
+  const url = "http://127.0.0.1:9";
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const help = await runHost(["--help"], env);
+  const text = help.out.join("\n");
+  expect(help.code === 0, `--help exits ${help.code ?? help.signal}, not 0`);
+  expect(help.err === "", `--help writes to standard error: ${help.err}`);
+  expect(help.out[0] === "usage: ZizevaHost --api-url URL [options]", `--help starts with the usage line: "${help.out[0]}"`);
+  // Every option with its value and its default (or that it is required), as the text lists them.
+  const described = [
+    ["--api-url URL", "(required)"],
+    ["--sequence FILE", `(default: the sample,\n${" ".repeat(26)}${sequencePath})`],
+    ["--project-name NAME", "(default: a\n"],
+    ["--state-dir DIR", "(default: a folder of the"],
+    ["--out DIR", "(default: none kept)"],
+    ["--timeout SECONDS", "(default: 300)"],
+    ["--command-wait SECONDS", "(default: 15)"],
+    ["-h, --help", "print this help and exit"],
+    ["ZIZEVA_API_KEY", "(required)"],
+  ];
+  for (const [option, says] of described) {
+    const at = text.indexOf(`\n  ${option} `);
+    const next = text.indexOf("\n  -", at + 1);
+    const entry = at < 0 ? "" : text.slice(at, next < 0 ? undefined : next);
+    expect(at >= 0 && entry.includes(says), `--help lists ${option} with "${says}":\n${entry || text}`);
+  }
+  for (const status of ["  0  done", "  1  failed", "  2  bad command line",
+    "  3  the run finished but the service did not take some markers (their names are in the last line)", "  128+N  stopped by signal N"]) {
+    expect(help.out.some((line) => line.startsWith(status)), `--help lists the exit status "${status}"`);
+  }
+  for (const args of [["-h"], ["--api-url", url, "--sequence", sequencePath, "-h"]]) {
+    const again = await runHost(args, env);
+    expect(again.code === 0 && again.out.join("\n") === text, `${args.join(" ")} prints the same help and exits 0 (${again.code ?? again.signal})`);
+  }
+
+  const hint = " (ZizevaHost --help lists the options)";
+  const cases = [
+    { args: [], err: "--api-url URL is missing: the base URL of the Zizeva API to sign in to" },
+    { args: ["--sequence", sequencePath], err: "--api-url URL is missing: the base URL of the Zizeva API to sign in to" },
+    { args: ["--verbose"], err: "unknown option --verbose" },
+    { args: ["--api-url", url, "--verbose", "--help"], err: "unknown option --verbose" },
+    { args: ["--api-url", url, "mine.json"], err: "unexpected argument mine.json" },
+    { args: ["--api-url=http://someone:pa55word@127.0.0.1:9"], err: "unknown option --api-url=...: the value follows after a space, --api-url URL", secret: "pa55word" },
+    { args: ["--api-url", url, "--sequence"], err: "--sequence needs a value: --sequence FILE" },
+    { args: ["--api-url", "--sequence", sequencePath], err: "--api-url needs a value: --api-url URL" },
+    { args: ["--api-url", url, "--project-name", "--help"], err: "--project-name needs a value: --project-name NAME" },
+    { args: ["--api-url", url, "--project-name", "  "], err: "--project-name needs a name that is not blank" },
+    { args: ["--api-url", url, "--out"], err: "--out needs a value: --out DIR" },
+    { args: ["--api-url", url, "--timeout", "5"], err: "--timeout takes a number of seconds from 10 to 3600" },
+    { args: ["--api-url", url, "--timeout", "30s"], err: "--timeout takes a number of seconds from 10 to 3600" },
+    { args: ["--api-url", url, "--command-wait", "-1"], err: "--command-wait takes a number of seconds from 0 to 600" },
+    { args: ["--api-url", "ftp://127.0.0.1:9"], err: "--api-url must be an http:// or https:// base URL" },
+  ];
+  for (const item of cases) {
+    const run = await runHost(item.args, env);
+    const name = `ZizevaHost ${item.args.join(" ")}`;
+    expect(run.code === 2, `${name}: exit status ${run.code ?? run.signal}, expected 2`);
+    expect(run.err === `ZizevaHost: ${item.err}${hint}\n`, `${name}: standard error is not the one line "ZizevaHost: ${item.err}${hint}":\n${run.err}`);
+    expect(run.out.length === 0, `${name}: the report has lines: ${run.out.join(" | ")}`);
+    if (item.secret) {
+      expect(!run.err.includes(item.secret), `${name}: the password was printed`);
+    }
+  }
+}
+
 // A free port on 127.0.0.1 that nothing listens on.
 async function closedPort() {
   const { createServer } = await import("node:net");
@@ -496,7 +566,7 @@ async function checkProject() {
 }
 
 try {
-  await ({ signoff: checkSignOff, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, signin: checkSignIn, project: checkProject })[mode]();
+  await ({ signoff: checkSignOff, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, options: checkOptions, signin: checkSignIn, project: checkProject })[mode]();
 } catch (error) {
   problems.push(String(error?.stack ?? error));
 }
