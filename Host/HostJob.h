@@ -1,7 +1,7 @@
-// The plugin's main job, run by the headless host step by step: sign in, find or create the project, link the sequence,
-// hold its edit lease, capture and upload a still per marker and sync the markers, read back the service's
-// view, report the realtime events that arrive, and serve the host commands the service sends until they are
-// answered and the syncs they started have finished. Every step prints what happened; the first step that
+// The plugin's main job, run by the headless host step by step: sign in, find or create the project, link the
+// sequence, hold its edit lease, capture and upload a still per marker and sync the markers, read back the
+// service's view, report the realtime events that arrive, and serve the host commands the service sends until
+// they are answered and the syncs they started have finished. Every step prints what happened; the first step that
 // fails ends the job with its reason. Whatever the outcome, the job signs off before it finishes.
 #pragma once
 
