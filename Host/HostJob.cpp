@@ -57,6 +57,10 @@ void FHostCallWatcher::OnResponse(FConnectResponseContext& Context)
 	}
 	FCalls& Entry = ByProcedure.FindOrAdd(Context.Spec->Procedure);
 	++Entry.Ended;
+	FAttempt& Attempt = Entry.LastAttempt.Emplace();
+	Attempt.bOk = Context.bOk;
+	Attempt.Error = Context.bOk || Context.Error == nullptr ? FZizevaProtoError() : *Context.Error;
+	Attempt.ContentType = Context.Headers != nullptr ? Context.Headers->GetFirst(TEXT("content-type")) : FString();
 	if (!Context.bWillRetry)
 	{
 		++Entry.Answered;
@@ -86,6 +90,12 @@ FString FHostCallWatcher::LastError(const TCHAR* Procedure) const
 {
 	const FCalls* Entry = ByProcedure.Find(Procedure);
 	return Entry ? Entry->LastError : FString();
+}
+
+const FHostCallWatcher::FAttempt* FHostCallWatcher::LastAttempt(const TCHAR* Procedure) const
+{
+	const FCalls* Entry = ByProcedure.Find(Procedure);
+	return Entry && Entry->LastAttempt.IsSet() ? &Entry->LastAttempt.GetValue() : nullptr;
 }
 
 void FHostCallWatcher::Forget(const TCHAR* Procedure)

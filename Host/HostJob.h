@@ -1,7 +1,7 @@
-// The plugin's main job, run by the headless host step by step: sign in, create a project, link the sequence,
-// hold its edit lease, capture and upload a still per marker and sync the markers, read back the service's
-// view, report the realtime events that arrive, and serve the host commands the service sends until they are
-// answered and the syncs they started have finished. Every step prints what happened; the first step that
+// The plugin's main job, run by the headless host step by step: sign in, find or create the project, link the
+// sequence, hold its edit lease, capture and upload a still per marker and sync the markers, read back the
+// service's view, report the realtime events that arrive, and serve the host commands the service sends until
+// they are answered and the syncs they started have finished. Every step prints what happened; the first step that
 // fails ends the job with its reason. Whatever the outcome, the job signs off before it finishes.
 #pragma once
 
@@ -33,6 +33,17 @@ public:
 	int32 InFlight(const TCHAR* Procedure) const;
 	/** The error of the procedure's last finished call; empty after a success. */
 	FString LastError(const TCHAR* Procedure) const;
+
+	/** How one attempt of a call ended, as the transport saw its answer. */
+	struct FAttempt
+	{
+		bool bOk = false;
+		FZizevaProtoError Error;
+		/** The answer's Content-Type; empty when there was no answer or it named none. */
+		FString ContentType;
+	};
+	/** The procedure's last attempt that ended (one the call retries included); null before the first. */
+	const FAttempt* LastAttempt(const TCHAR* Procedure) const;
 	/** Forgets the procedure's calls so far: the questions above are about its later calls only. */
 	void Forget(const TCHAR* Procedure);
 
@@ -46,6 +57,7 @@ private:
 		int32 Ended = 0;
 		int32 Answered = 0;
 		FString LastError;
+		TOptional<FAttempt> LastAttempt;
 	};
 	TMap<FString, FCalls> ByProcedure;
 };
@@ -55,8 +67,13 @@ class FHostJob : public TSharedFromThis<FHostJob>
 public:
 	struct FOptions
 	{
-		/** Name of the project the job creates. */
+		/** Name of the project the job links to. */
 		FString ProjectName;
+		/**
+		 * Link to the signed-in user's project of that name when there is one, and create it only when there is none;
+		 * otherwise the job creates a project of that name.
+		 */
+		bool bFindProject = false;
 		/** Longest wait of any single step, in seconds. */
 		double StepTimeoutSeconds = 60.0;
 		/** How long to wait for realtime events after the sync. */
@@ -132,6 +149,13 @@ public:
 	/** A result as the command table shows it, "ok <result object>" or "<error code>: <message>", cut short. */
 	static FString CommandOutcome(const FZizevaHostsV1CommandResult& Result);
 
+	/**
+	 * What in an answer to the API-key sign-in shows that waiting cannot help, because the URL answers as no Zizeva
+	 * API does ("HTTP 404", "a text/html answer instead of the protocol's", ...); empty when a later attempt may
+	 * succeed (no answer, a 5xx, a timeout, too many requests) or the answer is the protocol's own refusal.
+	 */
+	static FString SignInDeadEnd(const FHostCallWatcher::FAttempt& Attempt);
+
 private:
 	FHostJob(const TSharedRef<FZizevaEditorServices>& InServices, const TSharedRef<const FHostSequence>& InSequence, const FOptions& InOptions);
 
@@ -140,7 +164,14 @@ private:
 	/** Clears what earlier runs of the record left on the service (they did not sign off). */
 	void ClearLeftRuns();
 	void FetchUser();
+	/**
+	 * Looks for the user's projects named as the run's project, page by page (Named: the ids found on the pages
+	 * before): the job links to the one there is, creates it when there is none, and refuses several.
+	 */
+	void FindProject(int32 Page = 1, const TArray<FString>& Named = TArray<FString>());
 	void CreateProject();
+	/** The run's project is known: recorded, then the realtime connection. */
+	void UseProject(const FString& Id, const FString& Name, const TCHAR* How);
 	void ConnectRealtime();
 	void LinkSequence();
 	void AwaitAnnounce();

@@ -7,6 +7,7 @@
 
 namespace HostJobCalls
 {
+	inline const TCHAR* const ExchangeApiKey = TEXT("/zizeva.auth.v1.AuthService/ExchangeApiKey");
 	inline const TCHAR* const UpdateHostSession = TEXT("/zizeva.hosts.v1.HostCommandService/UpdateHostSession");
 	inline const TCHAR* const ClearHostSession = TEXT("/zizeva.hosts.v1.HostCommandService/ClearHostSession");
 	inline const TCHAR* const UpdatePresence = TEXT("/zizeva.projects.v1.PresenceService/UpdatePresence");

@@ -1,15 +1,69 @@
 // The job's first steps: sign in with the API key, clear what earlier runs left on the service, read the
-// signed-in user and create the run's project.
+// signed-in user and find or create the run's project.
 #include "HostJob.h"
 #include "HostJobCalls.h"
 
 #include "HAL/PlatformMisc.h"
+#include "HostLog.h"
 #include "HostRunRecord.h"
 #include "ZizevaApi.h"
 #include "ZizevaEditorLibrary.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaSession.h"
 #include "zizeva/hosts/v1/ZizevaHostsV1Commands.h"
+
+namespace
+{
+	/** How much of a name or id from the command line or the service a line repeats. */
+	constexpr int32 MaxShownChars = 80;
+
+	/** The Content-Types of the protocol's own answers (messages and error bodies). */
+	bool IsProtocolContentType(const FString& ContentType)
+	{
+		return ContentType.StartsWith(TEXT("application/proto"), ESearchCase::IgnoreCase) || ContentType.StartsWith(TEXT("application/json"), ESearchCase::IgnoreCase);
+	}
+}
+
+FString FHostJob::SignInDeadEnd(const FHostCallWatcher::FAttempt& Attempt)
+{
+	if (Attempt.bOk)
+	{
+		// A Zizeva API answers the exchange with an access token or refuses it.
+		return TEXT("an answer without an access token");
+	}
+	const FZizevaProtoError& Error = Attempt.Error;
+	if (Error.Domain != EZizevaProtoErrorDomain::Rpc)
+	{
+		return FString();
+	}
+	// The transport says "HTTP <status>" for a failure status whose body is not the protocol's error, and "failed
+	// to decode response payload" for a success status whose body is not the answer's message.
+	const FString StatusText = Error.Message.StartsWith(TEXT("HTTP ")) ? Error.Message.Mid(5) : FString();
+	const int32 Status = !StatusText.IsEmpty() && StatusText.IsNumeric() ? FCString::Atoi(*StatusText) : 0;
+	const FString Type = Attempt.ContentType.IsEmpty() ? FString(TEXT("no Content-Type")) : HostText::OneLine(Attempt.ContentType, MaxShownChars);
+	if (Status != 0)
+	{
+		// 5xx, a request timeout and too many requests pass; other refusals of the request are no Zizeva API's.
+		const bool bMayPass = Status >= 500 || Status == 408 || Status == 429;
+		return bMayPass ? FString() : FString::Printf(TEXT("HTTP %d, %s"), Status, *Type);
+	}
+	const EZizevaConnectCode Code = Error.GetConnectCode();
+	if (Code == EZizevaConnectCode::NotFound || Code == EZizevaConnectCode::Unimplemented)
+	{
+		// The protocol's answer for a procedure the server does not have.
+		const FString Name = ZizevaConnectCodeName(static_cast<int32>(Code));
+		return Error.Message.IsEmpty() ? Name : FString::Printf(TEXT("%s: %s"), *Name, *HostText::OneLine(Error.Message, MaxShownChars));
+	}
+	if (Code == EZizevaConnectCode::Internal && !IsProtocolContentType(Attempt.ContentType))
+	{
+		return FString::Printf(TEXT("an answer with %s instead of the protocol's"), *Type);
+	}
+	if (Code == EZizevaConnectCode::Internal && Error.Message.Equals(TEXT("failed to decode response payload")))
+	{
+		return FString::Printf(TEXT("an answer with %s that is not the sign-in's"), *Type);
+	}
+	return FString();
+}
 
 void FHostJob::SignIn()
 {
@@ -24,17 +78,31 @@ void FHostJob::SignIn()
 	}
 	TSharedPtr<FString> AuthError = MakeShared<FString>();
 	TWeakPtr<FZizevaSession> WeakStatusSession = Session;
-	Session->OnAuthStatus.AddLambda([AuthError, WeakStatusSession](bool bFinal, bool bSuccess, const FString& Message)
+	const TSharedRef<FHostCallWatcher> Calls = Watcher.ToSharedRef();
+	const FString BaseUrl = Services->Api->GetBaseUrl();
+	Session->OnAuthStatus.AddLambda([AuthError, WeakStatusSession, Calls, BaseUrl](bool bFinal, bool bSuccess, const FString& Message)
 		{
-			if (bFinal && !bSuccess)
+			if (bSuccess || !AuthError->IsEmpty())
 			{
-				*AuthError = Message.IsEmpty() ? FString(TEXT("sign-in refused")) : Message;
+				return;
 			}
-			else if (!bSuccess && !Message.IsEmpty())
+			const TSharedPtr<FZizevaSession> Pinned = WeakStatusSession.Pin();
+			const FString Cause = Pinned ? Pinned->GetLastSignInError() : FString();
+			// An answer no Zizeva API gives ends the wait at once, whether the session retries it or takes it for a refusal.
+			const FHostCallWatcher::FAttempt* Attempt = Calls->LastAttempt(HostJobCalls::ExchangeApiKey);
+			const FString DeadEnd = Attempt ? SignInDeadEnd(*Attempt) : FString();
+			if (!DeadEnd.IsEmpty())
 			{
-				// Each retry says why the last attempt did not sign in (an HTML page, a 404, a 500 ...).
-				const TSharedPtr<FZizevaSession> Pinned = WeakStatusSession.Pin();
-				const FString Cause = Pinned ? Pinned->GetLastSignInError() : FString();
+				*AuthError = FString::Printf(TEXT("%s answers the API-key sign-in as no Zizeva API does (%s); check --api-url"), *BaseUrl, *DeadEnd);
+			}
+			else if (bFinal)
+			{
+				*AuthError = Cause.IsEmpty() ? FString::Printf(TEXT("sign-in failed: %s"), Message.IsEmpty() ? TEXT("sign-in refused") : *Message)
+											 : FString::Printf(TEXT("sign-in failed: %s (%s); set ZIZEVA_API_KEY to a valid key"), *Message, *HostText::OneLine(Cause, 2 * MaxShownChars));
+			}
+			else if (!Message.IsEmpty())
+			{
+				// Each retry says why the last attempt did not sign in (no answer, a 500 ...).
 				Say(Cause.IsEmpty() ? FString::Printf(TEXT("  sign-in: %s"), *Message) : FString::Printf(TEXT("  sign-in: %s (last answer: %s)"), *Message, *Cause));
 			}
 		});
@@ -46,7 +114,7 @@ void FHostJob::SignIn()
 		{
 			if (!AuthError->IsEmpty())
 			{
-				Fail(FString::Printf(TEXT("sign-in failed: %s"), **AuthError));
+				Fail(*AuthError);
 				return;
 			}
 			if (!UZizevaEditorLibrary::IsSignedInWithApiKey())
@@ -190,7 +258,83 @@ void FHostJob::FetchUser()
 			const FZizevaUsersV1User& User = Result.Value().User;
 			UserId = User.Id;
 			Say(FString::Printf(TEXT("Signed in as %s <%s> (user %s)"), *User.Name, *User.Email, *User.Id));
-			CreateProject();
+			if (Options.bFindProject)
+			{
+				FindProject();
+			}
+			else
+			{
+				CreateProject();
+			}
+		});
+}
+
+void FHostJob::FindProject(int32 Page, const TArray<FString>& Named)
+{
+	// The service's search matches parts of names; the pages are read oldest first, so a project made meanwhile
+	// does not move the ones still to come.
+	constexpr int32 PerPage = 100;
+	constexpr int32 MaxPages = 100;
+	FZizevaProjectsV1ListProjectsRequest Request;
+	FZizevaCommonV1PageRequest PageRequest;
+	PageRequest.Page = Page;
+	PageRequest.PerPage = PerPage;
+	Request.SetPage(PageRequest);
+	Request.Sort = TEXT("created");
+	Request.Search = Options.ProjectName;
+	Request.Scope = TEXT("my");
+	TSharedPtr<TOptional<TProtoResult<FZizevaProjectsV1ListProjectsResponse>>> Answer = MakeShared<TOptional<TProtoResult<FZizevaProjectsV1ListProjectsResponse>>>();
+	Services->Api->Projects()->ListProjects(Request, [Answer](const TProtoResult<FZizevaProjectsV1ListProjectsResponse>& Result) { *Answer = Result; });
+	WaitFor(FString::Printf(TEXT("the projects named \"%s\""), *HostText::OneLine(Options.ProjectName, MaxShownChars)), Options.StepTimeoutSeconds, [Answer]() { return Answer->IsSet(); },
+		[this, Answer, Page, Named]()
+		{
+			const TProtoResult<FZizevaProjectsV1ListProjectsResponse>& Result = Answer->GetValue();
+			if (!Result.bOk)
+			{
+				Fail(FString::Printf(TEXT("ListProjects failed: %s"), *HostJobCalls::Describe(Result.Error())));
+				return;
+			}
+			TArray<FString> Ids = Named;
+			for (const FZizevaProjectsV1ProjectListItem& Item : Result.Value().Items)
+			{
+				if (Item.Name.Equals(Options.ProjectName, ESearchCase::CaseSensitive) && !Item.Id.IsEmpty())
+				{
+					Ids.AddUnique(Item.Id);
+				}
+			}
+			if (Page < Result.Value().PageInfo.TotalPages && !Result.Value().Items.IsEmpty())
+			{
+				if (Page >= MaxPages)
+				{
+					Fail(FString::Printf(TEXT("more than %d of your projects have \"%s\" in their name; give --project-name a name fewer share"), PerPage * MaxPages,
+						*HostText::OneLine(Options.ProjectName, MaxShownChars)));
+					return;
+				}
+				FindProject(Page + 1, Ids);
+				return;
+			}
+			if (Ids.IsEmpty())
+			{
+				CreateProject();
+				return;
+			}
+			if (Ids.Num() == 1)
+			{
+				UseProject(Ids[0], Options.ProjectName, TEXT("found"));
+				return;
+			}
+			constexpr int32 MaxShown = 10;
+			TArray<FString> Shown;
+			for (int32 Index = 0; Index < FMath::Min(Ids.Num(), MaxShown); ++Index)
+			{
+				Shown.Add(HostText::OneLine(Ids[Index], MaxShownChars));
+			}
+			if (Ids.Num() > MaxShown)
+			{
+				Shown.Add(FString::Printf(TEXT("and %d more"), Ids.Num() - MaxShown));
+			}
+			Fail(FString::Printf(TEXT("%d of your projects are named \"%s\" (%s); rename all but one in Zizeva, or give --project-name another name"), Ids.Num(),
+				*HostText::OneLine(Options.ProjectName, MaxShownChars), *FString::Join(Shown, TEXT(", "))));
 		});
 }
 
@@ -210,20 +354,25 @@ void FHostJob::CreateProject()
 				Fail(FString::Printf(TEXT("CreateProject failed: %s"), *HostJobCalls::Describe(Result.Error())));
 				return;
 			}
-			ProjectId = Result.Value().Project.Id;
-			if (ProjectId.IsEmpty())
+			if (Result.Value().Project.Id.IsEmpty())
 			{
 				Fail(TEXT("CreateProject answered no project id"));
 				return;
 			}
-			Say(FString::Printf(TEXT("Project created: \"%s\" (%s)"), *Result.Value().Project.Name, *ProjectId));
-			// The presence and the lease this run takes from here on are in this project, on this sequence.
-			FString RecordError;
-			if (Options.Record.IsValid() && !Options.Record->Note({Services->SessionId, ProjectId, Sequence->Guid}, RecordError))
-			{
-				Fail(RecordError);
-				return;
-			}
-			ConnectRealtime();
+			UseProject(Result.Value().Project.Id, Result.Value().Project.Name, TEXT("created"));
 		});
+}
+
+void FHostJob::UseProject(const FString& Id, const FString& Name, const TCHAR* How)
+{
+	ProjectId = Id;
+	Say(FString::Printf(TEXT("Project %s: \"%s\" (%s)"), How, *HostText::OneLine(Name, MaxShownChars), *HostText::OneLine(ProjectId, MaxShownChars)));
+	// The presence and the lease this run takes from here on are in this project, on this sequence.
+	FString RecordError;
+	if (Options.Record.IsValid() && !Options.Record->Note({Services->SessionId, ProjectId, Sequence->Guid}, RecordError))
+	{
+		Fail(RecordError);
+		return;
+	}
+	ConnectRealtime();
 }

@@ -1,7 +1,5 @@
-// ZizevaHost: the plugin's main job without an editor.
-//
-//   ZizevaHost --api-url URL [--sequence FILE] [--project-name NAME] [--state-dir DIR] [--timeout SECONDS]
-//              [--command-wait SECONDS] [--out DIR]
+// ZizevaHost: the plugin's main job without an editor. `ZizevaHost --help` prints its options with their
+// defaults, the environment it reads and its exit statuses.
 //
 // With --out, every pass of every still captured is kept in DIR with a contact sheet of the markers' stills;
 // the pictures of an earlier run there are removed first, and a folder holding anything else is refused.
@@ -11,13 +9,16 @@
 // the next run with the same folder. A folder that is a file, cannot be written or is in use by another run is
 // refused. Without it each run has a temporary folder of its own.
 //
+// --project-name links to the signed-in user's project of that name (created when there is none); without it
+// each run creates a project named after the sequence and the time.
+//
 // After the sync the job serves the host commands the service sends this editor session; --command-wait is
 // how long it waits for a first one (15 s unless given; 0 skips the wait).
 // The API key comes from ZIZEVA_API_KEY (as in the editor). The report goes to standard output, the engine
 // log to standard error; its last line is the verdict ("Done: ...", "INCOMPLETE: ..." or "FAILED: ...").
 // The job signs off (presence and host session cleared, lease released) on every exit it controls: success,
 // failure, its time running out, SIGINT and SIGTERM (a second signal skips the sign-off). Exit status 0 when
-// every step succeeded, 1 when one failed, 2 for bad arguments, 3 when every step succeeded but the service
+// every step succeeded, 1 when one failed, 2 for a bad command line, 3 when every step succeeded but the service
 // did not take the span of some markers (the verdict "INCOMPLETE: ..." names them), 128 + the signal's number
 // when stopped by a signal.
 #include "CoreMinimal.h"
@@ -72,10 +73,107 @@ namespace
 		double CommandWaitSeconds = FHostJob::DefaultCommandWaitSeconds;
 	};
 
-	int Usage(const char* Problem)
+	/** What a run takes when the command line does not say. */
+	FArguments DefaultArguments()
 	{
-		std::fprintf(stderr, "ZizevaHost: %s\nusage: ZizevaHost --api-url URL [--sequence FILE] [--project-name NAME] [--state-dir DIR] [--timeout SECONDS] [--command-wait SECONDS] [--out DIR]\n", Problem);
+		FArguments Defaults;
+		Defaults.SequenceFile = FString(UTF8_TO_TCHAR(ZIZEVA_HOST_SAMPLE));
+		return Defaults;
+	}
+
+	/** The options that take a value, as --help lists them. */
+	struct FOption
+	{
+		const char* Name;
+		const char* Value;
+	};
+	const FOption ValueOptions[] = {
+		{"--api-url", "URL"},
+		{"--sequence", "FILE"},
+		{"--project-name", "NAME"},
+		{"--state-dir", "DIR"},
+		{"--out", "DIR"},
+		{"--timeout", "SECONDS"},
+		{"--command-wait", "SECONDS"},
+	};
+
+	const FOption* FindOption(const std::string& Name)
+	{
+		for (const FOption& Option : ValueOptions)
+		{
+			if (Name == Option.Name)
+			{
+				return &Option;
+			}
+		}
+		return nullptr;
+	}
+
+	bool IsHelp(const std::string& Name)
+	{
+		return Name == "--help" || Name == "-h";
+	}
+
+	/** A bad command line: one line that says what is wrong, on standard error; exit status 2. */
+	int Usage(const std::string& Problem)
+	{
+		std::fprintf(stderr, "ZizevaHost: %s (ZizevaHost --help lists the options)\n", Problem.c_str());
 		return 2;
+	}
+
+	/** The seconds Text gives, when it is a number from Lowest to Highest. */
+	bool ParseSeconds(const char* Text, double Lowest, double Highest, double& OutSeconds)
+	{
+		char* End = nullptr;
+		const double Seconds = std::strtod(Text, &End);
+		if (End == Text || *End != '\0' || !(Seconds >= Lowest && Seconds <= Highest))
+		{
+			return false;
+		}
+		OutSeconds = Seconds;
+		return true;
+	}
+
+	void PrintHelp(const FArguments& Defaults)
+	{
+		std::printf(
+			"usage: ZizevaHost --api-url URL [options]\n"
+			"\n"
+			"Runs the Zizeva plugin's main job without an editor: signs in to the Zizeva API at URL with the API\n"
+			"key in ZIZEVA_API_KEY, links the level sequence the sequence file describes to a project, captures and\n"
+			"uploads a still per marker and syncs the markers, then serves the host commands the service sends\n"
+			"until they are answered. Whatever the outcome, it signs off (presence and host session cleared, lease\n"
+			"released). The report goes to standard output, its last line the verdict (\"Done: ...\",\n"
+			"\"INCOMPLETE: <markers the service did not take>\" or \"FAILED: <reason>\"); the engine log goes to\n"
+			"standard error.\n"
+			"\n"
+			"options:\n"
+			"  --api-url URL           the Zizeva API's base URL, http:// or https:// (required)\n"
+			"  --sequence FILE         the sequence file to link (default: the sample,\n"
+			"                          %s)\n"
+			"  --project-name NAME     link to your project of that name, created when you have none (default: a\n"
+			"                          new project named after the sequence and the time)\n"
+			"  --state-dir DIR         keep the plugin's state and the record of what a run leaves on the service in\n"
+			"                          DIR; the next run clears what a killed run left (default: a folder of the\n"
+			"                          run's own, removed at the end)\n"
+			"  --out DIR               keep every captured pass and a contact sheet of the stills in DIR; the\n"
+			"                          pictures of the run before are replaced, a folder holding other files is\n"
+			"                          refused (default: none kept)\n"
+			"  --timeout SECONDS       end the job after SECONDS, 10 to 3600 (default: %.0f)\n"
+			"  --command-wait SECONDS  how long to wait for a first host command after the sync, 0 to 600; 0 skips\n"
+			"                          the wait (default: %.0f)\n"
+			"  -h, --help              print this help and exit\n"
+			"\n"
+			"environment:\n"
+			"  ZIZEVA_API_KEY          the API key to sign in with, starting with zzv_ (required)\n"
+			"\n"
+			"exit status:\n"
+			"  0  done: every step succeeded\n"
+			"  1  failed (the last line says why)\n"
+			"  2  bad command line\n"
+			"  3  the run finished but the service did not take some markers (their names are in the last line)\n"
+			"  128+N  stopped by signal N (130 for SIGINT, 143 for SIGTERM)\n",
+			TCHAR_TO_UTF8(*Defaults.SequenceFile), Defaults.TimeoutSeconds, Defaults.CommandWaitSeconds);
 	}
 
 	bool IsHttpUrl(const FString& Url)
@@ -137,14 +235,30 @@ int main(int argc, char** argv)
 {
 	FStandInGameThread::MarkCurrentThread();
 
-	FArguments Args;
-	Args.SequenceFile = FString(UTF8_TO_TCHAR(ZIZEVA_HOST_SAMPLE));
+	FArguments Args = DefaultArguments();
 	for (int Index = 1; Index < argc; ++Index)
 	{
 		const std::string Name = argv[Index];
-		if (Index + 1 >= argc)
+		if (IsHelp(Name))
 		{
-			return Usage(("missing value for " + Name).c_str());
+			PrintHelp(DefaultArguments());
+			return 0;
+		}
+		const FOption* Option = FindOption(Name);
+		if (Option == nullptr)
+		{
+			// Named without what follows an '=': "--api-url=https://user:password@host" must not be repeated.
+			const std::string Shown = Name.substr(0, Name.find('='));
+			if (const FOption* Joined = Shown != Name ? FindOption(Shown) : nullptr)
+			{
+				return Usage("unknown option " + Shown + "=...: the value follows after a space, " + Joined->Name + " " + Joined->Value);
+			}
+			return Usage(Shown.rfind("-", 0) == 0 ? "unknown option " + Shown : "unexpected argument " + Shown);
+		}
+		// The next argument is the value, unless there is none or it is an option itself.
+		if (Index + 1 >= argc || FindOption(argv[Index + 1]) != nullptr || IsHelp(argv[Index + 1]))
+		{
+			return Usage(std::string(Option->Name) + " needs a value: " + Option->Name + " " + Option->Value);
 		}
 		const FString Value = UTF8_TO_TCHAR(argv[++Index]);
 		if (Name == "--api-url")
@@ -158,6 +272,10 @@ int main(int argc, char** argv)
 		else if (Name == "--project-name")
 		{
 			Args.ProjectName = Value;
+			if (Value.TrimStartAndEnd().IsEmpty())
+			{
+				return Usage("--project-name needs a name that is not blank");
+			}
 		}
 		else if (Name == "--state-dir")
 		{
@@ -169,24 +287,22 @@ int main(int argc, char** argv)
 		}
 		else if (Name == "--timeout")
 		{
-			Args.TimeoutSeconds = std::atof(argv[Index]);
-			if (!(Args.TimeoutSeconds >= 10.0 && Args.TimeoutSeconds <= 3600.0))
+			if (!ParseSeconds(argv[Index], 10.0, 3600.0, Args.TimeoutSeconds))
 			{
-				return Usage("--timeout must lie from 10 to 3600 seconds");
+				return Usage("--timeout takes a number of seconds from 10 to 3600");
 			}
 		}
 		else if (Name == "--command-wait")
 		{
-			Args.CommandWaitSeconds = std::atof(argv[Index]);
-			if (!(Args.CommandWaitSeconds >= 0.0 && Args.CommandWaitSeconds <= 600.0))
+			if (!ParseSeconds(argv[Index], 0.0, 600.0, Args.CommandWaitSeconds))
 			{
-				return Usage("--command-wait must lie from 0 to 600 seconds");
+				return Usage("--command-wait takes a number of seconds from 0 to 600");
 			}
 		}
-		else
-		{
-			return Usage(("unknown option " + Name).c_str());
-		}
+	}
+	if (Args.ApiUrl.IsEmpty())
+	{
+		return Usage("--api-url URL is missing: the base URL of the Zizeva API to sign in to");
 	}
 	Args.ApiUrl.RemoveFromEnd(TEXT("/"));
 	if (HasUserInfo(Args.ApiUrl))
@@ -249,7 +365,9 @@ int main(int argc, char** argv)
 			return 1;
 		}
 	}
-	if (Args.ProjectName.IsEmpty())
+	// A name given links to the user's project of that name; without one the run makes a project of its own.
+	const bool bFindProject = !Args.ProjectName.IsEmpty();
+	if (!bFindProject)
 	{
 		Args.ProjectName = FString::Printf(TEXT("%s %s"), *Sequence->Name, *FDateTime::UtcNow().ToString(TEXT("%Y-%m-%d %H:%M:%S")));
 	}
@@ -309,6 +427,7 @@ int main(int argc, char** argv)
 		TSharedRef<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices().ToSharedRef();
 		FHostJob::FOptions Options;
 		Options.ProjectName = Args.ProjectName;
+		Options.bFindProject = bFindProject;
 		Options.CommandWaitSeconds = Args.CommandWaitSeconds;
 		Options.Pictures = Pictures;
 		Options.Record = Record;

@@ -5,6 +5,9 @@
 //   node host-check.mjs messages <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs live     <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs realtime <ZizevaHost> <descriptor set> <sequence.json>
+//   node host-check.mjs options  <ZizevaHost> <descriptor set> <sequence.json>
+//   node host-check.mjs signin   <ZizevaHost> <descriptor set> <sequence.json>
+//   node host-check.mjs project  <ZizevaHost> <descriptor set> <sequence.json>
 //
 // signoff: against the dev service (dev-stack.mjs), a job that fails after it announced itself and held the
 // lease, and a job stopped by SIGTERM in the middle of its sync, both sign off: the dev service holds no
@@ -18,11 +21,19 @@
 // messages: what the host says when something is wrong, as a table: a key without the zzv_ prefix, a URL
 // with a user name and password (never repeated), a sequence that is a folder, a sequence whose marker spans
 // overlap (the message names both markers), a state folder that is a file, pictures folders holding the
-// user's files (all kept, those named as the host names its pictures too), and a service that answers
-// sign-in with a 404, a 500 or an HTML page (each retry names the answer).
+// user's files (all kept, those named as the host names its pictures too).
 // realtime: a host stopped by SIGTERM whose realtime connection the service drops with a code that asks for a
 // reconnect while the sign-off's answer is slow (the host session's clear waits 3 s): the host has closed its
 // realtime connection before the sign-off, does not reconnect, signs off and says its verdict last.
+// options: the command line as a table: --help and -h print the usage (every option with its default, the
+// environment, the exit statuses) and exit 0; an unknown option, an option without its value, no --api-url and
+// values out of range each end with one line that names it, status 2, before anything runs.
+// signin: answers to the sign-in that show that waiting cannot help (a 404, a page or a JSON body that is not
+// the protocol's, an answer without a token, a key the service refuses) each end the run at once with one line
+// that names the cause; a service that is down or answers 5xx is waited for (each retry names the answer).
+// project: --project-name creates the user's project of that name when there is none, links to it when there
+// is one (found on a later page of the listing, past projects whose names only contain it) and refuses when
+// there are several, naming their ids; without it each run creates a project of its own.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -34,8 +45,9 @@ import { fileURLToPath } from "node:url";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const peers = path.join(here, "..", "Peers");
 const [mode, hostPath, descriptorSet, sequencePath] = process.argv.slice(2);
-if (!["signoff", "killed", "messages", "live", "realtime"].includes(mode) || !hostPath || !descriptorSet || !sequencePath) {
-  console.error("usage: host-check.mjs <signoff|killed|messages|live|realtime> <ZizevaHost> <descriptor set> <sequence.json>");
+const modes = ["signoff", "killed", "messages", "live", "realtime", "options", "signin", "project"];
+if (!modes.includes(mode) || !hostPath || !descriptorSet || !sequencePath) {
+  console.error(`usage: host-check.mjs <${modes.join("|")}> <ZizevaHost> <descriptor set> <sequence.json>`);
   process.exit(2);
 }
 const problems = [];
@@ -84,10 +96,11 @@ function runHost(args, env, onLine = () => {}) {
         child.kill(signal);
       }
     });
+    const startedAt = Date.now();
     const killer = setTimeout(() => child.kill("SIGKILL"), 120000);
     child.on("close", (code, signal) => {
       clearTimeout(killer);
-      resolve({ code, signal, out, err, secondsAfterSignal: signalledAt ? (Date.now() - signalledAt) / 1000 : 0 });
+      resolve({ code, signal, out, err, seconds: (Date.now() - startedAt) / 1000, secondsAfterSignal: signalledAt ? (Date.now() - signalledAt) / 1000 : 0 });
     });
   });
   done.pid = child.pid;
@@ -314,9 +327,6 @@ async function checkLive() {
 }
 
 async function checkMessages() {
-  const raw = await startPeer("raw-http-peer.mjs", []);
-  const replyUrl = (answer) => `http://127.0.0.1:${raw.port}/reply/${Buffer.from(JSON.stringify(answer)).toString("base64url")}`;
-  const html = Buffer.from("<!doctype html><html><body>Welcome</body></html>").toString("base64");
   // The sample with its second marker starting before the first one ends.
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-check-"));
   const overlapping = path.join(scratch, "overlapping.json");
@@ -348,19 +358,11 @@ async function checkMessages() {
     { name: "a state folder below a file", url: "http://127.0.0.1:9", key: apiKey, extra: ["--state-dir", path.join(stateFile, "state")], code: 1, err: "cannot make the state folder" },
     { name: "a pictures folder holding the user's files", url: "http://127.0.0.1:9", key: apiKey, extra: ["--out", pictures], code: 1, err: `the pictures folder ${pictures} holds files the host did not write (notes.txt, sub)` },
     { name: "a pictures folder holding the user's pictures", url: "http://127.0.0.1:9", key: apiKey, extra: ["--out", userPictures], code: 1, err: `the pictures folder ${userPictures} holds files the host did not write (001-tax-return-2023.jpg, 20240714-beach-day-1.png)` },
-    { name: "sign-in answered 404", url: replyUrl({ status: 404, headers: [["content-type", "text/html"]], body: html }), key: apiKey, retry: /sign-in: Zizeva unreachable — retrying \(last answer: .*HTTP 404\)$/ },
-    { name: "sign-in answered 500", url: replyUrl({ status: 500, headers: [["content-type", "text/plain"]], body: Buffer.from("boom").toString("base64") }), key: apiKey, retry: /sign-in: Zizeva unreachable — retrying \(last answer: .*HTTP 500\)$/ },
-    { name: "sign-in answered with an HTML page", url: replyUrl({ status: 200, headers: [["content-type", "text/html"]], body: html }), key: apiKey, retry: /sign-in: Zizeva unreachable — retrying \(last answer: .*failed to decode response payload\)$/ },
   ];
   try {
     for (const item of cases) {
       const args = ["--api-url", item.url, "--sequence", item.sequence ?? sequencePath, ...(item.extra ?? [])];
-      const run = await runHost(args, { ZIZEVA_API_KEY: item.key }, (line) => (item.retry && item.retry.test(line) ? "SIGTERM" : ""));
-      if (item.retry) {
-        expect(run.out.some((line) => item.retry.test(line)), `${item.name}: no retry line names the answer:\n  ${run.out.join("\n  ")}`);
-        expect(run.code === 143 && last(run) === "FAILED: stopped by SIGTERM", `${item.name}: stopped with ${run.code}, last line "${last(run)}"`);
-        continue;
-      }
+      const run = await runHost(args, { ZIZEVA_API_KEY: item.key });
       expect(run.code === item.code, `${item.name}: exit status ${run.code}, expected ${item.code}`);
       if (item.last) {
         expect(last(run) === item.last, `${item.name}: last line "${last(run)}"`);
@@ -382,13 +384,189 @@ async function checkMessages() {
       }
     }
   } finally {
-    await raw.stop();
     fs.rmSync(scratch, { recursive: true, force: true });
   }
 }
 
+async function postJson(url, body) {
+  const answer = await fetch(url, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(body) });
+  if (!answer.ok) {
+    throw new Error(`${url}: ${answer.status}`);
+  }
+  return answer.json();
+}
+
+// The command line as a table: each bad one ends before anything runs, with one line on standard error.
+async function checkOptions() {
+  const url = "http://127.0.0.1:9";
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const help = await runHost(["--help"], env);
+  const text = help.out.join("\n");
+  expect(help.code === 0, `--help exits ${help.code ?? help.signal}, not 0`);
+  expect(help.err === "", `--help writes to standard error: ${help.err}`);
+  expect(help.out[0] === "usage: ZizevaHost --api-url URL [options]", `--help starts with the usage line: "${help.out[0]}"`);
+  // Every option with its value and its default (or that it is required), as the text lists them.
+  const described = [
+    ["--api-url URL", "(required)"],
+    ["--sequence FILE", `(default: the sample,\n${" ".repeat(26)}${sequencePath})`],
+    ["--project-name NAME", "(default: a\n"],
+    ["--state-dir DIR", "(default: a folder of the"],
+    ["--out DIR", "(default: none kept)"],
+    ["--timeout SECONDS", "(default: 300)"],
+    ["--command-wait SECONDS", "(default: 15)"],
+    ["-h, --help", "print this help and exit"],
+    ["ZIZEVA_API_KEY", "(required)"],
+  ];
+  for (const [option, says] of described) {
+    const at = text.indexOf(`\n  ${option} `);
+    const next = text.indexOf("\n  -", at + 1);
+    const entry = at < 0 ? "" : text.slice(at, next < 0 ? undefined : next);
+    expect(at >= 0 && entry.includes(says), `--help lists ${option} with "${says}":\n${entry || text}`);
+  }
+  for (const status of ["  0  done", "  1  failed", "  2  bad command line",
+    "  3  the run finished but the service did not take some markers (their names are in the last line)", "  128+N  stopped by signal N"]) {
+    expect(help.out.some((line) => line.startsWith(status)), `--help lists the exit status "${status}"`);
+  }
+  for (const args of [["-h"], ["--api-url", url, "--sequence", sequencePath, "-h"]]) {
+    const again = await runHost(args, env);
+    expect(again.code === 0 && again.out.join("\n") === text, `${args.join(" ")} prints the same help and exits 0 (${again.code ?? again.signal})`);
+  }
+
+  const hint = " (ZizevaHost --help lists the options)";
+  const cases = [
+    { args: [], err: "--api-url URL is missing: the base URL of the Zizeva API to sign in to" },
+    { args: ["--sequence", sequencePath], err: "--api-url URL is missing: the base URL of the Zizeva API to sign in to" },
+    { args: ["--verbose"], err: "unknown option --verbose" },
+    { args: ["--api-url", url, "--verbose", "--help"], err: "unknown option --verbose" },
+    { args: ["--api-url", url, "mine.json"], err: "unexpected argument mine.json" },
+    { args: ["--api-url=http://someone:pa55word@127.0.0.1:9"], err: "unknown option --api-url=...: the value follows after a space, --api-url URL", secret: "pa55word" },
+    { args: ["--api-url", url, "--sequence"], err: "--sequence needs a value: --sequence FILE" },
+    { args: ["--api-url", "--sequence", sequencePath], err: "--api-url needs a value: --api-url URL" },
+    { args: ["--api-url", url, "--project-name", "--help"], err: "--project-name needs a value: --project-name NAME" },
+    { args: ["--api-url", url, "--project-name", "  "], err: "--project-name needs a name that is not blank" },
+    { args: ["--api-url", url, "--out"], err: "--out needs a value: --out DIR" },
+    { args: ["--api-url", url, "--timeout", "5"], err: "--timeout takes a number of seconds from 10 to 3600" },
+    { args: ["--api-url", url, "--timeout", "30s"], err: "--timeout takes a number of seconds from 10 to 3600" },
+    { args: ["--api-url", url, "--command-wait", "-1"], err: "--command-wait takes a number of seconds from 0 to 600" },
+    { args: ["--api-url", "ftp://127.0.0.1:9"], err: "--api-url must be an http:// or https:// base URL" },
+  ];
+  for (const item of cases) {
+    const run = await runHost(item.args, env);
+    const name = `ZizevaHost ${item.args.join(" ")}`;
+    expect(run.code === 2, `${name}: exit status ${run.code ?? run.signal}, expected 2`);
+    expect(run.err === `ZizevaHost: ${item.err}${hint}\n`, `${name}: standard error is not the one line "ZizevaHost: ${item.err}${hint}":\n${run.err}`);
+    expect(run.out.length === 0, `${name}: the report has lines: ${run.out.join(" | ")}`);
+    if (item.secret) {
+      expect(!run.err.includes(item.secret), `${name}: the password was printed`);
+    }
+  }
+}
+
+// A free port on 127.0.0.1 that nothing listens on.
+async function closedPort() {
+  const { createServer } = await import("node:net");
+  const server = createServer();
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+async function checkSignIn() {
+  const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const baseUrl = `http://127.0.0.1:${stack.port}`;
+  const raw = await startPeer("raw-http-peer.mjs", []);
+  const replyUrl = (answer) => `http://127.0.0.1:${raw.port}/reply/${Buffer.from(JSON.stringify(answer)).toString("base64url")}`;
+  const body = (text) => Buffer.from(text).toString("base64");
+  const page = body("<!doctype html><html><body>Welcome</body></html>");
+  const deadEnd = (url, what) => `FAILED: ${url} answers the API-key sign-in as no Zizeva API does (${what}); check --api-url`;
+  const down = `http://127.0.0.1:${await closedPort()}`;
+  const cases = [
+    { name: "a path the dev service does not serve", url: `${baseUrl}/wrong`, last: (url) => deadEnd(url, "HTTP 404, no Content-Type") },
+    { name: "a 404 page", url: replyUrl({ status: 404, headers: [["content-type", "text/html"]], body: page }), last: (url) => deadEnd(url, "HTTP 404, text/html") },
+    { name: "a web page", url: replyUrl({ status: 200, headers: [["content-type", "text/html"]], body: page }), last: (url) => deadEnd(url, "an answer with text/html instead of the protocol's") },
+    { name: "another API's JSON", url: replyUrl({ status: 200, headers: [["content-type", "application/json"]], body: body('{"status":"ok"}') }),
+      last: (url) => deadEnd(url, "an answer with application/json that is not the sign-in's") },
+    { name: "an answer without a token", url: replyUrl({ status: 200, headers: [["content-type", "application/json"]], body: body("{}") }),
+      last: (url) => deadEnd(url, "an answer without an access token") },
+    { name: "a refused key", url: baseUrl, key: "zzv_not_the_dev_key",
+      last: () => "FAILED: sign-in failed: Zizeva refused the API key ([rpc:unauthenticated] the API key is not valid); set ZIZEVA_API_KEY to a valid key" },
+    { name: "a service that is down", url: down, retry: /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:unavailable\] HTTP request failed \(no response\)\)$/ },
+    { name: "a 500", url: replyUrl({ status: 500, headers: [["content-type", "text/plain"]], body: body("boom") }), retry: /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:internal\] HTTP 500\)$/ },
+    { name: "a proxy's 503 page", url: replyUrl({ status: 503, headers: [["content-type", "text/html"]], body: page }), retry: /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:unavailable\] HTTP 503\)$/ },
+  ];
+  try {
+    for (const item of cases) {
+      const args = ["--api-url", item.url, "--sequence", sequencePath, "--command-wait", "0"];
+      // A run that waits is stopped once it said why, at its second attempt at the latest.
+      let retries = 0;
+      const run = await runHost(args, { ZIZEVA_API_KEY: item.key ?? apiKey }, (line) => (/sign-in: .*retrying/.test(line) && (item.retry?.test(line) || ++retries > 1) ? "SIGTERM" : ""));
+      const report = `\n  ${run.out.join("\n  ")}`;
+      if (item.retry) {
+        expect(run.out.some((line) => item.retry.test(line)), `${item.name}: no retry line names the answer:${report}`);
+        expect(run.code === 143 && last(run) === "FAILED: stopped by SIGTERM", `${item.name}: the host did not wait (status ${run.code ?? run.signal}):${report}`);
+        continue;
+      }
+      const expected = item.last(item.url.replace(/\/$/, ""));
+      expect(run.code === 1 && last(run) === expected, `${item.name}: status ${run.code ?? run.signal}, expected 1 and the last line "${expected}":${report}`);
+      expect(!run.out.some((line) => /retrying|waiting for sign-in/.test(line)), `${item.name}: the host waited:${report}`);
+      expect(run.seconds < 20, `${item.name}: the run took ${run.seconds} s`);
+    }
+  } finally {
+    await raw.stop();
+    await stack.stop();
+  }
+}
+
+async function checkProject() {
+  const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const baseUrl = `http://127.0.0.1:${stack.port}`;
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const name = "Reuse check";
+  const args = ["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"];
+  const named = ["--project-name", name];
+  const state = async () => (await fetch(`${baseUrl}/__dev/state`)).json();
+  const projectsNamed = async () => Object.values((await state()).projects ?? {}).filter((project) => project.name === name).map((project) => project.id);
+  const report = (run) => `\n  ${run.out.join("\n  ")}`;
+  try {
+    // More than a page of the listing holds projects whose names only contain the name.
+    await postJson(`${baseUrl}/__dev/projects`, { count: 120, namePrefix: `${name} decoy` });
+    const first = await runHost([...args, ...named], env);
+    const created = first.out.map((line) => /^Project created: "Reuse check" \((.+)\)$/.exec(line)).find(Boolean);
+    expect(first.code === 0 && created, `with no project of that name the run creates it and ends 0 (${first.code ?? first.signal}):${report(first)}`);
+    const id = created?.[1] ?? "";
+    const lists = (await state()).projectListRequests ?? [];
+    expect(lists.length === 2 && lists.every((request) => request.search === name && request.scope === "my"),
+      `the run looks for the user's projects of that name, page by page: ${JSON.stringify(lists)}`);
+
+    // Another user's project of that name is not the user's.
+    await postJson(`${baseUrl}/__dev/projects`, { projects: [{ name, ownerId: "user_other" }] });
+    const second = await runHost([...args, ...named], env);
+    expect(second.code === 0 && second.out.includes(`Project found: "Reuse check" (${id})`), `the next run links to the project of that name (${second.code ?? second.signal}):${report(second)}`);
+    expect(!second.out.some((line) => line.startsWith("Project created")), `the next run creates no project:${report(second)}`);
+    expect((await projectsNamed()).length === 2, `the dev service holds the user's and the other user's project of that name only: ${await projectsNamed()}`);
+
+    // Two of the user's projects have that name.
+    const { ids: [otherId] } = await postJson(`${baseUrl}/__dev/projects`, { projects: [{ name }] });
+    const third = await runHost([...args, ...named], env);
+    const refused = `FAILED: 2 of your projects are named "Reuse check" (${id}, ${otherId}); rename all but one in Zizeva, or give --project-name another name`;
+    expect(third.code === 1 && last(third) === refused, `with two of that name the run refuses (${third.code ?? third.signal}), last line "${refused}":${report(third)}`);
+    expect(!third.out.some((line) => /^(Project created|Project found|Linked )/.test(line)), `a refused run links nothing:${report(third)}`);
+    expect((await projectsNamed()).length === 3, "a refused run creates no project");
+
+    // Without a name each run creates a project of its own, named after the sequence and the time.
+    const listsBefore = ((await state()).projectListRequests ?? []).length;
+    const own = await runHost(args, env);
+    expect(own.code === 0 && own.out.some((line) => /^Project created: "Demo_Seq \d{4}-\d\d-\d\d \d\d:\d\d:\d\d" \(.+\)$/.test(line)),
+      `without --project-name the run creates a project named after the sequence and the time (${own.code ?? own.signal}):${report(own)}`);
+    expect(((await state()).projectListRequests ?? []).length === listsBefore, "without --project-name the run lists no projects");
+  } finally {
+    await stack.stop();
+  }
+}
+
 try {
-  await ({ signoff: checkSignOff, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop })[mode]();
+  await ({ signoff: checkSignOff, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, options: checkOptions, signin: checkSignIn, project: checkProject })[mode]();
 } catch (error) {
   problems.push(String(error?.stack ?? error));
 }

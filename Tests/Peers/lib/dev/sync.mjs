@@ -2,14 +2,16 @@
 // service.state.projects, and SequencerSyncService (LinkProject, UnlinkProject, GetLinkState, SyncMarkers,
 // UnbindMarker) with DocumentsService.SyncStoryboardPanels under service.state.sync.
 //
-// ListProjects sorts by last update ("-updated", the default, newest first; "updated" oldest first) and pages
-// by the request's page (1-based) and per_page (at most 100; without a page every project on one page); each
-// request, as the client sent it in JSON, is kept in service.state.projectListRequests. Test control:
+// ListProjects sorts by "created", "name" or "updated" (a leading minus sorts descending; "-updated", newest
+// first, unless the request says), finds by a part of the name (any letter case), keeps to the caller's own
+// projects for the scope "my" (signed in only), and pages by the request's page (1-based) and per_page (at
+// most 100; without a page every project on one page); each request, as the client sent it in JSON, is kept in
+// service.state.projectListRequests. Test control:
 //   POST /__dev/projects  {"count": n, "namePrefix": "Project", "aspectRatio": "16:9"} or {"projects": [{"name",
-//                         "aspectRatio", "externalLink", "sequences"}]}: adds projects, each updated after the
-//                         one before (the last one is the newest); a given externalLink/sequences (JSON form of
-//                         the messages) is what GetProject answers while the project has no live link.
-//                         Answers {"ids": [...]}.
+//                         "aspectRatio", "ownerId" (default "user_dev"), "externalLink", "sequences"}]}: adds
+//                         projects, each updated after the one before (the last one is the newest); a given
+//                         externalLink/sequences (JSON form of the messages) is what GetProject answers while
+//                         the project has no live link. Answers {"ids": [...]}.
 //
 // Model: a project links at most one sequence (by sequence GUID, letter case ignored). Every marker of a
 // linked sequence is bound to one scene of the project; a scene belongs to the sequence id the link was
@@ -83,7 +85,7 @@ export function install(service) {
   function addProject(fields) {
     service.state.projectUpdates = (service.state.projectUpdates ?? 0) + 1;
     const now = timestampNow();
-    const project = { id: randomUUID(), ...fields, createdAt: now, updatedAt: now, updateOrder: service.state.projectUpdates };
+    const project = { id: randomUUID(), ...fields, createdAt: now, updatedAt: now, createdOrder: service.state.projectUpdates, updateOrder: service.state.projectUpdates };
     projects().set(project.id, project);
     return project;
   }
@@ -163,14 +165,29 @@ export function install(service) {
     return { project: projectMessage(projectOrFail(request.projectId)) };
   });
 
-  service.implement(PROJECTS, "ListProjects", async (request) => {
+  // The orders ListProjects knows by sort key; a leading minus sorts descending. "-updated" when none is given.
+  const listOrders = {
+    created: (a, b) => a.createdOrder - b.createdOrder,
+    name: (a, b) => a.name.localeCompare(b.name) || a.createdOrder - b.createdOrder,
+    updated: (a, b) => a.updateOrder - b.updateOrder,
+  };
+
+  service.implement(PROJECTS, "ListProjects", async (request, call) => {
     service.state.projectListRequests ??= [];
     service.state.projectListRequests.push(toJson(listRequestSchema, request));
+    const sort = request.sort || "-updated";
+    const order = listOrders[sort.replace(/^-/, "")];
+    if (!order) {
+      service.fail(Code.InvalidArgument, `sort "${sort}" is not one of created, name, updated (with or without a leading minus)`, "INVALID_ARGUMENT");
+    }
+    // "my": the caller's own projects only.
+    const owner = request.scope === "my" ? service.requireUser(call).id : null;
     const search = (request.search ?? "").toLowerCase();
-    const newestFirst = request.sort !== "updated";
+    const descending = sort.startsWith("-");
     const all = [...projects().values()]
       .filter((project) => !search || project.name.toLowerCase().includes(search))
-      .sort((a, b) => (newestFirst ? b.updateOrder - a.updateOrder : a.updateOrder - b.updateOrder));
+      .filter((project) => owner === null || project.ownerId === owner)
+      .sort((a, b) => (descending ? order(b, a) : order(a, b)));
     const paged = request.page !== undefined;
     const perPage = paged ? Math.min(Math.max(request.page.perPage || 20, 1), 100) : Math.max(all.length, 1);
     const page = paged ? Math.max(request.page.page || 1, 1) : 1;
@@ -192,7 +209,7 @@ export function install(service) {
     const ids = given.map(
       (entry) =>
         addProject({
-          ownerId: "user_dev",
+          ownerId: entry.ownerId === undefined ? "user_dev" : String(entry.ownerId),
           name: String(entry.name ?? ""),
           description: "",
           type: "video",

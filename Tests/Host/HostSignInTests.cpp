@@ -1,0 +1,70 @@
+// What in an answer to the host's API-key sign-in ends the wait at once: answers no Zizeva API gives end it, answers
+// a later attempt may get past (no answer, a 5xx, a timeout, too many requests) and the protocol's own errors do not.
+#include <gtest/gtest.h>
+
+#include "HostJob.h"
+
+#include <string>
+
+namespace
+{
+	struct FSignInAnswer
+	{
+		const char* What;
+		bool bOk;
+		EZizevaConnectCode Code;
+		const TCHAR* Message;
+		const TCHAR* ContentType;
+		/** The dead end the host names; empty: it waits. */
+		const char* DeadEnd;
+	};
+
+	// Each error as the Connect transport words it for that answer.
+	const FSignInAnswer Answers[] = {
+		{"no answer (connection refused)", false, EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"), TEXT(""), ""},
+		{"HTTP 500, plain text", false, EZizevaConnectCode::Internal, TEXT("HTTP 500"), TEXT("text/plain"), ""},
+		{"HTTP 502 from a proxy, a page", false, EZizevaConnectCode::Unavailable, TEXT("HTTP 502"), TEXT("text/html"), ""},
+		{"HTTP 503, no body", false, EZizevaConnectCode::Unavailable, TEXT("HTTP 503"), TEXT(""), ""},
+		{"HTTP 504", false, EZizevaConnectCode::DeadlineExceeded, TEXT("HTTP 504"), TEXT("text/html"), ""},
+		{"HTTP 429", false, EZizevaConnectCode::ResourceExhausted, TEXT("HTTP 429"), TEXT("text/plain"), ""},
+		{"HTTP 408", false, EZizevaConnectCode::DeadlineExceeded, TEXT("HTTP 408"), TEXT("text/plain"), ""},
+		{"the protocol's internal error", false, EZizevaConnectCode::Internal, TEXT("database is restarting"), TEXT("application/json"), ""},
+		{"the protocol's unavailable error", false, EZizevaConnectCode::Unavailable, TEXT("draining"), TEXT("application/json; charset=utf-8"), ""},
+		{"the protocol's refusal of the key", false, EZizevaConnectCode::Unauthenticated, TEXT("the API key is not valid"), TEXT("application/json"), ""},
+		{"HTTP 404, a page", false, EZizevaConnectCode::NotFound, TEXT("HTTP 404"), TEXT("text/html"), "HTTP 404, text/html"},
+		{"HTTP 404, no body", false, EZizevaConnectCode::NotFound, TEXT("HTTP 404"), TEXT(""), "HTTP 404, no Content-Type"},
+		{"HTTP 405, a page", false, EZizevaConnectCode::Unknown, TEXT("HTTP 405"), TEXT("text/html"), "HTTP 405, text/html"},
+		{"HTTP 401 without the protocol's error", false, EZizevaConnectCode::Unauthenticated, TEXT("HTTP 401"), TEXT("text/plain"), "HTTP 401, text/plain"},
+		{"HTTP 404 with a JSON body of another API", false, EZizevaConnectCode::NotFound, TEXT(""), TEXT("application/json"), "not_found"},
+		{"the protocol's unimplemented", false, EZizevaConnectCode::Unimplemented, TEXT("zizeva.auth.v1.AuthService/ExchangeApiKey is not implemented"), TEXT("application/json"),
+			"unimplemented: zizeva.auth.v1.AuthService/ExchangeApiKey is not implemented"},
+		{"a success status with a page", false, EZizevaConnectCode::Internal, TEXT("failed to decode response payload"), TEXT("text/html; charset=utf-8"),
+			"an answer with text/html; charset=utf-8 instead of the protocol's"},
+		{"a success status without a Content-Type", false, EZizevaConnectCode::Internal, TEXT("failed to decode response payload"), TEXT(""),
+			"an answer with no Content-Type instead of the protocol's"},
+		{"a success status with JSON of another API", false, EZizevaConnectCode::Internal, TEXT("failed to decode response payload"), TEXT("application/json"),
+			"an answer with application/json that is not the sign-in's"},
+		{"a success without an access token", true, EZizevaConnectCode::Ok, TEXT(""), TEXT("application/json"), "an answer without an access token"},
+	};
+}
+
+TEST(HostSignIn, AnswersNoZizevaApiGivesEndTheWaitAndOthersDoNot)
+{
+	for (const FSignInAnswer& Answer : Answers)
+	{
+		FHostCallWatcher::FAttempt Attempt;
+		Attempt.bOk = Answer.bOk;
+		Attempt.Error.Domain = EZizevaProtoErrorDomain::Rpc;
+		Attempt.Error.RawCode = static_cast<int32>(Answer.Code);
+		Attempt.Error.Message = Answer.Message;
+		Attempt.ContentType = Answer.ContentType;
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*FHostJob::SignInDeadEnd(Attempt))), Answer.DeadEnd) << Answer.What;
+	}
+
+	// The plugin's own errors (a cancelled call, a deadline it set) are no answer of the URL.
+	FHostCallWatcher::FAttempt Local;
+	Local.Error.Domain = EZizevaProtoErrorDomain::Local;
+	Local.Error.RawCode = static_cast<int32>(EZizevaConnectCode::DeadlineExceeded);
+	Local.Error.Message = TEXT("deadline exceeded");
+	EXPECT_TRUE(FHostJob::SignInDeadEnd(Local).IsEmpty());
+}
