@@ -364,21 +364,20 @@ TEST(HostPictures, FollowsNoLinkInTheFolder)
 	for (const auto& Case : Refused)
 	{
 		SCOPED_TRACE(Case.Folder);
-		std::vector<std::string> Before;
-		for (const fs::directory_entry& Entry : fs::directory_iterator(Root / Case.Folder))
+		const auto Entries = [&Root, &Case]()
 		{
-			Before.push_back(Entry.path().filename().string() + (Entry.is_symlink() ? " link" : ""));
-		}
-		std::sort(Before.begin(), Before.end());
+			std::vector<std::string> Out;
+			for (const fs::directory_entry& Entry : fs::directory_iterator(Root / Case.Folder))
+			{
+				Out.push_back(Entry.path().filename().string() + (Entry.is_symlink() ? " link" : ""));
+			}
+			std::sort(Out.begin(), Out.end());
+			return Out;
+		};
+		const std::vector<std::string> Before = Entries();
 		EXPECT_FALSE(FHostPictures::Create(ToFString(Root / Case.Folder), Error).IsValid());
 		EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find(Case.ErrorPart), std::string::npos) << TCHAR_TO_UTF8(*Error);
-		std::vector<std::string> After;
-		for (const fs::directory_entry& Entry : fs::directory_iterator(Root / Case.Folder))
-		{
-			After.push_back(Entry.path().filename().string() + (Entry.is_symlink() ? " link" : ""));
-		}
-		std::sort(After.begin(), After.end());
-		EXPECT_EQ(After, Before) << "a refused folder is kept as it is";
+		EXPECT_EQ(Entries(), Before) << "a refused folder is kept as it is";
 		EXPECT_EQ(OutsideListing(), OutsideBefore);
 	}
 
