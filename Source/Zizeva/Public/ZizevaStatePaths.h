@@ -24,9 +24,10 @@ namespace ZizevaStatePaths
 	/**
 	 * Replaces the file at Path (a relative one made full as File makes it) with Text (UTF-8 without a byte
 	 * order mark) in one step: the text goes to a temporary file in the same directory, which is then renamed
-	 * over Path, so a reader sees either the old file or the whole new one. Creates the directory when it is missing (see MakePrivateDirectory); on Linux
-	 * and macOS the file is private to the user (mode 0600) from the start. Returns false (leaving any old file
-	 * in place and no temporary file behind) when the text cannot be written or the rename fails.
+	 * over Path, so a reader sees either the old file or the whole new one. Creates the directory when it is
+	 * missing (see MakePrivateDirectory); on Linux and macOS the file is private to the user (mode 0600) from
+	 * the start. Returns false (leaving any old file in place and no temporary file behind) when the text
+	 * cannot be written or the rename fails.
 	 */
 	ZIZEVA_API bool SaveStringAtomically(const FString& Text, const FString& Path);
 }
