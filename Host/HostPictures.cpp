@@ -9,7 +9,6 @@
 #include "Modules/ModuleManager.h"
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include <dirent.h>
@@ -246,11 +245,6 @@ namespace
 	{
 		const EImageFormat Format = Bytes.Num() > 0 ? ImageWrappers().DetectImageFormat(Bytes.GetData(), Bytes.Num()) : EImageFormat::Invalid;
 		return Format == EImageFormat::PNG || Format == EImageFormat::JPEG ? Format : EImageFormat::Invalid;
-	}
-
-	FString Errno()
-	{
-		return FString(UTF8_TO_TCHAR(std::strerror(errno)));
 	}
 
 	/** Writes all the bytes; false when the file does not take them. */
@@ -562,7 +556,7 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 	DIR* const Listing = ListFd < 0 ? nullptr : fdopendir(ListFd);
 	if (Listing == nullptr)
 	{
-		OutError = FString::Printf(TEXT("cannot make the pictures folder %s: %s"), *Folder, *Errno());
+		OutError = FString::Printf(TEXT("cannot make the pictures folder %s"), *Folder);
 		if (ListFd >= 0)
 		{
 			close(ListFd);
