@@ -134,7 +134,8 @@ void FHostJob::ClearLeftRuns()
 		// A run that may still be running keeps what it holds; it stays listed for a later run to look at again.
 		for (const FHostRunRecord::FKeptRun& Kept : Options.Record->GetKeptRuns())
 		{
-			Say(FString::Printf(TEXT("What an earlier run (session %s) holds on the service is left alone: %s"), *Kept.Run.SessionId, *Kept.Why));
+			Say(FString::Printf(TEXT("What an earlier run (session %s) holds on the service is left alone: %s"), *HostText::OneLine(Kept.Run.SessionId, FHostRunRecord::MaxIdChars),
+				*Kept.Why));
 		}
 	}
 	const TArray<FHostRunRecord::FRun> Left = Options.Record.IsValid() ? Options.Record->GetLeftRuns() : TArray<FHostRunRecord::FRun>();
@@ -217,7 +218,8 @@ void FHostJob::ClearLeftRuns()
 				const auto ByCallOrder = [&CallOrder](const FString& A, const FString& B) { return CallOrder(A) < CallOrder(B); };
 				Clearing.Cleared.Sort(ByCallOrder);
 				Clearing.Failed.Sort(ByCallOrder);
-				const FString Session = Clearing.Run.SessionId;
+				// The session id is the record's text, shown on one line.
+				const FString Session = HostText::OneLine(Clearing.Run.SessionId, FHostRunRecord::MaxIdChars);
 				if (Clearing.Waiting > 0 || Clearing.bUnreached)
 				{
 					Say(FString::Printf(TEXT("What an earlier run (session %s) left is not cleared yet%s; the next run tries again"), *Session,
@@ -232,7 +234,7 @@ void FHostJob::ClearLeftRuns()
 				}
 				Say(Line);
 				FString RecordError;
-				if (!Options.Record->Forget(Session, RecordError))
+				if (!Options.Record->Forget(Clearing.Run.SessionId, RecordError))
 				{
 					Say(FString::Printf(TEXT("  %s"), *RecordError));
 				}

@@ -33,6 +33,7 @@
 #include "HostSequence.h"
 #include "Misc/CommandLine.h"
 #include "Misc/App.h"
+#include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
 #include "StandIn/StandInEngine.h"
 #include "StandIn/StandInGameThread.h"
@@ -303,6 +304,18 @@ int main(int argc, char** argv)
 	if (Args.ApiUrl.IsEmpty())
 	{
 		return Usage("--api-url URL is missing: the base URL of the Zizeva API to sign in to");
+	}
+	// Paths are taken from the working folder, as a command-line tool takes them; from here on they are full.
+	std::error_code NoWorkingDir;
+	const std::string WorkingDir = std::filesystem::current_path(NoWorkingDir).string();
+	for (FString* Path : {&Args.SequenceFile, &Args.StateDir, &Args.OutDir})
+	{
+		if (!Path->IsEmpty() && NoWorkingDir && FPaths::IsRelative(*Path))
+		{
+			std::fprintf(stderr, "ZizevaHost: the working folder cannot be read (%s), so %s cannot be found\n", NoWorkingDir.message().c_str(), TCHAR_TO_UTF8(**Path));
+			return 1;
+		}
+		*Path = Path->IsEmpty() ? *Path : FPaths::ConvertRelativePathToFull(FString(UTF8_TO_TCHAR(WorkingDir.c_str())), *Path);
 	}
 	Args.ApiUrl.RemoveFromEnd(TEXT("/"));
 	if (HasUserInfo(Args.ApiUrl))

@@ -8,6 +8,14 @@
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
 
+#include <cerrno>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 	/**
@@ -239,11 +247,110 @@ namespace
 		return Format == EImageFormat::PNG || Format == EImageFormat::JPEG ? Format : EImageFormat::Invalid;
 	}
 
-	/** A picture file decoded to B, G, R, A rows; false when it cannot be read or decoded. */
-	bool Decode(const FString& File, TArray<uint8>& OutBgra, int32& OutWidth, int32& OutHeight)
+	/** Writes all the bytes; false when the file does not take them. */
+	bool WriteAll(int Fd, const uint8* Data, int64 Size)
+	{
+		while (Size > 0)
+		{
+			const ssize_t Wrote = write(Fd, Data, size_t(Size));
+			if (Wrote < 0 && errno == EINTR)
+			{
+				continue;
+			}
+			if (Wrote <= 0)
+			{
+				return false;
+			}
+			Data += Wrote;
+			Size -= Wrote;
+		}
+		return true;
+	}
+
+	/**
+	 * The bytes of the file Name of the folder when it is a regular file there (a link is not followed, a device
+	 * or pipe is not read), at most MaxBytes of them; false with OutWhy otherwise.
+	 */
+	bool ReadFolderFile(int FolderFd, const FString& Name, int64 MaxBytes, TArray<uint8>& OutBytes, FString& OutWhy)
+	{
+		OutBytes.Reset();
+		const int Fd = openat(FolderFd, TCHAR_TO_UTF8(*Name), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+		struct stat Info;
+		if (Fd < 0 || fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode))
+		{
+			OutWhy = TEXT("it cannot be read");
+			if (Fd >= 0)
+			{
+				close(Fd);
+			}
+			return false;
+		}
+		bool bRead = Info.st_size <= MaxBytes;
+		OutWhy = bRead ? FString() : FString::Printf(TEXT("it is larger than %lld bytes"), static_cast<long long>(MaxBytes));
+		// Read to its end (it may have grown since), up to one byte past the bound.
+		uint8 Buffer[64 * 1024];
+		while (bRead)
+		{
+			const ssize_t Got = read(Fd, Buffer, sizeof(Buffer));
+			if (Got < 0 && errno == EINTR)
+			{
+				continue;
+			}
+			if (Got <= 0)
+			{
+				bRead = Got == 0;
+				OutWhy = bRead ? FString() : FString(TEXT("it cannot be read"));
+				break;
+			}
+			if (int64(OutBytes.Num()) + Got > MaxBytes)
+			{
+				bRead = false;
+				OutWhy = FString::Printf(TEXT("it is larger than %lld bytes"), static_cast<long long>(MaxBytes));
+				break;
+			}
+			OutBytes.Append(Buffer, int32(Got));
+		}
+		close(Fd);
+		return bRead;
+	}
+
+	/** Whether anything (a file, a folder, a link) is under the name in the folder. */
+	bool HoldsEntry(int FolderFd, const FString& Name)
+	{
+		struct stat Info;
+		return fstatat(FolderFd, TCHAR_TO_UTF8(*Name), &Info, AT_SYMLINK_NOFOLLOW) == 0;
+	}
+
+	enum class ENewFile : uint8
+	{
+		Written,
+		/** Something was under the name already; it is left as it is. */
+		NameTaken,
+		Failed,
+	};
+
+	/**
+	 * Makes Name in the folder as a new file holding the bytes: never through a link, never over what is under the
+	 * name already. OutInfo tells the file made.
+	 */
+	ENewFile WriteNewFile(int FolderFd, const FString& Name, const uint8* Data, int64 Size, struct stat* OutInfo = nullptr)
+	{
+		const int Fd = openat(FolderFd, TCHAR_TO_UTF8(*Name), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+		if (Fd < 0)
+		{
+			return errno == EEXIST ? ENewFile::NameTaken : ENewFile::Failed;
+		}
+		struct stat Info;
+		const bool bWritten = WriteAll(Fd, Data, Size) && fstat(Fd, OutInfo != nullptr ? OutInfo : &Info) == 0;
+		return close(Fd) == 0 && bWritten ? ENewFile::Written : ENewFile::Failed;
+	}
+
+	/** A picture file of the folder decoded to B, G, R, A rows; false when it cannot be read or decoded. */
+	bool Decode(int FolderFd, const FString& Name, TArray<uint8>& OutBgra, int32& OutWidth, int32& OutHeight)
 	{
 		TArray<uint8> Bytes;
-		if (!FFileHelper::LoadFileToArray(Bytes, *File))
+		FString Why;
+		if (!ReadFolderFile(FolderFd, Name, MAX_int32, Bytes, Why))
 		{
 			return false;
 		}
@@ -334,16 +441,15 @@ namespace
 	 * picture it was to name was never written, so it is passed over. False with OutError when the mark cannot
 	 * be read or names anything but a file the host writes (a path, "..", another kind of name).
 	 */
-	bool ReadOwnerFile(const FString& Path, FNameSet& OutNames, FString& OutError)
+	bool ReadOwnerFile(int FolderFd, FNameSet& OutNames, FString& OutError)
 	{
-		IFileManager& Files = IFileManager::Get();
-		const int64 Size = Files.FileSize(*Path);
-		FString Text;
-		if (Size < 0 || Size > MaxOwnerFileBytes || !FFileHelper::LoadFileToString(Text, *Path))
+		TArray<uint8> Bytes;
+		if (!ReadFolderFile(FolderFd, OwnerFile, MaxOwnerFileBytes, Bytes, OutError))
 		{
-			OutError = Size > MaxOwnerFileBytes ? FString::Printf(TEXT("it is larger than %lld bytes"), static_cast<long long>(MaxOwnerFileBytes)) : FString(TEXT("it cannot be read"));
 			return false;
 		}
+		FString Text;
+		FFileHelper::BufferToString(Text, Bytes.GetData(), Bytes.Num());
 		int32 LineStart = 0;
 		bool bFirstLine = true;
 		for (int32 Index = 0; Index < Text.Len(); ++Index)
@@ -415,6 +521,14 @@ FHostPictures::FHostPictures(const FString& InFolder)
 {
 }
 
+FHostPictures::~FHostPictures()
+{
+	if (FolderFd >= 0)
+	{
+		close(FolderFd);
+	}
+}
+
 TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString& OutError)
 {
 	FString Folder = FPaths::ConvertRelativePathToFull(InFolder);
@@ -430,71 +544,129 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 		OutError = FString::Printf(TEXT("the pictures folder %s is a file"), *Folder);
 		return nullptr;
 	}
-	if (Files.DirectoryExists(*Folder))
+	// The folder is opened once, as the user named it; what is in it is reached through it, and no link in it is
+	// followed.
+	TSharedPtr<FHostPictures> Pictures(new FHostPictures(Folder));
+	if (Files.MakeDirectory(*Folder, true))
 	{
-		// A folder of an earlier run holds the host's mark and the files the mark names, and nothing else; only
-		// those files go. Anything else (a folder, a file the mark does not name, whatever its name) is the
-		// user's, and so is everything in a folder without the mark.
-		const FString OwnerPath = Folder / OwnerFile;
-		const bool bMarked = Files.FileExists(*OwnerPath);
-		FNameSet Named;
-		FString MarkError;
-		if (bMarked && !ReadOwnerFile(OwnerPath, Named, MarkError))
-		{
-			OutError = FString::Printf(TEXT("the pictures folder %s has a mark %s that is not the host's (%s); nothing in it is removed: name a new or empty folder"), *Folder,
-				OwnerFile, *MarkError);
-			return nullptr;
-		}
-		TArray<FString> Entries;
-		Files.FindFiles(Entries, *(Folder / TEXT("*")), true, true);
-		TArray<FString> Foreign;
-		for (const FString& Entry : Entries)
-		{
-			const bool bHostFile = Entry.Equals(OwnerFile, ESearchCase::CaseSensitive) || Named.Contains(Entry);
-			if (!bMarked || !bHostFile || Files.DirectoryExists(*(Folder / Entry)))
-			{
-				Foreign.Add(Entry);
-			}
-		}
-		if (!Foreign.IsEmpty())
-		{
-			Foreign.Sort();
-			const int32 NumShown = FMath::Min(Foreign.Num(), 3);
-			TArray<FString> Names;
-			for (int32 Index = 0; Index < NumShown; ++Index)
-			{
-				Names.Add(HostText::OneLine(Foreign[Index], MaxShownChars));
-			}
-			// A mark of an older host names no file; what it marked is kept, as the user's would be.
-			const bool bNamesNone = bMarked && Named.IsEmpty() && Foreign.ContainsByPredicate(&IsHostFileName);
-			OutError = FString::Printf(TEXT("the pictures folder %s holds files the host did not write (%s%s)%s; name a new or empty folder"), *Folder,
-				*FString::Join(Names, TEXT(", ")), Foreign.Num() > NumShown ? TEXT(", ...") : TEXT(""),
-				bNamesNone ? TEXT("; its mark names no file (as an older host's does), so nothing in it is removed") : TEXT(""));
-			return nullptr;
-		}
-		// The mark goes on naming what is not removed yet, until the folder holds nothing else.
-		for (const FString& Entry : Entries)
-		{
-			if (!Entry.Equals(OwnerFile, ESearchCase::CaseSensitive) && !Files.Delete(*(Folder / Entry), false, true, true))
-			{
-				OutError = FString::Printf(TEXT("cannot remove %s from the pictures folder"), *(Folder / Entry));
-				return nullptr;
-			}
-		}
+		Pictures->FolderFd = open(TCHAR_TO_UTF8(*Folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	}
-	if (!Files.MakeDirectory(*Folder, true) || !FFileHelper::SaveStringToFile(FString(OwnerHeader), *(Folder / OwnerFile), FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
+	const int DirFd = Pictures->FolderFd;
+	const int ListFd = DirFd < 0 ? -1 : dup(DirFd);
+	DIR* const Listing = ListFd < 0 ? nullptr : fdopendir(ListFd);
+	if (Listing == nullptr)
 	{
 		OutError = FString::Printf(TEXT("cannot make the pictures folder %s"), *Folder);
+		if (ListFd >= 0)
+		{
+			close(ListFd);
+		}
 		return nullptr;
 	}
-	return TSharedPtr<FHostPictures>(new FHostPictures(Folder));
+	// Each entry, and whether it is a regular file of the folder (not a link to one, nor a second name of a file
+	// that may be elsewhere).
+	struct FEntry
+	{
+		FString Name;
+		bool bRegular = false;
+		bool bOwnFile = false;
+	};
+	TArray<FEntry> Entries;
+	while (const dirent* Each = readdir(Listing))
+	{
+		const std::string Raw = Each->d_name;
+		if (Raw == "." || Raw == "..")
+		{
+			continue;
+		}
+		struct stat Info;
+		const bool bRegular = fstatat(DirFd, Raw.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(Info.st_mode);
+		Entries.Add({FString(UTF8_TO_TCHAR(Raw.c_str())), bRegular, bRegular && Info.st_nlink == 1});
+	}
+	closedir(Listing);
+
+	// A folder of an earlier run holds the host's mark and the files the mark names, and nothing else; only those
+	// files go. Anything else (a folder, a link, a file the mark does not name, whatever its name) is the user's,
+	// and so is everything in a folder without the mark (a mark that is no file of the folder's own is none).
+	const FEntry* Mark = Entries.FindByPredicate([](const FEntry& Entry) { return Entry.Name.Equals(OwnerFile, ESearchCase::CaseSensitive); });
+	const bool bMarked = Mark != nullptr && Mark->bOwnFile;
+	FNameSet Named;
+	FString MarkError;
+	if (bMarked && !ReadOwnerFile(DirFd, Named, MarkError))
+	{
+		OutError = FString::Printf(TEXT("the pictures folder %s has a mark %s that is not the host's (%s); nothing in it is removed: name a new or empty folder"), *Folder,
+			OwnerFile, *MarkError);
+		return nullptr;
+	}
+	TArray<FString> Foreign;
+	for (const FEntry& Entry : Entries)
+	{
+		const bool bHostFile = Entry.Name.Equals(OwnerFile, ESearchCase::CaseSensitive) || Named.Contains(Entry.Name);
+		if (!bMarked || !bHostFile || !Entry.bRegular)
+		{
+			Foreign.Add(Entry.Name);
+		}
+	}
+	if (!Foreign.IsEmpty())
+	{
+		Foreign.Sort();
+		const int32 NumShown = FMath::Min(Foreign.Num(), 3);
+		TArray<FString> Names;
+		for (int32 Index = 0; Index < NumShown; ++Index)
+		{
+			Names.Add(HostText::OneLine(Foreign[Index], MaxShownChars));
+		}
+		// A mark of an older host names no file; what it marked is kept, as the user's would be.
+		const bool bNamesNone = bMarked && Named.IsEmpty() && Foreign.ContainsByPredicate(&IsHostFileName);
+		OutError = FString::Printf(TEXT("the pictures folder %s holds files the host did not write (%s%s)%s; name a new or empty folder"), *Folder,
+			*FString::Join(Names, TEXT(", ")), Foreign.Num() > NumShown ? TEXT(", ...") : TEXT(""),
+			bNamesNone ? TEXT("; its mark names no file (as an older host's does), so nothing in it is removed") : TEXT(""));
+		return nullptr;
+	}
+	// The mark goes on naming what is not removed yet, until the folder holds nothing else; then a new one is made.
+	for (const FEntry& Entry : Entries)
+	{
+		if (!Entry.Name.Equals(OwnerFile, ESearchCase::CaseSensitive) && unlinkat(DirFd, TCHAR_TO_UTF8(*Entry.Name), 0) != 0)
+		{
+			OutError = FString::Printf(TEXT("cannot remove %s from the pictures folder"), *(Folder / Entry.Name));
+			return nullptr;
+		}
+	}
+	if (bMarked && unlinkat(DirFd, TCHAR_TO_UTF8(OwnerFile), 0) != 0)
+	{
+		OutError = FString::Printf(TEXT("cannot remove %s from the pictures folder"), *(Folder / OwnerFile));
+		return nullptr;
+	}
+	const FTCHARToUTF8 Header(OwnerHeader);
+	const ENewFile Made = WriteNewFile(DirFd, OwnerFile, reinterpret_cast<const uint8*>(Header.Get()), Header.Length());
+	if (Made != ENewFile::Written)
+	{
+		OutError = Made == ENewFile::NameTaken ? Pictures->Appeared(OwnerFile) : FString::Printf(TEXT("cannot make the pictures folder %s"), *Folder);
+		return nullptr;
+	}
+	return Pictures;
+}
+
+FString FHostPictures::Appeared(const FString& Name) const
+{
+	return FString::Printf(TEXT("%s appeared in the pictures folder %s while the host ran; the host does not write it, and leaves it as it is"), *Name, *Folder);
 }
 
 bool FHostPictures::NoteFile(const FString& Name, FString& OutError)
 {
 	// Named before it is written: a run stopped in between leaves a name without its file, never a file of the
-	// host's that the next run would have to take for the user's.
-	if (!FFileHelper::SaveStringToFile(Name + TEXT("\n"), *(Folder / OwnerFile), FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM, &IFileManager::Get(), FILEWRITE_Append))
+	// host's that the next run would have to take for the user's. The names go only into the mark this run
+	// made: a regular file of the folder, not a link nor a second name of a file elsewhere.
+	const int Fd = openat(FolderFd, TCHAR_TO_UTF8(OwnerFile), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+	struct stat Info;
+	const FTCHARToUTF8 Line(*(Name + TEXT("\n")));
+	const bool bNoted = Fd >= 0 && fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_nlink == 1
+		&& WriteAll(Fd, reinterpret_cast<const uint8*>(Line.Get()), Line.Length());
+	if (Fd >= 0)
+	{
+		close(Fd);
+	}
+	if (!bNoted)
 	{
 		OutError = FString::Printf(TEXT("cannot name %s in the pictures folder's mark %s"), *Name, *(Folder / OwnerFile));
 		return false;
@@ -531,17 +703,24 @@ bool FHostPictures::AddPass(const FStill& Still, const FString& Pass, const TArr
 	const FString Name = FString::Printf(TEXT("%03d-%s-%lld-%s.%s"), Files + 1, *FilePart(Still.MarkerName), static_cast<long long>(Still.Tick), *FilePart(Pass),
 		Format == EImageFormat::PNG ? TEXT("png") : TEXT("jpg"));
 	const FString Path = Folder / Name;
+	// Nothing should be there: the folder held only the mark when the run began.
+	if (HoldsEntry(FolderFd, Name))
+	{
+		OutError = Appeared(Name);
+		return false;
+	}
 	if (!NoteFile(Name, OutError))
 	{
 		return false;
 	}
-	if (!FFileHelper::SaveArrayToFile(Bytes, *Path))
+	const ENewFile Written = WriteNewFile(FolderFd, Name, Bytes.GetData(), Bytes.Num());
+	if (Written != ENewFile::Written)
 	{
-		OutError = FString::Printf(TEXT("cannot write %s"), *Path);
+		OutError = Written == ENewFile::NameTaken ? Appeared(Name) : FString::Printf(TEXT("cannot write %s"), *Path);
 		return false;
 	}
 	++Files;
-	FindOrAddPicture(Still).Passes.Add(Pass, Path);
+	FindOrAddPicture(Still).Passes.Add(Pass, Name);
 	OutPath = Path;
 	return true;
 }
@@ -620,7 +799,7 @@ bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError)
 			const FString* File = Rows[Row]->Passes.Find(Columns[Column]);
 			FDecoded& Cell = Line[Column];
 			Cell.bCaptured = File != nullptr;
-			if (File == nullptr || !Decode(*File, Cell.Bgra, Cell.Width, Cell.Height))
+			if (File == nullptr || !Decode(FolderFd, *File, Cell.Bgra, Cell.Width, Cell.Height))
 			{
 				continue;
 			}
@@ -683,13 +862,32 @@ bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError)
 	TArray<uint8> Bytes;
 	Bytes.Append(Compressed.GetData(), int32(Compressed.Num()));
 	const FString Path = Folder / SheetName;
+	// The sheet this run wrote before is replaced; anything else under its name is left as it is.
+	struct stat Info;
+	if (fstatat(FolderFd, TCHAR_TO_UTF8(SheetName), &Info, AT_SYMLINK_NOFOLLOW) == 0)
+	{
+		if (!bSheetWritten || !S_ISREG(Info.st_mode) || SheetDevice != uint64(Info.st_dev) || SheetInode != uint64(Info.st_ino))
+		{
+			OutError = Appeared(SheetName);
+			return false;
+		}
+		if (unlinkat(FolderFd, TCHAR_TO_UTF8(SheetName), 0) != 0)
+		{
+			OutError = FString::Printf(TEXT("cannot replace %s"), *Path);
+			return false;
+		}
+	}
 	if (!bSheetNoted && !NoteFile(SheetName, OutError))
 	{
 		return false;
 	}
-	if (Bytes.IsEmpty() || !FFileHelper::SaveArrayToFile(Bytes, *Path))
+	const ENewFile Written = Bytes.IsEmpty() ? ENewFile::Failed : WriteNewFile(FolderFd, SheetName, Bytes.GetData(), Bytes.Num(), &Info);
+	bSheetWritten = Written == ENewFile::Written;
+	SheetDevice = bSheetWritten ? uint64(Info.st_dev) : 0;
+	SheetInode = bSheetWritten ? uint64(Info.st_ino) : 0;
+	if (!bSheetWritten)
 	{
-		OutError = FString::Printf(TEXT("cannot write %s"), *Path);
+		OutError = Written == ENewFile::NameTaken ? Appeared(SheetName) : FString::Printf(TEXT("cannot write %s"), *Path);
 		return false;
 	}
 	OutPath = Path;

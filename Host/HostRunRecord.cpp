@@ -142,6 +142,7 @@ bool FHostRunRecord::Note(const FRun& InRun, FString& OutError)
 	Run.ProcessId = FPlatformProcess::GetCurrentProcessId();
 	Run.ProcessStart = ProcessStartOf(Run.ProcessId);
 	Run.Machine = FPlatformProcess::ComputerName();
+	Run.PidNamespace = PidNamespaceOfThisProcess();
 	FRun* Listed = Runs.FindByPredicate([&Run](const FRun& Each) { return Each.SessionId.Equals(Run.SessionId, ESearchCase::IgnoreCase); });
 	if (Listed == nullptr && Runs.Num() >= MaxRuns)
 	{
@@ -210,6 +211,10 @@ FString FHostRunRecord::Write(const TArray<FRun>& Runs)
 		{
 			Object->SetStringField(TEXT("machine"), Run.Machine);
 		}
+		if (!Run.PidNamespace.IsEmpty())
+		{
+			Object->SetStringField(TEXT("pid_namespace"), Run.PidNamespace);
+		}
 		Values.Add(MakeShared<FJsonValueObject>(Object));
 	}
 	TSharedRef<FJsonObject> Root = MakeShared<FJsonObject>();
@@ -266,12 +271,13 @@ bool FHostRunRecord::Read(const FString& Text, TArray<FRun>& OutRuns, FString& O
 			}
 			return true;
 		};
-		if (!ReadText(TEXT("process_start"), Run.ProcessStart) || !ReadText(TEXT("machine"), Run.Machine))
+		if (!ReadText(TEXT("process_start"), Run.ProcessStart) || !ReadText(TEXT("machine"), Run.Machine) || !ReadText(TEXT("pid_namespace"), Run.PidNamespace))
 		{
 			OutRuns.Reset();
 			return false;
 		}
-		if (Run.SessionId.Len() > MaxIdChars || Run.ProjectId.Len() > MaxIdChars || Run.SequenceGuid.Len() > MaxIdChars || Run.ProcessStart.Len() > MaxIdChars)
+		if (Run.SessionId.Len() > MaxIdChars || Run.ProjectId.Len() > MaxIdChars || Run.SequenceGuid.Len() > MaxIdChars || Run.ProcessStart.Len() > MaxIdChars
+			|| Run.PidNamespace.Len() > MaxIdChars)
 		{
 			OutError = FString::Printf(TEXT("an id longer than %d characters"), MaxIdChars);
 			OutRuns.Reset();
@@ -280,6 +286,13 @@ bool FHostRunRecord::Read(const FString& Text, TArray<FRun>& OutRuns, FString& O
 		if (Run.Machine.Len() > MaxMachineChars)
 		{
 			OutError = FString::Printf(TEXT("a machine name longer than %d characters"), MaxMachineChars);
+			OutRuns.Reset();
+			return false;
+		}
+		// Sessions are told apart as Note and Forget tell them; one listed twice would be both kept and cleared.
+		if (OutRuns.ContainsByPredicate([&Run](const FRun& Each) { return Each.SessionId.Equals(Run.SessionId, ESearchCase::IgnoreCase); }))
+		{
+			OutError = FString::Printf(TEXT("the session \"%s\" listed twice"), *HostText::OneLine(Run.SessionId, MaxIdChars));
 			OutRuns.Reset();
 			return false;
 		}
@@ -304,9 +317,17 @@ FHostRunRecord::EProcessState FHostRunRecord::StateOf(const FRun& Run, FString& 
 			Shown.IsEmpty() ? TEXT("an unnamed machine") : *FString::Printf(TEXT("\"%s\""), *Shown), *ThisMachine);
 		return EProcessState::Unknown;
 	}
-	if (ProcessStartOf(FPlatformProcess::GetCurrentProcessId()).IsEmpty())
+	const FString ThisNamespace = PidNamespaceOfThisProcess();
+	if (ProcessStartOf(FPlatformProcess::GetCurrentProcessId()).IsEmpty() || ThisNamespace.IsEmpty())
 	{
 		OutWhy = FString::Printf(TEXT("this system does not say whether its host (process %u) still runs"), Run.ProcessId);
+		return EProcessState::Unknown;
+	}
+	// A process id of another pid namespace (another container, "unshare -p") names another process here.
+	if (!Run.PidNamespace.IsEmpty() && !Run.PidNamespace.Equals(ThisNamespace, ESearchCase::CaseSensitive))
+	{
+		OutWhy = FString::Printf(TEXT("its host (process %u) ran in another pid namespace (\"%s\", not %s), so whether it still runs is unknown"), Run.ProcessId,
+			*HostText::OneLine(Run.PidNamespace, MaxIdChars), *ThisNamespace);
 		return EProcessState::Unknown;
 	}
 	// Another start is another process that was given the same id later.
@@ -314,6 +335,13 @@ FHostRunRecord::EProcessState FHostRunRecord::StateOf(const FRun& Run, FString& 
 	{
 		OutWhy = FString::Printf(TEXT("its host (process %u) is still running; this state folder may be a copy of the one it uses"), Run.ProcessId);
 		return EProcessState::Running;
+	}
+	// An older host did not note the namespace: its process may run in another one.
+	if (Run.PidNamespace.IsEmpty())
+	{
+		OutWhy = FString::Printf(TEXT("an older host listed it without its pid namespace, so whether its host (process %u) still runs is unknown (it stays listed; once it has ended, remove %s from the state folder)"),
+			Run.ProcessId, FileName);
+		return EProcessState::Unknown;
 	}
 	return EProcessState::Ended;
 }
@@ -363,4 +391,16 @@ FString FHostRunRecord::ProcessStartOf(uint32 ProcessId)
 		return FString();
 	}
 	return FString(UTF8_TO_TCHAR((Boot + ":" + StartTick).c_str()));
+}
+
+FString FHostRunRecord::PidNamespaceOfThisProcess()
+{
+	char Link[128];
+	const ssize_t Length = readlink("/proc/self/ns/pid", Link, sizeof(Link) - 1);
+	if (Length <= 0 || size_t(Length) >= sizeof(Link) - 1)
+	{
+		return FString();
+	}
+	Link[Length] = '\0';
+	return FString(UTF8_TO_TCHAR(Link));
 }

@@ -3,8 +3,8 @@
 // A run that could not sign off (killed with SIGKILL, or its sign-off went unanswered) stays listed, so the
 // next run with the same state folder knows what to clear. The record also locks the folder
 // ("host-run.lock"), so that no second run uses it at the same time. A copy of the folder is not locked, so
-// each run is listed with its host process (id, start time and machine) and the next run clears only what a
-// run whose process has ended left; it leaves the others alone, and keeps them listed. Game thread.
+// each run is listed with its host process (id, start time, pid namespace and machine) and the next run clears
+// only what a run whose process has ended left; it leaves the others alone, and keeps them listed. Game thread.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -19,12 +19,14 @@ public:
 		FString ProjectId;
 		FString SequenceGuid;
 		/**
-		 * The host process of the run: its id, its start as the system tells it (ProcessStartOf) and the machine
-		 * it ran on. Note fills them in; a record of an older host lacks them (id 0, empty start).
+		 * The host process of the run: its id, its start as the system tells it (ProcessStartOf), the machine it
+		 * ran on and the pid namespace its id belongs to (PidNamespaceOfThisProcess). Note fills them in; a record
+		 * of an older host lacks them (id 0, empty start; empty namespace).
 		 */
 		uint32 ProcessId = 0;
 		FString ProcessStart;
 		FString Machine;
+		FString PidNamespace;
 	};
 
 	/** A listed run that this run leaves alone, and why. */
@@ -39,7 +41,8 @@ public:
 	{
 		Ended,
 		Running,
-		/** The run is from another machine, from an older host that did not note its process, or this system does not say. */
+		/** The run is from another machine or pid namespace, from an older host that did not note its process or
+		 *  namespace, or this system does not say. */
 		Unknown,
 	};
 
@@ -76,7 +79,7 @@ public:
 	bool Forget(const FString& SessionId, FString& OutError);
 
 	/** The record's text for these runs, and the runs of a record's text; false with OutError when the text is
-	 *  no record or passes a bound. */
+	 *  no record, passes a bound or lists a session twice. */
 	static FString Write(const TArray<FRun>& Runs);
 	static bool Read(const FString& Text, TArray<FRun>& OutRuns, FString& OutError);
 
@@ -89,6 +92,10 @@ public:
 	 * process runs (an exited one that was not reaped yet included) or the system does not say.
 	 */
 	static FString ProcessStartOf(uint32 ProcessId);
+
+	/** The pid namespace this process runs in, as the system names it (Linux: "pid:[4026531836]"), so that a
+	 *  process id of another namespace is not taken for one of this; empty when the system does not say. */
+	static FString PidNamespaceOfThisProcess();
 
 private:
 	FHostRunRecord() = default;

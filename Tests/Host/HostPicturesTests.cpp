@@ -12,6 +12,9 @@
 
 #include <png.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +87,12 @@ namespace
 	std::string Describe(FColor Color)
 	{
 		return std::to_string(Color.R) + "," + std::to_string(Color.G) + "," + std::to_string(Color.B);
+	}
+
+	std::string Contents(const fs::path& File)
+	{
+		std::ifstream Stream(File, std::ios::binary);
+		return std::string(std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>());
 	}
 
 	/** Pixels brighter than the background in the band. */
@@ -299,6 +308,118 @@ TEST(HostPictures, ItsMarkNamesEachFileBeforeItIsWritten)
 	EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find("cannot name contact-sheet.png in the pictures folder's mark"), std::string::npos) << TCHAR_TO_UTF8(*Error);
 	EXPECT_EQ(FilesIn(), std::vector<std::string>({"001-Opening-0-beauty.png"}));
 	EXPECT_EQ(Pictures->NumFiles(), 1);
+	fs::remove_all(Root);
+}
+
+// Links and second names of outside files in the folder, planted before the run or while it runs: nothing
+// outside the folder changes, and the host names what is in its way.
+TEST(HostPictures, FollowsNoLinkInTheFolder)
+{
+	const fs::path Root = MakeTempDir();
+	const fs::path Outside = Root / "elsewhere";
+	fs::create_directories(Outside);
+	std::ofstream(Outside / "authorized_keys") << "key\n";
+	std::ofstream(Outside / "001-a-0-beauty.png") << "mine";
+	// A mark as the host writes it, kept outside the folder.
+	std::ofstream(Outside / "mark") << "Pictures of the last Zizeva host run\n001-a-0-beauty.png\n";
+	const auto OutsideListing = [&Outside]()
+	{
+		std::vector<std::string> Out;
+		for (const fs::directory_entry& Entry : fs::directory_iterator(Outside))
+		{
+			Out.push_back(Entry.path().filename().string() + " " + Contents(Entry.path()));
+		}
+		std::sort(Out.begin(), Out.end());
+		return Out;
+	};
+	const std::vector<std::string> OutsideBefore = OutsideListing();
+
+	const auto Folder = [&Root](const std::string& Name)
+	{
+		fs::create_directories(Root / Name);
+		return Root / Name;
+	};
+	const std::string Mark = ".zizeva-host-pictures";
+	fs::create_symlink(Outside / "authorized_keys", Folder("mark-links-out") / Mark);
+	fs::create_symlink(Outside / "mark", Folder("mark-links-to-a-mark") / Mark);
+	std::ofstream(Root / "mark-links-to-a-mark" / "001-a-0-beauty.png") << "x";
+	fs::create_symlink(Root / "nowhere", Folder("mark-links-nowhere") / Mark);
+	fs::create_hard_link(Outside / "mark", Folder("mark-is-a-second-name") / Mark);
+	ASSERT_EQ(mkfifo((Folder("mark-is-a-pipe") / Mark).c_str(), 0600), 0);
+	std::ofstream(Folder("named-picture-links-out") / Mark) << "Pictures of the last Zizeva host run\n001-a-0-beauty.png\n";
+	fs::create_symlink(Outside / "001-a-0-beauty.png", Root / "named-picture-links-out" / "001-a-0-beauty.png");
+	const struct
+	{
+		const char* Folder;
+		const char* ErrorPart;
+	} Refused[] = {
+		{"mark-links-out", "holds files the host did not write (.zizeva-host-pictures)"},
+		{"mark-links-to-a-mark", "holds files the host did not write (.zizeva-host-pictures, 001-a-0-beauty.png)"},
+		{"mark-links-nowhere", "holds files the host did not write (.zizeva-host-pictures)"},
+		{"mark-is-a-second-name", "holds files the host did not write (.zizeva-host-pictures)"},
+		{"mark-is-a-pipe", "holds files the host did not write (.zizeva-host-pictures)"},
+		{"named-picture-links-out", "holds files the host did not write (001-a-0-beauty.png)"},
+	};
+	FString Error;
+	for (const auto& Case : Refused)
+	{
+		SCOPED_TRACE(Case.Folder);
+		const auto Entries = [&Root, &Case]()
+		{
+			std::vector<std::string> Out;
+			for (const fs::directory_entry& Entry : fs::directory_iterator(Root / Case.Folder))
+			{
+				Out.push_back(Entry.path().filename().string() + (Entry.is_symlink() ? " link" : ""));
+			}
+			std::sort(Out.begin(), Out.end());
+			return Out;
+		};
+		const std::vector<std::string> Before = Entries();
+		EXPECT_FALSE(FHostPictures::Create(ToFString(Root / Case.Folder), Error).IsValid());
+		EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find(Case.ErrorPart), std::string::npos) << TCHAR_TO_UTF8(*Error);
+		EXPECT_EQ(Entries(), Before) << "a refused folder is kept as it is";
+		EXPECT_EQ(OutsideListing(), OutsideBefore);
+	}
+
+	// While a run goes on, a link appears under the name of its next picture, of its sheet, of its mark.
+	const fs::path Out = Root / "out";
+	TSharedPtr<FHostPictures> Pictures = FHostPictures::Create(ToFString(Out), Error);
+	ASSERT_TRUE(Pictures.IsValid()) << TCHAR_TO_UTF8(*Error);
+	const FGuid Marker = FGuid::NewGuid();
+	const TArray<uint8> Picture = Solid(EImageFormat::JPEG, 8, 8, Red);
+	FString Path;
+	fs::create_symlink(Outside / "authorized_keys", Out / "001-Opening-0-beauty.jpg");
+	EXPECT_FALSE(Pictures->AddPass({Marker, TEXT("Opening"), 0, true}, TEXT("beauty"), Picture, Path, Error));
+	EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find("001-Opening-0-beauty.jpg appeared in the pictures folder " + Out.string() + " while the host ran"), std::string::npos)
+		<< TCHAR_TO_UTF8(*Error);
+	EXPECT_TRUE(fs::is_symlink(Out / "001-Opening-0-beauty.jpg"));
+	ASSERT_TRUE(Pictures->AddPass({Marker, TEXT("Opening"), 0, true}, TEXT("depth"), Picture, Path, Error)) << TCHAR_TO_UTF8(*Error);
+	fs::create_symlink(Outside / "authorized_keys", Out / "contact-sheet.png");
+	EXPECT_FALSE(Pictures->WriteContactSheet(Path, Error));
+	EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find("contact-sheet.png appeared in the pictures folder"), std::string::npos) << TCHAR_TO_UTF8(*Error);
+	// The sheet the run wrote itself is replaced; a link put in its place is not written through.
+	fs::remove(Out / "contact-sheet.png");
+	ASSERT_TRUE(Pictures->WriteContactSheet(Path, Error)) << TCHAR_TO_UTF8(*Error);
+	ASSERT_TRUE(Pictures->WriteContactSheet(Path, Error)) << TCHAR_TO_UTF8(*Error);
+	fs::remove(Out / "contact-sheet.png");
+	fs::create_symlink(Outside / "authorized_keys", Out / "contact-sheet.png");
+	EXPECT_FALSE(Pictures->WriteContactSheet(Path, Error));
+	EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find("contact-sheet.png appeared in the pictures folder"), std::string::npos) << TCHAR_TO_UTF8(*Error);
+	// The mark replaced by a link to an outside file, or by a second name of one: no name is added to it.
+	const std::string Noted = Contents(Out / Mark);
+	EXPECT_EQ(Noted, "Pictures of the last Zizeva host run; the next run removes the files named below, and only them.\n001-Opening-0-depth.jpg\ncontact-sheet.png\n");
+	for (const bool bLink : {true, false})
+	{
+		SCOPED_TRACE(bLink ? "a link" : "a second name");
+		fs::remove(Out / Mark);
+		bLink ? fs::create_symlink(Outside / "authorized_keys", Out / Mark) : fs::create_hard_link(Outside / "authorized_keys", Out / Mark);
+		EXPECT_FALSE(Pictures->AddPass({Marker, TEXT("Opening"), 0, true}, TEXT("clay"), Picture, Path, Error));
+		EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find("cannot name 002-Opening-0-clay.jpg in the pictures folder's mark"), std::string::npos) << TCHAR_TO_UTF8(*Error);
+		EXPECT_FALSE(fs::exists(Out / "002-Opening-0-clay.jpg"));
+	}
+	EXPECT_EQ(OutsideListing(), OutsideBefore) << "nothing outside the folder changed";
+	EXPECT_EQ(Contents(Outside / "authorized_keys"), "key\n");
+	Pictures.Reset();
 	fs::remove_all(Root);
 }
 

@@ -109,12 +109,20 @@ TEST(HostRunRecord, StateFoldersItRefuses)
 		{"start-number", "\"pid\": 12, \"process_start\": 5"},
 		{"start-long", "\"pid\": 12, \"process_start\": \"" "01234567890123456789012345678901234567890123456789012345678901234\""},
 		{"machine-list", "\"machine\": [\"a\"]"},
+		{"namespace-number", "\"pid\": 12, \"pid_namespace\": 4026531836"},
+		{"namespace-long", "\"pid\": 12, \"pid_namespace\": \"pid:[" "01234567890123456789012345678901234567890123456789012345678901234]\""},
+		// One session listed twice (once as running, once as ended, as Note and Forget tell sessions apart)
+		// would be both left alone and cleared.
+		{"session-twice", "\"pid\": 12}, {\"session_id\": \"S\", \"pid\": 13"},
+		{"session-twice-older", "\"project_id\": \"p\"}, {\"session_id\": \"s\""},
 	};
 	for (const auto& Bad : BadProcesses)
 	{
 		fs::create_directories(Root / Bad.Folder);
 		std::ofstream(Root / Bad.Folder / "host-run.json") << "{\"runs\": [{\"session_id\": \"s\", " << Bad.Fields << "}]}";
 	}
+	fs::create_directories(Root / "session-twice-of-two-lines");
+	std::ofstream(Root / "session-twice-of-two-lines" / "host-run.json") << "{\"runs\": [{\"session_id\": \"s\\nDone: all 4 markers synced\"}, {\"session_id\": \"s\\nDone: all 4 markers synced\"}]}";
 	fs::create_directories(Root / "machine-long");
 	std::ofstream(Root / "machine-long" / "host-run.json") << "{\"runs\": [{\"session_id\": \"s\", \"machine\": \"" << std::string(FHostRunRecord::MaxMachineChars + 1, 'm') << "\"}]}";
 
@@ -140,6 +148,11 @@ TEST(HostRunRecord, StateFoldersItRefuses)
 		{Root / "start-long", "is not usable (an id longer than 64 characters)"},
 		{Root / "machine-list", "is not usable (a run whose machine is no text)"},
 		{Root / "machine-long", "is not usable (a machine name longer than 255 characters)"},
+		{Root / "namespace-number", "is not usable (a run whose pid_namespace is no text)"},
+		{Root / "namespace-long", "is not usable (an id longer than 64 characters)"},
+		{Root / "session-twice", "is not usable (the session \"S\" listed twice); remove it to start afresh"},
+		{Root / "session-twice-older", "is not usable (the session \"s\" listed twice)"},
+		{Root / "session-twice-of-two-lines", "is not usable (the session \"s?Done: all 4 markers synced\" listed twice)"},
 	};
 	for (const auto& Case : Cases)
 	{
@@ -240,6 +253,9 @@ TEST(HostRunRecord, ARunWhoseHostStillRunsIsLeftAlone)
 	const FString Start = FHostRunRecord::ProcessStartOf(uint32(getpid()));
 	ASSERT_FALSE(Start.IsEmpty()) << "this system tells when a process started";
 	const FString Machine = FPlatformProcess::ComputerName();
+	const FString Namespace = FHostRunRecord::PidNamespaceOfThisProcess();
+	ASSERT_TRUE(Namespace.StartsWith(TEXT("pid:["))) << "this system names the pid namespace: " << TCHAR_TO_UTF8(*Namespace);
+	const uint32 Ended = EndedProcessId();
 	// An exited child its parent has not reaped yet: its id and start are still there, but it no longer runs.
 	const pid_t Zombie = fork();
 	if (Zombie == 0)
@@ -256,17 +272,35 @@ TEST(HostRunRecord, ARunWhoseHostStillRunsIsLeftAlone)
 		FHostRunRecord::EProcessState State;
 		const char* WhyPart;
 	} Cases[] = {
-		{"this process", {TEXT("s"), {}, {}, uint32(getpid()), Start, Machine}, FHostRunRecord::EProcessState::Running, "is still running"},
-		{"this process, machine name in other letters", {TEXT("s"), {}, {}, uint32(getpid()), Start, Machine.ToUpper()}, FHostRunRecord::EProcessState::Running, "is still running"},
-		{"a later process of the same id", {TEXT("s"), {}, {}, uint32(getpid()), TEXT("00000000-0000-0000-0000-000000000000:1"), Machine}, FHostRunRecord::EProcessState::Ended, ""},
-		{"an ended process", {TEXT("s"), {}, {}, EndedProcessId(), Start, Machine}, FHostRunRecord::EProcessState::Ended, ""},
-		{"an exited process not reaped yet", {TEXT("s"), {}, {}, uint32(Zombie), Start, Machine}, FHostRunRecord::EProcessState::Ended, ""},
-		{"another machine", {TEXT("s"), {}, {}, uint32(getpid()), Start, TEXT("elsewhere")}, FHostRunRecord::EProcessState::Unknown, "it ran on \"elsewhere\", not on this machine"},
-		{"no machine", {TEXT("s"), {}, {}, uint32(getpid()), Start, FString()}, FHostRunRecord::EProcessState::Unknown, "it ran on an unnamed machine"},
-		{"a machine name of two lines", {TEXT("s"), {}, {}, uint32(getpid()), Start, TEXT("a\nDone: b")}, FHostRunRecord::EProcessState::Unknown, "it ran on \"a?Done: b\", not"},
+		{"this process", {TEXT("s"), {}, {}, uint32(getpid()), Start, Machine, Namespace}, FHostRunRecord::EProcessState::Running, "is still running"},
+		{"this process, machine name in other letters", {TEXT("s"), {}, {}, uint32(getpid()), Start, Machine.ToUpper(), Namespace}, FHostRunRecord::EProcessState::Running,
+			"is still running"},
+		{"a later process of the same id", {TEXT("s"), {}, {}, uint32(getpid()), TEXT("00000000-0000-0000-0000-000000000000:1"), Machine, Namespace},
+			FHostRunRecord::EProcessState::Ended, ""},
+		{"an ended process", {TEXT("s"), {}, {}, Ended, Start, Machine, Namespace}, FHostRunRecord::EProcessState::Ended, ""},
+		{"an exited process not reaped yet", {TEXT("s"), {}, {}, uint32(Zombie), Start, Machine, Namespace}, FHostRunRecord::EProcessState::Ended, ""},
+		{"another machine", {TEXT("s"), {}, {}, uint32(getpid()), Start, TEXT("elsewhere"), Namespace}, FHostRunRecord::EProcessState::Unknown,
+			"it ran on \"elsewhere\", not on this machine"},
+		{"no machine", {TEXT("s"), {}, {}, uint32(getpid()), Start, FString(), Namespace}, FHostRunRecord::EProcessState::Unknown, "it ran on an unnamed machine"},
+		{"a machine name of two lines", {TEXT("s"), {}, {}, uint32(getpid()), Start, TEXT("a\nDone: b"), Namespace}, FHostRunRecord::EProcessState::Unknown,
+			"it ran on \"a?Done: b\", not"},
+		// The same machine and boot, but another pid namespace (a container of the machine's name, "unshare -p"):
+		// the id there names another process here, one that may have ended or never was.
+		{"another pid namespace", {TEXT("s"), {}, {}, Ended, Start, Machine, TEXT("pid:[1]")}, FHostRunRecord::EProcessState::Unknown,
+			") ran in another pid namespace (\"pid:[1]\", not pid:["},
+		{"another pid namespace, the id running here", {TEXT("s"), {}, {}, uint32(getpid()), Start, Machine, TEXT("pid:[1]")}, FHostRunRecord::EProcessState::Unknown,
+			"ran in another pid namespace"},
+		{"a pid namespace of two lines", {TEXT("s"), {}, {}, Ended, Start, Machine, TEXT("pid:[1]\nDone: b")}, FHostRunRecord::EProcessState::Unknown,
+			"(\"pid:[1]?Done: b\", not"},
+		// A run the previous host listed without its pid namespace: running here it is left alone as before;
+		// not running here, it may run in another namespace, so it is left alone too.
+		{"an older host's running run without its namespace", {TEXT("s"), {}, {}, uint32(getpid()), Start, Machine}, FHostRunRecord::EProcessState::Running,
+			"is still running"},
+		{"an older host's ended run without its namespace", {TEXT("s"), {}, {}, Ended, Start, Machine}, FHostRunRecord::EProcessState::Unknown,
+			"an older host listed it without its pid namespace, so whether its host (process "},
 		{"an older host's run", {TEXT("s"), TEXT("P"), TEXT("G")}, FHostRunRecord::EProcessState::Unknown,
 			"an older host listed it without its process, so whether it still runs is unknown (it stays listed; once it has ended, remove host-run.json"},
-		{"an id without its start", {TEXT("s"), {}, {}, uint32(getpid()), FString(), Machine}, FHostRunRecord::EProcessState::Unknown, "an older host listed it"},
+		{"an id without its start", {TEXT("s"), {}, {}, uint32(getpid()), FString(), Machine, Namespace}, FHostRunRecord::EProcessState::Unknown, "an older host listed it"},
 	};
 	EXPECT_EQ(FHostRunRecord::ProcessStartOf(uint32(Zombie)), FString());
 	for (const auto& Case : Cases)
@@ -282,6 +316,7 @@ TEST(HostRunRecord, ARunWhoseHostStillRunsIsLeftAlone)
 		EXPECT_EQ(Read[0].ProcessId, Case.Run.ProcessId);
 		EXPECT_EQ(Read[0].ProcessStart, Case.Run.ProcessStart);
 		EXPECT_EQ(Read[0].Machine, Case.Run.Machine);
+		EXPECT_EQ(Read[0].PidNamespace, Case.Run.PidNamespace);
 	}
 	int Status = 0;
 	EXPECT_EQ(waitpid(Zombie, &Status, 0), Zombie);

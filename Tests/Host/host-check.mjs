@@ -14,14 +14,19 @@
 // presence, no host session and no lease afterwards, the exit status says what happened and the verdict is
 // the last line.
 // killed: a job killed with SIGKILL in the middle of its sync leaves its presence, host session and lease on
-// the dev service; the next run with the same state folder clears them before it does its own job.
+// the dev service, and its pending markers in the state folder; the next run with the same state folder
+// clears them before it does its own job. Both are given their paths relative to the working folder, and
+// find them there. Session ids of the record that hold a line end are shown on one line; a link planted
+// under the name of a picture while the next run signs in is not written through.
 // live: a run started with a copy of a running job's state folder leaves what the running job holds on the
 // dev service alone (and says so), does its own job, and keeps the running job listed in the copy's record;
-// the running job then signs off as usual.
+// so does a run in another pid namespace (where "unshare" can make one); the running job then signs off as
+// usual.
 // messages: what the host says when something is wrong, as a table: a key without the zzv_ prefix, a URL
 // with a user name and password (never repeated), a sequence that is a folder, a sequence whose marker spans
-// overlap (the message names both markers), a state folder that is a file, pictures folders holding the
-// user's files (all kept, those named as the host names its pictures too).
+// overlap (the message names both markers), a state folder that is a file (given relative to the working
+// folder too), pictures folders holding the user's files (all kept, those named as the host names its pictures
+// too) or a mark that links to a file elsewhere (which stays as it was).
 // realtime: a host stopped by SIGTERM whose realtime connection the service drops with a code that asks for a
 // reconnect while the sign-off's answer is slow (the host session's clear waits 3 s): the host has closed its
 // realtime connection before the sign-off, does not reconnect, signs off and says its verdict last.
@@ -80,8 +85,10 @@ function startPeer(script, args, env = {}) {
 
 // Runs the host; onLine(line) sees each stdout line as it arrives and may answer a signal to send the host
 // ("SIGTERM", "SIGKILL"); the first one is sent. The promise's pid and kill(signal) reach the host meanwhile.
-function runHost(args, env, onLine = () => {}) {
-  const child = spawn(hostPath, args, { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, ...env } });
+// cwd is the working folder it runs in; prefix, a command that runs it (["unshare", ...]).
+function runHost(args, env, onLine = () => {}, { cwd, prefix = [] } = {}) {
+  const command = [...prefix, hostPath, ...args];
+  const child = spawn(command[0], command.slice(1), { cwd, stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, ...env } });
   const done = new Promise((resolve) => {
     const out = [];
     let err = "";
@@ -230,14 +237,17 @@ async function checkKilled() {
   const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
   const baseUrl = `http://127.0.0.1:${stack.port}`;
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-killed-"));
-  const stateDir = path.join(scratch, "state");
-  const args = ["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
+  // Every path is given relative to the working folder the host runs in, as a user types it.
+  const stateDir = path.join(scratch, "rel-state");
+  const picturesDir = path.join(scratch, "rel-pictures");
+  const args = ["--api-url", baseUrl, "--sequence", path.relative(scratch, sequencePath), "--state-dir", "rel-state", "--out", "rel-pictures", "--command-wait", "0"];
   const env = { ZIZEVA_API_KEY: apiKey };
+  const inScratch = { cwd: scratch };
   try {
     // Killed while the sync waits for the service: no sign-off runs.
     const syncMarkers = "zizeva.unreal.v1.SequencerSyncService/SyncMarkers";
     await post(`${baseUrl}/__dev/script`, { method: syncMarkers, delayMs: 60000, times: 1000 });
-    const killed = await runHost(args, env, (line) => (line.startsWith("Syncing ") ? "SIGKILL" : ""));
+    const killed = await runHost(args, env, (line) => (line.startsWith("Syncing ") ? "SIGKILL" : ""), inScratch);
     expect(killed.signal === "SIGKILL", `the first run was killed, not ended with ${killed.code ?? killed.signal}`);
     await post(`${baseUrl}/__dev/script`, { method: syncMarkers, times: 0 });
     const left = await leftovers(baseUrl);
@@ -248,9 +258,36 @@ async function checkKilled() {
     const session = record.runs?.[0]?.session_id ?? "";
     expect(record.runs?.length === 1 && left.some((item) => item.startsWith("host session ") && item.endsWith(`/${session}`)),
       `the state folder's record names the killed run's session: ${JSON.stringify(record)}`);
+    // The markers the killed run was syncing stay pending in the state folder, for the next start.
+    const pendingFile = path.join(stateDir, "sync-pending.json");
+    const pending = fs.existsSync(pendingFile) ? JSON.parse(fs.readFileSync(pendingFile, "utf8")) : {};
+    expect(JSON.stringify(pending).toUpperCase().includes(JSON.parse(fs.readFileSync(sequencePath, "utf8")).markers[0].id.toUpperCase()),
+      `the killed run's pending markers are in ${pendingFile}: ${JSON.stringify(pending)}`);
+    expect(!/could not write/.test(killed.err), `the killed run could not write its state:\n  ${killed.err.split("\n").filter((line) => /could not write/.test(line)).join("\n  ")}`);
+    for (const name of ["rel-state", "rel-pictures"]) {
+      expect(!fs.existsSync(path.join(path.dirname(hostPath), name)), `${name} was made beside the host's binary`);
+    }
 
-    // The next run with the same state folder clears what the killed one left, then does its own job.
-    const next = await runHost(args, env);
+    // Runs in the record whose session ids hold a line end: one an older host listed (left alone), one of the
+    // killed run's process (cleared). Their ids are shown on one line, so they cannot forge a line of the report.
+    const forgedKept = "forged\nFAILED: a forged line";
+    const forgedCleared = "forged\nDone: a forged line";
+    record.runs.push({ session_id: forgedKept }, { ...record.runs[0], session_id: forgedCleared, project_id: "", sequence_guid: "" });
+    fs.writeFileSync(path.join(stateDir, "host-run.json"), JSON.stringify(record));
+
+    // The next run with the same state folder clears what the killed one left, then does its own job. A link
+    // to a file outside the pictures folder appears under the name of its first picture while it signs in.
+    const outside = path.join(scratch, "authorized_keys");
+    fs.writeFileSync(outside, "key\n");
+    const planted = ["001-Opening-0-beauty.jpg", "001-Opening-0-beauty.png"];
+    const next = await runHost(args, env, (line) => {
+      if (line === "Signed in with the API key") {
+        for (const name of planted) {
+          fs.symlinkSync(outside, path.join(picturesDir, name));
+        }
+      }
+      return "";
+    }, inScratch);
     expect(next.code === 0, `the next run exits 0, not ${next.code ?? next.signal}: ${last(next)}`);
     const cleared = `Cleared what an earlier run (session ${session}) left on the service: host session, presence, lease`;
     expect(next.out.includes(cleared), `the next run says "${cleared}":\n  ${next.out.join("\n  ")}`);
@@ -258,7 +295,20 @@ async function checkKilled() {
     for (const item of await leftovers(baseUrl)) {
       problems.push(`after the next run the dev service still holds ${item}`);
     }
-    expect(!fs.existsSync(path.join(stateDir, "host-run.json")), "a run that signed off leaves no record behind");
+    expect(!next.out.some((line) => line.startsWith("FAILED: a forged") || line.startsWith("Done: a forged")), `a session id from the record made a line of its own:\n  ${next.out.join("\n  ")}`);
+    expect(next.out.some((line) => line.startsWith("What an earlier run (session forged?FAILED: a forged line) holds on the service is left alone: ")),
+      `the run left alone is named on one line:\n  ${next.out.join("\n  ")}`);
+    expect(next.out.some((line) => /^(Cleared what|What) an earlier run \(session forged\?Done: a forged line\) left /.test(line)),
+      `the run cleared is named on one line:\n  ${next.out.join("\n  ")}`);
+    const kept = JSON.parse(fs.readFileSync(path.join(stateDir, "host-run.json"), "utf8"));
+    expect(kept.runs?.length === 1 && kept.runs[0].session_id === forgedKept, `a run that signed off leaves the record; the one left alone stays: ${JSON.stringify(kept)}`);
+
+    // The picture under the planted name is not written; nothing outside the folder changed; the pictures are
+    // in the folder named from the working folder.
+    expect(fs.readFileSync(outside, "utf8") === "key\n", "the file outside the pictures folder changed");
+    expect(next.out.some((line) => line.startsWith("  picture not kept: 001-Opening-0-beauty.") && line.includes(`appeared in the pictures folder ${picturesDir} while the host ran`)),
+      `the picture whose name was taken is named:\n  ${next.out.join("\n  ")}`);
+    expect(fs.existsSync(path.join(picturesDir, "contact-sheet.png")), `the contact sheet is in ${picturesDir}`);
   } finally {
     await stack.stop();
     fs.rmSync(scratch, { recursive: true, force: true });
@@ -310,6 +360,30 @@ async function checkLive() {
     const copied = JSON.parse(fs.readFileSync(path.join(copyDir, "host-run.json"), "utf8"));
     expect(copied.runs?.length === 1 && copied.runs[0].session_id === session, `the copy's record keeps the running job listed, and only it: ${JSON.stringify(copied)}`);
 
+    // A run with another copy in a pid namespace of its own (same machine, same boot), where the running job's
+    // process id names no process or another one.
+    const unshare = ["unshare", "--user", "--map-root-user", "--pid", "--fork", "--kill-child", "--mount-proc"];
+    const probe = await new Promise((resolve) => {
+      const child = spawn(unshare[0], [...unshare.slice(1), "true"], { stdio: "ignore" });
+      child.once("error", () => resolve(false));
+      child.once("exit", (code) => resolve(code === 0));
+    });
+    if (!probe) {
+      console.log("host-check live: skipped the run in another pid namespace: unshare cannot make one here");
+    } else {
+      const otherCopyDir = path.join(scratch, "copy-in-another-namespace");
+      fs.cpSync(stateDir, otherCopyDir, { recursive: true });
+      const inside = await runHost(args(otherCopyDir, "0"), env, () => "", { prefix: unshare });
+      expect(inside.code === 0, `the run in another pid namespace exits 0, not ${inside.code ?? inside.signal}: ${last(inside)}`);
+      const otherNamespace = `What an earlier run (session ${session}) holds on the service is left alone: its host (process ${running.pid}) ran in another pid namespace`;
+      expect(inside.out.some((line) => line.startsWith(otherNamespace)), `the run in another pid namespace says "${otherNamespace} ...":\n  ${inside.out.join("\n  ")}`);
+      expect(!inside.out.some((line) => line.startsWith("Cleared what an earlier run")), "the run in another pid namespace clears nothing");
+      const heldAfter = await leftovers(baseUrl);
+      for (const [kind, test] of ofRunning) {
+        expect(heldAfter.some(test), `after the run in another pid namespace the running job's ${kind} is gone from the dev service: ${heldAfter.join(", ")}`);
+      }
+    }
+
     // The running job was never disturbed: stopped, it signs off as usual.
     running.kill("SIGTERM");
     const stopped = await running;
@@ -349,6 +423,13 @@ async function checkMessages() {
   for (const name of ["20240714-beach-day-1.png", "001-tax-return-2023.jpg"]) {
     fs.writeFileSync(path.join(userPictures, name), "mine");
   }
+  // A folder whose mark is a link to a file elsewhere.
+  const linkedMark = path.join(scratch, "linked-mark");
+  fs.mkdirSync(linkedMark);
+  fs.mkdirSync(path.join(scratch, "elsewhere"));
+  const keys = path.join(scratch, "elsewhere", "authorized_keys");
+  fs.writeFileSync(keys, "key\n");
+  fs.symlinkSync(keys, path.join(linkedMark, ".zizeva-host-pictures"));
   const cases = [
     { name: "a key without the zzv_ prefix", url: "http://127.0.0.1:9", key: "not-a-zizeva-key", code: 1, last: "FAILED: the API key in ZIZEVA_API_KEY does not start with zzv_" },
     { name: "a URL with a user name and password", url: "http://someone:pa55word@127.0.0.1:9", key: apiKey, code: 2, err: "must not carry a user name or password", secret: "pa55word" },
@@ -356,13 +437,16 @@ async function checkMessages() {
     { name: "a sequence whose spans overlap", url: "http://127.0.0.1:9", key: apiKey, sequence: overlapping, code: 1, err: 'markers[1] ("Hero reveal"): its span overlaps the span of markers[0] ("Opening")' },
     { name: "a state folder that is a file", url: "http://127.0.0.1:9", key: apiKey, extra: ["--state-dir", stateFile], code: 1, err: `the state folder ${stateFile} is a file` },
     { name: "a state folder below a file", url: "http://127.0.0.1:9", key: apiKey, extra: ["--state-dir", path.join(stateFile, "state")], code: 1, err: "cannot make the state folder" },
+    { name: "a state folder given relative", url: "http://127.0.0.1:9", key: apiKey, cwd: scratch, extra: ["--state-dir", "state-file"], code: 1, err: `the state folder ${stateFile} is a file` },
+    { name: "a pictures folder whose mark links elsewhere", url: "http://127.0.0.1:9", key: apiKey, extra: ["--out", linkedMark, "--timeout", "10"], code: 1,
+      err: `the pictures folder ${linkedMark} holds files the host did not write (.zizeva-host-pictures)` },
     { name: "a pictures folder holding the user's files", url: "http://127.0.0.1:9", key: apiKey, extra: ["--out", pictures], code: 1, err: `the pictures folder ${pictures} holds files the host did not write (notes.txt, sub)` },
     { name: "a pictures folder holding the user's pictures", url: "http://127.0.0.1:9", key: apiKey, extra: ["--out", userPictures], code: 1, err: `the pictures folder ${userPictures} holds files the host did not write (001-tax-return-2023.jpg, 20240714-beach-day-1.png)` },
   ];
   try {
     for (const item of cases) {
       const args = ["--api-url", item.url, "--sequence", item.sequence ?? sequencePath, ...(item.extra ?? [])];
-      const run = await runHost(args, { ZIZEVA_API_KEY: item.key });
+      const run = await runHost(args, { ZIZEVA_API_KEY: item.key }, () => "", { cwd: item.cwd });
       expect(run.code === item.code, `${item.name}: exit status ${run.code}, expected ${item.code}`);
       if (item.last) {
         expect(last(run) === item.last, `${item.name}: last line "${last(run)}"`);
@@ -378,6 +462,8 @@ async function checkMessages() {
         for (const kept of ["20240714-beach-day-1.png", "001-tax-return-2023.jpg"]) {
           expect(fs.existsSync(path.join(userPictures, kept)), `${item.name}: ${kept} is gone from the user's pictures folder`);
         }
+        expect(fs.readFileSync(keys, "utf8") === "key\n" && fs.lstatSync(path.join(linkedMark, ".zizeva-host-pictures")).isSymbolicLink(),
+          `${item.name}: the file the pictures folder's mark links to changed`);
       }
       if (item.secret) {
         expect(!run.err.includes(item.secret) && !run.out.join("\n").includes(item.secret), `${item.name}: the password was printed`);

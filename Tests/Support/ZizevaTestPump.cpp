@@ -1,5 +1,6 @@
 #include "ZizevaTestPump.h"
 
+#include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTime.h"
 #include "StandIn/StandInClock.h"
 #include "StandIn/StandInGameThread.h"
@@ -105,5 +106,24 @@ namespace ZizevaTest
 	{
 		std::error_code Ignored;
 		std::filesystem::remove_all(std::filesystem::path(std::string(TCHAR_TO_UTF8(*Path))), Ignored);
+	}
+
+	FScopedWorkingDirectory::FScopedWorkingDirectory(const FString& Dir)
+		: Saved(UTF8_TO_TCHAR(std::filesystem::current_path().string().c_str()))
+	{
+		std::filesystem::path Deep(std::string(TCHAR_TO_UTF8(*Dir)));
+		const std::filesystem::path Binary(std::string(TCHAR_TO_UTF8(FPlatformProcess::BaseDir())));
+		for (auto Part = Binary.begin(); Part != Binary.end(); ++Part)
+		{
+			Deep /= "below";
+		}
+		std::filesystem::create_directories(Deep);
+		std::filesystem::current_path(Deep);
+	}
+
+	FScopedWorkingDirectory::~FScopedWorkingDirectory()
+	{
+		std::error_code Ignored;
+		std::filesystem::current_path(std::filesystem::path(std::string(TCHAR_TO_UTF8(*Saved))), Ignored);
 	}
 }

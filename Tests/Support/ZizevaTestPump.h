@@ -56,4 +56,21 @@ namespace ZizevaTest
 	private:
 		FString Path;
 	};
+
+	/**
+	 * Makes a folder below Dir the process's working directory for its lifetime, so that a test of relative paths
+	 * runs elsewhere than in the binary's folder. The folder lies deeper than the binary's, so that a path taken
+	 * from the binary's folder ("../../tmp/x") names another place from there.
+	 */
+	class FScopedWorkingDirectory
+	{
+	public:
+		explicit FScopedWorkingDirectory(const FString& Dir);
+		~FScopedWorkingDirectory();
+		FScopedWorkingDirectory(const FScopedWorkingDirectory&) = delete;
+		FScopedWorkingDirectory& operator=(const FScopedWorkingDirectory&) = delete;
+
+	private:
+		FString Saved;
+	};
 }

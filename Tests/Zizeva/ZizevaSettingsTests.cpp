@@ -317,6 +317,32 @@ TEST(ZizevaStatePaths, DirectoryFromTheCommandLineElseTheUserSettings)
 	}
 }
 
+TEST(ZizevaStatePaths, AStateFolderGivenInAnyFormIsOneFolder)
+{
+	ZizevaTest::FTempDir Dir;
+	// The process works in another folder than the binary's, from which a relative state folder is taken.
+	ZizevaTest::FTempDir Elsewhere;
+	ZizevaTest::FScopedWorkingDirectory WorkingElsewhere(Elsewhere.GetPath());
+	FString FromBase = Dir.GetPath();
+	ASSERT_TRUE(FPaths::MakePathRelativeTo(FromBase, FPlatformProcess::BaseDir()));
+	ASSERT_TRUE(FPaths::IsRelative(FromBase)) << Str(FromBase);
+	const FString Full = Dir.File(TEXT("sync-pending.json"));
+	const FString Forms[] = {Dir.GetPath(), Dir.GetPath().LeftChop(1), Dir.GetPath() + TEXT("./sub/../"), FromBase, FromBase.LeftChop(1), TEXT("./") + FromBase};
+	for (const FString& Form : Forms)
+	{
+		SCOPED_TRACE(Str(Form));
+		FScopedCommandLine CommandLine(FString::Printf(TEXT("-ZizevaStateDir=\"%s\""), *Form));
+		const FString Path = ZizevaStatePaths::File(TEXT("sync-pending.json"));
+		EXPECT_EQ(Str(Path), Str(Full));
+		ASSERT_TRUE(ZizevaStatePaths::SaveStringAtomically(TEXT("{}"), Path));
+		EXPECT_TRUE(IFileManager::Get().FileExists(*Full));
+		ASSERT_TRUE(IFileManager::Get().Delete(*Full));
+	}
+	TArray<FString> Stray;
+	IFileManager::Get().FindFilesRecursive(Stray, *Elsewhere.GetPath(), TEXT("*"), true, false);
+	EXPECT_EQ(Stray.Num(), 0) << "nothing lands in the working folder";
+}
+
 TEST(ZizevaStatePaths, AtomicWriteReplacesTheFileAndLeavesNoTemporary)
 {
 	ZizevaTest::FTempDir Dir;

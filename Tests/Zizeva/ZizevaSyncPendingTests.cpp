@@ -3,7 +3,9 @@
 #include "ZizevaSyncTestSupport.h"
 
 #include "HAL/FileManager.h"
+#include "HAL/PlatformProcess.h"
 #include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
 
 using namespace ZizevaSyncTest;
 using ZizevaTest::StepVirtual;
@@ -154,6 +156,27 @@ TEST_F(FSyncPendingFileTest, PendingEditsReachTheFileWhenAnAttemptStarts)
 	Accept(0);
 	ASSERT_TRUE(FZizevaSyncService::ParsePending(ReadText(StateDir.File()), Read));
 	EXPECT_EQ(Read.Num(), 0) << "the end of the attempt writes the synced state";
+}
+
+TEST_F(FSyncPendingFileTest, AStateFolderGivenRelativeKeepsTheFile)
+{
+	// The state folder named from the binary's folder, while the process works in another one.
+	FString Relative = StateDir.Dir.GetPath();
+	ASSERT_TRUE(FPaths::MakePathRelativeTo(Relative, FPlatformProcess::BaseDir()));
+	FCommandLine::Set(*FString::Printf(TEXT("-ZizevaStateDir=%s"), *Relative));
+	ZizevaTest::FTempDir Elsewhere;
+	ZizevaTest::FScopedWorkingDirectory WorkingElsewhere(Elsewhere.GetPath());
+	MakePersistent();
+	const FGuid A = Source->AddMarker(0);
+	Service->MarkDirty(A, false);
+	StepVirtual(0.35);
+	TMap<FString, TSet<FGuid>> Read;
+	ASSERT_TRUE(FZizevaSyncService::ParsePending(ReadText(StateDir.File()), Read));
+	EXPECT_TRUE(Read.FindRef(Source->SequenceGuid).Contains(A));
+	Service->Shutdown();
+	TArray<FString> Stray;
+	IFileManager::Get().FindFilesRecursive(Stray, *Elsewhere.GetPath(), TEXT("*"), true, false);
+	EXPECT_EQ(Stray.Num(), 0) << "nothing lands in the working folder";
 }
 
 TEST_F(FSyncPendingFileTest, ParkedMarkersOfAKeyInOtherLetterCaseComeBackWhenTheirSequenceIsLinked)

@@ -24,15 +24,17 @@ FString ZizevaStatePaths::File(const TCHAR* Name)
 	FString Dir;
 	if (FParse::Value(FCommandLine::Get(), TEXT("ZizevaStateDir="), Dir) && !Dir.IsEmpty())
 	{
-		return FPaths::Combine(Dir, Name);
+		// Made full here, once: every check and write of the file then goes to the same place.
+		return FPaths::Combine(FPaths::ConvertRelativePathToFull(Dir), Name);
 	}
 	return FPaths::Combine(FPlatformProcess::UserSettingsDir(), TEXT("Zizeva"), Name);
 }
 
-bool ZizevaStatePaths::MakePrivateDirectory(const FString& Dir)
+bool ZizevaStatePaths::MakePrivateDirectory(const FString& InDir)
 {
+	const FString Dir = FPaths::ConvertRelativePathToFull(InDir);
 #if PLATFORM_LINUX || PLATFORM_MAC
-	const std::string Path = TCHAR_TO_UTF8(*FPaths::ConvertRelativePathToFull(Dir));
+	const std::string Path = TCHAR_TO_UTF8(*Dir);
 	for (size_t Slash = Path.find('/', 1);; Slash = Path.find('/', Slash + 1))
 	{
 		const std::string Prefix = Path.substr(0, Slash);
@@ -52,12 +54,13 @@ bool ZizevaStatePaths::MakePrivateDirectory(const FString& Dir)
 #endif
 }
 
-bool ZizevaStatePaths::SaveStringAtomically(const FString& Text, const FString& Path)
+bool ZizevaStatePaths::SaveStringAtomically(const FString& Text, const FString& InPath)
 {
-	if (Path.IsEmpty())
+	if (InPath.IsEmpty())
 	{
 		return false;
 	}
+	const FString Path = FPaths::ConvertRelativePathToFull(InPath);
 	IFileManager& FileManager = IFileManager::Get();
 	const FString Dir = FPaths::GetPath(Path);
 	if (!Dir.IsEmpty() && !FileManager.DirectoryExists(*Dir))
