@@ -33,7 +33,7 @@ RECORD_KINDS = {ci.CursorKind.CLASS_DECL, ci.CursorKind.STRUCT_DECL, ci.CursorKi
 NOT_OF_THE_BODY = RECORD_KINDS | {ci.CursorKind.ENUM_DECL}
 
 
-def plugin_sources(build, root):
+def plugin_sources(build):
     """(source, command) of every translation unit the build compiles into a plugin module."""
     commands = json.load(open(os.path.join(build, 'compile_commands.json')))
     targets = tuple(f'Source/CMakeFiles/{module}.dir/' for module in PLUGIN_MODULES)
@@ -83,10 +83,9 @@ def body_declarations(cursor):
 
 
 def scan(entry):
-    source, command = entry
+    source, command, plugin_roots = entry
     tu = ci.Index.create().parse(source, args=parse_arguments(command, source))
     errors = [str(d) for d in tu.diagnostics if d.severity >= ci.Diagnostic.Error][:3]
-    plugin_roots = tuple(ROOTS)
     texts = {}
 
     def in_plugin(cursor):
@@ -143,18 +142,12 @@ def scan(entry):
     return source, errors, sorted(findings)
 
 
-ROOTS = []
-
-
-def set_roots(roots):
-    ROOTS[:] = [os.path.abspath(root) + '/' for root in roots]
-
-
 def run(entries, roots, jobs):
-    """(findings, parse errors) over translation units."""
-    set_roots(roots)
-    with Pool(jobs, initializer=set_roots, initargs=(roots,)) as pool:
-        results = pool.map(scan, entries, chunksize=1)
+    """(findings, parse errors) over translation units, (source, compile command) each; only declarations in files
+    under the roots are the plugin's."""
+    plugin_roots = tuple(os.path.abspath(root) + '/' for root in roots)
+    with Pool(jobs) as pool:
+        results = pool.map(scan, [(source, command, plugin_roots) for source, command in entries], chunksize=1)
     findings, errors = set(), []
     for source, source_errors, found in results:
         if source_errors:
@@ -170,7 +163,7 @@ def main():
     options = parser.parse_args()
     root = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
     build = os.path.abspath(options.build)
-    entries = plugin_sources(build, root)
+    entries = plugin_sources(build)
     if not entries:
         print(f'{build}: no plugin sources in compile_commands.json', file=sys.stderr)
         return 1
