@@ -3,7 +3,9 @@
 include(ZizevaHeaderTool OPTIONAL)
 include(ZizevaModuleRules)
 
-set(ZIZEVA_PLUGIN_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers)
+# -Wmismatched-tags: a type declared `struct` where it is defined `class` (or the reverse) is what MSVC reports as
+# C4099, and under its ABI the two spellings can name different symbols.
+set(ZIZEVA_PLUGIN_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers -Wmismatched-tags)
 
 # Test programs compile with -Og whatever the build type: they compile in about 60% of the time -O2 takes
 # and keep full debug information; the code they test keeps the build type's optimization.

@@ -30,13 +30,19 @@ function(zizeva_header_tool TARGET MODULE_DIR MODULE)
 		list(APPEND _outputs ${_gen}/Source/${_source})
 	endforeach()
 
+	# A reflected class may derive from one of another module (the plugin's or the engine's): the tool looks it up
+	# in the headers of both and lists the headers it read in a depfile, so that the module's headers are read
+	# again when one of them changes.
 	add_custom_command(
 		OUTPUT ${_outputs}
 		COMMAND Python3::Interpreter ${ZIZEVA_HEADER_TOOL}
 			--module ${MODULE} --module-dir ${MODULE_DIR}
 			--inc-dir ${_gen}/Inc --src-dir ${_gen}/Source
+			--class-search-dir ${CMAKE_SOURCE_DIR}/EngineStandIn --class-search-dir ${CMAKE_SOURCE_DIR}/Source
+			--depfile ${_gen}/HeaderTool.d
 			${_headers}
 		DEPENDS ${_headers} ${ZIZEVA_HEADER_TOOL}
+		DEPFILE ${_gen}/HeaderTool.d
 		COMMENT "Header tool: ${MODULE}"
 		VERBATIM)
 	target_sources(${TARGET} PRIVATE ${_outputs})

@@ -9,7 +9,8 @@
 #   DynamicallyLoadedModuleNames   built before this module, nothing linked
 #   PublicDefinitions, PrivateDefinitions, Public/PrivateIncludePaths, PublicSystemIncludePaths,
 #   PublicAdditionalLibraries, PublicSystemLibraries, bUseUnity, Type = ModuleType.External,
-#   ShadowVariableWarningLevel (-Wshadow, as an error unless the rules say WarningLevel.Warning or Off)
+#   CppCompileWarningSettings.ShadowVariableWarningLevel (-Wshadow, as an error unless the rules say
+#   WarningLevel.Warning or Off; the obsolete ShadowVariableWarningLevel field stops the configure)
 # A module a Build.cs names resolves to a plugin module or to the engine stand-in's StandIn<Name>; one the
 # stand-in lacks stops the configure. So a header of a module the Build.cs does not list is not on the
 # include path here either, as in the editor's build. The Build.cs files are the only description of the
@@ -87,11 +88,12 @@ function(_zizeva_field_scope OUT FIELD)
 	endif()
 endfunction()
 
-# The compiler options of a module's ShadowVariableWarningLevel. A declaration that hides another (a local or
-# parameter hiding a member, inherited ones included, a parameter, an outer local or a namespace variable) is
-# what MSVC reports as C4456-C4459 and g++ as -Wshadow. Unset, the level is the editor's default: an error.
+# The compiler options of a module's CppCompileWarningSettings.ShadowVariableWarningLevel. A declaration that
+# hides another (a local or parameter hiding a member, inherited ones included, a parameter, an outer local or a
+# namespace variable) is what MSVC reports as C4456-C4459 and g++ as -Wshadow. Unset, the level is the editor's
+# default: an error.
 function(_zizeva_shadow_warnings OUT MODULE)
-	set(_level "${ZIZEVA_RULES_${MODULE}_ShadowVariableWarningLevel}")
+	set(_level "${ZIZEVA_RULES_${MODULE}_CppCompileWarningSettings.ShadowVariableWarningLevel}")
 	if(_level STREQUAL "" OR _level STREQUAL "WarningLevel.Error")
 		set(${OUT} -Wshadow -Werror=shadow PARENT_SCOPE)
 	elseif(_level STREQUAL "WarningLevel.Warning")
@@ -99,7 +101,7 @@ function(_zizeva_shadow_warnings OUT MODULE)
 	elseif(_level STREQUAL "WarningLevel.Off")
 		set(${OUT} "" PARENT_SCOPE)
 	else()
-		message(FATAL_ERROR "${ZIZEVA_RULES_${MODULE}_FILE}: ShadowVariableWarningLevel is ${_level}; "
+		message(FATAL_ERROR "${ZIZEVA_RULES_${MODULE}_FILE}: CppCompileWarningSettings.ShadowVariableWarningLevel is ${_level}; "
 			"the Linux build knows WarningLevel.Off, WarningLevel.Warning and WarningLevel.Error")
 	endif()
 endfunction()

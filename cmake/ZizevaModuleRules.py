@@ -31,10 +31,12 @@ LIST_FIELDS = {
 }
 # Scalar fields. PCHUsage, CppStandard, bEnableExceptions and bUseRTTI only matter to the engine's own build
 # (precompiled headers, the C++ version every target of ours already uses); they are read so that a typo in
-# them still fails. ShadowVariableWarningLevel becomes the compiler's shadow warning (see
-# cmake/ZizevaModuleRules.cmake).
+# them still fails. CppCompileWarningSettings.ShadowVariableWarningLevel becomes the compiler's shadow warning
+# (see cmake/ZizevaModuleRules.cmake).
 SCALAR_FIELDS = {"Type", "bUseUnity", "PCHUsage", "CppStandard", "bEnableExceptions", "bUseRTTI",
-                 "ShadowVariableWarningLevel"}
+                 "CppCompileWarningSettings.ShadowVariableWarningLevel"}
+# Fields the 5.6 build tool marks obsolete, with what replaces them: the rules say it the 5.6 way.
+OBSOLETE_FIELDS = {"ShadowVariableWarningLevel": "CppCompileWarningSettings.ShadowVariableWarningLevel"}
 
 
 class RulesError(Exception):
@@ -185,6 +187,8 @@ class Reader:
                 if run:
                     self.fields.setdefault(field, []).extend(items)
                 return
+        if kind == "name" and value in OBSOLETE_FIELDS:
+            self.fail(f"{value} is obsolete since Unreal Engine 5.6; say {OBSOLETE_FIELDS[value]} instead")
         if kind == "name" and value in SCALAR_FIELDS:
             self.take()
             self.take("=")

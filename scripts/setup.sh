@@ -11,7 +11,7 @@ PACKAGES=(
 	libpng-dev libjpeg62-turbo-dev nlohmann-json3-dev
 	libgtest-dev libgmock-dev libbenchmark-dev
 	clang libclang-rt-dev
-	python3
+	python3 python3-clang  # python3-clang: the libclang reader of the plugin's source checks
 	chromium  # the system browser of the sign-in's end-to-end test
 )
 

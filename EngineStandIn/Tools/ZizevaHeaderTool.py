@@ -12,6 +12,10 @@ The tool is a tokenizer and a small declaration parser: it understands comments,
 preprocessor conditions (properties inside #if WITH_EDITORONLY_DATA are registered under the same
 condition), namespaces, nested types and multi-line specifier lists. Member types are not parsed
 here: the generated C++ takes them from decltype() of each member, so the compiler classifies them.
+
+As the engine's header tool does, it refuses a UFUNCTION (or a dynamic delegate declared in a class) whose
+parameter has the name of a property of the class or of a reflected class it derives from; a base class of
+another module is looked up in the headers under --class-search-dir, and --depfile lists the headers read.
 """
 
 import argparse
@@ -363,6 +367,14 @@ class PropertyDecl:
 		self.comment = None
 
 
+class FunctionDecl:
+	"""A UFUNCTION, or a dynamic delegate's signature, with its named parameters: [(name, line)]."""
+
+	def __init__(self, name, params):
+		self.name = name
+		self.params = params
+
+
 class TypeDecl:
 	def __init__(self, kind):
 		self.kind = kind  # 'struct', 'class', 'enum' or 'iinterface' (the I-class of a UINTERFACE)
@@ -381,6 +393,7 @@ class TypeDecl:
 		self.has_oi_ctor = False
 		self.has_other_ctor = False
 		self.is_interface = False  # the U-class of a UINTERFACE
+		self.functions = []  # the UFUNCTIONs and dynamic delegates declared in the type: FunctionDecl
 		# enums
 		self.enum_form = None  # 'EnumClass', 'Namespaced', 'Regular'
 		self.underlying = None
@@ -435,6 +448,51 @@ def _skip_angles(tokens, i):
 	return i
 
 
+def _split_parameters(tokens):
+	"""Splits a parameter (or macro argument) list at its top-level commas; template arguments count as nested."""
+	parts, cur, depth = [], [], 0
+	for k, tok in enumerate(tokens):
+		if tok.kind == 'punct':
+			if tok.text in ('(', '[', '{') or (tok.text == '<' and k > 0 and tokens[k - 1].kind == 'ident'):
+				depth += 1
+			elif tok.text in (')', ']', '}') or (tok.text == '>' and depth > 0):
+				depth -= 1
+			elif tok.text == ',' and depth == 0:
+				parts.append(cur)
+				cur = []
+				continue
+		cur.append(tok)
+	if cur:
+		parts.append(cur)
+	return parts
+
+
+# Words that end a parameter's type rather than name it (an unnamed `unsigned int`, `bool`, `void`).
+_TYPE_WORDS = {'void', 'bool', 'char', 'short', 'int', 'long', 'float', 'double', 'signed', 'unsigned', 'const', 'volatile'}
+_QUALIFIERS = {'const', 'volatile', 'struct', 'class', 'enum', 'typename'}
+
+
+def _parameter_name(tokens):
+	"""(name, line) of a declared function parameter, or None when it has no name."""
+	head = []
+	k = 0
+	while k < len(tokens):
+		tok = tokens[k]
+		if tok.text == 'UPARAM' and k + 1 < len(tokens) and tokens[k + 1].text == '(':
+			k = _match(tokens, k + 1, '(', ')')
+			continue
+		if tok.kind == 'punct' and tok.text in ('=', '['):
+			break
+		head.append(tok)
+		k += 1
+	if not head or head[-1].kind != 'ident' or head[-1].text in _TYPE_WORDS or (len(head) > 1 and head[-2].text == '::'):
+		return None
+	if not [tok for tok in head[:-1] if tok.text not in _QUALIFIERS]:
+		return None
+	return head[-1].text, head[-1].line
+
+
+_DYNAMIC_DELEGATE_RE = re.compile(r'DECLARE_DYNAMIC_(?:MULTICAST_)?(?:SPARSE_)?DELEGATE\w*$')
 _ACCESS = ('public', 'protected', 'private')
 _BODY_MACROS = ('GENERATED_BODY', 'GENERATED_USTRUCT_BODY', 'GENERATED_UCLASS_BODY', 'GENERATED_UINTERFACE_BODY', 'GENERATED_IINTERFACE_BODY')
 
@@ -476,6 +534,13 @@ class HeaderParser:
 						i = _match(t, i + 1, '(', ')')
 					else:
 						i += 1
+					if text == 'UFUNCTION' and owner is not None:
+						i = self._parse_function(i, end, owner)
+					continue
+				if _DYNAMIC_DELEGATE_RE.match(text) and owner is not None and i + 1 < end and t[i + 1].text == '(':
+					close = _match(t, i + 1, '(', ')')
+					self._parse_dynamic_delegate(tok, t[i + 2:close - 1], owner)
+					i = close
 					continue
 				if text == 'UPROPERTY':
 					if owner is None:
@@ -687,6 +752,39 @@ class HeaderParser:
 			self.error(brace_tok, '%s %s has more than one generated body' % (decl.kind, decl.name))
 		if decl.kind == 'class' and decl.body_lines[0][1] in ('GENERATED_UCLASS_BODY', 'GENERATED_UINTERFACE_BODY'):
 			decl.has_oi_ctor = True
+
+	def _parse_function(self, i, end, owner):
+		"""Reads the declaration after a UFUNCTION(...): its name and named parameters. Returns the index of the
+		'(' that opens the parameters, so that the scope walker skips them and the body."""
+		t = self.t
+		j = i
+		while j < end and t[j].text not in ('(', ';', '{'):
+			if t[j].text == '<':
+				j = _skip_angles(t, j)
+				continue
+			# UE_DEPRECATED(...) and the like before the declaration
+			if t[j].kind == 'ident' and re.match(r'^[A-Z0-9_]+$', t[j].text) and j + 1 < end and t[j + 1].text == '(':
+				j = _match(t, j + 1, '(', ')')
+				continue
+			j += 1
+		if j >= end or t[j].text != '(' or j == i or t[j - 1].kind != 'ident':
+			self.error(t[i - 1] if i > 0 else None, 'UFUNCTION is not followed by a function declaration')
+		close = _match(t, j, '(', ')')
+		params = [_parameter_name(p) for p in _split_parameters(t[j + 1:close - 1])]
+		owner.functions.append(FunctionDecl(t[j - 1].text, [p for p in params if p]))
+		return j
+
+	def _parse_dynamic_delegate(self, macro_tok, args, owner):
+		"""DECLARE_DYNAMIC_[MULTICAST_][SPARSE_]DELEGATE[_RetVal][_<N>Param(s)](...) in a type: the arguments after
+		the delegate's name (and, for a sparse one, its owning class and property) are type, name pairs."""
+		parts = _split_parameters(args)
+		first = 1 if '_RetVal' in macro_tok.text else 0
+		if len(parts) <= first or len(parts[first]) != 1:
+			self.error(macro_tok, '%s without a delegate name' % macro_tok.text)
+		name = parts[first][0].text
+		rest = parts[first + (3 if '_SPARSE_' in macro_tok.text else 1):]
+		params = [(part[-1].text, part[-1].line) for part in rest[1::2] if part and part[-1].kind == 'ident']
+		owner.functions.append(FunctionDecl(name, params))
 
 	def _parse_property(self, i, end, owner, access):
 		t = self.t
@@ -1456,20 +1554,119 @@ def process_header(module, module_dir, header):
 	return rel, base, types
 
 
+class ReflectedClasses:
+	"""Finds a reflected class by name: among the module's own types first, then in the headers under the search
+	folders (the engine's header tool sees every module; a class name is unique across them)."""
+
+	_CLASS_RE = re.compile(r'\bclass\s+(?:[A-Z0-9_]+_API\s+)?([UA][A-Za-z0-9_]*)\s*(?:final\s*)?:')
+
+	def __init__(self, own_types, own_headers, search_dirs):
+		self.own = {}
+		for decl in own_types:
+			if decl.kind == 'class':
+				self.own.setdefault(decl.name, decl)
+		self.own_headers = set(own_headers)
+		self.search_dirs = search_dirs
+		self.index = None  # class name: header, built when a base is not one of the module's
+		self.parsed = {}  # header: its types
+		self.read = set()  # headers outside the module that were read for their classes
+
+	def _build_index(self):
+		self.index = {}
+		for folder in self.search_dirs:
+			for dirpath, dirnames, filenames in os.walk(folder):
+				dirnames.sort()
+				for filename in sorted(filenames):
+					path = os.path.abspath(os.path.join(dirpath, filename))
+					if not filename.endswith('.h') or path in self.own_headers:
+						continue
+					with open(path, 'r', encoding='utf-8-sig', errors='replace') as f:
+						text = f.read()
+					if 'UCLASS' not in text and 'UINTERFACE' not in text:
+						continue
+					for name in self._CLASS_RE.findall(text):
+						self.index.setdefault(name, path)
+
+	def find(self, name):
+		if name in self.own:
+			return self.own[name]
+		if self.index is None:
+			self._build_index()
+		path = self.index.get(name)
+		if path is None:
+			return None
+		if path not in self.parsed:
+			with open(path, 'r', encoding='utf-8-sig') as f:
+				text = f.read()
+			self.parsed[path] = HeaderParser(path, tokenize(text, path)).parse()
+			self.read.add(path)
+		return next((d for d in self.parsed[path] if d.kind == 'class' and d.name == name), None)
+
+
+def _super_name(decl):
+	"""The class a reflected class derives from (its first base), without scope or template arguments."""
+	if not decl.bases:
+		return None
+	return re.sub(r'<.*', '', decl.bases[0]).split('::')[-1].strip()
+
+
+def check_parameter_shadowing(headers, classes):
+	"""A UFUNCTION's parameter, or that of a dynamic delegate declared in a class, may not have the name of a
+	property of the class or of a reflected class it derives from, as in the engine's header tool."""
+	errors = []
+	for rel, types in headers:
+		for decl in types:
+			if decl.kind != 'class' or not decl.functions:
+				continue
+			properties = {}
+			scope, seen = decl, set()
+			while scope is not None and scope.name not in seen:
+				seen.add(scope.name)
+				for prop in scope.properties:
+					properties.setdefault(prop.name, scope.name)
+				base = _super_name(scope)
+				scope = classes.find(base) if base else None
+			for function in decl.functions:
+				for name, line in function.params:
+					if name in properties:
+						errors.append("%s:%d: Function parameter: '%s' cannot be defined in '%s' as it is already "
+							"defined in scope '%s' (shadowing is not allowed)" % (rel, line, name, function.name, properties[name]))
+	if errors:
+		raise ToolError('\n'.join(errors))
+
+
+def write_depfile(path, target, dependencies):
+	"""A Makefile-style list of the headers outside the module that were read, so that the build runs the tool
+	again when one of them changes. The tool itself is listed too: the build takes a depfile without any
+	dependency for a missing one and would run the tool every time."""
+	def quoted(p):
+		return p.replace('\\', '/').replace(' ', '\\ ')
+	listed = [os.path.abspath(__file__)] + sorted(dependencies)
+	write_if_changed(path, '%s: %s\n' % (quoted(target), ' '.join(quoted(d) for d in listed)))
+
+
 def main(argv):
 	ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
 	ap.add_argument('--module', required=True)
 	ap.add_argument('--module-dir', required=True)
 	ap.add_argument('--inc-dir', required=True)
 	ap.add_argument('--src-dir', required=True)
+	ap.add_argument('--class-search-dir', action='append', default=[],
+		help='a folder whose headers may declare the reflected classes the module derives from')
+	ap.add_argument('--depfile', help='writes the headers read outside the module, for the build to depend on')
 	ap.add_argument('headers', nargs='*')
 	args = ap.parse_args(argv)
 
 	seen = {}
 	try:
+		parsed = []
 		for header in args.headers:
 			header = os.path.abspath(header)
-			rel, base, types = process_header(args.module, args.module_dir, header)
+			parsed.append((header,) + process_header(args.module, args.module_dir, header))
+		classes = ReflectedClasses([d for _, _, _, types in parsed for d in types], [p[0] for p in parsed],
+			[os.path.abspath(d) for d in args.class_search_dir])
+		check_parameter_shadowing([(rel, types) for _, rel, _, types in parsed], classes)
+		for header, rel, base, types in parsed:
 			if types:
 				if base in seen:
 					raise ToolError('%s and %s both declare reflected types; their generated headers would collide' % (seen[base], rel))
@@ -1480,10 +1677,14 @@ def main(argv):
 			source = generate_source(args.module, rel, header, types, include_path)
 			out_cpp = os.path.join(args.src_dir, os.path.splitext(rel)[0] + '.gen.cpp')
 			write_if_changed(out_cpp, source)
+		if args.depfile and parsed:
+			first = os.path.join(args.src_dir, os.path.splitext(parsed[0][1])[0] + '.gen.cpp')
+			write_depfile(args.depfile, first, classes.read)
 	except ToolError as e:
 		for w in _warnings:
 			print(w, file=sys.stderr)
-		print('error: %s' % e, file=sys.stderr)
+		for line in str(e).split('\n'):
+			print('error: %s' % line, file=sys.stderr)
 		return 1
 	for w in _warnings:
 		print(w, file=sys.stderr)

@@ -15,6 +15,11 @@ namespace ProtoGen
 			"Serialize", "Deserialize", "ToJson", "FromJson", "FromProtoBytes", "ToProtoBytes", "Reset",
 			"StaticProtoDesc", "ProtoFullName", "StaticStruct"};
 
+		/** The parameters of the generated static functions. A data member of one of these names would be hidden
+		 *  by them, which the editor's compiler refuses in static member functions too, so no field may take one;
+		 *  the In and Out prefixes keep them clear of the names schemas use. */
+		const std::set<std::string> StaticParameterNames = {"InReader", "InWireFormat", "InJson", "InBytes", "OutMessage"};
+
 		std::string DescSymbol(const pb::Descriptor* Message)
 		{
 			return "G" + StructName(Message).substr(1) + "Desc";
@@ -313,14 +318,14 @@ namespace ProtoGen
 			const std::string Name = StructName(Message);
 			Out.Line("/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */");
 			Out.Line("bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;");
-			Out.Line("/** Resets Target, then decodes the reader's remaining bytes into it. */");
-			Out.Line("static bool Deserialize(FProtoReader& Reader, " + Name + "& Target, EConnectWireFormat::Type WireFormat);");
+			Out.Line("/** Resets OutMessage, then decodes the reader's remaining bytes into it. */");
+			Out.Line("static bool Deserialize(FProtoReader& InReader, " + Name + "& OutMessage, EConnectWireFormat::Type InWireFormat);");
 			Out.Line("/** The message as compact JSON text; empty when it cannot be encoded. */");
 			Out.Line("FString ToJson() const;");
-			Out.Line("/** Resets Target, then decodes JSON text into it. */");
-			Out.Line("static bool FromJson(const FString& Json, " + Name + "& Target);");
-			Out.Line("/** Resets Target, then decodes the whole of Bytes as protobuf binary. */");
-			Out.Line("static bool FromProtoBytes(TArrayView<const uint8> Bytes, " + Name + "& Target);");
+			Out.Line("/** Resets OutMessage, then decodes JSON text into it. */");
+			Out.Line("static bool FromJson(const FString& InJson, " + Name + "& OutMessage);");
+			Out.Line("/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */");
+			Out.Line("static bool FromProtoBytes(TArrayView<const uint8> InBytes, " + Name + "& OutMessage);");
 			Out.Line("/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */");
 			Out.Line("bool ToProtoBytes(TArray<uint8>& OutBytes) const;");
 			Out.Line("/** Gives every member its default. */");
@@ -335,6 +340,11 @@ namespace ProtoGen
 			std::set<std::string> Seen = ReservedMemberNames;
 			for (const std::string& Name : Names)
 			{
+				if (StaticParameterNames.count(Name) != 0)
+				{
+					throw FGenError("message " + Message->full_name() + ": the name " + Name +
+						" is a parameter of the generated static functions (Deserialize, FromJson, FromProtoBytes)");
+				}
 				if (!Seen.insert(Name).second)
 				{
 					throw FGenError("message " + Message->full_name() + ": the name " + Name + " is used twice");
@@ -535,17 +545,17 @@ namespace ProtoGen
 			Out.Line("bool " + Name + "::Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const");
 			Out.Open().Line("return FProtoRuntime::Serialize(" + Desc + ", this, Writer, WireFormat);").Close();
 			Out.Line();
-			Out.Line("bool " + Name + "::Deserialize(FProtoReader& Reader, " + Name + "& Target, EConnectWireFormat::Type WireFormat)");
-			Out.Open().Line("Target.Reset();").Line("return FProtoRuntime::Deserialize(" + Desc + ", &Target, Reader, WireFormat);").Close();
+			Out.Line("bool " + Name + "::Deserialize(FProtoReader& InReader, " + Name + "& OutMessage, EConnectWireFormat::Type InWireFormat)");
+			Out.Open().Line("OutMessage.Reset();").Line("return FProtoRuntime::Deserialize(" + Desc + ", &OutMessage, InReader, InWireFormat);").Close();
 			Out.Line();
 			Out.Line("FString " + Name + "::ToJson() const");
 			Out.Open().Line("return FProtoRuntime::ToJson(" + Desc + ", this);").Close();
 			Out.Line();
-			Out.Line("bool " + Name + "::FromJson(const FString& Json, " + Name + "& Target)");
-			Out.Open().Line("Target.Reset();").Line("return FProtoRuntime::FromJson(" + Desc + ", &Target, Json);").Close();
+			Out.Line("bool " + Name + "::FromJson(const FString& InJson, " + Name + "& OutMessage)");
+			Out.Open().Line("OutMessage.Reset();").Line("return FProtoRuntime::FromJson(" + Desc + ", &OutMessage, InJson);").Close();
 			Out.Line();
-			Out.Line("bool " + Name + "::FromProtoBytes(TArrayView<const uint8> Bytes, " + Name + "& Target)");
-			Out.Open().Line("Target.Reset();").Line("return ZizevaProtoFamily::FromProtoBytes(" + Desc + ", &Target, Bytes);").Close();
+			Out.Line("bool " + Name + "::FromProtoBytes(TArrayView<const uint8> InBytes, " + Name + "& OutMessage)");
+			Out.Open().Line("OutMessage.Reset();").Line("return ZizevaProtoFamily::FromProtoBytes(" + Desc + ", &OutMessage, InBytes);").Close();
 			Out.Line();
 			Out.Line("bool " + Name + "::ToProtoBytes(TArray<uint8>& OutBytes) const");
 			Out.Open().Line("return ZizevaProtoFamily::ToProtoBytes(" + Desc + ", this, OutBytes);").Close();

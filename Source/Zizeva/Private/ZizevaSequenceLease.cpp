@@ -50,12 +50,12 @@ bool FZizevaLeaseTarget::IsSameSequence(const FZizevaLeaseTarget& Other) const
 
 TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::CreateWithTransport(FTransport InTransport, const TSharedPtr<FZizevaSyncService>& InSync)
 {
-	TSharedRef<FZizevaSequenceLease> Lease = MakeShareable(new FZizevaSequenceLease());
-	Lease->Sync = InSync;
-	Lease->Transport = MoveTemp(InTransport);
-	Lease->BindSync();
-	Lease->TickerHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateSP(Lease, &FZizevaSequenceLease::Tick), 1.0f);
-	return Lease;
+	TSharedRef<FZizevaSequenceLease> NewLease = MakeShareable(new FZizevaSequenceLease());
+	NewLease->Sync = InSync;
+	NewLease->Transport = MoveTemp(InTransport);
+	NewLease->BindSync();
+	NewLease->TickerHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateSP(NewLease, &FZizevaSequenceLease::Tick), 1.0f);
+	return NewLease;
 }
 
 FZizevaSequenceLease::~FZizevaSequenceLease()

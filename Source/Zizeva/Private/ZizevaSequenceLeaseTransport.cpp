@@ -31,8 +31,8 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 {
 	using namespace ZizevaSequenceLeaseTransport;
 	const TWeakPtr<FZizevaApi> WeakApi = Api;
-	FTransport Transport;
-	Transport.ClaimSequence = [WeakApi](const FZizevaUnrealV1ClaimSequenceRequest& Request, FClaimDone Done)
+	FTransport ServiceTransport;
+	ServiceTransport.ClaimSequence = [WeakApi](const FZizevaUnrealV1ClaimSequenceRequest& Request, FClaimDone Done)
 	{
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
 		if (!Holder.IsValid() || Holder->IsShutDown())
@@ -54,7 +54,7 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 		});
 		Call->Start();
 	};
-	Transport.RequestSequence = [WeakApi](const FZizevaUnrealV1RequestSequenceRequest& Request, FLeaseDone Done)
+	ServiceTransport.RequestSequence = [WeakApi](const FZizevaUnrealV1RequestSequenceRequest& Request, FLeaseDone Done)
 	{
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
 		if (!Holder.IsValid() || Holder->IsShutDown())
@@ -69,7 +69,7 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 		});
 		Call->Start();
 	};
-	Transport.AnswerSequence = [WeakApi](const FZizevaUnrealV1AnswerSequenceRequest& Request, FLeaseDone Done)
+	ServiceTransport.AnswerSequence = [WeakApi](const FZizevaUnrealV1AnswerSequenceRequest& Request, FLeaseDone Done)
 	{
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
 		if (!Holder.IsValid() || Holder->IsShutDown())
@@ -84,7 +84,7 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 		});
 		Call->Start();
 	};
-	Transport.ReleaseSequence = [WeakApi](const FZizevaUnrealV1ReleaseSequenceRequest& Request)
+	ServiceTransport.ReleaseSequence = [WeakApi](const FZizevaUnrealV1ReleaseSequenceRequest& Request)
 	{
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
 		if (Holder.IsValid() && !Holder->IsShutDown())
@@ -92,5 +92,5 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 			Holder->Sync()->ReleaseSequence(Request, [](const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>&) {});
 		}
 	};
-	return CreateWithTransport(MoveTemp(Transport), InSync);
+	return CreateWithTransport(MoveTemp(ServiceTransport), InSync);
 }

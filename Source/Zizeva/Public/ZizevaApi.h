@@ -42,8 +42,8 @@ public:
 	/** The Centrifuge WebSocket URL of an API base URL: ws(s) scheme, path "/connection/websocket". */
 	static FString RealtimeUrlFor(const FString& ApiBaseUrl);
 
-	/** A holder for Session, on a transport for the configured API base URL and with no clients yet. */
-	static TSharedRef<FZizevaApi> Create(const TSharedRef<FZizevaSession>& Session);
+	/** A holder for InSession, on a transport for the configured API base URL and with no clients yet. */
+	static TSharedRef<FZizevaApi> Create(const TSharedRef<FZizevaSession>& InSession);
 
 	TSharedRef<FZizevaAuthV1AuthServiceClient> Auth();
 	TSharedRef<FZizevaDocumentsV1DocumentsServiceClient> Documents();

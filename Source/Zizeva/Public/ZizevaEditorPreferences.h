@@ -72,10 +72,10 @@ public:
 	static bool DefaultShareViewportPeek();
 
 	/**
-	 * The web app, issuer and API base URLs of Environment; Custom takes them from Prefs (all empty when Prefs is
+	 * The web app, issuer and API base URLs of InEnvironment; Custom takes them from Prefs (all empty when Prefs is
 	 * null). In a public build Staging and Local resolve to Production.
 	 */
-	static void ResolveUrls(EZizevaEnvironment Environment, const UZizevaEditorPreferences* Prefs, FString& OutWebBaseUrl, FString& OutAuthIssuer, FString& OutApiBaseUrl);
+	static void ResolveUrls(EZizevaEnvironment InEnvironment, const UZizevaEditorPreferences* Prefs, FString& OutWebBaseUrl, FString& OutAuthIssuer, FString& OutApiBaseUrl);
 
 	/** The URLs of the live preferences' environment. */
 	static FString ResolvedApiBaseUrl();

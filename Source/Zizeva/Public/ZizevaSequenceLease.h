@@ -139,7 +139,7 @@ public:
 	void ClaimNow();
 	/** Takes the lease over from this user's other session. */
 	void TakeOver();
-	static FZizevaLeaseInfo FromProto(const FZizevaUnrealV1SequenceLease& Lease);
+	static FZizevaLeaseInfo FromProto(const FZizevaUnrealV1SequenceLease& Message);
 
 	/** Asks the holder for the sequence. */
 	void RequestEdit();

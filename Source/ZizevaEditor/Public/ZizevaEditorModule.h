@@ -109,7 +109,7 @@ public:
 	static void CancelAllCaptures(const TWeakPtr<FZizevaEditorServices>& WeakServices, const TWeakPtr<FZizevaCaptureJobs>& WeakJobs);
 	/** Cancels the pending stills of every generation but KeepGeneration (all without one), in map order; each
 	 *  completes with failure after the table was walked. */
-	static void CancelCaptureJobs(const TSharedPtr<FZizevaEditorServices>& Services, FZizevaCaptureJobs& Jobs, TOptional<uint32> KeepGeneration);
+	static void CancelCaptureJobs(const TSharedPtr<FZizevaEditorServices>& InServices, FZizevaCaptureJobs& Jobs, TOptional<uint32> KeepGeneration);
 
 private:
 	void BindHandlers();

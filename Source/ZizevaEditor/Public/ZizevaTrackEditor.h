@@ -22,7 +22,7 @@ class UMovieSceneSequence;
 class UMovieSceneTrack;
 class UMovieSceneZizevaTrack;
 class ZizevaLayoutSampler;
-struct FTransactionObjectEvent;
+class FTransactionObjectEvent;
 struct FZizevaCaptureCamera;
 struct FZizevaEditorServices;
 struct FZizevaSendTarget;

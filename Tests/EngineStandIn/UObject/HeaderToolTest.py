@@ -2,6 +2,8 @@
 """Tests of the stand-in header tool's reading of headers: declarations it must find, text it must
 skip, and headers it must refuse with a clear message."""
 
+import contextlib
+import io
 import os
 import sys
 import tempfile
@@ -247,6 +249,163 @@ class HeaderErrors(unittest.TestCase):
 			self.assertEqual(Tool.main(args + paths[:1]), 0)
 			self.assertEqual(os.path.getmtime(generated), 1, 'unchanged output is not rewritten')
 			self.assertEqual(os.path.getmtime(source), 1)
+
+
+def run_tool(root, module_files, search_files=None):
+	"""Runs the tool over a module's headers (and a search folder of other modules' headers): (status, stderr)."""
+	def write(folder, files):
+		paths = []
+		for rel, text in files.items():
+			path = os.path.join(folder, rel)
+			os.makedirs(os.path.dirname(path), exist_ok=True)
+			with open(path, 'w') as f:
+				f.write(textwrap.dedent(text))
+			paths.append(path)
+		return paths
+	module_dir = os.path.join(root, 'Module')
+	headers = write(module_dir, module_files)
+	search = os.path.join(root, 'Other')
+	write(search, search_files or {})
+	args = ['--module', 'Sample', '--module-dir', module_dir, '--inc-dir', os.path.join(root, 'Inc'),
+		'--src-dir', os.path.join(root, 'Src'), '--class-search-dir', search, '--depfile', os.path.join(root, 'Tool.d')]
+	errors = io.StringIO()
+	with contextlib.redirect_stderr(errors):
+		status = Tool.main(args + headers)
+	return status, errors.getvalue()
+
+
+BASE_IN_ANOTHER_MODULE = {'Public/OtherBase.h': '''
+	#pragma once
+	#include "OtherBase.generated.h"
+	UCLASS()
+	class OTHER_API UOtherBase : public UObject
+	{
+		GENERATED_BODY()
+	protected:
+		UPROPERTY()
+		int32 Inherited;
+	};
+	'''}
+
+
+class ParameterShadowing(unittest.TestCase):
+	"""A UFUNCTION's parameter, or a dynamic delegate's in a class, may not have the name of a property of the class
+	or of a reflected class it derives from."""
+
+	REFUSED = [
+		('a property of the class', '''
+			UCLASS()
+			class USample : public UObject
+			{
+				GENERATED_BODY()
+			public:
+				UFUNCTION(BlueprintCallable, Category = "Sample")
+				static USample* Make(UObject* Owner,
+					UScriptStruct* Kind, bool bQuiet = false);
+			private:
+				UPROPERTY()
+				TObjectPtr<UScriptStruct> Kind;
+			};
+			''', 10, "Function parameter: 'Kind' cannot be defined in 'Make' as it is already defined in scope 'USample' (shadowing is not allowed)"),
+		('a property of a reflected base in the same module', '''
+			UCLASS()
+			class USampleBase : public UObject
+			{
+				GENERATED_BODY()
+			public:
+				UPROPERTY()
+				FString Label;
+			};
+			UCLASS()
+			class USample : public USampleBase
+			{
+				GENERATED_BODY()
+			public:
+				UFUNCTION()
+				void Rename(const FString& Label);
+			};
+			''', 17, "'Label' cannot be defined in 'Rename' as it is already defined in scope 'USampleBase'"),
+		('a property of a reflected base in another module', '''
+			UCLASS()
+			class USample : public UOtherBase
+			{
+				GENERATED_BODY()
+			public:
+				UFUNCTION(BlueprintPure, Category = "Sample")
+				int32 Scaled(UPARAM(ref) int32& Inherited) const;
+			};
+			''', 9, "'Inherited' cannot be defined in 'Scaled' as it is already defined in scope 'UOtherBase'"),
+		('an editor-only property', '''
+			UCLASS()
+			class USample : public UObject
+			{
+				GENERATED_BODY()
+			public:
+				UFUNCTION()
+				void Set(TMap<FString, int32> Pairs, int32 Note);
+			#if WITH_EDITORONLY_DATA
+				UPROPERTY()
+				int32 Note;
+			#endif
+			};
+			''', 9, "'Note' cannot be defined in 'Set'"),
+		('a dynamic delegate declared in the class', '''
+			UCLASS()
+			class USample : public UObject
+			{
+				GENERATED_BODY()
+			public:
+				DECLARE_DYNAMIC_MULTICAST_DELEGATE_TwoParams(FOnChanged, int32, Code, const FString&, Detail);
+				UPROPERTY(BlueprintAssignable)
+				FOnChanged OnChanged;
+				UPROPERTY()
+				FString Detail;
+			};
+			''', 8, "'Detail' cannot be defined in 'FOnChanged'"),
+	]
+
+	def test_a_parameter_named_as_a_property_is_refused_at_its_line(self):
+		for label, body, line, message in self.REFUSED:
+			with self.subTest(label), tempfile.TemporaryDirectory() as root:
+				status, errors = run_tool(root, {'Public/Sample.h': '#pragma once\n#include "Sample.generated.h"\n' + textwrap.dedent(body).lstrip('\n')},
+					BASE_IN_ANOTHER_MODULE)
+				self.assertEqual(status, 1)
+				self.assertIn('error: Public/Sample.h:%d: ' % line, errors)
+				self.assertIn(message, errors)
+
+	def test_other_names_and_scopes_are_accepted(self):
+		with tempfile.TemporaryDirectory() as root:
+			status, errors = run_tool(root, {'Public/Sample.h': '''
+				#pragma once
+				#include "Sample.generated.h"
+				DECLARE_DYNAMIC_MULTICAST_DELEGATE_OneParam(FOnFileScope, const FString&, Label);
+				UCLASS()
+				class USample : public UOtherBase
+				{
+					GENERATED_BODY()
+				public:
+					DECLARE_DYNAMIC_DELEGATE_RetVal_OneParam(int32, FOnAsk, int32, InInherited);
+					UFUNCTION(BlueprintCallable, Category = "Sample")
+					static USample* Make(const FString& InLabel, const FString&, int32 Plain, EObjectFlags Flags = RF_NoFlags);
+					UFUNCTION()
+					void Use(int32 Other) { Plain = Other; }
+					UPROPERTY()
+					FString Label;
+				private:
+					int32 Plain = 0;
+				};
+				USTRUCT()
+				struct FUnrelated
+				{
+					GENERATED_BODY()
+					UPROPERTY()
+					int32 Other = 0;
+				};
+				'''}, BASE_IN_ANOTHER_MODULE)
+			self.assertEqual(status, 0, errors)
+			with open(os.path.join(root, 'Tool.d')) as f:
+				depfile = f.read()
+			self.assertIn(os.path.join(root, 'Other', 'Public', 'OtherBase.h'), depfile, 'the base class\'s header is a dependency')
 
 
 if __name__ == '__main__':

@@ -64,9 +64,9 @@ namespace
 	}
 }
 
-TSharedRef<FCentrifugeClient> FCentrifugeClient::Create(const FString& Url)
+TSharedRef<FCentrifugeClient> FCentrifugeClient::Create(const FString& InUrl)
 {
-	return MakeShared<FCentrifugeClient>(Url);
+	return MakeShared<FCentrifugeClient>(InUrl);
 }
 
 FCentrifugeClient::FCentrifugeClient(const FString& InUrl)

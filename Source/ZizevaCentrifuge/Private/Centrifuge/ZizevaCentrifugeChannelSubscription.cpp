@@ -10,17 +10,17 @@ UZizevaCentrifugeChannelSubscription::~UZizevaCentrifugeChannelSubscription()
 {
 }
 
-UZizevaCentrifugeChannelSubscription* UZizevaCentrifugeChannelSubscription::SubscribeToProtoChannel(UZizevaCentrifugeClientHandle* Client, const FString& Channel, UScriptStruct* MessageType, bool bPrivateChannel)
+UZizevaCentrifugeChannelSubscription* UZizevaCentrifugeChannelSubscription::SubscribeToProtoChannel(UZizevaCentrifugeClientHandle* Client, const FString& Channel, UScriptStruct* MessageStruct, bool bPrivateChannel)
 {
-	if (Channel.IsEmpty() || MessageType == nullptr)
+	if (Channel.IsEmpty() || MessageStruct == nullptr)
 	{
 		return nullptr;
 	}
 	FString FullName;
-	const FProtoStructEntry* Entry = FProtoStructRegistry::FindByStruct(MessageType, &FullName);
+	const FProtoStructEntry* Entry = FProtoStructRegistry::FindByStruct(MessageStruct, &FullName);
 	if (Entry == nullptr || Entry->FromProtoBytes == nullptr)
 	{
-		UE_LOG(LogTemp, Warning, TEXT("SubscribeToProtoChannel: %s is not a registered proto message struct"), *MessageType->GetName());
+		UE_LOG(LogTemp, Warning, TEXT("SubscribeToProtoChannel: %s is not a registered proto message struct"), *MessageStruct->GetName());
 		return nullptr;
 	}
 	const FProtoStructEntry EntryCopy = *Entry;
@@ -39,7 +39,7 @@ UZizevaCentrifugeChannelSubscription* UZizevaCentrifugeChannelSubscription::Subs
 
 	UZizevaCentrifugeChannelSubscription* Object = NewObject<UZizevaCentrifugeChannelSubscription>(GetTransientPackage());
 	Object->Subscription = Sub;
-	Object->MessageType = MessageType;
+	Object->MessageType = MessageStruct;
 	Object->StructEntry = EntryCopy;
 	Object->MessageFullName = FullName;
 	Object->MessageLogger = Client->GetMessageLogger();

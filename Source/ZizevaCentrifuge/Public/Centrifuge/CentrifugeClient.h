@@ -49,8 +49,8 @@ public:
 	DECLARE_MULTICAST_DELEGATE_TwoParams(FOnError, const FString& /* Type */, const FString& /* Message */);
 	DECLARE_MULTICAST_DELEGATE_OneParam(FOnUnauthorized, const FString& /* Reason */);
 
-	/** A new client for Url, disconnected. */
-	static TSharedRef<FCentrifugeClient> Create(const FString& Url);
+	/** A new client for InUrl, disconnected. */
+	static TSharedRef<FCentrifugeClient> Create(const FString& InUrl);
 
 	explicit FCentrifugeClient(const FString& InUrl);
 

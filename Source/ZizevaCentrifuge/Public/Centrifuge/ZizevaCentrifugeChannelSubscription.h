@@ -47,14 +47,14 @@ public:
 	virtual void BeginDestroy() override;
 
 	/**
-	 * Subscribes to Channel on Client's realtime connection and decodes its publications as MessageType,
-	 * which must be a generated message struct. Returns null when MessageType is not a registered proto
+	 * Subscribes to Channel on Client's realtime connection and decodes its publications as MessageStruct,
+	 * which must be a generated message struct. Returns null when MessageStruct is not a registered proto
 	 * message or Client carries no realtime client. With bPrivateChannel the handle's subscription token
 	 * supplier is attached, so that the server-issued subscription token is fetched on subscribe and
 	 * resubscribe.
 	 */
 	UFUNCTION(BlueprintCallable, Category = "Centrifuge", meta = (DisplayName = "Subscribe To Proto Channel", AdvancedDisplay = "bPrivateChannel"))
-	static UZizevaCentrifugeChannelSubscription* SubscribeToProtoChannel(UZizevaCentrifugeClientHandle* Client, const FString& Channel, UScriptStruct* MessageType, bool bPrivateChannel = false);
+	static UZizevaCentrifugeChannelSubscription* SubscribeToProtoChannel(UZizevaCentrifugeClientHandle* Client, const FString& Channel, UScriptStruct* MessageStruct, bool bPrivateChannel = false);
 
 	/** Serialize Message (an instance of this subscription's message type) and
 	 *  publish it to the channel. Failures surface on OnError. */

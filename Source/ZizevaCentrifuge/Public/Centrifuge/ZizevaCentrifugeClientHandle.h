@@ -60,8 +60,8 @@ public:
 	UFUNCTION(BlueprintCallable, Category = "Centrifuge")
 	void SetToken(const FString& Token);
 
-	/** A new handle inside Outer (the transient package when null) that shares Client. */
-	static UZizevaCentrifugeClientHandle* Wrap(const TSharedRef<FCentrifugeClient>& Client, UObject* Outer);
+	/** A new handle inside Outer (the transient package when null) that shares InClient. */
+	static UZizevaCentrifugeClientHandle* Wrap(const TSharedRef<FCentrifugeClient>& InClient, UObject* Outer);
 
 	/** Gives the client a connection token source; dropped when the handle has no client. */
 	void SetTokenSupplier(FCentrifugeClient::FTokenSupplier Supplier);

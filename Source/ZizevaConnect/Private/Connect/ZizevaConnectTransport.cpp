@@ -49,9 +49,9 @@ namespace
 	}
 }
 
-TSharedRef<FConnectTransport> FConnectTransport::Create(const FString& BaseUrl)
+TSharedRef<FConnectTransport> FConnectTransport::Create(const FString& InBaseUrl)
 {
-	return MakeShared<FConnectTransport>(BaseUrl);
+	return MakeShared<FConnectTransport>(InBaseUrl);
 }
 
 FConnectTransport::FConnectTransport(const FString& InBaseUrl)

@@ -60,7 +60,7 @@ public:
 	virtual bool IsFinished() const override { return bFinished; }
 
 	/** The service's full name inside a call path ("/<service>/<method>"); empty when the path has no such form. */
-	static FString ServiceFromPath(const FString& Path);
+	static FString ServiceFromPath(const FString& InPath);
 
 	/** Executed once, after OnComplete was broadcast. */
 	FSimpleDelegate OnFinished;

@@ -121,8 +121,8 @@ private:
 class ZIZEVACONNECT_API FConnectTransport : public TSharedFromThis<FConnectTransport, ESPMode::ThreadSafe>
 {
 public:
-	/** A new shared transport for BaseUrl (every trailing "/" removed), with every other setting at its default. */
-	static TSharedRef<FConnectTransport> Create(const FString& BaseUrl);
+	/** A new shared transport for InBaseUrl (every trailing "/" removed), with every other setting at its default. */
+	static TSharedRef<FConnectTransport> Create(const FString& InBaseUrl);
 
 	explicit FConnectTransport(const FString& InBaseUrl);
 	FConnectTransport(const FConnectTransport& Other);

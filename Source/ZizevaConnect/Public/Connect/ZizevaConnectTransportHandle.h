@@ -46,8 +46,8 @@ public:
 	UFUNCTION(BlueprintCallable, Category = "Connect")
 	void SetWireFormat(EZizevaConnectWireFormatBp WireFormat);
 
-	/** A new handle, inside Outer (the transient package when null), sharing Transport. */
-	static UZizevaConnectTransportHandle* Wrap(const TSharedRef<FConnectTransport>& Transport, UObject* Outer);
+	/** A new handle, inside Outer (the transient package when null), sharing InTransport. */
+	static UZizevaConnectTransportHandle* Wrap(const TSharedRef<FConnectTransport>& InTransport, UObject* Outer);
 
 	/** The transport; null for a handle made without one. */
 	TSharedPtr<FConnectTransport> GetTransport() const { return Transport; }

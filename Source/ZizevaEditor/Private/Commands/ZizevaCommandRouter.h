@@ -144,16 +144,16 @@ public:
 	/** Opens the linked sequence named by GUID (or the path) in its asset editor, in its level when that exists. */
 	static FZizevaOpenSequenceResult OpenSequence(const FString& Path, const FString& GuidText, const FString& LevelText);
 	/** Puts the playhead of the followed Sequencer on the marker; the frame is written only on success. */
-	static bool SeekToMarker(const TSharedPtr<FZizevaEditorServices>& Services, const FString& MarkerIdText, int64& InOutFrame, FString& OutCode, FString& OutMessage);
+	static bool SeekToMarker(const TSharedPtr<FZizevaEditorServices>& InServices, const FString& MarkerIdText, int64& InOutFrame, FString& OutCode, FString& OutMessage);
 	/**
 	 * Waits until the followed Sequencer shows the sequence: polls every 0.1 s, at most 50 times, then calls
 	 * OnDone with whether it did. Stops without calling OnDone when the services go or StillWanted (when bound)
 	 * answers false.
 	 */
-	static void TickPending(const TSharedPtr<FZizevaEditorServices>& Services, TWeakObjectPtr<UMovieSceneSequence> Sequence, TFunction<bool()> StillWanted,
+	static void TickPending(const TSharedPtr<FZizevaEditorServices>& InServices, TWeakObjectPtr<UMovieSceneSequence> Sequence, TFunction<bool()> StillWanted,
 		TFunction<void(bool bFocused)> OnDone);
 	/** The markers of the sequence the followed Sequencer shows; false with the reason when there are none to read. */
-	static bool ReadFocusedMarkers(const TSharedPtr<FZizevaEditorServices>& Services, FFocusedMarkers& OutMarkers, FString& OutReason);
+	static bool ReadFocusedMarkers(const TSharedPtr<FZizevaEditorServices>& InServices, FFocusedMarkers& OutMarkers, FString& OutReason);
 	/** Makes the level the open one when it is another existing map, after offering to save; false on refusal. */
 	static bool LoadLevelIfNeeded(const FString& Level, FString& OutCode, FString& OutMessage);
 	/** The package name of the editor world's map; empty without an editor or world. */
@@ -169,11 +169,11 @@ public:
 
 	/** The marker section of the followed Sequencer's focused sequence that holds the key (and is the marker
 	 *  named, when MarkerId is set); null with the error code and message otherwise. */
-	static UMovieSceneZizevaSection* ResolveKeySection(const TSharedPtr<FZizevaEditorServices>& Services, const FGuid& KeyId, const FGuid& MarkerId, FString& OutCode, FString& OutMessage);
+	static UMovieSceneZizevaSection* ResolveKeySection(const TSharedPtr<FZizevaEditorServices>& InServices, const FGuid& KeyId, const FGuid& MarkerId, FString& OutCode, FString& OutMessage);
 	/** ResolveKeySection on a track and the marker source's unavailable reason. */
 	static UMovieSceneZizevaSection* FindKeySection(UMovieSceneZizevaTrack* Track, const FString& UnavailableReason, const FGuid& KeyId, const FGuid& MarkerId, FString& OutCode, FString& OutMessage);
 	/** Marks the section's marker for the sync: through the Sequencer's track editor, else the sync service. */
-	static void MarkKeyDirty(const TSharedPtr<FZizevaEditorServices>& Services, const UMovieSceneZizevaSection* Section, const FZizevaRecapture& Recapture);
+	static void MarkKeyDirty(const TSharedPtr<FZizevaEditorServices>& InServices, const UMovieSceneZizevaSection* Section, const FZizevaRecapture& Recapture);
 
 	// Pictures.
 

@@ -77,11 +77,11 @@ void FZizevaCommandRouter::HandleMarkerAdd(const FString& CommandId, const TShar
 	ReportSuccess(CommandId, Result);
 }
 
-UMovieSceneZizevaSection* FZizevaCommandRouter::ResolveKeySection(const TSharedPtr<FZizevaEditorServices>& Services, const FGuid& KeyId, const FGuid& MarkerId, FString& OutCode, FString& OutMessage)
+UMovieSceneZizevaSection* FZizevaCommandRouter::ResolveKeySection(const TSharedPtr<FZizevaEditorServices>& InServices, const FGuid& KeyId, const FGuid& MarkerId, FString& OutCode, FString& OutMessage)
 {
-	const TSharedPtr<ISequencer> Sequencer = Services.IsValid() ? Services->Sequencer.Pin() : nullptr;
+	const TSharedPtr<ISequencer> Sequencer = InServices.IsValid() ? InServices->Sequencer.Pin() : nullptr;
 	UMovieSceneSequence* Sequence = Sequencer.IsValid() ? Sequencer->GetFocusedMovieSceneSequence() : nullptr;
-	const FString Reason = FZizevaSequencerMarkerSource(Services.IsValid() ? Services->Sequencer : TWeakPtr<ISequencer>()).GetUnavailableReason();
+	const FString Reason = FZizevaSequencerMarkerSource(InServices.IsValid() ? InServices->Sequencer : TWeakPtr<ISequencer>()).GetUnavailableReason();
 	UMovieSceneZizevaTrack* Track = Sequence ? ZizevaTrackEditor::FindZizevaTrack(Sequence->GetMovieScene()) : nullptr;
 	return FindKeySection(Track, Reason, KeyId, MarkerId, OutCode, OutMessage);
 }
@@ -111,20 +111,20 @@ UMovieSceneZizevaSection* FZizevaCommandRouter::FindKeySection(UMovieSceneZizeva
 	return nullptr;
 }
 
-void FZizevaCommandRouter::MarkKeyDirty(const TSharedPtr<FZizevaEditorServices>& Services, const UMovieSceneZizevaSection* Section, const FZizevaRecapture& Recapture)
+void FZizevaCommandRouter::MarkKeyDirty(const TSharedPtr<FZizevaEditorServices>& InServices, const UMovieSceneZizevaSection* Section, const FZizevaRecapture& Recapture)
 {
-	if (!Services.IsValid() || Section == nullptr)
+	if (!InServices.IsValid() || Section == nullptr)
 	{
 		return;
 	}
-	const TSharedPtr<ISequencer> Sequencer = Services->Sequencer.Pin();
+	const TSharedPtr<ISequencer> Sequencer = InServices->Sequencer.Pin();
 	if (const TSharedPtr<FZizevaTrackEditor> Editor = FZizevaTrackEditor::FindForSequencer(Sequencer.Get()))
 	{
 		Editor->MarkMarkerDirty(Section, Recapture);
 	}
-	else if (Services->Sync.IsValid())
+	else if (InServices->Sync.IsValid())
 	{
-		Services->Sync->MarkDirty(Section->MarkerId, Recapture);
+		InServices->Sync->MarkDirty(Section->MarkerId, Recapture);
 	}
 }
 

@@ -276,10 +276,10 @@ void FZizevaCommandRouter::CompleteSequenceOpen(const TWeakPtr<FZizevaCommandRou
 	Router->ReportSuccess(CommandId, Result);
 }
 
-void FZizevaCommandRouter::TickPending(const TSharedPtr<FZizevaEditorServices>& Services, TWeakObjectPtr<UMovieSceneSequence> Sequence, TFunction<bool()> StillWanted,
+void FZizevaCommandRouter::TickPending(const TSharedPtr<FZizevaEditorServices>& InServices, TWeakObjectPtr<UMovieSceneSequence> Sequence, TFunction<bool()> StillWanted,
 	TFunction<void(bool bFocused)> OnDone)
 {
-	const TWeakPtr<FZizevaEditorServices> WeakServices = Services;
+	const TWeakPtr<FZizevaEditorServices> WeakServices = InServices;
 	TSharedRef<int32> Polls = MakeShared<int32>(0);
 	FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda(
 		[WeakServices, Sequence, StillWanted = MoveTemp(StillWanted), OnDone = MoveTemp(OnDone), Polls](float)
@@ -305,14 +305,14 @@ void FZizevaCommandRouter::TickPending(const TSharedPtr<FZizevaEditorServices>& 
 		FocusPollSeconds);
 }
 
-bool FZizevaCommandRouter::ReadFocusedMarkers(const TSharedPtr<FZizevaEditorServices>& Services, FFocusedMarkers& OutMarkers, FString& OutReason)
+bool FZizevaCommandRouter::ReadFocusedMarkers(const TSharedPtr<FZizevaEditorServices>& InServices, FFocusedMarkers& OutMarkers, FString& OutReason)
 {
 	OutReason = TEXT("No Zizeva track on the focused sequence.");
-	if (!Services.IsValid() || !Services->Sequencer.Pin().IsValid())
+	if (!InServices.IsValid() || !InServices->Sequencer.Pin().IsValid())
 	{
 		return false;
 	}
-	FZizevaSequencerMarkerSource Source(Services->Sequencer);
+	FZizevaSequencerMarkerSource Source(InServices->Sequencer);
 	const FString Unavailable = Source.GetUnavailableReason();
 	if (!Unavailable.IsEmpty())
 	{
@@ -328,7 +328,7 @@ bool FZizevaCommandRouter::ReadFocusedMarkers(const TSharedPtr<FZizevaEditorServ
 	return true;
 }
 
-bool FZizevaCommandRouter::SeekToMarker(const TSharedPtr<FZizevaEditorServices>& Services, const FString& MarkerIdText, int64& InOutFrame, FString& OutCode, FString& OutMessage)
+bool FZizevaCommandRouter::SeekToMarker(const TSharedPtr<FZizevaEditorServices>& InServices, const FString& MarkerIdText, int64& InOutFrame, FString& OutCode, FString& OutMessage)
 {
 	FGuid MarkerId;
 	if (!FGuid::Parse(MarkerIdText, MarkerId))
@@ -337,10 +337,10 @@ bool FZizevaCommandRouter::SeekToMarker(const TSharedPtr<FZizevaEditorServices>&
 		OutMessage = MarkerIdText.TrimStartAndEnd().IsEmpty() ? TEXT("marker_id is required.") : TEXT("marker_id is not a marker id.");
 		return false;
 	}
-	const TSharedPtr<ISequencer> Sequencer = Services.IsValid() ? Services->Sequencer.Pin() : nullptr;
+	const TSharedPtr<ISequencer> Sequencer = InServices.IsValid() ? InServices->Sequencer.Pin() : nullptr;
 	FFocusedMarkers Focused;
 	FString Reason;
-	if (!ReadFocusedMarkers(Services, Focused, Reason) || !Sequencer.IsValid())
+	if (!ReadFocusedMarkers(InServices, Focused, Reason) || !Sequencer.IsValid())
 	{
 		OutCode = TEXT("NO_SEQUENCE");
 		OutMessage = Reason;

@@ -1,6 +1,8 @@
 // The scripting library's editor automation: widget rectangles, the plugin's menus and dialogs opened the way a
 // person opens them, a picture of the editor window and a sign-in without a browser. Scripts drive the editor
 // with these the way a person would; a public build leaves them all out.
+#include "Library/ZizevaEditorLibraryAutomation.h"
+
 #include "ZizevaEditorLibrary.h"
 
 #include "Framework/Application/IMenu.h"
@@ -21,7 +23,6 @@
 #include "Widgets/Input/SMenuAnchor.h"
 #include "Widgets/SWindow.h"
 #include "Widgets/Text/STextBlock.h"
-#include "Library/ZizevaEditorLibraryAutomation.h"
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorServices.h"
 #include "Capture/ZizevaFrameCapture.h"

@@ -117,11 +117,11 @@ void SZizevaLinkExistingDialog::OpenWindow(const TWeakPtr<FZizevaEditorServices>
 		return;
 	}
 
-	const TSharedRef<SWindow> Window = ZizevaLinkFlow::MakeDialogWindow(LOCTEXT("Title", "Link to Zizeva project"));
-	const TSharedRef<SZizevaLinkExistingDialog> Dialog = SNew(SZizevaLinkExistingDialog, Window, *Rows, bCapped);
-	Window->SetContent(Dialog);
+	const TSharedRef<SWindow> DialogWindow = ZizevaLinkFlow::MakeDialogWindow(LOCTEXT("Title", "Link to Zizeva project"));
+	const TSharedRef<SZizevaLinkExistingDialog> Dialog = SNew(SZizevaLinkExistingDialog, DialogWindow, *Rows, bCapped);
+	DialogWindow->SetContent(Dialog);
 	const TWeakPtr<SZizevaLinkExistingDialog> WeakDialog = Dialog;
-	ZizevaLinkFlow::ShowModalDialog(Window, OnShown, [WeakDialog, Services]()
+	ZizevaLinkFlow::ShowModalDialog(DialogWindow, OnShown, [WeakDialog, Services]()
 	{
 		const TSharedPtr<SZizevaLinkExistingDialog> PinnedDialog = WeakDialog.Pin();
 		const TSharedPtr<FZizevaEditorServices> PinnedServices = Services.Pin();

@@ -37,9 +37,9 @@ namespace
 void FZizevaEditorModule::CaptureFrameForSync(const TWeakPtr<FZizevaEditorServices>& WeakServices, const TWeakPtr<FZizevaCaptureJobs>& WeakJobs, int64 Frame,
 	int64 SpanEnd, TFunction<void(bool, FZizevaCaptureOutput)> Done)
 {
-	const TSharedPtr<FZizevaEditorServices> Services = WeakServices.Pin();
+	const TSharedPtr<FZizevaEditorServices> PinnedServices = WeakServices.Pin();
 	const TSharedPtr<FZizevaCaptureJobs> Jobs = WeakJobs.Pin();
-	if (!Services.IsValid() || !Services->Sync.IsValid() || !Jobs.IsValid())
+	if (!PinnedServices.IsValid() || !PinnedServices->Sync.IsValid() || !Jobs.IsValid())
 	{
 		if (Done)
 		{
@@ -48,13 +48,13 @@ void FZizevaEditorModule::CaptureFrameForSync(const TWeakPtr<FZizevaEditorServic
 		return;
 	}
 
-	FZizevaCaptureSettings Settings = ZizevaFrameCapture::MakeCaptureSettings(Services->AspectRatio);
-	Settings.Passes = ZizevaCaptureConfig::EffectiveSwitches(Services).Passes;
+	FZizevaCaptureSettings Settings = ZizevaFrameCapture::MakeCaptureSettings(PinnedServices->AspectRatio);
+	Settings.Passes = ZizevaCaptureConfig::EffectiveSwitches(PinnedServices).Passes;
 	Settings.SpanEndFrame = SpanEnd;
 
 	FZizevaPendingCapture Pending;
-	Pending.Generation = Services->Sync->GetLinkGeneration();
-	Pending.Sequence = FocusedSequenceOf(Services);
+	Pending.Generation = PinnedServices->Sync->GetLinkGeneration();
+	Pending.Sequence = FocusedSequenceOf(PinnedServices);
 	Pending.Done = Done;
 
 	const TSharedRef<int32> JobId = MakeShared<int32>(0);
@@ -66,7 +66,7 @@ void FZizevaEditorModule::CaptureFrameForSync(const TWeakPtr<FZizevaEditorServic
 	{
 		OnCaptureDone(WeakServices, WeakJobs, *JobId, bFinished, bCompleted, Generation, Frame, Done, bOk, Payload, Camera);
 	};
-	*JobId = FZizevaFrameCapture::Get().EnqueueCapture(Services->Sequencer, int32(Frame), Settings, MoveTemp(OnDone));
+	*JobId = FZizevaFrameCapture::Get().EnqueueCapture(PinnedServices->Sequencer, int32(Frame), Settings, MoveTemp(OnDone));
 	if (!*bFinished)
 	{
 		Jobs->Add(*JobId, MoveTemp(Pending));
@@ -82,11 +82,11 @@ void FZizevaEditorModule::OnCaptureDone(const TWeakPtr<FZizevaEditorServices>& W
 	{
 		Jobs->Remove(JobId);
 	}
-	const TSharedPtr<FZizevaEditorServices> Services = WeakServices.Pin();
-	const bool bCurrent = Services.IsValid() && Services->Sync.IsValid() && Services->Sync->GetLinkGeneration() == Generation;
-	if (bOk && bCurrent && Services->ApplyCameraHint)
+	const TSharedPtr<FZizevaEditorServices> PinnedServices = WeakServices.Pin();
+	const bool bCurrent = PinnedServices.IsValid() && PinnedServices->Sync.IsValid() && PinnedServices->Sync->GetLinkGeneration() == Generation;
+	if (bOk && bCurrent && PinnedServices->ApplyCameraHint)
 	{
-		Services->ApplyCameraHint(Frame, Camera);
+		PinnedServices->ApplyCameraHint(Frame, Camera);
 	}
 
 	FZizevaCaptureOutput Output;
@@ -110,9 +110,9 @@ void FZizevaEditorModule::CancelAllCaptures(const TWeakPtr<FZizevaEditorServices
 	}
 }
 
-void FZizevaEditorModule::CancelCaptureJobs(const TSharedPtr<FZizevaEditorServices>& Services, FZizevaCaptureJobs& Jobs, TOptional<uint32> KeepGeneration)
+void FZizevaEditorModule::CancelCaptureJobs(const TSharedPtr<FZizevaEditorServices>& InServices, FZizevaCaptureJobs& Jobs, TOptional<uint32> KeepGeneration)
 {
-	const UMovieSceneSequence* Focused = FocusedSequenceOf(Services);
+	const UMovieSceneSequence* Focused = FocusedSequenceOf(InServices);
 	TArray<FZizevaPendingCapture> Cancelled;
 	for (FZizevaCaptureJobs::TIterator It = Jobs.CreateIterator(); It; ++It)
 	{

@@ -65,12 +65,12 @@ TArray<FString> SZizevaSequenceSwitcher::SceneSearchFields(const FZizevaSwitcher
 	return {SceneLabel(Scene).ToString(), Scene.Name};
 }
 
-TArray<FZizevaSwitcherRow> SZizevaSequenceSwitcher::BuildRows(TArrayView<const FZizevaSequenceIndexEntry> Entries,
-	const TMap<FString, TArray<FZizevaSwitcherScene>>& ScenesByKey, const FString& SearchText)
+TArray<FZizevaSwitcherRow> SZizevaSequenceSwitcher::BuildRows(TArrayView<const FZizevaSequenceIndexEntry> InEntries,
+	const TMap<FString, TArray<FZizevaSwitcherScene>>& ScenesByKey, const FString& InSearchText)
 {
-	const TArray<FString> Words = ZizevaSearch::SplitWords(SearchText);
-	TArray<FZizevaSwitcherRow> Rows;
-	for (const FZizevaSequenceIndexEntry& Entry : Entries)
+	const TArray<FString> Words = ZizevaSearch::SplitWords(InSearchText);
+	TArray<FZizevaSwitcherRow> Result;
+	for (const FZizevaSequenceIndexEntry& Entry : InEntries)
 	{
 		const TArray<FZizevaSwitcherScene>* Scenes = ScenesByKey.Find(SceneKey(Entry));
 		FZizevaSwitcherRow SequenceRow;
@@ -78,7 +78,7 @@ TArray<FZizevaSwitcherRow> SZizevaSequenceSwitcher::BuildRows(TArrayView<const F
 		if (Words.Num() == 0)
 		{
 			SequenceRow.SceneCount = Scenes != nullptr ? Scenes->Num() : -1;
-			Rows.Add(MoveTemp(SequenceRow));
+			Result.Add(MoveTemp(SequenceRow));
 			continue;
 		}
 
@@ -109,11 +109,11 @@ TArray<FZizevaSwitcherRow> SZizevaSequenceSwitcher::BuildRows(TArrayView<const F
 
 		if (SceneRows.Num() > 0 || ZizevaSearch::MatchesAllWords(Words, SequenceFields))
 		{
-			Rows.Add(MoveTemp(SequenceRow));
-			Rows.Append(MoveTemp(SceneRows));
+			Result.Add(MoveTemp(SequenceRow));
+			Result.Append(MoveTemp(SceneRows));
 		}
 	}
-	return Rows;
+	return Result;
 }
 
 bool SZizevaSequenceSwitcher::IsSameRow(const FZizevaSwitcherRow& A, const FZizevaSwitcherRow& B)

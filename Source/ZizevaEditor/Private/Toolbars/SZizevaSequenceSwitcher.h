@@ -96,8 +96,8 @@ public:
 	 * per entry without a search; with one, the sequences whose own fields match, and the scenes that a word
 	 * names and whose fields together with their sequence's match every word, below their sequence.
 	 */
-	static TArray<FZizevaSwitcherRow> BuildRows(TArrayView<const FZizevaSequenceIndexEntry> Entries,
-		const TMap<FString, TArray<FZizevaSwitcherScene>>& ScenesByKey, const FString& SearchText);
+	static TArray<FZizevaSwitcherRow> BuildRows(TArrayView<const FZizevaSequenceIndexEntry> InEntries,
+		const TMap<FString, TArray<FZizevaSwitcherScene>>& ScenesByKey, const FString& InSearchText);
 	static FString SceneKey(const FZizevaSequenceIndexEntry& Entry);
 	/** Asset name, project name (the id without one) and level name. */
 	static TArray<FString> SequenceSearchFields(const FZizevaSequenceIndexEntry& Entry);
@@ -126,7 +126,7 @@ public:
 	// Scenes.
 
 	/** Asks the service for the scenes of every entry that has both ids and no request in flight; signed in only. */
-	static void FetchScenes(TArrayView<const FZizevaSequenceIndexEntry> Entries);
+	static void FetchScenes(TArrayView<const FZizevaSequenceIndexEntry> InEntries);
 	/** The bound scenes of a reply in position order, with their numbers and times. */
 	static TArray<FZizevaSwitcherScene> BuildScenes(TArrayView<const FZizevaProjectsV1Scene> Scenes);
 

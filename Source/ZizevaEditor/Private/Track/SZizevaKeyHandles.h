@@ -34,9 +34,9 @@ public:
 	/** The key's centre x, kept far enough from both edges for the whole shape to show. */
 	static float GetKeyCentreX(int64 Start, int64 End, float Width, int64 Frame, float Size);
 	/** The key under the local position, the nearest by x (the later one on a tie); zero when none. */
-	static FGuid HitTestKey(const UMovieSceneZizevaSection* Section, FVector2f LocalPosition, FVector2f LocalSize);
+	static FGuid HitTestKey(const UMovieSceneZizevaSection* InSection, FVector2f LocalPosition, FVector2f LocalSize);
 	/** Where the key would land when dropped at LocalX; false when it cannot move there. */
-	static bool ResolveDragFrame(const UMovieSceneZizevaSection* Section, const FGuid KeyId, float LocalX, float Width, int32& OutFrame);
+	static bool ResolveDragFrame(const UMovieSceneZizevaSection* InSection, const FGuid KeyId, float LocalX, float Width, int32& OutFrame);
 
 	/** The frame the key is drawn at: the landing frame while it is dragged, else its own frame. */
 	int32 GetDisplayedFrame(const FZizevaSectionKey& Key) const;

@@ -58,10 +58,10 @@ bool FZizevaGoogleProtobufDuration::Serialize(FProtoWriter& Writer, EConnectWire
 	return FProtoRuntime::Serialize(GZizevaGoogleProtobufDurationDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaGoogleProtobufDuration::Deserialize(FProtoReader& Reader, FZizevaGoogleProtobufDuration& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaGoogleProtobufDuration::Deserialize(FProtoReader& InReader, FZizevaGoogleProtobufDuration& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufDurationDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufDurationDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaGoogleProtobufDuration::ToJson() const
@@ -69,16 +69,16 @@ FString FZizevaGoogleProtobufDuration::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaGoogleProtobufDurationDesc, this);
 }
 
-bool FZizevaGoogleProtobufDuration::FromJson(const FString& Json, FZizevaGoogleProtobufDuration& Target)
+bool FZizevaGoogleProtobufDuration::FromJson(const FString& InJson, FZizevaGoogleProtobufDuration& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaGoogleProtobufDurationDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaGoogleProtobufDurationDesc, &OutMessage, InJson);
 }
 
-bool FZizevaGoogleProtobufDuration::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaGoogleProtobufDuration& Target)
+bool FZizevaGoogleProtobufDuration::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaGoogleProtobufDuration& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaGoogleProtobufDurationDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaGoogleProtobufDurationDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaGoogleProtobufDuration::ToProtoBytes(TArray<uint8>& OutBytes) const

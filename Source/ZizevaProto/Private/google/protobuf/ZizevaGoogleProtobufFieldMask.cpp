@@ -49,10 +49,10 @@ bool FZizevaGoogleProtobufFieldMask::Serialize(FProtoWriter& Writer, EConnectWir
 	return FProtoRuntime::Serialize(GZizevaGoogleProtobufFieldMaskDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaGoogleProtobufFieldMask::Deserialize(FProtoReader& Reader, FZizevaGoogleProtobufFieldMask& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaGoogleProtobufFieldMask::Deserialize(FProtoReader& InReader, FZizevaGoogleProtobufFieldMask& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufFieldMaskDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufFieldMaskDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaGoogleProtobufFieldMask::ToJson() const
@@ -60,16 +60,16 @@ FString FZizevaGoogleProtobufFieldMask::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaGoogleProtobufFieldMaskDesc, this);
 }
 
-bool FZizevaGoogleProtobufFieldMask::FromJson(const FString& Json, FZizevaGoogleProtobufFieldMask& Target)
+bool FZizevaGoogleProtobufFieldMask::FromJson(const FString& InJson, FZizevaGoogleProtobufFieldMask& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaGoogleProtobufFieldMaskDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaGoogleProtobufFieldMaskDesc, &OutMessage, InJson);
 }
 
-bool FZizevaGoogleProtobufFieldMask::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaGoogleProtobufFieldMask& Target)
+bool FZizevaGoogleProtobufFieldMask::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaGoogleProtobufFieldMask& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaGoogleProtobufFieldMaskDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaGoogleProtobufFieldMaskDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaGoogleProtobufFieldMask::ToProtoBytes(TArray<uint8>& OutBytes) const

@@ -180,10 +180,10 @@ bool FZizevaGoogleProtobufStruct::Serialize(FProtoWriter& Writer, EConnectWireFo
 	return FProtoRuntime::Serialize(GZizevaGoogleProtobufStructDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaGoogleProtobufStruct::Deserialize(FProtoReader& Reader, FZizevaGoogleProtobufStruct& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaGoogleProtobufStruct::Deserialize(FProtoReader& InReader, FZizevaGoogleProtobufStruct& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufStructDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufStructDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaGoogleProtobufStruct::ToJson() const
@@ -191,16 +191,16 @@ FString FZizevaGoogleProtobufStruct::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaGoogleProtobufStructDesc, this);
 }
 
-bool FZizevaGoogleProtobufStruct::FromJson(const FString& Json, FZizevaGoogleProtobufStruct& Target)
+bool FZizevaGoogleProtobufStruct::FromJson(const FString& InJson, FZizevaGoogleProtobufStruct& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaGoogleProtobufStructDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaGoogleProtobufStructDesc, &OutMessage, InJson);
 }
 
-bool FZizevaGoogleProtobufStruct::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaGoogleProtobufStruct& Target)
+bool FZizevaGoogleProtobufStruct::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaGoogleProtobufStruct& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaGoogleProtobufStructDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaGoogleProtobufStructDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaGoogleProtobufStruct::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -230,10 +230,10 @@ bool FZizevaGoogleProtobufValue::Serialize(FProtoWriter& Writer, EConnectWireFor
 	return FProtoRuntime::Serialize(GZizevaGoogleProtobufValueDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaGoogleProtobufValue::Deserialize(FProtoReader& Reader, FZizevaGoogleProtobufValue& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaGoogleProtobufValue::Deserialize(FProtoReader& InReader, FZizevaGoogleProtobufValue& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufValueDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufValueDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaGoogleProtobufValue::ToJson() const
@@ -241,16 +241,16 @@ FString FZizevaGoogleProtobufValue::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaGoogleProtobufValueDesc, this);
 }
 
-bool FZizevaGoogleProtobufValue::FromJson(const FString& Json, FZizevaGoogleProtobufValue& Target)
+bool FZizevaGoogleProtobufValue::FromJson(const FString& InJson, FZizevaGoogleProtobufValue& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaGoogleProtobufValueDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaGoogleProtobufValueDesc, &OutMessage, InJson);
 }
 
-bool FZizevaGoogleProtobufValue::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaGoogleProtobufValue& Target)
+bool FZizevaGoogleProtobufValue::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaGoogleProtobufValue& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaGoogleProtobufValueDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaGoogleProtobufValueDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaGoogleProtobufValue::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -280,10 +280,10 @@ bool FZizevaGoogleProtobufListValue::Serialize(FProtoWriter& Writer, EConnectWir
 	return FProtoRuntime::Serialize(GZizevaGoogleProtobufListValueDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaGoogleProtobufListValue::Deserialize(FProtoReader& Reader, FZizevaGoogleProtobufListValue& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaGoogleProtobufListValue::Deserialize(FProtoReader& InReader, FZizevaGoogleProtobufListValue& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufListValueDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufListValueDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaGoogleProtobufListValue::ToJson() const
@@ -291,16 +291,16 @@ FString FZizevaGoogleProtobufListValue::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaGoogleProtobufListValueDesc, this);
 }
 
-bool FZizevaGoogleProtobufListValue::FromJson(const FString& Json, FZizevaGoogleProtobufListValue& Target)
+bool FZizevaGoogleProtobufListValue::FromJson(const FString& InJson, FZizevaGoogleProtobufListValue& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaGoogleProtobufListValueDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaGoogleProtobufListValueDesc, &OutMessage, InJson);
 }
 
-bool FZizevaGoogleProtobufListValue::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaGoogleProtobufListValue& Target)
+bool FZizevaGoogleProtobufListValue::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaGoogleProtobufListValue& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaGoogleProtobufListValueDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaGoogleProtobufListValueDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaGoogleProtobufListValue::ToProtoBytes(TArray<uint8>& OutBytes) const

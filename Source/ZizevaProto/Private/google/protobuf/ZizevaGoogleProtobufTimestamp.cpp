@@ -58,10 +58,10 @@ bool FZizevaGoogleProtobufTimestamp::Serialize(FProtoWriter& Writer, EConnectWir
 	return FProtoRuntime::Serialize(GZizevaGoogleProtobufTimestampDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaGoogleProtobufTimestamp::Deserialize(FProtoReader& Reader, FZizevaGoogleProtobufTimestamp& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaGoogleProtobufTimestamp::Deserialize(FProtoReader& InReader, FZizevaGoogleProtobufTimestamp& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufTimestampDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaGoogleProtobufTimestampDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaGoogleProtobufTimestamp::ToJson() const
@@ -69,16 +69,16 @@ FString FZizevaGoogleProtobufTimestamp::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaGoogleProtobufTimestampDesc, this);
 }
 
-bool FZizevaGoogleProtobufTimestamp::FromJson(const FString& Json, FZizevaGoogleProtobufTimestamp& Target)
+bool FZizevaGoogleProtobufTimestamp::FromJson(const FString& InJson, FZizevaGoogleProtobufTimestamp& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaGoogleProtobufTimestampDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaGoogleProtobufTimestampDesc, &OutMessage, InJson);
 }
 
-bool FZizevaGoogleProtobufTimestamp::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaGoogleProtobufTimestamp& Target)
+bool FZizevaGoogleProtobufTimestamp::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaGoogleProtobufTimestamp& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaGoogleProtobufTimestampDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaGoogleProtobufTimestampDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaGoogleProtobufTimestamp::ToProtoBytes(TArray<uint8>& OutBytes) const

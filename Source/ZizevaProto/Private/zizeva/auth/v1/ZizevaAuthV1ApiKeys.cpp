@@ -325,10 +325,10 @@ bool FZizevaAuthV1ApiKey::Serialize(FProtoWriter& Writer, EConnectWireFormat::Ty
 	return FProtoRuntime::Serialize(GZizevaAuthV1ApiKeyDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ApiKey::Deserialize(FProtoReader& Reader, FZizevaAuthV1ApiKey& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1ApiKey::Deserialize(FProtoReader& InReader, FZizevaAuthV1ApiKey& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ApiKeyDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ApiKeyDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1ApiKey::ToJson() const
@@ -336,16 +336,16 @@ FString FZizevaAuthV1ApiKey::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1ApiKeyDesc, this);
 }
 
-bool FZizevaAuthV1ApiKey::FromJson(const FString& Json, FZizevaAuthV1ApiKey& Target)
+bool FZizevaAuthV1ApiKey::FromJson(const FString& InJson, FZizevaAuthV1ApiKey& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1ApiKeyDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1ApiKeyDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1ApiKey::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ApiKey& Target)
+bool FZizevaAuthV1ApiKey::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ApiKey& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ApiKeyDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ApiKeyDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1ApiKey::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -393,10 +393,10 @@ bool FZizevaAuthV1ListApiKeysRequest::Serialize(FProtoWriter& Writer, EConnectWi
 	return FProtoRuntime::Serialize(GZizevaAuthV1ListApiKeysRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ListApiKeysRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1ListApiKeysRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1ListApiKeysRequest::Deserialize(FProtoReader& InReader, FZizevaAuthV1ListApiKeysRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ListApiKeysRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ListApiKeysRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1ListApiKeysRequest::ToJson() const
@@ -404,16 +404,16 @@ FString FZizevaAuthV1ListApiKeysRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1ListApiKeysRequestDesc, this);
 }
 
-bool FZizevaAuthV1ListApiKeysRequest::FromJson(const FString& Json, FZizevaAuthV1ListApiKeysRequest& Target)
+bool FZizevaAuthV1ListApiKeysRequest::FromJson(const FString& InJson, FZizevaAuthV1ListApiKeysRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1ListApiKeysRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1ListApiKeysRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1ListApiKeysRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ListApiKeysRequest& Target)
+bool FZizevaAuthV1ListApiKeysRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ListApiKeysRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ListApiKeysRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ListApiKeysRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1ListApiKeysRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -443,10 +443,10 @@ bool FZizevaAuthV1ListApiKeysResponse::Serialize(FProtoWriter& Writer, EConnectW
 	return FProtoRuntime::Serialize(GZizevaAuthV1ListApiKeysResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ListApiKeysResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1ListApiKeysResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1ListApiKeysResponse::Deserialize(FProtoReader& InReader, FZizevaAuthV1ListApiKeysResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ListApiKeysResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ListApiKeysResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1ListApiKeysResponse::ToJson() const
@@ -454,16 +454,16 @@ FString FZizevaAuthV1ListApiKeysResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1ListApiKeysResponseDesc, this);
 }
 
-bool FZizevaAuthV1ListApiKeysResponse::FromJson(const FString& Json, FZizevaAuthV1ListApiKeysResponse& Target)
+bool FZizevaAuthV1ListApiKeysResponse::FromJson(const FString& InJson, FZizevaAuthV1ListApiKeysResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1ListApiKeysResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1ListApiKeysResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1ListApiKeysResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ListApiKeysResponse& Target)
+bool FZizevaAuthV1ListApiKeysResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ListApiKeysResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ListApiKeysResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ListApiKeysResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1ListApiKeysResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -493,10 +493,10 @@ bool FZizevaAuthV1CreateApiKeyRequest::Serialize(FProtoWriter& Writer, EConnectW
 	return FProtoRuntime::Serialize(GZizevaAuthV1CreateApiKeyRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1CreateApiKeyRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1CreateApiKeyRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1CreateApiKeyRequest::Deserialize(FProtoReader& InReader, FZizevaAuthV1CreateApiKeyRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1CreateApiKeyRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1CreateApiKeyRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1CreateApiKeyRequest::ToJson() const
@@ -504,16 +504,16 @@ FString FZizevaAuthV1CreateApiKeyRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1CreateApiKeyRequestDesc, this);
 }
 
-bool FZizevaAuthV1CreateApiKeyRequest::FromJson(const FString& Json, FZizevaAuthV1CreateApiKeyRequest& Target)
+bool FZizevaAuthV1CreateApiKeyRequest::FromJson(const FString& InJson, FZizevaAuthV1CreateApiKeyRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1CreateApiKeyRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1CreateApiKeyRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1CreateApiKeyRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1CreateApiKeyRequest& Target)
+bool FZizevaAuthV1CreateApiKeyRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1CreateApiKeyRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1CreateApiKeyRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1CreateApiKeyRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1CreateApiKeyRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -549,10 +549,10 @@ bool FZizevaAuthV1CreateApiKeyResponse::Serialize(FProtoWriter& Writer, EConnect
 	return FProtoRuntime::Serialize(GZizevaAuthV1CreateApiKeyResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1CreateApiKeyResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1CreateApiKeyResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1CreateApiKeyResponse::Deserialize(FProtoReader& InReader, FZizevaAuthV1CreateApiKeyResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1CreateApiKeyResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1CreateApiKeyResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1CreateApiKeyResponse::ToJson() const
@@ -560,16 +560,16 @@ FString FZizevaAuthV1CreateApiKeyResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1CreateApiKeyResponseDesc, this);
 }
 
-bool FZizevaAuthV1CreateApiKeyResponse::FromJson(const FString& Json, FZizevaAuthV1CreateApiKeyResponse& Target)
+bool FZizevaAuthV1CreateApiKeyResponse::FromJson(const FString& InJson, FZizevaAuthV1CreateApiKeyResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1CreateApiKeyResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1CreateApiKeyResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1CreateApiKeyResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1CreateApiKeyResponse& Target)
+bool FZizevaAuthV1CreateApiKeyResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1CreateApiKeyResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1CreateApiKeyResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1CreateApiKeyResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1CreateApiKeyResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -605,10 +605,10 @@ bool FZizevaAuthV1RevokeApiKeyRequest::Serialize(FProtoWriter& Writer, EConnectW
 	return FProtoRuntime::Serialize(GZizevaAuthV1RevokeApiKeyRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1RevokeApiKeyRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1RevokeApiKeyRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1RevokeApiKeyRequest::Deserialize(FProtoReader& InReader, FZizevaAuthV1RevokeApiKeyRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1RevokeApiKeyRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1RevokeApiKeyRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1RevokeApiKeyRequest::ToJson() const
@@ -616,16 +616,16 @@ FString FZizevaAuthV1RevokeApiKeyRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1RevokeApiKeyRequestDesc, this);
 }
 
-bool FZizevaAuthV1RevokeApiKeyRequest::FromJson(const FString& Json, FZizevaAuthV1RevokeApiKeyRequest& Target)
+bool FZizevaAuthV1RevokeApiKeyRequest::FromJson(const FString& InJson, FZizevaAuthV1RevokeApiKeyRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1RevokeApiKeyRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1RevokeApiKeyRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1RevokeApiKeyRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1RevokeApiKeyRequest& Target)
+bool FZizevaAuthV1RevokeApiKeyRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1RevokeApiKeyRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1RevokeApiKeyRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1RevokeApiKeyRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1RevokeApiKeyRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -655,10 +655,10 @@ bool FZizevaAuthV1RevokeApiKeyResponse::Serialize(FProtoWriter& Writer, EConnect
 	return FProtoRuntime::Serialize(GZizevaAuthV1RevokeApiKeyResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1RevokeApiKeyResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1RevokeApiKeyResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1RevokeApiKeyResponse::Deserialize(FProtoReader& InReader, FZizevaAuthV1RevokeApiKeyResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1RevokeApiKeyResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1RevokeApiKeyResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1RevokeApiKeyResponse::ToJson() const
@@ -666,16 +666,16 @@ FString FZizevaAuthV1RevokeApiKeyResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1RevokeApiKeyResponseDesc, this);
 }
 
-bool FZizevaAuthV1RevokeApiKeyResponse::FromJson(const FString& Json, FZizevaAuthV1RevokeApiKeyResponse& Target)
+bool FZizevaAuthV1RevokeApiKeyResponse::FromJson(const FString& InJson, FZizevaAuthV1RevokeApiKeyResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1RevokeApiKeyResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1RevokeApiKeyResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1RevokeApiKeyResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1RevokeApiKeyResponse& Target)
+bool FZizevaAuthV1RevokeApiKeyResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1RevokeApiKeyResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1RevokeApiKeyResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1RevokeApiKeyResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1RevokeApiKeyResponse::ToProtoBytes(TArray<uint8>& OutBytes) const

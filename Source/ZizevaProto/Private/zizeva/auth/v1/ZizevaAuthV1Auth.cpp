@@ -882,10 +882,10 @@ bool FZizevaAuthV1AuthTokens::Serialize(FProtoWriter& Writer, EConnectWireFormat
 	return FProtoRuntime::Serialize(GZizevaAuthV1AuthTokensDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1AuthTokens::Deserialize(FProtoReader& Reader, FZizevaAuthV1AuthTokens& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1AuthTokens::Deserialize(FProtoReader& InReader, FZizevaAuthV1AuthTokens& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1AuthTokensDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1AuthTokensDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1AuthTokens::ToJson() const
@@ -893,16 +893,16 @@ FString FZizevaAuthV1AuthTokens::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1AuthTokensDesc, this);
 }
 
-bool FZizevaAuthV1AuthTokens::FromJson(const FString& Json, FZizevaAuthV1AuthTokens& Target)
+bool FZizevaAuthV1AuthTokens::FromJson(const FString& InJson, FZizevaAuthV1AuthTokens& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1AuthTokensDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1AuthTokensDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1AuthTokens::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1AuthTokens& Target)
+bool FZizevaAuthV1AuthTokens::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1AuthTokens& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1AuthTokensDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1AuthTokensDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1AuthTokens::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -932,10 +932,10 @@ bool FZizevaAuthV1RegisterRequest::Serialize(FProtoWriter& Writer, EConnectWireF
 	return FProtoRuntime::Serialize(GZizevaAuthV1RegisterRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1RegisterRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1RegisterRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1RegisterRequest::Deserialize(FProtoReader& InReader, FZizevaAuthV1RegisterRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1RegisterRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1RegisterRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1RegisterRequest::ToJson() const
@@ -943,16 +943,16 @@ FString FZizevaAuthV1RegisterRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1RegisterRequestDesc, this);
 }
 
-bool FZizevaAuthV1RegisterRequest::FromJson(const FString& Json, FZizevaAuthV1RegisterRequest& Target)
+bool FZizevaAuthV1RegisterRequest::FromJson(const FString& InJson, FZizevaAuthV1RegisterRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1RegisterRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1RegisterRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1RegisterRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1RegisterRequest& Target)
+bool FZizevaAuthV1RegisterRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1RegisterRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1RegisterRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1RegisterRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1RegisterRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -982,10 +982,10 @@ bool FZizevaAuthV1RegisterResponse::Serialize(FProtoWriter& Writer, EConnectWire
 	return FProtoRuntime::Serialize(GZizevaAuthV1RegisterResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1RegisterResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1RegisterResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1RegisterResponse::Deserialize(FProtoReader& InReader, FZizevaAuthV1RegisterResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1RegisterResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1RegisterResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1RegisterResponse::ToJson() const
@@ -993,16 +993,16 @@ FString FZizevaAuthV1RegisterResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1RegisterResponseDesc, this);
 }
 
-bool FZizevaAuthV1RegisterResponse::FromJson(const FString& Json, FZizevaAuthV1RegisterResponse& Target)
+bool FZizevaAuthV1RegisterResponse::FromJson(const FString& InJson, FZizevaAuthV1RegisterResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1RegisterResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1RegisterResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1RegisterResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1RegisterResponse& Target)
+bool FZizevaAuthV1RegisterResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1RegisterResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1RegisterResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1RegisterResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1RegisterResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1044,10 +1044,10 @@ bool FZizevaAuthV1ConfirmEmailRequest::Serialize(FProtoWriter& Writer, EConnectW
 	return FProtoRuntime::Serialize(GZizevaAuthV1ConfirmEmailRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ConfirmEmailRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1ConfirmEmailRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1ConfirmEmailRequest::Deserialize(FProtoReader& InReader, FZizevaAuthV1ConfirmEmailRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ConfirmEmailRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ConfirmEmailRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1ConfirmEmailRequest::ToJson() const
@@ -1055,16 +1055,16 @@ FString FZizevaAuthV1ConfirmEmailRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1ConfirmEmailRequestDesc, this);
 }
 
-bool FZizevaAuthV1ConfirmEmailRequest::FromJson(const FString& Json, FZizevaAuthV1ConfirmEmailRequest& Target)
+bool FZizevaAuthV1ConfirmEmailRequest::FromJson(const FString& InJson, FZizevaAuthV1ConfirmEmailRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1ConfirmEmailRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1ConfirmEmailRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1ConfirmEmailRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ConfirmEmailRequest& Target)
+bool FZizevaAuthV1ConfirmEmailRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ConfirmEmailRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ConfirmEmailRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ConfirmEmailRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1ConfirmEmailRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1094,10 +1094,10 @@ bool FZizevaAuthV1ConfirmEmailResponse::Serialize(FProtoWriter& Writer, EConnect
 	return FProtoRuntime::Serialize(GZizevaAuthV1ConfirmEmailResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ConfirmEmailResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1ConfirmEmailResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1ConfirmEmailResponse::Deserialize(FProtoReader& InReader, FZizevaAuthV1ConfirmEmailResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ConfirmEmailResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ConfirmEmailResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1ConfirmEmailResponse::ToJson() const
@@ -1105,16 +1105,16 @@ FString FZizevaAuthV1ConfirmEmailResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1ConfirmEmailResponseDesc, this);
 }
 
-bool FZizevaAuthV1ConfirmEmailResponse::FromJson(const FString& Json, FZizevaAuthV1ConfirmEmailResponse& Target)
+bool FZizevaAuthV1ConfirmEmailResponse::FromJson(const FString& InJson, FZizevaAuthV1ConfirmEmailResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1ConfirmEmailResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1ConfirmEmailResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1ConfirmEmailResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ConfirmEmailResponse& Target)
+bool FZizevaAuthV1ConfirmEmailResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ConfirmEmailResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ConfirmEmailResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ConfirmEmailResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1ConfirmEmailResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1156,10 +1156,10 @@ bool FZizevaAuthV1ConfirmEmailChangeRequest::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaAuthV1ConfirmEmailChangeRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ConfirmEmailChangeRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1ConfirmEmailChangeRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1ConfirmEmailChangeRequest::Deserialize(FProtoReader& InReader, FZizevaAuthV1ConfirmEmailChangeRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ConfirmEmailChangeRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ConfirmEmailChangeRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1ConfirmEmailChangeRequest::ToJson() const
@@ -1167,16 +1167,16 @@ FString FZizevaAuthV1ConfirmEmailChangeRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1ConfirmEmailChangeRequestDesc, this);
 }
 
-bool FZizevaAuthV1ConfirmEmailChangeRequest::FromJson(const FString& Json, FZizevaAuthV1ConfirmEmailChangeRequest& Target)
+bool FZizevaAuthV1ConfirmEmailChangeRequest::FromJson(const FString& InJson, FZizevaAuthV1ConfirmEmailChangeRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1ConfirmEmailChangeRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1ConfirmEmailChangeRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1ConfirmEmailChangeRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ConfirmEmailChangeRequest& Target)
+bool FZizevaAuthV1ConfirmEmailChangeRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ConfirmEmailChangeRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ConfirmEmailChangeRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ConfirmEmailChangeRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1ConfirmEmailChangeRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1206,10 +1206,10 @@ bool FZizevaAuthV1ConfirmEmailChangeResponse::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaAuthV1ConfirmEmailChangeResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ConfirmEmailChangeResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1ConfirmEmailChangeResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1ConfirmEmailChangeResponse::Deserialize(FProtoReader& InReader, FZizevaAuthV1ConfirmEmailChangeResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ConfirmEmailChangeResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ConfirmEmailChangeResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1ConfirmEmailChangeResponse::ToJson() const
@@ -1217,16 +1217,16 @@ FString FZizevaAuthV1ConfirmEmailChangeResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1ConfirmEmailChangeResponseDesc, this);
 }
 
-bool FZizevaAuthV1ConfirmEmailChangeResponse::FromJson(const FString& Json, FZizevaAuthV1ConfirmEmailChangeResponse& Target)
+bool FZizevaAuthV1ConfirmEmailChangeResponse::FromJson(const FString& InJson, FZizevaAuthV1ConfirmEmailChangeResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1ConfirmEmailChangeResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1ConfirmEmailChangeResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1ConfirmEmailChangeResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ConfirmEmailChangeResponse& Target)
+bool FZizevaAuthV1ConfirmEmailChangeResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ConfirmEmailChangeResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ConfirmEmailChangeResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ConfirmEmailChangeResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1ConfirmEmailChangeResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1256,10 +1256,10 @@ bool FZizevaAuthV1ResendConfirmationRequest::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaAuthV1ResendConfirmationRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ResendConfirmationRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1ResendConfirmationRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1ResendConfirmationRequest::Deserialize(FProtoReader& InReader, FZizevaAuthV1ResendConfirmationRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ResendConfirmationRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ResendConfirmationRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1ResendConfirmationRequest::ToJson() const
@@ -1267,16 +1267,16 @@ FString FZizevaAuthV1ResendConfirmationRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1ResendConfirmationRequestDesc, this);
 }
 
-bool FZizevaAuthV1ResendConfirmationRequest::FromJson(const FString& Json, FZizevaAuthV1ResendConfirmationRequest& Target)
+bool FZizevaAuthV1ResendConfirmationRequest::FromJson(const FString& InJson, FZizevaAuthV1ResendConfirmationRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1ResendConfirmationRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1ResendConfirmationRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1ResendConfirmationRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ResendConfirmationRequest& Target)
+bool FZizevaAuthV1ResendConfirmationRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ResendConfirmationRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ResendConfirmationRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ResendConfirmationRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1ResendConfirmationRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1306,10 +1306,10 @@ bool FZizevaAuthV1ResendConfirmationResponse::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaAuthV1ResendConfirmationResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ResendConfirmationResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1ResendConfirmationResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1ResendConfirmationResponse::Deserialize(FProtoReader& InReader, FZizevaAuthV1ResendConfirmationResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ResendConfirmationResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ResendConfirmationResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1ResendConfirmationResponse::ToJson() const
@@ -1317,16 +1317,16 @@ FString FZizevaAuthV1ResendConfirmationResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1ResendConfirmationResponseDesc, this);
 }
 
-bool FZizevaAuthV1ResendConfirmationResponse::FromJson(const FString& Json, FZizevaAuthV1ResendConfirmationResponse& Target)
+bool FZizevaAuthV1ResendConfirmationResponse::FromJson(const FString& InJson, FZizevaAuthV1ResendConfirmationResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1ResendConfirmationResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1ResendConfirmationResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1ResendConfirmationResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ResendConfirmationResponse& Target)
+bool FZizevaAuthV1ResendConfirmationResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ResendConfirmationResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ResendConfirmationResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ResendConfirmationResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1ResendConfirmationResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1356,10 +1356,10 @@ bool FZizevaAuthV1RequestPasswordResetRequest::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaAuthV1RequestPasswordResetRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1RequestPasswordResetRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1RequestPasswordResetRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1RequestPasswordResetRequest::Deserialize(FProtoReader& InReader, FZizevaAuthV1RequestPasswordResetRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1RequestPasswordResetRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1RequestPasswordResetRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1RequestPasswordResetRequest::ToJson() const
@@ -1367,16 +1367,16 @@ FString FZizevaAuthV1RequestPasswordResetRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1RequestPasswordResetRequestDesc, this);
 }
 
-bool FZizevaAuthV1RequestPasswordResetRequest::FromJson(const FString& Json, FZizevaAuthV1RequestPasswordResetRequest& Target)
+bool FZizevaAuthV1RequestPasswordResetRequest::FromJson(const FString& InJson, FZizevaAuthV1RequestPasswordResetRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1RequestPasswordResetRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1RequestPasswordResetRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1RequestPasswordResetRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1RequestPasswordResetRequest& Target)
+bool FZizevaAuthV1RequestPasswordResetRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1RequestPasswordResetRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1RequestPasswordResetRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1RequestPasswordResetRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1RequestPasswordResetRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1406,10 +1406,10 @@ bool FZizevaAuthV1RequestPasswordResetResponse::Serialize(FProtoWriter& Writer, 
 	return FProtoRuntime::Serialize(GZizevaAuthV1RequestPasswordResetResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1RequestPasswordResetResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1RequestPasswordResetResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1RequestPasswordResetResponse::Deserialize(FProtoReader& InReader, FZizevaAuthV1RequestPasswordResetResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1RequestPasswordResetResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1RequestPasswordResetResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1RequestPasswordResetResponse::ToJson() const
@@ -1417,16 +1417,16 @@ FString FZizevaAuthV1RequestPasswordResetResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1RequestPasswordResetResponseDesc, this);
 }
 
-bool FZizevaAuthV1RequestPasswordResetResponse::FromJson(const FString& Json, FZizevaAuthV1RequestPasswordResetResponse& Target)
+bool FZizevaAuthV1RequestPasswordResetResponse::FromJson(const FString& InJson, FZizevaAuthV1RequestPasswordResetResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1RequestPasswordResetResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1RequestPasswordResetResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1RequestPasswordResetResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1RequestPasswordResetResponse& Target)
+bool FZizevaAuthV1RequestPasswordResetResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1RequestPasswordResetResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1RequestPasswordResetResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1RequestPasswordResetResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1RequestPasswordResetResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1456,10 +1456,10 @@ bool FZizevaAuthV1ResetPasswordRequest::Serialize(FProtoWriter& Writer, EConnect
 	return FProtoRuntime::Serialize(GZizevaAuthV1ResetPasswordRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ResetPasswordRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1ResetPasswordRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1ResetPasswordRequest::Deserialize(FProtoReader& InReader, FZizevaAuthV1ResetPasswordRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ResetPasswordRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ResetPasswordRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1ResetPasswordRequest::ToJson() const
@@ -1467,16 +1467,16 @@ FString FZizevaAuthV1ResetPasswordRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1ResetPasswordRequestDesc, this);
 }
 
-bool FZizevaAuthV1ResetPasswordRequest::FromJson(const FString& Json, FZizevaAuthV1ResetPasswordRequest& Target)
+bool FZizevaAuthV1ResetPasswordRequest::FromJson(const FString& InJson, FZizevaAuthV1ResetPasswordRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1ResetPasswordRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1ResetPasswordRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1ResetPasswordRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ResetPasswordRequest& Target)
+bool FZizevaAuthV1ResetPasswordRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ResetPasswordRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ResetPasswordRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ResetPasswordRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1ResetPasswordRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1506,10 +1506,10 @@ bool FZizevaAuthV1ResetPasswordResponse::Serialize(FProtoWriter& Writer, EConnec
 	return FProtoRuntime::Serialize(GZizevaAuthV1ResetPasswordResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ResetPasswordResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1ResetPasswordResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1ResetPasswordResponse::Deserialize(FProtoReader& InReader, FZizevaAuthV1ResetPasswordResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ResetPasswordResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ResetPasswordResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1ResetPasswordResponse::ToJson() const
@@ -1517,16 +1517,16 @@ FString FZizevaAuthV1ResetPasswordResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1ResetPasswordResponseDesc, this);
 }
 
-bool FZizevaAuthV1ResetPasswordResponse::FromJson(const FString& Json, FZizevaAuthV1ResetPasswordResponse& Target)
+bool FZizevaAuthV1ResetPasswordResponse::FromJson(const FString& InJson, FZizevaAuthV1ResetPasswordResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1ResetPasswordResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1ResetPasswordResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1ResetPasswordResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ResetPasswordResponse& Target)
+bool FZizevaAuthV1ResetPasswordResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ResetPasswordResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ResetPasswordResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ResetPasswordResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1ResetPasswordResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1556,10 +1556,10 @@ bool FZizevaAuthV1LoginRequest::Serialize(FProtoWriter& Writer, EConnectWireForm
 	return FProtoRuntime::Serialize(GZizevaAuthV1LoginRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1LoginRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1LoginRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1LoginRequest::Deserialize(FProtoReader& InReader, FZizevaAuthV1LoginRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1LoginRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1LoginRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1LoginRequest::ToJson() const
@@ -1567,16 +1567,16 @@ FString FZizevaAuthV1LoginRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1LoginRequestDesc, this);
 }
 
-bool FZizevaAuthV1LoginRequest::FromJson(const FString& Json, FZizevaAuthV1LoginRequest& Target)
+bool FZizevaAuthV1LoginRequest::FromJson(const FString& InJson, FZizevaAuthV1LoginRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1LoginRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1LoginRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1LoginRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1LoginRequest& Target)
+bool FZizevaAuthV1LoginRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1LoginRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1LoginRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1LoginRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1LoginRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1606,10 +1606,10 @@ bool FZizevaAuthV1LoginResponse::Serialize(FProtoWriter& Writer, EConnectWireFor
 	return FProtoRuntime::Serialize(GZizevaAuthV1LoginResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1LoginResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1LoginResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1LoginResponse::Deserialize(FProtoReader& InReader, FZizevaAuthV1LoginResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1LoginResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1LoginResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1LoginResponse::ToJson() const
@@ -1617,16 +1617,16 @@ FString FZizevaAuthV1LoginResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1LoginResponseDesc, this);
 }
 
-bool FZizevaAuthV1LoginResponse::FromJson(const FString& Json, FZizevaAuthV1LoginResponse& Target)
+bool FZizevaAuthV1LoginResponse::FromJson(const FString& InJson, FZizevaAuthV1LoginResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1LoginResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1LoginResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1LoginResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1LoginResponse& Target)
+bool FZizevaAuthV1LoginResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1LoginResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1LoginResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1LoginResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1LoginResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1668,10 +1668,10 @@ bool FZizevaAuthV1LogoutRequest::Serialize(FProtoWriter& Writer, EConnectWireFor
 	return FProtoRuntime::Serialize(GZizevaAuthV1LogoutRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1LogoutRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1LogoutRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1LogoutRequest::Deserialize(FProtoReader& InReader, FZizevaAuthV1LogoutRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1LogoutRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1LogoutRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1LogoutRequest::ToJson() const
@@ -1679,16 +1679,16 @@ FString FZizevaAuthV1LogoutRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1LogoutRequestDesc, this);
 }
 
-bool FZizevaAuthV1LogoutRequest::FromJson(const FString& Json, FZizevaAuthV1LogoutRequest& Target)
+bool FZizevaAuthV1LogoutRequest::FromJson(const FString& InJson, FZizevaAuthV1LogoutRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1LogoutRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1LogoutRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1LogoutRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1LogoutRequest& Target)
+bool FZizevaAuthV1LogoutRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1LogoutRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1LogoutRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1LogoutRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1LogoutRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1718,10 +1718,10 @@ bool FZizevaAuthV1StopImpersonationRequest::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaAuthV1StopImpersonationRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1StopImpersonationRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1StopImpersonationRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1StopImpersonationRequest::Deserialize(FProtoReader& InReader, FZizevaAuthV1StopImpersonationRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1StopImpersonationRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1StopImpersonationRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1StopImpersonationRequest::ToJson() const
@@ -1729,16 +1729,16 @@ FString FZizevaAuthV1StopImpersonationRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1StopImpersonationRequestDesc, this);
 }
 
-bool FZizevaAuthV1StopImpersonationRequest::FromJson(const FString& Json, FZizevaAuthV1StopImpersonationRequest& Target)
+bool FZizevaAuthV1StopImpersonationRequest::FromJson(const FString& InJson, FZizevaAuthV1StopImpersonationRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1StopImpersonationRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1StopImpersonationRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1StopImpersonationRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1StopImpersonationRequest& Target)
+bool FZizevaAuthV1StopImpersonationRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1StopImpersonationRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1StopImpersonationRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1StopImpersonationRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1StopImpersonationRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1768,10 +1768,10 @@ bool FZizevaAuthV1StopImpersonationResponse::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaAuthV1StopImpersonationResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1StopImpersonationResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1StopImpersonationResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1StopImpersonationResponse::Deserialize(FProtoReader& InReader, FZizevaAuthV1StopImpersonationResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1StopImpersonationResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1StopImpersonationResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1StopImpersonationResponse::ToJson() const
@@ -1779,16 +1779,16 @@ FString FZizevaAuthV1StopImpersonationResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1StopImpersonationResponseDesc, this);
 }
 
-bool FZizevaAuthV1StopImpersonationResponse::FromJson(const FString& Json, FZizevaAuthV1StopImpersonationResponse& Target)
+bool FZizevaAuthV1StopImpersonationResponse::FromJson(const FString& InJson, FZizevaAuthV1StopImpersonationResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1StopImpersonationResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1StopImpersonationResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1StopImpersonationResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1StopImpersonationResponse& Target)
+bool FZizevaAuthV1StopImpersonationResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1StopImpersonationResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1StopImpersonationResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1StopImpersonationResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1StopImpersonationResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1818,10 +1818,10 @@ bool FZizevaAuthV1LogoutResponse::Serialize(FProtoWriter& Writer, EConnectWireFo
 	return FProtoRuntime::Serialize(GZizevaAuthV1LogoutResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1LogoutResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1LogoutResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1LogoutResponse::Deserialize(FProtoReader& InReader, FZizevaAuthV1LogoutResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1LogoutResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1LogoutResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1LogoutResponse::ToJson() const
@@ -1829,16 +1829,16 @@ FString FZizevaAuthV1LogoutResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1LogoutResponseDesc, this);
 }
 
-bool FZizevaAuthV1LogoutResponse::FromJson(const FString& Json, FZizevaAuthV1LogoutResponse& Target)
+bool FZizevaAuthV1LogoutResponse::FromJson(const FString& InJson, FZizevaAuthV1LogoutResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1LogoutResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1LogoutResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1LogoutResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1LogoutResponse& Target)
+bool FZizevaAuthV1LogoutResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1LogoutResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1LogoutResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1LogoutResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1LogoutResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1868,10 +1868,10 @@ bool FZizevaAuthV1RefreshRequest::Serialize(FProtoWriter& Writer, EConnectWireFo
 	return FProtoRuntime::Serialize(GZizevaAuthV1RefreshRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1RefreshRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1RefreshRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1RefreshRequest::Deserialize(FProtoReader& InReader, FZizevaAuthV1RefreshRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1RefreshRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1RefreshRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1RefreshRequest::ToJson() const
@@ -1879,16 +1879,16 @@ FString FZizevaAuthV1RefreshRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1RefreshRequestDesc, this);
 }
 
-bool FZizevaAuthV1RefreshRequest::FromJson(const FString& Json, FZizevaAuthV1RefreshRequest& Target)
+bool FZizevaAuthV1RefreshRequest::FromJson(const FString& InJson, FZizevaAuthV1RefreshRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1RefreshRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1RefreshRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1RefreshRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1RefreshRequest& Target)
+bool FZizevaAuthV1RefreshRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1RefreshRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1RefreshRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1RefreshRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1RefreshRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1918,10 +1918,10 @@ bool FZizevaAuthV1RefreshResponse::Serialize(FProtoWriter& Writer, EConnectWireF
 	return FProtoRuntime::Serialize(GZizevaAuthV1RefreshResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1RefreshResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1RefreshResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1RefreshResponse::Deserialize(FProtoReader& InReader, FZizevaAuthV1RefreshResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1RefreshResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1RefreshResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1RefreshResponse::ToJson() const
@@ -1929,16 +1929,16 @@ FString FZizevaAuthV1RefreshResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1RefreshResponseDesc, this);
 }
 
-bool FZizevaAuthV1RefreshResponse::FromJson(const FString& Json, FZizevaAuthV1RefreshResponse& Target)
+bool FZizevaAuthV1RefreshResponse::FromJson(const FString& InJson, FZizevaAuthV1RefreshResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1RefreshResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1RefreshResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1RefreshResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1RefreshResponse& Target)
+bool FZizevaAuthV1RefreshResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1RefreshResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1RefreshResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1RefreshResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1RefreshResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1974,10 +1974,10 @@ bool FZizevaAuthV1ExchangeTokenRequest::Serialize(FProtoWriter& Writer, EConnect
 	return FProtoRuntime::Serialize(GZizevaAuthV1ExchangeTokenRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ExchangeTokenRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1ExchangeTokenRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1ExchangeTokenRequest::Deserialize(FProtoReader& InReader, FZizevaAuthV1ExchangeTokenRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ExchangeTokenRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ExchangeTokenRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1ExchangeTokenRequest::ToJson() const
@@ -1985,16 +1985,16 @@ FString FZizevaAuthV1ExchangeTokenRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1ExchangeTokenRequestDesc, this);
 }
 
-bool FZizevaAuthV1ExchangeTokenRequest::FromJson(const FString& Json, FZizevaAuthV1ExchangeTokenRequest& Target)
+bool FZizevaAuthV1ExchangeTokenRequest::FromJson(const FString& InJson, FZizevaAuthV1ExchangeTokenRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1ExchangeTokenRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1ExchangeTokenRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1ExchangeTokenRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ExchangeTokenRequest& Target)
+bool FZizevaAuthV1ExchangeTokenRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ExchangeTokenRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ExchangeTokenRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ExchangeTokenRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1ExchangeTokenRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2024,10 +2024,10 @@ bool FZizevaAuthV1ExchangeTokenResponse::Serialize(FProtoWriter& Writer, EConnec
 	return FProtoRuntime::Serialize(GZizevaAuthV1ExchangeTokenResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ExchangeTokenResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1ExchangeTokenResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1ExchangeTokenResponse::Deserialize(FProtoReader& InReader, FZizevaAuthV1ExchangeTokenResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ExchangeTokenResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ExchangeTokenResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1ExchangeTokenResponse::ToJson() const
@@ -2035,16 +2035,16 @@ FString FZizevaAuthV1ExchangeTokenResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1ExchangeTokenResponseDesc, this);
 }
 
-bool FZizevaAuthV1ExchangeTokenResponse::FromJson(const FString& Json, FZizevaAuthV1ExchangeTokenResponse& Target)
+bool FZizevaAuthV1ExchangeTokenResponse::FromJson(const FString& InJson, FZizevaAuthV1ExchangeTokenResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1ExchangeTokenResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1ExchangeTokenResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1ExchangeTokenResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ExchangeTokenResponse& Target)
+bool FZizevaAuthV1ExchangeTokenResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ExchangeTokenResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ExchangeTokenResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ExchangeTokenResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1ExchangeTokenResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2086,10 +2086,10 @@ bool FZizevaAuthV1ExchangeApiKeyRequest::Serialize(FProtoWriter& Writer, EConnec
 	return FProtoRuntime::Serialize(GZizevaAuthV1ExchangeApiKeyRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ExchangeApiKeyRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1ExchangeApiKeyRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1ExchangeApiKeyRequest::Deserialize(FProtoReader& InReader, FZizevaAuthV1ExchangeApiKeyRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ExchangeApiKeyRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ExchangeApiKeyRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1ExchangeApiKeyRequest::ToJson() const
@@ -2097,16 +2097,16 @@ FString FZizevaAuthV1ExchangeApiKeyRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1ExchangeApiKeyRequestDesc, this);
 }
 
-bool FZizevaAuthV1ExchangeApiKeyRequest::FromJson(const FString& Json, FZizevaAuthV1ExchangeApiKeyRequest& Target)
+bool FZizevaAuthV1ExchangeApiKeyRequest::FromJson(const FString& InJson, FZizevaAuthV1ExchangeApiKeyRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1ExchangeApiKeyRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1ExchangeApiKeyRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1ExchangeApiKeyRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ExchangeApiKeyRequest& Target)
+bool FZizevaAuthV1ExchangeApiKeyRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ExchangeApiKeyRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ExchangeApiKeyRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ExchangeApiKeyRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1ExchangeApiKeyRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2136,10 +2136,10 @@ bool FZizevaAuthV1ExchangeApiKeyResponse::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaAuthV1ExchangeApiKeyResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1ExchangeApiKeyResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1ExchangeApiKeyResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1ExchangeApiKeyResponse::Deserialize(FProtoReader& InReader, FZizevaAuthV1ExchangeApiKeyResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1ExchangeApiKeyResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1ExchangeApiKeyResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1ExchangeApiKeyResponse::ToJson() const
@@ -2147,16 +2147,16 @@ FString FZizevaAuthV1ExchangeApiKeyResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1ExchangeApiKeyResponseDesc, this);
 }
 
-bool FZizevaAuthV1ExchangeApiKeyResponse::FromJson(const FString& Json, FZizevaAuthV1ExchangeApiKeyResponse& Target)
+bool FZizevaAuthV1ExchangeApiKeyResponse::FromJson(const FString& InJson, FZizevaAuthV1ExchangeApiKeyResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1ExchangeApiKeyResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1ExchangeApiKeyResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1ExchangeApiKeyResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ExchangeApiKeyResponse& Target)
+bool FZizevaAuthV1ExchangeApiKeyResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ExchangeApiKeyResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ExchangeApiKeyResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1ExchangeApiKeyResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1ExchangeApiKeyResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2192,10 +2192,10 @@ bool FZizevaAuthV1RealtimeTokenRequest::Serialize(FProtoWriter& Writer, EConnect
 	return FProtoRuntime::Serialize(GZizevaAuthV1RealtimeTokenRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1RealtimeTokenRequest::Deserialize(FProtoReader& Reader, FZizevaAuthV1RealtimeTokenRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1RealtimeTokenRequest::Deserialize(FProtoReader& InReader, FZizevaAuthV1RealtimeTokenRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1RealtimeTokenRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1RealtimeTokenRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1RealtimeTokenRequest::ToJson() const
@@ -2203,16 +2203,16 @@ FString FZizevaAuthV1RealtimeTokenRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1RealtimeTokenRequestDesc, this);
 }
 
-bool FZizevaAuthV1RealtimeTokenRequest::FromJson(const FString& Json, FZizevaAuthV1RealtimeTokenRequest& Target)
+bool FZizevaAuthV1RealtimeTokenRequest::FromJson(const FString& InJson, FZizevaAuthV1RealtimeTokenRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1RealtimeTokenRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1RealtimeTokenRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1RealtimeTokenRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1RealtimeTokenRequest& Target)
+bool FZizevaAuthV1RealtimeTokenRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1RealtimeTokenRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1RealtimeTokenRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1RealtimeTokenRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1RealtimeTokenRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2242,10 +2242,10 @@ bool FZizevaAuthV1RealtimeTokenResponse::Serialize(FProtoWriter& Writer, EConnec
 	return FProtoRuntime::Serialize(GZizevaAuthV1RealtimeTokenResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaAuthV1RealtimeTokenResponse::Deserialize(FProtoReader& Reader, FZizevaAuthV1RealtimeTokenResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaAuthV1RealtimeTokenResponse::Deserialize(FProtoReader& InReader, FZizevaAuthV1RealtimeTokenResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaAuthV1RealtimeTokenResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaAuthV1RealtimeTokenResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaAuthV1RealtimeTokenResponse::ToJson() const
@@ -2253,16 +2253,16 @@ FString FZizevaAuthV1RealtimeTokenResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaAuthV1RealtimeTokenResponseDesc, this);
 }
 
-bool FZizevaAuthV1RealtimeTokenResponse::FromJson(const FString& Json, FZizevaAuthV1RealtimeTokenResponse& Target)
+bool FZizevaAuthV1RealtimeTokenResponse::FromJson(const FString& InJson, FZizevaAuthV1RealtimeTokenResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaAuthV1RealtimeTokenResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaAuthV1RealtimeTokenResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaAuthV1RealtimeTokenResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1RealtimeTokenResponse& Target)
+bool FZizevaAuthV1RealtimeTokenResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1RealtimeTokenResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1RealtimeTokenResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaAuthV1RealtimeTokenResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaAuthV1RealtimeTokenResponse::ToProtoBytes(TArray<uint8>& OutBytes) const

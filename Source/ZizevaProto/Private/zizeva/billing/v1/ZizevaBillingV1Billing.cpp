@@ -985,10 +985,10 @@ bool FZizevaBillingV1CreateCheckoutRequest::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaBillingV1CreateCheckoutRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1CreateCheckoutRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1CreateCheckoutRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaBillingV1CreateCheckoutRequest::Deserialize(FProtoReader& InReader, FZizevaBillingV1CreateCheckoutRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1CreateCheckoutRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaBillingV1CreateCheckoutRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaBillingV1CreateCheckoutRequest::ToJson() const
@@ -996,16 +996,16 @@ FString FZizevaBillingV1CreateCheckoutRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaBillingV1CreateCheckoutRequestDesc, this);
 }
 
-bool FZizevaBillingV1CreateCheckoutRequest::FromJson(const FString& Json, FZizevaBillingV1CreateCheckoutRequest& Target)
+bool FZizevaBillingV1CreateCheckoutRequest::FromJson(const FString& InJson, FZizevaBillingV1CreateCheckoutRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaBillingV1CreateCheckoutRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaBillingV1CreateCheckoutRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaBillingV1CreateCheckoutRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1CreateCheckoutRequest& Target)
+bool FZizevaBillingV1CreateCheckoutRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1CreateCheckoutRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1CreateCheckoutRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1CreateCheckoutRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaBillingV1CreateCheckoutRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1035,10 +1035,10 @@ bool FZizevaBillingV1CreateCheckoutResponse::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaBillingV1CreateCheckoutResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1CreateCheckoutResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1CreateCheckoutResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaBillingV1CreateCheckoutResponse::Deserialize(FProtoReader& InReader, FZizevaBillingV1CreateCheckoutResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1CreateCheckoutResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaBillingV1CreateCheckoutResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaBillingV1CreateCheckoutResponse::ToJson() const
@@ -1046,16 +1046,16 @@ FString FZizevaBillingV1CreateCheckoutResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaBillingV1CreateCheckoutResponseDesc, this);
 }
 
-bool FZizevaBillingV1CreateCheckoutResponse::FromJson(const FString& Json, FZizevaBillingV1CreateCheckoutResponse& Target)
+bool FZizevaBillingV1CreateCheckoutResponse::FromJson(const FString& InJson, FZizevaBillingV1CreateCheckoutResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaBillingV1CreateCheckoutResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaBillingV1CreateCheckoutResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaBillingV1CreateCheckoutResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1CreateCheckoutResponse& Target)
+bool FZizevaBillingV1CreateCheckoutResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1CreateCheckoutResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1CreateCheckoutResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1CreateCheckoutResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaBillingV1CreateCheckoutResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1085,10 +1085,10 @@ bool FZizevaBillingV1ChangePlanRequest::Serialize(FProtoWriter& Writer, EConnect
 	return FProtoRuntime::Serialize(GZizevaBillingV1ChangePlanRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1ChangePlanRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1ChangePlanRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaBillingV1ChangePlanRequest::Deserialize(FProtoReader& InReader, FZizevaBillingV1ChangePlanRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1ChangePlanRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaBillingV1ChangePlanRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaBillingV1ChangePlanRequest::ToJson() const
@@ -1096,16 +1096,16 @@ FString FZizevaBillingV1ChangePlanRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaBillingV1ChangePlanRequestDesc, this);
 }
 
-bool FZizevaBillingV1ChangePlanRequest::FromJson(const FString& Json, FZizevaBillingV1ChangePlanRequest& Target)
+bool FZizevaBillingV1ChangePlanRequest::FromJson(const FString& InJson, FZizevaBillingV1ChangePlanRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaBillingV1ChangePlanRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaBillingV1ChangePlanRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaBillingV1ChangePlanRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1ChangePlanRequest& Target)
+bool FZizevaBillingV1ChangePlanRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1ChangePlanRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1ChangePlanRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1ChangePlanRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaBillingV1ChangePlanRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1135,10 +1135,10 @@ bool FZizevaBillingV1ChangePlanResponse::Serialize(FProtoWriter& Writer, EConnec
 	return FProtoRuntime::Serialize(GZizevaBillingV1ChangePlanResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1ChangePlanResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1ChangePlanResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaBillingV1ChangePlanResponse::Deserialize(FProtoReader& InReader, FZizevaBillingV1ChangePlanResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1ChangePlanResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaBillingV1ChangePlanResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaBillingV1ChangePlanResponse::ToJson() const
@@ -1146,16 +1146,16 @@ FString FZizevaBillingV1ChangePlanResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaBillingV1ChangePlanResponseDesc, this);
 }
 
-bool FZizevaBillingV1ChangePlanResponse::FromJson(const FString& Json, FZizevaBillingV1ChangePlanResponse& Target)
+bool FZizevaBillingV1ChangePlanResponse::FromJson(const FString& InJson, FZizevaBillingV1ChangePlanResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaBillingV1ChangePlanResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaBillingV1ChangePlanResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaBillingV1ChangePlanResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1ChangePlanResponse& Target)
+bool FZizevaBillingV1ChangePlanResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1ChangePlanResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1ChangePlanResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1ChangePlanResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaBillingV1ChangePlanResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1191,10 +1191,10 @@ bool FZizevaBillingV1PreviewPlanChangeRequest::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaBillingV1PreviewPlanChangeRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1PreviewPlanChangeRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1PreviewPlanChangeRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaBillingV1PreviewPlanChangeRequest::Deserialize(FProtoReader& InReader, FZizevaBillingV1PreviewPlanChangeRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1PreviewPlanChangeRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaBillingV1PreviewPlanChangeRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaBillingV1PreviewPlanChangeRequest::ToJson() const
@@ -1202,16 +1202,16 @@ FString FZizevaBillingV1PreviewPlanChangeRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaBillingV1PreviewPlanChangeRequestDesc, this);
 }
 
-bool FZizevaBillingV1PreviewPlanChangeRequest::FromJson(const FString& Json, FZizevaBillingV1PreviewPlanChangeRequest& Target)
+bool FZizevaBillingV1PreviewPlanChangeRequest::FromJson(const FString& InJson, FZizevaBillingV1PreviewPlanChangeRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaBillingV1PreviewPlanChangeRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaBillingV1PreviewPlanChangeRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaBillingV1PreviewPlanChangeRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1PreviewPlanChangeRequest& Target)
+bool FZizevaBillingV1PreviewPlanChangeRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1PreviewPlanChangeRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1PreviewPlanChangeRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1PreviewPlanChangeRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaBillingV1PreviewPlanChangeRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1241,10 +1241,10 @@ bool FZizevaBillingV1PreviewPlanChangeResponse::Serialize(FProtoWriter& Writer, 
 	return FProtoRuntime::Serialize(GZizevaBillingV1PreviewPlanChangeResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1PreviewPlanChangeResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1PreviewPlanChangeResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaBillingV1PreviewPlanChangeResponse::Deserialize(FProtoReader& InReader, FZizevaBillingV1PreviewPlanChangeResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1PreviewPlanChangeResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaBillingV1PreviewPlanChangeResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaBillingV1PreviewPlanChangeResponse::ToJson() const
@@ -1252,16 +1252,16 @@ FString FZizevaBillingV1PreviewPlanChangeResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaBillingV1PreviewPlanChangeResponseDesc, this);
 }
 
-bool FZizevaBillingV1PreviewPlanChangeResponse::FromJson(const FString& Json, FZizevaBillingV1PreviewPlanChangeResponse& Target)
+bool FZizevaBillingV1PreviewPlanChangeResponse::FromJson(const FString& InJson, FZizevaBillingV1PreviewPlanChangeResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaBillingV1PreviewPlanChangeResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaBillingV1PreviewPlanChangeResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaBillingV1PreviewPlanChangeResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1PreviewPlanChangeResponse& Target)
+bool FZizevaBillingV1PreviewPlanChangeResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1PreviewPlanChangeResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1PreviewPlanChangeResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1PreviewPlanChangeResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaBillingV1PreviewPlanChangeResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1303,10 +1303,10 @@ bool FZizevaBillingV1CancelPendingChangeRequest::Serialize(FProtoWriter& Writer,
 	return FProtoRuntime::Serialize(GZizevaBillingV1CancelPendingChangeRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1CancelPendingChangeRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1CancelPendingChangeRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaBillingV1CancelPendingChangeRequest::Deserialize(FProtoReader& InReader, FZizevaBillingV1CancelPendingChangeRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1CancelPendingChangeRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaBillingV1CancelPendingChangeRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaBillingV1CancelPendingChangeRequest::ToJson() const
@@ -1314,16 +1314,16 @@ FString FZizevaBillingV1CancelPendingChangeRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaBillingV1CancelPendingChangeRequestDesc, this);
 }
 
-bool FZizevaBillingV1CancelPendingChangeRequest::FromJson(const FString& Json, FZizevaBillingV1CancelPendingChangeRequest& Target)
+bool FZizevaBillingV1CancelPendingChangeRequest::FromJson(const FString& InJson, FZizevaBillingV1CancelPendingChangeRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaBillingV1CancelPendingChangeRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaBillingV1CancelPendingChangeRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaBillingV1CancelPendingChangeRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1CancelPendingChangeRequest& Target)
+bool FZizevaBillingV1CancelPendingChangeRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1CancelPendingChangeRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1CancelPendingChangeRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1CancelPendingChangeRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaBillingV1CancelPendingChangeRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1353,10 +1353,10 @@ bool FZizevaBillingV1CancelPendingChangeResponse::Serialize(FProtoWriter& Writer
 	return FProtoRuntime::Serialize(GZizevaBillingV1CancelPendingChangeResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1CancelPendingChangeResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1CancelPendingChangeResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaBillingV1CancelPendingChangeResponse::Deserialize(FProtoReader& InReader, FZizevaBillingV1CancelPendingChangeResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1CancelPendingChangeResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaBillingV1CancelPendingChangeResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaBillingV1CancelPendingChangeResponse::ToJson() const
@@ -1364,16 +1364,16 @@ FString FZizevaBillingV1CancelPendingChangeResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaBillingV1CancelPendingChangeResponseDesc, this);
 }
 
-bool FZizevaBillingV1CancelPendingChangeResponse::FromJson(const FString& Json, FZizevaBillingV1CancelPendingChangeResponse& Target)
+bool FZizevaBillingV1CancelPendingChangeResponse::FromJson(const FString& InJson, FZizevaBillingV1CancelPendingChangeResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaBillingV1CancelPendingChangeResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaBillingV1CancelPendingChangeResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaBillingV1CancelPendingChangeResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1CancelPendingChangeResponse& Target)
+bool FZizevaBillingV1CancelPendingChangeResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1CancelPendingChangeResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1CancelPendingChangeResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1CancelPendingChangeResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaBillingV1CancelPendingChangeResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1403,10 +1403,10 @@ bool FZizevaBillingV1ResumeSubscriptionRequest::Serialize(FProtoWriter& Writer, 
 	return FProtoRuntime::Serialize(GZizevaBillingV1ResumeSubscriptionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1ResumeSubscriptionRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1ResumeSubscriptionRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaBillingV1ResumeSubscriptionRequest::Deserialize(FProtoReader& InReader, FZizevaBillingV1ResumeSubscriptionRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1ResumeSubscriptionRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaBillingV1ResumeSubscriptionRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaBillingV1ResumeSubscriptionRequest::ToJson() const
@@ -1414,16 +1414,16 @@ FString FZizevaBillingV1ResumeSubscriptionRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaBillingV1ResumeSubscriptionRequestDesc, this);
 }
 
-bool FZizevaBillingV1ResumeSubscriptionRequest::FromJson(const FString& Json, FZizevaBillingV1ResumeSubscriptionRequest& Target)
+bool FZizevaBillingV1ResumeSubscriptionRequest::FromJson(const FString& InJson, FZizevaBillingV1ResumeSubscriptionRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaBillingV1ResumeSubscriptionRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaBillingV1ResumeSubscriptionRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaBillingV1ResumeSubscriptionRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1ResumeSubscriptionRequest& Target)
+bool FZizevaBillingV1ResumeSubscriptionRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1ResumeSubscriptionRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1ResumeSubscriptionRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1ResumeSubscriptionRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaBillingV1ResumeSubscriptionRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1453,10 +1453,10 @@ bool FZizevaBillingV1ResumeSubscriptionResponse::Serialize(FProtoWriter& Writer,
 	return FProtoRuntime::Serialize(GZizevaBillingV1ResumeSubscriptionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1ResumeSubscriptionResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1ResumeSubscriptionResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaBillingV1ResumeSubscriptionResponse::Deserialize(FProtoReader& InReader, FZizevaBillingV1ResumeSubscriptionResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1ResumeSubscriptionResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaBillingV1ResumeSubscriptionResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaBillingV1ResumeSubscriptionResponse::ToJson() const
@@ -1464,16 +1464,16 @@ FString FZizevaBillingV1ResumeSubscriptionResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaBillingV1ResumeSubscriptionResponseDesc, this);
 }
 
-bool FZizevaBillingV1ResumeSubscriptionResponse::FromJson(const FString& Json, FZizevaBillingV1ResumeSubscriptionResponse& Target)
+bool FZizevaBillingV1ResumeSubscriptionResponse::FromJson(const FString& InJson, FZizevaBillingV1ResumeSubscriptionResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaBillingV1ResumeSubscriptionResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaBillingV1ResumeSubscriptionResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaBillingV1ResumeSubscriptionResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1ResumeSubscriptionResponse& Target)
+bool FZizevaBillingV1ResumeSubscriptionResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1ResumeSubscriptionResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1ResumeSubscriptionResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1ResumeSubscriptionResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaBillingV1ResumeSubscriptionResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1503,10 +1503,10 @@ bool FZizevaBillingV1CreatePortalRequest::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaBillingV1CreatePortalRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1CreatePortalRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1CreatePortalRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaBillingV1CreatePortalRequest::Deserialize(FProtoReader& InReader, FZizevaBillingV1CreatePortalRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1CreatePortalRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaBillingV1CreatePortalRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaBillingV1CreatePortalRequest::ToJson() const
@@ -1514,16 +1514,16 @@ FString FZizevaBillingV1CreatePortalRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaBillingV1CreatePortalRequestDesc, this);
 }
 
-bool FZizevaBillingV1CreatePortalRequest::FromJson(const FString& Json, FZizevaBillingV1CreatePortalRequest& Target)
+bool FZizevaBillingV1CreatePortalRequest::FromJson(const FString& InJson, FZizevaBillingV1CreatePortalRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaBillingV1CreatePortalRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaBillingV1CreatePortalRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaBillingV1CreatePortalRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1CreatePortalRequest& Target)
+bool FZizevaBillingV1CreatePortalRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1CreatePortalRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1CreatePortalRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1CreatePortalRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaBillingV1CreatePortalRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1553,10 +1553,10 @@ bool FZizevaBillingV1CreatePortalResponse::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaBillingV1CreatePortalResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1CreatePortalResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1CreatePortalResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaBillingV1CreatePortalResponse::Deserialize(FProtoReader& InReader, FZizevaBillingV1CreatePortalResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1CreatePortalResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaBillingV1CreatePortalResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaBillingV1CreatePortalResponse::ToJson() const
@@ -1564,16 +1564,16 @@ FString FZizevaBillingV1CreatePortalResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaBillingV1CreatePortalResponseDesc, this);
 }
 
-bool FZizevaBillingV1CreatePortalResponse::FromJson(const FString& Json, FZizevaBillingV1CreatePortalResponse& Target)
+bool FZizevaBillingV1CreatePortalResponse::FromJson(const FString& InJson, FZizevaBillingV1CreatePortalResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaBillingV1CreatePortalResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaBillingV1CreatePortalResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaBillingV1CreatePortalResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1CreatePortalResponse& Target)
+bool FZizevaBillingV1CreatePortalResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1CreatePortalResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1CreatePortalResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1CreatePortalResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaBillingV1CreatePortalResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1603,10 +1603,10 @@ bool FZizevaBillingV1GetSubscriptionRequest::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaBillingV1GetSubscriptionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1GetSubscriptionRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1GetSubscriptionRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaBillingV1GetSubscriptionRequest::Deserialize(FProtoReader& InReader, FZizevaBillingV1GetSubscriptionRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1GetSubscriptionRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaBillingV1GetSubscriptionRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaBillingV1GetSubscriptionRequest::ToJson() const
@@ -1614,16 +1614,16 @@ FString FZizevaBillingV1GetSubscriptionRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaBillingV1GetSubscriptionRequestDesc, this);
 }
 
-bool FZizevaBillingV1GetSubscriptionRequest::FromJson(const FString& Json, FZizevaBillingV1GetSubscriptionRequest& Target)
+bool FZizevaBillingV1GetSubscriptionRequest::FromJson(const FString& InJson, FZizevaBillingV1GetSubscriptionRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaBillingV1GetSubscriptionRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaBillingV1GetSubscriptionRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaBillingV1GetSubscriptionRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1GetSubscriptionRequest& Target)
+bool FZizevaBillingV1GetSubscriptionRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1GetSubscriptionRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1GetSubscriptionRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1GetSubscriptionRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaBillingV1GetSubscriptionRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1653,10 +1653,10 @@ bool FZizevaBillingV1Subscription::Serialize(FProtoWriter& Writer, EConnectWireF
 	return FProtoRuntime::Serialize(GZizevaBillingV1SubscriptionDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1Subscription::Deserialize(FProtoReader& Reader, FZizevaBillingV1Subscription& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaBillingV1Subscription::Deserialize(FProtoReader& InReader, FZizevaBillingV1Subscription& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1SubscriptionDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaBillingV1SubscriptionDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaBillingV1Subscription::ToJson() const
@@ -1664,16 +1664,16 @@ FString FZizevaBillingV1Subscription::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaBillingV1SubscriptionDesc, this);
 }
 
-bool FZizevaBillingV1Subscription::FromJson(const FString& Json, FZizevaBillingV1Subscription& Target)
+bool FZizevaBillingV1Subscription::FromJson(const FString& InJson, FZizevaBillingV1Subscription& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaBillingV1SubscriptionDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaBillingV1SubscriptionDesc, &OutMessage, InJson);
 }
 
-bool FZizevaBillingV1Subscription::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1Subscription& Target)
+bool FZizevaBillingV1Subscription::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1Subscription& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1SubscriptionDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1SubscriptionDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaBillingV1Subscription::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1739,10 +1739,10 @@ bool FZizevaBillingV1GetSubscriptionResponse::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaBillingV1GetSubscriptionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1GetSubscriptionResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1GetSubscriptionResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaBillingV1GetSubscriptionResponse::Deserialize(FProtoReader& InReader, FZizevaBillingV1GetSubscriptionResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1GetSubscriptionResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaBillingV1GetSubscriptionResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaBillingV1GetSubscriptionResponse::ToJson() const
@@ -1750,16 +1750,16 @@ FString FZizevaBillingV1GetSubscriptionResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaBillingV1GetSubscriptionResponseDesc, this);
 }
 
-bool FZizevaBillingV1GetSubscriptionResponse::FromJson(const FString& Json, FZizevaBillingV1GetSubscriptionResponse& Target)
+bool FZizevaBillingV1GetSubscriptionResponse::FromJson(const FString& InJson, FZizevaBillingV1GetSubscriptionResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaBillingV1GetSubscriptionResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaBillingV1GetSubscriptionResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaBillingV1GetSubscriptionResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1GetSubscriptionResponse& Target)
+bool FZizevaBillingV1GetSubscriptionResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1GetSubscriptionResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1GetSubscriptionResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1GetSubscriptionResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaBillingV1GetSubscriptionResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1806,10 +1806,10 @@ bool FZizevaBillingV1GetPurchaseHistoryRequest::Serialize(FProtoWriter& Writer, 
 	return FProtoRuntime::Serialize(GZizevaBillingV1GetPurchaseHistoryRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1GetPurchaseHistoryRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1GetPurchaseHistoryRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaBillingV1GetPurchaseHistoryRequest::Deserialize(FProtoReader& InReader, FZizevaBillingV1GetPurchaseHistoryRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1GetPurchaseHistoryRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaBillingV1GetPurchaseHistoryRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaBillingV1GetPurchaseHistoryRequest::ToJson() const
@@ -1817,16 +1817,16 @@ FString FZizevaBillingV1GetPurchaseHistoryRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaBillingV1GetPurchaseHistoryRequestDesc, this);
 }
 
-bool FZizevaBillingV1GetPurchaseHistoryRequest::FromJson(const FString& Json, FZizevaBillingV1GetPurchaseHistoryRequest& Target)
+bool FZizevaBillingV1GetPurchaseHistoryRequest::FromJson(const FString& InJson, FZizevaBillingV1GetPurchaseHistoryRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaBillingV1GetPurchaseHistoryRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaBillingV1GetPurchaseHistoryRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaBillingV1GetPurchaseHistoryRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1GetPurchaseHistoryRequest& Target)
+bool FZizevaBillingV1GetPurchaseHistoryRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1GetPurchaseHistoryRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1GetPurchaseHistoryRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1GetPurchaseHistoryRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaBillingV1GetPurchaseHistoryRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1856,10 +1856,10 @@ bool FZizevaBillingV1Purchase::Serialize(FProtoWriter& Writer, EConnectWireForma
 	return FProtoRuntime::Serialize(GZizevaBillingV1PurchaseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1Purchase::Deserialize(FProtoReader& Reader, FZizevaBillingV1Purchase& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaBillingV1Purchase::Deserialize(FProtoReader& InReader, FZizevaBillingV1Purchase& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1PurchaseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaBillingV1PurchaseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaBillingV1Purchase::ToJson() const
@@ -1867,16 +1867,16 @@ FString FZizevaBillingV1Purchase::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaBillingV1PurchaseDesc, this);
 }
 
-bool FZizevaBillingV1Purchase::FromJson(const FString& Json, FZizevaBillingV1Purchase& Target)
+bool FZizevaBillingV1Purchase::FromJson(const FString& InJson, FZizevaBillingV1Purchase& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaBillingV1PurchaseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaBillingV1PurchaseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaBillingV1Purchase::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1Purchase& Target)
+bool FZizevaBillingV1Purchase::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1Purchase& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1PurchaseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1PurchaseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaBillingV1Purchase::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1912,10 +1912,10 @@ bool FZizevaBillingV1GetPurchaseHistoryResponse::Serialize(FProtoWriter& Writer,
 	return FProtoRuntime::Serialize(GZizevaBillingV1GetPurchaseHistoryResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1GetPurchaseHistoryResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1GetPurchaseHistoryResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaBillingV1GetPurchaseHistoryResponse::Deserialize(FProtoReader& InReader, FZizevaBillingV1GetPurchaseHistoryResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1GetPurchaseHistoryResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaBillingV1GetPurchaseHistoryResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaBillingV1GetPurchaseHistoryResponse::ToJson() const
@@ -1923,16 +1923,16 @@ FString FZizevaBillingV1GetPurchaseHistoryResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaBillingV1GetPurchaseHistoryResponseDesc, this);
 }
 
-bool FZizevaBillingV1GetPurchaseHistoryResponse::FromJson(const FString& Json, FZizevaBillingV1GetPurchaseHistoryResponse& Target)
+bool FZizevaBillingV1GetPurchaseHistoryResponse::FromJson(const FString& InJson, FZizevaBillingV1GetPurchaseHistoryResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaBillingV1GetPurchaseHistoryResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaBillingV1GetPurchaseHistoryResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaBillingV1GetPurchaseHistoryResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1GetPurchaseHistoryResponse& Target)
+bool FZizevaBillingV1GetPurchaseHistoryResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1GetPurchaseHistoryResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1GetPurchaseHistoryResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1GetPurchaseHistoryResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaBillingV1GetPurchaseHistoryResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1962,10 +1962,10 @@ bool FZizevaBillingV1CreatePackCheckoutRequest::Serialize(FProtoWriter& Writer, 
 	return FProtoRuntime::Serialize(GZizevaBillingV1CreatePackCheckoutRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1CreatePackCheckoutRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1CreatePackCheckoutRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaBillingV1CreatePackCheckoutRequest::Deserialize(FProtoReader& InReader, FZizevaBillingV1CreatePackCheckoutRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1CreatePackCheckoutRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaBillingV1CreatePackCheckoutRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaBillingV1CreatePackCheckoutRequest::ToJson() const
@@ -1973,16 +1973,16 @@ FString FZizevaBillingV1CreatePackCheckoutRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaBillingV1CreatePackCheckoutRequestDesc, this);
 }
 
-bool FZizevaBillingV1CreatePackCheckoutRequest::FromJson(const FString& Json, FZizevaBillingV1CreatePackCheckoutRequest& Target)
+bool FZizevaBillingV1CreatePackCheckoutRequest::FromJson(const FString& InJson, FZizevaBillingV1CreatePackCheckoutRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaBillingV1CreatePackCheckoutRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaBillingV1CreatePackCheckoutRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaBillingV1CreatePackCheckoutRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1CreatePackCheckoutRequest& Target)
+bool FZizevaBillingV1CreatePackCheckoutRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1CreatePackCheckoutRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1CreatePackCheckoutRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1CreatePackCheckoutRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaBillingV1CreatePackCheckoutRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2012,10 +2012,10 @@ bool FZizevaBillingV1CreatePackCheckoutResponse::Serialize(FProtoWriter& Writer,
 	return FProtoRuntime::Serialize(GZizevaBillingV1CreatePackCheckoutResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1CreatePackCheckoutResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1CreatePackCheckoutResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaBillingV1CreatePackCheckoutResponse::Deserialize(FProtoReader& InReader, FZizevaBillingV1CreatePackCheckoutResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1CreatePackCheckoutResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaBillingV1CreatePackCheckoutResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaBillingV1CreatePackCheckoutResponse::ToJson() const
@@ -2023,16 +2023,16 @@ FString FZizevaBillingV1CreatePackCheckoutResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaBillingV1CreatePackCheckoutResponseDesc, this);
 }
 
-bool FZizevaBillingV1CreatePackCheckoutResponse::FromJson(const FString& Json, FZizevaBillingV1CreatePackCheckoutResponse& Target)
+bool FZizevaBillingV1CreatePackCheckoutResponse::FromJson(const FString& InJson, FZizevaBillingV1CreatePackCheckoutResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaBillingV1CreatePackCheckoutResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaBillingV1CreatePackCheckoutResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaBillingV1CreatePackCheckoutResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1CreatePackCheckoutResponse& Target)
+bool FZizevaBillingV1CreatePackCheckoutResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1CreatePackCheckoutResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1CreatePackCheckoutResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1CreatePackCheckoutResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaBillingV1CreatePackCheckoutResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2062,10 +2062,10 @@ bool FZizevaBillingV1SyncCheckoutSessionRequest::Serialize(FProtoWriter& Writer,
 	return FProtoRuntime::Serialize(GZizevaBillingV1SyncCheckoutSessionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1SyncCheckoutSessionRequest::Deserialize(FProtoReader& Reader, FZizevaBillingV1SyncCheckoutSessionRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaBillingV1SyncCheckoutSessionRequest::Deserialize(FProtoReader& InReader, FZizevaBillingV1SyncCheckoutSessionRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1SyncCheckoutSessionRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaBillingV1SyncCheckoutSessionRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaBillingV1SyncCheckoutSessionRequest::ToJson() const
@@ -2073,16 +2073,16 @@ FString FZizevaBillingV1SyncCheckoutSessionRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaBillingV1SyncCheckoutSessionRequestDesc, this);
 }
 
-bool FZizevaBillingV1SyncCheckoutSessionRequest::FromJson(const FString& Json, FZizevaBillingV1SyncCheckoutSessionRequest& Target)
+bool FZizevaBillingV1SyncCheckoutSessionRequest::FromJson(const FString& InJson, FZizevaBillingV1SyncCheckoutSessionRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaBillingV1SyncCheckoutSessionRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaBillingV1SyncCheckoutSessionRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaBillingV1SyncCheckoutSessionRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1SyncCheckoutSessionRequest& Target)
+bool FZizevaBillingV1SyncCheckoutSessionRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1SyncCheckoutSessionRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1SyncCheckoutSessionRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1SyncCheckoutSessionRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaBillingV1SyncCheckoutSessionRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2112,10 +2112,10 @@ bool FZizevaBillingV1SyncCheckoutSessionResponse::Serialize(FProtoWriter& Writer
 	return FProtoRuntime::Serialize(GZizevaBillingV1SyncCheckoutSessionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaBillingV1SyncCheckoutSessionResponse::Deserialize(FProtoReader& Reader, FZizevaBillingV1SyncCheckoutSessionResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaBillingV1SyncCheckoutSessionResponse::Deserialize(FProtoReader& InReader, FZizevaBillingV1SyncCheckoutSessionResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaBillingV1SyncCheckoutSessionResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaBillingV1SyncCheckoutSessionResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaBillingV1SyncCheckoutSessionResponse::ToJson() const
@@ -2123,16 +2123,16 @@ FString FZizevaBillingV1SyncCheckoutSessionResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaBillingV1SyncCheckoutSessionResponseDesc, this);
 }
 
-bool FZizevaBillingV1SyncCheckoutSessionResponse::FromJson(const FString& Json, FZizevaBillingV1SyncCheckoutSessionResponse& Target)
+bool FZizevaBillingV1SyncCheckoutSessionResponse::FromJson(const FString& InJson, FZizevaBillingV1SyncCheckoutSessionResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaBillingV1SyncCheckoutSessionResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaBillingV1SyncCheckoutSessionResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaBillingV1SyncCheckoutSessionResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1SyncCheckoutSessionResponse& Target)
+bool FZizevaBillingV1SyncCheckoutSessionResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1SyncCheckoutSessionResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1SyncCheckoutSessionResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaBillingV1SyncCheckoutSessionResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaBillingV1SyncCheckoutSessionResponse::ToProtoBytes(TArray<uint8>& OutBytes) const

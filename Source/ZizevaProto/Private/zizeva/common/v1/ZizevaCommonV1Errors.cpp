@@ -61,10 +61,10 @@ bool FZizevaCommonV1ErrorDetails::Serialize(FProtoWriter& Writer, EConnectWireFo
 	return FProtoRuntime::Serialize(GZizevaCommonV1ErrorDetailsDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaCommonV1ErrorDetails::Deserialize(FProtoReader& Reader, FZizevaCommonV1ErrorDetails& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaCommonV1ErrorDetails::Deserialize(FProtoReader& InReader, FZizevaCommonV1ErrorDetails& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaCommonV1ErrorDetailsDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaCommonV1ErrorDetailsDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaCommonV1ErrorDetails::ToJson() const
@@ -72,16 +72,16 @@ FString FZizevaCommonV1ErrorDetails::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaCommonV1ErrorDetailsDesc, this);
 }
 
-bool FZizevaCommonV1ErrorDetails::FromJson(const FString& Json, FZizevaCommonV1ErrorDetails& Target)
+bool FZizevaCommonV1ErrorDetails::FromJson(const FString& InJson, FZizevaCommonV1ErrorDetails& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaCommonV1ErrorDetailsDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaCommonV1ErrorDetailsDesc, &OutMessage, InJson);
 }
 
-bool FZizevaCommonV1ErrorDetails::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaCommonV1ErrorDetails& Target)
+bool FZizevaCommonV1ErrorDetails::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaCommonV1ErrorDetails& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaCommonV1ErrorDetailsDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaCommonV1ErrorDetailsDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaCommonV1ErrorDetails::ToProtoBytes(TArray<uint8>& OutBytes) const

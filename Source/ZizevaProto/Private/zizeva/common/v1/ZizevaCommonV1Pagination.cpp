@@ -113,10 +113,10 @@ bool FZizevaCommonV1PageRequest::Serialize(FProtoWriter& Writer, EConnectWireFor
 	return FProtoRuntime::Serialize(GZizevaCommonV1PageRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaCommonV1PageRequest::Deserialize(FProtoReader& Reader, FZizevaCommonV1PageRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaCommonV1PageRequest::Deserialize(FProtoReader& InReader, FZizevaCommonV1PageRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaCommonV1PageRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaCommonV1PageRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaCommonV1PageRequest::ToJson() const
@@ -124,16 +124,16 @@ FString FZizevaCommonV1PageRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaCommonV1PageRequestDesc, this);
 }
 
-bool FZizevaCommonV1PageRequest::FromJson(const FString& Json, FZizevaCommonV1PageRequest& Target)
+bool FZizevaCommonV1PageRequest::FromJson(const FString& InJson, FZizevaCommonV1PageRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaCommonV1PageRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaCommonV1PageRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaCommonV1PageRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaCommonV1PageRequest& Target)
+bool FZizevaCommonV1PageRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaCommonV1PageRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaCommonV1PageRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaCommonV1PageRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaCommonV1PageRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -163,10 +163,10 @@ bool FZizevaCommonV1PageInfo::Serialize(FProtoWriter& Writer, EConnectWireFormat
 	return FProtoRuntime::Serialize(GZizevaCommonV1PageInfoDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaCommonV1PageInfo::Deserialize(FProtoReader& Reader, FZizevaCommonV1PageInfo& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaCommonV1PageInfo::Deserialize(FProtoReader& InReader, FZizevaCommonV1PageInfo& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaCommonV1PageInfoDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaCommonV1PageInfoDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaCommonV1PageInfo::ToJson() const
@@ -174,16 +174,16 @@ FString FZizevaCommonV1PageInfo::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaCommonV1PageInfoDesc, this);
 }
 
-bool FZizevaCommonV1PageInfo::FromJson(const FString& Json, FZizevaCommonV1PageInfo& Target)
+bool FZizevaCommonV1PageInfo::FromJson(const FString& InJson, FZizevaCommonV1PageInfo& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaCommonV1PageInfoDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaCommonV1PageInfoDesc, &OutMessage, InJson);
 }
 
-bool FZizevaCommonV1PageInfo::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaCommonV1PageInfo& Target)
+bool FZizevaCommonV1PageInfo::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaCommonV1PageInfo& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaCommonV1PageInfoDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaCommonV1PageInfoDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaCommonV1PageInfo::ToProtoBytes(TArray<uint8>& OutBytes) const

@@ -7468,10 +7468,10 @@ bool FZizevaDocumentsV1BlockMeta::Serialize(FProtoWriter& Writer, EConnectWireFo
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1BlockMetaDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1BlockMeta::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1BlockMeta& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1BlockMeta::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1BlockMeta& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1BlockMetaDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1BlockMetaDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1BlockMeta::ToJson() const
@@ -7479,16 +7479,16 @@ FString FZizevaDocumentsV1BlockMeta::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1BlockMetaDesc, this);
 }
 
-bool FZizevaDocumentsV1BlockMeta::FromJson(const FString& Json, FZizevaDocumentsV1BlockMeta& Target)
+bool FZizevaDocumentsV1BlockMeta::FromJson(const FString& InJson, FZizevaDocumentsV1BlockMeta& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1BlockMetaDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1BlockMetaDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1BlockMeta::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1BlockMeta& Target)
+bool FZizevaDocumentsV1BlockMeta::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1BlockMeta& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1BlockMetaDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1BlockMetaDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1BlockMeta::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -7524,10 +7524,10 @@ bool FZizevaDocumentsV1SheetView::Serialize(FProtoWriter& Writer, EConnectWireFo
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1SheetViewDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1SheetView::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SheetView& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1SheetView::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1SheetView& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SheetViewDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SheetViewDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1SheetView::ToJson() const
@@ -7535,16 +7535,16 @@ FString FZizevaDocumentsV1SheetView::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1SheetViewDesc, this);
 }
 
-bool FZizevaDocumentsV1SheetView::FromJson(const FString& Json, FZizevaDocumentsV1SheetView& Target)
+bool FZizevaDocumentsV1SheetView::FromJson(const FString& InJson, FZizevaDocumentsV1SheetView& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1SheetViewDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1SheetViewDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1SheetView::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1SheetView& Target)
+bool FZizevaDocumentsV1SheetView::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1SheetView& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1SheetViewDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1SheetViewDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1SheetView::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -7574,10 +7574,10 @@ bool FZizevaDocumentsV1SheetMeta::Serialize(FProtoWriter& Writer, EConnectWireFo
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1SheetMetaDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1SheetMeta::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SheetMeta& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1SheetMeta::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1SheetMeta& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SheetMetaDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SheetMetaDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1SheetMeta::ToJson() const
@@ -7585,16 +7585,16 @@ FString FZizevaDocumentsV1SheetMeta::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1SheetMetaDesc, this);
 }
 
-bool FZizevaDocumentsV1SheetMeta::FromJson(const FString& Json, FZizevaDocumentsV1SheetMeta& Target)
+bool FZizevaDocumentsV1SheetMeta::FromJson(const FString& InJson, FZizevaDocumentsV1SheetMeta& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1SheetMetaDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1SheetMetaDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1SheetMeta::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1SheetMeta& Target)
+bool FZizevaDocumentsV1SheetMeta::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1SheetMeta& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1SheetMetaDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1SheetMetaDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1SheetMeta::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -7624,10 +7624,10 @@ bool FZizevaDocumentsV1SheetSummary::Serialize(FProtoWriter& Writer, EConnectWir
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1SheetSummaryDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1SheetSummary::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SheetSummary& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1SheetSummary::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1SheetSummary& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SheetSummaryDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SheetSummaryDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1SheetSummary::ToJson() const
@@ -7635,16 +7635,16 @@ FString FZizevaDocumentsV1SheetSummary::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1SheetSummaryDesc, this);
 }
 
-bool FZizevaDocumentsV1SheetSummary::FromJson(const FString& Json, FZizevaDocumentsV1SheetSummary& Target)
+bool FZizevaDocumentsV1SheetSummary::FromJson(const FString& InJson, FZizevaDocumentsV1SheetSummary& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1SheetSummaryDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1SheetSummaryDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1SheetSummary::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1SheetSummary& Target)
+bool FZizevaDocumentsV1SheetSummary::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1SheetSummary& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1SheetSummaryDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1SheetSummaryDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1SheetSummary::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -7674,10 +7674,10 @@ bool FZizevaDocumentsV1DocumentPart::Serialize(FProtoWriter& Writer, EConnectWir
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1DocumentPartDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DocumentPart::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DocumentPart& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1DocumentPart::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1DocumentPart& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentPartDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentPartDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1DocumentPart::ToJson() const
@@ -7685,16 +7685,16 @@ FString FZizevaDocumentsV1DocumentPart::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1DocumentPartDesc, this);
 }
 
-bool FZizevaDocumentsV1DocumentPart::FromJson(const FString& Json, FZizevaDocumentsV1DocumentPart& Target)
+bool FZizevaDocumentsV1DocumentPart::FromJson(const FString& InJson, FZizevaDocumentsV1DocumentPart& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1DocumentPartDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1DocumentPartDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1DocumentPart::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1DocumentPart& Target)
+bool FZizevaDocumentsV1DocumentPart::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1DocumentPart& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DocumentPartDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DocumentPartDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1DocumentPart::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -7724,10 +7724,10 @@ bool FZizevaDocumentsV1Block::Serialize(FProtoWriter& Writer, EConnectWireFormat
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1BlockDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1Block::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1Block& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1Block::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1Block& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1BlockDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1BlockDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1Block::ToJson() const
@@ -7735,16 +7735,16 @@ FString FZizevaDocumentsV1Block::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1BlockDesc, this);
 }
 
-bool FZizevaDocumentsV1Block::FromJson(const FString& Json, FZizevaDocumentsV1Block& Target)
+bool FZizevaDocumentsV1Block::FromJson(const FString& InJson, FZizevaDocumentsV1Block& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1BlockDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1BlockDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1Block::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1Block& Target)
+bool FZizevaDocumentsV1Block::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1Block& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1BlockDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1BlockDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1Block::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -7780,10 +7780,10 @@ bool FZizevaDocumentsV1Image::Serialize(FProtoWriter& Writer, EConnectWireFormat
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ImageDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1Image::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1Image& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1Image::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1Image& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ImageDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ImageDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1Image::ToJson() const
@@ -7791,16 +7791,16 @@ FString FZizevaDocumentsV1Image::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ImageDesc, this);
 }
 
-bool FZizevaDocumentsV1Image::FromJson(const FString& Json, FZizevaDocumentsV1Image& Target)
+bool FZizevaDocumentsV1Image::FromJson(const FString& InJson, FZizevaDocumentsV1Image& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ImageDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ImageDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1Image::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1Image& Target)
+bool FZizevaDocumentsV1Image::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1Image& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ImageDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ImageDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1Image::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -7830,10 +7830,10 @@ bool FZizevaDocumentsV1ImageVersion::Serialize(FProtoWriter& Writer, EConnectWir
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ImageVersionDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ImageVersion::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ImageVersion& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ImageVersion::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ImageVersion& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ImageVersionDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ImageVersionDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ImageVersion::ToJson() const
@@ -7841,16 +7841,16 @@ FString FZizevaDocumentsV1ImageVersion::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ImageVersionDesc, this);
 }
 
-bool FZizevaDocumentsV1ImageVersion::FromJson(const FString& Json, FZizevaDocumentsV1ImageVersion& Target)
+bool FZizevaDocumentsV1ImageVersion::FromJson(const FString& InJson, FZizevaDocumentsV1ImageVersion& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ImageVersionDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ImageVersionDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ImageVersion::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ImageVersion& Target)
+bool FZizevaDocumentsV1ImageVersion::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ImageVersion& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ImageVersionDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ImageVersionDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ImageVersion::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -7886,10 +7886,10 @@ bool FZizevaDocumentsV1Summary::Serialize(FProtoWriter& Writer, EConnectWireForm
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1SummaryDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1Summary::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1Summary& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1Summary::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1Summary& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SummaryDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SummaryDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1Summary::ToJson() const
@@ -7897,16 +7897,16 @@ FString FZizevaDocumentsV1Summary::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1SummaryDesc, this);
 }
 
-bool FZizevaDocumentsV1Summary::FromJson(const FString& Json, FZizevaDocumentsV1Summary& Target)
+bool FZizevaDocumentsV1Summary::FromJson(const FString& InJson, FZizevaDocumentsV1Summary& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1SummaryDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1SummaryDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1Summary::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1Summary& Target)
+bool FZizevaDocumentsV1Summary::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1Summary& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1SummaryDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1SummaryDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1Summary::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -7936,10 +7936,10 @@ bool FZizevaDocumentsV1Document::Serialize(FProtoWriter& Writer, EConnectWireFor
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1DocumentDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1Document::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1Document& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1Document::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1Document& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1Document::ToJson() const
@@ -7947,16 +7947,16 @@ FString FZizevaDocumentsV1Document::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1DocumentDesc, this);
 }
 
-bool FZizevaDocumentsV1Document::FromJson(const FString& Json, FZizevaDocumentsV1Document& Target)
+bool FZizevaDocumentsV1Document::FromJson(const FString& InJson, FZizevaDocumentsV1Document& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1DocumentDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1DocumentDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1Document::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1Document& Target)
+bool FZizevaDocumentsV1Document::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1Document& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DocumentDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DocumentDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1Document::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -8010,10 +8010,10 @@ bool FZizevaDocumentsV1DocumentSummary::Serialize(FProtoWriter& Writer, EConnect
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1DocumentSummaryDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DocumentSummary::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DocumentSummary& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1DocumentSummary::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1DocumentSummary& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentSummaryDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentSummaryDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1DocumentSummary::ToJson() const
@@ -8021,16 +8021,16 @@ FString FZizevaDocumentsV1DocumentSummary::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1DocumentSummaryDesc, this);
 }
 
-bool FZizevaDocumentsV1DocumentSummary::FromJson(const FString& Json, FZizevaDocumentsV1DocumentSummary& Target)
+bool FZizevaDocumentsV1DocumentSummary::FromJson(const FString& InJson, FZizevaDocumentsV1DocumentSummary& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1DocumentSummaryDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1DocumentSummaryDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1DocumentSummary::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1DocumentSummary& Target)
+bool FZizevaDocumentsV1DocumentSummary::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1DocumentSummary& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DocumentSummaryDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DocumentSummaryDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1DocumentSummary::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -8078,10 +8078,10 @@ bool FZizevaDocumentsV1UserRef::Serialize(FProtoWriter& Writer, EConnectWireForm
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1UserRefDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UserRef::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UserRef& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1UserRef::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1UserRef& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UserRefDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UserRefDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1UserRef::ToJson() const
@@ -8089,16 +8089,16 @@ FString FZizevaDocumentsV1UserRef::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1UserRefDesc, this);
 }
 
-bool FZizevaDocumentsV1UserRef::FromJson(const FString& Json, FZizevaDocumentsV1UserRef& Target)
+bool FZizevaDocumentsV1UserRef::FromJson(const FString& InJson, FZizevaDocumentsV1UserRef& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1UserRefDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1UserRefDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1UserRef::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1UserRef& Target)
+bool FZizevaDocumentsV1UserRef::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1UserRef& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UserRefDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UserRefDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1UserRef::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -8128,10 +8128,10 @@ bool FZizevaDocumentsV1Revision::Serialize(FProtoWriter& Writer, EConnectWireFor
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1RevisionDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1Revision::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1Revision& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1Revision::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1Revision& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RevisionDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RevisionDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1Revision::ToJson() const
@@ -8139,16 +8139,16 @@ FString FZizevaDocumentsV1Revision::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1RevisionDesc, this);
 }
 
-bool FZizevaDocumentsV1Revision::FromJson(const FString& Json, FZizevaDocumentsV1Revision& Target)
+bool FZizevaDocumentsV1Revision::FromJson(const FString& InJson, FZizevaDocumentsV1Revision& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1RevisionDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1RevisionDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1Revision::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1Revision& Target)
+bool FZizevaDocumentsV1Revision::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1Revision& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1RevisionDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1RevisionDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1Revision::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -8184,10 +8184,10 @@ bool FZizevaDocumentsV1EditOp::Serialize(FProtoWriter& Writer, EConnectWireForma
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1EditOpDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1EditOp::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1EditOp& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1EditOp::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1EditOp& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1EditOpDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1EditOpDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1EditOp::ToJson() const
@@ -8195,16 +8195,16 @@ FString FZizevaDocumentsV1EditOp::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1EditOpDesc, this);
 }
 
-bool FZizevaDocumentsV1EditOp::FromJson(const FString& Json, FZizevaDocumentsV1EditOp& Target)
+bool FZizevaDocumentsV1EditOp::FromJson(const FString& InJson, FZizevaDocumentsV1EditOp& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1EditOpDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1EditOpDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1EditOp::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1EditOp& Target)
+bool FZizevaDocumentsV1EditOp::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1EditOp& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1EditOpDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1EditOpDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1EditOp::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -8234,10 +8234,10 @@ bool FZizevaDocumentsV1Suggestion::Serialize(FProtoWriter& Writer, EConnectWireF
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1SuggestionDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1Suggestion::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1Suggestion& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1Suggestion::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1Suggestion& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SuggestionDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SuggestionDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1Suggestion::ToJson() const
@@ -8245,16 +8245,16 @@ FString FZizevaDocumentsV1Suggestion::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1SuggestionDesc, this);
 }
 
-bool FZizevaDocumentsV1Suggestion::FromJson(const FString& Json, FZizevaDocumentsV1Suggestion& Target)
+bool FZizevaDocumentsV1Suggestion::FromJson(const FString& InJson, FZizevaDocumentsV1Suggestion& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1SuggestionDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1SuggestionDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1Suggestion::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1Suggestion& Target)
+bool FZizevaDocumentsV1Suggestion::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1Suggestion& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1SuggestionDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1SuggestionDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1Suggestion::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -8296,10 +8296,10 @@ bool FZizevaDocumentsV1ListDocumentsRequest::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListDocumentsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentsRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ListDocumentsRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ListDocumentsRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentsRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentsRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ListDocumentsRequest::ToJson() const
@@ -8307,16 +8307,16 @@ FString FZizevaDocumentsV1ListDocumentsRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ListDocumentsRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1ListDocumentsRequest::FromJson(const FString& Json, FZizevaDocumentsV1ListDocumentsRequest& Target)
+bool FZizevaDocumentsV1ListDocumentsRequest::FromJson(const FString& InJson, FZizevaDocumentsV1ListDocumentsRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListDocumentsRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListDocumentsRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ListDocumentsRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ListDocumentsRequest& Target)
+bool FZizevaDocumentsV1ListDocumentsRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ListDocumentsRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListDocumentsRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListDocumentsRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ListDocumentsRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -8346,10 +8346,10 @@ bool FZizevaDocumentsV1ListDocumentsResponse::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListDocumentsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentsResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ListDocumentsResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ListDocumentsResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentsResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentsResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ListDocumentsResponse::ToJson() const
@@ -8357,16 +8357,16 @@ FString FZizevaDocumentsV1ListDocumentsResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ListDocumentsResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1ListDocumentsResponse::FromJson(const FString& Json, FZizevaDocumentsV1ListDocumentsResponse& Target)
+bool FZizevaDocumentsV1ListDocumentsResponse::FromJson(const FString& InJson, FZizevaDocumentsV1ListDocumentsResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListDocumentsResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListDocumentsResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ListDocumentsResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ListDocumentsResponse& Target)
+bool FZizevaDocumentsV1ListDocumentsResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ListDocumentsResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListDocumentsResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListDocumentsResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ListDocumentsResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -8396,10 +8396,10 @@ bool FZizevaDocumentsV1GetDocumentRequest::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GetDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1GetDocumentRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1GetDocumentRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetDocumentRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetDocumentRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1GetDocumentRequest::ToJson() const
@@ -8407,16 +8407,16 @@ FString FZizevaDocumentsV1GetDocumentRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1GetDocumentRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1GetDocumentRequest::FromJson(const FString& Json, FZizevaDocumentsV1GetDocumentRequest& Target)
+bool FZizevaDocumentsV1GetDocumentRequest::FromJson(const FString& InJson, FZizevaDocumentsV1GetDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1GetDocumentRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1GetDocumentRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1GetDocumentRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1GetDocumentRequest& Target)
+bool FZizevaDocumentsV1GetDocumentRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1GetDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GetDocumentRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GetDocumentRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1GetDocumentRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -8446,10 +8446,10 @@ bool FZizevaDocumentsV1GetDocumentResponse::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GetDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1GetDocumentResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1GetDocumentResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetDocumentResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetDocumentResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1GetDocumentResponse::ToJson() const
@@ -8457,16 +8457,16 @@ FString FZizevaDocumentsV1GetDocumentResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1GetDocumentResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1GetDocumentResponse::FromJson(const FString& Json, FZizevaDocumentsV1GetDocumentResponse& Target)
+bool FZizevaDocumentsV1GetDocumentResponse::FromJson(const FString& InJson, FZizevaDocumentsV1GetDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1GetDocumentResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1GetDocumentResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1GetDocumentResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1GetDocumentResponse& Target)
+bool FZizevaDocumentsV1GetDocumentResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1GetDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GetDocumentResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GetDocumentResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1GetDocumentResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -8502,10 +8502,10 @@ bool FZizevaDocumentsV1EnsureScriptDocumentRequest::Serialize(FProtoWriter& Writ
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1EnsureScriptDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1EnsureScriptDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1EnsureScriptDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1EnsureScriptDocumentRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1EnsureScriptDocumentRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1EnsureScriptDocumentRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1EnsureScriptDocumentRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1EnsureScriptDocumentRequest::ToJson() const
@@ -8513,16 +8513,16 @@ FString FZizevaDocumentsV1EnsureScriptDocumentRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1EnsureScriptDocumentRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1EnsureScriptDocumentRequest::FromJson(const FString& Json, FZizevaDocumentsV1EnsureScriptDocumentRequest& Target)
+bool FZizevaDocumentsV1EnsureScriptDocumentRequest::FromJson(const FString& InJson, FZizevaDocumentsV1EnsureScriptDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1EnsureScriptDocumentRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1EnsureScriptDocumentRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1EnsureScriptDocumentRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1EnsureScriptDocumentRequest& Target)
+bool FZizevaDocumentsV1EnsureScriptDocumentRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1EnsureScriptDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1EnsureScriptDocumentRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1EnsureScriptDocumentRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1EnsureScriptDocumentRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -8552,10 +8552,10 @@ bool FZizevaDocumentsV1EnsureScriptDocumentResponse::Serialize(FProtoWriter& Wri
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1EnsureScriptDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1EnsureScriptDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1EnsureScriptDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1EnsureScriptDocumentResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1EnsureScriptDocumentResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1EnsureScriptDocumentResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1EnsureScriptDocumentResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1EnsureScriptDocumentResponse::ToJson() const
@@ -8563,16 +8563,16 @@ FString FZizevaDocumentsV1EnsureScriptDocumentResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1EnsureScriptDocumentResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1EnsureScriptDocumentResponse::FromJson(const FString& Json, FZizevaDocumentsV1EnsureScriptDocumentResponse& Target)
+bool FZizevaDocumentsV1EnsureScriptDocumentResponse::FromJson(const FString& InJson, FZizevaDocumentsV1EnsureScriptDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1EnsureScriptDocumentResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1EnsureScriptDocumentResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1EnsureScriptDocumentResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1EnsureScriptDocumentResponse& Target)
+bool FZizevaDocumentsV1EnsureScriptDocumentResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1EnsureScriptDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1EnsureScriptDocumentResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1EnsureScriptDocumentResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1EnsureScriptDocumentResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -8608,10 +8608,10 @@ bool FZizevaDocumentsV1CreateDocumentRequest::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CreateDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1CreateDocumentRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1CreateDocumentRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateDocumentRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateDocumentRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1CreateDocumentRequest::ToJson() const
@@ -8619,16 +8619,16 @@ FString FZizevaDocumentsV1CreateDocumentRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1CreateDocumentRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1CreateDocumentRequest::FromJson(const FString& Json, FZizevaDocumentsV1CreateDocumentRequest& Target)
+bool FZizevaDocumentsV1CreateDocumentRequest::FromJson(const FString& InJson, FZizevaDocumentsV1CreateDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1CreateDocumentRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1CreateDocumentRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1CreateDocumentRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1CreateDocumentRequest& Target)
+bool FZizevaDocumentsV1CreateDocumentRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1CreateDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CreateDocumentRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CreateDocumentRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1CreateDocumentRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -8658,10 +8658,10 @@ bool FZizevaDocumentsV1CreateDocumentResponse::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CreateDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1CreateDocumentResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1CreateDocumentResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateDocumentResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateDocumentResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1CreateDocumentResponse::ToJson() const
@@ -8669,16 +8669,16 @@ FString FZizevaDocumentsV1CreateDocumentResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1CreateDocumentResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1CreateDocumentResponse::FromJson(const FString& Json, FZizevaDocumentsV1CreateDocumentResponse& Target)
+bool FZizevaDocumentsV1CreateDocumentResponse::FromJson(const FString& InJson, FZizevaDocumentsV1CreateDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1CreateDocumentResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1CreateDocumentResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1CreateDocumentResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1CreateDocumentResponse& Target)
+bool FZizevaDocumentsV1CreateDocumentResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1CreateDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CreateDocumentResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CreateDocumentResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1CreateDocumentResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -8714,10 +8714,10 @@ bool FZizevaDocumentsV1UpdateDocumentRequest::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1UpdateDocumentRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1UpdateDocumentRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1UpdateDocumentRequest::ToJson() const
@@ -8725,16 +8725,16 @@ FString FZizevaDocumentsV1UpdateDocumentRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1UpdateDocumentRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentRequest::FromJson(const FString& Json, FZizevaDocumentsV1UpdateDocumentRequest& Target)
+bool FZizevaDocumentsV1UpdateDocumentRequest::FromJson(const FString& InJson, FZizevaDocumentsV1UpdateDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1UpdateDocumentRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1UpdateDocumentRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1UpdateDocumentRequest& Target)
+bool FZizevaDocumentsV1UpdateDocumentRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1UpdateDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UpdateDocumentRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UpdateDocumentRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1UpdateDocumentRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -8764,10 +8764,10 @@ bool FZizevaDocumentsV1UpdateDocumentResponse::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1UpdateDocumentResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1UpdateDocumentResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1UpdateDocumentResponse::ToJson() const
@@ -8775,16 +8775,16 @@ FString FZizevaDocumentsV1UpdateDocumentResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1UpdateDocumentResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentResponse::FromJson(const FString& Json, FZizevaDocumentsV1UpdateDocumentResponse& Target)
+bool FZizevaDocumentsV1UpdateDocumentResponse::FromJson(const FString& InJson, FZizevaDocumentsV1UpdateDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1UpdateDocumentResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1UpdateDocumentResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1UpdateDocumentResponse& Target)
+bool FZizevaDocumentsV1UpdateDocumentResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1UpdateDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UpdateDocumentResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UpdateDocumentResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1UpdateDocumentResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -8820,10 +8820,10 @@ bool FZizevaDocumentsV1UpdateDocumentMetadataRequest::Serialize(FProtoWriter& Wr
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateDocumentMetadataRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentMetadataRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateDocumentMetadataRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1UpdateDocumentMetadataRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1UpdateDocumentMetadataRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentMetadataRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentMetadataRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1UpdateDocumentMetadataRequest::ToJson() const
@@ -8831,16 +8831,16 @@ FString FZizevaDocumentsV1UpdateDocumentMetadataRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1UpdateDocumentMetadataRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentMetadataRequest::FromJson(const FString& Json, FZizevaDocumentsV1UpdateDocumentMetadataRequest& Target)
+bool FZizevaDocumentsV1UpdateDocumentMetadataRequest::FromJson(const FString& InJson, FZizevaDocumentsV1UpdateDocumentMetadataRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1UpdateDocumentMetadataRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1UpdateDocumentMetadataRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentMetadataRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1UpdateDocumentMetadataRequest& Target)
+bool FZizevaDocumentsV1UpdateDocumentMetadataRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1UpdateDocumentMetadataRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UpdateDocumentMetadataRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UpdateDocumentMetadataRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1UpdateDocumentMetadataRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -8870,10 +8870,10 @@ bool FZizevaDocumentsV1UpdateDocumentMetadataResponse::Serialize(FProtoWriter& W
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateDocumentMetadataResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentMetadataResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateDocumentMetadataResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1UpdateDocumentMetadataResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1UpdateDocumentMetadataResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentMetadataResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentMetadataResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1UpdateDocumentMetadataResponse::ToJson() const
@@ -8881,16 +8881,16 @@ FString FZizevaDocumentsV1UpdateDocumentMetadataResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1UpdateDocumentMetadataResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentMetadataResponse::FromJson(const FString& Json, FZizevaDocumentsV1UpdateDocumentMetadataResponse& Target)
+bool FZizevaDocumentsV1UpdateDocumentMetadataResponse::FromJson(const FString& InJson, FZizevaDocumentsV1UpdateDocumentMetadataResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1UpdateDocumentMetadataResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1UpdateDocumentMetadataResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentMetadataResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1UpdateDocumentMetadataResponse& Target)
+bool FZizevaDocumentsV1UpdateDocumentMetadataResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1UpdateDocumentMetadataResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UpdateDocumentMetadataResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UpdateDocumentMetadataResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1UpdateDocumentMetadataResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -8926,10 +8926,10 @@ bool FZizevaDocumentsV1CollabTokenRequest::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1CollabTokenRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CollabTokenRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CollabTokenRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1CollabTokenRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1CollabTokenRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CollabTokenRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CollabTokenRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1CollabTokenRequest::ToJson() const
@@ -8937,16 +8937,16 @@ FString FZizevaDocumentsV1CollabTokenRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1CollabTokenRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1CollabTokenRequest::FromJson(const FString& Json, FZizevaDocumentsV1CollabTokenRequest& Target)
+bool FZizevaDocumentsV1CollabTokenRequest::FromJson(const FString& InJson, FZizevaDocumentsV1CollabTokenRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1CollabTokenRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1CollabTokenRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1CollabTokenRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1CollabTokenRequest& Target)
+bool FZizevaDocumentsV1CollabTokenRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1CollabTokenRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CollabTokenRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CollabTokenRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1CollabTokenRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -8976,10 +8976,10 @@ bool FZizevaDocumentsV1CollabTokenResponse::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1CollabTokenResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CollabTokenResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CollabTokenResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1CollabTokenResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1CollabTokenResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CollabTokenResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CollabTokenResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1CollabTokenResponse::ToJson() const
@@ -8987,16 +8987,16 @@ FString FZizevaDocumentsV1CollabTokenResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1CollabTokenResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1CollabTokenResponse::FromJson(const FString& Json, FZizevaDocumentsV1CollabTokenResponse& Target)
+bool FZizevaDocumentsV1CollabTokenResponse::FromJson(const FString& InJson, FZizevaDocumentsV1CollabTokenResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1CollabTokenResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1CollabTokenResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1CollabTokenResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1CollabTokenResponse& Target)
+bool FZizevaDocumentsV1CollabTokenResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1CollabTokenResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CollabTokenResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CollabTokenResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1CollabTokenResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -9032,10 +9032,10 @@ bool FZizevaDocumentsV1DeleteDocumentRequest::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DeleteDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1DeleteDocumentRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1DeleteDocumentRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteDocumentRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteDocumentRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1DeleteDocumentRequest::ToJson() const
@@ -9043,16 +9043,16 @@ FString FZizevaDocumentsV1DeleteDocumentRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1DeleteDocumentRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1DeleteDocumentRequest::FromJson(const FString& Json, FZizevaDocumentsV1DeleteDocumentRequest& Target)
+bool FZizevaDocumentsV1DeleteDocumentRequest::FromJson(const FString& InJson, FZizevaDocumentsV1DeleteDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1DeleteDocumentRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1DeleteDocumentRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1DeleteDocumentRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1DeleteDocumentRequest& Target)
+bool FZizevaDocumentsV1DeleteDocumentRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1DeleteDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DeleteDocumentRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DeleteDocumentRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1DeleteDocumentRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -9082,10 +9082,10 @@ bool FZizevaDocumentsV1DeleteDocumentResponse::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DeleteDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1DeleteDocumentResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1DeleteDocumentResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteDocumentResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteDocumentResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1DeleteDocumentResponse::ToJson() const
@@ -9093,16 +9093,16 @@ FString FZizevaDocumentsV1DeleteDocumentResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1DeleteDocumentResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1DeleteDocumentResponse::FromJson(const FString& Json, FZizevaDocumentsV1DeleteDocumentResponse& Target)
+bool FZizevaDocumentsV1DeleteDocumentResponse::FromJson(const FString& InJson, FZizevaDocumentsV1DeleteDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1DeleteDocumentResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1DeleteDocumentResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1DeleteDocumentResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1DeleteDocumentResponse& Target)
+bool FZizevaDocumentsV1DeleteDocumentResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1DeleteDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DeleteDocumentResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DeleteDocumentResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1DeleteDocumentResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -9132,10 +9132,10 @@ bool FZizevaDocumentsV1MoveDocumentRequest::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1MoveDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1MoveDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1MoveDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1MoveDocumentRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1MoveDocumentRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1MoveDocumentRequest::ToJson() const
@@ -9143,16 +9143,16 @@ FString FZizevaDocumentsV1MoveDocumentRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1MoveDocumentRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1MoveDocumentRequest::FromJson(const FString& Json, FZizevaDocumentsV1MoveDocumentRequest& Target)
+bool FZizevaDocumentsV1MoveDocumentRequest::FromJson(const FString& InJson, FZizevaDocumentsV1MoveDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1MoveDocumentRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1MoveDocumentRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1MoveDocumentRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1MoveDocumentRequest& Target)
+bool FZizevaDocumentsV1MoveDocumentRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1MoveDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1MoveDocumentRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1MoveDocumentRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1MoveDocumentRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -9182,10 +9182,10 @@ bool FZizevaDocumentsV1MoveDocumentResponse::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1MoveDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1MoveDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1MoveDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1MoveDocumentResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1MoveDocumentResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1MoveDocumentResponse::ToJson() const
@@ -9193,16 +9193,16 @@ FString FZizevaDocumentsV1MoveDocumentResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1MoveDocumentResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1MoveDocumentResponse::FromJson(const FString& Json, FZizevaDocumentsV1MoveDocumentResponse& Target)
+bool FZizevaDocumentsV1MoveDocumentResponse::FromJson(const FString& InJson, FZizevaDocumentsV1MoveDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1MoveDocumentResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1MoveDocumentResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1MoveDocumentResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1MoveDocumentResponse& Target)
+bool FZizevaDocumentsV1MoveDocumentResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1MoveDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1MoveDocumentResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1MoveDocumentResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1MoveDocumentResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -9232,10 +9232,10 @@ bool FZizevaDocumentsV1ListDocumentRevisionsRequest::Serialize(FProtoWriter& Wri
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentRevisionsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListDocumentRevisionsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentRevisionsRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ListDocumentRevisionsRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ListDocumentRevisionsRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentRevisionsRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentRevisionsRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ListDocumentRevisionsRequest::ToJson() const
@@ -9243,16 +9243,16 @@ FString FZizevaDocumentsV1ListDocumentRevisionsRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ListDocumentRevisionsRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1ListDocumentRevisionsRequest::FromJson(const FString& Json, FZizevaDocumentsV1ListDocumentRevisionsRequest& Target)
+bool FZizevaDocumentsV1ListDocumentRevisionsRequest::FromJson(const FString& InJson, FZizevaDocumentsV1ListDocumentRevisionsRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListDocumentRevisionsRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListDocumentRevisionsRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ListDocumentRevisionsRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ListDocumentRevisionsRequest& Target)
+bool FZizevaDocumentsV1ListDocumentRevisionsRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ListDocumentRevisionsRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListDocumentRevisionsRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListDocumentRevisionsRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ListDocumentRevisionsRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -9282,10 +9282,10 @@ bool FZizevaDocumentsV1ListDocumentRevisionsResponse::Serialize(FProtoWriter& Wr
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentRevisionsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListDocumentRevisionsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentRevisionsResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ListDocumentRevisionsResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ListDocumentRevisionsResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentRevisionsResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentRevisionsResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ListDocumentRevisionsResponse::ToJson() const
@@ -9293,16 +9293,16 @@ FString FZizevaDocumentsV1ListDocumentRevisionsResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ListDocumentRevisionsResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1ListDocumentRevisionsResponse::FromJson(const FString& Json, FZizevaDocumentsV1ListDocumentRevisionsResponse& Target)
+bool FZizevaDocumentsV1ListDocumentRevisionsResponse::FromJson(const FString& InJson, FZizevaDocumentsV1ListDocumentRevisionsResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListDocumentRevisionsResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListDocumentRevisionsResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ListDocumentRevisionsResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ListDocumentRevisionsResponse& Target)
+bool FZizevaDocumentsV1ListDocumentRevisionsResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ListDocumentRevisionsResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListDocumentRevisionsResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListDocumentRevisionsResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ListDocumentRevisionsResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -9332,10 +9332,10 @@ bool FZizevaDocumentsV1RestoreDocumentRevisionRequest::Serialize(FProtoWriter& W
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1RestoreDocumentRevisionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1RestoreDocumentRevisionRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RestoreDocumentRevisionRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1RestoreDocumentRevisionRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1RestoreDocumentRevisionRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RestoreDocumentRevisionRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RestoreDocumentRevisionRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1RestoreDocumentRevisionRequest::ToJson() const
@@ -9343,16 +9343,16 @@ FString FZizevaDocumentsV1RestoreDocumentRevisionRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1RestoreDocumentRevisionRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1RestoreDocumentRevisionRequest::FromJson(const FString& Json, FZizevaDocumentsV1RestoreDocumentRevisionRequest& Target)
+bool FZizevaDocumentsV1RestoreDocumentRevisionRequest::FromJson(const FString& InJson, FZizevaDocumentsV1RestoreDocumentRevisionRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1RestoreDocumentRevisionRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1RestoreDocumentRevisionRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1RestoreDocumentRevisionRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1RestoreDocumentRevisionRequest& Target)
+bool FZizevaDocumentsV1RestoreDocumentRevisionRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1RestoreDocumentRevisionRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1RestoreDocumentRevisionRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1RestoreDocumentRevisionRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1RestoreDocumentRevisionRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -9382,10 +9382,10 @@ bool FZizevaDocumentsV1RestoreDocumentRevisionResponse::Serialize(FProtoWriter& 
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1RestoreDocumentRevisionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1RestoreDocumentRevisionResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RestoreDocumentRevisionResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1RestoreDocumentRevisionResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1RestoreDocumentRevisionResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RestoreDocumentRevisionResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RestoreDocumentRevisionResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1RestoreDocumentRevisionResponse::ToJson() const
@@ -9393,16 +9393,16 @@ FString FZizevaDocumentsV1RestoreDocumentRevisionResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1RestoreDocumentRevisionResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1RestoreDocumentRevisionResponse::FromJson(const FString& Json, FZizevaDocumentsV1RestoreDocumentRevisionResponse& Target)
+bool FZizevaDocumentsV1RestoreDocumentRevisionResponse::FromJson(const FString& InJson, FZizevaDocumentsV1RestoreDocumentRevisionResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1RestoreDocumentRevisionResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1RestoreDocumentRevisionResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1RestoreDocumentRevisionResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1RestoreDocumentRevisionResponse& Target)
+bool FZizevaDocumentsV1RestoreDocumentRevisionResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1RestoreDocumentRevisionResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1RestoreDocumentRevisionResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1RestoreDocumentRevisionResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1RestoreDocumentRevisionResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -9438,10 +9438,10 @@ bool FZizevaDocumentsV1ListDocumentSuggestionsRequest::Serialize(FProtoWriter& W
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentSuggestionsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListDocumentSuggestionsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentSuggestionsRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ListDocumentSuggestionsRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ListDocumentSuggestionsRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentSuggestionsRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentSuggestionsRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ListDocumentSuggestionsRequest::ToJson() const
@@ -9449,16 +9449,16 @@ FString FZizevaDocumentsV1ListDocumentSuggestionsRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ListDocumentSuggestionsRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1ListDocumentSuggestionsRequest::FromJson(const FString& Json, FZizevaDocumentsV1ListDocumentSuggestionsRequest& Target)
+bool FZizevaDocumentsV1ListDocumentSuggestionsRequest::FromJson(const FString& InJson, FZizevaDocumentsV1ListDocumentSuggestionsRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListDocumentSuggestionsRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListDocumentSuggestionsRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ListDocumentSuggestionsRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ListDocumentSuggestionsRequest& Target)
+bool FZizevaDocumentsV1ListDocumentSuggestionsRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ListDocumentSuggestionsRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListDocumentSuggestionsRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListDocumentSuggestionsRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ListDocumentSuggestionsRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -9488,10 +9488,10 @@ bool FZizevaDocumentsV1ListDocumentSuggestionsResponse::Serialize(FProtoWriter& 
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentSuggestionsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListDocumentSuggestionsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentSuggestionsResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ListDocumentSuggestionsResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ListDocumentSuggestionsResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentSuggestionsResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentSuggestionsResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ListDocumentSuggestionsResponse::ToJson() const
@@ -9499,16 +9499,16 @@ FString FZizevaDocumentsV1ListDocumentSuggestionsResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ListDocumentSuggestionsResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1ListDocumentSuggestionsResponse::FromJson(const FString& Json, FZizevaDocumentsV1ListDocumentSuggestionsResponse& Target)
+bool FZizevaDocumentsV1ListDocumentSuggestionsResponse::FromJson(const FString& InJson, FZizevaDocumentsV1ListDocumentSuggestionsResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListDocumentSuggestionsResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListDocumentSuggestionsResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ListDocumentSuggestionsResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ListDocumentSuggestionsResponse& Target)
+bool FZizevaDocumentsV1ListDocumentSuggestionsResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ListDocumentSuggestionsResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListDocumentSuggestionsResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListDocumentSuggestionsResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ListDocumentSuggestionsResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -9538,10 +9538,10 @@ bool FZizevaDocumentsV1AcceptDocumentSuggestionRequest::Serialize(FProtoWriter& 
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1AcceptDocumentSuggestionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1AcceptDocumentSuggestionRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1AcceptDocumentSuggestionRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1AcceptDocumentSuggestionRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1AcceptDocumentSuggestionRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AcceptDocumentSuggestionRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AcceptDocumentSuggestionRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1AcceptDocumentSuggestionRequest::ToJson() const
@@ -9549,16 +9549,16 @@ FString FZizevaDocumentsV1AcceptDocumentSuggestionRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1AcceptDocumentSuggestionRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1AcceptDocumentSuggestionRequest::FromJson(const FString& Json, FZizevaDocumentsV1AcceptDocumentSuggestionRequest& Target)
+bool FZizevaDocumentsV1AcceptDocumentSuggestionRequest::FromJson(const FString& InJson, FZizevaDocumentsV1AcceptDocumentSuggestionRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1AcceptDocumentSuggestionRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1AcceptDocumentSuggestionRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1AcceptDocumentSuggestionRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1AcceptDocumentSuggestionRequest& Target)
+bool FZizevaDocumentsV1AcceptDocumentSuggestionRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1AcceptDocumentSuggestionRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1AcceptDocumentSuggestionRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1AcceptDocumentSuggestionRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1AcceptDocumentSuggestionRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -9588,10 +9588,10 @@ bool FZizevaDocumentsV1AcceptDocumentSuggestionResponse::Serialize(FProtoWriter&
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1AcceptDocumentSuggestionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1AcceptDocumentSuggestionResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1AcceptDocumentSuggestionResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1AcceptDocumentSuggestionResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1AcceptDocumentSuggestionResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AcceptDocumentSuggestionResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AcceptDocumentSuggestionResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1AcceptDocumentSuggestionResponse::ToJson() const
@@ -9599,16 +9599,16 @@ FString FZizevaDocumentsV1AcceptDocumentSuggestionResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1AcceptDocumentSuggestionResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1AcceptDocumentSuggestionResponse::FromJson(const FString& Json, FZizevaDocumentsV1AcceptDocumentSuggestionResponse& Target)
+bool FZizevaDocumentsV1AcceptDocumentSuggestionResponse::FromJson(const FString& InJson, FZizevaDocumentsV1AcceptDocumentSuggestionResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1AcceptDocumentSuggestionResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1AcceptDocumentSuggestionResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1AcceptDocumentSuggestionResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1AcceptDocumentSuggestionResponse& Target)
+bool FZizevaDocumentsV1AcceptDocumentSuggestionResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1AcceptDocumentSuggestionResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1AcceptDocumentSuggestionResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1AcceptDocumentSuggestionResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1AcceptDocumentSuggestionResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -9650,10 +9650,10 @@ bool FZizevaDocumentsV1RejectDocumentSuggestionRequest::Serialize(FProtoWriter& 
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1RejectDocumentSuggestionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1RejectDocumentSuggestionRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RejectDocumentSuggestionRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1RejectDocumentSuggestionRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1RejectDocumentSuggestionRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RejectDocumentSuggestionRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RejectDocumentSuggestionRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1RejectDocumentSuggestionRequest::ToJson() const
@@ -9661,16 +9661,16 @@ FString FZizevaDocumentsV1RejectDocumentSuggestionRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1RejectDocumentSuggestionRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1RejectDocumentSuggestionRequest::FromJson(const FString& Json, FZizevaDocumentsV1RejectDocumentSuggestionRequest& Target)
+bool FZizevaDocumentsV1RejectDocumentSuggestionRequest::FromJson(const FString& InJson, FZizevaDocumentsV1RejectDocumentSuggestionRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1RejectDocumentSuggestionRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1RejectDocumentSuggestionRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1RejectDocumentSuggestionRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1RejectDocumentSuggestionRequest& Target)
+bool FZizevaDocumentsV1RejectDocumentSuggestionRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1RejectDocumentSuggestionRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1RejectDocumentSuggestionRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1RejectDocumentSuggestionRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1RejectDocumentSuggestionRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -9700,10 +9700,10 @@ bool FZizevaDocumentsV1RejectDocumentSuggestionResponse::Serialize(FProtoWriter&
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1RejectDocumentSuggestionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1RejectDocumentSuggestionResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RejectDocumentSuggestionResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1RejectDocumentSuggestionResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1RejectDocumentSuggestionResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RejectDocumentSuggestionResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RejectDocumentSuggestionResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1RejectDocumentSuggestionResponse::ToJson() const
@@ -9711,16 +9711,16 @@ FString FZizevaDocumentsV1RejectDocumentSuggestionResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1RejectDocumentSuggestionResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1RejectDocumentSuggestionResponse::FromJson(const FString& Json, FZizevaDocumentsV1RejectDocumentSuggestionResponse& Target)
+bool FZizevaDocumentsV1RejectDocumentSuggestionResponse::FromJson(const FString& InJson, FZizevaDocumentsV1RejectDocumentSuggestionResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1RejectDocumentSuggestionResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1RejectDocumentSuggestionResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1RejectDocumentSuggestionResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1RejectDocumentSuggestionResponse& Target)
+bool FZizevaDocumentsV1RejectDocumentSuggestionResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1RejectDocumentSuggestionResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1RejectDocumentSuggestionResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1RejectDocumentSuggestionResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1RejectDocumentSuggestionResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -9756,10 +9756,10 @@ bool FZizevaDocumentsV1DocumentCheckpoint::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1DocumentCheckpointDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DocumentCheckpoint::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DocumentCheckpoint& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1DocumentCheckpoint::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1DocumentCheckpoint& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentCheckpointDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentCheckpointDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1DocumentCheckpoint::ToJson() const
@@ -9767,16 +9767,16 @@ FString FZizevaDocumentsV1DocumentCheckpoint::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1DocumentCheckpointDesc, this);
 }
 
-bool FZizevaDocumentsV1DocumentCheckpoint::FromJson(const FString& Json, FZizevaDocumentsV1DocumentCheckpoint& Target)
+bool FZizevaDocumentsV1DocumentCheckpoint::FromJson(const FString& InJson, FZizevaDocumentsV1DocumentCheckpoint& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1DocumentCheckpointDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1DocumentCheckpointDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1DocumentCheckpoint::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1DocumentCheckpoint& Target)
+bool FZizevaDocumentsV1DocumentCheckpoint::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1DocumentCheckpoint& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DocumentCheckpointDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DocumentCheckpointDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1DocumentCheckpoint::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -9812,10 +9812,10 @@ bool FZizevaDocumentsV1CreateCheckpointRequest::Serialize(FProtoWriter& Writer, 
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateCheckpointRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CreateCheckpointRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateCheckpointRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1CreateCheckpointRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1CreateCheckpointRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateCheckpointRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateCheckpointRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1CreateCheckpointRequest::ToJson() const
@@ -9823,16 +9823,16 @@ FString FZizevaDocumentsV1CreateCheckpointRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1CreateCheckpointRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1CreateCheckpointRequest::FromJson(const FString& Json, FZizevaDocumentsV1CreateCheckpointRequest& Target)
+bool FZizevaDocumentsV1CreateCheckpointRequest::FromJson(const FString& InJson, FZizevaDocumentsV1CreateCheckpointRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1CreateCheckpointRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1CreateCheckpointRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1CreateCheckpointRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1CreateCheckpointRequest& Target)
+bool FZizevaDocumentsV1CreateCheckpointRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1CreateCheckpointRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CreateCheckpointRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CreateCheckpointRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1CreateCheckpointRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -9862,10 +9862,10 @@ bool FZizevaDocumentsV1CreateCheckpointResponse::Serialize(FProtoWriter& Writer,
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateCheckpointResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CreateCheckpointResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateCheckpointResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1CreateCheckpointResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1CreateCheckpointResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateCheckpointResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateCheckpointResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1CreateCheckpointResponse::ToJson() const
@@ -9873,16 +9873,16 @@ FString FZizevaDocumentsV1CreateCheckpointResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1CreateCheckpointResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1CreateCheckpointResponse::FromJson(const FString& Json, FZizevaDocumentsV1CreateCheckpointResponse& Target)
+bool FZizevaDocumentsV1CreateCheckpointResponse::FromJson(const FString& InJson, FZizevaDocumentsV1CreateCheckpointResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1CreateCheckpointResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1CreateCheckpointResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1CreateCheckpointResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1CreateCheckpointResponse& Target)
+bool FZizevaDocumentsV1CreateCheckpointResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1CreateCheckpointResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CreateCheckpointResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CreateCheckpointResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1CreateCheckpointResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -9918,10 +9918,10 @@ bool FZizevaDocumentsV1ListCheckpointsRequest::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListCheckpointsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListCheckpointsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListCheckpointsRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ListCheckpointsRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ListCheckpointsRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListCheckpointsRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListCheckpointsRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ListCheckpointsRequest::ToJson() const
@@ -9929,16 +9929,16 @@ FString FZizevaDocumentsV1ListCheckpointsRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ListCheckpointsRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1ListCheckpointsRequest::FromJson(const FString& Json, FZizevaDocumentsV1ListCheckpointsRequest& Target)
+bool FZizevaDocumentsV1ListCheckpointsRequest::FromJson(const FString& InJson, FZizevaDocumentsV1ListCheckpointsRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListCheckpointsRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListCheckpointsRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ListCheckpointsRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ListCheckpointsRequest& Target)
+bool FZizevaDocumentsV1ListCheckpointsRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ListCheckpointsRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListCheckpointsRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListCheckpointsRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ListCheckpointsRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -9968,10 +9968,10 @@ bool FZizevaDocumentsV1ListCheckpointsResponse::Serialize(FProtoWriter& Writer, 
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListCheckpointsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListCheckpointsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListCheckpointsResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ListCheckpointsResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ListCheckpointsResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListCheckpointsResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListCheckpointsResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ListCheckpointsResponse::ToJson() const
@@ -9979,16 +9979,16 @@ FString FZizevaDocumentsV1ListCheckpointsResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ListCheckpointsResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1ListCheckpointsResponse::FromJson(const FString& Json, FZizevaDocumentsV1ListCheckpointsResponse& Target)
+bool FZizevaDocumentsV1ListCheckpointsResponse::FromJson(const FString& InJson, FZizevaDocumentsV1ListCheckpointsResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListCheckpointsResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListCheckpointsResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ListCheckpointsResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ListCheckpointsResponse& Target)
+bool FZizevaDocumentsV1ListCheckpointsResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ListCheckpointsResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListCheckpointsResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListCheckpointsResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ListCheckpointsResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -10018,10 +10018,10 @@ bool FZizevaDocumentsV1GetCheckpointRequest::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetCheckpointRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GetCheckpointRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetCheckpointRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1GetCheckpointRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1GetCheckpointRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetCheckpointRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetCheckpointRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1GetCheckpointRequest::ToJson() const
@@ -10029,16 +10029,16 @@ FString FZizevaDocumentsV1GetCheckpointRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1GetCheckpointRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1GetCheckpointRequest::FromJson(const FString& Json, FZizevaDocumentsV1GetCheckpointRequest& Target)
+bool FZizevaDocumentsV1GetCheckpointRequest::FromJson(const FString& InJson, FZizevaDocumentsV1GetCheckpointRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1GetCheckpointRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1GetCheckpointRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1GetCheckpointRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1GetCheckpointRequest& Target)
+bool FZizevaDocumentsV1GetCheckpointRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1GetCheckpointRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GetCheckpointRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GetCheckpointRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1GetCheckpointRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -10068,10 +10068,10 @@ bool FZizevaDocumentsV1GetCheckpointResponse::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetCheckpointResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GetCheckpointResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetCheckpointResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1GetCheckpointResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1GetCheckpointResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetCheckpointResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetCheckpointResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1GetCheckpointResponse::ToJson() const
@@ -10079,16 +10079,16 @@ FString FZizevaDocumentsV1GetCheckpointResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1GetCheckpointResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1GetCheckpointResponse::FromJson(const FString& Json, FZizevaDocumentsV1GetCheckpointResponse& Target)
+bool FZizevaDocumentsV1GetCheckpointResponse::FromJson(const FString& InJson, FZizevaDocumentsV1GetCheckpointResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1GetCheckpointResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1GetCheckpointResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1GetCheckpointResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1GetCheckpointResponse& Target)
+bool FZizevaDocumentsV1GetCheckpointResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1GetCheckpointResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GetCheckpointResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GetCheckpointResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1GetCheckpointResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -10124,10 +10124,10 @@ bool FZizevaDocumentsV1RestoreCheckpointRequest::Serialize(FProtoWriter& Writer,
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1RestoreCheckpointRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1RestoreCheckpointRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RestoreCheckpointRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1RestoreCheckpointRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1RestoreCheckpointRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RestoreCheckpointRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RestoreCheckpointRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1RestoreCheckpointRequest::ToJson() const
@@ -10135,16 +10135,16 @@ FString FZizevaDocumentsV1RestoreCheckpointRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1RestoreCheckpointRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1RestoreCheckpointRequest::FromJson(const FString& Json, FZizevaDocumentsV1RestoreCheckpointRequest& Target)
+bool FZizevaDocumentsV1RestoreCheckpointRequest::FromJson(const FString& InJson, FZizevaDocumentsV1RestoreCheckpointRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1RestoreCheckpointRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1RestoreCheckpointRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1RestoreCheckpointRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1RestoreCheckpointRequest& Target)
+bool FZizevaDocumentsV1RestoreCheckpointRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1RestoreCheckpointRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1RestoreCheckpointRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1RestoreCheckpointRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1RestoreCheckpointRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -10174,10 +10174,10 @@ bool FZizevaDocumentsV1RestoreCheckpointResponse::Serialize(FProtoWriter& Writer
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1RestoreCheckpointResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1RestoreCheckpointResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RestoreCheckpointResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1RestoreCheckpointResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1RestoreCheckpointResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RestoreCheckpointResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RestoreCheckpointResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1RestoreCheckpointResponse::ToJson() const
@@ -10185,16 +10185,16 @@ FString FZizevaDocumentsV1RestoreCheckpointResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1RestoreCheckpointResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1RestoreCheckpointResponse::FromJson(const FString& Json, FZizevaDocumentsV1RestoreCheckpointResponse& Target)
+bool FZizevaDocumentsV1RestoreCheckpointResponse::FromJson(const FString& InJson, FZizevaDocumentsV1RestoreCheckpointResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1RestoreCheckpointResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1RestoreCheckpointResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1RestoreCheckpointResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1RestoreCheckpointResponse& Target)
+bool FZizevaDocumentsV1RestoreCheckpointResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1RestoreCheckpointResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1RestoreCheckpointResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1RestoreCheckpointResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1RestoreCheckpointResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -10236,10 +10236,10 @@ bool FZizevaDocumentsV1RefreshStoryboardRequest::Serialize(FProtoWriter& Writer,
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1RefreshStoryboardRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1RefreshStoryboardRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RefreshStoryboardRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1RefreshStoryboardRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1RefreshStoryboardRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RefreshStoryboardRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RefreshStoryboardRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1RefreshStoryboardRequest::ToJson() const
@@ -10247,16 +10247,16 @@ FString FZizevaDocumentsV1RefreshStoryboardRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1RefreshStoryboardRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1RefreshStoryboardRequest::FromJson(const FString& Json, FZizevaDocumentsV1RefreshStoryboardRequest& Target)
+bool FZizevaDocumentsV1RefreshStoryboardRequest::FromJson(const FString& InJson, FZizevaDocumentsV1RefreshStoryboardRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1RefreshStoryboardRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1RefreshStoryboardRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1RefreshStoryboardRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1RefreshStoryboardRequest& Target)
+bool FZizevaDocumentsV1RefreshStoryboardRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1RefreshStoryboardRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1RefreshStoryboardRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1RefreshStoryboardRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1RefreshStoryboardRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -10286,10 +10286,10 @@ bool FZizevaDocumentsV1RefreshStoryboardResponse::Serialize(FProtoWriter& Writer
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1RefreshStoryboardResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1RefreshStoryboardResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1RefreshStoryboardResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1RefreshStoryboardResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1RefreshStoryboardResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RefreshStoryboardResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1RefreshStoryboardResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1RefreshStoryboardResponse::ToJson() const
@@ -10297,16 +10297,16 @@ FString FZizevaDocumentsV1RefreshStoryboardResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1RefreshStoryboardResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1RefreshStoryboardResponse::FromJson(const FString& Json, FZizevaDocumentsV1RefreshStoryboardResponse& Target)
+bool FZizevaDocumentsV1RefreshStoryboardResponse::FromJson(const FString& InJson, FZizevaDocumentsV1RefreshStoryboardResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1RefreshStoryboardResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1RefreshStoryboardResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1RefreshStoryboardResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1RefreshStoryboardResponse& Target)
+bool FZizevaDocumentsV1RefreshStoryboardResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1RefreshStoryboardResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1RefreshStoryboardResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1RefreshStoryboardResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1RefreshStoryboardResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -10342,10 +10342,10 @@ bool FZizevaDocumentsV1StoryboardPanelSync::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1StoryboardPanelSyncDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1StoryboardPanelSync::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1StoryboardPanelSync& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1StoryboardPanelSync::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1StoryboardPanelSync& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1StoryboardPanelSyncDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1StoryboardPanelSyncDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1StoryboardPanelSync::ToJson() const
@@ -10353,16 +10353,16 @@ FString FZizevaDocumentsV1StoryboardPanelSync::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1StoryboardPanelSyncDesc, this);
 }
 
-bool FZizevaDocumentsV1StoryboardPanelSync::FromJson(const FString& Json, FZizevaDocumentsV1StoryboardPanelSync& Target)
+bool FZizevaDocumentsV1StoryboardPanelSync::FromJson(const FString& InJson, FZizevaDocumentsV1StoryboardPanelSync& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1StoryboardPanelSyncDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1StoryboardPanelSyncDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1StoryboardPanelSync::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1StoryboardPanelSync& Target)
+bool FZizevaDocumentsV1StoryboardPanelSync::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1StoryboardPanelSync& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1StoryboardPanelSyncDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1StoryboardPanelSyncDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1StoryboardPanelSync::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -10392,10 +10392,10 @@ bool FZizevaDocumentsV1SyncStoryboardPanelsRequest::Serialize(FProtoWriter& Writ
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1SyncStoryboardPanelsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1SyncStoryboardPanelsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SyncStoryboardPanelsRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1SyncStoryboardPanelsRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1SyncStoryboardPanelsRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SyncStoryboardPanelsRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SyncStoryboardPanelsRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1SyncStoryboardPanelsRequest::ToJson() const
@@ -10403,16 +10403,16 @@ FString FZizevaDocumentsV1SyncStoryboardPanelsRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1SyncStoryboardPanelsRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1SyncStoryboardPanelsRequest::FromJson(const FString& Json, FZizevaDocumentsV1SyncStoryboardPanelsRequest& Target)
+bool FZizevaDocumentsV1SyncStoryboardPanelsRequest::FromJson(const FString& InJson, FZizevaDocumentsV1SyncStoryboardPanelsRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1SyncStoryboardPanelsRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1SyncStoryboardPanelsRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1SyncStoryboardPanelsRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1SyncStoryboardPanelsRequest& Target)
+bool FZizevaDocumentsV1SyncStoryboardPanelsRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1SyncStoryboardPanelsRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1SyncStoryboardPanelsRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1SyncStoryboardPanelsRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1SyncStoryboardPanelsRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -10442,10 +10442,10 @@ bool FZizevaDocumentsV1SyncStoryboardPanelsResponse::Serialize(FProtoWriter& Wri
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1SyncStoryboardPanelsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1SyncStoryboardPanelsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SyncStoryboardPanelsResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1SyncStoryboardPanelsResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1SyncStoryboardPanelsResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SyncStoryboardPanelsResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SyncStoryboardPanelsResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1SyncStoryboardPanelsResponse::ToJson() const
@@ -10453,16 +10453,16 @@ FString FZizevaDocumentsV1SyncStoryboardPanelsResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1SyncStoryboardPanelsResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1SyncStoryboardPanelsResponse::FromJson(const FString& Json, FZizevaDocumentsV1SyncStoryboardPanelsResponse& Target)
+bool FZizevaDocumentsV1SyncStoryboardPanelsResponse::FromJson(const FString& InJson, FZizevaDocumentsV1SyncStoryboardPanelsResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1SyncStoryboardPanelsResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1SyncStoryboardPanelsResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1SyncStoryboardPanelsResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1SyncStoryboardPanelsResponse& Target)
+bool FZizevaDocumentsV1SyncStoryboardPanelsResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1SyncStoryboardPanelsResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1SyncStoryboardPanelsResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1SyncStoryboardPanelsResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1SyncStoryboardPanelsResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -10498,10 +10498,10 @@ bool FZizevaDocumentsV1HostImage::Serialize(FProtoWriter& Writer, EConnectWireFo
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1HostImageDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1HostImage::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1HostImage& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1HostImage::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1HostImage& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1HostImageDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1HostImageDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1HostImage::ToJson() const
@@ -10509,16 +10509,16 @@ FString FZizevaDocumentsV1HostImage::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1HostImageDesc, this);
 }
 
-bool FZizevaDocumentsV1HostImage::FromJson(const FString& Json, FZizevaDocumentsV1HostImage& Target)
+bool FZizevaDocumentsV1HostImage::FromJson(const FString& InJson, FZizevaDocumentsV1HostImage& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1HostImageDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1HostImageDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1HostImage::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1HostImage& Target)
+bool FZizevaDocumentsV1HostImage::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1HostImage& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1HostImageDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1HostImageDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1HostImage::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -10554,10 +10554,10 @@ bool FZizevaDocumentsV1PlaceHostImagesRequest::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1PlaceHostImagesRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1PlaceHostImagesRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1PlaceHostImagesRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1PlaceHostImagesRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1PlaceHostImagesRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PlaceHostImagesRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PlaceHostImagesRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1PlaceHostImagesRequest::ToJson() const
@@ -10565,16 +10565,16 @@ FString FZizevaDocumentsV1PlaceHostImagesRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1PlaceHostImagesRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1PlaceHostImagesRequest::FromJson(const FString& Json, FZizevaDocumentsV1PlaceHostImagesRequest& Target)
+bool FZizevaDocumentsV1PlaceHostImagesRequest::FromJson(const FString& InJson, FZizevaDocumentsV1PlaceHostImagesRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1PlaceHostImagesRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1PlaceHostImagesRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1PlaceHostImagesRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1PlaceHostImagesRequest& Target)
+bool FZizevaDocumentsV1PlaceHostImagesRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1PlaceHostImagesRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1PlaceHostImagesRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1PlaceHostImagesRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1PlaceHostImagesRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -10604,10 +10604,10 @@ bool FZizevaDocumentsV1PlaceHostImagesResponse::Serialize(FProtoWriter& Writer, 
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1PlaceHostImagesResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1PlaceHostImagesResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1PlaceHostImagesResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1PlaceHostImagesResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1PlaceHostImagesResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PlaceHostImagesResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PlaceHostImagesResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1PlaceHostImagesResponse::ToJson() const
@@ -10615,16 +10615,16 @@ FString FZizevaDocumentsV1PlaceHostImagesResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1PlaceHostImagesResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1PlaceHostImagesResponse::FromJson(const FString& Json, FZizevaDocumentsV1PlaceHostImagesResponse& Target)
+bool FZizevaDocumentsV1PlaceHostImagesResponse::FromJson(const FString& InJson, FZizevaDocumentsV1PlaceHostImagesResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1PlaceHostImagesResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1PlaceHostImagesResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1PlaceHostImagesResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1PlaceHostImagesResponse& Target)
+bool FZizevaDocumentsV1PlaceHostImagesResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1PlaceHostImagesResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1PlaceHostImagesResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1PlaceHostImagesResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1PlaceHostImagesResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -10660,10 +10660,10 @@ bool FZizevaDocumentsV1ExportDocumentRequest::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ExportDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ExportDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ExportDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ExportDocumentRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ExportDocumentRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ExportDocumentRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ExportDocumentRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ExportDocumentRequest::ToJson() const
@@ -10671,16 +10671,16 @@ FString FZizevaDocumentsV1ExportDocumentRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ExportDocumentRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1ExportDocumentRequest::FromJson(const FString& Json, FZizevaDocumentsV1ExportDocumentRequest& Target)
+bool FZizevaDocumentsV1ExportDocumentRequest::FromJson(const FString& InJson, FZizevaDocumentsV1ExportDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ExportDocumentRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ExportDocumentRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ExportDocumentRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ExportDocumentRequest& Target)
+bool FZizevaDocumentsV1ExportDocumentRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ExportDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ExportDocumentRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ExportDocumentRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ExportDocumentRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -10710,10 +10710,10 @@ bool FZizevaDocumentsV1ExportDocumentResponse::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ExportDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ExportDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ExportDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ExportDocumentResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ExportDocumentResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ExportDocumentResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ExportDocumentResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ExportDocumentResponse::ToJson() const
@@ -10721,16 +10721,16 @@ FString FZizevaDocumentsV1ExportDocumentResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ExportDocumentResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1ExportDocumentResponse::FromJson(const FString& Json, FZizevaDocumentsV1ExportDocumentResponse& Target)
+bool FZizevaDocumentsV1ExportDocumentResponse::FromJson(const FString& InJson, FZizevaDocumentsV1ExportDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ExportDocumentResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ExportDocumentResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ExportDocumentResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ExportDocumentResponse& Target)
+bool FZizevaDocumentsV1ExportDocumentResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ExportDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ExportDocumentResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ExportDocumentResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ExportDocumentResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -10760,10 +10760,10 @@ bool FZizevaDocumentsV1PreviewStoryboardLayoutRequest::Serialize(FProtoWriter& W
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1PreviewStoryboardLayoutRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1PreviewStoryboardLayoutRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1PreviewStoryboardLayoutRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1PreviewStoryboardLayoutRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1PreviewStoryboardLayoutRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PreviewStoryboardLayoutRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PreviewStoryboardLayoutRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1PreviewStoryboardLayoutRequest::ToJson() const
@@ -10771,16 +10771,16 @@ FString FZizevaDocumentsV1PreviewStoryboardLayoutRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1PreviewStoryboardLayoutRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1PreviewStoryboardLayoutRequest::FromJson(const FString& Json, FZizevaDocumentsV1PreviewStoryboardLayoutRequest& Target)
+bool FZizevaDocumentsV1PreviewStoryboardLayoutRequest::FromJson(const FString& InJson, FZizevaDocumentsV1PreviewStoryboardLayoutRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1PreviewStoryboardLayoutRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1PreviewStoryboardLayoutRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1PreviewStoryboardLayoutRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1PreviewStoryboardLayoutRequest& Target)
+bool FZizevaDocumentsV1PreviewStoryboardLayoutRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1PreviewStoryboardLayoutRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1PreviewStoryboardLayoutRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1PreviewStoryboardLayoutRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1PreviewStoryboardLayoutRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -10810,10 +10810,10 @@ bool FZizevaDocumentsV1PreviewStoryboardLayoutResponse::Serialize(FProtoWriter& 
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1PreviewStoryboardLayoutResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1PreviewStoryboardLayoutResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1PreviewStoryboardLayoutResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1PreviewStoryboardLayoutResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1PreviewStoryboardLayoutResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PreviewStoryboardLayoutResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PreviewStoryboardLayoutResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1PreviewStoryboardLayoutResponse::ToJson() const
@@ -10821,16 +10821,16 @@ FString FZizevaDocumentsV1PreviewStoryboardLayoutResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1PreviewStoryboardLayoutResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1PreviewStoryboardLayoutResponse::FromJson(const FString& Json, FZizevaDocumentsV1PreviewStoryboardLayoutResponse& Target)
+bool FZizevaDocumentsV1PreviewStoryboardLayoutResponse::FromJson(const FString& InJson, FZizevaDocumentsV1PreviewStoryboardLayoutResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1PreviewStoryboardLayoutResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1PreviewStoryboardLayoutResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1PreviewStoryboardLayoutResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1PreviewStoryboardLayoutResponse& Target)
+bool FZizevaDocumentsV1PreviewStoryboardLayoutResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1PreviewStoryboardLayoutResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1PreviewStoryboardLayoutResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1PreviewStoryboardLayoutResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1PreviewStoryboardLayoutResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -10860,10 +10860,10 @@ bool FZizevaDocumentsV1StoryboardPreviewPage::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1StoryboardPreviewPageDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1StoryboardPreviewPage::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1StoryboardPreviewPage& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1StoryboardPreviewPage::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1StoryboardPreviewPage& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1StoryboardPreviewPageDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1StoryboardPreviewPageDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1StoryboardPreviewPage::ToJson() const
@@ -10871,16 +10871,16 @@ FString FZizevaDocumentsV1StoryboardPreviewPage::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1StoryboardPreviewPageDesc, this);
 }
 
-bool FZizevaDocumentsV1StoryboardPreviewPage::FromJson(const FString& Json, FZizevaDocumentsV1StoryboardPreviewPage& Target)
+bool FZizevaDocumentsV1StoryboardPreviewPage::FromJson(const FString& InJson, FZizevaDocumentsV1StoryboardPreviewPage& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1StoryboardPreviewPageDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1StoryboardPreviewPageDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1StoryboardPreviewPage::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1StoryboardPreviewPage& Target)
+bool FZizevaDocumentsV1StoryboardPreviewPage::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1StoryboardPreviewPage& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1StoryboardPreviewPageDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1StoryboardPreviewPageDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1StoryboardPreviewPage::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -10910,10 +10910,10 @@ bool FZizevaDocumentsV1StoryboardPreviewBox::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1StoryboardPreviewBoxDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1StoryboardPreviewBox::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1StoryboardPreviewBox& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1StoryboardPreviewBox::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1StoryboardPreviewBox& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1StoryboardPreviewBoxDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1StoryboardPreviewBoxDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1StoryboardPreviewBox::ToJson() const
@@ -10921,16 +10921,16 @@ FString FZizevaDocumentsV1StoryboardPreviewBox::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1StoryboardPreviewBoxDesc, this);
 }
 
-bool FZizevaDocumentsV1StoryboardPreviewBox::FromJson(const FString& Json, FZizevaDocumentsV1StoryboardPreviewBox& Target)
+bool FZizevaDocumentsV1StoryboardPreviewBox::FromJson(const FString& InJson, FZizevaDocumentsV1StoryboardPreviewBox& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1StoryboardPreviewBoxDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1StoryboardPreviewBoxDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1StoryboardPreviewBox::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1StoryboardPreviewBox& Target)
+bool FZizevaDocumentsV1StoryboardPreviewBox::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1StoryboardPreviewBox& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1StoryboardPreviewBoxDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1StoryboardPreviewBoxDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1StoryboardPreviewBox::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -10960,10 +10960,10 @@ bool FZizevaDocumentsV1BreakdownSource::Serialize(FProtoWriter& Writer, EConnect
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1BreakdownSourceDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1BreakdownSource::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1BreakdownSource& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1BreakdownSource::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1BreakdownSource& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1BreakdownSourceDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1BreakdownSourceDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1BreakdownSource::ToJson() const
@@ -10971,16 +10971,16 @@ FString FZizevaDocumentsV1BreakdownSource::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1BreakdownSourceDesc, this);
 }
 
-bool FZizevaDocumentsV1BreakdownSource::FromJson(const FString& Json, FZizevaDocumentsV1BreakdownSource& Target)
+bool FZizevaDocumentsV1BreakdownSource::FromJson(const FString& InJson, FZizevaDocumentsV1BreakdownSource& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1BreakdownSourceDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1BreakdownSourceDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1BreakdownSource::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1BreakdownSource& Target)
+bool FZizevaDocumentsV1BreakdownSource::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1BreakdownSource& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1BreakdownSourceDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1BreakdownSourceDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1BreakdownSource::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -11010,10 +11010,10 @@ bool FZizevaDocumentsV1SetBreakdownSourceRequest::Serialize(FProtoWriter& Writer
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1SetBreakdownSourceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1SetBreakdownSourceRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SetBreakdownSourceRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1SetBreakdownSourceRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1SetBreakdownSourceRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SetBreakdownSourceRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SetBreakdownSourceRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1SetBreakdownSourceRequest::ToJson() const
@@ -11021,16 +11021,16 @@ FString FZizevaDocumentsV1SetBreakdownSourceRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1SetBreakdownSourceRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1SetBreakdownSourceRequest::FromJson(const FString& Json, FZizevaDocumentsV1SetBreakdownSourceRequest& Target)
+bool FZizevaDocumentsV1SetBreakdownSourceRequest::FromJson(const FString& InJson, FZizevaDocumentsV1SetBreakdownSourceRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1SetBreakdownSourceRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1SetBreakdownSourceRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1SetBreakdownSourceRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1SetBreakdownSourceRequest& Target)
+bool FZizevaDocumentsV1SetBreakdownSourceRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1SetBreakdownSourceRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1SetBreakdownSourceRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1SetBreakdownSourceRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1SetBreakdownSourceRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -11066,10 +11066,10 @@ bool FZizevaDocumentsV1SetBreakdownSourceResponse::Serialize(FProtoWriter& Write
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1SetBreakdownSourceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1SetBreakdownSourceResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SetBreakdownSourceResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1SetBreakdownSourceResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1SetBreakdownSourceResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SetBreakdownSourceResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SetBreakdownSourceResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1SetBreakdownSourceResponse::ToJson() const
@@ -11077,16 +11077,16 @@ FString FZizevaDocumentsV1SetBreakdownSourceResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1SetBreakdownSourceResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1SetBreakdownSourceResponse::FromJson(const FString& Json, FZizevaDocumentsV1SetBreakdownSourceResponse& Target)
+bool FZizevaDocumentsV1SetBreakdownSourceResponse::FromJson(const FString& InJson, FZizevaDocumentsV1SetBreakdownSourceResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1SetBreakdownSourceResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1SetBreakdownSourceResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1SetBreakdownSourceResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1SetBreakdownSourceResponse& Target)
+bool FZizevaDocumentsV1SetBreakdownSourceResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1SetBreakdownSourceResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1SetBreakdownSourceResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1SetBreakdownSourceResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1SetBreakdownSourceResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -11122,10 +11122,10 @@ bool FZizevaDocumentsV1BreakdownImageRequest::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1BreakdownImageRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1BreakdownImageRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1BreakdownImageRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1BreakdownImageRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1BreakdownImageRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1BreakdownImageRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1BreakdownImageRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1BreakdownImageRequest::ToJson() const
@@ -11133,16 +11133,16 @@ FString FZizevaDocumentsV1BreakdownImageRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1BreakdownImageRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1BreakdownImageRequest::FromJson(const FString& Json, FZizevaDocumentsV1BreakdownImageRequest& Target)
+bool FZizevaDocumentsV1BreakdownImageRequest::FromJson(const FString& InJson, FZizevaDocumentsV1BreakdownImageRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1BreakdownImageRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1BreakdownImageRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1BreakdownImageRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1BreakdownImageRequest& Target)
+bool FZizevaDocumentsV1BreakdownImageRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1BreakdownImageRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1BreakdownImageRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1BreakdownImageRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1BreakdownImageRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -11172,10 +11172,10 @@ bool FZizevaDocumentsV1BreakdownImageResponse::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1BreakdownImageResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1BreakdownImageResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1BreakdownImageResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1BreakdownImageResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1BreakdownImageResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1BreakdownImageResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1BreakdownImageResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1BreakdownImageResponse::ToJson() const
@@ -11183,16 +11183,16 @@ FString FZizevaDocumentsV1BreakdownImageResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1BreakdownImageResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1BreakdownImageResponse::FromJson(const FString& Json, FZizevaDocumentsV1BreakdownImageResponse& Target)
+bool FZizevaDocumentsV1BreakdownImageResponse::FromJson(const FString& InJson, FZizevaDocumentsV1BreakdownImageResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1BreakdownImageResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1BreakdownImageResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1BreakdownImageResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1BreakdownImageResponse& Target)
+bool FZizevaDocumentsV1BreakdownImageResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1BreakdownImageResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1BreakdownImageResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1BreakdownImageResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1BreakdownImageResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -11228,10 +11228,10 @@ bool FZizevaDocumentsV1GenerateAssetReferencesRequest::Serialize(FProtoWriter& W
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1GenerateAssetReferencesRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GenerateAssetReferencesRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GenerateAssetReferencesRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1GenerateAssetReferencesRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1GenerateAssetReferencesRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GenerateAssetReferencesRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GenerateAssetReferencesRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1GenerateAssetReferencesRequest::ToJson() const
@@ -11239,16 +11239,16 @@ FString FZizevaDocumentsV1GenerateAssetReferencesRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1GenerateAssetReferencesRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1GenerateAssetReferencesRequest::FromJson(const FString& Json, FZizevaDocumentsV1GenerateAssetReferencesRequest& Target)
+bool FZizevaDocumentsV1GenerateAssetReferencesRequest::FromJson(const FString& InJson, FZizevaDocumentsV1GenerateAssetReferencesRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1GenerateAssetReferencesRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1GenerateAssetReferencesRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1GenerateAssetReferencesRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1GenerateAssetReferencesRequest& Target)
+bool FZizevaDocumentsV1GenerateAssetReferencesRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1GenerateAssetReferencesRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GenerateAssetReferencesRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GenerateAssetReferencesRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1GenerateAssetReferencesRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -11278,10 +11278,10 @@ bool FZizevaDocumentsV1AssetReferenceJob::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1AssetReferenceJobDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1AssetReferenceJob::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1AssetReferenceJob& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1AssetReferenceJob::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1AssetReferenceJob& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AssetReferenceJobDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AssetReferenceJobDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1AssetReferenceJob::ToJson() const
@@ -11289,16 +11289,16 @@ FString FZizevaDocumentsV1AssetReferenceJob::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1AssetReferenceJobDesc, this);
 }
 
-bool FZizevaDocumentsV1AssetReferenceJob::FromJson(const FString& Json, FZizevaDocumentsV1AssetReferenceJob& Target)
+bool FZizevaDocumentsV1AssetReferenceJob::FromJson(const FString& InJson, FZizevaDocumentsV1AssetReferenceJob& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1AssetReferenceJobDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1AssetReferenceJobDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1AssetReferenceJob::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1AssetReferenceJob& Target)
+bool FZizevaDocumentsV1AssetReferenceJob::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1AssetReferenceJob& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1AssetReferenceJobDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1AssetReferenceJobDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1AssetReferenceJob::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -11328,10 +11328,10 @@ bool FZizevaDocumentsV1AssetReferenceFailure::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1AssetReferenceFailureDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1AssetReferenceFailure::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1AssetReferenceFailure& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1AssetReferenceFailure::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1AssetReferenceFailure& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AssetReferenceFailureDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AssetReferenceFailureDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1AssetReferenceFailure::ToJson() const
@@ -11339,16 +11339,16 @@ FString FZizevaDocumentsV1AssetReferenceFailure::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1AssetReferenceFailureDesc, this);
 }
 
-bool FZizevaDocumentsV1AssetReferenceFailure::FromJson(const FString& Json, FZizevaDocumentsV1AssetReferenceFailure& Target)
+bool FZizevaDocumentsV1AssetReferenceFailure::FromJson(const FString& InJson, FZizevaDocumentsV1AssetReferenceFailure& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1AssetReferenceFailureDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1AssetReferenceFailureDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1AssetReferenceFailure::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1AssetReferenceFailure& Target)
+bool FZizevaDocumentsV1AssetReferenceFailure::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1AssetReferenceFailure& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1AssetReferenceFailureDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1AssetReferenceFailureDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1AssetReferenceFailure::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -11378,10 +11378,10 @@ bool FZizevaDocumentsV1GenerateAssetReferencesResponse::Serialize(FProtoWriter& 
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1GenerateAssetReferencesResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GenerateAssetReferencesResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GenerateAssetReferencesResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1GenerateAssetReferencesResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1GenerateAssetReferencesResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GenerateAssetReferencesResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GenerateAssetReferencesResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1GenerateAssetReferencesResponse::ToJson() const
@@ -11389,16 +11389,16 @@ FString FZizevaDocumentsV1GenerateAssetReferencesResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1GenerateAssetReferencesResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1GenerateAssetReferencesResponse::FromJson(const FString& Json, FZizevaDocumentsV1GenerateAssetReferencesResponse& Target)
+bool FZizevaDocumentsV1GenerateAssetReferencesResponse::FromJson(const FString& InJson, FZizevaDocumentsV1GenerateAssetReferencesResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1GenerateAssetReferencesResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1GenerateAssetReferencesResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1GenerateAssetReferencesResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1GenerateAssetReferencesResponse& Target)
+bool FZizevaDocumentsV1GenerateAssetReferencesResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1GenerateAssetReferencesResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GenerateAssetReferencesResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GenerateAssetReferencesResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1GenerateAssetReferencesResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -11434,10 +11434,10 @@ bool FZizevaDocumentsV1PromoteBreakdownAssetsRequest::Serialize(FProtoWriter& Wr
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1PromoteBreakdownAssetsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1PromoteBreakdownAssetsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1PromoteBreakdownAssetsRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1PromoteBreakdownAssetsRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1PromoteBreakdownAssetsRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PromoteBreakdownAssetsRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PromoteBreakdownAssetsRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1PromoteBreakdownAssetsRequest::ToJson() const
@@ -11445,16 +11445,16 @@ FString FZizevaDocumentsV1PromoteBreakdownAssetsRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1PromoteBreakdownAssetsRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1PromoteBreakdownAssetsRequest::FromJson(const FString& Json, FZizevaDocumentsV1PromoteBreakdownAssetsRequest& Target)
+bool FZizevaDocumentsV1PromoteBreakdownAssetsRequest::FromJson(const FString& InJson, FZizevaDocumentsV1PromoteBreakdownAssetsRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1PromoteBreakdownAssetsRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1PromoteBreakdownAssetsRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1PromoteBreakdownAssetsRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1PromoteBreakdownAssetsRequest& Target)
+bool FZizevaDocumentsV1PromoteBreakdownAssetsRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1PromoteBreakdownAssetsRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1PromoteBreakdownAssetsRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1PromoteBreakdownAssetsRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1PromoteBreakdownAssetsRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -11484,10 +11484,10 @@ bool FZizevaDocumentsV1PromotedAsset::Serialize(FProtoWriter& Writer, EConnectWi
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1PromotedAssetDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1PromotedAsset::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1PromotedAsset& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1PromotedAsset::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1PromotedAsset& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PromotedAssetDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PromotedAssetDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1PromotedAsset::ToJson() const
@@ -11495,16 +11495,16 @@ FString FZizevaDocumentsV1PromotedAsset::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1PromotedAssetDesc, this);
 }
 
-bool FZizevaDocumentsV1PromotedAsset::FromJson(const FString& Json, FZizevaDocumentsV1PromotedAsset& Target)
+bool FZizevaDocumentsV1PromotedAsset::FromJson(const FString& InJson, FZizevaDocumentsV1PromotedAsset& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1PromotedAssetDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1PromotedAssetDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1PromotedAsset::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1PromotedAsset& Target)
+bool FZizevaDocumentsV1PromotedAsset::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1PromotedAsset& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1PromotedAssetDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1PromotedAssetDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1PromotedAsset::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -11534,10 +11534,10 @@ bool FZizevaDocumentsV1PromoteBreakdownAssetsResponse::Serialize(FProtoWriter& W
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1PromoteBreakdownAssetsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1PromoteBreakdownAssetsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1PromoteBreakdownAssetsResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1PromoteBreakdownAssetsResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1PromoteBreakdownAssetsResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PromoteBreakdownAssetsResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1PromoteBreakdownAssetsResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1PromoteBreakdownAssetsResponse::ToJson() const
@@ -11545,16 +11545,16 @@ FString FZizevaDocumentsV1PromoteBreakdownAssetsResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1PromoteBreakdownAssetsResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1PromoteBreakdownAssetsResponse::FromJson(const FString& Json, FZizevaDocumentsV1PromoteBreakdownAssetsResponse& Target)
+bool FZizevaDocumentsV1PromoteBreakdownAssetsResponse::FromJson(const FString& InJson, FZizevaDocumentsV1PromoteBreakdownAssetsResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1PromoteBreakdownAssetsResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1PromoteBreakdownAssetsResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1PromoteBreakdownAssetsResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1PromoteBreakdownAssetsResponse& Target)
+bool FZizevaDocumentsV1PromoteBreakdownAssetsResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1PromoteBreakdownAssetsResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1PromoteBreakdownAssetsResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1PromoteBreakdownAssetsResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1PromoteBreakdownAssetsResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -11590,10 +11590,10 @@ bool FZizevaDocumentsV1GeneratePanelImageRequest::Serialize(FProtoWriter& Writer
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1GeneratePanelImageRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GeneratePanelImageRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GeneratePanelImageRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1GeneratePanelImageRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1GeneratePanelImageRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GeneratePanelImageRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GeneratePanelImageRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1GeneratePanelImageRequest::ToJson() const
@@ -11601,16 +11601,16 @@ FString FZizevaDocumentsV1GeneratePanelImageRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1GeneratePanelImageRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1GeneratePanelImageRequest::FromJson(const FString& Json, FZizevaDocumentsV1GeneratePanelImageRequest& Target)
+bool FZizevaDocumentsV1GeneratePanelImageRequest::FromJson(const FString& InJson, FZizevaDocumentsV1GeneratePanelImageRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1GeneratePanelImageRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1GeneratePanelImageRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1GeneratePanelImageRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1GeneratePanelImageRequest& Target)
+bool FZizevaDocumentsV1GeneratePanelImageRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1GeneratePanelImageRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GeneratePanelImageRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GeneratePanelImageRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1GeneratePanelImageRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -11640,10 +11640,10 @@ bool FZizevaDocumentsV1GeneratePanelImageResponse::Serialize(FProtoWriter& Write
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1GeneratePanelImageResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GeneratePanelImageResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GeneratePanelImageResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1GeneratePanelImageResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1GeneratePanelImageResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GeneratePanelImageResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GeneratePanelImageResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1GeneratePanelImageResponse::ToJson() const
@@ -11651,16 +11651,16 @@ FString FZizevaDocumentsV1GeneratePanelImageResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1GeneratePanelImageResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1GeneratePanelImageResponse::FromJson(const FString& Json, FZizevaDocumentsV1GeneratePanelImageResponse& Target)
+bool FZizevaDocumentsV1GeneratePanelImageResponse::FromJson(const FString& InJson, FZizevaDocumentsV1GeneratePanelImageResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1GeneratePanelImageResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1GeneratePanelImageResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1GeneratePanelImageResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1GeneratePanelImageResponse& Target)
+bool FZizevaDocumentsV1GeneratePanelImageResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1GeneratePanelImageResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GeneratePanelImageResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GeneratePanelImageResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1GeneratePanelImageResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -11696,10 +11696,10 @@ bool FZizevaDocumentsV1CreateLibraryDocumentRequest::Serialize(FProtoWriter& Wri
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateLibraryDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CreateLibraryDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateLibraryDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1CreateLibraryDocumentRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1CreateLibraryDocumentRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateLibraryDocumentRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateLibraryDocumentRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1CreateLibraryDocumentRequest::ToJson() const
@@ -11707,16 +11707,16 @@ FString FZizevaDocumentsV1CreateLibraryDocumentRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1CreateLibraryDocumentRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1CreateLibraryDocumentRequest::FromJson(const FString& Json, FZizevaDocumentsV1CreateLibraryDocumentRequest& Target)
+bool FZizevaDocumentsV1CreateLibraryDocumentRequest::FromJson(const FString& InJson, FZizevaDocumentsV1CreateLibraryDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1CreateLibraryDocumentRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1CreateLibraryDocumentRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1CreateLibraryDocumentRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1CreateLibraryDocumentRequest& Target)
+bool FZizevaDocumentsV1CreateLibraryDocumentRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1CreateLibraryDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CreateLibraryDocumentRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CreateLibraryDocumentRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1CreateLibraryDocumentRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -11746,10 +11746,10 @@ bool FZizevaDocumentsV1CreateLibraryDocumentResponse::Serialize(FProtoWriter& Wr
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateLibraryDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CreateLibraryDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateLibraryDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1CreateLibraryDocumentResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1CreateLibraryDocumentResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateLibraryDocumentResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateLibraryDocumentResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1CreateLibraryDocumentResponse::ToJson() const
@@ -11757,16 +11757,16 @@ FString FZizevaDocumentsV1CreateLibraryDocumentResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1CreateLibraryDocumentResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1CreateLibraryDocumentResponse::FromJson(const FString& Json, FZizevaDocumentsV1CreateLibraryDocumentResponse& Target)
+bool FZizevaDocumentsV1CreateLibraryDocumentResponse::FromJson(const FString& InJson, FZizevaDocumentsV1CreateLibraryDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1CreateLibraryDocumentResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1CreateLibraryDocumentResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1CreateLibraryDocumentResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1CreateLibraryDocumentResponse& Target)
+bool FZizevaDocumentsV1CreateLibraryDocumentResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1CreateLibraryDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CreateLibraryDocumentResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CreateLibraryDocumentResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1CreateLibraryDocumentResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -11802,10 +11802,10 @@ bool FZizevaDocumentsV1MoveDocumentToLibraryRequest::Serialize(FProtoWriter& Wri
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1MoveDocumentToLibraryRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1MoveDocumentToLibraryRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1MoveDocumentToLibraryRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1MoveDocumentToLibraryRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1MoveDocumentToLibraryRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentToLibraryRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentToLibraryRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1MoveDocumentToLibraryRequest::ToJson() const
@@ -11813,16 +11813,16 @@ FString FZizevaDocumentsV1MoveDocumentToLibraryRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1MoveDocumentToLibraryRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1MoveDocumentToLibraryRequest::FromJson(const FString& Json, FZizevaDocumentsV1MoveDocumentToLibraryRequest& Target)
+bool FZizevaDocumentsV1MoveDocumentToLibraryRequest::FromJson(const FString& InJson, FZizevaDocumentsV1MoveDocumentToLibraryRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1MoveDocumentToLibraryRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1MoveDocumentToLibraryRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1MoveDocumentToLibraryRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1MoveDocumentToLibraryRequest& Target)
+bool FZizevaDocumentsV1MoveDocumentToLibraryRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1MoveDocumentToLibraryRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1MoveDocumentToLibraryRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1MoveDocumentToLibraryRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1MoveDocumentToLibraryRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -11852,10 +11852,10 @@ bool FZizevaDocumentsV1MoveDocumentToLibraryResponse::Serialize(FProtoWriter& Wr
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1MoveDocumentToLibraryResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1MoveDocumentToLibraryResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1MoveDocumentToLibraryResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1MoveDocumentToLibraryResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1MoveDocumentToLibraryResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentToLibraryResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentToLibraryResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1MoveDocumentToLibraryResponse::ToJson() const
@@ -11863,16 +11863,16 @@ FString FZizevaDocumentsV1MoveDocumentToLibraryResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1MoveDocumentToLibraryResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1MoveDocumentToLibraryResponse::FromJson(const FString& Json, FZizevaDocumentsV1MoveDocumentToLibraryResponse& Target)
+bool FZizevaDocumentsV1MoveDocumentToLibraryResponse::FromJson(const FString& InJson, FZizevaDocumentsV1MoveDocumentToLibraryResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1MoveDocumentToLibraryResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1MoveDocumentToLibraryResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1MoveDocumentToLibraryResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1MoveDocumentToLibraryResponse& Target)
+bool FZizevaDocumentsV1MoveDocumentToLibraryResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1MoveDocumentToLibraryResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1MoveDocumentToLibraryResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1MoveDocumentToLibraryResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1MoveDocumentToLibraryResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -11908,10 +11908,10 @@ bool FZizevaDocumentsV1AttachDocumentRequest::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1AttachDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1AttachDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1AttachDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1AttachDocumentRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1AttachDocumentRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AttachDocumentRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AttachDocumentRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1AttachDocumentRequest::ToJson() const
@@ -11919,16 +11919,16 @@ FString FZizevaDocumentsV1AttachDocumentRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1AttachDocumentRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1AttachDocumentRequest::FromJson(const FString& Json, FZizevaDocumentsV1AttachDocumentRequest& Target)
+bool FZizevaDocumentsV1AttachDocumentRequest::FromJson(const FString& InJson, FZizevaDocumentsV1AttachDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1AttachDocumentRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1AttachDocumentRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1AttachDocumentRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1AttachDocumentRequest& Target)
+bool FZizevaDocumentsV1AttachDocumentRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1AttachDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1AttachDocumentRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1AttachDocumentRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1AttachDocumentRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -11958,10 +11958,10 @@ bool FZizevaDocumentsV1AttachDocumentResponse::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1AttachDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1AttachDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1AttachDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1AttachDocumentResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1AttachDocumentResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AttachDocumentResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1AttachDocumentResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1AttachDocumentResponse::ToJson() const
@@ -11969,16 +11969,16 @@ FString FZizevaDocumentsV1AttachDocumentResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1AttachDocumentResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1AttachDocumentResponse::FromJson(const FString& Json, FZizevaDocumentsV1AttachDocumentResponse& Target)
+bool FZizevaDocumentsV1AttachDocumentResponse::FromJson(const FString& InJson, FZizevaDocumentsV1AttachDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1AttachDocumentResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1AttachDocumentResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1AttachDocumentResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1AttachDocumentResponse& Target)
+bool FZizevaDocumentsV1AttachDocumentResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1AttachDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1AttachDocumentResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1AttachDocumentResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1AttachDocumentResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -12008,10 +12008,10 @@ bool FZizevaDocumentsV1CopyDocumentToProjectRequest::Serialize(FProtoWriter& Wri
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1CopyDocumentToProjectRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CopyDocumentToProjectRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CopyDocumentToProjectRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1CopyDocumentToProjectRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1CopyDocumentToProjectRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CopyDocumentToProjectRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CopyDocumentToProjectRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1CopyDocumentToProjectRequest::ToJson() const
@@ -12019,16 +12019,16 @@ FString FZizevaDocumentsV1CopyDocumentToProjectRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1CopyDocumentToProjectRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1CopyDocumentToProjectRequest::FromJson(const FString& Json, FZizevaDocumentsV1CopyDocumentToProjectRequest& Target)
+bool FZizevaDocumentsV1CopyDocumentToProjectRequest::FromJson(const FString& InJson, FZizevaDocumentsV1CopyDocumentToProjectRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1CopyDocumentToProjectRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1CopyDocumentToProjectRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1CopyDocumentToProjectRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1CopyDocumentToProjectRequest& Target)
+bool FZizevaDocumentsV1CopyDocumentToProjectRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1CopyDocumentToProjectRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CopyDocumentToProjectRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CopyDocumentToProjectRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1CopyDocumentToProjectRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -12058,10 +12058,10 @@ bool FZizevaDocumentsV1CopyDocumentToProjectResponse::Serialize(FProtoWriter& Wr
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1CopyDocumentToProjectResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CopyDocumentToProjectResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CopyDocumentToProjectResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1CopyDocumentToProjectResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1CopyDocumentToProjectResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CopyDocumentToProjectResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CopyDocumentToProjectResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1CopyDocumentToProjectResponse::ToJson() const
@@ -12069,16 +12069,16 @@ FString FZizevaDocumentsV1CopyDocumentToProjectResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1CopyDocumentToProjectResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1CopyDocumentToProjectResponse::FromJson(const FString& Json, FZizevaDocumentsV1CopyDocumentToProjectResponse& Target)
+bool FZizevaDocumentsV1CopyDocumentToProjectResponse::FromJson(const FString& InJson, FZizevaDocumentsV1CopyDocumentToProjectResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1CopyDocumentToProjectResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1CopyDocumentToProjectResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1CopyDocumentToProjectResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1CopyDocumentToProjectResponse& Target)
+bool FZizevaDocumentsV1CopyDocumentToProjectResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1CopyDocumentToProjectResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CopyDocumentToProjectResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CopyDocumentToProjectResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1CopyDocumentToProjectResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -12114,10 +12114,10 @@ bool FZizevaDocumentsV1DetachDocumentRequest::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1DetachDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DetachDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DetachDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1DetachDocumentRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1DetachDocumentRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DetachDocumentRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DetachDocumentRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1DetachDocumentRequest::ToJson() const
@@ -12125,16 +12125,16 @@ FString FZizevaDocumentsV1DetachDocumentRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1DetachDocumentRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1DetachDocumentRequest::FromJson(const FString& Json, FZizevaDocumentsV1DetachDocumentRequest& Target)
+bool FZizevaDocumentsV1DetachDocumentRequest::FromJson(const FString& InJson, FZizevaDocumentsV1DetachDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1DetachDocumentRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1DetachDocumentRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1DetachDocumentRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1DetachDocumentRequest& Target)
+bool FZizevaDocumentsV1DetachDocumentRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1DetachDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DetachDocumentRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DetachDocumentRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1DetachDocumentRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -12164,10 +12164,10 @@ bool FZizevaDocumentsV1DetachDocumentResponse::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1DetachDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DetachDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DetachDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1DetachDocumentResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1DetachDocumentResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DetachDocumentResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DetachDocumentResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1DetachDocumentResponse::ToJson() const
@@ -12175,16 +12175,16 @@ FString FZizevaDocumentsV1DetachDocumentResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1DetachDocumentResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1DetachDocumentResponse::FromJson(const FString& Json, FZizevaDocumentsV1DetachDocumentResponse& Target)
+bool FZizevaDocumentsV1DetachDocumentResponse::FromJson(const FString& InJson, FZizevaDocumentsV1DetachDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1DetachDocumentResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1DetachDocumentResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1DetachDocumentResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1DetachDocumentResponse& Target)
+bool FZizevaDocumentsV1DetachDocumentResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1DetachDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DetachDocumentResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DetachDocumentResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1DetachDocumentResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -12214,10 +12214,10 @@ bool FZizevaDocumentsV1ListLibraryDocumentsRequest::Serialize(FProtoWriter& Writ
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListLibraryDocumentsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListLibraryDocumentsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListLibraryDocumentsRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ListLibraryDocumentsRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ListLibraryDocumentsRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListLibraryDocumentsRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListLibraryDocumentsRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ListLibraryDocumentsRequest::ToJson() const
@@ -12225,16 +12225,16 @@ FString FZizevaDocumentsV1ListLibraryDocumentsRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ListLibraryDocumentsRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1ListLibraryDocumentsRequest::FromJson(const FString& Json, FZizevaDocumentsV1ListLibraryDocumentsRequest& Target)
+bool FZizevaDocumentsV1ListLibraryDocumentsRequest::FromJson(const FString& InJson, FZizevaDocumentsV1ListLibraryDocumentsRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListLibraryDocumentsRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListLibraryDocumentsRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ListLibraryDocumentsRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ListLibraryDocumentsRequest& Target)
+bool FZizevaDocumentsV1ListLibraryDocumentsRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ListLibraryDocumentsRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListLibraryDocumentsRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListLibraryDocumentsRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ListLibraryDocumentsRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -12264,10 +12264,10 @@ bool FZizevaDocumentsV1ListLibraryDocumentsResponse::Serialize(FProtoWriter& Wri
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListLibraryDocumentsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListLibraryDocumentsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListLibraryDocumentsResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ListLibraryDocumentsResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ListLibraryDocumentsResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListLibraryDocumentsResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListLibraryDocumentsResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ListLibraryDocumentsResponse::ToJson() const
@@ -12275,16 +12275,16 @@ FString FZizevaDocumentsV1ListLibraryDocumentsResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ListLibraryDocumentsResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1ListLibraryDocumentsResponse::FromJson(const FString& Json, FZizevaDocumentsV1ListLibraryDocumentsResponse& Target)
+bool FZizevaDocumentsV1ListLibraryDocumentsResponse::FromJson(const FString& InJson, FZizevaDocumentsV1ListLibraryDocumentsResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListLibraryDocumentsResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListLibraryDocumentsResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ListLibraryDocumentsResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ListLibraryDocumentsResponse& Target)
+bool FZizevaDocumentsV1ListLibraryDocumentsResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ListLibraryDocumentsResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListLibraryDocumentsResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListLibraryDocumentsResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ListLibraryDocumentsResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -12314,10 +12314,10 @@ bool FZizevaDocumentsV1LibraryFolder::Serialize(FProtoWriter& Writer, EConnectWi
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1LibraryFolderDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1LibraryFolder::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1LibraryFolder& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1LibraryFolder::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1LibraryFolder& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1LibraryFolderDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1LibraryFolderDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1LibraryFolder::ToJson() const
@@ -12325,16 +12325,16 @@ FString FZizevaDocumentsV1LibraryFolder::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1LibraryFolderDesc, this);
 }
 
-bool FZizevaDocumentsV1LibraryFolder::FromJson(const FString& Json, FZizevaDocumentsV1LibraryFolder& Target)
+bool FZizevaDocumentsV1LibraryFolder::FromJson(const FString& InJson, FZizevaDocumentsV1LibraryFolder& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1LibraryFolderDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1LibraryFolderDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1LibraryFolder::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1LibraryFolder& Target)
+bool FZizevaDocumentsV1LibraryFolder::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1LibraryFolder& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1LibraryFolderDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1LibraryFolderDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1LibraryFolder::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -12376,10 +12376,10 @@ bool FZizevaDocumentsV1ListLibraryFoldersRequest::Serialize(FProtoWriter& Writer
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListLibraryFoldersRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListLibraryFoldersRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListLibraryFoldersRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ListLibraryFoldersRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ListLibraryFoldersRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListLibraryFoldersRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListLibraryFoldersRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ListLibraryFoldersRequest::ToJson() const
@@ -12387,16 +12387,16 @@ FString FZizevaDocumentsV1ListLibraryFoldersRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ListLibraryFoldersRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1ListLibraryFoldersRequest::FromJson(const FString& Json, FZizevaDocumentsV1ListLibraryFoldersRequest& Target)
+bool FZizevaDocumentsV1ListLibraryFoldersRequest::FromJson(const FString& InJson, FZizevaDocumentsV1ListLibraryFoldersRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListLibraryFoldersRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListLibraryFoldersRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ListLibraryFoldersRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ListLibraryFoldersRequest& Target)
+bool FZizevaDocumentsV1ListLibraryFoldersRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ListLibraryFoldersRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListLibraryFoldersRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListLibraryFoldersRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ListLibraryFoldersRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -12426,10 +12426,10 @@ bool FZizevaDocumentsV1ListLibraryFoldersResponse::Serialize(FProtoWriter& Write
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListLibraryFoldersResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListLibraryFoldersResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListLibraryFoldersResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ListLibraryFoldersResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ListLibraryFoldersResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListLibraryFoldersResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListLibraryFoldersResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ListLibraryFoldersResponse::ToJson() const
@@ -12437,16 +12437,16 @@ FString FZizevaDocumentsV1ListLibraryFoldersResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ListLibraryFoldersResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1ListLibraryFoldersResponse::FromJson(const FString& Json, FZizevaDocumentsV1ListLibraryFoldersResponse& Target)
+bool FZizevaDocumentsV1ListLibraryFoldersResponse::FromJson(const FString& InJson, FZizevaDocumentsV1ListLibraryFoldersResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListLibraryFoldersResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListLibraryFoldersResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ListLibraryFoldersResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ListLibraryFoldersResponse& Target)
+bool FZizevaDocumentsV1ListLibraryFoldersResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ListLibraryFoldersResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListLibraryFoldersResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListLibraryFoldersResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ListLibraryFoldersResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -12476,10 +12476,10 @@ bool FZizevaDocumentsV1CreateLibraryFolderRequest::Serialize(FProtoWriter& Write
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateLibraryFolderRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CreateLibraryFolderRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateLibraryFolderRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1CreateLibraryFolderRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1CreateLibraryFolderRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateLibraryFolderRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateLibraryFolderRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1CreateLibraryFolderRequest::ToJson() const
@@ -12487,16 +12487,16 @@ FString FZizevaDocumentsV1CreateLibraryFolderRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1CreateLibraryFolderRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1CreateLibraryFolderRequest::FromJson(const FString& Json, FZizevaDocumentsV1CreateLibraryFolderRequest& Target)
+bool FZizevaDocumentsV1CreateLibraryFolderRequest::FromJson(const FString& InJson, FZizevaDocumentsV1CreateLibraryFolderRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1CreateLibraryFolderRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1CreateLibraryFolderRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1CreateLibraryFolderRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1CreateLibraryFolderRequest& Target)
+bool FZizevaDocumentsV1CreateLibraryFolderRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1CreateLibraryFolderRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CreateLibraryFolderRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CreateLibraryFolderRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1CreateLibraryFolderRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -12526,10 +12526,10 @@ bool FZizevaDocumentsV1CreateLibraryFolderResponse::Serialize(FProtoWriter& Writ
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateLibraryFolderResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CreateLibraryFolderResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateLibraryFolderResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1CreateLibraryFolderResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1CreateLibraryFolderResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateLibraryFolderResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateLibraryFolderResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1CreateLibraryFolderResponse::ToJson() const
@@ -12537,16 +12537,16 @@ FString FZizevaDocumentsV1CreateLibraryFolderResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1CreateLibraryFolderResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1CreateLibraryFolderResponse::FromJson(const FString& Json, FZizevaDocumentsV1CreateLibraryFolderResponse& Target)
+bool FZizevaDocumentsV1CreateLibraryFolderResponse::FromJson(const FString& InJson, FZizevaDocumentsV1CreateLibraryFolderResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1CreateLibraryFolderResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1CreateLibraryFolderResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1CreateLibraryFolderResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1CreateLibraryFolderResponse& Target)
+bool FZizevaDocumentsV1CreateLibraryFolderResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1CreateLibraryFolderResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CreateLibraryFolderResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CreateLibraryFolderResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1CreateLibraryFolderResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -12582,10 +12582,10 @@ bool FZizevaDocumentsV1UpdateLibraryFolderRequest::Serialize(FProtoWriter& Write
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateLibraryFolderRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UpdateLibraryFolderRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateLibraryFolderRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1UpdateLibraryFolderRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1UpdateLibraryFolderRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateLibraryFolderRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateLibraryFolderRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1UpdateLibraryFolderRequest::ToJson() const
@@ -12593,16 +12593,16 @@ FString FZizevaDocumentsV1UpdateLibraryFolderRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1UpdateLibraryFolderRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1UpdateLibraryFolderRequest::FromJson(const FString& Json, FZizevaDocumentsV1UpdateLibraryFolderRequest& Target)
+bool FZizevaDocumentsV1UpdateLibraryFolderRequest::FromJson(const FString& InJson, FZizevaDocumentsV1UpdateLibraryFolderRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1UpdateLibraryFolderRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1UpdateLibraryFolderRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1UpdateLibraryFolderRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1UpdateLibraryFolderRequest& Target)
+bool FZizevaDocumentsV1UpdateLibraryFolderRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1UpdateLibraryFolderRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UpdateLibraryFolderRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UpdateLibraryFolderRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1UpdateLibraryFolderRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -12632,10 +12632,10 @@ bool FZizevaDocumentsV1UpdateLibraryFolderResponse::Serialize(FProtoWriter& Writ
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateLibraryFolderResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UpdateLibraryFolderResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateLibraryFolderResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1UpdateLibraryFolderResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1UpdateLibraryFolderResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateLibraryFolderResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateLibraryFolderResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1UpdateLibraryFolderResponse::ToJson() const
@@ -12643,16 +12643,16 @@ FString FZizevaDocumentsV1UpdateLibraryFolderResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1UpdateLibraryFolderResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1UpdateLibraryFolderResponse::FromJson(const FString& Json, FZizevaDocumentsV1UpdateLibraryFolderResponse& Target)
+bool FZizevaDocumentsV1UpdateLibraryFolderResponse::FromJson(const FString& InJson, FZizevaDocumentsV1UpdateLibraryFolderResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1UpdateLibraryFolderResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1UpdateLibraryFolderResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1UpdateLibraryFolderResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1UpdateLibraryFolderResponse& Target)
+bool FZizevaDocumentsV1UpdateLibraryFolderResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1UpdateLibraryFolderResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UpdateLibraryFolderResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UpdateLibraryFolderResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1UpdateLibraryFolderResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -12688,10 +12688,10 @@ bool FZizevaDocumentsV1DeleteLibraryFolderRequest::Serialize(FProtoWriter& Write
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteLibraryFolderRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DeleteLibraryFolderRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteLibraryFolderRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1DeleteLibraryFolderRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1DeleteLibraryFolderRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteLibraryFolderRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteLibraryFolderRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1DeleteLibraryFolderRequest::ToJson() const
@@ -12699,16 +12699,16 @@ FString FZizevaDocumentsV1DeleteLibraryFolderRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1DeleteLibraryFolderRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1DeleteLibraryFolderRequest::FromJson(const FString& Json, FZizevaDocumentsV1DeleteLibraryFolderRequest& Target)
+bool FZizevaDocumentsV1DeleteLibraryFolderRequest::FromJson(const FString& InJson, FZizevaDocumentsV1DeleteLibraryFolderRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1DeleteLibraryFolderRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1DeleteLibraryFolderRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1DeleteLibraryFolderRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1DeleteLibraryFolderRequest& Target)
+bool FZizevaDocumentsV1DeleteLibraryFolderRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1DeleteLibraryFolderRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DeleteLibraryFolderRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DeleteLibraryFolderRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1DeleteLibraryFolderRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -12738,10 +12738,10 @@ bool FZizevaDocumentsV1DeleteLibraryFolderResponse::Serialize(FProtoWriter& Writ
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteLibraryFolderResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DeleteLibraryFolderResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteLibraryFolderResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1DeleteLibraryFolderResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1DeleteLibraryFolderResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteLibraryFolderResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteLibraryFolderResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1DeleteLibraryFolderResponse::ToJson() const
@@ -12749,16 +12749,16 @@ FString FZizevaDocumentsV1DeleteLibraryFolderResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1DeleteLibraryFolderResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1DeleteLibraryFolderResponse::FromJson(const FString& Json, FZizevaDocumentsV1DeleteLibraryFolderResponse& Target)
+bool FZizevaDocumentsV1DeleteLibraryFolderResponse::FromJson(const FString& InJson, FZizevaDocumentsV1DeleteLibraryFolderResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1DeleteLibraryFolderResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1DeleteLibraryFolderResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1DeleteLibraryFolderResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1DeleteLibraryFolderResponse& Target)
+bool FZizevaDocumentsV1DeleteLibraryFolderResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1DeleteLibraryFolderResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DeleteLibraryFolderResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DeleteLibraryFolderResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1DeleteLibraryFolderResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -12788,10 +12788,10 @@ bool FZizevaDocumentsV1MoveDocumentToFolderRequest::Serialize(FProtoWriter& Writ
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1MoveDocumentToFolderRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1MoveDocumentToFolderRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1MoveDocumentToFolderRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1MoveDocumentToFolderRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1MoveDocumentToFolderRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentToFolderRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentToFolderRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1MoveDocumentToFolderRequest::ToJson() const
@@ -12799,16 +12799,16 @@ FString FZizevaDocumentsV1MoveDocumentToFolderRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1MoveDocumentToFolderRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1MoveDocumentToFolderRequest::FromJson(const FString& Json, FZizevaDocumentsV1MoveDocumentToFolderRequest& Target)
+bool FZizevaDocumentsV1MoveDocumentToFolderRequest::FromJson(const FString& InJson, FZizevaDocumentsV1MoveDocumentToFolderRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1MoveDocumentToFolderRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1MoveDocumentToFolderRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1MoveDocumentToFolderRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1MoveDocumentToFolderRequest& Target)
+bool FZizevaDocumentsV1MoveDocumentToFolderRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1MoveDocumentToFolderRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1MoveDocumentToFolderRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1MoveDocumentToFolderRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1MoveDocumentToFolderRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -12838,10 +12838,10 @@ bool FZizevaDocumentsV1MoveDocumentToFolderResponse::Serialize(FProtoWriter& Wri
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1MoveDocumentToFolderResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1MoveDocumentToFolderResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1MoveDocumentToFolderResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1MoveDocumentToFolderResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1MoveDocumentToFolderResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentToFolderResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1MoveDocumentToFolderResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1MoveDocumentToFolderResponse::ToJson() const
@@ -12849,16 +12849,16 @@ FString FZizevaDocumentsV1MoveDocumentToFolderResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1MoveDocumentToFolderResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1MoveDocumentToFolderResponse::FromJson(const FString& Json, FZizevaDocumentsV1MoveDocumentToFolderResponse& Target)
+bool FZizevaDocumentsV1MoveDocumentToFolderResponse::FromJson(const FString& InJson, FZizevaDocumentsV1MoveDocumentToFolderResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1MoveDocumentToFolderResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1MoveDocumentToFolderResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1MoveDocumentToFolderResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1MoveDocumentToFolderResponse& Target)
+bool FZizevaDocumentsV1MoveDocumentToFolderResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1MoveDocumentToFolderResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1MoveDocumentToFolderResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1MoveDocumentToFolderResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1MoveDocumentToFolderResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -12894,10 +12894,10 @@ bool FZizevaDocumentsV1DocumentComment::Serialize(FProtoWriter& Writer, EConnect
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1DocumentCommentDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DocumentComment::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DocumentComment& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1DocumentComment::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1DocumentComment& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentCommentDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentCommentDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1DocumentComment::ToJson() const
@@ -12905,16 +12905,16 @@ FString FZizevaDocumentsV1DocumentComment::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1DocumentCommentDesc, this);
 }
 
-bool FZizevaDocumentsV1DocumentComment::FromJson(const FString& Json, FZizevaDocumentsV1DocumentComment& Target)
+bool FZizevaDocumentsV1DocumentComment::FromJson(const FString& InJson, FZizevaDocumentsV1DocumentComment& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1DocumentCommentDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1DocumentCommentDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1DocumentComment::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1DocumentComment& Target)
+bool FZizevaDocumentsV1DocumentComment::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1DocumentComment& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DocumentCommentDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DocumentCommentDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1DocumentComment::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -12974,10 +12974,10 @@ bool FZizevaDocumentsV1ListDocumentCommentsRequest::Serialize(FProtoWriter& Writ
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentCommentsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListDocumentCommentsRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentCommentsRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ListDocumentCommentsRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ListDocumentCommentsRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentCommentsRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentCommentsRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ListDocumentCommentsRequest::ToJson() const
@@ -12985,16 +12985,16 @@ FString FZizevaDocumentsV1ListDocumentCommentsRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ListDocumentCommentsRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1ListDocumentCommentsRequest::FromJson(const FString& Json, FZizevaDocumentsV1ListDocumentCommentsRequest& Target)
+bool FZizevaDocumentsV1ListDocumentCommentsRequest::FromJson(const FString& InJson, FZizevaDocumentsV1ListDocumentCommentsRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListDocumentCommentsRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListDocumentCommentsRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ListDocumentCommentsRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ListDocumentCommentsRequest& Target)
+bool FZizevaDocumentsV1ListDocumentCommentsRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ListDocumentCommentsRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListDocumentCommentsRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListDocumentCommentsRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ListDocumentCommentsRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -13024,10 +13024,10 @@ bool FZizevaDocumentsV1ListDocumentCommentsResponse::Serialize(FProtoWriter& Wri
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentCommentsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListDocumentCommentsResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentCommentsResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ListDocumentCommentsResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ListDocumentCommentsResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentCommentsResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentCommentsResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ListDocumentCommentsResponse::ToJson() const
@@ -13035,16 +13035,16 @@ FString FZizevaDocumentsV1ListDocumentCommentsResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ListDocumentCommentsResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1ListDocumentCommentsResponse::FromJson(const FString& Json, FZizevaDocumentsV1ListDocumentCommentsResponse& Target)
+bool FZizevaDocumentsV1ListDocumentCommentsResponse::FromJson(const FString& InJson, FZizevaDocumentsV1ListDocumentCommentsResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListDocumentCommentsResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListDocumentCommentsResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ListDocumentCommentsResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ListDocumentCommentsResponse& Target)
+bool FZizevaDocumentsV1ListDocumentCommentsResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ListDocumentCommentsResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListDocumentCommentsResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListDocumentCommentsResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ListDocumentCommentsResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -13074,10 +13074,10 @@ bool FZizevaDocumentsV1ListCommentMentionCandidatesRequest::Serialize(FProtoWrit
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListCommentMentionCandidatesRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListCommentMentionCandidatesRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListCommentMentionCandidatesRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ListCommentMentionCandidatesRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ListCommentMentionCandidatesRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListCommentMentionCandidatesRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListCommentMentionCandidatesRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ListCommentMentionCandidatesRequest::ToJson() const
@@ -13085,16 +13085,16 @@ FString FZizevaDocumentsV1ListCommentMentionCandidatesRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ListCommentMentionCandidatesRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1ListCommentMentionCandidatesRequest::FromJson(const FString& Json, FZizevaDocumentsV1ListCommentMentionCandidatesRequest& Target)
+bool FZizevaDocumentsV1ListCommentMentionCandidatesRequest::FromJson(const FString& InJson, FZizevaDocumentsV1ListCommentMentionCandidatesRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListCommentMentionCandidatesRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListCommentMentionCandidatesRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ListCommentMentionCandidatesRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ListCommentMentionCandidatesRequest& Target)
+bool FZizevaDocumentsV1ListCommentMentionCandidatesRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ListCommentMentionCandidatesRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListCommentMentionCandidatesRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListCommentMentionCandidatesRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ListCommentMentionCandidatesRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -13124,10 +13124,10 @@ bool FZizevaDocumentsV1ListCommentMentionCandidatesResponse::Serialize(FProtoWri
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListCommentMentionCandidatesResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListCommentMentionCandidatesResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListCommentMentionCandidatesResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ListCommentMentionCandidatesResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ListCommentMentionCandidatesResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListCommentMentionCandidatesResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListCommentMentionCandidatesResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ListCommentMentionCandidatesResponse::ToJson() const
@@ -13135,16 +13135,16 @@ FString FZizevaDocumentsV1ListCommentMentionCandidatesResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ListCommentMentionCandidatesResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1ListCommentMentionCandidatesResponse::FromJson(const FString& Json, FZizevaDocumentsV1ListCommentMentionCandidatesResponse& Target)
+bool FZizevaDocumentsV1ListCommentMentionCandidatesResponse::FromJson(const FString& InJson, FZizevaDocumentsV1ListCommentMentionCandidatesResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListCommentMentionCandidatesResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListCommentMentionCandidatesResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ListCommentMentionCandidatesResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ListCommentMentionCandidatesResponse& Target)
+bool FZizevaDocumentsV1ListCommentMentionCandidatesResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ListCommentMentionCandidatesResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListCommentMentionCandidatesResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListCommentMentionCandidatesResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ListCommentMentionCandidatesResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -13174,10 +13174,10 @@ bool FZizevaDocumentsV1CreateDocumentCommentRequest::Serialize(FProtoWriter& Wri
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateDocumentCommentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CreateDocumentCommentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateDocumentCommentRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1CreateDocumentCommentRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1CreateDocumentCommentRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateDocumentCommentRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateDocumentCommentRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1CreateDocumentCommentRequest::ToJson() const
@@ -13185,16 +13185,16 @@ FString FZizevaDocumentsV1CreateDocumentCommentRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1CreateDocumentCommentRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1CreateDocumentCommentRequest::FromJson(const FString& Json, FZizevaDocumentsV1CreateDocumentCommentRequest& Target)
+bool FZizevaDocumentsV1CreateDocumentCommentRequest::FromJson(const FString& InJson, FZizevaDocumentsV1CreateDocumentCommentRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1CreateDocumentCommentRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1CreateDocumentCommentRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1CreateDocumentCommentRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1CreateDocumentCommentRequest& Target)
+bool FZizevaDocumentsV1CreateDocumentCommentRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1CreateDocumentCommentRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CreateDocumentCommentRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CreateDocumentCommentRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1CreateDocumentCommentRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -13224,10 +13224,10 @@ bool FZizevaDocumentsV1CreateDocumentCommentResponse::Serialize(FProtoWriter& Wr
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1CreateDocumentCommentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1CreateDocumentCommentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1CreateDocumentCommentResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1CreateDocumentCommentResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1CreateDocumentCommentResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateDocumentCommentResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1CreateDocumentCommentResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1CreateDocumentCommentResponse::ToJson() const
@@ -13235,16 +13235,16 @@ FString FZizevaDocumentsV1CreateDocumentCommentResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1CreateDocumentCommentResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1CreateDocumentCommentResponse::FromJson(const FString& Json, FZizevaDocumentsV1CreateDocumentCommentResponse& Target)
+bool FZizevaDocumentsV1CreateDocumentCommentResponse::FromJson(const FString& InJson, FZizevaDocumentsV1CreateDocumentCommentResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1CreateDocumentCommentResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1CreateDocumentCommentResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1CreateDocumentCommentResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1CreateDocumentCommentResponse& Target)
+bool FZizevaDocumentsV1CreateDocumentCommentResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1CreateDocumentCommentResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CreateDocumentCommentResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1CreateDocumentCommentResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1CreateDocumentCommentResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -13280,10 +13280,10 @@ bool FZizevaDocumentsV1UpdateDocumentCommentRequest::Serialize(FProtoWriter& Wri
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateDocumentCommentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentCommentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateDocumentCommentRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1UpdateDocumentCommentRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1UpdateDocumentCommentRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentCommentRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentCommentRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1UpdateDocumentCommentRequest::ToJson() const
@@ -13291,16 +13291,16 @@ FString FZizevaDocumentsV1UpdateDocumentCommentRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1UpdateDocumentCommentRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentCommentRequest::FromJson(const FString& Json, FZizevaDocumentsV1UpdateDocumentCommentRequest& Target)
+bool FZizevaDocumentsV1UpdateDocumentCommentRequest::FromJson(const FString& InJson, FZizevaDocumentsV1UpdateDocumentCommentRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1UpdateDocumentCommentRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1UpdateDocumentCommentRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentCommentRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1UpdateDocumentCommentRequest& Target)
+bool FZizevaDocumentsV1UpdateDocumentCommentRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1UpdateDocumentCommentRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UpdateDocumentCommentRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UpdateDocumentCommentRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1UpdateDocumentCommentRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -13330,10 +13330,10 @@ bool FZizevaDocumentsV1UpdateDocumentCommentResponse::Serialize(FProtoWriter& Wr
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateDocumentCommentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentCommentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateDocumentCommentResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1UpdateDocumentCommentResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1UpdateDocumentCommentResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentCommentResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateDocumentCommentResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1UpdateDocumentCommentResponse::ToJson() const
@@ -13341,16 +13341,16 @@ FString FZizevaDocumentsV1UpdateDocumentCommentResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1UpdateDocumentCommentResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentCommentResponse::FromJson(const FString& Json, FZizevaDocumentsV1UpdateDocumentCommentResponse& Target)
+bool FZizevaDocumentsV1UpdateDocumentCommentResponse::FromJson(const FString& InJson, FZizevaDocumentsV1UpdateDocumentCommentResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1UpdateDocumentCommentResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1UpdateDocumentCommentResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1UpdateDocumentCommentResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1UpdateDocumentCommentResponse& Target)
+bool FZizevaDocumentsV1UpdateDocumentCommentResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1UpdateDocumentCommentResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UpdateDocumentCommentResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UpdateDocumentCommentResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1UpdateDocumentCommentResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -13386,10 +13386,10 @@ bool FZizevaDocumentsV1DeleteDocumentCommentRequest::Serialize(FProtoWriter& Wri
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteDocumentCommentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DeleteDocumentCommentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteDocumentCommentRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1DeleteDocumentCommentRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1DeleteDocumentCommentRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteDocumentCommentRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteDocumentCommentRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1DeleteDocumentCommentRequest::ToJson() const
@@ -13397,16 +13397,16 @@ FString FZizevaDocumentsV1DeleteDocumentCommentRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1DeleteDocumentCommentRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1DeleteDocumentCommentRequest::FromJson(const FString& Json, FZizevaDocumentsV1DeleteDocumentCommentRequest& Target)
+bool FZizevaDocumentsV1DeleteDocumentCommentRequest::FromJson(const FString& InJson, FZizevaDocumentsV1DeleteDocumentCommentRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1DeleteDocumentCommentRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1DeleteDocumentCommentRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1DeleteDocumentCommentRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1DeleteDocumentCommentRequest& Target)
+bool FZizevaDocumentsV1DeleteDocumentCommentRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1DeleteDocumentCommentRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DeleteDocumentCommentRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DeleteDocumentCommentRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1DeleteDocumentCommentRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -13436,10 +13436,10 @@ bool FZizevaDocumentsV1DeleteDocumentCommentResponse::Serialize(FProtoWriter& Wr
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteDocumentCommentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DeleteDocumentCommentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteDocumentCommentResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1DeleteDocumentCommentResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1DeleteDocumentCommentResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteDocumentCommentResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteDocumentCommentResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1DeleteDocumentCommentResponse::ToJson() const
@@ -13447,16 +13447,16 @@ FString FZizevaDocumentsV1DeleteDocumentCommentResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1DeleteDocumentCommentResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1DeleteDocumentCommentResponse::FromJson(const FString& Json, FZizevaDocumentsV1DeleteDocumentCommentResponse& Target)
+bool FZizevaDocumentsV1DeleteDocumentCommentResponse::FromJson(const FString& InJson, FZizevaDocumentsV1DeleteDocumentCommentResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1DeleteDocumentCommentResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1DeleteDocumentCommentResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1DeleteDocumentCommentResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1DeleteDocumentCommentResponse& Target)
+bool FZizevaDocumentsV1DeleteDocumentCommentResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1DeleteDocumentCommentResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DeleteDocumentCommentResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DeleteDocumentCommentResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1DeleteDocumentCommentResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -13486,10 +13486,10 @@ bool FZizevaDocumentsV1ResolveDocumentCommentRequest::Serialize(FProtoWriter& Wr
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ResolveDocumentCommentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ResolveDocumentCommentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ResolveDocumentCommentRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ResolveDocumentCommentRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ResolveDocumentCommentRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ResolveDocumentCommentRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ResolveDocumentCommentRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ResolveDocumentCommentRequest::ToJson() const
@@ -13497,16 +13497,16 @@ FString FZizevaDocumentsV1ResolveDocumentCommentRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ResolveDocumentCommentRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1ResolveDocumentCommentRequest::FromJson(const FString& Json, FZizevaDocumentsV1ResolveDocumentCommentRequest& Target)
+bool FZizevaDocumentsV1ResolveDocumentCommentRequest::FromJson(const FString& InJson, FZizevaDocumentsV1ResolveDocumentCommentRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ResolveDocumentCommentRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ResolveDocumentCommentRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ResolveDocumentCommentRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ResolveDocumentCommentRequest& Target)
+bool FZizevaDocumentsV1ResolveDocumentCommentRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ResolveDocumentCommentRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ResolveDocumentCommentRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ResolveDocumentCommentRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ResolveDocumentCommentRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -13536,10 +13536,10 @@ bool FZizevaDocumentsV1ResolveDocumentCommentResponse::Serialize(FProtoWriter& W
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ResolveDocumentCommentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ResolveDocumentCommentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ResolveDocumentCommentResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ResolveDocumentCommentResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ResolveDocumentCommentResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ResolveDocumentCommentResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ResolveDocumentCommentResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ResolveDocumentCommentResponse::ToJson() const
@@ -13547,16 +13547,16 @@ FString FZizevaDocumentsV1ResolveDocumentCommentResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ResolveDocumentCommentResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1ResolveDocumentCommentResponse::FromJson(const FString& Json, FZizevaDocumentsV1ResolveDocumentCommentResponse& Target)
+bool FZizevaDocumentsV1ResolveDocumentCommentResponse::FromJson(const FString& InJson, FZizevaDocumentsV1ResolveDocumentCommentResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ResolveDocumentCommentResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ResolveDocumentCommentResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ResolveDocumentCommentResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ResolveDocumentCommentResponse& Target)
+bool FZizevaDocumentsV1ResolveDocumentCommentResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ResolveDocumentCommentResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ResolveDocumentCommentResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ResolveDocumentCommentResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ResolveDocumentCommentResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -13592,10 +13592,10 @@ bool FZizevaDocumentsV1GetLibraryDocumentRequest::Serialize(FProtoWriter& Writer
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetLibraryDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GetLibraryDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetLibraryDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1GetLibraryDocumentRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1GetLibraryDocumentRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetLibraryDocumentRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetLibraryDocumentRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1GetLibraryDocumentRequest::ToJson() const
@@ -13603,16 +13603,16 @@ FString FZizevaDocumentsV1GetLibraryDocumentRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1GetLibraryDocumentRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1GetLibraryDocumentRequest::FromJson(const FString& Json, FZizevaDocumentsV1GetLibraryDocumentRequest& Target)
+bool FZizevaDocumentsV1GetLibraryDocumentRequest::FromJson(const FString& InJson, FZizevaDocumentsV1GetLibraryDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1GetLibraryDocumentRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1GetLibraryDocumentRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1GetLibraryDocumentRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1GetLibraryDocumentRequest& Target)
+bool FZizevaDocumentsV1GetLibraryDocumentRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1GetLibraryDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GetLibraryDocumentRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GetLibraryDocumentRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1GetLibraryDocumentRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -13642,10 +13642,10 @@ bool FZizevaDocumentsV1GetLibraryDocumentResponse::Serialize(FProtoWriter& Write
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetLibraryDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GetLibraryDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetLibraryDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1GetLibraryDocumentResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1GetLibraryDocumentResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetLibraryDocumentResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetLibraryDocumentResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1GetLibraryDocumentResponse::ToJson() const
@@ -13653,16 +13653,16 @@ FString FZizevaDocumentsV1GetLibraryDocumentResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1GetLibraryDocumentResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1GetLibraryDocumentResponse::FromJson(const FString& Json, FZizevaDocumentsV1GetLibraryDocumentResponse& Target)
+bool FZizevaDocumentsV1GetLibraryDocumentResponse::FromJson(const FString& InJson, FZizevaDocumentsV1GetLibraryDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1GetLibraryDocumentResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1GetLibraryDocumentResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1GetLibraryDocumentResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1GetLibraryDocumentResponse& Target)
+bool FZizevaDocumentsV1GetLibraryDocumentResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1GetLibraryDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GetLibraryDocumentResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GetLibraryDocumentResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1GetLibraryDocumentResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -13698,10 +13698,10 @@ bool FZizevaDocumentsV1DeleteLibraryDocumentRequest::Serialize(FProtoWriter& Wri
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteLibraryDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DeleteLibraryDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteLibraryDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1DeleteLibraryDocumentRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1DeleteLibraryDocumentRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteLibraryDocumentRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteLibraryDocumentRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1DeleteLibraryDocumentRequest::ToJson() const
@@ -13709,16 +13709,16 @@ FString FZizevaDocumentsV1DeleteLibraryDocumentRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1DeleteLibraryDocumentRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1DeleteLibraryDocumentRequest::FromJson(const FString& Json, FZizevaDocumentsV1DeleteLibraryDocumentRequest& Target)
+bool FZizevaDocumentsV1DeleteLibraryDocumentRequest::FromJson(const FString& InJson, FZizevaDocumentsV1DeleteLibraryDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1DeleteLibraryDocumentRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1DeleteLibraryDocumentRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1DeleteLibraryDocumentRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1DeleteLibraryDocumentRequest& Target)
+bool FZizevaDocumentsV1DeleteLibraryDocumentRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1DeleteLibraryDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DeleteLibraryDocumentRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DeleteLibraryDocumentRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1DeleteLibraryDocumentRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -13748,10 +13748,10 @@ bool FZizevaDocumentsV1DeleteLibraryDocumentResponse::Serialize(FProtoWriter& Wr
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1DeleteLibraryDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DeleteLibraryDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DeleteLibraryDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1DeleteLibraryDocumentResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1DeleteLibraryDocumentResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteLibraryDocumentResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DeleteLibraryDocumentResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1DeleteLibraryDocumentResponse::ToJson() const
@@ -13759,16 +13759,16 @@ FString FZizevaDocumentsV1DeleteLibraryDocumentResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1DeleteLibraryDocumentResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1DeleteLibraryDocumentResponse::FromJson(const FString& Json, FZizevaDocumentsV1DeleteLibraryDocumentResponse& Target)
+bool FZizevaDocumentsV1DeleteLibraryDocumentResponse::FromJson(const FString& InJson, FZizevaDocumentsV1DeleteLibraryDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1DeleteLibraryDocumentResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1DeleteLibraryDocumentResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1DeleteLibraryDocumentResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1DeleteLibraryDocumentResponse& Target)
+bool FZizevaDocumentsV1DeleteLibraryDocumentResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1DeleteLibraryDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DeleteLibraryDocumentResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DeleteLibraryDocumentResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1DeleteLibraryDocumentResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -13798,10 +13798,10 @@ bool FZizevaDocumentsV1SetDocumentVisibilityRequest::Serialize(FProtoWriter& Wri
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1SetDocumentVisibilityRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1SetDocumentVisibilityRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SetDocumentVisibilityRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1SetDocumentVisibilityRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1SetDocumentVisibilityRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SetDocumentVisibilityRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SetDocumentVisibilityRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1SetDocumentVisibilityRequest::ToJson() const
@@ -13809,16 +13809,16 @@ FString FZizevaDocumentsV1SetDocumentVisibilityRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1SetDocumentVisibilityRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1SetDocumentVisibilityRequest::FromJson(const FString& Json, FZizevaDocumentsV1SetDocumentVisibilityRequest& Target)
+bool FZizevaDocumentsV1SetDocumentVisibilityRequest::FromJson(const FString& InJson, FZizevaDocumentsV1SetDocumentVisibilityRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1SetDocumentVisibilityRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1SetDocumentVisibilityRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1SetDocumentVisibilityRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1SetDocumentVisibilityRequest& Target)
+bool FZizevaDocumentsV1SetDocumentVisibilityRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1SetDocumentVisibilityRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1SetDocumentVisibilityRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1SetDocumentVisibilityRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1SetDocumentVisibilityRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -13848,10 +13848,10 @@ bool FZizevaDocumentsV1SetDocumentVisibilityResponse::Serialize(FProtoWriter& Wr
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1SetDocumentVisibilityResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1SetDocumentVisibilityResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1SetDocumentVisibilityResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1SetDocumentVisibilityResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1SetDocumentVisibilityResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SetDocumentVisibilityResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1SetDocumentVisibilityResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1SetDocumentVisibilityResponse::ToJson() const
@@ -13859,16 +13859,16 @@ FString FZizevaDocumentsV1SetDocumentVisibilityResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1SetDocumentVisibilityResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1SetDocumentVisibilityResponse::FromJson(const FString& Json, FZizevaDocumentsV1SetDocumentVisibilityResponse& Target)
+bool FZizevaDocumentsV1SetDocumentVisibilityResponse::FromJson(const FString& InJson, FZizevaDocumentsV1SetDocumentVisibilityResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1SetDocumentVisibilityResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1SetDocumentVisibilityResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1SetDocumentVisibilityResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1SetDocumentVisibilityResponse& Target)
+bool FZizevaDocumentsV1SetDocumentVisibilityResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1SetDocumentVisibilityResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1SetDocumentVisibilityResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1SetDocumentVisibilityResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1SetDocumentVisibilityResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -13904,10 +13904,10 @@ bool FZizevaDocumentsV1ShareDocumentRequest::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ShareDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ShareDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ShareDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ShareDocumentRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ShareDocumentRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ShareDocumentRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ShareDocumentRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ShareDocumentRequest::ToJson() const
@@ -13915,16 +13915,16 @@ FString FZizevaDocumentsV1ShareDocumentRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ShareDocumentRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1ShareDocumentRequest::FromJson(const FString& Json, FZizevaDocumentsV1ShareDocumentRequest& Target)
+bool FZizevaDocumentsV1ShareDocumentRequest::FromJson(const FString& InJson, FZizevaDocumentsV1ShareDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ShareDocumentRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ShareDocumentRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ShareDocumentRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ShareDocumentRequest& Target)
+bool FZizevaDocumentsV1ShareDocumentRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ShareDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ShareDocumentRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ShareDocumentRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ShareDocumentRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -13954,10 +13954,10 @@ bool FZizevaDocumentsV1ShareDocumentResponse::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ShareDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ShareDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ShareDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ShareDocumentResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ShareDocumentResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ShareDocumentResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ShareDocumentResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ShareDocumentResponse::ToJson() const
@@ -13965,16 +13965,16 @@ FString FZizevaDocumentsV1ShareDocumentResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ShareDocumentResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1ShareDocumentResponse::FromJson(const FString& Json, FZizevaDocumentsV1ShareDocumentResponse& Target)
+bool FZizevaDocumentsV1ShareDocumentResponse::FromJson(const FString& InJson, FZizevaDocumentsV1ShareDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ShareDocumentResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ShareDocumentResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ShareDocumentResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ShareDocumentResponse& Target)
+bool FZizevaDocumentsV1ShareDocumentResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ShareDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ShareDocumentResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ShareDocumentResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ShareDocumentResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -14004,10 +14004,10 @@ bool FZizevaDocumentsV1UnshareDocumentRequest::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1UnshareDocumentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UnshareDocumentRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UnshareDocumentRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1UnshareDocumentRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1UnshareDocumentRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UnshareDocumentRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UnshareDocumentRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1UnshareDocumentRequest::ToJson() const
@@ -14015,16 +14015,16 @@ FString FZizevaDocumentsV1UnshareDocumentRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1UnshareDocumentRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1UnshareDocumentRequest::FromJson(const FString& Json, FZizevaDocumentsV1UnshareDocumentRequest& Target)
+bool FZizevaDocumentsV1UnshareDocumentRequest::FromJson(const FString& InJson, FZizevaDocumentsV1UnshareDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1UnshareDocumentRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1UnshareDocumentRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1UnshareDocumentRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1UnshareDocumentRequest& Target)
+bool FZizevaDocumentsV1UnshareDocumentRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1UnshareDocumentRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UnshareDocumentRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UnshareDocumentRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1UnshareDocumentRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -14054,10 +14054,10 @@ bool FZizevaDocumentsV1UnshareDocumentResponse::Serialize(FProtoWriter& Writer, 
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1UnshareDocumentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UnshareDocumentResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UnshareDocumentResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1UnshareDocumentResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1UnshareDocumentResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UnshareDocumentResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UnshareDocumentResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1UnshareDocumentResponse::ToJson() const
@@ -14065,16 +14065,16 @@ FString FZizevaDocumentsV1UnshareDocumentResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1UnshareDocumentResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1UnshareDocumentResponse::FromJson(const FString& Json, FZizevaDocumentsV1UnshareDocumentResponse& Target)
+bool FZizevaDocumentsV1UnshareDocumentResponse::FromJson(const FString& InJson, FZizevaDocumentsV1UnshareDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1UnshareDocumentResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1UnshareDocumentResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1UnshareDocumentResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1UnshareDocumentResponse& Target)
+bool FZizevaDocumentsV1UnshareDocumentResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1UnshareDocumentResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UnshareDocumentResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UnshareDocumentResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1UnshareDocumentResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -14104,10 +14104,10 @@ bool FZizevaDocumentsV1ListDocumentSharesRequest::Serialize(FProtoWriter& Writer
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentSharesRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListDocumentSharesRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentSharesRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ListDocumentSharesRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ListDocumentSharesRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentSharesRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentSharesRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ListDocumentSharesRequest::ToJson() const
@@ -14115,16 +14115,16 @@ FString FZizevaDocumentsV1ListDocumentSharesRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ListDocumentSharesRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1ListDocumentSharesRequest::FromJson(const FString& Json, FZizevaDocumentsV1ListDocumentSharesRequest& Target)
+bool FZizevaDocumentsV1ListDocumentSharesRequest::FromJson(const FString& InJson, FZizevaDocumentsV1ListDocumentSharesRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListDocumentSharesRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListDocumentSharesRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ListDocumentSharesRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ListDocumentSharesRequest& Target)
+bool FZizevaDocumentsV1ListDocumentSharesRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ListDocumentSharesRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListDocumentSharesRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListDocumentSharesRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ListDocumentSharesRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -14154,10 +14154,10 @@ bool FZizevaDocumentsV1ListDocumentSharesResponse::Serialize(FProtoWriter& Write
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1ListDocumentSharesResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1ListDocumentSharesResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1ListDocumentSharesResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1ListDocumentSharesResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1ListDocumentSharesResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentSharesResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1ListDocumentSharesResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1ListDocumentSharesResponse::ToJson() const
@@ -14165,16 +14165,16 @@ FString FZizevaDocumentsV1ListDocumentSharesResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1ListDocumentSharesResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1ListDocumentSharesResponse::FromJson(const FString& Json, FZizevaDocumentsV1ListDocumentSharesResponse& Target)
+bool FZizevaDocumentsV1ListDocumentSharesResponse::FromJson(const FString& InJson, FZizevaDocumentsV1ListDocumentSharesResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListDocumentSharesResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1ListDocumentSharesResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1ListDocumentSharesResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1ListDocumentSharesResponse& Target)
+bool FZizevaDocumentsV1ListDocumentSharesResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1ListDocumentSharesResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListDocumentSharesResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1ListDocumentSharesResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1ListDocumentSharesResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -14204,10 +14204,10 @@ bool FZizevaDocumentsV1DocumentShare::Serialize(FProtoWriter& Writer, EConnectWi
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1DocumentShareDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1DocumentShare::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1DocumentShare& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1DocumentShare::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1DocumentShare& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentShareDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1DocumentShareDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1DocumentShare::ToJson() const
@@ -14215,16 +14215,16 @@ FString FZizevaDocumentsV1DocumentShare::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1DocumentShareDesc, this);
 }
 
-bool FZizevaDocumentsV1DocumentShare::FromJson(const FString& Json, FZizevaDocumentsV1DocumentShare& Target)
+bool FZizevaDocumentsV1DocumentShare::FromJson(const FString& InJson, FZizevaDocumentsV1DocumentShare& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1DocumentShareDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1DocumentShareDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1DocumentShare::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1DocumentShare& Target)
+bool FZizevaDocumentsV1DocumentShare::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1DocumentShare& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DocumentShareDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1DocumentShareDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1DocumentShare::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -14266,10 +14266,10 @@ bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest::Serialize(FProtoWri
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateLibraryDocumentMetadataRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateLibraryDocumentMetadataRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateLibraryDocumentMetadataRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest::ToJson() const
@@ -14277,16 +14277,16 @@ FString FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1UpdateLibraryDocumentMetadataRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest::FromJson(const FString& Json, FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest& Target)
+bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest::FromJson(const FString& InJson, FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1UpdateLibraryDocumentMetadataRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1UpdateLibraryDocumentMetadataRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest& Target)
+bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UpdateLibraryDocumentMetadataRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UpdateLibraryDocumentMetadataRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -14316,10 +14316,10 @@ bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse::Serialize(FProtoWr
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1UpdateLibraryDocumentMetadataResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateLibraryDocumentMetadataResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1UpdateLibraryDocumentMetadataResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse::ToJson() const
@@ -14327,16 +14327,16 @@ FString FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1UpdateLibraryDocumentMetadataResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse::FromJson(const FString& Json, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse& Target)
+bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse::FromJson(const FString& InJson, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1UpdateLibraryDocumentMetadataResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1UpdateLibraryDocumentMetadataResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse& Target)
+bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UpdateLibraryDocumentMetadataResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1UpdateLibraryDocumentMetadataResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -14372,10 +14372,10 @@ bool FZizevaDocumentsV1GetDocumentSheetImageRequest::Serialize(FProtoWriter& Wri
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetDocumentSheetImageRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GetDocumentSheetImageRequest::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetDocumentSheetImageRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1GetDocumentSheetImageRequest::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1GetDocumentSheetImageRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetDocumentSheetImageRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetDocumentSheetImageRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1GetDocumentSheetImageRequest::ToJson() const
@@ -14383,16 +14383,16 @@ FString FZizevaDocumentsV1GetDocumentSheetImageRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1GetDocumentSheetImageRequestDesc, this);
 }
 
-bool FZizevaDocumentsV1GetDocumentSheetImageRequest::FromJson(const FString& Json, FZizevaDocumentsV1GetDocumentSheetImageRequest& Target)
+bool FZizevaDocumentsV1GetDocumentSheetImageRequest::FromJson(const FString& InJson, FZizevaDocumentsV1GetDocumentSheetImageRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1GetDocumentSheetImageRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1GetDocumentSheetImageRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1GetDocumentSheetImageRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1GetDocumentSheetImageRequest& Target)
+bool FZizevaDocumentsV1GetDocumentSheetImageRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1GetDocumentSheetImageRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GetDocumentSheetImageRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GetDocumentSheetImageRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1GetDocumentSheetImageRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -14422,10 +14422,10 @@ bool FZizevaDocumentsV1GetDocumentSheetImageResponse::Serialize(FProtoWriter& Wr
 	return FProtoRuntime::Serialize(GZizevaDocumentsV1GetDocumentSheetImageResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaDocumentsV1GetDocumentSheetImageResponse::Deserialize(FProtoReader& Reader, FZizevaDocumentsV1GetDocumentSheetImageResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaDocumentsV1GetDocumentSheetImageResponse::Deserialize(FProtoReader& InReader, FZizevaDocumentsV1GetDocumentSheetImageResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetDocumentSheetImageResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaDocumentsV1GetDocumentSheetImageResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaDocumentsV1GetDocumentSheetImageResponse::ToJson() const
@@ -14433,16 +14433,16 @@ FString FZizevaDocumentsV1GetDocumentSheetImageResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaDocumentsV1GetDocumentSheetImageResponseDesc, this);
 }
 
-bool FZizevaDocumentsV1GetDocumentSheetImageResponse::FromJson(const FString& Json, FZizevaDocumentsV1GetDocumentSheetImageResponse& Target)
+bool FZizevaDocumentsV1GetDocumentSheetImageResponse::FromJson(const FString& InJson, FZizevaDocumentsV1GetDocumentSheetImageResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaDocumentsV1GetDocumentSheetImageResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaDocumentsV1GetDocumentSheetImageResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaDocumentsV1GetDocumentSheetImageResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaDocumentsV1GetDocumentSheetImageResponse& Target)
+bool FZizevaDocumentsV1GetDocumentSheetImageResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaDocumentsV1GetDocumentSheetImageResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GetDocumentSheetImageResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaDocumentsV1GetDocumentSheetImageResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaDocumentsV1GetDocumentSheetImageResponse::ToProtoBytes(TArray<uint8>& OutBytes) const

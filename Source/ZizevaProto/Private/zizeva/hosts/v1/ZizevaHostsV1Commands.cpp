@@ -873,10 +873,10 @@ bool FZizevaHostsV1HostCommand::Serialize(FProtoWriter& Writer, EConnectWireForm
 	return FProtoRuntime::Serialize(GZizevaHostsV1HostCommandDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1HostCommand::Deserialize(FProtoReader& Reader, FZizevaHostsV1HostCommand& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaHostsV1HostCommand::Deserialize(FProtoReader& InReader, FZizevaHostsV1HostCommand& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1HostCommandDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaHostsV1HostCommandDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaHostsV1HostCommand::ToJson() const
@@ -884,16 +884,16 @@ FString FZizevaHostsV1HostCommand::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaHostsV1HostCommandDesc, this);
 }
 
-bool FZizevaHostsV1HostCommand::FromJson(const FString& Json, FZizevaHostsV1HostCommand& Target)
+bool FZizevaHostsV1HostCommand::FromJson(const FString& InJson, FZizevaHostsV1HostCommand& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaHostsV1HostCommandDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaHostsV1HostCommandDesc, &OutMessage, InJson);
 }
 
-bool FZizevaHostsV1HostCommand::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaHostsV1HostCommand& Target)
+bool FZizevaHostsV1HostCommand::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaHostsV1HostCommand& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1HostCommandDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1HostCommandDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaHostsV1HostCommand::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -929,10 +929,10 @@ bool FZizevaHostsV1SendCommandRequest::Serialize(FProtoWriter& Writer, EConnectW
 	return FProtoRuntime::Serialize(GZizevaHostsV1SendCommandRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1SendCommandRequest::Deserialize(FProtoReader& Reader, FZizevaHostsV1SendCommandRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaHostsV1SendCommandRequest::Deserialize(FProtoReader& InReader, FZizevaHostsV1SendCommandRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1SendCommandRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaHostsV1SendCommandRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaHostsV1SendCommandRequest::ToJson() const
@@ -940,16 +940,16 @@ FString FZizevaHostsV1SendCommandRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaHostsV1SendCommandRequestDesc, this);
 }
 
-bool FZizevaHostsV1SendCommandRequest::FromJson(const FString& Json, FZizevaHostsV1SendCommandRequest& Target)
+bool FZizevaHostsV1SendCommandRequest::FromJson(const FString& InJson, FZizevaHostsV1SendCommandRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaHostsV1SendCommandRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaHostsV1SendCommandRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaHostsV1SendCommandRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaHostsV1SendCommandRequest& Target)
+bool FZizevaHostsV1SendCommandRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaHostsV1SendCommandRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1SendCommandRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1SendCommandRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaHostsV1SendCommandRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -985,10 +985,10 @@ bool FZizevaHostsV1SendCommandResponse::Serialize(FProtoWriter& Writer, EConnect
 	return FProtoRuntime::Serialize(GZizevaHostsV1SendCommandResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1SendCommandResponse::Deserialize(FProtoReader& Reader, FZizevaHostsV1SendCommandResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaHostsV1SendCommandResponse::Deserialize(FProtoReader& InReader, FZizevaHostsV1SendCommandResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1SendCommandResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaHostsV1SendCommandResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaHostsV1SendCommandResponse::ToJson() const
@@ -996,16 +996,16 @@ FString FZizevaHostsV1SendCommandResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaHostsV1SendCommandResponseDesc, this);
 }
 
-bool FZizevaHostsV1SendCommandResponse::FromJson(const FString& Json, FZizevaHostsV1SendCommandResponse& Target)
+bool FZizevaHostsV1SendCommandResponse::FromJson(const FString& InJson, FZizevaHostsV1SendCommandResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaHostsV1SendCommandResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaHostsV1SendCommandResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaHostsV1SendCommandResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaHostsV1SendCommandResponse& Target)
+bool FZizevaHostsV1SendCommandResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaHostsV1SendCommandResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1SendCommandResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1SendCommandResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaHostsV1SendCommandResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1041,10 +1041,10 @@ bool FZizevaHostsV1CommandResult::Serialize(FProtoWriter& Writer, EConnectWireFo
 	return FProtoRuntime::Serialize(GZizevaHostsV1CommandResultDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1CommandResult::Deserialize(FProtoReader& Reader, FZizevaHostsV1CommandResult& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaHostsV1CommandResult::Deserialize(FProtoReader& InReader, FZizevaHostsV1CommandResult& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1CommandResultDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaHostsV1CommandResultDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaHostsV1CommandResult::ToJson() const
@@ -1052,16 +1052,16 @@ FString FZizevaHostsV1CommandResult::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaHostsV1CommandResultDesc, this);
 }
 
-bool FZizevaHostsV1CommandResult::FromJson(const FString& Json, FZizevaHostsV1CommandResult& Target)
+bool FZizevaHostsV1CommandResult::FromJson(const FString& InJson, FZizevaHostsV1CommandResult& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaHostsV1CommandResultDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaHostsV1CommandResultDesc, &OutMessage, InJson);
 }
 
-bool FZizevaHostsV1CommandResult::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaHostsV1CommandResult& Target)
+bool FZizevaHostsV1CommandResult::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaHostsV1CommandResult& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1CommandResultDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1CommandResultDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaHostsV1CommandResult::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1097,10 +1097,10 @@ bool FZizevaHostsV1ReportCommandResultRequest::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaHostsV1ReportCommandResultRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1ReportCommandResultRequest::Deserialize(FProtoReader& Reader, FZizevaHostsV1ReportCommandResultRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaHostsV1ReportCommandResultRequest::Deserialize(FProtoReader& InReader, FZizevaHostsV1ReportCommandResultRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1ReportCommandResultRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaHostsV1ReportCommandResultRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaHostsV1ReportCommandResultRequest::ToJson() const
@@ -1108,16 +1108,16 @@ FString FZizevaHostsV1ReportCommandResultRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaHostsV1ReportCommandResultRequestDesc, this);
 }
 
-bool FZizevaHostsV1ReportCommandResultRequest::FromJson(const FString& Json, FZizevaHostsV1ReportCommandResultRequest& Target)
+bool FZizevaHostsV1ReportCommandResultRequest::FromJson(const FString& InJson, FZizevaHostsV1ReportCommandResultRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaHostsV1ReportCommandResultRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaHostsV1ReportCommandResultRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaHostsV1ReportCommandResultRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaHostsV1ReportCommandResultRequest& Target)
+bool FZizevaHostsV1ReportCommandResultRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaHostsV1ReportCommandResultRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1ReportCommandResultRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1ReportCommandResultRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaHostsV1ReportCommandResultRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1153,10 +1153,10 @@ bool FZizevaHostsV1ReportCommandResultResponse::Serialize(FProtoWriter& Writer, 
 	return FProtoRuntime::Serialize(GZizevaHostsV1ReportCommandResultResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1ReportCommandResultResponse::Deserialize(FProtoReader& Reader, FZizevaHostsV1ReportCommandResultResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaHostsV1ReportCommandResultResponse::Deserialize(FProtoReader& InReader, FZizevaHostsV1ReportCommandResultResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1ReportCommandResultResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaHostsV1ReportCommandResultResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaHostsV1ReportCommandResultResponse::ToJson() const
@@ -1164,16 +1164,16 @@ FString FZizevaHostsV1ReportCommandResultResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaHostsV1ReportCommandResultResponseDesc, this);
 }
 
-bool FZizevaHostsV1ReportCommandResultResponse::FromJson(const FString& Json, FZizevaHostsV1ReportCommandResultResponse& Target)
+bool FZizevaHostsV1ReportCommandResultResponse::FromJson(const FString& InJson, FZizevaHostsV1ReportCommandResultResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaHostsV1ReportCommandResultResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaHostsV1ReportCommandResultResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaHostsV1ReportCommandResultResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaHostsV1ReportCommandResultResponse& Target)
+bool FZizevaHostsV1ReportCommandResultResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaHostsV1ReportCommandResultResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1ReportCommandResultResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1ReportCommandResultResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaHostsV1ReportCommandResultResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1203,10 +1203,10 @@ bool FZizevaHostsV1GetCommandResultRequest::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaHostsV1GetCommandResultRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1GetCommandResultRequest::Deserialize(FProtoReader& Reader, FZizevaHostsV1GetCommandResultRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaHostsV1GetCommandResultRequest::Deserialize(FProtoReader& InReader, FZizevaHostsV1GetCommandResultRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1GetCommandResultRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaHostsV1GetCommandResultRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaHostsV1GetCommandResultRequest::ToJson() const
@@ -1214,16 +1214,16 @@ FString FZizevaHostsV1GetCommandResultRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaHostsV1GetCommandResultRequestDesc, this);
 }
 
-bool FZizevaHostsV1GetCommandResultRequest::FromJson(const FString& Json, FZizevaHostsV1GetCommandResultRequest& Target)
+bool FZizevaHostsV1GetCommandResultRequest::FromJson(const FString& InJson, FZizevaHostsV1GetCommandResultRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaHostsV1GetCommandResultRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaHostsV1GetCommandResultRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaHostsV1GetCommandResultRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaHostsV1GetCommandResultRequest& Target)
+bool FZizevaHostsV1GetCommandResultRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaHostsV1GetCommandResultRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1GetCommandResultRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1GetCommandResultRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaHostsV1GetCommandResultRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1253,10 +1253,10 @@ bool FZizevaHostsV1GetCommandResultResponse::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaHostsV1GetCommandResultResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1GetCommandResultResponse::Deserialize(FProtoReader& Reader, FZizevaHostsV1GetCommandResultResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaHostsV1GetCommandResultResponse::Deserialize(FProtoReader& InReader, FZizevaHostsV1GetCommandResultResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1GetCommandResultResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaHostsV1GetCommandResultResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaHostsV1GetCommandResultResponse::ToJson() const
@@ -1264,16 +1264,16 @@ FString FZizevaHostsV1GetCommandResultResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaHostsV1GetCommandResultResponseDesc, this);
 }
 
-bool FZizevaHostsV1GetCommandResultResponse::FromJson(const FString& Json, FZizevaHostsV1GetCommandResultResponse& Target)
+bool FZizevaHostsV1GetCommandResultResponse::FromJson(const FString& InJson, FZizevaHostsV1GetCommandResultResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaHostsV1GetCommandResultResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaHostsV1GetCommandResultResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaHostsV1GetCommandResultResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaHostsV1GetCommandResultResponse& Target)
+bool FZizevaHostsV1GetCommandResultResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaHostsV1GetCommandResultResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1GetCommandResultResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1GetCommandResultResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaHostsV1GetCommandResultResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1309,10 +1309,10 @@ bool FZizevaHostsV1NavigateBrowserRequest::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaHostsV1NavigateBrowserRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1NavigateBrowserRequest::Deserialize(FProtoReader& Reader, FZizevaHostsV1NavigateBrowserRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaHostsV1NavigateBrowserRequest::Deserialize(FProtoReader& InReader, FZizevaHostsV1NavigateBrowserRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1NavigateBrowserRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaHostsV1NavigateBrowserRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaHostsV1NavigateBrowserRequest::ToJson() const
@@ -1320,16 +1320,16 @@ FString FZizevaHostsV1NavigateBrowserRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaHostsV1NavigateBrowserRequestDesc, this);
 }
 
-bool FZizevaHostsV1NavigateBrowserRequest::FromJson(const FString& Json, FZizevaHostsV1NavigateBrowserRequest& Target)
+bool FZizevaHostsV1NavigateBrowserRequest::FromJson(const FString& InJson, FZizevaHostsV1NavigateBrowserRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaHostsV1NavigateBrowserRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaHostsV1NavigateBrowserRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaHostsV1NavigateBrowserRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaHostsV1NavigateBrowserRequest& Target)
+bool FZizevaHostsV1NavigateBrowserRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaHostsV1NavigateBrowserRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1NavigateBrowserRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1NavigateBrowserRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaHostsV1NavigateBrowserRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1359,10 +1359,10 @@ bool FZizevaHostsV1NavigateBrowserResponse::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaHostsV1NavigateBrowserResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1NavigateBrowserResponse::Deserialize(FProtoReader& Reader, FZizevaHostsV1NavigateBrowserResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaHostsV1NavigateBrowserResponse::Deserialize(FProtoReader& InReader, FZizevaHostsV1NavigateBrowserResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1NavigateBrowserResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaHostsV1NavigateBrowserResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaHostsV1NavigateBrowserResponse::ToJson() const
@@ -1370,16 +1370,16 @@ FString FZizevaHostsV1NavigateBrowserResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaHostsV1NavigateBrowserResponseDesc, this);
 }
 
-bool FZizevaHostsV1NavigateBrowserResponse::FromJson(const FString& Json, FZizevaHostsV1NavigateBrowserResponse& Target)
+bool FZizevaHostsV1NavigateBrowserResponse::FromJson(const FString& InJson, FZizevaHostsV1NavigateBrowserResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaHostsV1NavigateBrowserResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaHostsV1NavigateBrowserResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaHostsV1NavigateBrowserResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaHostsV1NavigateBrowserResponse& Target)
+bool FZizevaHostsV1NavigateBrowserResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaHostsV1NavigateBrowserResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1NavigateBrowserResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1NavigateBrowserResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaHostsV1NavigateBrowserResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1409,10 +1409,10 @@ bool FZizevaHostsV1HostSession::Serialize(FProtoWriter& Writer, EConnectWireForm
 	return FProtoRuntime::Serialize(GZizevaHostsV1HostSessionDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1HostSession::Deserialize(FProtoReader& Reader, FZizevaHostsV1HostSession& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaHostsV1HostSession::Deserialize(FProtoReader& InReader, FZizevaHostsV1HostSession& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1HostSessionDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaHostsV1HostSessionDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaHostsV1HostSession::ToJson() const
@@ -1420,16 +1420,16 @@ FString FZizevaHostsV1HostSession::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaHostsV1HostSessionDesc, this);
 }
 
-bool FZizevaHostsV1HostSession::FromJson(const FString& Json, FZizevaHostsV1HostSession& Target)
+bool FZizevaHostsV1HostSession::FromJson(const FString& InJson, FZizevaHostsV1HostSession& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaHostsV1HostSessionDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaHostsV1HostSessionDesc, &OutMessage, InJson);
 }
 
-bool FZizevaHostsV1HostSession::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaHostsV1HostSession& Target)
+bool FZizevaHostsV1HostSession::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaHostsV1HostSession& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1HostSessionDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1HostSessionDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaHostsV1HostSession::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1459,10 +1459,10 @@ bool FZizevaHostsV1UpdateHostSessionRequest::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaHostsV1UpdateHostSessionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1UpdateHostSessionRequest::Deserialize(FProtoReader& Reader, FZizevaHostsV1UpdateHostSessionRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaHostsV1UpdateHostSessionRequest::Deserialize(FProtoReader& InReader, FZizevaHostsV1UpdateHostSessionRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1UpdateHostSessionRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaHostsV1UpdateHostSessionRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaHostsV1UpdateHostSessionRequest::ToJson() const
@@ -1470,16 +1470,16 @@ FString FZizevaHostsV1UpdateHostSessionRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaHostsV1UpdateHostSessionRequestDesc, this);
 }
 
-bool FZizevaHostsV1UpdateHostSessionRequest::FromJson(const FString& Json, FZizevaHostsV1UpdateHostSessionRequest& Target)
+bool FZizevaHostsV1UpdateHostSessionRequest::FromJson(const FString& InJson, FZizevaHostsV1UpdateHostSessionRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaHostsV1UpdateHostSessionRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaHostsV1UpdateHostSessionRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaHostsV1UpdateHostSessionRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaHostsV1UpdateHostSessionRequest& Target)
+bool FZizevaHostsV1UpdateHostSessionRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaHostsV1UpdateHostSessionRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1UpdateHostSessionRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1UpdateHostSessionRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaHostsV1UpdateHostSessionRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1509,10 +1509,10 @@ bool FZizevaHostsV1UpdateHostSessionResponse::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaHostsV1UpdateHostSessionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1UpdateHostSessionResponse::Deserialize(FProtoReader& Reader, FZizevaHostsV1UpdateHostSessionResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaHostsV1UpdateHostSessionResponse::Deserialize(FProtoReader& InReader, FZizevaHostsV1UpdateHostSessionResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1UpdateHostSessionResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaHostsV1UpdateHostSessionResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaHostsV1UpdateHostSessionResponse::ToJson() const
@@ -1520,16 +1520,16 @@ FString FZizevaHostsV1UpdateHostSessionResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaHostsV1UpdateHostSessionResponseDesc, this);
 }
 
-bool FZizevaHostsV1UpdateHostSessionResponse::FromJson(const FString& Json, FZizevaHostsV1UpdateHostSessionResponse& Target)
+bool FZizevaHostsV1UpdateHostSessionResponse::FromJson(const FString& InJson, FZizevaHostsV1UpdateHostSessionResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaHostsV1UpdateHostSessionResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaHostsV1UpdateHostSessionResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaHostsV1UpdateHostSessionResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaHostsV1UpdateHostSessionResponse& Target)
+bool FZizevaHostsV1UpdateHostSessionResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaHostsV1UpdateHostSessionResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1UpdateHostSessionResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1UpdateHostSessionResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaHostsV1UpdateHostSessionResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1559,10 +1559,10 @@ bool FZizevaHostsV1ClearHostSessionRequest::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaHostsV1ClearHostSessionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1ClearHostSessionRequest::Deserialize(FProtoReader& Reader, FZizevaHostsV1ClearHostSessionRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaHostsV1ClearHostSessionRequest::Deserialize(FProtoReader& InReader, FZizevaHostsV1ClearHostSessionRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1ClearHostSessionRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaHostsV1ClearHostSessionRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaHostsV1ClearHostSessionRequest::ToJson() const
@@ -1570,16 +1570,16 @@ FString FZizevaHostsV1ClearHostSessionRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaHostsV1ClearHostSessionRequestDesc, this);
 }
 
-bool FZizevaHostsV1ClearHostSessionRequest::FromJson(const FString& Json, FZizevaHostsV1ClearHostSessionRequest& Target)
+bool FZizevaHostsV1ClearHostSessionRequest::FromJson(const FString& InJson, FZizevaHostsV1ClearHostSessionRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaHostsV1ClearHostSessionRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaHostsV1ClearHostSessionRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaHostsV1ClearHostSessionRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaHostsV1ClearHostSessionRequest& Target)
+bool FZizevaHostsV1ClearHostSessionRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaHostsV1ClearHostSessionRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1ClearHostSessionRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1ClearHostSessionRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaHostsV1ClearHostSessionRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1609,10 +1609,10 @@ bool FZizevaHostsV1ClearHostSessionResponse::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaHostsV1ClearHostSessionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1ClearHostSessionResponse::Deserialize(FProtoReader& Reader, FZizevaHostsV1ClearHostSessionResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaHostsV1ClearHostSessionResponse::Deserialize(FProtoReader& InReader, FZizevaHostsV1ClearHostSessionResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1ClearHostSessionResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaHostsV1ClearHostSessionResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaHostsV1ClearHostSessionResponse::ToJson() const
@@ -1620,16 +1620,16 @@ FString FZizevaHostsV1ClearHostSessionResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaHostsV1ClearHostSessionResponseDesc, this);
 }
 
-bool FZizevaHostsV1ClearHostSessionResponse::FromJson(const FString& Json, FZizevaHostsV1ClearHostSessionResponse& Target)
+bool FZizevaHostsV1ClearHostSessionResponse::FromJson(const FString& InJson, FZizevaHostsV1ClearHostSessionResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaHostsV1ClearHostSessionResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaHostsV1ClearHostSessionResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaHostsV1ClearHostSessionResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaHostsV1ClearHostSessionResponse& Target)
+bool FZizevaHostsV1ClearHostSessionResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaHostsV1ClearHostSessionResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1ClearHostSessionResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1ClearHostSessionResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaHostsV1ClearHostSessionResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1659,10 +1659,10 @@ bool FZizevaHostsV1ListHostSessionsRequest::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaHostsV1ListHostSessionsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1ListHostSessionsRequest::Deserialize(FProtoReader& Reader, FZizevaHostsV1ListHostSessionsRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaHostsV1ListHostSessionsRequest::Deserialize(FProtoReader& InReader, FZizevaHostsV1ListHostSessionsRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1ListHostSessionsRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaHostsV1ListHostSessionsRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaHostsV1ListHostSessionsRequest::ToJson() const
@@ -1670,16 +1670,16 @@ FString FZizevaHostsV1ListHostSessionsRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaHostsV1ListHostSessionsRequestDesc, this);
 }
 
-bool FZizevaHostsV1ListHostSessionsRequest::FromJson(const FString& Json, FZizevaHostsV1ListHostSessionsRequest& Target)
+bool FZizevaHostsV1ListHostSessionsRequest::FromJson(const FString& InJson, FZizevaHostsV1ListHostSessionsRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaHostsV1ListHostSessionsRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaHostsV1ListHostSessionsRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaHostsV1ListHostSessionsRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaHostsV1ListHostSessionsRequest& Target)
+bool FZizevaHostsV1ListHostSessionsRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaHostsV1ListHostSessionsRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1ListHostSessionsRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1ListHostSessionsRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaHostsV1ListHostSessionsRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1709,10 +1709,10 @@ bool FZizevaHostsV1ListHostSessionsResponse::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaHostsV1ListHostSessionsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaHostsV1ListHostSessionsResponse::Deserialize(FProtoReader& Reader, FZizevaHostsV1ListHostSessionsResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaHostsV1ListHostSessionsResponse::Deserialize(FProtoReader& InReader, FZizevaHostsV1ListHostSessionsResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaHostsV1ListHostSessionsResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaHostsV1ListHostSessionsResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaHostsV1ListHostSessionsResponse::ToJson() const
@@ -1720,16 +1720,16 @@ FString FZizevaHostsV1ListHostSessionsResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaHostsV1ListHostSessionsResponseDesc, this);
 }
 
-bool FZizevaHostsV1ListHostSessionsResponse::FromJson(const FString& Json, FZizevaHostsV1ListHostSessionsResponse& Target)
+bool FZizevaHostsV1ListHostSessionsResponse::FromJson(const FString& InJson, FZizevaHostsV1ListHostSessionsResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaHostsV1ListHostSessionsResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaHostsV1ListHostSessionsResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaHostsV1ListHostSessionsResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaHostsV1ListHostSessionsResponse& Target)
+bool FZizevaHostsV1ListHostSessionsResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaHostsV1ListHostSessionsResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1ListHostSessionsResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaHostsV1ListHostSessionsResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaHostsV1ListHostSessionsResponse::ToProtoBytes(TArray<uint8>& OutBytes) const

@@ -1906,10 +1906,10 @@ bool FZizevaProjectsV1ContextBitBlock::Serialize(FProtoWriter& Writer, EConnectW
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ContextBitBlockDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ContextBitBlock::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitBlock& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ContextBitBlock::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ContextBitBlock& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitBlockDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitBlockDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ContextBitBlock::ToJson() const
@@ -1917,16 +1917,16 @@ FString FZizevaProjectsV1ContextBitBlock::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ContextBitBlockDesc, this);
 }
 
-bool FZizevaProjectsV1ContextBitBlock::FromJson(const FString& Json, FZizevaProjectsV1ContextBitBlock& Target)
+bool FZizevaProjectsV1ContextBitBlock::FromJson(const FString& InJson, FZizevaProjectsV1ContextBitBlock& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ContextBitBlockDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ContextBitBlockDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ContextBitBlock::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ContextBitBlock& Target)
+bool FZizevaProjectsV1ContextBitBlock::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ContextBitBlock& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ContextBitBlockDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ContextBitBlockDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ContextBitBlock::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1956,10 +1956,10 @@ bool FZizevaProjectsV1ContextBitImage::Serialize(FProtoWriter& Writer, EConnectW
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ContextBitImageDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ContextBitImage::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitImage& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ContextBitImage::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ContextBitImage& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitImageDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitImageDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ContextBitImage::ToJson() const
@@ -1967,16 +1967,16 @@ FString FZizevaProjectsV1ContextBitImage::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ContextBitImageDesc, this);
 }
 
-bool FZizevaProjectsV1ContextBitImage::FromJson(const FString& Json, FZizevaProjectsV1ContextBitImage& Target)
+bool FZizevaProjectsV1ContextBitImage::FromJson(const FString& InJson, FZizevaProjectsV1ContextBitImage& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ContextBitImageDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ContextBitImageDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ContextBitImage::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ContextBitImage& Target)
+bool FZizevaProjectsV1ContextBitImage::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ContextBitImage& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ContextBitImageDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ContextBitImageDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ContextBitImage::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2006,10 +2006,10 @@ bool FZizevaProjectsV1ContextBitImageVersion::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ContextBitImageVersionDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ContextBitImageVersion::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitImageVersion& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ContextBitImageVersion::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ContextBitImageVersion& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitImageVersionDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitImageVersionDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ContextBitImageVersion::ToJson() const
@@ -2017,16 +2017,16 @@ FString FZizevaProjectsV1ContextBitImageVersion::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ContextBitImageVersionDesc, this);
 }
 
-bool FZizevaProjectsV1ContextBitImageVersion::FromJson(const FString& Json, FZizevaProjectsV1ContextBitImageVersion& Target)
+bool FZizevaProjectsV1ContextBitImageVersion::FromJson(const FString& InJson, FZizevaProjectsV1ContextBitImageVersion& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ContextBitImageVersionDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ContextBitImageVersionDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ContextBitImageVersion::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ContextBitImageVersion& Target)
+bool FZizevaProjectsV1ContextBitImageVersion::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ContextBitImageVersion& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ContextBitImageVersionDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ContextBitImageVersionDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ContextBitImageVersion::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2062,10 +2062,10 @@ bool FZizevaProjectsV1ContextBit::Serialize(FProtoWriter& Writer, EConnectWireFo
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ContextBitDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ContextBit::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBit& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ContextBit::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ContextBit& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ContextBit::ToJson() const
@@ -2073,16 +2073,16 @@ FString FZizevaProjectsV1ContextBit::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ContextBitDesc, this);
 }
 
-bool FZizevaProjectsV1ContextBit::FromJson(const FString& Json, FZizevaProjectsV1ContextBit& Target)
+bool FZizevaProjectsV1ContextBit::FromJson(const FString& InJson, FZizevaProjectsV1ContextBit& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ContextBitDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ContextBitDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ContextBit::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ContextBit& Target)
+bool FZizevaProjectsV1ContextBit::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ContextBit& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ContextBitDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ContextBitDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ContextBit::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2124,10 +2124,10 @@ bool FZizevaProjectsV1ContextBitSummary::Serialize(FProtoWriter& Writer, EConnec
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ContextBitSummaryDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ContextBitSummary::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitSummary& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ContextBitSummary::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ContextBitSummary& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitSummaryDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitSummaryDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ContextBitSummary::ToJson() const
@@ -2135,16 +2135,16 @@ FString FZizevaProjectsV1ContextBitSummary::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ContextBitSummaryDesc, this);
 }
 
-bool FZizevaProjectsV1ContextBitSummary::FromJson(const FString& Json, FZizevaProjectsV1ContextBitSummary& Target)
+bool FZizevaProjectsV1ContextBitSummary::FromJson(const FString& InJson, FZizevaProjectsV1ContextBitSummary& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ContextBitSummaryDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ContextBitSummaryDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ContextBitSummary::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ContextBitSummary& Target)
+bool FZizevaProjectsV1ContextBitSummary::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ContextBitSummary& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ContextBitSummaryDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ContextBitSummaryDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ContextBitSummary::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2180,10 +2180,10 @@ bool FZizevaProjectsV1ListContextBitsRequest::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ListContextBitsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListContextBitsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitsRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ListContextBitsRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListContextBitsRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitsRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitsRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ListContextBitsRequest::ToJson() const
@@ -2191,16 +2191,16 @@ FString FZizevaProjectsV1ListContextBitsRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ListContextBitsRequestDesc, this);
 }
 
-bool FZizevaProjectsV1ListContextBitsRequest::FromJson(const FString& Json, FZizevaProjectsV1ListContextBitsRequest& Target)
+bool FZizevaProjectsV1ListContextBitsRequest::FromJson(const FString& InJson, FZizevaProjectsV1ListContextBitsRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ListContextBitsRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ListContextBitsRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ListContextBitsRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListContextBitsRequest& Target)
+bool FZizevaProjectsV1ListContextBitsRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListContextBitsRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListContextBitsRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListContextBitsRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ListContextBitsRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2230,10 +2230,10 @@ bool FZizevaProjectsV1ListContextBitsResponse::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ListContextBitsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListContextBitsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitsResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ListContextBitsResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListContextBitsResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitsResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitsResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ListContextBitsResponse::ToJson() const
@@ -2241,16 +2241,16 @@ FString FZizevaProjectsV1ListContextBitsResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ListContextBitsResponseDesc, this);
 }
 
-bool FZizevaProjectsV1ListContextBitsResponse::FromJson(const FString& Json, FZizevaProjectsV1ListContextBitsResponse& Target)
+bool FZizevaProjectsV1ListContextBitsResponse::FromJson(const FString& InJson, FZizevaProjectsV1ListContextBitsResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ListContextBitsResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ListContextBitsResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ListContextBitsResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListContextBitsResponse& Target)
+bool FZizevaProjectsV1ListContextBitsResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListContextBitsResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListContextBitsResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListContextBitsResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ListContextBitsResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2280,10 +2280,10 @@ bool FZizevaProjectsV1GetContextBitRequest::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaProjectsV1GetContextBitRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetContextBitRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetContextBitRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1GetContextBitRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetContextBitRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetContextBitRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetContextBitRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1GetContextBitRequest::ToJson() const
@@ -2291,16 +2291,16 @@ FString FZizevaProjectsV1GetContextBitRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1GetContextBitRequestDesc, this);
 }
 
-bool FZizevaProjectsV1GetContextBitRequest::FromJson(const FString& Json, FZizevaProjectsV1GetContextBitRequest& Target)
+bool FZizevaProjectsV1GetContextBitRequest::FromJson(const FString& InJson, FZizevaProjectsV1GetContextBitRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1GetContextBitRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1GetContextBitRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1GetContextBitRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetContextBitRequest& Target)
+bool FZizevaProjectsV1GetContextBitRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetContextBitRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetContextBitRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetContextBitRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1GetContextBitRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2330,10 +2330,10 @@ bool FZizevaProjectsV1GetContextBitResponse::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaProjectsV1GetContextBitResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetContextBitResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetContextBitResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1GetContextBitResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetContextBitResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetContextBitResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetContextBitResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1GetContextBitResponse::ToJson() const
@@ -2341,16 +2341,16 @@ FString FZizevaProjectsV1GetContextBitResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1GetContextBitResponseDesc, this);
 }
 
-bool FZizevaProjectsV1GetContextBitResponse::FromJson(const FString& Json, FZizevaProjectsV1GetContextBitResponse& Target)
+bool FZizevaProjectsV1GetContextBitResponse::FromJson(const FString& InJson, FZizevaProjectsV1GetContextBitResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1GetContextBitResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1GetContextBitResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1GetContextBitResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetContextBitResponse& Target)
+bool FZizevaProjectsV1GetContextBitResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetContextBitResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetContextBitResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetContextBitResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1GetContextBitResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2386,10 +2386,10 @@ bool FZizevaProjectsV1CreateContextBitRequest::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateContextBitRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1CreateContextBitRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateContextBitRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1CreateContextBitRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1CreateContextBitRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateContextBitRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateContextBitRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1CreateContextBitRequest::ToJson() const
@@ -2397,16 +2397,16 @@ FString FZizevaProjectsV1CreateContextBitRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1CreateContextBitRequestDesc, this);
 }
 
-bool FZizevaProjectsV1CreateContextBitRequest::FromJson(const FString& Json, FZizevaProjectsV1CreateContextBitRequest& Target)
+bool FZizevaProjectsV1CreateContextBitRequest::FromJson(const FString& InJson, FZizevaProjectsV1CreateContextBitRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1CreateContextBitRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1CreateContextBitRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1CreateContextBitRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1CreateContextBitRequest& Target)
+bool FZizevaProjectsV1CreateContextBitRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1CreateContextBitRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1CreateContextBitRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1CreateContextBitRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1CreateContextBitRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2436,10 +2436,10 @@ bool FZizevaProjectsV1CreateContextBitResponse::Serialize(FProtoWriter& Writer, 
 	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateContextBitResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1CreateContextBitResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateContextBitResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1CreateContextBitResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1CreateContextBitResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateContextBitResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateContextBitResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1CreateContextBitResponse::ToJson() const
@@ -2447,16 +2447,16 @@ FString FZizevaProjectsV1CreateContextBitResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1CreateContextBitResponseDesc, this);
 }
 
-bool FZizevaProjectsV1CreateContextBitResponse::FromJson(const FString& Json, FZizevaProjectsV1CreateContextBitResponse& Target)
+bool FZizevaProjectsV1CreateContextBitResponse::FromJson(const FString& InJson, FZizevaProjectsV1CreateContextBitResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1CreateContextBitResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1CreateContextBitResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1CreateContextBitResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1CreateContextBitResponse& Target)
+bool FZizevaProjectsV1CreateContextBitResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1CreateContextBitResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1CreateContextBitResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1CreateContextBitResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1CreateContextBitResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2492,10 +2492,10 @@ bool FZizevaProjectsV1UpdateContextBitRequest::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateContextBitRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdateContextBitRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateContextBitRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1UpdateContextBitRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1UpdateContextBitRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateContextBitRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateContextBitRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1UpdateContextBitRequest::ToJson() const
@@ -2503,16 +2503,16 @@ FString FZizevaProjectsV1UpdateContextBitRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1UpdateContextBitRequestDesc, this);
 }
 
-bool FZizevaProjectsV1UpdateContextBitRequest::FromJson(const FString& Json, FZizevaProjectsV1UpdateContextBitRequest& Target)
+bool FZizevaProjectsV1UpdateContextBitRequest::FromJson(const FString& InJson, FZizevaProjectsV1UpdateContextBitRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdateContextBitRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdateContextBitRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1UpdateContextBitRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UpdateContextBitRequest& Target)
+bool FZizevaProjectsV1UpdateContextBitRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UpdateContextBitRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdateContextBitRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdateContextBitRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1UpdateContextBitRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2542,10 +2542,10 @@ bool FZizevaProjectsV1UpdateContextBitResponse::Serialize(FProtoWriter& Writer, 
 	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateContextBitResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdateContextBitResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateContextBitResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1UpdateContextBitResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1UpdateContextBitResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateContextBitResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateContextBitResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1UpdateContextBitResponse::ToJson() const
@@ -2553,16 +2553,16 @@ FString FZizevaProjectsV1UpdateContextBitResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1UpdateContextBitResponseDesc, this);
 }
 
-bool FZizevaProjectsV1UpdateContextBitResponse::FromJson(const FString& Json, FZizevaProjectsV1UpdateContextBitResponse& Target)
+bool FZizevaProjectsV1UpdateContextBitResponse::FromJson(const FString& InJson, FZizevaProjectsV1UpdateContextBitResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdateContextBitResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdateContextBitResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1UpdateContextBitResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UpdateContextBitResponse& Target)
+bool FZizevaProjectsV1UpdateContextBitResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UpdateContextBitResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdateContextBitResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdateContextBitResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1UpdateContextBitResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2598,10 +2598,10 @@ bool FZizevaProjectsV1DeleteContextBitRequest::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaProjectsV1DeleteContextBitRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1DeleteContextBitRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteContextBitRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1DeleteContextBitRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1DeleteContextBitRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteContextBitRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteContextBitRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1DeleteContextBitRequest::ToJson() const
@@ -2609,16 +2609,16 @@ FString FZizevaProjectsV1DeleteContextBitRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1DeleteContextBitRequestDesc, this);
 }
 
-bool FZizevaProjectsV1DeleteContextBitRequest::FromJson(const FString& Json, FZizevaProjectsV1DeleteContextBitRequest& Target)
+bool FZizevaProjectsV1DeleteContextBitRequest::FromJson(const FString& InJson, FZizevaProjectsV1DeleteContextBitRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1DeleteContextBitRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1DeleteContextBitRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1DeleteContextBitRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1DeleteContextBitRequest& Target)
+bool FZizevaProjectsV1DeleteContextBitRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1DeleteContextBitRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1DeleteContextBitRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1DeleteContextBitRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1DeleteContextBitRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2648,10 +2648,10 @@ bool FZizevaProjectsV1DeleteContextBitResponse::Serialize(FProtoWriter& Writer, 
 	return FProtoRuntime::Serialize(GZizevaProjectsV1DeleteContextBitResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1DeleteContextBitResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteContextBitResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1DeleteContextBitResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1DeleteContextBitResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteContextBitResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteContextBitResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1DeleteContextBitResponse::ToJson() const
@@ -2659,16 +2659,16 @@ FString FZizevaProjectsV1DeleteContextBitResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1DeleteContextBitResponseDesc, this);
 }
 
-bool FZizevaProjectsV1DeleteContextBitResponse::FromJson(const FString& Json, FZizevaProjectsV1DeleteContextBitResponse& Target)
+bool FZizevaProjectsV1DeleteContextBitResponse::FromJson(const FString& InJson, FZizevaProjectsV1DeleteContextBitResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1DeleteContextBitResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1DeleteContextBitResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1DeleteContextBitResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1DeleteContextBitResponse& Target)
+bool FZizevaProjectsV1DeleteContextBitResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1DeleteContextBitResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1DeleteContextBitResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1DeleteContextBitResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1DeleteContextBitResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2698,10 +2698,10 @@ bool FZizevaProjectsV1ReorderContextBitsRequest::Serialize(FProtoWriter& Writer,
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ReorderContextBitsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ReorderContextBitsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ReorderContextBitsRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ReorderContextBitsRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ReorderContextBitsRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ReorderContextBitsRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ReorderContextBitsRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ReorderContextBitsRequest::ToJson() const
@@ -2709,16 +2709,16 @@ FString FZizevaProjectsV1ReorderContextBitsRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ReorderContextBitsRequestDesc, this);
 }
 
-bool FZizevaProjectsV1ReorderContextBitsRequest::FromJson(const FString& Json, FZizevaProjectsV1ReorderContextBitsRequest& Target)
+bool FZizevaProjectsV1ReorderContextBitsRequest::FromJson(const FString& InJson, FZizevaProjectsV1ReorderContextBitsRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ReorderContextBitsRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ReorderContextBitsRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ReorderContextBitsRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ReorderContextBitsRequest& Target)
+bool FZizevaProjectsV1ReorderContextBitsRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ReorderContextBitsRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ReorderContextBitsRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ReorderContextBitsRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ReorderContextBitsRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2748,10 +2748,10 @@ bool FZizevaProjectsV1ReorderContextBitsResponse::Serialize(FProtoWriter& Writer
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ReorderContextBitsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ReorderContextBitsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ReorderContextBitsResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ReorderContextBitsResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ReorderContextBitsResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ReorderContextBitsResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ReorderContextBitsResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ReorderContextBitsResponse::ToJson() const
@@ -2759,16 +2759,16 @@ FString FZizevaProjectsV1ReorderContextBitsResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ReorderContextBitsResponseDesc, this);
 }
 
-bool FZizevaProjectsV1ReorderContextBitsResponse::FromJson(const FString& Json, FZizevaProjectsV1ReorderContextBitsResponse& Target)
+bool FZizevaProjectsV1ReorderContextBitsResponse::FromJson(const FString& InJson, FZizevaProjectsV1ReorderContextBitsResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ReorderContextBitsResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ReorderContextBitsResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ReorderContextBitsResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ReorderContextBitsResponse& Target)
+bool FZizevaProjectsV1ReorderContextBitsResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ReorderContextBitsResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ReorderContextBitsResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ReorderContextBitsResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ReorderContextBitsResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2798,10 +2798,10 @@ bool FZizevaProjectsV1EnsureInstructionsBitRequest::Serialize(FProtoWriter& Writ
 	return FProtoRuntime::Serialize(GZizevaProjectsV1EnsureInstructionsBitRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1EnsureInstructionsBitRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureInstructionsBitRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1EnsureInstructionsBitRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1EnsureInstructionsBitRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureInstructionsBitRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureInstructionsBitRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1EnsureInstructionsBitRequest::ToJson() const
@@ -2809,16 +2809,16 @@ FString FZizevaProjectsV1EnsureInstructionsBitRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1EnsureInstructionsBitRequestDesc, this);
 }
 
-bool FZizevaProjectsV1EnsureInstructionsBitRequest::FromJson(const FString& Json, FZizevaProjectsV1EnsureInstructionsBitRequest& Target)
+bool FZizevaProjectsV1EnsureInstructionsBitRequest::FromJson(const FString& InJson, FZizevaProjectsV1EnsureInstructionsBitRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1EnsureInstructionsBitRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1EnsureInstructionsBitRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1EnsureInstructionsBitRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1EnsureInstructionsBitRequest& Target)
+bool FZizevaProjectsV1EnsureInstructionsBitRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1EnsureInstructionsBitRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1EnsureInstructionsBitRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1EnsureInstructionsBitRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1EnsureInstructionsBitRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2848,10 +2848,10 @@ bool FZizevaProjectsV1EnsureInstructionsBitResponse::Serialize(FProtoWriter& Wri
 	return FProtoRuntime::Serialize(GZizevaProjectsV1EnsureInstructionsBitResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1EnsureInstructionsBitResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureInstructionsBitResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1EnsureInstructionsBitResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1EnsureInstructionsBitResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureInstructionsBitResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureInstructionsBitResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1EnsureInstructionsBitResponse::ToJson() const
@@ -2859,16 +2859,16 @@ FString FZizevaProjectsV1EnsureInstructionsBitResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1EnsureInstructionsBitResponseDesc, this);
 }
 
-bool FZizevaProjectsV1EnsureInstructionsBitResponse::FromJson(const FString& Json, FZizevaProjectsV1EnsureInstructionsBitResponse& Target)
+bool FZizevaProjectsV1EnsureInstructionsBitResponse::FromJson(const FString& InJson, FZizevaProjectsV1EnsureInstructionsBitResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1EnsureInstructionsBitResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1EnsureInstructionsBitResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1EnsureInstructionsBitResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1EnsureInstructionsBitResponse& Target)
+bool FZizevaProjectsV1EnsureInstructionsBitResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1EnsureInstructionsBitResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1EnsureInstructionsBitResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1EnsureInstructionsBitResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1EnsureInstructionsBitResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2904,10 +2904,10 @@ bool FZizevaProjectsV1ContextBitRevision::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ContextBitRevisionDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ContextBitRevision::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitRevision& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ContextBitRevision::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ContextBitRevision& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitRevisionDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitRevisionDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ContextBitRevision::ToJson() const
@@ -2915,16 +2915,16 @@ FString FZizevaProjectsV1ContextBitRevision::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ContextBitRevisionDesc, this);
 }
 
-bool FZizevaProjectsV1ContextBitRevision::FromJson(const FString& Json, FZizevaProjectsV1ContextBitRevision& Target)
+bool FZizevaProjectsV1ContextBitRevision::FromJson(const FString& InJson, FZizevaProjectsV1ContextBitRevision& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ContextBitRevisionDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ContextBitRevisionDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ContextBitRevision::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ContextBitRevision& Target)
+bool FZizevaProjectsV1ContextBitRevision::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ContextBitRevision& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ContextBitRevisionDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ContextBitRevisionDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ContextBitRevision::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2960,10 +2960,10 @@ bool FZizevaProjectsV1ContextBitSuggestion::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ContextBitSuggestionDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ContextBitSuggestion::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitSuggestion& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ContextBitSuggestion::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ContextBitSuggestion& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitSuggestionDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ContextBitSuggestionDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ContextBitSuggestion::ToJson() const
@@ -2971,16 +2971,16 @@ FString FZizevaProjectsV1ContextBitSuggestion::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ContextBitSuggestionDesc, this);
 }
 
-bool FZizevaProjectsV1ContextBitSuggestion::FromJson(const FString& Json, FZizevaProjectsV1ContextBitSuggestion& Target)
+bool FZizevaProjectsV1ContextBitSuggestion::FromJson(const FString& InJson, FZizevaProjectsV1ContextBitSuggestion& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ContextBitSuggestionDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ContextBitSuggestionDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ContextBitSuggestion::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ContextBitSuggestion& Target)
+bool FZizevaProjectsV1ContextBitSuggestion::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ContextBitSuggestion& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ContextBitSuggestionDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ContextBitSuggestionDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ContextBitSuggestion::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3022,10 +3022,10 @@ bool FZizevaProjectsV1ListContextBitRevisionsRequest::Serialize(FProtoWriter& Wr
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ListContextBitRevisionsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListContextBitRevisionsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitRevisionsRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ListContextBitRevisionsRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListContextBitRevisionsRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitRevisionsRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitRevisionsRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ListContextBitRevisionsRequest::ToJson() const
@@ -3033,16 +3033,16 @@ FString FZizevaProjectsV1ListContextBitRevisionsRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ListContextBitRevisionsRequestDesc, this);
 }
 
-bool FZizevaProjectsV1ListContextBitRevisionsRequest::FromJson(const FString& Json, FZizevaProjectsV1ListContextBitRevisionsRequest& Target)
+bool FZizevaProjectsV1ListContextBitRevisionsRequest::FromJson(const FString& InJson, FZizevaProjectsV1ListContextBitRevisionsRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ListContextBitRevisionsRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ListContextBitRevisionsRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ListContextBitRevisionsRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListContextBitRevisionsRequest& Target)
+bool FZizevaProjectsV1ListContextBitRevisionsRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListContextBitRevisionsRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListContextBitRevisionsRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListContextBitRevisionsRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ListContextBitRevisionsRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3072,10 +3072,10 @@ bool FZizevaProjectsV1ListContextBitRevisionsResponse::Serialize(FProtoWriter& W
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ListContextBitRevisionsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListContextBitRevisionsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitRevisionsResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ListContextBitRevisionsResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListContextBitRevisionsResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitRevisionsResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitRevisionsResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ListContextBitRevisionsResponse::ToJson() const
@@ -3083,16 +3083,16 @@ FString FZizevaProjectsV1ListContextBitRevisionsResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ListContextBitRevisionsResponseDesc, this);
 }
 
-bool FZizevaProjectsV1ListContextBitRevisionsResponse::FromJson(const FString& Json, FZizevaProjectsV1ListContextBitRevisionsResponse& Target)
+bool FZizevaProjectsV1ListContextBitRevisionsResponse::FromJson(const FString& InJson, FZizevaProjectsV1ListContextBitRevisionsResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ListContextBitRevisionsResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ListContextBitRevisionsResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ListContextBitRevisionsResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListContextBitRevisionsResponse& Target)
+bool FZizevaProjectsV1ListContextBitRevisionsResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListContextBitRevisionsResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListContextBitRevisionsResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListContextBitRevisionsResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ListContextBitRevisionsResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3122,10 +3122,10 @@ bool FZizevaProjectsV1RestoreContextBitRevisionRequest::Serialize(FProtoWriter& 
 	return FProtoRuntime::Serialize(GZizevaProjectsV1RestoreContextBitRevisionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RestoreContextBitRevisionRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RestoreContextBitRevisionRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1RestoreContextBitRevisionRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1RestoreContextBitRevisionRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RestoreContextBitRevisionRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RestoreContextBitRevisionRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1RestoreContextBitRevisionRequest::ToJson() const
@@ -3133,16 +3133,16 @@ FString FZizevaProjectsV1RestoreContextBitRevisionRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1RestoreContextBitRevisionRequestDesc, this);
 }
 
-bool FZizevaProjectsV1RestoreContextBitRevisionRequest::FromJson(const FString& Json, FZizevaProjectsV1RestoreContextBitRevisionRequest& Target)
+bool FZizevaProjectsV1RestoreContextBitRevisionRequest::FromJson(const FString& InJson, FZizevaProjectsV1RestoreContextBitRevisionRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1RestoreContextBitRevisionRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1RestoreContextBitRevisionRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1RestoreContextBitRevisionRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RestoreContextBitRevisionRequest& Target)
+bool FZizevaProjectsV1RestoreContextBitRevisionRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RestoreContextBitRevisionRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RestoreContextBitRevisionRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RestoreContextBitRevisionRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1RestoreContextBitRevisionRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3172,10 +3172,10 @@ bool FZizevaProjectsV1RestoreContextBitRevisionResponse::Serialize(FProtoWriter&
 	return FProtoRuntime::Serialize(GZizevaProjectsV1RestoreContextBitRevisionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RestoreContextBitRevisionResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RestoreContextBitRevisionResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1RestoreContextBitRevisionResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1RestoreContextBitRevisionResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RestoreContextBitRevisionResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RestoreContextBitRevisionResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1RestoreContextBitRevisionResponse::ToJson() const
@@ -3183,16 +3183,16 @@ FString FZizevaProjectsV1RestoreContextBitRevisionResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1RestoreContextBitRevisionResponseDesc, this);
 }
 
-bool FZizevaProjectsV1RestoreContextBitRevisionResponse::FromJson(const FString& Json, FZizevaProjectsV1RestoreContextBitRevisionResponse& Target)
+bool FZizevaProjectsV1RestoreContextBitRevisionResponse::FromJson(const FString& InJson, FZizevaProjectsV1RestoreContextBitRevisionResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1RestoreContextBitRevisionResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1RestoreContextBitRevisionResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1RestoreContextBitRevisionResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RestoreContextBitRevisionResponse& Target)
+bool FZizevaProjectsV1RestoreContextBitRevisionResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RestoreContextBitRevisionResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RestoreContextBitRevisionResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RestoreContextBitRevisionResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1RestoreContextBitRevisionResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3228,10 +3228,10 @@ bool FZizevaProjectsV1ListContextBitSuggestionsRequest::Serialize(FProtoWriter& 
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ListContextBitSuggestionsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListContextBitSuggestionsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitSuggestionsRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ListContextBitSuggestionsRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListContextBitSuggestionsRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitSuggestionsRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitSuggestionsRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ListContextBitSuggestionsRequest::ToJson() const
@@ -3239,16 +3239,16 @@ FString FZizevaProjectsV1ListContextBitSuggestionsRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ListContextBitSuggestionsRequestDesc, this);
 }
 
-bool FZizevaProjectsV1ListContextBitSuggestionsRequest::FromJson(const FString& Json, FZizevaProjectsV1ListContextBitSuggestionsRequest& Target)
+bool FZizevaProjectsV1ListContextBitSuggestionsRequest::FromJson(const FString& InJson, FZizevaProjectsV1ListContextBitSuggestionsRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ListContextBitSuggestionsRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ListContextBitSuggestionsRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ListContextBitSuggestionsRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListContextBitSuggestionsRequest& Target)
+bool FZizevaProjectsV1ListContextBitSuggestionsRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListContextBitSuggestionsRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListContextBitSuggestionsRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListContextBitSuggestionsRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ListContextBitSuggestionsRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3278,10 +3278,10 @@ bool FZizevaProjectsV1ListContextBitSuggestionsResponse::Serialize(FProtoWriter&
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ListContextBitSuggestionsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListContextBitSuggestionsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitSuggestionsResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ListContextBitSuggestionsResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListContextBitSuggestionsResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitSuggestionsResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListContextBitSuggestionsResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ListContextBitSuggestionsResponse::ToJson() const
@@ -3289,16 +3289,16 @@ FString FZizevaProjectsV1ListContextBitSuggestionsResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ListContextBitSuggestionsResponseDesc, this);
 }
 
-bool FZizevaProjectsV1ListContextBitSuggestionsResponse::FromJson(const FString& Json, FZizevaProjectsV1ListContextBitSuggestionsResponse& Target)
+bool FZizevaProjectsV1ListContextBitSuggestionsResponse::FromJson(const FString& InJson, FZizevaProjectsV1ListContextBitSuggestionsResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ListContextBitSuggestionsResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ListContextBitSuggestionsResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ListContextBitSuggestionsResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListContextBitSuggestionsResponse& Target)
+bool FZizevaProjectsV1ListContextBitSuggestionsResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListContextBitSuggestionsResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListContextBitSuggestionsResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListContextBitSuggestionsResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ListContextBitSuggestionsResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3328,10 +3328,10 @@ bool FZizevaProjectsV1AcceptContextBitSuggestionRequest::Serialize(FProtoWriter&
 	return FProtoRuntime::Serialize(GZizevaProjectsV1AcceptContextBitSuggestionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1AcceptContextBitSuggestionRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1AcceptContextBitSuggestionRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1AcceptContextBitSuggestionRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1AcceptContextBitSuggestionRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1AcceptContextBitSuggestionRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1AcceptContextBitSuggestionRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1AcceptContextBitSuggestionRequest::ToJson() const
@@ -3339,16 +3339,16 @@ FString FZizevaProjectsV1AcceptContextBitSuggestionRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1AcceptContextBitSuggestionRequestDesc, this);
 }
 
-bool FZizevaProjectsV1AcceptContextBitSuggestionRequest::FromJson(const FString& Json, FZizevaProjectsV1AcceptContextBitSuggestionRequest& Target)
+bool FZizevaProjectsV1AcceptContextBitSuggestionRequest::FromJson(const FString& InJson, FZizevaProjectsV1AcceptContextBitSuggestionRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1AcceptContextBitSuggestionRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1AcceptContextBitSuggestionRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1AcceptContextBitSuggestionRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1AcceptContextBitSuggestionRequest& Target)
+bool FZizevaProjectsV1AcceptContextBitSuggestionRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1AcceptContextBitSuggestionRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1AcceptContextBitSuggestionRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1AcceptContextBitSuggestionRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1AcceptContextBitSuggestionRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3378,10 +3378,10 @@ bool FZizevaProjectsV1AcceptContextBitSuggestionResponse::Serialize(FProtoWriter
 	return FProtoRuntime::Serialize(GZizevaProjectsV1AcceptContextBitSuggestionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1AcceptContextBitSuggestionResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1AcceptContextBitSuggestionResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1AcceptContextBitSuggestionResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1AcceptContextBitSuggestionResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1AcceptContextBitSuggestionResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1AcceptContextBitSuggestionResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1AcceptContextBitSuggestionResponse::ToJson() const
@@ -3389,16 +3389,16 @@ FString FZizevaProjectsV1AcceptContextBitSuggestionResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1AcceptContextBitSuggestionResponseDesc, this);
 }
 
-bool FZizevaProjectsV1AcceptContextBitSuggestionResponse::FromJson(const FString& Json, FZizevaProjectsV1AcceptContextBitSuggestionResponse& Target)
+bool FZizevaProjectsV1AcceptContextBitSuggestionResponse::FromJson(const FString& InJson, FZizevaProjectsV1AcceptContextBitSuggestionResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1AcceptContextBitSuggestionResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1AcceptContextBitSuggestionResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1AcceptContextBitSuggestionResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1AcceptContextBitSuggestionResponse& Target)
+bool FZizevaProjectsV1AcceptContextBitSuggestionResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1AcceptContextBitSuggestionResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1AcceptContextBitSuggestionResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1AcceptContextBitSuggestionResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1AcceptContextBitSuggestionResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3440,10 +3440,10 @@ bool FZizevaProjectsV1RejectContextBitSuggestionRequest::Serialize(FProtoWriter&
 	return FProtoRuntime::Serialize(GZizevaProjectsV1RejectContextBitSuggestionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RejectContextBitSuggestionRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RejectContextBitSuggestionRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1RejectContextBitSuggestionRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1RejectContextBitSuggestionRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RejectContextBitSuggestionRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RejectContextBitSuggestionRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1RejectContextBitSuggestionRequest::ToJson() const
@@ -3451,16 +3451,16 @@ FString FZizevaProjectsV1RejectContextBitSuggestionRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1RejectContextBitSuggestionRequestDesc, this);
 }
 
-bool FZizevaProjectsV1RejectContextBitSuggestionRequest::FromJson(const FString& Json, FZizevaProjectsV1RejectContextBitSuggestionRequest& Target)
+bool FZizevaProjectsV1RejectContextBitSuggestionRequest::FromJson(const FString& InJson, FZizevaProjectsV1RejectContextBitSuggestionRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1RejectContextBitSuggestionRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1RejectContextBitSuggestionRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1RejectContextBitSuggestionRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RejectContextBitSuggestionRequest& Target)
+bool FZizevaProjectsV1RejectContextBitSuggestionRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RejectContextBitSuggestionRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RejectContextBitSuggestionRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RejectContextBitSuggestionRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1RejectContextBitSuggestionRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3490,10 +3490,10 @@ bool FZizevaProjectsV1RejectContextBitSuggestionResponse::Serialize(FProtoWriter
 	return FProtoRuntime::Serialize(GZizevaProjectsV1RejectContextBitSuggestionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RejectContextBitSuggestionResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RejectContextBitSuggestionResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1RejectContextBitSuggestionResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1RejectContextBitSuggestionResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RejectContextBitSuggestionResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RejectContextBitSuggestionResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1RejectContextBitSuggestionResponse::ToJson() const
@@ -3501,16 +3501,16 @@ FString FZizevaProjectsV1RejectContextBitSuggestionResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1RejectContextBitSuggestionResponseDesc, this);
 }
 
-bool FZizevaProjectsV1RejectContextBitSuggestionResponse::FromJson(const FString& Json, FZizevaProjectsV1RejectContextBitSuggestionResponse& Target)
+bool FZizevaProjectsV1RejectContextBitSuggestionResponse::FromJson(const FString& InJson, FZizevaProjectsV1RejectContextBitSuggestionResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1RejectContextBitSuggestionResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1RejectContextBitSuggestionResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1RejectContextBitSuggestionResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RejectContextBitSuggestionResponse& Target)
+bool FZizevaProjectsV1RejectContextBitSuggestionResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RejectContextBitSuggestionResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RejectContextBitSuggestionResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RejectContextBitSuggestionResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1RejectContextBitSuggestionResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3546,10 +3546,10 @@ bool FZizevaProjectsV1UnrealLink::Serialize(FProtoWriter& Writer, EConnectWireFo
 	return FProtoRuntime::Serialize(GZizevaProjectsV1UnrealLinkDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UnrealLink::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UnrealLink& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1UnrealLink::Deserialize(FProtoReader& InReader, FZizevaProjectsV1UnrealLink& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UnrealLinkDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UnrealLinkDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1UnrealLink::ToJson() const
@@ -3557,16 +3557,16 @@ FString FZizevaProjectsV1UnrealLink::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1UnrealLinkDesc, this);
 }
 
-bool FZizevaProjectsV1UnrealLink::FromJson(const FString& Json, FZizevaProjectsV1UnrealLink& Target)
+bool FZizevaProjectsV1UnrealLink::FromJson(const FString& InJson, FZizevaProjectsV1UnrealLink& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1UnrealLinkDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1UnrealLinkDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1UnrealLink::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UnrealLink& Target)
+bool FZizevaProjectsV1UnrealLink::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UnrealLink& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UnrealLinkDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UnrealLinkDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1UnrealLink::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3596,10 +3596,10 @@ bool FZizevaProjectsV1GetUnrealLinksRequest::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaProjectsV1GetUnrealLinksRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetUnrealLinksRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetUnrealLinksRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1GetUnrealLinksRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetUnrealLinksRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetUnrealLinksRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetUnrealLinksRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1GetUnrealLinksRequest::ToJson() const
@@ -3607,16 +3607,16 @@ FString FZizevaProjectsV1GetUnrealLinksRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1GetUnrealLinksRequestDesc, this);
 }
 
-bool FZizevaProjectsV1GetUnrealLinksRequest::FromJson(const FString& Json, FZizevaProjectsV1GetUnrealLinksRequest& Target)
+bool FZizevaProjectsV1GetUnrealLinksRequest::FromJson(const FString& InJson, FZizevaProjectsV1GetUnrealLinksRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1GetUnrealLinksRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1GetUnrealLinksRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1GetUnrealLinksRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetUnrealLinksRequest& Target)
+bool FZizevaProjectsV1GetUnrealLinksRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetUnrealLinksRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetUnrealLinksRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetUnrealLinksRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1GetUnrealLinksRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3646,10 +3646,10 @@ bool FZizevaProjectsV1GetUnrealLinksResponse::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaProjectsV1GetUnrealLinksResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetUnrealLinksResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetUnrealLinksResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1GetUnrealLinksResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetUnrealLinksResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetUnrealLinksResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetUnrealLinksResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1GetUnrealLinksResponse::ToJson() const
@@ -3657,16 +3657,16 @@ FString FZizevaProjectsV1GetUnrealLinksResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1GetUnrealLinksResponseDesc, this);
 }
 
-bool FZizevaProjectsV1GetUnrealLinksResponse::FromJson(const FString& Json, FZizevaProjectsV1GetUnrealLinksResponse& Target)
+bool FZizevaProjectsV1GetUnrealLinksResponse::FromJson(const FString& InJson, FZizevaProjectsV1GetUnrealLinksResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1GetUnrealLinksResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1GetUnrealLinksResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1GetUnrealLinksResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetUnrealLinksResponse& Target)
+bool FZizevaProjectsV1GetUnrealLinksResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetUnrealLinksResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetUnrealLinksResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetUnrealLinksResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1GetUnrealLinksResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3696,10 +3696,10 @@ bool FZizevaProjectsV1SetUnrealLinksRequest::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaProjectsV1SetUnrealLinksRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SetUnrealLinksRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetUnrealLinksRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1SetUnrealLinksRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1SetUnrealLinksRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetUnrealLinksRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetUnrealLinksRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1SetUnrealLinksRequest::ToJson() const
@@ -3707,16 +3707,16 @@ FString FZizevaProjectsV1SetUnrealLinksRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1SetUnrealLinksRequestDesc, this);
 }
 
-bool FZizevaProjectsV1SetUnrealLinksRequest::FromJson(const FString& Json, FZizevaProjectsV1SetUnrealLinksRequest& Target)
+bool FZizevaProjectsV1SetUnrealLinksRequest::FromJson(const FString& InJson, FZizevaProjectsV1SetUnrealLinksRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1SetUnrealLinksRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1SetUnrealLinksRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1SetUnrealLinksRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1SetUnrealLinksRequest& Target)
+bool FZizevaProjectsV1SetUnrealLinksRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1SetUnrealLinksRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SetUnrealLinksRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SetUnrealLinksRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1SetUnrealLinksRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3746,10 +3746,10 @@ bool FZizevaProjectsV1SetUnrealLinksResponse::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaProjectsV1SetUnrealLinksResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SetUnrealLinksResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetUnrealLinksResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1SetUnrealLinksResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1SetUnrealLinksResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetUnrealLinksResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetUnrealLinksResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1SetUnrealLinksResponse::ToJson() const
@@ -3757,16 +3757,16 @@ FString FZizevaProjectsV1SetUnrealLinksResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1SetUnrealLinksResponseDesc, this);
 }
 
-bool FZizevaProjectsV1SetUnrealLinksResponse::FromJson(const FString& Json, FZizevaProjectsV1SetUnrealLinksResponse& Target)
+bool FZizevaProjectsV1SetUnrealLinksResponse::FromJson(const FString& InJson, FZizevaProjectsV1SetUnrealLinksResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1SetUnrealLinksResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1SetUnrealLinksResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1SetUnrealLinksResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1SetUnrealLinksResponse& Target)
+bool FZizevaProjectsV1SetUnrealLinksResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1SetUnrealLinksResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SetUnrealLinksResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SetUnrealLinksResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1SetUnrealLinksResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3796,10 +3796,10 @@ bool FZizevaProjectsV1FindUnrealObjectsRequest::Serialize(FProtoWriter& Writer, 
 	return FProtoRuntime::Serialize(GZizevaProjectsV1FindUnrealObjectsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1FindUnrealObjectsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1FindUnrealObjectsRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1FindUnrealObjectsRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1FindUnrealObjectsRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1FindUnrealObjectsRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1FindUnrealObjectsRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1FindUnrealObjectsRequest::ToJson() const
@@ -3807,16 +3807,16 @@ FString FZizevaProjectsV1FindUnrealObjectsRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1FindUnrealObjectsRequestDesc, this);
 }
 
-bool FZizevaProjectsV1FindUnrealObjectsRequest::FromJson(const FString& Json, FZizevaProjectsV1FindUnrealObjectsRequest& Target)
+bool FZizevaProjectsV1FindUnrealObjectsRequest::FromJson(const FString& InJson, FZizevaProjectsV1FindUnrealObjectsRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1FindUnrealObjectsRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1FindUnrealObjectsRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1FindUnrealObjectsRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1FindUnrealObjectsRequest& Target)
+bool FZizevaProjectsV1FindUnrealObjectsRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1FindUnrealObjectsRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1FindUnrealObjectsRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1FindUnrealObjectsRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1FindUnrealObjectsRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3846,10 +3846,10 @@ bool FZizevaProjectsV1UnrealObjectHit::Serialize(FProtoWriter& Writer, EConnectW
 	return FProtoRuntime::Serialize(GZizevaProjectsV1UnrealObjectHitDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UnrealObjectHit::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UnrealObjectHit& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1UnrealObjectHit::Deserialize(FProtoReader& InReader, FZizevaProjectsV1UnrealObjectHit& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UnrealObjectHitDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UnrealObjectHitDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1UnrealObjectHit::ToJson() const
@@ -3857,16 +3857,16 @@ FString FZizevaProjectsV1UnrealObjectHit::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1UnrealObjectHitDesc, this);
 }
 
-bool FZizevaProjectsV1UnrealObjectHit::FromJson(const FString& Json, FZizevaProjectsV1UnrealObjectHit& Target)
+bool FZizevaProjectsV1UnrealObjectHit::FromJson(const FString& InJson, FZizevaProjectsV1UnrealObjectHit& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1UnrealObjectHitDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1UnrealObjectHitDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1UnrealObjectHit::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UnrealObjectHit& Target)
+bool FZizevaProjectsV1UnrealObjectHit::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UnrealObjectHit& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UnrealObjectHitDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UnrealObjectHitDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1UnrealObjectHit::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3896,10 +3896,10 @@ bool FZizevaProjectsV1FindUnrealObjectsResponse::Serialize(FProtoWriter& Writer,
 	return FProtoRuntime::Serialize(GZizevaProjectsV1FindUnrealObjectsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1FindUnrealObjectsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1FindUnrealObjectsResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1FindUnrealObjectsResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1FindUnrealObjectsResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1FindUnrealObjectsResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1FindUnrealObjectsResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1FindUnrealObjectsResponse::ToJson() const
@@ -3907,16 +3907,16 @@ FString FZizevaProjectsV1FindUnrealObjectsResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1FindUnrealObjectsResponseDesc, this);
 }
 
-bool FZizevaProjectsV1FindUnrealObjectsResponse::FromJson(const FString& Json, FZizevaProjectsV1FindUnrealObjectsResponse& Target)
+bool FZizevaProjectsV1FindUnrealObjectsResponse::FromJson(const FString& InJson, FZizevaProjectsV1FindUnrealObjectsResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1FindUnrealObjectsResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1FindUnrealObjectsResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1FindUnrealObjectsResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1FindUnrealObjectsResponse& Target)
+bool FZizevaProjectsV1FindUnrealObjectsResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1FindUnrealObjectsResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1FindUnrealObjectsResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1FindUnrealObjectsResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1FindUnrealObjectsResponse::ToProtoBytes(TArray<uint8>& OutBytes) const

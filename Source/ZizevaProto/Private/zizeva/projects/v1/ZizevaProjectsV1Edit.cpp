@@ -1545,10 +1545,10 @@ bool FZizevaProjectsV1AddSceneOp::Serialize(FProtoWriter& Writer, EConnectWireFo
 	return FProtoRuntime::Serialize(GZizevaProjectsV1AddSceneOpDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1AddSceneOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1AddSceneOp& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1AddSceneOp::Deserialize(FProtoReader& InReader, FZizevaProjectsV1AddSceneOp& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1AddSceneOpDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1AddSceneOpDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1AddSceneOp::ToJson() const
@@ -1556,16 +1556,16 @@ FString FZizevaProjectsV1AddSceneOp::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1AddSceneOpDesc, this);
 }
 
-bool FZizevaProjectsV1AddSceneOp::FromJson(const FString& Json, FZizevaProjectsV1AddSceneOp& Target)
+bool FZizevaProjectsV1AddSceneOp::FromJson(const FString& InJson, FZizevaProjectsV1AddSceneOp& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1AddSceneOpDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1AddSceneOpDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1AddSceneOp::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1AddSceneOp& Target)
+bool FZizevaProjectsV1AddSceneOp::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1AddSceneOp& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1AddSceneOpDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1AddSceneOpDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1AddSceneOp::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1595,10 +1595,10 @@ bool FZizevaProjectsV1RemoveSceneOp::Serialize(FProtoWriter& Writer, EConnectWir
 	return FProtoRuntime::Serialize(GZizevaProjectsV1RemoveSceneOpDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RemoveSceneOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RemoveSceneOp& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1RemoveSceneOp::Deserialize(FProtoReader& InReader, FZizevaProjectsV1RemoveSceneOp& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RemoveSceneOpDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RemoveSceneOpDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1RemoveSceneOp::ToJson() const
@@ -1606,16 +1606,16 @@ FString FZizevaProjectsV1RemoveSceneOp::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1RemoveSceneOpDesc, this);
 }
 
-bool FZizevaProjectsV1RemoveSceneOp::FromJson(const FString& Json, FZizevaProjectsV1RemoveSceneOp& Target)
+bool FZizevaProjectsV1RemoveSceneOp::FromJson(const FString& InJson, FZizevaProjectsV1RemoveSceneOp& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1RemoveSceneOpDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1RemoveSceneOpDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1RemoveSceneOp::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RemoveSceneOp& Target)
+bool FZizevaProjectsV1RemoveSceneOp::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RemoveSceneOp& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RemoveSceneOpDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RemoveSceneOpDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1RemoveSceneOp::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1645,10 +1645,10 @@ bool FZizevaProjectsV1UpdateSceneOp::Serialize(FProtoWriter& Writer, EConnectWir
 	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateSceneOpDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdateSceneOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateSceneOp& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1UpdateSceneOp::Deserialize(FProtoReader& InReader, FZizevaProjectsV1UpdateSceneOp& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateSceneOpDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateSceneOpDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1UpdateSceneOp::ToJson() const
@@ -1656,16 +1656,16 @@ FString FZizevaProjectsV1UpdateSceneOp::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1UpdateSceneOpDesc, this);
 }
 
-bool FZizevaProjectsV1UpdateSceneOp::FromJson(const FString& Json, FZizevaProjectsV1UpdateSceneOp& Target)
+bool FZizevaProjectsV1UpdateSceneOp::FromJson(const FString& InJson, FZizevaProjectsV1UpdateSceneOp& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdateSceneOpDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdateSceneOpDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1UpdateSceneOp::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UpdateSceneOp& Target)
+bool FZizevaProjectsV1UpdateSceneOp::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UpdateSceneOp& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdateSceneOpDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdateSceneOpDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1UpdateSceneOp::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1695,10 +1695,10 @@ bool FZizevaProjectsV1ReorderScenesOp::Serialize(FProtoWriter& Writer, EConnectW
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ReorderScenesOpDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ReorderScenesOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ReorderScenesOp& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ReorderScenesOp::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ReorderScenesOp& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ReorderScenesOpDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ReorderScenesOpDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ReorderScenesOp::ToJson() const
@@ -1706,16 +1706,16 @@ FString FZizevaProjectsV1ReorderScenesOp::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ReorderScenesOpDesc, this);
 }
 
-bool FZizevaProjectsV1ReorderScenesOp::FromJson(const FString& Json, FZizevaProjectsV1ReorderScenesOp& Target)
+bool FZizevaProjectsV1ReorderScenesOp::FromJson(const FString& InJson, FZizevaProjectsV1ReorderScenesOp& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ReorderScenesOpDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ReorderScenesOpDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ReorderScenesOp::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ReorderScenesOp& Target)
+bool FZizevaProjectsV1ReorderScenesOp::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ReorderScenesOp& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ReorderScenesOpDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ReorderScenesOpDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ReorderScenesOp::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1745,10 +1745,10 @@ bool FZizevaProjectsV1DuplicateSceneOp::Serialize(FProtoWriter& Writer, EConnect
 	return FProtoRuntime::Serialize(GZizevaProjectsV1DuplicateSceneOpDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1DuplicateSceneOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DuplicateSceneOp& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1DuplicateSceneOp::Deserialize(FProtoReader& InReader, FZizevaProjectsV1DuplicateSceneOp& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1DuplicateSceneOpDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1DuplicateSceneOpDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1DuplicateSceneOp::ToJson() const
@@ -1756,16 +1756,16 @@ FString FZizevaProjectsV1DuplicateSceneOp::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1DuplicateSceneOpDesc, this);
 }
 
-bool FZizevaProjectsV1DuplicateSceneOp::FromJson(const FString& Json, FZizevaProjectsV1DuplicateSceneOp& Target)
+bool FZizevaProjectsV1DuplicateSceneOp::FromJson(const FString& InJson, FZizevaProjectsV1DuplicateSceneOp& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1DuplicateSceneOpDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1DuplicateSceneOpDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1DuplicateSceneOp::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1DuplicateSceneOp& Target)
+bool FZizevaProjectsV1DuplicateSceneOp::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1DuplicateSceneOp& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1DuplicateSceneOpDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1DuplicateSceneOpDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1DuplicateSceneOp::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1795,10 +1795,10 @@ bool FZizevaProjectsV1SelectSceneOp::Serialize(FProtoWriter& Writer, EConnectWir
 	return FProtoRuntime::Serialize(GZizevaProjectsV1SelectSceneOpDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SelectSceneOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SelectSceneOp& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1SelectSceneOp::Deserialize(FProtoReader& InReader, FZizevaProjectsV1SelectSceneOp& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SelectSceneOpDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SelectSceneOpDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1SelectSceneOp::ToJson() const
@@ -1806,16 +1806,16 @@ FString FZizevaProjectsV1SelectSceneOp::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1SelectSceneOpDesc, this);
 }
 
-bool FZizevaProjectsV1SelectSceneOp::FromJson(const FString& Json, FZizevaProjectsV1SelectSceneOp& Target)
+bool FZizevaProjectsV1SelectSceneOp::FromJson(const FString& InJson, FZizevaProjectsV1SelectSceneOp& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1SelectSceneOpDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1SelectSceneOpDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1SelectSceneOp::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1SelectSceneOp& Target)
+bool FZizevaProjectsV1SelectSceneOp::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1SelectSceneOp& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SelectSceneOpDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SelectSceneOpDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1SelectSceneOp::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1845,10 +1845,10 @@ bool FZizevaProjectsV1SelectModelOp::Serialize(FProtoWriter& Writer, EConnectWir
 	return FProtoRuntime::Serialize(GZizevaProjectsV1SelectModelOpDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SelectModelOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SelectModelOp& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1SelectModelOp::Deserialize(FProtoReader& InReader, FZizevaProjectsV1SelectModelOp& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SelectModelOpDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SelectModelOpDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1SelectModelOp::ToJson() const
@@ -1856,16 +1856,16 @@ FString FZizevaProjectsV1SelectModelOp::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1SelectModelOpDesc, this);
 }
 
-bool FZizevaProjectsV1SelectModelOp::FromJson(const FString& Json, FZizevaProjectsV1SelectModelOp& Target)
+bool FZizevaProjectsV1SelectModelOp::FromJson(const FString& InJson, FZizevaProjectsV1SelectModelOp& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1SelectModelOpDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1SelectModelOpDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1SelectModelOp::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1SelectModelOp& Target)
+bool FZizevaProjectsV1SelectModelOp::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1SelectModelOp& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SelectModelOpDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SelectModelOpDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1SelectModelOp::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1895,10 +1895,10 @@ bool FZizevaProjectsV1UpdateBackgroundMusicOp::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateBackgroundMusicOpDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdateBackgroundMusicOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateBackgroundMusicOp& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1UpdateBackgroundMusicOp::Deserialize(FProtoReader& InReader, FZizevaProjectsV1UpdateBackgroundMusicOp& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateBackgroundMusicOpDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateBackgroundMusicOpDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1UpdateBackgroundMusicOp::ToJson() const
@@ -1906,16 +1906,16 @@ FString FZizevaProjectsV1UpdateBackgroundMusicOp::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1UpdateBackgroundMusicOpDesc, this);
 }
 
-bool FZizevaProjectsV1UpdateBackgroundMusicOp::FromJson(const FString& Json, FZizevaProjectsV1UpdateBackgroundMusicOp& Target)
+bool FZizevaProjectsV1UpdateBackgroundMusicOp::FromJson(const FString& InJson, FZizevaProjectsV1UpdateBackgroundMusicOp& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdateBackgroundMusicOpDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdateBackgroundMusicOpDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1UpdateBackgroundMusicOp::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UpdateBackgroundMusicOp& Target)
+bool FZizevaProjectsV1UpdateBackgroundMusicOp::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UpdateBackgroundMusicOp& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdateBackgroundMusicOpDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdateBackgroundMusicOpDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1UpdateBackgroundMusicOp::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1945,10 +1945,10 @@ bool FZizevaProjectsV1ResourceHistoryOp::Serialize(FProtoWriter& Writer, EConnec
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ResourceHistoryOpDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ResourceHistoryOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ResourceHistoryOp& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ResourceHistoryOp::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ResourceHistoryOp& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ResourceHistoryOpDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ResourceHistoryOpDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ResourceHistoryOp::ToJson() const
@@ -1956,16 +1956,16 @@ FString FZizevaProjectsV1ResourceHistoryOp::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ResourceHistoryOpDesc, this);
 }
 
-bool FZizevaProjectsV1ResourceHistoryOp::FromJson(const FString& Json, FZizevaProjectsV1ResourceHistoryOp& Target)
+bool FZizevaProjectsV1ResourceHistoryOp::FromJson(const FString& InJson, FZizevaProjectsV1ResourceHistoryOp& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ResourceHistoryOpDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ResourceHistoryOpDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ResourceHistoryOp::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ResourceHistoryOp& Target)
+bool FZizevaProjectsV1ResourceHistoryOp::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ResourceHistoryOp& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ResourceHistoryOpDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ResourceHistoryOpDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ResourceHistoryOp::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1995,10 +1995,10 @@ bool FZizevaProjectsV1ProjectEdit::Serialize(FProtoWriter& Writer, EConnectWireF
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ProjectEditDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ProjectEdit::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ProjectEdit& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ProjectEdit::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ProjectEdit& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectEditDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectEditDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ProjectEdit::ToJson() const
@@ -2006,16 +2006,16 @@ FString FZizevaProjectsV1ProjectEdit::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ProjectEditDesc, this);
 }
 
-bool FZizevaProjectsV1ProjectEdit::FromJson(const FString& Json, FZizevaProjectsV1ProjectEdit& Target)
+bool FZizevaProjectsV1ProjectEdit::FromJson(const FString& InJson, FZizevaProjectsV1ProjectEdit& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ProjectEditDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ProjectEditDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ProjectEdit::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ProjectEdit& Target)
+bool FZizevaProjectsV1ProjectEdit::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ProjectEdit& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ProjectEditDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ProjectEditDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ProjectEdit::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2185,10 +2185,10 @@ bool FZizevaProjectsV1EditDelta::Serialize(FProtoWriter& Writer, EConnectWireFor
 	return FProtoRuntime::Serialize(GZizevaProjectsV1EditDeltaDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1EditDelta::Deserialize(FProtoReader& Reader, FZizevaProjectsV1EditDelta& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1EditDelta::Deserialize(FProtoReader& InReader, FZizevaProjectsV1EditDelta& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1EditDeltaDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1EditDeltaDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1EditDelta::ToJson() const
@@ -2196,16 +2196,16 @@ FString FZizevaProjectsV1EditDelta::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1EditDeltaDesc, this);
 }
 
-bool FZizevaProjectsV1EditDelta::FromJson(const FString& Json, FZizevaProjectsV1EditDelta& Target)
+bool FZizevaProjectsV1EditDelta::FromJson(const FString& InJson, FZizevaProjectsV1EditDelta& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1EditDeltaDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1EditDeltaDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1EditDelta::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1EditDelta& Target)
+bool FZizevaProjectsV1EditDelta::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1EditDelta& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1EditDeltaDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1EditDeltaDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1EditDelta::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2235,10 +2235,10 @@ bool FZizevaProjectsV1GetEditSessionRequest::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaProjectsV1GetEditSessionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetEditSessionRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetEditSessionRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1GetEditSessionRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetEditSessionRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetEditSessionRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetEditSessionRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1GetEditSessionRequest::ToJson() const
@@ -2246,16 +2246,16 @@ FString FZizevaProjectsV1GetEditSessionRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1GetEditSessionRequestDesc, this);
 }
 
-bool FZizevaProjectsV1GetEditSessionRequest::FromJson(const FString& Json, FZizevaProjectsV1GetEditSessionRequest& Target)
+bool FZizevaProjectsV1GetEditSessionRequest::FromJson(const FString& InJson, FZizevaProjectsV1GetEditSessionRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1GetEditSessionRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1GetEditSessionRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1GetEditSessionRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetEditSessionRequest& Target)
+bool FZizevaProjectsV1GetEditSessionRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetEditSessionRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetEditSessionRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetEditSessionRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1GetEditSessionRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2285,10 +2285,10 @@ bool FZizevaProjectsV1GetEditSessionResponse::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaProjectsV1GetEditSessionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetEditSessionResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetEditSessionResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1GetEditSessionResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetEditSessionResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetEditSessionResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetEditSessionResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1GetEditSessionResponse::ToJson() const
@@ -2296,16 +2296,16 @@ FString FZizevaProjectsV1GetEditSessionResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1GetEditSessionResponseDesc, this);
 }
 
-bool FZizevaProjectsV1GetEditSessionResponse::FromJson(const FString& Json, FZizevaProjectsV1GetEditSessionResponse& Target)
+bool FZizevaProjectsV1GetEditSessionResponse::FromJson(const FString& InJson, FZizevaProjectsV1GetEditSessionResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1GetEditSessionResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1GetEditSessionResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1GetEditSessionResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetEditSessionResponse& Target)
+bool FZizevaProjectsV1GetEditSessionResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetEditSessionResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetEditSessionResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetEditSessionResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1GetEditSessionResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2335,10 +2335,10 @@ bool FZizevaProjectsV1ApplyEditRequest::Serialize(FProtoWriter& Writer, EConnect
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ApplyEditRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ApplyEditRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ApplyEditRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ApplyEditRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ApplyEditRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ApplyEditRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ApplyEditRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ApplyEditRequest::ToJson() const
@@ -2346,16 +2346,16 @@ FString FZizevaProjectsV1ApplyEditRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ApplyEditRequestDesc, this);
 }
 
-bool FZizevaProjectsV1ApplyEditRequest::FromJson(const FString& Json, FZizevaProjectsV1ApplyEditRequest& Target)
+bool FZizevaProjectsV1ApplyEditRequest::FromJson(const FString& InJson, FZizevaProjectsV1ApplyEditRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ApplyEditRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ApplyEditRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ApplyEditRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ApplyEditRequest& Target)
+bool FZizevaProjectsV1ApplyEditRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ApplyEditRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ApplyEditRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ApplyEditRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ApplyEditRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2391,10 +2391,10 @@ bool FZizevaProjectsV1ApplyEditResponse::Serialize(FProtoWriter& Writer, EConnec
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ApplyEditResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ApplyEditResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ApplyEditResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ApplyEditResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ApplyEditResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ApplyEditResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ApplyEditResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ApplyEditResponse::ToJson() const
@@ -2402,16 +2402,16 @@ FString FZizevaProjectsV1ApplyEditResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ApplyEditResponseDesc, this);
 }
 
-bool FZizevaProjectsV1ApplyEditResponse::FromJson(const FString& Json, FZizevaProjectsV1ApplyEditResponse& Target)
+bool FZizevaProjectsV1ApplyEditResponse::FromJson(const FString& InJson, FZizevaProjectsV1ApplyEditResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ApplyEditResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ApplyEditResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ApplyEditResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ApplyEditResponse& Target)
+bool FZizevaProjectsV1ApplyEditResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ApplyEditResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ApplyEditResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ApplyEditResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ApplyEditResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2447,10 +2447,10 @@ bool FZizevaProjectsV1UndoRequest::Serialize(FProtoWriter& Writer, EConnectWireF
 	return FProtoRuntime::Serialize(GZizevaProjectsV1UndoRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UndoRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UndoRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1UndoRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1UndoRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UndoRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UndoRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1UndoRequest::ToJson() const
@@ -2458,16 +2458,16 @@ FString FZizevaProjectsV1UndoRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1UndoRequestDesc, this);
 }
 
-bool FZizevaProjectsV1UndoRequest::FromJson(const FString& Json, FZizevaProjectsV1UndoRequest& Target)
+bool FZizevaProjectsV1UndoRequest::FromJson(const FString& InJson, FZizevaProjectsV1UndoRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1UndoRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1UndoRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1UndoRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UndoRequest& Target)
+bool FZizevaProjectsV1UndoRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UndoRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UndoRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UndoRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1UndoRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2497,10 +2497,10 @@ bool FZizevaProjectsV1UndoResponse::Serialize(FProtoWriter& Writer, EConnectWire
 	return FProtoRuntime::Serialize(GZizevaProjectsV1UndoResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UndoResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UndoResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1UndoResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1UndoResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UndoResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UndoResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1UndoResponse::ToJson() const
@@ -2508,16 +2508,16 @@ FString FZizevaProjectsV1UndoResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1UndoResponseDesc, this);
 }
 
-bool FZizevaProjectsV1UndoResponse::FromJson(const FString& Json, FZizevaProjectsV1UndoResponse& Target)
+bool FZizevaProjectsV1UndoResponse::FromJson(const FString& InJson, FZizevaProjectsV1UndoResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1UndoResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1UndoResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1UndoResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UndoResponse& Target)
+bool FZizevaProjectsV1UndoResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UndoResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UndoResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UndoResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1UndoResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2553,10 +2553,10 @@ bool FZizevaProjectsV1RedoRequest::Serialize(FProtoWriter& Writer, EConnectWireF
 	return FProtoRuntime::Serialize(GZizevaProjectsV1RedoRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RedoRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RedoRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1RedoRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1RedoRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RedoRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RedoRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1RedoRequest::ToJson() const
@@ -2564,16 +2564,16 @@ FString FZizevaProjectsV1RedoRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1RedoRequestDesc, this);
 }
 
-bool FZizevaProjectsV1RedoRequest::FromJson(const FString& Json, FZizevaProjectsV1RedoRequest& Target)
+bool FZizevaProjectsV1RedoRequest::FromJson(const FString& InJson, FZizevaProjectsV1RedoRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1RedoRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1RedoRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1RedoRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RedoRequest& Target)
+bool FZizevaProjectsV1RedoRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RedoRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RedoRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RedoRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1RedoRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2603,10 +2603,10 @@ bool FZizevaProjectsV1RedoResponse::Serialize(FProtoWriter& Writer, EConnectWire
 	return FProtoRuntime::Serialize(GZizevaProjectsV1RedoResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RedoResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RedoResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1RedoResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1RedoResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RedoResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RedoResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1RedoResponse::ToJson() const
@@ -2614,16 +2614,16 @@ FString FZizevaProjectsV1RedoResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1RedoResponseDesc, this);
 }
 
-bool FZizevaProjectsV1RedoResponse::FromJson(const FString& Json, FZizevaProjectsV1RedoResponse& Target)
+bool FZizevaProjectsV1RedoResponse::FromJson(const FString& InJson, FZizevaProjectsV1RedoResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1RedoResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1RedoResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1RedoResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RedoResponse& Target)
+bool FZizevaProjectsV1RedoResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RedoResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RedoResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RedoResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1RedoResponse::ToProtoBytes(TArray<uint8>& OutBytes) const

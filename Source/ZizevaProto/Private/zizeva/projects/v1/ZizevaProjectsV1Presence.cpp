@@ -641,10 +641,10 @@ bool FZizevaProjectsV1PresenceEntry::Serialize(FProtoWriter& Writer, EConnectWir
 	return FProtoRuntime::Serialize(GZizevaProjectsV1PresenceEntryDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1PresenceEntry::Deserialize(FProtoReader& Reader, FZizevaProjectsV1PresenceEntry& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1PresenceEntry::Deserialize(FProtoReader& InReader, FZizevaProjectsV1PresenceEntry& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1PresenceEntryDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1PresenceEntryDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1PresenceEntry::ToJson() const
@@ -652,16 +652,16 @@ FString FZizevaProjectsV1PresenceEntry::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1PresenceEntryDesc, this);
 }
 
-bool FZizevaProjectsV1PresenceEntry::FromJson(const FString& Json, FZizevaProjectsV1PresenceEntry& Target)
+bool FZizevaProjectsV1PresenceEntry::FromJson(const FString& InJson, FZizevaProjectsV1PresenceEntry& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1PresenceEntryDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1PresenceEntryDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1PresenceEntry::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1PresenceEntry& Target)
+bool FZizevaProjectsV1PresenceEntry::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1PresenceEntry& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1PresenceEntryDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1PresenceEntryDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1PresenceEntry::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -691,10 +691,10 @@ bool FZizevaProjectsV1UpdatePresenceRequest::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdatePresenceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdatePresenceRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdatePresenceRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1UpdatePresenceRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1UpdatePresenceRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdatePresenceRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdatePresenceRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1UpdatePresenceRequest::ToJson() const
@@ -702,16 +702,16 @@ FString FZizevaProjectsV1UpdatePresenceRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1UpdatePresenceRequestDesc, this);
 }
 
-bool FZizevaProjectsV1UpdatePresenceRequest::FromJson(const FString& Json, FZizevaProjectsV1UpdatePresenceRequest& Target)
+bool FZizevaProjectsV1UpdatePresenceRequest::FromJson(const FString& InJson, FZizevaProjectsV1UpdatePresenceRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdatePresenceRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdatePresenceRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1UpdatePresenceRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UpdatePresenceRequest& Target)
+bool FZizevaProjectsV1UpdatePresenceRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UpdatePresenceRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdatePresenceRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdatePresenceRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1UpdatePresenceRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -741,10 +741,10 @@ bool FZizevaProjectsV1UpdatePresenceResponse::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdatePresenceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdatePresenceResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdatePresenceResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1UpdatePresenceResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1UpdatePresenceResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdatePresenceResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdatePresenceResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1UpdatePresenceResponse::ToJson() const
@@ -752,16 +752,16 @@ FString FZizevaProjectsV1UpdatePresenceResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1UpdatePresenceResponseDesc, this);
 }
 
-bool FZizevaProjectsV1UpdatePresenceResponse::FromJson(const FString& Json, FZizevaProjectsV1UpdatePresenceResponse& Target)
+bool FZizevaProjectsV1UpdatePresenceResponse::FromJson(const FString& InJson, FZizevaProjectsV1UpdatePresenceResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdatePresenceResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdatePresenceResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1UpdatePresenceResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UpdatePresenceResponse& Target)
+bool FZizevaProjectsV1UpdatePresenceResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UpdatePresenceResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdatePresenceResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdatePresenceResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1UpdatePresenceResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -791,10 +791,10 @@ bool FZizevaProjectsV1ClearPresenceRequest::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ClearPresenceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ClearPresenceRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ClearPresenceRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ClearPresenceRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ClearPresenceRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ClearPresenceRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ClearPresenceRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ClearPresenceRequest::ToJson() const
@@ -802,16 +802,16 @@ FString FZizevaProjectsV1ClearPresenceRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ClearPresenceRequestDesc, this);
 }
 
-bool FZizevaProjectsV1ClearPresenceRequest::FromJson(const FString& Json, FZizevaProjectsV1ClearPresenceRequest& Target)
+bool FZizevaProjectsV1ClearPresenceRequest::FromJson(const FString& InJson, FZizevaProjectsV1ClearPresenceRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ClearPresenceRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ClearPresenceRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ClearPresenceRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ClearPresenceRequest& Target)
+bool FZizevaProjectsV1ClearPresenceRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ClearPresenceRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ClearPresenceRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ClearPresenceRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ClearPresenceRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -841,10 +841,10 @@ bool FZizevaProjectsV1ClearPresenceResponse::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ClearPresenceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ClearPresenceResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ClearPresenceResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ClearPresenceResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ClearPresenceResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ClearPresenceResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ClearPresenceResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ClearPresenceResponse::ToJson() const
@@ -852,16 +852,16 @@ FString FZizevaProjectsV1ClearPresenceResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ClearPresenceResponseDesc, this);
 }
 
-bool FZizevaProjectsV1ClearPresenceResponse::FromJson(const FString& Json, FZizevaProjectsV1ClearPresenceResponse& Target)
+bool FZizevaProjectsV1ClearPresenceResponse::FromJson(const FString& InJson, FZizevaProjectsV1ClearPresenceResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ClearPresenceResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ClearPresenceResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ClearPresenceResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ClearPresenceResponse& Target)
+bool FZizevaProjectsV1ClearPresenceResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ClearPresenceResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ClearPresenceResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ClearPresenceResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ClearPresenceResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -891,10 +891,10 @@ bool FZizevaProjectsV1GetPresenceRequest::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaProjectsV1GetPresenceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetPresenceRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetPresenceRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1GetPresenceRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetPresenceRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetPresenceRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetPresenceRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1GetPresenceRequest::ToJson() const
@@ -902,16 +902,16 @@ FString FZizevaProjectsV1GetPresenceRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1GetPresenceRequestDesc, this);
 }
 
-bool FZizevaProjectsV1GetPresenceRequest::FromJson(const FString& Json, FZizevaProjectsV1GetPresenceRequest& Target)
+bool FZizevaProjectsV1GetPresenceRequest::FromJson(const FString& InJson, FZizevaProjectsV1GetPresenceRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1GetPresenceRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1GetPresenceRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1GetPresenceRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetPresenceRequest& Target)
+bool FZizevaProjectsV1GetPresenceRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetPresenceRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetPresenceRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetPresenceRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1GetPresenceRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -941,10 +941,10 @@ bool FZizevaProjectsV1GetPresenceResponse::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaProjectsV1GetPresenceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetPresenceResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetPresenceResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1GetPresenceResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetPresenceResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetPresenceResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetPresenceResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1GetPresenceResponse::ToJson() const
@@ -952,16 +952,16 @@ FString FZizevaProjectsV1GetPresenceResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1GetPresenceResponseDesc, this);
 }
 
-bool FZizevaProjectsV1GetPresenceResponse::FromJson(const FString& Json, FZizevaProjectsV1GetPresenceResponse& Target)
+bool FZizevaProjectsV1GetPresenceResponse::FromJson(const FString& InJson, FZizevaProjectsV1GetPresenceResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1GetPresenceResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1GetPresenceResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1GetPresenceResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetPresenceResponse& Target)
+bool FZizevaProjectsV1GetPresenceResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetPresenceResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetPresenceResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetPresenceResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1GetPresenceResponse::ToProtoBytes(TArray<uint8>& OutBytes) const

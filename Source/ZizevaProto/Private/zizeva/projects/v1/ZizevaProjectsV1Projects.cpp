@@ -3169,10 +3169,10 @@ bool FZizevaProjectsV1Project::Serialize(FProtoWriter& Writer, EConnectWireForma
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ProjectDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1Project::Deserialize(FProtoReader& Reader, FZizevaProjectsV1Project& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1Project::Deserialize(FProtoReader& InReader, FZizevaProjectsV1Project& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1Project::ToJson() const
@@ -3180,16 +3180,16 @@ FString FZizevaProjectsV1Project::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ProjectDesc, this);
 }
 
-bool FZizevaProjectsV1Project::FromJson(const FString& Json, FZizevaProjectsV1Project& Target)
+bool FZizevaProjectsV1Project::FromJson(const FString& InJson, FZizevaProjectsV1Project& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ProjectDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ProjectDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1Project::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1Project& Target)
+bool FZizevaProjectsV1Project::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1Project& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ProjectDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ProjectDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1Project::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3254,10 +3254,10 @@ bool FZizevaProjectsV1ProjectSequence::Serialize(FProtoWriter& Writer, EConnectW
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ProjectSequenceDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ProjectSequence::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ProjectSequence& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ProjectSequence::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ProjectSequence& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectSequenceDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectSequenceDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ProjectSequence::ToJson() const
@@ -3265,16 +3265,16 @@ FString FZizevaProjectsV1ProjectSequence::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ProjectSequenceDesc, this);
 }
 
-bool FZizevaProjectsV1ProjectSequence::FromJson(const FString& Json, FZizevaProjectsV1ProjectSequence& Target)
+bool FZizevaProjectsV1ProjectSequence::FromJson(const FString& InJson, FZizevaProjectsV1ProjectSequence& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ProjectSequenceDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ProjectSequenceDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ProjectSequence::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ProjectSequence& Target)
+bool FZizevaProjectsV1ProjectSequence::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ProjectSequence& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ProjectSequenceDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ProjectSequenceDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ProjectSequence::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3310,10 +3310,10 @@ bool FZizevaProjectsV1ExternalLink::Serialize(FProtoWriter& Writer, EConnectWire
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ExternalLinkDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ExternalLink::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ExternalLink& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ExternalLink::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ExternalLink& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ExternalLinkDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ExternalLinkDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ExternalLink::ToJson() const
@@ -3321,16 +3321,16 @@ FString FZizevaProjectsV1ExternalLink::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ExternalLinkDesc, this);
 }
 
-bool FZizevaProjectsV1ExternalLink::FromJson(const FString& Json, FZizevaProjectsV1ExternalLink& Target)
+bool FZizevaProjectsV1ExternalLink::FromJson(const FString& InJson, FZizevaProjectsV1ExternalLink& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ExternalLinkDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ExternalLinkDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ExternalLink::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ExternalLink& Target)
+bool FZizevaProjectsV1ExternalLink::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ExternalLink& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ExternalLinkDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ExternalLinkDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ExternalLink::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3366,10 +3366,10 @@ bool FZizevaProjectsV1RenderSettings::Serialize(FProtoWriter& Writer, EConnectWi
 	return FProtoRuntime::Serialize(GZizevaProjectsV1RenderSettingsDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RenderSettings::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RenderSettings& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1RenderSettings::Deserialize(FProtoReader& InReader, FZizevaProjectsV1RenderSettings& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RenderSettingsDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RenderSettingsDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1RenderSettings::ToJson() const
@@ -3377,16 +3377,16 @@ FString FZizevaProjectsV1RenderSettings::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1RenderSettingsDesc, this);
 }
 
-bool FZizevaProjectsV1RenderSettings::FromJson(const FString& Json, FZizevaProjectsV1RenderSettings& Target)
+bool FZizevaProjectsV1RenderSettings::FromJson(const FString& InJson, FZizevaProjectsV1RenderSettings& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1RenderSettingsDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1RenderSettingsDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1RenderSettings::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RenderSettings& Target)
+bool FZizevaProjectsV1RenderSettings::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RenderSettings& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RenderSettingsDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RenderSettingsDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1RenderSettings::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3416,10 +3416,10 @@ bool FZizevaProjectsV1ShareInfo::Serialize(FProtoWriter& Writer, EConnectWireFor
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ShareInfoDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ShareInfo::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ShareInfo& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ShareInfo::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ShareInfo& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ShareInfoDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ShareInfoDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ShareInfo::ToJson() const
@@ -3427,16 +3427,16 @@ FString FZizevaProjectsV1ShareInfo::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ShareInfoDesc, this);
 }
 
-bool FZizevaProjectsV1ShareInfo::FromJson(const FString& Json, FZizevaProjectsV1ShareInfo& Target)
+bool FZizevaProjectsV1ShareInfo::FromJson(const FString& InJson, FZizevaProjectsV1ShareInfo& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ShareInfoDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ShareInfoDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ShareInfo::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ShareInfo& Target)
+bool FZizevaProjectsV1ShareInfo::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ShareInfo& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ShareInfoDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ShareInfoDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ShareInfo::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3466,10 +3466,10 @@ bool FZizevaProjectsV1ProjectActor::Serialize(FProtoWriter& Writer, EConnectWire
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ProjectActorDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ProjectActor::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ProjectActor& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ProjectActor::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ProjectActor& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectActorDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectActorDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ProjectActor::ToJson() const
@@ -3477,16 +3477,16 @@ FString FZizevaProjectsV1ProjectActor::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ProjectActorDesc, this);
 }
 
-bool FZizevaProjectsV1ProjectActor::FromJson(const FString& Json, FZizevaProjectsV1ProjectActor& Target)
+bool FZizevaProjectsV1ProjectActor::FromJson(const FString& InJson, FZizevaProjectsV1ProjectActor& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ProjectActorDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ProjectActorDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ProjectActor::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ProjectActor& Target)
+bool FZizevaProjectsV1ProjectActor::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ProjectActor& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ProjectActorDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ProjectActorDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ProjectActor::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3516,10 +3516,10 @@ bool FZizevaProjectsV1ProjectListItem::Serialize(FProtoWriter& Writer, EConnectW
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ProjectListItemDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ProjectListItem::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ProjectListItem& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ProjectListItem::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ProjectListItem& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectListItemDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectListItemDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ProjectListItem::ToJson() const
@@ -3527,16 +3527,16 @@ FString FZizevaProjectsV1ProjectListItem::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ProjectListItemDesc, this);
 }
 
-bool FZizevaProjectsV1ProjectListItem::FromJson(const FString& Json, FZizevaProjectsV1ProjectListItem& Target)
+bool FZizevaProjectsV1ProjectListItem::FromJson(const FString& InJson, FZizevaProjectsV1ProjectListItem& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ProjectListItemDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ProjectListItemDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ProjectListItem::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ProjectListItem& Target)
+bool FZizevaProjectsV1ProjectListItem::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ProjectListItem& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ProjectListItemDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ProjectListItemDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ProjectListItem::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3596,10 +3596,10 @@ bool FZizevaProjectsV1ListProjectsRequest::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ListProjectsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListProjectsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListProjectsRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ListProjectsRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListProjectsRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListProjectsRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListProjectsRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ListProjectsRequest::ToJson() const
@@ -3607,16 +3607,16 @@ FString FZizevaProjectsV1ListProjectsRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ListProjectsRequestDesc, this);
 }
 
-bool FZizevaProjectsV1ListProjectsRequest::FromJson(const FString& Json, FZizevaProjectsV1ListProjectsRequest& Target)
+bool FZizevaProjectsV1ListProjectsRequest::FromJson(const FString& InJson, FZizevaProjectsV1ListProjectsRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ListProjectsRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ListProjectsRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ListProjectsRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListProjectsRequest& Target)
+bool FZizevaProjectsV1ListProjectsRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListProjectsRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListProjectsRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListProjectsRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ListProjectsRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3652,10 +3652,10 @@ bool FZizevaProjectsV1ListProjectsResponse::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ListProjectsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListProjectsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListProjectsResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ListProjectsResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListProjectsResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListProjectsResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListProjectsResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ListProjectsResponse::ToJson() const
@@ -3663,16 +3663,16 @@ FString FZizevaProjectsV1ListProjectsResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ListProjectsResponseDesc, this);
 }
 
-bool FZizevaProjectsV1ListProjectsResponse::FromJson(const FString& Json, FZizevaProjectsV1ListProjectsResponse& Target)
+bool FZizevaProjectsV1ListProjectsResponse::FromJson(const FString& InJson, FZizevaProjectsV1ListProjectsResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ListProjectsResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ListProjectsResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ListProjectsResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListProjectsResponse& Target)
+bool FZizevaProjectsV1ListProjectsResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListProjectsResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListProjectsResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListProjectsResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ListProjectsResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3708,10 +3708,10 @@ bool FZizevaProjectsV1ListProjectsGroupedRequest::Serialize(FProtoWriter& Writer
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ListProjectsGroupedRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListProjectsGroupedRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListProjectsGroupedRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ListProjectsGroupedRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListProjectsGroupedRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListProjectsGroupedRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListProjectsGroupedRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ListProjectsGroupedRequest::ToJson() const
@@ -3719,16 +3719,16 @@ FString FZizevaProjectsV1ListProjectsGroupedRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ListProjectsGroupedRequestDesc, this);
 }
 
-bool FZizevaProjectsV1ListProjectsGroupedRequest::FromJson(const FString& Json, FZizevaProjectsV1ListProjectsGroupedRequest& Target)
+bool FZizevaProjectsV1ListProjectsGroupedRequest::FromJson(const FString& InJson, FZizevaProjectsV1ListProjectsGroupedRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ListProjectsGroupedRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ListProjectsGroupedRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ListProjectsGroupedRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListProjectsGroupedRequest& Target)
+bool FZizevaProjectsV1ListProjectsGroupedRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListProjectsGroupedRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListProjectsGroupedRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListProjectsGroupedRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ListProjectsGroupedRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3758,10 +3758,10 @@ bool FZizevaProjectsV1ProjectGroup::Serialize(FProtoWriter& Writer, EConnectWire
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ProjectGroupDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ProjectGroup::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ProjectGroup& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ProjectGroup::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ProjectGroup& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectGroupDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ProjectGroupDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ProjectGroup::ToJson() const
@@ -3769,16 +3769,16 @@ FString FZizevaProjectsV1ProjectGroup::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ProjectGroupDesc, this);
 }
 
-bool FZizevaProjectsV1ProjectGroup::FromJson(const FString& Json, FZizevaProjectsV1ProjectGroup& Target)
+bool FZizevaProjectsV1ProjectGroup::FromJson(const FString& InJson, FZizevaProjectsV1ProjectGroup& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ProjectGroupDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ProjectGroupDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ProjectGroup::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ProjectGroup& Target)
+bool FZizevaProjectsV1ProjectGroup::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ProjectGroup& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ProjectGroupDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ProjectGroupDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ProjectGroup::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3808,10 +3808,10 @@ bool FZizevaProjectsV1ListProjectsGroupedResponse::Serialize(FProtoWriter& Write
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ListProjectsGroupedResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListProjectsGroupedResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListProjectsGroupedResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ListProjectsGroupedResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListProjectsGroupedResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListProjectsGroupedResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListProjectsGroupedResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ListProjectsGroupedResponse::ToJson() const
@@ -3819,16 +3819,16 @@ FString FZizevaProjectsV1ListProjectsGroupedResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ListProjectsGroupedResponseDesc, this);
 }
 
-bool FZizevaProjectsV1ListProjectsGroupedResponse::FromJson(const FString& Json, FZizevaProjectsV1ListProjectsGroupedResponse& Target)
+bool FZizevaProjectsV1ListProjectsGroupedResponse::FromJson(const FString& InJson, FZizevaProjectsV1ListProjectsGroupedResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ListProjectsGroupedResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ListProjectsGroupedResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ListProjectsGroupedResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListProjectsGroupedResponse& Target)
+bool FZizevaProjectsV1ListProjectsGroupedResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListProjectsGroupedResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListProjectsGroupedResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListProjectsGroupedResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ListProjectsGroupedResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3858,10 +3858,10 @@ bool FZizevaProjectsV1GetProjectRequest::Serialize(FProtoWriter& Writer, EConnec
 	return FProtoRuntime::Serialize(GZizevaProjectsV1GetProjectRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetProjectRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetProjectRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1GetProjectRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetProjectRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetProjectRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetProjectRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1GetProjectRequest::ToJson() const
@@ -3869,16 +3869,16 @@ FString FZizevaProjectsV1GetProjectRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1GetProjectRequestDesc, this);
 }
 
-bool FZizevaProjectsV1GetProjectRequest::FromJson(const FString& Json, FZizevaProjectsV1GetProjectRequest& Target)
+bool FZizevaProjectsV1GetProjectRequest::FromJson(const FString& InJson, FZizevaProjectsV1GetProjectRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1GetProjectRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1GetProjectRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1GetProjectRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetProjectRequest& Target)
+bool FZizevaProjectsV1GetProjectRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetProjectRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetProjectRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetProjectRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1GetProjectRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3908,10 +3908,10 @@ bool FZizevaProjectsV1GetProjectResponse::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaProjectsV1GetProjectResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetProjectResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetProjectResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1GetProjectResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetProjectResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetProjectResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetProjectResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1GetProjectResponse::ToJson() const
@@ -3919,16 +3919,16 @@ FString FZizevaProjectsV1GetProjectResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1GetProjectResponseDesc, this);
 }
 
-bool FZizevaProjectsV1GetProjectResponse::FromJson(const FString& Json, FZizevaProjectsV1GetProjectResponse& Target)
+bool FZizevaProjectsV1GetProjectResponse::FromJson(const FString& InJson, FZizevaProjectsV1GetProjectResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1GetProjectResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1GetProjectResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1GetProjectResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetProjectResponse& Target)
+bool FZizevaProjectsV1GetProjectResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetProjectResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetProjectResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetProjectResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1GetProjectResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3964,10 +3964,10 @@ bool FZizevaProjectsV1CreateProjectRequest::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateProjectRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1CreateProjectRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateProjectRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1CreateProjectRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1CreateProjectRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateProjectRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateProjectRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1CreateProjectRequest::ToJson() const
@@ -3975,16 +3975,16 @@ FString FZizevaProjectsV1CreateProjectRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1CreateProjectRequestDesc, this);
 }
 
-bool FZizevaProjectsV1CreateProjectRequest::FromJson(const FString& Json, FZizevaProjectsV1CreateProjectRequest& Target)
+bool FZizevaProjectsV1CreateProjectRequest::FromJson(const FString& InJson, FZizevaProjectsV1CreateProjectRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1CreateProjectRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1CreateProjectRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1CreateProjectRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1CreateProjectRequest& Target)
+bool FZizevaProjectsV1CreateProjectRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1CreateProjectRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1CreateProjectRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1CreateProjectRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1CreateProjectRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4014,10 +4014,10 @@ bool FZizevaProjectsV1CreateProjectResponse::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateProjectResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1CreateProjectResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateProjectResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1CreateProjectResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1CreateProjectResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateProjectResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateProjectResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1CreateProjectResponse::ToJson() const
@@ -4025,16 +4025,16 @@ FString FZizevaProjectsV1CreateProjectResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1CreateProjectResponseDesc, this);
 }
 
-bool FZizevaProjectsV1CreateProjectResponse::FromJson(const FString& Json, FZizevaProjectsV1CreateProjectResponse& Target)
+bool FZizevaProjectsV1CreateProjectResponse::FromJson(const FString& InJson, FZizevaProjectsV1CreateProjectResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1CreateProjectResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1CreateProjectResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1CreateProjectResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1CreateProjectResponse& Target)
+bool FZizevaProjectsV1CreateProjectResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1CreateProjectResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1CreateProjectResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1CreateProjectResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1CreateProjectResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4070,10 +4070,10 @@ bool FZizevaProjectsV1UpdateProjectRequest::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateProjectRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdateProjectRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateProjectRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1UpdateProjectRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1UpdateProjectRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateProjectRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateProjectRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1UpdateProjectRequest::ToJson() const
@@ -4081,16 +4081,16 @@ FString FZizevaProjectsV1UpdateProjectRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1UpdateProjectRequestDesc, this);
 }
 
-bool FZizevaProjectsV1UpdateProjectRequest::FromJson(const FString& Json, FZizevaProjectsV1UpdateProjectRequest& Target)
+bool FZizevaProjectsV1UpdateProjectRequest::FromJson(const FString& InJson, FZizevaProjectsV1UpdateProjectRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdateProjectRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdateProjectRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1UpdateProjectRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UpdateProjectRequest& Target)
+bool FZizevaProjectsV1UpdateProjectRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UpdateProjectRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdateProjectRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdateProjectRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1UpdateProjectRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4137,10 +4137,10 @@ bool FZizevaProjectsV1UpdateProjectResponse::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateProjectResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdateProjectResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateProjectResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1UpdateProjectResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1UpdateProjectResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateProjectResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateProjectResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1UpdateProjectResponse::ToJson() const
@@ -4148,16 +4148,16 @@ FString FZizevaProjectsV1UpdateProjectResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1UpdateProjectResponseDesc, this);
 }
 
-bool FZizevaProjectsV1UpdateProjectResponse::FromJson(const FString& Json, FZizevaProjectsV1UpdateProjectResponse& Target)
+bool FZizevaProjectsV1UpdateProjectResponse::FromJson(const FString& InJson, FZizevaProjectsV1UpdateProjectResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdateProjectResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdateProjectResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1UpdateProjectResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UpdateProjectResponse& Target)
+bool FZizevaProjectsV1UpdateProjectResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UpdateProjectResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdateProjectResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdateProjectResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1UpdateProjectResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4193,10 +4193,10 @@ bool FZizevaProjectsV1DeleteProjectRequest::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaProjectsV1DeleteProjectRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1DeleteProjectRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteProjectRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1DeleteProjectRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1DeleteProjectRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteProjectRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteProjectRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1DeleteProjectRequest::ToJson() const
@@ -4204,16 +4204,16 @@ FString FZizevaProjectsV1DeleteProjectRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1DeleteProjectRequestDesc, this);
 }
 
-bool FZizevaProjectsV1DeleteProjectRequest::FromJson(const FString& Json, FZizevaProjectsV1DeleteProjectRequest& Target)
+bool FZizevaProjectsV1DeleteProjectRequest::FromJson(const FString& InJson, FZizevaProjectsV1DeleteProjectRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1DeleteProjectRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1DeleteProjectRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1DeleteProjectRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1DeleteProjectRequest& Target)
+bool FZizevaProjectsV1DeleteProjectRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1DeleteProjectRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1DeleteProjectRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1DeleteProjectRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1DeleteProjectRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4243,10 +4243,10 @@ bool FZizevaProjectsV1DeleteProjectResponse::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaProjectsV1DeleteProjectResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1DeleteProjectResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteProjectResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1DeleteProjectResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1DeleteProjectResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteProjectResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteProjectResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1DeleteProjectResponse::ToJson() const
@@ -4254,16 +4254,16 @@ FString FZizevaProjectsV1DeleteProjectResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1DeleteProjectResponseDesc, this);
 }
 
-bool FZizevaProjectsV1DeleteProjectResponse::FromJson(const FString& Json, FZizevaProjectsV1DeleteProjectResponse& Target)
+bool FZizevaProjectsV1DeleteProjectResponse::FromJson(const FString& InJson, FZizevaProjectsV1DeleteProjectResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1DeleteProjectResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1DeleteProjectResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1DeleteProjectResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1DeleteProjectResponse& Target)
+bool FZizevaProjectsV1DeleteProjectResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1DeleteProjectResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1DeleteProjectResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1DeleteProjectResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1DeleteProjectResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4293,10 +4293,10 @@ bool FZizevaProjectsV1CloneProjectRequest::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaProjectsV1CloneProjectRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1CloneProjectRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CloneProjectRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1CloneProjectRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1CloneProjectRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1CloneProjectRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1CloneProjectRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1CloneProjectRequest::ToJson() const
@@ -4304,16 +4304,16 @@ FString FZizevaProjectsV1CloneProjectRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1CloneProjectRequestDesc, this);
 }
 
-bool FZizevaProjectsV1CloneProjectRequest::FromJson(const FString& Json, FZizevaProjectsV1CloneProjectRequest& Target)
+bool FZizevaProjectsV1CloneProjectRequest::FromJson(const FString& InJson, FZizevaProjectsV1CloneProjectRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1CloneProjectRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1CloneProjectRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1CloneProjectRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1CloneProjectRequest& Target)
+bool FZizevaProjectsV1CloneProjectRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1CloneProjectRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1CloneProjectRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1CloneProjectRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1CloneProjectRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4343,10 +4343,10 @@ bool FZizevaProjectsV1CloneProjectResponse::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaProjectsV1CloneProjectResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1CloneProjectResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CloneProjectResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1CloneProjectResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1CloneProjectResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1CloneProjectResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1CloneProjectResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1CloneProjectResponse::ToJson() const
@@ -4354,16 +4354,16 @@ FString FZizevaProjectsV1CloneProjectResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1CloneProjectResponseDesc, this);
 }
 
-bool FZizevaProjectsV1CloneProjectResponse::FromJson(const FString& Json, FZizevaProjectsV1CloneProjectResponse& Target)
+bool FZizevaProjectsV1CloneProjectResponse::FromJson(const FString& InJson, FZizevaProjectsV1CloneProjectResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1CloneProjectResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1CloneProjectResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1CloneProjectResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1CloneProjectResponse& Target)
+bool FZizevaProjectsV1CloneProjectResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1CloneProjectResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1CloneProjectResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1CloneProjectResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1CloneProjectResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4399,10 +4399,10 @@ bool FZizevaProjectsV1MoveToWorkspaceRequest::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaProjectsV1MoveToWorkspaceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1MoveToWorkspaceRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1MoveToWorkspaceRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1MoveToWorkspaceRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1MoveToWorkspaceRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveToWorkspaceRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveToWorkspaceRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1MoveToWorkspaceRequest::ToJson() const
@@ -4410,16 +4410,16 @@ FString FZizevaProjectsV1MoveToWorkspaceRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1MoveToWorkspaceRequestDesc, this);
 }
 
-bool FZizevaProjectsV1MoveToWorkspaceRequest::FromJson(const FString& Json, FZizevaProjectsV1MoveToWorkspaceRequest& Target)
+bool FZizevaProjectsV1MoveToWorkspaceRequest::FromJson(const FString& InJson, FZizevaProjectsV1MoveToWorkspaceRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1MoveToWorkspaceRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1MoveToWorkspaceRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1MoveToWorkspaceRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1MoveToWorkspaceRequest& Target)
+bool FZizevaProjectsV1MoveToWorkspaceRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1MoveToWorkspaceRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1MoveToWorkspaceRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1MoveToWorkspaceRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1MoveToWorkspaceRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4449,10 +4449,10 @@ bool FZizevaProjectsV1MoveToWorkspaceResponse::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaProjectsV1MoveToWorkspaceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1MoveToWorkspaceResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1MoveToWorkspaceResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1MoveToWorkspaceResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1MoveToWorkspaceResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveToWorkspaceResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveToWorkspaceResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1MoveToWorkspaceResponse::ToJson() const
@@ -4460,16 +4460,16 @@ FString FZizevaProjectsV1MoveToWorkspaceResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1MoveToWorkspaceResponseDesc, this);
 }
 
-bool FZizevaProjectsV1MoveToWorkspaceResponse::FromJson(const FString& Json, FZizevaProjectsV1MoveToWorkspaceResponse& Target)
+bool FZizevaProjectsV1MoveToWorkspaceResponse::FromJson(const FString& InJson, FZizevaProjectsV1MoveToWorkspaceResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1MoveToWorkspaceResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1MoveToWorkspaceResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1MoveToWorkspaceResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1MoveToWorkspaceResponse& Target)
+bool FZizevaProjectsV1MoveToWorkspaceResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1MoveToWorkspaceResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1MoveToWorkspaceResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1MoveToWorkspaceResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1MoveToWorkspaceResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4505,10 +4505,10 @@ bool FZizevaProjectsV1MoveToOrganizationRequest::Serialize(FProtoWriter& Writer,
 	return FProtoRuntime::Serialize(GZizevaProjectsV1MoveToOrganizationRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1MoveToOrganizationRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1MoveToOrganizationRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1MoveToOrganizationRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1MoveToOrganizationRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveToOrganizationRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveToOrganizationRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1MoveToOrganizationRequest::ToJson() const
@@ -4516,16 +4516,16 @@ FString FZizevaProjectsV1MoveToOrganizationRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1MoveToOrganizationRequestDesc, this);
 }
 
-bool FZizevaProjectsV1MoveToOrganizationRequest::FromJson(const FString& Json, FZizevaProjectsV1MoveToOrganizationRequest& Target)
+bool FZizevaProjectsV1MoveToOrganizationRequest::FromJson(const FString& InJson, FZizevaProjectsV1MoveToOrganizationRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1MoveToOrganizationRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1MoveToOrganizationRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1MoveToOrganizationRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1MoveToOrganizationRequest& Target)
+bool FZizevaProjectsV1MoveToOrganizationRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1MoveToOrganizationRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1MoveToOrganizationRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1MoveToOrganizationRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1MoveToOrganizationRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4555,10 +4555,10 @@ bool FZizevaProjectsV1MoveToOrganizationResponse::Serialize(FProtoWriter& Writer
 	return FProtoRuntime::Serialize(GZizevaProjectsV1MoveToOrganizationResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1MoveToOrganizationResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1MoveToOrganizationResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1MoveToOrganizationResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1MoveToOrganizationResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveToOrganizationResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveToOrganizationResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1MoveToOrganizationResponse::ToJson() const
@@ -4566,16 +4566,16 @@ FString FZizevaProjectsV1MoveToOrganizationResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1MoveToOrganizationResponseDesc, this);
 }
 
-bool FZizevaProjectsV1MoveToOrganizationResponse::FromJson(const FString& Json, FZizevaProjectsV1MoveToOrganizationResponse& Target)
+bool FZizevaProjectsV1MoveToOrganizationResponse::FromJson(const FString& InJson, FZizevaProjectsV1MoveToOrganizationResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1MoveToOrganizationResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1MoveToOrganizationResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1MoveToOrganizationResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1MoveToOrganizationResponse& Target)
+bool FZizevaProjectsV1MoveToOrganizationResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1MoveToOrganizationResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1MoveToOrganizationResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1MoveToOrganizationResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1MoveToOrganizationResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4611,10 +4611,10 @@ bool FZizevaProjectsV1SetProjectModelRequest::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaProjectsV1SetProjectModelRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SetProjectModelRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetProjectModelRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1SetProjectModelRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1SetProjectModelRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetProjectModelRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetProjectModelRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1SetProjectModelRequest::ToJson() const
@@ -4622,16 +4622,16 @@ FString FZizevaProjectsV1SetProjectModelRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1SetProjectModelRequestDesc, this);
 }
 
-bool FZizevaProjectsV1SetProjectModelRequest::FromJson(const FString& Json, FZizevaProjectsV1SetProjectModelRequest& Target)
+bool FZizevaProjectsV1SetProjectModelRequest::FromJson(const FString& InJson, FZizevaProjectsV1SetProjectModelRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1SetProjectModelRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1SetProjectModelRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1SetProjectModelRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1SetProjectModelRequest& Target)
+bool FZizevaProjectsV1SetProjectModelRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1SetProjectModelRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SetProjectModelRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SetProjectModelRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1SetProjectModelRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4661,10 +4661,10 @@ bool FZizevaProjectsV1SetProjectModelResponse::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaProjectsV1SetProjectModelResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SetProjectModelResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetProjectModelResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1SetProjectModelResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1SetProjectModelResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetProjectModelResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetProjectModelResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1SetProjectModelResponse::ToJson() const
@@ -4672,16 +4672,16 @@ FString FZizevaProjectsV1SetProjectModelResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1SetProjectModelResponseDesc, this);
 }
 
-bool FZizevaProjectsV1SetProjectModelResponse::FromJson(const FString& Json, FZizevaProjectsV1SetProjectModelResponse& Target)
+bool FZizevaProjectsV1SetProjectModelResponse::FromJson(const FString& InJson, FZizevaProjectsV1SetProjectModelResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1SetProjectModelResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1SetProjectModelResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1SetProjectModelResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1SetProjectModelResponse& Target)
+bool FZizevaProjectsV1SetProjectModelResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1SetProjectModelResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SetProjectModelResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SetProjectModelResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1SetProjectModelResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4711,10 +4711,10 @@ bool FZizevaProjectsV1Share::Serialize(FProtoWriter& Writer, EConnectWireFormat:
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ShareDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1Share::Deserialize(FProtoReader& Reader, FZizevaProjectsV1Share& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1Share::Deserialize(FProtoReader& InReader, FZizevaProjectsV1Share& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ShareDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ShareDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1Share::ToJson() const
@@ -4722,16 +4722,16 @@ FString FZizevaProjectsV1Share::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ShareDesc, this);
 }
 
-bool FZizevaProjectsV1Share::FromJson(const FString& Json, FZizevaProjectsV1Share& Target)
+bool FZizevaProjectsV1Share::FromJson(const FString& InJson, FZizevaProjectsV1Share& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ShareDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ShareDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1Share::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1Share& Target)
+bool FZizevaProjectsV1Share::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1Share& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ShareDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ShareDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1Share::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4767,10 +4767,10 @@ bool FZizevaProjectsV1ListSharesRequest::Serialize(FProtoWriter& Writer, EConnec
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ListSharesRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListSharesRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListSharesRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ListSharesRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListSharesRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListSharesRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListSharesRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ListSharesRequest::ToJson() const
@@ -4778,16 +4778,16 @@ FString FZizevaProjectsV1ListSharesRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ListSharesRequestDesc, this);
 }
 
-bool FZizevaProjectsV1ListSharesRequest::FromJson(const FString& Json, FZizevaProjectsV1ListSharesRequest& Target)
+bool FZizevaProjectsV1ListSharesRequest::FromJson(const FString& InJson, FZizevaProjectsV1ListSharesRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ListSharesRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ListSharesRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ListSharesRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListSharesRequest& Target)
+bool FZizevaProjectsV1ListSharesRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListSharesRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListSharesRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListSharesRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ListSharesRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4817,10 +4817,10 @@ bool FZizevaProjectsV1ListSharesResponse::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ListSharesResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListSharesResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListSharesResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ListSharesResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListSharesResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListSharesResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListSharesResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ListSharesResponse::ToJson() const
@@ -4828,16 +4828,16 @@ FString FZizevaProjectsV1ListSharesResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ListSharesResponseDesc, this);
 }
 
-bool FZizevaProjectsV1ListSharesResponse::FromJson(const FString& Json, FZizevaProjectsV1ListSharesResponse& Target)
+bool FZizevaProjectsV1ListSharesResponse::FromJson(const FString& InJson, FZizevaProjectsV1ListSharesResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ListSharesResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ListSharesResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ListSharesResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListSharesResponse& Target)
+bool FZizevaProjectsV1ListSharesResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListSharesResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListSharesResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListSharesResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ListSharesResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4873,10 +4873,10 @@ bool FZizevaProjectsV1CreateShareRequest::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateShareRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1CreateShareRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateShareRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1CreateShareRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1CreateShareRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateShareRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateShareRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1CreateShareRequest::ToJson() const
@@ -4884,16 +4884,16 @@ FString FZizevaProjectsV1CreateShareRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1CreateShareRequestDesc, this);
 }
 
-bool FZizevaProjectsV1CreateShareRequest::FromJson(const FString& Json, FZizevaProjectsV1CreateShareRequest& Target)
+bool FZizevaProjectsV1CreateShareRequest::FromJson(const FString& InJson, FZizevaProjectsV1CreateShareRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1CreateShareRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1CreateShareRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1CreateShareRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1CreateShareRequest& Target)
+bool FZizevaProjectsV1CreateShareRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1CreateShareRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1CreateShareRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1CreateShareRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1CreateShareRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4923,10 +4923,10 @@ bool FZizevaProjectsV1CreateShareResponse::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateShareResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1CreateShareResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateShareResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1CreateShareResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1CreateShareResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateShareResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateShareResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1CreateShareResponse::ToJson() const
@@ -4934,16 +4934,16 @@ FString FZizevaProjectsV1CreateShareResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1CreateShareResponseDesc, this);
 }
 
-bool FZizevaProjectsV1CreateShareResponse::FromJson(const FString& Json, FZizevaProjectsV1CreateShareResponse& Target)
+bool FZizevaProjectsV1CreateShareResponse::FromJson(const FString& InJson, FZizevaProjectsV1CreateShareResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1CreateShareResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1CreateShareResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1CreateShareResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1CreateShareResponse& Target)
+bool FZizevaProjectsV1CreateShareResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1CreateShareResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1CreateShareResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1CreateShareResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1CreateShareResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4979,10 +4979,10 @@ bool FZizevaProjectsV1UpdateShareRequest::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateShareRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdateShareRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateShareRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1UpdateShareRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1UpdateShareRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateShareRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateShareRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1UpdateShareRequest::ToJson() const
@@ -4990,16 +4990,16 @@ FString FZizevaProjectsV1UpdateShareRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1UpdateShareRequestDesc, this);
 }
 
-bool FZizevaProjectsV1UpdateShareRequest::FromJson(const FString& Json, FZizevaProjectsV1UpdateShareRequest& Target)
+bool FZizevaProjectsV1UpdateShareRequest::FromJson(const FString& InJson, FZizevaProjectsV1UpdateShareRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdateShareRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdateShareRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1UpdateShareRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UpdateShareRequest& Target)
+bool FZizevaProjectsV1UpdateShareRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UpdateShareRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdateShareRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdateShareRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1UpdateShareRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5029,10 +5029,10 @@ bool FZizevaProjectsV1UpdateShareResponse::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateShareResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdateShareResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateShareResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1UpdateShareResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1UpdateShareResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateShareResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateShareResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1UpdateShareResponse::ToJson() const
@@ -5040,16 +5040,16 @@ FString FZizevaProjectsV1UpdateShareResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1UpdateShareResponseDesc, this);
 }
 
-bool FZizevaProjectsV1UpdateShareResponse::FromJson(const FString& Json, FZizevaProjectsV1UpdateShareResponse& Target)
+bool FZizevaProjectsV1UpdateShareResponse::FromJson(const FString& InJson, FZizevaProjectsV1UpdateShareResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdateShareResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdateShareResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1UpdateShareResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UpdateShareResponse& Target)
+bool FZizevaProjectsV1UpdateShareResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UpdateShareResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdateShareResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdateShareResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1UpdateShareResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5085,10 +5085,10 @@ bool FZizevaProjectsV1RemoveShareRequest::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaProjectsV1RemoveShareRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RemoveShareRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RemoveShareRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1RemoveShareRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1RemoveShareRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RemoveShareRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RemoveShareRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1RemoveShareRequest::ToJson() const
@@ -5096,16 +5096,16 @@ FString FZizevaProjectsV1RemoveShareRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1RemoveShareRequestDesc, this);
 }
 
-bool FZizevaProjectsV1RemoveShareRequest::FromJson(const FString& Json, FZizevaProjectsV1RemoveShareRequest& Target)
+bool FZizevaProjectsV1RemoveShareRequest::FromJson(const FString& InJson, FZizevaProjectsV1RemoveShareRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1RemoveShareRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1RemoveShareRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1RemoveShareRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RemoveShareRequest& Target)
+bool FZizevaProjectsV1RemoveShareRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RemoveShareRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RemoveShareRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RemoveShareRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1RemoveShareRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5135,10 +5135,10 @@ bool FZizevaProjectsV1RemoveShareResponse::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaProjectsV1RemoveShareResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RemoveShareResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RemoveShareResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1RemoveShareResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1RemoveShareResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RemoveShareResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RemoveShareResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1RemoveShareResponse::ToJson() const
@@ -5146,16 +5146,16 @@ FString FZizevaProjectsV1RemoveShareResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1RemoveShareResponseDesc, this);
 }
 
-bool FZizevaProjectsV1RemoveShareResponse::FromJson(const FString& Json, FZizevaProjectsV1RemoveShareResponse& Target)
+bool FZizevaProjectsV1RemoveShareResponse::FromJson(const FString& InJson, FZizevaProjectsV1RemoveShareResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1RemoveShareResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1RemoveShareResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1RemoveShareResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RemoveShareResponse& Target)
+bool FZizevaProjectsV1RemoveShareResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RemoveShareResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RemoveShareResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RemoveShareResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1RemoveShareResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5185,10 +5185,10 @@ bool FZizevaProjectsV1TakeBackControlRequest::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaProjectsV1TakeBackControlRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1TakeBackControlRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1TakeBackControlRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1TakeBackControlRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1TakeBackControlRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1TakeBackControlRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1TakeBackControlRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1TakeBackControlRequest::ToJson() const
@@ -5196,16 +5196,16 @@ FString FZizevaProjectsV1TakeBackControlRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1TakeBackControlRequestDesc, this);
 }
 
-bool FZizevaProjectsV1TakeBackControlRequest::FromJson(const FString& Json, FZizevaProjectsV1TakeBackControlRequest& Target)
+bool FZizevaProjectsV1TakeBackControlRequest::FromJson(const FString& InJson, FZizevaProjectsV1TakeBackControlRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1TakeBackControlRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1TakeBackControlRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1TakeBackControlRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1TakeBackControlRequest& Target)
+bool FZizevaProjectsV1TakeBackControlRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1TakeBackControlRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1TakeBackControlRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1TakeBackControlRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1TakeBackControlRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5235,10 +5235,10 @@ bool FZizevaProjectsV1TakeBackControlResponse::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaProjectsV1TakeBackControlResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1TakeBackControlResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1TakeBackControlResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1TakeBackControlResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1TakeBackControlResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1TakeBackControlResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1TakeBackControlResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1TakeBackControlResponse::ToJson() const
@@ -5246,16 +5246,16 @@ FString FZizevaProjectsV1TakeBackControlResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1TakeBackControlResponseDesc, this);
 }
 
-bool FZizevaProjectsV1TakeBackControlResponse::FromJson(const FString& Json, FZizevaProjectsV1TakeBackControlResponse& Target)
+bool FZizevaProjectsV1TakeBackControlResponse::FromJson(const FString& InJson, FZizevaProjectsV1TakeBackControlResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1TakeBackControlResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1TakeBackControlResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1TakeBackControlResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1TakeBackControlResponse& Target)
+bool FZizevaProjectsV1TakeBackControlResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1TakeBackControlResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1TakeBackControlResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1TakeBackControlResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1TakeBackControlResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5285,10 +5285,10 @@ bool FZizevaProjectsV1GetMyAccessRequest::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaProjectsV1GetMyAccessRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetMyAccessRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetMyAccessRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1GetMyAccessRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetMyAccessRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetMyAccessRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetMyAccessRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1GetMyAccessRequest::ToJson() const
@@ -5296,16 +5296,16 @@ FString FZizevaProjectsV1GetMyAccessRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1GetMyAccessRequestDesc, this);
 }
 
-bool FZizevaProjectsV1GetMyAccessRequest::FromJson(const FString& Json, FZizevaProjectsV1GetMyAccessRequest& Target)
+bool FZizevaProjectsV1GetMyAccessRequest::FromJson(const FString& InJson, FZizevaProjectsV1GetMyAccessRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1GetMyAccessRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1GetMyAccessRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1GetMyAccessRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetMyAccessRequest& Target)
+bool FZizevaProjectsV1GetMyAccessRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetMyAccessRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetMyAccessRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetMyAccessRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1GetMyAccessRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5335,10 +5335,10 @@ bool FZizevaProjectsV1GetMyAccessResponse::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaProjectsV1GetMyAccessResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetMyAccessResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetMyAccessResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1GetMyAccessResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetMyAccessResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetMyAccessResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetMyAccessResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1GetMyAccessResponse::ToJson() const
@@ -5346,16 +5346,16 @@ FString FZizevaProjectsV1GetMyAccessResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1GetMyAccessResponseDesc, this);
 }
 
-bool FZizevaProjectsV1GetMyAccessResponse::FromJson(const FString& Json, FZizevaProjectsV1GetMyAccessResponse& Target)
+bool FZizevaProjectsV1GetMyAccessResponse::FromJson(const FString& InJson, FZizevaProjectsV1GetMyAccessResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1GetMyAccessResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1GetMyAccessResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1GetMyAccessResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetMyAccessResponse& Target)
+bool FZizevaProjectsV1GetMyAccessResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetMyAccessResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetMyAccessResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetMyAccessResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1GetMyAccessResponse::ToProtoBytes(TArray<uint8>& OutBytes) const

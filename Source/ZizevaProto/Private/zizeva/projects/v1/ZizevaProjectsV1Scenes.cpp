@@ -2564,10 +2564,10 @@ bool FZizevaProjectsV1ResourceRef::Serialize(FProtoWriter& Writer, EConnectWireF
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ResourceRefDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ResourceRef::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ResourceRef& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ResourceRef::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ResourceRef& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ResourceRefDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ResourceRefDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ResourceRef::ToJson() const
@@ -2575,16 +2575,16 @@ FString FZizevaProjectsV1ResourceRef::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ResourceRefDesc, this);
 }
 
-bool FZizevaProjectsV1ResourceRef::FromJson(const FString& Json, FZizevaProjectsV1ResourceRef& Target)
+bool FZizevaProjectsV1ResourceRef::FromJson(const FString& InJson, FZizevaProjectsV1ResourceRef& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ResourceRefDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ResourceRefDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ResourceRef::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ResourceRef& Target)
+bool FZizevaProjectsV1ResourceRef::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ResourceRef& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ResourceRefDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ResourceRefDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ResourceRef::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2632,10 +2632,10 @@ bool FZizevaProjectsV1Scene::Serialize(FProtoWriter& Writer, EConnectWireFormat:
 	return FProtoRuntime::Serialize(GZizevaProjectsV1SceneDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1Scene::Deserialize(FProtoReader& Reader, FZizevaProjectsV1Scene& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1Scene::Deserialize(FProtoReader& InReader, FZizevaProjectsV1Scene& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1Scene::ToJson() const
@@ -2643,16 +2643,16 @@ FString FZizevaProjectsV1Scene::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1SceneDesc, this);
 }
 
-bool FZizevaProjectsV1Scene::FromJson(const FString& Json, FZizevaProjectsV1Scene& Target)
+bool FZizevaProjectsV1Scene::FromJson(const FString& InJson, FZizevaProjectsV1Scene& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1SceneDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1SceneDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1Scene::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1Scene& Target)
+bool FZizevaProjectsV1Scene::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1Scene& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SceneDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SceneDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1Scene::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2724,10 +2724,10 @@ bool FZizevaProjectsV1SceneKeyframe::Serialize(FProtoWriter& Writer, EConnectWir
 	return FProtoRuntime::Serialize(GZizevaProjectsV1SceneKeyframeDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SceneKeyframe::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SceneKeyframe& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1SceneKeyframe::Deserialize(FProtoReader& InReader, FZizevaProjectsV1SceneKeyframe& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneKeyframeDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneKeyframeDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1SceneKeyframe::ToJson() const
@@ -2735,16 +2735,16 @@ FString FZizevaProjectsV1SceneKeyframe::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1SceneKeyframeDesc, this);
 }
 
-bool FZizevaProjectsV1SceneKeyframe::FromJson(const FString& Json, FZizevaProjectsV1SceneKeyframe& Target)
+bool FZizevaProjectsV1SceneKeyframe::FromJson(const FString& InJson, FZizevaProjectsV1SceneKeyframe& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1SceneKeyframeDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1SceneKeyframeDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1SceneKeyframe::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1SceneKeyframe& Target)
+bool FZizevaProjectsV1SceneKeyframe::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1SceneKeyframe& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SceneKeyframeDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SceneKeyframeDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1SceneKeyframe::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2792,10 +2792,10 @@ bool FZizevaProjectsV1SceneKeyframeStrip::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaProjectsV1SceneKeyframeStripDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SceneKeyframeStrip::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SceneKeyframeStrip& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1SceneKeyframeStrip::Deserialize(FProtoReader& InReader, FZizevaProjectsV1SceneKeyframeStrip& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneKeyframeStripDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneKeyframeStripDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1SceneKeyframeStrip::ToJson() const
@@ -2803,16 +2803,16 @@ FString FZizevaProjectsV1SceneKeyframeStrip::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1SceneKeyframeStripDesc, this);
 }
 
-bool FZizevaProjectsV1SceneKeyframeStrip::FromJson(const FString& Json, FZizevaProjectsV1SceneKeyframeStrip& Target)
+bool FZizevaProjectsV1SceneKeyframeStrip::FromJson(const FString& InJson, FZizevaProjectsV1SceneKeyframeStrip& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1SceneKeyframeStripDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1SceneKeyframeStripDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1SceneKeyframeStrip::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1SceneKeyframeStrip& Target)
+bool FZizevaProjectsV1SceneKeyframeStrip::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1SceneKeyframeStrip& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SceneKeyframeStripDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SceneKeyframeStripDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1SceneKeyframeStrip::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2848,10 +2848,10 @@ bool FZizevaProjectsV1SceneLayer::Serialize(FProtoWriter& Writer, EConnectWireFo
 	return FProtoRuntime::Serialize(GZizevaProjectsV1SceneLayerDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SceneLayer::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SceneLayer& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1SceneLayer::Deserialize(FProtoReader& InReader, FZizevaProjectsV1SceneLayer& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneLayerDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneLayerDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1SceneLayer::ToJson() const
@@ -2859,16 +2859,16 @@ FString FZizevaProjectsV1SceneLayer::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1SceneLayerDesc, this);
 }
 
-bool FZizevaProjectsV1SceneLayer::FromJson(const FString& Json, FZizevaProjectsV1SceneLayer& Target)
+bool FZizevaProjectsV1SceneLayer::FromJson(const FString& InJson, FZizevaProjectsV1SceneLayer& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1SceneLayerDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1SceneLayerDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1SceneLayer::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1SceneLayer& Target)
+bool FZizevaProjectsV1SceneLayer::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1SceneLayer& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SceneLayerDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SceneLayerDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1SceneLayer::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2904,10 +2904,10 @@ bool FZizevaProjectsV1SceneRecaptureOffer::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaProjectsV1SceneRecaptureOfferDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SceneRecaptureOffer::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SceneRecaptureOffer& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1SceneRecaptureOffer::Deserialize(FProtoReader& InReader, FZizevaProjectsV1SceneRecaptureOffer& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneRecaptureOfferDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneRecaptureOfferDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1SceneRecaptureOffer::ToJson() const
@@ -2915,16 +2915,16 @@ FString FZizevaProjectsV1SceneRecaptureOffer::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1SceneRecaptureOfferDesc, this);
 }
 
-bool FZizevaProjectsV1SceneRecaptureOffer::FromJson(const FString& Json, FZizevaProjectsV1SceneRecaptureOffer& Target)
+bool FZizevaProjectsV1SceneRecaptureOffer::FromJson(const FString& InJson, FZizevaProjectsV1SceneRecaptureOffer& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1SceneRecaptureOfferDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1SceneRecaptureOfferDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1SceneRecaptureOffer::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1SceneRecaptureOffer& Target)
+bool FZizevaProjectsV1SceneRecaptureOffer::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1SceneRecaptureOffer& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SceneRecaptureOfferDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SceneRecaptureOfferDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1SceneRecaptureOffer::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2960,10 +2960,10 @@ bool FZizevaProjectsV1SceneBinding::Serialize(FProtoWriter& Writer, EConnectWire
 	return FProtoRuntime::Serialize(GZizevaProjectsV1SceneBindingDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SceneBinding::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SceneBinding& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1SceneBinding::Deserialize(FProtoReader& InReader, FZizevaProjectsV1SceneBinding& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneBindingDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SceneBindingDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1SceneBinding::ToJson() const
@@ -2971,16 +2971,16 @@ FString FZizevaProjectsV1SceneBinding::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1SceneBindingDesc, this);
 }
 
-bool FZizevaProjectsV1SceneBinding::FromJson(const FString& Json, FZizevaProjectsV1SceneBinding& Target)
+bool FZizevaProjectsV1SceneBinding::FromJson(const FString& InJson, FZizevaProjectsV1SceneBinding& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1SceneBindingDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1SceneBindingDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1SceneBinding::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1SceneBinding& Target)
+bool FZizevaProjectsV1SceneBinding::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1SceneBinding& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SceneBindingDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SceneBindingDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1SceneBinding::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3028,10 +3028,10 @@ bool FZizevaProjectsV1CameraHint::Serialize(FProtoWriter& Writer, EConnectWireFo
 	return FProtoRuntime::Serialize(GZizevaProjectsV1CameraHintDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1CameraHint::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CameraHint& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1CameraHint::Deserialize(FProtoReader& InReader, FZizevaProjectsV1CameraHint& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1CameraHintDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1CameraHintDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1CameraHint::ToJson() const
@@ -3039,16 +3039,16 @@ FString FZizevaProjectsV1CameraHint::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1CameraHintDesc, this);
 }
 
-bool FZizevaProjectsV1CameraHint::FromJson(const FString& Json, FZizevaProjectsV1CameraHint& Target)
+bool FZizevaProjectsV1CameraHint::FromJson(const FString& InJson, FZizevaProjectsV1CameraHint& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1CameraHintDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1CameraHintDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1CameraHint::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1CameraHint& Target)
+bool FZizevaProjectsV1CameraHint::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1CameraHint& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1CameraHintDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1CameraHintDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1CameraHint::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3078,10 +3078,10 @@ bool FZizevaProjectsV1CreateSceneRequest::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateSceneRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1CreateSceneRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateSceneRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1CreateSceneRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1CreateSceneRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateSceneRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateSceneRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1CreateSceneRequest::ToJson() const
@@ -3089,16 +3089,16 @@ FString FZizevaProjectsV1CreateSceneRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1CreateSceneRequestDesc, this);
 }
 
-bool FZizevaProjectsV1CreateSceneRequest::FromJson(const FString& Json, FZizevaProjectsV1CreateSceneRequest& Target)
+bool FZizevaProjectsV1CreateSceneRequest::FromJson(const FString& InJson, FZizevaProjectsV1CreateSceneRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1CreateSceneRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1CreateSceneRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1CreateSceneRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1CreateSceneRequest& Target)
+bool FZizevaProjectsV1CreateSceneRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1CreateSceneRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1CreateSceneRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1CreateSceneRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1CreateSceneRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3128,10 +3128,10 @@ bool FZizevaProjectsV1CreateSceneResponse::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaProjectsV1CreateSceneResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1CreateSceneResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateSceneResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1CreateSceneResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1CreateSceneResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateSceneResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1CreateSceneResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1CreateSceneResponse::ToJson() const
@@ -3139,16 +3139,16 @@ FString FZizevaProjectsV1CreateSceneResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1CreateSceneResponseDesc, this);
 }
 
-bool FZizevaProjectsV1CreateSceneResponse::FromJson(const FString& Json, FZizevaProjectsV1CreateSceneResponse& Target)
+bool FZizevaProjectsV1CreateSceneResponse::FromJson(const FString& InJson, FZizevaProjectsV1CreateSceneResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1CreateSceneResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1CreateSceneResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1CreateSceneResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1CreateSceneResponse& Target)
+bool FZizevaProjectsV1CreateSceneResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1CreateSceneResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1CreateSceneResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1CreateSceneResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1CreateSceneResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3178,10 +3178,10 @@ bool FZizevaProjectsV1UpdateSceneRequest::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateSceneRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdateSceneRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateSceneRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1UpdateSceneRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1UpdateSceneRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateSceneRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateSceneRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1UpdateSceneRequest::ToJson() const
@@ -3189,16 +3189,16 @@ FString FZizevaProjectsV1UpdateSceneRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1UpdateSceneRequestDesc, this);
 }
 
-bool FZizevaProjectsV1UpdateSceneRequest::FromJson(const FString& Json, FZizevaProjectsV1UpdateSceneRequest& Target)
+bool FZizevaProjectsV1UpdateSceneRequest::FromJson(const FString& InJson, FZizevaProjectsV1UpdateSceneRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdateSceneRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdateSceneRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1UpdateSceneRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UpdateSceneRequest& Target)
+bool FZizevaProjectsV1UpdateSceneRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UpdateSceneRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdateSceneRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdateSceneRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1UpdateSceneRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3228,10 +3228,10 @@ bool FZizevaProjectsV1UpdateSceneResponse::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaProjectsV1UpdateSceneResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1UpdateSceneResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateSceneResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1UpdateSceneResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1UpdateSceneResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateSceneResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1UpdateSceneResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1UpdateSceneResponse::ToJson() const
@@ -3239,16 +3239,16 @@ FString FZizevaProjectsV1UpdateSceneResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1UpdateSceneResponseDesc, this);
 }
 
-bool FZizevaProjectsV1UpdateSceneResponse::FromJson(const FString& Json, FZizevaProjectsV1UpdateSceneResponse& Target)
+bool FZizevaProjectsV1UpdateSceneResponse::FromJson(const FString& InJson, FZizevaProjectsV1UpdateSceneResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdateSceneResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1UpdateSceneResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1UpdateSceneResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UpdateSceneResponse& Target)
+bool FZizevaProjectsV1UpdateSceneResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UpdateSceneResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdateSceneResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1UpdateSceneResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1UpdateSceneResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3278,10 +3278,10 @@ bool FZizevaProjectsV1DeleteSceneRequest::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaProjectsV1DeleteSceneRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1DeleteSceneRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteSceneRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1DeleteSceneRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1DeleteSceneRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteSceneRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteSceneRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1DeleteSceneRequest::ToJson() const
@@ -3289,16 +3289,16 @@ FString FZizevaProjectsV1DeleteSceneRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1DeleteSceneRequestDesc, this);
 }
 
-bool FZizevaProjectsV1DeleteSceneRequest::FromJson(const FString& Json, FZizevaProjectsV1DeleteSceneRequest& Target)
+bool FZizevaProjectsV1DeleteSceneRequest::FromJson(const FString& InJson, FZizevaProjectsV1DeleteSceneRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1DeleteSceneRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1DeleteSceneRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1DeleteSceneRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1DeleteSceneRequest& Target)
+bool FZizevaProjectsV1DeleteSceneRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1DeleteSceneRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1DeleteSceneRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1DeleteSceneRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1DeleteSceneRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3328,10 +3328,10 @@ bool FZizevaProjectsV1DeleteSceneResponse::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaProjectsV1DeleteSceneResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1DeleteSceneResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteSceneResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1DeleteSceneResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1DeleteSceneResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteSceneResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1DeleteSceneResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1DeleteSceneResponse::ToJson() const
@@ -3339,16 +3339,16 @@ FString FZizevaProjectsV1DeleteSceneResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1DeleteSceneResponseDesc, this);
 }
 
-bool FZizevaProjectsV1DeleteSceneResponse::FromJson(const FString& Json, FZizevaProjectsV1DeleteSceneResponse& Target)
+bool FZizevaProjectsV1DeleteSceneResponse::FromJson(const FString& InJson, FZizevaProjectsV1DeleteSceneResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1DeleteSceneResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1DeleteSceneResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1DeleteSceneResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1DeleteSceneResponse& Target)
+bool FZizevaProjectsV1DeleteSceneResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1DeleteSceneResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1DeleteSceneResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1DeleteSceneResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1DeleteSceneResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3378,10 +3378,10 @@ bool FZizevaProjectsV1BulkDeleteScenesRequest::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaProjectsV1BulkDeleteScenesRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1BulkDeleteScenesRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1BulkDeleteScenesRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1BulkDeleteScenesRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1BulkDeleteScenesRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1BulkDeleteScenesRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1BulkDeleteScenesRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1BulkDeleteScenesRequest::ToJson() const
@@ -3389,16 +3389,16 @@ FString FZizevaProjectsV1BulkDeleteScenesRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1BulkDeleteScenesRequestDesc, this);
 }
 
-bool FZizevaProjectsV1BulkDeleteScenesRequest::FromJson(const FString& Json, FZizevaProjectsV1BulkDeleteScenesRequest& Target)
+bool FZizevaProjectsV1BulkDeleteScenesRequest::FromJson(const FString& InJson, FZizevaProjectsV1BulkDeleteScenesRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1BulkDeleteScenesRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1BulkDeleteScenesRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1BulkDeleteScenesRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1BulkDeleteScenesRequest& Target)
+bool FZizevaProjectsV1BulkDeleteScenesRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1BulkDeleteScenesRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1BulkDeleteScenesRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1BulkDeleteScenesRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1BulkDeleteScenesRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3428,10 +3428,10 @@ bool FZizevaProjectsV1BulkDeleteScenesResponse::Serialize(FProtoWriter& Writer, 
 	return FProtoRuntime::Serialize(GZizevaProjectsV1BulkDeleteScenesResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1BulkDeleteScenesResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1BulkDeleteScenesResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1BulkDeleteScenesResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1BulkDeleteScenesResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1BulkDeleteScenesResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1BulkDeleteScenesResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1BulkDeleteScenesResponse::ToJson() const
@@ -3439,16 +3439,16 @@ FString FZizevaProjectsV1BulkDeleteScenesResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1BulkDeleteScenesResponseDesc, this);
 }
 
-bool FZizevaProjectsV1BulkDeleteScenesResponse::FromJson(const FString& Json, FZizevaProjectsV1BulkDeleteScenesResponse& Target)
+bool FZizevaProjectsV1BulkDeleteScenesResponse::FromJson(const FString& InJson, FZizevaProjectsV1BulkDeleteScenesResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1BulkDeleteScenesResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1BulkDeleteScenesResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1BulkDeleteScenesResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1BulkDeleteScenesResponse& Target)
+bool FZizevaProjectsV1BulkDeleteScenesResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1BulkDeleteScenesResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1BulkDeleteScenesResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1BulkDeleteScenesResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1BulkDeleteScenesResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3478,10 +3478,10 @@ bool FZizevaProjectsV1ReorderSceneRequest::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ReorderSceneRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ReorderSceneRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ReorderSceneRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ReorderSceneRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ReorderSceneRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ReorderSceneRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ReorderSceneRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ReorderSceneRequest::ToJson() const
@@ -3489,16 +3489,16 @@ FString FZizevaProjectsV1ReorderSceneRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ReorderSceneRequestDesc, this);
 }
 
-bool FZizevaProjectsV1ReorderSceneRequest::FromJson(const FString& Json, FZizevaProjectsV1ReorderSceneRequest& Target)
+bool FZizevaProjectsV1ReorderSceneRequest::FromJson(const FString& InJson, FZizevaProjectsV1ReorderSceneRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ReorderSceneRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ReorderSceneRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ReorderSceneRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ReorderSceneRequest& Target)
+bool FZizevaProjectsV1ReorderSceneRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ReorderSceneRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ReorderSceneRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ReorderSceneRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ReorderSceneRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3528,10 +3528,10 @@ bool FZizevaProjectsV1ReorderSceneResponse::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ReorderSceneResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ReorderSceneResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ReorderSceneResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ReorderSceneResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ReorderSceneResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ReorderSceneResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ReorderSceneResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ReorderSceneResponse::ToJson() const
@@ -3539,16 +3539,16 @@ FString FZizevaProjectsV1ReorderSceneResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ReorderSceneResponseDesc, this);
 }
 
-bool FZizevaProjectsV1ReorderSceneResponse::FromJson(const FString& Json, FZizevaProjectsV1ReorderSceneResponse& Target)
+bool FZizevaProjectsV1ReorderSceneResponse::FromJson(const FString& InJson, FZizevaProjectsV1ReorderSceneResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ReorderSceneResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ReorderSceneResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ReorderSceneResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ReorderSceneResponse& Target)
+bool FZizevaProjectsV1ReorderSceneResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ReorderSceneResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ReorderSceneResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ReorderSceneResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ReorderSceneResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3578,10 +3578,10 @@ bool FZizevaProjectsV1DuplicateSceneRequest::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaProjectsV1DuplicateSceneRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1DuplicateSceneRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DuplicateSceneRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1DuplicateSceneRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1DuplicateSceneRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1DuplicateSceneRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1DuplicateSceneRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1DuplicateSceneRequest::ToJson() const
@@ -3589,16 +3589,16 @@ FString FZizevaProjectsV1DuplicateSceneRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1DuplicateSceneRequestDesc, this);
 }
 
-bool FZizevaProjectsV1DuplicateSceneRequest::FromJson(const FString& Json, FZizevaProjectsV1DuplicateSceneRequest& Target)
+bool FZizevaProjectsV1DuplicateSceneRequest::FromJson(const FString& InJson, FZizevaProjectsV1DuplicateSceneRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1DuplicateSceneRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1DuplicateSceneRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1DuplicateSceneRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1DuplicateSceneRequest& Target)
+bool FZizevaProjectsV1DuplicateSceneRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1DuplicateSceneRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1DuplicateSceneRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1DuplicateSceneRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1DuplicateSceneRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3628,10 +3628,10 @@ bool FZizevaProjectsV1DuplicateSceneResponse::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaProjectsV1DuplicateSceneResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1DuplicateSceneResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DuplicateSceneResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1DuplicateSceneResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1DuplicateSceneResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1DuplicateSceneResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1DuplicateSceneResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1DuplicateSceneResponse::ToJson() const
@@ -3639,16 +3639,16 @@ FString FZizevaProjectsV1DuplicateSceneResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1DuplicateSceneResponseDesc, this);
 }
 
-bool FZizevaProjectsV1DuplicateSceneResponse::FromJson(const FString& Json, FZizevaProjectsV1DuplicateSceneResponse& Target)
+bool FZizevaProjectsV1DuplicateSceneResponse::FromJson(const FString& InJson, FZizevaProjectsV1DuplicateSceneResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1DuplicateSceneResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1DuplicateSceneResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1DuplicateSceneResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1DuplicateSceneResponse& Target)
+bool FZizevaProjectsV1DuplicateSceneResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1DuplicateSceneResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1DuplicateSceneResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1DuplicateSceneResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1DuplicateSceneResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3678,10 +3678,10 @@ bool FZizevaProjectsV1AddSceneKeyframeRequest::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaProjectsV1AddSceneKeyframeRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1AddSceneKeyframeRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1AddSceneKeyframeRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1AddSceneKeyframeRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1AddSceneKeyframeRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1AddSceneKeyframeRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1AddSceneKeyframeRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1AddSceneKeyframeRequest::ToJson() const
@@ -3689,16 +3689,16 @@ FString FZizevaProjectsV1AddSceneKeyframeRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1AddSceneKeyframeRequestDesc, this);
 }
 
-bool FZizevaProjectsV1AddSceneKeyframeRequest::FromJson(const FString& Json, FZizevaProjectsV1AddSceneKeyframeRequest& Target)
+bool FZizevaProjectsV1AddSceneKeyframeRequest::FromJson(const FString& InJson, FZizevaProjectsV1AddSceneKeyframeRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1AddSceneKeyframeRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1AddSceneKeyframeRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1AddSceneKeyframeRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1AddSceneKeyframeRequest& Target)
+bool FZizevaProjectsV1AddSceneKeyframeRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1AddSceneKeyframeRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1AddSceneKeyframeRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1AddSceneKeyframeRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1AddSceneKeyframeRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3728,10 +3728,10 @@ bool FZizevaProjectsV1AddSceneKeyframeResponse::Serialize(FProtoWriter& Writer, 
 	return FProtoRuntime::Serialize(GZizevaProjectsV1AddSceneKeyframeResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1AddSceneKeyframeResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1AddSceneKeyframeResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1AddSceneKeyframeResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1AddSceneKeyframeResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1AddSceneKeyframeResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1AddSceneKeyframeResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1AddSceneKeyframeResponse::ToJson() const
@@ -3739,16 +3739,16 @@ FString FZizevaProjectsV1AddSceneKeyframeResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1AddSceneKeyframeResponseDesc, this);
 }
 
-bool FZizevaProjectsV1AddSceneKeyframeResponse::FromJson(const FString& Json, FZizevaProjectsV1AddSceneKeyframeResponse& Target)
+bool FZizevaProjectsV1AddSceneKeyframeResponse::FromJson(const FString& InJson, FZizevaProjectsV1AddSceneKeyframeResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1AddSceneKeyframeResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1AddSceneKeyframeResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1AddSceneKeyframeResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1AddSceneKeyframeResponse& Target)
+bool FZizevaProjectsV1AddSceneKeyframeResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1AddSceneKeyframeResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1AddSceneKeyframeResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1AddSceneKeyframeResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1AddSceneKeyframeResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3784,10 +3784,10 @@ bool FZizevaProjectsV1MoveSceneKeyframeRequest::Serialize(FProtoWriter& Writer, 
 	return FProtoRuntime::Serialize(GZizevaProjectsV1MoveSceneKeyframeRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1MoveSceneKeyframeRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1MoveSceneKeyframeRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1MoveSceneKeyframeRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1MoveSceneKeyframeRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveSceneKeyframeRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveSceneKeyframeRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1MoveSceneKeyframeRequest::ToJson() const
@@ -3795,16 +3795,16 @@ FString FZizevaProjectsV1MoveSceneKeyframeRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1MoveSceneKeyframeRequestDesc, this);
 }
 
-bool FZizevaProjectsV1MoveSceneKeyframeRequest::FromJson(const FString& Json, FZizevaProjectsV1MoveSceneKeyframeRequest& Target)
+bool FZizevaProjectsV1MoveSceneKeyframeRequest::FromJson(const FString& InJson, FZizevaProjectsV1MoveSceneKeyframeRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1MoveSceneKeyframeRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1MoveSceneKeyframeRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1MoveSceneKeyframeRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1MoveSceneKeyframeRequest& Target)
+bool FZizevaProjectsV1MoveSceneKeyframeRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1MoveSceneKeyframeRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1MoveSceneKeyframeRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1MoveSceneKeyframeRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1MoveSceneKeyframeRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3834,10 +3834,10 @@ bool FZizevaProjectsV1MoveSceneKeyframeResponse::Serialize(FProtoWriter& Writer,
 	return FProtoRuntime::Serialize(GZizevaProjectsV1MoveSceneKeyframeResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1MoveSceneKeyframeResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1MoveSceneKeyframeResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1MoveSceneKeyframeResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1MoveSceneKeyframeResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveSceneKeyframeResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1MoveSceneKeyframeResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1MoveSceneKeyframeResponse::ToJson() const
@@ -3845,16 +3845,16 @@ FString FZizevaProjectsV1MoveSceneKeyframeResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1MoveSceneKeyframeResponseDesc, this);
 }
 
-bool FZizevaProjectsV1MoveSceneKeyframeResponse::FromJson(const FString& Json, FZizevaProjectsV1MoveSceneKeyframeResponse& Target)
+bool FZizevaProjectsV1MoveSceneKeyframeResponse::FromJson(const FString& InJson, FZizevaProjectsV1MoveSceneKeyframeResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1MoveSceneKeyframeResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1MoveSceneKeyframeResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1MoveSceneKeyframeResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1MoveSceneKeyframeResponse& Target)
+bool FZizevaProjectsV1MoveSceneKeyframeResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1MoveSceneKeyframeResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1MoveSceneKeyframeResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1MoveSceneKeyframeResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1MoveSceneKeyframeResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3890,10 +3890,10 @@ bool FZizevaProjectsV1RemoveSceneKeyframeRequest::Serialize(FProtoWriter& Writer
 	return FProtoRuntime::Serialize(GZizevaProjectsV1RemoveSceneKeyframeRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RemoveSceneKeyframeRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RemoveSceneKeyframeRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1RemoveSceneKeyframeRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1RemoveSceneKeyframeRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RemoveSceneKeyframeRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RemoveSceneKeyframeRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1RemoveSceneKeyframeRequest::ToJson() const
@@ -3901,16 +3901,16 @@ FString FZizevaProjectsV1RemoveSceneKeyframeRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1RemoveSceneKeyframeRequestDesc, this);
 }
 
-bool FZizevaProjectsV1RemoveSceneKeyframeRequest::FromJson(const FString& Json, FZizevaProjectsV1RemoveSceneKeyframeRequest& Target)
+bool FZizevaProjectsV1RemoveSceneKeyframeRequest::FromJson(const FString& InJson, FZizevaProjectsV1RemoveSceneKeyframeRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1RemoveSceneKeyframeRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1RemoveSceneKeyframeRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1RemoveSceneKeyframeRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RemoveSceneKeyframeRequest& Target)
+bool FZizevaProjectsV1RemoveSceneKeyframeRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RemoveSceneKeyframeRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RemoveSceneKeyframeRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RemoveSceneKeyframeRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1RemoveSceneKeyframeRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3940,10 +3940,10 @@ bool FZizevaProjectsV1RemoveSceneKeyframeResponse::Serialize(FProtoWriter& Write
 	return FProtoRuntime::Serialize(GZizevaProjectsV1RemoveSceneKeyframeResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RemoveSceneKeyframeResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RemoveSceneKeyframeResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1RemoveSceneKeyframeResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1RemoveSceneKeyframeResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RemoveSceneKeyframeResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RemoveSceneKeyframeResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1RemoveSceneKeyframeResponse::ToJson() const
@@ -3951,16 +3951,16 @@ FString FZizevaProjectsV1RemoveSceneKeyframeResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1RemoveSceneKeyframeResponseDesc, this);
 }
 
-bool FZizevaProjectsV1RemoveSceneKeyframeResponse::FromJson(const FString& Json, FZizevaProjectsV1RemoveSceneKeyframeResponse& Target)
+bool FZizevaProjectsV1RemoveSceneKeyframeResponse::FromJson(const FString& InJson, FZizevaProjectsV1RemoveSceneKeyframeResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1RemoveSceneKeyframeResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1RemoveSceneKeyframeResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1RemoveSceneKeyframeResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RemoveSceneKeyframeResponse& Target)
+bool FZizevaProjectsV1RemoveSceneKeyframeResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RemoveSceneKeyframeResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RemoveSceneKeyframeResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RemoveSceneKeyframeResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1RemoveSceneKeyframeResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3990,10 +3990,10 @@ bool FZizevaProjectsV1SetSceneKeyframeCoverRequest::Serialize(FProtoWriter& Writ
 	return FProtoRuntime::Serialize(GZizevaProjectsV1SetSceneKeyframeCoverRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SetSceneKeyframeCoverRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetSceneKeyframeCoverRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1SetSceneKeyframeCoverRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1SetSceneKeyframeCoverRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetSceneKeyframeCoverRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetSceneKeyframeCoverRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1SetSceneKeyframeCoverRequest::ToJson() const
@@ -4001,16 +4001,16 @@ FString FZizevaProjectsV1SetSceneKeyframeCoverRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1SetSceneKeyframeCoverRequestDesc, this);
 }
 
-bool FZizevaProjectsV1SetSceneKeyframeCoverRequest::FromJson(const FString& Json, FZizevaProjectsV1SetSceneKeyframeCoverRequest& Target)
+bool FZizevaProjectsV1SetSceneKeyframeCoverRequest::FromJson(const FString& InJson, FZizevaProjectsV1SetSceneKeyframeCoverRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1SetSceneKeyframeCoverRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1SetSceneKeyframeCoverRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1SetSceneKeyframeCoverRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1SetSceneKeyframeCoverRequest& Target)
+bool FZizevaProjectsV1SetSceneKeyframeCoverRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1SetSceneKeyframeCoverRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SetSceneKeyframeCoverRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SetSceneKeyframeCoverRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1SetSceneKeyframeCoverRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4040,10 +4040,10 @@ bool FZizevaProjectsV1SetSceneKeyframeCoverResponse::Serialize(FProtoWriter& Wri
 	return FProtoRuntime::Serialize(GZizevaProjectsV1SetSceneKeyframeCoverResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SetSceneKeyframeCoverResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetSceneKeyframeCoverResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1SetSceneKeyframeCoverResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1SetSceneKeyframeCoverResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetSceneKeyframeCoverResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SetSceneKeyframeCoverResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1SetSceneKeyframeCoverResponse::ToJson() const
@@ -4051,16 +4051,16 @@ FString FZizevaProjectsV1SetSceneKeyframeCoverResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1SetSceneKeyframeCoverResponseDesc, this);
 }
 
-bool FZizevaProjectsV1SetSceneKeyframeCoverResponse::FromJson(const FString& Json, FZizevaProjectsV1SetSceneKeyframeCoverResponse& Target)
+bool FZizevaProjectsV1SetSceneKeyframeCoverResponse::FromJson(const FString& InJson, FZizevaProjectsV1SetSceneKeyframeCoverResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1SetSceneKeyframeCoverResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1SetSceneKeyframeCoverResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1SetSceneKeyframeCoverResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1SetSceneKeyframeCoverResponse& Target)
+bool FZizevaProjectsV1SetSceneKeyframeCoverResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1SetSceneKeyframeCoverResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SetSceneKeyframeCoverResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SetSceneKeyframeCoverResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1SetSceneKeyframeCoverResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4090,10 +4090,10 @@ bool FZizevaProjectsV1DetectSceneKeyframesRequest::Serialize(FProtoWriter& Write
 	return FProtoRuntime::Serialize(GZizevaProjectsV1DetectSceneKeyframesRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1DetectSceneKeyframesRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DetectSceneKeyframesRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1DetectSceneKeyframesRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1DetectSceneKeyframesRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1DetectSceneKeyframesRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1DetectSceneKeyframesRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1DetectSceneKeyframesRequest::ToJson() const
@@ -4101,16 +4101,16 @@ FString FZizevaProjectsV1DetectSceneKeyframesRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1DetectSceneKeyframesRequestDesc, this);
 }
 
-bool FZizevaProjectsV1DetectSceneKeyframesRequest::FromJson(const FString& Json, FZizevaProjectsV1DetectSceneKeyframesRequest& Target)
+bool FZizevaProjectsV1DetectSceneKeyframesRequest::FromJson(const FString& InJson, FZizevaProjectsV1DetectSceneKeyframesRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1DetectSceneKeyframesRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1DetectSceneKeyframesRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1DetectSceneKeyframesRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1DetectSceneKeyframesRequest& Target)
+bool FZizevaProjectsV1DetectSceneKeyframesRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1DetectSceneKeyframesRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1DetectSceneKeyframesRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1DetectSceneKeyframesRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1DetectSceneKeyframesRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4140,10 +4140,10 @@ bool FZizevaProjectsV1DetectSceneKeyframesResponse::Serialize(FProtoWriter& Writ
 	return FProtoRuntime::Serialize(GZizevaProjectsV1DetectSceneKeyframesResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1DetectSceneKeyframesResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1DetectSceneKeyframesResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1DetectSceneKeyframesResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1DetectSceneKeyframesResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1DetectSceneKeyframesResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1DetectSceneKeyframesResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1DetectSceneKeyframesResponse::ToJson() const
@@ -4151,16 +4151,16 @@ FString FZizevaProjectsV1DetectSceneKeyframesResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1DetectSceneKeyframesResponseDesc, this);
 }
 
-bool FZizevaProjectsV1DetectSceneKeyframesResponse::FromJson(const FString& Json, FZizevaProjectsV1DetectSceneKeyframesResponse& Target)
+bool FZizevaProjectsV1DetectSceneKeyframesResponse::FromJson(const FString& InJson, FZizevaProjectsV1DetectSceneKeyframesResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1DetectSceneKeyframesResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1DetectSceneKeyframesResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1DetectSceneKeyframesResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1DetectSceneKeyframesResponse& Target)
+bool FZizevaProjectsV1DetectSceneKeyframesResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1DetectSceneKeyframesResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1DetectSceneKeyframesResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1DetectSceneKeyframesResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1DetectSceneKeyframesResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4190,10 +4190,10 @@ bool FZizevaProjectsV1EnsureSceneKeyframeStripRequest::Serialize(FProtoWriter& W
 	return FProtoRuntime::Serialize(GZizevaProjectsV1EnsureSceneKeyframeStripRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1EnsureSceneKeyframeStripRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureSceneKeyframeStripRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1EnsureSceneKeyframeStripRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1EnsureSceneKeyframeStripRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureSceneKeyframeStripRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureSceneKeyframeStripRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1EnsureSceneKeyframeStripRequest::ToJson() const
@@ -4201,16 +4201,16 @@ FString FZizevaProjectsV1EnsureSceneKeyframeStripRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1EnsureSceneKeyframeStripRequestDesc, this);
 }
 
-bool FZizevaProjectsV1EnsureSceneKeyframeStripRequest::FromJson(const FString& Json, FZizevaProjectsV1EnsureSceneKeyframeStripRequest& Target)
+bool FZizevaProjectsV1EnsureSceneKeyframeStripRequest::FromJson(const FString& InJson, FZizevaProjectsV1EnsureSceneKeyframeStripRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1EnsureSceneKeyframeStripRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1EnsureSceneKeyframeStripRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1EnsureSceneKeyframeStripRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1EnsureSceneKeyframeStripRequest& Target)
+bool FZizevaProjectsV1EnsureSceneKeyframeStripRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1EnsureSceneKeyframeStripRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1EnsureSceneKeyframeStripRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1EnsureSceneKeyframeStripRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1EnsureSceneKeyframeStripRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4240,10 +4240,10 @@ bool FZizevaProjectsV1EnsureSceneKeyframeStripResponse::Serialize(FProtoWriter& 
 	return FProtoRuntime::Serialize(GZizevaProjectsV1EnsureSceneKeyframeStripResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1EnsureSceneKeyframeStripResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureSceneKeyframeStripResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1EnsureSceneKeyframeStripResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1EnsureSceneKeyframeStripResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureSceneKeyframeStripResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureSceneKeyframeStripResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1EnsureSceneKeyframeStripResponse::ToJson() const
@@ -4251,16 +4251,16 @@ FString FZizevaProjectsV1EnsureSceneKeyframeStripResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1EnsureSceneKeyframeStripResponseDesc, this);
 }
 
-bool FZizevaProjectsV1EnsureSceneKeyframeStripResponse::FromJson(const FString& Json, FZizevaProjectsV1EnsureSceneKeyframeStripResponse& Target)
+bool FZizevaProjectsV1EnsureSceneKeyframeStripResponse::FromJson(const FString& InJson, FZizevaProjectsV1EnsureSceneKeyframeStripResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1EnsureSceneKeyframeStripResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1EnsureSceneKeyframeStripResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1EnsureSceneKeyframeStripResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1EnsureSceneKeyframeStripResponse& Target)
+bool FZizevaProjectsV1EnsureSceneKeyframeStripResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1EnsureSceneKeyframeStripResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1EnsureSceneKeyframeStripResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1EnsureSceneKeyframeStripResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1EnsureSceneKeyframeStripResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4290,10 +4290,10 @@ bool FZizevaProjectsV1EnsureSceneClayRequest::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaProjectsV1EnsureSceneClayRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1EnsureSceneClayRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureSceneClayRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1EnsureSceneClayRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1EnsureSceneClayRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureSceneClayRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureSceneClayRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1EnsureSceneClayRequest::ToJson() const
@@ -4301,16 +4301,16 @@ FString FZizevaProjectsV1EnsureSceneClayRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1EnsureSceneClayRequestDesc, this);
 }
 
-bool FZizevaProjectsV1EnsureSceneClayRequest::FromJson(const FString& Json, FZizevaProjectsV1EnsureSceneClayRequest& Target)
+bool FZizevaProjectsV1EnsureSceneClayRequest::FromJson(const FString& InJson, FZizevaProjectsV1EnsureSceneClayRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1EnsureSceneClayRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1EnsureSceneClayRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1EnsureSceneClayRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1EnsureSceneClayRequest& Target)
+bool FZizevaProjectsV1EnsureSceneClayRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1EnsureSceneClayRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1EnsureSceneClayRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1EnsureSceneClayRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1EnsureSceneClayRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4340,10 +4340,10 @@ bool FZizevaProjectsV1EnsureSceneClayResponse::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaProjectsV1EnsureSceneClayResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1EnsureSceneClayResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureSceneClayResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1EnsureSceneClayResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1EnsureSceneClayResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureSceneClayResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1EnsureSceneClayResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1EnsureSceneClayResponse::ToJson() const
@@ -4351,16 +4351,16 @@ FString FZizevaProjectsV1EnsureSceneClayResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1EnsureSceneClayResponseDesc, this);
 }
 
-bool FZizevaProjectsV1EnsureSceneClayResponse::FromJson(const FString& Json, FZizevaProjectsV1EnsureSceneClayResponse& Target)
+bool FZizevaProjectsV1EnsureSceneClayResponse::FromJson(const FString& InJson, FZizevaProjectsV1EnsureSceneClayResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1EnsureSceneClayResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1EnsureSceneClayResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1EnsureSceneClayResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1EnsureSceneClayResponse& Target)
+bool FZizevaProjectsV1EnsureSceneClayResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1EnsureSceneClayResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1EnsureSceneClayResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1EnsureSceneClayResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1EnsureSceneClayResponse::ToProtoBytes(TArray<uint8>& OutBytes) const

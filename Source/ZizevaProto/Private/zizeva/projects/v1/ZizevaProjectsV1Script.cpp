@@ -937,10 +937,10 @@ bool FZizevaProjectsV1ScriptBlock::Serialize(FProtoWriter& Writer, EConnectWireF
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ScriptBlockDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ScriptBlock::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ScriptBlock& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ScriptBlock::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ScriptBlock& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptBlockDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptBlockDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ScriptBlock::ToJson() const
@@ -948,16 +948,16 @@ FString FZizevaProjectsV1ScriptBlock::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ScriptBlockDesc, this);
 }
 
-bool FZizevaProjectsV1ScriptBlock::FromJson(const FString& Json, FZizevaProjectsV1ScriptBlock& Target)
+bool FZizevaProjectsV1ScriptBlock::FromJson(const FString& InJson, FZizevaProjectsV1ScriptBlock& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ScriptBlockDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ScriptBlockDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ScriptBlock::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ScriptBlock& Target)
+bool FZizevaProjectsV1ScriptBlock::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ScriptBlock& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ScriptBlockDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ScriptBlockDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ScriptBlock::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -987,10 +987,10 @@ bool FZizevaProjectsV1ScriptSummary::Serialize(FProtoWriter& Writer, EConnectWir
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ScriptSummaryDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ScriptSummary::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ScriptSummary& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ScriptSummary::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ScriptSummary& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptSummaryDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptSummaryDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ScriptSummary::ToJson() const
@@ -998,16 +998,16 @@ FString FZizevaProjectsV1ScriptSummary::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ScriptSummaryDesc, this);
 }
 
-bool FZizevaProjectsV1ScriptSummary::FromJson(const FString& Json, FZizevaProjectsV1ScriptSummary& Target)
+bool FZizevaProjectsV1ScriptSummary::FromJson(const FString& InJson, FZizevaProjectsV1ScriptSummary& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ScriptSummaryDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ScriptSummaryDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ScriptSummary::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ScriptSummary& Target)
+bool FZizevaProjectsV1ScriptSummary::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ScriptSummary& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ScriptSummaryDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ScriptSummaryDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ScriptSummary::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1037,10 +1037,10 @@ bool FZizevaProjectsV1Script::Serialize(FProtoWriter& Writer, EConnectWireFormat
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ScriptDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1Script::Deserialize(FProtoReader& Reader, FZizevaProjectsV1Script& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1Script::Deserialize(FProtoReader& InReader, FZizevaProjectsV1Script& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1Script::ToJson() const
@@ -1048,16 +1048,16 @@ FString FZizevaProjectsV1Script::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ScriptDesc, this);
 }
 
-bool FZizevaProjectsV1Script::FromJson(const FString& Json, FZizevaProjectsV1Script& Target)
+bool FZizevaProjectsV1Script::FromJson(const FString& InJson, FZizevaProjectsV1Script& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ScriptDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ScriptDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1Script::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1Script& Target)
+bool FZizevaProjectsV1Script::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1Script& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ScriptDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ScriptDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1Script::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1099,10 +1099,10 @@ bool FZizevaProjectsV1ScriptEditOp::Serialize(FProtoWriter& Writer, EConnectWire
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ScriptEditOpDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ScriptEditOp::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ScriptEditOp& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ScriptEditOp::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ScriptEditOp& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptEditOpDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptEditOpDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ScriptEditOp::ToJson() const
@@ -1110,16 +1110,16 @@ FString FZizevaProjectsV1ScriptEditOp::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ScriptEditOpDesc, this);
 }
 
-bool FZizevaProjectsV1ScriptEditOp::FromJson(const FString& Json, FZizevaProjectsV1ScriptEditOp& Target)
+bool FZizevaProjectsV1ScriptEditOp::FromJson(const FString& InJson, FZizevaProjectsV1ScriptEditOp& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ScriptEditOpDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ScriptEditOpDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ScriptEditOp::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ScriptEditOp& Target)
+bool FZizevaProjectsV1ScriptEditOp::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ScriptEditOp& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ScriptEditOpDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ScriptEditOpDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ScriptEditOp::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1149,10 +1149,10 @@ bool FZizevaProjectsV1ScriptSuggestion::Serialize(FProtoWriter& Writer, EConnect
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ScriptSuggestionDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ScriptSuggestion::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ScriptSuggestion& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ScriptSuggestion::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ScriptSuggestion& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptSuggestionDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptSuggestionDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ScriptSuggestion::ToJson() const
@@ -1160,16 +1160,16 @@ FString FZizevaProjectsV1ScriptSuggestion::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ScriptSuggestionDesc, this);
 }
 
-bool FZizevaProjectsV1ScriptSuggestion::FromJson(const FString& Json, FZizevaProjectsV1ScriptSuggestion& Target)
+bool FZizevaProjectsV1ScriptSuggestion::FromJson(const FString& InJson, FZizevaProjectsV1ScriptSuggestion& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ScriptSuggestionDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ScriptSuggestionDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ScriptSuggestion::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ScriptSuggestion& Target)
+bool FZizevaProjectsV1ScriptSuggestion::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ScriptSuggestion& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ScriptSuggestionDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ScriptSuggestionDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ScriptSuggestion::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1211,10 +1211,10 @@ bool FZizevaProjectsV1ScriptRevision::Serialize(FProtoWriter& Writer, EConnectWi
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ScriptRevisionDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ScriptRevision::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ScriptRevision& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ScriptRevision::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ScriptRevision& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptRevisionDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ScriptRevisionDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ScriptRevision::ToJson() const
@@ -1222,16 +1222,16 @@ FString FZizevaProjectsV1ScriptRevision::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ScriptRevisionDesc, this);
 }
 
-bool FZizevaProjectsV1ScriptRevision::FromJson(const FString& Json, FZizevaProjectsV1ScriptRevision& Target)
+bool FZizevaProjectsV1ScriptRevision::FromJson(const FString& InJson, FZizevaProjectsV1ScriptRevision& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ScriptRevisionDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ScriptRevisionDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ScriptRevision::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ScriptRevision& Target)
+bool FZizevaProjectsV1ScriptRevision::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ScriptRevision& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ScriptRevisionDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ScriptRevisionDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ScriptRevision::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1267,10 +1267,10 @@ bool FZizevaProjectsV1GetScriptRequest::Serialize(FProtoWriter& Writer, EConnect
 	return FProtoRuntime::Serialize(GZizevaProjectsV1GetScriptRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetScriptRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetScriptRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1GetScriptRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetScriptRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetScriptRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetScriptRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1GetScriptRequest::ToJson() const
@@ -1278,16 +1278,16 @@ FString FZizevaProjectsV1GetScriptRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1GetScriptRequestDesc, this);
 }
 
-bool FZizevaProjectsV1GetScriptRequest::FromJson(const FString& Json, FZizevaProjectsV1GetScriptRequest& Target)
+bool FZizevaProjectsV1GetScriptRequest::FromJson(const FString& InJson, FZizevaProjectsV1GetScriptRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1GetScriptRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1GetScriptRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1GetScriptRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetScriptRequest& Target)
+bool FZizevaProjectsV1GetScriptRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetScriptRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetScriptRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetScriptRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1GetScriptRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1317,10 +1317,10 @@ bool FZizevaProjectsV1GetScriptResponse::Serialize(FProtoWriter& Writer, EConnec
 	return FProtoRuntime::Serialize(GZizevaProjectsV1GetScriptResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1GetScriptResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetScriptResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1GetScriptResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetScriptResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetScriptResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1GetScriptResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1GetScriptResponse::ToJson() const
@@ -1328,16 +1328,16 @@ FString FZizevaProjectsV1GetScriptResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1GetScriptResponseDesc, this);
 }
 
-bool FZizevaProjectsV1GetScriptResponse::FromJson(const FString& Json, FZizevaProjectsV1GetScriptResponse& Target)
+bool FZizevaProjectsV1GetScriptResponse::FromJson(const FString& InJson, FZizevaProjectsV1GetScriptResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1GetScriptResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1GetScriptResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1GetScriptResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetScriptResponse& Target)
+bool FZizevaProjectsV1GetScriptResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetScriptResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetScriptResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1GetScriptResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1GetScriptResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1373,10 +1373,10 @@ bool FZizevaProjectsV1SaveScriptRequest::Serialize(FProtoWriter& Writer, EConnec
 	return FProtoRuntime::Serialize(GZizevaProjectsV1SaveScriptRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SaveScriptRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SaveScriptRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1SaveScriptRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1SaveScriptRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SaveScriptRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SaveScriptRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1SaveScriptRequest::ToJson() const
@@ -1384,16 +1384,16 @@ FString FZizevaProjectsV1SaveScriptRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1SaveScriptRequestDesc, this);
 }
 
-bool FZizevaProjectsV1SaveScriptRequest::FromJson(const FString& Json, FZizevaProjectsV1SaveScriptRequest& Target)
+bool FZizevaProjectsV1SaveScriptRequest::FromJson(const FString& InJson, FZizevaProjectsV1SaveScriptRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1SaveScriptRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1SaveScriptRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1SaveScriptRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1SaveScriptRequest& Target)
+bool FZizevaProjectsV1SaveScriptRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1SaveScriptRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SaveScriptRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SaveScriptRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1SaveScriptRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1423,10 +1423,10 @@ bool FZizevaProjectsV1SaveScriptResponse::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaProjectsV1SaveScriptResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1SaveScriptResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1SaveScriptResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1SaveScriptResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1SaveScriptResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1SaveScriptResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1SaveScriptResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1SaveScriptResponse::ToJson() const
@@ -1434,16 +1434,16 @@ FString FZizevaProjectsV1SaveScriptResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1SaveScriptResponseDesc, this);
 }
 
-bool FZizevaProjectsV1SaveScriptResponse::FromJson(const FString& Json, FZizevaProjectsV1SaveScriptResponse& Target)
+bool FZizevaProjectsV1SaveScriptResponse::FromJson(const FString& InJson, FZizevaProjectsV1SaveScriptResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1SaveScriptResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1SaveScriptResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1SaveScriptResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1SaveScriptResponse& Target)
+bool FZizevaProjectsV1SaveScriptResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1SaveScriptResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SaveScriptResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1SaveScriptResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1SaveScriptResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1479,10 +1479,10 @@ bool FZizevaProjectsV1ListScriptRevisionsRequest::Serialize(FProtoWriter& Writer
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ListScriptRevisionsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListScriptRevisionsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListScriptRevisionsRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ListScriptRevisionsRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListScriptRevisionsRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListScriptRevisionsRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListScriptRevisionsRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ListScriptRevisionsRequest::ToJson() const
@@ -1490,16 +1490,16 @@ FString FZizevaProjectsV1ListScriptRevisionsRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ListScriptRevisionsRequestDesc, this);
 }
 
-bool FZizevaProjectsV1ListScriptRevisionsRequest::FromJson(const FString& Json, FZizevaProjectsV1ListScriptRevisionsRequest& Target)
+bool FZizevaProjectsV1ListScriptRevisionsRequest::FromJson(const FString& InJson, FZizevaProjectsV1ListScriptRevisionsRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ListScriptRevisionsRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ListScriptRevisionsRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ListScriptRevisionsRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListScriptRevisionsRequest& Target)
+bool FZizevaProjectsV1ListScriptRevisionsRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListScriptRevisionsRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListScriptRevisionsRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListScriptRevisionsRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ListScriptRevisionsRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1529,10 +1529,10 @@ bool FZizevaProjectsV1ListScriptRevisionsResponse::Serialize(FProtoWriter& Write
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ListScriptRevisionsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListScriptRevisionsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListScriptRevisionsResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ListScriptRevisionsResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListScriptRevisionsResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListScriptRevisionsResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListScriptRevisionsResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ListScriptRevisionsResponse::ToJson() const
@@ -1540,16 +1540,16 @@ FString FZizevaProjectsV1ListScriptRevisionsResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ListScriptRevisionsResponseDesc, this);
 }
 
-bool FZizevaProjectsV1ListScriptRevisionsResponse::FromJson(const FString& Json, FZizevaProjectsV1ListScriptRevisionsResponse& Target)
+bool FZizevaProjectsV1ListScriptRevisionsResponse::FromJson(const FString& InJson, FZizevaProjectsV1ListScriptRevisionsResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ListScriptRevisionsResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ListScriptRevisionsResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ListScriptRevisionsResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListScriptRevisionsResponse& Target)
+bool FZizevaProjectsV1ListScriptRevisionsResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListScriptRevisionsResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListScriptRevisionsResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListScriptRevisionsResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ListScriptRevisionsResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1579,10 +1579,10 @@ bool FZizevaProjectsV1RestoreScriptRevisionRequest::Serialize(FProtoWriter& Writ
 	return FProtoRuntime::Serialize(GZizevaProjectsV1RestoreScriptRevisionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RestoreScriptRevisionRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RestoreScriptRevisionRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1RestoreScriptRevisionRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1RestoreScriptRevisionRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RestoreScriptRevisionRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RestoreScriptRevisionRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1RestoreScriptRevisionRequest::ToJson() const
@@ -1590,16 +1590,16 @@ FString FZizevaProjectsV1RestoreScriptRevisionRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1RestoreScriptRevisionRequestDesc, this);
 }
 
-bool FZizevaProjectsV1RestoreScriptRevisionRequest::FromJson(const FString& Json, FZizevaProjectsV1RestoreScriptRevisionRequest& Target)
+bool FZizevaProjectsV1RestoreScriptRevisionRequest::FromJson(const FString& InJson, FZizevaProjectsV1RestoreScriptRevisionRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1RestoreScriptRevisionRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1RestoreScriptRevisionRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1RestoreScriptRevisionRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RestoreScriptRevisionRequest& Target)
+bool FZizevaProjectsV1RestoreScriptRevisionRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RestoreScriptRevisionRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RestoreScriptRevisionRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RestoreScriptRevisionRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1RestoreScriptRevisionRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1629,10 +1629,10 @@ bool FZizevaProjectsV1RestoreScriptRevisionResponse::Serialize(FProtoWriter& Wri
 	return FProtoRuntime::Serialize(GZizevaProjectsV1RestoreScriptRevisionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RestoreScriptRevisionResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RestoreScriptRevisionResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1RestoreScriptRevisionResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1RestoreScriptRevisionResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RestoreScriptRevisionResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RestoreScriptRevisionResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1RestoreScriptRevisionResponse::ToJson() const
@@ -1640,16 +1640,16 @@ FString FZizevaProjectsV1RestoreScriptRevisionResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1RestoreScriptRevisionResponseDesc, this);
 }
 
-bool FZizevaProjectsV1RestoreScriptRevisionResponse::FromJson(const FString& Json, FZizevaProjectsV1RestoreScriptRevisionResponse& Target)
+bool FZizevaProjectsV1RestoreScriptRevisionResponse::FromJson(const FString& InJson, FZizevaProjectsV1RestoreScriptRevisionResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1RestoreScriptRevisionResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1RestoreScriptRevisionResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1RestoreScriptRevisionResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RestoreScriptRevisionResponse& Target)
+bool FZizevaProjectsV1RestoreScriptRevisionResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RestoreScriptRevisionResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RestoreScriptRevisionResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RestoreScriptRevisionResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1RestoreScriptRevisionResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1685,10 +1685,10 @@ bool FZizevaProjectsV1ListScriptSuggestionsRequest::Serialize(FProtoWriter& Writ
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ListScriptSuggestionsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListScriptSuggestionsRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListScriptSuggestionsRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ListScriptSuggestionsRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListScriptSuggestionsRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListScriptSuggestionsRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListScriptSuggestionsRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ListScriptSuggestionsRequest::ToJson() const
@@ -1696,16 +1696,16 @@ FString FZizevaProjectsV1ListScriptSuggestionsRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ListScriptSuggestionsRequestDesc, this);
 }
 
-bool FZizevaProjectsV1ListScriptSuggestionsRequest::FromJson(const FString& Json, FZizevaProjectsV1ListScriptSuggestionsRequest& Target)
+bool FZizevaProjectsV1ListScriptSuggestionsRequest::FromJson(const FString& InJson, FZizevaProjectsV1ListScriptSuggestionsRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ListScriptSuggestionsRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ListScriptSuggestionsRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ListScriptSuggestionsRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListScriptSuggestionsRequest& Target)
+bool FZizevaProjectsV1ListScriptSuggestionsRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListScriptSuggestionsRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListScriptSuggestionsRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListScriptSuggestionsRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ListScriptSuggestionsRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1735,10 +1735,10 @@ bool FZizevaProjectsV1ListScriptSuggestionsResponse::Serialize(FProtoWriter& Wri
 	return FProtoRuntime::Serialize(GZizevaProjectsV1ListScriptSuggestionsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1ListScriptSuggestionsResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListScriptSuggestionsResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1ListScriptSuggestionsResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListScriptSuggestionsResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListScriptSuggestionsResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1ListScriptSuggestionsResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1ListScriptSuggestionsResponse::ToJson() const
@@ -1746,16 +1746,16 @@ FString FZizevaProjectsV1ListScriptSuggestionsResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1ListScriptSuggestionsResponseDesc, this);
 }
 
-bool FZizevaProjectsV1ListScriptSuggestionsResponse::FromJson(const FString& Json, FZizevaProjectsV1ListScriptSuggestionsResponse& Target)
+bool FZizevaProjectsV1ListScriptSuggestionsResponse::FromJson(const FString& InJson, FZizevaProjectsV1ListScriptSuggestionsResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1ListScriptSuggestionsResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1ListScriptSuggestionsResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1ListScriptSuggestionsResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListScriptSuggestionsResponse& Target)
+bool FZizevaProjectsV1ListScriptSuggestionsResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListScriptSuggestionsResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListScriptSuggestionsResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1ListScriptSuggestionsResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1ListScriptSuggestionsResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1785,10 +1785,10 @@ bool FZizevaProjectsV1AcceptScriptSuggestionRequest::Serialize(FProtoWriter& Wri
 	return FProtoRuntime::Serialize(GZizevaProjectsV1AcceptScriptSuggestionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1AcceptScriptSuggestionRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1AcceptScriptSuggestionRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1AcceptScriptSuggestionRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1AcceptScriptSuggestionRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1AcceptScriptSuggestionRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1AcceptScriptSuggestionRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1AcceptScriptSuggestionRequest::ToJson() const
@@ -1796,16 +1796,16 @@ FString FZizevaProjectsV1AcceptScriptSuggestionRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1AcceptScriptSuggestionRequestDesc, this);
 }
 
-bool FZizevaProjectsV1AcceptScriptSuggestionRequest::FromJson(const FString& Json, FZizevaProjectsV1AcceptScriptSuggestionRequest& Target)
+bool FZizevaProjectsV1AcceptScriptSuggestionRequest::FromJson(const FString& InJson, FZizevaProjectsV1AcceptScriptSuggestionRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1AcceptScriptSuggestionRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1AcceptScriptSuggestionRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1AcceptScriptSuggestionRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1AcceptScriptSuggestionRequest& Target)
+bool FZizevaProjectsV1AcceptScriptSuggestionRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1AcceptScriptSuggestionRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1AcceptScriptSuggestionRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1AcceptScriptSuggestionRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1AcceptScriptSuggestionRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1835,10 +1835,10 @@ bool FZizevaProjectsV1AcceptScriptSuggestionResponse::Serialize(FProtoWriter& Wr
 	return FProtoRuntime::Serialize(GZizevaProjectsV1AcceptScriptSuggestionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1AcceptScriptSuggestionResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1AcceptScriptSuggestionResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1AcceptScriptSuggestionResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1AcceptScriptSuggestionResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1AcceptScriptSuggestionResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1AcceptScriptSuggestionResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1AcceptScriptSuggestionResponse::ToJson() const
@@ -1846,16 +1846,16 @@ FString FZizevaProjectsV1AcceptScriptSuggestionResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1AcceptScriptSuggestionResponseDesc, this);
 }
 
-bool FZizevaProjectsV1AcceptScriptSuggestionResponse::FromJson(const FString& Json, FZizevaProjectsV1AcceptScriptSuggestionResponse& Target)
+bool FZizevaProjectsV1AcceptScriptSuggestionResponse::FromJson(const FString& InJson, FZizevaProjectsV1AcceptScriptSuggestionResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1AcceptScriptSuggestionResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1AcceptScriptSuggestionResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1AcceptScriptSuggestionResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1AcceptScriptSuggestionResponse& Target)
+bool FZizevaProjectsV1AcceptScriptSuggestionResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1AcceptScriptSuggestionResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1AcceptScriptSuggestionResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1AcceptScriptSuggestionResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1AcceptScriptSuggestionResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1897,10 +1897,10 @@ bool FZizevaProjectsV1RejectScriptSuggestionRequest::Serialize(FProtoWriter& Wri
 	return FProtoRuntime::Serialize(GZizevaProjectsV1RejectScriptSuggestionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RejectScriptSuggestionRequest::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RejectScriptSuggestionRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1RejectScriptSuggestionRequest::Deserialize(FProtoReader& InReader, FZizevaProjectsV1RejectScriptSuggestionRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RejectScriptSuggestionRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RejectScriptSuggestionRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1RejectScriptSuggestionRequest::ToJson() const
@@ -1908,16 +1908,16 @@ FString FZizevaProjectsV1RejectScriptSuggestionRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1RejectScriptSuggestionRequestDesc, this);
 }
 
-bool FZizevaProjectsV1RejectScriptSuggestionRequest::FromJson(const FString& Json, FZizevaProjectsV1RejectScriptSuggestionRequest& Target)
+bool FZizevaProjectsV1RejectScriptSuggestionRequest::FromJson(const FString& InJson, FZizevaProjectsV1RejectScriptSuggestionRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1RejectScriptSuggestionRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1RejectScriptSuggestionRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1RejectScriptSuggestionRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RejectScriptSuggestionRequest& Target)
+bool FZizevaProjectsV1RejectScriptSuggestionRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RejectScriptSuggestionRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RejectScriptSuggestionRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RejectScriptSuggestionRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1RejectScriptSuggestionRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1947,10 +1947,10 @@ bool FZizevaProjectsV1RejectScriptSuggestionResponse::Serialize(FProtoWriter& Wr
 	return FProtoRuntime::Serialize(GZizevaProjectsV1RejectScriptSuggestionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaProjectsV1RejectScriptSuggestionResponse::Deserialize(FProtoReader& Reader, FZizevaProjectsV1RejectScriptSuggestionResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaProjectsV1RejectScriptSuggestionResponse::Deserialize(FProtoReader& InReader, FZizevaProjectsV1RejectScriptSuggestionResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaProjectsV1RejectScriptSuggestionResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaProjectsV1RejectScriptSuggestionResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaProjectsV1RejectScriptSuggestionResponse::ToJson() const
@@ -1958,16 +1958,16 @@ FString FZizevaProjectsV1RejectScriptSuggestionResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaProjectsV1RejectScriptSuggestionResponseDesc, this);
 }
 
-bool FZizevaProjectsV1RejectScriptSuggestionResponse::FromJson(const FString& Json, FZizevaProjectsV1RejectScriptSuggestionResponse& Target)
+bool FZizevaProjectsV1RejectScriptSuggestionResponse::FromJson(const FString& InJson, FZizevaProjectsV1RejectScriptSuggestionResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaProjectsV1RejectScriptSuggestionResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaProjectsV1RejectScriptSuggestionResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaProjectsV1RejectScriptSuggestionResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RejectScriptSuggestionResponse& Target)
+bool FZizevaProjectsV1RejectScriptSuggestionResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RejectScriptSuggestionResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RejectScriptSuggestionResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaProjectsV1RejectScriptSuggestionResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaProjectsV1RejectScriptSuggestionResponse::ToProtoBytes(TArray<uint8>& OutBytes) const

@@ -1691,10 +1691,10 @@ bool FZizevaResourcesV1CreateUploadRequest::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaResourcesV1CreateUploadRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1CreateUploadRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1CreateUploadRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1CreateUploadRequest::Deserialize(FProtoReader& InReader, FZizevaResourcesV1CreateUploadRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1CreateUploadRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1CreateUploadRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1CreateUploadRequest::ToJson() const
@@ -1702,16 +1702,16 @@ FString FZizevaResourcesV1CreateUploadRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1CreateUploadRequestDesc, this);
 }
 
-bool FZizevaResourcesV1CreateUploadRequest::FromJson(const FString& Json, FZizevaResourcesV1CreateUploadRequest& Target)
+bool FZizevaResourcesV1CreateUploadRequest::FromJson(const FString& InJson, FZizevaResourcesV1CreateUploadRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1CreateUploadRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1CreateUploadRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1CreateUploadRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1CreateUploadRequest& Target)
+bool FZizevaResourcesV1CreateUploadRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1CreateUploadRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1CreateUploadRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1CreateUploadRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1CreateUploadRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1747,10 +1747,10 @@ bool FZizevaResourcesV1CreateUploadResponse::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaResourcesV1CreateUploadResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1CreateUploadResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1CreateUploadResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1CreateUploadResponse::Deserialize(FProtoReader& InReader, FZizevaResourcesV1CreateUploadResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1CreateUploadResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1CreateUploadResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1CreateUploadResponse::ToJson() const
@@ -1758,16 +1758,16 @@ FString FZizevaResourcesV1CreateUploadResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1CreateUploadResponseDesc, this);
 }
 
-bool FZizevaResourcesV1CreateUploadResponse::FromJson(const FString& Json, FZizevaResourcesV1CreateUploadResponse& Target)
+bool FZizevaResourcesV1CreateUploadResponse::FromJson(const FString& InJson, FZizevaResourcesV1CreateUploadResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1CreateUploadResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1CreateUploadResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1CreateUploadResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1CreateUploadResponse& Target)
+bool FZizevaResourcesV1CreateUploadResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1CreateUploadResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1CreateUploadResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1CreateUploadResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1CreateUploadResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1809,10 +1809,10 @@ bool FZizevaResourcesV1FinalizeUploadRequest::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaResourcesV1FinalizeUploadRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1FinalizeUploadRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1FinalizeUploadRequest::Deserialize(FProtoReader& InReader, FZizevaResourcesV1FinalizeUploadRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1FinalizeUploadRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1FinalizeUploadRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1FinalizeUploadRequest::ToJson() const
@@ -1820,16 +1820,16 @@ FString FZizevaResourcesV1FinalizeUploadRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1FinalizeUploadRequestDesc, this);
 }
 
-bool FZizevaResourcesV1FinalizeUploadRequest::FromJson(const FString& Json, FZizevaResourcesV1FinalizeUploadRequest& Target)
+bool FZizevaResourcesV1FinalizeUploadRequest::FromJson(const FString& InJson, FZizevaResourcesV1FinalizeUploadRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1FinalizeUploadRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1FinalizeUploadRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1FinalizeUploadRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1FinalizeUploadRequest& Target)
+bool FZizevaResourcesV1FinalizeUploadRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1FinalizeUploadRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1FinalizeUploadRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1FinalizeUploadRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1FinalizeUploadRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1859,10 +1859,10 @@ bool FZizevaResourcesV1FinalizeUploadResponse::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaResourcesV1FinalizeUploadResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1FinalizeUploadResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1FinalizeUploadResponse::Deserialize(FProtoReader& InReader, FZizevaResourcesV1FinalizeUploadResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1FinalizeUploadResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1FinalizeUploadResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1FinalizeUploadResponse::ToJson() const
@@ -1870,16 +1870,16 @@ FString FZizevaResourcesV1FinalizeUploadResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1FinalizeUploadResponseDesc, this);
 }
 
-bool FZizevaResourcesV1FinalizeUploadResponse::FromJson(const FString& Json, FZizevaResourcesV1FinalizeUploadResponse& Target)
+bool FZizevaResourcesV1FinalizeUploadResponse::FromJson(const FString& InJson, FZizevaResourcesV1FinalizeUploadResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1FinalizeUploadResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1FinalizeUploadResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1FinalizeUploadResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1FinalizeUploadResponse& Target)
+bool FZizevaResourcesV1FinalizeUploadResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1FinalizeUploadResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1FinalizeUploadResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1FinalizeUploadResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1FinalizeUploadResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1915,10 +1915,10 @@ bool FZizevaResourcesV1CreateUploadsRequest::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaResourcesV1CreateUploadsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1CreateUploadsRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1CreateUploadsRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1CreateUploadsRequest::Deserialize(FProtoReader& InReader, FZizevaResourcesV1CreateUploadsRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1CreateUploadsRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1CreateUploadsRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1CreateUploadsRequest::ToJson() const
@@ -1926,16 +1926,16 @@ FString FZizevaResourcesV1CreateUploadsRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1CreateUploadsRequestDesc, this);
 }
 
-bool FZizevaResourcesV1CreateUploadsRequest::FromJson(const FString& Json, FZizevaResourcesV1CreateUploadsRequest& Target)
+bool FZizevaResourcesV1CreateUploadsRequest::FromJson(const FString& InJson, FZizevaResourcesV1CreateUploadsRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1CreateUploadsRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1CreateUploadsRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1CreateUploadsRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1CreateUploadsRequest& Target)
+bool FZizevaResourcesV1CreateUploadsRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1CreateUploadsRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1CreateUploadsRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1CreateUploadsRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1CreateUploadsRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1965,10 +1965,10 @@ bool FZizevaResourcesV1CreateUploadsResponse::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaResourcesV1CreateUploadsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1CreateUploadsResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1CreateUploadsResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1CreateUploadsResponse::Deserialize(FProtoReader& InReader, FZizevaResourcesV1CreateUploadsResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1CreateUploadsResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1CreateUploadsResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1CreateUploadsResponse::ToJson() const
@@ -1976,16 +1976,16 @@ FString FZizevaResourcesV1CreateUploadsResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1CreateUploadsResponseDesc, this);
 }
 
-bool FZizevaResourcesV1CreateUploadsResponse::FromJson(const FString& Json, FZizevaResourcesV1CreateUploadsResponse& Target)
+bool FZizevaResourcesV1CreateUploadsResponse::FromJson(const FString& InJson, FZizevaResourcesV1CreateUploadsResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1CreateUploadsResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1CreateUploadsResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1CreateUploadsResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1CreateUploadsResponse& Target)
+bool FZizevaResourcesV1CreateUploadsResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1CreateUploadsResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1CreateUploadsResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1CreateUploadsResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1CreateUploadsResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2015,10 +2015,10 @@ bool FZizevaResourcesV1FinalizeUploadsRequest::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaResourcesV1FinalizeUploadsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1FinalizeUploadsRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadsRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1FinalizeUploadsRequest::Deserialize(FProtoReader& InReader, FZizevaResourcesV1FinalizeUploadsRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1FinalizeUploadsRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1FinalizeUploadsRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1FinalizeUploadsRequest::ToJson() const
@@ -2026,16 +2026,16 @@ FString FZizevaResourcesV1FinalizeUploadsRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1FinalizeUploadsRequestDesc, this);
 }
 
-bool FZizevaResourcesV1FinalizeUploadsRequest::FromJson(const FString& Json, FZizevaResourcesV1FinalizeUploadsRequest& Target)
+bool FZizevaResourcesV1FinalizeUploadsRequest::FromJson(const FString& InJson, FZizevaResourcesV1FinalizeUploadsRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1FinalizeUploadsRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1FinalizeUploadsRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1FinalizeUploadsRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1FinalizeUploadsRequest& Target)
+bool FZizevaResourcesV1FinalizeUploadsRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1FinalizeUploadsRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1FinalizeUploadsRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1FinalizeUploadsRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1FinalizeUploadsRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2065,10 +2065,10 @@ bool FZizevaResourcesV1FinalizeUploadsResponse::Serialize(FProtoWriter& Writer, 
 	return FProtoRuntime::Serialize(GZizevaResourcesV1FinalizeUploadsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1FinalizeUploadsResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadsResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1FinalizeUploadsResponse::Deserialize(FProtoReader& InReader, FZizevaResourcesV1FinalizeUploadsResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1FinalizeUploadsResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1FinalizeUploadsResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1FinalizeUploadsResponse::ToJson() const
@@ -2076,16 +2076,16 @@ FString FZizevaResourcesV1FinalizeUploadsResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1FinalizeUploadsResponseDesc, this);
 }
 
-bool FZizevaResourcesV1FinalizeUploadsResponse::FromJson(const FString& Json, FZizevaResourcesV1FinalizeUploadsResponse& Target)
+bool FZizevaResourcesV1FinalizeUploadsResponse::FromJson(const FString& InJson, FZizevaResourcesV1FinalizeUploadsResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1FinalizeUploadsResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1FinalizeUploadsResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1FinalizeUploadsResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1FinalizeUploadsResponse& Target)
+bool FZizevaResourcesV1FinalizeUploadsResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1FinalizeUploadsResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1FinalizeUploadsResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1FinalizeUploadsResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1FinalizeUploadsResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2115,10 +2115,10 @@ bool FZizevaResourcesV1FinalizeUploadResult::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaResourcesV1FinalizeUploadResultDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1FinalizeUploadResult::Deserialize(FProtoReader& Reader, FZizevaResourcesV1FinalizeUploadResult& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1FinalizeUploadResult::Deserialize(FProtoReader& InReader, FZizevaResourcesV1FinalizeUploadResult& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1FinalizeUploadResultDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1FinalizeUploadResultDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1FinalizeUploadResult::ToJson() const
@@ -2126,16 +2126,16 @@ FString FZizevaResourcesV1FinalizeUploadResult::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1FinalizeUploadResultDesc, this);
 }
 
-bool FZizevaResourcesV1FinalizeUploadResult::FromJson(const FString& Json, FZizevaResourcesV1FinalizeUploadResult& Target)
+bool FZizevaResourcesV1FinalizeUploadResult::FromJson(const FString& InJson, FZizevaResourcesV1FinalizeUploadResult& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1FinalizeUploadResultDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1FinalizeUploadResultDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1FinalizeUploadResult::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1FinalizeUploadResult& Target)
+bool FZizevaResourcesV1FinalizeUploadResult::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1FinalizeUploadResult& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1FinalizeUploadResultDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1FinalizeUploadResultDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1FinalizeUploadResult::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2186,10 +2186,10 @@ bool FZizevaResourcesV1UploadItemError::Serialize(FProtoWriter& Writer, EConnect
 	return FProtoRuntime::Serialize(GZizevaResourcesV1UploadItemErrorDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1UploadItemError::Deserialize(FProtoReader& Reader, FZizevaResourcesV1UploadItemError& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1UploadItemError::Deserialize(FProtoReader& InReader, FZizevaResourcesV1UploadItemError& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1UploadItemErrorDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1UploadItemErrorDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1UploadItemError::ToJson() const
@@ -2197,16 +2197,16 @@ FString FZizevaResourcesV1UploadItemError::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1UploadItemErrorDesc, this);
 }
 
-bool FZizevaResourcesV1UploadItemError::FromJson(const FString& Json, FZizevaResourcesV1UploadItemError& Target)
+bool FZizevaResourcesV1UploadItemError::FromJson(const FString& InJson, FZizevaResourcesV1UploadItemError& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1UploadItemErrorDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1UploadItemErrorDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1UploadItemError::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1UploadItemError& Target)
+bool FZizevaResourcesV1UploadItemError::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1UploadItemError& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1UploadItemErrorDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1UploadItemErrorDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1UploadItemError::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2242,10 +2242,10 @@ bool FZizevaResourcesV1GetResourceRequest::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaResourcesV1GetResourceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1GetResourceRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetResourceRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1GetResourceRequest::Deserialize(FProtoReader& InReader, FZizevaResourcesV1GetResourceRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetResourceRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetResourceRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1GetResourceRequest::ToJson() const
@@ -2253,16 +2253,16 @@ FString FZizevaResourcesV1GetResourceRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1GetResourceRequestDesc, this);
 }
 
-bool FZizevaResourcesV1GetResourceRequest::FromJson(const FString& Json, FZizevaResourcesV1GetResourceRequest& Target)
+bool FZizevaResourcesV1GetResourceRequest::FromJson(const FString& InJson, FZizevaResourcesV1GetResourceRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1GetResourceRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1GetResourceRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1GetResourceRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1GetResourceRequest& Target)
+bool FZizevaResourcesV1GetResourceRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1GetResourceRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1GetResourceRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1GetResourceRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1GetResourceRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2292,10 +2292,10 @@ bool FZizevaResourcesV1GetResourceResponse::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaResourcesV1GetResourceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1GetResourceResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetResourceResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1GetResourceResponse::Deserialize(FProtoReader& InReader, FZizevaResourcesV1GetResourceResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetResourceResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetResourceResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1GetResourceResponse::ToJson() const
@@ -2303,16 +2303,16 @@ FString FZizevaResourcesV1GetResourceResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1GetResourceResponseDesc, this);
 }
 
-bool FZizevaResourcesV1GetResourceResponse::FromJson(const FString& Json, FZizevaResourcesV1GetResourceResponse& Target)
+bool FZizevaResourcesV1GetResourceResponse::FromJson(const FString& InJson, FZizevaResourcesV1GetResourceResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1GetResourceResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1GetResourceResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1GetResourceResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1GetResourceResponse& Target)
+bool FZizevaResourcesV1GetResourceResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1GetResourceResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1GetResourceResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1GetResourceResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1GetResourceResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2348,10 +2348,10 @@ bool FZizevaResourcesV1DeleteResourceRequest::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaResourcesV1DeleteResourceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1DeleteResourceRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1DeleteResourceRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1DeleteResourceRequest::Deserialize(FProtoReader& InReader, FZizevaResourcesV1DeleteResourceRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1DeleteResourceRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1DeleteResourceRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1DeleteResourceRequest::ToJson() const
@@ -2359,16 +2359,16 @@ FString FZizevaResourcesV1DeleteResourceRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1DeleteResourceRequestDesc, this);
 }
 
-bool FZizevaResourcesV1DeleteResourceRequest::FromJson(const FString& Json, FZizevaResourcesV1DeleteResourceRequest& Target)
+bool FZizevaResourcesV1DeleteResourceRequest::FromJson(const FString& InJson, FZizevaResourcesV1DeleteResourceRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1DeleteResourceRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1DeleteResourceRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1DeleteResourceRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1DeleteResourceRequest& Target)
+bool FZizevaResourcesV1DeleteResourceRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1DeleteResourceRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1DeleteResourceRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1DeleteResourceRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1DeleteResourceRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2398,10 +2398,10 @@ bool FZizevaResourcesV1DeleteResourceResponse::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaResourcesV1DeleteResourceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1DeleteResourceResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1DeleteResourceResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1DeleteResourceResponse::Deserialize(FProtoReader& InReader, FZizevaResourcesV1DeleteResourceResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1DeleteResourceResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1DeleteResourceResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1DeleteResourceResponse::ToJson() const
@@ -2409,16 +2409,16 @@ FString FZizevaResourcesV1DeleteResourceResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1DeleteResourceResponseDesc, this);
 }
 
-bool FZizevaResourcesV1DeleteResourceResponse::FromJson(const FString& Json, FZizevaResourcesV1DeleteResourceResponse& Target)
+bool FZizevaResourcesV1DeleteResourceResponse::FromJson(const FString& InJson, FZizevaResourcesV1DeleteResourceResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1DeleteResourceResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1DeleteResourceResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1DeleteResourceResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1DeleteResourceResponse& Target)
+bool FZizevaResourcesV1DeleteResourceResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1DeleteResourceResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1DeleteResourceResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1DeleteResourceResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1DeleteResourceResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2448,10 +2448,10 @@ bool FZizevaResourcesV1HistoryCreatedBy::Serialize(FProtoWriter& Writer, EConnec
 	return FProtoRuntime::Serialize(GZizevaResourcesV1HistoryCreatedByDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1HistoryCreatedBy::Deserialize(FProtoReader& Reader, FZizevaResourcesV1HistoryCreatedBy& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1HistoryCreatedBy::Deserialize(FProtoReader& InReader, FZizevaResourcesV1HistoryCreatedBy& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1HistoryCreatedByDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1HistoryCreatedByDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1HistoryCreatedBy::ToJson() const
@@ -2459,16 +2459,16 @@ FString FZizevaResourcesV1HistoryCreatedBy::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1HistoryCreatedByDesc, this);
 }
 
-bool FZizevaResourcesV1HistoryCreatedBy::FromJson(const FString& Json, FZizevaResourcesV1HistoryCreatedBy& Target)
+bool FZizevaResourcesV1HistoryCreatedBy::FromJson(const FString& InJson, FZizevaResourcesV1HistoryCreatedBy& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1HistoryCreatedByDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1HistoryCreatedByDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1HistoryCreatedBy::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1HistoryCreatedBy& Target)
+bool FZizevaResourcesV1HistoryCreatedBy::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1HistoryCreatedBy& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1HistoryCreatedByDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1HistoryCreatedByDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1HistoryCreatedBy::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2498,10 +2498,10 @@ bool FZizevaResourcesV1ResourceHistoryItem::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaResourcesV1ResourceHistoryItemDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1ResourceHistoryItem::Deserialize(FProtoReader& Reader, FZizevaResourcesV1ResourceHistoryItem& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1ResourceHistoryItem::Deserialize(FProtoReader& InReader, FZizevaResourcesV1ResourceHistoryItem& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1ResourceHistoryItemDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1ResourceHistoryItemDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1ResourceHistoryItem::ToJson() const
@@ -2509,16 +2509,16 @@ FString FZizevaResourcesV1ResourceHistoryItem::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1ResourceHistoryItemDesc, this);
 }
 
-bool FZizevaResourcesV1ResourceHistoryItem::FromJson(const FString& Json, FZizevaResourcesV1ResourceHistoryItem& Target)
+bool FZizevaResourcesV1ResourceHistoryItem::FromJson(const FString& InJson, FZizevaResourcesV1ResourceHistoryItem& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1ResourceHistoryItemDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1ResourceHistoryItemDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1ResourceHistoryItem::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1ResourceHistoryItem& Target)
+bool FZizevaResourcesV1ResourceHistoryItem::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1ResourceHistoryItem& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1ResourceHistoryItemDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1ResourceHistoryItemDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1ResourceHistoryItem::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2572,10 +2572,10 @@ bool FZizevaResourcesV1ResourceHistoryList::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaResourcesV1ResourceHistoryListDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1ResourceHistoryList::Deserialize(FProtoReader& Reader, FZizevaResourcesV1ResourceHistoryList& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1ResourceHistoryList::Deserialize(FProtoReader& InReader, FZizevaResourcesV1ResourceHistoryList& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1ResourceHistoryListDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1ResourceHistoryListDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1ResourceHistoryList::ToJson() const
@@ -2583,16 +2583,16 @@ FString FZizevaResourcesV1ResourceHistoryList::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1ResourceHistoryListDesc, this);
 }
 
-bool FZizevaResourcesV1ResourceHistoryList::FromJson(const FString& Json, FZizevaResourcesV1ResourceHistoryList& Target)
+bool FZizevaResourcesV1ResourceHistoryList::FromJson(const FString& InJson, FZizevaResourcesV1ResourceHistoryList& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1ResourceHistoryListDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1ResourceHistoryListDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1ResourceHistoryList::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1ResourceHistoryList& Target)
+bool FZizevaResourcesV1ResourceHistoryList::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1ResourceHistoryList& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1ResourceHistoryListDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1ResourceHistoryListDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1ResourceHistoryList::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2622,10 +2622,10 @@ bool FZizevaResourcesV1RevertResourceResult::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaResourcesV1RevertResourceResultDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1RevertResourceResult::Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertResourceResult& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1RevertResourceResult::Deserialize(FProtoReader& InReader, FZizevaResourcesV1RevertResourceResult& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1RevertResourceResultDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1RevertResourceResultDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1RevertResourceResult::ToJson() const
@@ -2633,16 +2633,16 @@ FString FZizevaResourcesV1RevertResourceResult::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1RevertResourceResultDesc, this);
 }
 
-bool FZizevaResourcesV1RevertResourceResult::FromJson(const FString& Json, FZizevaResourcesV1RevertResourceResult& Target)
+bool FZizevaResourcesV1RevertResourceResult::FromJson(const FString& InJson, FZizevaResourcesV1RevertResourceResult& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1RevertResourceResultDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1RevertResourceResultDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1RevertResourceResult::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1RevertResourceResult& Target)
+bool FZizevaResourcesV1RevertResourceResult::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1RevertResourceResult& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1RevertResourceResultDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1RevertResourceResultDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1RevertResourceResult::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2672,10 +2672,10 @@ bool FZizevaResourcesV1PurgeResourceHistoryResult::Serialize(FProtoWriter& Write
 	return FProtoRuntime::Serialize(GZizevaResourcesV1PurgeResourceHistoryResultDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1PurgeResourceHistoryResult::Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeResourceHistoryResult& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1PurgeResourceHistoryResult::Deserialize(FProtoReader& InReader, FZizevaResourcesV1PurgeResourceHistoryResult& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1PurgeResourceHistoryResultDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1PurgeResourceHistoryResultDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1PurgeResourceHistoryResult::ToJson() const
@@ -2683,16 +2683,16 @@ FString FZizevaResourcesV1PurgeResourceHistoryResult::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1PurgeResourceHistoryResultDesc, this);
 }
 
-bool FZizevaResourcesV1PurgeResourceHistoryResult::FromJson(const FString& Json, FZizevaResourcesV1PurgeResourceHistoryResult& Target)
+bool FZizevaResourcesV1PurgeResourceHistoryResult::FromJson(const FString& InJson, FZizevaResourcesV1PurgeResourceHistoryResult& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1PurgeResourceHistoryResultDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1PurgeResourceHistoryResultDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1PurgeResourceHistoryResult::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1PurgeResourceHistoryResult& Target)
+bool FZizevaResourcesV1PurgeResourceHistoryResult::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1PurgeResourceHistoryResult& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1PurgeResourceHistoryResultDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1PurgeResourceHistoryResultDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1PurgeResourceHistoryResult::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2722,10 +2722,10 @@ bool FZizevaResourcesV1GetSceneResourceHistoryRequest::Serialize(FProtoWriter& W
 	return FProtoRuntime::Serialize(GZizevaResourcesV1GetSceneResourceHistoryRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1GetSceneResourceHistoryRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetSceneResourceHistoryRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1GetSceneResourceHistoryRequest::Deserialize(FProtoReader& InReader, FZizevaResourcesV1GetSceneResourceHistoryRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetSceneResourceHistoryRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetSceneResourceHistoryRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1GetSceneResourceHistoryRequest::ToJson() const
@@ -2733,16 +2733,16 @@ FString FZizevaResourcesV1GetSceneResourceHistoryRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1GetSceneResourceHistoryRequestDesc, this);
 }
 
-bool FZizevaResourcesV1GetSceneResourceHistoryRequest::FromJson(const FString& Json, FZizevaResourcesV1GetSceneResourceHistoryRequest& Target)
+bool FZizevaResourcesV1GetSceneResourceHistoryRequest::FromJson(const FString& InJson, FZizevaResourcesV1GetSceneResourceHistoryRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1GetSceneResourceHistoryRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1GetSceneResourceHistoryRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1GetSceneResourceHistoryRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1GetSceneResourceHistoryRequest& Target)
+bool FZizevaResourcesV1GetSceneResourceHistoryRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1GetSceneResourceHistoryRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1GetSceneResourceHistoryRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1GetSceneResourceHistoryRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1GetSceneResourceHistoryRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2772,10 +2772,10 @@ bool FZizevaResourcesV1GetSceneResourceHistoryResponse::Serialize(FProtoWriter& 
 	return FProtoRuntime::Serialize(GZizevaResourcesV1GetSceneResourceHistoryResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1GetSceneResourceHistoryResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetSceneResourceHistoryResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1GetSceneResourceHistoryResponse::Deserialize(FProtoReader& InReader, FZizevaResourcesV1GetSceneResourceHistoryResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetSceneResourceHistoryResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetSceneResourceHistoryResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1GetSceneResourceHistoryResponse::ToJson() const
@@ -2783,16 +2783,16 @@ FString FZizevaResourcesV1GetSceneResourceHistoryResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1GetSceneResourceHistoryResponseDesc, this);
 }
 
-bool FZizevaResourcesV1GetSceneResourceHistoryResponse::FromJson(const FString& Json, FZizevaResourcesV1GetSceneResourceHistoryResponse& Target)
+bool FZizevaResourcesV1GetSceneResourceHistoryResponse::FromJson(const FString& InJson, FZizevaResourcesV1GetSceneResourceHistoryResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1GetSceneResourceHistoryResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1GetSceneResourceHistoryResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1GetSceneResourceHistoryResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1GetSceneResourceHistoryResponse& Target)
+bool FZizevaResourcesV1GetSceneResourceHistoryResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1GetSceneResourceHistoryResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1GetSceneResourceHistoryResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1GetSceneResourceHistoryResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1GetSceneResourceHistoryResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2828,10 +2828,10 @@ bool FZizevaResourcesV1RevertSceneResourceRequest::Serialize(FProtoWriter& Write
 	return FProtoRuntime::Serialize(GZizevaResourcesV1RevertSceneResourceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1RevertSceneResourceRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertSceneResourceRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1RevertSceneResourceRequest::Deserialize(FProtoReader& InReader, FZizevaResourcesV1RevertSceneResourceRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1RevertSceneResourceRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1RevertSceneResourceRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1RevertSceneResourceRequest::ToJson() const
@@ -2839,16 +2839,16 @@ FString FZizevaResourcesV1RevertSceneResourceRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1RevertSceneResourceRequestDesc, this);
 }
 
-bool FZizevaResourcesV1RevertSceneResourceRequest::FromJson(const FString& Json, FZizevaResourcesV1RevertSceneResourceRequest& Target)
+bool FZizevaResourcesV1RevertSceneResourceRequest::FromJson(const FString& InJson, FZizevaResourcesV1RevertSceneResourceRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1RevertSceneResourceRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1RevertSceneResourceRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1RevertSceneResourceRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1RevertSceneResourceRequest& Target)
+bool FZizevaResourcesV1RevertSceneResourceRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1RevertSceneResourceRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1RevertSceneResourceRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1RevertSceneResourceRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1RevertSceneResourceRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2878,10 +2878,10 @@ bool FZizevaResourcesV1RevertSceneResourceResponse::Serialize(FProtoWriter& Writ
 	return FProtoRuntime::Serialize(GZizevaResourcesV1RevertSceneResourceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1RevertSceneResourceResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertSceneResourceResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1RevertSceneResourceResponse::Deserialize(FProtoReader& InReader, FZizevaResourcesV1RevertSceneResourceResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1RevertSceneResourceResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1RevertSceneResourceResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1RevertSceneResourceResponse::ToJson() const
@@ -2889,16 +2889,16 @@ FString FZizevaResourcesV1RevertSceneResourceResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1RevertSceneResourceResponseDesc, this);
 }
 
-bool FZizevaResourcesV1RevertSceneResourceResponse::FromJson(const FString& Json, FZizevaResourcesV1RevertSceneResourceResponse& Target)
+bool FZizevaResourcesV1RevertSceneResourceResponse::FromJson(const FString& InJson, FZizevaResourcesV1RevertSceneResourceResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1RevertSceneResourceResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1RevertSceneResourceResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1RevertSceneResourceResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1RevertSceneResourceResponse& Target)
+bool FZizevaResourcesV1RevertSceneResourceResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1RevertSceneResourceResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1RevertSceneResourceResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1RevertSceneResourceResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1RevertSceneResourceResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2934,10 +2934,10 @@ bool FZizevaResourcesV1PurgeSceneResourceHistoryRequest::Serialize(FProtoWriter&
 	return FProtoRuntime::Serialize(GZizevaResourcesV1PurgeSceneResourceHistoryRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1PurgeSceneResourceHistoryRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeSceneResourceHistoryRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1PurgeSceneResourceHistoryRequest::Deserialize(FProtoReader& InReader, FZizevaResourcesV1PurgeSceneResourceHistoryRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1PurgeSceneResourceHistoryRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1PurgeSceneResourceHistoryRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1PurgeSceneResourceHistoryRequest::ToJson() const
@@ -2945,16 +2945,16 @@ FString FZizevaResourcesV1PurgeSceneResourceHistoryRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1PurgeSceneResourceHistoryRequestDesc, this);
 }
 
-bool FZizevaResourcesV1PurgeSceneResourceHistoryRequest::FromJson(const FString& Json, FZizevaResourcesV1PurgeSceneResourceHistoryRequest& Target)
+bool FZizevaResourcesV1PurgeSceneResourceHistoryRequest::FromJson(const FString& InJson, FZizevaResourcesV1PurgeSceneResourceHistoryRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1PurgeSceneResourceHistoryRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1PurgeSceneResourceHistoryRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1PurgeSceneResourceHistoryRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1PurgeSceneResourceHistoryRequest& Target)
+bool FZizevaResourcesV1PurgeSceneResourceHistoryRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1PurgeSceneResourceHistoryRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1PurgeSceneResourceHistoryRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1PurgeSceneResourceHistoryRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1PurgeSceneResourceHistoryRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2984,10 +2984,10 @@ bool FZizevaResourcesV1PurgeSceneResourceHistoryResponse::Serialize(FProtoWriter
 	return FProtoRuntime::Serialize(GZizevaResourcesV1PurgeSceneResourceHistoryResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1PurgeSceneResourceHistoryResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeSceneResourceHistoryResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1PurgeSceneResourceHistoryResponse::Deserialize(FProtoReader& InReader, FZizevaResourcesV1PurgeSceneResourceHistoryResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1PurgeSceneResourceHistoryResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1PurgeSceneResourceHistoryResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1PurgeSceneResourceHistoryResponse::ToJson() const
@@ -2995,16 +2995,16 @@ FString FZizevaResourcesV1PurgeSceneResourceHistoryResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1PurgeSceneResourceHistoryResponseDesc, this);
 }
 
-bool FZizevaResourcesV1PurgeSceneResourceHistoryResponse::FromJson(const FString& Json, FZizevaResourcesV1PurgeSceneResourceHistoryResponse& Target)
+bool FZizevaResourcesV1PurgeSceneResourceHistoryResponse::FromJson(const FString& InJson, FZizevaResourcesV1PurgeSceneResourceHistoryResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1PurgeSceneResourceHistoryResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1PurgeSceneResourceHistoryResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1PurgeSceneResourceHistoryResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1PurgeSceneResourceHistoryResponse& Target)
+bool FZizevaResourcesV1PurgeSceneResourceHistoryResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1PurgeSceneResourceHistoryResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1PurgeSceneResourceHistoryResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1PurgeSceneResourceHistoryResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1PurgeSceneResourceHistoryResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3040,10 +3040,10 @@ bool FZizevaResourcesV1GetProjectResourceHistoryRequest::Serialize(FProtoWriter&
 	return FProtoRuntime::Serialize(GZizevaResourcesV1GetProjectResourceHistoryRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1GetProjectResourceHistoryRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetProjectResourceHistoryRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1GetProjectResourceHistoryRequest::Deserialize(FProtoReader& InReader, FZizevaResourcesV1GetProjectResourceHistoryRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetProjectResourceHistoryRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetProjectResourceHistoryRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1GetProjectResourceHistoryRequest::ToJson() const
@@ -3051,16 +3051,16 @@ FString FZizevaResourcesV1GetProjectResourceHistoryRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1GetProjectResourceHistoryRequestDesc, this);
 }
 
-bool FZizevaResourcesV1GetProjectResourceHistoryRequest::FromJson(const FString& Json, FZizevaResourcesV1GetProjectResourceHistoryRequest& Target)
+bool FZizevaResourcesV1GetProjectResourceHistoryRequest::FromJson(const FString& InJson, FZizevaResourcesV1GetProjectResourceHistoryRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1GetProjectResourceHistoryRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1GetProjectResourceHistoryRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1GetProjectResourceHistoryRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1GetProjectResourceHistoryRequest& Target)
+bool FZizevaResourcesV1GetProjectResourceHistoryRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1GetProjectResourceHistoryRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1GetProjectResourceHistoryRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1GetProjectResourceHistoryRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1GetProjectResourceHistoryRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3090,10 +3090,10 @@ bool FZizevaResourcesV1GetProjectResourceHistoryResponse::Serialize(FProtoWriter
 	return FProtoRuntime::Serialize(GZizevaResourcesV1GetProjectResourceHistoryResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1GetProjectResourceHistoryResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1GetProjectResourceHistoryResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1GetProjectResourceHistoryResponse::Deserialize(FProtoReader& InReader, FZizevaResourcesV1GetProjectResourceHistoryResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetProjectResourceHistoryResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1GetProjectResourceHistoryResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1GetProjectResourceHistoryResponse::ToJson() const
@@ -3101,16 +3101,16 @@ FString FZizevaResourcesV1GetProjectResourceHistoryResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1GetProjectResourceHistoryResponseDesc, this);
 }
 
-bool FZizevaResourcesV1GetProjectResourceHistoryResponse::FromJson(const FString& Json, FZizevaResourcesV1GetProjectResourceHistoryResponse& Target)
+bool FZizevaResourcesV1GetProjectResourceHistoryResponse::FromJson(const FString& InJson, FZizevaResourcesV1GetProjectResourceHistoryResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1GetProjectResourceHistoryResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1GetProjectResourceHistoryResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1GetProjectResourceHistoryResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1GetProjectResourceHistoryResponse& Target)
+bool FZizevaResourcesV1GetProjectResourceHistoryResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1GetProjectResourceHistoryResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1GetProjectResourceHistoryResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1GetProjectResourceHistoryResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1GetProjectResourceHistoryResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3146,10 +3146,10 @@ bool FZizevaResourcesV1RevertProjectResourceRequest::Serialize(FProtoWriter& Wri
 	return FProtoRuntime::Serialize(GZizevaResourcesV1RevertProjectResourceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1RevertProjectResourceRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertProjectResourceRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1RevertProjectResourceRequest::Deserialize(FProtoReader& InReader, FZizevaResourcesV1RevertProjectResourceRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1RevertProjectResourceRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1RevertProjectResourceRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1RevertProjectResourceRequest::ToJson() const
@@ -3157,16 +3157,16 @@ FString FZizevaResourcesV1RevertProjectResourceRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1RevertProjectResourceRequestDesc, this);
 }
 
-bool FZizevaResourcesV1RevertProjectResourceRequest::FromJson(const FString& Json, FZizevaResourcesV1RevertProjectResourceRequest& Target)
+bool FZizevaResourcesV1RevertProjectResourceRequest::FromJson(const FString& InJson, FZizevaResourcesV1RevertProjectResourceRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1RevertProjectResourceRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1RevertProjectResourceRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1RevertProjectResourceRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1RevertProjectResourceRequest& Target)
+bool FZizevaResourcesV1RevertProjectResourceRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1RevertProjectResourceRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1RevertProjectResourceRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1RevertProjectResourceRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1RevertProjectResourceRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3196,10 +3196,10 @@ bool FZizevaResourcesV1RevertProjectResourceResponse::Serialize(FProtoWriter& Wr
 	return FProtoRuntime::Serialize(GZizevaResourcesV1RevertProjectResourceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1RevertProjectResourceResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1RevertProjectResourceResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1RevertProjectResourceResponse::Deserialize(FProtoReader& InReader, FZizevaResourcesV1RevertProjectResourceResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1RevertProjectResourceResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1RevertProjectResourceResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1RevertProjectResourceResponse::ToJson() const
@@ -3207,16 +3207,16 @@ FString FZizevaResourcesV1RevertProjectResourceResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1RevertProjectResourceResponseDesc, this);
 }
 
-bool FZizevaResourcesV1RevertProjectResourceResponse::FromJson(const FString& Json, FZizevaResourcesV1RevertProjectResourceResponse& Target)
+bool FZizevaResourcesV1RevertProjectResourceResponse::FromJson(const FString& InJson, FZizevaResourcesV1RevertProjectResourceResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1RevertProjectResourceResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1RevertProjectResourceResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1RevertProjectResourceResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1RevertProjectResourceResponse& Target)
+bool FZizevaResourcesV1RevertProjectResourceResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1RevertProjectResourceResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1RevertProjectResourceResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1RevertProjectResourceResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1RevertProjectResourceResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3252,10 +3252,10 @@ bool FZizevaResourcesV1PurgeProjectResourceHistoryRequest::Serialize(FProtoWrite
 	return FProtoRuntime::Serialize(GZizevaResourcesV1PurgeProjectResourceHistoryRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1PurgeProjectResourceHistoryRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeProjectResourceHistoryRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1PurgeProjectResourceHistoryRequest::Deserialize(FProtoReader& InReader, FZizevaResourcesV1PurgeProjectResourceHistoryRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1PurgeProjectResourceHistoryRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1PurgeProjectResourceHistoryRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1PurgeProjectResourceHistoryRequest::ToJson() const
@@ -3263,16 +3263,16 @@ FString FZizevaResourcesV1PurgeProjectResourceHistoryRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1PurgeProjectResourceHistoryRequestDesc, this);
 }
 
-bool FZizevaResourcesV1PurgeProjectResourceHistoryRequest::FromJson(const FString& Json, FZizevaResourcesV1PurgeProjectResourceHistoryRequest& Target)
+bool FZizevaResourcesV1PurgeProjectResourceHistoryRequest::FromJson(const FString& InJson, FZizevaResourcesV1PurgeProjectResourceHistoryRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1PurgeProjectResourceHistoryRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1PurgeProjectResourceHistoryRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1PurgeProjectResourceHistoryRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1PurgeProjectResourceHistoryRequest& Target)
+bool FZizevaResourcesV1PurgeProjectResourceHistoryRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1PurgeProjectResourceHistoryRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1PurgeProjectResourceHistoryRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1PurgeProjectResourceHistoryRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1PurgeProjectResourceHistoryRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3302,10 +3302,10 @@ bool FZizevaResourcesV1PurgeProjectResourceHistoryResponse::Serialize(FProtoWrit
 	return FProtoRuntime::Serialize(GZizevaResourcesV1PurgeProjectResourceHistoryResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1PurgeProjectResourceHistoryResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1PurgeProjectResourceHistoryResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1PurgeProjectResourceHistoryResponse::Deserialize(FProtoReader& InReader, FZizevaResourcesV1PurgeProjectResourceHistoryResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1PurgeProjectResourceHistoryResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1PurgeProjectResourceHistoryResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1PurgeProjectResourceHistoryResponse::ToJson() const
@@ -3313,16 +3313,16 @@ FString FZizevaResourcesV1PurgeProjectResourceHistoryResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1PurgeProjectResourceHistoryResponseDesc, this);
 }
 
-bool FZizevaResourcesV1PurgeProjectResourceHistoryResponse::FromJson(const FString& Json, FZizevaResourcesV1PurgeProjectResourceHistoryResponse& Target)
+bool FZizevaResourcesV1PurgeProjectResourceHistoryResponse::FromJson(const FString& InJson, FZizevaResourcesV1PurgeProjectResourceHistoryResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1PurgeProjectResourceHistoryResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1PurgeProjectResourceHistoryResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1PurgeProjectResourceHistoryResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1PurgeProjectResourceHistoryResponse& Target)
+bool FZizevaResourcesV1PurgeProjectResourceHistoryResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1PurgeProjectResourceHistoryResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1PurgeProjectResourceHistoryResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1PurgeProjectResourceHistoryResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1PurgeProjectResourceHistoryResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3358,10 +3358,10 @@ bool FZizevaResourcesV1GalleryItem::Serialize(FProtoWriter& Writer, EConnectWire
 	return FProtoRuntime::Serialize(GZizevaResourcesV1GalleryItemDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1GalleryItem::Deserialize(FProtoReader& Reader, FZizevaResourcesV1GalleryItem& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1GalleryItem::Deserialize(FProtoReader& InReader, FZizevaResourcesV1GalleryItem& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1GalleryItemDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1GalleryItemDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1GalleryItem::ToJson() const
@@ -3369,16 +3369,16 @@ FString FZizevaResourcesV1GalleryItem::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1GalleryItemDesc, this);
 }
 
-bool FZizevaResourcesV1GalleryItem::FromJson(const FString& Json, FZizevaResourcesV1GalleryItem& Target)
+bool FZizevaResourcesV1GalleryItem::FromJson(const FString& InJson, FZizevaResourcesV1GalleryItem& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1GalleryItemDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1GalleryItemDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1GalleryItem::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1GalleryItem& Target)
+bool FZizevaResourcesV1GalleryItem::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1GalleryItem& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1GalleryItemDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1GalleryItemDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1GalleryItem::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3432,10 +3432,10 @@ bool FZizevaResourcesV1ListProjectMediaRequest::Serialize(FProtoWriter& Writer, 
 	return FProtoRuntime::Serialize(GZizevaResourcesV1ListProjectMediaRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1ListProjectMediaRequest::Deserialize(FProtoReader& Reader, FZizevaResourcesV1ListProjectMediaRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1ListProjectMediaRequest::Deserialize(FProtoReader& InReader, FZizevaResourcesV1ListProjectMediaRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1ListProjectMediaRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1ListProjectMediaRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1ListProjectMediaRequest::ToJson() const
@@ -3443,16 +3443,16 @@ FString FZizevaResourcesV1ListProjectMediaRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1ListProjectMediaRequestDesc, this);
 }
 
-bool FZizevaResourcesV1ListProjectMediaRequest::FromJson(const FString& Json, FZizevaResourcesV1ListProjectMediaRequest& Target)
+bool FZizevaResourcesV1ListProjectMediaRequest::FromJson(const FString& InJson, FZizevaResourcesV1ListProjectMediaRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1ListProjectMediaRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1ListProjectMediaRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1ListProjectMediaRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1ListProjectMediaRequest& Target)
+bool FZizevaResourcesV1ListProjectMediaRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1ListProjectMediaRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1ListProjectMediaRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1ListProjectMediaRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1ListProjectMediaRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -3482,10 +3482,10 @@ bool FZizevaResourcesV1ListProjectMediaResponse::Serialize(FProtoWriter& Writer,
 	return FProtoRuntime::Serialize(GZizevaResourcesV1ListProjectMediaResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaResourcesV1ListProjectMediaResponse::Deserialize(FProtoReader& Reader, FZizevaResourcesV1ListProjectMediaResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaResourcesV1ListProjectMediaResponse::Deserialize(FProtoReader& InReader, FZizevaResourcesV1ListProjectMediaResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaResourcesV1ListProjectMediaResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaResourcesV1ListProjectMediaResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaResourcesV1ListProjectMediaResponse::ToJson() const
@@ -3493,16 +3493,16 @@ FString FZizevaResourcesV1ListProjectMediaResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaResourcesV1ListProjectMediaResponseDesc, this);
 }
 
-bool FZizevaResourcesV1ListProjectMediaResponse::FromJson(const FString& Json, FZizevaResourcesV1ListProjectMediaResponse& Target)
+bool FZizevaResourcesV1ListProjectMediaResponse::FromJson(const FString& InJson, FZizevaResourcesV1ListProjectMediaResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaResourcesV1ListProjectMediaResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaResourcesV1ListProjectMediaResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaResourcesV1ListProjectMediaResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaResourcesV1ListProjectMediaResponse& Target)
+bool FZizevaResourcesV1ListProjectMediaResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaResourcesV1ListProjectMediaResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1ListProjectMediaResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaResourcesV1ListProjectMediaResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaResourcesV1ListProjectMediaResponse::ToProtoBytes(TArray<uint8>& OutBytes) const

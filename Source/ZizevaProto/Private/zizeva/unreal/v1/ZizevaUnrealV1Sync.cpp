@@ -1497,10 +1497,10 @@ bool FZizevaUnrealV1Marker::Serialize(FProtoWriter& Writer, EConnectWireFormat::
 	return FProtoRuntime::Serialize(GZizevaUnrealV1MarkerDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1Marker::Deserialize(FProtoReader& Reader, FZizevaUnrealV1Marker& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1Marker::Deserialize(FProtoReader& InReader, FZizevaUnrealV1Marker& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1MarkerDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1MarkerDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1Marker::ToJson() const
@@ -1508,16 +1508,16 @@ FString FZizevaUnrealV1Marker::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1MarkerDesc, this);
 }
 
-bool FZizevaUnrealV1Marker::FromJson(const FString& Json, FZizevaUnrealV1Marker& Target)
+bool FZizevaUnrealV1Marker::FromJson(const FString& InJson, FZizevaUnrealV1Marker& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1MarkerDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1MarkerDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1Marker::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1Marker& Target)
+bool FZizevaUnrealV1Marker::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1Marker& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1MarkerDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1MarkerDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1Marker::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1559,10 +1559,10 @@ bool FZizevaUnrealV1MarkerKey::Serialize(FProtoWriter& Writer, EConnectWireForma
 	return FProtoRuntime::Serialize(GZizevaUnrealV1MarkerKeyDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1MarkerKey::Deserialize(FProtoReader& Reader, FZizevaUnrealV1MarkerKey& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1MarkerKey::Deserialize(FProtoReader& InReader, FZizevaUnrealV1MarkerKey& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1MarkerKeyDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1MarkerKeyDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1MarkerKey::ToJson() const
@@ -1570,16 +1570,16 @@ FString FZizevaUnrealV1MarkerKey::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1MarkerKeyDesc, this);
 }
 
-bool FZizevaUnrealV1MarkerKey::FromJson(const FString& Json, FZizevaUnrealV1MarkerKey& Target)
+bool FZizevaUnrealV1MarkerKey::FromJson(const FString& InJson, FZizevaUnrealV1MarkerKey& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1MarkerKeyDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1MarkerKeyDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1MarkerKey::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1MarkerKey& Target)
+bool FZizevaUnrealV1MarkerKey::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1MarkerKey& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1MarkerKeyDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1MarkerKeyDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1MarkerKey::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1615,10 +1615,10 @@ bool FZizevaUnrealV1LinkProjectRequest::Serialize(FProtoWriter& Writer, EConnect
 	return FProtoRuntime::Serialize(GZizevaUnrealV1LinkProjectRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1LinkProjectRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1LinkProjectRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1LinkProjectRequest::Deserialize(FProtoReader& InReader, FZizevaUnrealV1LinkProjectRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1LinkProjectRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1LinkProjectRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1LinkProjectRequest::ToJson() const
@@ -1626,16 +1626,16 @@ FString FZizevaUnrealV1LinkProjectRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1LinkProjectRequestDesc, this);
 }
 
-bool FZizevaUnrealV1LinkProjectRequest::FromJson(const FString& Json, FZizevaUnrealV1LinkProjectRequest& Target)
+bool FZizevaUnrealV1LinkProjectRequest::FromJson(const FString& InJson, FZizevaUnrealV1LinkProjectRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1LinkProjectRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1LinkProjectRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1LinkProjectRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1LinkProjectRequest& Target)
+bool FZizevaUnrealV1LinkProjectRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1LinkProjectRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1LinkProjectRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1LinkProjectRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1LinkProjectRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1665,10 +1665,10 @@ bool FZizevaUnrealV1LinkProjectResponse::Serialize(FProtoWriter& Writer, EConnec
 	return FProtoRuntime::Serialize(GZizevaUnrealV1LinkProjectResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1LinkProjectResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1LinkProjectResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1LinkProjectResponse::Deserialize(FProtoReader& InReader, FZizevaUnrealV1LinkProjectResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1LinkProjectResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1LinkProjectResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1LinkProjectResponse::ToJson() const
@@ -1676,16 +1676,16 @@ FString FZizevaUnrealV1LinkProjectResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1LinkProjectResponseDesc, this);
 }
 
-bool FZizevaUnrealV1LinkProjectResponse::FromJson(const FString& Json, FZizevaUnrealV1LinkProjectResponse& Target)
+bool FZizevaUnrealV1LinkProjectResponse::FromJson(const FString& InJson, FZizevaUnrealV1LinkProjectResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1LinkProjectResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1LinkProjectResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1LinkProjectResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1LinkProjectResponse& Target)
+bool FZizevaUnrealV1LinkProjectResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1LinkProjectResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1LinkProjectResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1LinkProjectResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1LinkProjectResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1721,10 +1721,10 @@ bool FZizevaUnrealV1UnlinkProjectRequest::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaUnrealV1UnlinkProjectRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1UnlinkProjectRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1UnlinkProjectRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1UnlinkProjectRequest::Deserialize(FProtoReader& InReader, FZizevaUnrealV1UnlinkProjectRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1UnlinkProjectRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1UnlinkProjectRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1UnlinkProjectRequest::ToJson() const
@@ -1732,16 +1732,16 @@ FString FZizevaUnrealV1UnlinkProjectRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1UnlinkProjectRequestDesc, this);
 }
 
-bool FZizevaUnrealV1UnlinkProjectRequest::FromJson(const FString& Json, FZizevaUnrealV1UnlinkProjectRequest& Target)
+bool FZizevaUnrealV1UnlinkProjectRequest::FromJson(const FString& InJson, FZizevaUnrealV1UnlinkProjectRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1UnlinkProjectRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1UnlinkProjectRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1UnlinkProjectRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1UnlinkProjectRequest& Target)
+bool FZizevaUnrealV1UnlinkProjectRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1UnlinkProjectRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1UnlinkProjectRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1UnlinkProjectRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1UnlinkProjectRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1771,10 +1771,10 @@ bool FZizevaUnrealV1UnlinkProjectResponse::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaUnrealV1UnlinkProjectResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1UnlinkProjectResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1UnlinkProjectResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1UnlinkProjectResponse::Deserialize(FProtoReader& InReader, FZizevaUnrealV1UnlinkProjectResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1UnlinkProjectResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1UnlinkProjectResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1UnlinkProjectResponse::ToJson() const
@@ -1782,16 +1782,16 @@ FString FZizevaUnrealV1UnlinkProjectResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1UnlinkProjectResponseDesc, this);
 }
 
-bool FZizevaUnrealV1UnlinkProjectResponse::FromJson(const FString& Json, FZizevaUnrealV1UnlinkProjectResponse& Target)
+bool FZizevaUnrealV1UnlinkProjectResponse::FromJson(const FString& InJson, FZizevaUnrealV1UnlinkProjectResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1UnlinkProjectResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1UnlinkProjectResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1UnlinkProjectResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1UnlinkProjectResponse& Target)
+bool FZizevaUnrealV1UnlinkProjectResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1UnlinkProjectResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1UnlinkProjectResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1UnlinkProjectResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1UnlinkProjectResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1821,10 +1821,10 @@ bool FZizevaUnrealV1SyncMarkersRequest::Serialize(FProtoWriter& Writer, EConnect
 	return FProtoRuntime::Serialize(GZizevaUnrealV1SyncMarkersRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1SyncMarkersRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1SyncMarkersRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1SyncMarkersRequest::Deserialize(FProtoReader& InReader, FZizevaUnrealV1SyncMarkersRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1SyncMarkersRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1SyncMarkersRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1SyncMarkersRequest::ToJson() const
@@ -1832,16 +1832,16 @@ FString FZizevaUnrealV1SyncMarkersRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1SyncMarkersRequestDesc, this);
 }
 
-bool FZizevaUnrealV1SyncMarkersRequest::FromJson(const FString& Json, FZizevaUnrealV1SyncMarkersRequest& Target)
+bool FZizevaUnrealV1SyncMarkersRequest::FromJson(const FString& InJson, FZizevaUnrealV1SyncMarkersRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1SyncMarkersRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1SyncMarkersRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1SyncMarkersRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1SyncMarkersRequest& Target)
+bool FZizevaUnrealV1SyncMarkersRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1SyncMarkersRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1SyncMarkersRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1SyncMarkersRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1SyncMarkersRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1871,10 +1871,10 @@ bool FZizevaUnrealV1MarkerResult::Serialize(FProtoWriter& Writer, EConnectWireFo
 	return FProtoRuntime::Serialize(GZizevaUnrealV1MarkerResultDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1MarkerResult::Deserialize(FProtoReader& Reader, FZizevaUnrealV1MarkerResult& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1MarkerResult::Deserialize(FProtoReader& InReader, FZizevaUnrealV1MarkerResult& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1MarkerResultDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1MarkerResultDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1MarkerResult::ToJson() const
@@ -1882,16 +1882,16 @@ FString FZizevaUnrealV1MarkerResult::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1MarkerResultDesc, this);
 }
 
-bool FZizevaUnrealV1MarkerResult::FromJson(const FString& Json, FZizevaUnrealV1MarkerResult& Target)
+bool FZizevaUnrealV1MarkerResult::FromJson(const FString& InJson, FZizevaUnrealV1MarkerResult& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1MarkerResultDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1MarkerResultDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1MarkerResult::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1MarkerResult& Target)
+bool FZizevaUnrealV1MarkerResult::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1MarkerResult& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1MarkerResultDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1MarkerResultDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1MarkerResult::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1921,10 +1921,10 @@ bool FZizevaUnrealV1SyncMarkersResponse::Serialize(FProtoWriter& Writer, EConnec
 	return FProtoRuntime::Serialize(GZizevaUnrealV1SyncMarkersResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1SyncMarkersResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1SyncMarkersResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1SyncMarkersResponse::Deserialize(FProtoReader& InReader, FZizevaUnrealV1SyncMarkersResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1SyncMarkersResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1SyncMarkersResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1SyncMarkersResponse::ToJson() const
@@ -1932,16 +1932,16 @@ FString FZizevaUnrealV1SyncMarkersResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1SyncMarkersResponseDesc, this);
 }
 
-bool FZizevaUnrealV1SyncMarkersResponse::FromJson(const FString& Json, FZizevaUnrealV1SyncMarkersResponse& Target)
+bool FZizevaUnrealV1SyncMarkersResponse::FromJson(const FString& InJson, FZizevaUnrealV1SyncMarkersResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1SyncMarkersResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1SyncMarkersResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1SyncMarkersResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1SyncMarkersResponse& Target)
+bool FZizevaUnrealV1SyncMarkersResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1SyncMarkersResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1SyncMarkersResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1SyncMarkersResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1SyncMarkersResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -1971,10 +1971,10 @@ bool FZizevaUnrealV1UnbindMarkerRequest::Serialize(FProtoWriter& Writer, EConnec
 	return FProtoRuntime::Serialize(GZizevaUnrealV1UnbindMarkerRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1UnbindMarkerRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1UnbindMarkerRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1UnbindMarkerRequest::Deserialize(FProtoReader& InReader, FZizevaUnrealV1UnbindMarkerRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1UnbindMarkerRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1UnbindMarkerRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1UnbindMarkerRequest::ToJson() const
@@ -1982,16 +1982,16 @@ FString FZizevaUnrealV1UnbindMarkerRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1UnbindMarkerRequestDesc, this);
 }
 
-bool FZizevaUnrealV1UnbindMarkerRequest::FromJson(const FString& Json, FZizevaUnrealV1UnbindMarkerRequest& Target)
+bool FZizevaUnrealV1UnbindMarkerRequest::FromJson(const FString& InJson, FZizevaUnrealV1UnbindMarkerRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1UnbindMarkerRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1UnbindMarkerRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1UnbindMarkerRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1UnbindMarkerRequest& Target)
+bool FZizevaUnrealV1UnbindMarkerRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1UnbindMarkerRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1UnbindMarkerRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1UnbindMarkerRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1UnbindMarkerRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2021,10 +2021,10 @@ bool FZizevaUnrealV1UnbindMarkerResponse::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaUnrealV1UnbindMarkerResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1UnbindMarkerResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1UnbindMarkerResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1UnbindMarkerResponse::Deserialize(FProtoReader& InReader, FZizevaUnrealV1UnbindMarkerResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1UnbindMarkerResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1UnbindMarkerResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1UnbindMarkerResponse::ToJson() const
@@ -2032,16 +2032,16 @@ FString FZizevaUnrealV1UnbindMarkerResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1UnbindMarkerResponseDesc, this);
 }
 
-bool FZizevaUnrealV1UnbindMarkerResponse::FromJson(const FString& Json, FZizevaUnrealV1UnbindMarkerResponse& Target)
+bool FZizevaUnrealV1UnbindMarkerResponse::FromJson(const FString& InJson, FZizevaUnrealV1UnbindMarkerResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1UnbindMarkerResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1UnbindMarkerResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1UnbindMarkerResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1UnbindMarkerResponse& Target)
+bool FZizevaUnrealV1UnbindMarkerResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1UnbindMarkerResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1UnbindMarkerResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1UnbindMarkerResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1UnbindMarkerResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2071,10 +2071,10 @@ bool FZizevaUnrealV1GetLinkStateRequest::Serialize(FProtoWriter& Writer, EConnec
 	return FProtoRuntime::Serialize(GZizevaUnrealV1GetLinkStateRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1GetLinkStateRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1GetLinkStateRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1GetLinkStateRequest::Deserialize(FProtoReader& InReader, FZizevaUnrealV1GetLinkStateRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1GetLinkStateRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1GetLinkStateRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1GetLinkStateRequest::ToJson() const
@@ -2082,16 +2082,16 @@ FString FZizevaUnrealV1GetLinkStateRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1GetLinkStateRequestDesc, this);
 }
 
-bool FZizevaUnrealV1GetLinkStateRequest::FromJson(const FString& Json, FZizevaUnrealV1GetLinkStateRequest& Target)
+bool FZizevaUnrealV1GetLinkStateRequest::FromJson(const FString& InJson, FZizevaUnrealV1GetLinkStateRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1GetLinkStateRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1GetLinkStateRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1GetLinkStateRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1GetLinkStateRequest& Target)
+bool FZizevaUnrealV1GetLinkStateRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1GetLinkStateRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1GetLinkStateRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1GetLinkStateRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1GetLinkStateRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2121,10 +2121,10 @@ bool FZizevaUnrealV1GetLinkStateResponse::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaUnrealV1GetLinkStateResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1GetLinkStateResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1GetLinkStateResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1GetLinkStateResponse::Deserialize(FProtoReader& InReader, FZizevaUnrealV1GetLinkStateResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1GetLinkStateResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1GetLinkStateResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1GetLinkStateResponse::ToJson() const
@@ -2132,16 +2132,16 @@ FString FZizevaUnrealV1GetLinkStateResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1GetLinkStateResponseDesc, this);
 }
 
-bool FZizevaUnrealV1GetLinkStateResponse::FromJson(const FString& Json, FZizevaUnrealV1GetLinkStateResponse& Target)
+bool FZizevaUnrealV1GetLinkStateResponse::FromJson(const FString& InJson, FZizevaUnrealV1GetLinkStateResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1GetLinkStateResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1GetLinkStateResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1GetLinkStateResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1GetLinkStateResponse& Target)
+bool FZizevaUnrealV1GetLinkStateResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1GetLinkStateResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1GetLinkStateResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1GetLinkStateResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1GetLinkStateResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2177,10 +2177,10 @@ bool FZizevaUnrealV1SequenceLeaseRequest::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaUnrealV1SequenceLeaseRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1SequenceLeaseRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1SequenceLeaseRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1SequenceLeaseRequest::Deserialize(FProtoReader& InReader, FZizevaUnrealV1SequenceLeaseRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1SequenceLeaseRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1SequenceLeaseRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1SequenceLeaseRequest::ToJson() const
@@ -2188,16 +2188,16 @@ FString FZizevaUnrealV1SequenceLeaseRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1SequenceLeaseRequestDesc, this);
 }
 
-bool FZizevaUnrealV1SequenceLeaseRequest::FromJson(const FString& Json, FZizevaUnrealV1SequenceLeaseRequest& Target)
+bool FZizevaUnrealV1SequenceLeaseRequest::FromJson(const FString& InJson, FZizevaUnrealV1SequenceLeaseRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1SequenceLeaseRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1SequenceLeaseRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1SequenceLeaseRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1SequenceLeaseRequest& Target)
+bool FZizevaUnrealV1SequenceLeaseRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1SequenceLeaseRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1SequenceLeaseRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1SequenceLeaseRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1SequenceLeaseRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2239,10 +2239,10 @@ bool FZizevaUnrealV1SequenceLease::Serialize(FProtoWriter& Writer, EConnectWireF
 	return FProtoRuntime::Serialize(GZizevaUnrealV1SequenceLeaseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1SequenceLease::Deserialize(FProtoReader& Reader, FZizevaUnrealV1SequenceLease& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1SequenceLease::Deserialize(FProtoReader& InReader, FZizevaUnrealV1SequenceLease& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1SequenceLeaseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1SequenceLeaseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1SequenceLease::ToJson() const
@@ -2250,16 +2250,16 @@ FString FZizevaUnrealV1SequenceLease::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1SequenceLeaseDesc, this);
 }
 
-bool FZizevaUnrealV1SequenceLease::FromJson(const FString& Json, FZizevaUnrealV1SequenceLease& Target)
+bool FZizevaUnrealV1SequenceLease::FromJson(const FString& InJson, FZizevaUnrealV1SequenceLease& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1SequenceLeaseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1SequenceLeaseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1SequenceLease::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1SequenceLease& Target)
+bool FZizevaUnrealV1SequenceLease::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1SequenceLease& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1SequenceLeaseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1SequenceLeaseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1SequenceLease::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2307,10 +2307,10 @@ bool FZizevaUnrealV1ClaimSequenceRequest::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaUnrealV1ClaimSequenceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1ClaimSequenceRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1ClaimSequenceRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1ClaimSequenceRequest::Deserialize(FProtoReader& InReader, FZizevaUnrealV1ClaimSequenceRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1ClaimSequenceRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1ClaimSequenceRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1ClaimSequenceRequest::ToJson() const
@@ -2318,16 +2318,16 @@ FString FZizevaUnrealV1ClaimSequenceRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1ClaimSequenceRequestDesc, this);
 }
 
-bool FZizevaUnrealV1ClaimSequenceRequest::FromJson(const FString& Json, FZizevaUnrealV1ClaimSequenceRequest& Target)
+bool FZizevaUnrealV1ClaimSequenceRequest::FromJson(const FString& InJson, FZizevaUnrealV1ClaimSequenceRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1ClaimSequenceRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1ClaimSequenceRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1ClaimSequenceRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1ClaimSequenceRequest& Target)
+bool FZizevaUnrealV1ClaimSequenceRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1ClaimSequenceRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1ClaimSequenceRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1ClaimSequenceRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1ClaimSequenceRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2357,10 +2357,10 @@ bool FZizevaUnrealV1ClaimSequenceResponse::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaUnrealV1ClaimSequenceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1ClaimSequenceResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1ClaimSequenceResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1ClaimSequenceResponse::Deserialize(FProtoReader& InReader, FZizevaUnrealV1ClaimSequenceResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1ClaimSequenceResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1ClaimSequenceResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1ClaimSequenceResponse::ToJson() const
@@ -2368,16 +2368,16 @@ FString FZizevaUnrealV1ClaimSequenceResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1ClaimSequenceResponseDesc, this);
 }
 
-bool FZizevaUnrealV1ClaimSequenceResponse::FromJson(const FString& Json, FZizevaUnrealV1ClaimSequenceResponse& Target)
+bool FZizevaUnrealV1ClaimSequenceResponse::FromJson(const FString& InJson, FZizevaUnrealV1ClaimSequenceResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1ClaimSequenceResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1ClaimSequenceResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1ClaimSequenceResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1ClaimSequenceResponse& Target)
+bool FZizevaUnrealV1ClaimSequenceResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1ClaimSequenceResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1ClaimSequenceResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1ClaimSequenceResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1ClaimSequenceResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2413,10 +2413,10 @@ bool FZizevaUnrealV1RequestSequenceRequest::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaUnrealV1RequestSequenceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1RequestSequenceRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1RequestSequenceRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1RequestSequenceRequest::Deserialize(FProtoReader& InReader, FZizevaUnrealV1RequestSequenceRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1RequestSequenceRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1RequestSequenceRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1RequestSequenceRequest::ToJson() const
@@ -2424,16 +2424,16 @@ FString FZizevaUnrealV1RequestSequenceRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1RequestSequenceRequestDesc, this);
 }
 
-bool FZizevaUnrealV1RequestSequenceRequest::FromJson(const FString& Json, FZizevaUnrealV1RequestSequenceRequest& Target)
+bool FZizevaUnrealV1RequestSequenceRequest::FromJson(const FString& InJson, FZizevaUnrealV1RequestSequenceRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1RequestSequenceRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1RequestSequenceRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1RequestSequenceRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1RequestSequenceRequest& Target)
+bool FZizevaUnrealV1RequestSequenceRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1RequestSequenceRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1RequestSequenceRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1RequestSequenceRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1RequestSequenceRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2463,10 +2463,10 @@ bool FZizevaUnrealV1RequestSequenceResponse::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaUnrealV1RequestSequenceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1RequestSequenceResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1RequestSequenceResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1RequestSequenceResponse::Deserialize(FProtoReader& InReader, FZizevaUnrealV1RequestSequenceResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1RequestSequenceResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1RequestSequenceResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1RequestSequenceResponse::ToJson() const
@@ -2474,16 +2474,16 @@ FString FZizevaUnrealV1RequestSequenceResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1RequestSequenceResponseDesc, this);
 }
 
-bool FZizevaUnrealV1RequestSequenceResponse::FromJson(const FString& Json, FZizevaUnrealV1RequestSequenceResponse& Target)
+bool FZizevaUnrealV1RequestSequenceResponse::FromJson(const FString& InJson, FZizevaUnrealV1RequestSequenceResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1RequestSequenceResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1RequestSequenceResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1RequestSequenceResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1RequestSequenceResponse& Target)
+bool FZizevaUnrealV1RequestSequenceResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1RequestSequenceResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1RequestSequenceResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1RequestSequenceResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1RequestSequenceResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2519,10 +2519,10 @@ bool FZizevaUnrealV1AnswerSequenceRequest::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaUnrealV1AnswerSequenceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1AnswerSequenceRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1AnswerSequenceRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1AnswerSequenceRequest::Deserialize(FProtoReader& InReader, FZizevaUnrealV1AnswerSequenceRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1AnswerSequenceRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1AnswerSequenceRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1AnswerSequenceRequest::ToJson() const
@@ -2530,16 +2530,16 @@ FString FZizevaUnrealV1AnswerSequenceRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1AnswerSequenceRequestDesc, this);
 }
 
-bool FZizevaUnrealV1AnswerSequenceRequest::FromJson(const FString& Json, FZizevaUnrealV1AnswerSequenceRequest& Target)
+bool FZizevaUnrealV1AnswerSequenceRequest::FromJson(const FString& InJson, FZizevaUnrealV1AnswerSequenceRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1AnswerSequenceRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1AnswerSequenceRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1AnswerSequenceRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1AnswerSequenceRequest& Target)
+bool FZizevaUnrealV1AnswerSequenceRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1AnswerSequenceRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1AnswerSequenceRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1AnswerSequenceRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1AnswerSequenceRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2569,10 +2569,10 @@ bool FZizevaUnrealV1AnswerSequenceResponse::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaUnrealV1AnswerSequenceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1AnswerSequenceResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1AnswerSequenceResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1AnswerSequenceResponse::Deserialize(FProtoReader& InReader, FZizevaUnrealV1AnswerSequenceResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1AnswerSequenceResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1AnswerSequenceResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1AnswerSequenceResponse::ToJson() const
@@ -2580,16 +2580,16 @@ FString FZizevaUnrealV1AnswerSequenceResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1AnswerSequenceResponseDesc, this);
 }
 
-bool FZizevaUnrealV1AnswerSequenceResponse::FromJson(const FString& Json, FZizevaUnrealV1AnswerSequenceResponse& Target)
+bool FZizevaUnrealV1AnswerSequenceResponse::FromJson(const FString& InJson, FZizevaUnrealV1AnswerSequenceResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1AnswerSequenceResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1AnswerSequenceResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1AnswerSequenceResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1AnswerSequenceResponse& Target)
+bool FZizevaUnrealV1AnswerSequenceResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1AnswerSequenceResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1AnswerSequenceResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1AnswerSequenceResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1AnswerSequenceResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2625,10 +2625,10 @@ bool FZizevaUnrealV1ReleaseSequenceRequest::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaUnrealV1ReleaseSequenceRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1ReleaseSequenceRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1ReleaseSequenceRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1ReleaseSequenceRequest::Deserialize(FProtoReader& InReader, FZizevaUnrealV1ReleaseSequenceRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1ReleaseSequenceRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1ReleaseSequenceRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1ReleaseSequenceRequest::ToJson() const
@@ -2636,16 +2636,16 @@ FString FZizevaUnrealV1ReleaseSequenceRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1ReleaseSequenceRequestDesc, this);
 }
 
-bool FZizevaUnrealV1ReleaseSequenceRequest::FromJson(const FString& Json, FZizevaUnrealV1ReleaseSequenceRequest& Target)
+bool FZizevaUnrealV1ReleaseSequenceRequest::FromJson(const FString& InJson, FZizevaUnrealV1ReleaseSequenceRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1ReleaseSequenceRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1ReleaseSequenceRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1ReleaseSequenceRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1ReleaseSequenceRequest& Target)
+bool FZizevaUnrealV1ReleaseSequenceRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1ReleaseSequenceRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1ReleaseSequenceRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1ReleaseSequenceRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1ReleaseSequenceRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2675,10 +2675,10 @@ bool FZizevaUnrealV1ReleaseSequenceResponse::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaUnrealV1ReleaseSequenceResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1ReleaseSequenceResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1ReleaseSequenceResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1ReleaseSequenceResponse::Deserialize(FProtoReader& InReader, FZizevaUnrealV1ReleaseSequenceResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1ReleaseSequenceResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1ReleaseSequenceResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1ReleaseSequenceResponse::ToJson() const
@@ -2686,16 +2686,16 @@ FString FZizevaUnrealV1ReleaseSequenceResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1ReleaseSequenceResponseDesc, this);
 }
 
-bool FZizevaUnrealV1ReleaseSequenceResponse::FromJson(const FString& Json, FZizevaUnrealV1ReleaseSequenceResponse& Target)
+bool FZizevaUnrealV1ReleaseSequenceResponse::FromJson(const FString& InJson, FZizevaUnrealV1ReleaseSequenceResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1ReleaseSequenceResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1ReleaseSequenceResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1ReleaseSequenceResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1ReleaseSequenceResponse& Target)
+bool FZizevaUnrealV1ReleaseSequenceResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1ReleaseSequenceResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1ReleaseSequenceResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1ReleaseSequenceResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1ReleaseSequenceResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2725,10 +2725,10 @@ bool FZizevaUnrealV1ListSequenceLeasesRequest::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaUnrealV1ListSequenceLeasesRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1ListSequenceLeasesRequest::Deserialize(FProtoReader& Reader, FZizevaUnrealV1ListSequenceLeasesRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1ListSequenceLeasesRequest::Deserialize(FProtoReader& InReader, FZizevaUnrealV1ListSequenceLeasesRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1ListSequenceLeasesRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1ListSequenceLeasesRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1ListSequenceLeasesRequest::ToJson() const
@@ -2736,16 +2736,16 @@ FString FZizevaUnrealV1ListSequenceLeasesRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1ListSequenceLeasesRequestDesc, this);
 }
 
-bool FZizevaUnrealV1ListSequenceLeasesRequest::FromJson(const FString& Json, FZizevaUnrealV1ListSequenceLeasesRequest& Target)
+bool FZizevaUnrealV1ListSequenceLeasesRequest::FromJson(const FString& InJson, FZizevaUnrealV1ListSequenceLeasesRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1ListSequenceLeasesRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1ListSequenceLeasesRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1ListSequenceLeasesRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1ListSequenceLeasesRequest& Target)
+bool FZizevaUnrealV1ListSequenceLeasesRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1ListSequenceLeasesRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1ListSequenceLeasesRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1ListSequenceLeasesRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1ListSequenceLeasesRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -2775,10 +2775,10 @@ bool FZizevaUnrealV1ListSequenceLeasesResponse::Serialize(FProtoWriter& Writer, 
 	return FProtoRuntime::Serialize(GZizevaUnrealV1ListSequenceLeasesResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUnrealV1ListSequenceLeasesResponse::Deserialize(FProtoReader& Reader, FZizevaUnrealV1ListSequenceLeasesResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUnrealV1ListSequenceLeasesResponse::Deserialize(FProtoReader& InReader, FZizevaUnrealV1ListSequenceLeasesResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUnrealV1ListSequenceLeasesResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUnrealV1ListSequenceLeasesResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUnrealV1ListSequenceLeasesResponse::ToJson() const
@@ -2786,16 +2786,16 @@ FString FZizevaUnrealV1ListSequenceLeasesResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUnrealV1ListSequenceLeasesResponseDesc, this);
 }
 
-bool FZizevaUnrealV1ListSequenceLeasesResponse::FromJson(const FString& Json, FZizevaUnrealV1ListSequenceLeasesResponse& Target)
+bool FZizevaUnrealV1ListSequenceLeasesResponse::FromJson(const FString& InJson, FZizevaUnrealV1ListSequenceLeasesResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUnrealV1ListSequenceLeasesResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUnrealV1ListSequenceLeasesResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUnrealV1ListSequenceLeasesResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUnrealV1ListSequenceLeasesResponse& Target)
+bool FZizevaUnrealV1ListSequenceLeasesResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUnrealV1ListSequenceLeasesResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1ListSequenceLeasesResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUnrealV1ListSequenceLeasesResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUnrealV1ListSequenceLeasesResponse::ToProtoBytes(TArray<uint8>& OutBytes) const

@@ -3969,10 +3969,10 @@ bool FZizevaUsersV1PlanLimits::Serialize(FProtoWriter& Writer, EConnectWireForma
 	return FProtoRuntime::Serialize(GZizevaUsersV1PlanLimitsDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1PlanLimits::Deserialize(FProtoReader& Reader, FZizevaUsersV1PlanLimits& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1PlanLimits::Deserialize(FProtoReader& InReader, FZizevaUsersV1PlanLimits& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1PlanLimitsDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1PlanLimitsDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1PlanLimits::ToJson() const
@@ -3980,16 +3980,16 @@ FString FZizevaUsersV1PlanLimits::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1PlanLimitsDesc, this);
 }
 
-bool FZizevaUsersV1PlanLimits::FromJson(const FString& Json, FZizevaUsersV1PlanLimits& Target)
+bool FZizevaUsersV1PlanLimits::FromJson(const FString& InJson, FZizevaUsersV1PlanLimits& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1PlanLimitsDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1PlanLimitsDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1PlanLimits::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1PlanLimits& Target)
+bool FZizevaUsersV1PlanLimits::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1PlanLimits& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1PlanLimitsDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1PlanLimitsDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1PlanLimits::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4019,10 +4019,10 @@ bool FZizevaUsersV1Plan::Serialize(FProtoWriter& Writer, EConnectWireFormat::Typ
 	return FProtoRuntime::Serialize(GZizevaUsersV1PlanDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1Plan::Deserialize(FProtoReader& Reader, FZizevaUsersV1Plan& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1Plan::Deserialize(FProtoReader& InReader, FZizevaUsersV1Plan& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1PlanDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1PlanDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1Plan::ToJson() const
@@ -4030,16 +4030,16 @@ FString FZizevaUsersV1Plan::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1PlanDesc, this);
 }
 
-bool FZizevaUsersV1Plan::FromJson(const FString& Json, FZizevaUsersV1Plan& Target)
+bool FZizevaUsersV1Plan::FromJson(const FString& InJson, FZizevaUsersV1Plan& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1PlanDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1PlanDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1Plan::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1Plan& Target)
+bool FZizevaUsersV1Plan::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1Plan& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1PlanDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1PlanDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1Plan::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4081,10 +4081,10 @@ bool FZizevaUsersV1User::Serialize(FProtoWriter& Writer, EConnectWireFormat::Typ
 	return FProtoRuntime::Serialize(GZizevaUsersV1UserDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1User::Deserialize(FProtoReader& Reader, FZizevaUsersV1User& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1User::Deserialize(FProtoReader& InReader, FZizevaUsersV1User& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1UserDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1UserDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1User::ToJson() const
@@ -4092,16 +4092,16 @@ FString FZizevaUsersV1User::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1UserDesc, this);
 }
 
-bool FZizevaUsersV1User::FromJson(const FString& Json, FZizevaUsersV1User& Target)
+bool FZizevaUsersV1User::FromJson(const FString& InJson, FZizevaUsersV1User& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1UserDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1UserDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1User::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1User& Target)
+bool FZizevaUsersV1User::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1User& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1UserDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1UserDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1User::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4179,10 +4179,10 @@ bool FZizevaUsersV1GetMeRequest::Serialize(FProtoWriter& Writer, EConnectWireFor
 	return FProtoRuntime::Serialize(GZizevaUsersV1GetMeRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetMeRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetMeRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1GetMeRequest::Deserialize(FProtoReader& InReader, FZizevaUsersV1GetMeRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetMeRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetMeRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1GetMeRequest::ToJson() const
@@ -4190,16 +4190,16 @@ FString FZizevaUsersV1GetMeRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1GetMeRequestDesc, this);
 }
 
-bool FZizevaUsersV1GetMeRequest::FromJson(const FString& Json, FZizevaUsersV1GetMeRequest& Target)
+bool FZizevaUsersV1GetMeRequest::FromJson(const FString& InJson, FZizevaUsersV1GetMeRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1GetMeRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1GetMeRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1GetMeRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1GetMeRequest& Target)
+bool FZizevaUsersV1GetMeRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1GetMeRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetMeRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetMeRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1GetMeRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4229,10 +4229,10 @@ bool FZizevaUsersV1GetMeResponse::Serialize(FProtoWriter& Writer, EConnectWireFo
 	return FProtoRuntime::Serialize(GZizevaUsersV1GetMeResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetMeResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetMeResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1GetMeResponse::Deserialize(FProtoReader& InReader, FZizevaUsersV1GetMeResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetMeResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetMeResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1GetMeResponse::ToJson() const
@@ -4240,16 +4240,16 @@ FString FZizevaUsersV1GetMeResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1GetMeResponseDesc, this);
 }
 
-bool FZizevaUsersV1GetMeResponse::FromJson(const FString& Json, FZizevaUsersV1GetMeResponse& Target)
+bool FZizevaUsersV1GetMeResponse::FromJson(const FString& InJson, FZizevaUsersV1GetMeResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1GetMeResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1GetMeResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1GetMeResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1GetMeResponse& Target)
+bool FZizevaUsersV1GetMeResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1GetMeResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetMeResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetMeResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1GetMeResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4291,10 +4291,10 @@ bool FZizevaUsersV1Impersonation::Serialize(FProtoWriter& Writer, EConnectWireFo
 	return FProtoRuntime::Serialize(GZizevaUsersV1ImpersonationDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1Impersonation::Deserialize(FProtoReader& Reader, FZizevaUsersV1Impersonation& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1Impersonation::Deserialize(FProtoReader& InReader, FZizevaUsersV1Impersonation& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1ImpersonationDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1ImpersonationDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1Impersonation::ToJson() const
@@ -4302,16 +4302,16 @@ FString FZizevaUsersV1Impersonation::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1ImpersonationDesc, this);
 }
 
-bool FZizevaUsersV1Impersonation::FromJson(const FString& Json, FZizevaUsersV1Impersonation& Target)
+bool FZizevaUsersV1Impersonation::FromJson(const FString& InJson, FZizevaUsersV1Impersonation& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1ImpersonationDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1ImpersonationDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1Impersonation::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1Impersonation& Target)
+bool FZizevaUsersV1Impersonation::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1Impersonation& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1ImpersonationDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1ImpersonationDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1Impersonation::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4347,10 +4347,10 @@ bool FZizevaUsersV1UpdateMeRequest::Serialize(FProtoWriter& Writer, EConnectWire
 	return FProtoRuntime::Serialize(GZizevaUsersV1UpdateMeRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1UpdateMeRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1UpdateMeRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1UpdateMeRequest::Deserialize(FProtoReader& InReader, FZizevaUsersV1UpdateMeRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1UpdateMeRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1UpdateMeRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1UpdateMeRequest::ToJson() const
@@ -4358,16 +4358,16 @@ FString FZizevaUsersV1UpdateMeRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1UpdateMeRequestDesc, this);
 }
 
-bool FZizevaUsersV1UpdateMeRequest::FromJson(const FString& Json, FZizevaUsersV1UpdateMeRequest& Target)
+bool FZizevaUsersV1UpdateMeRequest::FromJson(const FString& InJson, FZizevaUsersV1UpdateMeRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1UpdateMeRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1UpdateMeRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1UpdateMeRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1UpdateMeRequest& Target)
+bool FZizevaUsersV1UpdateMeRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1UpdateMeRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1UpdateMeRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1UpdateMeRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1UpdateMeRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4397,10 +4397,10 @@ bool FZizevaUsersV1UpdateMeResponse::Serialize(FProtoWriter& Writer, EConnectWir
 	return FProtoRuntime::Serialize(GZizevaUsersV1UpdateMeResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1UpdateMeResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1UpdateMeResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1UpdateMeResponse::Deserialize(FProtoReader& InReader, FZizevaUsersV1UpdateMeResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1UpdateMeResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1UpdateMeResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1UpdateMeResponse::ToJson() const
@@ -4408,16 +4408,16 @@ FString FZizevaUsersV1UpdateMeResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1UpdateMeResponseDesc, this);
 }
 
-bool FZizevaUsersV1UpdateMeResponse::FromJson(const FString& Json, FZizevaUsersV1UpdateMeResponse& Target)
+bool FZizevaUsersV1UpdateMeResponse::FromJson(const FString& InJson, FZizevaUsersV1UpdateMeResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1UpdateMeResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1UpdateMeResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1UpdateMeResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1UpdateMeResponse& Target)
+bool FZizevaUsersV1UpdateMeResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1UpdateMeResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1UpdateMeResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1UpdateMeResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1UpdateMeResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4453,10 +4453,10 @@ bool FZizevaUsersV1ChangePasswordRequest::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaUsersV1ChangePasswordRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1ChangePasswordRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1ChangePasswordRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1ChangePasswordRequest::Deserialize(FProtoReader& InReader, FZizevaUsersV1ChangePasswordRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1ChangePasswordRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1ChangePasswordRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1ChangePasswordRequest::ToJson() const
@@ -4464,16 +4464,16 @@ FString FZizevaUsersV1ChangePasswordRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1ChangePasswordRequestDesc, this);
 }
 
-bool FZizevaUsersV1ChangePasswordRequest::FromJson(const FString& Json, FZizevaUsersV1ChangePasswordRequest& Target)
+bool FZizevaUsersV1ChangePasswordRequest::FromJson(const FString& InJson, FZizevaUsersV1ChangePasswordRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1ChangePasswordRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1ChangePasswordRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1ChangePasswordRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1ChangePasswordRequest& Target)
+bool FZizevaUsersV1ChangePasswordRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1ChangePasswordRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1ChangePasswordRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1ChangePasswordRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1ChangePasswordRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4503,10 +4503,10 @@ bool FZizevaUsersV1ChangePasswordResponse::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaUsersV1ChangePasswordResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1ChangePasswordResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1ChangePasswordResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1ChangePasswordResponse::Deserialize(FProtoReader& InReader, FZizevaUsersV1ChangePasswordResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1ChangePasswordResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1ChangePasswordResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1ChangePasswordResponse::ToJson() const
@@ -4514,16 +4514,16 @@ FString FZizevaUsersV1ChangePasswordResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1ChangePasswordResponseDesc, this);
 }
 
-bool FZizevaUsersV1ChangePasswordResponse::FromJson(const FString& Json, FZizevaUsersV1ChangePasswordResponse& Target)
+bool FZizevaUsersV1ChangePasswordResponse::FromJson(const FString& InJson, FZizevaUsersV1ChangePasswordResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1ChangePasswordResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1ChangePasswordResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1ChangePasswordResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1ChangePasswordResponse& Target)
+bool FZizevaUsersV1ChangePasswordResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1ChangePasswordResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1ChangePasswordResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1ChangePasswordResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1ChangePasswordResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4553,10 +4553,10 @@ bool FZizevaUsersV1RequestEmailChangeRequest::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaUsersV1RequestEmailChangeRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1RequestEmailChangeRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1RequestEmailChangeRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1RequestEmailChangeRequest::Deserialize(FProtoReader& InReader, FZizevaUsersV1RequestEmailChangeRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1RequestEmailChangeRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1RequestEmailChangeRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1RequestEmailChangeRequest::ToJson() const
@@ -4564,16 +4564,16 @@ FString FZizevaUsersV1RequestEmailChangeRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1RequestEmailChangeRequestDesc, this);
 }
 
-bool FZizevaUsersV1RequestEmailChangeRequest::FromJson(const FString& Json, FZizevaUsersV1RequestEmailChangeRequest& Target)
+bool FZizevaUsersV1RequestEmailChangeRequest::FromJson(const FString& InJson, FZizevaUsersV1RequestEmailChangeRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1RequestEmailChangeRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1RequestEmailChangeRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1RequestEmailChangeRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1RequestEmailChangeRequest& Target)
+bool FZizevaUsersV1RequestEmailChangeRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1RequestEmailChangeRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1RequestEmailChangeRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1RequestEmailChangeRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1RequestEmailChangeRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4603,10 +4603,10 @@ bool FZizevaUsersV1RequestEmailChangeResponse::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaUsersV1RequestEmailChangeResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1RequestEmailChangeResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1RequestEmailChangeResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1RequestEmailChangeResponse::Deserialize(FProtoReader& InReader, FZizevaUsersV1RequestEmailChangeResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1RequestEmailChangeResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1RequestEmailChangeResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1RequestEmailChangeResponse::ToJson() const
@@ -4614,16 +4614,16 @@ FString FZizevaUsersV1RequestEmailChangeResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1RequestEmailChangeResponseDesc, this);
 }
 
-bool FZizevaUsersV1RequestEmailChangeResponse::FromJson(const FString& Json, FZizevaUsersV1RequestEmailChangeResponse& Target)
+bool FZizevaUsersV1RequestEmailChangeResponse::FromJson(const FString& InJson, FZizevaUsersV1RequestEmailChangeResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1RequestEmailChangeResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1RequestEmailChangeResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1RequestEmailChangeResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1RequestEmailChangeResponse& Target)
+bool FZizevaUsersV1RequestEmailChangeResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1RequestEmailChangeResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1RequestEmailChangeResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1RequestEmailChangeResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1RequestEmailChangeResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4653,10 +4653,10 @@ bool FZizevaUsersV1CancelEmailChangeRequest::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaUsersV1CancelEmailChangeRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CancelEmailChangeRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1CancelEmailChangeRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1CancelEmailChangeRequest::Deserialize(FProtoReader& InReader, FZizevaUsersV1CancelEmailChangeRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CancelEmailChangeRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CancelEmailChangeRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1CancelEmailChangeRequest::ToJson() const
@@ -4664,16 +4664,16 @@ FString FZizevaUsersV1CancelEmailChangeRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1CancelEmailChangeRequestDesc, this);
 }
 
-bool FZizevaUsersV1CancelEmailChangeRequest::FromJson(const FString& Json, FZizevaUsersV1CancelEmailChangeRequest& Target)
+bool FZizevaUsersV1CancelEmailChangeRequest::FromJson(const FString& InJson, FZizevaUsersV1CancelEmailChangeRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1CancelEmailChangeRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1CancelEmailChangeRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1CancelEmailChangeRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1CancelEmailChangeRequest& Target)
+bool FZizevaUsersV1CancelEmailChangeRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1CancelEmailChangeRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CancelEmailChangeRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CancelEmailChangeRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1CancelEmailChangeRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4703,10 +4703,10 @@ bool FZizevaUsersV1CancelEmailChangeResponse::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaUsersV1CancelEmailChangeResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CancelEmailChangeResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1CancelEmailChangeResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1CancelEmailChangeResponse::Deserialize(FProtoReader& InReader, FZizevaUsersV1CancelEmailChangeResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CancelEmailChangeResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CancelEmailChangeResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1CancelEmailChangeResponse::ToJson() const
@@ -4714,16 +4714,16 @@ FString FZizevaUsersV1CancelEmailChangeResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1CancelEmailChangeResponseDesc, this);
 }
 
-bool FZizevaUsersV1CancelEmailChangeResponse::FromJson(const FString& Json, FZizevaUsersV1CancelEmailChangeResponse& Target)
+bool FZizevaUsersV1CancelEmailChangeResponse::FromJson(const FString& InJson, FZizevaUsersV1CancelEmailChangeResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1CancelEmailChangeResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1CancelEmailChangeResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1CancelEmailChangeResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1CancelEmailChangeResponse& Target)
+bool FZizevaUsersV1CancelEmailChangeResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1CancelEmailChangeResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CancelEmailChangeResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CancelEmailChangeResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1CancelEmailChangeResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4753,10 +4753,10 @@ bool FZizevaUsersV1RequestAccountDeletionRequest::Serialize(FProtoWriter& Writer
 	return FProtoRuntime::Serialize(GZizevaUsersV1RequestAccountDeletionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1RequestAccountDeletionRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1RequestAccountDeletionRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1RequestAccountDeletionRequest::Deserialize(FProtoReader& InReader, FZizevaUsersV1RequestAccountDeletionRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1RequestAccountDeletionRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1RequestAccountDeletionRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1RequestAccountDeletionRequest::ToJson() const
@@ -4764,16 +4764,16 @@ FString FZizevaUsersV1RequestAccountDeletionRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1RequestAccountDeletionRequestDesc, this);
 }
 
-bool FZizevaUsersV1RequestAccountDeletionRequest::FromJson(const FString& Json, FZizevaUsersV1RequestAccountDeletionRequest& Target)
+bool FZizevaUsersV1RequestAccountDeletionRequest::FromJson(const FString& InJson, FZizevaUsersV1RequestAccountDeletionRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1RequestAccountDeletionRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1RequestAccountDeletionRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1RequestAccountDeletionRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1RequestAccountDeletionRequest& Target)
+bool FZizevaUsersV1RequestAccountDeletionRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1RequestAccountDeletionRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1RequestAccountDeletionRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1RequestAccountDeletionRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1RequestAccountDeletionRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4803,10 +4803,10 @@ bool FZizevaUsersV1RequestAccountDeletionResponse::Serialize(FProtoWriter& Write
 	return FProtoRuntime::Serialize(GZizevaUsersV1RequestAccountDeletionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1RequestAccountDeletionResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1RequestAccountDeletionResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1RequestAccountDeletionResponse::Deserialize(FProtoReader& InReader, FZizevaUsersV1RequestAccountDeletionResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1RequestAccountDeletionResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1RequestAccountDeletionResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1RequestAccountDeletionResponse::ToJson() const
@@ -4814,16 +4814,16 @@ FString FZizevaUsersV1RequestAccountDeletionResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1RequestAccountDeletionResponseDesc, this);
 }
 
-bool FZizevaUsersV1RequestAccountDeletionResponse::FromJson(const FString& Json, FZizevaUsersV1RequestAccountDeletionResponse& Target)
+bool FZizevaUsersV1RequestAccountDeletionResponse::FromJson(const FString& InJson, FZizevaUsersV1RequestAccountDeletionResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1RequestAccountDeletionResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1RequestAccountDeletionResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1RequestAccountDeletionResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1RequestAccountDeletionResponse& Target)
+bool FZizevaUsersV1RequestAccountDeletionResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1RequestAccountDeletionResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1RequestAccountDeletionResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1RequestAccountDeletionResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1RequestAccountDeletionResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4853,10 +4853,10 @@ bool FZizevaUsersV1AcceptTermsRequest::Serialize(FProtoWriter& Writer, EConnectW
 	return FProtoRuntime::Serialize(GZizevaUsersV1AcceptTermsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1AcceptTermsRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1AcceptTermsRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1AcceptTermsRequest::Deserialize(FProtoReader& InReader, FZizevaUsersV1AcceptTermsRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1AcceptTermsRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1AcceptTermsRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1AcceptTermsRequest::ToJson() const
@@ -4864,16 +4864,16 @@ FString FZizevaUsersV1AcceptTermsRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1AcceptTermsRequestDesc, this);
 }
 
-bool FZizevaUsersV1AcceptTermsRequest::FromJson(const FString& Json, FZizevaUsersV1AcceptTermsRequest& Target)
+bool FZizevaUsersV1AcceptTermsRequest::FromJson(const FString& InJson, FZizevaUsersV1AcceptTermsRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1AcceptTermsRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1AcceptTermsRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1AcceptTermsRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1AcceptTermsRequest& Target)
+bool FZizevaUsersV1AcceptTermsRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1AcceptTermsRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1AcceptTermsRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1AcceptTermsRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1AcceptTermsRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4903,10 +4903,10 @@ bool FZizevaUsersV1AcceptTermsResponse::Serialize(FProtoWriter& Writer, EConnect
 	return FProtoRuntime::Serialize(GZizevaUsersV1AcceptTermsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1AcceptTermsResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1AcceptTermsResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1AcceptTermsResponse::Deserialize(FProtoReader& InReader, FZizevaUsersV1AcceptTermsResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1AcceptTermsResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1AcceptTermsResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1AcceptTermsResponse::ToJson() const
@@ -4914,16 +4914,16 @@ FString FZizevaUsersV1AcceptTermsResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1AcceptTermsResponseDesc, this);
 }
 
-bool FZizevaUsersV1AcceptTermsResponse::FromJson(const FString& Json, FZizevaUsersV1AcceptTermsResponse& Target)
+bool FZizevaUsersV1AcceptTermsResponse::FromJson(const FString& InJson, FZizevaUsersV1AcceptTermsResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1AcceptTermsResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1AcceptTermsResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1AcceptTermsResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1AcceptTermsResponse& Target)
+bool FZizevaUsersV1AcceptTermsResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1AcceptTermsResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1AcceptTermsResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1AcceptTermsResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1AcceptTermsResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -4959,10 +4959,10 @@ bool FZizevaUsersV1SetMarketingConsentRequest::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaUsersV1SetMarketingConsentRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1SetMarketingConsentRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1SetMarketingConsentRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1SetMarketingConsentRequest::Deserialize(FProtoReader& InReader, FZizevaUsersV1SetMarketingConsentRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1SetMarketingConsentRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1SetMarketingConsentRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1SetMarketingConsentRequest::ToJson() const
@@ -4970,16 +4970,16 @@ FString FZizevaUsersV1SetMarketingConsentRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1SetMarketingConsentRequestDesc, this);
 }
 
-bool FZizevaUsersV1SetMarketingConsentRequest::FromJson(const FString& Json, FZizevaUsersV1SetMarketingConsentRequest& Target)
+bool FZizevaUsersV1SetMarketingConsentRequest::FromJson(const FString& InJson, FZizevaUsersV1SetMarketingConsentRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1SetMarketingConsentRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1SetMarketingConsentRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1SetMarketingConsentRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1SetMarketingConsentRequest& Target)
+bool FZizevaUsersV1SetMarketingConsentRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1SetMarketingConsentRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1SetMarketingConsentRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1SetMarketingConsentRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1SetMarketingConsentRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5009,10 +5009,10 @@ bool FZizevaUsersV1SetMarketingConsentResponse::Serialize(FProtoWriter& Writer, 
 	return FProtoRuntime::Serialize(GZizevaUsersV1SetMarketingConsentResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1SetMarketingConsentResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1SetMarketingConsentResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1SetMarketingConsentResponse::Deserialize(FProtoReader& InReader, FZizevaUsersV1SetMarketingConsentResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1SetMarketingConsentResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1SetMarketingConsentResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1SetMarketingConsentResponse::ToJson() const
@@ -5020,16 +5020,16 @@ FString FZizevaUsersV1SetMarketingConsentResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1SetMarketingConsentResponseDesc, this);
 }
 
-bool FZizevaUsersV1SetMarketingConsentResponse::FromJson(const FString& Json, FZizevaUsersV1SetMarketingConsentResponse& Target)
+bool FZizevaUsersV1SetMarketingConsentResponse::FromJson(const FString& InJson, FZizevaUsersV1SetMarketingConsentResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1SetMarketingConsentResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1SetMarketingConsentResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1SetMarketingConsentResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1SetMarketingConsentResponse& Target)
+bool FZizevaUsersV1SetMarketingConsentResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1SetMarketingConsentResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1SetMarketingConsentResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1SetMarketingConsentResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1SetMarketingConsentResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5071,10 +5071,10 @@ bool FZizevaUsersV1PackCredits::Serialize(FProtoWriter& Writer, EConnectWireForm
 	return FProtoRuntime::Serialize(GZizevaUsersV1PackCreditsDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1PackCredits::Deserialize(FProtoReader& Reader, FZizevaUsersV1PackCredits& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1PackCredits::Deserialize(FProtoReader& InReader, FZizevaUsersV1PackCredits& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1PackCreditsDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1PackCreditsDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1PackCredits::ToJson() const
@@ -5082,16 +5082,16 @@ FString FZizevaUsersV1PackCredits::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1PackCreditsDesc, this);
 }
 
-bool FZizevaUsersV1PackCredits::FromJson(const FString& Json, FZizevaUsersV1PackCredits& Target)
+bool FZizevaUsersV1PackCredits::FromJson(const FString& InJson, FZizevaUsersV1PackCredits& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1PackCreditsDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1PackCreditsDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1PackCredits::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1PackCredits& Target)
+bool FZizevaUsersV1PackCredits::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1PackCredits& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1PackCreditsDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1PackCreditsDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1PackCredits::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5127,10 +5127,10 @@ bool FZizevaUsersV1PlanFeatures::Serialize(FProtoWriter& Writer, EConnectWireFor
 	return FProtoRuntime::Serialize(GZizevaUsersV1PlanFeaturesDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1PlanFeatures::Deserialize(FProtoReader& Reader, FZizevaUsersV1PlanFeatures& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1PlanFeatures::Deserialize(FProtoReader& InReader, FZizevaUsersV1PlanFeatures& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1PlanFeaturesDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1PlanFeaturesDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1PlanFeatures::ToJson() const
@@ -5138,16 +5138,16 @@ FString FZizevaUsersV1PlanFeatures::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1PlanFeaturesDesc, this);
 }
 
-bool FZizevaUsersV1PlanFeatures::FromJson(const FString& Json, FZizevaUsersV1PlanFeatures& Target)
+bool FZizevaUsersV1PlanFeatures::FromJson(const FString& InJson, FZizevaUsersV1PlanFeatures& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1PlanFeaturesDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1PlanFeaturesDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1PlanFeatures::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1PlanFeatures& Target)
+bool FZizevaUsersV1PlanFeatures::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1PlanFeatures& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1PlanFeaturesDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1PlanFeaturesDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1PlanFeatures::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5177,10 +5177,10 @@ bool FZizevaUsersV1UsagePlan::Serialize(FProtoWriter& Writer, EConnectWireFormat
 	return FProtoRuntime::Serialize(GZizevaUsersV1UsagePlanDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1UsagePlan::Deserialize(FProtoReader& Reader, FZizevaUsersV1UsagePlan& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1UsagePlan::Deserialize(FProtoReader& InReader, FZizevaUsersV1UsagePlan& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1UsagePlanDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1UsagePlanDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1UsagePlan::ToJson() const
@@ -5188,16 +5188,16 @@ FString FZizevaUsersV1UsagePlan::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1UsagePlanDesc, this);
 }
 
-bool FZizevaUsersV1UsagePlan::FromJson(const FString& Json, FZizevaUsersV1UsagePlan& Target)
+bool FZizevaUsersV1UsagePlan::FromJson(const FString& InJson, FZizevaUsersV1UsagePlan& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1UsagePlanDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1UsagePlanDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1UsagePlan::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1UsagePlan& Target)
+bool FZizevaUsersV1UsagePlan::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1UsagePlan& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1UsagePlanDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1UsagePlanDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1UsagePlan::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5239,10 +5239,10 @@ bool FZizevaUsersV1ModelLimit::Serialize(FProtoWriter& Writer, EConnectWireForma
 	return FProtoRuntime::Serialize(GZizevaUsersV1ModelLimitDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1ModelLimit::Deserialize(FProtoReader& Reader, FZizevaUsersV1ModelLimit& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1ModelLimit::Deserialize(FProtoReader& InReader, FZizevaUsersV1ModelLimit& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1ModelLimitDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1ModelLimitDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1ModelLimit::ToJson() const
@@ -5250,16 +5250,16 @@ FString FZizevaUsersV1ModelLimit::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1ModelLimitDesc, this);
 }
 
-bool FZizevaUsersV1ModelLimit::FromJson(const FString& Json, FZizevaUsersV1ModelLimit& Target)
+bool FZizevaUsersV1ModelLimit::FromJson(const FString& InJson, FZizevaUsersV1ModelLimit& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1ModelLimitDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1ModelLimitDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1ModelLimit::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1ModelLimit& Target)
+bool FZizevaUsersV1ModelLimit::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1ModelLimit& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1ModelLimitDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1ModelLimitDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1ModelLimit::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5289,10 +5289,10 @@ bool FZizevaUsersV1UsageOrganization::Serialize(FProtoWriter& Writer, EConnectWi
 	return FProtoRuntime::Serialize(GZizevaUsersV1UsageOrganizationDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1UsageOrganization::Deserialize(FProtoReader& Reader, FZizevaUsersV1UsageOrganization& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1UsageOrganization::Deserialize(FProtoReader& InReader, FZizevaUsersV1UsageOrganization& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1UsageOrganizationDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1UsageOrganizationDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1UsageOrganization::ToJson() const
@@ -5300,16 +5300,16 @@ FString FZizevaUsersV1UsageOrganization::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1UsageOrganizationDesc, this);
 }
 
-bool FZizevaUsersV1UsageOrganization::FromJson(const FString& Json, FZizevaUsersV1UsageOrganization& Target)
+bool FZizevaUsersV1UsageOrganization::FromJson(const FString& InJson, FZizevaUsersV1UsageOrganization& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1UsageOrganizationDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1UsageOrganizationDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1UsageOrganization::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1UsageOrganization& Target)
+bool FZizevaUsersV1UsageOrganization::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1UsageOrganization& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1UsageOrganizationDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1UsageOrganizationDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1UsageOrganization::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5339,10 +5339,10 @@ bool FZizevaUsersV1AgentBudget::Serialize(FProtoWriter& Writer, EConnectWireForm
 	return FProtoRuntime::Serialize(GZizevaUsersV1AgentBudgetDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1AgentBudget::Deserialize(FProtoReader& Reader, FZizevaUsersV1AgentBudget& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1AgentBudget::Deserialize(FProtoReader& InReader, FZizevaUsersV1AgentBudget& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1AgentBudgetDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1AgentBudgetDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1AgentBudget::ToJson() const
@@ -5350,16 +5350,16 @@ FString FZizevaUsersV1AgentBudget::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1AgentBudgetDesc, this);
 }
 
-bool FZizevaUsersV1AgentBudget::FromJson(const FString& Json, FZizevaUsersV1AgentBudget& Target)
+bool FZizevaUsersV1AgentBudget::FromJson(const FString& InJson, FZizevaUsersV1AgentBudget& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1AgentBudgetDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1AgentBudgetDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1AgentBudget::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1AgentBudget& Target)
+bool FZizevaUsersV1AgentBudget::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1AgentBudget& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1AgentBudgetDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1AgentBudgetDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1AgentBudget::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5401,10 +5401,10 @@ bool FZizevaUsersV1StorageBreakdown::Serialize(FProtoWriter& Writer, EConnectWir
 	return FProtoRuntime::Serialize(GZizevaUsersV1StorageBreakdownDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1StorageBreakdown::Deserialize(FProtoReader& Reader, FZizevaUsersV1StorageBreakdown& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1StorageBreakdown::Deserialize(FProtoReader& InReader, FZizevaUsersV1StorageBreakdown& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1StorageBreakdownDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1StorageBreakdownDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1StorageBreakdown::ToJson() const
@@ -5412,16 +5412,16 @@ FString FZizevaUsersV1StorageBreakdown::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1StorageBreakdownDesc, this);
 }
 
-bool FZizevaUsersV1StorageBreakdown::FromJson(const FString& Json, FZizevaUsersV1StorageBreakdown& Target)
+bool FZizevaUsersV1StorageBreakdown::FromJson(const FString& InJson, FZizevaUsersV1StorageBreakdown& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1StorageBreakdownDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1StorageBreakdownDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1StorageBreakdown::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1StorageBreakdown& Target)
+bool FZizevaUsersV1StorageBreakdown::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1StorageBreakdown& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1StorageBreakdownDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1StorageBreakdownDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1StorageBreakdown::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5451,10 +5451,10 @@ bool FZizevaUsersV1GetUsageRequest::Serialize(FProtoWriter& Writer, EConnectWire
 	return FProtoRuntime::Serialize(GZizevaUsersV1GetUsageRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetUsageRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetUsageRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1GetUsageRequest::Deserialize(FProtoReader& InReader, FZizevaUsersV1GetUsageRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUsageRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUsageRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1GetUsageRequest::ToJson() const
@@ -5462,16 +5462,16 @@ FString FZizevaUsersV1GetUsageRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1GetUsageRequestDesc, this);
 }
 
-bool FZizevaUsersV1GetUsageRequest::FromJson(const FString& Json, FZizevaUsersV1GetUsageRequest& Target)
+bool FZizevaUsersV1GetUsageRequest::FromJson(const FString& InJson, FZizevaUsersV1GetUsageRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1GetUsageRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1GetUsageRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1GetUsageRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1GetUsageRequest& Target)
+bool FZizevaUsersV1GetUsageRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1GetUsageRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetUsageRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetUsageRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1GetUsageRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5501,10 +5501,10 @@ bool FZizevaUsersV1GetUsageResponse::Serialize(FProtoWriter& Writer, EConnectWir
 	return FProtoRuntime::Serialize(GZizevaUsersV1GetUsageResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetUsageResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetUsageResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1GetUsageResponse::Deserialize(FProtoReader& InReader, FZizevaUsersV1GetUsageResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUsageResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUsageResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1GetUsageResponse::ToJson() const
@@ -5512,16 +5512,16 @@ FString FZizevaUsersV1GetUsageResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1GetUsageResponseDesc, this);
 }
 
-bool FZizevaUsersV1GetUsageResponse::FromJson(const FString& Json, FZizevaUsersV1GetUsageResponse& Target)
+bool FZizevaUsersV1GetUsageResponse::FromJson(const FString& InJson, FZizevaUsersV1GetUsageResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1GetUsageResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1GetUsageResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1GetUsageResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1GetUsageResponse& Target)
+bool FZizevaUsersV1GetUsageResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1GetUsageResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetUsageResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetUsageResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1GetUsageResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5575,10 +5575,10 @@ bool FZizevaUsersV1CreditTransaction::Serialize(FProtoWriter& Writer, EConnectWi
 	return FProtoRuntime::Serialize(GZizevaUsersV1CreditTransactionDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CreditTransaction::Deserialize(FProtoReader& Reader, FZizevaUsersV1CreditTransaction& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1CreditTransaction::Deserialize(FProtoReader& InReader, FZizevaUsersV1CreditTransaction& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CreditTransactionDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CreditTransactionDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1CreditTransaction::ToJson() const
@@ -5586,16 +5586,16 @@ FString FZizevaUsersV1CreditTransaction::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1CreditTransactionDesc, this);
 }
 
-bool FZizevaUsersV1CreditTransaction::FromJson(const FString& Json, FZizevaUsersV1CreditTransaction& Target)
+bool FZizevaUsersV1CreditTransaction::FromJson(const FString& InJson, FZizevaUsersV1CreditTransaction& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1CreditTransactionDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1CreditTransactionDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1CreditTransaction::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1CreditTransaction& Target)
+bool FZizevaUsersV1CreditTransaction::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1CreditTransaction& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CreditTransactionDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CreditTransactionDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1CreditTransaction::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5631,10 +5631,10 @@ bool FZizevaUsersV1GetCreditHistoryRequest::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaUsersV1GetCreditHistoryRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetCreditHistoryRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetCreditHistoryRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1GetCreditHistoryRequest::Deserialize(FProtoReader& InReader, FZizevaUsersV1GetCreditHistoryRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetCreditHistoryRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetCreditHistoryRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1GetCreditHistoryRequest::ToJson() const
@@ -5642,16 +5642,16 @@ FString FZizevaUsersV1GetCreditHistoryRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1GetCreditHistoryRequestDesc, this);
 }
 
-bool FZizevaUsersV1GetCreditHistoryRequest::FromJson(const FString& Json, FZizevaUsersV1GetCreditHistoryRequest& Target)
+bool FZizevaUsersV1GetCreditHistoryRequest::FromJson(const FString& InJson, FZizevaUsersV1GetCreditHistoryRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1GetCreditHistoryRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1GetCreditHistoryRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1GetCreditHistoryRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1GetCreditHistoryRequest& Target)
+bool FZizevaUsersV1GetCreditHistoryRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1GetCreditHistoryRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetCreditHistoryRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetCreditHistoryRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1GetCreditHistoryRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5681,10 +5681,10 @@ bool FZizevaUsersV1GetCreditHistoryResponse::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaUsersV1GetCreditHistoryResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetCreditHistoryResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetCreditHistoryResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1GetCreditHistoryResponse::Deserialize(FProtoReader& InReader, FZizevaUsersV1GetCreditHistoryResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetCreditHistoryResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetCreditHistoryResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1GetCreditHistoryResponse::ToJson() const
@@ -5692,16 +5692,16 @@ FString FZizevaUsersV1GetCreditHistoryResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1GetCreditHistoryResponseDesc, this);
 }
 
-bool FZizevaUsersV1GetCreditHistoryResponse::FromJson(const FString& Json, FZizevaUsersV1GetCreditHistoryResponse& Target)
+bool FZizevaUsersV1GetCreditHistoryResponse::FromJson(const FString& InJson, FZizevaUsersV1GetCreditHistoryResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1GetCreditHistoryResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1GetCreditHistoryResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1GetCreditHistoryResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1GetCreditHistoryResponse& Target)
+bool FZizevaUsersV1GetCreditHistoryResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1GetCreditHistoryResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetCreditHistoryResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetCreditHistoryResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1GetCreditHistoryResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5731,10 +5731,10 @@ bool FZizevaUsersV1GetCreditTransactionRequest::Serialize(FProtoWriter& Writer, 
 	return FProtoRuntime::Serialize(GZizevaUsersV1GetCreditTransactionRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetCreditTransactionRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetCreditTransactionRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1GetCreditTransactionRequest::Deserialize(FProtoReader& InReader, FZizevaUsersV1GetCreditTransactionRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetCreditTransactionRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetCreditTransactionRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1GetCreditTransactionRequest::ToJson() const
@@ -5742,16 +5742,16 @@ FString FZizevaUsersV1GetCreditTransactionRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1GetCreditTransactionRequestDesc, this);
 }
 
-bool FZizevaUsersV1GetCreditTransactionRequest::FromJson(const FString& Json, FZizevaUsersV1GetCreditTransactionRequest& Target)
+bool FZizevaUsersV1GetCreditTransactionRequest::FromJson(const FString& InJson, FZizevaUsersV1GetCreditTransactionRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1GetCreditTransactionRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1GetCreditTransactionRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1GetCreditTransactionRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1GetCreditTransactionRequest& Target)
+bool FZizevaUsersV1GetCreditTransactionRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1GetCreditTransactionRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetCreditTransactionRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetCreditTransactionRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1GetCreditTransactionRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5781,10 +5781,10 @@ bool FZizevaUsersV1GetCreditTransactionResponse::Serialize(FProtoWriter& Writer,
 	return FProtoRuntime::Serialize(GZizevaUsersV1GetCreditTransactionResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetCreditTransactionResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetCreditTransactionResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1GetCreditTransactionResponse::Deserialize(FProtoReader& InReader, FZizevaUsersV1GetCreditTransactionResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetCreditTransactionResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetCreditTransactionResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1GetCreditTransactionResponse::ToJson() const
@@ -5792,16 +5792,16 @@ FString FZizevaUsersV1GetCreditTransactionResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1GetCreditTransactionResponseDesc, this);
 }
 
-bool FZizevaUsersV1GetCreditTransactionResponse::FromJson(const FString& Json, FZizevaUsersV1GetCreditTransactionResponse& Target)
+bool FZizevaUsersV1GetCreditTransactionResponse::FromJson(const FString& InJson, FZizevaUsersV1GetCreditTransactionResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1GetCreditTransactionResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1GetCreditTransactionResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1GetCreditTransactionResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1GetCreditTransactionResponse& Target)
+bool FZizevaUsersV1GetCreditTransactionResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1GetCreditTransactionResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetCreditTransactionResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetCreditTransactionResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1GetCreditTransactionResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5843,10 +5843,10 @@ bool FZizevaUsersV1CreditExplanation::Serialize(FProtoWriter& Writer, EConnectWi
 	return FProtoRuntime::Serialize(GZizevaUsersV1CreditExplanationDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CreditExplanation::Deserialize(FProtoReader& Reader, FZizevaUsersV1CreditExplanation& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1CreditExplanation::Deserialize(FProtoReader& InReader, FZizevaUsersV1CreditExplanation& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CreditExplanationDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CreditExplanationDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1CreditExplanation::ToJson() const
@@ -5854,16 +5854,16 @@ FString FZizevaUsersV1CreditExplanation::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1CreditExplanationDesc, this);
 }
 
-bool FZizevaUsersV1CreditExplanation::FromJson(const FString& Json, FZizevaUsersV1CreditExplanation& Target)
+bool FZizevaUsersV1CreditExplanation::FromJson(const FString& InJson, FZizevaUsersV1CreditExplanation& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1CreditExplanationDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1CreditExplanationDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1CreditExplanation::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1CreditExplanation& Target)
+bool FZizevaUsersV1CreditExplanation::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1CreditExplanation& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CreditExplanationDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CreditExplanationDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1CreditExplanation::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5911,10 +5911,10 @@ bool FZizevaUsersV1CreditPriceMath::Serialize(FProtoWriter& Writer, EConnectWire
 	return FProtoRuntime::Serialize(GZizevaUsersV1CreditPriceMathDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CreditPriceMath::Deserialize(FProtoReader& Reader, FZizevaUsersV1CreditPriceMath& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1CreditPriceMath::Deserialize(FProtoReader& InReader, FZizevaUsersV1CreditPriceMath& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CreditPriceMathDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CreditPriceMathDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1CreditPriceMath::ToJson() const
@@ -5922,16 +5922,16 @@ FString FZizevaUsersV1CreditPriceMath::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1CreditPriceMathDesc, this);
 }
 
-bool FZizevaUsersV1CreditPriceMath::FromJson(const FString& Json, FZizevaUsersV1CreditPriceMath& Target)
+bool FZizevaUsersV1CreditPriceMath::FromJson(const FString& InJson, FZizevaUsersV1CreditPriceMath& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1CreditPriceMathDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1CreditPriceMathDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1CreditPriceMath::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1CreditPriceMath& Target)
+bool FZizevaUsersV1CreditPriceMath::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1CreditPriceMath& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CreditPriceMathDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CreditPriceMathDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1CreditPriceMath::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -5961,10 +5961,10 @@ bool FZizevaUsersV1CreditAgentMath::Serialize(FProtoWriter& Writer, EConnectWire
 	return FProtoRuntime::Serialize(GZizevaUsersV1CreditAgentMathDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CreditAgentMath::Deserialize(FProtoReader& Reader, FZizevaUsersV1CreditAgentMath& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1CreditAgentMath::Deserialize(FProtoReader& InReader, FZizevaUsersV1CreditAgentMath& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CreditAgentMathDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CreditAgentMathDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1CreditAgentMath::ToJson() const
@@ -5972,16 +5972,16 @@ FString FZizevaUsersV1CreditAgentMath::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1CreditAgentMathDesc, this);
 }
 
-bool FZizevaUsersV1CreditAgentMath::FromJson(const FString& Json, FZizevaUsersV1CreditAgentMath& Target)
+bool FZizevaUsersV1CreditAgentMath::FromJson(const FString& InJson, FZizevaUsersV1CreditAgentMath& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1CreditAgentMathDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1CreditAgentMathDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1CreditAgentMath::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1CreditAgentMath& Target)
+bool FZizevaUsersV1CreditAgentMath::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1CreditAgentMath& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CreditAgentMathDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CreditAgentMathDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1CreditAgentMath::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -6011,10 +6011,10 @@ bool FZizevaUsersV1CreditJobContext::Serialize(FProtoWriter& Writer, EConnectWir
 	return FProtoRuntime::Serialize(GZizevaUsersV1CreditJobContextDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CreditJobContext::Deserialize(FProtoReader& Reader, FZizevaUsersV1CreditJobContext& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1CreditJobContext::Deserialize(FProtoReader& InReader, FZizevaUsersV1CreditJobContext& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CreditJobContextDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CreditJobContextDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1CreditJobContext::ToJson() const
@@ -6022,16 +6022,16 @@ FString FZizevaUsersV1CreditJobContext::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1CreditJobContextDesc, this);
 }
 
-bool FZizevaUsersV1CreditJobContext::FromJson(const FString& Json, FZizevaUsersV1CreditJobContext& Target)
+bool FZizevaUsersV1CreditJobContext::FromJson(const FString& InJson, FZizevaUsersV1CreditJobContext& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1CreditJobContextDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1CreditJobContextDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1CreditJobContext::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1CreditJobContext& Target)
+bool FZizevaUsersV1CreditJobContext::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1CreditJobContext& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CreditJobContextDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CreditJobContextDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1CreditJobContext::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -6073,10 +6073,10 @@ bool FZizevaUsersV1UsageSeriesDay::Serialize(FProtoWriter& Writer, EConnectWireF
 	return FProtoRuntime::Serialize(GZizevaUsersV1UsageSeriesDayDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1UsageSeriesDay::Deserialize(FProtoReader& Reader, FZizevaUsersV1UsageSeriesDay& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1UsageSeriesDay::Deserialize(FProtoReader& InReader, FZizevaUsersV1UsageSeriesDay& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1UsageSeriesDayDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1UsageSeriesDayDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1UsageSeriesDay::ToJson() const
@@ -6084,16 +6084,16 @@ FString FZizevaUsersV1UsageSeriesDay::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1UsageSeriesDayDesc, this);
 }
 
-bool FZizevaUsersV1UsageSeriesDay::FromJson(const FString& Json, FZizevaUsersV1UsageSeriesDay& Target)
+bool FZizevaUsersV1UsageSeriesDay::FromJson(const FString& InJson, FZizevaUsersV1UsageSeriesDay& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1UsageSeriesDayDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1UsageSeriesDayDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1UsageSeriesDay::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1UsageSeriesDay& Target)
+bool FZizevaUsersV1UsageSeriesDay::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1UsageSeriesDay& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1UsageSeriesDayDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1UsageSeriesDayDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1UsageSeriesDay::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -6123,10 +6123,10 @@ bool FZizevaUsersV1GetFeatureFlagsRequest::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaUsersV1GetFeatureFlagsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetFeatureFlagsRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetFeatureFlagsRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1GetFeatureFlagsRequest::Deserialize(FProtoReader& InReader, FZizevaUsersV1GetFeatureFlagsRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetFeatureFlagsRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetFeatureFlagsRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1GetFeatureFlagsRequest::ToJson() const
@@ -6134,16 +6134,16 @@ FString FZizevaUsersV1GetFeatureFlagsRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1GetFeatureFlagsRequestDesc, this);
 }
 
-bool FZizevaUsersV1GetFeatureFlagsRequest::FromJson(const FString& Json, FZizevaUsersV1GetFeatureFlagsRequest& Target)
+bool FZizevaUsersV1GetFeatureFlagsRequest::FromJson(const FString& InJson, FZizevaUsersV1GetFeatureFlagsRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1GetFeatureFlagsRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1GetFeatureFlagsRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1GetFeatureFlagsRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1GetFeatureFlagsRequest& Target)
+bool FZizevaUsersV1GetFeatureFlagsRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1GetFeatureFlagsRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetFeatureFlagsRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetFeatureFlagsRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1GetFeatureFlagsRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -6173,10 +6173,10 @@ bool FZizevaUsersV1GetFeatureFlagsResponse::Serialize(FProtoWriter& Writer, ECon
 	return FProtoRuntime::Serialize(GZizevaUsersV1GetFeatureFlagsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetFeatureFlagsResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetFeatureFlagsResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1GetFeatureFlagsResponse::Deserialize(FProtoReader& InReader, FZizevaUsersV1GetFeatureFlagsResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetFeatureFlagsResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetFeatureFlagsResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1GetFeatureFlagsResponse::ToJson() const
@@ -6184,16 +6184,16 @@ FString FZizevaUsersV1GetFeatureFlagsResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1GetFeatureFlagsResponseDesc, this);
 }
 
-bool FZizevaUsersV1GetFeatureFlagsResponse::FromJson(const FString& Json, FZizevaUsersV1GetFeatureFlagsResponse& Target)
+bool FZizevaUsersV1GetFeatureFlagsResponse::FromJson(const FString& InJson, FZizevaUsersV1GetFeatureFlagsResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1GetFeatureFlagsResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1GetFeatureFlagsResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1GetFeatureFlagsResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1GetFeatureFlagsResponse& Target)
+bool FZizevaUsersV1GetFeatureFlagsResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1GetFeatureFlagsResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetFeatureFlagsResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetFeatureFlagsResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1GetFeatureFlagsResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -6223,10 +6223,10 @@ bool FZizevaUsersV1GetUsageSeriesRequest::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaUsersV1GetUsageSeriesRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetUsageSeriesRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetUsageSeriesRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1GetUsageSeriesRequest::Deserialize(FProtoReader& InReader, FZizevaUsersV1GetUsageSeriesRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUsageSeriesRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUsageSeriesRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1GetUsageSeriesRequest::ToJson() const
@@ -6234,16 +6234,16 @@ FString FZizevaUsersV1GetUsageSeriesRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1GetUsageSeriesRequestDesc, this);
 }
 
-bool FZizevaUsersV1GetUsageSeriesRequest::FromJson(const FString& Json, FZizevaUsersV1GetUsageSeriesRequest& Target)
+bool FZizevaUsersV1GetUsageSeriesRequest::FromJson(const FString& InJson, FZizevaUsersV1GetUsageSeriesRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1GetUsageSeriesRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1GetUsageSeriesRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1GetUsageSeriesRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1GetUsageSeriesRequest& Target)
+bool FZizevaUsersV1GetUsageSeriesRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1GetUsageSeriesRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetUsageSeriesRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetUsageSeriesRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1GetUsageSeriesRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -6273,10 +6273,10 @@ bool FZizevaUsersV1GetUsageSeriesResponse::Serialize(FProtoWriter& Writer, EConn
 	return FProtoRuntime::Serialize(GZizevaUsersV1GetUsageSeriesResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetUsageSeriesResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetUsageSeriesResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1GetUsageSeriesResponse::Deserialize(FProtoReader& InReader, FZizevaUsersV1GetUsageSeriesResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUsageSeriesResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUsageSeriesResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1GetUsageSeriesResponse::ToJson() const
@@ -6284,16 +6284,16 @@ FString FZizevaUsersV1GetUsageSeriesResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1GetUsageSeriesResponseDesc, this);
 }
 
-bool FZizevaUsersV1GetUsageSeriesResponse::FromJson(const FString& Json, FZizevaUsersV1GetUsageSeriesResponse& Target)
+bool FZizevaUsersV1GetUsageSeriesResponse::FromJson(const FString& InJson, FZizevaUsersV1GetUsageSeriesResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1GetUsageSeriesResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1GetUsageSeriesResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1GetUsageSeriesResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1GetUsageSeriesResponse& Target)
+bool FZizevaUsersV1GetUsageSeriesResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1GetUsageSeriesResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetUsageSeriesResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetUsageSeriesResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1GetUsageSeriesResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -6323,10 +6323,10 @@ bool FZizevaUsersV1CheckEmailRequest::Serialize(FProtoWriter& Writer, EConnectWi
 	return FProtoRuntime::Serialize(GZizevaUsersV1CheckEmailRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CheckEmailRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1CheckEmailRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1CheckEmailRequest::Deserialize(FProtoReader& InReader, FZizevaUsersV1CheckEmailRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CheckEmailRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CheckEmailRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1CheckEmailRequest::ToJson() const
@@ -6334,16 +6334,16 @@ FString FZizevaUsersV1CheckEmailRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1CheckEmailRequestDesc, this);
 }
 
-bool FZizevaUsersV1CheckEmailRequest::FromJson(const FString& Json, FZizevaUsersV1CheckEmailRequest& Target)
+bool FZizevaUsersV1CheckEmailRequest::FromJson(const FString& InJson, FZizevaUsersV1CheckEmailRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1CheckEmailRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1CheckEmailRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1CheckEmailRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1CheckEmailRequest& Target)
+bool FZizevaUsersV1CheckEmailRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1CheckEmailRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CheckEmailRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CheckEmailRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1CheckEmailRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -6373,10 +6373,10 @@ bool FZizevaUsersV1CheckEmailResponse::Serialize(FProtoWriter& Writer, EConnectW
 	return FProtoRuntime::Serialize(GZizevaUsersV1CheckEmailResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CheckEmailResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1CheckEmailResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1CheckEmailResponse::Deserialize(FProtoReader& InReader, FZizevaUsersV1CheckEmailResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CheckEmailResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CheckEmailResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1CheckEmailResponse::ToJson() const
@@ -6384,16 +6384,16 @@ FString FZizevaUsersV1CheckEmailResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1CheckEmailResponseDesc, this);
 }
 
-bool FZizevaUsersV1CheckEmailResponse::FromJson(const FString& Json, FZizevaUsersV1CheckEmailResponse& Target)
+bool FZizevaUsersV1CheckEmailResponse::FromJson(const FString& InJson, FZizevaUsersV1CheckEmailResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1CheckEmailResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1CheckEmailResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1CheckEmailResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1CheckEmailResponse& Target)
+bool FZizevaUsersV1CheckEmailResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1CheckEmailResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CheckEmailResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CheckEmailResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1CheckEmailResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -6423,10 +6423,10 @@ bool FZizevaUsersV1CheckUsernameRequest::Serialize(FProtoWriter& Writer, EConnec
 	return FProtoRuntime::Serialize(GZizevaUsersV1CheckUsernameRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CheckUsernameRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1CheckUsernameRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1CheckUsernameRequest::Deserialize(FProtoReader& InReader, FZizevaUsersV1CheckUsernameRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CheckUsernameRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CheckUsernameRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1CheckUsernameRequest::ToJson() const
@@ -6434,16 +6434,16 @@ FString FZizevaUsersV1CheckUsernameRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1CheckUsernameRequestDesc, this);
 }
 
-bool FZizevaUsersV1CheckUsernameRequest::FromJson(const FString& Json, FZizevaUsersV1CheckUsernameRequest& Target)
+bool FZizevaUsersV1CheckUsernameRequest::FromJson(const FString& InJson, FZizevaUsersV1CheckUsernameRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1CheckUsernameRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1CheckUsernameRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1CheckUsernameRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1CheckUsernameRequest& Target)
+bool FZizevaUsersV1CheckUsernameRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1CheckUsernameRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CheckUsernameRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CheckUsernameRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1CheckUsernameRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -6473,10 +6473,10 @@ bool FZizevaUsersV1CheckUsernameResponse::Serialize(FProtoWriter& Writer, EConne
 	return FProtoRuntime::Serialize(GZizevaUsersV1CheckUsernameResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CheckUsernameResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1CheckUsernameResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1CheckUsernameResponse::Deserialize(FProtoReader& InReader, FZizevaUsersV1CheckUsernameResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CheckUsernameResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CheckUsernameResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1CheckUsernameResponse::ToJson() const
@@ -6484,16 +6484,16 @@ FString FZizevaUsersV1CheckUsernameResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1CheckUsernameResponseDesc, this);
 }
 
-bool FZizevaUsersV1CheckUsernameResponse::FromJson(const FString& Json, FZizevaUsersV1CheckUsernameResponse& Target)
+bool FZizevaUsersV1CheckUsernameResponse::FromJson(const FString& InJson, FZizevaUsersV1CheckUsernameResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1CheckUsernameResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1CheckUsernameResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1CheckUsernameResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1CheckUsernameResponse& Target)
+bool FZizevaUsersV1CheckUsernameResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1CheckUsernameResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CheckUsernameResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CheckUsernameResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1CheckUsernameResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -6523,10 +6523,10 @@ bool FZizevaUsersV1TutorialProgress::Serialize(FProtoWriter& Writer, EConnectWir
 	return FProtoRuntime::Serialize(GZizevaUsersV1TutorialProgressDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1TutorialProgress::Deserialize(FProtoReader& Reader, FZizevaUsersV1TutorialProgress& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1TutorialProgress::Deserialize(FProtoReader& InReader, FZizevaUsersV1TutorialProgress& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1TutorialProgressDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1TutorialProgressDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1TutorialProgress::ToJson() const
@@ -6534,16 +6534,16 @@ FString FZizevaUsersV1TutorialProgress::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1TutorialProgressDesc, this);
 }
 
-bool FZizevaUsersV1TutorialProgress::FromJson(const FString& Json, FZizevaUsersV1TutorialProgress& Target)
+bool FZizevaUsersV1TutorialProgress::FromJson(const FString& InJson, FZizevaUsersV1TutorialProgress& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1TutorialProgressDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1TutorialProgressDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1TutorialProgress::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1TutorialProgress& Target)
+bool FZizevaUsersV1TutorialProgress::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1TutorialProgress& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1TutorialProgressDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1TutorialProgressDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1TutorialProgress::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -6603,10 +6603,10 @@ bool FZizevaUsersV1GetTutorialProgressRequest::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaUsersV1GetTutorialProgressRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetTutorialProgressRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetTutorialProgressRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1GetTutorialProgressRequest::Deserialize(FProtoReader& InReader, FZizevaUsersV1GetTutorialProgressRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetTutorialProgressRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetTutorialProgressRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1GetTutorialProgressRequest::ToJson() const
@@ -6614,16 +6614,16 @@ FString FZizevaUsersV1GetTutorialProgressRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1GetTutorialProgressRequestDesc, this);
 }
 
-bool FZizevaUsersV1GetTutorialProgressRequest::FromJson(const FString& Json, FZizevaUsersV1GetTutorialProgressRequest& Target)
+bool FZizevaUsersV1GetTutorialProgressRequest::FromJson(const FString& InJson, FZizevaUsersV1GetTutorialProgressRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1GetTutorialProgressRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1GetTutorialProgressRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1GetTutorialProgressRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1GetTutorialProgressRequest& Target)
+bool FZizevaUsersV1GetTutorialProgressRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1GetTutorialProgressRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetTutorialProgressRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetTutorialProgressRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1GetTutorialProgressRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -6653,10 +6653,10 @@ bool FZizevaUsersV1GetTutorialProgressResponse::Serialize(FProtoWriter& Writer, 
 	return FProtoRuntime::Serialize(GZizevaUsersV1GetTutorialProgressResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetTutorialProgressResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetTutorialProgressResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1GetTutorialProgressResponse::Deserialize(FProtoReader& InReader, FZizevaUsersV1GetTutorialProgressResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetTutorialProgressResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetTutorialProgressResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1GetTutorialProgressResponse::ToJson() const
@@ -6664,16 +6664,16 @@ FString FZizevaUsersV1GetTutorialProgressResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1GetTutorialProgressResponseDesc, this);
 }
 
-bool FZizevaUsersV1GetTutorialProgressResponse::FromJson(const FString& Json, FZizevaUsersV1GetTutorialProgressResponse& Target)
+bool FZizevaUsersV1GetTutorialProgressResponse::FromJson(const FString& InJson, FZizevaUsersV1GetTutorialProgressResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1GetTutorialProgressResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1GetTutorialProgressResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1GetTutorialProgressResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1GetTutorialProgressResponse& Target)
+bool FZizevaUsersV1GetTutorialProgressResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1GetTutorialProgressResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetTutorialProgressResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetTutorialProgressResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1GetTutorialProgressResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -6703,10 +6703,10 @@ bool FZizevaUsersV1UpdateTourProgressRequest::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaUsersV1UpdateTourProgressRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1UpdateTourProgressRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1UpdateTourProgressRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1UpdateTourProgressRequest::Deserialize(FProtoReader& InReader, FZizevaUsersV1UpdateTourProgressRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1UpdateTourProgressRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1UpdateTourProgressRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1UpdateTourProgressRequest::ToJson() const
@@ -6714,16 +6714,16 @@ FString FZizevaUsersV1UpdateTourProgressRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1UpdateTourProgressRequestDesc, this);
 }
 
-bool FZizevaUsersV1UpdateTourProgressRequest::FromJson(const FString& Json, FZizevaUsersV1UpdateTourProgressRequest& Target)
+bool FZizevaUsersV1UpdateTourProgressRequest::FromJson(const FString& InJson, FZizevaUsersV1UpdateTourProgressRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1UpdateTourProgressRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1UpdateTourProgressRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1UpdateTourProgressRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1UpdateTourProgressRequest& Target)
+bool FZizevaUsersV1UpdateTourProgressRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1UpdateTourProgressRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1UpdateTourProgressRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1UpdateTourProgressRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1UpdateTourProgressRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -6759,10 +6759,10 @@ bool FZizevaUsersV1UpdateTourProgressResponse::Serialize(FProtoWriter& Writer, E
 	return FProtoRuntime::Serialize(GZizevaUsersV1UpdateTourProgressResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1UpdateTourProgressResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1UpdateTourProgressResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1UpdateTourProgressResponse::Deserialize(FProtoReader& InReader, FZizevaUsersV1UpdateTourProgressResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1UpdateTourProgressResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1UpdateTourProgressResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1UpdateTourProgressResponse::ToJson() const
@@ -6770,16 +6770,16 @@ FString FZizevaUsersV1UpdateTourProgressResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1UpdateTourProgressResponseDesc, this);
 }
 
-bool FZizevaUsersV1UpdateTourProgressResponse::FromJson(const FString& Json, FZizevaUsersV1UpdateTourProgressResponse& Target)
+bool FZizevaUsersV1UpdateTourProgressResponse::FromJson(const FString& InJson, FZizevaUsersV1UpdateTourProgressResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1UpdateTourProgressResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1UpdateTourProgressResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1UpdateTourProgressResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1UpdateTourProgressResponse& Target)
+bool FZizevaUsersV1UpdateTourProgressResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1UpdateTourProgressResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1UpdateTourProgressResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1UpdateTourProgressResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1UpdateTourProgressResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -6815,10 +6815,10 @@ bool FZizevaUsersV1CompleteTourRequest::Serialize(FProtoWriter& Writer, EConnect
 	return FProtoRuntime::Serialize(GZizevaUsersV1CompleteTourRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CompleteTourRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1CompleteTourRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1CompleteTourRequest::Deserialize(FProtoReader& InReader, FZizevaUsersV1CompleteTourRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CompleteTourRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CompleteTourRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1CompleteTourRequest::ToJson() const
@@ -6826,16 +6826,16 @@ FString FZizevaUsersV1CompleteTourRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1CompleteTourRequestDesc, this);
 }
 
-bool FZizevaUsersV1CompleteTourRequest::FromJson(const FString& Json, FZizevaUsersV1CompleteTourRequest& Target)
+bool FZizevaUsersV1CompleteTourRequest::FromJson(const FString& InJson, FZizevaUsersV1CompleteTourRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1CompleteTourRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1CompleteTourRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1CompleteTourRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1CompleteTourRequest& Target)
+bool FZizevaUsersV1CompleteTourRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1CompleteTourRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CompleteTourRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CompleteTourRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1CompleteTourRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -6865,10 +6865,10 @@ bool FZizevaUsersV1CompleteTourResponse::Serialize(FProtoWriter& Writer, EConnec
 	return FProtoRuntime::Serialize(GZizevaUsersV1CompleteTourResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1CompleteTourResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1CompleteTourResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1CompleteTourResponse::Deserialize(FProtoReader& InReader, FZizevaUsersV1CompleteTourResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1CompleteTourResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1CompleteTourResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1CompleteTourResponse::ToJson() const
@@ -6876,16 +6876,16 @@ FString FZizevaUsersV1CompleteTourResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1CompleteTourResponseDesc, this);
 }
 
-bool FZizevaUsersV1CompleteTourResponse::FromJson(const FString& Json, FZizevaUsersV1CompleteTourResponse& Target)
+bool FZizevaUsersV1CompleteTourResponse::FromJson(const FString& InJson, FZizevaUsersV1CompleteTourResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1CompleteTourResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1CompleteTourResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1CompleteTourResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1CompleteTourResponse& Target)
+bool FZizevaUsersV1CompleteTourResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1CompleteTourResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CompleteTourResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1CompleteTourResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1CompleteTourResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -6921,10 +6921,10 @@ bool FZizevaUsersV1ResetTourRequest::Serialize(FProtoWriter& Writer, EConnectWir
 	return FProtoRuntime::Serialize(GZizevaUsersV1ResetTourRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1ResetTourRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1ResetTourRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1ResetTourRequest::Deserialize(FProtoReader& InReader, FZizevaUsersV1ResetTourRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1ResetTourRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1ResetTourRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1ResetTourRequest::ToJson() const
@@ -6932,16 +6932,16 @@ FString FZizevaUsersV1ResetTourRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1ResetTourRequestDesc, this);
 }
 
-bool FZizevaUsersV1ResetTourRequest::FromJson(const FString& Json, FZizevaUsersV1ResetTourRequest& Target)
+bool FZizevaUsersV1ResetTourRequest::FromJson(const FString& InJson, FZizevaUsersV1ResetTourRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1ResetTourRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1ResetTourRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1ResetTourRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1ResetTourRequest& Target)
+bool FZizevaUsersV1ResetTourRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1ResetTourRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1ResetTourRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1ResetTourRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1ResetTourRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -6971,10 +6971,10 @@ bool FZizevaUsersV1ResetTourResponse::Serialize(FProtoWriter& Writer, EConnectWi
 	return FProtoRuntime::Serialize(GZizevaUsersV1ResetTourResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1ResetTourResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1ResetTourResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1ResetTourResponse::Deserialize(FProtoReader& InReader, FZizevaUsersV1ResetTourResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1ResetTourResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1ResetTourResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1ResetTourResponse::ToJson() const
@@ -6982,16 +6982,16 @@ FString FZizevaUsersV1ResetTourResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1ResetTourResponseDesc, this);
 }
 
-bool FZizevaUsersV1ResetTourResponse::FromJson(const FString& Json, FZizevaUsersV1ResetTourResponse& Target)
+bool FZizevaUsersV1ResetTourResponse::FromJson(const FString& InJson, FZizevaUsersV1ResetTourResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1ResetTourResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1ResetTourResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1ResetTourResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1ResetTourResponse& Target)
+bool FZizevaUsersV1ResetTourResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1ResetTourResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1ResetTourResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1ResetTourResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1ResetTourResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -7021,10 +7021,10 @@ bool FZizevaUsersV1Notification::Serialize(FProtoWriter& Writer, EConnectWireFor
 	return FProtoRuntime::Serialize(GZizevaUsersV1NotificationDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1Notification::Deserialize(FProtoReader& Reader, FZizevaUsersV1Notification& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1Notification::Deserialize(FProtoReader& InReader, FZizevaUsersV1Notification& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1NotificationDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1NotificationDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1Notification::ToJson() const
@@ -7032,16 +7032,16 @@ FString FZizevaUsersV1Notification::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1NotificationDesc, this);
 }
 
-bool FZizevaUsersV1Notification::FromJson(const FString& Json, FZizevaUsersV1Notification& Target)
+bool FZizevaUsersV1Notification::FromJson(const FString& InJson, FZizevaUsersV1Notification& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1NotificationDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1NotificationDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1Notification::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1Notification& Target)
+bool FZizevaUsersV1Notification::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1Notification& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1NotificationDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1NotificationDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1Notification::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -7083,10 +7083,10 @@ bool FZizevaUsersV1ListNotificationsRequest::Serialize(FProtoWriter& Writer, ECo
 	return FProtoRuntime::Serialize(GZizevaUsersV1ListNotificationsRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1ListNotificationsRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1ListNotificationsRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1ListNotificationsRequest::Deserialize(FProtoReader& InReader, FZizevaUsersV1ListNotificationsRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1ListNotificationsRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1ListNotificationsRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1ListNotificationsRequest::ToJson() const
@@ -7094,16 +7094,16 @@ FString FZizevaUsersV1ListNotificationsRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1ListNotificationsRequestDesc, this);
 }
 
-bool FZizevaUsersV1ListNotificationsRequest::FromJson(const FString& Json, FZizevaUsersV1ListNotificationsRequest& Target)
+bool FZizevaUsersV1ListNotificationsRequest::FromJson(const FString& InJson, FZizevaUsersV1ListNotificationsRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1ListNotificationsRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1ListNotificationsRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1ListNotificationsRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1ListNotificationsRequest& Target)
+bool FZizevaUsersV1ListNotificationsRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1ListNotificationsRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1ListNotificationsRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1ListNotificationsRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1ListNotificationsRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -7133,10 +7133,10 @@ bool FZizevaUsersV1ListNotificationsResponse::Serialize(FProtoWriter& Writer, EC
 	return FProtoRuntime::Serialize(GZizevaUsersV1ListNotificationsResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1ListNotificationsResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1ListNotificationsResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1ListNotificationsResponse::Deserialize(FProtoReader& InReader, FZizevaUsersV1ListNotificationsResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1ListNotificationsResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1ListNotificationsResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1ListNotificationsResponse::ToJson() const
@@ -7144,16 +7144,16 @@ FString FZizevaUsersV1ListNotificationsResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1ListNotificationsResponseDesc, this);
 }
 
-bool FZizevaUsersV1ListNotificationsResponse::FromJson(const FString& Json, FZizevaUsersV1ListNotificationsResponse& Target)
+bool FZizevaUsersV1ListNotificationsResponse::FromJson(const FString& InJson, FZizevaUsersV1ListNotificationsResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1ListNotificationsResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1ListNotificationsResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1ListNotificationsResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1ListNotificationsResponse& Target)
+bool FZizevaUsersV1ListNotificationsResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1ListNotificationsResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1ListNotificationsResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1ListNotificationsResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1ListNotificationsResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -7183,10 +7183,10 @@ bool FZizevaUsersV1MarkNotificationsReadRequest::Serialize(FProtoWriter& Writer,
 	return FProtoRuntime::Serialize(GZizevaUsersV1MarkNotificationsReadRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1MarkNotificationsReadRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1MarkNotificationsReadRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1MarkNotificationsReadRequest::Deserialize(FProtoReader& InReader, FZizevaUsersV1MarkNotificationsReadRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1MarkNotificationsReadRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1MarkNotificationsReadRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1MarkNotificationsReadRequest::ToJson() const
@@ -7194,16 +7194,16 @@ FString FZizevaUsersV1MarkNotificationsReadRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1MarkNotificationsReadRequestDesc, this);
 }
 
-bool FZizevaUsersV1MarkNotificationsReadRequest::FromJson(const FString& Json, FZizevaUsersV1MarkNotificationsReadRequest& Target)
+bool FZizevaUsersV1MarkNotificationsReadRequest::FromJson(const FString& InJson, FZizevaUsersV1MarkNotificationsReadRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1MarkNotificationsReadRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1MarkNotificationsReadRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1MarkNotificationsReadRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1MarkNotificationsReadRequest& Target)
+bool FZizevaUsersV1MarkNotificationsReadRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1MarkNotificationsReadRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1MarkNotificationsReadRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1MarkNotificationsReadRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1MarkNotificationsReadRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -7233,10 +7233,10 @@ bool FZizevaUsersV1MarkNotificationsReadResponse::Serialize(FProtoWriter& Writer
 	return FProtoRuntime::Serialize(GZizevaUsersV1MarkNotificationsReadResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1MarkNotificationsReadResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1MarkNotificationsReadResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1MarkNotificationsReadResponse::Deserialize(FProtoReader& InReader, FZizevaUsersV1MarkNotificationsReadResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1MarkNotificationsReadResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1MarkNotificationsReadResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1MarkNotificationsReadResponse::ToJson() const
@@ -7244,16 +7244,16 @@ FString FZizevaUsersV1MarkNotificationsReadResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1MarkNotificationsReadResponseDesc, this);
 }
 
-bool FZizevaUsersV1MarkNotificationsReadResponse::FromJson(const FString& Json, FZizevaUsersV1MarkNotificationsReadResponse& Target)
+bool FZizevaUsersV1MarkNotificationsReadResponse::FromJson(const FString& InJson, FZizevaUsersV1MarkNotificationsReadResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1MarkNotificationsReadResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1MarkNotificationsReadResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1MarkNotificationsReadResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1MarkNotificationsReadResponse& Target)
+bool FZizevaUsersV1MarkNotificationsReadResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1MarkNotificationsReadResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1MarkNotificationsReadResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1MarkNotificationsReadResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1MarkNotificationsReadResponse::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -7283,10 +7283,10 @@ bool FZizevaUsersV1GetUnreadNotificationCountRequest::Serialize(FProtoWriter& Wr
 	return FProtoRuntime::Serialize(GZizevaUsersV1GetUnreadNotificationCountRequestDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetUnreadNotificationCountRequest::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetUnreadNotificationCountRequest& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1GetUnreadNotificationCountRequest::Deserialize(FProtoReader& InReader, FZizevaUsersV1GetUnreadNotificationCountRequest& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUnreadNotificationCountRequestDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUnreadNotificationCountRequestDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1GetUnreadNotificationCountRequest::ToJson() const
@@ -7294,16 +7294,16 @@ FString FZizevaUsersV1GetUnreadNotificationCountRequest::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1GetUnreadNotificationCountRequestDesc, this);
 }
 
-bool FZizevaUsersV1GetUnreadNotificationCountRequest::FromJson(const FString& Json, FZizevaUsersV1GetUnreadNotificationCountRequest& Target)
+bool FZizevaUsersV1GetUnreadNotificationCountRequest::FromJson(const FString& InJson, FZizevaUsersV1GetUnreadNotificationCountRequest& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1GetUnreadNotificationCountRequestDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1GetUnreadNotificationCountRequestDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1GetUnreadNotificationCountRequest::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1GetUnreadNotificationCountRequest& Target)
+bool FZizevaUsersV1GetUnreadNotificationCountRequest::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1GetUnreadNotificationCountRequest& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetUnreadNotificationCountRequestDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetUnreadNotificationCountRequestDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1GetUnreadNotificationCountRequest::ToProtoBytes(TArray<uint8>& OutBytes) const
@@ -7333,10 +7333,10 @@ bool FZizevaUsersV1GetUnreadNotificationCountResponse::Serialize(FProtoWriter& W
 	return FProtoRuntime::Serialize(GZizevaUsersV1GetUnreadNotificationCountResponseDesc, this, Writer, WireFormat);
 }
 
-bool FZizevaUsersV1GetUnreadNotificationCountResponse::Deserialize(FProtoReader& Reader, FZizevaUsersV1GetUnreadNotificationCountResponse& Target, EConnectWireFormat::Type WireFormat)
+bool FZizevaUsersV1GetUnreadNotificationCountResponse::Deserialize(FProtoReader& InReader, FZizevaUsersV1GetUnreadNotificationCountResponse& OutMessage, EConnectWireFormat::Type InWireFormat)
 {
-	Target.Reset();
-	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUnreadNotificationCountResponseDesc, &Target, Reader, WireFormat);
+	OutMessage.Reset();
+	return FProtoRuntime::Deserialize(GZizevaUsersV1GetUnreadNotificationCountResponseDesc, &OutMessage, InReader, InWireFormat);
 }
 
 FString FZizevaUsersV1GetUnreadNotificationCountResponse::ToJson() const
@@ -7344,16 +7344,16 @@ FString FZizevaUsersV1GetUnreadNotificationCountResponse::ToJson() const
 	return FProtoRuntime::ToJson(GZizevaUsersV1GetUnreadNotificationCountResponseDesc, this);
 }
 
-bool FZizevaUsersV1GetUnreadNotificationCountResponse::FromJson(const FString& Json, FZizevaUsersV1GetUnreadNotificationCountResponse& Target)
+bool FZizevaUsersV1GetUnreadNotificationCountResponse::FromJson(const FString& InJson, FZizevaUsersV1GetUnreadNotificationCountResponse& OutMessage)
 {
-	Target.Reset();
-	return FProtoRuntime::FromJson(GZizevaUsersV1GetUnreadNotificationCountResponseDesc, &Target, Json);
+	OutMessage.Reset();
+	return FProtoRuntime::FromJson(GZizevaUsersV1GetUnreadNotificationCountResponseDesc, &OutMessage, InJson);
 }
 
-bool FZizevaUsersV1GetUnreadNotificationCountResponse::FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaUsersV1GetUnreadNotificationCountResponse& Target)
+bool FZizevaUsersV1GetUnreadNotificationCountResponse::FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaUsersV1GetUnreadNotificationCountResponse& OutMessage)
 {
-	Target.Reset();
-	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetUnreadNotificationCountResponseDesc, &Target, Bytes);
+	OutMessage.Reset();
+	return ZizevaProtoFamily::FromProtoBytes(GZizevaUsersV1GetUnreadNotificationCountResponseDesc, &OutMessage, InBytes);
 }
 
 bool FZizevaUsersV1GetUnreadNotificationCountResponse::ToProtoBytes(TArray<uint8>& OutBytes) const

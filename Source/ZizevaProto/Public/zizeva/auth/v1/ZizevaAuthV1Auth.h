@@ -42,14 +42,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1AuthTokens
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1AuthTokens& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1AuthTokens& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1AuthTokens& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1AuthTokens& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1AuthTokens& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1AuthTokens& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -90,14 +90,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1RegisterRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1RegisterRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1RegisterRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1RegisterRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1RegisterRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1RegisterRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1RegisterRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -145,14 +145,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1RegisterResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1RegisterResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1RegisterResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1RegisterResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1RegisterResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1RegisterResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1RegisterResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -173,14 +173,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1ConfirmEmailRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1ConfirmEmailRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1ConfirmEmailRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1ConfirmEmailRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ConfirmEmailRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1ConfirmEmailRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ConfirmEmailRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -217,14 +217,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1ConfirmEmailResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1ConfirmEmailResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1ConfirmEmailResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1ConfirmEmailResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ConfirmEmailResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1ConfirmEmailResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ConfirmEmailResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -245,14 +245,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1ConfirmEmailChangeRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1ConfirmEmailChangeRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1ConfirmEmailChangeRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1ConfirmEmailChangeRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ConfirmEmailChangeRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1ConfirmEmailChangeRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ConfirmEmailChangeRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -277,14 +277,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1ConfirmEmailChangeResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1ConfirmEmailChangeResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1ConfirmEmailChangeResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1ConfirmEmailChangeResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ConfirmEmailChangeResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1ConfirmEmailChangeResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ConfirmEmailChangeResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -305,14 +305,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1ResendConfirmationRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1ResendConfirmationRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1ResendConfirmationRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1ResendConfirmationRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ResendConfirmationRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1ResendConfirmationRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ResendConfirmationRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -333,14 +333,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1ResendConfirmationResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1ResendConfirmationResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1ResendConfirmationResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1ResendConfirmationResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ResendConfirmationResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1ResendConfirmationResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ResendConfirmationResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -361,14 +361,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1RequestPasswordResetRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1RequestPasswordResetRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1RequestPasswordResetRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1RequestPasswordResetRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1RequestPasswordResetRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1RequestPasswordResetRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1RequestPasswordResetRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -392,14 +392,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1RequestPasswordResetResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1RequestPasswordResetResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1RequestPasswordResetResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1RequestPasswordResetResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1RequestPasswordResetResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1RequestPasswordResetResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1RequestPasswordResetResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -424,14 +424,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1ResetPasswordRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1ResetPasswordRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1ResetPasswordRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1ResetPasswordRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ResetPasswordRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1ResetPasswordRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ResetPasswordRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -456,14 +456,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1ResetPasswordResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1ResetPasswordResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1ResetPasswordResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1ResetPasswordResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ResetPasswordResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1ResetPasswordResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ResetPasswordResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -488,14 +488,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1LoginRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1LoginRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1LoginRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1LoginRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1LoginRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1LoginRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1LoginRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -529,14 +529,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1LoginResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1LoginResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1LoginResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1LoginResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1LoginResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1LoginResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1LoginResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -553,14 +553,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1LogoutRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1LogoutRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1LogoutRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1LogoutRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1LogoutRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1LogoutRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1LogoutRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -577,14 +577,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1StopImpersonationRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1StopImpersonationRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1StopImpersonationRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1StopImpersonationRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1StopImpersonationRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1StopImpersonationRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1StopImpersonationRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -605,14 +605,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1StopImpersonationResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1StopImpersonationResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1StopImpersonationResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1StopImpersonationResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1StopImpersonationResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1StopImpersonationResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1StopImpersonationResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -633,14 +633,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1LogoutResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1LogoutResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1LogoutResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1LogoutResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1LogoutResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1LogoutResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1LogoutResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -661,14 +661,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1RefreshRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1RefreshRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1RefreshRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1RefreshRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1RefreshRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1RefreshRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1RefreshRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -694,14 +694,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1RefreshResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1RefreshResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1RefreshResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1RefreshResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1RefreshResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1RefreshResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1RefreshResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -722,14 +722,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1ExchangeTokenRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1ExchangeTokenRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1ExchangeTokenRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1ExchangeTokenRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ExchangeTokenRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1ExchangeTokenRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ExchangeTokenRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -767,14 +767,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1ExchangeTokenResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1ExchangeTokenResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1ExchangeTokenResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1ExchangeTokenResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ExchangeTokenResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1ExchangeTokenResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ExchangeTokenResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -795,14 +795,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1ExchangeApiKeyRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1ExchangeApiKeyRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1ExchangeApiKeyRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1ExchangeApiKeyRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ExchangeApiKeyRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1ExchangeApiKeyRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ExchangeApiKeyRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -841,14 +841,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1ExchangeApiKeyResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1ExchangeApiKeyResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1ExchangeApiKeyResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1ExchangeApiKeyResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1ExchangeApiKeyResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1ExchangeApiKeyResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1ExchangeApiKeyResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -865,14 +865,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1RealtimeTokenRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1RealtimeTokenRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1RealtimeTokenRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1RealtimeTokenRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1RealtimeTokenRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1RealtimeTokenRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1RealtimeTokenRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -905,14 +905,14 @@ struct ZIZEVAPROTO_API FZizevaAuthV1RealtimeTokenResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaAuthV1RealtimeTokenResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaAuthV1RealtimeTokenResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaAuthV1RealtimeTokenResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaAuthV1RealtimeTokenResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaAuthV1RealtimeTokenResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaAuthV1RealtimeTokenResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */

@@ -65,14 +65,14 @@ struct ZIZEVAPROTO_API FZizevaBillingV1CreateCheckoutRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaBillingV1CreateCheckoutRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaBillingV1CreateCheckoutRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaBillingV1CreateCheckoutRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1CreateCheckoutRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaBillingV1CreateCheckoutRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1CreateCheckoutRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -93,14 +93,14 @@ struct ZIZEVAPROTO_API FZizevaBillingV1CreateCheckoutResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaBillingV1CreateCheckoutResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaBillingV1CreateCheckoutResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaBillingV1CreateCheckoutResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1CreateCheckoutResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaBillingV1CreateCheckoutResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1CreateCheckoutResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -151,14 +151,14 @@ struct ZIZEVAPROTO_API FZizevaBillingV1ChangePlanRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaBillingV1ChangePlanRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaBillingV1ChangePlanRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaBillingV1ChangePlanRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1ChangePlanRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaBillingV1ChangePlanRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1ChangePlanRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -194,14 +194,14 @@ struct ZIZEVAPROTO_API FZizevaBillingV1ChangePlanResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaBillingV1ChangePlanResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaBillingV1ChangePlanResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaBillingV1ChangePlanResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1ChangePlanResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaBillingV1ChangePlanResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1ChangePlanResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -226,14 +226,14 @@ struct ZIZEVAPROTO_API FZizevaBillingV1PreviewPlanChangeRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaBillingV1PreviewPlanChangeRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaBillingV1PreviewPlanChangeRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaBillingV1PreviewPlanChangeRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1PreviewPlanChangeRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaBillingV1PreviewPlanChangeRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1PreviewPlanChangeRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -283,14 +283,14 @@ struct ZIZEVAPROTO_API FZizevaBillingV1PreviewPlanChangeResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaBillingV1PreviewPlanChangeResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaBillingV1PreviewPlanChangeResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaBillingV1PreviewPlanChangeResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1PreviewPlanChangeResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaBillingV1PreviewPlanChangeResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1PreviewPlanChangeResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -307,14 +307,14 @@ struct ZIZEVAPROTO_API FZizevaBillingV1CancelPendingChangeRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaBillingV1CancelPendingChangeRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaBillingV1CancelPendingChangeRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaBillingV1CancelPendingChangeRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1CancelPendingChangeRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaBillingV1CancelPendingChangeRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1CancelPendingChangeRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -335,14 +335,14 @@ struct ZIZEVAPROTO_API FZizevaBillingV1CancelPendingChangeResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaBillingV1CancelPendingChangeResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaBillingV1CancelPendingChangeResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaBillingV1CancelPendingChangeResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1CancelPendingChangeResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaBillingV1CancelPendingChangeResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1CancelPendingChangeResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -359,14 +359,14 @@ struct ZIZEVAPROTO_API FZizevaBillingV1ResumeSubscriptionRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaBillingV1ResumeSubscriptionRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaBillingV1ResumeSubscriptionRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaBillingV1ResumeSubscriptionRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1ResumeSubscriptionRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaBillingV1ResumeSubscriptionRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1ResumeSubscriptionRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -386,14 +386,14 @@ struct ZIZEVAPROTO_API FZizevaBillingV1ResumeSubscriptionResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaBillingV1ResumeSubscriptionResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaBillingV1ResumeSubscriptionResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaBillingV1ResumeSubscriptionResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1ResumeSubscriptionResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaBillingV1ResumeSubscriptionResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1ResumeSubscriptionResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -421,14 +421,14 @@ struct ZIZEVAPROTO_API FZizevaBillingV1CreatePortalRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaBillingV1CreatePortalRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaBillingV1CreatePortalRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaBillingV1CreatePortalRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1CreatePortalRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaBillingV1CreatePortalRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1CreatePortalRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -448,14 +448,14 @@ struct ZIZEVAPROTO_API FZizevaBillingV1CreatePortalResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaBillingV1CreatePortalResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaBillingV1CreatePortalResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaBillingV1CreatePortalResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1CreatePortalResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaBillingV1CreatePortalResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1CreatePortalResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -472,14 +472,14 @@ struct ZIZEVAPROTO_API FZizevaBillingV1GetSubscriptionRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaBillingV1GetSubscriptionRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaBillingV1GetSubscriptionRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaBillingV1GetSubscriptionRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1GetSubscriptionRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaBillingV1GetSubscriptionRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1GetSubscriptionRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -581,14 +581,14 @@ struct ZIZEVAPROTO_API FZizevaBillingV1Subscription
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaBillingV1Subscription& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaBillingV1Subscription& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaBillingV1Subscription& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1Subscription& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaBillingV1Subscription& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1Subscription& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -616,14 +616,14 @@ struct ZIZEVAPROTO_API FZizevaBillingV1GetSubscriptionResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaBillingV1GetSubscriptionResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaBillingV1GetSubscriptionResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaBillingV1GetSubscriptionResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1GetSubscriptionResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaBillingV1GetSubscriptionResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1GetSubscriptionResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -640,14 +640,14 @@ struct ZIZEVAPROTO_API FZizevaBillingV1GetPurchaseHistoryRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaBillingV1GetPurchaseHistoryRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaBillingV1GetPurchaseHistoryRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaBillingV1GetPurchaseHistoryRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1GetPurchaseHistoryRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaBillingV1GetPurchaseHistoryRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1GetPurchaseHistoryRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -697,14 +697,14 @@ struct ZIZEVAPROTO_API FZizevaBillingV1Purchase
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaBillingV1Purchase& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaBillingV1Purchase& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaBillingV1Purchase& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1Purchase& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaBillingV1Purchase& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1Purchase& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -724,14 +724,14 @@ struct ZIZEVAPROTO_API FZizevaBillingV1GetPurchaseHistoryResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaBillingV1GetPurchaseHistoryResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaBillingV1GetPurchaseHistoryResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaBillingV1GetPurchaseHistoryResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1GetPurchaseHistoryResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaBillingV1GetPurchaseHistoryResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1GetPurchaseHistoryResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -756,14 +756,14 @@ struct ZIZEVAPROTO_API FZizevaBillingV1CreatePackCheckoutRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaBillingV1CreatePackCheckoutRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaBillingV1CreatePackCheckoutRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaBillingV1CreatePackCheckoutRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1CreatePackCheckoutRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaBillingV1CreatePackCheckoutRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1CreatePackCheckoutRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -783,14 +783,14 @@ struct ZIZEVAPROTO_API FZizevaBillingV1CreatePackCheckoutResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaBillingV1CreatePackCheckoutResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaBillingV1CreatePackCheckoutResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaBillingV1CreatePackCheckoutResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1CreatePackCheckoutResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaBillingV1CreatePackCheckoutResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1CreatePackCheckoutResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -811,14 +811,14 @@ struct ZIZEVAPROTO_API FZizevaBillingV1SyncCheckoutSessionRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaBillingV1SyncCheckoutSessionRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaBillingV1SyncCheckoutSessionRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaBillingV1SyncCheckoutSessionRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1SyncCheckoutSessionRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaBillingV1SyncCheckoutSessionRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1SyncCheckoutSessionRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -850,14 +850,14 @@ struct ZIZEVAPROTO_API FZizevaBillingV1SyncCheckoutSessionResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaBillingV1SyncCheckoutSessionResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaBillingV1SyncCheckoutSessionResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaBillingV1SyncCheckoutSessionResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaBillingV1SyncCheckoutSessionResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaBillingV1SyncCheckoutSessionResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaBillingV1SyncCheckoutSessionResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */

@@ -34,14 +34,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ContextBitBlock
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitBlock& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ContextBitBlock& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ContextBitBlock& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ContextBitBlock& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ContextBitBlock& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ContextBitBlock& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -73,14 +73,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ContextBitImageVersion
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitImageVersion& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ContextBitImageVersion& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ContextBitImageVersion& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ContextBitImageVersion& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ContextBitImageVersion& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ContextBitImageVersion& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -124,14 +124,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ContextBitImage
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitImage& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ContextBitImage& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ContextBitImage& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ContextBitImage& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ContextBitImage& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ContextBitImage& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -190,14 +190,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ContextBit
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBit& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ContextBit& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ContextBit& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ContextBit& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ContextBit& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ContextBit& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -252,14 +252,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ContextBitSummary
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitSummary& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ContextBitSummary& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ContextBitSummary& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ContextBitSummary& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ContextBitSummary& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ContextBitSummary& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -279,14 +279,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ListContextBitsRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitsRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListContextBitsRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ListContextBitsRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListContextBitsRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ListContextBitsRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListContextBitsRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -306,14 +306,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ListContextBitsResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitsResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListContextBitsResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ListContextBitsResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListContextBitsResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ListContextBitsResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListContextBitsResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -336,14 +336,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1GetContextBitRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetContextBitRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetContextBitRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1GetContextBitRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetContextBitRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1GetContextBitRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetContextBitRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -368,14 +368,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1GetContextBitResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetContextBitResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetContextBitResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1GetContextBitResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetContextBitResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1GetContextBitResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetContextBitResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -404,14 +404,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1CreateContextBitRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateContextBitRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1CreateContextBitRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1CreateContextBitRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1CreateContextBitRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1CreateContextBitRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1CreateContextBitRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -436,14 +436,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1CreateContextBitResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateContextBitResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1CreateContextBitResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1CreateContextBitResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1CreateContextBitResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1CreateContextBitResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1CreateContextBitResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -481,14 +481,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1UpdateContextBitRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateContextBitRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1UpdateContextBitRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1UpdateContextBitRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UpdateContextBitRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1UpdateContextBitRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UpdateContextBitRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -513,14 +513,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1UpdateContextBitResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateContextBitResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1UpdateContextBitResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1UpdateContextBitResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UpdateContextBitResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1UpdateContextBitResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UpdateContextBitResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -543,14 +543,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1DeleteContextBitRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteContextBitRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1DeleteContextBitRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1DeleteContextBitRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1DeleteContextBitRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1DeleteContextBitRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1DeleteContextBitRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -567,14 +567,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1DeleteContextBitResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteContextBitResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1DeleteContextBitResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1DeleteContextBitResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1DeleteContextBitResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1DeleteContextBitResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1DeleteContextBitResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -598,14 +598,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ReorderContextBitsRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ReorderContextBitsRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ReorderContextBitsRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ReorderContextBitsRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ReorderContextBitsRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ReorderContextBitsRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ReorderContextBitsRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -625,14 +625,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ReorderContextBitsResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ReorderContextBitsResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ReorderContextBitsResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ReorderContextBitsResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ReorderContextBitsResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ReorderContextBitsResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ReorderContextBitsResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -652,14 +652,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1EnsureInstructionsBitRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureInstructionsBitRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1EnsureInstructionsBitRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1EnsureInstructionsBitRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1EnsureInstructionsBitRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1EnsureInstructionsBitRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1EnsureInstructionsBitRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -688,14 +688,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1EnsureInstructionsBitResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1EnsureInstructionsBitResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1EnsureInstructionsBitResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1EnsureInstructionsBitResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1EnsureInstructionsBitResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1EnsureInstructionsBitResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1EnsureInstructionsBitResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -730,14 +730,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ContextBitRevision
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitRevision& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ContextBitRevision& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ContextBitRevision& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ContextBitRevision& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ContextBitRevision& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ContextBitRevision& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -807,14 +807,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ContextBitSuggestion
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ContextBitSuggestion& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ContextBitSuggestion& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ContextBitSuggestion& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ContextBitSuggestion& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ContextBitSuggestion& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ContextBitSuggestion& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -837,14 +837,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ListContextBitRevisionsRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitRevisionsRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListContextBitRevisionsRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ListContextBitRevisionsRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListContextBitRevisionsRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ListContextBitRevisionsRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListContextBitRevisionsRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -865,14 +865,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ListContextBitRevisionsResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitRevisionsResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListContextBitRevisionsResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ListContextBitRevisionsResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListContextBitRevisionsResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ListContextBitRevisionsResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListContextBitRevisionsResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -899,14 +899,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1RestoreContextBitRevisionRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1RestoreContextBitRevisionRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1RestoreContextBitRevisionRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1RestoreContextBitRevisionRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RestoreContextBitRevisionRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1RestoreContextBitRevisionRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RestoreContextBitRevisionRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -931,14 +931,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1RestoreContextBitRevisionResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1RestoreContextBitRevisionResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1RestoreContextBitRevisionResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1RestoreContextBitRevisionResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RestoreContextBitRevisionResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1RestoreContextBitRevisionResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RestoreContextBitRevisionResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -962,14 +962,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ListContextBitSuggestionsRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitSuggestionsRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListContextBitSuggestionsRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ListContextBitSuggestionsRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListContextBitSuggestionsRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ListContextBitSuggestionsRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListContextBitSuggestionsRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -990,14 +990,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ListContextBitSuggestionsResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListContextBitSuggestionsResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListContextBitSuggestionsResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ListContextBitSuggestionsResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListContextBitSuggestionsResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ListContextBitSuggestionsResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListContextBitSuggestionsResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1020,14 +1020,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1AcceptContextBitSuggestionRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1AcceptContextBitSuggestionRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1AcceptContextBitSuggestionRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1AcceptContextBitSuggestionRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1AcceptContextBitSuggestionRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1AcceptContextBitSuggestionRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1AcceptContextBitSuggestionRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1060,14 +1060,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1AcceptContextBitSuggestionResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1AcceptContextBitSuggestionResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1AcceptContextBitSuggestionResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1AcceptContextBitSuggestionResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1AcceptContextBitSuggestionResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1AcceptContextBitSuggestionResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1AcceptContextBitSuggestionResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1090,14 +1090,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1RejectContextBitSuggestionRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1RejectContextBitSuggestionRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1RejectContextBitSuggestionRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1RejectContextBitSuggestionRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RejectContextBitSuggestionRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1RejectContextBitSuggestionRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RejectContextBitSuggestionRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1122,14 +1122,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1RejectContextBitSuggestionResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1RejectContextBitSuggestionResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1RejectContextBitSuggestionResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1RejectContextBitSuggestionResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RejectContextBitSuggestionResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1RejectContextBitSuggestionResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RejectContextBitSuggestionResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1187,14 +1187,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1UnrealLink
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UnrealLink& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1UnrealLink& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1UnrealLink& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UnrealLink& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1UnrealLink& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UnrealLink& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1214,14 +1214,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1GetUnrealLinksRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetUnrealLinksRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetUnrealLinksRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1GetUnrealLinksRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetUnrealLinksRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1GetUnrealLinksRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetUnrealLinksRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1246,14 +1246,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1GetUnrealLinksResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetUnrealLinksResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetUnrealLinksResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1GetUnrealLinksResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetUnrealLinksResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1GetUnrealLinksResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetUnrealLinksResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1288,14 +1288,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1SetUnrealLinksRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetUnrealLinksRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1SetUnrealLinksRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1SetUnrealLinksRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1SetUnrealLinksRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1SetUnrealLinksRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1SetUnrealLinksRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1318,14 +1318,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1SetUnrealLinksResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetUnrealLinksResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1SetUnrealLinksResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1SetUnrealLinksResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1SetUnrealLinksResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1SetUnrealLinksResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1SetUnrealLinksResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1357,14 +1357,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1FindUnrealObjectsRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1FindUnrealObjectsRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1FindUnrealObjectsRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1FindUnrealObjectsRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1FindUnrealObjectsRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1FindUnrealObjectsRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1FindUnrealObjectsRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1437,14 +1437,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1UnrealObjectHit
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UnrealObjectHit& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1UnrealObjectHit& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1UnrealObjectHit& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UnrealObjectHit& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1UnrealObjectHit& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UnrealObjectHit& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1465,14 +1465,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1FindUnrealObjectsResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1FindUnrealObjectsResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1FindUnrealObjectsResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1FindUnrealObjectsResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1FindUnrealObjectsResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1FindUnrealObjectsResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1FindUnrealObjectsResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */

@@ -60,14 +60,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1AddSceneOp
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1AddSceneOp& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1AddSceneOp& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1AddSceneOp& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1AddSceneOp& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1AddSceneOp& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1AddSceneOp& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -93,14 +93,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1RemoveSceneOp
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1RemoveSceneOp& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1RemoveSceneOp& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1RemoveSceneOp& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RemoveSceneOp& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1RemoveSceneOp& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RemoveSceneOp& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -424,14 +424,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1UpdateSceneOp
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateSceneOp& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1UpdateSceneOp& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1UpdateSceneOp& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UpdateSceneOp& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1UpdateSceneOp& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UpdateSceneOp& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -460,14 +460,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ReorderScenesOp
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ReorderScenesOp& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ReorderScenesOp& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ReorderScenesOp& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ReorderScenesOp& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ReorderScenesOp& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ReorderScenesOp& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -493,14 +493,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1DuplicateSceneOp
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1DuplicateSceneOp& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1DuplicateSceneOp& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1DuplicateSceneOp& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1DuplicateSceneOp& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1DuplicateSceneOp& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1DuplicateSceneOp& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -523,14 +523,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1SelectSceneOp
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1SelectSceneOp& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1SelectSceneOp& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1SelectSceneOp& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1SelectSceneOp& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1SelectSceneOp& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1SelectSceneOp& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -556,14 +556,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1SelectModelOp
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1SelectModelOp& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1SelectModelOp& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1SelectModelOp& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1SelectModelOp& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1SelectModelOp& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1SelectModelOp& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -601,14 +601,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1UpdateBackgroundMusicOp
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateBackgroundMusicOp& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1UpdateBackgroundMusicOp& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1UpdateBackgroundMusicOp& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UpdateBackgroundMusicOp& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1UpdateBackgroundMusicOp& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UpdateBackgroundMusicOp& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -670,14 +670,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ResourceHistoryOp
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ResourceHistoryOp& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ResourceHistoryOp& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ResourceHistoryOp& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ResourceHistoryOp& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ResourceHistoryOp& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ResourceHistoryOp& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -755,14 +755,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ProjectEdit
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ProjectEdit& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ProjectEdit& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ProjectEdit& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ProjectEdit& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ProjectEdit& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ProjectEdit& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -826,14 +826,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1EditDelta
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1EditDelta& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1EditDelta& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1EditDelta& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1EditDelta& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1EditDelta& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1EditDelta& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -853,14 +853,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1GetEditSessionRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetEditSessionRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetEditSessionRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1GetEditSessionRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetEditSessionRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1GetEditSessionRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetEditSessionRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -914,14 +914,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1GetEditSessionResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetEditSessionResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetEditSessionResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1GetEditSessionResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetEditSessionResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1GetEditSessionResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetEditSessionResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -957,14 +957,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ApplyEditRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ApplyEditRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ApplyEditRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ApplyEditRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ApplyEditRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ApplyEditRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ApplyEditRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -992,14 +992,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ApplyEditResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ApplyEditResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ApplyEditResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ApplyEditResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ApplyEditResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ApplyEditResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ApplyEditResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1019,14 +1019,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1UndoRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UndoRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1UndoRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1UndoRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UndoRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1UndoRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UndoRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1059,14 +1059,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1UndoResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UndoResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1UndoResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1UndoResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UndoResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1UndoResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UndoResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1086,14 +1086,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1RedoRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1RedoRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1RedoRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1RedoRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RedoRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1RedoRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RedoRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1126,14 +1126,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1RedoResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1RedoResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1RedoResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1RedoResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RedoResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1RedoResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RedoResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */

@@ -81,14 +81,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ExternalLink
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ExternalLink& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ExternalLink& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ExternalLink& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ExternalLink& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ExternalLink& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ExternalLink& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -125,14 +125,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ProjectSequence
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ProjectSequence& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ProjectSequence& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ProjectSequence& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ProjectSequence& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ProjectSequence& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ProjectSequence& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -441,14 +441,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1RenderSettings
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1RenderSettings& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1RenderSettings& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1RenderSettings& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RenderSettings& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1RenderSettings& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RenderSettings& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -672,14 +672,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1Project
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1Project& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1Project& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1Project& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1Project& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1Project& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1Project& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -712,14 +712,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ShareInfo
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ShareInfo& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ShareInfo& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ShareInfo& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ShareInfo& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ShareInfo& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ShareInfo& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -748,14 +748,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ProjectActor
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ProjectActor& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ProjectActor& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ProjectActor& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ProjectActor& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ProjectActor& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ProjectActor& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -931,14 +931,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ProjectListItem
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ProjectListItem& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ProjectListItem& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ProjectListItem& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ProjectListItem& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ProjectListItem& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ProjectListItem& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1040,14 +1040,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ListProjectsRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListProjectsRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListProjectsRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ListProjectsRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListProjectsRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ListProjectsRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListProjectsRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1075,14 +1075,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ListProjectsResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListProjectsResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListProjectsResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ListProjectsResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListProjectsResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ListProjectsResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListProjectsResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1113,14 +1113,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ListProjectsGroupedRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListProjectsGroupedRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListProjectsGroupedRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ListProjectsGroupedRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListProjectsGroupedRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ListProjectsGroupedRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListProjectsGroupedRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1164,14 +1164,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ProjectGroup
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ProjectGroup& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ProjectGroup& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ProjectGroup& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ProjectGroup& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ProjectGroup& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ProjectGroup& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1191,14 +1191,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ListProjectsGroupedResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListProjectsGroupedResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListProjectsGroupedResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ListProjectsGroupedResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListProjectsGroupedResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ListProjectsGroupedResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListProjectsGroupedResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1218,14 +1218,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1GetProjectRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetProjectRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetProjectRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1GetProjectRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetProjectRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1GetProjectRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetProjectRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1250,14 +1250,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1GetProjectResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetProjectResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetProjectResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1GetProjectResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetProjectResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1GetProjectResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetProjectResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1322,14 +1322,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1CreateProjectRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateProjectRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1CreateProjectRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1CreateProjectRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1CreateProjectRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1CreateProjectRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1CreateProjectRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1354,14 +1354,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1CreateProjectResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateProjectResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1CreateProjectResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1CreateProjectResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1CreateProjectResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1CreateProjectResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1CreateProjectResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1627,14 +1627,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1UpdateProjectRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateProjectRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1UpdateProjectRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1UpdateProjectRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UpdateProjectRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1UpdateProjectRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UpdateProjectRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1659,14 +1659,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1UpdateProjectResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateProjectResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1UpdateProjectResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1UpdateProjectResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UpdateProjectResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1UpdateProjectResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UpdateProjectResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1686,14 +1686,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1DeleteProjectRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteProjectRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1DeleteProjectRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1DeleteProjectRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1DeleteProjectRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1DeleteProjectRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1DeleteProjectRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1710,14 +1710,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1DeleteProjectResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1DeleteProjectResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1DeleteProjectResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1DeleteProjectResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1DeleteProjectResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1DeleteProjectResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1DeleteProjectResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1741,14 +1741,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1CloneProjectRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1CloneProjectRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1CloneProjectRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1CloneProjectRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1CloneProjectRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1CloneProjectRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1CloneProjectRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1773,14 +1773,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1CloneProjectResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1CloneProjectResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1CloneProjectResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1CloneProjectResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1CloneProjectResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1CloneProjectResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1CloneProjectResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1811,14 +1811,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1MoveToWorkspaceRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1MoveToWorkspaceRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1MoveToWorkspaceRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1MoveToWorkspaceRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1MoveToWorkspaceRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1MoveToWorkspaceRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1MoveToWorkspaceRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1843,14 +1843,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1MoveToWorkspaceResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1MoveToWorkspaceResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1MoveToWorkspaceResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1MoveToWorkspaceResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1MoveToWorkspaceResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1MoveToWorkspaceResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1MoveToWorkspaceResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1881,14 +1881,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1MoveToOrganizationRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1MoveToOrganizationRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1MoveToOrganizationRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1MoveToOrganizationRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1MoveToOrganizationRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1MoveToOrganizationRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1MoveToOrganizationRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1913,14 +1913,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1MoveToOrganizationResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1MoveToOrganizationResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1MoveToOrganizationResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1MoveToOrganizationResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1MoveToOrganizationResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1MoveToOrganizationResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1MoveToOrganizationResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1954,14 +1954,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1SetProjectModelRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetProjectModelRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1SetProjectModelRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1SetProjectModelRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1SetProjectModelRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1SetProjectModelRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1SetProjectModelRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -1984,14 +1984,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1SetProjectModelResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1SetProjectModelResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1SetProjectModelResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1SetProjectModelResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1SetProjectModelResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1SetProjectModelResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1SetProjectModelResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -2043,14 +2043,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1Share
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1Share& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1Share& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1Share& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1Share& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1Share& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1Share& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -2070,14 +2070,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ListSharesRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListSharesRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListSharesRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ListSharesRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListSharesRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ListSharesRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListSharesRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -2110,14 +2110,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1ListSharesResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1ListSharesResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1ListSharesResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1ListSharesResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1ListSharesResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1ListSharesResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1ListSharesResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -2147,14 +2147,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1CreateShareRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateShareRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1CreateShareRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1CreateShareRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1CreateShareRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1CreateShareRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1CreateShareRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -2179,14 +2179,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1CreateShareResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1CreateShareResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1CreateShareResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1CreateShareResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1CreateShareResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1CreateShareResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1CreateShareResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -2216,14 +2216,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1UpdateShareRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateShareRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1UpdateShareRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1UpdateShareRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UpdateShareRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1UpdateShareRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UpdateShareRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -2248,14 +2248,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1UpdateShareResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1UpdateShareResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1UpdateShareResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1UpdateShareResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1UpdateShareResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1UpdateShareResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1UpdateShareResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -2278,14 +2278,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1RemoveShareRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1RemoveShareRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1RemoveShareRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1RemoveShareRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RemoveShareRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1RemoveShareRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RemoveShareRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -2302,14 +2302,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1RemoveShareResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1RemoveShareResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1RemoveShareResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1RemoveShareResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1RemoveShareResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1RemoveShareResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1RemoveShareResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -2333,14 +2333,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1TakeBackControlRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1TakeBackControlRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1TakeBackControlRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1TakeBackControlRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1TakeBackControlRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1TakeBackControlRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1TakeBackControlRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -2364,14 +2364,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1TakeBackControlResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1TakeBackControlResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1TakeBackControlResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1TakeBackControlResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1TakeBackControlResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1TakeBackControlResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1TakeBackControlResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -2391,14 +2391,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1GetMyAccessRequest
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetMyAccessRequest& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetMyAccessRequest& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1GetMyAccessRequest& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetMyAccessRequest& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1GetMyAccessRequest& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetMyAccessRequest& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
@@ -2429,14 +2429,14 @@ struct ZIZEVAPROTO_API FZizevaProjectsV1GetMyAccessResponse
 
 	/** Appends the encoded message (binary, or the JSON text's UTF-8 bytes) to Writer. */
 	bool Serialize(FProtoWriter& Writer, EConnectWireFormat::Type WireFormat) const;
-	/** Resets Target, then decodes the reader's remaining bytes into it. */
-	static bool Deserialize(FProtoReader& Reader, FZizevaProjectsV1GetMyAccessResponse& Target, EConnectWireFormat::Type WireFormat);
+	/** Resets OutMessage, then decodes the reader's remaining bytes into it. */
+	static bool Deserialize(FProtoReader& InReader, FZizevaProjectsV1GetMyAccessResponse& OutMessage, EConnectWireFormat::Type InWireFormat);
 	/** The message as compact JSON text; empty when it cannot be encoded. */
 	FString ToJson() const;
-	/** Resets Target, then decodes JSON text into it. */
-	static bool FromJson(const FString& Json, FZizevaProjectsV1GetMyAccessResponse& Target);
-	/** Resets Target, then decodes the whole of Bytes as protobuf binary. */
-	static bool FromProtoBytes(TArrayView<const uint8> Bytes, FZizevaProjectsV1GetMyAccessResponse& Target);
+	/** Resets OutMessage, then decodes JSON text into it. */
+	static bool FromJson(const FString& InJson, FZizevaProjectsV1GetMyAccessResponse& OutMessage);
+	/** Resets OutMessage, then decodes the whole of InBytes as protobuf binary. */
+	static bool FromProtoBytes(TArrayView<const uint8> InBytes, FZizevaProjectsV1GetMyAccessResponse& OutMessage);
 	/** Replaces OutBytes with the protobuf binary encoding; on failure OutBytes is emptied. */
 	bool ToProtoBytes(TArray<uint8>& OutBytes) const;
 	/** Gives every member its default. */
