@@ -536,6 +536,48 @@ TEST_F(FClipRenderTest, TheCollectorHandsOverThePngsOfTheItemsSizeInTheProjectsF
 	EXPECT_EQ(Count, 0);
 }
 
+TEST_F(FClipRenderTest, AStillWhosePngIsCutShortKeepsItsFastCapture)
+{
+	// A full disk or a second editor writing into the same folder leaves a PNG whose header is whole.
+	ZizevaTest::FTempDir Dir;
+	const FString Whole = Dir.File(TEXT("clip.FinalImage.48.png"));
+	WritePng(Whole, FIntPoint(64, 36));
+	TArray<uint8> Png;
+	ASSERT_TRUE(FFileHelper::LoadFileToArray(Png, *Whole));
+	const FGuid Key = FGuid::NewGuid();
+	FZizevaClipItem Item;
+	Item.MarkerId = First->MarkerId;
+	Item.Name = TEXT("First");
+	Item.OutputDir = Dir.GetPath();
+	Item.ClipSize = FIntPoint(64, 36);
+	Item.ExactStills = {FZizevaExactStillTarget{FGuid(), 48000, 48}, FZizevaExactStillTarget{Key, 60000, 60}};
+	const int32 Cuts[] = {33, Png.Num() / 2, Png.Num() - 13};
+	for (const EZizevaStillFormat Format : {EZizevaStillFormat::Png, EZizevaStillFormat::Jpeg})
+	{
+		for (const int32 Cut : Cuts)
+		{
+			SCOPED_TRACE(testing::Message() << "format " << (int32)Format << ", cut at " << Cut << " of " << Png.Num());
+			GetMutableDefault<UZizevaProjectSettings>()->StillFormat = Format;
+			ASSERT_TRUE(FFileHelper::SaveArrayToFile(TArrayView<const uint8>(Png.GetData(), Cut), *Dir.File(TEXT("clip.FinalImage.48.png"))));
+			ASSERT_TRUE(FFileHelper::SaveArrayToFile(Png, *Dir.File(TEXT("clip.FinalImage.60.png"))));
+			ASSERT_EQ(FZizevaSyncService::ImageSize(TArrayView<const uint8>(Png.GetData(), Cut)), FIntPoint(64, 36));
+			FZizevaSyncServiceTestAccess::CapturedFrames(*Services->Sync).Add(First->MarkerId, FZizevaSyncService::FCapturedFrame{48000, 96000});
+			Log.Clear();
+
+			int32 Count = -1;
+			EXPECT_FALSE(Render->CollectExactStills(Item, &Count)) << "the marker's own still is not handed over";
+			EXPECT_EQ(Count, 1);
+			const TMap<FGuid, FZizevaSyncService::FExactStill>& Handed = FZizevaSyncServiceTestAccess::ExactStills(*Services->Sync);
+			EXPECT_EQ(Handed.Num(), 1);
+			EXPECT_TRUE(Handed.Contains(Key));
+			EXPECT_FALSE(Handed.Contains(First->MarkerId));
+			EXPECT_TRUE(FZizevaSyncServiceTestAccess::CapturedFrames(*Services->Sync).Contains(First->MarkerId)) << "the fast still stays";
+			EXPECT_EQ(ClipRenderLines(Log, ELogVerbosity::Warning),
+				(TArray<FString>{TEXT("The PNG of frame 48 for marker 'First' does not decode whole (PNG decode failed); that still keeps its fast capture.")}));
+		}
+	}
+}
+
 TEST_F(FClipRenderTest, RefusalsFailuresAndFallbacksOfClipAndStillRendersSayWhy)
 {
 	UZizevaProjectSettings* Settings = GetMutableDefault<UZizevaProjectSettings>();
