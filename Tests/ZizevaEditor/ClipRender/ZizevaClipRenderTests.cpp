@@ -482,6 +482,18 @@ namespace
 		const TArray64<uint8> Compressed = Wrapper->GetCompressed(0);
 		ASSERT_TRUE(FFileHelper::SaveArrayToFile(TArray<uint8>(Compressed), *Path));
 	}
+
+	/** The 64x36 still item of the marker named "First" over the PNGs in Dir. */
+	FZizevaClipItem FirstStillsItem(const FGuid& MarkerId, const FString& Dir, TArray<FZizevaExactStillTarget> Stills)
+	{
+		FZizevaClipItem Item;
+		Item.MarkerId = MarkerId;
+		Item.Name = TEXT("First");
+		Item.OutputDir = Dir;
+		Item.ClipSize = FIntPoint(64, 36);
+		Item.ExactStills = MoveTemp(Stills);
+		return Item;
+	}
 }
 
 TEST_F(FClipRenderTest, TheCollectorHandsOverThePngsOfTheItemsSizeInTheProjectsFormat)
@@ -492,12 +504,8 @@ TEST_F(FClipRenderTest, TheCollectorHandsOverThePngsOfTheItemsSizeInTheProjectsF
 	WritePng(Dir.File(TEXT("clip.FinalImage.62.png")), FIntPoint(64, 35));
 	const FGuid KeyA = FGuid::NewGuid();
 	const FGuid KeyB = FGuid::NewGuid();
-	FZizevaClipItem Item;
-	Item.MarkerId = First->MarkerId;
-	Item.Name = TEXT("First");
-	Item.OutputDir = Dir.GetPath();
-	Item.ClipSize = FIntPoint(64, 36);
-	Item.ExactStills = {FZizevaExactStillTarget{FGuid(), 48000, 48}, FZizevaExactStillTarget{KeyA, 60000, 60}, FZizevaExactStillTarget{KeyB, 62000, 62}};
+	FZizevaClipItem Item = FirstStillsItem(First->MarkerId, Dir.GetPath(),
+		{FZizevaExactStillTarget{FGuid(), 48000, 48}, FZizevaExactStillTarget{KeyA, 60000, 60}, FZizevaExactStillTarget{KeyB, 62000, 62}});
 	TArray<uint8> Png;
 	ASSERT_TRUE(FFileHelper::LoadFileToArray(Png, *Dir.File(TEXT("clip.FinalImage.48.png"))));
 
@@ -545,12 +553,7 @@ TEST_F(FClipRenderTest, AStillWhosePngIsCutShortKeepsItsFastCapture)
 	TArray<uint8> Png;
 	ASSERT_TRUE(FFileHelper::LoadFileToArray(Png, *Whole));
 	const FGuid Key = FGuid::NewGuid();
-	FZizevaClipItem Item;
-	Item.MarkerId = First->MarkerId;
-	Item.Name = TEXT("First");
-	Item.OutputDir = Dir.GetPath();
-	Item.ClipSize = FIntPoint(64, 36);
-	Item.ExactStills = {FZizevaExactStillTarget{FGuid(), 48000, 48}, FZizevaExactStillTarget{Key, 60000, 60}};
+	const FZizevaClipItem Item = FirstStillsItem(First->MarkerId, Dir.GetPath(), {FZizevaExactStillTarget{FGuid(), 48000, 48}, FZizevaExactStillTarget{Key, 60000, 60}});
 	const int32 Cuts[] = {33, Png.Num() / 2, Png.Num() - 13};
 	for (const EZizevaStillFormat Format : {EZizevaStillFormat::Png, EZizevaStillFormat::Jpeg})
 	{
