@@ -763,30 +763,18 @@ TEST_F(FClipRenderTest, RefusalsFailuresAndFallbacksOfClipAndStillRendersSayWhy)
 			TEXT("The linked sequence changed, so the still render stopped."), {TEXT("Still render failed: The linked sequence changed, so the still render stopped.")},
 			{TEXT("Zizeva stills 1")}, [this] { EXPECT_TRUE(FZizevaSyncServiceTestAccess::ExactStills(*Services->Sync).IsEmpty()); },
 			[this] { Services->Link->SetLink(TEXT("proj_1"), Sequence->GetPathName(), GuidText(), EZizevaSyncTarget::Scenes); }},
-		// A picture that does not decode cannot become a JPEG: it is handed over as it was written.
-		{"an exact still that stays a PNG",
+		// A picture that does not decode whole is not handed over, whatever its header says: the fast still stays.
+		{"an exact still cut short after its header",
 			[&]
 			{
 				Settings->StillFormat = EZizevaStillFormat::Jpeg;
-				FZizevaClipItem Item;
-				Item.MarkerId = First->MarkerId;
-				Item.Name = TEXT("First");
-				Item.OutputDir = Dir.GetPath();
-				Item.ClipSize = FIntPoint(64, 36);
-				Item.ExactStills = {FZizevaExactStillTarget{FGuid(), 48000, 48}};
 				int32 Count = -1;
-				EXPECT_TRUE(Render->CollectExactStills(Item, &Count));
-				EXPECT_EQ(Count, 1);
+				EXPECT_FALSE(Render->CollectExactStills(FirstStillsItem(First->MarkerId, Dir.GetPath(), {FZizevaExactStillTarget{FGuid(), 48000, 48}}), &Count));
+				EXPECT_EQ(Count, 0);
 				return FString();
 			},
-			FString(), {TEXT("An exact still stays a PNG: PNG decode failed")}, {},
-			[&]
-			{
-				const FZizevaSyncService::FExactStill* Still = FZizevaSyncServiceTestAccess::ExactStills(*Services->Sync).Find(First->MarkerId);
-				ASSERT_NE(Still, nullptr);
-				EXPECT_EQ(Still->Bytes, HalfPng);
-				EXPECT_EQ(Still->ContentHash, ZizevaFrameCapture::Sha256Hex(HalfPng));
-			},
+			FString(), {TEXT("The PNG of frame 48 for marker 'First' does not decode whole (PNG decode failed); that still keeps its fast capture.")}, {},
+			[&] { EXPECT_FALSE(FZizevaSyncServiceTestAccess::ExactStills(*Services->Sync).Contains(First->MarkerId)); },
 			[] {}},
 	};
 	for (const FCase& Case : Cases)
