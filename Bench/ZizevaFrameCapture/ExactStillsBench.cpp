@@ -1,6 +1,6 @@
-// The conversion step of the exact-still collector: eight 1920x1080 PNG stills, each turned into a JPEG at
-// quality 95 and hashed with SHA-256, one picture per parallel task, against the same work done one picture
-// after another on the calling thread. Both are timed by the wall clock.
+// The conversion step of the exact-still collector: eight 1920x1080 PNG stills, each decoded, turned into a
+// JPEG at quality 95 and hashed with SHA-256, one picture per parallel task, against the same work done one
+// picture after another on the calling thread. Both are timed by the wall clock.
 
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
@@ -69,8 +69,10 @@ namespace
 			TArray<FZizevaEncodedStill> Stills = Entries();
 			for (FZizevaEncodedStill& Still : Stills)
 			{
-				Still.Bytes = ZizevaClipRender::EncodeExactStill(MoveTemp(Still.Bytes), EZizevaStillFormat::Jpeg);
-				Still.ContentHash = ZizevaFrameCapture::Sha256Hex(Still.Bytes);
+				if (ZizevaClipRender::EncodeExactStill(Still.Bytes, EZizevaStillFormat::Jpeg, Still.Error))
+				{
+					Still.ContentHash = ZizevaFrameCapture::Sha256Hex(Still.Bytes);
+				}
 			}
 			benchmark::DoNotOptimize(Stills.GetData());
 		}

@@ -2,8 +2,10 @@
 // timing, refusals by code and reason, requests, answers, events, releases, and the texts it shows.
 #include "CoreMinimal.h"
 #include "StandIn/StandInLog.h"
+#include "ZizevaApi.h"
 #include "ZizevaLink.h"
 #include "ZizevaSequenceLease.h"
+#include "ZizevaSession.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaTestPump.h"
 #include "zizeva/common/v1/ZizevaCommonV1Errors.h"
@@ -544,6 +546,50 @@ TEST_F(FZizevaSequenceLeaseTest, FollowOnlyKeepsItsStateWhateverTheLeaseSays)
 	EXPECT_EQ(Utf8(Lease->StatusLine(FDateTime::UtcNow())), "View only \u00B7 Ada is editing Seq.");
 	Event(TEXT("release"), nullptr);
 	EXPECT_EQ(Service.Claims.size(), 1u);
+}
+
+TEST_F(FZizevaSequenceLeaseTest, CallsAskedOfAHolderThatIsGoneOrShutDownFailAtOnce)
+{
+	for (const bool bGone : {false, true})
+	{
+		SCOPED_TRACE(bGone ? "holder gone" : "holder shut down");
+		TSharedPtr<FZizevaApi> Api = FZizevaApi::Create(FZizevaSession::Create());
+		Lease = FZizevaSequenceLease::Create(Api.ToSharedRef(), FZizevaSyncService::CreateForTest(nullptr, MakeShared<FZizevaLink>(), false));
+		Lease->SetSessionId(TEXT("sess-me"));
+		Lease->SetUserId(TEXT("me"));
+		Lease->OnError.AddLambda([this](const FText& Text) { Errors.push_back(Utf8(Text)); });
+		Errors.clear();
+		Api->Shutdown();
+		if (bGone)
+		{
+			Api.Reset();
+		}
+		FStandInLogCapture Capture;
+
+		// The claim is answered: the lease no longer waits for it, and claims again at its cadence.
+		Lease->SetTarget(Claimable());
+		EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Unknown);
+		int32 Warnings = 0;
+		for (const FStandInLogLine& Line : Capture.GetLines())
+		{
+			Warnings += Line.Text.Contains(TEXT("claim of GUID-1 failed: ")) && Line.Text.Contains(TEXT("The Zizeva API was shut down")) ? 1 : 0;
+		}
+		EXPECT_EQ(Warnings, 1);
+
+		const FZizevaUnrealV1SequenceLease Ada = LeaseOf(TEXT("ada"), TEXT("sess-ada"));
+		Event(TEXT("claim"), &Ada);
+		ASSERT_EQ(Lease->GetState(), EZizevaLeaseState::Held);
+		Lease->RequestEdit();
+		EXPECT_EQ(Errors, std::vector<std::string>({"Could not request Seq: The Zizeva API was shut down"}));
+
+		const FZizevaUnrealV1SequenceLease Asked = WithRequest(LeaseOf(TEXT("me"), TEXT("sess-me")), TEXT("sess-grace"));
+		Event(TEXT("request"), &Asked);
+		ASSERT_NE(Lease->IncomingRequest(), nullptr);
+		Lease->Answer(true);
+		EXPECT_EQ(Errors, std::vector<std::string>({"Could not request Seq: The Zizeva API was shut down",
+			"Could not answer the request for Seq: The Zizeva API was shut down"}));
+		Lease->Shutdown();
+	}
 }
 
 TEST(ZizevaSequenceLeaseTexts, CountdownAsTable)

@@ -4,6 +4,8 @@
 #include "ZizevaSyncTestSupport.h"
 
 #include "Dom/JsonObject.h"
+#include "ZizevaApi.h"
+#include "ZizevaSession.h"
 
 #include <iterator>
 
@@ -632,6 +634,35 @@ TEST_F(FSyncServiceTest, AfterShutdownLateAnswersChangeNothingAndHooksAreNotCall
 	EXPECT_EQ(Link->GetVersion(), 0);
 	EXPECT_EQ(Log->Calls, 0);
 	EXPECT_TRUE(Pending().Contains(A));
+}
+
+TEST_F(FSyncServiceTest, TheDefaultSenderAnswersAtOnceWithoutALiveApiHolder)
+{
+	for (const bool bShutDownHolder : {true, false})
+	{
+		SCOPED_TRACE(bShutDownHolder ? "shut-down holder" : "no holder");
+		TearDown();
+		const TSharedPtr<FZizevaApi> Api = bShutDownHolder ? TSharedPtr<FZizevaApi>(FZizevaApi::Create(FZizevaSession::Create())) : nullptr;
+		if (Api.IsValid())
+		{
+			Api->Shutdown();
+		}
+		Service = FZizevaSyncService::CreateForTest(Api, Link, false);
+		Service->SetMarkerSource(Source);
+		const FGuid A = Source->AddMarker(0);
+		const TSharedRef<FHookLog> Log = MakeShared<FHookLog>();
+		Service->MarkDirty(A, false);
+		Service->RunOnce(Hook(Log));
+		StepVirtual(0.05);
+
+		EXPECT_EQ(Log->Calls, 1) << "the attempt ends instead of staying in Syncing";
+		EXPECT_FALSE(Log->bOk);
+		EXPECT_EQ(Log->Error, TEXT("The Zizeva API was shut down"));
+		EXPECT_FALSE(Service->IsRunning());
+		EXPECT_EQ(Service->GetState(), EZizevaSyncState::Error);
+		EXPECT_TRUE(Pending().Contains(A));
+		Source->Markers.Reset();
+	}
 }
 
 TEST_F(FSyncServiceTest, ALinkStateReleasesHeldMarkersThatAreNoLongerRefined)

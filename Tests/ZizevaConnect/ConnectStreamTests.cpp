@@ -140,6 +140,14 @@ TEST(ConnectStreamTest, GrpcWebStreamsAndFailedExchanges)
 		{"connect json error", EConnectProtocol::Connect, 403, {{"Content-Type", "application/json"}}, R"({"code":"unauthenticated","message":"who"})", true, false, 0, false, 16, TEXT("who")},
 		{"connect text error", EConnectProtocol::Connect, 404, {{"Content-Type", "text/plain"}}, "nope", true, false, 0, false, 5, TEXT("HTTP 404")},
 		{"no connection", EConnectProtocol::Connect, 200, {}, "", false, false, 0, false, 14, TEXT("stream connection failed")},
+		// A body in a coding the transport cannot undo is not read: the end names the coding.
+		{"grpc-web stream in zstd", EConnectProtocol::GrpcWeb, 200, {{"Content-Encoding", "zstd"}}, std::string("\x28\xb5\x2f\xfd\x04\x58\x11\x00\x00\x08\x01\x6b\x0e\xee\x53", 15), true, false, 0, false, 13,
+			TEXT("unsupported response content-encoding \"zstd\"")},
+		{"connect stream in gzip then br", EConnectProtocol::Connect, 200, {{"Content-Encoding", "gzip, br"}}, Frame(0, "m") + Frame(2, ""), true, false, 0, false, 13,
+			TEXT("unsupported response content-encoding \"br\"")},
+		{"grpc-web stream in identity", EConnectProtocol::GrpcWeb, 200, {{"Content-Encoding", "identity"}}, Frame(0, "m") + Frame(0x80, "grpc-status: 0\r\n"), true, false, 0, true, 0, TEXT("")},
+		{"connect json error in zstd", EConnectProtocol::Connect, 403, {{"Content-Type", "application/json"}, {"Content-Encoding", "zstd"}}, R"({"code":"unauthenticated","message":"who"})", true, false, 0, false, 7,
+			TEXT("HTTP 403")},
 	};
 	for (const FCase& Case : Cases)
 	{

@@ -159,22 +159,27 @@ TEST(ProtoReader, ReadsVarints)
 
 TEST(ProtoReader, ReadsTagsAndSkipsFields)
 {
+	// A failed read leaves both outputs as they were (99 here).
 	struct FTagCase
 	{
 		const char* Input;
 		bool bOk;
 		uint32 Field;
 		uint8 WireType;
+		int32 Position;
 	};
 	const FTagCase Tags[] = {
-		{"00", false, 0, 0},
-		{"08", true, 1, 0},
-		{"0B", true, 1, 3},
-		{"0A", true, 1, 2},
-		{"80 01", true, 16, 0},
-		{"07", false, 0, 7},
-		{"F8 FF FF FF FF 01", true, 0xFFFFFFFFu, 0},       // field number cut to 32 bits
-		{"80 80 80 80 80 80 80 80 80 01", false, 0, 0},     // 1 << 63: field number 0 after the cut
+		{"00", false, 99, 99, 1},
+		{"08", true, 1, 0, 1},
+		{"0B", true, 1, 3, 1},
+		{"0A", true, 1, 2, 1},
+		{"80 01", true, 16, 0, 2},
+		{"07", false, 99, 99, 1},
+		{"80", false, 99, 99, 1},                               // cut short
+		{"", false, 99, 99, 0},
+		{"FF FF FF FF FF FF FF FF FF FF", false, 99, 99, 10},   // no last byte within ten
+		{"F8 FF FF FF FF 01", true, 0xFFFFFFFFu, 0, 6},        // field number cut to 32 bits
+		{"80 80 80 80 80 80 80 80 80 01", false, 99, 99, 10},  // 1 << 63: field number 0 after the cut
 	};
 	for (const FTagCase& Case : Tags)
 	{
@@ -185,6 +190,7 @@ TEST(ProtoReader, ReadsTagsAndSkipsFields)
 		EXPECT_EQ(Reader.ReadTag(Field, WireType), Case.bOk) << Case.Input;
 		EXPECT_EQ(Field, Case.Field) << Case.Input;
 		EXPECT_EQ(WireType, Case.WireType) << Case.Input;
+		EXPECT_EQ(Reader.Position(), Case.Position) << Case.Input;
 	}
 
 	// A group's wire type is refused without moving.

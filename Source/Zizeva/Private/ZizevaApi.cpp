@@ -49,6 +49,15 @@ FTimespan FZizevaApi::DefaultDeadline()
 	return FTimespan::FromSeconds(30.0);
 }
 
+FZizevaProtoError FZizevaApi::ShutDownError()
+{
+	FZizevaProtoError Error;
+	Error.Domain = EZizevaProtoErrorDomain::Local;
+	Error.RawCode = 2;
+	Error.Message = TEXT("The Zizeva API was shut down");
+	return Error;
+}
+
 FString FZizevaApi::RealtimeUrlFor(const FString& ApiBaseUrl)
 {
 	FString Url = NormalizeUrl(ApiBaseUrl);

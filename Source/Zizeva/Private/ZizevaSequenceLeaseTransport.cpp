@@ -1,4 +1,5 @@
-// The lease's RPCs over the API holder's sequencer-sync client.
+// The lease's RPCs over the API holder's sequencer-sync client. A claim, request or answer asked while the
+// holder is gone or shut down answers at once with the holder's shut-down failure.
 #include "ZizevaSequenceLease.h"
 
 #include "Connect/ZizevaConnectCall.h"
@@ -37,6 +38,7 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
 		if (!Holder.IsValid() || Holder->IsShutDown())
 		{
+			Done(false, FZizevaUnrealV1ClaimSequenceResponse(), FZizevaApi::ShutDownError());
 			return;
 		}
 		const auto Call = Holder->Sync()->ClaimSequence(Request);
@@ -59,6 +61,7 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
 		if (!Holder.IsValid() || Holder->IsShutDown())
 		{
+			Done(false, nullptr, FZizevaApi::ShutDownError());
 			return;
 		}
 		const auto Call = Holder->Sync()->RequestSequence(Request);
@@ -74,6 +77,7 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
 		if (!Holder.IsValid() || Holder->IsShutDown())
 		{
+			Done(false, nullptr, FZizevaApi::ShutDownError());
 			return;
 		}
 		const auto Call = Holder->Sync()->AnswerSequence(Request);

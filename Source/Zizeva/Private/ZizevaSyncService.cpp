@@ -137,6 +137,11 @@ void FZizevaSyncService::InstallDefaults()
 		const TSharedPtr<FZizevaSyncService> Service = Weak.Pin();
 		if (!Service.IsValid() || !Service->CanCallApi())
 		{
+			// Answered at once, so the attempt that sends does not wait for an answer that never comes.
+			if (Done)
+			{
+				Done(false, FZizevaUnrealV1SyncMarkersResponse(), FZizevaApi::ShutDownError());
+			}
 			return;
 		}
 		TSharedRef<FConnectCall<FZizevaUnrealV1SyncMarkersRequest, FZizevaUnrealV1SyncMarkersResponse>> Call =

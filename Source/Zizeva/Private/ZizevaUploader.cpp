@@ -44,7 +44,6 @@ namespace ZizevaUploaderPrivate
 	const TCHAR* const NothingToUpload = TEXT("Nothing to upload");
 	const TCHAR* const NoPutUrl = TEXT("CreateUpload returned neither an existing resource nor a PUT url");
 	const TCHAR* const NoFinalizeResult = TEXT("FinalizeUploads returned no result for the item");
-	const TCHAR* const ApiShutDown = TEXT("The Zizeva API was shut down");
 
 	/** An answer item names an already finished resource of the caller: no PUT and no finalisation follow. */
 	bool NamesExisting(const FZizevaResourcesV1CreateUploadResponse& Answer)
@@ -152,7 +151,7 @@ void FZizevaUploader::StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle,
 	}
 	if (Api->IsShutDown())
 	{
-		Report(OnDone, LocalFailure(ApiShutDown));
+		Report(OnDone, CallFailure(FZizevaApi::ShutDownError()));
 		return;
 	}
 
@@ -294,7 +293,7 @@ void FZizevaUploader::Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, co
 	if (Api->IsShutDown())
 	{
 		// Its bytes are stored but nothing can finalise or release the resource now.
-		Report(OnDone, LocalFailure(ApiShutDown));
+		Report(OnDone, CallFailure(FZizevaApi::ShutDownError()));
 		return;
 	}
 	FZizevaResourcesV1FinalizeUploadRequest Request;
@@ -376,7 +375,7 @@ TSharedRef<FZizevaUploadHandle> FZizevaUploader::UploadBatch(const FString& Proj
 	{
 		for (const int32 Index : Batch->Pending)
 		{
-			Batch->Result.Results[Index] = LocalFailure(ApiShutDown);
+			Batch->Result.Results[Index] = CallFailure(FZizevaApi::ShutDownError());
 		}
 		CompleteBatch(Batch, Handle);
 		return Handle;
@@ -558,7 +557,7 @@ void FZizevaUploader::FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handl
 	{
 		for (const int32 Index : Indices)
 		{
-			Batch->Result.Results[Index] = LocalFailure(ApiShutDown);
+			Batch->Result.Results[Index] = CallFailure(FZizevaApi::ShutDownError());
 		}
 		CompleteBatch(Batch, Handle);
 		return;

@@ -6,6 +6,7 @@
 #include "CoreMinimal.h"
 #include "Misc/Timespan.h"
 #include "Templates/SharedPointer.h"
+#include "ZizevaProtoResult.h"
 #include "zizeva/auth/v1/ZizevaAuthV1Auth.h"
 #include "zizeva/documents/v1/ZizevaDocumentsV1Documents.h"
 #include "zizeva/hosts/v1/ZizevaHostsV1Commands.h"
@@ -38,6 +39,12 @@ public:
 
 	/** The deadline the runtime services give the calls they make: 30 seconds. */
 	static FTimespan DefaultDeadline();
+
+	/**
+	 * The failure a call asked of a holder that is gone or shut down answers with at once: domain Local, code 2,
+	 * "The Zizeva API was shut down".
+	 */
+	static FZizevaProtoError ShutDownError();
 
 	/** The Centrifuge WebSocket URL of an API base URL: ws(s) scheme, path "/connection/websocket". */
 	static FString RealtimeUrlFor(const FString& ApiBaseUrl);

@@ -57,14 +57,22 @@ public:
 		return ReadLongVarint(OutValue);
 	}
 
-	/** Reads a tag and splits it; both outputs are written, and a field number of 0 fails. */
+	/** Reads a tag and splits it; a field number of 0 fails. Both outputs are written only when it succeeds. */
 	bool ReadTag(uint32& OutFieldNumber, uint8& OutWireType)
 	{
 		uint64 Tag = 0;
-		const bool bRead = ReadVarint(Tag);
+		if (!ReadVarint(Tag))
+		{
+			return false;
+		}
+		const uint32 FieldNumber = static_cast<uint32>(Tag >> 3);
+		if (FieldNumber == 0)
+		{
+			return false;
+		}
+		OutFieldNumber = FieldNumber;
 		OutWireType = static_cast<uint8>(Tag & 0x7);
-		OutFieldNumber = static_cast<uint32>(Tag >> 3);
-		return bRead && OutFieldNumber != 0;
+		return true;
 	}
 
 	/** Reads a varint; any non-zero value is true. */

@@ -218,12 +218,27 @@ TEST(ZizevaClipRenderPlans, AnExactStillIsSentInTheProjectsStillFormat)
 	TArray<uint8> Png;
 	FString Error;
 	ASSERT_TRUE(ZizevaFrameCapture::EncodePng(Pixels, FIntPoint(16, 8), Png, Error));
-	EXPECT_EQ(ZizevaClipRender::EncodeExactStill(Png, EZizevaStillFormat::Png), Png);
-	const TArray<uint8> Jpeg = ZizevaClipRender::EncodeExactStill(Png, EZizevaStillFormat::Jpeg);
-	EXPECT_EQ(FZizevaSyncService::ImageType(Jpeg).MimeType, TEXT("image/jpeg"));
-	EXPECT_EQ(FZizevaSyncService::ImageSize(Jpeg), FIntPoint(16, 8));
-	// What does not decode stays as it came.
-	TArray<uint8> Broken;
-	Broken.Init(7, 3);
-	EXPECT_EQ(ZizevaClipRender::EncodeExactStill(Broken, EZizevaStillFormat::Jpeg), Broken);
+	TArray<uint8> Still = Png;
+	EXPECT_TRUE(ZizevaClipRender::EncodeExactStill(Still, EZizevaStillFormat::Png, Error)) << Error;
+	EXPECT_EQ(Still, Png);
+	EXPECT_TRUE(ZizevaClipRender::EncodeExactStill(Still, EZizevaStillFormat::Jpeg, Error)) << Error;
+	EXPECT_EQ(FZizevaSyncService::ImageType(Still).MimeType, TEXT("image/jpeg"));
+	EXPECT_EQ(FZizevaSyncService::ImageSize(Still), FIntPoint(16, 8));
+
+	// What does not decode whole is refused in either format and left as it came: no picture, a PNG cut
+	// short after its header, one cut inside its last data chunk.
+	TArray<uint8> NotAPicture;
+	NotAPicture.Init(7, 3);
+	const TArray<uint8> Broken[] = {NotAPicture, TArray<uint8>(Png.GetData(), 33), TArray<uint8>(Png.GetData(), Png.Num() - 13)};
+	for (const TArray<uint8>& Bytes : Broken)
+	{
+		for (const EZizevaStillFormat Format : {EZizevaStillFormat::Png, EZizevaStillFormat::Jpeg})
+		{
+			Still = Bytes;
+			Error.Reset();
+			EXPECT_FALSE(ZizevaClipRender::EncodeExactStill(Still, Format, Error)) << Bytes.Num();
+			EXPECT_EQ(Still, Bytes);
+			EXPECT_EQ(Error, TEXT("PNG decode failed"));
+		}
+	}
 }

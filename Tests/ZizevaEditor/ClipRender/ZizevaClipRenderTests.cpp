@@ -482,6 +482,18 @@ namespace
 		const TArray64<uint8> Compressed = Wrapper->GetCompressed(0);
 		ASSERT_TRUE(FFileHelper::SaveArrayToFile(TArray<uint8>(Compressed), *Path));
 	}
+
+	/** The 64x36 still item of the marker named "First" over the PNGs in Dir. */
+	FZizevaClipItem FirstStillsItem(const FGuid& MarkerId, const FString& Dir, TArray<FZizevaExactStillTarget> Stills)
+	{
+		FZizevaClipItem Item;
+		Item.MarkerId = MarkerId;
+		Item.Name = TEXT("First");
+		Item.OutputDir = Dir;
+		Item.ClipSize = FIntPoint(64, 36);
+		Item.ExactStills = MoveTemp(Stills);
+		return Item;
+	}
 }
 
 TEST_F(FClipRenderTest, TheCollectorHandsOverThePngsOfTheItemsSizeInTheProjectsFormat)
@@ -492,12 +504,8 @@ TEST_F(FClipRenderTest, TheCollectorHandsOverThePngsOfTheItemsSizeInTheProjectsF
 	WritePng(Dir.File(TEXT("clip.FinalImage.62.png")), FIntPoint(64, 35));
 	const FGuid KeyA = FGuid::NewGuid();
 	const FGuid KeyB = FGuid::NewGuid();
-	FZizevaClipItem Item;
-	Item.MarkerId = First->MarkerId;
-	Item.Name = TEXT("First");
-	Item.OutputDir = Dir.GetPath();
-	Item.ClipSize = FIntPoint(64, 36);
-	Item.ExactStills = {FZizevaExactStillTarget{FGuid(), 48000, 48}, FZizevaExactStillTarget{KeyA, 60000, 60}, FZizevaExactStillTarget{KeyB, 62000, 62}};
+	FZizevaClipItem Item = FirstStillsItem(First->MarkerId, Dir.GetPath(),
+		{FZizevaExactStillTarget{FGuid(), 48000, 48}, FZizevaExactStillTarget{KeyA, 60000, 60}, FZizevaExactStillTarget{KeyB, 62000, 62}});
 	TArray<uint8> Png;
 	ASSERT_TRUE(FFileHelper::LoadFileToArray(Png, *Dir.File(TEXT("clip.FinalImage.48.png"))));
 
@@ -534,6 +542,43 @@ TEST_F(FClipRenderTest, TheCollectorHandsOverThePngsOfTheItemsSizeInTheProjectsF
 	Item.ExactStills.Reset();
 	EXPECT_FALSE(Render->CollectExactStills(Item, &Count));
 	EXPECT_EQ(Count, 0);
+}
+
+TEST_F(FClipRenderTest, AStillWhosePngIsCutShortKeepsItsFastCapture)
+{
+	// A full disk or a second editor writing into the same folder leaves a PNG whose header is whole.
+	ZizevaTest::FTempDir Dir;
+	const FString Whole = Dir.File(TEXT("clip.FinalImage.48.png"));
+	WritePng(Whole, FIntPoint(64, 36));
+	TArray<uint8> Png;
+	ASSERT_TRUE(FFileHelper::LoadFileToArray(Png, *Whole));
+	const FGuid Key = FGuid::NewGuid();
+	const FZizevaClipItem Item = FirstStillsItem(First->MarkerId, Dir.GetPath(), {FZizevaExactStillTarget{FGuid(), 48000, 48}, FZizevaExactStillTarget{Key, 60000, 60}});
+	const int32 Cuts[] = {33, Png.Num() / 2, Png.Num() - 13};
+	for (const EZizevaStillFormat Format : {EZizevaStillFormat::Png, EZizevaStillFormat::Jpeg})
+	{
+		for (const int32 Cut : Cuts)
+		{
+			SCOPED_TRACE(testing::Message() << "format " << (int32)Format << ", cut at " << Cut << " of " << Png.Num());
+			GetMutableDefault<UZizevaProjectSettings>()->StillFormat = Format;
+			ASSERT_TRUE(FFileHelper::SaveArrayToFile(TArrayView<const uint8>(Png.GetData(), Cut), *Dir.File(TEXT("clip.FinalImage.48.png"))));
+			ASSERT_TRUE(FFileHelper::SaveArrayToFile(Png, *Dir.File(TEXT("clip.FinalImage.60.png"))));
+			ASSERT_EQ(FZizevaSyncService::ImageSize(TArrayView<const uint8>(Png.GetData(), Cut)), FIntPoint(64, 36));
+			FZizevaSyncServiceTestAccess::CapturedFrames(*Services->Sync).Add(First->MarkerId, FZizevaSyncService::FCapturedFrame{48000, 96000});
+			Log.Clear();
+
+			int32 Count = -1;
+			EXPECT_FALSE(Render->CollectExactStills(Item, &Count)) << "the marker's own still is not handed over";
+			EXPECT_EQ(Count, 1);
+			const TMap<FGuid, FZizevaSyncService::FExactStill>& Handed = FZizevaSyncServiceTestAccess::ExactStills(*Services->Sync);
+			EXPECT_EQ(Handed.Num(), 1);
+			EXPECT_TRUE(Handed.Contains(Key));
+			EXPECT_FALSE(Handed.Contains(First->MarkerId));
+			EXPECT_TRUE(FZizevaSyncServiceTestAccess::CapturedFrames(*Services->Sync).Contains(First->MarkerId)) << "the fast still stays";
+			EXPECT_EQ(ClipRenderLines(Log, ELogVerbosity::Warning),
+				(TArray<FString>{TEXT("The PNG of frame 48 for marker 'First' does not decode whole (PNG decode failed); that still keeps its fast capture.")}));
+		}
+	}
 }
 
 TEST_F(FClipRenderTest, RefusalsFailuresAndFallbacksOfClipAndStillRendersSayWhy)
@@ -718,30 +763,18 @@ TEST_F(FClipRenderTest, RefusalsFailuresAndFallbacksOfClipAndStillRendersSayWhy)
 			TEXT("The linked sequence changed, so the still render stopped."), {TEXT("Still render failed: The linked sequence changed, so the still render stopped.")},
 			{TEXT("Zizeva stills 1")}, [this] { EXPECT_TRUE(FZizevaSyncServiceTestAccess::ExactStills(*Services->Sync).IsEmpty()); },
 			[this] { Services->Link->SetLink(TEXT("proj_1"), Sequence->GetPathName(), GuidText(), EZizevaSyncTarget::Scenes); }},
-		// A picture that does not decode cannot become a JPEG: it is handed over as it was written.
-		{"an exact still that stays a PNG",
+		// A picture that does not decode whole is not handed over, whatever its header says: the fast still stays.
+		{"an exact still cut short after its header",
 			[&]
 			{
 				Settings->StillFormat = EZizevaStillFormat::Jpeg;
-				FZizevaClipItem Item;
-				Item.MarkerId = First->MarkerId;
-				Item.Name = TEXT("First");
-				Item.OutputDir = Dir.GetPath();
-				Item.ClipSize = FIntPoint(64, 36);
-				Item.ExactStills = {FZizevaExactStillTarget{FGuid(), 48000, 48}};
 				int32 Count = -1;
-				EXPECT_TRUE(Render->CollectExactStills(Item, &Count));
-				EXPECT_EQ(Count, 1);
+				EXPECT_FALSE(Render->CollectExactStills(FirstStillsItem(First->MarkerId, Dir.GetPath(), {FZizevaExactStillTarget{FGuid(), 48000, 48}}), &Count));
+				EXPECT_EQ(Count, 0);
 				return FString();
 			},
-			FString(), {TEXT("An exact still stays a PNG: PNG decode failed")}, {},
-			[&]
-			{
-				const FZizevaSyncService::FExactStill* Still = FZizevaSyncServiceTestAccess::ExactStills(*Services->Sync).Find(First->MarkerId);
-				ASSERT_NE(Still, nullptr);
-				EXPECT_EQ(Still->Bytes, HalfPng);
-				EXPECT_EQ(Still->ContentHash, ZizevaFrameCapture::Sha256Hex(HalfPng));
-			},
+			FString(), {TEXT("The PNG of frame 48 for marker 'First' does not decode whole (PNG decode failed); that still keeps its fast capture.")}, {},
+			[&] { EXPECT_FALSE(FZizevaSyncServiceTestAccess::ExactStills(*Services->Sync).Contains(First->MarkerId)); },
 			[] {}},
 	};
 	for (const FCase& Case : Cases)

@@ -44,10 +44,13 @@ namespace
 		{
 			const int32 Before = Reader.Position();
 			FField Field;
+			Field.Number = 0xA5A5A5A5u;
+			Field.WireType = 0xA5;
 			const bool bTag = Reader.ReadTag(Field.Number, Field.WireType);
 			Require(Reader.Position() >= Before && Reader.Position() <= Data.Num());
 			if (!bTag)
 			{
+				Require(Field.Number == 0xA5A5A5A5u && Field.WireType == 0xA5);
 				return false;
 			}
 

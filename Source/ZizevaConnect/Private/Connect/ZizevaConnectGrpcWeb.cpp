@@ -281,6 +281,7 @@ bool ConnectGrpcWeb::ProcessUnaryResponse(int32 HttpStatus, const TArray<FString
 	bool bHeaderStatusSeen = false;
 	int32 HeaderStatus = 0;
 	FString HeaderMessage;
+	FString ContentEncoding;
 	for (const FString& Line : HeaderLines)
 	{
 		FString Name;
@@ -290,6 +291,11 @@ bool ConnectGrpcWeb::ProcessUnaryResponse(int32 HttpStatus, const TArray<FString
 			continue;
 		}
 		const FString LowerName = Name.ToLower();
+		if (LowerName == TEXT("content-encoding"))
+		{
+			// Read here and still handed on among the headers below.
+			ContentEncoding += (ContentEncoding.IsEmpty() ? TEXT("") : TEXT(",")) + Value;
+		}
 		if (LowerName == TEXT("grpc-status"))
 		{
 			if (IsAllDigits(Value))
@@ -327,6 +333,14 @@ bool ConnectGrpcWeb::ProcessUnaryResponse(int32 HttpStatus, const TArray<FString
 			OutError.RawCode = (int32)EZizevaConnectCode::Internal;
 			OutError.Message = TEXT("trailers-only response for unary with OK status");
 		}
+		return false;
+	}
+
+	// A body in a coding this client cannot undo is never read as if it were plain.
+	const FString UnsupportedEncoding = ConnectInternal::UnsupportedContentEncoding(ContentEncoding);
+	if (!UnsupportedEncoding.IsEmpty())
+	{
+		ConnectInternal::SetUnsupportedEncodingError(UnsupportedEncoding, OutError);
 		return false;
 	}
 

@@ -29,6 +29,9 @@ namespace ConnectInternal
 	 */
 	FString UnsupportedContentEncoding(const FString& ContentEncoding);
 
+	/** Fails Error (code 13) with the message that names a response coding this client cannot undo. */
+	void SetUnsupportedEncodingError(const FString& Coding, FZizevaProtoError& Error);
+
 	/** Whether a content type names JSON ("application/json" anywhere, ignoring case). */
 	bool IsJsonContentType(const FString& ContentType);
 

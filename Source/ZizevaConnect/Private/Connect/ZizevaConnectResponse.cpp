@@ -32,6 +32,12 @@ FString ConnectInternal::UnsupportedContentEncoding(const FString& ContentEncodi
 	return FString();
 }
 
+void ConnectInternal::SetUnsupportedEncodingError(const FString& Coding, FZizevaProtoError& Error)
+{
+	Error.RawCode = (int32)EZizevaConnectCode::Internal;
+	Error.Message = FString::Printf(TEXT("unsupported response content-encoding \"%s\""), *Coding);
+}
+
 bool ConnectInternal::IsJsonContentType(const FString& ContentType)
 {
 	return ContentType.Contains(TEXT("application/json"), ESearchCase::IgnoreCase);
@@ -136,8 +142,7 @@ void FConnectTransport::HandleUnaryComplete(FHttpRequestPtr Request, FHttpRespon
 
 	if (!UnsupportedEncoding.IsEmpty())
 	{
-		InOutError.RawCode = (int32)EZizevaConnectCode::Internal;
-		InOutError.Message = FString::Printf(TEXT("unsupported response content-encoding \"%s\""), *UnsupportedEncoding);
+		ConnectInternal::SetUnsupportedEncodingError(UnsupportedEncoding, InOutError);
 		return;
 	}
 

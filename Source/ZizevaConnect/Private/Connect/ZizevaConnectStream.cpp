@@ -190,10 +190,12 @@ void FConnectTransport::FinishStream(FStreamState& State, FHttpResponsePtr Respo
 	}
 
 	const int32 Status = Response->GetResponseCode();
+	// A body in a coding this client cannot undo is never read as if it were plain.
+	const FString UnsupportedEncoding = ConnectInternal::UnsupportedContentEncoding(Response->GetHeader(TEXT("Content-Encoding")));
 	if (Status < 200 || Status > 299)
 	{
 		FZizevaProtoError Error;
-		if (State.Protocol == EConnectProtocol::Connect)
+		if (State.Protocol == EConnectProtocol::Connect && UnsupportedEncoding.IsEmpty())
 		{
 			const FString Text = ConnectInternal::BodyText(State.Pending);
 			if (ConnectInternal::IsJsonContentType(Response->GetHeader(TEXT("Content-Type"))) && ConnectInternal::ParseConnectErrorJson(Text, Error))
@@ -209,6 +211,14 @@ void FConnectTransport::FinishStream(FStreamState& State, FHttpResponsePtr Respo
 		Error = FZizevaProtoError();
 		Error.RawCode = (int32)ConnectCodes::FromHttpStatus(Status);
 		Error.Message = FString::Printf(TEXT("HTTP %d"), Status);
+		DispatchStreamCompletion(State, false, MoveTemp(Error));
+		return;
+	}
+
+	if (!UnsupportedEncoding.IsEmpty())
+	{
+		FZizevaProtoError Error;
+		ConnectInternal::SetUnsupportedEncodingError(UnsupportedEncoding, Error);
 		DispatchStreamCompletion(State, false, MoveTemp(Error));
 		return;
 	}

@@ -112,6 +112,15 @@ namespace ZizevaFrameCapture
 	/** Whether the pass is written as JPEG: only "beauty" and "clay" (any case), and only when JPEG is asked for. */
 	bool UsesJpeg(const FString& Pass, bool bJpeg);
 
+	/**
+	 * A PNG decoded whole into B, G, R, A pixels and its size; false, with why, when any of it does not decode
+	 * (a file cut short or damaged). The outputs are left alone then.
+	 */
+	bool DecodePng(const TArray<uint8>& Png, TArray<FColor>& OutPixels, FIntPoint& OutSize, FString& OutError);
+
+	/** Decoded pixels made opaque and encoded as JPEG at quality 95; OutJpeg is left alone on failure. */
+	bool EncodeOpaqueJpeg(TArray<FColor> Pixels, FIntPoint Size, TArray<uint8>& OutJpeg, FString& OutError);
+
 	/** A PNG re-encoded as an opaque JPEG at quality 95. */
 	bool TranscodePngToJpeg(const TArray<uint8>& Png, TArray<uint8>& OutJpeg, FString& OutError);
 

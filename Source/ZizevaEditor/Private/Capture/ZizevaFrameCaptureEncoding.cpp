@@ -223,7 +223,7 @@ namespace ZizevaFrameCapture
 		return bJpeg && (Pass.Equals(TEXT("beauty"), ESearchCase::IgnoreCase) || Pass.Equals(TEXT("clay"), ESearchCase::IgnoreCase));
 	}
 
-	bool TranscodePngToJpeg(const TArray<uint8>& Png, TArray<uint8>& OutJpeg, FString& OutError)
+	bool DecodePng(const TArray<uint8>& Png, TArray<FColor>& OutPixels, FIntPoint& OutSize, FString& OutError)
 	{
 		IImageWrapperModule* Module = ImageWrappers();
 		const TSharedPtr<IImageWrapper> Wrapper = Module ? Module->CreateImageWrapper(EImageFormat::PNG) : nullptr;
@@ -240,15 +240,26 @@ namespace ZizevaFrameCapture
 			OutError = TEXT("PNG decode gave no pixels");
 			return false;
 		}
-		TArray<FColor> Pixels;
-		Pixels.SetNumUninitialized((int32)(Width * Height));
-		FMemory::Memcpy(Pixels.GetData(), Raw.GetData(), Raw.Num());
-		Raw.Empty();
+		OutPixels.SetNumUninitialized((int32)(Width * Height));
+		FMemory::Memcpy(OutPixels.GetData(), Raw.GetData(), Raw.Num());
+		OutSize = FIntPoint((int32)Width, (int32)Height);
+		return true;
+	}
+
+	bool EncodeOpaqueJpeg(TArray<FColor> Pixels, FIntPoint Size, TArray<uint8>& OutJpeg, FString& OutError)
+	{
 		for (FColor& Pixel : Pixels)
 		{
 			Pixel.A = 255;
 		}
-		return EncodeImage(Pixels, FIntPoint((int32)Width, (int32)Height), EImageFormat::JPEG, JpegQuality, OutJpeg, OutError);
+		return EncodeImage(Pixels, Size, EImageFormat::JPEG, JpegQuality, OutJpeg, OutError);
+	}
+
+	bool TranscodePngToJpeg(const TArray<uint8>& Png, TArray<uint8>& OutJpeg, FString& OutError)
+	{
+		TArray<FColor> Pixels;
+		FIntPoint Size;
+		return DecodePng(Png, Pixels, Size, OutError) && EncodeOpaqueJpeg(MoveTemp(Pixels), Size, OutJpeg, OutError);
 	}
 
 	void EncodePass(const TSharedPtr<FZizevaCaptureResult>& Record)

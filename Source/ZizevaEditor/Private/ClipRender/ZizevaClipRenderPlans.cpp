@@ -191,19 +191,27 @@ namespace ZizevaClipRender
 		return FString();
 	}
 
-	TArray<uint8> EncodeExactStill(TArray<uint8> Png, EZizevaStillFormat Format)
+	bool EncodeExactStill(TArray<uint8>& Still, EZizevaStillFormat Format, FString& OutError)
 	{
+		// Only a picture that decodes whole stands in for a still: a file cut short can still carry a whole header.
+		TArray<FColor> Pixels;
+		FIntPoint Size;
+		if (!ZizevaFrameCapture::DecodePng(Still, Pixels, Size, OutError))
+		{
+			return false;
+		}
 		if (Format != EZizevaStillFormat::Jpeg)
 		{
-			return Png;
+			return true;
 		}
 		TArray<uint8> Jpeg;
 		FString Error;
-		if (!ZizevaFrameCapture::TranscodePngToJpeg(Png, Jpeg, Error))
+		if (!ZizevaFrameCapture::EncodeOpaqueJpeg(MoveTemp(Pixels), Size, Jpeg, Error))
 		{
 			UE_LOG(LogZizevaClipRender, Warning, TEXT("An exact still stays a PNG: %s"), *Error);
-			return Png;
+			return true;
 		}
-		return Jpeg;
+		Still = MoveTemp(Jpeg);
+		return true;
 	}
 }

@@ -199,8 +199,10 @@ namespace ZizevaClipRender
 		ParallelFor(TEXT("ZizevaExactStills"), Stills.Num(), 1, [&Stills, Format](int32 Index)
 			{
 				FZizevaEncodedStill& Still = Stills[Index];
-				Still.Bytes = EncodeExactStill(MoveTemp(Still.Bytes), Format);
-				Still.ContentHash = ZizevaFrameCapture::Sha256Hex(Still.Bytes);
+				if (EncodeExactStill(Still.Bytes, Format, Still.Error))
+				{
+					Still.ContentHash = ZizevaFrameCapture::Sha256Hex(Still.Bytes);
+				}
 			});
 	}
 }
@@ -220,6 +222,7 @@ bool FZizevaClipRender::CollectExactStills(const FZizevaClipItem& Item, int32* O
 	IFileManager::Get().FindFiles(Files, *Item.OutputDir, TEXT("png"));
 
 	TArray<FZizevaEncodedStill> Kept;
+	TArray<int32> KeptFrames;
 	for (const FZizevaExactStillTarget& Target : Item.ExactStills)
 	{
 		const FString Name = ZizevaClipRender::FindExactStillFile(Files, Target.DisplayFrame);
@@ -240,19 +243,29 @@ bool FZizevaClipRender::CollectExactStills(const FZizevaClipItem& Item, int32* O
 		Entry.KeyId = Target.KeyId;
 		Entry.Frame = Target.Frame;
 		Entry.Bytes = MoveTemp(Bytes);
+		KeptFrames.Add(Target.DisplayFrame);
 	}
 
 	ZizevaClipRender::EncodeStillsInParallel(Kept, UZizevaProjectSettings::Get()->StillFormat);
 
 	bool bOwnStill = false;
-	for (FZizevaEncodedStill& Entry : Kept)
+	int32 Count = 0;
+	for (int32 Index = 0; Index < Kept.Num(); ++Index)
 	{
+		FZizevaEncodedStill& Entry = Kept[Index];
+		if (!Entry.Error.IsEmpty())
+		{
+			UE_LOG(LogZizevaClipRender, Warning, TEXT("The PNG of frame %d for marker '%s' does not decode whole (%s); that still keeps its fast capture."),
+				KeptFrames[Index], *Item.Name, *Entry.Error);
+			continue;
+		}
 		bOwnStill |= !Entry.KeyId.IsValid();
 		Sync->SetExactStill(Item.MarkerId, Entry.KeyId, Entry.Frame, MoveTemp(Entry.Bytes), Entry.ContentHash);
+		++Count;
 	}
 	if (OutCount)
 	{
-		*OutCount = Kept.Num();
+		*OutCount = Count;
 	}
 	return bOwnStill;
 }

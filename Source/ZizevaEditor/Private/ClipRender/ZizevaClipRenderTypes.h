@@ -71,6 +71,8 @@ struct FZizevaEncodedStill
 	TArray<uint8> Bytes;
 	/** SHA-256 of Bytes, lower-case hex. */
 	FString ContentHash;
+	/** Why the rendered PNG cannot stand in for the still (it did not decode whole); empty when it can. */
+	FString Error;
 };
 
 namespace ZizevaClipRender
@@ -105,9 +107,15 @@ namespace ZizevaClipRender
 	/** The first PNG name whose frame number (its last dot part) is Frame, without a pass or with "FinalImage". */
 	FString FindExactStillFile(const TArray<FString>& FileNames, int32 Frame);
 
-	/** The PNG as the project sends stills: unchanged, or as an opaque JPEG (the PNG when that fails). */
-	TArray<uint8> EncodeExactStill(TArray<uint8> Png, EZizevaStillFormat Format);
+	/**
+	 * The rendered PNG in Still as the project sends stills: unchanged, or as an opaque JPEG (the PNG when the
+	 * JPEG encode fails). False, with why and Still left alone, when the PNG does not decode whole.
+	 */
+	bool EncodeExactStill(TArray<uint8>& Still, EZizevaStillFormat Format, FString& OutError);
 
-	/** Each still's picture encoded for the format and hashed, one picture per parallel task; returns when all are done. */
+	/**
+	 * Each still's picture decoded, encoded for the format and hashed, one picture per parallel task; a still
+	 * whose picture does not decode whole keeps why in its Error. Returns when all are done.
+	 */
 	void EncodeStillsInParallel(TArray<FZizevaEncodedStill>& Stills, EZizevaStillFormat Format);
 }
