@@ -4,6 +4,7 @@
 
 #include "Dom/JsonObject.h"
 #include "HAL/PlatformTime.h"
+#include "HostLog.h"
 #include "Policies/CondensedJsonPrintPolicy.h"
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
@@ -21,9 +22,11 @@ namespace
 	constexpr int32 MaxNameChars = 80;
 	constexpr int32 MaxOutcomeChars = 400;
 
+	// The service's text on one line (a line end in an id or an error cannot forge a line of the report), at
+	// most MaxChars characters with the "..." of a cut.
 	FString Shorten(const FString& Text, int32 MaxChars)
 	{
-		return Text.Len() <= MaxChars ? Text : Text.Left(MaxChars - 3) + TEXT("...");
+		return HostText::OneLine(Text, Text.Len() <= MaxChars ? MaxChars : MaxChars - 3);
 	}
 
 	FString CondensedArgs(const TSharedPtr<FJsonObject>& Args)

@@ -40,3 +40,18 @@ TEST(HostCommandTable, LongIdsNamesAndResultsAreShownShort)
 	Refused.Error = TEXT("paths has more than 4096 elements.");
 	EXPECT_EQ(std::string(TCHAR_TO_UTF8(*FHostJob::CommandOutcome(Refused))), "INVALID_ARGS: paths has more than 4096 elements.");
 }
+
+TEST(HostCommandTable, TheServicesLineEndsCannotForgeALineOfTheReport)
+{
+	FZizevaHostCommand Command;
+	Command.CommandId = TEXT("cmd-1\nDone: all 4 markers synced");
+	Command.Name = TEXT("sequence.seek\r\n");
+	Command.Args = MakeShared<FJsonObject>();
+	Command.Args->SetStringField(TEXT("marker_id"), TEXT("a\nb"));
+	EXPECT_EQ(std::string(TCHAR_TO_UTF8(*FHostJob::CommandSummary(Command))), "cmd-1?Done: all 4 markers synced sequence.seek?? {\"marker_id\":\"a\\nb\"}");
+
+	FZizevaHostsV1CommandResult Failed;
+	Failed.ErrorCode = TEXT("INVALID_ARGS\n");
+	Failed.Error = TEXT("bad\nFAILED: forged");
+	EXPECT_EQ(std::string(TCHAR_TO_UTF8(*FHostJob::CommandOutcome(Failed))), "INVALID_ARGS?: bad?FAILED: forged");
+}
