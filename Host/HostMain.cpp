@@ -235,6 +235,8 @@ namespace
 int main(int argc, char** argv)
 {
 	FStandInGameThread::MarkCurrentThread();
+	// The editor may collect garbage at the end of any frame; the host's loop collects at the end of every one.
+	FStandInGameThread::SetCollectGarbageEveryFrame(true);
 
 	FArguments Args = DefaultArguments();
 	for (int Index = 1; Index < argc; ++Index)

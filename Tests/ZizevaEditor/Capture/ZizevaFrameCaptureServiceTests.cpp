@@ -23,6 +23,7 @@
 #include "Materials/Material.h"
 #include "RenderingThread.h"
 #include "Sections/MovieSceneSkeletalAnimationSection.h"
+#include "StandIn/StandInGameThread.h"
 #include "StandIn/StandInAnimation.h"
 #include "StandIn/StandInClock.h"
 #include "StandIn/StandInEditor.h"
@@ -154,7 +155,7 @@ namespace
 			for (int32 Index = 0; Index < Count; ++Index)
 			{
 				FStandInClock::Advance(TickSeconds);
-				FTSTicker::GetCoreTicker().Tick(TickSeconds);
+				FStandInGameThread::PumpOnce(TickSeconds);
 				FlushRenderingCommands();
 			}
 		}
