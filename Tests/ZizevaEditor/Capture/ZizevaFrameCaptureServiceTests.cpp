@@ -40,6 +40,8 @@
 #include "Capture/ZizevaCaptureTestSupport.h"
 #include "Capture/ZizevaFrameCapture.h"
 
+#include "UObject/StrongObjectPtr.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -824,7 +826,9 @@ TEST_F(FCaptureServiceTest, SettleTicksAndWarmUpWaits)
 
 TEST_F(FCaptureServiceTest, StreamingWaitsShareThreeSecondsPerRun)
 {
-	UStaticMesh* Mesh = FStandInWorlds::MakeBoxMesh(FVector(10.0));
+	// A mesh still streaming in, which the test holds (nothing in the level uses it).
+	const TStrongObjectPtr<UStaticMesh> Held(FStandInWorlds::MakeBoxMesh(FVector(10.0)));
+	UStaticMesh* Mesh = Held.Get();
 	Mesh->StreamingIndex = 0;
 	Mesh->bPendingStreaming = true;
 	TArray<int32> Frames;
