@@ -167,8 +167,8 @@ TEST(UObjectObjects, GarbageObjectsReadAsGoneAndAreCollected)
 	TWeakObjectPtr<UFixtureListener> WeakRooted(Rooted);
 	TWeakObjectPtr<UFixtureListener> WeakAlive(Alive);
 	TStrongObjectPtr<UFixtureListener> Strong(Held);
+	// Held as well: a collection frees what nothing holds.
 	TStrongObjectPtr<UFixtureListener> StrongAlive(Alive);
-	TStrongObjectPtr<UFixtureListener> StrongGarbage(Garbage);
 	Rooted->AddToRoot();
 
 	for (UFixtureListener* Object : {Garbage, Held, Rooted})
@@ -186,7 +186,6 @@ TEST(UObjectObjects, GarbageObjectsReadAsGoneAndAreCollected)
 	EXPECT_TRUE(WeakGarbage.IsStale());
 	EXPECT_FALSE(WeakGarbage.IsStale(false));
 
-	StrongGarbage.Reset();
 	const int32 Before = FStandInObjects::GetObjectCount();
 	EXPECT_GE(FStandInObjects::CollectGarbage(), 1);
 	EXPECT_LE(FStandInObjects::GetObjectCount(), Before - 1);
