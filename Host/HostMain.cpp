@@ -235,8 +235,6 @@ namespace
 int main(int argc, char** argv)
 {
 	FStandInGameThread::MarkCurrentThread();
-	// The editor may collect garbage at the end of any frame; the host's loop collects at the end of every one.
-	FStandInGameThread::SetCollectGarbageEveryFrame(true);
 
 	FArguments Args = DefaultArguments();
 	for (int Index = 1; Index < argc; ++Index)
@@ -386,6 +384,9 @@ int main(int argc, char** argv)
 	{
 		Args.ProjectName = FString::Printf(TEXT("%s %s"), *Sequence->Name, *FDateTime::UtcNow().ToString(TEXT("%Y-%m-%d %H:%M:%S")));
 	}
+
+	// The editor may collect garbage at the end of any frame; the host's loop collects at the end of every one.
+	FStandInGameThread::SetCollectGarbageEveryFrame(true);
 
 	for (const TCHAR* Module : RuntimeModules)
 	{
