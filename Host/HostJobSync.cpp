@@ -81,6 +81,10 @@ void FHostJob::NoteStill(int64 Frame, int64 EndFrame, bool bOk, const FZizevaCap
 		Say(FString::Printf(TEXT("  %s not captured: \"%s\" at tick %lld"), What, *Still.MarkerName, static_cast<long long>(Frame)));
 		return;
 	}
+	if (Options.Pictures.IsValid())
+	{
+		Options.Pictures->BeginCapture(Still);
+	}
 	TArray<FString> Passes;
 	Output.Passes.GetKeys(Passes);
 	Passes.Sort(&FHostPictures::PassBefore);

@@ -509,11 +509,7 @@ int main(int argc, char** argv)
 		{
 			FHostJob::Say(FString::Printf(TEXT("What this run left on the service stays in %s; the next run with this state folder clears it"), *Args.StateDir));
 		}
-		if (Pictures.IsValid() && Pictures->NumFiles() == 0)
-		{
-			FHostJob::Say(FString::Printf(TEXT("Pictures: none captured; %s is empty"), *Pictures->GetFolder()));
-		}
-		else if (Pictures.IsValid())
+		if (Pictures.IsValid())
 		{
 			// The rows show each marker's still as the sequence has it now, after any edit the commands made.
 			if (const UMovieSceneZizevaTrack* Track = FHostEditor::GetTrack())
@@ -523,19 +519,14 @@ int main(int argc, char** argv)
 					Pictures->MarkStill(Marker->MarkerId, Marker->GetStillFrame().Value, Marker->Name);
 				}
 			}
-			FString SheetPath, SheetError;
-			if (Pictures->WriteContactSheet(SheetPath, SheetError))
+			// Pictures asked for and not kept, or no sheet of them, fail a run that did everything else.
+			FString PicturesLine, PicturesFailure;
+			Pictures->Finish(PicturesLine, PicturesFailure);
+			FHostJob::Say(PicturesLine);
+			if (!PicturesFailure.IsEmpty() && (ExitCode == 0 || ExitCode == 3))
 			{
-				FHostJob::Say(FString::Printf(TEXT("Pictures: %d file(s) in %s; contact sheet %s"), Pictures->NumFiles(), *Pictures->GetFolder(), *SheetPath));
-			}
-			else
-			{
-				FHostJob::Say(FString::Printf(TEXT("Pictures: %d file(s) in %s; no contact sheet: %s"), Pictures->NumFiles(), *Pictures->GetFolder(), *SheetError));
-				if (ExitCode == 0 || ExitCode == 3)
-				{
-					ExitCode = 1;
-					Verdict = FString::Printf(TEXT("FAILED: no contact sheet: %s"), *SheetError);
-				}
+				ExitCode = 1;
+				Verdict = FString::Printf(TEXT("FAILED: %s"), *PicturesFailure);
 			}
 		}
 	}

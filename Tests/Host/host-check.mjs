@@ -8,6 +8,7 @@
 //   node host-check.mjs options  <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs signin   <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs project  <ZizevaHost> <descriptor set> <sequence.json>
+//   node host-check.mjs pictures <ZizevaHost> <descriptor set> <sequence.json>
 //
 // signoff: against the dev service (dev-stack.mjs), a job that fails after it announced itself and held the
 // lease, and a job stopped by SIGTERM in the middle of its sync, both sign off: the dev service holds no
@@ -39,6 +40,11 @@
 // project: --project-name creates the user's project of that name when there is none, links to it when there
 // is one (found on a later page of the listing, past projects whose names only contain it) and refuses when
 // there are several, naming their ids; without it each run creates a project of its own.
+// pictures: one run at a time uses a pictures folder: a run given the folder of a running job (by its path or
+// by a link to it) is refused at once, naming the folder and the job's process, and changes nothing in it; once
+// the job is killed with SIGKILL the next run takes the folder. A run whose pictures cannot be kept (the folder's
+// mark taken away while it signs in) captures its passes, keeps none and fails, saying how many it captured and
+// why the first was not kept.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -50,7 +56,7 @@ import { fileURLToPath } from "node:url";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const peers = path.join(here, "..", "Peers");
 const [mode, hostPath, descriptorSet, sequencePath] = process.argv.slice(2);
-const modes = ["signoff", "killed", "messages", "live", "realtime", "options", "signin", "project"];
+const modes = ["signoff", "killed", "messages", "live", "realtime", "options", "signin", "project", "pictures"];
 if (!modes.includes(mode) || !hostPath || !descriptorSet || !sequencePath) {
   console.error(`usage: host-check.mjs <${modes.join("|")}> <ZizevaHost> <descriptor set> <sequence.json>`);
   process.exit(2);
@@ -651,8 +657,72 @@ async function checkProject() {
   }
 }
 
+async function checkPictures() {
+  const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const baseUrl = `http://127.0.0.1:${stack.port}`;
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-pictures-"));
+  const pictures = path.join(scratch, "pictures");
+  const link = path.join(scratch, "link");
+  const args = (dir, commandWait = "0") => ["--api-url", baseUrl, "--sequence", sequencePath, "--out", dir, "--command-wait", commandWait];
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const listing = (dir) => fs.readdirSync(dir).sort().map((name) => `${name} ${fs.statSync(path.join(dir, name)).size}`).join(", ");
+  const report = (run) => `\n  ${run.out.join("\n  ")}\n  ${run.err.split("\n").slice(-5).join("\n  ")}`;
+  let running;
+  try {
+    // The job has written its pictures and waits for host commands (none come).
+    let serving;
+    const waiting = new Promise((resolve) => { serving = resolve; });
+    running = runHost(args(pictures, "600"), env, (line) => {
+      if (line === "Host commands:") {
+        serving();
+      }
+      return "";
+    });
+    const reached = await Promise.race([waiting.then(() => "serving"), running.then((run) => `ended (${run.code ?? run.signal}):${report(run)}`)]);
+    if (reached !== "serving") {
+      throw new Error(`the running job did not reach its host commands: ${reached}`);
+    }
+    fs.symlinkSync(pictures, link);
+    const before = listing(pictures);
+    expect(/\.png/.test(before), `the running job wrote no picture: ${before}`);
+    for (const named of [pictures, link]) {
+      const refused = await runHost(args(named), env);
+      const why = `the pictures folder ${named} is in use by another host run (process ${running.pid}); wait for it to end or name another folder`;
+      expect(refused.code === 1 && refused.err.includes(`ZizevaHost: ${why}\n`), `a second run with ${named} is refused (${refused.code ?? refused.signal}) with "${why}":${report(refused)}`);
+      expect(refused.seconds < 10, `the refusal took ${refused.seconds} s`);
+      expect(listing(pictures) === before, `the refused run changed the pictures folder: ${listing(pictures)}, not ${before}`);
+    }
+    running.kill("SIGKILL");
+    await running;
+    const next = await runHost(args(pictures), env);
+    expect(next.code === 0 && next.out.some((line) => line.startsWith(`Pictures: `) && line.includes(`file(s) in ${pictures}; contact sheet`)),
+      `after the job was killed the next run takes the folder (${next.code ?? next.signal}):${report(next)}`);
+
+    // The mark goes while the run signs in: no pass it captures can be named in it, so none is written.
+    const unkept = path.join(scratch, "unkept");
+    const mark = path.join(unkept, ".zizeva-host-pictures");
+    const failed = await runHost(args(unkept), env, (line) => {
+      if (line === "Signed in with the API key") {
+        fs.rmSync(mark);
+        fs.mkdirSync(mark);
+      }
+      return "";
+    });
+    const captured = failed.out.filter((line) => /^ {2}(still|key) captured: /.test(line)).length;
+    const verdict = new RegExp(`^FAILED: none of the ${captured} pass\\(es\\) captured was kept in ${unkept}; the first was not: cannot name 001-\\S+ in the pictures folder's mark ${mark}$`);
+    expect(captured > 0 && failed.code === 1 && verdict.test(last(failed)), `a run that kept none of its ${captured} pass(es) fails saying so (${failed.code ?? failed.signal}):${report(failed)}`);
+    expect(failed.out.includes(`Pictures: ${captured} pass(es) captured, none kept in ${unkept}`), `its report says none was kept:${report(failed)}`);
+    expect(fs.readdirSync(unkept).join(", ") === ".zizeva-host-pictures", `the folder holds what the run could not keep: ${fs.readdirSync(unkept).join(", ")}`);
+  } finally {
+    running?.kill("SIGKILL");
+    await running;
+    await stack.stop();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
 try {
-  await ({ signoff: checkSignOff, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, options: checkOptions, signin: checkSignIn, project: checkProject })[mode]();
+  await ({ signoff: checkSignOff, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, options: checkOptions, signin: checkSignIn, project: checkProject, pictures: checkPictures })[mode]();
 } catch (error) {
   problems.push(String(error?.stack ?? error));
 }
