@@ -235,7 +235,8 @@ namespace
 			"  --out DIR               keep every captured pass and a contact sheet of the stills in DIR; the\n"
 			"                          pictures of the run before are replaced, a folder holding other files is\n"
 			"                          refused (default: none kept)\n"
-			"  --timeout SECONDS       end the job after SECONDS, 10 to 3600 (default: %.0f)\n"
+			"  --timeout SECONDS       end the job after SECONDS, 10 to 3600 (default: %.0f); the sign-in alone is\n"
+			"                          waited for %.0f s at most\n"
 			"  --command-wait SECONDS  how long to wait for a first host command after the sync, 0 to 600; 0 skips\n"
 			"                          the wait (default: %.0f)\n"
 			"  -h, --help              print this help and exit\n"
@@ -249,7 +250,7 @@ namespace
 			"  2  bad command line\n"
 			"  3  the run finished but the service did not take some markers (their names are in the last line)\n"
 			"  128+N  stopped by signal N (130 for SIGINT, 143 for SIGTERM)\n",
-			TCHAR_TO_UTF8(*Defaults.SequenceFile), Defaults.TimeoutSeconds, Defaults.CommandWaitSeconds);
+			TCHAR_TO_UTF8(*Defaults.SequenceFile), Defaults.TimeoutSeconds, FHostJob::FOptions().StepTimeoutSeconds, Defaults.CommandWaitSeconds);
 	}
 
 	bool IsHttpUrl(const FString& Url)
