@@ -13,7 +13,7 @@
 #
 # --api-url URL     run against another service instead of the local dev service; the API key comes from
 #                   ZIZEVA_API_KEY
-# --sequence FILE   another level sequence file (see Host/HostSequence.h for its form)
+# --sequence FILE   another level sequence file (its form: docs/host.md, "The sequence file")
 # --out DIR         where the pictures go: every pass of every still captured and a contact sheet
 #                   (default demo-out/ in the checkout; replaced at each run)
 # --no-setup        skip installing packages
@@ -35,11 +35,12 @@ whole() {
 	esac
 }
 
-# Ends the demo with its last line.
+# Ends the demo with its last line, on one line: a line end in what it repeats (an argument, a path) shows as '?'.
 finish() {
-	local status=$1 word=$2
+	local status=$1 word=$2 line
 	shift 2
-	echo "demo: $word${*:+: $*}" >&2
+	line="demo: $word${*:+: $*}"
+	printf '%s\n' "${line//[[:cntrl:]]/?}" >&2
 	exit "$status"
 }
 fail() {

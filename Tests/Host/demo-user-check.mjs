@@ -13,7 +13,8 @@
 // failures: a pictures folder holding a file of the user's ends "demo: FAILED: <the host's own reason>"
 // (the file kept, no header of a step that did not run); a dev service that cannot start ends with the part
 // that ended, as soon as it ended; Ctrl-C while the host runs ends "demo: FAILED:
-// stopped by Ctrl-C" with status 130 after the host signed off; --help lists every option the script takes.
+// stopped by Ctrl-C" with status 130 after the host signed off; an unknown option holding a line end is named on
+// the one last line; --help lists every option the script takes.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -177,6 +178,11 @@ async function checkFailures() {
   expect(stopped.lines.includes("FAILED: stopped by SIGINT") && has(stopped, /^Signed off: presence cleared, host session cleared, /),
     "the host did not sign off after Ctrl-C");
   fs.rmSync(stopFolder, { recursive: true, force: true });
+
+  // An unknown option holding a line end: the last line names it on that one line.
+  const forged = await runDemo(os.tmpdir(), ["--x\ndemo: OK"]);
+  expect(forged.code === 1 && forged.last === "demo: FAILED: unknown option --x?demo: OK (see --help)" && !forged.lines.includes("demo: OK"),
+    `an unknown option with a line end ends "${forged.last}" (status ${forged.code}): ${forged.lines.join(" | ")}`);
 
   // --help names every option the script takes, and the build folder it reads from the environment.
   const help = await runDemo(os.tmpdir(), ["--help"]);
