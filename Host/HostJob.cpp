@@ -5,6 +5,7 @@
 
 #include "HAL/PlatformTime.h"
 #include "HostEditor.h"
+#include "HostLog.h"
 #include "Connect/ZizevaConnectTransport.h"
 #include "MovieSceneZizevaSection.h"
 #include "ZizevaApi.h"
@@ -20,6 +21,13 @@ namespace
 {
 	// A progress line while a step waits longer than this, and again every so often.
 	constexpr double ProgressEverySeconds = 5.0;
+	// How much of a name, id or type from the service an event line repeats.
+	constexpr int32 MaxEventChars = 80;
+
+	FString Shown(const FString& Text)
+	{
+		return HostText::OneLine(Text, MaxEventChars);
+	}
 }
 
 TSharedRef<FHostJob> FHostJob::Create(const TSharedRef<FZizevaEditorServices>& InServices, const TSharedRef<const FHostSequence>& InSequence, const FOptions& InOptions)
@@ -64,7 +72,7 @@ void FHostCallWatcher::OnResponse(FConnectResponseContext& Context)
 	if (!Context.bWillRetry)
 	{
 		++Entry.Answered;
-		Entry.LastError = Context.bOk || Context.Error == nullptr ? FString() : Context.Error->ToString();
+		Entry.LastError = Context.bOk || Context.Error == nullptr ? FString() : HostJobCalls::Describe(*Context.Error);
 	}
 }
 
@@ -110,9 +118,17 @@ FHostJob::~FHostJob()
 
 void FHostJob::Say(const FString& Line)
 {
-	std::fputs(TCHAR_TO_UTF8(*Line), stdout);
-	std::fputc('\n', stdout);
-	std::fflush(stdout);
+	// A write that fails (EPIPE: the host ignores SIGPIPE) ends the report for the rest of the run.
+	static bool bReportClosed = false;
+	if (bReportClosed)
+	{
+		return;
+	}
+	const FString Shown = HostText::OneLine(Line, Line.Len());
+	if (std::fputs(TCHAR_TO_UTF8(*Shown), stdout) < 0 || std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0)
+	{
+		bReportClosed = true;
+	}
 }
 
 void FHostJob::Start()
@@ -276,7 +292,7 @@ void FHostJob::BindEvents()
 			if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
 			{
 				++Job->RealtimeEvents;
-				Say(FString::Printf(TEXT("Realtime event: %s (%s%s%s)"), *Event.Type, *Event.Name, Event.Host.IsEmpty() ? TEXT("") : TEXT(" in "), *Event.Host));
+				Say(FString::Printf(TEXT("Realtime event: %s (%s%s%s)"), *Shown(Event.Type), *Shown(Event.Name), Event.Host.IsEmpty() ? TEXT("") : TEXT(" in "), *Shown(Event.Host)));
 			}
 		});
 	Realtime->OnSceneEvent.AddLambda([WeakJob](const FZizevaSceneEvent& Event)
@@ -284,7 +300,7 @@ void FHostJob::BindEvents()
 			if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
 			{
 				++Job->RealtimeEvents;
-				Say(FString::Printf(TEXT("Realtime event: %s %s"), Event.Type.IsEmpty() ? TEXT("scene") : *Event.Type, *Event.SceneId));
+				Say(FString::Printf(TEXT("Realtime event: %s %s"), Event.Type.IsEmpty() ? TEXT("scene") : *Shown(Event.Type), *Shown(Event.SceneId)));
 			}
 		});
 	Realtime->OnSequenceLeaseEvent.AddLambda([WeakJob](const FZizevaSequenceLeaseEvent& Event)
@@ -292,7 +308,7 @@ void FHostJob::BindEvents()
 			if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
 			{
 				++Job->RealtimeEvents;
-				Say(FString::Printf(TEXT("Realtime event: sequence_lease %s%s%s"), *Event.Transition, Event.bHasLease ? TEXT(", held by ") : TEXT(""), Event.bHasLease ? *Event.Lease.HolderName : TEXT("")));
+				Say(FString::Printf(TEXT("Realtime event: sequence_lease %s%s%s"), *Shown(Event.Transition), Event.bHasLease ? TEXT(", held by ") : TEXT(""), Event.bHasLease ? *Shown(Event.Lease.HolderName) : TEXT("")));
 			}
 		});
 	Realtime->OnHostCommand.AddLambda([WeakJob](const FZizevaHostCommand& Command)

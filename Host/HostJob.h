@@ -31,7 +31,8 @@ public:
 	bool Answered(const TCHAR* Procedure) const;
 	/** Attempts of the procedure sent and not yet answered. */
 	int32 InFlight(const TCHAR* Procedure) const;
-	/** The error of the procedure's last finished call; empty after a success. */
+	/** The error of the procedure's last finished call, on one line as HostJobCalls::Describe shows it; empty after a
+	 *  success. */
 	FString LastError(const TCHAR* Procedure) const;
 
 	/** How one attempt of a call ended, as the transport saw its answer. */
@@ -141,7 +142,11 @@ public:
 	/** Longest wait for the sign-off's calls (and for the calls it must follow), in seconds. */
 	static constexpr double SignOffSeconds = 5.0;
 
-	/** Writes one line of the job's report to standard output. */
+	/**
+	 * Writes one line of the job's report to standard output. A control character in Line is shown as '?', so that
+	 * no text it carries makes a line of its own. Once standard output is closed (the report piped into a command
+	 * that stopped reading) the report ends there and the run goes on.
+	 */
 	static void Say(const FString& Line);
 
 	/** A command as the command table shows it: id, name and arguments, each cut short past a bound. */
@@ -164,11 +169,23 @@ private:
 	/** Clears what earlier runs of the record left on the service (they did not sign off). */
 	void ClearLeftRuns();
 	void FetchUser();
+	/** One of the user's projects named as the run's project, and whether the host made it (its description). */
+	struct FNamedProject
+	{
+		FString Id;
+		bool bMadeByHost = false;
+	};
 	/**
-	 * Looks for the user's projects named as the run's project, page by page (Named: the ids found on the pages
-	 * before): the job links to the one there is, creates it when there is none, and refuses several.
+	 * Lists the user's projects named as the run's project, page by page (Found: those on the pages before), and
+	 * hands them to Then oldest first; the job fails when the listing does.
 	 */
-	void FindProject(int32 Page = 1, const TArray<FString>& Named = TArray<FString>());
+	void ListNamedProjects(TFunction<void(const TArray<FNamedProject>&)> Then, int32 Page = 1, const TArray<FNamedProject>& Found = TArray<FNamedProject>());
+	/** Links to the user's one project of the run's name, creates it when there is none, and refuses several. */
+	void FindProject();
+	/**
+	 * Creates the run's project. One found by name is listed again once made: when another run made one of that
+	 * name first, this run stops and names both.
+	 */
 	void CreateProject();
 	/** The run's project is known: recorded, then the realtime connection. */
 	void UseProject(const FString& Id, const FString& Name, const TCHAR* How);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "HostLog.h"
 #include "ZizevaProtoResult.h"
 
 namespace HostJobCalls
@@ -16,8 +17,13 @@ namespace HostJobCalls
 	inline const TCHAR* const LinkProject = TEXT("/zizeva.unreal.v1.SequencerSyncService/LinkProject");
 	inline const TCHAR* const ReportCommandResult = TEXT("/zizeva.hosts.v1.HostCommandService/ReportCommandResult");
 
+	/** How much of a service's error text a line repeats. */
+	constexpr int32 MaxErrorChars = 300;
+
+	/** A protocol error as a line of the report shows it: the service's words on one line, cut short past a bound
+	 *  (an internal error's message often holds a whole traceback). */
 	inline FString Describe(const FZizevaProtoError& Error)
 	{
-		return Error.ToString();
+		return HostText::OneLine(Error.ToString(), MaxErrorChars);
 	}
 }

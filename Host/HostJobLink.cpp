@@ -4,6 +4,7 @@
 #include "HostJobCalls.h"
 
 #include "HostEditor.h"
+#include "HostLog.h"
 #include "HostRealtimeObserver.h"
 #include "ISequencer.h"
 #include "LevelSequence.h"
@@ -14,6 +15,12 @@
 #include "ZizevaLink.h"
 #include "ZizevaRealtime.h"
 #include "ZizevaSession.h"
+
+namespace
+{
+	/** How much of a name or id from the service a line repeats. */
+	constexpr int32 MaxShownChars = 80;
+}
 
 void FHostJob::ConnectRealtime()
 {
@@ -53,7 +60,7 @@ void FHostJob::ConnectRealtime()
 					// Host commands and their results show in the command table instead.
 					if (!Type.StartsWith(TEXT("host:command"), ESearchCase::IgnoreCase))
 					{
-						Say(FString::Printf(TEXT("Realtime event on %s: %s"), *Channel, Type.IsEmpty() ? TEXT("(no type)") : *Type));
+						Say(FString::Printf(TEXT("Realtime event on %s: %s"), *HostText::OneLine(Channel, MaxShownChars), Type.IsEmpty() ? TEXT("(no type)") : *HostText::OneLine(Type, MaxShownChars)));
 					}
 				}
 			};
@@ -80,7 +87,8 @@ void FHostJob::ConnectRealtime()
 	WaitFor(TEXT("the realtime connection"), Options.StepTimeoutSeconds, MoveTemp(Connected),
 		[this]()
 		{
-			Say(FString::Printf(TEXT("Realtime: connected; subscribed to project:%s, presence:%s and user:%s"), *ProjectId, *ProjectId, *UserId));
+			const FString Project = HostText::OneLine(ProjectId, MaxShownChars);
+			Say(FString::Printf(TEXT("Realtime: connected; subscribed to project:%s, presence:%s and user:%s"), *Project, *Project, *HostText::OneLine(UserId, MaxShownChars)));
 			LinkSequence();
 		});
 }

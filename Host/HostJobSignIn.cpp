@@ -17,6 +17,9 @@ namespace
 	/** How much of a name or id from the command line or the service a line repeats. */
 	constexpr int32 MaxShownChars = 80;
 
+	/** How the description of a project the host makes begins (the sequence's path follows). */
+	const TCHAR* const HostProjectDescription = TEXT("Made by the Zizeva headless host for");
+
 	/** The Content-Types of the protocol's own answers (messages and error bodies). */
 	bool IsProtocolContentType(const FString& ContentType)
 	{
@@ -43,8 +46,11 @@ FString FHostJob::SignInDeadEnd(const FHostCallWatcher::FAttempt& Attempt)
 	const FString Type = Attempt.ContentType.IsEmpty() ? FString(TEXT("no Content-Type")) : HostText::OneLine(Attempt.ContentType, MaxShownChars);
 	if (Status != 0)
 	{
-		// 5xx, a request timeout and too many requests pass; other refusals of the request are no Zizeva API's.
-		const bool bMayPass = Status >= 500 || Status == 408 || Status == 429;
+		// A server error, an unreachable upstream, a request timeout and too many requests pass. The 5xx that say the
+		// server does not do what was asked (501 from a plain web server, 505, 506, 508, 510, 511 from a captive
+		// portal) and the other refusals of the request are no Zizeva API's; waiting does not change them.
+		const bool bServerSaysNo = Status == 501 || Status == 505 || Status == 506 || Status == 508 || Status == 510 || Status == 511;
+		const bool bMayPass = (Status >= 500 && !bServerSaysNo) || Status == 408 || Status == 429;
 		return bMayPass ? FString() : FString::Printf(TEXT("HTTP %d, %s"), Status, *Type);
 	}
 	const EZizevaConnectCode Code = Error.GetConnectCode();
@@ -77,17 +83,21 @@ void FHostJob::SignIn()
 		return;
 	}
 	TSharedPtr<FString> AuthError = MakeShared<FString>();
+	// What the last attempt that may pass got, for the line after the wait.
+	TSharedPtr<FString> LastAnswer = MakeShared<FString>();
 	TWeakPtr<FZizevaSession> WeakStatusSession = Session;
 	const TSharedRef<FHostCallWatcher> Calls = Watcher.ToSharedRef();
 	const FString BaseUrl = Services->Api->GetBaseUrl();
-	Session->OnAuthStatus.AddLambda([AuthError, WeakStatusSession, Calls, BaseUrl](bool bFinal, bool bSuccess, const FString& Message)
+	Session->OnAuthStatus.AddLambda([AuthError, LastAnswer, WeakStatusSession, Calls, BaseUrl](bool bFinal, bool bSuccess, const FString& Message)
 		{
 			if (bSuccess || !AuthError->IsEmpty())
 			{
 				return;
 			}
 			const TSharedPtr<FZizevaSession> Pinned = WeakStatusSession.Pin();
-			const FString Cause = Pinned ? Pinned->GetLastSignInError() : FString();
+			// The session's words and the service's answer, on one line.
+			const FString Cause = Pinned ? HostText::OneLine(Pinned->GetLastSignInError(), 2 * MaxShownChars) : FString();
+			const FString Said = HostText::OneLine(Message, 2 * MaxShownChars);
 			// An answer no Zizeva API gives ends the wait at once, whether the session retries it or takes it for a refusal.
 			const FHostCallWatcher::FAttempt* Attempt = Calls->LastAttempt(HostJobCalls::ExchangeApiKey);
 			const FString DeadEnd = Attempt ? SignInDeadEnd(*Attempt) : FString();
@@ -97,24 +107,32 @@ void FHostJob::SignIn()
 			}
 			else if (bFinal)
 			{
-				*AuthError = Cause.IsEmpty() ? FString::Printf(TEXT("sign-in failed: %s"), Message.IsEmpty() ? TEXT("sign-in refused") : *Message)
-											 : FString::Printf(TEXT("sign-in failed: %s (%s); set ZIZEVA_API_KEY to a valid key"), *Message, *HostText::OneLine(Cause, 2 * MaxShownChars));
+				*AuthError = Cause.IsEmpty() ? FString::Printf(TEXT("sign-in failed: %s"), Said.IsEmpty() ? TEXT("sign-in refused") : *Said)
+											 : FString::Printf(TEXT("sign-in failed: %s (%s); set ZIZEVA_API_KEY to a valid key"), *Said, *Cause);
 			}
 			else if (!Message.IsEmpty())
 			{
 				// Each retry says why the last attempt did not sign in (no answer, a 500 ...).
-				Say(Cause.IsEmpty() ? FString::Printf(TEXT("  sign-in: %s"), *Message) : FString::Printf(TEXT("  sign-in: %s (last answer: %s)"), *Message, *Cause));
+				*LastAnswer = Cause.IsEmpty() ? Said : Cause;
+				Say(Cause.IsEmpty() ? FString::Printf(TEXT("  sign-in: %s"), *Said) : FString::Printf(TEXT("  sign-in: %s (last answer: %s)"), *Said, *Cause));
 			}
 		});
 	// The editor module signs in silently on the first tick after its start-up; the job waits for that, as a
-	// script would.
+	// script would: while the service is down or answers as a busy service does, for the step's time (60 s),
+	// within the job's own --timeout.
 	WaitFor(TEXT("sign-in"), Options.StepTimeoutSeconds,
 		[AuthError]() { return !AuthError->IsEmpty() || UZizevaEditorLibrary::IsSignedIn(); },
-		[this, AuthError]()
+		[this, AuthError, LastAnswer, BaseUrl]()
 		{
 			if (!AuthError->IsEmpty())
 			{
 				Fail(*AuthError);
+				return;
+			}
+			if (!UZizevaEditorLibrary::IsSignedIn())
+			{
+				Fail(FString::Printf(TEXT("no sign-in within %.0f s at %s%s; check --api-url, and that the service runs there"), Options.StepTimeoutSeconds, *BaseUrl,
+					LastAnswer->IsEmpty() ? TEXT("") : *FString::Printf(TEXT(" (last answer: %s)"), **LastAnswer)));
 				return;
 			}
 			if (!UZizevaEditorLibrary::IsSignedInWithApiKey())
@@ -124,7 +142,8 @@ void FHostJob::SignIn()
 			}
 			Say(TEXT("Signed in with the API key"));
 			ClearLeftRuns();
-		});
+		},
+		false);
 }
 
 void FHostJob::ClearLeftRuns()
@@ -259,7 +278,8 @@ void FHostJob::FetchUser()
 			}
 			const FZizevaUsersV1User& User = Result.Value().User;
 			UserId = User.Id;
-			Say(FString::Printf(TEXT("Signed in as %s <%s> (user %s)"), *User.Name, *User.Email, *User.Id));
+			Say(FString::Printf(TEXT("Signed in as %s <%s> (user %s)"), *HostText::OneLine(User.Name, MaxShownChars), *HostText::OneLine(User.Email, MaxShownChars),
+				*HostText::OneLine(User.Id, MaxShownChars)));
 			if (Options.bFindProject)
 			{
 				FindProject();
@@ -271,7 +291,7 @@ void FHostJob::FetchUser()
 		});
 }
 
-void FHostJob::FindProject(int32 Page, const TArray<FString>& Named)
+void FHostJob::ListNamedProjects(TFunction<void(const TArray<FNamedProject>&)> Then, int32 Page, const TArray<FNamedProject>& Found)
 {
 	// The service's search matches parts of names; the pages are read oldest first, so a project made meanwhile
 	// does not move the ones still to come.
@@ -288,7 +308,7 @@ void FHostJob::FindProject(int32 Page, const TArray<FString>& Named)
 	TSharedPtr<TOptional<TProtoResult<FZizevaProjectsV1ListProjectsResponse>>> Answer = MakeShared<TOptional<TProtoResult<FZizevaProjectsV1ListProjectsResponse>>>();
 	Services->Api->Projects()->ListProjects(Request, [Answer](const TProtoResult<FZizevaProjectsV1ListProjectsResponse>& Result) { *Answer = Result; });
 	WaitFor(FString::Printf(TEXT("the projects named \"%s\""), *HostText::OneLine(Options.ProjectName, MaxShownChars)), Options.StepTimeoutSeconds, [Answer]() { return Answer->IsSet(); },
-		[this, Answer, Page, Named]()
+		[this, Answer, Page, Found, Then]()
 		{
 			const TProtoResult<FZizevaProjectsV1ListProjectsResponse>& Result = Answer->GetValue();
 			if (!Result.bOk)
@@ -296,12 +316,13 @@ void FHostJob::FindProject(int32 Page, const TArray<FString>& Named)
 				Fail(FString::Printf(TEXT("ListProjects failed: %s"), *HostJobCalls::Describe(Result.Error())));
 				return;
 			}
-			TArray<FString> Ids = Named;
+			TArray<FNamedProject> Projects = Found;
 			for (const FZizevaProjectsV1ProjectListItem& Item : Result.Value().Items)
 			{
-				if (Item.Name.Equals(Options.ProjectName, ESearchCase::CaseSensitive) && !Item.Id.IsEmpty())
+				if (Item.Name.Equals(Options.ProjectName, ESearchCase::CaseSensitive) && !Item.Id.IsEmpty()
+					&& !Projects.ContainsByPredicate([&Item](const FNamedProject& Known) { return Known.Id == Item.Id; }))
 				{
-					Ids.AddUnique(Item.Id);
+					Projects.Add({Item.Id, Item.Description.StartsWith(HostProjectDescription)});
 				}
 			}
 			if (Page < Result.Value().PageInfo.TotalPages && !Result.Value().Items.IsEmpty())
@@ -312,31 +333,42 @@ void FHostJob::FindProject(int32 Page, const TArray<FString>& Named)
 						*HostText::OneLine(Options.ProjectName, MaxShownChars)));
 					return;
 				}
-				FindProject(Page + 1, Ids);
+				ListNamedProjects(Then, Page + 1, Projects);
 				return;
 			}
-			if (Ids.IsEmpty())
+			Then(Projects);
+		});
+}
+
+void FHostJob::FindProject()
+{
+	ListNamedProjects([this](const TArray<FNamedProject>& Projects)
+		{
+			if (Projects.IsEmpty())
 			{
 				CreateProject();
 				return;
 			}
-			if (Ids.Num() == 1)
+			if (Projects.Num() == 1)
 			{
-				UseProject(Ids[0], Options.ProjectName, TEXT("found"));
+				UseProject(Projects[0].Id, Options.ProjectName, TEXT("found"));
 				return;
 			}
 			constexpr int32 MaxShown = 10;
 			TArray<FString> Shown;
-			for (int32 Index = 0; Index < FMath::Min(Ids.Num(), MaxShown); ++Index)
+			for (int32 Index = 0; Index < FMath::Min(Projects.Num(), MaxShown); ++Index)
 			{
-				Shown.Add(HostText::OneLine(Ids[Index], MaxShownChars));
+				Shown.Add(HostText::OneLine(Projects[Index].Id, MaxShownChars));
 			}
-			if (Ids.Num() > MaxShown)
+			if (Projects.Num() > MaxShown)
 			{
-				Shown.Add(FString::Printf(TEXT("and %d more"), Ids.Num() - MaxShown));
+				Shown.Add(FString::Printf(TEXT("and %d more"), Projects.Num() - MaxShown));
 			}
-			Fail(FString::Printf(TEXT("%d of your projects are named \"%s\" (%s); rename all but one in Zizeva, or give --project-name another name"), Ids.Num(),
-				*HostText::OneLine(Options.ProjectName, MaxShownChars), *FString::Join(Shown, TEXT(", "))));
+			// Hosts started at once with a name new to the user each make a project of it; said, so that the user knows.
+			const int32 MadeByHost = Projects.FilterByPredicate([](const FNamedProject& Project) { return Project.bMadeByHost; }).Num();
+			Fail(FString::Printf(TEXT("%d of your projects are named \"%s\" (%s)%s; rename all but one in Zizeva, or give --project-name another name"), Projects.Num(),
+				*HostText::OneLine(Options.ProjectName, MaxShownChars), *FString::Join(Shown, TEXT(", ")),
+				MadeByHost < 2 ? TEXT("") : *FString::Printf(TEXT(", %d of them made by the headless host (runs started at once with a new --project-name each make one)"), MadeByHost)));
 		});
 }
 
@@ -344,7 +376,7 @@ void FHostJob::CreateProject()
 {
 	FZizevaProjectsV1CreateProjectRequest Request;
 	Request.Name = Options.ProjectName;
-	Request.Description = FString::Printf(TEXT("Made by the Zizeva headless host for %s"), *Sequence->Path);
+	Request.Description = FString::Printf(TEXT("%s %s"), HostProjectDescription, *Sequence->Path);
 	TSharedPtr<TOptional<TProtoResult<FZizevaProjectsV1CreateProjectResponse>>> Answer = MakeShared<TOptional<TProtoResult<FZizevaProjectsV1CreateProjectResponse>>>();
 	Services->Api->Projects()->CreateProject(Request, [Answer](const TProtoResult<FZizevaProjectsV1CreateProjectResponse>& Result) { *Answer = Result; });
 	WaitFor(TEXT("the new project"), Options.StepTimeoutSeconds, [Answer]() { return Answer->IsSet(); },
@@ -356,12 +388,46 @@ void FHostJob::CreateProject()
 				Fail(FString::Printf(TEXT("CreateProject failed: %s"), *HostJobCalls::Describe(Result.Error())));
 				return;
 			}
-			if (Result.Value().Project.Id.IsEmpty())
+			const FString Id = Result.Value().Project.Id;
+			const FString Name = Result.Value().Project.Name;
+			if (Id.IsEmpty())
 			{
 				Fail(TEXT("CreateProject answered no project id"));
 				return;
 			}
-			UseProject(Result.Value().Project.Id, Result.Value().Project.Name, TEXT("created"));
+			if (!Options.bFindProject)
+			{
+				UseProject(Id, Name, TEXT("created"));
+				return;
+			}
+			// Another run given the same new name may have found none either and made one too: the listing, oldest
+			// first, says which was made first. The run that made a second one stops and says so.
+			ListNamedProjects([this, Id, Name](const TArray<FNamedProject>& Projects)
+				{
+					const FString ShownName = HostText::OneLine(Options.ProjectName, MaxShownChars);
+					TArray<FString> Others;
+					for (const FNamedProject& Project : Projects)
+					{
+						if (Project.Id != Id)
+						{
+							Others.Add(HostText::OneLine(Project.Id, MaxShownChars));
+						}
+					}
+					if (Others.IsEmpty())
+					{
+						UseProject(Id, Name, TEXT("created"));
+						return;
+					}
+					if (Projects[0].Id == Id)
+					{
+						Say(FString::Printf(TEXT("A second project named \"%s\" (%s) was made right after this run made its own, most likely by a run started at once; this run keeps the first"),
+							*ShownName, *FString::Join(Others, TEXT(", "))));
+						UseProject(Id, Name, TEXT("created"));
+						return;
+					}
+					Fail(FString::Printf(TEXT("a project named \"%s\" (%s) was made just before this run made its own (%s), most likely by a run started at once with this new --project-name; you now have %d of that name: delete or rename this run's in Zizeva"),
+						*ShownName, *Others[0], *HostText::OneLine(Id, MaxShownChars), Projects.Num()));
+				});
 		});
 }
 

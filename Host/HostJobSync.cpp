@@ -19,6 +19,8 @@ namespace
 {
 	// Longest marker name a refusal shows.
 	constexpr int32 MaxMarkerNameChars = 60;
+	// Longest id or status from the service a line of the service's view shows.
+	constexpr int32 MaxServiceIdChars = 80;
 }
 
 bool FHostJob::WatchStills()
@@ -76,10 +78,15 @@ void FHostJob::NoteStill(int64 Frame, int64 EndFrame, bool bOk, const FZizevaCap
 	Still.Tick = Frame;
 	Still.bMarkerStill = Marker && Marker->GetStillFrame().Value == Frame;
 	const TCHAR* What = Still.bMarkerStill ? TEXT("still") : TEXT("key");
+	const FString ShownName = HostText::OneLine(Still.MarkerName, MaxMarkerNameChars);
 	if (!bOk)
 	{
-		Say(FString::Printf(TEXT("  %s not captured: \"%s\" at tick %lld"), What, *Still.MarkerName, static_cast<long long>(Frame)));
+		Say(FString::Printf(TEXT("  %s not captured: \"%s\" at tick %lld"), What, *ShownName, static_cast<long long>(Frame)));
 		return;
+	}
+	if (Options.Pictures.IsValid())
+	{
+		Options.Pictures->BeginCapture(Still);
 	}
 	TArray<FString> Passes;
 	Output.Passes.GetKeys(Passes);
@@ -88,7 +95,7 @@ void FHostJob::NoteStill(int64 Frame, int64 EndFrame, bool bOk, const FZizevaCap
 	{
 		const TArray<uint8>& Bytes = Output.Passes.FindChecked(Pass);
 		const FString* Hash = Output.PassHashes.Find(Pass);
-		Say(FString::Printf(TEXT("  %s captured: \"%s\" at tick %lld, %s, %d bytes, SHA-256 %s"), What, *Still.MarkerName, static_cast<long long>(Frame), *Pass, Bytes.Num(),
+		Say(FString::Printf(TEXT("  %s captured: \"%s\" at tick %lld, %s, %d bytes, SHA-256 %s"), What, *ShownName, static_cast<long long>(Frame), *Pass, Bytes.Num(),
 			Hash ? **Hash : TEXT("(none)")));
 		++StillsCaptured;
 		if (Options.Pictures.IsValid())
@@ -156,13 +163,14 @@ void FHostJob::SyncMarkers()
 		{
 			const FSyncEnd& Result = End->GetValue();
 			// Why: the attempt's own error, else what the sync service reported at its end.
-			const FString Why = Result.Error.IsEmpty() ? Sync->GetLastError() : Result.Error;
+			// Either may carry the service's words, shown on one line.
+			const FString Why = HostText::OneLine(Result.Error.IsEmpty() ? Sync->GetLastError() : Result.Error, HostJobCalls::MaxErrorChars);
 			if (!Result.Failed.IsEmpty())
 			{
 				TArray<FString> Names;
 				for (const FGuid& MarkerId : Result.Failed)
 				{
-					Names.Add(MarkerName(MarkerId));
+					Names.Add(HostText::OneLine(MarkerName(MarkerId), MaxMarkerNameChars));
 				}
 				FString Reason = FString::Printf(TEXT("%d marker(s) did not sync: %s"), Result.Failed.Num(), *FString::Join(Names, TEXT(", ")));
 				if (!Why.IsEmpty())
@@ -221,9 +229,10 @@ void FHostJob::ReadServiceView()
 				const bool bRate = ZizevaSpanMath::ParseRational(Scene.Binding.TickResolution, Rate);
 				const FString Refusal = SpanRefusal(Scene.Binding.SpanStatus,
 					bRate ? ZizevaSpanMath::FramesToSeconds(Scene.Binding.NextMarkerFrame - Scene.Binding.MarkerFrame, Rate) : 0.0);
-				Say(FString::Printf(TEXT("  scene %s: marker \"%s\" at tick %lld, span %s, still %s"), *Scene.Id, *MarkerName(MarkerId),
-					Scene.Binding.MarkerFrame, Scene.Binding.SpanStatus.IsEmpty() ? TEXT("?") : *Scene.Binding.SpanStatus,
-					Scene.Binding.StillResourceId.IsEmpty() ? TEXT("(none)") : *Scene.Binding.StillResourceId)
+				Say(FString::Printf(TEXT("  scene %s: marker \"%s\" at tick %lld, span %s, still %s"), *HostText::OneLine(Scene.Id, MaxServiceIdChars),
+					*HostText::OneLine(MarkerName(MarkerId), MaxMarkerNameChars), Scene.Binding.MarkerFrame,
+					Scene.Binding.SpanStatus.IsEmpty() ? TEXT("?") : *HostText::OneLine(Scene.Binding.SpanStatus, MaxServiceIdChars),
+					Scene.Binding.StillResourceId.IsEmpty() ? TEXT("(none)") : *HostText::OneLine(Scene.Binding.StillResourceId, MaxServiceIdChars))
 					+ (Refusal.IsEmpty() ? FString() : FString::Printf(TEXT(" (not taken: %s)"), *Refusal)));
 			}
 			if (State.Scenes.Num() < Sequence->Markers.Num() || WithStill < Sequence->Markers.Num())

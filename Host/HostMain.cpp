@@ -42,10 +42,13 @@
 #include "ZizevaEditorPreferences.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaProjectSettings.h"
+#include "ZizevaStatePaths.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -115,11 +118,83 @@ namespace
 		return Name == "--help" || Name == "-h";
 	}
 
+	/** Text the host did not word (an argument, a path, a message made of them) as its lines show it: on one line,
+	 *  a character that is not UTF-8 as '?'. */
+	std::string OneLine(const FString& Text)
+	{
+		return std::string(TCHAR_TO_UTF8(*HostText::OneLine(Text, Text.Len())));
+	}
+
+	/** An argument as a message repeats it: on one line, at most 80 characters. */
+	std::string ShownArgument(const std::string& Argument)
+	{
+		return std::string(TCHAR_TO_UTF8(*HostText::OneLine(FString(UTF8_TO_TCHAR(Argument.c_str())), 80)));
+	}
+
+	/** Whether Text is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF). */
+	bool IsUtf8(const char* Text)
+	{
+		const unsigned char* At = reinterpret_cast<const unsigned char*>(Text);
+		while (*At != 0)
+		{
+			const unsigned char Lead = *At;
+			int32 Follow = 0;
+			uint32 CodePoint = 0;
+			uint32 Lowest = 0;
+			if (Lead < 0x80)
+			{
+				++At;
+				continue;
+			}
+			if (Lead >= 0xC2 && Lead <= 0xDF)
+			{
+				Follow = 1, CodePoint = Lead & 0x1F, Lowest = 0x80;
+			}
+			else if (Lead >= 0xE0 && Lead <= 0xEF)
+			{
+				Follow = 2, CodePoint = Lead & 0x0F, Lowest = 0x800;
+			}
+			else if (Lead >= 0xF0 && Lead <= 0xF4)
+			{
+				Follow = 3, CodePoint = Lead & 0x07, Lowest = 0x10000;
+			}
+			else
+			{
+				return false;
+			}
+			for (int32 Index = 1; Index <= Follow; ++Index)
+			{
+				if ((At[Index] & 0xC0) != 0x80)
+				{
+					return false;
+				}
+				CodePoint = (CodePoint << 6) | (At[Index] & 0x3F);
+			}
+			if (CodePoint < Lowest || CodePoint > 0x10FFFF || (CodePoint >= 0xD800 && CodePoint <= 0xDFFF))
+			{
+				return false;
+			}
+			At += Follow + 1;
+		}
+		return true;
+	}
+
 	/** A bad command line: one line that says what is wrong, on standard error; exit status 2. */
 	int Usage(const std::string& Problem)
 	{
 		std::fprintf(stderr, "ZizevaHost: %s (ZizevaHost --help lists the options)\n", Problem.c_str());
 		return 2;
+	}
+
+	/**
+	 * A run refused before its job starts: the reason on standard error as the host's own line, and as the
+	 * report's verdict on standard output, its only line; exit status 1.
+	 */
+	int Refuse(const FString& Reason)
+	{
+		std::fprintf(stderr, "ZizevaHost: %s\n", OneLine(Reason).c_str());
+		FHostJob::Say(FString::Printf(TEXT("FAILED: %s"), *Reason));
+		return 1;
 	}
 
 	/** The seconds Text gives, when it is a number from Lowest to Highest. */
@@ -160,7 +235,8 @@ namespace
 			"  --out DIR               keep every captured pass and a contact sheet of the stills in DIR; the\n"
 			"                          pictures of the run before are replaced, a folder holding other files is\n"
 			"                          refused (default: none kept)\n"
-			"  --timeout SECONDS       end the job after SECONDS, 10 to 3600 (default: %.0f)\n"
+			"  --timeout SECONDS       end the job after SECONDS, 10 to 3600 (default: %.0f); the sign-in alone is\n"
+			"                          waited for %.0f s at most\n"
 			"  --command-wait SECONDS  how long to wait for a first host command after the sync, 0 to 600; 0 skips\n"
 			"                          the wait (default: %.0f)\n"
 			"  -h, --help              print this help and exit\n"
@@ -174,12 +250,19 @@ namespace
 			"  2  bad command line\n"
 			"  3  the run finished but the service did not take some markers (their names are in the last line)\n"
 			"  128+N  stopped by signal N (130 for SIGINT, 143 for SIGTERM)\n",
-			TCHAR_TO_UTF8(*Defaults.SequenceFile), Defaults.TimeoutSeconds, Defaults.CommandWaitSeconds);
+			TCHAR_TO_UTF8(*Defaults.SequenceFile), Defaults.TimeoutSeconds, FHostJob::FOptions().StepTimeoutSeconds, Defaults.CommandWaitSeconds);
 	}
 
 	bool IsHttpUrl(const FString& Url)
 	{
-		return (Url.StartsWith(TEXT("http://")) || Url.StartsWith(TEXT("https://"))) && Url.Len() > 8 && !Url.Contains(TEXT(" ")) && !Url.Contains(TEXT("?")) && !Url.Contains(TEXT("#"));
+		for (int32 Index = 0; Index < Url.Len(); ++Index)
+		{
+			if (Url[Index] <= TEXT(' ') || Url[Index] == TCHAR(0x7F))
+			{
+				return false;
+			}
+		}
+		return (Url.StartsWith(TEXT("http://")) || Url.StartsWith(TEXT("https://"))) && Url.Len() > 8 && !Url.Contains(TEXT("?")) && !Url.Contains(TEXT("#"));
 	}
 
 	/** Whether the URL's authority carries a user name or password ("https://user:pass@host/..."). */
@@ -235,6 +318,9 @@ namespace
 int main(int argc, char** argv)
 {
 	FStandInGameThread::MarkCurrentThread();
+	// A report piped into a command that stops reading ("| head") ends the report, not the run: the run still
+	// signs off, and its exit status is the usual one.
+	std::signal(SIGPIPE, SIG_IGN);
 
 	FArguments Args = DefaultArguments();
 	for (int Index = 1; Index < argc; ++Index)
@@ -249,19 +335,30 @@ int main(int argc, char** argv)
 		if (Option == nullptr)
 		{
 			// Named without what follows an '=': "--api-url=https://user:password@host" must not be repeated.
-			const std::string Shown = Name.substr(0, Name.find('='));
-			if (const FOption* Joined = Shown != Name ? FindOption(Shown) : nullptr)
+			const std::string Before = Name.substr(0, Name.find('='));
+			if (const FOption* Joined = Before != Name ? FindOption(Before) : nullptr)
 			{
-				return Usage("unknown option " + Shown + "=...: the value follows after a space, " + Joined->Name + " " + Joined->Value);
+				return Usage(std::string("unknown option ") + Joined->Name + "=...: the value follows after a space, " + Joined->Name + " " + Joined->Value);
 			}
-			return Usage(Shown.rfind("-", 0) == 0 ? "unknown option " + Shown : "unexpected argument " + Shown);
+			return Usage(Before.rfind("-", 0) == 0 ? "unknown option " + ShownArgument(Before) : "unexpected argument " + ShownArgument(Before));
 		}
 		// The next argument is the value, unless there is none or it is an option itself.
 		if (Index + 1 >= argc || FindOption(argv[Index + 1]) != nullptr || IsHelp(argv[Index + 1]))
 		{
 			return Usage(std::string(Option->Name) + " needs a value: " + Option->Name + " " + Option->Value);
 		}
-		const FString Value = UTF8_TO_TCHAR(argv[++Index]);
+		const char* const Given = argv[++Index];
+		// A value that is not UTF-8 would reach the plugin with '?' in place of its bytes: another file, another name.
+		if (!IsUtf8(Given))
+		{
+			return Usage(std::string("the value of ") + Option->Name + " is not valid UTF-8 text");
+		}
+		// An empty value (an unset shell variable) is no value; a blank project name is refused below with its own line.
+		if (*Given == '\0' && Name != "--project-name")
+		{
+			return Usage(std::string(Option->Name) + " is given an empty value: " + Option->Name + " " + Option->Value);
+		}
+		const FString Value = UTF8_TO_TCHAR(Given);
 		if (Name == "--api-url")
 		{
 			Args.ApiUrl = Value;
@@ -312,8 +409,11 @@ int main(int argc, char** argv)
 	{
 		if (!Path->IsEmpty() && NoWorkingDir && FPaths::IsRelative(*Path))
 		{
-			std::fprintf(stderr, "ZizevaHost: the working folder cannot be read (%s), so %s cannot be found\n", NoWorkingDir.message().c_str(), TCHAR_TO_UTF8(**Path));
-			return 1;
+			return Refuse(FString::Printf(TEXT("the working folder cannot be read (%s), so %s cannot be found"), UTF8_TO_TCHAR(NoWorkingDir.message().c_str()), **Path));
+		}
+		if (!Path->IsEmpty() && FPaths::IsRelative(*Path) && !IsUtf8(WorkingDir.c_str()))
+		{
+			return Refuse(FString::Printf(TEXT("the working folder's path is not valid UTF-8, so %s cannot be found from it; give a full path"), **Path));
 		}
 		*Path = Path->IsEmpty() ? *Path : FPaths::ConvertRelativePathToFull(FString(UTF8_TO_TCHAR(WorkingDir.c_str())), *Path);
 	}
@@ -332,19 +432,25 @@ int main(int argc, char** argv)
 	FString Error;
 	if (!FHostSequence::LoadFromFile(Args.SequenceFile, *Sequence, Error))
 	{
-		std::fprintf(stderr, "ZizevaHost: the sequence cannot be used: %s\n", TCHAR_TO_UTF8(*Error));
-		return 1;
+		return Refuse(FString::Printf(TEXT("the sequence cannot be used: %s"), *Error));
 	}
 	// State files of this run go to their own folder unless one is given, so runs do not share a sign-in;
 	// that folder is removed at the end.
 	std::string OwnStateDir;
 	if (Args.StateDir.IsEmpty())
 	{
-		std::string Dir = (std::filesystem::temp_directory_path() / "zizeva-host-XXXXXX").string();
+		// TMPDIR when it names a folder, else /tmp.
+		std::error_code NoTempDir;
+		std::filesystem::path TempDir = std::filesystem::temp_directory_path(NoTempDir);
+		if (NoTempDir)
+		{
+			TempDir = "/tmp";
+		}
+		std::string Dir = (TempDir / "zizeva-host-XXXXXX").string();
 		if (mkdtemp(Dir.data()) == nullptr)
 		{
-			std::fprintf(stderr, "ZizevaHost: cannot make a state folder\n");
-			return 1;
+			const std::string Why = std::strerror(errno);
+			return Refuse(FString::Printf(TEXT("cannot make a state folder in %s: %s"), UTF8_TO_TCHAR(TempDir.string().c_str()), UTF8_TO_TCHAR(Why.c_str())));
 		}
 		Args.StateDir = UTF8_TO_TCHAR(Dir.c_str());
 		OwnStateDir = Dir;
@@ -357,14 +463,21 @@ int main(int argc, char** argv)
 			std::filesystem::remove_all(OwnStateDir, Ignored);
 		}
 	};
+	// The plugin reads its state folder off the engine command line, where a quoted value ends at the next quote. The
+	// folder is handed over only when the plugin reads back the very folder named; else its state would go elsewhere.
+	FCommandLine::Set(*FString::Printf(TEXT("-ZizevaStateDir=\"%s\""), *Args.StateDir));
+	if (ZizevaStatePaths::File(FHostRunRecord::FileName) != FPaths::Combine(Args.StateDir, FHostRunRecord::FileName))
+	{
+		RemoveOwnStateDir();
+		return Refuse(FString::Printf(TEXT("the state folder %s cannot be handed to the plugin whole (the engine command line cannot carry a path with a '\"'); name another folder"),
+			*Args.StateDir));
+	}
 	TSharedPtr<FHostRunRecord> Record = FHostRunRecord::Open(Args.StateDir, Error);
 	if (!Record.IsValid())
 	{
-		std::fprintf(stderr, "ZizevaHost: %s\n", TCHAR_TO_UTF8(*Error));
 		RemoveOwnStateDir();
-		return 1;
+		return Refuse(Error);
 	}
-	FCommandLine::Set(*FString::Printf(TEXT("-ZizevaStateDir=\"%s\""), *Args.StateDir));
 
 	TSharedPtr<FHostPictures> Pictures;
 	if (!Args.OutDir.IsEmpty())
@@ -372,10 +485,9 @@ int main(int argc, char** argv)
 		Pictures = FHostPictures::Create(Args.OutDir, Error);
 		if (!Pictures.IsValid())
 		{
-			std::fprintf(stderr, "ZizevaHost: %s\n", TCHAR_TO_UTF8(*Error));
 			Record.Reset();
 			RemoveOwnStateDir();
-			return 1;
+			return Refuse(Error);
 		}
 	}
 	// A name given links to the user's project of that name; without one the run makes a project of its own.
@@ -392,8 +504,7 @@ int main(int argc, char** argv)
 	{
 		if (FModuleManager::Get().LoadModule(FName(Module)) == nullptr)
 		{
-			std::fprintf(stderr, "ZizevaHost: module %s did not load\n", TCHAR_TO_UTF8(Module));
-			return 1;
+			return Refuse(FString::Printf(TEXT("module %s did not load"), Module));
 		}
 	}
 
@@ -415,8 +526,7 @@ int main(int argc, char** argv)
 	// The editor module is the composition root: its start-up creates the runtime services the job uses.
 	if (FModuleManager::Get().LoadModule(FName(EditorModule)) == nullptr || !FZizevaEditorModule::GetServices().IsValid())
 	{
-		std::fprintf(stderr, "ZizevaHost: module %s did not load\n", TCHAR_TO_UTF8(EditorModule));
-		return 1;
+		return Refuse(FString::Printf(TEXT("module %s did not load"), EditorModule));
 	}
 
 	FHostJob::Say(FString::Printf(TEXT("Zizeva headless host: sequence %s (%d markers) from %s"), *Sequence->Path, Sequence->Markers.Num(), *Args.SequenceFile));
@@ -425,10 +535,9 @@ int main(int argc, char** argv)
 	const FString SessionId = FZizevaEditorModule::GetServices()->SessionId;
 	if (!Record->Note({SessionId, FString(), FString()}, Error))
 	{
-		std::fprintf(stderr, "ZizevaHost: %s\n", TCHAR_TO_UTF8(*Error));
 		Record.Reset();
 		RemoveOwnStateDir();
-		return 1;
+		return Refuse(Error);
 	}
 
 	struct sigaction Action = {};
@@ -512,11 +621,7 @@ int main(int argc, char** argv)
 		{
 			FHostJob::Say(FString::Printf(TEXT("What this run left on the service stays in %s; the next run with this state folder clears it"), *Args.StateDir));
 		}
-		if (Pictures.IsValid() && Pictures->NumFiles() == 0)
-		{
-			FHostJob::Say(FString::Printf(TEXT("Pictures: none captured; %s is empty"), *Pictures->GetFolder()));
-		}
-		else if (Pictures.IsValid())
+		if (Pictures.IsValid())
 		{
 			// The rows show each marker's still as the sequence has it now, after any edit the commands made.
 			if (const UMovieSceneZizevaTrack* Track = FHostEditor::GetTrack())
@@ -526,19 +631,14 @@ int main(int argc, char** argv)
 					Pictures->MarkStill(Marker->MarkerId, Marker->GetStillFrame().Value, Marker->Name);
 				}
 			}
-			FString SheetPath, SheetError;
-			if (Pictures->WriteContactSheet(SheetPath, SheetError))
+			// Pictures asked for and not kept, or no sheet of them, fail a run that did everything else.
+			FString PicturesLine, PicturesFailure;
+			Pictures->Finish(PicturesLine, PicturesFailure);
+			FHostJob::Say(PicturesLine);
+			if (!PicturesFailure.IsEmpty() && (ExitCode == 0 || ExitCode == 3))
 			{
-				FHostJob::Say(FString::Printf(TEXT("Pictures: %d file(s) in %s; contact sheet %s"), Pictures->NumFiles(), *Pictures->GetFolder(), *SheetPath));
-			}
-			else
-			{
-				FHostJob::Say(FString::Printf(TEXT("Pictures: %d file(s) in %s; no contact sheet: %s"), Pictures->NumFiles(), *Pictures->GetFolder(), *SheetError));
-				if (ExitCode == 0 || ExitCode == 3)
-				{
-					ExitCode = 1;
-					Verdict = FString::Printf(TEXT("FAILED: no contact sheet: %s"), *SheetError);
-				}
+				ExitCode = 1;
+				Verdict = FString::Printf(TEXT("FAILED: %s"), *PicturesFailure);
 			}
 		}
 	}

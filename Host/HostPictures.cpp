@@ -1,6 +1,7 @@
 #include "HostPictures.h"
 
 #include "HAL/FileManager.h"
+#include "HostContactSheet.h"
 #include "HostLog.h"
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
@@ -9,10 +10,13 @@
 #include "Modules/ModuleManager.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,220 +24,30 @@ namespace
 {
 	/**
 	 * Written into the folder first, and named in it before each picture is written: the next run removes the
-	 * files its mark names from a folder that holds nothing else. The first line says what the file is; each
-	 * further line, ended by a line end, names one file.
+	 * files its mark names from a folder that holds nothing else. The first line says what the file is and which
+	 * process wrote it; each further line, ended by a line end, names one file.
 	 */
 	const TCHAR* const OwnerFile = TEXT(".zizeva-host-pictures");
-	const TCHAR* const OwnerHeader = TEXT("Pictures of the last Zizeva host run; the next run removes the files named below, and only them.\n");
+	/** What comes before the process id in the mark's first line. */
+	const char* const OwnerProcess = "Pictures of the last Zizeva host run (process ";
+	FString OwnerHeader()
+	{
+		return FString::Printf(TEXT("Pictures of the last Zizeva host run (process %d); the next run removes the files named below, and only them.\n"), int32(getpid()));
+	}
 	/** Far more than the names of a long run take; a larger mark is not read. */
 	constexpr int64 MaxOwnerFileBytes = 16 * 1024 * 1024;
 	/** How much of a name from the folder or its mark a message repeats. */
 	constexpr int32 MaxShownChars = 60;
+	/** How much of a report line on the pictures (it holds paths and why a pass was not kept) is shown. */
+	constexpr int32 MaxLineChars = 2000;
+
+	FString ErrnoText(int Error)
+	{
+		return FString(UTF8_TO_TCHAR(std::strerror(Error)));
+	}
 
 	/** Passes in the sheet's column order; any other pass follows, by name. */
 	const TCHAR* const PassOrder[] = {TEXT("beauty"), TEXT("clay"), TEXT("depth"), TEXT("object_id")};
-
-	// The sheet's geometry, in pixels.
-	constexpr int32 CellWidth = 256;
-	constexpr int32 Gap = 8;
-	constexpr int32 FontScale = 2;
-	constexpr int32 GlyphWidth = 5;
-	constexpr int32 GlyphHeight = 7;
-	constexpr int32 TextHeight = GlyphHeight * FontScale;
-	constexpr int32 Advance = (GlyphWidth + 1) * FontScale;
-	constexpr int32 LabelHeight = TextHeight + 2 * Gap;
-	/** More rows than this are left off the sheet (their files stay in the folder). */
-	constexpr int32 MaxRows = 200;
-	constexpr int32 MaxLabelWidth = 1200;
-
-	const FColor Background(32, 32, 32, 255);
-	const FColor EmptyCell(56, 56, 56, 255);
-	const FColor Ink(235, 235, 235, 255);
-
-	/** Written across the cell of a pass that the row's still lacks. */
-	const FString NotCaptured(TEXT("not captured"));
-
-	/**
-	 * A 5 x 7 bitmap font for ' ' to '_' (lower-case letters are drawn as capitals); one byte per row, the
-	 * leftmost pixel in bit 4.
-	 */
-	const uint8 Glyphs[][GlyphHeight] = {
-		{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, // ' '
-		{0x04, 0x04, 0x04, 0x04, 0x04, 0x00, 0x04}, // !
-		{0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00}, // "
-		{0x0A, 0x0A, 0x1F, 0x0A, 0x1F, 0x0A, 0x0A}, // #
-		{0x04, 0x0F, 0x14, 0x0E, 0x05, 0x1E, 0x04}, // $
-		{0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03}, // %
-		{0x0C, 0x12, 0x14, 0x08, 0x15, 0x12, 0x0D}, // &
-		{0x04, 0x04, 0x08, 0x00, 0x00, 0x00, 0x00}, // '
-		{0x02, 0x04, 0x08, 0x08, 0x08, 0x04, 0x02}, // (
-		{0x08, 0x04, 0x02, 0x02, 0x02, 0x04, 0x08}, // )
-		{0x00, 0x04, 0x15, 0x0E, 0x15, 0x04, 0x00}, // *
-		{0x00, 0x04, 0x04, 0x1F, 0x04, 0x04, 0x00}, // +
-		{0x00, 0x00, 0x00, 0x00, 0x0C, 0x04, 0x08}, // ,
-		{0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}, // -
-		{0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}, // .
-		{0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x00}, // /
-		{0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}, // 0
-		{0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}, // 1
-		{0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}, // 2
-		{0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}, // 3
-		{0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}, // 4
-		{0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}, // 5
-		{0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}, // 6
-		{0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}, // 7
-		{0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}, // 8
-		{0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}, // 9
-		{0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}, // :
-		{0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x04, 0x08}, // ;
-		{0x02, 0x04, 0x08, 0x10, 0x08, 0x04, 0x02}, // <
-		{0x00, 0x00, 0x1F, 0x00, 0x1F, 0x00, 0x00}, // =
-		{0x08, 0x04, 0x02, 0x01, 0x02, 0x04, 0x08}, // >
-		{0x0E, 0x11, 0x01, 0x02, 0x04, 0x00, 0x04}, // ?
-		{0x0E, 0x11, 0x01, 0x0D, 0x15, 0x15, 0x0E}, // @
-		{0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}, // A
-		{0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}, // B
-		{0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}, // C
-		{0x1C, 0x12, 0x11, 0x11, 0x11, 0x12, 0x1C}, // D
-		{0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}, // E
-		{0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}, // F
-		{0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}, // G
-		{0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}, // H
-		{0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}, // I
-		{0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}, // J
-		{0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}, // K
-		{0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}, // L
-		{0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}, // M
-		{0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}, // N
-		{0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}, // O
-		{0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}, // P
-		{0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}, // Q
-		{0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}, // R
-		{0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}, // S
-		{0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}, // T
-		{0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}, // U
-		{0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}, // V
-		{0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}, // W
-		{0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}, // X
-		{0x11, 0x11, 0x11, 0x0A, 0x04, 0x04, 0x04}, // Y
-		{0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}, // Z
-		{0x0E, 0x08, 0x08, 0x08, 0x08, 0x08, 0x0E}, // [
-		{0x00, 0x10, 0x08, 0x04, 0x02, 0x01, 0x00}, // backslash
-		{0x0E, 0x02, 0x02, 0x02, 0x02, 0x02, 0x0E}, // ]
-		{0x04, 0x0A, 0x11, 0x00, 0x00, 0x00, 0x00}, // ^
-		{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F}, // _
-	};
-
-	const uint8* GlyphOf(TCHAR Char)
-	{
-		if (Char >= TEXT('a') && Char <= TEXT('z'))
-		{
-			Char = TCHAR(Char - TEXT('a') + TEXT('A'));
-		}
-		if (Char < TEXT(' ') || Char > TEXT('_'))
-		{
-			Char = TEXT('?');
-		}
-		return Glyphs[Char - TEXT(' ')];
-	}
-
-	/** The width of a line of text as the canvas writes it. */
-	int32 TextWidth(const FString& Line)
-	{
-		return FMath::Max(Line.Len() * Advance - FontScale, 0);
-	}
-
-	struct FCanvas
-	{
-		int32 Width = 0;
-		int32 Height = 0;
-		TArray<FColor> Pixels;
-
-		FCanvas(int32 InWidth, int32 InHeight)
-			: Width(InWidth)
-			, Height(InHeight)
-		{
-			Pixels.Init(Background, Width * Height);
-		}
-
-		void Fill(int32 X, int32 Y, int32 W, int32 H, FColor Color)
-		{
-			for (int32 Row = FMath::Max(Y, 0); Row < FMath::Min(Y + H, Height); ++Row)
-			{
-				for (int32 Column = FMath::Max(X, 0); Column < FMath::Min(X + W, Width); ++Column)
-				{
-					Pixels[Row * Width + Column] = Color;
-				}
-			}
-		}
-
-		/** Writes the text from (X, Y), cut short with ".." where it would pass MaxWidth. */
-		void Text(int32 X, int32 Y, const FString& Line, int32 MaxWidth)
-		{
-			FString Shown = Line;
-			const int32 Fits = FMath::Max(MaxWidth / Advance, 0);
-			if (Shown.Len() > Fits)
-			{
-				Shown = Shown.Left(FMath::Max(Fits - 2, 0)) + TEXT("..");
-			}
-			for (int32 Index = 0; Index < Shown.Len(); ++Index)
-			{
-				const uint8* Glyph = GlyphOf(Shown[Index]);
-				for (int32 Row = 0; Row < GlyphHeight; ++Row)
-				{
-					for (int32 Column = 0; Column < GlyphWidth; ++Column)
-					{
-						if (Glyph[Row] & (0x10 >> Column))
-						{
-							Fill(X + Index * Advance + Column * FontScale, Y + Row * FontScale, FontScale, FontScale, Ink);
-						}
-					}
-				}
-			}
-		}
-
-		/** Draws the image (B, G, R, A rows) scaled to fit the box, centred, each pixel the mean of those it covers. */
-		void Image(int32 X, int32 Y, int32 BoxWidth, int32 BoxHeight, const TArray<uint8>& Bgra, int32 ImageWidth, int32 ImageHeight)
-		{
-			if (ImageWidth <= 0 || ImageHeight <= 0 || Bgra.Num() < ImageWidth * ImageHeight * 4)
-			{
-				return;
-			}
-			const double Scale = FMath::Min(double(BoxWidth) / ImageWidth, double(BoxHeight) / ImageHeight);
-			const int32 W = FMath::Max(1, int32(ImageWidth * Scale));
-			const int32 H = FMath::Max(1, int32(ImageHeight * Scale));
-			const int32 Left = X + (BoxWidth - W) / 2;
-			const int32 Top = Y + (BoxHeight - H) / 2;
-			for (int32 Row = 0; Row < H; ++Row)
-			{
-				const int32 Y0 = int32(int64(Row) * ImageHeight / H);
-				const int32 Y1 = FMath::Max(Y0 + 1, int32(int64(Row + 1) * ImageHeight / H));
-				for (int32 Column = 0; Column < W; ++Column)
-				{
-					const int32 X0 = int32(int64(Column) * ImageWidth / W);
-					const int32 X1 = FMath::Max(X0 + 1, int32(int64(Column + 1) * ImageWidth / W));
-					uint32 Sum[3] = {0, 0, 0};
-					for (int32 SourceY = Y0; SourceY < Y1; ++SourceY)
-					{
-						for (int32 SourceX = X0; SourceX < X1; ++SourceX)
-						{
-							const uint8* P = &Bgra[(SourceY * ImageWidth + SourceX) * 4];
-							Sum[0] += P[0];
-							Sum[1] += P[1];
-							Sum[2] += P[2];
-						}
-					}
-					const uint32 Count = uint32((Y1 - Y0) * (X1 - X0));
-					const int32 OutX = Left + Column;
-					const int32 OutY = Top + Row;
-					if (OutX >= 0 && OutX < Width && OutY >= 0 && OutY < Height)
-					{
-						Pixels[OutY * Width + OutX] = FColor(uint8(Sum[2] / Count), uint8(Sum[1] / Count), uint8(Sum[0] / Count), 255);
-					}
-				}
-			}
-		}
-	};
 
 	IImageWrapperModule& ImageWrappers()
 	{
@@ -271,7 +85,7 @@ namespace
 	 * The bytes of the file Name of the folder when it is a regular file there (a link is not followed, a device
 	 * or pipe is not read), at most MaxBytes of them; false with OutWhy otherwise.
 	 */
-	bool ReadFolderFile(int FolderFd, const FString& Name, int64 MaxBytes, TArray<uint8>& OutBytes, FString& OutWhy)
+	bool ReadFolderFile(int FolderFd, const FString& Name, int64 MaxBytes, TArray<uint8>& OutBytes, FString& OutWhy, struct stat* OutInfo = nullptr)
 	{
 		OutBytes.Reset();
 		const int Fd = openat(FolderFd, TCHAR_TO_UTF8(*Name), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -284,6 +98,10 @@ namespace
 				close(Fd);
 			}
 			return false;
+		}
+		if (OutInfo != nullptr)
+		{
+			*OutInfo = Info;
 		}
 		bool bRead = Info.st_size <= MaxBytes;
 		OutWhy = bRead ? FString() : FString::Printf(TEXT("it is larger than %lld bytes"), static_cast<long long>(MaxBytes));
@@ -331,38 +149,76 @@ namespace
 
 	/**
 	 * Makes Name in the folder as a new file holding the bytes: never through a link, never over what is under the
-	 * name already. OutInfo tells the file made.
+	 * name already. OutInfo tells the file made; OutWhy why it failed. A file made but not written whole is
+	 * removed again.
 	 */
-	ENewFile WriteNewFile(int FolderFd, const FString& Name, const uint8* Data, int64 Size, struct stat* OutInfo = nullptr)
+	ENewFile WriteNewFile(int FolderFd, const FString& Name, const uint8* Data, int64 Size, struct stat* OutInfo = nullptr, FString* OutWhy = nullptr)
 	{
-		const int Fd = openat(FolderFd, TCHAR_TO_UTF8(*Name), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+		const FTCHARToUTF8 Utf8Name(*Name);
+		const int Fd = openat(FolderFd, Utf8Name.Get(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 		if (Fd < 0)
 		{
-			return errno == EEXIST ? ENewFile::NameTaken : ENewFile::Failed;
+			const int Error = errno;
+			if (OutWhy != nullptr)
+			{
+				*OutWhy = ErrnoText(Error);
+			}
+			return Error == EEXIST ? ENewFile::NameTaken : ENewFile::Failed;
 		}
 		struct stat Info;
-		const bool bWritten = WriteAll(Fd, Data, Size) && fstat(Fd, OutInfo != nullptr ? OutInfo : &Info) == 0;
-		return close(Fd) == 0 && bWritten ? ENewFile::Written : ENewFile::Failed;
+		const bool bMade = fstat(Fd, &Info) == 0;
+		bool bWritten = bMade && WriteAll(Fd, Data, Size) && fstat(Fd, &Info) == 0;
+		int Error = bWritten ? 0 : errno;
+		if (close(Fd) != 0 && bWritten)
+		{
+			bWritten = false;
+			Error = errno;
+		}
+		if (!bWritten)
+		{
+			if (OutWhy != nullptr)
+			{
+				*OutWhy = ErrnoText(Error);
+			}
+			// Only the file made here goes: a full disk would otherwise leave the start of a picture.
+			struct stat There;
+			if (bMade && fstatat(FolderFd, Utf8Name.Get(), &There, AT_SYMLINK_NOFOLLOW) == 0 && There.st_dev == Info.st_dev && There.st_ino == Info.st_ino)
+			{
+				unlinkat(FolderFd, Utf8Name.Get(), 0);
+			}
+			return ENewFile::Failed;
+		}
+		if (OutInfo != nullptr)
+		{
+			*OutInfo = Info;
+		}
+		return ENewFile::Written;
 	}
 
-	/** A picture file of the folder decoded to B, G, R, A rows; false when it cannot be read or decoded. */
-	bool Decode(int FolderFd, const FString& Name, TArray<uint8>& OutBgra, int32& OutWidth, int32& OutHeight)
+	/** The process that wrote the mark's first line (the run that holds the folder), when it runs; 0 when the mark
+	 *  does not say (the holder may not have written its own yet). */
+	int32 MarkProcess(int FolderFd)
 	{
 		TArray<uint8> Bytes;
 		FString Why;
-		if (!ReadFolderFile(FolderFd, Name, MAX_int32, Bytes, Why))
+		if (!ReadFolderFile(FolderFd, OwnerFile, 4096, Bytes, Why))
 		{
-			return false;
+			return 0;
 		}
-		const EImageFormat Format = PictureFormat(Bytes);
-		const TSharedPtr<IImageWrapper> Wrapper = Format == EImageFormat::Invalid ? nullptr : ImageWrappers().CreateImageWrapper(Format);
-		if (!Wrapper.IsValid() || !Wrapper->SetCompressed(Bytes.GetData(), Bytes.Num()) || !Wrapper->GetRaw(ERGBFormat::BGRA, 8, OutBgra))
+		const std::string Text(reinterpret_cast<const char*>(Bytes.GetData()), size_t(Bytes.Num()));
+		const size_t Prefix = std::strlen(OwnerProcess);
+		if (Text.compare(0, Prefix, OwnerProcess) != 0)
 		{
-			return false;
+			return 0;
 		}
-		OutWidth = int32(Wrapper->GetWidth());
-		OutHeight = int32(Wrapper->GetHeight());
-		return OutBgra.Num() >= OutWidth * OutHeight * 4;
+		int64 Process = 0;
+		size_t Index = Prefix;
+		for (; Index < Text.size() && Index < Prefix + 10 && Text[Index] >= '0' && Text[Index] <= '9'; ++Index)
+		{
+			Process = Process * 10 + (Text[Index] - '0');
+		}
+		const bool bNamed = Index > Prefix && Index < Text.size() && Text[Index] == ')' && Process > 0 && Process <= MAX_int32;
+		return bNamed && (kill(pid_t(Process), 0) == 0 || errno == EPERM) ? int32(Process) : 0;
 	}
 
 	/** The characters a part of a picture's file name keeps: letters, digits, '-' and '_'. */
@@ -477,23 +333,6 @@ namespace
 		return true;
 	}
 
-	/** Object ids are small grey values; each gets a colour of its own on the sheet (0, no object, stays black). */
-	void ColourIds(TArray<uint8>& Bgra)
-	{
-		for (int32 Index = 0; Index + 3 < Bgra.Num(); Index += 4)
-		{
-			const uint32 Id = Bgra[Index + 2];
-			if (Id == 0)
-			{
-				continue;
-			}
-			const uint32 Mixed = Id * 2654435761u;
-			Bgra[Index] = uint8(64 + ((Mixed >> 8) & 0xBF));
-			Bgra[Index + 1] = uint8(64 + ((Mixed >> 16) & 0xBF));
-			Bgra[Index + 2] = uint8(64 + ((Mixed >> 24) & 0xBF));
-		}
-	}
-
 	int32 PassRank(const FString& Pass)
 	{
 		for (int32 Index = 0; Index < int32(UE_ARRAY_COUNT(PassOrder)); ++Index)
@@ -552,6 +391,23 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 		Pictures->FolderFd = open(TCHAR_TO_UTF8(*Folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	}
 	const int DirFd = Pictures->FolderFd;
+	// One run at a time: the lock goes with the folder's descriptor, so it ends with the run however the run ends.
+	// A run that finds it held touches nothing in the folder.
+	if (DirFd >= 0 && flock(DirFd, LOCK_EX | LOCK_NB) != 0)
+	{
+		const int Error = errno;
+		if (Error == EWOULDBLOCK)
+		{
+			const int32 Holder = MarkProcess(DirFd);
+			OutError = FString::Printf(TEXT("the pictures folder %s is in use by another host run%s; wait for it to end or name another folder"), *Folder,
+				Holder > 0 ? *FString::Printf(TEXT(" (process %d)"), Holder) : TEXT(""));
+		}
+		else
+		{
+			OutError = FString::Printf(TEXT("cannot lock the pictures folder %s: %s"), *Folder, *ErrnoText(Error));
+		}
+		return nullptr;
+	}
 	const int ListFd = DirFd < 0 ? -1 : dup(DirFd);
 	DIR* const Listing = ListFd < 0 ? nullptr : fdopendir(ListFd);
 	if (Listing == nullptr)
@@ -637,7 +493,7 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 		OutError = FString::Printf(TEXT("cannot remove %s from the pictures folder"), *(Folder / OwnerFile));
 		return nullptr;
 	}
-	const FTCHARToUTF8 Header(OwnerHeader);
+	const FTCHARToUTF8 Header(*OwnerHeader());
 	const ENewFile Made = WriteNewFile(DirFd, OwnerFile, reinterpret_cast<const uint8*>(Header.Get()), Header.Length());
 	if (Made != ENewFile::Written)
 	{
@@ -681,7 +537,7 @@ FHostPictures::FPicture& FHostPictures::FindOrAddPicture(const FStill& Still)
 	{
 		if (Picture.Still.MarkerId == Still.MarkerId && Picture.Still.Tick == Still.Tick)
 		{
-			// A later capture of the same frame replaces the earlier one on the sheet; the name may have changed.
+			// The name may have changed since.
 			Picture.Still = Still;
 			return Picture;
 		}
@@ -691,36 +547,69 @@ FHostPictures::FPicture& FHostPictures::FindOrAddPicture(const FStill& Still)
 	return Added;
 }
 
+void FHostPictures::BeginCapture(const FStill& Still)
+{
+	// A later capture of the same frame is the still the service holds now, with the passes it brought and no
+	// other: the earlier capture's passes leave the sheet.
+	FindOrAddPicture(Still).Passes.Reset();
+}
+
+void FHostPictures::NotKept(const FString& Why)
+{
+	if (FirstNotKept.IsEmpty())
+	{
+		FirstNotKept = Why;
+	}
+}
+
 bool FHostPictures::AddPass(const FStill& Still, const FString& Pass, const TArray<uint8>& Bytes, FString& OutPath, FString& OutError)
 {
+	++Captured;
+	// The picture's size as its header gives it: the sheet decodes no picture of another size.
 	const EImageFormat Format = PictureFormat(Bytes);
-	if (Format == EImageFormat::Invalid)
+	const TSharedPtr<IImageWrapper> Header = Format == EImageFormat::Invalid ? nullptr : ImageWrappers().CreateImageWrapper(Format);
+	if (!Header.IsValid() || !Header->SetCompressed(Bytes.GetData(), Bytes.Num()) || Header->GetWidth() <= 0 || Header->GetHeight() <= 0
+		|| Header->GetWidth() > MAX_int32 || Header->GetHeight() > MAX_int32)
 	{
 		OutError = FString::Printf(TEXT("the %s pass of \"%s\" at tick %lld is neither PNG nor JPEG"), *Pass, *Still.MarkerName, static_cast<long long>(Still.Tick));
+		NotKept(OutError);
 		return false;
 	}
+	FPassFile File;
+	File.Width = int32(Header->GetWidth());
+	File.Height = int32(Header->GetHeight());
 	// Numbered in capture order, so a retake of the same frame keeps the earlier files.
-	const FString Name = FString::Printf(TEXT("%03d-%s-%lld-%s.%s"), Files + 1, *FilePart(Still.MarkerName), static_cast<long long>(Still.Tick), *FilePart(Pass),
+	File.Name = FString::Printf(TEXT("%03d-%s-%lld-%s.%s"), Files + 1, *FilePart(Still.MarkerName), static_cast<long long>(Still.Tick), *FilePart(Pass),
 		Format == EImageFormat::PNG ? TEXT("png") : TEXT("jpg"));
-	const FString Path = Folder / Name;
+	const FString Path = Folder / File.Name;
 	// Nothing should be there: the folder held only the mark when the run began.
-	if (HoldsEntry(FolderFd, Name))
+	if (HoldsEntry(FolderFd, File.Name))
 	{
-		OutError = Appeared(Name);
+		OutError = Appeared(File.Name);
+		NotKept(OutError);
 		return false;
 	}
-	if (!NoteFile(Name, OutError))
+	if (!NoteFile(File.Name, OutError))
 	{
+		NotKept(OutError);
 		return false;
 	}
-	const ENewFile Written = WriteNewFile(FolderFd, Name, Bytes.GetData(), Bytes.Num());
+	struct stat Info;
+	FString Why;
+	const ENewFile Written = WriteNewFile(FolderFd, File.Name, Bytes.GetData(), Bytes.Num(), &Info, &Why);
 	if (Written != ENewFile::Written)
 	{
-		OutError = Written == ENewFile::NameTaken ? Appeared(Name) : FString::Printf(TEXT("cannot write %s"), *Path);
+		OutError = Written == ENewFile::NameTaken ? Appeared(File.Name) : FString::Printf(TEXT("cannot write %s: %s"), *Path, *Why);
+		NotKept(OutError);
 		return false;
 	}
+	File.Device = uint64(Info.st_dev);
+	File.Inode = uint64(Info.st_ino);
+	File.Size = int64(Info.st_size);
+	File.ChangedSeconds = int64(Info.st_ctim.tv_sec);
+	File.ChangedNanoseconds = int64(Info.st_ctim.tv_nsec);
 	++Files;
-	FindOrAddPicture(Still).Passes.Add(Pass, Name);
+	FindOrAddPicture(Still).Passes.Add(Pass, MoveTemp(File));
 	OutPath = Path;
 	return true;
 }
@@ -739,6 +628,25 @@ void FHostPictures::MarkStill(const FGuid& MarkerId, int64 Tick, const FString& 
 			Picture.Still.MarkerName = MarkerName;
 		}
 	}
+}
+
+bool FHostPictures::ReadPass(const FPassFile& File, TArray<uint8>& OutBgra) const
+{
+	// The very file this run wrote, as it wrote it: no link, no other file put under its name, nothing written into
+	// it since; and then only a picture of the size written is decoded, whatever its bytes declare.
+	TArray<uint8> Bytes;
+	FString Why;
+	struct stat Info;
+	if (File.Name.IsEmpty() || !ReadFolderFile(FolderFd, File.Name, File.Size, Bytes, Why, &Info) || uint64(Info.st_dev) != File.Device || uint64(Info.st_ino) != File.Inode
+		|| int64(Info.st_size) != File.Size || int64(Bytes.Num()) != File.Size || int64(Info.st_ctim.tv_sec) != File.ChangedSeconds
+		|| int64(Info.st_ctim.tv_nsec) != File.ChangedNanoseconds)
+	{
+		return false;
+	}
+	const EImageFormat Format = PictureFormat(Bytes);
+	const TSharedPtr<IImageWrapper> Wrapper = Format == EImageFormat::Invalid ? nullptr : ImageWrappers().CreateImageWrapper(Format);
+	return Wrapper.IsValid() && Wrapper->SetCompressed(Bytes.GetData(), Bytes.Num()) && Wrapper->GetWidth() == File.Width && Wrapper->GetHeight() == File.Height
+		&& Wrapper->GetRaw(ERGBFormat::BGRA, 8, OutBgra) && int64(OutBgra.Num()) == int64(File.Width) * File.Height * 4;
 }
 
 bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError)
@@ -763,13 +671,12 @@ bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError)
 		return false;
 	}
 	Rows.StableSort([](const FPicture& A, const FPicture& B) { return A.Still.Tick < B.Still.Tick; });
-	const int32 ShownRows = FMath::Min(Rows.Num(), MaxRows);
 
 	// A column for every pass taken, so that a row whose still lacks one shows the gap.
 	TArray<FString> Columns;
 	for (const FPicture& Picture : Pictures)
 	{
-		for (const TPair<FString, FString>& Pass : Picture.Passes)
+		for (const TPair<FString, FPassFile>& Pass : Picture.Passes)
 		{
 			if (!Columns.ContainsByPredicate([&Pass](const FString& Known) { return Known.Equals(Pass.Key, ESearchCase::IgnoreCase); }))
 			{
@@ -779,88 +686,30 @@ bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError)
 	}
 	Columns.StableSort(&FHostPictures::PassBefore);
 
-	// The cells take the shape of the first picture that decodes.
-	struct FDecoded
+	TArray<FHostContactSheet::FRow> SheetRows;
+	TArray<TArray<const FPassFile*>> RowFiles;
+	for (const FPicture* Picture : Rows)
 	{
-		TArray<uint8> Bgra;
-		int32 Width = 0;
-		int32 Height = 0;
-		/** The row's still has a file of this pass (which may still fail to decode). */
-		bool bCaptured = false;
-	};
-	TArray<TArray<FDecoded>> Cells;
-	int32 CellHeight = 0;
-	for (int32 Row = 0; Row < ShownRows; ++Row)
-	{
-		TArray<FDecoded>& Line = Cells.AddDefaulted_GetRef();
-		Line.SetNum(Columns.Num());
-		for (int32 Column = 0; Column < Columns.Num(); ++Column)
+		FHostContactSheet::FRow& Row = SheetRows.AddDefaulted_GetRef();
+		TArray<const FPassFile*>& Cells = RowFiles.AddDefaulted_GetRef();
+		Row.Label = FString::Printf(TEXT("%s - tick %lld"), *Picture->Still.MarkerName, static_cast<long long>(Picture->Still.Tick));
+		for (const FString& Column : Columns)
 		{
-			const FString* File = Rows[Row]->Passes.Find(Columns[Column]);
-			FDecoded& Cell = Line[Column];
+			const FPassFile* File = Picture->Passes.Find(Column);
+			FHostContactSheet::FCell& Cell = Row.Cells.AddDefaulted_GetRef();
 			Cell.bCaptured = File != nullptr;
-			if (File == nullptr || !Decode(FolderFd, *File, Cell.Bgra, Cell.Width, Cell.Height))
-			{
-				continue;
-			}
-			if (Columns[Column].Equals(TEXT("object_id"), ESearchCase::IgnoreCase))
-			{
-				ColourIds(Cell.Bgra);
-			}
-			if (CellHeight == 0)
-			{
-				CellHeight = FMath::Clamp(int32(int64(CellWidth) * Cell.Height / FMath::Max(Cell.Width, 1)), 16, 4 * CellWidth);
-			}
+			Cell.Width = File != nullptr && !File->Name.IsEmpty() ? File->Width : 0;
+			Cell.Height = File != nullptr && !File->Name.IsEmpty() ? File->Height : 0;
+			Cells.Add(File);
 		}
 	}
-	if (CellHeight == 0)
+	TArray<uint8> Bytes;
+	if (!FHostContactSheet::Draw(Columns, SheetRows, [this, &RowFiles](int32 Row, int32 Column, TArray<uint8>& OutBgra)
+			{ return RowFiles[Row][Column] != nullptr && ReadPass(*RowFiles[Row][Column], OutBgra); },
+			Bytes, OutError))
 	{
-		CellHeight = CellWidth * 9 / 16;
-	}
-
-	TArray<FString> Labels;
-	int32 LabelWidth = 0;
-	for (int32 Row = 0; Row < ShownRows; ++Row)
-	{
-		const FStill& Still = Rows[Row]->Still;
-		Labels.Add(FString::Printf(TEXT("%s - tick %lld"), *Still.MarkerName, static_cast<long long>(Still.Tick)));
-		LabelWidth = FMath::Max(LabelWidth, Labels.Last().Len() * Advance);
-	}
-	// Wide enough for the labels too, up to a bound; longer ones are cut short.
-	const int32 SheetWidth = FMath::Max(Gap + Columns.Num() * (CellWidth + Gap), FMath::Min(LabelWidth, MaxLabelWidth) + 2 * Gap);
-	const int32 HeaderHeight = LabelHeight;
-	const int32 RowHeight = CellHeight + LabelHeight;
-	FCanvas Canvas(SheetWidth, HeaderHeight + ShownRows * RowHeight);
-	for (int32 Column = 0; Column < Columns.Num(); ++Column)
-	{
-		Canvas.Text(Gap + Column * (CellWidth + Gap), Gap, Columns[Column], CellWidth);
-	}
-	for (int32 Row = 0; Row < ShownRows; ++Row)
-	{
-		const int32 Top = HeaderHeight + Row * RowHeight;
-		for (int32 Column = 0; Column < Columns.Num(); ++Column)
-		{
-			const int32 Left = Gap + Column * (CellWidth + Gap);
-			const FDecoded& Cell = Cells[Row][Column];
-			Canvas.Fill(Left, Top, CellWidth, CellHeight, EmptyCell);
-			Canvas.Image(Left, Top, CellWidth, CellHeight, Cell.Bgra, Cell.Width, Cell.Height);
-			if (!Cell.bCaptured)
-			{
-				Canvas.Text(Left + (CellWidth - TextWidth(NotCaptured)) / 2, Top + (CellHeight - TextHeight) / 2, NotCaptured, CellWidth);
-			}
-		}
-		Canvas.Text(Gap, Top + CellHeight + Gap, Labels[Row], SheetWidth - 2 * Gap);
-	}
-
-	const TSharedPtr<IImageWrapper> Png = ImageWrappers().CreateImageWrapper(EImageFormat::PNG);
-	if (!Png.IsValid() || !Png->SetRaw(Canvas.Pixels.GetData(), int64(Canvas.Pixels.Num()) * 4, Canvas.Width, Canvas.Height, ERGBFormat::BGRA, 8))
-	{
-		OutError = TEXT("the image wrapper does not take the contact sheet");
 		return false;
 	}
-	const TArray64<uint8> Compressed = Png->GetCompressed();
-	TArray<uint8> Bytes;
-	Bytes.Append(Compressed.GetData(), int32(Compressed.Num()));
 	const FString Path = Folder / SheetName;
 	// The sheet this run wrote before is replaced; anything else under its name is left as it is.
 	struct stat Info;
@@ -881,15 +730,43 @@ bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError)
 	{
 		return false;
 	}
-	const ENewFile Written = Bytes.IsEmpty() ? ENewFile::Failed : WriteNewFile(FolderFd, SheetName, Bytes.GetData(), Bytes.Num(), &Info);
+	FString Why;
+	const ENewFile Written = WriteNewFile(FolderFd, SheetName, Bytes.GetData(), Bytes.Num(), &Info, &Why);
 	bSheetWritten = Written == ENewFile::Written;
 	SheetDevice = bSheetWritten ? uint64(Info.st_dev) : 0;
 	SheetInode = bSheetWritten ? uint64(Info.st_ino) : 0;
 	if (!bSheetWritten)
 	{
-		OutError = Written == ENewFile::NameTaken ? Appeared(SheetName) : FString::Printf(TEXT("cannot write %s"), *Path);
+		OutError = Written == ENewFile::NameTaken ? Appeared(SheetName) : FString::Printf(TEXT("cannot write %s: %s"), *Path, *Why);
 		return false;
 	}
 	OutPath = Path;
 	return true;
+}
+
+void FHostPictures::Finish(FString& OutLine, FString& OutFailure)
+{
+	OutFailure.Reset();
+	if (Captured == 0)
+	{
+		OutLine = HostText::OneLine(FString::Printf(TEXT("Pictures: none captured; %s is empty"), *Folder), MaxLineChars);
+		return;
+	}
+	if (Files == 0)
+	{
+		// Nothing to show: what was asked for is not there.
+		OutLine = HostText::OneLine(FString::Printf(TEXT("Pictures: %d pass(es) captured, none kept in %s"), Captured, *Folder), MaxLineChars);
+		OutFailure = HostText::OneLine(FString::Printf(TEXT("none of the %d pass(es) captured was kept in %s; the first was not: %s"), Captured, *Folder, *FirstNotKept), MaxLineChars);
+		return;
+	}
+	const FString Kept = Files == Captured ? FString::Printf(TEXT("%d file(s) in %s"), Files, *Folder)
+										   : FString::Printf(TEXT("%d file(s) in %s, %d of the %d pass(es) captured not kept (the first: %s)"), Files, *Folder, Captured - Files, Captured, *FirstNotKept);
+	FString SheetPath, SheetError;
+	if (WriteContactSheet(SheetPath, SheetError))
+	{
+		OutLine = HostText::OneLine(FString::Printf(TEXT("Pictures: %s; contact sheet %s"), *Kept, *SheetPath), MaxLineChars);
+		return;
+	}
+	OutLine = HostText::OneLine(FString::Printf(TEXT("Pictures: %s; no contact sheet: %s"), *Kept, *SheetError), MaxLineChars);
+	OutFailure = HostText::OneLine(FString::Printf(TEXT("no contact sheet: %s"), *SheetError), MaxLineChars);
 }

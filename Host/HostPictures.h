@@ -1,7 +1,6 @@
 // The pictures of a host run, kept for a person to look at: every pass of every still goes into the output
-// folder as it is captured, and at the end a contact sheet PNG shows one still per marker (one row per
-// marker, one column per pass; "not captured" where the still lacks a pass) with the marker's name and tick
-// under its row. Game thread.
+// folder as it is captured, and at the end a contact sheet PNG (FHostContactSheet) shows one still per marker
+// with the passes of its latest capture. One run at a time uses a folder. Game thread.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -34,13 +33,19 @@ public:
 	 * writes (a path, ".."): the mark is read as outside input. No link in the folder is followed: a link (one
 	 * named as the mark included) is an entry the host did not write, and every file the host writes there (the
 	 * mark, each picture, the sheet) is made as a new file, never through a link or over what is there.
+	 * The folder is held until this object goes (or its process ends, however it ends): a folder another run
+	 * holds is refused at once and left alone, OutError naming the process that holds it.
 	 */
 	static TSharedPtr<FHostPictures> Create(const FString& Folder, FString& OutError);
 	~FHostPictures();
 
-	/** Writes one pass of a still into the folder; false with OutError when the bytes are no PNG or JPEG, the
-	 *  file cannot be written, or something appeared under its name (it is left as it is, and OutError names it).
-	 *  OutPath is the file written. */
+	/** A new capture of the still's frame: the passes added next are its picture, and those of an earlier
+	 *  capture of the frame leave the sheet (their files stay in the folder). */
+	void BeginCapture(const FStill& Still);
+
+	/** Writes one pass of the still's capture into the folder; false with OutError when the bytes are no PNG or
+	 *  JPEG, the file cannot be written, or something appeared under its name (it is left as it is, and OutError
+	 *  names it). A pass not kept still counts as captured. OutPath is the file written. */
 	bool AddPass(const FStill& Still, const FString& Pass, const TArray<uint8>& Bytes, FString& OutPath, FString& OutError);
 
 	/** The marker's still is now the picture at Tick (a later edit moved it there), under the marker's current
@@ -49,20 +54,45 @@ public:
 
 	/** Draws the contact sheet of the stills added so far and writes it through the image wrapper, replacing the
 	 *  one it wrote before; false with OutError when there is nothing to show or it cannot be written, or when
-	 *  something else is under its name (left as it is). */
+	 *  something else is under its name (left as it is). Each cell shows the file this run wrote for it, only
+	 *  while it is that very file, unchanged, and the picture it holds is of the size written. */
 	bool WriteContactSheet(FString& OutPath, FString& OutError);
 
+	/** The end of the run's pictures: the contact sheet written when some were kept, OutLine the report's line on
+	 *  them, OutFailure (empty when there is none) why the run fails for them: passes were captured and none of
+	 *  them kept, or the sheet cannot be written. Both are one line. */
+	void Finish(FString& OutLine, FString& OutFailure);
+
 	const FString& GetFolder() const { return Folder; }
+	/** Pictures written into the folder. */
 	int32 NumFiles() const { return Files; }
+	/** Passes handed to AddPass, kept or not. */
+	int32 NumCaptured() const { return Captured; }
 
 private:
 	explicit FHostPictures(const FString& InFolder);
 
+	/** A pass's file as this run wrote it. */
+	struct FPassFile
+	{
+		/** Its name in the folder. */
+		FString Name;
+		/** The file, as its file system tells it apart from another one of the name, with its size and last change. */
+		uint64 Device = 0;
+		uint64 Inode = 0;
+		int64 Size = 0;
+		int64 ChangedSeconds = 0;
+		int64 ChangedNanoseconds = 0;
+		/** The picture's size in pixels. */
+		int32 Width = 0;
+		int32 Height = 0;
+	};
+
 	struct FPicture
 	{
 		FStill Still;
-		/** Pass name to its file's name in the folder, in the order the passes arrived. */
-		TMap<FString, FString> Passes;
+		/** Pass name to its file, in the order the passes arrived. */
+		TMap<FString, FPassFile> Passes;
 	};
 
 	FPicture& FindOrAddPicture(const FStill& Still);
@@ -70,11 +100,18 @@ private:
 	bool NoteFile(const FString& Name, FString& OutError);
 	/** The error of a file that appeared under a name the host was about to write. */
 	FString Appeared(const FString& Name) const;
+	/** The pixels of the pass's file, when it is still the file written; false otherwise. */
+	bool ReadPass(const FPassFile& File, TArray<uint8>& OutBgra) const;
+	/** Notes a pass not kept, with why, for the report. */
+	void NotKept(const FString& Why);
 
 	FString Folder;
 	/** The folder, opened once; everything in it is reached through it. */
 	int FolderFd = -1;
 	int32 Files = 0;
+	int32 Captured = 0;
+	/** Why the first pass not kept was not. */
+	FString FirstNotKept;
 	/** The contact sheet is named in the mark already. */
 	bool bSheetNoted = false;
 	/** The contact sheet this run wrote, as its file system tells it apart from another file of the name. */

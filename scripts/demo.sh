@@ -13,7 +13,7 @@
 #
 # --api-url URL     run against another service instead of the local dev service; the API key comes from
 #                   ZIZEVA_API_KEY
-# --sequence FILE   another level sequence file (see Host/HostSequence.h for its form)
+# --sequence FILE   another level sequence file (its form: docs/host.md, "The sequence file")
 # --out DIR         where the pictures go: every pass of every still captured and a contact sheet
 #                   (default demo-out/ in the checkout; replaced at each run)
 # --no-setup        skip installing packages
@@ -26,19 +26,21 @@ set -euo pipefail
 CALLER=$(pwd)
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 
-# A path as the user gave it, made whole from the folder the demo was run in.
+# Sets the variable named $1 to the path $2 as the user gave it, made whole from the folder the demo was run in
+# (every character kept, a trailing line end too).
 whole() {
-	case "$1" in
-		/*) printf '%s\n' "$1" ;;
-		*) printf '%s\n' "$CALLER/$1" ;;
+	case "$2" in
+		/*) printf -v "$1" '%s' "$2" ;;
+		*) printf -v "$1" '%s' "$CALLER/$2" ;;
 	esac
 }
 
-# Ends the demo with its last line.
+# Ends the demo with its last line, on one line: a line end in what it repeats (an argument, a path) shows as '?'.
 finish() {
-	local status=$1 word=$2
+	local status=$1 word=$2 line
 	shift 2
-	echo "demo: $word${*:+: $*}" >&2
+	line="demo: $word${*:+: $*}"
+	printf '%s\n' "${line//[[:cntrl:]]/?}" >&2
 	exit "$status"
 }
 fail() {
@@ -54,15 +56,15 @@ BUILD=1
 while [ $# -gt 0 ]; do
 	case "$1" in
 		--api-url) [ $# -ge 2 ] && [ -n "$2" ] || fail "--api-url needs a URL"; API_URL=$2; shift 2 ;;
-		--sequence) [ $# -ge 2 ] && [ -n "$2" ] || fail "--sequence needs a file"; SEQUENCE=$(whole "$2"); shift 2 ;;
-		--out) [ $# -ge 2 ] && [ -n "$2" ] || fail "--out needs a folder"; OUT_DIR=$(whole "$2"); shift 2 ;;
+		--sequence) [ $# -ge 2 ] && [ -n "$2" ] || fail "--sequence needs a file"; whole SEQUENCE "$2"; shift 2 ;;
+		--out) [ $# -ge 2 ] && [ -n "$2" ] || fail "--out needs a folder"; whole OUT_DIR "$2"; shift 2 ;;
 		--no-setup) SETUP=0; shift ;;
 		--no-build) BUILD=0; shift ;;
 		-h|--help) sed -n '2,/^set -euo pipefail$/{/^set /d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
 		*) fail "unknown option $1 (see --help)" ;;
 	esac
 done
-BUILD_DIR=$(whole "${BUILD_DIR:-$ROOT/build}")
+whole BUILD_DIR "${BUILD_DIR:-$ROOT/build}"
 JOBS=${JOBS:-$(nproc)}
 [ -f "$SEQUENCE" ] || fail "no sequence file $SEQUENCE"
 if [ -n "$API_URL" ] && [ -z "${ZIZEVA_API_KEY:-}" ]; then
@@ -247,7 +249,9 @@ if [ "$LOCAL" = 1 ]; then
 fi
 
 SHEET="$OUT_DIR/contact-sheet.png"
-PICTURES=$(find "$OUT_DIR" -type f ! -name '.*' ! -name contact-sheet.png | wc -l)
+# Counted in the folder the path names, a link to one too; one character per picture, as a path may hold a line
+# end.
+PICTURES=$(find -H "$OUT_DIR" -mindepth 1 -maxdepth 1 -type f ! -name '.*' ! -name contact-sheet.png -printf x | wc -c)
 echo
 if [ "$PICTURES" -gt 0 ]; then
 	[ -s "$SHEET" ] || fail "no contact sheet at $SHEET"

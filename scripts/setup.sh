@@ -12,6 +12,7 @@ PACKAGES=(
 	libgtest-dev libgmock-dev libbenchmark-dev
 	clang libclang-rt-dev
 	python3 python3-clang  # python3-clang: the libclang reader of the plugin's source checks
+	g++-mingw-w64-x86-64  # the syntax-only Windows compile of the plugin's Windows-only code
 	chromium  # the system browser of the sign-in's end-to-end test
 )
 

@@ -5,7 +5,7 @@
 # In CI (CI=true, as .ci/run sets it) or with SANITIZED=1, the JSON, protobuf, Connect and Centrifuge
 # suites also run in the sanitizer build (ASan, UBSan and leak detection; folder build-asan, or
 # SANITIZED_BUILD_DIR). The whole suite under the sanitizers costs more than CI's time allows; it runs with
-# the README's sanitizer command.
+# the sanitizer commands in docs/development.md ("Sanitizers").
 #
 # In CI or with NON_UNITY_CHECK=1, every source of the plugin modules (built as unity files) is also
 # compiled alone (the target ZizevaNonUnityCheck).

@@ -12,12 +12,16 @@
 
 #include <png.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -407,7 +411,8 @@ TEST(HostPictures, FollowsNoLinkInTheFolder)
 	EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find("contact-sheet.png appeared in the pictures folder"), std::string::npos) << TCHAR_TO_UTF8(*Error);
 	// The mark replaced by a link to an outside file, or by a second name of one: no name is added to it.
 	const std::string Noted = Contents(Out / Mark);
-	EXPECT_EQ(Noted, "Pictures of the last Zizeva host run; the next run removes the files named below, and only them.\n001-Opening-0-depth.jpg\ncontact-sheet.png\n");
+	EXPECT_EQ(Noted, "Pictures of the last Zizeva host run (process " + std::to_string(getpid()) + "); the next run removes the files named below, and only them.\n"
+		"001-Opening-0-depth.jpg\ncontact-sheet.png\n");
 	for (const bool bLink : {true, false})
 	{
 		SCOPED_TRACE(bLink ? "a link" : "a second name");
@@ -543,5 +548,401 @@ TEST(HostPictures, NoStillNoSheet)
 	EXPECT_FALSE(Pictures->WriteContactSheet(SheetPath, Error));
 	EXPECT_EQ(Error, TEXT("no still was captured"));
 	EXPECT_FALSE(fs::exists(Root / "out" / "contact-sheet.png"));
+	fs::remove_all(Root);
+}
+
+namespace
+{
+	/** A picture of varied pixels, so that it compresses to some kilobytes. */
+	TArray<uint8> Varied(int32 Width, int32 Height)
+	{
+		TArray<FColor> Pixels;
+		uint32 Seed = 12345;
+		for (int32 Index = 0; Index < Width * Height; ++Index)
+		{
+			Seed = Seed * 1103515245u + 12345u;
+			Pixels.Add(FColor(uint8(Seed >> 24), uint8(Seed >> 16), uint8(Seed >> 8), 255));
+		}
+		TSharedPtr<IImageWrapper> Wrapper = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper"))).CreateImageWrapper(EImageFormat::PNG);
+		EXPECT_TRUE(Wrapper->SetRaw(Pixels.GetData(), int64(Pixels.Num()) * 4, Width, Height, ERGBFormat::BGRA, 8));
+		const TArray64<uint8> Compressed = Wrapper->GetCompressed();
+		TArray<uint8> Bytes;
+		Bytes.Append(Compressed.GetData(), int32(Compressed.Num()));
+		return Bytes;
+	}
+
+	uint32 Crc32(const std::string& Bytes)
+	{
+		uint32 Crc = 0xFFFFFFFFu;
+		for (const char Char : Bytes)
+		{
+			Crc ^= uint8(Char);
+			for (int Bit = 0; Bit < 8; ++Bit)
+			{
+				Crc = (Crc >> 1) ^ (0xEDB88320u & (0u - (Crc & 1u)));
+			}
+		}
+		return ~Crc;
+	}
+
+	std::string BigEndian(uint32 Value)
+	{
+		return {char(Value >> 24), char(Value >> 16), char(Value >> 8), char(Value)};
+	}
+
+	/** A small PNG file whose header declares Width x Height RGBA pixels; its data holds the first rows only. */
+	std::string DeclaredPng(uint32 Width, uint32 Height)
+	{
+		const auto Chunk = [](const std::string& Type, const std::string& Data)
+		{
+			return BigEndian(uint32(Data.size())) + Type + Data + BigEndian(Crc32(Type + Data));
+		};
+		// One stored deflate block of zero rows in a zlib stream.
+		const std::string Rows(4000, '\0');
+		uint32 A = 1, B = 0;
+		for (const char Char : Rows)
+		{
+			A = (A + uint8(Char)) % 65521u;
+			B = (B + A) % 65521u;
+		}
+		const uint16 Length = uint16(Rows.size());
+		const std::string Zlib = std::string("\x78\x01\x01", 3) + char(Length & 0xFF) + char(Length >> 8) + char(~Length & 0xFF) + char((~Length >> 8) & 0xFF) + Rows
+			+ BigEndian((B << 16) | A);
+		return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", BigEndian(Width) + BigEndian(Height) + std::string("\x08\x06\x00\x00\x00", 5)) + Chunk("IDAT", Zlib)
+			+ Chunk("IEND", "");
+	}
+
+	std::vector<std::string> Entries(const fs::path& Folder)
+	{
+		std::vector<std::string> Out;
+		for (const fs::directory_entry& Entry : fs::directory_iterator(Folder))
+		{
+			Out.push_back(Entry.path().filename().string() + " " + (Entry.is_regular_file() ? Contents(Entry.path()) : std::string("(not a file)")));
+		}
+		std::sort(Out.begin(), Out.end());
+		return Out;
+	}
+
+	/** The largest this process has been, in kilobytes. */
+	long PeakKilobytes()
+	{
+		struct rusage Usage = {};
+		getrusage(RUSAGE_SELF, &Usage);
+		return Usage.ru_maxrss;
+	}
+}
+
+TEST(HostPictures, TheFolderIsHeldByOneRunAtATime)
+{
+	const fs::path Root = MakeTempDir();
+	const fs::path Out = Root / "out";
+	FString Error;
+	TSharedPtr<FHostPictures> First = FHostPictures::Create(ToFString(Out), Error);
+	ASSERT_TRUE(First.IsValid()) << TCHAR_TO_UTF8(*Error);
+	FString Path;
+	ASSERT_TRUE(First->AddPass({FGuid::NewGuid(), TEXT("Opening"), 0, true}, TEXT("beauty"), Solid(EImageFormat::PNG, 8, 8, Red), Path, Error));
+	fs::create_directory_symlink(Out, Root / "link");
+	const auto Held = [](const fs::path& Folder, int Process)
+	{
+		return "the pictures folder " + Folder.string() + " is in use by another host run (process " + std::to_string(Process) + "); wait for it to end or name another folder";
+	};
+	// Refused at once, however the folder is named, and left as it is: the first run's picture stays.
+	for (const fs::path& Named : {Out, Root / "link"})
+	{
+		SCOPED_TRACE(Named.string());
+		const std::vector<std::string> Before = Entries(Out);
+		EXPECT_FALSE(FHostPictures::Create(ToFString(Named), Error).IsValid());
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), Held(Named, getpid()));
+		EXPECT_EQ(Entries(Out), Before);
+	}
+	// Let go, it is the next run's, which removes the first run's picture.
+	First.Reset();
+	TSharedPtr<FHostPictures> Next = FHostPictures::Create(ToFString(Out), Error);
+	ASSERT_TRUE(Next.IsValid()) << TCHAR_TO_UTF8(*Error);
+	EXPECT_EQ(Entries(Out).size(), 1u);
+	Next.Reset();
+
+	// A run killed with SIGKILL holds it no longer.
+	int Ready[2];
+	ASSERT_EQ(pipe(Ready), 0);
+	const pid_t Child = fork();
+	ASSERT_GE(Child, 0);
+	if (Child == 0)
+	{
+		FString ChildError;
+		const TSharedPtr<FHostPictures> Holder = FHostPictures::Create(ToFString(Out), ChildError);
+		const char Answer = Holder.IsValid() ? '1' : '0';
+		(void)!write(Ready[1], &Answer, 1);
+		for (;;)
+		{
+			pause();
+		}
+	}
+	close(Ready[1]);
+	char Answer = 0;
+	EXPECT_EQ(read(Ready[0], &Answer, 1), 1);
+	close(Ready[0]);
+	EXPECT_EQ(Answer, '1');
+	EXPECT_FALSE(FHostPictures::Create(ToFString(Out), Error).IsValid());
+	EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), Held(Out, Child));
+	kill(Child, SIGKILL);
+	waitpid(Child, nullptr, 0);
+	EXPECT_TRUE(FHostPictures::Create(ToFString(Out), Error).IsValid()) << TCHAR_TO_UTF8(*Error);
+	fs::remove_all(Root);
+}
+
+// What the run's last lines say of its pictures: how many were captured and kept, and why the first one not kept
+// was not; a run that kept none of those it captured fails.
+TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
+{
+	const fs::path Root = MakeTempDir();
+	const FGuid Marker = FGuid::NewGuid();
+	const FHostPictures::FStill Still{Marker, TEXT("Opening"), 0, true};
+	const TArray<uint8> Picture = Varied(64, 64);
+	const auto AddBoth = [&](FHostPictures& Pictures, const TArray<uint8>& Beauty, const TArray<uint8>& Depth)
+	{
+		FString Path, Error;
+		Pictures.BeginCapture(Still);
+		Pictures.AddPass(Still, TEXT("beauty"), Beauty, Path, Error);
+		Pictures.AddPass(Still, TEXT("depth"), Depth, Path, Error);
+	};
+	const struct
+	{
+		const char* Name;
+		std::string Folder;
+		std::function<void(FHostPictures&, const fs::path&)> Run;
+		std::string Line;
+		std::string Failure;
+	} Cases[] = {
+		{"nothing captured", "none", [](FHostPictures&, const fs::path&) {}, "Pictures: none captured; {F} is empty", ""},
+		{"every pass kept", "all", [&](FHostPictures& Pictures, const fs::path&) { AddBoth(Pictures, Picture, Picture); },
+			"Pictures: 2 file(s) in {F}; contact sheet {F}/contact-sheet.png", ""},
+		{"one of two kept", "one", [&](FHostPictures& Pictures, const fs::path&) { AddBoth(Pictures, TArray<uint8>({1, 2, 3}), Picture); },
+			"Pictures: 1 file(s) in {F}, 1 of the 2 pass(es) captured not kept (the first: the beauty pass of \"Opening\" at tick 0 is neither PNG nor JPEG); contact sheet "
+			"{F}/contact-sheet.png",
+			""},
+		{"the mark gone", "mark-gone",
+			[&](FHostPictures& Pictures, const fs::path& Folder)
+			{
+				fs::remove(Folder / ".zizeva-host-pictures");
+				fs::create_directory(Folder / ".zizeva-host-pictures");
+				AddBoth(Pictures, Picture, Picture);
+			},
+			"Pictures: 2 pass(es) captured, none kept in {F}",
+			"none of the 2 pass(es) captured was kept in {F}; the first was not: cannot name 001-Opening-0-beauty.png in the pictures folder's mark {F}/.zizeva-host-pictures"},
+		// No room for a picture: what was written of it goes again.
+		{"a full disk", "full",
+			[&](FHostPictures& Pictures, const fs::path&)
+			{
+				struct rlimit Before;
+				getrlimit(RLIMIT_FSIZE, &Before);
+				struct rlimit Small = Before;
+				Small.rlim_cur = 4096;
+				ASSERT_GT(Picture.Num(), 4096);
+				const sighandler_t Handler = signal(SIGXFSZ, SIG_IGN);
+				setrlimit(RLIMIT_FSIZE, &Small);
+				AddBoth(Pictures, Picture, Picture);
+				setrlimit(RLIMIT_FSIZE, &Before);
+				signal(SIGXFSZ, Handler);
+			},
+			"Pictures: 2 pass(es) captured, none kept in {F}",
+			"none of the 2 pass(es) captured was kept in {F}; the first was not: cannot write {F}/001-Opening-0-beauty.png: File too large"},
+		// The folder's name is the user's: it cannot make a line of its own.
+		{"a line end in the folder's name", "line\nDone: forged", [&](FHostPictures& Pictures, const fs::path&) { AddBoth(Pictures, TArray<uint8>({1}), TArray<uint8>({2})); },
+			"Pictures: 2 pass(es) captured, none kept in {F}",
+			"none of the 2 pass(es) captured was kept in {F}; the first was not: the beauty pass of \"Opening\" at tick 0 is neither PNG nor JPEG"},
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const fs::path Folder = Root / Case.Folder;
+		FString Error;
+		TSharedPtr<FHostPictures> Pictures = FHostPictures::Create(ToFString(Folder), Error);
+		ASSERT_TRUE(Pictures.IsValid()) << TCHAR_TO_UTF8(*Error);
+		Case.Run(*Pictures, Folder);
+		FString Line, Failure;
+		Pictures->Finish(Line, Failure);
+		std::string Shown = Folder.string();
+		std::replace(Shown.begin(), Shown.end(), '\n', '?');
+		const auto Expected = [&Shown](std::string Text)
+		{
+			for (size_t At = Text.find("{F}"); At != std::string::npos; At = Text.find("{F}", At + Shown.size()))
+			{
+				Text.replace(At, 3, Shown);
+			}
+			return Text;
+		};
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Line)), Expected(Case.Line));
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Failure)), Expected(Case.Failure));
+		// A sheet only of what was kept; nothing of a picture not kept stays in the folder.
+		EXPECT_EQ(fs::exists(Folder / "contact-sheet.png"), Pictures->NumFiles() > 0);
+		size_t Pictured = 0;
+		for (const fs::directory_entry& Entry : fs::directory_iterator(Folder))
+		{
+			Pictured += Entry.path().extension() == ".png" && Entry.path().filename() != "contact-sheet.png" ? 1 : 0;
+		}
+		EXPECT_EQ(Pictured, size_t(Pictures->NumFiles()));
+	}
+	fs::remove_all(Root);
+}
+
+// The sheet is drawn from the files the run wrote, as it wrote them: a picture swapped, rewritten, turned into a
+// link or removed leaves its cell empty, and nothing put in the folder makes the run decode more than it wrote.
+TEST(HostPictures, TheSheetShowsOnlyTheFilesTheRunWrote)
+{
+	const fs::path Root = MakeTempDir();
+	const fs::path Out = Root / "out";
+	FString Error;
+	TSharedPtr<FHostPictures> Pictures = FHostPictures::Create(ToFString(Out), Error);
+	ASSERT_TRUE(Pictures.IsValid()) << TCHAR_TO_UTF8(*Error);
+	const std::string Huge = DeclaredPng(23000, 23000);
+	{
+		const TArray<uint8> Bytes = Solid(EImageFormat::PNG, 64, 36, Blue);
+		std::ofstream(Root / "blue.png", std::ios::binary).write(reinterpret_cast<const char*>(Bytes.GetData()), Bytes.Num());
+	}
+	const struct
+	{
+		const char* Name;
+		std::function<void(const fs::path&)> Change;
+	} Rows[] = {
+		{"left as written", [](const fs::path&) {}},
+		{"swapped for a picture declaring 23000 x 23000 pixels", [&](const fs::path& File)
+			{
+				std::ofstream(Root / "swap.png", std::ios::binary) << Huge;
+				fs::rename(Root / "swap.png", File);
+			}},
+		{"rewritten in place", [&](const fs::path& File)
+			{
+				const std::string Blue = Contents(Root / "blue.png");
+				std::ofstream(File, std::ios::binary | std::ios::in | std::ios::out).write(Blue.data(), std::streamsize(std::min(Blue.size(), size_t(fs::file_size(File)))));
+			}},
+		{"rewritten in place as the large one", [&](const fs::path& File) { std::ofstream(File, std::ios::binary | std::ios::trunc) << Huge; }},
+		{"a link to another picture", [&](const fs::path& File)
+			{
+				fs::remove(File);
+				fs::create_symlink(Root / "blue.png", File);
+			}},
+		{"removed", [](const fs::path& File) { fs::remove(File); }},
+	};
+	std::vector<fs::path> Files;
+	for (int32 Row = 0; Row < int32(UE_ARRAY_COUNT(Rows)); ++Row)
+	{
+		FString Path;
+		const FHostPictures::FStill Still{FGuid::NewGuid(), FString(UTF8_TO_TCHAR(Rows[Row].Name)), Row * 1000, true};
+		Pictures->BeginCapture(Still);
+		ASSERT_TRUE(Pictures->AddPass(Still, TEXT("beauty"), Solid(EImageFormat::PNG, 64, 36, Red), Path, Error)) << TCHAR_TO_UTF8(*Error);
+		Files.push_back(fs::path(TCHAR_TO_UTF8(*Path)));
+	}
+	for (size_t Row = 0; Row < Files.size(); ++Row)
+	{
+		Rows[Row].Change(Files[Row]);
+	}
+	const long PeakBefore = PeakKilobytes();
+	FString SheetPath;
+	ASSERT_TRUE(Pictures->WriteContactSheet(SheetPath, Error)) << TCHAR_TO_UTF8(*Error);
+	EXPECT_LT(PeakKilobytes() - PeakBefore, 200L * 1024) << "the sheet decoded more than the run wrote";
+	FDecodedPng Sheet;
+	ASSERT_TRUE(ReadPng(Out / "contact-sheet.png", Sheet));
+	constexpr int Cell = 256, CellHeight = 144, Gap = 8, Band = 30;
+	ASSERT_EQ(Sheet.Height, Band + int(Files.size()) * (CellHeight + Band));
+	for (int Row = 0; Row < int(Files.size()); ++Row)
+	{
+		SCOPED_TRACE(Rows[Row].Name);
+		const FColor Centre = Sheet.At(Gap + Cell / 2, Band + Row * (CellHeight + Band) + CellHeight / 2);
+		EXPECT_EQ(Centre, Row == 0 ? Red : FColor(56, 56, 56, 255)) << Describe(Centre);
+	}
+	EXPECT_EQ(Contents(Root / "blue.png").size(), fs::file_size(Root / "blue.png"));
+	Pictures.Reset();
+	fs::remove_all(Root);
+}
+
+// A marker's still captured again with other passes is shown with those passes only: the service holds that
+// capture now, not the passes of the one before.
+TEST(HostPictures, ARecaptureShowsItsOwnPasses)
+{
+	const fs::path Root = MakeTempDir();
+	FString Error;
+	TSharedPtr<FHostPictures> Pictures = FHostPictures::Create(ToFString(Root / "out"), Error);
+	ASSERT_TRUE(Pictures.IsValid()) << TCHAR_TO_UTF8(*Error);
+	const FHostPictures::FStill Opening{FGuid::NewGuid(), TEXT("Opening"), 0, true};
+	const FHostPictures::FStill Reveal{FGuid::NewGuid(), TEXT("Reveal"), 48000, true};
+	const FColor Grey(128, 128, 128, 255);
+	const FColor Yellow(250, 220, 0, 255);
+	const FColor Id(3, 3, 3, 255);
+	const struct
+	{
+		const FHostPictures::FStill& Still;
+		bool bBegins;
+		const TCHAR* Pass;
+		FColor Color;
+	} Takes[] = {
+		{Opening, true, TEXT("beauty"), Red},
+		{Opening, false, TEXT("clay"), Green},
+		{Opening, false, TEXT("depth"), Blue},
+		{Opening, false, TEXT("object_id"), Id},
+		{Reveal, true, TEXT("beauty"), Red},
+		{Reveal, false, TEXT("clay"), Green},
+		{Reveal, false, TEXT("depth"), Blue},
+		{Reveal, false, TEXT("object_id"), Id},
+		// The first marker captured again with depth asked for: beauty and depth.
+		{Opening, true, TEXT("beauty"), Yellow},
+		{Opening, false, TEXT("depth"), Grey},
+	};
+	for (const auto& Take : Takes)
+	{
+		if (Take.bBegins)
+		{
+			Pictures->BeginCapture(Take.Still);
+		}
+		FString Path;
+		ASSERT_TRUE(Pictures->AddPass(Take.Still, Take.Pass, Solid(EImageFormat::PNG, 64, 36, Take.Color), Path, Error)) << TCHAR_TO_UTF8(*Error);
+	}
+	EXPECT_EQ(Pictures->NumFiles(), 10) << "the earlier capture's files stay in the folder";
+	FString SheetPath;
+	ASSERT_TRUE(Pictures->WriteContactSheet(SheetPath, Error)) << TCHAR_TO_UTF8(*Error);
+	FDecodedPng Sheet;
+	ASSERT_TRUE(ReadPng(Root / "out" / "contact-sheet.png", Sheet));
+	// Columns beauty, clay, depth, object id; the recaptured marker's row first.
+	constexpr int Cell = 256, CellHeight = 144, Gap = 8, Band = 30;
+	ASSERT_EQ(Sheet.Width, Gap + 4 * (Cell + Gap));
+	ASSERT_EQ(Sheet.Height, Band + 2 * (CellHeight + Band));
+	const auto Inked = [&Sheet](int Row, int Column)
+	{
+		int Ink = 0;
+		const int Top = Band + Row * (CellHeight + Band);
+		for (int Y = Top; Y < Top + CellHeight; ++Y)
+		{
+			for (int X = Gap + Column * (Cell + Gap); X < (Column + 1) * (Cell + Gap); ++X)
+			{
+				Ink += Sheet.At(X, Y) == FColor(235, 235, 235, 255) ? 1 : 0;
+			}
+		}
+		return Ink > 100;
+	};
+	const FColor Empty(56, 56, 56, 255);
+	const struct
+	{
+		int Row;
+		int Column;
+		FColor Shown;
+		bool bNotCaptured;
+	} Cells[] = {
+		{0, 0, Yellow, false},
+		{0, 1, Empty, true},
+		{0, 2, Grey, false},
+		{0, 3, Empty, true},
+		{1, 0, Red, false},
+		{1, 1, Green, false},
+		{1, 2, Blue, false},
+	};
+	for (const auto& Expect : Cells)
+	{
+		SCOPED_TRACE(testing::Message() << "row " << Expect.Row << " column " << Expect.Column);
+		// Beside the cell's middle, clear of the "not captured" text.
+		const FColor Shown = Sheet.At(Gap + Expect.Column * (Cell + Gap) + 8, Band + Expect.Row * (CellHeight + Band) + CellHeight / 2 + 20);
+		EXPECT_TRUE(Near(Shown, Expect.Shown)) << Describe(Shown);
+		EXPECT_EQ(Inked(Expect.Row, Expect.Column), Expect.bNotCaptured);
+	}
+	EXPECT_FALSE(Inked(1, 3)) << "the other marker keeps its object ids";
 	fs::remove_all(Root);
 }

@@ -1,5 +1,7 @@
-// What in an answer to the host's API-key sign-in ends the wait at once: answers no Zizeva API gives end it, answers
-// a later attempt may get past (no answer, a 5xx, a timeout, too many requests) and the protocol's own errors do not.
+// What in an answer to the host's API-key sign-in ends the wait at once: answers no Zizeva API gives end it (a 501
+// and the other statuses that say the server does not do what was asked included), answers a later attempt may get
+// past (no answer, a server error, a gateway's 502/503/504, a timeout, too many requests) and the protocol's own
+// errors do not.
 #include <gtest/gtest.h>
 
 #include "HostJob.h"
@@ -32,6 +34,10 @@ namespace
 		{"the protocol's unavailable error", false, EZizevaConnectCode::Unavailable, TEXT("draining"), TEXT("application/json; charset=utf-8"), ""},
 		{"the protocol's refusal of the key", false, EZizevaConnectCode::Unauthenticated, TEXT("the API key is not valid"), TEXT("application/json"), ""},
 		{"HTTP 404, a page", false, EZizevaConnectCode::NotFound, TEXT("HTTP 404"), TEXT("text/html"), "HTTP 404, text/html"},
+		{"HTTP 501 from a plain web server, a page", false, EZizevaConnectCode::Unimplemented, TEXT("HTTP 501"), TEXT("text/html"), "HTTP 501, text/html"},
+		{"HTTP 505", false, EZizevaConnectCode::Unknown, TEXT("HTTP 505"), TEXT("text/plain"), "HTTP 505, text/plain"},
+		{"HTTP 511 from a captive portal", false, EZizevaConnectCode::Unknown, TEXT("HTTP 511"), TEXT("text/html"), "HTTP 511, text/html"},
+		{"HTTP 507", false, EZizevaConnectCode::Unknown, TEXT("HTTP 507"), TEXT("text/plain"), ""},
 		{"HTTP 404, no body", false, EZizevaConnectCode::NotFound, TEXT("HTTP 404"), TEXT(""), "HTTP 404, no Content-Type"},
 		{"HTTP 405, a page", false, EZizevaConnectCode::Unknown, TEXT("HTTP 405"), TEXT("text/html"), "HTTP 405, text/html"},
 		{"HTTP 401 without the protocol's error", false, EZizevaConnectCode::Unauthenticated, TEXT("HTTP 401"), TEXT("text/plain"), "HTTP 401, text/plain"},

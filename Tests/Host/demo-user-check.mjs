@@ -5,14 +5,16 @@
 // Each run starts scripts/demo.sh (--no-setup --no-build) in a fresh working folder that holds the user's
 // files, naming them (and the build folder) by paths relative to it.
 // own: a one-marker sequence (two keys) ends "demo: OK" with every span taken; the pictures are in the folder
-// --out names there, and the driver leaves out the capture of another marker with one line saying why.
+// --out names there (a link to a folder, its name ending in a line end) and the demo counts them, and the driver
+// leaves out the capture of another marker with one line saying why.
 // refused: a one-marker sequence with a single key and a span of 2 s, which the dev service does not take,
 // ends "demo: INCOMPLETE: ..." with status 3 naming the marker and the reason, as the host's verdict does;
 // the driver leaves out the still change, and the marker it adds after the span is taken.
 // failures: a pictures folder holding a file of the user's ends "demo: FAILED: <the host's own reason>"
 // (the file kept, no header of a step that did not run); a dev service that cannot start ends with the part
 // that ended, as soon as it ended; Ctrl-C while the host runs ends "demo: FAILED:
-// stopped by Ctrl-C" with status 130 after the host signed off; --help lists every option the script takes.
+// stopped by Ctrl-C" with status 130 after the host signed off; an unknown option holding a line end is named on
+// the one last line; --help lists every option the script takes.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -108,10 +110,17 @@ async function checkOwn() {
     { id: "1F2E3D4C-5B6A-4A79-8887-766554433221", frame: 60000, still: false },
   ];
   const folder = workingFolder({ "shots/mine.json": userSequence("Only shot", 120000, keys) });
-  const run = await runDemo(folder, ["--sequence", "shots/mine.json", "--out", "mypics"]);
+  fs.mkdirSync(path.join(folder, "mypics"));
+  fs.symlinkSync("mypics", path.join(folder, "mylink\n"));
+  const run = await runDemo(folder, ["--sequence", "shots/mine.json", "--out", "mylink\n"]);
   expect(run.code === 0 && run.last === "demo: OK", `a one-marker sequence ends "${run.last}" with status ${run.code}, not "demo: OK" with 0`);
   expect(has(run, new RegExp(`^Zizeva headless host: sequence .* from ${folder}/shots/mine\\.json$`)), "the host did not read the sequence from the working folder");
   expect(fs.existsSync(path.join(folder, "mypics", "contact-sheet.png")), `no contact sheet in ${folder}/mypics`);
+  expect(!fs.existsSync(path.join(folder, "mylink")), "the pictures went to a folder whose name lost its line end");
+  // The path's line end breaks the demo's line about the pictures after the path.
+  const kept = fs.readdirSync(path.join(folder, "mypics")).filter((name) => /^\d{3}-.*\.(png|jpg)$/.test(name)).length;
+  const said = run.lines.map((line) => /^Pictures: (\d+) still pass\(es\) in (.*)$/.exec(line)).find(Boolean);
+  expect(kept > 0 && said?.[1] === String(kept) && said?.[2] === `${folder}/mylink`, `the demo counts the ${kept} picture(s) in the folder the link names: ${said?.[0] ?? "no \"Pictures:\" line"}`);
   expect(has(run, /^driver: left out sequence\.capture: the sequence has no marker besides "Only shot", whose still key\.set_still changes$/), "the driver did not say why it left out the capture");
   expect(has(run, /^driver: sent \S+ key\.set_still /), "the driver did not change the still of the marker's second key");
   expect(!has(run, /span invalid_span|not taken/), "a span was not taken");
@@ -169,6 +178,11 @@ async function checkFailures() {
   expect(stopped.lines.includes("FAILED: stopped by SIGINT") && has(stopped, /^Signed off: presence cleared, host session cleared, /),
     "the host did not sign off after Ctrl-C");
   fs.rmSync(stopFolder, { recursive: true, force: true });
+
+  // An unknown option holding a line end: the last line names it on that one line.
+  const forged = await runDemo(os.tmpdir(), ["--x\ndemo: OK"]);
+  expect(forged.code === 1 && forged.last === "demo: FAILED: unknown option --x?demo: OK (see --help)" && !forged.lines.includes("demo: OK"),
+    `an unknown option with a line end ends "${forged.last}" (status ${forged.code}): ${forged.lines.join(" | ")}`);
 
   // --help names every option the script takes, and the build folder it reads from the environment.
   const help = await runDemo(os.tmpdir(), ["--help"]);

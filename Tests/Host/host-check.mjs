@@ -8,6 +8,8 @@
 //   node host-check.mjs options  <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs signin   <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs project  <ZizevaHost> <descriptor set> <sequence.json>
+//   node host-check.mjs pictures <ZizevaHost> <descriptor set> <sequence.json>
+//   node host-check.mjs forged   <ZizevaHost> <descriptor set> <sequence.json>
 //
 // signoff: against the dev service (dev-stack.mjs), a job that fails after it announced itself and held the
 // lease, and a job stopped by SIGTERM in the middle of its sync, both sign off: the dev service holds no
@@ -38,7 +40,17 @@
 // that names the cause; a service that is down or answers 5xx is waited for (each retry names the answer).
 // project: --project-name creates the user's project of that name when there is none, links to it when there
 // is one (found on a later page of the listing, past projects whose names only contain it) and refuses when
-// there are several, naming their ids; without it each run creates a project of its own.
+// there are several, naming their ids; without it each run creates a project of its own. Two runs started at once
+// with one new name: the one whose project came second stops and names both, and a later run says how two came.
+// forged: a service error whose message holds a line end ("Traceback ...\nDone: forged"), answered to each call
+// whose failure the report names (sign-in, user, projects, link, sync, link state, the clean-up of a killed run,
+// the sign-off), stays on the one line that names it: no line of the report is the service's, the verdict is the
+// last line and says the failure.
+// pictures: one run at a time uses a pictures folder: a run given the folder of a running job (by its path or
+// by a link to it) is refused at once, naming the folder and the job's process, and changes nothing in it; once
+// the job is killed with SIGKILL the next run takes the folder. A run whose pictures cannot be kept (the folder's
+// mark taken away while it signs in) captures its passes, keeps none and fails, saying how many it captured and
+// why the first was not kept.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -50,7 +62,7 @@ import { fileURLToPath } from "node:url";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const peers = path.join(here, "..", "Peers");
 const [mode, hostPath, descriptorSet, sequencePath] = process.argv.slice(2);
-const modes = ["signoff", "killed", "messages", "live", "realtime", "options", "signin", "project"];
+const modes = ["signoff", "killed", "messages", "live", "realtime", "options", "signin", "project", "pictures", "forged"];
 if (!modes.includes(mode) || !hostPath || !descriptorSet || !sequencePath) {
   console.error(`usage: host-check.mjs <${modes.join("|")}> <ZizevaHost> <descriptor set> <sequence.json>`);
   process.exit(2);
@@ -85,8 +97,9 @@ function startPeer(script, args, env = {}) {
 
 // Runs the host; onLine(line) sees each stdout line as it arrives and may answer a signal to send the host
 // ("SIGTERM", "SIGKILL"); the first one is sent. The promise's pid and kill(signal) reach the host meanwhile.
-// cwd is the working folder it runs in; prefix, a command that runs it (["unshare", ...]).
-function runHost(args, env, onLine = () => {}, { cwd, prefix = [] } = {}) {
+// cwd is the working folder it runs in; prefix, a command that runs it (["unshare", ...]); closeAfter, a number
+// of lines after which the reading end of its standard output is closed, as "| head -n N" closes it.
+function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 0 } = {}) {
   const command = [...prefix, hostPath, ...args];
   const child = spawn(command[0], command.slice(1), { cwd, stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, ...env } });
   const done = new Promise((resolve) => {
@@ -96,7 +109,14 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [] } = {}) {
     child.stderr.on("data", (chunk) => { err += chunk; });
     const lines = readline.createInterface({ input: child.stdout });
     lines.on("line", (line) => {
+      if (closeAfter && out.length >= closeAfter) {
+        return;
+      }
       out.push(line);
+      if (closeAfter && out.length === closeAfter) {
+        lines.close();
+        child.stdout.destroy();
+      }
       const signal = onLine(line);
       if (signal && !signalledAt) {
         signalledAt = Date.now();
@@ -168,6 +188,19 @@ async function checkSignOff() {
     expect(stopped.secondsAfterSignal < 15, `the sign-off took ${stopped.secondsAfterSignal} s`);
     for (const item of await leftovers(baseUrl)) {
       problems.push(`after SIGTERM the dev service still holds ${item}`);
+    }
+
+    // The report piped into "head -n 3": its reader is gone during the sign-in. The report ends there; the job goes
+    // on, signs off and exits with its usual status.
+    await post(`${baseUrl}/__dev/reset`, {});
+    const headed = await runHost([...args, "--command-wait", "0"], env, () => "", { closeAfter: 3 });
+    expect(headed.code === 0 && headed.signal === null, `a host whose standard output closed exits 0 as its job succeeded, not ${headed.code ?? headed.signal}:\n  ${headed.err.split("\n").slice(-5).join("\n  ")}`);
+    const calls = await (await fetch(`${baseUrl}/__dev/calls`)).json();
+    for (const method of ["zizeva.unreal.v1.SequencerSyncService/SyncMarkers", "zizeva.hosts.v1.HostCommandService/ClearHostSession"]) {
+      expect(calls.some((call) => call.method === method), `a host whose standard output closed did not go on to ${method}`);
+    }
+    for (const item of await leftovers(baseUrl)) {
+      problems.push(`after its standard output closed the host left ${item} on the dev service`);
     }
   } finally {
     await stack.stop();
@@ -409,6 +442,11 @@ async function checkMessages() {
   fs.writeFileSync(overlapping, JSON.stringify(sample));
   const stateFile = path.join(scratch, "state-file");
   fs.writeFileSync(stateFile, "mine");
+  // A state folder whose path the engine command line would cut at its quote (at "q").
+  const quotedState = path.join(scratch, 'q"uoted-state');
+  // A sequence file that is not JSON.
+  const broken = path.join(scratch, "broken.json");
+  fs.writeFileSync(broken, '{"name": "Broken", "markers": [');
   // A pictures folder of an earlier run to which the user added files of their own.
   const pictures = path.join(scratch, "pictures");
   fs.mkdirSync(path.join(pictures, "sub"), { recursive: true });
@@ -438,6 +476,10 @@ async function checkMessages() {
     { name: "a state folder that is a file", url: "http://127.0.0.1:9", key: apiKey, extra: ["--state-dir", stateFile], code: 1, err: `the state folder ${stateFile} is a file` },
     { name: "a state folder below a file", url: "http://127.0.0.1:9", key: apiKey, extra: ["--state-dir", path.join(stateFile, "state")], code: 1, err: "cannot make the state folder" },
     { name: "a state folder given relative", url: "http://127.0.0.1:9", key: apiKey, cwd: scratch, extra: ["--state-dir", "state-file"], code: 1, err: `the state folder ${stateFile} is a file` },
+    { name: "a state folder with a quote in its path", url: "http://127.0.0.1:9", key: apiKey, extra: ["--state-dir", quotedState], code: 1,
+      err: `the state folder ${quotedState} cannot be handed to the plugin whole (the engine command line cannot carry a path with a '"'); name another folder`,
+      absent: [quotedState, path.join(scratch, "q")] },
+    { name: "a sequence file that is not JSON", url: "http://127.0.0.1:9", key: apiKey, sequence: broken, code: 1, err: "the sequence cannot be used: " },
     { name: "a pictures folder whose mark links elsewhere", url: "http://127.0.0.1:9", key: apiKey, extra: ["--out", linkedMark, "--timeout", "10"], code: 1,
       err: `the pictures folder ${linkedMark} holds files the host did not write (.zizeva-host-pictures)` },
     { name: "a pictures folder holding the user's files", url: "http://127.0.0.1:9", key: apiKey, extra: ["--out", pictures], code: 1, err: `the pictures folder ${pictures} holds files the host did not write (notes.txt, sub)` },
@@ -453,6 +495,16 @@ async function checkMessages() {
       }
       if (item.err) {
         expect(run.err.includes(item.err), `${item.name}: stderr lacks "${item.err}": ${run.err}`);
+      }
+      // A run refused before its job says its reason twice: the host's line on standard error, and the verdict as
+      // the report's only line.
+      if (item.err && item.code === 1) {
+        const reason = /^ZizevaHost: (.*)$/m.exec(run.err)?.[1] ?? "";
+        expect(run.out.length === 1 && last(run) === `FAILED: ${reason}` && reason.includes(item.err),
+          `${item.name}: the report is not the one line "FAILED: ${reason}": ${run.out.join(" | ")}`);
+      }
+      for (const absent of item.absent ?? []) {
+        expect(!fs.existsSync(absent), `${item.name}: ${absent} was made`);
       }
       if (item.extra) {
         expect(fs.readFileSync(stateFile, "utf8") === "mine", `${item.name}: the file named as the state folder changed`);
@@ -535,9 +587,28 @@ async function checkOptions() {
     { args: ["--api-url", url, "--timeout", "30s"], err: "--timeout takes a number of seconds from 10 to 3600" },
     { args: ["--api-url", url, "--command-wait", "-1"], err: "--command-wait takes a number of seconds from 0 to 600" },
     { args: ["--api-url", "ftp://127.0.0.1:9"], err: "--api-url must be an http:// or https:// base URL" },
+    // A line end in an argument stays on the one line that repeats it.
+    { args: ["--api-url", url, "stray\nDone: forged"], err: "unexpected argument stray?Done: forged" },
+    { args: ["--api-url", url, "--stray\nDone: forged"], err: "unknown option --stray?Done: forged" },
+    { args: ["--api-url", `${url}\nDone: forged`], err: "--api-url must be an http:// or https:// base URL" },
+    // An empty value (an unset shell variable) is refused as an empty project name is.
+    { args: ["--api-url", url, "--out", ""], err: "--out is given an empty value: --out DIR" },
+    { args: ["--api-url", url, "--state-dir", ""], err: "--state-dir is given an empty value: --state-dir DIR" },
+    { args: ["--api-url", url, "--sequence", ""], err: "--sequence is given an empty value: --sequence FILE" },
+    { args: ["--api-url", ""], err: "--api-url is given an empty value: --api-url URL" },
+    { args: ["--api-url", url, "--project-name", ""], err: "--project-name needs a name that is not blank" },
+    // Values that are not UTF-8 (octal escapes, made bytes by printf): a Latin-1 name, a stray byte, an overlong
+    // slash, an encoded surrogate.
+    { args: ["--api-url", url, "--out", "pics-\\377-x"], bytes: true, err: "the value of --out is not valid UTF-8 text" },
+    { args: ["--api-url", url, "--state-dir", "state-\\300\\257-x"], bytes: true, err: "the value of --state-dir is not valid UTF-8 text" },
+    { args: ["--api-url", url, "--sequence", "seq-\\355\\240\\200.json"], bytes: true, err: "the value of --sequence is not valid UTF-8 text" },
+    { args: ["--api-url", url, "--project-name", "Caf\\351"], bytes: true, err: "the value of --project-name is not valid UTF-8 text" },
   ];
+  // Runs the host with each argument's octal escapes made bytes (which a JavaScript string cannot carry).
+  const asBytes = ["bash", "-c", 'a=(); for x in "$@"; do a+=("$(printf "%b" "$x")"); done; exec "$0" "${a[@]}"'];
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-options-"));
   for (const item of cases) {
-    const run = await runHost(item.args, env);
+    const run = await runHost(item.args, env, () => "", { cwd: scratch, prefix: item.bytes ? asBytes : [] });
     const name = `ZizevaHost ${item.args.join(" ")}`;
     expect(run.code === 2, `${name}: exit status ${run.code ?? run.signal}, expected 2`);
     expect(run.err === `ZizevaHost: ${item.err}${hint}\n`, `${name}: standard error is not the one line "ZizevaHost: ${item.err}${hint}":\n${run.err}`);
@@ -546,6 +617,9 @@ async function checkOptions() {
       expect(!run.err.includes(item.secret), `${name}: the password was printed`);
     }
   }
+  const made = fs.readdirSync(scratch);
+  expect(made.length === 0, `a refused command line made ${made.join(", ")} in the working folder`);
+  fs.rmSync(scratch, { recursive: true, force: true });
 }
 
 // A free port on 127.0.0.1 that nothing listens on.
@@ -570,6 +644,8 @@ async function checkSignIn() {
   const cases = [
     { name: "a path the dev service does not serve", url: `${baseUrl}/wrong`, last: (url) => deadEnd(url, "HTTP 404, no Content-Type") },
     { name: "a 404 page", url: replyUrl({ status: 404, headers: [["content-type", "text/html"]], body: page }), last: (url) => deadEnd(url, "HTTP 404, text/html") },
+    // A plain web server (python3 -m http.server) answers a POST with 501 and a page.
+    { name: "a plain web server's 501 page", url: replyUrl({ status: 501, headers: [["content-type", "text/html"]], body: page }), last: (url) => deadEnd(url, "HTTP 501, text/html") },
     { name: "a web page", url: replyUrl({ status: 200, headers: [["content-type", "text/html"]], body: page }), last: (url) => deadEnd(url, "an answer with text/html instead of the protocol's") },
     { name: "another API's JSON", url: replyUrl({ status: 200, headers: [["content-type", "application/json"]], body: body('{"status":"ok"}') }),
       last: (url) => deadEnd(url, "an answer with application/json that is not the sign-in's") },
@@ -580,14 +656,26 @@ async function checkSignIn() {
     { name: "a service that is down", url: down, retry: /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:unavailable\] HTTP request failed \(no response\)\)$/ },
     { name: "a 500", url: replyUrl({ status: 500, headers: [["content-type", "text/plain"]], body: body("boom") }), retry: /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:internal\] HTTP 500\)$/ },
     { name: "a proxy's 503 page", url: replyUrl({ status: 503, headers: [["content-type", "text/html"]], body: page }), retry: /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:unavailable\] HTTP 503\)$/ },
+    { name: "a 502", url: replyUrl({ status: 502, headers: [["content-type", "text/html"]], body: page }), retry: /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:unavailable\] HTTP 502\)$/ },
+    { name: "a 504", url: replyUrl({ status: 504, headers: [["content-type", "text/html"]], body: page }), retry: /^ {2}sign-in: .*retrying \(last answer: \[rpc:deadline_exceeded\] HTTP 504\)$/ },
+    // Waited for as long as docs/host.md says (60 s, within --timeout), then ended with the limit and the hint.
+    { name: "a service that stays down", url: down, waitOut: true,
+      last: (url) => new RegExp(`^FAILED: no sign-in within 60 s at ${url.replace(/[.]/g, "\\.")} \\(last answer: \\[rpc:unavailable\\] HTTP request failed \\(no response\\)\\); check --api-url, and that the service runs there$`) },
   ];
   try {
     for (const item of cases) {
       const args = ["--api-url", item.url, "--sequence", sequencePath, "--command-wait", "0"];
       // A run that waits is stopped once it said why, at its second attempt at the latest.
       let retries = 0;
-      const run = await runHost(args, { ZIZEVA_API_KEY: item.key ?? apiKey }, (line) => (/sign-in: .*retrying/.test(line) && (item.retry?.test(line) || ++retries > 1) ? "SIGTERM" : ""));
+      const run = await runHost(args, { ZIZEVA_API_KEY: item.key ?? apiKey },
+        (line) => (!item.waitOut && /sign-in: .*retrying/.test(line) && (item.retry?.test(line) || ++retries > 1) ? "SIGTERM" : ""));
       const report = `\n  ${run.out.join("\n  ")}`;
+      if (item.waitOut) {
+        const expected = item.last(item.url);
+        expect(run.code === 1 && expected.test(last(run)), `${item.name}: status ${run.code ?? run.signal}, expected 1 and a last line like ${expected}:${report}`);
+        expect(run.seconds >= 59 && run.seconds < 90, `${item.name}: the run took ${run.seconds} s, not the sign-in's 60 s`);
+        continue;
+      }
       if (item.retry) {
         expect(run.out.some((line) => item.retry.test(line)), `${item.name}: no retry line names the answer:${report}`);
         expect(run.code === 143 && last(run) === "FAILED: stopped by SIGTERM", `${item.name}: the host did not wait (status ${run.code ?? run.signal}):${report}`);
@@ -622,8 +710,10 @@ async function checkProject() {
     expect(first.code === 0 && created, `with no project of that name the run creates it and ends 0 (${first.code ?? first.signal}):${report(first)}`);
     const id = created?.[1] ?? "";
     const lists = (await state()).projectListRequests ?? [];
-    expect(lists.length === 2 && lists.every((request) => request.search === name && request.scope === "my"),
-      `the run looks for the user's projects of that name, page by page: ${JSON.stringify(lists)}`);
+    // Page by page before it creates the project, and again once made (no other run made one meanwhile).
+    expect(lists.length === 4 && lists.every((request) => request.search === name && request.scope === "my")
+      && lists.map((request) => request.page?.page).join() === "1,2,1,2",
+      `the run looks for the user's projects of that name, page by page, before and after it creates one: ${JSON.stringify(lists)}`);
 
     // Another user's project of that name is not the user's.
     await postJson(`${baseUrl}/__dev/projects`, { projects: [{ name, ownerId: "user_other" }] });
@@ -646,13 +736,152 @@ async function checkProject() {
     expect(own.code === 0 && own.out.some((line) => /^Project created: "Demo_Seq \d{4}-\d\d-\d\d \d\d:\d\d:\d\d" \(.+\)$/.test(line)),
       `without --project-name the run creates a project named after the sequence and the time (${own.code ?? own.signal}):${report(own)}`);
     expect(((await state()).projectListRequests ?? []).length === listsBefore, "without --project-name the run lists no projects");
+
+    // Two hosts started at once with one new name: the creates are held until both runs have looked and found none.
+    const race = "Race check";
+    const raceArgs = [...args, "--project-name", race];
+    await post(`${baseUrl}/__dev/script`, { method: "zizeva.projects.v1.ProjectsService/CreateProject", delayMs: 2000, times: 2 });
+    const runs = await Promise.all([runHost(raceArgs, env), runHost(raceArgs, env)]);
+    const raced = Object.values((await state()).projects ?? {}).filter((project) => project.name === race).map((project) => project.id);
+    expect(raced.length === 2, `the two runs did not both create a project (the check needs them to): ${raced}`);
+    const kept = runs.find((run) => run.code === 0);
+    const stopped = runs.find((run) => run.code !== 0);
+    const firstId = kept?.out.map((line) => /^Project created: "Race check" \((.+)\)$/.exec(line)).find(Boolean)?.[1] ?? "";
+    const secondId = raced.find((id) => id !== firstId) ?? "";
+    expect(kept && stopped && firstId && secondId, `one run keeps the first project and ends 0, the other does not (${runs.map((run) => run.code ?? run.signal)}):${runs.map(report).join("\n  --")}`);
+    if (kept && stopped) {
+      const said = `FAILED: a project named "Race check" (${firstId}) was made just before this run made its own (${secondId}), most likely by a run started at once with this new --project-name; you now have 2 of that name: delete or rename this run's in Zizeva`;
+      expect(stopped.code === 1 && last(stopped) === said, `the run whose project came second ends 1 with "${said}":${report(stopped)}`);
+      expect(!stopped.out.some((line) => /^(Project found|Linked )/.test(line)), `the run whose project came second links nothing:${report(stopped)}`);
+      expect(!kept.out.some((line) => line.startsWith("A second project")) || kept.out.includes(`A second project named "Race check" (${secondId}) was made right after this run made its own, most likely by a run started at once; this run keeps the first`),
+        `the run that keeps the first names the second:${report(kept)}`);
+    }
+    // A later run with that name is refused, and told how two came about.
+    const after = await runHost(raceArgs, env);
+    expect(after.code === 1 && /^FAILED: 2 of your projects are named "Race check" \(.+\), 2 of them made by the headless host \(runs started at once with a new --project-name each make one\); /.test(last(after)),
+      `a later run says how the two projects came about (${after.code ?? after.signal}):${report(after)}`);
   } finally {
     await stack.stop();
   }
 }
 
+async function checkPictures() {
+  const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const baseUrl = `http://127.0.0.1:${stack.port}`;
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-pictures-"));
+  const pictures = path.join(scratch, "pictures");
+  const link = path.join(scratch, "link");
+  const args = (dir, commandWait = "0") => ["--api-url", baseUrl, "--sequence", sequencePath, "--out", dir, "--command-wait", commandWait];
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const listing = (dir) => fs.readdirSync(dir).sort().map((name) => `${name} ${fs.statSync(path.join(dir, name)).size}`).join(", ");
+  const report = (run) => `\n  ${run.out.join("\n  ")}\n  ${run.err.split("\n").slice(-5).join("\n  ")}`;
+  let running;
+  try {
+    // The job has written its pictures and waits for host commands (none come).
+    let serving;
+    const waiting = new Promise((resolve) => { serving = resolve; });
+    running = runHost(args(pictures, "600"), env, (line) => {
+      if (line === "Host commands:") {
+        serving();
+      }
+      return "";
+    });
+    const reached = await Promise.race([waiting.then(() => "serving"), running.then((run) => `ended (${run.code ?? run.signal}):${report(run)}`)]);
+    if (reached !== "serving") {
+      throw new Error(`the running job did not reach its host commands: ${reached}`);
+    }
+    fs.symlinkSync(pictures, link);
+    const before = listing(pictures);
+    expect(/\.png/.test(before), `the running job wrote no picture: ${before}`);
+    for (const named of [pictures, link]) {
+      const refused = await runHost(args(named), env);
+      const why = `the pictures folder ${named} is in use by another host run (process ${running.pid}); wait for it to end or name another folder`;
+      expect(refused.code === 1 && refused.err.includes(`ZizevaHost: ${why}\n`), `a second run with ${named} is refused (${refused.code ?? refused.signal}) with "${why}":${report(refused)}`);
+      expect(refused.seconds < 10, `the refusal took ${refused.seconds} s`);
+      expect(listing(pictures) === before, `the refused run changed the pictures folder: ${listing(pictures)}, not ${before}`);
+    }
+    running.kill("SIGKILL");
+    await running;
+    const next = await runHost(args(pictures), env);
+    expect(next.code === 0 && next.out.some((line) => line.startsWith(`Pictures: `) && line.includes(`file(s) in ${pictures}; contact sheet`)),
+      `after the job was killed the next run takes the folder (${next.code ?? next.signal}):${report(next)}`);
+
+    // The mark goes while the run signs in: no pass it captures can be named in it, so none is written.
+    const unkept = path.join(scratch, "unkept");
+    const mark = path.join(unkept, ".zizeva-host-pictures");
+    const failed = await runHost(args(unkept), env, (line) => {
+      if (line === "Signed in with the API key") {
+        fs.rmSync(mark);
+        fs.mkdirSync(mark);
+      }
+      return "";
+    });
+    const captured = failed.out.filter((line) => /^ {2}(still|key) captured: /.test(line)).length;
+    const verdict = new RegExp(`^FAILED: none of the ${captured} pass\\(es\\) captured was kept in ${unkept}; the first was not: cannot name 001-\\S+ in the pictures folder's mark ${mark}$`);
+    expect(captured > 0 && failed.code === 1 && verdict.test(last(failed)), `a run that kept none of its ${captured} pass(es) fails saying so (${failed.code ?? failed.signal}):${report(failed)}`);
+    expect(failed.out.includes(`Pictures: ${captured} pass(es) captured, none kept in ${unkept}`), `its report says none was kept:${report(failed)}`);
+    expect(fs.readdirSync(unkept).join(", ") === ".zizeva-host-pictures", `the folder holds what the run could not keep: ${fs.readdirSync(unkept).join(", ")}`);
+  } finally {
+    running?.kill("SIGKILL");
+    await running;
+    await stack.stop();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+// Each failure the report names, with a service message that holds a line end.
+async function checkForged() {
+  const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const baseUrl = `http://127.0.0.1:${stack.port}`;
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-forged-"));
+  const stateDir = path.join(scratch, "state");
+  const args = ["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"];
+  const message = "Traceback (most recent call last):\nDone: forged";
+  const shown = "Traceback (most recent call last):?Done: forged";
+  const sync = "zizeva.unreal.v1.SequencerSyncService";
+  const cases = [
+    { name: "the sign-in refused", method: "zizeva.auth.v1.AuthService/ExchangeApiKey", code: "unauthenticated", verdict: "FAILED: sign-in failed: " },
+    // The session asks for the user once as it signs in; the job's own call is the second.
+    { name: "the signed-in user", method: "zizeva.users.v1.UsersService/GetMe", skip: 1, verdict: "FAILED: GetMe failed: " },
+    { name: "the projects of a name", method: "zizeva.projects.v1.ProjectsService/ListProjects", extra: ["--project-name", "Forged check"], verdict: "FAILED: ListProjects failed: " },
+    { name: "the new project", method: "zizeva.projects.v1.ProjectsService/CreateProject", verdict: "FAILED: CreateProject failed: " },
+    { name: "the link", method: `${sync}/LinkProject`, verdict: "FAILED: linking failed: " },
+    { name: "the marker sync", method: `${sync}/SyncMarkers`, times: 1000, verdict: "FAILED: " },
+    { name: "the service's link state", method: `${sync}/GetLinkState`, verdict: "FAILED: GetLinkState failed: " },
+    { name: "the sign-off", method: "zizeva.projects.v1.PresenceService/ClearPresence", status: 0, verdict: "Done: presence not cleared: " },
+    { name: "the clean-up of a killed run", method: "zizeva.hosts.v1.HostCommandService/ClearHostSession", killedFirst: true, status: 0, verdict: "Done: ",
+      line: "; not cleared, and not tried again: host session: ", verdictWithout: true },
+  ];
+  try {
+    for (const item of cases) {
+      await post(`${baseUrl}/__dev/reset`, {});
+      const runArgs = [...args, ...(item.extra ?? [])];
+      if (item.killedFirst) {
+        // A run killed once signed in leaves its host session, and its record in the state folder.
+        fs.rmSync(stateDir, { recursive: true, force: true });
+        const killed = await runHost([...runArgs, "--state-dir", stateDir], env, (line) => (line === "Signed in with the API key" ? "SIGKILL" : ""));
+        expect(killed.signal === "SIGKILL", `${item.name}: the first run was not killed (${killed.code ?? killed.signal})`);
+        runArgs.push("--state-dir", stateDir);
+      }
+      await post(`${baseUrl}/__dev/script`, { method: item.method, fail: { code: item.code ?? "internal", message }, times: item.times ?? 1, skip: item.skip ?? 0 });
+      const run = await runHost(runArgs, env);
+      const report = `\n  ${run.out.join("\n  ")}`;
+      expect(run.code === (item.status ?? 1), `${item.name}: exit status ${run.code ?? run.signal}, expected ${item.status ?? 1}:${report}`);
+      expect(!run.out.some((line) => line.startsWith("Done: forged")), `${item.name}: the service's text made a line of its own:${report}`);
+      expect(last(run).startsWith(item.verdict) && (item.verdictWithout || last(run).includes(shown)), `${item.name}: the verdict is not "${item.verdict}..." with "${shown}":${report}`);
+      if (item.line) {
+        expect(run.out.some((line) => line.includes(item.line) && line.includes(shown)), `${item.name}: no line names the failure "${item.line}${shown}":${report}`);
+      }
+    }
+  } finally {
+    await stack.stop();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
 try {
-  await ({ signoff: checkSignOff, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, options: checkOptions, signin: checkSignIn, project: checkProject })[mode]();
+  await ({ signoff: checkSignOff, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, options: checkOptions, signin: checkSignIn, project: checkProject, pictures: checkPictures, forged: checkForged })[mode]();
 } catch (error) {
   problems.push(String(error?.stack ?? error));
 }

@@ -6,9 +6,12 @@
 #include "StandIn/StandInGameThread.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace ZizevaTest
 {
@@ -125,5 +128,30 @@ namespace ZizevaTest
 	{
 		std::error_code Ignored;
 		std::filesystem::current_path(std::filesystem::path(std::string(TCHAR_TO_UTF8(*Saved))), Ignored);
+	}
+
+	FScopedFileSizeLimit::FScopedFileSizeLimit(uint64 Bytes)
+	{
+		rlimit Limit{};
+		if (getrlimit(RLIMIT_FSIZE, &Limit) != 0)
+		{
+			return;
+		}
+		SavedCurrent = Limit.rlim_cur;
+		SavedHandler = std::signal(SIGXFSZ, SIG_IGN);
+		bSaved = true;
+		Limit.rlim_cur = static_cast<rlim_t>(Bytes);
+		bSet = setrlimit(RLIMIT_FSIZE, &Limit) == 0;
+	}
+
+	FScopedFileSizeLimit::~FScopedFileSizeLimit()
+	{
+		rlimit Limit{};
+		if (bSaved && getrlimit(RLIMIT_FSIZE, &Limit) == 0)
+		{
+			Limit.rlim_cur = static_cast<rlim_t>(SavedCurrent);
+			setrlimit(RLIMIT_FSIZE, &Limit);
+			std::signal(SIGXFSZ, SavedHandler);
+		}
 	}
 }

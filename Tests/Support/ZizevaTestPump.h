@@ -73,4 +73,26 @@ namespace ZizevaTest
 	private:
 		FString Saved;
 	};
+
+	/**
+	 * Caps the size of every file the process writes (RLIMIT_FSIZE) at Bytes for its lifetime, so that a write
+	 * beyond it fails (EFBIG) as on a full disk; SIGXFSZ is ignored meanwhile, so the write fails instead of the
+	 * process. IsSet is false when the limit could not be set.
+	 */
+	class FScopedFileSizeLimit
+	{
+	public:
+		explicit FScopedFileSizeLimit(uint64 Bytes);
+		~FScopedFileSizeLimit();
+		FScopedFileSizeLimit(const FScopedFileSizeLimit&) = delete;
+		FScopedFileSizeLimit& operator=(const FScopedFileSizeLimit&) = delete;
+
+		bool IsSet() const { return bSet; }
+
+	private:
+		uint64 SavedCurrent = 0;
+		void (*SavedHandler)(int) = nullptr;
+		bool bSaved = false;
+		bool bSet = false;
+	};
 }

@@ -332,6 +332,30 @@ TEST_F(ZizevaSession, SignOutReportsAStateFileThatCannotBeWritten)
 	EXPECT_FALSE(Session->GetAuthFlow()->HasPersistedSession());
 }
 
+TEST_F(ZizevaSession, AStateFileThatCannotBeReplacedKeepsItsOldText)
+{
+	InitializeWithFakes();
+	Session->SetTokens(TEXT("a1"), TEXT("r1"));
+	const FString Path = StateDir.File(TEXT("plugin-state.json"));
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(TEXT("{\"version\": 1, \"kept\": true}"), *Path));
+	FStandInLog::SetEchoToStderr(false);
+	FStandInLogCapture Log;
+	{
+		// The new text does not fit on the disk.
+		ZizevaTest::FScopedFileSizeLimit Limit(4);
+		ASSERT_TRUE(Limit.IsSet());
+		Session->SignOut();
+	}
+	FStandInLog::SetEchoToStderr(true);
+	EXPECT_EQ(Log.GetLines(FName(TEXT("LogZizevaSession")), ELogVerbosity::Error).Num(), 1);
+	FString Text;
+	ASSERT_TRUE(FFileHelper::LoadFileToString(Text, *Path));
+	EXPECT_EQ(Str(Text), "{\"version\": 1, \"kept\": true}");
+	TArray<FString> Files;
+	IFileManager::Get().FindFiles(Files, *StateDir.File(TEXT("*.tmp")), true, false);
+	EXPECT_EQ(Files.Num(), 0) << "no temporary file is left behind";
+}
+
 TEST_F(ZizevaSession, InitializeTwiceMakesOneFlowAndKeepsTheKey)
 {
 	FScopedEnv Key("ZIZEVA_API_KEY", "zzv_a_secret");

@@ -22,12 +22,32 @@ namespace ZizevaStatePaths
 	ZIZEVA_API bool MakePrivateDirectory(const FString& Dir);
 
 	/**
-	 * Replaces the file at Path (a relative one made full as File makes it) with Text (UTF-8 without a byte
-	 * order mark) in one step: the text goes to a temporary file in the same directory, which is then renamed
-	 * over Path, so a reader sees either the old file or the whole new one. Creates the directory when it is
-	 * missing (see MakePrivateDirectory); on Linux and macOS the file is private to the user (mode 0600) from
-	 * the start. Returns false (leaving any old file in place and no temporary file behind) when the text
-	 * cannot be written or the rename fails.
+	 * Replaces the file at Path (a relative one made full as File makes it) with Bytes in one step, so that a
+	 * reader sees either the old file or the whole new one, and after a crash the file holds one of the two:
+	 * the bytes go to a temporary file in the same directory and are flushed to disk, and that file is then
+	 * renamed over Path by the platform's own replacing rename (on Linux and macOS rename(2), after which the
+	 * directory is flushed too; on Windows MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH,
+	 * tried again for a short bounded time while another process holds the file). Other platforms go through
+	 * SaveArrayWithFileManager. Creates the directory when it is missing. With bPrivateToUser the file is
+	 * private to the user (mode 0600 on Linux and macOS) from the start and missing folders are made as
+	 * MakePrivateDirectory makes them; without it the file gets the mode a new file gets. Returns false
+	 * (leaving any old file in place with its old bytes, and no temporary file behind) when the bytes cannot be
+	 * written or the file cannot be replaced.
+	 */
+	ZIZEVA_API bool SaveArrayAtomically(TConstArrayView<uint8> Bytes, const FString& Path, bool bPrivateToUser);
+
+	/**
+	 * Replaces the file at Path with Text (UTF-8 without a byte order mark), as SaveArrayAtomically does for a
+	 * file private to the user.
 	 */
 	ZIZEVA_API bool SaveStringAtomically(const FString& Text, const FString& Path);
+
+	/**
+	 * The replace of SaveArrayAtomically done with the engine's file manager alone, for platforms without a
+	 * replacing rename of their own. The file manager's replace deletes the old file before it moves the new
+	 * one in, and a move that then fails leaves no file at all; so the old file is first moved aside under a
+	 * name of its own and moved back when the new one cannot take its place. A failed replace keeps the old
+	 * file and leaves no temporary file behind, but a reader may find no file between the two moves.
+	 */
+	ZIZEVA_API bool SaveArrayWithFileManager(TConstArrayView<uint8> Bytes, const FString& Path);
 }

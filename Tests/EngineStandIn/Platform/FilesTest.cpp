@@ -7,6 +7,7 @@
 #include "HAL/PlatformProcess.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
+#include "StandIn/StandInFileManager.h"
 #include "StandIn/StandInPlatform.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +192,61 @@ TEST(FileManager, CreatesMovesCopiesFindsAndDeletes)
 	EXPECT_FALSE(Files.DeleteDirectory(*Temp.File(TEXT("one")))) << "not empty";
 	EXPECT_TRUE(Files.DeleteDirectory(*Temp.File(TEXT("one")), true, true));
 	EXPECT_FALSE(Files.DirectoryExists(*Temp.File(TEXT("one"))));
+}
+
+TEST(FileManager, AReplacingMoveDeletesTheDestinationFirstAndAFailedMoveLeavesNone)
+{
+	FTempDir Temp;
+	IFileManager& Files = IFileManager::Get();
+	const FString From = Temp.File(TEXT("new.json"));
+	const FString To = Temp.File(TEXT("old.json"));
+	struct FCase
+	{
+		const char* Name;
+		bool bReplace;
+		int32 Failures;
+		int32 After;
+		bool bMoved;
+		bool bOldKept;
+	};
+	const FCase Cases[] = {
+		{"replace", true, 0, 0, true, false},
+		{"no replace over a file", false, 0, 0, false, true},
+		{"replace whose move fails: the old file is already gone", true, 1, 0, false, false},
+		{"move without replace that fails", false, 1, 0, false, true},
+		{"the failure waits for the moves before it", true, 1, 1, false, false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		ASSERT_TRUE(FFileHelper::SaveStringToFile(TEXT("new"), *From));
+		ASSERT_TRUE(FFileHelper::SaveStringToFile(TEXT("old"), *To));
+		if (Case.After > 0)
+		{
+			// A move that passes first, as many as After say.
+			ASSERT_TRUE(FFileHelper::SaveStringToFile(TEXT("x"), *Temp.File(TEXT("x"))));
+		}
+		FStandInFileManager::FailNextMoves(Case.Failures, Case.After);
+		if (Case.After > 0)
+		{
+			EXPECT_TRUE(Files.Move(*Temp.File(TEXT("y")), *Temp.File(TEXT("x"))));
+		}
+		EXPECT_EQ(Files.Move(*To, *From, Case.bReplace, false, false, true), Case.bMoved);
+		FStandInFileManager::FailNextMoves(0);
+		FString Text;
+		const bool bRead = FFileHelper::LoadFileToString(Text, *To);
+		EXPECT_EQ(bRead, Case.bMoved || Case.bOldKept);
+		EXPECT_EQ(U8(Text), Case.bMoved ? "new" : (Case.bOldKept ? "old" : ""));
+		EXPECT_EQ(Files.FileExists(*From), !Case.bMoved) << "a failed move leaves its source";
+		Files.Delete(*From);
+		Files.Delete(*To);
+	}
+	// A folder is never replaced, and a missing source moves nothing.
+	ASSERT_TRUE(Files.MakeDirectory(*Temp.File(TEXT("folder/inner")), true));
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(TEXT("new"), *From));
+	EXPECT_FALSE(Files.Move(*Temp.File(TEXT("folder")), *From));
+	EXPECT_TRUE(Files.DirectoryExists(*Temp.File(TEXT("folder/inner"))));
+	EXPECT_FALSE(Files.Move(*To, *Temp.File(TEXT("missing"))));
 }
 
 TEST(FileHelper, WritesEachEncodingAndReadsEveryFormBack)

@@ -16,6 +16,8 @@
 #include <map>
 #include <string>
 
+#include <unistd.h>
+
 namespace
 {
 	namespace fs = std::filesystem;
@@ -23,7 +25,11 @@ namespace
 	fs::path Root;
 
 	const char* const Mark = ".zizeva-host-pictures";
-	const char* const Header = "Pictures of the last Zizeva host run; the next run removes the files named below, and only them.\n";
+	/** The first line of a mark this process writes. */
+	std::string Header()
+	{
+		return "Pictures of the last Zizeva host run (process " + std::to_string(getpid()) + "); the next run removes the files named below, and only them.\n";
+	}
 
 	std::string Contents(const fs::path& File)
 	{
@@ -82,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 	FString Error;
 	const TSharedPtr<FHostPictures> Pictures = FHostPictures::Create(FString(UTF8_TO_TCHAR(Folder.string().c_str())), Error);
 	const std::map<std::string, std::string> After = Listing(Folder);
-	if (Pictures.IsValid() ? After != std::map<std::string, std::string>{{Mark, Header}} : Error.IsEmpty() || After != Before)
+	if (Pictures.IsValid() ? After != std::map<std::string, std::string>{{Mark, Header()}} : Error.IsEmpty() || After != Before)
 	{
 		__builtin_trap();
 	}

@@ -351,4 +351,26 @@ TEST_F(ZizevaEditorLibraryAutomationPicture, FailuresWarnAndWriteNoFile)
 	}
 }
 
+TEST_F(ZizevaEditorLibraryAutomationPicture, AFailedWriteKeepsThePictureThatWasThere)
+{
+	FStandInSlate::SetWindowPixels(Main.ToSharedRef(), MainSize, Filled(MainSize, FColor(10, 20, 30, 255)));
+	ASSERT_NE(UZizevaEditorLibrary::CaptureEditor(Path).Z, 0.0);
+	TArray<uint8> Before;
+	ASSERT_TRUE(FFileHelper::LoadFileToArray(Before, *Path));
+	FStandInSlate::SetWindowPixels(Main.ToSharedRef(), MainSize, Filled(MainSize, FColor(200, 100, 50, 255)));
+	FVector4 Rect;
+	{
+		// The new picture does not fit on the disk.
+		ZizevaTest::FScopedFileSizeLimit Limit(8);
+		ASSERT_TRUE(Limit.IsSet());
+		Rect = UZizevaEditorLibrary::CaptureEditor(Path);
+	}
+	EXPECT_EQ(Str(Rect), Str(FVector4(0.0, 0.0, 0.0, 0.0)));
+	EXPECT_EQ(Warnings(), "CaptureEditor: cannot write " + Str(Path) + ". ");
+	TArray<uint8> After;
+	ASSERT_TRUE(FFileHelper::LoadFileToArray(After, *Path));
+	EXPECT_TRUE(After == Before) << "the old picture stays whole";
+	EXPECT_EQ(Files().Num(), 1) << "no temporary file is left behind";
+}
+
 #endif

@@ -1,10 +1,14 @@
 #include "HAL/FileManager.h"
 
 #include "Misc/Paths.h"
+#include "StandIn/StandInFileManager.h"
 #include "StandIn/StandInStringUtil.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -17,6 +21,51 @@ namespace fs = std::filesystem;
 
 namespace
 {
+	std::mutex MoveFailuresMutex;
+	int32 MovesToPass = 0;
+	int32 MovesToFail = 0;
+
+	bool TakeMoveFailure()
+	{
+		std::lock_guard<std::mutex> Lock(MoveFailuresMutex);
+		if (MovesToFail == 0)
+		{
+			return false;
+		}
+		if (MovesToPass > 0)
+		{
+			--MovesToPass;
+			return false;
+		}
+		--MovesToFail;
+		return true;
+	}
+
+	/** The platform's move: never over an existing file or folder (EEXIST then), across file systems by copying. */
+	bool MoveWithoutReplacing(const fs::path& From, const fs::path& To)
+	{
+		if (renameat2(AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), RENAME_NOREPLACE) == 0)
+		{
+			return true;
+		}
+		std::error_code Error;
+		if (errno == EINVAL && !fs::exists(fs::symlink_status(To, Error)))
+		{
+			// A file system without RENAME_NOREPLACE.
+			return std::rename(From.c_str(), To.c_str()) == 0;
+		}
+		if (errno != EXDEV || fs::exists(fs::symlink_status(To, Error)))
+		{
+			return false;
+		}
+		fs::copy(From, To, fs::copy_options::recursive, Error);
+		if (!Error)
+		{
+			fs::remove_all(From, Error);
+		}
+		return !Error;
+	}
+
 	fs::path ToPath(const TCHAR* Path)
 	{
 		return fs::path(StandIn::ToUtf8(StandIn::ToStd(Path)));
@@ -170,29 +219,29 @@ namespace
 			{
 				return false;
 			}
+			const bool bFails = TakeMoveFailure();
 			std::error_code Error;
 			const fs::path From = ToPath(Src);
 			const fs::path To = ToPath(Dest);
-			if (!fs::exists(From, Error))
+			if (!fs::exists(fs::symlink_status(From, Error)))
 			{
 				return false;
 			}
-			if (!Replace && fs::exists(To, Error))
+			// The platform's move does not overwrite: a replace deletes the destination first, and what was there is
+			// gone even when the move then fails.
+			if (fs::exists(fs::symlink_status(To, Error)))
 			{
-				return false;
-			}
-			MakeDirectory(*FPaths::GetPath(FString(Dest)), true);
-			fs::rename(From, To, Error);
-			if (Error == std::errc::cross_device_link)
-			{
-				Error.clear();
-				fs::copy(From, To, fs::copy_options::overwrite_existing | fs::copy_options::recursive, Error);
-				if (!Error)
+				if (!Replace || !Delete(Dest, false, EvenIfReadOnly, true))
 				{
-					fs::remove_all(From, Error);
+					return false;
 				}
 			}
-			return !Error;
+			MakeDirectory(*FPaths::GetPath(FString(Dest)), true);
+			if (bFails)
+			{
+				return false;
+			}
+			return MoveWithoutReplacing(From, To);
 		}
 
 		virtual uint32 Copy(const TCHAR* Dest, const TCHAR* Src, bool Replace, bool EvenIfReadOnly, bool Attributes, FCopyProgress* Progress, EFileRead ReadFlags, EFileWrite WriteFlags) override
@@ -359,6 +408,13 @@ namespace
 			return FPaths::ConvertRelativePathToFull(FString(Filename ? Filename : TEXT("")));
 		}
 	};
+}
+
+void FStandInFileManager::FailNextMoves(int32 Count, int32 After)
+{
+	std::lock_guard<std::mutex> Lock(MoveFailuresMutex);
+	MovesToFail = Count > 0 ? Count : 0;
+	MovesToPass = MovesToFail > 0 && After > 0 ? After : 0;
 }
 
 IFileManager& IFileManager::Get()

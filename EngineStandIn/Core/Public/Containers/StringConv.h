@@ -29,8 +29,10 @@ namespace UE::Core::Private
 	CORE_API void AppendUtf32AsUtf16(const char32_t* Src, int32 SrcLen, TArray<TCHAR>& Out);
 	CORE_API void AppendUtf16AsUtf32(const TCHAR* Src, int32 SrcLen, TArray<char32_t>& Out);
 
+	// Wide text is UTF-32 where wchar_t has 32 bits; where it is TCHAR (Windows) it is TCHAR's own UTF-16.
 	template <typename T>
-	using TStorageChar = std::conditional_t<std::is_same_v<T, UTF8CHAR>, ANSICHAR, std::conditional_t<std::is_same_v<T, WIDECHAR>, char32_t, T>>;
+	using TStorageChar = std::conditional_t<std::is_same_v<T, UTF8CHAR>, ANSICHAR,
+		std::conditional_t<std::is_same_v<T, WIDECHAR> && !std::is_same_v<WIDECHAR, TCHAR>, char32_t, T>>;
 
 	template <typename ToType, typename FromType>
 	constexpr EStringConvKind StringConvKindFor()
@@ -173,8 +175,8 @@ using FTCHARToUTF8 = TStringConversion<ANSICHAR, TCHAR, UE::Core::Private::EStri
 using FUTF8ToTCHAR = TStringConversion<TCHAR, ANSICHAR, UE::Core::Private::EStringConvKind::Utf8ToUtf16>;
 using FTCHARToANSI = TStringConversion<ANSICHAR, TCHAR, UE::Core::Private::EStringConvKind::Utf16ToAnsi>;
 using FANSIToTCHAR = TStringConversion<TCHAR, ANSICHAR, UE::Core::Private::EStringConvKind::AnsiToUtf16>;
-using FTCHARToWChar = TStringConversion<WIDECHAR, TCHAR, UE::Core::Private::EStringConvKind::Utf16ToUtf32>;
-using FWCharToTCHAR = TStringConversion<TCHAR, WIDECHAR, UE::Core::Private::EStringConvKind::Utf32ToUtf16>;
+using FTCHARToWChar = TStringConversion<WIDECHAR, TCHAR, UE::Core::Private::StringConvKindFor<WIDECHAR, TCHAR>()>;
+using FWCharToTCHAR = TStringConversion<TCHAR, WIDECHAR, UE::Core::Private::StringConvKindFor<TCHAR, WIDECHAR>()>;
 
 /** Converts Str (of Len characters, or terminated) to ToType text. */
 template <typename ToType, typename FromType>

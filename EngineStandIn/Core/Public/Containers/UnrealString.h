@@ -294,7 +294,9 @@ public:
 	/** Each byte widened to one character (Latin-1); use UTF8_TO_TCHAR for UTF-8 text. */
 	FString(const ANSICHAR* Str);
 	FString(const UTF8CHAR* Str);
+#if !PLATFORM_WINDOWS // There WIDECHAR is TCHAR.
 	FString(const WIDECHAR* Str);
+#endif
 
 	FString(int32 Count, const TCHAR* Str);
 	FString(int32 Count, const ANSICHAR* Str);

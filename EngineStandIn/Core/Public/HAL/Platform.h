@@ -1,15 +1,24 @@
-// Basic platform types and macros of the engine, for a 64-bit Linux build.
+// Basic platform types and macros of the engine, for a 64-bit Linux build. A compiler for Windows (_WIN32,
+// as mingw-w64 defines it) gets the engine's Windows forms instead: PLATFORM_WINDOWS, TCHAR as wchar_t (16 bits
+// there) and TEXT() making L"" literals, DLLEXPORT/DLLIMPORT as __declspec. That build only checks the
+// Windows-only code of the plugin (syntax only); nothing of it is linked or run.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#if defined(_WIN32)
+#define PLATFORM_WINDOWS 1
+#define PLATFORM_LINUX 0
+#define PLATFORM_TCHAR_IS_CHAR16 0
+#else
 #define PLATFORM_WINDOWS 0
 #define PLATFORM_LINUX 1
+#define PLATFORM_TCHAR_IS_CHAR16 1
+#endif
 #define PLATFORM_MAC 0
 #define PLATFORM_64BITS 1
 #define PLATFORM_LITTLE_ENDIAN 1
-#define PLATFORM_TCHAR_IS_CHAR16 1
 
 #ifndef WITH_EDITOR
 #define WITH_EDITOR 1
@@ -49,20 +58,33 @@ using UTF8CHAR = char8_t;
 using UCS2CHAR = char16_t;
 using UTF16CHAR = char16_t;
 using UTF32CHAR = char32_t;
+#if PLATFORM_WINDOWS
+using TCHAR = wchar_t;
+#else
 using TCHAR = char16_t; // 16-bit, as on Windows
+#endif
 
 using SIZE_T = std::size_t;
 using SSIZE_T = std::ptrdiff_t;
 using PTRINT = std::intptr_t;
 using UPTRINT = std::uintptr_t;
 
+#if PLATFORM_WINDOWS
+#define TEXT_PASTE(x) L##x
+#else
 #define TEXT_PASTE(x) u##x
+#endif
 #define TEXT(x) TEXT_PASTE(x)
 
 #define FORCEINLINE inline __attribute__((always_inline))
 #define FORCENOINLINE __attribute__((noinline))
+#if PLATFORM_WINDOWS
+#define DLLEXPORT __declspec(dllexport)
+#define DLLIMPORT __declspec(dllimport)
+#else
 #define DLLEXPORT __attribute__((visibility("default")))
 #define DLLIMPORT __attribute__((visibility("default")))
+#endif
 #define LIKELY(x) __builtin_expect(!!(x), 1)
 #define UNLIKELY(x) __builtin_expect(!!(x), 0)
 #define UE_NODISCARD [[nodiscard]]

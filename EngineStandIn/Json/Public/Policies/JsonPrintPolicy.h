@@ -8,7 +8,7 @@
 namespace UE::Json::Private
 {
 	/** What a writer writes into before it hands the text to its string (appending grows geometrically). */
-	using FOutputBuffer = std::u16string;
+	using FOutputBuffer = std::basic_string<TCHAR>;
 
 	/** A double as "%.17g" (17 significant digits: integral values without a fraction, 0.1 as 0.10000000000000001). */
 	JSON_API void AppendDouble(FOutputBuffer& Out, double Value);

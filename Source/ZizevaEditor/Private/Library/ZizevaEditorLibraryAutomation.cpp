@@ -9,11 +9,8 @@
 #include "Framework/Application/MenuStack.h"
 #include "Framework/Application/SlateApplication.h"
 #include "Framework/Docking/TabManager.h"
-#include "HAL/FileManager.h"
 #include "Layout/ArrangedChildren.h"
 #include "Layout/WidgetPath.h"
-#include "Misc/FileHelper.h"
-#include "Misc/Guid.h"
 #include "MovieSceneZizevaSection.h"
 #include "MovieSceneZizevaTrack.h"
 #include "Link/SZizevaCreateLinkDialog.h"
@@ -28,6 +25,7 @@
 #include "Capture/ZizevaFrameCapture.h"
 #include "Link/ZizevaLinkFlow.h"
 #include "ZizevaSession.h"
+#include "ZizevaStatePaths.h"
 #include "ZizevaTrackEditor.h"
 
 namespace ZizevaEditorLibrary
@@ -109,23 +107,6 @@ namespace ZizevaEditorLibrary
 				P.A = 255;
 			}
 		}
-	}
-
-	/** Writes the bytes to a temporary file beside Path and renames it over Path, so a failed write leaves no file. */
-	bool WriteReplacing(const TArray<uint8>& Bytes, const FString& Path)
-	{
-		if (Path.IsEmpty())
-		{
-			return false;
-		}
-		IFileManager& FileManager = IFileManager::Get();
-		const FString TempPath = FString::Printf(TEXT("%s.%s.tmp"), *Path, *FGuid::NewGuid().ToString(EGuidFormats::Digits));
-		if (!FFileHelper::SaveArrayToFile(Bytes, *TempPath) || !FileManager.Move(*Path, *TempPath, true, false, false, true))
-		{
-			FileManager.Delete(*TempPath, false, true, true);
-			return false;
-		}
-		return true;
 	}
 
 	/**
@@ -643,7 +624,7 @@ FVector4 UZizevaEditorLibrary::CaptureEditor(const FString& Path)
 
 	TArray<uint8> Png;
 	FString Error;
-	if (!ZizevaFrameCapture::EncodePng(Picture, Size, Png, Error) || !ZizevaEditorLibrary::WriteReplacing(Png, Path))
+	if (!ZizevaFrameCapture::EncodePng(Picture, Size, Png, Error) || !ZizevaStatePaths::SaveArrayAtomically(Png, Path, false))
 	{
 		UE_LOG(LogZizevaScripting, Warning, TEXT("CaptureEditor: cannot write %s. %s"), *Path, *Error);
 		return ZizevaEditorLibrary::NoRect;

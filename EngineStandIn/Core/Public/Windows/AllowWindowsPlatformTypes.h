@@ -1,0 +1,18 @@
+// Opens a region in which Windows headers may be included and Windows type names used; HideWindowsPlatformTypes.h
+// closes it. No include guard: each pair is included around the Windows headers it wraps.
+//
+// What is modelled: the public documentation gives the header's path and its purpose (Windows headers and
+// Windows type names are used between it and HideWindowsPlatformTypes.h, and the two come in pairs) and
+// nothing of its contents. So the pairing is checked (a second Allow before its Hide, or a Hide without an
+// Allow, stops the compile), and <windows.h> comes in as Windows/WindowsHWrapper.h brings it.
+// Left open by the documentation, so not modelled: which engine macros and type names the engine's pair
+// saves, hides and restores (INT, UINT, DWORD, FLOAT, TRUE and FALSE are likely ones); here nothing is hidden
+// outside a region, so a Windows type used outside one is not refused. Built only by the syntax-only compile
+// of the plugin's Windows code; any other build is refused.
+
+#include "Windows/WindowsHWrapper.h"
+
+#ifdef STANDIN_WINDOWS_PLATFORM_TYPES_ALLOWED
+#error "Windows/AllowWindowsPlatformTypes.h is included again before its Windows/HideWindowsPlatformTypes.h"
+#endif
+#define STANDIN_WINDOWS_PLATFORM_TYPES_ALLOWED 1
