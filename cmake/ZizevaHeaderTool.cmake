@@ -38,7 +38,7 @@ function(zizeva_header_tool TARGET MODULE_DIR MODULE)
 		COMMAND Python3::Interpreter ${ZIZEVA_HEADER_TOOL}
 			--module ${MODULE} --module-dir ${MODULE_DIR}
 			--inc-dir ${_gen}/Inc --src-dir ${_gen}/Source
-			--class-search-dir ${CMAKE_SOURCE_DIR}/EngineStandIn --class-search-dir ${CMAKE_SOURCE_DIR}/Source
+			--class-search-dir ${CMAKE_SOURCE_DIR}/EngineStandIn --class-search-dir ${ZIZEVA_PLUGIN_DIR}/Source
 			--depfile ${_gen}/HeaderTool.d
 			${_headers}
 		DEPENDS ${_headers} ${ZIZEVA_HEADER_TOOL}

@@ -27,9 +27,9 @@ set(ZIZEVA_MODULE_RULES_READER ${CMAKE_CURRENT_LIST_DIR}/ZizevaModuleRules.py)
 option(ZIZEVA_UNITY "Compile the plugin and stand-in modules as unity files, as the engine's build tool does" ON)
 set(ZIZEVA_UNITY_BATCH_SIZE 12 CACHE STRING "Sources per unity file of a module")
 
-# zizeva_plugin_modules(): reads every Build.cs under Source/ and defines its module.
+# zizeva_plugin_modules(): reads every Build.cs under the plugin folder's Source/ and defines its module.
 function(zizeva_plugin_modules)
-	file(GLOB_RECURSE _rules CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Source/*.Build.cs)
+	file(GLOB_RECURSE _rules CONFIGURE_DEPENDS ${ZIZEVA_PLUGIN_DIR}/Source/*.Build.cs)
 	list(SORT _rules)
 	set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_rules} ${ZIZEVA_MODULE_RULES_READER})
 	# The rules read ZIZEVA_PUBLIC_BUILD from the environment, as they do in the engine's build.
