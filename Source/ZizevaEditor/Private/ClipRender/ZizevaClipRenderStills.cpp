@@ -158,7 +158,7 @@ void FZizevaClipRender::StartStillRender()
 
 	UE_LOG(LogZizevaClipRender, Log, TEXT("Rendering %d still(s) of %d marker(s) in %d Movie Render Queue job(s)"), NewJob->StillsDelivered, NewJob->Items.Num(),
 		JobLists.Num());
-	LaunchJob(NewJob, FText::Format(LOCTEXT("StillsRendering", "Rendering {0} still(s) with Movie Render Queue…"), NewJob->StillsDelivered));
+	LaunchJob(NewJob, FText::Format(LOCTEXT("StillsRendering", "Rendering {0} still(s) with Movie Render Queue\u2026"), NewJob->StillsDelivered));
 }
 
 void FZizevaClipRender::HandOffStills()
