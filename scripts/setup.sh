@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks to build and test the plugin: the Debian packages of the
-# build and the Node packages of the test peers (from the committed lockfile).
+# build, an LTS Node for the test peers where the machine's own is too old for them, and the peers' Node
+# packages (both from committed lockfiles).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
