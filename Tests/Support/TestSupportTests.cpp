@@ -10,6 +10,7 @@
 #include "ZizevaTestPump.h"
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -58,12 +59,41 @@ TEST(NodePeer, StartsAnnouncesServesAndStops)
 	EXPECT_TRUE(HttpGet(Port, "/ping").empty());
 }
 
-TEST(NodePeer, ReportsAScriptThatNeverAnnounces)
+TEST(NodePeer, APeerThatCannotStartIsReportedWithItsCommandAndItsError)
+{
+	struct FCase
+	{
+		const char* Script;
+		std::vector<std::string> Expected;
+	};
+	const FCase Cases[] = {
+		{"broken-peer.mjs", {"peer broken-peer.mjs exited with status 1 before it announced its port",
+			"command: " + ZizevaTest::FNodePeer::NodeCommand() + " " + ZizevaTest::FNodePeer::PeersDir() + "/broken-peer.mjs --flag",
+			"its standard error begins:", "ReferenceError: zizevaMissingRuntimeGlobal is not defined"}},
+		{"no-such-peer.mjs", {"peer no-such-peer.mjs exited with status 1 before it announced its port", "/no-such-peer.mjs --flag",
+			"Cannot find module"}},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Script);
+		ZizevaTest::FNodePeer Peer;
+		EXPECT_FALSE(Peer.Start(Case.Script, {"--flag"}, 10.0));
+		EXPECT_FALSE(Peer.IsRunning());
+		for (const std::string& Text : Case.Expected)
+		{
+			EXPECT_NE(Peer.GetError().find(Text), std::string::npos) << Text << "\n" << Peer.GetError();
+		}
+	}
+}
+
+TEST(NodePeer, APeerThatDiesAfterItStartedIsNoLongerRunning)
 {
 	ZizevaTest::FNodePeer Peer;
-	EXPECT_FALSE(Peer.Start("no-such-peer.mjs", {}, 10.0));
-	EXPECT_FALSE(Peer.IsRunning());
-	EXPECT_NE(Peer.GetError().find("no-such-peer.mjs"), std::string::npos) << Peer.GetError();
+	ASSERT_TRUE(Peer.Start("ping-peer.mjs")) << Peer.GetError();
+	ASSERT_EQ(kill(Peer.GetPid(), SIGKILL), 0);
+	EXPECT_TRUE(ZizevaTest::PumpUntil([&Peer] { return !Peer.IsRunning(); }, 10.0));
+	EXPECT_NE(Peer.GetError().find("peer ping-peer.mjs was ended by signal 9"), std::string::npos) << Peer.GetError();
+	EXPECT_NE(Peer.GetError().find("after it had started"), std::string::npos) << Peer.GetError();
 }
 
 TEST(Pump, RunsWorkThatWorkerThreadsQueueForTheGameThread)

@@ -3,6 +3,7 @@
 #include "StandIn/StandInGameThread.h"
 #include "Containers/StringConv.h"
 #include "StandIn/StandInPlatform.h"
+#include "ZizevaTestSkip.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
 	}
 
 	::testing::InitGoogleTest(&argc, argv);
+	ZizevaTest::InstallSuiteSetUpFailureReporter();
 	const int Result = RUN_ALL_TESTS();
 
 	for (const std::string& Dir : {ConfigHome, ProjectDir})
