@@ -313,6 +313,8 @@ private:
 	bool bFailingPending = false;
 	bool bClosingByUser = false;
 	bool bReconnectAfterClose = false;
+	/** The current socket raised OnConnected: only then does closing it raise OnClosed. */
+	bool bWebSocketOpened = false;
 	bool bReconnectAllowed = true;
 	int32 ReconnectAttempt = 0;
 	FTSTicker::FDelegateHandle ReconnectTickerHandle;
