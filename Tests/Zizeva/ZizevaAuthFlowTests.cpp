@@ -76,7 +76,8 @@ namespace
 	 * Whether every callback port can be listened on, waiting for a taken port to come free. Tests running
 	 * beside these make outgoing connections, and the system picks their local ports from a range that holds
 	 * the callback ports: a port can be taken with nothing listening on it, for as long as the connection
-	 * lives and for a minute after it closes (TIME_WAIT). So each port is tried with a bind, for a while.
+	 * lives and for a minute after it closes (TIME_WAIT), and the sign-in's listener does not bind over such a
+	 * connection. So each port is tried with a bind as the listener's, for a while.
 	 */
 	bool AllFree()
 	{
@@ -86,7 +87,7 @@ namespace
 			bool bAll = true;
 			for (int Port = First; Port <= Last && bAll; ++Port)
 			{
-				bAll = FPortBlocker(Port).IsHeld();
+				bAll = FPortBlocker(Port, FPortBlocker::EMode::Exclusive).IsHeld();
 			}
 			if (bAll || std::chrono::steady_clock::now() >= Deadline)
 			{
@@ -334,6 +335,8 @@ TEST_F(ZizevaAuthFlowBrowser, PortsInUse)
 		EXPECT_EQ(FZizevaAuthFlowTestAccess::CallbackPort(*Flow), 47393);
 		Flow->CancelSignIn();
 
+		// The other program lets reusable sockets share its port: the listener, which is not reusable, still
+		// finds it taken, so the browser's redirect cannot reach that program.
 		FPortBlocker Taken(47393);
 		ASSERT_TRUE(Taken.IsHeld());
 		Flow->SignInInteractive(false);

@@ -156,8 +156,11 @@ bool FZizevaAuthFlow::StartListener()
 	const TWeakPtr<FZizevaAuthFlow, ESPMode::ThreadSafe> WeakFlow = AsWeak();
 	for (const int32 Port : Candidates)
 	{
+		// Not reusable: a reusable socket can be bound to a port another program listens on (Windows lets it),
+		// and the browser's redirect with the sign-in code could then reach that program. A port in use, or
+		// one still held by a closed connection, is skipped for the next.
 		TUniquePtr<FTcpListener> Candidate = MakeUnique<FTcpListener>(
-			FIPv4Endpoint(FIPv4Address::InternalLoopback, (uint16)Port), FTimespan::FromSeconds(1), true);
+			FIPv4Endpoint(FIPv4Address::InternalLoopback, (uint16)Port), FTimespan::FromSeconds(1), false);
 		if (!Candidate->IsActive())
 		{
 			continue;
