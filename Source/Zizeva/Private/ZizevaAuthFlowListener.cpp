@@ -16,6 +16,7 @@ namespace
 {
 	constexpr int32 RequestBufferSize = 8192;
 	constexpr double RequestWaitSeconds = 5.0;
+	constexpr double CloseWaitSeconds = 1.0;
 
 	const TCHAR* const SuccessPage = TEXT("<html><body style=\"font-family:sans-serif;text-align:center;padding-top:20vh\"><h2>Signed in to Zizeva</h2><p>You can close this window and return to Unreal.</p></body></html>");
 	const TCHAR* const FailurePage = TEXT("<html><body style=\"font-family:sans-serif;text-align:center;padding-top:20vh\"><h2>Sign-in failed</h2><p>Return to Unreal and try again.</p></body></html>");
@@ -74,6 +75,27 @@ namespace
 		const FTCHARToUTF8 AnswerUtf8(*Answer);
 		int32 Sent = 0;
 		Socket.Send(reinterpret_cast<const uint8*>(AnswerUtf8.Get()), AnswerUtf8.Length(), Sent);
+	}
+
+	/**
+	 * Waits, at most CloseWaitSeconds, for the browser to close its end after the page. The side that closes a
+	 * connection first holds its port for a while afterwards, and the listener, which takes its port for itself
+	 * alone, could not listen on this one again until then.
+	 */
+	void AwaitPeerClose(FSocket& Socket)
+	{
+		uint8 Discard[512];
+		const double Deadline = FPlatformTime::Seconds() + CloseWaitSeconds;
+		for (;;)
+		{
+			const double Remaining = Deadline - FPlatformTime::Seconds();
+			int32 Read = 0;
+			if (Remaining <= 0.0 || !Socket.Wait(ESocketWaitConditions::WaitForRead, FTimespan::FromSeconds(Remaining))
+				|| !Socket.Recv(Discard, sizeof(Discard), Read) || Read <= 0)
+			{
+				return;
+			}
+		}
 	}
 }
 
@@ -195,6 +217,7 @@ bool FZizevaAuthFlow::OnConnectionAccepted(FSocket* Socket, const FIPv4Endpoint&
 	const TArray<uint8> Head = ReadRequestHead(*Socket);
 	const FRedirectValues Values = ZizevaAuthFlowPrivate::ReadRedirect(Head);
 	SendPage(*Socket, Values.Code.IsEmpty() ? FailurePage : SuccessPage);
+	AwaitPeerClose(*Socket);
 	Socket->Close();
 
 	TSharedPtr<FZizevaAuthFlow, ESPMode::ThreadSafe> Flow = WeakFlow.Pin();
