@@ -382,7 +382,7 @@ void FCentrifugeClient::DoReconnect()
 	Connect();
 }
 
-void FCentrifugeClient::TeardownWebSocket()
+void FCentrifugeClient::UnbindWebSocket()
 {
 	if (WebSocket.IsValid())
 	{
@@ -390,6 +390,14 @@ void FCentrifugeClient::TeardownWebSocket()
 		WebSocket->OnConnectionError().RemoveAll(this);
 		WebSocket->OnClosed().RemoveAll(this);
 		WebSocket->OnRawMessage().RemoveAll(this);
+	}
+}
+
+void FCentrifugeClient::TeardownWebSocket()
+{
+	if (WebSocket.IsValid())
+	{
+		UnbindWebSocket();
 		if (WebSocket->IsConnected())
 		{
 			WebSocket->Close(1000, FString());
@@ -432,7 +440,9 @@ void FCentrifugeClient::Disconnect()
 	{
 		// A socket closed before it opened raises no event (the engine promises OnClosed only for a connection
 		// that was open): the attempt ends here, as its close would have ended it, and a later Connect starts anew.
-		TeardownWebSocket();
+		// The socket object stays until then, as after any close: this may run inside one of its own events.
+		UnbindWebSocket();
+		PendingTxFrames.Reset();
 		HandleWsClose(1000, FString(), false);
 	}
 }
