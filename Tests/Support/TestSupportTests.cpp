@@ -6,12 +6,16 @@
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
+#include "Modules/ModuleManager.h"
 #include "ZizevaNodePeer.h"
 #include "ZizevaTestPump.h"
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <netinet/in.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -42,6 +46,37 @@ namespace
 		close(Fd);
 		return Response;
 	}
+}
+
+IMPLEMENT_MODULE(FDefaultModuleImpl, TestSupportWorkerLoaded)
+
+// Run only by the test below, in a program of its own: it must fail.
+TEST(ModuleLoadCheck, LoadsAModuleOnAWorkerWhenAsked)
+{
+	if (std::getenv("ZIZEVA_TEST_LOAD_MODULE_ON_WORKER") == nullptr)
+	{
+		GTEST_SKIP() << "run by FailsTheTestThatLoadedAModuleOffTheGameThread";
+	}
+	std::thread([] { FModuleManager::Get().LoadModule(TEXT("TestSupportWorkerLoaded")); }).join();
+}
+
+TEST(ModuleLoadCheck, FailsTheTestThatLoadedAModuleOffTheGameThread)
+{
+	char Self[4096] = {};
+	ASSERT_GT(readlink("/proc/self/exe", Self, sizeof(Self) - 1), 0);
+	const std::string Command = "ZIZEVA_TEST_LOAD_MODULE_ON_WORKER=1 '" + std::string(Self) + "' --gtest_filter=ModuleLoadCheck.LoadsAModuleOnAWorkerWhenAsked 2>&1";
+	FILE* Child = popen(Command.c_str(), "r");
+	ASSERT_NE(Child, nullptr);
+	std::string Output;
+	char Buffer[512];
+	for (size_t Got = 0; (Got = fread(Buffer, 1, sizeof(Buffer), Child)) > 0;)
+	{
+		Output.append(Buffer, Got);
+	}
+	const int Status = pclose(Child);
+	EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) != 0) << Output;
+	EXPECT_NE(Output.find("module 'TestSupportWorkerLoaded' was loaded off the game thread"), std::string::npos) << Output;
+	EXPECT_NE(Output.find("[  FAILED  ] ModuleLoadCheck.LoadsAModuleOnAWorkerWhenAsked"), std::string::npos) << Output;
 }
 
 TEST(NodePeer, StartsAnnouncesServesAndStops)

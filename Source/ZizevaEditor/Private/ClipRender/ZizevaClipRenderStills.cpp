@@ -196,6 +196,7 @@ namespace ZizevaClipRender
 {
 	void EncodeStillsInParallel(TArray<FZizevaEncodedStill>& Stills, EZizevaStillFormat Format)
 	{
+		ZizevaFrameCapture::LoadImageWrapperModule();
 		ParallelFor(TEXT("ZizevaExactStills"), Stills.Num(), 1, [&Stills, Format](int32 Index)
 			{
 				FZizevaEncodedStill& Still = Stills[Index];
