@@ -17,10 +17,31 @@ function(zizeva_collect_sources OUT DIR)
 	set(${OUT} ${_srcs} PARENT_SCOPE)
 endfunction()
 
-# zizeva_api_definition(<target> <ModuleName>): the module's export macro, as the engine's build defines it.
-function(zizeva_api_definition TARGET MODULE)
+# The engine's compiler flags for its modules on Linux: every symbol is hidden unless its declaration says
+# otherwise (a class, function or variable its *_API marks), and inline member functions are hidden too. A module
+# built so exports what its *_API marks and nothing else, as a Windows DLL does.
+set(ZIZEVA_MODULE_VISIBILITY -fvisibility-ms-compat -fvisibility-inlines-hidden)
+
+# zizeva_module_api(<target> <ModuleName>): the module's export macro as the engine's build defines it, <MODULE>_API
+# is DLLEXPORT while the module itself compiles and DLLIMPORT for the modules that include its headers (both mark a
+# symbol visible on Linux); and the library links with --no-undefined, so that a symbol it uses must come from a
+# module it links, as on Windows. The sanitizer build (ZIZEVA_SANITIZE) leaves --no-undefined out: its runtime's
+# symbols are only resolved when a program loads.
+function(zizeva_module_api TARGET MODULE)
 	string(TOUPPER "${MODULE}" _upper)
-	target_compile_definitions(${TARGET} PUBLIC "${_upper}_API=")
+	target_compile_definitions(${TARGET} PRIVATE "${_upper}_API=DLLEXPORT" INTERFACE "${_upper}_API=DLLIMPORT")
+	if(NOT ZIZEVA_SANITIZE)
+		target_link_options(${TARGET} PRIVATE "LINKER:--no-undefined")
+	endif()
+endfunction()
+
+# zizeva_module_exports(<target> <ModuleName>): zizeva_module_api, and the library is built with hidden visibility,
+# so a symbol of another module that its *_API does not mark stops this module's link with an undefined reference,
+# as the Windows link stops. The stand-in's modules build so. The plugin's modules build with default visibility,
+# since the tests reach their private code; their exports check (ZizevaNonUnityCheck) links them hidden.
+function(zizeva_module_exports TARGET MODULE)
+	zizeva_module_api(${TARGET} ${MODULE})
+	target_compile_options(${TARGET} PRIVATE ${ZIZEVA_MODULE_VISIBILITY})
 endfunction()
 
 # zizeva_engine_module(<Name> [DEPS <engine modules>...] [LIBS <system libs>...])
@@ -39,7 +60,7 @@ function(zizeva_engine_module NAME)
 		set_target_properties(${_target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZIZEVA_UNITY_BATCH_SIZE})
 	endif()
 	target_include_directories(${_target} PUBLIC ${_dir}/Public PRIVATE ${_dir}/Private)
-	zizeva_api_definition(${_target} ${NAME})
+	zizeva_module_exports(${_target} ${NAME})
 	foreach(_dep IN LISTS ARG_DEPS)
 		target_link_libraries(${_target} PUBLIC StandIn${_dep})
 	endforeach()

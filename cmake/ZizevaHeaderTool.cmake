@@ -38,7 +38,7 @@ function(zizeva_header_tool TARGET MODULE_DIR MODULE)
 		COMMAND Python3::Interpreter ${ZIZEVA_HEADER_TOOL}
 			--module ${MODULE} --module-dir ${MODULE_DIR}
 			--inc-dir ${_gen}/Inc --src-dir ${_gen}/Source
-			--class-search-dir ${CMAKE_SOURCE_DIR}/EngineStandIn --class-search-dir ${CMAKE_SOURCE_DIR}/Source
+			--class-search-dir ${CMAKE_SOURCE_DIR}/EngineStandIn --class-search-dir ${ZIZEVA_PLUGIN_DIR}/Source
 			--depfile ${_gen}/HeaderTool.d
 			${_headers}
 		DEPENDS ${_headers} ${ZIZEVA_HEADER_TOOL}
@@ -47,4 +47,11 @@ function(zizeva_header_tool TARGET MODULE_DIR MODULE)
 		VERBATIM)
 	target_sources(${TARGET} PRIVATE ${_outputs})
 	target_include_directories(${TARGET} PUBLIC ${_gen}/Inc)
+	# The generated code marks what other modules reach with the module's *_API; a test program's reflected types
+	# are its own, so there the macro marks nothing.
+	get_target_property(_type ${TARGET} TYPE)
+	if(_type STREQUAL "EXECUTABLE")
+		string(TOUPPER "${MODULE}" _upper)
+		target_compile_definitions(${TARGET} PRIVATE "${_upper}_API=")
+	endif()
 endfunction()

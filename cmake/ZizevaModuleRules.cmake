@@ -27,9 +27,9 @@ set(ZIZEVA_MODULE_RULES_READER ${CMAKE_CURRENT_LIST_DIR}/ZizevaModuleRules.py)
 option(ZIZEVA_UNITY "Compile the plugin and stand-in modules as unity files, as the engine's build tool does" ON)
 set(ZIZEVA_UNITY_BATCH_SIZE 12 CACHE STRING "Sources per unity file of a module")
 
-# zizeva_plugin_modules(): reads every Build.cs under Source/ and defines its module.
+# zizeva_plugin_modules(): reads every Build.cs under the plugin folder's Source/ and defines its module.
 function(zizeva_plugin_modules)
-	file(GLOB_RECURSE _rules CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Source/*.Build.cs)
+	file(GLOB_RECURSE _rules CONFIGURE_DEPENDS ${ZIZEVA_PLUGIN_DIR}/Source/*.Build.cs)
 	list(SORT _rules)
 	set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_rules} ${ZIZEVA_MODULE_RULES_READER})
 	# The rules read ZIZEVA_PUBLIC_BUILD from the environment, as they do in the engine's build.
@@ -135,7 +135,7 @@ function(_zizeva_define_module NAME)
 	endif()
 	target_include_directories(${NAME} PUBLIC ${_public_includes} PRIVATE ${_dir}/Private ${_private_includes})
 	target_include_directories(${NAME} SYSTEM PUBLIC ${_system_includes})
-	zizeva_api_definition(${NAME} ${NAME})
+	zizeva_module_api(${NAME} ${NAME})
 	target_compile_definitions(${NAME}
 		PUBLIC ${${_rules}_PublicDefinitions}
 		PRIVATE ${${_rules}_PrivateDefinitions})
@@ -169,26 +169,41 @@ function(_zizeva_define_module NAME)
 	if(COMMAND zizeva_header_tool)
 		zizeva_header_tool(${NAME} ${_dir} ${NAME})
 	endif()
-	_zizeva_non_unity_check(${NAME} "${_srcs}")
+	_zizeva_non_unity_check(${NAME})
 endfunction()
 
 # Every module's sources also compile one by one in the target ZizevaNonUnityCheck (CI builds it): a unity
 # file can hide a missing include or a name another file of its batch declares, and a single file being
-# edited is compiled alone by the engine's build tool. The check stops after the compiler's front end
-# (ZizevaSyntaxOnly.sh): what unity can hide is found there, and no code is generated or linked.
-function(_zizeva_non_unity_check NAME SOURCES)
+# edited is compiled alone by the engine's build tool. They compile without optimization (-O0, no debug
+# information: only what the compiler accepts and which symbols each file defines and uses matter) and with the
+# engine's hidden visibility, and each module's files, its generated ones included, link into its exports check
+# library (exports-check/libExportsCheck-<Module>.so) against the other modules' check libraries and the stand-in,
+# with --no-undefined: a symbol used from another plugin module without that module's *_API fails the link, as
+# the Windows link fails.
+function(_zizeva_non_unity_check NAME)
 	if(NOT TARGET ZizevaNonUnityCheck)
 		add_custom_target(ZizevaNonUnityCheck)
 	endif()
+	get_target_property(_sources ${NAME} SOURCES)
 	set(_check NonUnity-${NAME})
-	add_library(${_check} OBJECT EXCLUDE_FROM_ALL ${SOURCES})
-	# The syntax-only launcher runs the configured one (ccache, say), if any.
-	set(_launcher ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ZizevaSyntaxOnly.sh ${CMAKE_CXX_COMPILER_LAUNCHER})
-	set_target_properties(${_check} PROPERTIES UNITY_BUILD OFF CXX_COMPILER_LAUNCHER "${_launcher}")
+	add_library(${_check} OBJECT EXCLUDE_FROM_ALL ${_sources})
+	set_target_properties(${_check} PROPERTIES UNITY_BUILD OFF)
 	target_include_directories(${_check} PRIVATE $<TARGET_PROPERTY:${NAME},INCLUDE_DIRECTORIES>)
 	target_compile_definitions(${_check} PRIVATE $<TARGET_PROPERTY:${NAME},COMPILE_DEFINITIONS>)
-	target_compile_options(${_check} PRIVATE $<TARGET_PROPERTY:${NAME},COMPILE_OPTIONS>)
+	target_compile_options(${_check} PRIVATE $<TARGET_PROPERTY:${NAME},COMPILE_OPTIONS> -O0 -g0 ${ZIZEVA_MODULE_VISIBILITY})
 	# The module's build writes the generated headers its sources include.
 	add_dependencies(${_check} ${NAME})
-	add_dependencies(ZizevaNonUnityCheck ${_check})
+
+	set(_exports ExportsCheck-${NAME})
+	add_library(${_exports} SHARED EXCLUDE_FROM_ALL $<TARGET_OBJECTS:${_check}>)
+	set_target_properties(${_exports} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/exports-check)
+	get_target_property(_links ${NAME} LINK_LIBRARIES)
+	foreach(_link IN LISTS _links)
+		if(_link IN_LIST ZIZEVA_RULES_MODULES AND NOT "${ZIZEVA_RULES_${_link}_Type}" STREQUAL "ModuleType.External")
+			set(_link ExportsCheck-${_link})
+		endif()
+		target_link_libraries(${_exports} PRIVATE ${_link})
+	endforeach()
+	target_link_options(${_exports} PRIVATE "LINKER:--no-undefined")
+	add_dependencies(ZizevaNonUnityCheck ${_exports})
 endfunction()

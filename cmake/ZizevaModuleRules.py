@@ -2,7 +2,8 @@
 """Reads the plugin's module rules (<Module>.Build.cs) for the Linux build, as the engine's build tool would.
 
 Each Build.cs constructor is evaluated for one target platform (Linux here): platform branches are taken or
-skipped, environment variables and File.Exists are read, and what the rules add to their lists is written
+skipped, environment variables, File.Exists and Directory.Exists are read, a BuildException the rules throw
+stops the reader with its message, and what the rules add to their lists is written
 out as CMake variables for cmake/ZizevaModuleRules.cmake:
 
     set(ZIZEVA_RULES_<Module>_FILE "<path of the Build.cs>")
@@ -162,6 +163,19 @@ class Reader:
             self.take(";")
             if run:
                 self.locals[name] = result
+            elif name not in self.locals:
+                # Declared in a branch not taken: the rest of that branch may still name it.
+                self.locals[name] = None
+            return
+        if value == "throw":
+            # throw new BuildException(message): the engine's build tool stops with the message.
+            self.take()
+            self.take("new")
+            self.take("BuildException")
+            (message,) = self.arguments()
+            self.take(";")
+            if run:
+                raise RulesError(f"{self.path}: {message}")
             return
         if value == "AddEngineThirdPartyPrivateStaticDependencies":
             self.take()
@@ -285,11 +299,16 @@ class Reader:
         if value == "Environment.GetEnvironmentVariable":
             (name,) = self.arguments()
             return os.environ.get(name)
+        # A local of a branch not taken has no value (None); the calls on it give none either.
         if value == "Path.Combine":
-            return os.path.join(*self.arguments())
+            parts = self.arguments()
+            return None if None in parts else os.path.join(*parts)
         if value == "File.Exists":
             (path,) = self.arguments()
-            return os.path.isfile(path)
+            return None if path is None else os.path.isfile(path)
+        if value == "Directory.Exists":
+            (path,) = self.arguments()
+            return None if path is None else os.path.isdir(path)
         if value == "ModuleDirectory":
             return self.dir
         if value == "Target.Platform":

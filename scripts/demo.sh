@@ -130,6 +130,10 @@ if [ "$SETUP" = 1 ]; then
 	bash scripts/setup.sh
 fi
 
+# The dev service and the checks run on the test peers' Node: the machine's, or the LTS Node setup installed for them.
+NODE=$(bash scripts/peer-node.sh) || fail "no Node for the dev service (bash scripts/setup.sh installs one)"
+[ "$NODE" = "$(command -v node || true)" ] || PATH="$(dirname "$NODE"):$PATH"
+
 if [ "$BUILD" = 1 ]; then
 	step "Building the headless host"
 	run_quietly "configuring" "$WORK/configure.log" cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}

@@ -8,7 +8,7 @@
 # the sanitizer commands in docs/development.md ("Sanitizers").
 #
 # In CI or with NON_UNITY_CHECK=1, every source of the plugin modules (built as unity files) is also
-# compiled alone (the target ZizevaNonUnityCheck).
+# compiled alone, and linked with hidden visibility to check each module's exports (the target ZizevaNonUnityCheck).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}

@@ -16,6 +16,7 @@
 //   GET  /__issuer/events    what happened so far: [{event, grantType?, error?}] (token grants and their
 //                            failures, with the reason the provider gives only to its own events)
 //   POST /__issuer/reset     forgets decisions and events (issued tokens stay valid)
+import { randomUUID } from "node:crypto";
 import http from "node:http";
 import Provider from "oidc-provider";
 import { announce, stopOnSignal } from "./lib/announce.mjs";
@@ -68,7 +69,7 @@ const provider = new Provider(issuer, {
   issueRefreshToken: async (ctx, client) => client.grantTypeAllowed("refresh_token"),
   rotateRefreshToken: () => true,
   // Cookie signing keys are made for this run only.
-  cookies: { keys: [crypto.randomUUID(), crypto.randomUUID()] },
+  cookies: { keys: [randomUUID(), randomUUID()] },
   interactions: { url: (ctx, interaction) => `/interaction/${interaction.uid}` },
   findAccount: async (ctx, sub) => ({
     accountId: sub,

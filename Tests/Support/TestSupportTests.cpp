@@ -6,11 +6,16 @@
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
+#include "Modules/ModuleManager.h"
 #include "ZizevaNodePeer.h"
 #include "ZizevaTestPump.h"
 
 #include <arpa/inet.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <netinet/in.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -43,6 +48,37 @@ namespace
 	}
 }
 
+IMPLEMENT_MODULE(FDefaultModuleImpl, TestSupportWorkerLoaded)
+
+// Run only by the test below, in a program of its own: it must fail.
+TEST(ModuleLoadCheck, LoadsAModuleOnAWorkerWhenAsked)
+{
+	if (std::getenv("ZIZEVA_TEST_LOAD_MODULE_ON_WORKER") == nullptr)
+	{
+		GTEST_SKIP() << "run by FailsTheTestThatLoadedAModuleOffTheGameThread";
+	}
+	std::thread([] { FModuleManager::Get().LoadModule(TEXT("TestSupportWorkerLoaded")); }).join();
+}
+
+TEST(ModuleLoadCheck, FailsTheTestThatLoadedAModuleOffTheGameThread)
+{
+	char Self[4096] = {};
+	ASSERT_GT(readlink("/proc/self/exe", Self, sizeof(Self) - 1), 0);
+	const std::string Command = "ZIZEVA_TEST_LOAD_MODULE_ON_WORKER=1 '" + std::string(Self) + "' --gtest_filter=ModuleLoadCheck.LoadsAModuleOnAWorkerWhenAsked 2>&1";
+	FILE* Child = popen(Command.c_str(), "r");
+	ASSERT_NE(Child, nullptr);
+	std::string Output;
+	char Buffer[512];
+	for (size_t Got = 0; (Got = fread(Buffer, 1, sizeof(Buffer), Child)) > 0;)
+	{
+		Output.append(Buffer, Got);
+	}
+	const int Status = pclose(Child);
+	EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) != 0) << Output;
+	EXPECT_NE(Output.find("module 'TestSupportWorkerLoaded' was loaded off the game thread"), std::string::npos) << Output;
+	EXPECT_NE(Output.find("[  FAILED  ] ModuleLoadCheck.LoadsAModuleOnAWorkerWhenAsked"), std::string::npos) << Output;
+}
+
 TEST(NodePeer, StartsAnnouncesServesAndStops)
 {
 	ZizevaTest::FNodePeer Peer;
@@ -58,12 +94,41 @@ TEST(NodePeer, StartsAnnouncesServesAndStops)
 	EXPECT_TRUE(HttpGet(Port, "/ping").empty());
 }
 
-TEST(NodePeer, ReportsAScriptThatNeverAnnounces)
+TEST(NodePeer, APeerThatCannotStartIsReportedWithItsCommandAndItsError)
+{
+	struct FCase
+	{
+		const char* Script;
+		std::vector<std::string> Expected;
+	};
+	const FCase Cases[] = {
+		{"broken-peer.mjs", {"peer broken-peer.mjs exited with status 1 before it announced its port",
+			"command: " + ZizevaTest::FNodePeer::NodeCommand() + " " + ZizevaTest::FNodePeer::PeersDir() + "/broken-peer.mjs --flag",
+			"its standard error begins:", "ReferenceError: zizevaMissingRuntimeGlobal is not defined"}},
+		{"no-such-peer.mjs", {"peer no-such-peer.mjs exited with status 1 before it announced its port", "/no-such-peer.mjs --flag",
+			"Cannot find module"}},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Script);
+		ZizevaTest::FNodePeer Peer;
+		EXPECT_FALSE(Peer.Start(Case.Script, {"--flag"}, 10.0));
+		EXPECT_FALSE(Peer.IsRunning());
+		for (const std::string& Text : Case.Expected)
+		{
+			EXPECT_NE(Peer.GetError().find(Text), std::string::npos) << Text << "\n" << Peer.GetError();
+		}
+	}
+}
+
+TEST(NodePeer, APeerThatDiesAfterItStartedIsNoLongerRunning)
 {
 	ZizevaTest::FNodePeer Peer;
-	EXPECT_FALSE(Peer.Start("no-such-peer.mjs", {}, 10.0));
-	EXPECT_FALSE(Peer.IsRunning());
-	EXPECT_NE(Peer.GetError().find("no-such-peer.mjs"), std::string::npos) << Peer.GetError();
+	ASSERT_TRUE(Peer.Start("ping-peer.mjs")) << Peer.GetError();
+	ASSERT_EQ(kill(Peer.GetPid(), SIGKILL), 0);
+	EXPECT_TRUE(ZizevaTest::PumpUntil([&Peer] { return !Peer.IsRunning(); }, 10.0));
+	EXPECT_NE(Peer.GetError().find("peer ping-peer.mjs was ended by signal 9"), std::string::npos) << Peer.GetError();
+	EXPECT_NE(Peer.GetError().find("after it had started"), std::string::npos) << Peer.GetError();
 }
 
 TEST(Pump, RunsWorkThatWorkerThreadsQueueForTheGameThread)

@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <vector>
 
 extern char** environ;
@@ -37,15 +40,40 @@ namespace ZizevaTest
 		posix_spawn_file_actions_t Actions;
 		posix_spawn_file_actions_init(&Actions);
 		posix_spawn_file_actions_addopen(&Actions, 1, DumpPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
+		const std::string LogPath = DumpPath + ".log";
+		posix_spawn_file_actions_addopen(&Actions, 2, LogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		pid_t Spawned = 0;
-		if (posix_spawn(&Spawned, Chromium.c_str(), &Actions, nullptr, Argv.data(), environ) == 0)
+		std::string End;
+		if (const int Error = posix_spawn(&Spawned, Chromium.c_str(), &Actions, nullptr, Argv.data(), environ); Error == 0)
 		{
 			Pid = Spawned;
 			int Status = 0;
 			waitpid(Spawned, &Status, 0);
-			Pid = 0;
+			End = WIFEXITED(Status) ? "chromium exited with status " + std::to_string(WEXITSTATUS(Status))
+									: "chromium was ended by signal " + std::to_string(WTERMSIG(Status));
+		}
+		else
+		{
+			End = "chromium could not be started: " + std::string(std::strerror(Error));
 		}
 		posix_spawn_file_actions_destroy(&Actions);
+		std::ofstream(LogPath, std::ios::app) << "\n" << End << " (" << Chromium << ")\n";
+		Pid = 0;
+	}
+
+	std::string HeadlessChromiumReport(const std::string& DumpPath)
+	{
+		std::ifstream In(DumpPath + ".log");
+		if (!In)
+		{
+			return "chromium wrote nothing (it was not started)";
+		}
+		std::string Report = "chromium's standard error, then how it ended:";
+		std::string Line;
+		for (int Count = 0; Count < 30 && std::getline(In, Line); ++Count)
+		{
+			Report += "\n    " + Line.substr(0, 400);
+		}
+		return Report;
 	}
 }

@@ -8,23 +8,55 @@
 #include <fstream>
 #include <poll.h>
 #include <signal.h>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace ZizevaTest
 {
 	namespace
 	{
-		std::string ReadFileText(const std::string& Path)
+		/** The first lines of a file, each cut at a readable length; a failure message shows them. */
+		std::string FirstLines(const std::string& Path, int MaxLines, size_t MaxLineLength)
 		{
 			std::ifstream In(Path);
-			std::stringstream Text;
-			Text << In.rdbuf();
-			return Text.str();
+			std::string Text;
+			std::string Line;
+			int Count = 0;
+			while (Count < MaxLines && std::getline(In, Line))
+			{
+				if (Line.size() > MaxLineLength)
+				{
+					Line = Line.substr(0, MaxLineLength) + " ...";
+				}
+				Text += "\n    " + Line;
+				++Count;
+			}
+			if (Count == MaxLines && std::getline(In, Line))
+			{
+				Text += "\n    ...";
+			}
+			return Text;
 		}
+
+		std::string DescribeEnd(int Status)
+		{
+			if (WIFEXITED(Status))
+			{
+				return "exited with status " + std::to_string(WEXITSTATUS(Status));
+			}
+			if (WIFSIGNALED(Status))
+			{
+				return "was ended by signal " + std::to_string(WTERMSIG(Status)) + " (" + strsignal(WTERMSIG(Status)) + ")";
+			}
+			return "ended (wait status " + std::to_string(Status) + ")";
+		}
+
+		/** What the child reports through its exec-status pipe when it cannot run the command. */
+		struct FLaunchFailure
+		{
+			int Stage = 0; // 1: entering the peers' folder, 2: running the command
+			int Errno = 0;
+		};
 	}
 
 	std::string FNodePeer::PeersDir()
@@ -32,9 +64,28 @@ namespace ZizevaTest
 		return std::string(ZIZEVA_SOURCE_DIR) + "/Tests/Peers";
 	}
 
+	std::string FNodePeer::NodeCommand()
+	{
+#ifdef ZIZEVA_NODE
+		const std::string Found = ZIZEVA_NODE;
+		if (!Found.empty())
+		{
+			return Found;
+		}
+#endif
+		return "node";
+	}
+
 	FNodePeer::~FNodePeer()
 	{
 		Stop();
+	}
+
+	void FNodePeer::RecordFailure(const std::string& Why)
+	{
+		Error = "peer " + ScriptName + " " + Why + "\n  command: " + CommandLine;
+		const std::string Stderr = StderrPath.empty() ? std::string() : FirstLines(StderrPath, 20, 400);
+		Error += Stderr.empty() ? std::string("\n  its standard error is empty") : "\n  its standard error begins:" + Stderr;
 	}
 
 	bool FNodePeer::Start(const std::string& Script, const std::vector<std::string>& Args, double TimeoutSeconds)
@@ -42,20 +93,16 @@ namespace ZizevaTest
 		Stop();
 		Announce.clear();
 		Error.clear();
-
-		int Pipe[2];
-		if (pipe2(Pipe, O_CLOEXEC) != 0)
-		{
-			Error = std::string("pipe failed: ") + std::strerror(errno);
-			return false;
-		}
-		char StderrTemplate[] = "/tmp/zizeva-peer-stderr-XXXXXX";
-		const int StderrFd = mkstemp(StderrTemplate);
-		StderrPath = StderrTemplate;
+		ScriptName = Script;
 
 		const std::string ScriptPath = PeersDir() + "/" + Script;
-		std::vector<std::string> Argv = { "node", ScriptPath };
+		std::vector<std::string> Argv = { NodeCommand(), ScriptPath };
 		Argv.insert(Argv.end(), Args.begin(), Args.end());
+		CommandLine.clear();
+		for (const std::string& Arg : Argv)
+		{
+			CommandLine += (CommandLine.empty() ? "" : " ") + Arg;
+		}
 		std::vector<char*> ArgvPtrs;
 		for (std::string& Arg : Argv)
 		{
@@ -63,12 +110,36 @@ namespace ZizevaTest
 		}
 		ArgvPtrs.push_back(nullptr);
 
+		int Pipe[2];
+		int LaunchPipe[2];
+		if (pipe2(Pipe, O_CLOEXEC) != 0)
+		{
+			RecordFailure(std::string("could not start: pipe failed: ") + std::strerror(errno));
+			return false;
+		}
+		if (pipe2(LaunchPipe, O_CLOEXEC) != 0)
+		{
+			RecordFailure(std::string("could not start: pipe failed: ") + std::strerror(errno));
+			close(Pipe[0]);
+			close(Pipe[1]);
+			return false;
+		}
+		char StderrTemplate[] = "/tmp/zizeva-peer-stderr-XXXXXX";
+		const int StderrFd = mkstemp(StderrTemplate);
+		StderrPath = StderrFd >= 0 ? StderrTemplate : "";
+		const std::string Folder = PeersDir();
+
 		const pid_t Child = fork();
 		if (Child < 0)
 		{
-			Error = std::string("fork failed: ") + std::strerror(errno);
-			close(Pipe[0]);
-			close(Pipe[1]);
+			RecordFailure(std::string("could not start: fork failed: ") + std::strerror(errno));
+			for (const int Fd : {Pipe[0], Pipe[1], LaunchPipe[0], LaunchPipe[1], StderrFd})
+			{
+				if (Fd >= 0)
+				{
+					close(Fd);
+				}
+			}
 			return false;
 		}
 		if (Child == 0)
@@ -78,20 +149,46 @@ namespace ZizevaTest
 			{
 				dup2(StderrFd, STDERR_FILENO);
 			}
-			if (chdir(PeersDir().c_str()) != 0)
+			FLaunchFailure Failure;
+			if (chdir(Folder.c_str()) != 0)
 			{
-				_exit(126);
+				Failure = {1, errno};
 			}
-			execvp("node", ArgvPtrs.data());
+			else
+			{
+				execvp(ArgvPtrs[0], ArgvPtrs.data());
+				Failure = {2, errno};
+			}
+			(void)!write(LaunchPipe[1], &Failure, sizeof(Failure));
 			_exit(127);
 		}
 		close(Pipe[1]);
+		close(LaunchPipe[1]);
 		if (StderrFd >= 0)
 		{
 			close(StderrFd);
 		}
 		Pid = Child;
 		StdoutFd = Pipe[0];
+
+		// The exec-status pipe closes on a successful exec; otherwise it carries why the command did not run.
+		FLaunchFailure Failure;
+		ssize_t Got = 0;
+		do
+		{
+			Got = read(LaunchPipe[0], &Failure, sizeof(Failure));
+		} while (Got < 0 && errno == EINTR);
+		close(LaunchPipe[0]);
+		if (Got == static_cast<ssize_t>(sizeof(Failure)))
+		{
+			int Status = 0;
+			waitpid(Pid, &Status, 0);
+			Pid = -1;
+			RecordFailure(std::string("could not start: ") + (Failure.Stage == 1 ? "cannot enter " + Folder : "cannot run " + Argv[0]) + ": "
+				+ std::strerror(Failure.Errno));
+			Stop();
+			return false;
+		}
 
 		// Read up to the first newline, bounded in time.
 		const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(TimeoutSeconds);
@@ -101,7 +198,7 @@ namespace ZizevaTest
 			const auto Now = std::chrono::steady_clock::now();
 			if (Now >= Deadline)
 			{
-				Error = "peer " + Script + " announced nothing within the time limit";
+				RecordFailure("announced nothing within " + std::to_string(static_cast<int>(TimeoutSeconds)) + " s");
 				break;
 			}
 			pollfd Poll{ StdoutFd, POLLIN, 0 };
@@ -111,10 +208,25 @@ namespace ZizevaTest
 				continue;
 			}
 			char Ch = 0;
-			const ssize_t Got = read(StdoutFd, &Ch, 1);
-			if (Got <= 0)
+			const ssize_t Read = read(StdoutFd, &Ch, 1);
+			if (Read <= 0)
 			{
-				Error = "peer " + Script + " exited before announcing its port";
+				// Its standard output closed: it is ending, or ended. Wait for it a bounded while to say how.
+				int Status = 0;
+				pid_t Waited = 0;
+				for (int Attempt = 0; Attempt < 250 && (Waited = waitpid(Pid, &Status, WNOHANG)) == 0; ++Attempt)
+				{
+					usleep(20 * 1000);
+				}
+				if (Waited == Pid)
+				{
+					Pid = -1;
+					RecordFailure(DescribeEnd(Status) + " before it announced its port");
+				}
+				else
+				{
+					RecordFailure("closed its standard output before it announced its port");
+				}
 				break;
 			}
 			if (Ch == '\n')
@@ -124,7 +236,23 @@ namespace ZizevaTest
 			}
 			Line.push_back(Ch);
 		}
-		Error += "\n" + ReadFileText(StderrPath);
+		Stop();
+		return false;
+	}
+
+	bool FNodePeer::IsRunning()
+	{
+		if (Pid <= 0)
+		{
+			return false;
+		}
+		int Status = 0;
+		if (waitpid(Pid, &Status, WNOHANG) != Pid)
+		{
+			return true;
+		}
+		Pid = -1;
+		RecordFailure(DescribeEnd(Status) + " after it had started");
 		Stop();
 		return false;
 	}

@@ -2,11 +2,37 @@
 
 #include "StandIn/StandInGameThread.h"
 #include "Containers/StringConv.h"
+#include "StandIn/StandInModules.h"
 #include "StandIn/StandInPlatform.h"
+#include "ZizevaTestSkip.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+namespace
+{
+	/**
+	 * Fails the test in which a module was loaded off the game thread: the engine logs that (and
+	 * LoadModuleChecked ensures), so code that does it is wrong even where the stand-in lets it pass.
+	 */
+	class FModuleLoadThreadCheck : public ::testing::EmptyTestEventListener
+	{
+	public:
+		void OnTestStart(const ::testing::TestInfo&) override
+		{
+			FStandInModules::TakeLoadsOffGameThread();
+		}
+
+		void OnTestEnd(const ::testing::TestInfo&) override
+		{
+			for (const FString& Name : FStandInModules::TakeLoadsOffGameThread())
+			{
+				ADD_FAILURE() << "module '" << TCHAR_TO_UTF8(*Name) << "' was loaded off the game thread; load it on the game thread and get it on workers";
+			}
+		}
+	};
+}
 
 int main(int argc, char** argv)
 {
@@ -50,6 +76,8 @@ int main(int argc, char** argv)
 	}
 
 	::testing::InitGoogleTest(&argc, argv);
+	ZizevaTest::InstallSuiteSetUpFailureReporter();
+	::testing::UnitTest::GetInstance()->listeners().Append(new FModuleLoadThreadCheck());
 	const int Result = RUN_ALL_TESTS();
 
 	for (const std::string& Dir : {ConfigHome, ProjectDir})

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Tests of the Build.cs reader's warning settings: the 5.6 member path is read and written out for the build, the
-field 5.6 made obsolete is refused with the file and the replacement, and (given a configured build folder) every
-plugin module compiles with shadowing as an error, as its rules say."""
+"""Tests of the Build.cs reader: the warning settings' 5.6 member path is read and written out for the build, the
+field 5.6 made obsolete is refused with the file and the replacement, a BuildException stops the reader with its
+message where its branch is taken, and (given a configured build folder) every plugin module compiles with
+shadowing as an error, as its rules say."""
 
 import json
 import os
@@ -28,14 +29,14 @@ public class Sample : ModuleRules
 '''
 
 
-def read_rules(line):
+def read_rules(line, platform='Linux'):
 	"""(exit status, the CMake text written, stderr) of the reader over a Build.cs with the line in its rules."""
 	with tempfile.TemporaryDirectory() as root:
 		rules = os.path.join(root, 'Sample.Build.cs')
 		out = os.path.join(root, 'Rules.cmake')
 		with open(rules, 'w') as f:
 			f.write(RULES % line)
-		run = subprocess.run([sys.executable, READER, '--platform', 'Linux', '--out', out, rules],
+		run = subprocess.run([sys.executable, READER, '--platform', platform, '--out', out, rules],
 			capture_output=True, text=True)
 		text = open(out).read() if os.path.exists(out) else ''
 		return run.returncode, text, run.stderr, rules
@@ -60,6 +61,25 @@ class WarningSettings(unittest.TestCase):
 		status, _, error, _ = read_rules('CppCompileWarningSettings.UnsafeTypeCastWarningLevel = WarningLevel.Error;')
 		self.assertEqual(status, 1)
 		self.assertIn('does not read', error)
+
+	def test_a_build_exception_stops_the_reader_only_where_its_branch_is_taken(self):
+		rules = '''if (Target.Platform == UnrealTargetPlatform.Win64)
+		{
+			string Library = Path.Combine(ModuleDirectory, "lib", "Win64", "missing.lib");
+			if (!File.Exists(Library) || !Directory.Exists(ModuleDirectory))
+			{
+				throw new BuildException("Sample: " + Library + " is missing (see \\"Install\\").");
+			}
+			PublicAdditionalLibraries.Add(Library);
+		}'''
+		status, text, error, path = read_rules(rules)
+		self.assertEqual(status, 0, error)
+		self.assertNotIn('PublicAdditionalLibraries', text)
+		status, text, error, path = read_rules(rules, platform='Win64')
+		self.assertEqual(status, 1)
+		self.assertEqual(text, '')
+		library = os.path.join(os.path.dirname(path), 'lib', 'Win64', 'missing.lib')
+		self.assertIn('%s: Sample: %s is missing (see "Install").' % (path, library), error)
 
 	@unittest.skipUnless(os.environ.get('ZIZEVA_BINARY_DIR'), 'needs a configured build (ZIZEVA_BINARY_DIR)')
 	def test_every_plugin_module_compiles_with_shadowing_as_an_error(self):

@@ -16,6 +16,7 @@
 #include "StandIn/StandInStringPrinters.h"
 #include "ZizevaHeadlessChromium.h"
 #include "ZizevaNodePeer.h"
+#include "ZizevaTestSkip.h"
 #include "ZizevaProtoModules.h"
 
 #include <curl/curl.h>
@@ -163,10 +164,13 @@ protected:
 	static void SetUpTestSuite()
 	{
 		Peer = new ZizevaTest::FNodePeer();
-		if (!Peer->Start("raw-http-peer.mjs"))
-		{
-			ADD_FAILURE() << Peer->GetError();
-		}
+		Peer->Start("raw-http-peer.mjs");
+	}
+
+	void SetUp() override
+	{
+		FAuthFlowFixture::SetUp();
+		ASSERT_TRUE(Peer->IsRunning()) << Peer->GetError();
 	}
 
 	static void TearDownTestSuite()
@@ -471,15 +475,10 @@ protected:
 	{
 		IssuerPeer = new ZizevaTest::FNodePeer();
 		DevService = new ZizevaTest::FNodePeer();
-		if (!IssuerPeer->Start("issuer-peer.mjs"))
+		if (IssuerPeer->Start("issuer-peer.mjs"))
 		{
-			ADD_FAILURE() << IssuerPeer->GetError();
-			return;
-		}
-		const std::string Issuer = "http://127.0.0.1:" + std::to_string(IssuerPeer->GetPort());
-		if (!DevService->Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET, "--issuer-url", Issuer}))
-		{
-			ADD_FAILURE() << DevService->GetError();
+			const std::string Issuer = "http://127.0.0.1:" + std::to_string(IssuerPeer->GetPort());
+			DevService->Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET, "--issuer-url", Issuer});
 		}
 	}
 
@@ -494,7 +493,8 @@ protected:
 	void SetUp() override
 	{
 		FAuthFlowFixture::SetUp();
-		ASSERT_TRUE(IssuerPeer->IsRunning() && DevService->IsRunning());
+		ASSERT_TRUE(IssuerPeer->IsRunning()) << IssuerPeer->GetError();
+		ASSERT_TRUE(DevService->IsRunning()) << DevService->GetError();
 		SetEnvironment(IssuerUrl(), DevUrl());
 		Fetch(Utf8(IssuerUrl()) + "/__issuer/reset", "POST", "{}");
 		Fetch(Utf8(DevUrl()) + "/__dev/reset", "POST", "{}");
@@ -626,10 +626,7 @@ TEST_F(ZizevaAuthFlowIssuer, TheSessionKeepsThePairOfABrowserSignIn)
 TEST_F(ZizevaAuthFlowIssuer, HeadlessChromiumSignsIn)
 {
 	const std::string Chromium = ZizevaTest::FindChromium();
-	if (Chromium.empty())
-	{
-		GTEST_SKIP() << "chromium is not installed (apt-get install chromium)";
-	}
+	ZIZEVA_SKIP_UNLESS_INSTALLED(!Chromium.empty(), "chromium (apt-get install chromium)");
 	ZizevaTest::FTempDir Profile;
 	std::atomic<pid_t> BrowserPid{0};
 	std::string DumpPath = Utf8(Profile.File(TEXT("dom.html")));
@@ -646,8 +643,8 @@ TEST_F(ZizevaAuthFlowIssuer, HeadlessChromiumSignsIn)
 	{
 		kill(Pid, SIGTERM);
 	}
-	ASSERT_TRUE(bEnded);
-	EXPECT_EQ(Events.LastFinalMessage(), TEXT("Signed in"));
+	ASSERT_TRUE(bEnded) << ZizevaTest::HeadlessChromiumReport(DumpPath);
+	EXPECT_EQ(Events.LastFinalMessage(), TEXT("Signed in")) << ZizevaTest::HeadlessChromiumReport(DumpPath);
 	ASSERT_EQ(Events.Pairs.size(), 1u);
 	EXPECT_TRUE(Events.Pairs[0].first.StartsWith(TEXT("dev_access_")));
 	EXPECT_TRUE(Flow->HasPersistedSession());

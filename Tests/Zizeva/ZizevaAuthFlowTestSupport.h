@@ -153,16 +153,30 @@ namespace ZizevaAuthFlowTest
 		FString SavedApi;
 	};
 
-	/** A loopback port held by a plain listening socket, as another program would hold it. */
+	/**
+	 * A loopback port held by another program's listening socket. By default the program lets reusable sockets
+	 * share the port (as a Windows program does that does not ask for exclusive use): a listener that may reuse
+	 * addresses binds it too, and only one that is not reusable sees it taken. Exclusive holds it against both,
+	 * and so also fails where a closed connection still holds the port (TIME_WAIT).
+	 */
 	class FPortBlocker
 	{
 	public:
-		explicit FPortBlocker(int Port)
+		enum class EMode
+		{
+			Shareable,
+			Exclusive,
+		};
+
+		explicit FPortBlocker(int Port, EMode Mode = EMode::Shareable)
 		{
 			Fd = socket(AF_INET, SOCK_STREAM, 0);
-			// Binds over connections of earlier tests still in TIME_WAIT, never over a listening socket.
-			const int Reuse = 1;
-			setsockopt(Fd, SOL_SOCKET, SO_REUSEADDR, &Reuse, sizeof(Reuse));
+			if (Mode == EMode::Shareable)
+			{
+				const int Reuse = 1;
+				setsockopt(Fd, SOL_SOCKET, SO_REUSEADDR, &Reuse, sizeof(Reuse));
+				setsockopt(Fd, SOL_SOCKET, SO_REUSEPORT, &Reuse, sizeof(Reuse));
+			}
 			sockaddr_in Address{};
 			Address.sin_family = AF_INET;
 			Address.sin_port = htons((uint16_t)Port);

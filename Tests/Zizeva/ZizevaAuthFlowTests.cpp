@@ -76,7 +76,8 @@ namespace
 	 * Whether every callback port can be listened on, waiting for a taken port to come free. Tests running
 	 * beside these make outgoing connections, and the system picks their local ports from a range that holds
 	 * the callback ports: a port can be taken with nothing listening on it, for as long as the connection
-	 * lives and for a minute after it closes (TIME_WAIT). So each port is tried with a bind, for a while.
+	 * lives and for a minute after it closes (TIME_WAIT), and the sign-in's listener does not bind over such a
+	 * connection. So each port is tried with a bind as the listener's, for a while.
 	 */
 	bool AllFree()
 	{
@@ -86,7 +87,7 @@ namespace
 			bool bAll = true;
 			for (int Port = First; Port <= Last && bAll; ++Port)
 			{
-				bAll = FPortBlocker(Port).IsHeld();
+				bAll = FPortBlocker(Port, FPortBlocker::EMode::Exclusive).IsHeld();
 			}
 			if (bAll || std::chrono::steady_clock::now() >= Deadline)
 			{
@@ -334,6 +335,8 @@ TEST_F(ZizevaAuthFlowBrowser, PortsInUse)
 		EXPECT_EQ(FZizevaAuthFlowTestAccess::CallbackPort(*Flow), 47393);
 		Flow->CancelSignIn();
 
+		// The other program lets reusable sockets share its port: the listener, which is not reusable, still
+		// finds it taken, so the browser's redirect cannot reach that program.
 		FPortBlocker Taken(47393);
 		ASSERT_TRUE(Taken.IsHeld());
 		Flow->SignInInteractive(false);
@@ -442,6 +445,36 @@ TEST_F(ZizevaAuthFlowListener, ErrorFromTheIssuer)
 	EXPECT_EQ(Events.LastFinalMessage(), TEXT("Sign-in failed: access_denied"));
 	EXPECT_EQ(Events.FinalCount(), 1);
 	EXPECT_FALSE(IsListening(Port));
+}
+
+TEST_F(ZizevaAuthFlowListener, ABrowserThatClosesAfterThePageLeavesThePortFreeForTheNextSignIn)
+{
+	// A browser keeps the connection until the whole page has come and then closes it. The listener waits for
+	// that instead of closing first, so no closed connection holds the port, which the listener (not reusable)
+	// could not bind again for a minute.
+	const int Fd = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in Address{};
+	Address.sin_family = AF_INET;
+	Address.sin_port = htons((uint16_t)Port);
+	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	ASSERT_EQ(connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)), 0);
+	const std::string Request = "GET /callback?error=access_denied&state=" + State + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+	ASSERT_EQ(send(Fd, Request.data(), Request.size(), 0), (ssize_t)Request.size());
+	timeval Timeout{10, 0};
+	setsockopt(Fd, SOL_SOCKET, SO_RCVTIMEO, &Timeout, sizeof(Timeout));
+	std::string Answer;
+	char Buffer[4096];
+	while (Answer.find("\r\n\r\n") == std::string::npos || HttpBody(Answer).size() < 153u)
+	{
+		const ssize_t Read = recv(Fd, Buffer, sizeof(Buffer), 0);
+		ASSERT_GT(Read, 0) << "the page ended early: " << Answer;
+		Answer.append(Buffer, (size_t)Read);
+	}
+	close(Fd);
+	EXPECT_EQ(HttpBody(Answer).size(), 153u) << Answer;
+	ASSERT_TRUE(WaitForFinal());
+	EXPECT_EQ(Events.LastFinalMessage(), TEXT("Sign-in failed: access_denied"));
+	EXPECT_TRUE(FPortBlocker(Port, FPortBlocker::EMode::Exclusive).IsHeld()) << "a closed connection still holds the port";
 }
 
 TEST_F(ZizevaAuthFlowListener, StrayRequestsGetTheFailurePageAndTheWaitGoesOn)

@@ -78,7 +78,7 @@ namespace
 
 		static void SetUpTestSuite()
 		{
-			ASSERT_TRUE(Peer.Start("thumbnail-peer.mjs")) << Peer.GetError();
+			Peer.Start("thumbnail-peer.mjs");
 		}
 
 		static void TearDownTestSuite()
@@ -93,7 +93,7 @@ namespace
 
 		void SetUp() override
 		{
-			ASSERT_TRUE(Peer.IsRunning());
+			ASSERT_TRUE(Peer.IsRunning()) << Peer.GetError();
 			HttpText(Base() + "/__clear", true);
 			Mirror->OnThumbnailReady.AddLambda([this](const FString& Id) { Ready.push_back(std::string(TCHAR_TO_UTF8(*Id))); });
 			SavedCapacity = GetDefault<UZizevaEditorPreferences>()->ThumbnailCacheEntries;

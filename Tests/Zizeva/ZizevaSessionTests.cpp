@@ -465,9 +465,10 @@ TEST_F(ZizevaSession, RetryPolicyRefreshesBeforeRetryingUnauthenticated)
 TEST_F(ZizevaSession, ApiKeySources)
 {
 	ZizevaTest::FTempDir Dir;
-	const FString KeyFile = Dir.File(TEXT("key.txt"));
+	// A path with spaces, quoted on the command line as the README's example writes it, with more arguments after it.
+	const FString KeyFile = Dir.File(TEXT("render node key.txt"));
 	ASSERT_TRUE(FFileHelper::SaveStringToFile(FString(TEXT("zzv_file_secret\n")), *KeyFile));
-	const FString WithFile = FString::Printf(TEXT("-ZizevaApiKeyFile=\"%s\""), *KeyFile);
+	const FString WithFile = FString::Printf(TEXT("-ZizevaApiKeyFile=\"%s\" -log"), *KeyFile);
 	const FString MissingFile = FString::Printf(TEXT("-ZizevaApiKeyFile=\"%s\""), *Dir.File(TEXT("missing.txt")));
 	struct FCase
 	{

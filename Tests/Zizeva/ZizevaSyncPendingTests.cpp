@@ -158,6 +158,43 @@ TEST_F(FSyncPendingFileTest, PendingEditsReachTheFileWhenAnAttemptStarts)
 	EXPECT_EQ(Read.Num(), 0) << "the end of the attempt writes the synced state";
 }
 
+TEST_F(FSyncPendingFileTest, MarkersThatBecomePendingAreInTheFileBeforeAnyTimePasses)
+{
+	// A crash between the marking and the attempt (the debounce, a slow start) must not lose them.
+	struct FCase
+	{
+		const char* Name;
+		TFunction<void(FZizevaSyncService&, const FGuid&)> Mark;
+	};
+	const FCase Cases[] = {
+		{"an edit", [](FZizevaSyncService& Sync, const FGuid& Id) { Sync.MarkDirty(Id, false); }},
+		{"an edit that recaptures", [](FZizevaSyncService& Sync, const FGuid& Id) { Sync.MarkDirty(Id, true); }},
+		{"all markers, as a link does", [](FZizevaSyncService& Sync, const FGuid&) { Sync.MarkAllDirty(false, false); }},
+		{"all markers recaptured, as Sync Now does", [](FZizevaSyncService& Sync, const FGuid&) { Sync.MarkAllDirty(true, true); }},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Source->Markers.Empty();
+		IFileManager::Get().Delete(*StateDir.File());
+		MakePersistent();
+		const FGuid A = Source->AddMarker(0);
+		Case.Mark(*Service, A);
+		EXPECT_EQ(Sent.Num(), 0);
+		TMap<FString, TSet<FGuid>> Read;
+		ASSERT_TRUE(FZizevaSyncService::ParsePending(ReadText(StateDir.File()), Read));
+		EXPECT_TRUE(Read.FindRef(Source->SequenceGuid).Contains(A));
+
+		// Marked again while it is pending (each step of a drag): the file is not written again.
+		ASSERT_TRUE(IFileManager::Get().Delete(*StateDir.File()));
+		Case.Mark(*Service, A);
+		EXPECT_FALSE(IFileManager::Get().FileExists(*StateDir.File()));
+		Service->Shutdown();
+		Service.Reset();
+		Sent.Empty();
+	}
+}
+
 TEST_F(FSyncPendingFileTest, AStateFolderGivenRelativeKeepsTheFile)
 {
 	// The state folder named from the binary's folder, while the process works in another one.

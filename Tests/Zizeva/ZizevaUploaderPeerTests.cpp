@@ -32,11 +32,7 @@ namespace
 		static void SetUpTestSuite()
 		{
 			DevService = new ZizevaTest::FNodePeer();
-			if (!DevService->Start("dev-service.mjs", { ZIZEVA_DESCRIPTOR_SET }))
-			{
-				StartError = DevService->GetError();
-				return;
-			}
+			DevService->Start("dev-service.mjs", { ZIZEVA_DESCRIPTOR_SET });
 			BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), DevService->GetPort());
 		}
 
@@ -48,7 +44,7 @@ namespace
 
 		void SetUp() override
 		{
-			ASSERT_TRUE(StartError.empty()) << StartError;
+			ASSERT_TRUE(DevService->IsRunning()) << DevService->GetError();
 			ASSERT_EQ(Dev(TEXT("POST"), TEXT("/__dev/reset")).Status, 200);
 			const FDevAnswer Pair = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}"));
 			ASSERT_EQ(Pair.Status, 200) << TCHAR_TO_UTF8(*Pair.Body);
@@ -164,13 +160,11 @@ namespace
 		}
 
 		static ZizevaTest::FNodePeer* DevService;
-		static std::string StartError;
 		static FString BaseUrl;
 		TUniquePtr<FUploaderRig> Rig;
 	};
 
 	ZizevaTest::FNodePeer* ZizevaUploaderEndToEnd::DevService = nullptr;
-	std::string ZizevaUploaderEndToEnd::StartError;
 	FString ZizevaUploaderEndToEnd::BaseUrl;
 }
 

@@ -178,6 +178,54 @@ TEST_F(FCentrifugeClientTest, ConnectRightAfterDisconnectConnectsAgainWhenTheClo
 	EXPECT_EQ(Sockets.Num(), 2);
 }
 
+TEST_F(FCentrifugeClientTest, DisconnectWhileTheSocketOpensEndsTheAttemptWithoutACloseEvent)
+{
+	// A socket closed before it opened raises no event. Disconnect ends such an attempt itself; a Connect
+	// after it (at once, or once the connect timeout would have passed) opens a new socket and connects.
+	struct FCase
+	{
+		const char* Name;
+		bool bConnectAgainAtOnce;
+	};
+	const FCase Cases[] = {
+		{"connect again at once", true},
+		{"connect again later", false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Client->Connect();
+		ASSERT_FALSE(Socket().bWasOpened);
+		const int32 Before = Sockets.Num();
+		Events.clear();
+
+		Client->Disconnect();
+		ASSERT_EQ(Socket().CloseCalls.Num(), 1) << "the opening socket is still closed";
+		EXPECT_FALSE(Socket().HasBindings()) << "nothing of the abandoned socket reaches the client";
+		EXPECT_EQ(Client->GetState(), ECentrifugeState::Disconnected);
+		EXPECT_EQ(Events, std::vector<std::string>({ "disconnected 1000 " }));
+		EXPECT_FALSE(Client->IsReconnectPending());
+		if (!Case.bConnectAgainAtOnce)
+		{
+			Tick((float)Client->ConnectTimeoutSeconds + 1.0f);
+			EXPECT_EQ(Sockets.Num(), Before) << "no timer of the abandoned attempt is left";
+			EXPECT_EQ(Events.size(), 1u);
+		}
+
+		const uint32 Id = ConnectAndOpen();
+		EXPECT_EQ(Sockets.Num(), Before + 1);
+		Reply("id: " + std::to_string(Id) + " connect { client: \"c2\" }");
+		EXPECT_EQ(Client->GetState(), ECentrifugeState::Connected);
+		EXPECT_EQ(Events, std::vector<std::string>({ "disconnected 1000 ", "connected" }));
+
+		// Once open, the socket's own close event ends a Disconnect, as before.
+		Client->Disconnect();
+		EXPECT_EQ(Client->GetState(), ECentrifugeState::Connected);
+		Socket().FinishClose();
+		EXPECT_EQ(Client->GetState(), ECentrifugeState::Disconnected);
+	}
+}
+
 TEST_F(FCentrifugeClientTest, ThePingWatchdogDropsAConnectionThatStopsPinging)
 {
 	ConnectFully("ping: 25");

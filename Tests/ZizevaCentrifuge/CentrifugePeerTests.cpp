@@ -219,6 +219,25 @@ TEST_F(FCentrifugePeerTest, SubscribesPublishesAndAsksTheServerLikeAnyClient)
 	EXPECT_EQ(Alice.Count("connected"), 1) << "no reconnect after Disconnect";
 }
 
+TEST_F(FCentrifugePeerTest, ADisconnectWhileTheSocketOpensIsFollowedByAConnectThatConnects)
+{
+	// The WebSockets module raises no event for a socket closed before it opened; the client ends that attempt
+	// itself, and the next Connect opens a new socket to the server.
+	FPeerClient Alice(Url());
+	Alice.SetToken(TEXT("ok:alice"));
+	Alice.Client->Connect();
+	ASSERT_EQ(Alice.Client->GetState(), ECentrifugeState::Connecting);
+	Alice.Client->Disconnect();
+	EXPECT_EQ(Alice.Client->GetState(), ECentrifugeState::Disconnected);
+	EXPECT_EQ(Alice.Events, std::vector<std::string>({ "disconnected 1000 " }));
+
+	ASSERT_TRUE(Alice.ConnectAndWait());
+	EXPECT_EQ(Alice.Events, std::vector<std::string>({ "disconnected 1000 ", "connected" }));
+	PumpFor(0.5);
+	EXPECT_EQ(Alice.Client->GetState(), ECentrifugeState::Connected);
+	EXPECT_EQ(Alice.Count("disconnected"), 1) << "nothing of the abandoned socket arrives later";
+}
+
 TEST_F(FCentrifugePeerTest, AKilledAndRestartedServerIsReconnectedAndTheStreamRecovered)
 {
 	Peer.Stop();

@@ -68,6 +68,7 @@ namespace CentrifugeTest
 		void ServerOpen()
 		{
 			bOpen = true;
+			bWasOpened = true;
 			ConnectedEvent.Broadcast();
 		}
 		void ServerMessage(const TArray<uint8>& Message, SIZE_T BytesRemaining = 0)
@@ -79,9 +80,16 @@ namespace CentrifugeTest
 			bOpen = false;
 			ClosedEvent.Broadcast(Code, Reason, bClean);
 		}
-		/** The closed event that follows the client's own Close. */
+		/**
+		 * The closed event that follows the client's own Close. As with the engine's sockets, a socket that never
+		 * opened raises none.
+		 */
 		void FinishClose()
 		{
+			if (!bWasOpened)
+			{
+				return;
+			}
 			const TPair<int32, FString> Last = CloseCalls.Num() > 0 ? CloseCalls.Last() : TPair<int32, FString>(1006, FString());
 			ServerClose(Last.Key, Last.Value, true);
 		}
@@ -102,6 +110,8 @@ namespace CentrifugeTest
 		TArray<TArray<uint8>> Sent;
 		bool bAllBinary = true;
 		bool bOpen = false;
+		/** ServerOpen raised the connected event. */
+		bool bWasOpened = false;
 
 	private:
 		FWebSocketConnectedEvent ConnectedEvent;

@@ -85,7 +85,7 @@ namespace
 		virtual void SetUp() override
 		{
 			FStandInGameThread::MarkCurrentThread();
-			ASSERT_TRUE(Peer && Peer->IsRunning());
+			ASSERT_TRUE(Peer->IsRunning()) << Peer->GetError();
 			Transport = FConnectTransport::Create(FString::Printf(TEXT("http://127.0.0.1:%d"), Peer->GetPort()));
 		}
 
@@ -290,7 +290,7 @@ TEST_F(ConnectCallEndToEnd, TheDeadlineEndsAHangingCall)
 	// A server that never answers and keeps no deadline of its own, so that only the call's deadline can end it.
 	ZizevaTest::FNodePeer Raw;
 	FString RawBaseUrl;
-	ASSERT_TRUE(StartRawPeer(Raw, RawBaseUrl));
+	ASSERT_TRUE(StartRawPeer(Raw, RawBaseUrl)) << Raw.GetError();
 	TSharedRef<FConnectTransport> Hanging = FConnectTransport::Create(RawBaseUrl + TEXT("/hang"));
 	TSharedRef<FLoginCall> Call = MakeShared<FLoginCall>(Hanging, LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
 	Call->Timeout = FTimespan::FromMilliseconds(300.0);

@@ -48,8 +48,8 @@ namespace
 		void SetUp() override
 		{
 			FStandInGameThread::MarkCurrentThread();
-			ASSERT_TRUE(ConnectPeer && ConnectPeer->IsRunning());
-			ASSERT_TRUE(RawPeer && RawPeer->IsRunning());
+			ASSERT_TRUE(ConnectPeer->IsRunning()) << ConnectPeer->GetError();
+			ASSERT_TRUE(RawPeer->IsRunning()) << RawPeer->GetError();
 		}
 
 		static FString ConnectUrl(bool bGzipPort)

@@ -35,12 +35,7 @@ namespace ConnectTest
 
 	bool StartConnectPeer(ZizevaTest::FNodePeer& Peer)
 	{
-		if (!Peer.Start("connect-peer.mjs", {ZIZEVA_DESCRIPTOR_SET}))
-		{
-			ADD_FAILURE() << "connect-peer did not start: " << Peer.GetError();
-			return false;
-		}
-		return true;
+		return Peer.Start("connect-peer.mjs", {ZIZEVA_DESCRIPTOR_SET});
 	}
 
 	std::string LoginRequestBytes(const std::string& Email, const std::string& Password)

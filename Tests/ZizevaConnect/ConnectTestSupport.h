@@ -132,7 +132,7 @@ namespace ConnectTest
 	/** Registers the plugin's schema files in the process-wide descriptor pool (once per process). */
 	void RegisterSchemaOnce();
 
-	/** Starts the Connect peer on the schema's descriptor set. */
+	/** Starts the Connect peer on the schema's descriptor set; false when it cannot (the peer's GetError says why). */
 	bool StartConnectPeer(ZizevaTest::FNodePeer& Peer);
 
 	/** The protobuf binary of a zizeva.auth.v1.LoginRequest. */

@@ -29,7 +29,7 @@ namespace
 
 		void SetUp() override
 		{
-			ASSERT_TRUE(Peer != nullptr && Peer->IsRunning());
+			ASSERT_TRUE(Peer->IsRunning()) << Peer->GetError();
 		}
 
 		static TSharedRef<FConnectTransport> NewTransport()

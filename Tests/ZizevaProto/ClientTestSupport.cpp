@@ -126,12 +126,7 @@ namespace ZizevaClientTest
 
 	bool StartConnectPeer(ZizevaTest::FNodePeer& Peer)
 	{
-		if (!Peer.Start("connect-peer.mjs", {ZIZEVA_DESCRIPTOR_SET_PATH}))
-		{
-			ADD_FAILURE() << "connect-peer did not start: " << Peer.GetError();
-			return false;
-		}
-		return true;
+		return Peer.Start("connect-peer.mjs", {ZIZEVA_DESCRIPTOR_SET_PATH});
 	}
 
 	void FAttemptCounter::OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue)

@@ -39,7 +39,7 @@ namespace ZizevaClientTest
 
 	std::string Utf8(const FString& Text);
 
-	/** Starts connect-peer.mjs over the schema; the test fails when it does not start. */
+	/** Starts connect-peer.mjs over the schema; false when it cannot (the peer's GetError says why). */
 	bool StartConnectPeer(ZizevaTest::FNodePeer& Peer);
 
 	/** Counts the attempts of every call that passes the transport it is added to, by call path. */

@@ -2,13 +2,23 @@
 
 #include "CurlHttp.h"
 #include "HttpManager.h"
+#include "CoreGlobals.h"
 #include "Modules/ModuleManager.h"
 
 IMPLEMENT_MODULE(FHttpModule, HTTP)
 
 FHttpModule& FHttpModule::Get()
 {
-	return FModuleManager::LoadModuleChecked<FHttpModule>(TEXT("HTTP"));
+	// Loaded on the game thread the first time; other threads get the loaded module.
+	const FName ModuleName(TEXT("HTTP"));
+	if (!IsInGameThread())
+	{
+		if (FHttpModule* Loaded = FModuleManager::GetModulePtr<FHttpModule>(ModuleName))
+		{
+			return *Loaded;
+		}
+	}
+	return FModuleManager::LoadModuleChecked<FHttpModule>(ModuleName);
 }
 
 void FHttpModule::StartupModule()

@@ -328,8 +328,12 @@ bool FSocketBSD::SetNoDelay(bool bIsNoDelay)
 
 bool FSocketBSD::SetReuseAddr(bool bAllowReuse)
 {
-	// Only SO_REUSEADDR: on Linux it never lets a second socket listen on a port that one already listens on.
-	return SetIntOption(Descriptor, SOL_SOCKET, SO_REUSEADDR, bAllowReuse ? 1 : 0);
+	// A reusable socket can be bound to an address in use: on Windows, SO_REUSEADDR binds over another
+	// program's listener unless that one asked for exclusive use. Linux lets a socket share a listening port
+	// only with sockets that all set SO_REUSEPORT, so a reusable socket sets both: it binds over connections in
+	// TIME_WAIT and shares the port with any other socket that allows it.
+	const int Value = bAllowReuse ? 1 : 0;
+	return SetIntOption(Descriptor, SOL_SOCKET, SO_REUSEADDR, Value) && SetIntOption(Descriptor, SOL_SOCKET, SO_REUSEPORT, Value);
 }
 
 bool FSocketBSD::SetLinger(bool bShouldLinger, int32 Timeout)

@@ -78,7 +78,10 @@ public:
 	virtual bool SetNonBlocking(bool bIsNonBlocking = true) = 0;
 	virtual bool SetNoDelay(bool bIsNoDelay = true) = 0;
 
-	/** SO_REUSEADDR: a port in TIME_WAIT can be bound again; a port another socket listens on cannot. */
+	/**
+	 * Whether the socket can be bound to an address in use: a port in TIME_WAIT, and a port that another socket
+	 * allowing reuse listens on (the two then share the port, as reusable sockets can on Windows).
+	 */
 	virtual bool SetReuseAddr(bool bAllowReuse = true) = 0;
 
 	virtual bool SetLinger(bool bShouldLinger = true, int32 Timeout = 0) = 0;

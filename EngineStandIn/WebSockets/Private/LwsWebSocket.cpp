@@ -74,7 +74,9 @@ void FLwsWebSocket::Close(int32 Code, const FString& Reason)
 	{
 		return;
 	}
-	State = EState::Closing;
+	// A socket that never opened ends here, without an event: the engine promises OnClosed for a connection
+	// that has been closed and OnConnectionError for one that could not be established, nothing for this.
+	State = State == EState::Connecting ? EState::Closed : EState::Closing;
 	if (Connection.IsValid())
 	{
 		Connection->RequestClose(Code, std::string(TCHAR_TO_UTF8(*Reason)));

@@ -2,6 +2,7 @@
 
 #include "LwsWebSocket.h"
 #include "LwsWebSocketsManager.h"
+#include "CoreGlobals.h"
 #include "Modules/ModuleManager.h"
 #include "StandIn/StandInWebSockets.h"
 #include "WebSocketsLog.h"
@@ -19,7 +20,16 @@ namespace
 
 FWebSocketsModule& FWebSocketsModule::Get()
 {
-	return FModuleManager::LoadModuleChecked<FWebSocketsModule>(TEXT("WebSockets"));
+	// Loaded on the game thread the first time; other threads get the loaded module.
+	const FName ModuleName(TEXT("WebSockets"));
+	if (!IsInGameThread())
+	{
+		if (FWebSocketsModule* Loaded = FModuleManager::GetModulePtr<FWebSocketsModule>(ModuleName))
+		{
+			return *Loaded;
+		}
+	}
+	return FModuleManager::LoadModuleChecked<FWebSocketsModule>(ModuleName);
 }
 
 TSharedRef<IWebSocket> FWebSocketsModule::CreateWebSocket(const FString& Url, const TArray<FString>& Protocols, const TMap<FString, FString>& UpgradeHeaders)

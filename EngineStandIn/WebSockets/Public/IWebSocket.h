@@ -13,8 +13,8 @@ public:
 	virtual void Connect() = 0;
 
 	/**
-	 * Starts the closing handshake with Code and Reason after the messages already sent. OnClosed follows,
-	 * also when the socket was still opening.
+	 * Starts the closing handshake with Code and Reason after the messages already sent; OnClosed follows.
+	 * A socket that is still opening (no OnConnected yet) is dropped instead, and no event follows at all.
 	 */
 	virtual void Close(int32 Code = 1000, const FString& Reason = FString()) = 0;
 

@@ -15,8 +15,20 @@ public class ZizevaLibProtobuf : ModuleRules
 		string IncludeDirectory = Path.Combine(ModuleDirectory, "include");
 		if (Target.Platform == UnrealTargetPlatform.Win64)
 		{
+			// Without the studio's build of the library the editor's build would stop at the link, far from
+			// the cause: stop here instead and name the file that is missing and where the recipe is.
+			string Header = Path.Combine(IncludeDirectory, "google", "protobuf", "message.h");
+			string Library = Path.Combine(ModuleDirectory, "lib", "Win64", "libprotobuf.lib");
+			if (!File.Exists(Header))
+			{
+				throw new BuildException("ZizevaLibProtobuf: " + Header + " is missing. Build protobuf 3.21 and copy its include folder here, as the plugin's README says under \"Protobuf for Windows\".");
+			}
+			if (!File.Exists(Library))
+			{
+				throw new BuildException("ZizevaLibProtobuf: " + Library + " is missing. Build protobuf 3.21 (Release, /MD) and copy libprotobuf.lib here, as the plugin's README says under \"Protobuf for Windows\".");
+			}
 			PublicSystemIncludePaths.Add(IncludeDirectory);
-			PublicAdditionalLibraries.Add(Path.Combine(ModuleDirectory, "lib", "Win64", "libprotobuf.lib"));
+			PublicAdditionalLibraries.Add(Library);
 		}
 		else if (Target.Platform == UnrealTargetPlatform.Linux)
 		{

@@ -16,6 +16,7 @@ namespace
 {
 	constexpr int32 RequestBufferSize = 8192;
 	constexpr double RequestWaitSeconds = 5.0;
+	constexpr double CloseWaitSeconds = 1.0;
 
 	const TCHAR* const SuccessPage = TEXT("<html><body style=\"font-family:sans-serif;text-align:center;padding-top:20vh\"><h2>Signed in to Zizeva</h2><p>You can close this window and return to Unreal.</p></body></html>");
 	const TCHAR* const FailurePage = TEXT("<html><body style=\"font-family:sans-serif;text-align:center;padding-top:20vh\"><h2>Sign-in failed</h2><p>Return to Unreal and try again.</p></body></html>");
@@ -74,6 +75,27 @@ namespace
 		const FTCHARToUTF8 AnswerUtf8(*Answer);
 		int32 Sent = 0;
 		Socket.Send(reinterpret_cast<const uint8*>(AnswerUtf8.Get()), AnswerUtf8.Length(), Sent);
+	}
+
+	/**
+	 * Waits, at most CloseWaitSeconds, for the browser to close its end after the page. The side that closes a
+	 * connection first holds its port for a while afterwards, and the listener, which takes its port for itself
+	 * alone, could not listen on this one again until then.
+	 */
+	void AwaitPeerClose(FSocket& Socket)
+	{
+		uint8 Discard[512];
+		const double Deadline = FPlatformTime::Seconds() + CloseWaitSeconds;
+		for (;;)
+		{
+			const double Remaining = Deadline - FPlatformTime::Seconds();
+			int32 Read = 0;
+			if (Remaining <= 0.0 || !Socket.Wait(ESocketWaitConditions::WaitForRead, FTimespan::FromSeconds(Remaining))
+				|| !Socket.Recv(Discard, sizeof(Discard), Read) || Read <= 0)
+			{
+				return;
+			}
+		}
 	}
 }
 
@@ -156,8 +178,11 @@ bool FZizevaAuthFlow::StartListener()
 	const TWeakPtr<FZizevaAuthFlow, ESPMode::ThreadSafe> WeakFlow = AsWeak();
 	for (const int32 Port : Candidates)
 	{
+		// Not reusable: a reusable socket can be bound to a port another program listens on (Windows lets it),
+		// and the browser's redirect with the sign-in code could then reach that program. A port in use, or
+		// one still held by a closed connection, is skipped for the next.
 		TUniquePtr<FTcpListener> Candidate = MakeUnique<FTcpListener>(
-			FIPv4Endpoint(FIPv4Address::InternalLoopback, (uint16)Port), FTimespan::FromSeconds(1), true);
+			FIPv4Endpoint(FIPv4Address::InternalLoopback, (uint16)Port), FTimespan::FromSeconds(1), false);
 		if (!Candidate->IsActive())
 		{
 			continue;
@@ -192,6 +217,7 @@ bool FZizevaAuthFlow::OnConnectionAccepted(FSocket* Socket, const FIPv4Endpoint&
 	const TArray<uint8> Head = ReadRequestHead(*Socket);
 	const FRedirectValues Values = ZizevaAuthFlowPrivate::ReadRedirect(Head);
 	SendPage(*Socket, Values.Code.IsEmpty() ? FailurePage : SuccessPage);
+	AwaitPeerClose(*Socket);
 	Socket->Close();
 
 	TSharedPtr<FZizevaAuthFlow, ESPMode::ThreadSafe> Flow = WeakFlow.Pin();

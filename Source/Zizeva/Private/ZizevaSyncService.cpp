@@ -378,10 +378,19 @@ void FZizevaSyncService::MarkDirty(const FGuid& MarkerId, const FZizevaRecapture
 	}
 	LiveMarkers.bFetched = false;
 	ForceRecapture(MarkerId, Recapture);
-	Pending.Add(MarkerId);
+	bool bWasPending = false;
+	Pending.Add(MarkerId, &bWasPending);
 	bPendingChanged = true;
 	bHalted = false;
 	bStoppedByUser = false;
+	// A marker that becomes pending is on disk at once, not only when the attempt starts: a crash or a kill in
+	// between would lose it, and the pending list is what brings its changes back at the next start. A marker
+	// marked again while it is pending (every step of a drag) writes nothing.
+	if (!bWasPending)
+	{
+		bPendingChanged = false;
+		SavePending();
+	}
 	if (bRunning)
 	{
 		bRerun = true;
@@ -419,9 +428,12 @@ void FZizevaSyncService::MarkAllDirty(bool bRecapture, bool bByUser)
 	bHalted = false;
 	bStoppedByUser = false;
 	const FZizevaRecapture Forced = bByUser ? FZizevaRecapture::Everything().ByUser() : FZizevaRecapture::Everything();
+	bool bAnyNew = false;
 	for (const FZizevaMarker& Marker : Markers)
 	{
-		Pending.Add(Marker.Id);
+		bool bWasPending = false;
+		Pending.Add(Marker.Id, &bWasPending);
+		bAnyNew |= !bWasPending;
 		if (bRecapture)
 		{
 			ForceRecapture(Marker.Id, Forced);
@@ -432,6 +444,12 @@ void FZizevaSyncService::MarkAllDirty(bool bRecapture, bool bByUser)
 		}
 	}
 	bPendingChanged = true;
+	// On disk at once, as in MarkDirty.
+	if (bAnyNew)
+	{
+		bPendingChanged = false;
+		SavePending();
+	}
 	if (bRunning)
 	{
 		bRerun = true;

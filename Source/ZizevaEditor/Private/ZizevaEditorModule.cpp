@@ -77,6 +77,10 @@ int32 FZizevaEditorModule::GetIdleSeconds()
 
 void FZizevaEditorModule::StartupModule()
 {
+	// Captures, clip renders and previews encode and decode images on worker threads, where a module may only
+	// be got, never loaded: the image wrapper is loaded here, on the game thread, before any of them runs.
+	ZizevaFrameCapture::LoadImageWrapperModule();
+
 	Services = MakeShared<FZizevaEditorServices>();
 	Services->SessionId = FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphens);
 	GModuleServices = Services;

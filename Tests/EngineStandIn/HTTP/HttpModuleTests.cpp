@@ -44,7 +44,7 @@ namespace
 		void SetUp() override
 		{
 			FStandInGameThread::MarkCurrentThread();
-			ASSERT_TRUE(Peer && Peer->IsRunning());
+			ASSERT_TRUE(Peer->IsRunning()) << Peer->GetError();
 		}
 
 		static TSharedRef<FCompletionLog> Track(const FHttpRequestRef& Request)

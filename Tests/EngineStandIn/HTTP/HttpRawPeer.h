@@ -57,12 +57,11 @@ namespace HttpTest
 		}
 	};
 
-	/** Starts the raw peer; the test fails (fatally, from the calling test) when it cannot. */
+	/** Starts the raw peer; false when it cannot (the peer's GetError says why, for the test to assert with). */
 	inline bool StartRawPeer(ZizevaTest::FNodePeer& Peer, FString& OutBaseUrl)
 	{
 		if (!Peer.Start("raw-http-peer.mjs"))
 		{
-			ADD_FAILURE() << "raw-http-peer did not start: " << Peer.GetError();
 			return false;
 		}
 		OutBaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), Peer.GetPort());

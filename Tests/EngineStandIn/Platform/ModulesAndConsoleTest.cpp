@@ -7,10 +7,12 @@
 #include "StandIn/StandInConsole.h"
 #include "StandIn/StandInEngine.h"
 #include "StandIn/StandInLog.h"
+#include "StandIn/StandInModules.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace PlatformTest;
@@ -55,6 +57,65 @@ IMPLEMENT_MODULE(FModuleA, PlatformTestA)
 IMPLEMENT_MODULE(FModuleB, PlatformTestB)
 IMPLEMENT_MODULE(FModuleC, PlatformTestC)
 IMPLEMENT_MODULE(FModuleManual, PlatformTestManual)
+IMPLEMENT_MODULE(FDefaultModuleImpl, PlatformTestWorker)
+
+TEST(Modules, ALoadOffTheGameThreadIsLoggedEnsuredByTheCheckedLoadAndReported)
+{
+	// The engine loads modules on the game thread only: a load on another thread is logged (a warning of the
+	// module manager), LoadModuleChecked also ensures, and the test that did it fails. Getting a loaded module
+	// is fine on any thread.
+	FModuleManager& Manager = FModuleManager::Get();
+	ASSERT_NE(Manager.LoadModule(TEXT("PlatformTestWorker")), nullptr);
+	struct FCase
+	{
+		const char* Name;
+		TFunction<void()> Call;
+		bool bLoads;
+		bool bEnsures;
+	};
+	const FName Name(TEXT("PlatformTestWorker"));
+	const FCase Cases[] = {
+		{"LoadModule", [&] { Manager.LoadModule(Name); }, true, false},
+		{"LoadModulePtr", [&] { FModuleManager::LoadModulePtr<FDefaultModuleImpl>(Name); }, true, false},
+		{"LoadModuleChecked", [&] { FModuleManager::LoadModuleChecked<FDefaultModuleImpl>(Name); }, true, true},
+		{"LoadModuleWithFailureReason", [&] { EModuleLoadResult Result; Manager.LoadModuleWithFailureReason(Name, Result); }, true, false},
+		{"GetModulePtr", [&] { FModuleManager::GetModulePtr<FDefaultModuleImpl>(Name); }, false, false},
+		{"GetModuleChecked", [&] { FModuleManager::GetModuleChecked<FDefaultModuleImpl>(Name); }, false, false},
+	};
+	FStandInModules::TakeLoadsOffGameThread();
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FStandInLogCapture Log;
+		FFailureTrap Trap(false);
+		std::thread Worker([&Case] { Case.Call(); });
+		Worker.join();
+		const TArray<FStandInLogLine> Warnings = Log.GetLines(FName(TEXT("LogModuleManager")), ELogVerbosity::Warning);
+		ASSERT_EQ(Warnings.Num(), Case.bLoads ? 1 : 0);
+		if (Case.bLoads)
+		{
+			EXPECT_TRUE(Warnings[0].Text.Contains(TEXT("Attempting to load 'PlatformTestWorker' outside the main thread")));
+			EXPECT_TRUE(Warnings[0].Text.Contains(TEXT("Please call LoadModule on the main/game thread only")));
+		}
+		EXPECT_EQ(Trap.GetFailures().size(), Case.bEnsures ? 1u : 0u);
+		if (Case.bEnsures && !Trap.GetFailures().empty())
+		{
+			EXPECT_EQ(Trap.GetFailures()[0].Kind, EStandInFailureKind::Ensure);
+		}
+		const TArray<FString> Reported = FStandInModules::TakeLoadsOffGameThread();
+		EXPECT_EQ(Reported, Case.bLoads ? TArray<FString>({TEXT("PlatformTestWorker")}) : TArray<FString>());
+	}
+
+	// On the game thread every form is quiet.
+	FStandInLogCapture Log;
+	FFailureTrap Trap(false);
+	FModuleManager::LoadModuleChecked<FDefaultModuleImpl>(Name);
+	FModuleManager::LoadModulePtr<FDefaultModuleImpl>(Name);
+	EXPECT_TRUE(Log.GetLines(FName(TEXT("LogModuleManager")), ELogVerbosity::Warning).IsEmpty());
+	EXPECT_TRUE(Trap.GetFailures().empty());
+	EXPECT_TRUE(FStandInModules::TakeLoadsOffGameThread().IsEmpty());
+	Manager.UnloadModule(Name);
+}
 
 TEST(Modules, LoadOnceAndShutDownInReverseLoadOrder)
 {

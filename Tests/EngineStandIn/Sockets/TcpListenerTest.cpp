@@ -40,9 +40,9 @@ namespace
 	using FSocketPtr = std::unique_ptr<FSocket, FSocketDeleter>;
 
 	/** A listener on 127.0.0.1 at an ephemeral port. */
-	std::unique_ptr<FTcpListener> ListenOnLoopback(uint16 Port = 0)
+	std::unique_ptr<FTcpListener> ListenOnLoopback(uint16 Port = 0, bool bReusable = true)
 	{
-		return std::make_unique<FTcpListener>(FIPv4Endpoint(FIPv4Address::InternalLoopback, Port), PollTime);
+		return std::make_unique<FTcpListener>(FIPv4Endpoint(FIPv4Address::InternalLoopback, Port), PollTime, bReusable);
 	}
 
 	uint16 PortOf(const FTcpListener& Listener)
@@ -85,9 +85,12 @@ namespace
 	}
 
 	/** A plain POSIX socket listening on 127.0.0.1 at an ephemeral port, as another program would hold it. */
-	int ListenWithoutReuse(uint16& OutPort)
+	/** Another program's listener on 127.0.0.1 at an ephemeral port; bShareable lets reusable sockets bind it too. */
+	int ListenAsAnotherProgram(uint16& OutPort, bool bShareable)
 	{
 		const int Descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		const int Share = bShareable ? 1 : 0;
+		setsockopt(Descriptor, SOL_SOCKET, SO_REUSEPORT, &Share, sizeof(Share));
 		sockaddr_in Addr{};
 		Addr.sin_family = AF_INET;
 		Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -200,7 +203,57 @@ TEST(TcpListenerTest, ConnectionsWithoutAHandlerOrRefusedByItAreClosed)
 	EXPECT_EQ(ReadUntilClosed(*Second), "");
 }
 
-TEST(TcpListenerTest, APortInUseCannotBeBoundAgainUntilItIsFree)
+TEST(TcpListenerTest, OnlyAReusableListenerBindsAPortInUse)
+{
+	// A reusable socket can be bound to an address in use; one that is not reusable cannot. Two listeners share a
+	// port only when the second may reuse it and the first lets it (another program may refuse to share).
+	struct FCase
+	{
+		const char* Name;
+		bool bFirstIsOurs;
+		bool bFirstShares;
+		bool bSecondReusable;
+		bool bSecondBinds;
+	};
+	const FCase Cases[] = {
+		{"reusable over reusable", true, true, true, true},
+		{"not reusable over reusable", true, true, false, false},
+		{"reusable over not reusable", true, false, true, false},
+		{"not reusable over not reusable", true, false, false, false},
+		{"reusable over a program that shares", false, true, true, true},
+		{"not reusable over a program that shares", false, true, false, false},
+		{"reusable over a program that does not share", false, false, true, false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		std::unique_ptr<FTcpListener> First;
+		int Foreign = -1;
+		uint16 Port = 0;
+		if (Case.bFirstIsOurs)
+		{
+			First = ListenOnLoopback(0, Case.bFirstShares);
+			ASSERT_TRUE(First->IsActive());
+			Port = PortOf(*First);
+		}
+		else
+		{
+			Foreign = ListenAsAnotherProgram(Port, Case.bFirstShares);
+			ASSERT_GE(Foreign, 0);
+		}
+		std::unique_ptr<FTcpListener> Second = ListenOnLoopback(Port, Case.bSecondReusable);
+		EXPECT_EQ(Second->IsActive(), Case.bSecondBinds);
+		EXPECT_EQ(Second->GetSocket() != nullptr, Case.bSecondBinds);
+		Second.reset();
+		First.reset();
+		if (Foreign >= 0)
+		{
+			close(Foreign);
+		}
+	}
+}
+
+TEST(TcpListenerTest, AReusableListenerBindsAgainOverClosedConnections)
 {
 	std::unique_ptr<FTcpListener> First = ListenOnLoopback();
 	ASSERT_TRUE(First->IsActive());
@@ -219,24 +272,9 @@ TEST(TcpListenerTest, APortInUseCannotBeBoundAgainUntilItIsFree)
 		EXPECT_EQ(ReadUntilClosed(*Client), "x");
 	}
 
-	std::unique_ptr<FTcpListener> Second = ListenOnLoopback(Port);
-	EXPECT_FALSE(Second->IsActive()) << "a second listener on a port in use must fail, so the caller moves on";
-	EXPECT_EQ(Second->GetSocket(), nullptr);
-	Second.reset();
-
 	First.reset();
 	std::unique_ptr<FTcpListener> Again = ListenOnLoopback(Port);
 	EXPECT_TRUE(Again->IsActive()) << "a stopped listener frees its port at once";
-	Again.reset();
-
-	// A port another program holds (without address reuse) is refused as well.
-	uint16 ForeignPort = 0;
-	const int Foreign = ListenWithoutReuse(ForeignPort);
-	ASSERT_GE(Foreign, 0);
-	std::unique_ptr<FTcpListener> Blocked = ListenOnLoopback(ForeignPort);
-	EXPECT_FALSE(Blocked->IsActive());
-	Blocked.reset();
-	close(Foreign);
 }
 
 TEST(TcpListenerTest, StopsWhileIdleAndFreesThePort)

@@ -288,20 +288,28 @@ namespace
 		}
 	}
 
-	TEST_F(WebSocketsTest, ClosingASocketThatIsStillOpeningEndsWithOneClosedEvent)
+	TEST_F(WebSocketsTest, ClosingASocketThatIsStillOpeningRaisesNoEvent)
 	{
-		FSocketLog Log;
-		TSharedRef<IWebSocket> Socket = Open(TEXT("/hang"), Log);
-		PumpFor(0.2);
-		Socket->Close(1000, TEXT(""));
-		ASSERT_TRUE(PumpUntil([&] { return Log.Terminals() == 1; }));
-		ASSERT_EQ(Log.Closes.Num(), 1);
-		EXPECT_EQ(Log.Closes[0].Code, 1000);
-		EXPECT_FALSE(Log.Closes[0].bClean);
-		EXPECT_EQ(Log.Connected, 0);
-		PumpFor(0.2);
-		EXPECT_EQ(Log.Terminals(), 1);
-		EXPECT_TRUE(PumpUntil([] { return FStandInWebSockets::GetLiveConnectionCount() == 0; }));
+		// The engine promises OnClosed for a connection that was open and OnConnectionError for one that could
+		// not be established; a socket closed before it opened gets neither. Closed on the spot, while the
+		// service has not taken it up yet, and while its opening request hangs at the server.
+		for (const bool bAtOnce : {true, false})
+		{
+			SCOPED_TRACE(bAtOnce ? "closed at once" : "closed while the server holds the opening request");
+			FSocketLog Log;
+			TSharedRef<IWebSocket> Socket = Open(bAtOnce ? TEXT("/") : TEXT("/hang"), Log);
+			if (!bAtOnce)
+			{
+				PumpFor(0.2);
+			}
+			Socket->Close(1000, TEXT(""));
+			EXPECT_FALSE(Socket->IsConnected());
+			EXPECT_TRUE(PumpUntil([] { return FStandInWebSockets::GetLiveConnectionCount() == 0; }));
+			PumpFor(0.2);
+			EXPECT_EQ(Log.Terminals(), 0);
+			EXPECT_EQ(Log.Connected, 0);
+			EXPECT_TRUE(Log.Messages.IsEmpty());
+		}
 	}
 
 	TEST_F(WebSocketsTest, ReleasingAnOpenSocketClosesItsConnectionWith1000)

@@ -16,6 +16,7 @@
 #include "ZizevaEditorServices.h"
 #include "ZizevaHeadlessChromium.h"
 #include "ZizevaNodePeer.h"
+#include "ZizevaTestSkip.h"
 #include "ZizevaSession.h"
 #include "ZizevaSessionTestSupport.h"
 #include "ZizevaTestPump.h"
@@ -111,12 +112,13 @@ TEST_F(ZizevaEditorLibraryAutomationSignIn, TheUrlSignsInOnceABrowserOpensIt)
 	if (Chromium.empty())
 	{
 		FStandInPlatform::SetLaunchURLHandler(MoveTemp(Previous));
-		GTEST_SKIP() << "chromium is not installed (apt-get install chromium)";
 	}
+	ZIZEVA_SKIP_UNLESS_INSTALLED(!Chromium.empty(), "chromium (apt-get install chromium)");
 	ZizevaTest::FTempDir Profile;
 	std::atomic<pid_t> BrowserPid{0};
+	const std::string DumpPath = Str(Profile.File(TEXT("dom.html")));
 	std::thread Browser([&] {
-		ZizevaTest::RunHeadlessChromium(Chromium, Str(Url), Str(Profile.File(TEXT("profile"))), Str(Profile.File(TEXT("dom.html"))), BrowserPid);
+		ZizevaTest::RunHeadlessChromium(Chromium, Str(Url), Str(Profile.File(TEXT("profile"))), DumpPath, BrowserPid);
 	});
 	const bool bSignedIn = PumpUntil([] { return UZizevaEditorLibrary::IsSignedIn(); }, 90.0);
 	if (const pid_t Pid = BrowserPid.load(); Pid > 0)
@@ -125,7 +127,7 @@ TEST_F(ZizevaEditorLibraryAutomationSignIn, TheUrlSignsInOnceABrowserOpensIt)
 	}
 	Browser.join();
 	FStandInPlatform::SetLaunchURLHandler(MoveTemp(Previous));
-	ASSERT_TRUE(bSignedIn);
+	ASSERT_TRUE(bSignedIn) << ZizevaTest::HeadlessChromiumReport(DumpPath);
 	EXPECT_EQ(SystemBrowserLaunches, 0);
 
 	EXPECT_EQ(Str(UZizevaEditorLibrary::BeginSignInForAutomation()), "");

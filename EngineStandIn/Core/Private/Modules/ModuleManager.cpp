@@ -1,7 +1,9 @@
 #include "Modules/ModuleManager.h"
 
+#include "CoreGlobals.h"
 #include "Logging/LogMacros.h"
 #include "Misc/AssertionMacros.h"
+#include "StandIn/StandInModules.h"
 
 #include <algorithm>
 #include <memory>
@@ -18,6 +20,43 @@ namespace
 		IModuleInterface* Module = nullptr;
 		int32 LoadOrder = 0;
 	};
+}
+
+namespace
+{
+	struct FOffThreadLoads
+	{
+		std::mutex Mutex;
+		TArray<FString> Names;
+
+		static FOffThreadLoads& Get()
+		{
+			static FOffThreadLoads* Instance = new FOffThreadLoads();
+			return *Instance;
+		}
+	};
+
+	/**
+	 * A load off the game thread is logged and remembered for the tests. The engine loads and starts modules
+	 * on the game thread only; a worker may only get a module that is already loaded.
+	 */
+	void NoteLoadOffGameThread(FName InModuleName)
+	{
+		UE_LOG(LogModuleManager, Warning, TEXT("ModuleManager: Attempting to load '%s' outside the main thread. Please call LoadModule on the main/game thread only. You can use GetModule or GetModuleChecked instead, those are safe to call outside the game thread."),
+			*InModuleName.ToString());
+		FOffThreadLoads& Loads = FOffThreadLoads::Get();
+		std::lock_guard<std::mutex> Lock(Loads.Mutex);
+		Loads.Names.Add(InModuleName.ToString());
+	}
+}
+
+TArray<FString> FStandInModules::TakeLoadsOffGameThread()
+{
+	FOffThreadLoads& Loads = FOffThreadLoads::Get();
+	std::lock_guard<std::mutex> Lock(Loads.Mutex);
+	TArray<FString> Names = MoveTemp(Loads.Names);
+	Loads.Names.Reset();
+	return Names;
 }
 
 struct FModuleManager::FImpl
@@ -91,6 +130,7 @@ IModuleInterface* FModuleManager::LoadModule(const FName InModuleName)
 
 IModuleInterface& FModuleManager::LoadModuleChecked(const FName InModuleName)
 {
+	ensureMsgf(IsInGameThread(), TEXT("LoadModuleChecked('%s') called outside the game thread"), *InModuleName.ToString());
 	IModuleInterface* Module = LoadModule(InModuleName);
 	checkf(Module, TEXT("Module '%s' could not be loaded"), *InModuleName.ToString());
 	return *Module;
@@ -98,6 +138,10 @@ IModuleInterface& FModuleManager::LoadModuleChecked(const FName InModuleName)
 
 IModuleInterface* FModuleManager::LoadModuleWithFailureReason(const FName InModuleName, EModuleLoadResult& OutFailureReason)
 {
+	if (!IsInGameThread())
+	{
+		NoteLoadOffGameThread(InModuleName);
+	}
 	std::lock_guard<std::recursive_mutex> Lock(Impl->Mutex);
 	if (FModuleEntry* Existing = Impl->FindLoaded(InModuleName))
 	{

@@ -44,7 +44,7 @@ struct FMovieSceneSequenceTransform
 	FMovieSceneTimeTransform AsLinear() const { return LinearTransform; }
 
 	/** The inner time of an outer time. */
-	FFrameTime TransformTime(FFrameTime InTime) const;
+	MOVIESCENE_API FFrameTime TransformTime(FFrameTime InTime) const;
 
 	/** A * B maps a time through B, then through A (linear parts only compose this way). */
 	friend FMovieSceneSequenceTransform operator*(const FMovieSceneSequenceTransform& A, const FMovieSceneSequenceTransform& B)

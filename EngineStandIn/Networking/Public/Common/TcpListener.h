@@ -23,7 +23,8 @@ class NETWORKING_API FTcpListener : public FRunnable
 public:
 	/**
 	 * Starts the listener thread, which creates the listening socket on LocalEndpoint before the constructor
-	 * returns: IsActive tells whether that worked (a port another socket listens on cannot be bound).
+	 * returns: IsActive tells whether that worked. A reusable listener can be bound to a port in use (see
+	 * FSocket::SetReuseAddr); one that is not reusable fails on a port another socket holds.
 	 * InSleepTime is how long the thread waits for a connection before it looks at the stop flag again.
 	 */
 	explicit FTcpListener(const FIPv4Endpoint& LocalEndpoint, const FTimespan& InSleepTime = FTimespan::FromSeconds(1), bool bInReusable = true);

@@ -136,6 +136,7 @@ void FCentrifugeClient::Connect()
 		bClosingByUser = false;
 		bReconnectAfterClose = false;
 		bReconnectAllowed = true;
+		bWebSocketOpened = false;
 		RxBuffer.Reset();
 		++RxResetCount;
 		FTSTicker::RemoveTicker(ReconnectTickerHandle);
@@ -162,6 +163,7 @@ void FCentrifugeClient::Connect()
 
 void FCentrifugeClient::HandleWsOpen()
 {
+	bWebSocketOpened = true;
 	if (bClosingByUser)
 	{
 		WebSocket->Close(1000, FString());
@@ -380,7 +382,7 @@ void FCentrifugeClient::DoReconnect()
 	Connect();
 }
 
-void FCentrifugeClient::TeardownWebSocket()
+void FCentrifugeClient::UnbindWebSocket()
 {
 	if (WebSocket.IsValid())
 	{
@@ -388,6 +390,14 @@ void FCentrifugeClient::TeardownWebSocket()
 		WebSocket->OnConnectionError().RemoveAll(this);
 		WebSocket->OnClosed().RemoveAll(this);
 		WebSocket->OnRawMessage().RemoveAll(this);
+	}
+}
+
+void FCentrifugeClient::TeardownWebSocket()
+{
+	if (WebSocket.IsValid())
+	{
+		UnbindWebSocket();
 		if (WebSocket->IsConnected())
 		{
 			WebSocket->Close(1000, FString());
@@ -421,9 +431,19 @@ void FCentrifugeClient::Disconnect()
 	}
 	FailAllPendingRequests(TEXT("disconnected"));
 	FailOfflineBuffer(TEXT("disconnected"));
-	if (WebSocket.IsValid())
+	if (!WebSocket.IsValid())
 	{
-		WebSocket->Close(1000, FString());
+		return;
+	}
+	WebSocket->Close(1000, FString());
+	if (State == ECentrifugeState::Connecting && !bWebSocketOpened)
+	{
+		// A socket closed before it opened raises no event (the engine promises OnClosed only for a connection
+		// that was open): the attempt ends here, as its close would have ended it, and a later Connect starts anew.
+		// The socket object stays until then, as after any close: this may run inside one of its own events.
+		UnbindWebSocket();
+		PendingTxFrames.Reset();
+		HandleWsClose(1000, FString(), false);
 	}
 }
 

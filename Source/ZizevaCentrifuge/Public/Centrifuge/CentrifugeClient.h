@@ -228,6 +228,8 @@ private:
 	void DoConnectionRefresh();
 	void EnterUnauthorized(const FString& Reason);
 	void TeardownWebSocket();
+	/** Removes the client's bindings of the socket's four events; the socket itself is kept. */
+	void UnbindWebSocket();
 	void OnPushDisconnect(int32 Code, const FString& Reason, bool bReconnect);
 	static bool IsAuthDisconnectCode(int32 Code);
 	static bool ShouldReconnectForCode(uint32 Code);
@@ -313,6 +315,8 @@ private:
 	bool bFailingPending = false;
 	bool bClosingByUser = false;
 	bool bReconnectAfterClose = false;
+	/** The current socket raised OnConnected: only then does closing it raise OnClosed. */
+	bool bWebSocketOpened = false;
 	bool bReconnectAllowed = true;
 	int32 ReconnectAttempt = 0;
 	FTSTicker::FDelegateHandle ReconnectTickerHandle;

@@ -87,6 +87,13 @@ namespace ZizevaFrameCapture
 	// Encoding
 
 	/**
+	 * Loads the image wrapper module the encoders and decoders use; true when it is loaded. Modules load on the
+	 * game thread only, so work that encodes on workers calls this on the game thread before it hands them any
+	 * (the editor module does so at start-up); elsewhere it only tells whether the module is loaded.
+	 */
+	bool LoadImageWrapperModule();
+
+	/**
 	 * Turns the read-back pixels of a captured frame into its delivered passes with their hashes, the listed
 	 * objects of its facts with their boxes, and sets bIsEncoded last. Without beauty pixels the frame fails
 	 * and nothing else is encoded. Any thread; the record must be valid and touched by nobody else meanwhile.

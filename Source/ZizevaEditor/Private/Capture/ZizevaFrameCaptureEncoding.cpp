@@ -1,6 +1,7 @@
 // Encoding of a captured frame: the read-back pixels of each pass placed into the delivered frame (letterbox
 // bars filled per pass), encoded as JPEG or PNG through the engine's image wrapper, and hashed. The encoders
-// keep no state and run on any thread; EncodePass runs on a worker task for one frame record.
+// keep no state and run on any thread once the image wrapper module is loaded (LoadImageWrapperModule, on the
+// game thread); EncodePass runs on a worker task for one frame record.
 #include "Capture/ZizevaFrameCapture.h"
 
 #include "HAL/PlatformTime.h"
@@ -20,9 +21,17 @@ namespace
 	/** zlib level 3: PNG passes favour speed over size. */
 	constexpr int32 PngQuality = -3;
 
+	/**
+	 * The image wrapper module. Modules are loaded on the game thread only (the editor module loads this one
+	 * when it starts); a worker gets the loaded module and finds none when nothing loaded it.
+	 */
 	IImageWrapperModule* ImageWrappers()
 	{
-		return FModuleManager::LoadModulePtr<IImageWrapperModule>(ImageWrapperName);
+		if (IsInGameThread())
+		{
+			return FModuleManager::LoadModulePtr<IImageWrapperModule>(ImageWrapperName);
+		}
+		return FModuleManager::GetModulePtr<IImageWrapperModule>(ImageWrapperName);
 	}
 
 	const TCHAR* FormatName(EImageFormat Format)
@@ -216,6 +225,11 @@ namespace ZizevaFrameCapture
 				OutGrey[Index] = (uint8)FMath::Clamp(FMath::RoundToInt(T * 255.0f), 0, 255);
 			}
 		}
+	}
+
+	bool LoadImageWrapperModule()
+	{
+		return ImageWrappers() != nullptr;
 	}
 
 	bool UsesJpeg(const FString& Pass, bool bJpeg)

@@ -81,6 +81,7 @@ void FZizevaFrameCapture::StartEncode(const TSharedPtr<FZizevaCaptureResult>& Re
 	{
 		return;
 	}
+	ZizevaFrameCapture::LoadImageWrapperModule();
 	Result->EncodeTask = UE::Tasks::Launch(TEXT("ZizevaCaptureEncode"), [Result]() { ZizevaFrameCapture::EncodePass(Result); });
 }
 

@@ -304,7 +304,7 @@ void FZizevaClipRender::Cancel()
 bool FZizevaClipRender::StopJob()
 {
 	Job->bCancelled = true;
-	ZizevaNotifications::SetProgressText(Job->Toast, Job->bStills ? LOCTEXT("StillCancelling", "Stopping the still render…") : LOCTEXT("ClipCancelling", "Stopping the clip render…"));
+	ZizevaNotifications::SetProgressText(Job->Toast, Job->bStills ? LOCTEXT("StillCancelling", "Stopping the still render\u2026") : LOCTEXT("ClipCancelling", "Stopping the clip render\u2026"));
 	if (Executor)
 	{
 		Executor->CancelAllJobs();

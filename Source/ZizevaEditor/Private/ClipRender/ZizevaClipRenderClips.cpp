@@ -117,7 +117,7 @@ void FZizevaClipRender::StartClipRender(const TArray<FGuid>& MarkerIds, FZizevaC
 	}
 	UE_LOG(LogZizevaClipRender, Log, TEXT("Rendering %d clip(s), subject matte %s, clay %s"), NewJob->Items.Num(), NewJob->bMatte ? TEXT("on") : TEXT("off"),
 		NewJob->bClay ? TEXT("on") : TEXT("off"));
-	LaunchJob(NewJob, FText::Format(LOCTEXT("ClipRendering", "Rendering clip {0}/{1}…"), 1, NewJob->Items.Num()));
+	LaunchJob(NewJob, FText::Format(LOCTEXT("ClipRendering", "Rendering clip {0}/{1}\u2026"), 1, NewJob->Items.Num()));
 }
 
 bool FZizevaClipRender::PlanClipRender(const TArray<FGuid>& MarkerIds, FZizevaRenderJob& NewJob, FZizevaClipRenderPlan& Plan, FString& OutRefusal) const
@@ -371,7 +371,7 @@ void FZizevaClipRender::OnClipJobWorkFinished(const FMoviePipelineOutputData& Ou
 	ReportProgress(TEXT("rendering"), Job->CurrentIndex, bNext ? Job->Items[Job->CurrentIndex].MarkerId : FGuid());
 	if (bNext)
 	{
-		ZizevaNotifications::SetProgressText(Job->Toast, FText::Format(LOCTEXT("ClipRendering", "Rendering clip {0}/{1}…"), Job->CurrentIndex + 1, Count));
+		ZizevaNotifications::SetProgressText(Job->Toast, FText::Format(LOCTEXT("ClipRendering", "Rendering clip {0}/{1}\u2026"), Job->CurrentIndex + 1, Count));
 	}
 	UE_LOG(LogZizevaClipRender, Log, TEXT("Clip job %d/%d finished: ok=%d"), Index + 1, Count, OutputData.bSuccess ? 1 : 0);
 }

@@ -158,7 +158,7 @@ void FZizevaClipRender::StartStillRender()
 
 	UE_LOG(LogZizevaClipRender, Log, TEXT("Rendering %d still(s) of %d marker(s) in %d Movie Render Queue job(s)"), NewJob->StillsDelivered, NewJob->Items.Num(),
 		JobLists.Num());
-	LaunchJob(NewJob, FText::Format(LOCTEXT("StillsRendering", "Rendering {0} still(s) with Movie Render Queue…"), NewJob->StillsDelivered));
+	LaunchJob(NewJob, FText::Format(LOCTEXT("StillsRendering", "Rendering {0} still(s) with Movie Render Queue\u2026"), NewJob->StillsDelivered));
 }
 
 void FZizevaClipRender::HandOffStills()
@@ -196,6 +196,7 @@ namespace ZizevaClipRender
 {
 	void EncodeStillsInParallel(TArray<FZizevaEncodedStill>& Stills, EZizevaStillFormat Format)
 	{
+		ZizevaFrameCapture::LoadImageWrapperModule();
 		ParallelFor(TEXT("ZizevaExactStills"), Stills.Num(), 1, [&Stills, Format](int32 Index)
 			{
 				FZizevaEncodedStill& Still = Stills[Index];

@@ -70,7 +70,7 @@ void FZizevaClipRender::UploadNextClip()
 	ProgressPercent = 0;
 	const FZizevaClipItem& Item = Job->Items[Job->CurrentIndex];
 	ReportProgress(TEXT("uploading"), Job->CurrentIndex, Item.MarkerId);
-	ZizevaNotifications::SetProgressText(Job->Toast, FText::Format(LOCTEXT("ClipUploading", "Uploading clip {0}/{1}…"), Job->CurrentIndex + 1, Job->Items.Num()));
+	ZizevaNotifications::SetProgressText(Job->Toast, FText::Format(LOCTEXT("ClipUploading", "Uploading clip {0}/{1}\u2026"), Job->CurrentIndex + 1, Job->Items.Num()));
 
 	const FString File = ZizevaClipRender::FindClipFile(Item, EZizevaClipPass::Beauty);
 	if (File.IsEmpty())

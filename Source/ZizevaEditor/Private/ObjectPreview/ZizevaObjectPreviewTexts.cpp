@@ -100,7 +100,7 @@ FText ZizevaObjectPreview::DecidedByText(const FZizevaPreviewObject& Row, TArray
 	case EZizevaIdSource::Rule:
 		if (Rules.IsValidIndex(Row.RuleIndex) && !Rules[Row.RuleIndex].Pattern.IsEmpty())
 		{
-			Text = FText::Format(LOCTEXT("ByRulePattern", "Rule {0} · {1}"), Row.RuleIndex, FText::FromString(Rules[Row.RuleIndex].Pattern));
+			Text = FText::Format(LOCTEXT("ByRulePattern", "Rule {0} \u00B7 {1}"), Row.RuleIndex, FText::FromString(Rules[Row.RuleIndex].Pattern));
 		}
 		else
 		{
@@ -119,7 +119,7 @@ FText ZizevaObjectPreview::DecidedByText(const FZizevaPreviewObject& Row, TArray
 	}
 	if (Row.bDepthMatch)
 	{
-		Text = FText::Format(LOCTEXT("ByDepthMatch", "{0} · depth match"), Text);
+		Text = FText::Format(LOCTEXT("ByDepthMatch", "{0} \u00B7 depth match"), Text);
 	}
 	return Text;
 }
@@ -145,7 +145,7 @@ FText ZizevaObjectPreview::DepthText(float Depth, bool bFromBounds)
 	}
 	if (bFromBounds)
 	{
-		Text = FText::Format(LOCTEXT("DepthFromBounds", "≈{0}"), Text);
+		Text = FText::Format(LOCTEXT("DepthFromBounds", "\u2248{0}"), Text);
 	}
 	return Text;
 }
@@ -159,7 +159,7 @@ FText ZizevaObjectPreview::IdCellText(const FZizevaPreviewObject& Row)
 {
 	if (Row.Reason == EZizevaIdReason::Never || uint32(Row.ObjectId) - 1u >= 255u)
 	{
-		return LOCTEXT("NoIdDash", "—");
+		return LOCTEXT("NoIdDash", "\u2014");
 	}
 	return FText::AsNumber(Row.ObjectId, &FNumberFormattingOptions::DefaultNoGrouping());
 }
@@ -173,15 +173,15 @@ FText ZizevaObjectPreview::HoverText(const FZizevaPreviewObject* Row, int32 Sten
 	{
 		if (HasOwnId(*Row))
 		{
-			Main = FText::Format(LOCTEXT("HoverOwn", "{0} · id {1} · {2}"), FText::FromString(Row->Label), Row->ObjectId, PercentText(Row->ScreenShare));
+			Main = FText::Format(LOCTEXT("HoverOwn", "{0} \u00B7 id {1} \u00B7 {2}"), FText::FromString(Row->Label), Row->ObjectId, PercentText(Row->ScreenShare));
 		}
 		else if (Row->Reason != EZizevaIdReason::Never && Row->ObjectId == 255)
 		{
-			Main = FText::Format(LOCTEXT("HoverSharesId", "{0} · shares id 255 · {1}"), FText::FromString(Row->Label), PercentText(Row->ScreenShare));
+			Main = FText::Format(LOCTEXT("HoverSharesId", "{0} \u00B7 shares id 255 \u00B7 {1}"), FText::FromString(Row->Label), PercentText(Row->ScreenShare));
 		}
 		else
 		{
-			Main = FText::Format(LOCTEXT("HoverNoId", "{0} · no id"), FText::FromString(Row->Label));
+			Main = FText::Format(LOCTEXT("HoverNoId", "{0} \u00B7 no id"), FText::FromString(Row->Label));
 		}
 		if (DepthPart.IsEmpty())
 		{
@@ -190,17 +190,17 @@ FText ZizevaObjectPreview::HoverText(const FZizevaPreviewObject* Row, int32 Sten
 	}
 	else if (StencilId == 255)
 	{
-		Main = FText::Format(LOCTEXT("HoverShared", "Shared id 255 · {0}"), PercentText(SharedShare));
+		Main = FText::Format(LOCTEXT("HoverShared", "Shared id 255 \u00B7 {0}"), PercentText(SharedShare));
 	}
 	else if (StencilId < 1)
 	{
-		return PixelDepthText.IsEmpty() ? FText::GetEmpty() : FText::Format(LOCTEXT("HoverNothing", "No object · {0}"), PixelDepthText);
+		return PixelDepthText.IsEmpty() ? FText::GetEmpty() : FText::Format(LOCTEXT("HoverNothing", "No object \u00B7 {0}"), PixelDepthText);
 	}
 	else
 	{
 		Main = FText::Format(LOCTEXT("HoverUnknown", "Id {0}"), StencilId);
 	}
-	return DepthPart.IsEmpty() ? Main : FText::Format(LOCTEXT("HoverWithDepth", "{0} · {1}"), Main, DepthPart);
+	return DepthPart.IsEmpty() ? Main : FText::Format(LOCTEXT("HoverWithDepth", "{0} \u00B7 {1}"), Main, DepthPart);
 }
 
 FText ZizevaObjectPreview::SourceText(const FString& CameraName, TOptional<int32> Frame)
@@ -214,7 +214,7 @@ FText ZizevaObjectPreview::SourceText(const FString& CameraName, TOptional<int32
 	{
 		return FText::Format(LOCTEXT("SourceFrame", "frame {0}"), FrameText);
 	}
-	return FText::Format(LOCTEXT("SourceCameraFrame", "{0} · frame {1}"), FText::FromString(CameraName), FrameText);
+	return FText::Format(LOCTEXT("SourceCameraFrame", "{0} \u00B7 frame {1}"), FText::FromString(CameraName), FrameText);
 }
 
 FZizevaPreviewFooter ZizevaObjectPreview::BuildFooterTexts(const FZizevaPreviewCounts& Counts, TOptional<float> UnclaimedShare, TOptional<double> RenderSeconds)

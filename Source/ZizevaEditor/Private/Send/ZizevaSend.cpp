@@ -413,7 +413,7 @@ FText FZizevaSend::TargetLabel() const
 			}
 			if (!Document->Title.IsEmpty())
 			{
-				Label = FString::Printf(TEXT("%s · %s"), *Label, *Document->Title);
+				Label = FString::Printf(TEXT("%s \u00B7 %s"), *Label, *Document->Title);
 			}
 		}
 	}
@@ -470,13 +470,13 @@ FText ZizevaSend::SendButtonLabel(const FZizevaSendTargets& Targets)
 	FString Label = Targets.Default.Label;
 	if (Label.Len() > 24)
 	{
-		Label = Label.Left(23) + TEXT("…");
+		Label = Label.Left(23) + TEXT("\u2026");
 	}
 	if (Targets.bDefaultIsLast)
 	{
 		Label += TEXT(" (last)");
 	}
-	return FText::Format(LOCTEXT("SendToTarget", "Send → {0}"), FText::FromString(Label));
+	return FText::Format(LOCTEXT("SendToTarget", "Send \u2192 {0}"), FText::FromString(Label));
 }
 
 FSlateIcon ZizevaSend::TargetIcon(const FZizevaSendTarget& Target)

@@ -138,7 +138,7 @@ FText SZizevaSequenceSwitcher::SceneTitle(const FZizevaSwitcherScene& Scene)
 	{
 		return SceneLabel(Scene);
 	}
-	return FText::Format(LOCTEXT("SceneTitle", "{0} · {1}"), SceneLabel(Scene), FText::FromString(Scene.Name));
+	return FText::Format(LOCTEXT("SceneTitle", "{0} \u00B7 {1}"), SceneLabel(Scene), FText::FromString(Scene.Name));
 }
 
 FText SZizevaSequenceSwitcher::FormatTime(double Seconds)
@@ -295,7 +295,7 @@ void SZizevaSequenceSwitcher::Construct(const FArguments& InArgs)
 					[
 						SNew(STextBlock)
 						.ColorAndOpacity(Subdued)
-						.Text(LOCTEXT("KeyHint", "↑↓ select · Enter open · Esc close"))
+						.Text(LOCTEXT("KeyHint", "\u2191\u2193 select \u00B7 Enter open \u00B7 Esc close"))
 					]
 					+ SHorizontalBox::Slot()
 					.AutoWidth()

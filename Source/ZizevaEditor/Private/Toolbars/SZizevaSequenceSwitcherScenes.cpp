@@ -313,7 +313,7 @@ FText SZizevaSequenceSwitcher::SequenceSubtitle(const FZizevaSequenceIndexEntry&
 {
 	const FString& Head = Entry.ProjectName.IsEmpty() ? Entry.ProjectId : Entry.ProjectName;
 	const FString Place = LevelName(Entry);
-	return FText::FromString(Place.IsEmpty() ? Head : FString::Printf(TEXT("%s · %s"), *Head, *Place));
+	return FText::FromString(Place.IsEmpty() ? Head : FString::Printf(TEXT("%s \u00B7 %s"), *Head, *Place));
 }
 
 bool SZizevaSequenceSwitcher::IsOpenNow(const FZizevaSequenceIndexEntry& Entry)
@@ -353,7 +353,7 @@ FText SZizevaSequenceSwitcher::ScenesStatusText() const
 		}
 		if (State->bLoading)
 		{
-			return LOCTEXT("LoadingScenes", "Loading scenes…");
+			return LOCTEXT("LoadingScenes", "Loading scenes\u2026");
 		}
 		bUnavailable |= !State->Error.IsEmpty();
 	}

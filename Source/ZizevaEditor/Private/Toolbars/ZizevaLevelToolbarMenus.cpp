@@ -84,7 +84,7 @@ namespace ZizevaLevelToolbar
 		MenuBuilder.EndSection();
 
 		MenuBuilder.BeginSection(FName(TEXT("ZizevaSequence")), LOCTEXT("Sequences", "Sequences"));
-		MenuBuilder.AddMenuEntry(LOCTEXT("OpenLinked", "Open linked sequence…"),
+		MenuBuilder.AddMenuEntry(LOCTEXT("OpenLinked", "Open linked sequence\u2026"),
 			LinkedSequenceCount() < 1 ? LOCTEXT("OpenLinkedNone", "This Unreal project has no linked sequence yet.")
 									  : LOCTEXT("OpenLinkedMenuTip", "Search the linked sequences of this Unreal project and their scenes, and open one."),
 			FSlateIcon(FZizevaStyle::GetStyleSetName(), TEXT("Zizeva.Icon.Sequence")),
@@ -92,10 +92,10 @@ namespace ZizevaLevelToolbar
 		MenuBuilder.EndSection();
 
 		MenuBuilder.BeginSection(FName(TEXT("ZizevaSettings")), LOCTEXT("SettingsSection", "Settings"));
-		MenuBuilder.AddMenuEntry(LOCTEXT("ProjectSettings", "Project settings…"), LOCTEXT("ProjectSettingsTip", "Capture, clip render, markers and sync. Shared with the team."),
+		MenuBuilder.AddMenuEntry(LOCTEXT("ProjectSettings", "Project settings\u2026"), LOCTEXT("ProjectSettingsTip", "Capture, clip render, markers and sync. Shared with the team."),
 			ZizevaEditorSlate::AppIcon(TEXT("ProjectSettings.TabIcon")),
 			FUIAction(FExecuteAction::CreateLambda([]() { OpenSettingsViewer(GetDefault<UZizevaProjectSettings>()); })));
-		MenuBuilder.AddMenuEntry(LOCTEXT("EditorPreferences", "Editor preferences…"),
+		MenuBuilder.AddMenuEntry(LOCTEXT("EditorPreferences", "Editor preferences\u2026"),
 			LOCTEXT("EditorPreferencesTip", "Environment, thumbnails, notifications and presence. Per user."), ZizevaEditorSlate::AppIcon(TEXT("EditorPreferences.TabIcon")),
 			FUIAction(FExecuteAction::CreateLambda([]() { OpenSettingsViewer(GetDefault<UZizevaEditorPreferences>()); })));
 		MenuBuilder.EndSection();

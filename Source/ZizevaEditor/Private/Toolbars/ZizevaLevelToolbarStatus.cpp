@@ -155,7 +155,7 @@ namespace ZizevaLevelToolbar
 			// A fresh link may not be in the index yet.
 			return FText::Format(LOCTEXT("Linked", "{0} linked"), FText::AsNumber(FMath::Max(Count, 1)));
 		}
-		return Count < 1 ? LOCTEXT("NotLinked", "No sequence linked") : FText::Format(LOCTEXT("LinkedNoneOpen", "{0} linked · none open"), FText::AsNumber(Count));
+		return Count < 1 ? LOCTEXT("NotLinked", "No sequence linked") : FText::Format(LOCTEXT("LinkedNoneOpen", "{0} linked \u00B7 none open"), FText::AsNumber(Count));
 	}
 
 	FText GetSyncStatusText()
@@ -166,7 +166,7 @@ namespace ZizevaLevelToolbar
 		case EZizevaToolbarActivity::Syncing:
 			return ZizevaSequencerToolbar::ProgressText(Services->Sync->GetProgress());
 		case EZizevaToolbarActivity::Rendering:
-			return LOCTEXT("StatusRendering", "Rendering clips…");
+			return LOCTEXT("StatusRendering", "Rendering clips\u2026");
 		case EZizevaToolbarActivity::Unsynced:
 			return FText::Format(LOCTEXT("StatusToSync", "{0} to sync"), FText::AsNumber(FMath::Max(Services->Sync->GetUnsyncedCount(), 1)));
 		case EZizevaToolbarActivity::SyncFailed:
@@ -181,19 +181,19 @@ namespace ZizevaLevelToolbar
 		// A capture waiting for shaders says so before anything about the connection.
 		if (IsSignedIn() && FZizevaFrameCapture::GetWaitReason() == 1)
 		{
-			return LOCTEXT("StatusWaitingShaders", "Waiting for shaders…");
+			return LOCTEXT("StatusWaitingShaders", "Waiting for shaders\u2026");
 		}
 		switch (CurrentPhase())
 		{
 		case EZizevaToolbarPhase::SigningIn:
 		{
 			const TSharedPtr<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices();
-			return Services.IsValid() && !Services->SignInStatus.IsEmpty() ? FText::FromString(Services->SignInStatus) : LOCTEXT("SigningIn", "Signing in…");
+			return Services.IsValid() && !Services->SignInStatus.IsEmpty() ? FText::FromString(Services->SignInStatus) : LOCTEXT("SigningIn", "Signing in\u2026");
 		}
 		case EZizevaToolbarPhase::Unreachable:
-			return LOCTEXT("Unreachable", "Zizeva unreachable — retrying");
+			return LOCTEXT("Unreachable", "Zizeva unreachable \u2014 retrying");
 		case EZizevaToolbarPhase::Reconnecting:
-			return LOCTEXT("StatusReconnecting", "Reconnecting…");
+			return LOCTEXT("StatusReconnecting", "Reconnecting\u2026");
 		case EZizevaToolbarPhase::SignedIn:
 			return GetSyncStatusText();
 		default:

@@ -50,7 +50,7 @@ namespace ZizevaSequencerToolbar
 	void BuildObjectIdsSection(FMenuBuilder& MenuBuilder, const FToolbarRef& Toolbar)
 	{
 		MenuBuilder.BeginSection(FName(TEXT("ZizevaObjectIds")), LOCTEXT("ObjectIds", "Object ids"));
-		MenuBuilder.AddMenuEntry(LOCTEXT("PreviewObjectIds", "Object ids…"),
+		MenuBuilder.AddMenuEntry(LOCTEXT("PreviewObjectIds", "Object ids\u2026"),
 			TAttribute<FText>::CreateLambda([Toolbar]()
 			{
 				const FText Reason = ObjectIdsBusyReason(Toolbar);
@@ -108,7 +108,7 @@ namespace ZizevaSequencerToolbar
 						return ZizevaLinkFlow::NeedsReason(PinServices(Toolbar), true).IsEmpty();
 					})));
 
-			MenuBuilder.AddMenuEntry(LOCTEXT("Unlink", "Unlink…"),
+			MenuBuilder.AddMenuEntry(LOCTEXT("Unlink", "Unlink\u2026"),
 				LOCTEXT("UnlinkTip", "Clear the link of this sequence and its scene bindings. Scenes and other linked sequences stay."),
 				ZizevaEditorSlate::ZizevaIcon(TEXT("Zizeva.Icon.Unlink")),
 				FUIAction(FExecuteAction::CreateLambda([Toolbar]()

@@ -268,8 +268,8 @@ FText FZizevaTrackEditor::StillKeyLabel(const UMovieSceneZizevaSection* Section,
 	Arguments.Add(TEXT("Index"), FText::AsNumber(Index));
 	Arguments.Add(TEXT("Seconds"), ZizevaTrackEditor::SecondsNumber(Seconds));
 	Arguments.Add(TEXT("Frame"), FText::AsNumber(Frame, &Ungrouped));
-	return Key.bCover ? FText::Format(LOCTEXT("StillKeyLabel", "Key {Index} · {Seconds} s · frame {Frame} (still)"), Arguments)
-					  : FText::Format(LOCTEXT("KeyLabel", "Key {Index} · {Seconds} s · frame {Frame}"), Arguments);
+	return Key.bCover ? FText::Format(LOCTEXT("StillKeyLabel", "Key {Index} \u00B7 {Seconds} s \u00B7 frame {Frame} (still)"), Arguments)
+					  : FText::Format(LOCTEXT("KeyLabel", "Key {Index} \u00B7 {Seconds} s \u00B7 frame {Frame}"), Arguments);
 }
 
 FText FZizevaTrackEditor::ReportDroppedKeys(const FText& EditName, const FString& MarkerName, const TArray<FZizevaDroppedKey>& DroppedKeys,

@@ -49,7 +49,7 @@ enum class EMultiBlockType : uint8
 /** Whether users may customise a multibox (the stand-in keeps the name only). */
 struct FMultiBoxCustomization
 {
-	static const FMultiBoxCustomization None;
+	SLATE_API static const FMultiBoxCustomization None;
 	static FMultiBoxCustomization AllowCustomization(FName InCustomizationName) { return FMultiBoxCustomization(InCustomizationName); }
 
 	explicit FMultiBoxCustomization(FName InCustomizationName) : CustomizationName(InCustomizationName) {}

@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Modules export what their *_API marks and nothing else, as a Windows DLL does, so that a cross-module use of a
+symbol without its module's *_API fails the Linux link as it fails on Windows.
+
+A fixture (Fixtures/Exports) builds a provider module and one user module per kind of use with the build's own
+zizeva_module_exports: the user of marked symbols links, each user of an unmarked function, member function, static
+data member or inline function calling an unmarked member fails with the undefined reference named, and the
+provider's dynamic symbol table holds exactly the marked symbols. Given a configured build (ZIZEVA_BINARY_DIR), the
+stand-in's modules and the plugin modules' exports check libraries are checked to build that way too."""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.realpath(os.path.join(HERE, '..', '..'))
+FIXTURE = os.path.join(HERE, 'Fixtures', 'Exports')
+VISIBILITY = ['-fvisibility-ms-compat', '-fvisibility-inlines-hidden']
+
+
+class FixtureExports(unittest.TestCase):
+	@classmethod
+	def setUpClass(cls):
+		cls.build = tempfile.mkdtemp(prefix='zizeva-exports-')
+		run = subprocess.run(['cmake', '-S', FIXTURE, '-B', cls.build, '-G', 'Ninja', '-DZIZEVA_SOURCE_DIR=' + REPO],
+			capture_output=True, text=True)
+		if run.returncode != 0:
+			raise AssertionError('the fixture does not configure:\n' + run.stdout + run.stderr)
+
+	@classmethod
+	def tearDownClass(cls):
+		shutil.rmtree(cls.build, ignore_errors=True)
+
+	def build_target(self, target):
+		return subprocess.run(['cmake', '--build', self.build, '--target', target], capture_output=True, text=True)
+
+	def test_a_use_without_the_api_macro_fails_the_link_naming_the_symbol(self):
+		cases = [
+			('MARKED', None),
+			('UNMARKED_FUNCTION', 'UnmarkedFunction()'),
+			('UNMARKED_MEMBER', 'FModuleCounter::UnmarkedNext()'),
+			('UNMARKED_VARIABLE', 'FModuleCounter::UnmarkedTotal'),
+			('UNMARKED_INLINE_OF_CLASS', 'FModuleCounter::UnmarkedNext()'),
+		]
+		for use, missing in cases:
+			with self.subTest(use):
+				run = self.build_target('ExportsUse_' + use)
+				output = run.stdout + run.stderr
+				if missing is None:
+					self.assertEqual(run.returncode, 0, output)
+				else:
+					self.assertNotEqual(run.returncode, 0, output)
+					self.assertIn("undefined reference to `%s'" % missing, output)
+
+	def test_the_provider_exports_exactly_what_its_api_marks(self):
+		run = self.build_target('ExportsProvider')
+		self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+		library = os.path.join(self.build, 'libExportsProvider.so')
+		symbols = subprocess.run(['nm', '-D', '-C', '--defined-only', library], capture_output=True, text=True, check=True).stdout
+		names = {line.split(' ', 2)[2] for line in symbols.splitlines() if line.count(' ') >= 2}
+		for exported in ('MarkedFunction()', 'FExportedCounter::Next()', 'FModuleCounter::MarkedNext()', 'FModuleCounter::MarkedTotal'):
+			self.assertIn(exported, names)
+		for hidden in ('UnmarkedFunction()', 'FModuleCounter::UnmarkedNext()', 'FModuleCounter::UnmarkedTotal'):
+			self.assertNotIn(hidden, names)
+
+
+@unittest.skipUnless(os.environ.get('ZIZEVA_BINARY_DIR'), 'needs a configured build (ZIZEVA_BINARY_DIR)')
+class BuildExports(unittest.TestCase):
+	"""The stand-in's modules build hidden; the plugin's modules are linked hidden in their exports check libraries
+	(ZizevaNonUnityCheck), since the tests reach the plugin's private code in the modules themselves."""
+
+	@classmethod
+	def setUpClass(cls):
+		build = os.environ['ZIZEVA_BINARY_DIR']
+		with open(os.path.join(build, 'compile_commands.json')) as f:
+			cls.commands = [c['command'] for c in json.load(f)]
+		with open(os.path.join(build, 'build.ninja')) as f:
+			cls.ninja = f.read()
+
+	def assert_hidden_and_linked_without_undefined(self, objects, library):
+		own = [c for c in self.commands if (' -o %s' % objects) in c]
+		self.assertTrue(own, objects)
+		for command in own:
+			for flag in VISIBILITY:
+				self.assertIn(flag, command.split())
+		link = re.search(r'^build %s: CXX_SHARED_LIBRARY_LINKER[^\n]*\n(?:  [^\n]*\n)*' % re.escape(library), self.ninja, re.M)
+		self.assertIsNotNone(link, library)
+		self.assertIn('--no-undefined', link.group(0))
+
+	def test_the_stand_in_modules_build_hidden(self):
+		for module in ('Core', 'CoreUObject', 'Slate', 'MovieScene', 'UnrealEd'):
+			with self.subTest(module):
+				self.assert_hidden_and_linked_without_undefined(
+					'EngineStandIn/CMakeFiles/StandIn%s.dir/' % module, 'lib/libStandIn-%s.so' % module)
+
+	def test_every_plugin_module_has_an_exports_check_built_hidden(self):
+		for module in ('ZizevaProtobuf', 'ZizevaConnect', 'ZizevaCentrifuge', 'ZizevaProto', 'Zizeva', 'ZizevaEditor'):
+			with self.subTest(module):
+				self.assert_hidden_and_linked_without_undefined(
+					'Source/CMakeFiles/NonUnity-%s.dir/' % module, 'exports-check/libExportsCheck-%s.so' % module)
+
+
+if __name__ == '__main__':
+	unittest.main()
