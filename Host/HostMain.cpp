@@ -497,6 +497,9 @@ int main(int argc, char** argv)
 		Args.ProjectName = FString::Printf(TEXT("%s %s"), *Sequence->Name, *FDateTime::UtcNow().ToString(TEXT("%Y-%m-%d %H:%M:%S")));
 	}
 
+	// The editor may collect garbage at the end of any frame; the host's loop collects at the end of every one.
+	FStandInGameThread::SetCollectGarbageEveryFrame(true);
+
 	for (const TCHAR* Module : RuntimeModules)
 	{
 		if (FModuleManager::Get().LoadModule(FName(Module)) == nullptr)

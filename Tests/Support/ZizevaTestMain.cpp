@@ -38,6 +38,9 @@ int main(int argc, char** argv)
 {
 	// The thread that starts the engine is the game thread; in a test program that is the main thread.
 	FStandInGameThread::MarkCurrentThread();
+	// The engine may collect garbage at the end of any frame: every pump of the game thread collects, so that an
+	// object that nothing holds is gone at the next frame, as it may be in the editor.
+	FStandInGameThread::SetCollectGarbageEveryFrame(true);
 
 	// Per-user settings (sealing keys, preferences) go to a folder of this run, never the real home. A death
 	// test's child (this program started again by GoogleTest) uses its parent's folder, which the parent removes.

@@ -24,7 +24,12 @@ UMovieGraphSubgraphNode::UMovieGraphSubgraphNode(const FObjectInitializer& Objec
 
 void UMovieGraphSubgraphNode::SetSubGraphAsset(const TSoftObjectPtr<UMovieGraphConfig>& InSubgraphAsset)
 {
-	SubgraphAsset = InSubgraphAsset.LoadSynchronous();
+	SubgraphAsset = InSubgraphAsset;
+}
+
+UMovieGraphConfig* UMovieGraphSubgraphNode::GetSubgraphAsset() const
+{
+	return SubgraphAsset.LoadSynchronous();
 }
 UMovieGraphOutput::UMovieGraphOutput(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMovieGraphRenderLayerNode::UMovieGraphRenderLayerNode(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}

@@ -82,15 +82,29 @@ namespace
 	}
 }
 
-bool FMoviePipelineGraphRender::Init(const UMovieGraphConfig* Graph, const UMovieSceneSequence* Sequence)
+bool FMoviePipelineGraphRender::Init(const UMovieGraphConfig* InGraph, const UMovieSceneSequence* Sequence)
 {
-	if (!Graph || !Graph->GetOutputNode())
+	if (!InGraph || !InGraph->GetOutputNode())
 	{
 		return false;
 	}
+	Graph = InGraph;
 	SequenceName = Sequence ? Sequence->GetName() : FString();
+	Files.Reset();
+	Evaluate();
+	return true;
+}
+
+void FMoviePipelineGraphRender::Evaluate()
+{
 	OutputDirectory = FPaths::Combine(FPaths::ProjectSavedDir(), TEXT("MovieRenders"));
-	for (const UMovieGraphNode* Node : BranchNodes(Graph, UMovieGraphNode::GlobalsPinName))
+	Layers.Reset();
+	const UMovieGraphConfig* Current = Graph.Get();
+	if (!Current || !Current->GetOutputNode())
+	{
+		return;
+	}
+	for (const UMovieGraphNode* Node : BranchNodes(Current, UMovieGraphNode::GlobalsPinName))
 	{
 		const UMovieGraphGlobalOutputSettingNode* Setting = Cast<UMovieGraphGlobalOutputSettingNode>(Node);
 		if (Setting && Setting->bOverride_OutputDirectory)
@@ -100,8 +114,7 @@ bool FMoviePipelineGraphRender::Init(const UMovieGraphConfig* Graph, const UMovi
 		}
 	}
 
-	Layers.Reset();
-	for (const UMovieGraphOutput* Output : Graph->GetOutputs())
+	for (const UMovieGraphOutput* Output : Current->GetOutputs())
 	{
 		const FString Branch = Output->GetMemberName();
 		if (Branch.Equals(UMovieGraphNode::GlobalsPinNameString, ESearchCase::IgnoreCase))
@@ -113,7 +126,7 @@ bool FMoviePipelineGraphRender::Init(const UMovieGraphConfig* Graph, const UMovi
 		Layer.Identifier.LayerName = Branch;
 		bool bRenders = false;
 		// Upstream first, so that outputs keep the order they have along the branch.
-		const TArray<const UMovieGraphNode*> Nodes = BranchNodes(Graph, FName(*Branch));
+		const TArray<const UMovieGraphNode*> Nodes = BranchNodes(Current, FName(*Branch));
 		for (int32 Index = Nodes.Num() - 1; Index >= 0; --Index)
 		{
 			const UMovieGraphNode* Node = Nodes[Index];
@@ -137,14 +150,26 @@ bool FMoviePipelineGraphRender::Init(const UMovieGraphConfig* Graph, const UMovi
 			Layers.Add(MoveTemp(Layer));
 		}
 	}
-	return true;
 }
 
 void FMoviePipelineGraphRender::RenderFrame(int32 OutputFrame)
 {
+	Evaluate();
 	IFileManager::Get().MakeDirectory(*OutputDirectory, true);
-	for (FLayer& Layer : Layers)
+	for (const FLayer& Layer : Layers)
 	{
+		TArray<FString>* LayerFiles = nullptr;
+		for (TPair<FMovieGraphRenderDataIdentifier, TArray<FString>>& Written : Files)
+		{
+			if (Written.Key == Layer.Identifier)
+			{
+				LayerFiles = &Written.Value;
+			}
+		}
+		if (!LayerFiles)
+		{
+			LayerFiles = &Files.Emplace_GetRef(Layer.Identifier, TArray<FString>()).Value;
+		}
 		for (const FString& Extension : Layer.Extensions)
 		{
 			TArray<uint8> Bytes;
@@ -165,7 +190,7 @@ void FMoviePipelineGraphRender::RenderFrame(int32 OutputFrame)
 				*Layer.Identifier.SubResourceName, OutputFrame, *Extension));
 			if (FFileHelper::SaveArrayToFile(Bytes, *Path))
 			{
-				Layer.Files.Add(Path);
+				LayerFiles->Add(Path);
 			}
 		}
 	}
@@ -174,9 +199,9 @@ void FMoviePipelineGraphRender::RenderFrame(int32 OutputFrame)
 TArray<FMovieGraphRenderOutputData> FMoviePipelineGraphRender::GetGraphData() const
 {
 	FMovieGraphRenderOutputData Shot;
-	for (const FLayer& Layer : Layers)
+	for (const TPair<FMovieGraphRenderDataIdentifier, TArray<FString>>& Written : Files)
 	{
-		Shot.RenderLayerData.FindOrAdd(Layer.Identifier).FilePaths.Append(Layer.Files);
+		Shot.RenderLayerData.FindOrAdd(Written.Key).FilePaths.Append(Written.Value);
 	}
 	return {MoveTemp(Shot)};
 }

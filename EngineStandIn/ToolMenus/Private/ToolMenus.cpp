@@ -473,13 +473,13 @@ UToolMenu* UToolMenus::ExtendMenu(const FName Name)
 
 UToolMenu* UToolMenus::FindMenu(const FName Name)
 {
-	UToolMenu** Found = Menus.Find(Name);
-	return Found != nullptr ? *Found : nullptr;
+	TObjectPtr<UToolMenu>* Found = Menus.Find(Name);
+	return Found != nullptr ? Found->Get() : nullptr;
 }
 
 bool UToolMenus::IsMenuRegistered(const FName Name) const
 {
-	UToolMenu* const* Found = Menus.Find(Name);
+	const TObjectPtr<UToolMenu>* Found = Menus.Find(Name);
 	return Found != nullptr && (*Found)->bRegistered;
 }
 
@@ -783,7 +783,7 @@ void UToolMenus::UnregisterOwner(FToolMenuOwner InOwner)
 	{
 		return;
 	}
-	for (TPair<FName, UToolMenu*>& Pair : Registry->Menus)
+	for (TPair<FName, TObjectPtr<UToolMenu>>& Pair : Registry->Menus)
 	{
 		TArray<FToolMenuSection>& Sections = Pair.Value->Sections;
 		for (int32 Index = Sections.Num() - 1; Index >= 0; --Index)

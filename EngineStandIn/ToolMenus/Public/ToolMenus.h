@@ -74,5 +74,6 @@ private:
 	static void PushOwner(const FToolMenuOwner InOwner);
 	static void PopOwner(const FToolMenuOwner InOwner);
 
-	TMap<FName, UToolMenu*> Menus;
+	UPROPERTY()
+	TMap<FName, TObjectPtr<UToolMenu>> Menus;
 };

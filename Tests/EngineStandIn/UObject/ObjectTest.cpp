@@ -3,6 +3,7 @@
 
 #include "UObjectTestFixture.h"
 
+#include "StandIn/StandInGameThread.h"
 #include "StandIn/StandInObjects.h"
 #include "UObject/Package.h"
 #include "UObject/StrongObjectPtr.h"
@@ -166,6 +167,8 @@ TEST(UObjectObjects, GarbageObjectsReadAsGoneAndAreCollected)
 	TWeakObjectPtr<UFixtureListener> WeakRooted(Rooted);
 	TWeakObjectPtr<UFixtureListener> WeakAlive(Alive);
 	TStrongObjectPtr<UFixtureListener> Strong(Held);
+	// Held as well: a collection frees what nothing holds.
+	TStrongObjectPtr<UFixtureListener> StrongAlive(Alive);
 	Rooted->AddToRoot();
 
 	for (UFixtureListener* Object : {Garbage, Held, Rooted})
@@ -184,17 +187,96 @@ TEST(UObjectObjects, GarbageObjectsReadAsGoneAndAreCollected)
 	EXPECT_FALSE(WeakGarbage.IsStale(false));
 
 	const int32 Before = FStandInObjects::GetObjectCount();
-	EXPECT_EQ(FStandInObjects::CollectGarbage(), 1);
-	EXPECT_EQ(FStandInObjects::GetObjectCount(), Before - 1);
+	EXPECT_GE(FStandInObjects::CollectGarbage(), 1);
+	EXPECT_LE(FStandInObjects::GetObjectCount(), Before - 1);
 	EXPECT_EQ(WeakGarbage.Get(true), nullptr) << "collected";
-	EXPECT_EQ(WeakHeld.Get(true), Held) << "a strong pointer keeps it";
+	EXPECT_EQ(WeakHeld.Get(true), Held) << "a strong pointer keeps even a garbage object";
 	EXPECT_EQ(WeakRooted.Get(), Rooted);
 	EXPECT_EQ(WeakAlive.Get(), Alive);
 
 	Strong.Reset();
-	EXPECT_EQ(FStandInObjects::CollectGarbage(), 1);
+	FStandInObjects::CollectGarbage();
 	EXPECT_EQ(WeakHeld.Get(true), nullptr);
 	Rooted->RemoveFromRoot();
+}
+
+TEST(UObjectObjects, TheCollectorFreesWhatNoHardReferenceReachesFromTheRoots)
+{
+	struct FCase
+	{
+		const char* Name;
+		/** Holds Target (or not) from Holder, which a strong pointer keeps, or from elsewhere; returns the object
+		 *  whose fate the case tells (Target unless said otherwise). */
+		TFunction<UObject*(UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>& Strong)> Hold;
+		bool bKept;
+	};
+	const FCase Cases[] = {
+		{"rooted", [](UFixtureHolder&, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Target->AddToRoot(); return Target; }, true},
+		{"a strong pointer", [](UFixtureHolder&, UFixtureListener* Target, TStrongObjectPtr<UObject>& Strong) -> UObject* { Strong.Reset(Target); return Target; }, true},
+		{"standalone", [](UFixtureHolder&, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Target->SetFlags(RF_Standalone); return Target; }, true},
+		{"a property of a held object", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.Held = Target; return Target; }, true},
+		{"a transient property", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.HeldTransient = Target; return Target; }, true},
+		{"an array property", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.HeldInArray = {nullptr, Target}; return Target; }, true},
+		{"a struct property", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.HeldInStruct.Object = Target; return Target; }, true},
+		{"an array of structs", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.HeldInStructArray.AddDefaulted(2); Holder.HeldInStructArray[1].Object = Target; return Target; }, true},
+		{"a map value", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.HeldAsMapValue.Add(FName(TEXT("Key")), Target); return Target; }, true},
+		{"a map key", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.HeldAsMapKey.Add(Target, 1); return Target; }, true},
+		{"a set", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.HeldInSet.Add(Target); return Target; }, true},
+		{"an inner object held: its outer", [](UFixtureHolder&, UFixtureListener* Target, TStrongObjectPtr<UObject>& Strong) -> UObject* { Strong.Reset(NewObject<UFixtureListener>(Target)); return Target; }, true},
+		{"nothing", [](UFixtureHolder&, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { return Target; }, false},
+		{"a soft pointer only", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.Soft = Target; return Target; }, false},
+		{"a weak pointer only", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.Weak = Target; return Target; }, false},
+		{"a plain member only", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.Raw = Target; return Target; }, false},
+		{"being inside a held object", [](UFixtureHolder& Holder, UFixtureListener*, TStrongObjectPtr<UObject>&) -> UObject* { Holder.Raw = NewObject<UFixtureListener>(&Holder); return Holder.Raw; }, false},
+		{"a property of an object nothing holds", [](UFixtureHolder&, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { NewObject<UFixtureHolder>()->Held = Target; return Target; }, false},
+		{"a standalone garbage object", [](UFixtureHolder&, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Target->SetFlags(RF_Standalone); Target->MarkAsGarbage(); return Target; }, false},
+		{"a property, as garbage", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.Held = Target; Holder.HeldInArray = {Target}; Target->MarkAsGarbage(); return Target; }, false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		TStrongObjectPtr<UFixtureHolder> Holder(NewObject<UFixtureHolder>());
+		UFixtureListener* Target = NewObject<UFixtureListener>();
+		TStrongObjectPtr<UObject> Strong;
+		const TWeakObjectPtr<UObject> Watch(Case.Hold(*Holder, Target, Strong));
+
+		const int32 DestroyCalls = UFixtureListener::DestroyCalls();
+		FStandInObjects::CollectGarbage();
+		EXPECT_EQ(Watch.Get(true) != nullptr, Case.bKept);
+		EXPECT_TRUE(Holder.IsValid() && IsValid(Holder.Get())) << "the holder itself is held";
+		if (!Case.bKept)
+		{
+			EXPECT_GE(UFixtureListener::DestroyCalls(), DestroyCalls + 1) << "BeginDestroy ran";
+			EXPECT_EQ(Holder->Held.Get(), nullptr) << "a property that pointed at a collected object reads null";
+			EXPECT_TRUE(Holder->HeldInArray.IsEmpty() || Holder->HeldInArray[0] == nullptr);
+			EXPECT_EQ(Holder->Weak.Get(), nullptr);
+			EXPECT_EQ(Holder->Soft.Get(), nullptr);
+		}
+
+		if (UObject* Left = Watch.Get(true))
+		{
+			Left->RemoveFromRoot();
+			Left->ClearFlags(RF_Standalone);
+		}
+		Strong.Reset();
+		Holder.Reset();
+		FStandInObjects::CollectGarbage();
+		EXPECT_EQ(Watch.Get(true), nullptr) << "let go, it is collected";
+	}
+}
+
+TEST(UObjectObjects, TheEngineLoopCollectsAtTheEndOfEveryFrameWhenAsked)
+{
+	const bool bWasOn = FStandInGameThread::IsCollectingGarbageEveryFrame();
+	const TWeakObjectPtr<UFixtureListener> Off(NewObject<UFixtureListener>());
+	FStandInGameThread::SetCollectGarbageEveryFrame(false);
+	FStandInGameThread::PumpOnce(0.0f);
+	EXPECT_NE(Off.Get(), nullptr) << "no collection runs by itself";
+
+	FStandInGameThread::SetCollectGarbageEveryFrame(true);
+	FStandInGameThread::PumpOnce(0.0f);
+	EXPECT_EQ(Off.Get(true), nullptr) << "collected at the frame's end";
+	FStandInGameThread::SetCollectGarbageEveryFrame(bWasOn);
 }
 
 TEST(UObjectObjects, StrongAndObjectPointersHoldAndCompare)

@@ -7,6 +7,7 @@
 #include "UObject/Object.h"
 #include "UObject/ObjectPtr.h"
 #include "UObject/SoftObjectPath.h"
+#include "UObject/SoftObjectPtr.h"
 #include "UObject/WeakObjectPtrTemplates.h"
 #include "UObjectTestFixture.generated.h"
 
@@ -304,4 +305,56 @@ class UFixtureLegacyObject : public UObject
 
 	UPROPERTY()
 	int32 LeftZero;
+};
+
+/** A struct that holds an object, for the garbage collector's tests. */
+USTRUCT()
+struct FFixtureHolding
+{
+	GENERATED_BODY()
+
+	UPROPERTY()
+	TObjectPtr<UObject> Object;
+};
+
+/** Holds objects in every way the garbage collector tells apart: hard references (members, structs, containers)
+ *  that keep an object, and weak, soft and plain pointers that do not. */
+UCLASS()
+class UFixtureHolder : public UObject
+{
+	GENERATED_BODY()
+
+public:
+	UPROPERTY()
+	TObjectPtr<UObject> Held;
+
+	UPROPERTY(Transient)
+	TObjectPtr<UObject> HeldTransient;
+
+	UPROPERTY()
+	TArray<TObjectPtr<UObject>> HeldInArray;
+
+	UPROPERTY()
+	FFixtureHolding HeldInStruct;
+
+	UPROPERTY()
+	TArray<FFixtureHolding> HeldInStructArray;
+
+	UPROPERTY()
+	TMap<FName, TObjectPtr<UObject>> HeldAsMapValue;
+
+	UPROPERTY()
+	TMap<TObjectPtr<UObject>, int32> HeldAsMapKey;
+
+	UPROPERTY()
+	TSet<TObjectPtr<UObject>> HeldInSet;
+
+	UPROPERTY()
+	TWeakObjectPtr<UObject> Weak;
+
+	UPROPERTY()
+	TSoftObjectPtr<UObject> Soft;
+
+	/** Not reflected: the collector does not see it. */
+	UObject* Raw = nullptr;
 };

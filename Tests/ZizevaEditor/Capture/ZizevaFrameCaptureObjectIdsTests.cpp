@@ -13,6 +13,7 @@
 #include "RHIGPUReadback.h"
 #include "LevelEditorViewport.h"
 #include "RenderingThread.h"
+#include "StandIn/StandInGameThread.h"
 #include "StandIn/StandInClock.h"
 #include "StandIn/StandInEditor.h"
 #include "StandIn/StandInSceneCaptures.h"
@@ -332,7 +333,7 @@ TEST_F(FZizevaObjectIdStepTest, AQueuedStillDeliversTheIdPassTheListAndThePrevie
 	for (int32 Tick = 0; Tick < 600 && !bDone; ++Tick)
 	{
 		FStandInClock::Advance(1.0 / 60.0);
-		FTSTicker::GetCoreTicker().Tick(1.0f / 60.0f);
+		FStandInGameThread::PumpOnce(1.0f / 60.0f);
 		FlushRenderingCommands();
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}

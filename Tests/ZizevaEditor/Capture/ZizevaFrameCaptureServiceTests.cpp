@@ -23,6 +23,7 @@
 #include "Materials/Material.h"
 #include "RenderingThread.h"
 #include "Sections/MovieSceneSkeletalAnimationSection.h"
+#include "StandIn/StandInGameThread.h"
 #include "StandIn/StandInAnimation.h"
 #include "StandIn/StandInClock.h"
 #include "StandIn/StandInEditor.h"
@@ -38,6 +39,8 @@
 #include "Capture/ZizevaCaptureReadback.h"
 #include "Capture/ZizevaCaptureTestSupport.h"
 #include "Capture/ZizevaFrameCapture.h"
+
+#include "UObject/StrongObjectPtr.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +157,7 @@ namespace
 			for (int32 Index = 0; Index < Count; ++Index)
 			{
 				FStandInClock::Advance(TickSeconds);
-				FTSTicker::GetCoreTicker().Tick(TickSeconds);
+				FStandInGameThread::PumpOnce(TickSeconds);
 				FlushRenderingCommands();
 			}
 		}
@@ -823,7 +826,9 @@ TEST_F(FCaptureServiceTest, SettleTicksAndWarmUpWaits)
 
 TEST_F(FCaptureServiceTest, StreamingWaitsShareThreeSecondsPerRun)
 {
-	UStaticMesh* Mesh = FStandInWorlds::MakeBoxMesh(FVector(10.0));
+	// A mesh still streaming in, which the test holds (nothing in the level uses it).
+	const TStrongObjectPtr<UStaticMesh> Held(FStandInWorlds::MakeBoxMesh(FVector(10.0)));
+	UStaticMesh* Mesh = Held.Get();
 	Mesh->StreamingIndex = 0;
 	Mesh->bPendingStreaming = true;
 	TArray<int32> Frames;

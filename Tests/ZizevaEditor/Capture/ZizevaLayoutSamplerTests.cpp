@@ -6,6 +6,7 @@
 #include "ISequencer.h"
 #include "LevelSequence.h"
 #include "RenderingThread.h"
+#include "StandIn/StandInGameThread.h"
 #include "StandIn/StandInClock.h"
 #include "StandIn/StandInEditor.h"
 #include "StandIn/StandInLevelSequences.h"
@@ -165,7 +166,7 @@ namespace
 			for (int32 Index = 0; Index < Limit && !Condition(); ++Index)
 			{
 				FStandInClock::Advance(1.0 / 60.0);
-				FTSTicker::GetCoreTicker().Tick(1.0f / 60.0f);
+				FStandInGameThread::PumpOnce(1.0f / 60.0f);
 				FlushRenderingCommands();
 				if (!Condition())
 				{

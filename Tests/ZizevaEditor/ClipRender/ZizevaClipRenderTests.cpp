@@ -4,6 +4,7 @@
 // their fast capture, how a still render that hands nothing over ends, and what each remaining refusal, failure
 // and fallback tells the user.
 #include "ClipRender/ZizevaClipRenderTestSupport.h"
+#include "UObject/StrongObjectPtr.h"
 
 #include "HAL/FileManager.h"
 #include "IImageWrapper.h"
@@ -148,6 +149,8 @@ TEST_F(FClipRenderTest, RefusalsAndFailuresBeforeAnyClipReachesZizeva)
 
 	// A sequence that is not a level sequence, with a marker, to open in a Sequencer of its own.
 	UZizevaTestSequence* NotLevel = NewObject<UZizevaTestSequence>(GetTransientPackage());
+	// Not an asset: the test holds it, as nothing else does.
+	const TStrongObjectPtr<UZizevaTestSequence> HeldNotLevel(NotLevel);
 	NotLevel->MovieScene = NewObject<UMovieScene>(NotLevel);
 	NotLevel->MovieScene->SetTickResolutionDirectly(FFrameRate(24000, 1));
 	NotLevel->MovieScene->SetDisplayRate(FFrameRate(24, 1));
@@ -595,6 +598,8 @@ TEST_F(FClipRenderTest, RefusalsFailuresAndFallbacksOfClipAndStillRendersSayWhy)
 	// A sequence that is not a level sequence (no render copy of it can be made), with a marker and a camera cut
 	// through the map's camera.
 	UZizevaTestSequence* NotLevel = NewObject<UZizevaTestSequence>(GetTransientPackage());
+	// Not an asset: the test holds it, as nothing else does.
+	const TStrongObjectPtr<UZizevaTestSequence> HeldNotLevel(NotLevel);
 	NotLevel->MovieScene = NewObject<UMovieScene>(NotLevel);
 	NotLevel->MovieScene->SetTickResolutionDirectly(FFrameRate(24000, 1));
 	NotLevel->MovieScene->SetDisplayRate(FFrameRate(24, 1));

@@ -12,6 +12,7 @@
 #include "Graph/Nodes/MovieGraphDeferredPassNode.h"
 #include "Graph/Nodes/MovieGraphGlobalOutputSettingNode.h"
 #include "Graph/Nodes/MovieGraphImageSequenceOutputNode.h"
+#include "Graph/Nodes/MovieGraphSubgraphNode.h"
 #include "HAL/FileManager.h"
 #include "ISequencer.h"
 #include "LevelEditorViewport.h"
@@ -26,7 +27,9 @@
 #include "StandIn/StandInEditor.h"
 #include "StandIn/StandInLevelSequences.h"
 #include "StandIn/StandInMovieRenderQueue.h"
+#include "StandIn/StandInGameThread.h"
 #include "StandIn/StandInNotifications.h"
+#include "StandIn/StandInObjects.h"
 #include "StandIn/StandInSequencer.h"
 #include "StandIn/StandInSlate.h"
 #include "StandIn/StandInWorlds.h"
@@ -267,8 +270,10 @@ namespace
 		{
 			if (Executor && Executor->IsRendering())
 			{
+				// Once the sender lets go of the executor, the next frame's collection may take it.
+				const TWeakObjectPtr<UMoviePipelinePIEExecutor> Watched(Executor);
 				Executor->CancelAllJobs();
-				EXPECT_TRUE(ZizevaTest::PumpUntil([Executor]() { return !Executor->IsRendering(); }));
+				EXPECT_TRUE(ZizevaTest::PumpUntil([&Watched]() { return !Watched.IsValid() || !Watched->IsRendering(); }));
 			}
 		}
 
@@ -478,6 +483,59 @@ TEST_F(FGraphSendTest, ARenderHandsItsPicturesOverAndSkipsOtherKinds)
 	ASSERT_GE(Shown.size(), 2u);
 	EXPECT_EQ(Shown[0], (FToast{"Uploading the graph render\u2026", Done}));
 	EXPECT_EQ(Shown[1], (FToast{"Zizeva uploads PNG and JPG only. Skipped: exr.", None}));
+}
+
+TEST_F(FGraphSendTest, EveryBranchOfNestedSubGraphsRendersAcrossCollections)
+{
+	// The graph's branches run through sub-graphs two deep. beauty: a sub-graph whose Globals write PNG from a
+	// sub-graph that renders; detail: JPEG from that same inner sub-graph. The render runs copies of all three.
+	auto MakeGraph = [](const TCHAR* Name) {
+		return NewObject<UMovieGraphConfig>(CreatePackage(*FString::Printf(TEXT("/Game/Render/%s"), Name)), Name, RF_Public | RF_Standalone);
+	};
+	auto AddSubgraph = [](UMovieGraphConfig* Graph, UMovieGraphConfig* Runs) {
+		UMovieGraphSubgraphNode* Node = Graph->ConstructRuntimeNode<UMovieGraphSubgraphNode>();
+		Node->SetSubGraphAsset(Runs);
+		return Node;
+	};
+	UMovieGraphConfig* Renders = MakeGraph(TEXT("NestedRenders"));
+	UMovieGraphNode* Deferred = Renders->ConstructRuntimeNode<UMovieGraphDeferredRenderPassNode>();
+	ASSERT_TRUE(Renders->AddLabeledEdge(Deferred, NAME_None, Renders->GetOutputNode(), UMovieGraphNode::GlobalsPinName));
+
+	UMovieGraphConfig* Writes = MakeGraph(TEXT("NestedWrites"));
+	UMovieGraphNode* Png = Writes->ConstructRuntimeNode<UMovieGraphImageSequenceOutputNode>(UMovieGraphImageSequenceOutputNode_PNG::StaticClass());
+	ASSERT_TRUE(Writes->AddLabeledEdge(AddSubgraph(Writes, Renders), UMovieGraphNode::GlobalsPinName, Png, NAME_None));
+	ASSERT_TRUE(Writes->AddLabeledEdge(Png, NAME_None, Writes->GetOutputNode(), UMovieGraphNode::GlobalsPinName));
+
+	UMovieGraphConfig* Top = MakeGraph(TEXT("NestedTop"));
+	ASSERT_TRUE(Top->AddOutput()->SetMemberName(TEXT("beauty")));
+	ASSERT_TRUE(Top->AddLabeledEdge(AddSubgraph(Top, Writes), UMovieGraphNode::GlobalsPinName, Top->GetOutputNode(), FName(TEXT("beauty"))));
+	ASSERT_TRUE(Top->AddOutput()->SetMemberName(TEXT("detail")));
+	UMovieGraphNode* Jpeg = Top->ConstructRuntimeNode<UMovieGraphImageSequenceOutputNode>(UMovieGraphImageSequenceOutputNode_JPG::StaticClass());
+	ASSERT_TRUE(Top->AddLabeledEdge(AddSubgraph(Top, Renders), UMovieGraphNode::GlobalsPinName, Jpeg, NAME_None));
+	ASSERT_TRUE(Top->AddLabeledEdge(Jpeg, NAME_None, Top->GetOutputNode(), FName(TEXT("detail"))));
+	Settings()->RenderGraph = FSoftObjectPath(Top);
+
+	OpenSequence();
+	Sender->SendMarkerFrame(24000, TEXT("Nested"), FGuid(), ZizevaSend::MakeGalleryTarget());
+	ASSERT_TRUE(Sender->IsRunning());
+	const FString Folder = Sender->GetRun()->OutputDir;
+	TArray<FString> Reported;
+	Sender->GetExecutor()->OnIndividualJobWorkFinished().AddLambda([&Reported](FMoviePipelineOutputData Data)
+		{
+			for (const FZizevaGraphOutput& Output : ZizevaGraphSend::GatherOutputs(Data.GraphData))
+			{
+				Reported.Add(Output.Layer + TEXT("|") + FPaths::GetExtension(Output.Path));
+				EXPECT_TRUE(IFileManager::Get().FileExists(*Output.Path)) << Str(Output.Path);
+			}
+		});
+	// A collection before the render starts and at the end of every frame while it runs (as the test programs
+	// pump): the copies of the sub-graphs, which their nodes name by path only, are still there to run.
+	FStandInObjects::CollectGarbage();
+	ASSERT_TRUE(FStandInGameThread::IsCollectingGarbageEveryFrame());
+	RenderToTheEnd();
+
+	EXPECT_EQ(Reported, (TArray<FString>{TEXT("beauty|png"), TEXT("detail|jpeg")}));
+	EXPECT_FALSE(IFileManager::Get().DirectoryExists(*Folder));
 }
 
 TEST_F(FGraphSendTest, ARenderWithoutAPictureOrThatFailsEndsTheRunWithItsReason)

@@ -92,6 +92,8 @@ namespace
 		}
 
 		bool bSavedFade = false;
+		/** What a render holds while it runs: the graph copies. */
+		TArray<TStrongObjectPtr<UObject>> Held;
 	};
 }
 
@@ -299,7 +301,7 @@ namespace
 
 TEST_F(FRenderCopiesTest, AGraphCopyWritesIntoTheGivenFolderAndLeavesTheGraphAlone)
 {
-	EXPECT_EQ(ZizevaGraphSend::PrepareGraphCopy(nullptr, TEXT("/Saved/Run")), nullptr);
+	EXPECT_EQ(ZizevaGraphSend::PrepareGraphCopy(nullptr, TEXT("/Saved/Run"), Held), nullptr);
 
 	// The user's graph: its own output folder on the Globals branch, and a second branch.
 	UMovieGraphConfig* Graph = MakeGraph(TEXT("UserGraph"));
@@ -311,7 +313,7 @@ TEST_F(FRenderCopiesTest, AGraphCopyWritesIntoTheGivenFolderAndLeavesTheGraphAlo
 	ASSERT_TRUE(Graph->AddOutput()->SetMemberName(TEXT("Beauty")));
 	const int32 NodeCount = Graph->GetNodes().Num();
 
-	UMovieGraphConfig* Copy = ZizevaGraphSend::PrepareGraphCopy(Graph, TEXT("/Saved/Run"));
+	UMovieGraphConfig* Copy = ZizevaGraphSend::PrepareGraphCopy(Graph, TEXT("/Saved/Run"), Held);
 	ASSERT_NE(Copy, nullptr);
 	ASSERT_NE(Copy, Graph);
 	EXPECT_TRUE(Copy->HasAnyFlags(RF_Transient));
@@ -346,7 +348,7 @@ TEST_F(FRenderCopiesTest, AGraphCopyKeepsWhateverFedTheGlobalsBranch)
 {
 	// Nothing on the branch: our setting alone feeds it.
 	UMovieGraphConfig* Empty = MakeGraph(TEXT("EmptyGraph"));
-	UMovieGraphConfig* EmptyCopy = ZizevaGraphSend::PrepareGraphCopy(Empty, TEXT("/Saved/A"));
+	UMovieGraphConfig* EmptyCopy = ZizevaGraphSend::PrepareGraphCopy(Empty, TEXT("/Saved/A"), Held);
 	ASSERT_NE(EmptyCopy, nullptr);
 	const UMovieGraphNode* Ours = GlobalsFeeder(EmptyCopy).Key;
 	ASSERT_TRUE(Ours && Ours->IsA<UMovieGraphGlobalOutputSettingNode>());
@@ -355,7 +357,7 @@ TEST_F(FRenderCopiesTest, AGraphCopyKeepsWhateverFedTheGlobalsBranch)
 	// The Inputs node straight into the Outputs node: the branch still starts at the Inputs node.
 	UMovieGraphConfig* Direct = MakeGraph(TEXT("DirectGraph"));
 	ASSERT_TRUE(Direct->AddLabeledEdge(Direct->GetInputNode(), UMovieGraphNode::GlobalsPinName, Direct->GetOutputNode(), UMovieGraphNode::GlobalsPinName));
-	UMovieGraphConfig* DirectCopy = ZizevaGraphSend::PrepareGraphCopy(Direct, TEXT("/Saved/B"));
+	UMovieGraphConfig* DirectCopy = ZizevaGraphSend::PrepareGraphCopy(Direct, TEXT("/Saved/B"), Held);
 	ASSERT_NE(DirectCopy, nullptr);
 	const UMovieGraphPin* Upstream = GlobalsFeeder(DirectCopy).Key->GetInputPin(NAME_None)->GetFirstConnectedPin();
 	ASSERT_NE(Upstream, nullptr);
@@ -367,7 +369,7 @@ TEST_F(FRenderCopiesTest, AGraphCopyKeepsWhateverFedTheGlobalsBranch)
 	UMovieGraphSubgraphNode* Subgraph = Outer->ConstructRuntimeNode<UMovieGraphSubgraphNode>();
 	Subgraph->SetSubGraphAsset(Inner);
 	ASSERT_TRUE(Outer->AddLabeledEdge(Subgraph, UMovieGraphNode::GlobalsPinName, Outer->GetOutputNode(), UMovieGraphNode::GlobalsPinName));
-	UMovieGraphConfig* OuterCopy = ZizevaGraphSend::PrepareGraphCopy(Outer, TEXT("/Saved/C"));
+	UMovieGraphConfig* OuterCopy = ZizevaGraphSend::PrepareGraphCopy(Outer, TEXT("/Saved/C"), Held);
 	ASSERT_NE(OuterCopy, nullptr);
 	const UMovieGraphPin* FromSubgraph = GlobalsFeeder(OuterCopy).Key->GetInputPin(NAME_None)->GetFirstConnectedPin();
 	ASSERT_NE(FromSubgraph, nullptr);
@@ -378,11 +380,14 @@ TEST_F(FRenderCopiesTest, AGraphCopyKeepsWhateverFedTheGlobalsBranch)
 	EXPECT_NE(SubgraphCopy->GetSubgraphAsset(), Inner);
 	EXPECT_TRUE(SubgraphCopy->GetSubgraphAsset()->HasAnyFlags(RF_Transient));
 	EXPECT_EQ(Subgraph->GetSubgraphAsset(), Inner);
+	// Its node names the copy by path only, so the render holds it along with the graph's copy.
+	EXPECT_TRUE(Held.Contains(TStrongObjectPtr<UObject>(OuterCopy)));
+	EXPECT_TRUE(Held.Contains(TStrongObjectPtr<UObject>(SubgraphCopy->GetSubgraphAsset())));
 
 	// A graph that runs itself is copied once: the copy's sub-graph node runs the copy.
 	UMovieGraphConfig* Looping = MakeGraph(TEXT("LoopingGraph"));
 	Looping->ConstructRuntimeNode<UMovieGraphSubgraphNode>()->SetSubGraphAsset(Looping);
-	UMovieGraphConfig* LoopingCopy = ZizevaGraphSend::PrepareGraphCopy(Looping, TEXT("/Saved/E"));
+	UMovieGraphConfig* LoopingCopy = ZizevaGraphSend::PrepareGraphCopy(Looping, TEXT("/Saved/E"), Held);
 	ASSERT_NE(LoopingCopy, nullptr);
 	const UMovieGraphSubgraphNode* SelfCopy = nullptr;
 	for (UMovieGraphNode* Node : LoopingCopy->GetNodes())
@@ -395,7 +400,7 @@ TEST_F(FRenderCopiesTest, AGraphCopyKeepsWhateverFedTheGlobalsBranch)
 	// No Globals input on the Outputs node: the plain copy.
 	UMovieGraphConfig* Renamed = MakeGraph(TEXT("RenamedGraph"));
 	ASSERT_TRUE(Renamed->GetOutputs()[0]->SetMemberName(TEXT("Main")));
-	UMovieGraphConfig* RenamedCopy = ZizevaGraphSend::PrepareGraphCopy(Renamed, TEXT("/Saved/D"));
+	UMovieGraphConfig* RenamedCopy = ZizevaGraphSend::PrepareGraphCopy(Renamed, TEXT("/Saved/D"), Held);
 	ASSERT_NE(RenamedCopy, nullptr);
 	EXPECT_NE(RenamedCopy, Renamed);
 	EXPECT_EQ(RenamedCopy->GetNodes().Num(), Renamed->GetNodes().Num());

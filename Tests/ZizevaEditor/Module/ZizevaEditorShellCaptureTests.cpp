@@ -6,6 +6,7 @@
 #include "ISequencer.h"
 #include "LevelSequence.h"
 #include "RenderingThread.h"
+#include "StandIn/StandInGameThread.h"
 #include "StandIn/StandInClock.h"
 #include "StandIn/StandInEditor.h"
 #include "StandIn/StandInLevelSequences.h"
@@ -88,7 +89,7 @@ namespace
 			for (int32 Index = 0; Index < Limit && !Condition(); ++Index)
 			{
 				FStandInClock::Advance(TickSeconds);
-				FTSTicker::GetCoreTicker().Tick(TickSeconds);
+				FStandInGameThread::PumpOnce(TickSeconds);
 				FlushRenderingCommands();
 				if (!Condition())
 				{

@@ -12,6 +12,7 @@
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
 #include "RenderingThread.h"
+#include "StandIn/StandInGameThread.h"
 #include "StandIn/StandInClock.h"
 #include "StandIn/StandInEditor.h"
 #include "StandIn/StandInLevelSequences.h"
@@ -136,7 +137,7 @@ namespace ZizevaPanelTest
 		void Tick(double Seconds = 1.0 / 60.0)
 		{
 			FStandInClock::Advance(Seconds);
-			FTSTicker::GetCoreTicker().Tick(float(Seconds));
+			FStandInGameThread::PumpOnce(float(Seconds));
 			FlushRenderingCommands();
 		}
 

@@ -30,6 +30,10 @@ namespace
 	/** How many queued tasks the last core ticker Tick ran. */
 	thread_local int32 GLastDrainCount = 0;
 
+	/** What the engine loop collects garbage with between frames, and whether it does after every frame. */
+	std::atomic<void (*)()> GGarbageCollector{nullptr};
+	std::atomic<bool> GCollectEveryFrame{false};
+
 	/**
 	 * Tasks waiting for the game thread, in the order they were sent. A waiting game thread sleeps in an epoll
 	 * set that holds the queue's event and the sockets a module lets it serve meanwhile.
@@ -214,7 +218,30 @@ int32 FStandInGameThread::PumpOnce(float DeltaSeconds)
 	// The core ticker's Tick drains the queue first.
 	GLastDrainCount = 0;
 	FTSTicker::GetCoreTicker().Tick(DeltaSeconds);
-	return GLastDrainCount;
+	const int32 NumRun = GLastDrainCount;
+	if (GCollectEveryFrame.load())
+	{
+		if (void (*Collector)() = GGarbageCollector.load())
+		{
+			Collector();
+		}
+	}
+	return NumRun;
+}
+
+void FStandInGameThread::SetGarbageCollector(void (*Collector)())
+{
+	GGarbageCollector.store(Collector);
+}
+
+void FStandInGameThread::SetCollectGarbageEveryFrame(bool bEnabled)
+{
+	GCollectEveryFrame.store(bEnabled);
+}
+
+bool FStandInGameThread::IsCollectingGarbageEveryFrame()
+{
+	return GCollectEveryFrame.load();
 }
 
 namespace StandIn

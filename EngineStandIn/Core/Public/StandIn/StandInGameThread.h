@@ -18,6 +18,15 @@ struct CORE_API FStandInGameThread
 	 */
 	static int32 PumpOnce(float DeltaSeconds);
 
+	/**
+	 * The collector the engine loop may run between frames (CoreUObject sets it when it loads; null: none). With
+	 * SetCollectGarbageEveryFrame on, PumpOnce runs it after every frame, as the engine may at any frame's end.
+	 */
+	static void SetGarbageCollector(void (*Collector)());
+	/** Off until a test or the host turns it on. */
+	static void SetCollectGarbageEveryFrame(bool bEnabled);
+	static bool IsCollectingGarbageEveryFrame();
+
 	/** The number of tasks waiting for the game thread. */
 	static int32 NumQueued();
 

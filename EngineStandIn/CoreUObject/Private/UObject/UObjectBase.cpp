@@ -8,10 +8,15 @@
 #include "UObject/Package.h"
 #include "UObject/StrongObjectPtr.h"
 #include "UObject/WeakObjectPtr.h"
+#include "StandIn/StandInGameThread.h"
+#include "StandIn/StandInPropertySnapshot.h"
+#include "UObject/UnrealType.h"
 
 #include <algorithm>
 #include <atomic>
 #include <new>
+#include <unordered_set>
+#include <vector>
 
 DEFINE_LOG_CATEGORY_STATIC(LogUObjectBase, Log, All);
 
@@ -616,29 +621,203 @@ void FStandInObjects::DestroyObject(UObject* Object)
 	}
 }
 
+namespace
+{
+	/**
+	 * The objects a reachable object holds through hard references: its outer, and every object property of its
+	 * class, inside structs, static arrays, arrays, sets and maps (keys and values). Weak and soft references do
+	 * not hold.
+	 */
+	struct FReachability
+	{
+		std::unordered_set<const UObject*> Live;
+		std::unordered_set<const UObject*> Reachable;
+		std::vector<UObject*> Pending;
+		/** Reachable objects that point at a garbage object; their references to it are cleared. */
+		std::unordered_set<UObject*> PointingAtGarbage;
+		UObject* Current = nullptr;
+
+		void Mark(UObject* Object)
+		{
+			if (!Object || Live.find(Object) == Live.end())
+			{
+				return;
+			}
+			if (Object->HasAnyInternalFlags(EInternalObjectFlags::Garbage) && !Object->IsRooted())
+			{
+				// A reference does not keep a garbage object; the collection clears it.
+				if (Current)
+				{
+					PointingAtGarbage.insert(Current);
+				}
+				return;
+			}
+			if (Reachable.insert(Object).second)
+			{
+				Pending.push_back(Object);
+			}
+		}
+
+		void VisitValue(const FProperty* Property, const void* Value)
+		{
+			for (int32 Index = 0; Index < Property->ArrayDim; ++Index)
+			{
+				VisitSingle(Property, (const uint8*)Value + (SIZE_T)Index * Property->ElementSize);
+			}
+		}
+
+		void VisitSingle(const FProperty* Property, const void* Value)
+		{
+			if (const FObjectProperty* ObjectProperty = CastField<FObjectProperty>(Property))
+			{
+				Mark(ObjectProperty->GetObjectPropertyValue(Value));
+			}
+			else if (const FStructProperty* StructProperty = CastField<FStructProperty>(Property))
+			{
+				VisitStruct(StructProperty->Struct, Value);
+			}
+			else if (const FArrayProperty* ArrayProperty = CastField<FArrayProperty>(Property))
+			{
+				FScriptArrayHelper Helper(ArrayProperty, Value);
+				for (int32 Index = 0; Index < Helper.Num(); ++Index)
+				{
+					VisitSingle(ArrayProperty->Inner, Helper.GetRawPtr(Index));
+				}
+			}
+			else if (const FSetProperty* SetProperty = CastField<FSetProperty>(Property))
+			{
+				struct FContext
+				{
+					FReachability* Self;
+					const FProperty* Element;
+				} Context{this, SetProperty->ElementProp};
+				SetProperty->SetOps->ForEach(Value, [](void* RawContext, const void* Element) {
+					FContext* Typed = (FContext*)RawContext;
+					Typed->Self->VisitSingle(Typed->Element, Element);
+				}, &Context);
+			}
+			else if (const FMapProperty* MapProperty = CastField<FMapProperty>(Property))
+			{
+				struct FContext
+				{
+					FReachability* Self;
+					const FProperty* Key;
+					const FProperty* Value;
+				} Context{this, MapProperty->KeyProp, MapProperty->ValueProp};
+				MapProperty->MapOps->ForEach(Value, [](void* RawContext, const void* Key, const void* MapValue) {
+					FContext* Typed = (FContext*)RawContext;
+					Typed->Self->VisitSingle(Typed->Key, Key);
+					Typed->Self->VisitSingle(Typed->Value, MapValue);
+				}, &Context);
+			}
+		}
+
+		void VisitStruct(const UStruct* Struct, const void* Container)
+		{
+			for (FProperty* Property = Struct ? Struct->PropertyLink : nullptr; Property; Property = Property->PropertyLinkNext)
+			{
+				VisitValue(Property, Property->ContainerPtrToValuePtr<void>(Container));
+			}
+		}
+
+		void Propagate()
+		{
+			while (!Pending.empty())
+			{
+				UObject* Object = Pending.back();
+				Pending.pop_back();
+				Current = Object;
+				Mark(Object->GetOuter());
+				if (!IsReflectionOrPackage(Object))
+				{
+					VisitStruct(Object->GetClass(), Object);
+				}
+				Current = nullptr;
+			}
+		}
+	};
+
+	/** What the engine never collects here: the root set, strongly held objects, standalone objects (the editor
+	 *  keeps them), class default objects and what they hold as templates, reflection objects and packages. */
+	bool IsRootForCollection(const UObject* Object, EInternalObjectFlags Flags, int32 StrongReferences)
+	{
+		const bool bGarbage = (Flags & EInternalObjectFlags::Garbage) != EInternalObjectFlags::None;
+		return (Flags & EInternalObjectFlags::RootSet) != EInternalObjectFlags::None
+			|| StrongReferences > 0
+			|| (!bGarbage && Object->HasAnyFlags(RF_Standalone))
+			|| Object->IsTemplate()
+			|| IsReflectionOrPackage(Object);
+	}
+
+	bool GCollecting = false;
+
+	/** The engine loop collects with this between frames (see FStandInGameThread). */
+	const bool GCollectorInstalled = (FStandInGameThread::SetGarbageCollector(+[] { FStandInObjects::CollectGarbage(); }), true);
+}
+
 int32 FStandInObjects::CollectGarbage()
 {
+	checkf(IsInGameThread(), TEXT("Garbage is collected on the game thread"));
+	if (GCollecting)
+	{
+		return 0;
+	}
+	TGuardValue<bool> Guard(GCollecting, true);
 	FStandInObjectTable& Table = FStandInObjectTable::Get();
-	TArray<FWeakObjectPtr> Candidates;
-	Table.ForEachObjectLocked([&Table, &Candidates](UObject* Object, EInternalObjectFlags Flags) {
-		if ((Flags & EInternalObjectFlags::Garbage) != EInternalObjectFlags::None && (Flags & EInternalObjectFlags::RootSet) == EInternalObjectFlags::None
-			&& Table.GetStrongReferences(Object) == 0 && !Object->HasAnyFlags(RF_ClassDefaultObject) && !IsReflectionOrPackage(Object))
+
+	FReachability Reachability;
+	std::vector<UObject*> All;
+	Table.ForEachObjectLocked([&Table, &Reachability, &All](UObject* Object, EInternalObjectFlags Flags) {
+		All.push_back(Object);
+		Reachability.Live.insert(Object);
+		if (IsRootForCollection(Object, Flags, Table.GetStrongReferences(Object)) && Reachability.Reachable.insert(Object).second)
 		{
-			Candidates.Add(FWeakObjectPtr(Object));
+			Reachability.Pending.push_back(Object);
 		}
 	});
-	int32 NumDestroyed = 0;
-	for (const FWeakObjectPtr& Candidate : Candidates)
+	Reachability.Propagate();
+
+	// Everything else goes: first all of it reads as gone, then each is told, then the memory is freed.
+	std::vector<UObject*> Unreachable;
+	for (UObject* Object : All)
 	{
-		// An earlier candidate may have been the outer of this one.
-		if (UObject* Object = Candidate.Get(true))
+		if (Reachability.Reachable.find(Object) == Reachability.Reachable.end())
 		{
-			DestroyObjectInternal(Object);
-			++NumDestroyed;
+			Unreachable.push_back(Object);
+			Table.SetInternalFlags(Object, EInternalObjectFlags::Unreachable);
 		}
 	}
-	UE_LOG(LogUObjectBase, Verbose, TEXT("Destroyed %d garbage objects"), NumDestroyed);
-	return NumDestroyed;
+	const std::unordered_set<const UObject*> Going(Unreachable.begin(), Unreachable.end());
+	for (UObject* Survivor : Reachability.PointingAtGarbage)
+	{
+		UE::StandIn::ForEachObjectReference(Survivor->GetClass(), Survivor, [&Going](UObject*& Reference) {
+			if (Going.find(Reference) != Going.end())
+			{
+				Reference = nullptr;
+			}
+		});
+	}
+	for (UObject* Object : Unreachable)
+	{
+		Object->ConditionalBeginDestroy();
+	}
+	for (UObject* Object : Unreachable)
+	{
+		Object->ConditionalFinishDestroy();
+	}
+	for (UObject* Object : Unreachable)
+	{
+		void* Allocation = nullptr;
+		SIZE_T Alignment = 0;
+		Table.GetAllocation(Object, Allocation, Alignment);
+		Object->~UObject();
+		if (Allocation)
+		{
+			::operator delete(Allocation, std::align_val_t(Alignment));
+		}
+	}
+	UE_LOG(LogUObjectBase, Verbose, TEXT("Collected %d unreachable objects"), (int32)Unreachable.size());
+	return (int32)Unreachable.size();
 }
 
 int32 FStandInObjects::GetObjectCount()

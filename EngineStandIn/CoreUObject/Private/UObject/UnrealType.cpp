@@ -5,6 +5,7 @@
 #include "UObject/Class.h"
 #include "UObject/Package.h"
 #include "UObject/SoftObjectPath.h"
+#include "UObject/SoftObjectPtr.h"
 
 #include <cstring>
 #include <new>
@@ -257,6 +258,7 @@ IMPLEMENT_FIELD(FStructProperty)
 IMPLEMENT_FIELD(FObjectPropertyBase)
 IMPLEMENT_FIELD(FObjectProperty)
 IMPLEMENT_FIELD(FWeakObjectProperty)
+IMPLEMENT_FIELD(FSoftObjectProperty)
 IMPLEMENT_FIELD(FArrayProperty)
 IMPLEMENT_FIELD(FSetProperty)
 IMPLEMENT_FIELD(FMapProperty)
@@ -871,6 +873,63 @@ FString FWeakObjectProperty::GetCPPType(FString* ExtendedTypeText, uint32 CPPExp
 {
 	UClass* Class = GetPropertyClass();
 	return FString::Printf(TEXT("TWeakObjectPtr<%s>"), Class ? *Class->GetStructCPPName() : TEXT("UObject"));
+}
+
+// Every TSoftObjectPtr<T> holds the same members whatever T is; the property reads them as TSoftObjectPtr<UObject>.
+FSoftObjectProperty::FSoftObjectProperty(FFieldVariant InOwner, const FName& InName, EObjectFlags InObjectFlags, int32 InOffset, EPropertyFlags InFlags, UClass* (*InClassGetter)(), int32 InElementSize, const FStandInPropertyValueOps* InValueOps)
+	: FObjectPropertyBase(InOwner, InName, InObjectFlags, InOffset, InFlags, InClassGetter, InElementSize, InValueOps)
+{
+	static_assert(sizeof(TSoftObjectPtr<UObject>) == sizeof(TSoftObjectPtr<UPackage>), "soft pointers share one layout");
+	check(InElementSize == (int32)sizeof(TSoftObjectPtr<UObject>));
+}
+
+UObject* FSoftObjectProperty::GetObjectPropertyValue(const void* PropertyValueAddress) const
+{
+	return static_cast<const TSoftObjectPtr<UObject>*>(PropertyValueAddress)->Get();
+}
+
+void FSoftObjectProperty::SetObjectPropertyValue(void* PropertyValueAddress, UObject* Value) const
+{
+	*static_cast<TSoftObjectPtr<UObject>*>(PropertyValueAddress) = TSoftObjectPtr<UObject>(Value);
+}
+
+bool FSoftObjectProperty::Identical(const void* A, const void* B, uint32 PortFlags) const
+{
+	const TSoftObjectPtr<UObject> Empty;
+	const TSoftObjectPtr<UObject>& ValueB = B ? *static_cast<const TSoftObjectPtr<UObject>*>(B) : Empty;
+	return *static_cast<const TSoftObjectPtr<UObject>*>(A) == ValueB;
+}
+
+FString FSoftObjectProperty::GetCPPType(FString* ExtendedTypeText, uint32 CPPExportFlags) const
+{
+	UClass* Class = GetPropertyClass();
+	return FString::Printf(TEXT("TSoftObjectPtr<%s>"), Class ? *Class->GetStructCPPName() : TEXT("UObject"));
+}
+
+void FSoftObjectProperty::ExportText_Internal(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent, int32 PortFlags, UObject* ExportRootScope) const
+{
+	const TSoftObjectPtr<UObject>& Value = *static_cast<const TSoftObjectPtr<UObject>*>(PropertyValue);
+	const FString Path = Value.ToString();
+	if (Path.IsEmpty())
+	{
+		ValueStr += TEXT("None");
+		return;
+	}
+	ValueStr += (PortFlags & PPF_Delimited) ? QuoteString(Path) : Path;
+}
+
+const TCHAR* FSoftObjectProperty::ImportText_Internal(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject* OwnerObject, FOutputDevice* ErrorText) const
+{
+	FString Token;
+	const TCHAR* End = ReadToken(SkipWhitespace(Buffer), Token, true);
+	if (!End)
+	{
+		return nullptr;
+	}
+	TSoftObjectPtr<UObject>& Value = *static_cast<TSoftObjectPtr<UObject>*>(Data);
+	// The path is taken as it is: nothing is loaded.
+	Value = Token.IsEmpty() || Token == TEXT("None") ? TSoftObjectPtr<UObject>() : TSoftObjectPtr<UObject>(FSoftObjectPath(Token));
+	return End;
 }
 
 // ---------------------------------------------------------------------------------------------------

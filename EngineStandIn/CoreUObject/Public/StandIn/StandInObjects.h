@@ -1,5 +1,6 @@
-// Test and host helpers for the object table. There is no garbage collector: objects live until they
-// are destroyed here.
+// Test and host helpers for the object table: explicit destruction and the garbage collector. The engine
+// loop collects between frames when FStandInGameThread::SetCollectGarbageEveryFrame is on (as the test
+// programs and the host have it), so an object nothing holds goes at the next frame's end.
 #pragma once
 
 #include "CoreTypes.h"
@@ -13,8 +14,15 @@ struct COREUOBJECT_API FStandInObjects
 	 *  held by a TStrongObjectPtr are refused (checked). */
 	static void DestroyObject(UObject* Object);
 
-	/** Destroys every object marked as garbage that is neither rooted nor strongly held; returns how
-	 *  many were destroyed. */
+	/**
+	 * A full collection, on the game thread: destroys every object that is not reachable from the root set
+	 * (rooted objects, objects held by a TStrongObjectPtr, standalone objects that are not garbage, class
+	 * default objects and their sub-objects, reflection objects and packages) through hard references: an
+	 * object's outer and its object properties, inside structs, arrays, sets and maps. Weak and soft
+	 * pointers and plain members do not keep an object. An object marked as garbage is kept only by the
+	 * root set or a strong pointer; the object properties that pointed at it read null afterwards.
+	 * Returns how many objects were destroyed.
+	 */
 	static int32 CollectGarbage();
 
 	/** Live objects in the table (reflection objects and class default objects included). */

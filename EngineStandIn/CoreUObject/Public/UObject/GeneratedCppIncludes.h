@@ -8,6 +8,7 @@
 #include "UObject/UnrealType.h"
 #include "UObject/Package.h"
 #include "UObject/SoftObjectPath.h"
+#include "UObject/SoftObjectPtr.h"
 #include "UObject/ScriptDelegates.h"
 
 #include <atomic>
@@ -210,6 +211,16 @@ namespace UECodeGen_Private
 		using ObjectType = U;
 	};
 
+	template <typename T>
+	struct TIsTSoftObjectPtr : std::false_type
+	{
+	};
+	template <typename U>
+	struct TIsTSoftObjectPtr<TSoftObjectPtr<U>> : std::true_type
+	{
+		using ObjectType = U;
+	};
+
 	template <typename ArrayType>
 	const FStandInArrayOps* ArrayOpsOf()
 	{
@@ -354,6 +365,10 @@ namespace UECodeGen_Private
 		else if constexpr (TIsTWeakObjectPtr<T>::value)
 		{
 			return new FWeakObjectProperty(Owner, Name, ObjectFlags, Offset, Flags | CPF_UObjectWrapper, &StaticClassOf<std::remove_cv_t<typename TIsTWeakObjectPtr<T>::ObjectType>>);
+		}
+		else if constexpr (TIsTSoftObjectPtr<T>::value)
+		{
+			return new FSoftObjectProperty(Owner, Name, ObjectFlags, Offset, Flags | CPF_UObjectWrapper, &StaticClassOf<std::remove_cv_t<typename TIsTSoftObjectPtr<T>::ObjectType>>, (int32)sizeof(T), TStandInPropertyValueOps<T>::Get());
 		}
 		else if constexpr (std::is_base_of_v<FMulticastScriptDelegate, T>)
 		{

@@ -532,6 +532,25 @@ public:
 	virtual FString GetCPPType(FString* ExtendedTypeText = nullptr, uint32 CPPExportFlags = 0) const override;
 };
 
+/** A TSoftObjectPtr<T> member: a reference by path that does not keep the object. */
+class COREUOBJECT_API FSoftObjectProperty : public FObjectPropertyBase
+{
+	DECLARE_FIELD(FSoftObjectProperty, FObjectPropertyBase, CASTCLASS_FSoftObjectProperty)
+
+public:
+	FSoftObjectProperty(FFieldVariant InOwner, const FName& InName, EObjectFlags InObjectFlags, int32 InOffset, EPropertyFlags InFlags, UClass* (*InClassGetter)(), int32 InElementSize, const FStandInPropertyValueOps* InValueOps);
+
+	/** The object while it is in memory; the value is not loaded. */
+	virtual UObject* GetObjectPropertyValue(const void* PropertyValueAddress) const override;
+	virtual void SetObjectPropertyValue(void* PropertyValueAddress, UObject* Value) const override;
+	virtual bool Identical(const void* A, const void* B, uint32 PortFlags = 0) const override;
+	virtual FString GetCPPType(FString* ExtendedTypeText = nullptr, uint32 CPPExportFlags = 0) const override;
+
+protected:
+	virtual void ExportText_Internal(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent, int32 PortFlags, UObject* ExportRootScope) const override;
+	virtual const TCHAR* ImportText_Internal(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject* OwnerObject, FOutputDevice* ErrorText) const override;
+};
+
 // ---------------------------------------------------------------------------------------------------
 // Containers. Their memory is reached through operation tables made for the C++ type of the member.
 

@@ -276,13 +276,12 @@ bool FZizevaClipRender::BuildClipJobs(FZizevaRenderJob& NewJob, const FZizevaCli
 
 		if (Plan.Graph)
 		{
-			UMovieGraphConfig* GraphCopy = ZizevaGraphSend::PrepareGraphCopy(Plan.Graph, Item.OutputDir);
+			UMovieGraphConfig* GraphCopy = ZizevaGraphSend::PrepareGraphCopy(Plan.Graph, Item.OutputDir, KeepAlive);
 			if (!GraphCopy)
 			{
 				OutRefusal = TEXT("The render graph could not be prepared for this span.");
 				return false;
 			}
-			KeepAlive.Emplace(GraphCopy);
 			ClipJob->SetGraphPreset(GraphCopy, true);
 			continue;
 		}

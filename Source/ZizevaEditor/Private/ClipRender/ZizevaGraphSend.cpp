@@ -126,14 +126,15 @@ void FZizevaGraphSend::Start(UMovieSceneSequence* InSequence, const FString& Nam
 		return;
 	}
 	const FString OutputDir = FPaths::Combine(FPaths::ProjectSavedDir(), TEXT("Zizeva/GraphSend"), FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphens).ToLower());
-	UMovieGraphConfig* GraphCopy = ZizevaGraphSend::PrepareGraphCopy(ProjectGraph, OutputDir);
+	TArray<TStrongObjectPtr<UObject>> Copies;
+	UMovieGraphConfig* GraphCopy = ZizevaGraphSend::PrepareGraphCopy(ProjectGraph, OutputDir, Copies);
 	if (!GraphCopy)
 	{
 		ZizevaNotifications::ShowError(LOCTEXT("GraphCopyFailed", "The render graph could not be prepared."));
 		return;
 	}
 	Sequence.Reset(InSequence);
-	Graph.Reset(GraphCopy);
+	GraphCopies = MoveTemp(Copies);
 
 	Queue.Reset(NewObject<UMoviePipelineQueue>(GetTransientPackage()));
 	UMoviePipelineExecutorJob* Job = Queue->AllocateNewJob(UMoviePipelineExecutorJob::StaticClass());
@@ -156,6 +157,11 @@ void FZizevaGraphSend::Start(UMovieSceneSequence* InSequence, const FString& Nam
 	Executor->OnExecutorFinished().AddSP(this, &FZizevaGraphSend::OnExecutorFinished);
 	UE_LOG(LogZizevaGraphSend, Log, TEXT("Graph send '%s' into %s"), *Name, *OutputDir);
 	Executor->Execute(Queue.Get());
+}
+
+UMovieGraphConfig* FZizevaGraphSend::GetGraph() const
+{
+	return GraphCopies.IsEmpty() ? nullptr : Cast<UMovieGraphConfig>(GraphCopies[0].Get());
 }
 
 void FZizevaGraphSend::OnJobWorkFinished(FMoviePipelineOutputData Output)
@@ -252,7 +258,7 @@ void FZizevaGraphSend::ReleaseRender()
 	Executor.Reset();
 	Queue.Reset();
 	Sequence.Reset();
-	Graph.Reset();
+	GraphCopies.Reset();
 }
 
 void FZizevaGraphSend::Shutdown()

@@ -88,7 +88,8 @@ public:
 	const TSharedPtr<FZizevaGraphSendRun>& GetRun() const { return Run; }
 	UMoviePipelineQueue* GetQueue() const { return Queue.Get(); }
 	UMoviePipelinePIEExecutor* GetExecutor() const { return Executor.Get(); }
-	UMovieGraphConfig* GetGraph() const { return Graph.Get(); }
+	/** The copy of the project's graph that the render runs (the first of the copies held). */
+	UMovieGraphConfig* GetGraph() const;
 
 	// Steps of a run
 
@@ -109,7 +110,8 @@ private:
 	TStrongObjectPtr<UMoviePipelineQueue> Queue;
 	TStrongObjectPtr<UMoviePipelinePIEExecutor> Executor;
 	TStrongObjectPtr<UMovieSceneSequence> Sequence;
-	TStrongObjectPtr<UMovieGraphConfig> Graph;
+	/** The graph copy and the copies of its sub-graphs, which its nodes name by path only. */
+	TArray<TStrongObjectPtr<UObject>> GraphCopies;
 };
 
 namespace ZizevaGraphSend
@@ -144,9 +146,11 @@ namespace ZizevaGraphSend
 	 * A transient copy of the graph (its sub-graphs copied too) that writes into OutputDir: a global output
 	 * setting with that folder becomes the last setting of the Globals branch. Everything else stays the
 	 * graph's own. A copy without an Outputs node or Globals input is returned as copied. Null for no graph
-	 * or a failed copy.
+	 * or a failed copy. Every copy made (the graph's and its sub-graphs') is added to OutKeepAlive, which the
+	 * caller holds for as long as the render runs: a sub-graph node names its graph by a soft pointer, which
+	 * keeps nothing in memory.
 	 */
-	UMovieGraphConfig* PrepareGraphCopy(UMovieGraphConfig* Graph, const FString& OutputDir);
+	UMovieGraphConfig* PrepareGraphCopy(UMovieGraphConfig* Graph, const FString& OutputDir, TArray<TStrongObjectPtr<UObject>>& OutKeepAlive);
 
 	/** Every file of every shot's layers, in the order reported, with the layer and sub-resource that wrote it. */
 	TArray<FZizevaGraphOutput> GatherOutputs(const TArray<FMovieGraphRenderOutputData>& GraphData);

@@ -39,8 +39,9 @@ namespace
 	}
 
 	/** A render copy of the graph and of every graph its sub-graph nodes run, at any depth; the copies'
-	 *  sub-graph nodes run the copies. A graph run more than once (or by itself) is copied once. */
-	UMovieGraphConfig* DuplicateGraphForRender(UMovieGraphConfig* Graph, TMap<const UMovieGraphConfig*, UMovieGraphConfig*>& Copies)
+	 *  sub-graph nodes run the copies. A graph run more than once (or by itself) is copied once. Each copy is
+	 *  added to KeepAlive: the sub-graph nodes name theirs by path only. */
+	UMovieGraphConfig* DuplicateGraphForRender(UMovieGraphConfig* Graph, TMap<const UMovieGraphConfig*, UMovieGraphConfig*>& Copies, TArray<TStrongObjectPtr<UObject>>& KeepAlive)
 	{
 		if (UMovieGraphConfig* const* Known = Copies.Find(Graph))
 		{
@@ -55,12 +56,13 @@ namespace
 		// to itself too: duplicating already points a graph's reference to itself at the copy.
 		Copies.Add(Graph, Copy);
 		Copies.Add(Copy, Copy);
+		KeepAlive.Emplace(Copy);
 		for (UMovieGraphNode* Node : Copy->GetNodes())
 		{
 			UMovieGraphSubgraphNode* Subgraph = Cast<UMovieGraphSubgraphNode>(Node);
 			if (UMovieGraphConfig* Inner = Subgraph ? Subgraph->GetSubgraphAsset() : nullptr)
 			{
-				Subgraph->SetSubGraphAsset(DuplicateGraphForRender(Inner, Copies));
+				Subgraph->SetSubGraphAsset(DuplicateGraphForRender(Inner, Copies, KeepAlive));
 			}
 		}
 		return Copy;
@@ -284,14 +286,14 @@ namespace ZizevaGraphSend
 		return Path.IsNull() ? nullptr : Cast<UMovieGraphConfig>(Path.TryLoad());
 	}
 
-	UMovieGraphConfig* PrepareGraphCopy(UMovieGraphConfig* Graph, const FString& OutputDir)
+	UMovieGraphConfig* PrepareGraphCopy(UMovieGraphConfig* Graph, const FString& OutputDir, TArray<TStrongObjectPtr<UObject>>& OutKeepAlive)
 	{
 		if (!Graph)
 		{
 			return nullptr;
 		}
 		TMap<const UMovieGraphConfig*, UMovieGraphConfig*> Copies;
-		UMovieGraphConfig* Copy = DuplicateGraphForRender(Graph, Copies);
+		UMovieGraphConfig* Copy = DuplicateGraphForRender(Graph, Copies, OutKeepAlive);
 		if (!Copy)
 		{
 			return nullptr;

@@ -19,12 +19,12 @@ public:
 	virtual TArray<FMovieGraphPinProperties> GetInputPinProperties() const override;
 	virtual TArray<FMovieGraphPinProperties> GetOutputPinProperties() const override;
 
-	/** Runs that graph (loaded here when it is not in memory). */
+	/** Runs that graph. The node names it by path and does not keep it in memory. */
 	void SetSubGraphAsset(const TSoftObjectPtr<UMovieGraphConfig>& InSubgraphAsset);
-	UMovieGraphConfig* GetSubgraphAsset() const { return SubgraphAsset; }
+	/** The graph, loaded when it is not in memory; null when it can be neither found nor loaded. */
+	UMovieGraphConfig* GetSubgraphAsset() const;
 
-private:
-	/** Held loaded: the stand-in runs sub-graphs from memory. */
+protected:
 	UPROPERTY()
-	TObjectPtr<UMovieGraphConfig> SubgraphAsset;
+	TSoftObjectPtr<UMovieGraphConfig> SubgraphAsset;
 };
