@@ -578,6 +578,19 @@ namespace
 		return Object->IsA(UField::StaticClass()) || Object->IsA(UPackage::StaticClass());
 	}
 
+	/** Runs the destructor and gives the memory back; the object's destroy steps have run. */
+	void FreeObject(UObject* Object)
+	{
+		void* Allocation = nullptr;
+		SIZE_T Alignment = 0;
+		FStandInObjectTable::Get().GetAllocation(Object, Allocation, Alignment);
+		Object->~UObject();
+		if (Allocation)
+		{
+			::operator delete(Allocation, std::align_val_t(Alignment));
+		}
+	}
+
 	void DestroyObjectInternal(UObject* Object)
 	{
 		FStandInObjectTable& Table = FStandInObjectTable::Get();
@@ -601,15 +614,7 @@ namespace
 		Table.SetInternalFlags(Object, EInternalObjectFlags::Unreachable);
 		Object->ConditionalBeginDestroy();
 		Object->ConditionalFinishDestroy();
-
-		void* Allocation = nullptr;
-		SIZE_T Alignment = 0;
-		Table.GetAllocation(Object, Allocation, Alignment);
-		Object->~UObject();
-		if (Allocation)
-		{
-			::operator delete(Allocation, std::align_val_t(Alignment));
-		}
+		FreeObject(Object);
 	}
 }
 
@@ -807,14 +812,7 @@ int32 FStandInObjects::CollectGarbage()
 	}
 	for (UObject* Object : Unreachable)
 	{
-		void* Allocation = nullptr;
-		SIZE_T Alignment = 0;
-		Table.GetAllocation(Object, Allocation, Alignment);
-		Object->~UObject();
-		if (Allocation)
-		{
-			::operator delete(Allocation, std::align_val_t(Alignment));
-		}
+		FreeObject(Object);
 	}
 	UE_LOG(LogUObjectBase, Verbose, TEXT("Collected %d unreachable objects"), (int32)Unreachable.size());
 	return (int32)Unreachable.size();
