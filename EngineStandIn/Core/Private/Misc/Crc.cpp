@@ -1,5 +1,7 @@
 #include "Misc/Crc.h"
 
+#include <zlib.h>
+
 namespace
 {
 	struct FCrcTableBuilder
@@ -36,11 +38,11 @@ const uint32 FCrc::CRCTable_DEPRECATED[256] = {
 
 uint32 FCrc::MemCrc32(const void* InData, int32 Length, uint32 CRC)
 {
-	const uint8* Data = static_cast<const uint8*>(InData);
-	CRC = ~CRC;
-	for (int32 Index = 0; Index < Length; ++Index)
+	// The same CRC-32 (reflected 0xEDB88320, inverted in and out) as zlib's, which is many times faster than a
+	// table walk a byte at a time over whole frames.
+	if (!InData || Length <= 0)
 	{
-		CRC = (CRC >> 8) ^ CRCTable_DEPRECATED[(CRC ^ Data[Index]) & 0xFFu];
+		return CRC;
 	}
-	return ~CRC;
+	return (uint32)crc32(CRC, static_cast<const Bytef*>(InData), (uInt)Length);
 }
