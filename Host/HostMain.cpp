@@ -25,7 +25,7 @@
 #include "HAL/PlatformTime.h"
 #include "HostEditor.h"
 #include "HostJob.h"
-#include "HostLog.h"
+#include "ZizevaOutsideText.h"
 #include "HostPictures.h"
 #include "HostRunRecord.h"
 #include "MovieSceneZizevaSection.h"
@@ -119,16 +119,16 @@ namespace
 	}
 
 	/** Text the host did not word (an argument, a path, a message made of them) as its lines show it: on one line,
-	 *  a character that is not UTF-8 as '?'. */
+	 *  inert on a terminal. */
 	std::string OneLine(const FString& Text)
 	{
-		return std::string(TCHAR_TO_UTF8(*HostText::OneLine(Text, Text.Len())));
+		return std::string(TCHAR_TO_UTF8(*ZizevaOutsideText::OneLine(Text, Text.Len())));
 	}
 
 	/** An argument as a message repeats it: on one line, at most 80 characters. */
 	std::string ShownArgument(const std::string& Argument)
 	{
-		return std::string(TCHAR_TO_UTF8(*HostText::OneLine(FString(UTF8_TO_TCHAR(Argument.c_str())), 80)));
+		return std::string(TCHAR_TO_UTF8(*ZizevaOutsideText::OneLine(FString(UTF8_TO_TCHAR(Argument.c_str())), 80)));
 	}
 
 	/** Whether Text is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF). */

@@ -2,7 +2,7 @@
 
 #include "HAL/FileManager.h"
 #include "HostContactSheet.h"
-#include "HostLog.h"
+#include "ZizevaOutsideText.h"
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
 #include "Misc/FileHelper.h"
@@ -325,7 +325,7 @@ namespace
 			}
 			if (!IsHostFileName(Name))
 			{
-				OutError = FString::Printf(TEXT("it names \"%s\", which is no file the host writes"), *HostText::OneLine(Name, MaxShownChars));
+				OutError = FString::Printf(TEXT("it names \"%s\", which is no file the host writes"), *ZizevaOutsideText::OneLine(Name, MaxShownChars));
 				return false;
 			}
 			OutNames.Add(MoveTemp(Name));
@@ -470,7 +470,7 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 		TArray<FString> Names;
 		for (int32 Index = 0; Index < NumShown; ++Index)
 		{
-			Names.Add(HostText::OneLine(Foreign[Index], MaxShownChars));
+			Names.Add(ZizevaOutsideText::OneLine(Foreign[Index], MaxShownChars));
 		}
 		// A mark of an older host names no file; what it marked is kept, as the user's would be.
 		const bool bNamesNone = bMarked && Named.IsEmpty() && Foreign.ContainsByPredicate(&IsHostFileName);
@@ -749,14 +749,14 @@ void FHostPictures::Finish(FString& OutLine, FString& OutFailure)
 	OutFailure.Reset();
 	if (Captured == 0)
 	{
-		OutLine = HostText::OneLine(FString::Printf(TEXT("Pictures: none captured; %s is empty"), *Folder), MaxLineChars);
+		OutLine = ZizevaOutsideText::OneLine(FString::Printf(TEXT("Pictures: none captured; %s is empty"), *Folder), MaxLineChars);
 		return;
 	}
 	if (Files == 0)
 	{
 		// Nothing to show: what was asked for is not there.
-		OutLine = HostText::OneLine(FString::Printf(TEXT("Pictures: %d pass(es) captured, none kept in %s"), Captured, *Folder), MaxLineChars);
-		OutFailure = HostText::OneLine(FString::Printf(TEXT("none of the %d pass(es) captured was kept in %s; the first was not: %s"), Captured, *Folder, *FirstNotKept), MaxLineChars);
+		OutLine = ZizevaOutsideText::OneLine(FString::Printf(TEXT("Pictures: %d pass(es) captured, none kept in %s"), Captured, *Folder), MaxLineChars);
+		OutFailure = ZizevaOutsideText::OneLine(FString::Printf(TEXT("none of the %d pass(es) captured was kept in %s; the first was not: %s"), Captured, *Folder, *FirstNotKept), MaxLineChars);
 		return;
 	}
 	const FString Kept = Files == Captured ? FString::Printf(TEXT("%d file(s) in %s"), Files, *Folder)
@@ -764,9 +764,9 @@ void FHostPictures::Finish(FString& OutLine, FString& OutFailure)
 	FString SheetPath, SheetError;
 	if (WriteContactSheet(SheetPath, SheetError))
 	{
-		OutLine = HostText::OneLine(FString::Printf(TEXT("Pictures: %s; contact sheet %s"), *Kept, *SheetPath), MaxLineChars);
+		OutLine = ZizevaOutsideText::OneLine(FString::Printf(TEXT("Pictures: %s; contact sheet %s"), *Kept, *SheetPath), MaxLineChars);
 		return;
 	}
-	OutLine = HostText::OneLine(FString::Printf(TEXT("Pictures: %s; no contact sheet: %s"), *Kept, *SheetError), MaxLineChars);
-	OutFailure = HostText::OneLine(FString::Printf(TEXT("no contact sheet: %s"), *SheetError), MaxLineChars);
+	OutLine = ZizevaOutsideText::OneLine(FString::Printf(TEXT("Pictures: %s; no contact sheet: %s"), *Kept, *SheetError), MaxLineChars);
+	OutFailure = ZizevaOutsideText::OneLine(FString::Printf(TEXT("no contact sheet: %s"), *SheetError), MaxLineChars);
 }
