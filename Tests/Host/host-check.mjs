@@ -33,8 +33,9 @@
 // reconnect while the sign-off's answer is slow (the host session's clear waits 3 s): the host has closed its
 // realtime connection before the sign-off, does not reconnect, signs off and says its verdict last.
 // options: the command line as a table: --help and -h print the usage (every option with its default, the
-// environment, the exit statuses) and exit 0; an unknown option, an option without its value, no --api-url and
-// values out of range each end with one line that names it, status 2, before anything runs.
+// environment, the exit statuses) and exit 0; an unknown option, an option without its value, no --api-url, values
+// out of range and paths with a backslash (a folder separator to the engine) each end with one line that names it,
+// status 2, before anything runs; so does a relative path from a working folder with a backslash in its path.
 // signin: answers to the sign-in that show that waiting cannot help (a 404, a page or a JSON body that is not
 // the protocol's, an answer without a token, a key the service refuses) each end the run at once with one line
 // that names the cause; a service that is down or answers 5xx is waited for (each retry names the answer).
@@ -611,10 +612,22 @@ async function checkOptions() {
     { args: ["--api-url", url, "--state-dir", "state-\\300\\257-x"], bytes: true, err: "the value of --state-dir is not valid UTF-8 text" },
     { args: ["--api-url", url, "--sequence", "seq-\\355\\240\\200.json"], bytes: true, err: "the value of --sequence is not valid UTF-8 text" },
     { args: ["--api-url", url, "--project-name", "Caf\\351"], bytes: true, err: "the value of --project-name is not valid UTF-8 text" },
+    // A backslash is a folder separator to the engine's path functions: "st\\ate" would be the folder "ate" in "st". The
+    // sequence file of that name exists.
+    ...[
+      [["--state-dir", "st\\ate", "--out", "pi\\cs"], "--state-dir st\\ate", "another folder"],
+      [["--out", "pi\\cs"], "--out pi\\cs", "another folder"],
+      [["--out", "state", "--sequence", "seq\\one.json"], "--sequence seq\\one.json", "another file"],
+    ].map(([given, named, names]) => ({
+      args: ["--api-url", url, ...given],
+      err: `${named} holds a '\\', which the engine's path functions read as a folder separator, so it would name ${names}; name it without one`,
+    })),
   ];
   // Runs the host with each argument's octal escapes made bytes (which a JavaScript string cannot carry).
   const asBytes = ["bash", "-c", 'a=(); for x in "$@"; do a+=("$(printf "%b" "$x")"); done; exec "$0" "${a[@]}"'];
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-options-"));
+  const given = "seq\\one.json";
+  fs.copyFileSync(sequencePath, path.join(scratch, given));
   for (const item of cases) {
     const run = await runHost(item.args, env, () => "", { cwd: scratch, prefix: item.bytes ? asBytes : [] });
     const name = `ZizevaHost ${item.args.join(" ")}`;
@@ -625,8 +638,17 @@ async function checkOptions() {
       expect(!run.err.includes(item.secret), `${name}: the password was printed`);
     }
   }
-  const made = fs.readdirSync(scratch);
+  const made = fs.readdirSync(scratch).filter((name) => name !== given);
   expect(made.length === 0, `a refused command line made ${made.join(", ")} in the working folder`);
+
+  // Relative paths from a working folder whose path holds a backslash would be taken from another folder.
+  const slanted = path.join(scratch, "wo\\rk");
+  fs.mkdirSync(slanted);
+  const fromSlanted = await runHost(["--api-url", url, "--sequence", sequencePath, "--out", "pictures"], env, () => "", { cwd: slanted });
+  const why = `the working folder's path holds a '\\', which the engine's path functions read as a folder separator, so pictures cannot be found from it; give a full path`;
+  expect(fromSlanted.code === 1 && fromSlanted.err === `ZizevaHost: ${why}\n` && last(fromSlanted) === `FAILED: ${why}`,
+    `a relative path from a working folder with a backslash is refused (${fromSlanted.code ?? fromSlanted.signal}):\n${fromSlanted.err}`);
+  expect(fs.readdirSync(slanted).length === 0 && !fs.existsSync(path.join(scratch, "wo")), `a refused run made ${fs.readdirSync(slanted).join(", ")} in the working folder`);
   fs.rmSync(scratch, { recursive: true, force: true });
 }
 
