@@ -575,6 +575,13 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 			return nullptr;
 		}
 	}
+	else if (Entries.IsEmpty())
+	{
+		// Another run made the mark each time this one looked for it, and took it away again.
+		OutError = FString::Printf(TEXT("the pictures folder %s is in use: its mark %s came and went while this run looked; wait for the other run to end or name another folder"),
+			*Folder, OwnerFile);
+		return nullptr;
+	}
 	// A mark made here goes again when the folder turns out to hold something else after all.
 	const auto Refuse = [&Pictures, bMadeMark, DirFd]()
 	{
@@ -635,12 +642,6 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 			OutError = FString::Printf(TEXT("cannot remove %s from the pictures folder: %s"), *(Folder / Entry.Name), *ErrnoText(errno));
 			return nullptr;
 		}
-	}
-	if (Pictures->MarkFd < 0)
-	{
-		OutError = FString::Printf(TEXT("the pictures folder %s is in use: its mark %s came and went while this run looked; wait for the other run to end or name another folder"),
-			*Folder, OwnerFile);
-		return nullptr;
 	}
 	const FTCHARToUTF8 Header(*OwnerHeader());
 	if (ftruncate(Pictures->MarkFd, 0) != 0 || pwrite(Pictures->MarkFd, Header.Get(), size_t(Header.Length()), 0) != ssize_t(Header.Length()))
