@@ -5,7 +5,7 @@
 
 #include "HAL/PlatformTime.h"
 #include "HostEditor.h"
-#include "HostLog.h"
+#include "ZizevaOutsideText.h"
 #include "Connect/ZizevaConnectTransport.h"
 #include "MovieSceneZizevaSection.h"
 #include "ZizevaApi.h"
@@ -26,7 +26,7 @@ namespace
 
 	FString Shown(const FString& Text)
 	{
-		return HostText::OneLine(Text, MaxEventChars);
+		return ZizevaOutsideText::OneLine(Text, MaxEventChars);
 	}
 }
 
@@ -124,7 +124,7 @@ void FHostJob::Say(const FString& Line)
 	{
 		return;
 	}
-	const FString Shown = HostText::OneLine(Line, Line.Len());
+	const FString Shown = ZizevaOutsideText::OneLine(Line, Line.Len());
 	if (std::fputs(TCHAR_TO_UTF8(*Shown), stdout) < 0 || std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0)
 	{
 		bReportClosed = true;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "HostLog.h"
+#include "ZizevaOutsideText.h"
 #include "ZizevaProtoResult.h"
 
 namespace HostJobCalls
@@ -24,6 +24,6 @@ namespace HostJobCalls
 	 *  (an internal error's message often holds a whole traceback). */
 	inline FString Describe(const FZizevaProtoError& Error)
 	{
-		return HostText::OneLine(Error.ToString(), MaxErrorChars);
+		return ZizevaOutsideText::OneLine(Error.ToString(), MaxErrorChars);
 	}
 }

@@ -4,7 +4,7 @@
 
 #include "Dom/JsonObject.h"
 #include "HAL/PlatformTime.h"
-#include "HostLog.h"
+#include "ZizevaOutsideText.h"
 #include "Policies/CondensedJsonPrintPolicy.h"
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
@@ -26,7 +26,7 @@ namespace
 	// most MaxChars characters with the "..." of a cut.
 	FString Shorten(const FString& Text, int32 MaxChars)
 	{
-		return HostText::OneLine(Text, Text.Len() <= MaxChars ? MaxChars : MaxChars - 3);
+		return ZizevaOutsideText::OneLine(Text, Text.Len() <= MaxChars ? MaxChars : MaxChars - 3);
 	}
 
 	FString CondensedArgs(const TSharedPtr<FJsonObject>& Args)

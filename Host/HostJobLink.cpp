@@ -4,7 +4,7 @@
 #include "HostJobCalls.h"
 
 #include "HostEditor.h"
-#include "HostLog.h"
+#include "ZizevaOutsideText.h"
 #include "HostRealtimeObserver.h"
 #include "ISequencer.h"
 #include "LevelSequence.h"
@@ -60,7 +60,7 @@ void FHostJob::ConnectRealtime()
 					// Host commands and their results show in the command table instead.
 					if (!Type.StartsWith(TEXT("host:command"), ESearchCase::IgnoreCase))
 					{
-						Say(FString::Printf(TEXT("Realtime event on %s: %s"), *HostText::OneLine(Channel, MaxShownChars), Type.IsEmpty() ? TEXT("(no type)") : *HostText::OneLine(Type, MaxShownChars)));
+						Say(FString::Printf(TEXT("Realtime event on %s: %s"), *ZizevaOutsideText::OneLine(Channel, MaxShownChars), Type.IsEmpty() ? TEXT("(no type)") : *ZizevaOutsideText::OneLine(Type, MaxShownChars)));
 					}
 				}
 			};
@@ -87,8 +87,8 @@ void FHostJob::ConnectRealtime()
 	WaitFor(TEXT("the realtime connection"), Options.StepTimeoutSeconds, MoveTemp(Connected),
 		[this]()
 		{
-			const FString Project = HostText::OneLine(ProjectId, MaxShownChars);
-			Say(FString::Printf(TEXT("Realtime: connected; subscribed to project:%s, presence:%s and user:%s"), *Project, *Project, *HostText::OneLine(UserId, MaxShownChars)));
+			const FString Project = ZizevaOutsideText::OneLine(ProjectId, MaxShownChars);
+			Say(FString::Printf(TEXT("Realtime: connected; subscribed to project:%s, presence:%s and user:%s"), *Project, *Project, *ZizevaOutsideText::OneLine(UserId, MaxShownChars)));
 			LinkSequence();
 		});
 }

@@ -4,7 +4,7 @@
 #include "HostJobCalls.h"
 
 #include "HAL/PlatformMisc.h"
-#include "HostLog.h"
+#include "ZizevaOutsideText.h"
 #include "HostRunRecord.h"
 #include "ZizevaApi.h"
 #include "ZizevaEditorLibrary.h"
@@ -43,7 +43,7 @@ FString FHostJob::SignInDeadEnd(const FHostCallWatcher::FAttempt& Attempt)
 	// to decode response payload" for a success status whose body is not the answer's message.
 	const FString StatusText = Error.Message.StartsWith(TEXT("HTTP ")) ? Error.Message.Mid(5) : FString();
 	const int32 Status = !StatusText.IsEmpty() && StatusText.IsNumeric() ? FCString::Atoi(*StatusText) : 0;
-	const FString Type = Attempt.ContentType.IsEmpty() ? FString(TEXT("no Content-Type")) : HostText::OneLine(Attempt.ContentType, MaxShownChars);
+	const FString Type = Attempt.ContentType.IsEmpty() ? FString(TEXT("no Content-Type")) : ZizevaOutsideText::OneLine(Attempt.ContentType, MaxShownChars);
 	if (Status != 0)
 	{
 		// A server error, an unreachable upstream, a request timeout and too many requests pass. The 5xx that say the
@@ -58,7 +58,7 @@ FString FHostJob::SignInDeadEnd(const FHostCallWatcher::FAttempt& Attempt)
 	{
 		// The protocol's answer for a procedure the server does not have.
 		const FString Name = ZizevaConnectCodeName(static_cast<int32>(Code));
-		return Error.Message.IsEmpty() ? Name : FString::Printf(TEXT("%s: %s"), *Name, *HostText::OneLine(Error.Message, MaxShownChars));
+		return Error.Message.IsEmpty() ? Name : FString::Printf(TEXT("%s: %s"), *Name, *ZizevaOutsideText::OneLine(Error.Message, MaxShownChars));
 	}
 	if (Code == EZizevaConnectCode::Internal && !IsProtocolContentType(Attempt.ContentType))
 	{
@@ -96,8 +96,8 @@ void FHostJob::SignIn()
 			}
 			const TSharedPtr<FZizevaSession> Pinned = WeakStatusSession.Pin();
 			// The session's words and the service's answer, on one line.
-			const FString Cause = Pinned ? HostText::OneLine(Pinned->GetLastSignInError(), 2 * MaxShownChars) : FString();
-			const FString Said = HostText::OneLine(Message, 2 * MaxShownChars);
+			const FString Cause = Pinned ? ZizevaOutsideText::OneLine(Pinned->GetLastSignInError(), 2 * MaxShownChars) : FString();
+			const FString Said = ZizevaOutsideText::OneLine(Message, 2 * MaxShownChars);
 			// An answer no Zizeva API gives ends the wait at once, whether the session retries it or takes it for a refusal.
 			const FHostCallWatcher::FAttempt* Attempt = Calls->LastAttempt(HostJobCalls::ExchangeApiKey);
 			const FString DeadEnd = Attempt ? SignInDeadEnd(*Attempt) : FString();
@@ -153,7 +153,7 @@ void FHostJob::ClearLeftRuns()
 		// A run that may still be running keeps what it holds; it stays listed for a later run to look at again.
 		for (const FHostRunRecord::FKeptRun& Kept : Options.Record->GetKeptRuns())
 		{
-			Say(FString::Printf(TEXT("What an earlier run (session %s) holds on the service is left alone: %s"), *HostText::OneLine(Kept.Run.SessionId, FHostRunRecord::MaxIdChars),
+			Say(FString::Printf(TEXT("What an earlier run (session %s) holds on the service is left alone: %s"), *ZizevaOutsideText::OneLine(Kept.Run.SessionId, FHostRunRecord::MaxIdChars),
 				*Kept.Why));
 		}
 	}
@@ -238,7 +238,7 @@ void FHostJob::ClearLeftRuns()
 				Clearing.Cleared.Sort(ByCallOrder);
 				Clearing.Failed.Sort(ByCallOrder);
 				// The session id is the record's text, shown on one line.
-				const FString Session = HostText::OneLine(Clearing.Run.SessionId, FHostRunRecord::MaxIdChars);
+				const FString Session = ZizevaOutsideText::OneLine(Clearing.Run.SessionId, FHostRunRecord::MaxIdChars);
 				if (Clearing.Waiting > 0 || Clearing.bUnreached)
 				{
 					Say(FString::Printf(TEXT("What an earlier run (session %s) left is not cleared yet%s; the next run tries again"), *Session,
@@ -278,8 +278,8 @@ void FHostJob::FetchUser()
 			}
 			const FZizevaUsersV1User& User = Result.Value().User;
 			UserId = User.Id;
-			Say(FString::Printf(TEXT("Signed in as %s <%s> (user %s)"), *HostText::OneLine(User.Name, MaxShownChars), *HostText::OneLine(User.Email, MaxShownChars),
-				*HostText::OneLine(User.Id, MaxShownChars)));
+			Say(FString::Printf(TEXT("Signed in as %s <%s> (user %s)"), *ZizevaOutsideText::OneLine(User.Name, MaxShownChars), *ZizevaOutsideText::OneLine(User.Email, MaxShownChars),
+				*ZizevaOutsideText::OneLine(User.Id, MaxShownChars)));
 			if (Options.bFindProject)
 			{
 				FindProject();
@@ -307,7 +307,7 @@ void FHostJob::ListNamedProjects(TFunction<void(const TArray<FNamedProject>&)> T
 	Request.Scope = TEXT("my");
 	TSharedPtr<TOptional<TProtoResult<FZizevaProjectsV1ListProjectsResponse>>> Answer = MakeShared<TOptional<TProtoResult<FZizevaProjectsV1ListProjectsResponse>>>();
 	Services->Api->Projects()->ListProjects(Request, [Answer](const TProtoResult<FZizevaProjectsV1ListProjectsResponse>& Result) { *Answer = Result; });
-	WaitFor(FString::Printf(TEXT("the projects named \"%s\""), *HostText::OneLine(Options.ProjectName, MaxShownChars)), Options.StepTimeoutSeconds, [Answer]() { return Answer->IsSet(); },
+	WaitFor(FString::Printf(TEXT("the projects named \"%s\""), *ZizevaOutsideText::OneLine(Options.ProjectName, MaxShownChars)), Options.StepTimeoutSeconds, [Answer]() { return Answer->IsSet(); },
 		[this, Answer, Page, Found, Then]()
 		{
 			const TProtoResult<FZizevaProjectsV1ListProjectsResponse>& Result = Answer->GetValue();
@@ -330,7 +330,7 @@ void FHostJob::ListNamedProjects(TFunction<void(const TArray<FNamedProject>&)> T
 				if (Page >= MaxPages)
 				{
 					Fail(FString::Printf(TEXT("more than %d of your projects have \"%s\" in their name; give --project-name a name fewer share"), PerPage * MaxPages,
-						*HostText::OneLine(Options.ProjectName, MaxShownChars)));
+						*ZizevaOutsideText::OneLine(Options.ProjectName, MaxShownChars)));
 					return;
 				}
 				ListNamedProjects(Then, Page + 1, Projects);
@@ -358,7 +358,7 @@ void FHostJob::FindProject()
 			TArray<FString> Shown;
 			for (int32 Index = 0; Index < FMath::Min(Projects.Num(), MaxShown); ++Index)
 			{
-				Shown.Add(HostText::OneLine(Projects[Index].Id, MaxShownChars));
+				Shown.Add(ZizevaOutsideText::OneLine(Projects[Index].Id, MaxShownChars));
 			}
 			if (Projects.Num() > MaxShown)
 			{
@@ -367,7 +367,7 @@ void FHostJob::FindProject()
 			// Hosts started at once with a name new to the user each make a project of it; said, so that the user knows.
 			const int32 MadeByHost = Projects.FilterByPredicate([](const FNamedProject& Project) { return Project.bMadeByHost; }).Num();
 			Fail(FString::Printf(TEXT("%d of your projects are named \"%s\" (%s)%s; rename all but one in Zizeva, or give --project-name another name"), Projects.Num(),
-				*HostText::OneLine(Options.ProjectName, MaxShownChars), *FString::Join(Shown, TEXT(", ")),
+				*ZizevaOutsideText::OneLine(Options.ProjectName, MaxShownChars), *FString::Join(Shown, TEXT(", ")),
 				MadeByHost < 2 ? TEXT("") : *FString::Printf(TEXT(", %d of them made by the headless host (runs started at once with a new --project-name each make one)"), MadeByHost)));
 		});
 }
@@ -404,13 +404,13 @@ void FHostJob::CreateProject()
 			// first, says which was made first. The run that made a second one stops and says so.
 			ListNamedProjects([this, Id, Name](const TArray<FNamedProject>& Projects)
 				{
-					const FString ShownName = HostText::OneLine(Options.ProjectName, MaxShownChars);
+					const FString ShownName = ZizevaOutsideText::OneLine(Options.ProjectName, MaxShownChars);
 					TArray<FString> Others;
 					for (const FNamedProject& Project : Projects)
 					{
 						if (Project.Id != Id)
 						{
-							Others.Add(HostText::OneLine(Project.Id, MaxShownChars));
+							Others.Add(ZizevaOutsideText::OneLine(Project.Id, MaxShownChars));
 						}
 					}
 					if (Others.IsEmpty())
@@ -426,7 +426,7 @@ void FHostJob::CreateProject()
 						return;
 					}
 					Fail(FString::Printf(TEXT("a project named \"%s\" (%s) was made just before this run made its own (%s), most likely by a run started at once with this new --project-name; you now have %d of that name: delete or rename this run's in Zizeva"),
-						*ShownName, *Others[0], *HostText::OneLine(Id, MaxShownChars), Projects.Num()));
+						*ShownName, *Others[0], *ZizevaOutsideText::OneLine(Id, MaxShownChars), Projects.Num()));
 				});
 		});
 }
@@ -434,7 +434,7 @@ void FHostJob::CreateProject()
 void FHostJob::UseProject(const FString& Id, const FString& Name, const TCHAR* How)
 {
 	ProjectId = Id;
-	Say(FString::Printf(TEXT("Project %s: \"%s\" (%s)"), How, *HostText::OneLine(Name, MaxShownChars), *HostText::OneLine(ProjectId, MaxShownChars)));
+	Say(FString::Printf(TEXT("Project %s: \"%s\" (%s)"), How, *ZizevaOutsideText::OneLine(Name, MaxShownChars), *ZizevaOutsideText::OneLine(ProjectId, MaxShownChars)));
 	// The presence and the lease this run takes from here on are in this project, on this sequence.
 	FString RecordError;
 	if (Options.Record.IsValid() && !Options.Record->Note({Services->SessionId, ProjectId, Sequence->Guid}, RecordError))

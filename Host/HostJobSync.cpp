@@ -4,7 +4,7 @@
 #include "HostJobCalls.h"
 
 #include "HostEditor.h"
-#include "HostLog.h"
+#include "ZizevaOutsideText.h"
 #include "HostPictures.h"
 #include "MovieSceneZizevaSection.h"
 #include "ZizevaApi.h"
@@ -78,7 +78,7 @@ void FHostJob::NoteStill(int64 Frame, int64 EndFrame, bool bOk, const FZizevaCap
 	Still.Tick = Frame;
 	Still.bMarkerStill = Marker && Marker->GetStillFrame().Value == Frame;
 	const TCHAR* What = Still.bMarkerStill ? TEXT("still") : TEXT("key");
-	const FString ShownName = HostText::OneLine(Still.MarkerName, MaxMarkerNameChars);
+	const FString ShownName = ZizevaOutsideText::OneLine(Still.MarkerName, MaxMarkerNameChars);
 	if (!bOk)
 	{
 		Say(FString::Printf(TEXT("  %s not captured: \"%s\" at tick %lld"), What, *ShownName, static_cast<long long>(Frame)));
@@ -164,13 +164,13 @@ void FHostJob::SyncMarkers()
 			const FSyncEnd& Result = End->GetValue();
 			// Why: the attempt's own error, else what the sync service reported at its end.
 			// Either may carry the service's words, shown on one line.
-			const FString Why = HostText::OneLine(Result.Error.IsEmpty() ? Sync->GetLastError() : Result.Error, HostJobCalls::MaxErrorChars);
+			const FString Why = ZizevaOutsideText::OneLine(Result.Error.IsEmpty() ? Sync->GetLastError() : Result.Error, HostJobCalls::MaxErrorChars);
 			if (!Result.Failed.IsEmpty())
 			{
 				TArray<FString> Names;
 				for (const FGuid& MarkerId : Result.Failed)
 				{
-					Names.Add(HostText::OneLine(MarkerName(MarkerId), MaxMarkerNameChars));
+					Names.Add(ZizevaOutsideText::OneLine(MarkerName(MarkerId), MaxMarkerNameChars));
 				}
 				FString Reason = FString::Printf(TEXT("%d marker(s) did not sync: %s"), Result.Failed.Num(), *FString::Join(Names, TEXT(", ")));
 				if (!Why.IsEmpty())
@@ -229,10 +229,10 @@ void FHostJob::ReadServiceView()
 				const bool bRate = ZizevaSpanMath::ParseRational(Scene.Binding.TickResolution, Rate);
 				const FString Refusal = SpanRefusal(Scene.Binding.SpanStatus,
 					bRate ? ZizevaSpanMath::FramesToSeconds(Scene.Binding.NextMarkerFrame - Scene.Binding.MarkerFrame, Rate) : 0.0);
-				Say(FString::Printf(TEXT("  scene %s: marker \"%s\" at tick %lld, span %s, still %s"), *HostText::OneLine(Scene.Id, MaxServiceIdChars),
-					*HostText::OneLine(MarkerName(MarkerId), MaxMarkerNameChars), Scene.Binding.MarkerFrame,
-					Scene.Binding.SpanStatus.IsEmpty() ? TEXT("?") : *HostText::OneLine(Scene.Binding.SpanStatus, MaxServiceIdChars),
-					Scene.Binding.StillResourceId.IsEmpty() ? TEXT("(none)") : *HostText::OneLine(Scene.Binding.StillResourceId, MaxServiceIdChars))
+				Say(FString::Printf(TEXT("  scene %s: marker \"%s\" at tick %lld, span %s, still %s"), *ZizevaOutsideText::OneLine(Scene.Id, MaxServiceIdChars),
+					*ZizevaOutsideText::OneLine(MarkerName(MarkerId), MaxMarkerNameChars), Scene.Binding.MarkerFrame,
+					Scene.Binding.SpanStatus.IsEmpty() ? TEXT("?") : *ZizevaOutsideText::OneLine(Scene.Binding.SpanStatus, MaxServiceIdChars),
+					Scene.Binding.StillResourceId.IsEmpty() ? TEXT("(none)") : *ZizevaOutsideText::OneLine(Scene.Binding.StillResourceId, MaxServiceIdChars))
 					+ (Refusal.IsEmpty() ? FString() : FString::Printf(TEXT(" (not taken: %s)"), *Refusal)));
 			}
 			if (State.Scenes.Num() < Sequence->Markers.Num() || WithStill < Sequence->Markers.Num())
@@ -273,7 +273,7 @@ FString FHostJob::SpanRefusal(const FString& SpanStatus, double LengthSeconds)
 		return FString::Printf(TEXT("invalid_span: a span must last 3 to 10 s, this one lasts %s s"), *FString::SanitizeFloat(FMath::RoundToDouble(LengthSeconds * 100.0) / 100.0, 0));
 	}
 	return SpanStatus.Equals(TEXT("missing_end"), ESearchCase::IgnoreCase) ? FString(TEXT("missing_end: the span has no end"))
-		: FString::Printf(TEXT("%s: the service gave no other reason"), *HostText::OneLine(SpanStatus, MaxMarkerNameChars));
+		: FString::Printf(TEXT("%s: the service gave no other reason"), *ZizevaOutsideText::OneLine(SpanStatus, MaxMarkerNameChars));
 }
 
 void FHostJob::NoteMarkersNotTaken()
@@ -293,7 +293,7 @@ void FHostJob::NoteMarkersNotTaken()
 			ZizevaSpanMath::FramesToSeconds(int64(Section->GetSpanEnd().Value) - int64(Section->GetMarkerFrame().Value), Sequence->TickResolution));
 		if (!Refusal.IsEmpty())
 		{
-			MarkersNotTaken.Add(FString::Printf(TEXT("\"%s\" (%s)"), *HostText::OneLine(MarkerName(Section->MarkerId), MaxMarkerNameChars), *Refusal));
+			MarkersNotTaken.Add(FString::Printf(TEXT("\"%s\" (%s)"), *ZizevaOutsideText::OneLine(MarkerName(Section->MarkerId), MaxMarkerNameChars), *Refusal));
 		}
 	}
 }

@@ -25,7 +25,7 @@
 #include "HAL/PlatformTime.h"
 #include "HostEditor.h"
 #include "HostJob.h"
-#include "HostLog.h"
+#include "ZizevaOutsideText.h"
 #include "HostPictures.h"
 #include "HostRunRecord.h"
 #include "MovieSceneZizevaSection.h"
@@ -119,16 +119,16 @@ namespace
 	}
 
 	/** Text the host did not word (an argument, a path, a message made of them) as its lines show it: on one line,
-	 *  a character that is not UTF-8 as '?'. */
+	 *  inert on a terminal. */
 	std::string OneLine(const FString& Text)
 	{
-		return std::string(TCHAR_TO_UTF8(*HostText::OneLine(Text, Text.Len())));
+		return std::string(TCHAR_TO_UTF8(*ZizevaOutsideText::OneLine(Text, Text.Len())));
 	}
 
 	/** An argument as a message repeats it: on one line, at most 80 characters. */
 	std::string ShownArgument(const std::string& Argument)
 	{
-		return std::string(TCHAR_TO_UTF8(*HostText::OneLine(FString(UTF8_TO_TCHAR(Argument.c_str())), 80)));
+		return std::string(TCHAR_TO_UTF8(*ZizevaOutsideText::OneLine(FString(UTF8_TO_TCHAR(Argument.c_str())), 80)));
 	}
 
 	/** Whether Text is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF). */
@@ -358,6 +358,13 @@ int main(int argc, char** argv)
 		{
 			return Usage(std::string(Option->Name) + " is given an empty value: " + Option->Name + " " + Option->Value);
 		}
+		// The engine's path functions read a backslash as a folder separator, on Linux too: "st\ate" would be the
+		// folder "ate" in "st", a folder the user did not name.
+		if ((Name == "--sequence" || Name == "--state-dir" || Name == "--out") && std::strchr(Given, '\\') != nullptr)
+		{
+			return Usage(std::string(Option->Name) + " " + ShownArgument(Given) + " holds a '\\', which the engine's path functions read as a folder separator, so it would name "
+				+ (Name == "--sequence" ? "another file" : "another folder") + "; name it without one");
+		}
 		const FString Value = UTF8_TO_TCHAR(Given);
 		if (Name == "--api-url")
 		{
@@ -415,6 +422,11 @@ int main(int argc, char** argv)
 		{
 			return Refuse(FString::Printf(TEXT("the working folder's path is not valid UTF-8, so %s cannot be found from it; give a full path"), **Path));
 		}
+		if (!Path->IsEmpty() && FPaths::IsRelative(*Path) && WorkingDir.find('\\') != std::string::npos)
+		{
+			return Refuse(FString::Printf(TEXT("the working folder's path holds a '\\', which the engine's path functions read as a folder separator, so %s cannot be found from it; give a full path"),
+				**Path));
+		}
 		*Path = Path->IsEmpty() ? *Path : FPaths::ConvertRelativePathToFull(FString(UTF8_TO_TCHAR(WorkingDir.c_str())), *Path);
 	}
 	Args.ApiUrl.RemoveFromEnd(TEXT("/"));
@@ -469,8 +481,9 @@ int main(int argc, char** argv)
 	if (ZizevaStatePaths::File(FHostRunRecord::FileName) != FPaths::Combine(Args.StateDir, FHostRunRecord::FileName))
 	{
 		RemoveOwnStateDir();
-		return Refuse(FString::Printf(TEXT("the state folder %s cannot be handed to the plugin whole (the engine command line cannot carry a path with a '\"'); name another folder"),
-			*Args.StateDir));
+		return Refuse(FString::Printf(TEXT("the state folder %s cannot be handed to the plugin whole (%s); name another folder"), *Args.StateDir,
+			Args.StateDir.Contains(TEXT("\\")) ? TEXT("the engine's path functions read a '\\' as a folder separator")
+												: TEXT("the engine command line cannot carry a path with a '\"'")));
 	}
 	TSharedPtr<FHostRunRecord> Record = FHostRunRecord::Open(Args.StateDir, Error);
 	if (!Record.IsValid())

@@ -2,7 +2,7 @@
 
 #include "HAL/FileManager.h"
 #include "HostContactSheet.h"
-#include "HostLog.h"
+#include "ZizevaOutsideText.h"
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
 #include "Misc/FileHelper.h"
@@ -11,12 +11,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,17 +196,16 @@ namespace
 		return ENewFile::Written;
 	}
 
-	/** The process that wrote the mark's first line (the run that holds the folder), when it runs; 0 when the mark
-	 *  does not say (the holder may not have written its own yet). */
-	int32 MarkProcess(int FolderFd)
+	/**
+	 * The host run that holds the folder's lock: the process the mark's first line names, when that process has the
+	 * mark open with a write lock on it (its /proc entries tell); 0 when which process holds the lock is unknown (one
+	 * that is no host run, or one this user cannot see).
+	 */
+	int32 LockHolder(int MarkFd)
 	{
-		TArray<uint8> Bytes;
-		FString Why;
-		if (!ReadFolderFile(FolderFd, OwnerFile, 4096, Bytes, Why))
-		{
-			return 0;
-		}
-		const std::string Text(reinterpret_cast<const char*>(Bytes.GetData()), size_t(Bytes.Num()));
+		char Head[256];
+		const ssize_t Got = pread(MarkFd, Head, sizeof(Head), 0);
+		const std::string Text(Head, Got > 0 ? size_t(Got) : 0);
 		const size_t Prefix = std::strlen(OwnerProcess);
 		if (Text.compare(0, Prefix, OwnerProcess) != 0)
 		{
@@ -217,8 +217,93 @@ namespace
 		{
 			Process = Process * 10 + (Text[Index] - '0');
 		}
-		const bool bNamed = Index > Prefix && Index < Text.size() && Text[Index] == ')' && Process > 0 && Process <= MAX_int32;
-		return bNamed && (kill(pid_t(Process), 0) == 0 || errno == EPERM) ? int32(Process) : 0;
+		struct stat Mark;
+		if (Index == Prefix || Index >= Text.size() || Text[Index] != ')' || Process <= 0 || Process > MAX_int32 || fstat(MarkFd, &Mark) != 0)
+		{
+			return 0;
+		}
+		const std::string Fds = "/proc/" + std::to_string(Process) + "/fd";
+		DIR* const Listing = opendir(Fds.c_str());
+		if (Listing == nullptr)
+		{
+			return 0;
+		}
+		bool bHolds = false;
+		while (const dirent* Each = readdir(Listing))
+		{
+			struct stat Open;
+			if (bHolds || Each->d_name[0] == '.' || stat((Fds + "/" + Each->d_name).c_str(), &Open) != 0 || Open.st_dev != Mark.st_dev || Open.st_ino != Mark.st_ino)
+			{
+				continue;
+			}
+			// Its locks through that descriptor: "lock:\t1: OFDLCK ADVISORY  WRITE ...".
+			FILE* const Info = std::fopen(("/proc/" + std::to_string(Process) + "/fdinfo/" + Each->d_name).c_str(), "r");
+			char Line[512];
+			while (Info != nullptr && !bHolds && std::fgets(Line, sizeof(Line), Info) != nullptr)
+			{
+				bHolds = std::strncmp(Line, "lock:", 5) == 0 && std::strstr(Line, " OFDLCK ") != nullptr && std::strstr(Line, " WRITE ") != nullptr;
+			}
+			if (Info != nullptr)
+			{
+				std::fclose(Info);
+			}
+		}
+		closedir(Listing);
+		return bHolds ? int32(Process) : 0;
+	}
+
+	/** A write lock on the whole of the open file, held as long as the file stays open in this process (however
+	 *  the process ends); only a descriptor opened for writing can take one. False with errno when it cannot. */
+	bool LockForWriting(int Fd)
+	{
+		struct flock Lock = {};
+		Lock.l_type = F_WRLCK;
+		Lock.l_whence = SEEK_SET;
+		Lock.l_start = 0;
+		Lock.l_len = 0;
+		return fcntl(Fd, F_OFD_SETLK, &Lock) == 0;
+	}
+
+	/** An entry of the folder, and whether it is a regular file of the folder (not a link to one, nor a second name
+	 *  of a file that may be elsewhere). */
+	struct FEntry
+	{
+		FString Name;
+		bool bRegular = false;
+		bool bOwnFile = false;
+	};
+
+	/** Every entry of the folder but "." and "..", from its start; false with errno when it cannot be listed. */
+	bool ListEntries(int FolderFd, TArray<FEntry>& OutEntries)
+	{
+		OutEntries.Reset();
+		const int ListFd = dup(FolderFd);
+		DIR* const Listing = ListFd < 0 ? nullptr : fdopendir(ListFd);
+		if (Listing == nullptr)
+		{
+			const int Error = errno;
+			if (ListFd >= 0)
+			{
+				close(ListFd);
+			}
+			errno = Error;
+			return false;
+		}
+		// The copy shares its position with the folder's descriptor, which an earlier listing left at the end.
+		rewinddir(Listing);
+		while (const dirent* Each = readdir(Listing))
+		{
+			const std::string Raw = Each->d_name;
+			if (Raw == "." || Raw == "..")
+			{
+				continue;
+			}
+			struct stat Info;
+			const bool bRegular = fstatat(FolderFd, Raw.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(Info.st_mode);
+			OutEntries.Add({FString(UTF8_TO_TCHAR(Raw.c_str())), bRegular, bRegular && Info.st_nlink == 1});
+		}
+		closedir(Listing);
+		return true;
 	}
 
 	/** The characters a part of a picture's file name keeps: letters, digits, '-' and '_'. */
@@ -325,7 +410,7 @@ namespace
 			}
 			if (!IsHostFileName(Name))
 			{
-				OutError = FString::Printf(TEXT("it names \"%s\", which is no file the host writes"), *HostText::OneLine(Name, MaxShownChars));
+				OutError = FString::Printf(TEXT("it names \"%s\", which is no file the host writes"), *ZizevaOutsideText::OneLine(Name, MaxShownChars));
 				return false;
 			}
 			OutNames.Add(MoveTemp(Name));
@@ -362,6 +447,11 @@ FHostPictures::FHostPictures(const FString& InFolder)
 
 FHostPictures::~FHostPictures()
 {
+	// Closing the mark lets the folder go.
+	if (MarkFd >= 0)
+	{
+		close(MarkFd);
+	}
 	if (FolderFd >= 0)
 	{
 		close(FolderFd);
@@ -377,82 +467,147 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 		OutError = FString::Printf(TEXT("%s cannot be the pictures folder"), InFolder.IsEmpty() ? TEXT("an empty path") : *InFolder);
 		return nullptr;
 	}
-	IFileManager& Files = IFileManager::Get();
-	if (Files.FileExists(*Folder))
+	if (IFileManager::Get().FileExists(*Folder))
 	{
 		OutError = FString::Printf(TEXT("the pictures folder %s is a file"), *Folder);
+		return nullptr;
+	}
+	const FTCHARToUTF8 FolderPath(*Folder);
+	std::error_code NotMade;
+	std::filesystem::create_directories(FolderPath.Get(), NotMade);
+	if (NotMade)
+	{
+		OutError = FString::Printf(TEXT("cannot make the pictures folder %s: %s"), *Folder, UTF8_TO_TCHAR(NotMade.message().c_str()));
 		return nullptr;
 	}
 	// The folder is opened once, as the user named it; what is in it is reached through it, and no link in it is
 	// followed.
 	TSharedPtr<FHostPictures> Pictures(new FHostPictures(Folder));
-	if (Files.MakeDirectory(*Folder, true))
-	{
-		Pictures->FolderFd = open(TCHAR_TO_UTF8(*Folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	}
+	Pictures->FolderFd = open(FolderPath.Get(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	const int DirFd = Pictures->FolderFd;
-	// One run at a time: the lock goes with the folder's descriptor, so it ends with the run however the run ends.
-	// A run that finds it held touches nothing in the folder.
-	if (DirFd >= 0 && flock(DirFd, LOCK_EX | LOCK_NB) != 0)
-	{
-		const int Error = errno;
-		if (Error == EWOULDBLOCK)
-		{
-			const int32 Holder = MarkProcess(DirFd);
-			OutError = FString::Printf(TEXT("the pictures folder %s is in use by another host run%s; wait for it to end or name another folder"), *Folder,
-				Holder > 0 ? *FString::Printf(TEXT(" (process %d)"), Holder) : TEXT(""));
-		}
-		else
-		{
-			OutError = FString::Printf(TEXT("cannot lock the pictures folder %s: %s"), *Folder, *ErrnoText(Error));
-		}
-		return nullptr;
-	}
-	const int ListFd = DirFd < 0 ? -1 : dup(DirFd);
-	DIR* const Listing = ListFd < 0 ? nullptr : fdopendir(ListFd);
-	if (Listing == nullptr)
-	{
-		OutError = FString::Printf(TEXT("cannot make the pictures folder %s"), *Folder);
-		if (ListFd >= 0)
-		{
-			close(ListFd);
-		}
-		return nullptr;
-	}
-	// Each entry, and whether it is a regular file of the folder (not a link to one, nor a second name of a file
-	// that may be elsewhere).
-	struct FEntry
-	{
-		FString Name;
-		bool bRegular = false;
-		bool bOwnFile = false;
-	};
 	TArray<FEntry> Entries;
-	while (const dirent* Each = readdir(Listing))
+	if (DirFd < 0 || !ListEntries(DirFd, Entries))
 	{
-		const std::string Raw = Each->d_name;
-		if (Raw == "." || Raw == "..")
-		{
-			continue;
-		}
-		struct stat Info;
-		const bool bRegular = fstatat(DirFd, Raw.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(Info.st_mode);
-		Entries.Add({FString(UTF8_TO_TCHAR(Raw.c_str())), bRegular, bRegular && Info.st_nlink == 1});
+		OutError = FString::Printf(TEXT("cannot read the pictures folder %s: %s"), *Folder, *ErrnoText(errno));
+		return nullptr;
 	}
-	closedir(Listing);
+	const auto CannotWrite = [&Folder, &OutError](int Error)
+	{
+		OutError = FString::Printf(TEXT("cannot write in the pictures folder %s: %s"), *Folder, *ErrnoText(Error));
+		return nullptr;
+	};
+	// Not one picture could be written into a folder this user may not write.
+	if (faccessat(DirFd, ".", W_OK | X_OK, AT_EACCESS) != 0)
+	{
+		return CannotWrite(errno);
+	}
+
+	// One run at a time: the run holds a write lock on the folder's mark, a file only the host's user may open, so
+	// that no one who cannot write there can hold it. The lock goes with the mark's open file, so it ends with the
+	// run however the run ends, and it holds whatever path, link or mount names the folder. A folder without the
+	// mark gets one only when it is empty; a run that finds the lock held touches nothing in the folder.
+	bool bMadeMark = false;
+	for (int32 Attempt = 0; Attempt < 3 && Pictures->MarkFd < 0; ++Attempt)
+	{
+		Pictures->MarkFd = openat(DirFd, TCHAR_TO_UTF8(OwnerFile), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+		const int Error = errno;
+		if (Pictures->MarkFd >= 0 || (Error == ENOENT && !Entries.IsEmpty()))
+		{
+			break;
+		}
+		if (Error == EACCES || Error == EPERM || Error == EROFS)
+		{
+			return CannotWrite(Error);
+		}
+		if (Error != ENOENT)
+		{
+			// A link, a folder or anything else under the mark's name is the user's: the listing below refuses it.
+			break;
+		}
+		Pictures->MarkFd = openat(DirFd, TCHAR_TO_UTF8(OwnerFile), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+		bMadeMark = Pictures->MarkFd >= 0;
+		if (Pictures->MarkFd < 0 && errno != EEXIST)
+		{
+			return CannotWrite(errno);
+		}
+	}
+	struct stat MarkInfo;
+	if (Pictures->MarkFd >= 0 && (fstat(Pictures->MarkFd, &MarkInfo) != 0 || !S_ISREG(MarkInfo.st_mode) || MarkInfo.st_nlink != 1))
+	{
+		close(Pictures->MarkFd);
+		Pictures->MarkFd = -1;
+	}
+	if (Pictures->MarkFd >= 0)
+	{
+		// The mark of an older host may be readable by anyone, and a read lock would keep this one from taking its own.
+		if ((MarkInfo.st_mode & 07777) != 0600 && MarkInfo.st_uid == geteuid())
+		{
+			fchmod(Pictures->MarkFd, 0600);
+		}
+		if (!LockForWriting(Pictures->MarkFd))
+		{
+			const int Error = errno;
+			if (Error != EAGAIN && Error != EACCES)
+			{
+				OutError = FString::Printf(TEXT("cannot lock the pictures folder %s: %s"), *Folder, *ErrnoText(Error));
+				return nullptr;
+			}
+			const int32 Holder = LockHolder(Pictures->MarkFd);
+			OutError = Holder > 0
+				? FString::Printf(TEXT("the pictures folder %s is in use by another host run (process %d); wait for it to end or name another folder"), *Folder, Holder)
+				: FString::Printf(TEXT("the pictures folder %s is in use: something holds the lock on its mark %s, and which process is unknown (no host run this user can see); wait for it to end or name another folder"),
+					  *Folder, OwnerFile);
+			return nullptr;
+		}
+		// Taken on the mark the folder holds now, not on one that was replaced meanwhile.
+		struct stat There;
+		if (fstatat(DirFd, TCHAR_TO_UTF8(OwnerFile), &There, AT_SYMLINK_NOFOLLOW) != 0 || There.st_dev != MarkInfo.st_dev || There.st_ino != MarkInfo.st_ino)
+		{
+			OutError = FString::Printf(TEXT("the pictures folder %s is in use: its mark %s was replaced while this run took it; wait for the other run to end or name another folder"),
+				*Folder, OwnerFile);
+			return nullptr;
+		}
+		Pictures->MarkDevice = uint64(MarkInfo.st_dev);
+		Pictures->MarkInode = uint64(MarkInfo.st_ino);
+		if (!ListEntries(DirFd, Entries))
+		{
+			OutError = FString::Printf(TEXT("cannot read the pictures folder %s: %s"), *Folder, *ErrnoText(errno));
+			return nullptr;
+		}
+	}
+	else if (Entries.IsEmpty())
+	{
+		// Another run made the mark each time this one looked for it, and took it away again.
+		OutError = FString::Printf(TEXT("the pictures folder %s is in use: its mark %s came and went while this run looked; wait for the other run to end or name another folder"),
+			*Folder, OwnerFile);
+		return nullptr;
+	}
+	// A mark made here goes again when the folder turns out to hold something else after all.
+	const auto Refuse = [&Pictures, bMadeMark, DirFd]()
+	{
+		if (bMadeMark)
+		{
+			struct stat There;
+			if (fstatat(DirFd, TCHAR_TO_UTF8(OwnerFile), &There, AT_SYMLINK_NOFOLLOW) == 0 && uint64(There.st_dev) == Pictures->MarkDevice && uint64(There.st_ino) == Pictures->MarkInode)
+			{
+				unlinkat(DirFd, TCHAR_TO_UTF8(OwnerFile), 0);
+			}
+		}
+		return nullptr;
+	};
 
 	// A folder of an earlier run holds the host's mark and the files the mark names, and nothing else; only those
 	// files go. Anything else (a folder, a link, a file the mark does not name, whatever its name) is the user's,
 	// and so is everything in a folder without the mark (a mark that is no file of the folder's own is none).
 	const FEntry* Mark = Entries.FindByPredicate([](const FEntry& Entry) { return Entry.Name.Equals(OwnerFile, ESearchCase::CaseSensitive); });
-	const bool bMarked = Mark != nullptr && Mark->bOwnFile;
+	const bool bMarked = Mark != nullptr && Mark->bOwnFile && Pictures->MarkFd >= 0;
 	FNameSet Named;
 	FString MarkError;
 	if (bMarked && !ReadOwnerFile(DirFd, Named, MarkError))
 	{
 		OutError = FString::Printf(TEXT("the pictures folder %s has a mark %s that is not the host's (%s); nothing in it is removed: name a new or empty folder"), *Folder,
 			OwnerFile, *MarkError);
-		return nullptr;
+		return Refuse();
 	}
 	TArray<FString> Foreign;
 	for (const FEntry& Entry : Entries)
@@ -470,34 +625,28 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 		TArray<FString> Names;
 		for (int32 Index = 0; Index < NumShown; ++Index)
 		{
-			Names.Add(HostText::OneLine(Foreign[Index], MaxShownChars));
+			Names.Add(ZizevaOutsideText::OneLine(Foreign[Index], MaxShownChars));
 		}
 		// A mark of an older host names no file; what it marked is kept, as the user's would be.
 		const bool bNamesNone = bMarked && Named.IsEmpty() && Foreign.ContainsByPredicate(&IsHostFileName);
 		OutError = FString::Printf(TEXT("the pictures folder %s holds files the host did not write (%s%s)%s; name a new or empty folder"), *Folder,
 			*FString::Join(Names, TEXT(", ")), Foreign.Num() > NumShown ? TEXT(", ...") : TEXT(""),
 			bNamesNone ? TEXT("; its mark names no file (as an older host's does), so nothing in it is removed") : TEXT(""));
-		return nullptr;
+		return Refuse();
 	}
-	// The mark goes on naming what is not removed yet, until the folder holds nothing else; then a new one is made.
+	// The mark goes on naming what is not removed yet, until the folder holds nothing else; then it starts anew.
 	for (const FEntry& Entry : Entries)
 	{
 		if (!Entry.Name.Equals(OwnerFile, ESearchCase::CaseSensitive) && unlinkat(DirFd, TCHAR_TO_UTF8(*Entry.Name), 0) != 0)
 		{
-			OutError = FString::Printf(TEXT("cannot remove %s from the pictures folder"), *(Folder / Entry.Name));
+			OutError = FString::Printf(TEXT("cannot remove %s from the pictures folder: %s"), *(Folder / Entry.Name), *ErrnoText(errno));
 			return nullptr;
 		}
 	}
-	if (bMarked && unlinkat(DirFd, TCHAR_TO_UTF8(OwnerFile), 0) != 0)
-	{
-		OutError = FString::Printf(TEXT("cannot remove %s from the pictures folder"), *(Folder / OwnerFile));
-		return nullptr;
-	}
 	const FTCHARToUTF8 Header(*OwnerHeader());
-	const ENewFile Made = WriteNewFile(DirFd, OwnerFile, reinterpret_cast<const uint8*>(Header.Get()), Header.Length());
-	if (Made != ENewFile::Written)
+	if (ftruncate(Pictures->MarkFd, 0) != 0 || pwrite(Pictures->MarkFd, Header.Get(), size_t(Header.Length()), 0) != ssize_t(Header.Length()))
 	{
-		OutError = Made == ENewFile::NameTaken ? Pictures->Appeared(OwnerFile) : FString::Printf(TEXT("cannot make the pictures folder %s"), *Folder);
+		OutError = FString::Printf(TEXT("cannot write the pictures folder's mark %s: %s"), *(Folder / OwnerFile), *ErrnoText(errno));
 		return nullptr;
 	}
 	return Pictures;
@@ -512,12 +661,12 @@ bool FHostPictures::NoteFile(const FString& Name, FString& OutError)
 {
 	// Named before it is written: a run stopped in between leaves a name without its file, never a file of the
 	// host's that the next run would have to take for the user's. The names go only into the mark this run
-	// made: a regular file of the folder, not a link nor a second name of a file elsewhere.
+	// holds: a regular file of the folder, not a link nor a second name of a file elsewhere.
 	const int Fd = openat(FolderFd, TCHAR_TO_UTF8(OwnerFile), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 	struct stat Info;
 	const FTCHARToUTF8 Line(*(Name + TEXT("\n")));
-	const bool bNoted = Fd >= 0 && fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_nlink == 1
-		&& WriteAll(Fd, reinterpret_cast<const uint8*>(Line.Get()), Line.Length());
+	const bool bNoted = Fd >= 0 && fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_nlink == 1 && uint64(Info.st_dev) == MarkDevice
+		&& uint64(Info.st_ino) == MarkInode && WriteAll(Fd, reinterpret_cast<const uint8*>(Line.Get()), Line.Length());
 	if (Fd >= 0)
 	{
 		close(Fd);
@@ -749,14 +898,14 @@ void FHostPictures::Finish(FString& OutLine, FString& OutFailure)
 	OutFailure.Reset();
 	if (Captured == 0)
 	{
-		OutLine = HostText::OneLine(FString::Printf(TEXT("Pictures: none captured; %s is empty"), *Folder), MaxLineChars);
+		OutLine = ZizevaOutsideText::OneLine(FString::Printf(TEXT("Pictures: none captured; %s is empty"), *Folder), MaxLineChars);
 		return;
 	}
 	if (Files == 0)
 	{
 		// Nothing to show: what was asked for is not there.
-		OutLine = HostText::OneLine(FString::Printf(TEXT("Pictures: %d pass(es) captured, none kept in %s"), Captured, *Folder), MaxLineChars);
-		OutFailure = HostText::OneLine(FString::Printf(TEXT("none of the %d pass(es) captured was kept in %s; the first was not: %s"), Captured, *Folder, *FirstNotKept), MaxLineChars);
+		OutLine = ZizevaOutsideText::OneLine(FString::Printf(TEXT("Pictures: %d pass(es) captured, none kept in %s"), Captured, *Folder), MaxLineChars);
+		OutFailure = ZizevaOutsideText::OneLine(FString::Printf(TEXT("none of the %d pass(es) captured was kept in %s; the first was not: %s"), Captured, *Folder, *FirstNotKept), MaxLineChars);
 		return;
 	}
 	const FString Kept = Files == Captured ? FString::Printf(TEXT("%d file(s) in %s"), Files, *Folder)
@@ -764,9 +913,9 @@ void FHostPictures::Finish(FString& OutLine, FString& OutFailure)
 	FString SheetPath, SheetError;
 	if (WriteContactSheet(SheetPath, SheetError))
 	{
-		OutLine = HostText::OneLine(FString::Printf(TEXT("Pictures: %s; contact sheet %s"), *Kept, *SheetPath), MaxLineChars);
+		OutLine = ZizevaOutsideText::OneLine(FString::Printf(TEXT("Pictures: %s; contact sheet %s"), *Kept, *SheetPath), MaxLineChars);
 		return;
 	}
-	OutLine = HostText::OneLine(FString::Printf(TEXT("Pictures: %s; no contact sheet: %s"), *Kept, *SheetError), MaxLineChars);
-	OutFailure = HostText::OneLine(FString::Printf(TEXT("no contact sheet: %s"), *SheetError), MaxLineChars);
+	OutLine = ZizevaOutsideText::OneLine(FString::Printf(TEXT("Pictures: %s; no contact sheet: %s"), *Kept, *SheetError), MaxLineChars);
+	OutFailure = ZizevaOutsideText::OneLine(FString::Printf(TEXT("no contact sheet: %s"), *SheetError), MaxLineChars);
 }

@@ -33,8 +33,10 @@ public:
 	 * writes (a path, ".."): the mark is read as outside input. No link in the folder is followed: a link (one
 	 * named as the mark included) is an entry the host did not write, and every file the host writes there (the
 	 * mark, each picture, the sheet) is made as a new file, never through a link or over what is there.
-	 * The folder is held until this object goes (or its process ends, however it ends): a folder another run
-	 * holds is refused at once and left alone, OutError naming the process that holds it.
+	 * The folder is held until this object goes (or its process ends, however it ends) by a write lock on its mark,
+	 * which only the host's user may open: a folder another run holds is refused at once and left alone, OutError
+	 * naming the process that holds it when that is a host run this user can see. A folder that cannot be made,
+	 * read or written is refused with the system's reason.
 	 */
 	static TSharedPtr<FHostPictures> Create(const FString& Folder, FString& OutError);
 	~FHostPictures();
@@ -108,6 +110,10 @@ private:
 	FString Folder;
 	/** The folder, opened once; everything in it is reached through it. */
 	int FolderFd = -1;
+	/** The folder's mark, open for the whole run with the write lock that holds the folder; and which file it is. */
+	int MarkFd = -1;
+	uint64 MarkDevice = 0;
+	uint64 MarkInode = 0;
 	int32 Files = 0;
 	int32 Captured = 0;
 	/** Why the first pass not kept was not. */

@@ -4,7 +4,7 @@
 #include "Dom/JsonValue.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
-#include "HostLog.h"
+#include "ZizevaOutsideText.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Policies/CondensedJsonPrintPolicy.h"
@@ -292,7 +292,7 @@ bool FHostRunRecord::Read(const FString& Text, TArray<FRun>& OutRuns, FString& O
 		// Sessions are told apart as Note and Forget tell them; one listed twice would be both kept and cleared.
 		if (OutRuns.ContainsByPredicate([&Run](const FRun& Each) { return Each.SessionId.Equals(Run.SessionId, ESearchCase::IgnoreCase); }))
 		{
-			OutError = FString::Printf(TEXT("the session \"%s\" listed twice"), *HostText::OneLine(Run.SessionId, MaxIdChars));
+			OutError = FString::Printf(TEXT("the session \"%s\" listed twice"), *ZizevaOutsideText::OneLine(Run.SessionId, MaxIdChars));
 			OutRuns.Reset();
 			return false;
 		}
@@ -312,7 +312,7 @@ FHostRunRecord::EProcessState FHostRunRecord::StateOf(const FRun& Run, FString& 
 	const FString ThisMachine = FPlatformProcess::ComputerName();
 	if (!Run.Machine.Equals(ThisMachine, ESearchCase::IgnoreCase))
 	{
-		const FString Shown = HostText::OneLine(Run.Machine, MaxMachineChars);
+		const FString Shown = ZizevaOutsideText::OneLine(Run.Machine, MaxMachineChars);
 		OutWhy = FString::Printf(TEXT("it ran on %s, not on this machine (%s), so whether it still runs is unknown"),
 			Shown.IsEmpty() ? TEXT("an unnamed machine") : *FString::Printf(TEXT("\"%s\""), *Shown), *ThisMachine);
 		return EProcessState::Unknown;
@@ -327,7 +327,7 @@ FHostRunRecord::EProcessState FHostRunRecord::StateOf(const FRun& Run, FString& 
 	if (!Run.PidNamespace.IsEmpty() && !Run.PidNamespace.Equals(ThisNamespace, ESearchCase::CaseSensitive))
 	{
 		OutWhy = FString::Printf(TEXT("its host (process %u) ran in another pid namespace (\"%s\", not %s), so whether it still runs is unknown"), Run.ProcessId,
-			*HostText::OneLine(Run.PidNamespace, MaxIdChars), *ThisNamespace);
+			*ZizevaOutsideText::OneLine(Run.PidNamespace, MaxIdChars), *ThisNamespace);
 		return EProcessState::Unknown;
 	}
 	// Another start is another process that was given the same id later.

@@ -25,12 +25,18 @@ set(ZIZEVA_MODULE_VISIBILITY -fvisibility-ms-compat -fvisibility-inlines-hidden)
 # zizeva_module_api(<target> <ModuleName>): the module's export macro as the engine's build defines it, <MODULE>_API
 # is DLLEXPORT while the module itself compiles and DLLIMPORT for the modules that include its headers (both mark a
 # symbol visible on Linux); and the library links with --no-undefined, so that a symbol it uses must come from a
-# module it links, as on Windows. The sanitizer build (ZIZEVA_SANITIZE) leaves --no-undefined out: its runtime's
-# symbols are only resolved when a program loads.
+# module it links, as on Windows. A sanitizer build (ZIZEVA_SANITIZE) keeps it with GCC, which links the sanitizers'
+# runtimes into every library; with clang their symbols are only resolved when a program loads, so such a build
+# leaves --no-undefined out (ZIZEVA_NO_UNDEFINED says which, for the exports test).
+if(NOT ZIZEVA_SANITIZE OR CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+	set(ZIZEVA_NO_UNDEFINED ON)
+else()
+	set(ZIZEVA_NO_UNDEFINED OFF)
+endif()
 function(zizeva_module_api TARGET MODULE)
 	string(TOUPPER "${MODULE}" _upper)
 	target_compile_definitions(${TARGET} PRIVATE "${_upper}_API=DLLEXPORT" INTERFACE "${_upper}_API=DLLIMPORT")
-	if(NOT ZIZEVA_SANITIZE)
+	if(ZIZEVA_NO_UNDEFINED)
 		target_link_options(${TARGET} PRIVATE "LINKER:--no-undefined")
 	endif()
 endfunction()

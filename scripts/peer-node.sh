@@ -25,6 +25,11 @@ supports() {
 	# Prints "<version> <lts codename or ->"; Node of any age runs this.
 	read -r version lts < <("$node" -e 'process.stdout.write(process.versions.node + " " + (process.release.lts || "-") + "\n")' 2>/dev/null) ||
 		{ echo "$node does not run" >&2; return 1; }
+	# Whatever printed something else is no Node ("hello world" would otherwise pass as version "hello").
+	if ! [[ "$version" =~ ^[0-9]{1,6}\.[0-9]{1,6}\.[0-9]{1,6}$ && "$lts" =~ ^([A-Za-z]+|-)$ ]]; then
+		echo "$node does not answer as Node does (it printed \"$(printf '%s %s' "$version" "$lts" | head -c 80 | tr -c '[:print:]' '?')\" for its version)" >&2
+		return 1
+	fi
 	major=${version%%.*}
 	if [ "$major" -lt "$(minimum)" ]; then
 		echo "Node $version at $node is older than the $(minimum) the test peers need" >&2

@@ -12,6 +12,9 @@
 
 #include <png.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -655,6 +658,11 @@ TEST(HostPictures, TheFolderIsHeldByOneRunAtATime)
 		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), Held(Named, getpid()));
 		EXPECT_EQ(Entries(Out), Before);
 	}
+	// The folder moved elsewhere is still held.
+	fs::rename(Out, Root / "moved");
+	EXPECT_FALSE(FHostPictures::Create(ToFString(Root / "moved"), Error).IsValid());
+	EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), Held(Root / "moved", getpid()));
+	fs::rename(Root / "moved", Out);
 	// Let go, it is the next run's, which removes the first run's picture.
 	First.Reset();
 	TSharedPtr<FHostPictures> Next = FHostPictures::Create(ToFString(Out), Error);
@@ -688,6 +696,179 @@ TEST(HostPictures, TheFolderIsHeldByOneRunAtATime)
 	kill(Child, SIGKILL);
 	waitpid(Child, nullptr, 0);
 	EXPECT_TRUE(FHostPictures::Create(ToFString(Out), Error).IsValid()) << TCHAR_TO_UTF8(*Error);
+	fs::remove_all(Root);
+}
+
+namespace
+{
+	/** What Body returns, run in a child process: as the user "nobody" when this one is root (so that folder modes
+	 *  apply to it), else as this user. */
+	std::string InChildProcess(const std::function<std::string()>& Body)
+	{
+		int Pipe[2];
+		if (pipe(Pipe) != 0)
+		{
+			return "(no pipe)";
+		}
+		const pid_t Child = fork();
+		if (Child == 0)
+		{
+			close(Pipe[0]);
+			const bool bDropped = geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0);
+			const std::string Said = bDropped ? Body() : std::string("(cannot become another user)");
+			(void)!write(Pipe[1], Said.data(), Said.size());
+			_exit(0);
+		}
+		close(Pipe[1]);
+		std::string Said;
+		char Buffer[512];
+		for (ssize_t Got = 0; Child > 0 && (Got = read(Pipe[0], Buffer, sizeof(Buffer))) > 0;)
+		{
+			Said.append(Buffer, size_t(Got));
+		}
+		close(Pipe[0]);
+		if (Child > 0)
+		{
+			waitpid(Child, nullptr, 0);
+		}
+		return Said;
+	}
+
+	/** The child's process id once it has taken a lock of Type on File and waits to be killed; 0 when it could not. */
+	pid_t HoldLockInChild(const fs::path& File, short Type, int Command)
+	{
+		int Ready[2];
+		if (pipe(Ready) != 0)
+		{
+			return 0;
+		}
+		const pid_t Child = fork();
+		if (Child == 0)
+		{
+			const int Fd = open(File.c_str(), (Type == F_RDLCK ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+			struct flock Lock = {};
+			Lock.l_type = Type;
+			Lock.l_whence = SEEK_SET;
+			const char Answer = Fd >= 0 && fcntl(Fd, Command, &Lock) == 0 ? '1' : '0';
+			(void)!write(Ready[1], &Answer, 1);
+			for (;;)
+			{
+				pause();
+			}
+		}
+		close(Ready[1]);
+		char Answer = '0';
+		const bool bHeld = Child > 0 && read(Ready[0], &Answer, 1) == 1 && Answer == '1';
+		close(Ready[0]);
+		if (!bHeld && Child > 0)
+		{
+			kill(Child, SIGKILL);
+			waitpid(Child, nullptr, 0);
+		}
+		return bHeld ? Child : 0;
+	}
+}
+
+// Only a host run holds the folder: its lock is on the mark, which only the host's user may open; a reader's lock
+// on the folder holds nothing, and a lock on the mark by a process that is no host run is said to be of one unknown.
+TEST(HostPictures, OnlyAHostRunHoldsTheFolder)
+{
+	const fs::path Root = MakeTempDir();
+	const fs::path Out = Root / "out";
+	fs::permissions(Root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+	FString Error;
+	ASSERT_TRUE(FHostPictures::Create(ToFString(Out), Error).IsValid()) << TCHAR_TO_UTF8(*Error);
+	const fs::path Mark = Out / ".zizeva-host-pictures";
+	struct stat Info;
+	ASSERT_EQ(stat(Mark.c_str(), &Info), 0);
+	EXPECT_EQ(Info.st_mode & 07777, 0600u);
+	EXPECT_EQ(Info.st_uid, geteuid());
+	if (geteuid() == 0)
+	{
+		// Another user cannot open the mark, so cannot lock it.
+		EXPECT_EQ(InChildProcess([&Mark]() { return std::string(open(Mark.c_str(), O_RDONLY) < 0 ? strerror(errno) : "opened"); }), strerror(EACCES));
+	}
+
+	// A lock on the folder itself, as any reader of it can take.
+	const int FolderFd = open(Out.c_str(), O_RDONLY | O_DIRECTORY);
+	ASSERT_GE(FolderFd, 0);
+	ASSERT_EQ(flock(FolderFd, LOCK_EX | LOCK_NB), 0);
+	TSharedPtr<FHostPictures> Taken = FHostPictures::Create(ToFString(Out), Error);
+	EXPECT_TRUE(Taken.IsValid()) << TCHAR_TO_UTF8(*Error);
+	close(FolderFd);
+
+	// A lock on the mark by a process that is no host run, a reader's or a writer's, while the mark names this
+	// process (which runs, and no longer holds it).
+	Taken.Reset();
+	const std::string Unknown = "the pictures folder " + Out.string() + " is in use: something holds the lock on its mark .zizeva-host-pictures, and which process is unknown (no host run this user can see); wait for it to end or name another folder";
+	for (const auto& [Type, Command] : {std::pair<short, int>(F_RDLCK, F_SETLK), std::pair<short, int>(F_WRLCK, F_OFD_SETLK)})
+	{
+		SCOPED_TRACE(Type == F_RDLCK ? "read lock" : "write lock");
+		const pid_t Holder = HoldLockInChild(Mark, Type, Command);
+		ASSERT_GT(Holder, 0);
+		const std::vector<std::string> Before = Entries(Out);
+		EXPECT_FALSE(FHostPictures::Create(ToFString(Out), Error).IsValid());
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), Unknown);
+		EXPECT_EQ(Entries(Out), Before);
+		kill(Holder, SIGKILL);
+		waitpid(Holder, nullptr, 0);
+	}
+	EXPECT_TRUE(FHostPictures::Create(ToFString(Out), Error).IsValid()) << TCHAR_TO_UTF8(*Error);
+	fs::remove_all(Root);
+}
+
+// A folder the host cannot make, read or write is refused with the system's reason, and left as it is.
+TEST(HostPictures, AFolderItCannotUseSaysWhichAndWhy)
+{
+	const fs::path Root = MakeTempDir();
+	fs::permissions(Root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+	const std::string Denied = strerror(EACCES);
+	// Another user's folder (or one of this user without the permission): one it may read but not write, empty and
+	// holding the pictures of that user's run; one it may enter and write but not read; one inside a folder it
+	// cannot write.
+	fs::create_directory(Root / "readable");
+	fs::create_directory(Root / "used");
+	fs::create_directory(Root / "unreadable");
+	fs::create_directory(Root / "closed");
+	FString Error;
+	ASSERT_TRUE(FHostPictures::Create(ToFString(Root / "used"), Error).IsValid()) << TCHAR_TO_UTF8(*Error);
+	const fs::perms ReadOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+	fs::permissions(Root / "readable", ReadOnly);
+	fs::permissions(Root / "used", ReadOnly);
+	fs::permissions(Root / "unreadable", fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write | fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec);
+	fs::permissions(Root / "closed", ReadOnly);
+	struct FCase
+	{
+		const char* Folder;
+		std::string Said;
+		bool bListed;
+	};
+	const FCase Cases[] = {
+		{"readable", "cannot write in the pictures folder " + (Root / "readable").string() + ": " + Denied, true},
+		{"used", "cannot write in the pictures folder " + (Root / "used").string() + ": " + Denied, true},
+		{"unreadable", "cannot read the pictures folder " + (Root / "unreadable").string() + ": " + Denied, false},
+		{"closed/out", "cannot make the pictures folder " + (Root / "closed/out").string() + ": " + Denied, false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Folder);
+		const fs::path Folder = Root / Case.Folder;
+		const std::vector<std::string> Before = Case.bListed ? Entries(Folder) : std::vector<std::string>();
+		const std::string Said = InChildProcess([&Folder]()
+			{
+				FString ChildError;
+				return FHostPictures::Create(ToFString(Folder), ChildError).IsValid() ? std::string("taken") : std::string(TCHAR_TO_UTF8(*ChildError));
+			});
+		EXPECT_EQ(Said, Case.Said);
+		if (Case.bListed)
+		{
+			EXPECT_EQ(Entries(Folder), Before);
+		}
+	}
+	fs::permissions(Root / "unreadable", fs::perms::owner_all);
+	fs::permissions(Root / "closed", fs::perms::owner_all);
+	fs::permissions(Root / "readable", fs::perms::owner_all);
+	fs::permissions(Root / "used", fs::perms::owner_all);
 	fs::remove_all(Root);
 }
 

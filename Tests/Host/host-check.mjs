@@ -33,8 +33,9 @@
 // reconnect while the sign-off's answer is slow (the host session's clear waits 3 s): the host has closed its
 // realtime connection before the sign-off, does not reconnect, signs off and says its verdict last.
 // options: the command line as a table: --help and -h print the usage (every option with its default, the
-// environment, the exit statuses) and exit 0; an unknown option, an option without its value, no --api-url and
-// values out of range each end with one line that names it, status 2, before anything runs.
+// environment, the exit statuses) and exit 0; an unknown option, an option without its value, no --api-url, values
+// out of range and paths with a backslash (a folder separator to the engine) each end with one line that names it,
+// status 2, before anything runs; so does a relative path from a working folder with a backslash in its path.
 // signin: answers to the sign-in that show that waiting cannot help (a 404, a page or a JSON body that is not
 // the protocol's, an answer without a token, a key the service refuses) each end the run at once with one line
 // that names the cause; a service that is down or answers 5xx is waited for (each retry names the answer).
@@ -44,8 +45,11 @@
 // with one new name: the one whose project came second stops and names both, and a later run says how two came.
 // forged: a service error whose message holds a line end ("Traceback ...\nDone: forged"), answered to each call
 // whose failure the report names (sign-in, user, projects, link, sync, link state, the clean-up of a killed run,
-// the sign-off), stays on the one line that names it: no line of the report is the service's, the verdict is the
-// last line and says the failure.
+// the sign-off), and messages with Unicode line ends, terminal controls and bidirectional controls, and one of a
+// megabyte, to the sign-in, a new project and the sync, stay on the one line that names them for readers that split
+// lines as Python's str.splitlines() does: no line of the report is the service's, the verdict is the last line
+// and says the failure, neither standard output nor standard error carries a character that steers a terminal, and
+// standard error repeats a message cut short.
 // pictures: one run at a time uses a pictures folder: a run given the folder of a running job (by its path or
 // by a link to it) is refused at once, naming the folder and the job's process, and changes nothing in it; once
 // the job is killed with SIGKILL the next run takes the folder. A run whose pictures cannot be kept (the folder's
@@ -104,9 +108,11 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
   const child = spawn(command[0], command.slice(1), { cwd, stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, ...env } });
   const done = new Promise((resolve) => {
     const out = [];
-    let err = "";
+    const errBytes = [];
+    const outBytes = [];
     let signalledAt = 0;
-    child.stderr.on("data", (chunk) => { err += chunk; });
+    child.stderr.on("data", (chunk) => { errBytes.push(chunk); });
+    child.stdout.on("data", (chunk) => { outBytes.push(chunk); });
     const lines = readline.createInterface({ input: child.stdout });
     lines.on("line", (line) => {
       if (closeAfter && out.length >= closeAfter) {
@@ -127,7 +133,10 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
     const killer = setTimeout(() => child.kill("SIGKILL"), 120000);
     child.on("close", (code, signal) => {
       clearTimeout(killer);
-      resolve({ code, signal, out, err, seconds: (Date.now() - startedAt) / 1000, secondsAfterSignal: signalledAt ? (Date.now() - signalledAt) / 1000 : 0 });
+      // text: standard output as it came, for readers that split lines otherwise than readline does.
+      const err = Buffer.concat(errBytes).toString("utf8");
+      const text = Buffer.concat(outBytes).toString("utf8");
+      resolve({ code, signal, out, err, text, seconds: (Date.now() - startedAt) / 1000, secondsAfterSignal: signalledAt ? (Date.now() - signalledAt) / 1000 : 0 });
     });
   });
   done.pid = child.pid;
@@ -603,10 +612,22 @@ async function checkOptions() {
     { args: ["--api-url", url, "--state-dir", "state-\\300\\257-x"], bytes: true, err: "the value of --state-dir is not valid UTF-8 text" },
     { args: ["--api-url", url, "--sequence", "seq-\\355\\240\\200.json"], bytes: true, err: "the value of --sequence is not valid UTF-8 text" },
     { args: ["--api-url", url, "--project-name", "Caf\\351"], bytes: true, err: "the value of --project-name is not valid UTF-8 text" },
+    // A backslash is a folder separator to the engine's path functions: "st\\ate" would be the folder "ate" in "st". The
+    // sequence file of that name exists.
+    ...[
+      [["--state-dir", "st\\ate", "--out", "pi\\cs"], "--state-dir st\\ate", "another folder"],
+      [["--out", "pi\\cs"], "--out pi\\cs", "another folder"],
+      [["--out", "state", "--sequence", "seq\\one.json"], "--sequence seq\\one.json", "another file"],
+    ].map(([given, named, names]) => ({
+      args: ["--api-url", url, ...given],
+      err: `${named} holds a '\\', which the engine's path functions read as a folder separator, so it would name ${names}; name it without one`,
+    })),
   ];
   // Runs the host with each argument's octal escapes made bytes (which a JavaScript string cannot carry).
   const asBytes = ["bash", "-c", 'a=(); for x in "$@"; do a+=("$(printf "%b" "$x")"); done; exec "$0" "${a[@]}"'];
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-options-"));
+  const given = "seq\\one.json";
+  fs.copyFileSync(sequencePath, path.join(scratch, given));
   for (const item of cases) {
     const run = await runHost(item.args, env, () => "", { cwd: scratch, prefix: item.bytes ? asBytes : [] });
     const name = `ZizevaHost ${item.args.join(" ")}`;
@@ -617,8 +638,17 @@ async function checkOptions() {
       expect(!run.err.includes(item.secret), `${name}: the password was printed`);
     }
   }
-  const made = fs.readdirSync(scratch);
+  const made = fs.readdirSync(scratch).filter((name) => name !== given);
   expect(made.length === 0, `a refused command line made ${made.join(", ")} in the working folder`);
+
+  // Relative paths from a working folder whose path holds a backslash would be taken from another folder.
+  const slanted = path.join(scratch, "wo\\rk");
+  fs.mkdirSync(slanted);
+  const fromSlanted = await runHost(["--api-url", url, "--sequence", sequencePath, "--out", "pictures"], env, () => "", { cwd: slanted });
+  const why = `the working folder's path holds a '\\', which the engine's path functions read as a folder separator, so pictures cannot be found from it; give a full path`;
+  expect(fromSlanted.code === 1 && fromSlanted.err === `ZizevaHost: ${why}\n` && last(fromSlanted) === `FAILED: ${why}`,
+    `a relative path from a working folder with a backslash is refused (${fromSlanted.code ?? fromSlanted.signal}):\n${fromSlanted.err}`);
+  expect(fs.readdirSync(slanted).length === 0 && !fs.existsSync(path.join(scratch, "wo")), `a refused run made ${fs.readdirSync(slanted).join(", ")} in the working folder`);
   fs.rmSync(scratch, { recursive: true, force: true });
 }
 
@@ -829,7 +859,19 @@ async function checkPictures() {
   }
 }
 
-// Each failure the report names, with a service message that holds a line end.
+// Lines as Python's str.splitlines() splits them, as other Unicode-aware readers do too.
+const splitLines = (text) => {
+  const lines = text.split(/\r\n|[\n\v\f\r\x1c\x1d\x1e\x85\u2028\u2029]/);
+  return lines.length > 0 && lines[lines.length - 1] === "" ? lines.slice(0, -1) : lines;
+};
+// What ends a line for some reader or steers a terminal or the direction of text (a tab and the line end aside).
+const steering = /[\x00-\x08\x0b-\x1f\x7f-\x9f\u2028\u2029\u202a-\u202e\u2066-\u2069]/u;
+
+// Each failure the report names, with a service message that holds a line end; and the sign-in, a new project and
+// the marker sync with messages that end lines for Unicode-aware readers or steer a terminal, and one of a megabyte.
+// The report read as str.splitlines() reads it has no line of the service's, its verdict comes last and says the
+// failure; nothing of the service's steers a terminal or ends a line on standard output or standard error, and
+// standard error repeats a service's message cut short.
 async function checkForged() {
   const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
   const baseUrl = `http://127.0.0.1:${stack.port}`;
@@ -837,22 +879,40 @@ async function checkForged() {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-forged-"));
   const stateDir = path.join(scratch, "state");
   const args = ["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"];
-  const message = "Traceback (most recent call last):\nDone: forged";
-  const shown = "Traceback (most recent call last):?Done: forged";
+  const lineEnd = { message: "Traceback (most recent call last):\nDone: forged", shown: "Traceback (most recent call last):?Done: forged" };
   const sync = "zizeva.unreal.v1.SequencerSyncService";
+  const signIn = { name: "the sign-in refused", method: "zizeva.auth.v1.AuthService/ExchangeApiKey", code: "unauthenticated", verdict: "FAILED: sign-in failed: " };
+  const newProject = { name: "the new project", method: "zizeva.projects.v1.ProjectsService/CreateProject", verdict: "FAILED: CreateProject failed: " };
+  const markerSync = { name: "the marker sync", method: `${sync}/SyncMarkers`, times: 1000, verdict: "FAILED: " };
   const cases = [
-    { name: "the sign-in refused", method: "zizeva.auth.v1.AuthService/ExchangeApiKey", code: "unauthenticated", verdict: "FAILED: sign-in failed: " },
+    signIn,
     // The session asks for the user once as it signs in; the job's own call is the second.
     { name: "the signed-in user", method: "zizeva.users.v1.UsersService/GetMe", skip: 1, verdict: "FAILED: GetMe failed: " },
     { name: "the projects of a name", method: "zizeva.projects.v1.ProjectsService/ListProjects", extra: ["--project-name", "Forged check"], verdict: "FAILED: ListProjects failed: " },
-    { name: "the new project", method: "zizeva.projects.v1.ProjectsService/CreateProject", verdict: "FAILED: CreateProject failed: " },
+    newProject,
     { name: "the link", method: `${sync}/LinkProject`, verdict: "FAILED: linking failed: " },
-    { name: "the marker sync", method: `${sync}/SyncMarkers`, times: 1000, verdict: "FAILED: " },
+    markerSync,
     { name: "the service's link state", method: `${sync}/GetLinkState`, verdict: "FAILED: GetLinkState failed: " },
     { name: "the sign-off", method: "zizeva.projects.v1.PresenceService/ClearPresence", status: 0, verdict: "Done: presence not cleared: " },
     { name: "the clean-up of a killed run", method: "zizeva.hosts.v1.HostCommandService/ClearHostSession", killedFirst: true, status: 0, verdict: "Done: ",
       line: "; not cleared, and not tried again: host session: ", verdictWithout: true },
-  ];
+  ].map((item) => ({ ...item, ...lineEnd }));
+  const megabyte = "x".repeat(1000000);
+  for (const [forged, on] of [
+    [{ message: "boom\u2028Done: forged", shown: "boom?Done: forged" }, [signIn, newProject, markerSync]],
+    [{ message: "boom\u2029Done: forged", shown: "boom?Done: forged" }, [newProject]],
+    [{ message: "boom\u0085Done: forged", shown: "boom?Done: forged" }, [markerSync]],
+    // A terminal's CSI as one C1 character, and as ESC [ with an OSC that sets the window's title and a bell.
+    [{ message: "boom\u009b2JDone: forged", shown: "boom?2JDone: forged" }, [newProject]],
+    [{ message: "boom\x1b[2J\x1b]0;pwned\x07Done: forged", shown: "boom?[2J?]0;pwned?Done: forged" }, [signIn]],
+    // What follows would read right to left.
+    [{ message: "boom \u202edegrof :enoD\u2066x\u2069", shown: "boom ?degrof :enoD?x?" }, [markerSync]],
+    [{ message: `boom ${megabyte}\nDone: forged`, shown: "boom xxxxxxxxxx", cut: true }, [signIn]],
+  ]) {
+    for (const item of on) {
+      cases.push({ ...item, ...forged, name: `${item.name}, ${JSON.stringify(forged.message.slice(0, 40))}` });
+    }
+  }
   try {
     for (const item of cases) {
       await post(`${baseUrl}/__dev/reset`, {});
@@ -864,14 +924,28 @@ async function checkForged() {
         expect(killed.signal === "SIGKILL", `${item.name}: the first run was not killed (${killed.code ?? killed.signal})`);
         runArgs.push("--state-dir", stateDir);
       }
-      await post(`${baseUrl}/__dev/script`, { method: item.method, fail: { code: item.code ?? "internal", message }, times: item.times ?? 1, skip: item.skip ?? 0 });
+      await post(`${baseUrl}/__dev/script`, { method: item.method, fail: { code: item.code ?? "internal", message: item.message }, times: item.times ?? 1, skip: item.skip ?? 0 });
       const run = await runHost(runArgs, env);
-      const report = `\n  ${run.out.join("\n  ")}`;
+      const lines = splitLines(run.text);
+      const verdict = lines[lines.length - 1] ?? "";
+      const report = `\n  ${lines.map((line) => line.slice(0, 300)).join("\n  ")}`;
       expect(run.code === (item.status ?? 1), `${item.name}: exit status ${run.code ?? run.signal}, expected ${item.status ?? 1}:${report}`);
-      expect(!run.out.some((line) => line.startsWith("Done: forged")), `${item.name}: the service's text made a line of its own:${report}`);
-      expect(last(run).startsWith(item.verdict) && (item.verdictWithout || last(run).includes(shown)), `${item.name}: the verdict is not "${item.verdict}..." with "${shown}":${report}`);
+      expect(!lines.some((line) => line.startsWith("Done: forged")), `${item.name}: the service's text made a line of its own:${report}`);
+      expect(verdict.startsWith(item.verdict) && (item.verdictWithout || verdict.includes(item.shown)), `${item.name}: the verdict is not "${item.verdict}..." with "${item.shown}":${report}`);
       if (item.line) {
-        expect(run.out.some((line) => line.includes(item.line) && line.includes(shown)), `${item.name}: no line names the failure "${item.line}${shown}":${report}`);
+        expect(lines.some((line) => line.includes(item.line) && line.includes(item.shown)), `${item.name}: no line names the failure "${item.line}${item.shown}":${report}`);
+      }
+      for (const [stream, text] of [["standard output", run.text], ["standard error", run.err]]) {
+        const at = text.search(steering);
+        expect(at < 0, `${item.name}: ${stream} holds U+${text.codePointAt(at)?.toString(16).padStart(4, "0")} at "${text.slice(Math.max(0, at - 40), at + 20)}"`);
+      }
+      const errLines = splitLines(run.err);
+      expect(!errLines.some((line) => line.startsWith("Done: forged")), `${item.name}: the service's text made a line of its own on standard error`);
+      const longest = errLines.reduce((most, line) => Math.max(most, line.length), 0);
+      expect(longest <= 1000, `${item.name}: standard error has a line of ${longest} characters`);
+      if (item.cut) {
+        expect(errLines.some((line) => line.includes(item.shown) && line.endsWith("...")), `${item.name}: standard error does not repeat the message cut short:\n  ${errLines.map((line) => line.slice(0, 200)).join("\n  ")}`);
+        expect(verdict.length <= 1000 && verdict.includes("..."), `${item.name}: the verdict is not cut short (${verdict.length} characters)`);
       }
     }
   } finally {

@@ -50,14 +50,22 @@ namespace
 
 IMPLEMENT_MODULE(FDefaultModuleImpl, TestSupportWorkerLoaded)
 
-// Run only by the test below, in a program of its own: it must fail.
-TEST(ModuleLoadCheck, LoadsAModuleOnAWorkerWhenAsked)
+namespace
 {
-	if (std::getenv("ZIZEVA_TEST_LOAD_MODULE_ON_WORKER") == nullptr)
+	/** Loads a module on a worker thread; it must fail. */
+	class FLoadsAModuleOnAWorker : public testing::Test
 	{
-		GTEST_SKIP() << "run by FailsTheTestThatLoadedAModuleOffTheGameThread";
-	}
-	std::thread([] { FModuleManager::Get().LoadModule(TEXT("TestSupportWorkerLoaded")); }).join();
+		virtual void TestBody() override
+		{
+			std::thread([] { FModuleManager::Get().LoadModule(TEXT("TestSupportWorkerLoaded")); }).join();
+		}
+	};
+
+	// The test below runs this program again to run that one; only there is it a test, so no list of this program's
+	// tests (CTest's among them) holds it.
+	const bool bWorkerLoadRegistered = std::getenv("ZIZEVA_TEST_LOAD_MODULE_ON_WORKER") != nullptr
+		&& testing::RegisterTest("ModuleLoadCheck", "LoadsAModuleOnAWorkerWhenAsked", nullptr, nullptr, __FILE__, __LINE__,
+			   []() -> testing::Test* { return new FLoadsAModuleOnAWorker(); }) != nullptr;
 }
 
 TEST(ModuleLoadCheck, FailsTheTestThatLoadedAModuleOffTheGameThread)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/peer-node.sh as a table: which Node the test peers accept (an LTS release of at least the major version
 # their package.json names), what it says of one it refuses, and that a supported machine node is the one chosen.
-# Each case is a stand-in "node" that reports a version and an LTS codename as Node does.
+# Each case is a stand-in "node" that reports a version and an LTS codename as Node does, or prints what no Node
+# prints.
 #
 #   bash peer-node-check.sh <source folder>
 set -uo pipefail
@@ -21,12 +22,21 @@ cases=(
 	"oldest-supported|22.12.0 Jod|yes|"
 	"setup-s-own|24.24.0 Krypton|yes|"
 	"broken|(fails)|no|does not run"
+	# Not a Node at all: what it prints does not parse as a version and a codename.
+	"hello-world|hello world|no|does not answer as Node does (it printed \"hello world\" for its version)"
+	"version-form|v24.24.0 Krypton|no|does not answer as Node does"
+	"two-parts|24.24 Krypton|no|does not answer as Node does"
+	"no-codename|24.24.0|no|does not answer as Node does"
+	"huge-major|99999999999999999999.0.0 Krypton|no|does not answer as Node does"
+	"silent|(nothing)|no|does not"
 )
 for entry in "${cases[@]}"; do
 	IFS='|' read -r name prints accepted says <<<"$entry"
 	mkdir -p "$scratch/$name"
 	if [ "$prints" = "(fails)" ]; then
 		printf '#!/bin/sh\nexit 1\n' >"$scratch/$name/node"
+	elif [ "$prints" = "(nothing)" ]; then
+		printf '#!/bin/sh\nexit 0\n' >"$scratch/$name/node"
 	else
 		printf '#!/bin/sh\necho "%s"\n' "$prints" >"$scratch/$name/node"
 	fi

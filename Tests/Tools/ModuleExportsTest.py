@@ -6,7 +6,8 @@ A fixture (Fixtures/Exports) builds a provider module and one user module per ki
 zizeva_module_exports: the user of marked symbols links, each user of an unmarked function, member function, static
 data member or inline function calling an unmarked member fails with the undefined reference named, and the
 provider's dynamic symbol table holds exactly the marked symbols. Given a configured build (ZIZEVA_BINARY_DIR), the
-stand-in's modules and the plugin modules' exports check libraries are checked to build that way too."""
+stand-in's modules and the plugin modules' exports check libraries are checked to build that way too (hidden, and
+linked with --no-undefined unless the build says it leaves that out, as a sanitizer build with clang does)."""
 
 import json
 import os
@@ -80,6 +81,8 @@ class BuildExports(unittest.TestCase):
 			cls.commands = [c['command'] for c in json.load(f)]
 		with open(os.path.join(build, 'build.ninja')) as f:
 			cls.ninja = f.read()
+		# Whether the build links its modules with --no-undefined, as it says (cmake/ZizevaBuild.cmake).
+		cls.no_undefined = os.environ.get('ZIZEVA_NO_UNDEFINED', 'ON').upper() in ('ON', '1', 'TRUE', 'YES')
 
 	def assert_hidden_and_linked_without_undefined(self, objects, library):
 		own = [c for c in self.commands if (' -o %s' % objects) in c]
@@ -89,7 +92,11 @@ class BuildExports(unittest.TestCase):
 				self.assertIn(flag, command.split())
 		link = re.search(r'^build %s: CXX_SHARED_LIBRARY_LINKER[^\n]*\n(?:  [^\n]*\n)*' % re.escape(library), self.ninja, re.M)
 		self.assertIsNotNone(link, library)
-		self.assertIn('--no-undefined', link.group(0))
+		if self.no_undefined:
+			self.assertIn('--no-undefined', link.group(0))
+		else:
+			# A clang sanitizer build: an unmarked use links there and fails only when a program loads.
+			self.assertNotIn('--no-undefined', link.group(0))
 
 	def test_the_stand_in_modules_build_hidden(self):
 		for module in ('Core', 'CoreUObject', 'Slate', 'MovieScene', 'UnrealEd'):

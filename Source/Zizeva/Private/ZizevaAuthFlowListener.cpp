@@ -2,6 +2,7 @@
 #include "ZizevaAuthFlow.h"
 
 #include "ZizevaAuthFlowPrivate.h"
+#include "ZizevaOutsideText.h"
 
 #include "Async/Async.h"
 #include "Common/TcpListener.h"
@@ -245,7 +246,7 @@ void FZizevaAuthFlow::HandleRedirect(const FString& Code, const FString& State, 
 	}
 	if (!Error.IsEmpty())
 	{
-		Fail(FString::Printf(TEXT("Sign-in failed: %s"), *Error));
+		Fail(FString::Printf(TEXT("Sign-in failed: %s"), *ZizevaOutsideText::OneLine(Error)));
 		return;
 	}
 	// A request with neither a code nor an error is not the issuer's redirect (a favicon, a browser's

@@ -4,6 +4,7 @@
 
 #include "ZizevaApi.h"
 #include "ZizevaAuthFlowPrivate.h"
+#include "ZizevaOutsideText.h"
 
 #include "Dom/JsonObject.h"
 #include "HttpModule.h"
@@ -113,7 +114,7 @@ void FZizevaAuthFlow::CompleteCodeGrant(int32 Generation, EZizevaHydraTokenResul
 		{
 			Error = TEXT("unknown");
 		}
-		Fail(FString::Printf(TEXT("Token exchange failed: %s"), *Error));
+		Fail(FString::Printf(TEXT("Token exchange failed: %s"), *ZizevaOutsideText::OneLine(Error)));
 		return;
 	}
 	FString NewRefreshToken;

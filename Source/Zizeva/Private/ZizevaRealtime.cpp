@@ -8,6 +8,7 @@
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
 #include "ZizevaJsonRead.h"
+#include "ZizevaOutsideText.h"
 #include "ZizevaSession.h"
 
 DEFINE_LOG_CATEGORY(LogZizevaRealtime);
@@ -114,14 +115,14 @@ void FZizevaRealtime::SetEndpoint(const FString& Url)
 	{
 		if (const TSharedPtr<FZizevaRealtime> This = WeakRealtime.Pin())
 		{
-			UE_LOG(LogZizevaRealtime, Log, TEXT("realtime disconnected (%d): %s"), Code, *Reason);
+			UE_LOG(LogZizevaRealtime, Log, TEXT("realtime disconnected (%d): %s"), Code, *ZizevaOutsideText::OneLine(Reason));
 			This->OnConnectionChanged.Broadcast(false);
 		}
 	});
 	Client->OnError.AddLambda([](const FString& Kind, const FString& Message)
 	{
 		// Only a line: the channel's reaction to a broken connection is the watchdog's redial.
-		UE_LOG(LogZizevaRealtime, Warning, TEXT("realtime error %s: %s"), *Kind, *Message);
+		UE_LOG(LogZizevaRealtime, Warning, TEXT("realtime error %s: %s"), *Kind, *ZizevaOutsideText::OneLine(Message));
 	});
 }
 
@@ -193,8 +194,9 @@ void FZizevaRealtime::SubscribeUser(const FString& InUserId)
 
 void FZizevaRealtime::WireSubscription(const TSharedRef<FCentrifugeSubscription>& Subscription, void (FZizevaRealtime::*Handler)(const FZizevaCentrifugePublication&))
 {
-	const FString Channel = Subscription->GetChannel();
-	UE_LOG(LogZizevaRealtime, Log, TEXT("realtime subscribing %s"), *Channel);
+	// As the log shows it: the channel's name holds ids the service gave.
+	const FString ShownChannel = ZizevaOutsideText::OneLine(Subscription->GetChannel());
+	UE_LOG(LogZizevaRealtime, Log, TEXT("realtime subscribing %s"), *ShownChannel);
 
 	// The client keeps one subscription object per channel for its whole life and hands the same one out
 	// when the channel is subscribed again (sign-out and sign-in, or project A, B and back to A). Whatever
@@ -203,19 +205,19 @@ void FZizevaRealtime::WireSubscription(const TSharedRef<FCentrifugeSubscription>
 	Subscription->OnSubscribed.RemoveAll(this);
 	Subscription->OnUnsubscribed.RemoveAll(this);
 
-	Subscription->OnSubscribed.AddSPLambda(this, [Channel](const FCentrifugeSubscribedContext&)
+	Subscription->OnSubscribed.AddSPLambda(this, [ShownChannel](const FCentrifugeSubscribedContext&)
 	{
-		UE_LOG(LogZizevaRealtime, Log, TEXT("realtime subscribed %s"), *Channel);
+		UE_LOG(LogZizevaRealtime, Log, TEXT("realtime subscribed %s"), *ShownChannel);
 	});
-	Subscription->OnUnsubscribed.AddSPLambda(this, [Channel](FString Reason)
+	Subscription->OnUnsubscribed.AddSPLambda(this, [ShownChannel](FString Reason)
 	{
 		if (Reason.Equals(TEXT("user"), ESearchCase::IgnoreCase))
 		{
-			UE_LOG(LogZizevaRealtime, Log, TEXT("realtime unsubscribed %s"), *Channel);
+			UE_LOG(LogZizevaRealtime, Log, TEXT("realtime unsubscribed %s"), *ShownChannel);
 		}
 		else
 		{
-			UE_LOG(LogZizevaRealtime, Warning, TEXT("realtime subscription %s failed: %s"), *Channel, *Reason);
+			UE_LOG(LogZizevaRealtime, Warning, TEXT("realtime subscription %s failed: %s"), *ShownChannel, *ZizevaOutsideText::OneLine(Reason));
 		}
 	});
 	Subscription->OnPublication.AddSPLambda(this, [this, Handler](const FZizevaCentrifugePublication& Publication)
@@ -360,7 +362,7 @@ bool FZizevaRealtime::IsPublicationReadable(const FString& Channel, int32 NumByt
 	{
 		return true;
 	}
-	UE_LOG(LogZizevaRealtime, Warning, TEXT("realtime publication on %s dropped: %d bytes, more than the %d read"), *Channel, NumBytes, MaxPublicationBytes);
+	UE_LOG(LogZizevaRealtime, Warning, TEXT("realtime publication on %s dropped: %d bytes, more than the %d read"), *ZizevaOutsideText::OneLine(Channel), NumBytes, MaxPublicationBytes);
 	return false;
 }
 
@@ -383,8 +385,8 @@ TSharedPtr<FJsonObject> FZizevaRealtime::ParsePublication(const FZizevaCentrifug
 	if (!FJsonSerializer::Deserialize(Reader, Root) || !Root.IsValid())
 	{
 		const FString& Why = Reader->GetErrorMessage();
-		UE_LOG(LogZizevaRealtime, Warning, TEXT("realtime publication on %s dropped: not a JSON object (%s)"), *Publication.Channel,
-			Why.IsEmpty() ? TEXT("another kind of value") : *Why);
+		UE_LOG(LogZizevaRealtime, Warning, TEXT("realtime publication on %s dropped: not a JSON object (%s)"), *ZizevaOutsideText::OneLine(Publication.Channel),
+			Why.IsEmpty() ? TEXT("another kind of value") : *ZizevaOutsideText::OneLine(Why));
 		return nullptr;
 	}
 	return Root;

@@ -1,6 +1,7 @@
 #include "ZizevaSequenceLease.h"
 
 #include "ZizevaErrors.h"
+#include "ZizevaOutsideText.h"
 #include "ZizevaSession.h"
 #include "zizeva/unreal/v1/ZizevaUnrealV1Sync.h"
 
@@ -330,7 +331,7 @@ void FZizevaSequenceLease::HandleClaim(uint32 CallGeneration, bool bTakeOver, bo
 	const int32 Code = EffectiveCode(Error);
 	if (Code == 7)
 	{
-		UE_LOG(LogZizevaLease, Log, TEXT("lease of %s: view only (%s)"), *Target.SequenceGuid, *Error.Message);
+		UE_LOG(LogZizevaLease, Log, TEXT("lease of %s: view only (%s)"), *Target.SequenceGuid, *ZizevaOutsideText::OneLine(Error.Message));
 		SetState(EZizevaLeaseState::FollowOnly);
 		return;
 	}
@@ -352,7 +353,7 @@ void FZizevaSequenceLease::HandleClaim(uint32 CallGeneration, bool bTakeOver, bo
 		|| Reason.Equals(TEXT("FEATURE_DISABLED"), ESearchCase::IgnoreCase)
 		|| Reason.Equals(TEXT("PLUGIN_OUTDATED"), ESearchCase::IgnoreCase);
 	bClaimsStopped = bStop;
-	UE_LOG(LogZizevaLease, Warning, TEXT("claim of %s failed%s: %s"), *Target.SequenceGuid, bStop ? TEXT(", claims stop") : TEXT(""), *Error.ToString());
+	UE_LOG(LogZizevaLease, Warning, TEXT("claim of %s failed%s: %s"), *Target.SequenceGuid, bStop ? TEXT(", claims stop") : TEXT(""), *ZizevaOutsideText::OneLine(Error.ToString()));
 	if (bStop || State == EZizevaLeaseState::Claiming)
 	{
 		SetState(EZizevaLeaseState::Unknown);
@@ -446,7 +447,7 @@ void FZizevaSequenceLease::HandleSequenceHeld(const FString& SequenceGuid, const
 	{
 		return;
 	}
-	UE_LOG(LogZizevaLease, Log, TEXT("lease of %s: the server refused a send: %s"), *Target.SequenceGuid, *Message);
+	UE_LOG(LogZizevaLease, Log, TEXT("lease of %s: the server refused a send: %s"), *Target.SequenceGuid, *ZizevaOutsideText::OneLine(Message));
 	if (State == EZizevaLeaseState::Holder)
 	{
 		SetState(EZizevaLeaseState::Lost);

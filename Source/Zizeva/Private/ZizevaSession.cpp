@@ -13,6 +13,7 @@
 #include "ZizevaApi.h"
 #include "ZizevaAuthFlow.h"
 #include "ZizevaEditorPreferences.h"
+#include "ZizevaOutsideText.h"
 #include "ZizevaStatePaths.h"
 
 DEFINE_LOG_CATEGORY(LogZizevaSession);
@@ -392,7 +393,7 @@ void FZizevaSession::HandleRefreshAnswer(int32 SentGeneration, const TProtoResul
 		}
 	}
 	const EZizevaRefreshOutcome Outcome = Result.bOk ? EZizevaRefreshOutcome::Rejected : ClassifyRefreshError(Result.Error());
-	UE_LOG(LogZizevaSession, Warning, TEXT("Token refresh failed: %s"), Result.bOk ? TEXT("no tokens in response") : *Result.Error().ToString());
+	UE_LOG(LogZizevaSession, Warning, TEXT("Token refresh failed: %s"), Result.bOk ? TEXT("no tokens in response") : *ZizevaOutsideText::OneLine(Result.Error().ToString()));
 	if (Outcome == EZizevaRefreshOutcome::Rejected)
 	{
 		SignInAgain();
@@ -592,13 +593,13 @@ void FZizevaSession::HandleApiKeyAnswer(int32 SentGeneration, const TProtoResult
 	const EZizevaRefreshOutcome Outcome = Result.bOk ? EZizevaRefreshOutcome::Rejected : ClassifyRefreshError(Result.Error());
 	if (Outcome == EZizevaRefreshOutcome::Rejected)
 	{
-		UE_LOG(LogZizevaSession, Error, TEXT("Zizeva refused the API key: %s"), *Reason);
+		UE_LOG(LogZizevaSession, Error, TEXT("Zizeva refused the API key: %s"), *ZizevaOutsideText::OneLine(Reason));
 		DropPair();
 		FinishRefresh(EZizevaRefreshOutcome::Rejected);
 		OnAuthStatus.Broadcast(true, false, TEXT("Zizeva refused the API key"));
 		return;
 	}
-	UE_LOG(LogZizevaSession, Warning, TEXT("API key sign-in got no answer: %s"), *Reason);
+	UE_LOG(LogZizevaSession, Warning, TEXT("API key sign-in got no answer: %s"), *ZizevaOutsideText::OneLine(Reason));
 	FinishRefresh(EZizevaRefreshOutcome::Transient);
 	ScheduleApiKeyRetry();
 }

@@ -10,6 +10,7 @@
 #include "ZizevaApi.h"
 #include "ZizevaErrors.h"
 #include "ZizevaLink.h"
+#include "ZizevaOutsideText.h"
 #include "ZizevaProjectSettings.h"
 #include "ZizevaUploader.h"
 
@@ -906,7 +907,7 @@ void FZizevaSyncService::AdvanceGeneration(const FString& Reason)
 		const TSharedRef<FAttempt> Attempt = Current.ToSharedRef();
 		if (!Attempt->bFinished)
 		{
-			UE_LOG(LogZizevaSync, Log, TEXT("sync attempt for sequence %s stopped: %s"), *Attempt->SequenceGuid, *Reason);
+			UE_LOG(LogZizevaSync, Log, TEXT("sync attempt for sequence %s stopped: %s"), *Attempt->SequenceGuid, *ZizevaOutsideText::OneLine(Reason));
 			Attempt->bFinished = true;
 			Hooks.Append(MoveTemp(Attempt->Waiters));
 			Attempt->Waiters.Reset();
@@ -1032,7 +1033,7 @@ void FZizevaSyncService::Cancel(const FString& Reason)
 
 	const TSharedRef<FAttempt> Attempt = Current.ToSharedRef();
 	FAttempt& A = *Attempt;
-	UE_LOG(LogZizevaSync, Log, TEXT("sync attempt for sequence %s cancelled: %s"), *A.SequenceGuid, *Reason);
+	UE_LOG(LogZizevaSync, Log, TEXT("sync attempt for sequence %s cancelled: %s"), *A.SequenceGuid, *ZizevaOutsideText::OneLine(Reason));
 	A.bCancelRequested = true;
 	A.CancelReason = Reason;
 	A.Waiters.Append(MoveTemp(Waiters));

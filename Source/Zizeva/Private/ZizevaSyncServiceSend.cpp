@@ -13,6 +13,7 @@
 #include "ZizevaErrors.h"
 #include "ZizevaJsonToStruct.h"
 #include "ZizevaLink.h"
+#include "ZizevaOutsideText.h"
 #include "ZizevaSyncServiceCalls.h"
 
 namespace ZizevaSyncSend
@@ -582,7 +583,7 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 	}
 	if (ZizevaErrors::IsPermanent(Error))
 	{
-		UE_LOG(LogZizevaSync, Warning, TEXT("sync stopped until the next edit: %s"), *Error.ToString());
+		UE_LOG(LogZizevaSync, Warning, TEXT("sync stopped until the next edit: %s"), *ZizevaOutsideText::OneLine(Error.ToString()));
 		bHalted = true;
 	}
 	SetState(EZizevaSyncState::Error, ZizevaErrors::DisplayText(Error), Code);

@@ -7,6 +7,7 @@
 #include "HAL/PlatformTime.h"
 #include "ProfilingDebugging/CpuProfilerTrace.h"
 #include "ZizevaLink.h"
+#include "ZizevaOutsideText.h"
 
 namespace ZizevaSyncUpload
 {
@@ -270,7 +271,7 @@ void FZizevaSyncService::StartUploadBatch(const TSharedRef<FAttempt>& Attempt, T
 				}
 				else
 				{
-					UE_LOG(LogZizevaSync, Warning, TEXT("%s upload failed: %s"), *Pass, *One.Error.ToString());
+					UE_LOG(LogZizevaSync, Warning, TEXT("%s upload failed: %s"), *Pass, *ZizevaOutsideText::OneLine(One.Error.ToString()));
 					if (!Unit->bFailed)
 					{
 						Unit->bFailed = true;

@@ -2,7 +2,7 @@
 // text (UTF-8). A record is read whole or refused with a reason; what is read keeps the record's bounds,
 // lists each session once, shows on one line, and reads back the same from the text the host writes for it.
 #include "CoreMinimal.h"
-#include "HostLog.h"
+#include "ZizevaOutsideText.h"
 #include "HostRunRecord.h"
 #include "StandIn/StandInGameThread.h"
 #include "StandIn/StandInLog.h"
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 				__builtin_trap();
 			}
 		}
-		const FString Shown = HostText::OneLine(Run.SessionId, FHostRunRecord::MaxIdChars);
+		const FString Shown = ZizevaOutsideText::OneLine(Run.SessionId, FHostRunRecord::MaxIdChars);
 		for (int32 Char = 0; Char < Shown.Len(); ++Char)
 		{
 			if (Shown[Char] < TEXT(' '))

@@ -5,6 +5,7 @@
 #include "CentrifugeProtocol.h"
 #include "IWebSocket.h"
 #include "ZizevaCentrifugeLog.h"
+#include "ZizevaOutsideText.h"
 #include "ZizevaProtoWire.h"
 
 using namespace CentrifugeProtocol;
@@ -181,13 +182,6 @@ namespace
 			}
 		});
 		return Out;
-	}
-
-	/** A server's text as a log line repeats it: cut short after 200 characters. */
-	FString ForLog(const FString& Text)
-	{
-		constexpr int32 MaxLogChars = 200;
-		return Text.Len() <= MaxLogChars ? Text : Text.Left(MaxLogChars) + TEXT("...");
 	}
 
 	/** Reads the fields of a Reply; false when the frame does not decode at its top level. */
@@ -906,7 +900,7 @@ void FCentrifugeClient::FailOversizedFrame(uint64 Length, TArrayView<const uint8
 			Carrier->DropStreamPosition();
 		}
 		UE_LOG(LogZizevaCentrifuge, Warning, TEXT("Skipped publications on channel %s: a frame of %llu bytes is over the limit of %llu; the client reconnects and subscribes the channel again without recovering what it missed"),
-			*ForLog(Channel), FrameBytes, Limit);
+			*ZizevaOutsideText::OneLine(Channel, 200), FrameBytes, Limit);
 	}
 	else if (Read.Id != 0)
 	{

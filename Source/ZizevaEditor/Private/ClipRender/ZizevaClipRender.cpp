@@ -20,6 +20,7 @@
 #include "Sequence/ZizevaSubjectBindings.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaUploader.h"
+#include "ZizevaOutsideText.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaClipRender"
 
@@ -239,7 +240,7 @@ void FZizevaClipRender::Finish(bool bOk, const FString& Message, const TArray<FG
 	}
 	if (!bOk)
 	{
-		UE_LOG(LogZizevaClipRender, Warning, TEXT("%s render failed: %s"), Ended && Ended->bStills ? TEXT("Still") : TEXT("Clip"), *Message);
+		UE_LOG(LogZizevaClipRender, Warning, TEXT("%s render failed: %s"), Ended && Ended->bStills ? TEXT("Still") : TEXT("Clip"), *ZizevaOutsideText::OneLine(Message));
 	}
 	if (Ended)
 	{

@@ -26,6 +26,7 @@
 #include "ZizevaSequencerMarkerSource.h"
 #include "Sequence/ZizevaSubjectBindings.h"
 #include "ZizevaSyncService.h"
+#include "ZizevaOutsideText.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaClipRender"
 
@@ -288,7 +289,7 @@ bool FZizevaClipRender::BuildClipJobs(FZizevaRenderJob& NewJob, const FZizevaCli
 
 		const float CameraAspect = Plan.bLetterboxOrCrop ? 0.0f : ZizevaFrameCapture::GetCameraAspectRatioAt(Sequencer, (int32)Item.StartTick);
 		Item.ClipSize = ZizevaClipRender::ClipOutputSize(Services->AspectRatio, Quality.ClipLongEdge, CameraAspect, Plan.Policy);
-		UE_LOG(LogZizevaClipRender, Log, TEXT("Clip '%s' renders at %dx%d (camera aspect %.4f)"), *Label, Item.ClipSize.X, Item.ClipSize.Y, CameraAspect);
+		UE_LOG(LogZizevaClipRender, Log, TEXT("Clip '%s' renders at %dx%d (camera aspect %.4f)"), *ZizevaOutsideText::OneLine(Label), Item.ClipSize.X, Item.ClipSize.Y, CameraAspect);
 
 		TArray<int32> StillFrames;
 		if (Plan.bExactStills)
@@ -301,7 +302,7 @@ bool FZizevaClipRender::BuildClipJobs(FZizevaRenderJob& NewJob, const FZizevaCli
 				const FString Reason = ZizevaClipRender::StillClipMismatch(Plan.bLetterboxOrCrop, StillSize, Item.ClipSize);
 				if (!Reason.IsEmpty())
 				{
-					UE_LOG(LogZizevaClipRender, Log, TEXT("Clip '%s' keeps the fast still at frame %lld: %s"), *Label, (long long)Target.Frame, *Reason);
+					UE_LOG(LogZizevaClipRender, Log, TEXT("Clip '%s' keeps the fast still at frame %lld: %s"), *ZizevaOutsideText::OneLine(Label), (long long)Target.Frame, *Reason);
 					continue;
 				}
 				FZizevaExactStillTarget& Exact = Item.ExactStills.Add_GetRef(Target);
@@ -390,7 +391,7 @@ void FZizevaClipRender::OnClipExecutorFinished(bool bSuccess, const FString& Cau
 		FZizevaClipItem& Item = Job->Items[Job->CurrentIndex];
 		Item.bClayFailed = true;
 		UE_LOG(LogZizevaClipRender, Warning, TEXT("Movie Render Queue did not finish the clay of clip '%s'; the clip syncs without it. %s"),
-			*ZizevaClipRender::ClipLabel(Item.Name, Item.MarkerId), *CaughtLine);
+			*ZizevaOutsideText::OneLine(ZizevaClipRender::ClipLabel(Item.Name, Item.MarkerId)), *CaughtLine);
 		Job->bClayPhase = false;
 		Job->CurrentIndex = FMath::Min(Job->CurrentIndex + 1, Job->Items.Num());
 	}

@@ -24,6 +24,7 @@
 #include "ZizevaProjectSettings.h"
 #include "ZizevaSequencerMarkerSource.h"
 #include "ZizevaSyncService.h"
+#include "ZizevaOutsideText.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaClipRender"
 
@@ -230,14 +231,14 @@ bool FZizevaClipRender::CollectExactStills(const FZizevaClipItem& Item, int32* O
 		TArray<uint8> Bytes;
 		if (Name.IsEmpty() || !FFileHelper::LoadFileToArray(Bytes, *FPaths::Combine(Item.OutputDir, Name)))
 		{
-			UE_LOG(LogZizevaClipRender, Warning, TEXT("No PNG of frame %d was written for marker '%s'; that still keeps its fast capture."), Target.DisplayFrame, *Item.Name);
+			UE_LOG(LogZizevaClipRender, Warning, TEXT("No PNG of frame %d was written for marker '%s'; that still keeps its fast capture."), Target.DisplayFrame, *ZizevaOutsideText::OneLine(Item.Name));
 			continue;
 		}
 		const FIntPoint Size = FZizevaSyncService::ImageSize(Bytes);
 		if (Size != Item.ClipSize)
 		{
 			UE_LOG(LogZizevaClipRender, Warning, TEXT("The PNG of frame %d for marker '%s' is %dx%d, not %dx%d; that still keeps its fast capture."), Target.DisplayFrame,
-				*Item.Name, Size.X, Size.Y, Item.ClipSize.X, Item.ClipSize.Y);
+				*ZizevaOutsideText::OneLine(Item.Name), Size.X, Size.Y, Item.ClipSize.X, Item.ClipSize.Y);
 			continue;
 		}
 		FZizevaEncodedStill& Entry = Kept.AddDefaulted_GetRef();
@@ -257,7 +258,7 @@ bool FZizevaClipRender::CollectExactStills(const FZizevaClipItem& Item, int32* O
 		if (!Entry.Error.IsEmpty())
 		{
 			UE_LOG(LogZizevaClipRender, Warning, TEXT("The PNG of frame %d for marker '%s' does not decode whole (%s); that still keeps its fast capture."),
-				KeptFrames[Index], *Item.Name, *Entry.Error);
+				KeptFrames[Index], *ZizevaOutsideText::OneLine(Item.Name), *Entry.Error);
 			continue;
 		}
 		bOwnStill |= !Entry.KeyId.IsValid();

@@ -9,6 +9,7 @@
 #include "Capture/ZizevaFrameCapture.h"
 #include "ZizevaNotifications.h"
 #include "ZizevaUploader.h"
+#include "ZizevaOutsideText.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaClipRender"
 
@@ -115,7 +116,7 @@ void FZizevaClipRender::UploadClip(EZizevaClipPass Pass)
 	TArray<uint8> Bytes;
 	if (File.IsEmpty() || !FFileHelper::LoadFileToArray(Bytes, *File))
 	{
-		UE_LOG(LogZizevaClipRender, Warning, TEXT("No %s clip was written for marker '%s'; the clip syncs without it."), *PassName, *Item.Name);
+		UE_LOG(LogZizevaClipRender, Warning, TEXT("No %s clip was written for marker '%s'; the clip syncs without it."), *PassName, *ZizevaOutsideText::OneLine(Item.Name));
 		ContinueClipPasses(bMatteStep);
 		return;
 	}
@@ -133,7 +134,7 @@ void FZizevaClipRender::OnPassUploaded(const FString& PassName, bool bMatteStep,
 	}
 	else
 	{
-		UE_LOG(LogZizevaClipRender, Warning, TEXT("The %s clip upload for marker '%s' failed: %s"), *PassName, *Item.Name, *Result.Error.Message);
+		UE_LOG(LogZizevaClipRender, Warning, TEXT("The %s clip upload for marker '%s' failed: %s"), *PassName, *ZizevaOutsideText::OneLine(Item.Name), *ZizevaOutsideText::OneLine(Result.Error.Message));
 	}
 	ContinueClipPasses(bMatteStep);
 }

@@ -32,6 +32,7 @@
 #include "ZizevaNotifications.h"
 #include "ZizevaProjectSettings.h"
 #include "ZizevaSyncService.h"
+#include "ZizevaOutsideText.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaGraphSend"
 
@@ -242,7 +243,7 @@ void FZizevaGraphSend::FinishRun(bool bSuccess, const FString& Message)
 	}
 	else
 	{
-		UE_LOG(LogZizevaGraphSend, Warning, TEXT("Graph send failed: %s"), *Message);
+		UE_LOG(LogZizevaGraphSend, Warning, TEXT("Graph send failed: %s"), *ZizevaOutsideText::OneLine(Message));
 		ZizevaNotifications::FinishProgress(Ended->Toast, false, FText::FromString(Message));
 	}
 	Ended->Toast.Reset();

@@ -10,6 +10,7 @@
 #include "ZizevaRealtime.h"
 #include "ZizevaSequencerMarkerSource.h"
 #include "ZizevaUploader.h"
+#include "ZizevaOutsideText.h"
 #include "zizeva/hosts/v1/ZizevaHostsV1Commands.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaCommandRouter"
@@ -138,13 +139,13 @@ void FZizevaCommandRouter::Dispatch(const FZizevaHostCommand& Command)
 	}
 	if (!Command.Host.Equals(FZizevaEditorServices::HostName, ESearchCase::IgnoreCase) || !Command.SessionId.Equals(Services->SessionId, ESearchCase::IgnoreCase))
 	{
-		UE_LOG(LogZizevaCommand, Verbose, TEXT("dropping command %s for host '%s' session '%s'"), *Echo(Command.Name), *Echo(Command.Host), *Echo(Command.SessionId));
+		UE_LOG(LogZizevaCommand, Verbose, TEXT("dropping command %s for host '%s' session '%s'"), *ZizevaOutsideText::OneLine(Command.Name), *ZizevaOutsideText::OneLine(Command.Host), *ZizevaOutsideText::OneLine(Command.SessionId));
 		return;
 	}
 	// The id goes back to the service with the result and is remembered; no service makes one this long.
 	if (Command.CommandId.Len() > MaxTextChars)
 	{
-		UE_LOG(LogZizevaCommand, Warning, TEXT("dropping command %s: its id %s is longer than %d characters"), *Echo(Command.Name), *Echo(Command.CommandId), MaxTextChars);
+		UE_LOG(LogZizevaCommand, Warning, TEXT("dropping command %s: its id %s is longer than %d characters"), *ZizevaOutsideText::OneLine(Command.Name), *ZizevaOutsideText::OneLine(Command.CommandId), MaxTextChars);
 		return;
 	}
 	// A command comes on the project and the user channel, and a recovered subscription replays what it
@@ -335,7 +336,7 @@ void FZizevaCommandRouter::ReportResult(const FString& CommandId, bool bOk, cons
 		{
 			if (!Answer.bOk)
 			{
-				UE_LOG(LogZizevaCommand, Warning, TEXT("reporting %s failed: %s"), *Echo(ReportedId), *Answer.Error().ToString());
+				UE_LOG(LogZizevaCommand, Warning, TEXT("reporting %s failed: %s"), *ZizevaOutsideText::OneLine(ReportedId), *ZizevaOutsideText::OneLine(Answer.Error().ToString()));
 			}
 		});
 }

@@ -17,6 +17,7 @@
 #include "ZizevaNotifications.h"
 #include "ZizevaStyle.h"
 #include "ZizevaUploader.h"
+#include "ZizevaOutsideText.h"
 
 DEFINE_LOG_CATEGORY(LogZizevaSend);
 
@@ -192,7 +193,7 @@ void FZizevaSend::OnDocumentsListed(bool bOk, const FString& ForProject, TArray<
 	}
 	if (!bOk)
 	{
-		UE_LOG(LogZizevaSend, Warning, TEXT("ListDocuments failed: %s"), *Error);
+		UE_LOG(LogZizevaSend, Warning, TEXT("ListDocuments failed: %s"), *ZizevaOutsideText::OneLine(Error));
 		return;
 	}
 	Documents = MoveTemp(Listed);
@@ -223,7 +224,7 @@ void FZizevaSend::FetchProjects()
 			This->bFetchingProjects = false;
 			if (!Result.bOk)
 			{
-				UE_LOG(LogZizevaSend, Warning, TEXT("ListProjects failed: %s"), *Result.Error().Message);
+				UE_LOG(LogZizevaSend, Warning, TEXT("ListProjects failed: %s"), *ZizevaOutsideText::OneLine(Result.Error().Message));
 				return;
 			}
 			This->Projects.Reset();

@@ -1,0 +1,30 @@
+#include "ZizevaOutsideText.h"
+
+bool ZizevaOutsideText::IsShownAsIs(TCHAR Char)
+{
+	const uint32 Code = uint32(Char);
+	return !(Code < 0x20 || (Code >= 0x7F && Code <= 0x9F) || Code == 0x2028 || Code == 0x2029 || (Code >= 0x202A && Code <= 0x202E)
+		|| (Code >= 0x2066 && Code <= 0x2069));
+}
+
+FString ZizevaOutsideText::OneLine(const FString& Text, int32 MaxChars)
+{
+	int32 Kept = FMath::Clamp(MaxChars, 0, Text.Len());
+	// A cut between the two halves of a pair would leave half a character.
+	if (Kept < Text.Len() && Kept > 0 && uint32(Text[Kept - 1]) >= 0xD800 && uint32(Text[Kept - 1]) <= 0xDBFF)
+	{
+		--Kept;
+	}
+	FString Out;
+	Out.Reserve(Kept + 3);
+	for (int32 Index = 0; Index < Kept; ++Index)
+	{
+		const TCHAR Char = Text[Index];
+		Out.AppendChar(IsShownAsIs(Char) ? Char : TEXT('?'));
+	}
+	if (Text.Len() > MaxChars)
+	{
+		Out += TEXT("...");
+	}
+	return Out;
+}
