@@ -71,11 +71,18 @@ namespace
 		return FileName.Left(Keep);
 	}
 
+	/** An ASCII letter: what a drive letter, or a hex digit past 9, may be (the letters of other scripts are neither). */
+	bool IsAsciiLetter(TCHAR Char)
+	{
+		return (Char >= TEXT('a') && Char <= TEXT('z')) || (Char >= TEXT('A') && Char <= TEXT('Z'));
+	}
+
 	bool IsHexRun(const FString& Text, int32 Start, int32 Count)
 	{
 		for (int32 Index = Start; Index < Start + Count; ++Index)
 		{
-			if (!FChar::IsHexDigit(Text[Index]))
+			const TCHAR Char = Text[Index];
+			if (!(Char >= TEXT('0') && Char <= TEXT('9')) && !(IsAsciiLetter(Char) && (Char | 0x20) <= TEXT('f')))
 			{
 				return false;
 			}
@@ -476,10 +483,10 @@ bool ZizevaStatePaths::Internal::WindowsExtendedPath(const FString& FullPath, FS
 	FString Path = FullPath;
 	if (!Path.StartsWith(TEXT("\\\\?\\")) && !Path.StartsWith(TEXT("\\\\.\\")))
 	{
-		Path.ReplaceCharInline(TEXT('/'), TEXT('\\'));
+		Path.ReplaceInline(TEXT("/"), TEXT("\\"));
 		FString Volume;
 		FString Rest;
-		if (Path.Len() >= 3 && FChar::IsAlpha(Path[0]) && Path[1] == TEXT(':') && Path[2] == TEXT('\\'))
+		if (Path.Len() >= 3 && IsAsciiLetter(Path[0]) && Path[1] == TEXT(':') && Path[2] == TEXT('\\'))
 		{
 			Volume = TEXT("\\\\?\\") + Path.Left(2);
 			Rest = Path.Mid(2);
