@@ -16,6 +16,7 @@
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorPreferences.h"
 #include "ZizevaEditorServices.h"
+#include "Module/ZizevaEditorShellTestSupport.h"
 #include "ZizevaLink.h"
 #include "ZizevaNodePeer.h"
 #include "ZizevaSession.h"
@@ -59,47 +60,6 @@ namespace
 			return Answers.FilterByPredicate([Method](const FString& Each) { return Each.StartsWith(FString(Method) + TEXT(" ")); }).Num();
 		}
 	};
-
-	/** Weak references to every service the editor module composes. */
-	struct FServiceRefs
-	{
-		TArray<TPair<std::string, TFunction<bool()>>> Each;
-
-		template <typename T>
-		void Add(const char* Name, const TSharedPtr<T>& Service)
-		{
-			Each.Emplace(Name, [Weak = TWeakPtr<T>(Service)]() { return Weak.IsValid(); });
-		}
-
-		explicit FServiceRefs(const TSharedPtr<FZizevaEditorServices>& Services)
-		{
-			Add("services", Services);
-			Add("session", Services->Session);
-			Add("api", Services->Api);
-			Add("realtime", Services->Realtime);
-			Add("link", Services->Link);
-			Add("scene mirror", Services->SceneMirror);
-			Add("sync", Services->Sync);
-			Add("lease", Services->Lease);
-			Add("send", Services->Send);
-			Add("clip render", Services->ClipRender);
-			Add("graph send", Services->GraphSend);
-		}
-
-		/** The services still alive, by name; empty when all are gone. */
-		std::string Alive() const
-		{
-			std::string Names;
-			for (const TPair<std::string, TFunction<bool()>>& Entry : Each)
-			{
-				if (Entry.Value())
-				{
-					Names += (Names.empty() ? "" : " ") + Entry.Key;
-				}
-			}
-			return Names;
-		}
-	};
 }
 
 TEST(ZizevaEditorShutdown, ASignOffStillOnItsWayWhenTheEngineExitsReachesNothingThatShutDown)
@@ -132,13 +92,7 @@ TEST(ZizevaEditorShutdown, ASignOffStillOnItsWayWhenTheEngineExitsReachesNothing
 	const TSharedRef<FJsonObject> Pair = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}")).Body);
 	Services->Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
 	ASSERT_TRUE(ZizevaTest::PumpUntil([&Recorder]() { return Recorder->Count(TEXT("UpdateHostSession")) > 0; }));
-	const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Services->Api, TEXT("Previs"));
-	ASSERT_FALSE(ProjectId.IsEmpty());
-	TOptional<bool> Linked;
-	Services->Sync->LinkProject(ProjectId, TEXT("/Game/Cine/Main.Main"), FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphens), TEXT("24/1"), FString(),
-		[&Linked](bool bOk, FString) { Linked = bOk; });
-	ASSERT_TRUE(ZizevaTest::PumpUntil([&Linked]() { return Linked.IsSet(); }));
-	ASSERT_TRUE(Linked.GetValue());
+	ASSERT_FALSE(ZizevaDevServiceTest::LinkNewProject(*Services->Api, *Services->Sync, TEXT("Previs")).IsEmpty());
 	ASSERT_TRUE(ZizevaTest::PumpUntil([&Recorder]() { return Recorder->Count(TEXT("UpdatePresence")) > 0; }, 10.0));
 
 	// The sign-off's answers are slow: the presence's comes within the flush's time, the host session's after it,
@@ -150,11 +104,11 @@ TEST(ZizevaEditorShutdown, ASignOffStillOnItsWayWhenTheEngineExitsReachesNothing
 	FStandInHttp::SetShutdownFlushLimits(1.5, 1.5);
 
 	// At each answer that comes after the editor is gone, nothing of it is left for the answer to reach.
-	const FServiceRefs Refs(Services);
+	const ZizevaShellTest::FServiceWatch Watch(Services);
 	Services.Reset();
 	TArray<std::string> AliveAtAnswers;
 	Recorder->Answers.Reset();
-	Recorder->OnAnswer = [&Refs, &AliveAtAnswers]() { AliveAtAnswers.Add(Refs.Alive()); };
+	Recorder->OnAnswer = [&Watch, &AliveAtAnswers]() { AliveAtAnswers.Add(Watch.Alive()); };
 	FStandInLogCapture Log;
 	FStandInEngine::Exit();
 	Log.Stop();
@@ -166,7 +120,7 @@ TEST(ZizevaEditorShutdown, ASignOffStillOnItsWayWhenTheEngineExitsReachesNothing
 	Recorder->Answers.Sort();
 	EXPECT_EQ(Str(FString::Join(Recorder->Answers, TEXT(", "))), "ClearHostSession 14, ClearPresence 0");
 	EXPECT_EQ(AliveAtAnswers, TArray<std::string>({"", ""})) << "no service outlives the editor's shut-down";
-	EXPECT_EQ(Refs.Alive(), "");
+	EXPECT_EQ(Watch.Alive(), "");
 	for (const FStandInLogLine& Line : Log.GetLines())
 	{
 		EXPECT_FALSE(Line.Verbosity <= ELogVerbosity::Warning && Line.Category.ToString().StartsWith(TEXT("LogZizeva")))
