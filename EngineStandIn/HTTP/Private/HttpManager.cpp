@@ -92,8 +92,9 @@ namespace
 	};
 
 	/** The shut-down flush's limits (the engine keeps them in its configuration, per platform). */
-	std::atomic<double> ShutdownSoftSeconds{2.0};
-	std::atomic<double> ShutdownHardSeconds{2.0};
+	constexpr FFlushLimits DefaultShutdownLimits{5.0, 2.0};
+	std::atomic<double> ShutdownSoftSeconds{DefaultShutdownLimits.SoftSeconds};
+	std::atomic<double> ShutdownHardSeconds{DefaultShutdownLimits.HardSeconds};
 
 	FFlushLimits LimitsFor(EHttpFlushReason Reason)
 	{
@@ -104,7 +105,7 @@ namespace
 		case EHttpFlushReason::FullFlush:
 			return {-1.0, -1.0};
 		default:
-			return {5.0, 5.0};
+			return {10.0, 5.0};
 		}
 	}
 
@@ -600,4 +601,9 @@ void FStandInHttp::SetShutdownFlushLimits(double SoftSeconds, double HardSeconds
 {
 	ShutdownSoftSeconds = SoftSeconds;
 	ShutdownHardSeconds = HardSeconds;
+}
+
+void FStandInHttp::ResetShutdownFlushLimits()
+{
+	SetShutdownFlushLimits(DefaultShutdownLimits.SoftSeconds, DefaultShutdownLimits.HardSeconds);
 }

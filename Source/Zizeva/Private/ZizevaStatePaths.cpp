@@ -576,7 +576,9 @@ bool ZizevaStatePaths::SaveArrayAtomically(TConstArrayView<uint8> Bytes, const F
 	}
 	return Internal::ReplaceWithPlatformCalls(Bytes, Path, bPrivateToUser, OutError);
 #elif PLATFORM_WINDOWS
-	if (!Dir.IsEmpty() && !Internal::MakeFolders(Dir, OutError))
+	// A path too long even for the extended-length form is refused before anything is made.
+	FString Extended;
+	if (!Internal::WindowsExtendedPath(Path, Extended, OutError) || (!Dir.IsEmpty() && !Internal::MakeFolders(Dir, OutError)))
 	{
 		return false;
 	}

@@ -356,7 +356,7 @@ TEST_F(HttpModuleTest, ShuttingDownWaitsForThePendingRequestsAndRunsEveryComplet
 	ASSERT_TRUE(Hanging->ProcessRequest());
 
 	EXPECT_TRUE(FModuleManager::Get().UnloadModule(FName(TEXT("HTTP"))));
-	FStandInHttp::SetShutdownFlushLimits(2.0, 2.0);
+	FStandInHttp::ResetShutdownFlushLimits();
 	// Every completion ran inside the shut-down, on the game thread, without a pump.
 	EXPECT_EQ(AnsweredLog->Count, 1);
 	EXPECT_TRUE(AnsweredLog->bConnected);

@@ -112,7 +112,7 @@ TEST(ZizevaEditorShutdown, ASignOffStillOnItsWayWhenTheEngineExitsReachesNothing
 	FStandInLogCapture Log;
 	FStandInEngine::Exit();
 	Log.Stop();
-	FStandInHttp::SetShutdownFlushLimits(2.0, 2.0);
+	FStandInHttp::ResetShutdownFlushLimits();
 
 	// Both calls went out and both completions ran while the plugin's modules stood: the presence's answer was
 	// read (after the protobuf module's shut-down it could not be: code 13), the host session's call was cancelled
