@@ -182,9 +182,10 @@ bool FHostRunRecord::Save(FString& OutError) const
 		}
 		return true;
 	}
-	if (!ZizevaStatePaths::SaveStringAtomically(Write(Runs), Path))
+	FString Why;
+	if (!ZizevaStatePaths::SaveStringAtomically(Write(Runs), Path, Why))
 	{
-		OutError = FString::Printf(TEXT("cannot write %s"), *Path);
+		OutError = FString::Printf(TEXT("cannot write %s: %s"), *Path, *Why);
 		return false;
 	}
 	return true;

@@ -6,13 +6,15 @@
 //                      {"status": 200, "headers": [["name", "value"], ...], "body": "<base64>",
 //                       "cut": true (optional: close the connection halfway through the body),
 //                       "nest": n (optional: "@NEST@" in the body becomes n "[" and n "]", so that a
-//                       deeply nested body needs no long URL)}.
+//                       deeply nested body needs no long URL),
+//                       "delayMs": n (optional: answer only after n milliseconds)}.
 // Every request is also kept; GET /requests answers them all as JSON, oldest first.
 import http from "node:http";
 import { announce, stopOnSignal } from "./lib/announce.mjs";
 
 const seen = [];
 const hanging = new Set();
+const delayed = new Set();
 
 function describe(req, body) {
   return {
@@ -76,6 +78,14 @@ const server = http.createServer((req, res) => {
         res.end(`bad reply: ${error}`);
         return;
       }
+      if (answer.delayMs > 0) {
+        const timer = setTimeout(() => {
+          delayed.delete(timer);
+          reply(res, answer);
+        }, answer.delayMs);
+        delayed.add(timer);
+        return;
+      }
       reply(res, answer);
       return;
     }
@@ -86,6 +96,9 @@ const server = http.createServer((req, res) => {
 
 server.listen(0, "127.0.0.1", () => announce({ port: server.address().port }));
 stopOnSignal(() => {
+  for (const timer of delayed) {
+    clearTimeout(timer);
+  }
   for (const res of hanging) {
     res.socket?.destroy();
   }

@@ -685,14 +685,14 @@ TEST_F(ZizevaAuthFlowState, SignOutRemovesTheFileWhenItCannotBeRewritten)
 {
 	// The state file's directory path is so long that the temporary file next to it cannot be named
 	// (beyond PATH_MAX) while the file itself still can: the rewrite fails and nothing else does.
-	// The directory path is 4060 bytes long: "<dir>/auth.json" fits within 4095, "<dir>/auth.json.<guid>.tmp" does not.
+	// The directory path is 4080 bytes long: "<dir>/auth.json" fits within 4095, "<dir>/auth.json.<8 hex digits>.tmp" does not.
 	std::filesystem::path Deep = Utf8(StateDir.GetPath());
-	while (Deep.string().size() + 201 < 4060)
+	while (Deep.string().size() + 201 < 4080)
 	{
 		Deep /= std::string(200, 'd');
 	}
-	Deep /= std::string(4060 - Deep.string().size() - 1, 'e');
-	ASSERT_EQ(Deep.string().size(), 4060u);
+	Deep /= std::string(4080 - Deep.string().size() - 1, 'e');
+	ASSERT_EQ(Deep.string().size(), 4080u);
 	std::filesystem::create_directories(Deep);
 	const FString DeepDir = UTF8_TO_TCHAR(Deep.string().c_str());
 	FCommandLine::Set(*FString::Printf(TEXT("-ZizevaStateDir=\"%s\""), *DeepDir));
@@ -705,6 +705,7 @@ TEST_F(ZizevaAuthFlowState, SignOutRemovesTheFileWhenItCannotBeRewritten)
 	FStandInLogCapture Log;
 	Flow->SignOut();
 	EXPECT_TRUE(Log.Contains(TEXT("Could not write the sign-in state")));
+	EXPECT_TRUE(Log.Contains(TEXT(".tmp: File name too long (errno 36)"))) << "with its reason";
 	EXPECT_EQ(Events.LastFinalMessage(), TEXT("Signed out"));
 	EXPECT_FALSE(IFileManager::Get().FileExists(*Path));
 	EXPECT_FALSE(NewFlow(Events)->HasPersistedSession());

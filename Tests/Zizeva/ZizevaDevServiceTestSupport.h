@@ -132,4 +132,22 @@ namespace ZizevaDevServiceTest
 		}
 		return Id.Get(FString());
 	}
+
+	/**
+	 * A new project of that name, linked through Sync to a new sequence "/Game/Cine/Main.Main" at 24 fps; the
+	 * project's id, empty when the project could not be made or linked.
+	 */
+	inline FString LinkNewProject(FZizevaApi& Api, FZizevaSyncService& Sync, const TCHAR* Name)
+	{
+		const FString ProjectId = CreateProject(Api, Name);
+		if (ProjectId.IsEmpty())
+		{
+			return FString();
+		}
+		TOptional<bool> Linked;
+		Sync.LinkProject(ProjectId, TEXT("/Game/Cine/Main.Main"), FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphens), TEXT("24/1"), FString(),
+			[&Linked](bool bOk, FString) { Linked = bOk; });
+		EXPECT_TRUE(ZizevaTest::PumpUntil([&Linked]() { return Linked.IsSet(); })) << "the link did not complete";
+		return Linked.Get(false) ? ProjectId : FString();
+	}
 }

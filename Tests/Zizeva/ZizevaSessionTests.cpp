@@ -328,7 +328,11 @@ TEST_F(ZizevaSession, SignOutReportsAStateFileThatCannotBeWritten)
 	EXPECT_FALSE(Session->HasTokens()) << "the sign-out itself still happens";
 	EXPECT_EQ(Events.Count(TEXT("status(final,fail,Signed out, but")), 1) << Events.Joined();
 	EXPECT_EQ(Events.Count(TEXT("signed-out")), 1);
-	EXPECT_EQ(Log.GetLines(FName(TEXT("LogZizevaSession")), ELogVerbosity::Error).Num(), 1);
+	const TArray<FStandInLogLine> Errors = Log.GetLines(FName(TEXT("LogZizevaSession")), ELogVerbosity::Error);
+	ASSERT_EQ(Errors.Num(), 1);
+	EXPECT_TRUE(Errors[0].Text.StartsWith(TEXT("Cannot write the Zizeva session state ") + StateDir.File(TEXT("plugin-state.json")) + TEXT(": cannot rename the temporary file ")))
+		<< TCHAR_TO_UTF8(*Errors[0].Text);
+	EXPECT_TRUE(Errors[0].Text.EndsWith(TEXT(" over it: Is a directory (errno 21)."))) << "with its reason, once";
 	EXPECT_FALSE(Session->GetAuthFlow()->HasPersistedSession());
 }
 

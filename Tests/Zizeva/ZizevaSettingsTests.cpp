@@ -327,6 +327,7 @@ TEST(ZizevaStatePaths, AStateFolderGivenInAnyFormIsOneFolder)
 	ASSERT_TRUE(FPaths::MakePathRelativeTo(FromBase, FPlatformProcess::BaseDir()));
 	ASSERT_TRUE(FPaths::IsRelative(FromBase)) << Str(FromBase);
 	const FString Full = Dir.File(TEXT("sync-pending.json"));
+	FString Why;
 	const FString Forms[] = {Dir.GetPath(), Dir.GetPath().LeftChop(1), Dir.GetPath() + TEXT("./sub/../"), FromBase, FromBase.LeftChop(1), TEXT("./") + FromBase};
 	for (const FString& Form : Forms)
 	{
@@ -334,7 +335,7 @@ TEST(ZizevaStatePaths, AStateFolderGivenInAnyFormIsOneFolder)
 		FScopedCommandLine CommandLine(FString::Printf(TEXT("-ZizevaStateDir=\"%s\""), *Form));
 		const FString Path = ZizevaStatePaths::File(TEXT("sync-pending.json"));
 		EXPECT_EQ(Str(Path), Str(Full));
-		ASSERT_TRUE(ZizevaStatePaths::SaveStringAtomically(TEXT("{}"), Path));
+		ASSERT_TRUE(ZizevaStatePaths::SaveStringAtomically(TEXT("{}"), Path, Why));
 		EXPECT_TRUE(IFileManager::Get().FileExists(*Full));
 		ASSERT_TRUE(IFileManager::Get().Delete(*Full));
 	}
@@ -347,8 +348,9 @@ TEST(ZizevaStatePaths, AtomicWriteReplacesTheFileAndLeavesNoTemporary)
 {
 	ZizevaTest::FTempDir Dir;
 	const FString Path = Dir.File(TEXT("nested/state.json"));
-	ASSERT_TRUE(ZizevaStatePaths::SaveStringAtomically(TEXT("{\"a\": 1}"), Path));
-	ASSERT_TRUE(ZizevaStatePaths::SaveStringAtomically(TEXT("{\"a\": 2}"), Path));
+	FString Why;
+	ASSERT_TRUE(ZizevaStatePaths::SaveStringAtomically(TEXT("{\"a\": 1}"), Path, Why));
+	ASSERT_TRUE(ZizevaStatePaths::SaveStringAtomically(TEXT("{\"a\": 2}"), Path, Why));
 	FString Text;
 	ASSERT_TRUE(FFileHelper::LoadFileToString(Text, *Path));
 	EXPECT_EQ(Str(Text), "{\"a\": 2}");
@@ -369,8 +371,9 @@ TEST(ZizevaStatePaths, FoldersAndFilesMadeForStateArePrivateToTheUser)
 	const int DirMode = Mode(Dir.GetPath());
 	const mode_t OldMask = umask(022);
 	const FString Path = Dir.File(TEXT("made/deeper/state.json"));
-	const bool bSaved = ZizevaStatePaths::SaveStringAtomically(TEXT("{}"), Path);
-	ASSERT_TRUE(ZizevaStatePaths::SaveStringAtomically(TEXT("{\"again\": true}"), Path));
+	FString Why;
+	const bool bSaved = ZizevaStatePaths::SaveStringAtomically(TEXT("{}"), Path, Why);
+	ASSERT_TRUE(ZizevaStatePaths::SaveStringAtomically(TEXT("{\"again\": true}"), Path, Why));
 	umask(OldMask);
 	ASSERT_TRUE(bSaved);
 	EXPECT_EQ(Mode(Dir.File(TEXT("made"))), 0700);
@@ -385,10 +388,13 @@ TEST(ZizevaStatePaths, FailedWriteKeepsTheOldFile)
 	// A directory in the way of the rename: the write cannot land, and what was there stays.
 	const FString Blocked = Dir.File(TEXT("blocked"));
 	ASSERT_TRUE(IFileManager::Get().MakeDirectory(*(Blocked + TEXT("/inner")), true));
-	EXPECT_FALSE(ZizevaStatePaths::SaveStringAtomically(TEXT("new"), Blocked));
+	FString Why;
+	EXPECT_FALSE(ZizevaStatePaths::SaveStringAtomically(TEXT("new"), Blocked, Why));
+	EXPECT_TRUE(Why.Contains(TEXT("over it: Is a directory (errno 21)"))) << Str(Why);
 	EXPECT_TRUE(IFileManager::Get().DirectoryExists(*(Blocked + TEXT("/inner"))));
 	TArray<FString> Files;
 	IFileManager::Get().FindFiles(Files, *Dir.File(TEXT("*")), true, false);
 	EXPECT_EQ(Files.Num(), 0) << "no temporary file is left behind";
-	EXPECT_FALSE(ZizevaStatePaths::SaveStringAtomically(TEXT("x"), FString()));
+	EXPECT_FALSE(ZizevaStatePaths::SaveStringAtomically(TEXT("x"), FString(), Why));
+	EXPECT_EQ(Str(Why), "no path was given");
 }

@@ -6,6 +6,7 @@
 #include "HAL/PlatformProcess.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
+#include "StandIn/StandInLog.h"
 
 using namespace ZizevaSyncTest;
 using ZizevaTest::StepVirtual;
@@ -259,12 +260,21 @@ TEST_F(FSyncPendingFileTest, AFailedWriteLeavesNoHalfFileAndIsTriedAgainAtTheNex
 	// A folder where the file should be: nothing can be renamed over it.
 	ASSERT_TRUE(IFileManager::Get().MakeDirectory(*StateDir.File(), true));
 	MakePersistent();
+	FStandInLogCapture Log;
 	const FGuid A = Source->AddMarker(0);
 	Service->MarkDirty(A, false);
 	StepVirtual(0.35);
 	ASSERT_EQ(Sent.Num(), 1);
 	Accept(0);
 	EXPECT_TRUE(IFileManager::Get().DirectoryExists(*StateDir.File()));
+	for (const FStandInLogLine& Line : Log.GetLines(FName(TEXT("LogZizevaSync")), ELogVerbosity::Warning))
+	{
+		if (Line.Text.StartsWith(TEXT("could not write ")))
+		{
+			EXPECT_TRUE(Line.Text.EndsWith(TEXT(" over it: Is a directory (errno 21); the next save tries again"))) << "with its reason: " << TCHAR_TO_UTF8(*Line.Text);
+		}
+	}
+	EXPECT_TRUE(Log.Contains(TEXT("could not write ") + StateDir.File()));
 	TArray<FString> Left;
 	IFileManager::Get().FindFiles(Left, *(StateDir.Dir.GetPath() + TEXT("*")), true, false);
 	EXPECT_EQ(Left.Num(), 0) << "no temporary file is left behind";

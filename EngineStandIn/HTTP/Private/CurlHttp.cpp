@@ -250,7 +250,7 @@ bool FCurlHttpRequest::ProcessRequest()
 	if (Snapshot.Url.IsEmpty() || !IsKnownVerb(Snapshot.Verb))
 	{
 		UE_LOG(LogHttp, Warning, TEXT("ProcessRequest failed: %s"), Snapshot.Url.IsEmpty() ? TEXT("no URL") : *FString::Printf(TEXT("unsupported verb %s"), *Snapshot.Verb));
-		PostCompletion(Self, Round, nullptr, EHttpFailureReason::Other);
+		PostCompletion(Module.GetHttpManager().GetCompletions(), Self, Round, nullptr, EHttpFailureReason::Other);
 		return false;
 	}
 
@@ -281,17 +281,50 @@ void FCurlHttpRequest::CancelRequest()
 		return;
 	}
 	Round->bAbort = true;
-	PostCompletion(StaticCastSharedRef<FCurlHttpRequest>(AsShared()), Round, nullptr, EHttpFailureReason::Cancelled);
-	FHttpModule::Get().GetHttpManager().WakeUp();
+	FHttpManager& Manager = FHttpModule::Get().GetHttpManager();
+	PostCompletion(Manager.GetCompletions(), StaticCastSharedRef<FCurlHttpRequest>(AsShared()), Round, nullptr, EHttpFailureReason::Cancelled);
+	Manager.WakeUp();
 }
 
-void FCurlHttpRequest::PostCompletion(const TSharedRef<FCurlHttpRequest>& Request, const std::shared_ptr<FCurlRound>& Round, FHttpResponsePtr InResponse, EHttpFailureReason Reason)
+void FCurlCompletions::Post(TUniqueFunction<void()> Completion)
+{
+	{
+		std::lock_guard<std::mutex> Guard(Mutex);
+		Queued.push_back(MoveTemp(Completion));
+	}
+	Posted.notify_all();
+	AsyncTask(ENamedThreads::GameThread, [Self = shared_from_this()]() { Self->RunOne(); });
+}
+
+bool FCurlCompletions::RunOne()
+{
+	TUniqueFunction<void()> Completion;
+	{
+		std::lock_guard<std::mutex> Guard(Mutex);
+		if (Queued.empty())
+		{
+			return false;
+		}
+		Completion = MoveTemp(Queued.front());
+		Queued.pop_front();
+	}
+	Completion();
+	return true;
+}
+
+bool FCurlCompletions::WaitUntil(std::chrono::steady_clock::time_point Until)
+{
+	std::unique_lock<std::mutex> Guard(Mutex);
+	return Posted.wait_until(Guard, Until, [this]() { return !Queued.empty(); });
+}
+
+void FCurlHttpRequest::PostCompletion(FCurlCompletions& Completions, const TSharedRef<FCurlHttpRequest>& Request, const std::shared_ptr<FCurlRound>& Round, FHttpResponsePtr InResponse, EHttpFailureReason Reason)
 {
 	if (Round->bClaimed.exchange(true))
 	{
 		return;
 	}
-	AsyncTask(ENamedThreads::GameThread, [Request, Round, InResponse = MoveTemp(InResponse), Reason]() mutable
+	Completions.Post([Request, Round, InResponse = MoveTemp(InResponse), Reason]() mutable
 	{
 		Request->FinishOnGameThread(Round, MoveTemp(InResponse), Reason);
 	});

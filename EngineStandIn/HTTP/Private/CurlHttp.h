@@ -7,7 +7,11 @@
 #include "Interfaces/IHttpResponse.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 
 /** One answer as received: the status, the header lines in arrival order and the undecoded body. */
 class FCurlHttpResponse final : public IHttpResponse
@@ -33,6 +37,28 @@ private:
 	/** Header name (first spelling) to value; a repeated header's values are joined with ", ". */
 	TMap<FString, FString> Headers;
 	TArray<uint8> Content;
+};
+
+/**
+ * The completions of the module's requests, in the order they were posted. Each runs once on the game thread: by
+ * the game-thread task posted with it, or earlier, by a flush that runs them while it waits.
+ */
+class FCurlCompletions : public std::enable_shared_from_this<FCurlCompletions>
+{
+public:
+	/** Queues Completion and a game-thread task that runs the oldest one queued; any thread. */
+	void Post(TUniqueFunction<void()> Completion);
+
+	/** Runs the oldest completion queued, if any (game thread); false when there was none. */
+	bool RunOne();
+
+	/** Blocks until a completion is queued or Until passes; true when one is queued. */
+	bool WaitUntil(std::chrono::steady_clock::time_point Until);
+
+private:
+	std::mutex Mutex;
+	std::condition_variable Posted;
+	std::deque<TUniqueFunction<void()>> Queued;
 };
 
 /** One round of a request, from ProcessRequest to its completion; whoever claims it first completes it. */
@@ -88,10 +114,10 @@ public:
 	virtual const FHttpResponsePtr GetResponse() const override;
 
 	/**
-	 * Claims Round's completion and queues it for the game thread. Called by the worker when a transfer ends
-	 * and by CancelRequest; only the first caller for a round gets through.
+	 * Claims Round's completion and queues it in Completions for the game thread. Called by the worker when a
+	 * transfer ends and by CancelRequest; only the first caller for a round gets through.
 	 */
-	static void PostCompletion(const TSharedRef<FCurlHttpRequest>& Request, const std::shared_ptr<FCurlRound>& Round, FHttpResponsePtr Response, EHttpFailureReason Reason);
+	static void PostCompletion(FCurlCompletions& Completions, const TSharedRef<FCurlHttpRequest>& Request, const std::shared_ptr<FCurlRound>& Round, FHttpResponsePtr Response, EHttpFailureReason Reason);
 
 private:
 	void FinishOnGameThread(const std::shared_ptr<FCurlRound>& Round, FHttpResponsePtr InResponse, EHttpFailureReason Reason);

@@ -1,7 +1,9 @@
 #include "HttpManager.h"
 
+#include "CurlHttp.h"
 #include "HttpModule.h"
 #include "StandIn/StandInGameThread.h"
+#include "StandIn/StandInHttp.h"
 
 #include <curl/curl.h>
 
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -81,6 +84,31 @@ namespace
 			| ((Events & (EPOLLERR | EPOLLHUP)) ? CURL_CSELECT_ERR : 0);
 	}
 
+	/** How long a flush waits before it cancels what is pending, and then for the cancelled requests; negative: no limit. */
+	struct FFlushLimits
+	{
+		double SoftSeconds;
+		double HardSeconds;
+	};
+
+	/** The shut-down flush's limits (the engine keeps them in its configuration, per platform). */
+	constexpr FFlushLimits DefaultShutdownLimits{5.0, 2.0};
+	std::atomic<double> ShutdownSoftSeconds{DefaultShutdownLimits.SoftSeconds};
+	std::atomic<double> ShutdownHardSeconds{DefaultShutdownLimits.HardSeconds};
+
+	FFlushLimits LimitsFor(EHttpFlushReason Reason)
+	{
+		switch (Reason)
+		{
+		case EHttpFlushReason::Shutdown:
+			return {ShutdownSoftSeconds.load(), ShutdownHardSeconds.load()};
+		case EHttpFlushReason::FullFlush:
+			return {-1.0, -1.0};
+		default:
+			return {10.0, 5.0};
+		}
+	}
+
 	EHttpFailureReason ReasonOf(CURLcode Code)
 	{
 		switch (Code)
@@ -120,6 +148,9 @@ struct FHttpManager::FImpl
 	int WakeEvent = -1;
 	std::thread Worker;
 	bool bStop = false;
+	/** While a flush runs: new transfers are not started. */
+	bool bFlushing = false;
+	std::shared_ptr<FCurlCompletions> Completions = std::make_shared<FCurlCompletions>();
 	std::vector<FTransfer*> Active;
 	/** Easy handles of finished transfers, reset and kept for the next ones. */
 	std::vector<CURL*> IdleHandles;
@@ -231,10 +262,10 @@ void FHttpManager::AddTransfer(TSharedRef<FCurlHttpRequest> Request, std::shared
 	Transfer->Round = MoveTemp(Round);
 	Transfer->Snapshot = MoveTemp(Snapshot);
 	std::unique_lock<std::mutex> Guard(Impl->Mutex);
-	if (Impl->bStop)
+	if (Impl->bStop || Impl->bFlushing)
 	{
 		Guard.unlock();
-		FCurlHttpRequest::PostCompletion(Request, Transfer->Round, nullptr, EHttpFailureReason::Cancelled);
+		FCurlHttpRequest::PostCompletion(*Impl->Completions, Request, Transfer->Round, nullptr, EHttpFailureReason::Cancelled);
 		delete Transfer;
 		return;
 	}
@@ -248,6 +279,67 @@ void FHttpManager::AddTransfer(TSharedRef<FCurlHttpRequest> Request, std::shared
 void FHttpManager::WakeUp()
 {
 	Impl->Wake();
+}
+
+FCurlCompletions& FHttpManager::GetCompletions()
+{
+	return *Impl->Completions;
+}
+
+void FHttpManager::Flush(EHttpFlushReason FlushReason)
+{
+	check(IsInGameThread());
+	const FFlushLimits Limits = LimitsFor(FlushReason);
+	using FClock = std::chrono::steady_clock;
+	const FClock::time_point Start = FClock::now();
+	const auto After = [Start](double Seconds) { return Start + std::chrono::duration_cast<FClock::duration>(std::chrono::duration<double>(Seconds)); };
+	const FClock::time_point SoftEnd = Limits.SoftSeconds < 0.0 ? FClock::time_point::max() : After(Limits.SoftSeconds);
+	const FClock::time_point HardEnd = Limits.SoftSeconds < 0.0 || Limits.HardSeconds < 0.0 ? FClock::time_point::max() : After(Limits.SoftSeconds + Limits.HardSeconds);
+	{
+		std::lock_guard<std::mutex> Guard(Impl->Mutex);
+		if (Impl->bStop)
+		{
+			return;
+		}
+		Impl->bFlushing = true;
+	}
+	bool bCancelled = false;
+	while (FClock::now() < HardEnd)
+	{
+		// The completions that arrived run here, as the game thread would run them; one may start a request,
+		// which completes at once.
+		while (FClock::now() < HardEnd && Impl->Completions->RunOne())
+		{
+		}
+		bool bIdle = false;
+		bool bCancelNow = false;
+		{
+			std::lock_guard<std::mutex> Guard(Impl->Mutex);
+			bIdle = Impl->Active.empty();
+			bCancelNow = !bIdle && !bCancelled && FClock::now() >= SoftEnd;
+			if (bCancelNow)
+			{
+				for (FTransfer* Transfer : Impl->Active)
+				{
+					Transfer->Round->bAbort = true;
+				}
+			}
+		}
+		if (bCancelNow)
+		{
+			// The worker drops the cancelled transfers; their completions come back as cancelled.
+			bCancelled = true;
+			Impl->Wake();
+		}
+		if (bIdle && !Impl->Completions->RunOne())
+		{
+			break;
+		}
+		const FClock::time_point Next = FClock::now() + std::chrono::milliseconds(10);
+		Impl->Completions->WaitUntil(std::min({Next, bCancelled ? HardEnd : SoftEnd, HardEnd}));
+	}
+	std::lock_guard<std::mutex> Guard(Impl->Mutex);
+	Impl->bFlushing = false;
 }
 
 void FHttpManager::Shutdown()
@@ -415,18 +507,18 @@ void FHttpManager::FImpl::Finish(FTransfer* Transfer, CURLcode Result)
 	TSharedRef<FCurlHttpRequest> Request = Transfer->Request.ToSharedRef();
 	if (Transfer->Round->bAbort.load())
 	{
-		FCurlHttpRequest::PostCompletion(Request, Transfer->Round, nullptr, EHttpFailureReason::Cancelled);
+		FCurlHttpRequest::PostCompletion(*Completions, Request, Transfer->Round, nullptr, EHttpFailureReason::Cancelled);
 	}
 	else if (Result == CURLE_OK)
 	{
 		long Code = 0;
 		curl_easy_getinfo(Transfer->Easy, CURLINFO_RESPONSE_CODE, &Code);
 		FHttpResponsePtr Response = MakeShared<FCurlHttpResponse>(Transfer->Snapshot.Url, (int32)Code, MoveTemp(Transfer->ResponseHeaders), MoveTemp(Transfer->ResponseBody));
-		FCurlHttpRequest::PostCompletion(Request, Transfer->Round, MoveTemp(Response), EHttpFailureReason::None);
+		FCurlHttpRequest::PostCompletion(*Completions, Request, Transfer->Round, MoveTemp(Response), EHttpFailureReason::None);
 	}
 	else
 	{
-		FCurlHttpRequest::PostCompletion(Request, Transfer->Round, nullptr, ReasonOf(Result));
+		FCurlHttpRequest::PostCompletion(*Completions, Request, Transfer->Round, nullptr, ReasonOf(Result));
 	}
 	Release(Transfer);
 }
@@ -503,4 +595,15 @@ void FHttpManager::FImpl::Run()
 			Drive(Fd, SelectFlagsOf(Events[Index].events));
 		}
 	}
+}
+
+void FStandInHttp::SetShutdownFlushLimits(double SoftSeconds, double HardSeconds)
+{
+	ShutdownSoftSeconds = SoftSeconds;
+	ShutdownHardSeconds = HardSeconds;
+}
+
+void FStandInHttp::ResetShutdownFlushLimits()
+{
+	SetShutdownFlushLimits(DefaultShutdownLimits.SoftSeconds, DefaultShutdownLimits.HardSeconds);
 }

@@ -30,6 +30,8 @@ void FHttpModule::ShutdownModule()
 {
 	if (HttpManager)
 	{
+		// The requests still pending finish, or are cancelled, and their completions run before the module goes.
+		HttpManager->Flush(EHttpFlushReason::Shutdown);
 		HttpManager->Shutdown();
 		delete HttpManager;
 		HttpManager = nullptr;

@@ -141,9 +141,10 @@ bool FZizevaAuthFlow::SavePersisted() const
 	FString Text;
 	FJsonSerializer::Serialize(Object, TJsonWriterFactory<>::Create(&Text));
 	const FString Path = StateFilePath();
-	if (!ZizevaStatePaths::SaveStringAtomically(Text, Path))
+	FString Why;
+	if (!ZizevaStatePaths::SaveStringAtomically(Text, Path, Why))
 	{
-		UE_LOG(LogZizevaAuth, Warning, TEXT("Could not write the sign-in state %s"), *Path);
+		UE_LOG(LogZizevaAuth, Warning, TEXT("Could not write the sign-in state %s: %s"), *Path, *Why);
 		return false;
 	}
 	return true;

@@ -328,9 +328,10 @@ bool FZizevaSession::SaveState() const
 	TSharedRef<TJsonWriter<>> Writer = TJsonWriterFactory<>::Create(&Text);
 	FJsonSerializer::Serialize(State, Writer);
 	const FString Path = StateFilePath();
-	if (!ZizevaStatePaths::SaveStringAtomically(Text, Path))
+	FString Why;
+	if (!ZizevaStatePaths::SaveStringAtomically(Text, Path, Why))
 	{
-		UE_LOG(LogZizevaSession, Error, TEXT("Cannot write the Zizeva session state %s."), *Path);
+		UE_LOG(LogZizevaSession, Error, TEXT("Cannot write the Zizeva session state %s: %s."), *Path, *Why);
 		return false;
 	}
 	return true;

@@ -131,7 +131,8 @@ void FZizevaSyncService::SavePending() const
 	}
 
 	const FString Path = PendingFilePath();
-	if (ZizevaStatePaths::SaveStringAtomically(SerializePending(Copy), Path))
+	FString Why;
+	if (ZizevaStatePaths::SaveStringAtomically(SerializePending(Copy), Path, Why))
 	{
 		bPendingWriteFailed = false;
 		bPendingLoadFailed = false;
@@ -139,7 +140,7 @@ void FZizevaSyncService::SavePending() const
 	else
 	{
 		bPendingWriteFailed = true;
-		UE_LOG(LogZizevaSync, Warning, TEXT("could not write %s; the next save tries again"), *Path);
+		UE_LOG(LogZizevaSync, Warning, TEXT("could not write %s: %s; the next save tries again"), *Path, *Why);
 	}
 }
 

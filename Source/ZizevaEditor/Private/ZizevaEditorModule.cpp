@@ -2,6 +2,8 @@
 
 #include "Framework/Application/SlateApplication.h"
 #include "HAL/PlatformTime.h"
+#include "HttpManager.h"
+#include "HttpModule.h"
 #include "ISequencerModule.h"
 #include "Modules/ModuleManager.h"
 #include "PropertyEditorModule.h"
@@ -39,6 +41,7 @@ namespace
 	/** The module-wide copy of the holder that GetServices hands out. */
 	TSharedPtr<FZizevaEditorServices> GModuleServices;
 
+	const FName HttpModuleName(TEXT("HTTP"));
 	const FName PropertyEditorModuleName(TEXT("PropertyEditor"));
 	const FName SequencerModuleName(TEXT("Sequencer"));
 
@@ -316,6 +319,16 @@ void FZizevaEditorModule::ShutdownModule()
 
 	Services.Reset();
 	GModuleServices.Reset();
+
+	// No answer can reach what was released above. The calls still on their way (the presence and host session
+	// just withdrawn, a lease released) finish here, or are cancelled, while the plugin's modules still stand: left
+	// to the engine's own flush when the HTTP module shuts down, after them, their completions would run in modules
+	// that have shut down.
+	ShownUpdateNotices.Reset();
+	if (FHttpModule* Http = FModuleManager::GetModulePtr<FHttpModule>(HttpModuleName))
+	{
+		Http->GetHttpManager().Flush(EHttpFlushReason::Shutdown);
+	}
 }
 
 void FZizevaEditorModule::UnbindHandlers()

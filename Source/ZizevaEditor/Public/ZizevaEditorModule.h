@@ -172,8 +172,8 @@ private:
 	TSharedPtr<FZizevaEditorServices> Services;
 	/** Stills asked for by the sync service and not completed yet; its callbacks hold it weakly. */
 	TSharedRef<FZizevaCaptureJobs> CaptureJobs;
-	/** Plugin-update notices already shown in this editor run. */
-	TSharedRef<TSet<FString>> ShownUpdateNotices;
+	/** Plugin-update notices already shown in this editor run; released at shut-down, so that no late answer shows one. */
+	TSharedPtr<TSet<FString>> ShownUpdateNotices;
 	/** Runs the host commands; made after the services it uses, shut down before they are released. */
 	TSharedPtr<FZizevaCommandRouter> CommandRouter;
 	/** The marker track editor's registration with the Sequencer module. */

@@ -1,11 +1,14 @@
 // The HTTP module against a real HTTP server on 127.0.0.1: verbs, headers and bodies as sent, responses as
-// received (undecoded, header lines in arrival order), delivery on the game thread, cancel and failures.
+// received (undecoded, header lines in arrival order), delivery on the game thread, cancel and failures, and the
+// flush of what is pending when the module shuts down.
 #include "HttpRawPeer.h"
 #include "HttpModule.h"
 #include "Interfaces/IHttpRequest.h"
 #include "Interfaces/IHttpResponse.h"
 #include "Misc/Compression.h"
+#include "Modules/ModuleManager.h"
 #include "PlatformHttp.h"
+#include "StandIn/StandInHttp.h"
 
 #include <gtest/gtest.h>
 
@@ -322,6 +325,62 @@ TEST_F(HttpModuleTest, HttpVersionOptionAndTimeoutAreKept)
 	TSharedRef<FCompletionLog> Log = Run(Slow);
 	EXPECT_FALSE(Log->bConnected);
 	EXPECT_EQ(Slow->GetFailureReason(), EHttpFailureReason::TimedOut);
+}
+
+TEST_F(HttpModuleTest, ShuttingDownWaitsForThePendingRequestsAndRunsEveryCompletion)
+{
+	// What is pending gets half a second to finish; then it is cancelled.
+	FStandInHttp::SetShutdownFlushLimits(0.5, 1.0);
+	FScriptedReply Slow;
+	Slow.Body = "late but in time";
+	Slow.DelayMs = 200;
+	FHttpRequestRef Answered = FHttpModule::Get().CreateRequest();
+	Answered->SetURL(BaseUrl + Slow.Path());
+	FHttpRequestRef Hanging = FHttpModule::Get().CreateRequest();
+	Hanging->SetURL(BaseUrl + TEXT("/hang/at-shutdown"));
+	// A request that a completion starts while the module shuts down: it is not sent, and completes at once.
+	FHttpRequestRef Late = FHttpModule::Get().CreateRequest();
+	Late->SetURL(BaseUrl + TEXT("/echo/started-at-shutdown"));
+	const TSharedRef<FCompletionLog> AnsweredLog = Track(Answered);
+	const TSharedRef<FCompletionLog> HangingLog = Track(Hanging);
+	const TSharedRef<FCompletionLog> LateLog = Track(Late);
+	Answered->OnProcessRequestComplete().BindLambda([AnsweredLog, Late](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected)
+		{
+			++AnsweredLog->Count;
+			AnsweredLog->bConnected = bConnected;
+			AnsweredLog->bOnGameThread = IsInGameThread();
+			AnsweredLog->Response = Response;
+			Late->ProcessRequest();
+		});
+	ASSERT_TRUE(Answered->ProcessRequest());
+	ASSERT_TRUE(Hanging->ProcessRequest());
+
+	EXPECT_TRUE(FModuleManager::Get().UnloadModule(FName(TEXT("HTTP"))));
+	FStandInHttp::ResetShutdownFlushLimits();
+	// Every completion ran inside the shut-down, on the game thread, without a pump.
+	EXPECT_EQ(AnsweredLog->Count, 1);
+	EXPECT_TRUE(AnsweredLog->bConnected);
+	EXPECT_TRUE(AnsweredLog->bOnGameThread);
+	ASSERT_TRUE(AnsweredLog->Response.IsValid());
+	EXPECT_EQ(BytesToStd(AnsweredLog->Response->GetContent()), "late but in time");
+	EXPECT_EQ(HangingLog->Count, 1);
+	EXPECT_FALSE(HangingLog->bConnected);
+	EXPECT_TRUE(HangingLog->bOnGameThread);
+	EXPECT_EQ(Hanging->GetFailureReason(), EHttpFailureReason::Cancelled);
+	EXPECT_EQ(LateLog->Count, 1);
+	EXPECT_FALSE(LateLog->bConnected);
+	EXPECT_EQ(Late->GetFailureReason(), EHttpFailureReason::Cancelled);
+	PumpFor(0.2);
+	EXPECT_EQ(AnsweredLog->Count + HangingLog->Count + LateLog->Count, 3) << "each completion runs once";
+
+	// The next use loads the module again; the request started during the shut-down never reached the peer.
+	FHttpRequestRef Seen = FHttpModule::Get().CreateRequest();
+	Seen->SetURL(BaseUrl + TEXT("/requests"));
+	const TSharedRef<FCompletionLog> SeenLog = Run(Seen);
+	ASSERT_TRUE(SeenLog->Response.IsValid());
+	const std::string Requests = BytesToStd(SeenLog->Response->GetContent());
+	EXPECT_NE(Requests.find("/hang/at-shutdown"), std::string::npos) << Requests;
+	EXPECT_EQ(Requests.find("/echo/started-at-shutdown"), std::string::npos) << Requests;
 }
 
 TEST(GenericPlatformHttpTest, UrlEncodesAndDecodes)

@@ -29,6 +29,8 @@ namespace HttpTest
 		bool bCut = false;
 		/** When positive, the peer replaces "@NEST@" in the body with this many '[' and as many ']'. */
 		int Nest = 0;
+		/** When positive, the peer answers only after this many milliseconds. */
+		int DelayMs = 0;
 
 		/** The path that makes the raw peer give this answer; the peer ignores whatever follows it. */
 		FString Path() const
@@ -46,6 +48,10 @@ namespace HttpTest
 			if (Nest > 0)
 			{
 				Spec["nest"] = Nest;
+			}
+			if (DelayMs > 0)
+			{
+				Spec["delayMs"] = DelayMs;
 			}
 			const std::string Text = Spec.dump();
 			FString Encoded = FBase64::Encode(StdToBytes(Text), EBase64Mode::UrlSafe);

@@ -335,8 +335,9 @@ TEST_F(ZizevaEditorLibraryAutomationPicture, FailuresWarnAndWriteNoFile)
 			Kept = Unshown;
 		}, Path, NoCapture},
 		{"there is no main window", [] { FStandInSlate::ResetTabManager(); }, Path, NoCapture},
-		{"the path lies under a file", [] {}, Unwritable, "CaptureEditor: cannot write " + Str(Unwritable) + ". "},
-		{"the path is empty", [] {}, FString(), "CaptureEditor: cannot write . "},
+		{"the path lies under a file", [] {}, Unwritable,
+			"CaptureEditor: cannot write " + Str(Unwritable) + ": cannot make the folder " + Str(Dir.File(TEXT("plain"))) + ": File exists (errno 17)."},
+		{"the path is empty", [] {}, FString(), "CaptureEditor: cannot write : no path was given."},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -366,7 +367,13 @@ TEST_F(ZizevaEditorLibraryAutomationPicture, AFailedWriteKeepsThePictureThatWasT
 		Rect = UZizevaEditorLibrary::CaptureEditor(Path);
 	}
 	EXPECT_EQ(Str(Rect), Str(FVector4(0.0, 0.0, 0.0, 0.0)));
-	EXPECT_EQ(Warnings(), "CaptureEditor: cannot write " + Str(Path) + ". ");
+	// The reason names the step and the temporary file it was working on ("editor.png.<8 hex digits>.tmp").
+	const std::string Warning = Warnings();
+	const std::string Start = "CaptureEditor: cannot write " + Str(Path) + ": cannot write the temporary file editor.png.";
+	const std::string End = ".tmp: File too large (errno 27).";
+	EXPECT_EQ(Warning.size(), Start.size() + 8 + End.size()) << Warning;
+	EXPECT_EQ(Warning.substr(0, Start.size()), Start) << Warning;
+	EXPECT_TRUE(Warning.size() > End.size() && Warning.substr(Warning.size() - End.size()) == End) << Warning;
 	TArray<uint8> After;
 	ASSERT_TRUE(FFileHelper::LoadFileToArray(After, *Path));
 	EXPECT_TRUE(After == Before) << "the old picture stays whole";

@@ -124,13 +124,8 @@ TEST(ZizevaEditorShellService, TheEditorAnnouncesItselfAndWithdrawsWhenItCloses)
 	EXPECT_EQ(FStandInNotifications::GetText(FStandInNotifications::GetAllToasts()[0]).ToString(), TEXT("Update Zizeva to 9.9.9 to keep syncing."));
 
 	// Linked: the presence reaches the project, and the project's name is fetched.
-	const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Services->Api, TEXT("Previs"));
+	const FString ProjectId = ZizevaDevServiceTest::LinkNewProject(*Services->Api, *Services->Sync, TEXT("Previs"));
 	ASSERT_FALSE(ProjectId.IsEmpty());
-	TOptional<bool> Linked;
-	Services->Sync->LinkProject(ProjectId, TEXT("/Game/Cine/Main.Main"), FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphens), TEXT("24/1"), FString(),
-		[&Linked](bool bOk, FString) { Linked = bOk; });
-	ASSERT_TRUE(ZizevaTest::PumpUntil([&Linked]() { return Linked.IsSet(); }));
-	ASSERT_TRUE(Linked.GetValue());
 	const FString PresenceKey = FString::Printf(TEXT("user_dev/%s"), *Services->SessionId);
 	const auto HasPresence = [&State, &ProjectId, &PresenceKey]()
 	{

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace ZizevaShellTest
 {
 	const FName EditorModuleName(TEXT("ZizevaEditor"));
@@ -53,6 +55,60 @@ namespace ZizevaShellTest
 		}
 		return Texts;
 	}
+
+	/** Weak references to the services holder and every service in it, to see which outlive the module. */
+	class FServiceWatch
+	{
+	public:
+		explicit FServiceWatch(const TSharedPtr<FZizevaEditorServices>& Services)
+		{
+			Watch("the holder", Services);
+			Watch("the session", Services->Session);
+			Watch("the API", Services->Api);
+			Watch("the realtime channel", Services->Realtime);
+			Watch("the link record", Services->Link);
+			Watch("the scene mirror", Services->SceneMirror);
+			Watch("the sync service", Services->Sync);
+			Watch("the sequence lease", Services->Lease);
+			Watch("the send component", Services->Send);
+			Watch("the clip renderer", Services->ClipRender);
+			Watch("the render-graph sender", Services->GraphSend);
+		}
+
+		/** The names of those still alive, joined by ", "; empty when every one is gone. */
+		std::string Alive() const
+		{
+			std::string Names;
+			for (const TPair<const char*, TFunction<bool()>>& Each : Watched)
+			{
+				if (Each.Value())
+				{
+					Names += (Names.empty() ? "" : ", ") + std::string(Each.Key);
+				}
+			}
+			return Names;
+		}
+
+		/** The names of all, as Alive gives them while every one lives. */
+		std::string All() const
+		{
+			std::string Names;
+			for (const TPair<const char*, TFunction<bool()>>& Each : Watched)
+			{
+				Names += (Names.empty() ? "" : ", ") + std::string(Each.Key);
+			}
+			return Names;
+		}
+
+	private:
+		template <typename T>
+		void Watch(const char* Name, const TSharedPtr<T>& Shared)
+		{
+			Watched.Add({Name, [Weak = TWeakPtr<T>(Shared)]() { return Weak.IsValid(); }});
+		}
+
+		TArray<TPair<const char*, TFunction<bool()>>> Watched;
+	};
 
 	/** Keeps every call's procedure, the requests of the editor's two records and the uploads it asks for, and
 	 *  stops each call before it is sent (as an unreachable service would: code 14). */

@@ -169,35 +169,11 @@ TEST_F(FEditorShellTest, ShutDownFreesTheHolderAndEveryServiceItHeld)
 		{
 			ZizevaTest::StepVirtual(0.1);
 		}
-		TArray<TPair<const char*, TFunction<bool()>>> Alive;
-		const auto Watch = [&Alive](const char* Name, const auto& Shared)
-		{
-			Alive.Add({Name, [Weak = Shared.ToWeakPtr()]() { return Weak.IsValid(); }});
-		};
-		{
-			const TSharedPtr<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices();
-			ASSERT_TRUE(Services.IsValid());
-			Watch("the holder", Services);
-			Watch("the session", Services->Session);
-			Watch("the API", Services->Api);
-			Watch("the realtime channel", Services->Realtime);
-			Watch("the link record", Services->Link);
-			Watch("the scene mirror", Services->SceneMirror);
-			Watch("the sync service", Services->Sync);
-			Watch("the sequence lease", Services->Lease);
-			Watch("the send component", Services->Send);
-			Watch("the clip renderer", Services->ClipRender);
-			Watch("the render-graph sender", Services->GraphSend);
-		}
-		for (const TPair<const char*, TFunction<bool()>>& Each : Alive)
-		{
-			EXPECT_TRUE(Each.Value()) << Each.Key << " while running";
-		}
+		ASSERT_TRUE(FZizevaEditorModule::GetServices().IsValid());
+		const FServiceWatch Watch(FZizevaEditorModule::GetServices());
+		EXPECT_EQ(Watch.Alive(), Watch.All()) << "while running";
 		StopModule();
-		for (const TPair<const char*, TFunction<bool()>>& Each : Alive)
-		{
-			EXPECT_FALSE(Each.Value()) << Each.Key << " after shut-down";
-		}
+		EXPECT_EQ(Watch.Alive(), "") << "after shut-down";
 	}
 }
 

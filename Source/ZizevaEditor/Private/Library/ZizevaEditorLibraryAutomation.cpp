@@ -624,9 +624,9 @@ FVector4 UZizevaEditorLibrary::CaptureEditor(const FString& Path)
 
 	TArray<uint8> Png;
 	FString Error;
-	if (!ZizevaFrameCapture::EncodePng(Picture, Size, Png, Error) || !ZizevaStatePaths::SaveArrayAtomically(Png, Path, false))
+	if (!ZizevaFrameCapture::EncodePng(Picture, Size, Png, Error) || !ZizevaStatePaths::SaveArrayAtomically(Png, Path, false, Error))
 	{
-		UE_LOG(LogZizevaScripting, Warning, TEXT("CaptureEditor: cannot write %s. %s"), *Path, *Error);
+		UE_LOG(LogZizevaScripting, Warning, TEXT("CaptureEditor: cannot write %s: %s."), *Path, *Error);
 		return ZizevaEditorLibrary::NoRect;
 	}
 	return FVector4(Origin.X, Origin.Y, Origin.X + Size.X, Origin.Y + Size.Y);
