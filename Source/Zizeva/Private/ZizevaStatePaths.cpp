@@ -18,6 +18,7 @@
 #include <unistd.h>
 #elif PLATFORM_WINDOWS
 #include "Windows/WindowsHWrapper.h"
+#include "ZizevaUndoWindowsMacros.h"
 #endif
 
 namespace
