@@ -39,6 +39,7 @@ headers, so that no Linux system header takes part.
 Prints what it compiles and every compiler message; exits 1 when any compile fails or nothing is found to compile.
 """
 import argparse
+import hashlib
 import json
 import os
 import re
@@ -344,11 +345,12 @@ def plan_fixtures(build, compiler, fixtures, module, linux):
     if len(fixtures) == 1:
         planner.add('alone', fixtures[0], command, module, directory, fixtures[0], linux=linux)
     else:
-        unity = os.path.join(build, 'WindowsCheck', 'Fixtures', 'unity-%d.cpp' % os.getpid())
+        name = 'Fixtures-' + hashlib.sha1('\n'.join(fixtures).encode()).hexdigest()[:12]
+        unity = os.path.join(build, 'WindowsCheck', 'Fixtures', name + '.cpp')
         os.makedirs(os.path.dirname(unity), exist_ok=True)
         write_if_changed(unity, ''.join('#include "%s"\n' % source for source in fixtures))
         planner.add('unity', unity, command, module, directory, unity, linux=linux)
-        ordered = order_unity('Fixtures-%d' % os.getpid(), fixtures, build)
+        ordered = order_unity(name, fixtures, build)
         if ordered:
             planner.add('order', ordered, command, module, directory, ordered, linux=linux)
     if not linux:
