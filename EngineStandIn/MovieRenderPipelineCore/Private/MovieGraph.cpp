@@ -10,6 +10,7 @@
 #include "Graph/Nodes/MovieGraphOutputNode.h"
 #include "Graph/Nodes/MovieGraphRenderLayerNode.h"
 #include "Graph/Nodes/MovieGraphSubgraphNode.h"
+#include "StandIn/StandInMovieGraph.h"
 
 FName UMovieGraphNode::GlobalsPinName(TEXT("Globals"));
 FString UMovieGraphNode::GlobalsPinNameString(TEXT("Globals"));
@@ -30,6 +31,16 @@ void UMovieGraphSubgraphNode::SetSubGraphAsset(const TSoftObjectPtr<UMovieGraphC
 UMovieGraphConfig* UMovieGraphSubgraphNode::GetSubgraphAsset() const
 {
 	return SubgraphAsset.LoadSynchronous();
+}
+
+UMovieGraphConfig* StandInMovieGraph::GetSubgraphAsset(const UMovieGraphSubgraphNode* Node)
+{
+	return Node->GetSubgraphAsset();
+}
+
+void StandInMovieGraph::SetSubGraphAsset(UMovieGraphSubgraphNode* Node, UMovieGraphConfig* Graph)
+{
+	Node->SetSubGraphAsset(Graph);
 }
 UMovieGraphOutput::UMovieGraphOutput(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMovieGraphRenderLayerNode::UMovieGraphRenderLayerNode(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}

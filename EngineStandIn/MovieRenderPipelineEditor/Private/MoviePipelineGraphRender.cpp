@@ -7,6 +7,7 @@
 #include "Graph/Nodes/MovieGraphImageSequenceOutputNode.h"
 #include "Graph/Nodes/MovieGraphRenderLayerNode.h"
 #include "Graph/Nodes/MovieGraphSubgraphNode.h"
+#include "StandIn/StandInMovieGraph.h"
 #include "HAL/FileManager.h"
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
@@ -35,7 +36,7 @@ namespace
 			OutNodes.Add(Node);
 			if (const UMovieGraphSubgraphNode* Subgraph = Cast<UMovieGraphSubgraphNode>(Node))
 			{
-				const UMovieGraphConfig* Inner = Subgraph->GetSubgraphAsset();
+				const UMovieGraphConfig* Inner = StandInMovieGraph::GetSubgraphAsset(Subgraph);
 				if (Inner && !Entered.Contains(Inner) && Inner->GetOutputNode())
 				{
 					Entered.Add(Inner);

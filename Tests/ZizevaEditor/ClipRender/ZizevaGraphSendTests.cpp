@@ -13,6 +13,7 @@
 #include "Graph/Nodes/MovieGraphGlobalOutputSettingNode.h"
 #include "Graph/Nodes/MovieGraphImageSequenceOutputNode.h"
 #include "Graph/Nodes/MovieGraphSubgraphNode.h"
+#include "StandIn/StandInMovieGraph.h"
 #include "HAL/FileManager.h"
 #include "ISequencer.h"
 #include "LevelEditorViewport.h"
@@ -494,7 +495,7 @@ TEST_F(FGraphSendTest, EveryBranchOfNestedSubGraphsRendersAcrossCollections)
 	};
 	auto AddSubgraph = [](UMovieGraphConfig* Graph, UMovieGraphConfig* Runs) {
 		UMovieGraphSubgraphNode* Node = Graph->ConstructRuntimeNode<UMovieGraphSubgraphNode>();
-		Node->SetSubGraphAsset(Runs);
+		StandInMovieGraph::SetSubGraphAsset(Node, Runs);
 		return Node;
 	};
 	UMovieGraphConfig* Renders = MakeGraph(TEXT("NestedRenders"));

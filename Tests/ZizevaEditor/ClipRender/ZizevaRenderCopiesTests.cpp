@@ -5,6 +5,7 @@
 #include "Graph/MovieGraphPin.h"
 #include "Graph/Nodes/MovieGraphGlobalOutputSettingNode.h"
 #include "Graph/Nodes/MovieGraphSubgraphNode.h"
+#include "StandIn/StandInMovieGraph.h"
 #include "LevelSequence.h"
 #include "MovieRenderPipelineDataTypes.h"
 #include "MovieScene.h"
@@ -367,7 +368,7 @@ TEST_F(FRenderCopiesTest, AGraphCopyKeepsWhateverFedTheGlobalsBranch)
 	UMovieGraphConfig* Inner = MakeGraph(TEXT("InnerGraph"));
 	UMovieGraphConfig* Outer = MakeGraph(TEXT("OuterGraph"));
 	UMovieGraphSubgraphNode* Subgraph = Outer->ConstructRuntimeNode<UMovieGraphSubgraphNode>();
-	Subgraph->SetSubGraphAsset(Inner);
+	StandInMovieGraph::SetSubGraphAsset(Subgraph, Inner);
 	ASSERT_TRUE(Outer->AddLabeledEdge(Subgraph, UMovieGraphNode::GlobalsPinName, Outer->GetOutputNode(), UMovieGraphNode::GlobalsPinName));
 	UMovieGraphConfig* OuterCopy = ZizevaGraphSend::PrepareGraphCopy(Outer, TEXT("/Saved/C"), Held);
 	ASSERT_NE(OuterCopy, nullptr);
@@ -376,17 +377,17 @@ TEST_F(FRenderCopiesTest, AGraphCopyKeepsWhateverFedTheGlobalsBranch)
 	const UMovieGraphSubgraphNode* SubgraphCopy = Cast<UMovieGraphSubgraphNode>(FromSubgraph->Node);
 	ASSERT_NE(SubgraphCopy, nullptr);
 	EXPECT_EQ(FromSubgraph->Properties.Label, UMovieGraphNode::GlobalsPinName);
-	ASSERT_NE(SubgraphCopy->GetSubgraphAsset(), nullptr);
-	EXPECT_NE(SubgraphCopy->GetSubgraphAsset(), Inner);
-	EXPECT_TRUE(SubgraphCopy->GetSubgraphAsset()->HasAnyFlags(RF_Transient));
-	EXPECT_EQ(Subgraph->GetSubgraphAsset(), Inner);
+	ASSERT_NE(StandInMovieGraph::GetSubgraphAsset(SubgraphCopy), nullptr);
+	EXPECT_NE(StandInMovieGraph::GetSubgraphAsset(SubgraphCopy), Inner);
+	EXPECT_TRUE(StandInMovieGraph::GetSubgraphAsset(SubgraphCopy)->HasAnyFlags(RF_Transient));
+	EXPECT_EQ(StandInMovieGraph::GetSubgraphAsset(Subgraph), Inner);
 	// Its node names the copy by path only, so the render holds it along with the graph's copy.
 	EXPECT_TRUE(Held.Contains(TStrongObjectPtr<UObject>(OuterCopy)));
-	EXPECT_TRUE(Held.Contains(TStrongObjectPtr<UObject>(SubgraphCopy->GetSubgraphAsset())));
+	EXPECT_TRUE(Held.Contains(TStrongObjectPtr<UObject>(StandInMovieGraph::GetSubgraphAsset(SubgraphCopy))));
 
 	// A graph that runs itself is copied once: the copy's sub-graph node runs the copy.
 	UMovieGraphConfig* Looping = MakeGraph(TEXT("LoopingGraph"));
-	Looping->ConstructRuntimeNode<UMovieGraphSubgraphNode>()->SetSubGraphAsset(Looping);
+	StandInMovieGraph::SetSubGraphAsset(Looping->ConstructRuntimeNode<UMovieGraphSubgraphNode>(), Looping);
 	UMovieGraphConfig* LoopingCopy = ZizevaGraphSend::PrepareGraphCopy(Looping, TEXT("/Saved/E"), Held);
 	ASSERT_NE(LoopingCopy, nullptr);
 	const UMovieGraphSubgraphNode* SelfCopy = nullptr;
@@ -395,7 +396,7 @@ TEST_F(FRenderCopiesTest, AGraphCopyKeepsWhateverFedTheGlobalsBranch)
 		SelfCopy = SelfCopy ? SelfCopy : Cast<UMovieGraphSubgraphNode>(Node);
 	}
 	ASSERT_NE(SelfCopy, nullptr);
-	EXPECT_EQ(SelfCopy->GetSubgraphAsset(), LoopingCopy);
+	EXPECT_EQ(StandInMovieGraph::GetSubgraphAsset(SelfCopy), LoopingCopy);
 
 	// No Globals input on the Outputs node: the plain copy.
 	UMovieGraphConfig* Renamed = MakeGraph(TEXT("RenamedGraph"));

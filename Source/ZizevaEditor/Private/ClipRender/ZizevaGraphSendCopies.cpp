@@ -19,6 +19,8 @@
 #include "Tracks/MovieSceneFadeTrack.h"
 #include "Tracks/MovieSceneSubTrack.h"
 #include "UObject/Package.h"
+#include "UObject/SoftObjectPtr.h"
+#include "UObject/UnrealType.h"
 #include "Capture/ZizevaCaptureConfig.h"
 #include "ZizevaProjectSettings.h"
 
@@ -36,6 +38,17 @@ namespace
 			Copy->ClearFlags(RF_Public | RF_Standalone);
 		}
 		return Copy;
+	}
+
+	/**
+	 * The graph a sub-graph node runs, through its reflected property SubgraphAsset: the node's class is MinimalAPI,
+	 * so its GetSubgraphAsset and SetSubGraphAsset need not link from this module. Null where the class has no such
+	 * property.
+	 */
+	TSoftObjectPtr<UMovieGraphConfig>* SubgraphAssetOf(UMovieGraphSubgraphNode* Node, FSoftObjectProperty*& OutProperty)
+	{
+		OutProperty = CastField<FSoftObjectProperty>(UMovieGraphSubgraphNode::StaticClass()->FindPropertyByName(TEXT("SubgraphAsset")));
+		return OutProperty ? OutProperty->ContainerPtrToValuePtr<TSoftObjectPtr<UMovieGraphConfig>>(Node) : nullptr;
 	}
 
 	/** A render copy of the graph and of every graph its sub-graph nodes run, at any depth; the copies'
@@ -60,9 +73,14 @@ namespace
 		for (UMovieGraphNode* Node : Copy->GetNodes())
 		{
 			UMovieGraphSubgraphNode* Subgraph = Cast<UMovieGraphSubgraphNode>(Node);
-			if (UMovieGraphConfig* Inner = Subgraph ? Subgraph->GetSubgraphAsset() : nullptr)
+			FSoftObjectProperty* Property = nullptr;
+			TSoftObjectPtr<UMovieGraphConfig>* Asset = Subgraph ? SubgraphAssetOf(Subgraph, Property) : nullptr;
+			if (UMovieGraphConfig* Inner = Asset ? Asset->LoadSynchronous() : nullptr)
 			{
-				Subgraph->SetSubGraphAsset(DuplicateGraphForRender(Inner, Copies, KeepAlive));
+				// Set as the editor sets an edited property, so that the node updates what depends on it.
+				*Asset = DuplicateGraphForRender(Inner, Copies, KeepAlive);
+				FPropertyChangedEvent Changed(Property, EPropertyChangeType::ValueSet);
+				Subgraph->PostEditChangeProperty(Changed);
 			}
 		}
 		return Copy;
