@@ -172,8 +172,6 @@ def asks_for_compiler(path):
 
 def turn_for_msvc(line):
     """A conditional directive line with the compiler macros answered as MSVC answers them."""
-    def value(name):
-        return MSVC.get(name, '0')
     simple = re.match(r'^(\s*#\s*)(ifdef|ifndef)\s+(\w+)\s*(//.*)?$', line)
     if simple and COMPILER_MACRO.fullmatch(simple.group(3)):
         known = simple.group(3) in MSVC
@@ -181,7 +179,7 @@ def turn_for_msvc(line):
     line = re.sub(r'\bdefined\s*\(\s*(\w+)\s*\)|\bdefined\s+(\w+)',
                   lambda m: (('1' if (m.group(1) or m.group(2)) in MSVC else '0')
                              if COMPILER_MACRO.fullmatch(m.group(1) or m.group(2)) else m.group(0)), line)
-    return COMPILER_MACRO.sub(lambda m: value(m.group(1)), line)
+    return COMPILER_MACRO.sub(lambda m: MSVC.get(m.group(1), '0'), line)
 
 
 def msvc_copy(path, build):
