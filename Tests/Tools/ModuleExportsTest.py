@@ -97,6 +97,16 @@ class BuildExports(unittest.TestCase):
 				self.assert_hidden_and_linked_without_undefined(
 					'EngineStandIn/CMakeFiles/StandIn%s.dir/' % module, 'lib/libStandIn-%s.so' % module)
 
+	def test_a_minimal_api_class_of_the_stand_in_exports_its_type_and_no_unshown_member(self):
+		# UCLASS(MinimalAPI): StaticClass links from other modules, its functions (no export mark shown) do not, so
+		# a plugin module that called them directly would fail its --no-undefined link.
+		library = os.path.join(os.environ['ZIZEVA_BINARY_DIR'], 'lib', 'libStandIn-MovieRenderPipelineCore.so')
+		symbols = subprocess.run(['nm', '-D', '-C', '--defined-only', library], capture_output=True, text=True, check=True).stdout
+		names = {line.split(' ', 2)[2] for line in symbols.splitlines() if line.count(' ') >= 2}
+		self.assertIn('UMovieGraphSubgraphNode::StaticClass()', names)
+		members = [name for name in names if name.startswith('UMovieGraphSubgraphNode::') and 'StaticClass' not in name]
+		self.assertEqual(members, [])
+
 	def test_every_plugin_module_has_an_exports_check_built_hidden(self):
 		for module in ('ZizevaProtobuf', 'ZizevaConnect', 'ZizevaCentrifuge', 'ZizevaProto', 'Zizeva', 'ZizevaEditor'):
 			with self.subTest(module):
