@@ -42,6 +42,31 @@ void StandInMovieGraph::SetSubGraphAsset(UMovieGraphSubgraphNode* Node, UMovieGr
 {
 	Node->SetSubGraphAsset(Graph);
 }
+
+UMovieGraphPin* StandInMovieGraph::GetFirstConnectedPin(const UMovieGraphPin* Pin)
+{
+	return Pin->GetFirstConnectedPin();
+}
+
+TArray<UMovieGraphPin*> StandInMovieGraph::GetAllConnectedPins(const UMovieGraphPin* Pin)
+{
+	return Pin->GetAllConnectedPins();
+}
+
+UMovieGraphOutput* StandInMovieGraph::AddOutput(UMovieGraphConfig* Graph)
+{
+	return Graph->AddOutput();
+}
+
+TArray<UMovieGraphOutput*> StandInMovieGraph::GetOutputs(const UMovieGraphConfig* Graph)
+{
+	return Graph->GetOutputs();
+}
+
+bool StandInMovieGraph::AddLabeledEdge(UMovieGraphConfig* Graph, UMovieGraphNode* FromNode, const FName& FromPinLabel, UMovieGraphNode* ToNode, const FName& ToPinLabel)
+{
+	return Graph->AddLabeledEdge(FromNode, FromPinLabel, ToNode, ToPinLabel);
+}
 UMovieGraphOutput::UMovieGraphOutput(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMovieGraphRenderLayerNode::UMovieGraphRenderLayerNode(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMovieGraphDeferredRenderPassNode::UMovieGraphDeferredRenderPassNode(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}

@@ -16,6 +16,8 @@
 #include "Tracks/MovieSceneFadeTrack.h"
 #include "UObject/AssetRegistryTagsContext.h"
 #include "UObject/Package.h"
+#include "StandIn/StandInMovieScene.h"
+#include "StandIn/StandInMovieSceneTracks.h"
 
 namespace
 {
@@ -260,7 +262,7 @@ TEST_F(FMovieSceneTest, RootTracksAndTheCameraCutTrack)
 	EXPECT_TRUE(Cuts->IsEvalDisabled());
 	Cuts->SetLocalEvalDisabled(false);
 	EXPECT_FALSE(Cuts->IsEvalDisabled());
-	Cuts->SetRowEvalDisabled(true, 1);
+	StandInMovieScene::SetRowEvalDisabled(Cuts, true, 1);
 	EXPECT_TRUE(Cuts->IsRowEvalDisabled(1));
 	EXPECT_FALSE(Cuts->IsRowEvalDisabled(0));
 }
@@ -313,10 +315,10 @@ TEST_F(FMovieSceneTest, SubSectionsMapOuterTimeToTheirSequence)
 	ASSERT_NE(Section, nullptr);
 	UMovieSceneCinematicShotSection* ShotSection = Cast<UMovieSceneCinematicShotSection>(Section);
 	ASSERT_NE(ShotSection, nullptr);
-	EXPECT_EQ(ShotSection->GetShotDisplayName(), TEXT("Shot010"));
-	ShotSection->SetShotDisplayName(TEXT("Opening"));
-	EXPECT_EQ(ShotSection->GetShotDisplayName(), TEXT("Opening"));
-	EXPECT_EQ(Section->GetSequence(), Shot);
+	EXPECT_EQ(StandInMovieSceneTracks::GetShotDisplayName(ShotSection), TEXT("Shot010"));
+	StandInMovieSceneTracks::SetShotDisplayName(ShotSection, TEXT("Opening"));
+	EXPECT_EQ(StandInMovieSceneTracks::GetShotDisplayName(ShotSection), TEXT("Opening"));
+	EXPECT_EQ(StandInMovieScene::GetSequence(Section), Shot);
 	EXPECT_TRUE(Shots->ContainsSequence(*Shot));
 	EXPECT_EQ(Section->GetRange(), Span(24000, 72000));
 

@@ -9,8 +9,10 @@
 
 class UMovieSceneCameraCutSection;
 
-UCLASS()
-class MOVIESCENETRACKS_API UMovieSceneCameraCutTrack : public UMovieSceneNameableTrack
+/** A MinimalAPI class, as in the engine: other modules link its type and the members whose export mark a public
+ *  source shows. None is; AddNewCameraCut stays exported here, unsettled (see the module's API.md). */
+UCLASS(MinimalAPI)
+class UMovieSceneCameraCutTrack : public UMovieSceneNameableTrack
 {
 	GENERATED_BODY()
 
@@ -19,7 +21,7 @@ public:
 
 	/** A cut to the camera from StartTime (Modify first): it runs to the next cut's start, or to the end of
 	 *  the playback range; a cut running over StartTime ends there; an existing cut at StartTime is reused. */
-	UMovieSceneCameraCutSection* AddNewCameraCut(const FMovieSceneObjectBindingID& CameraBindingID, FFrameNumber StartTime);
+	MOVIESCENETRACKS_API UMovieSceneCameraCutSection* AddNewCameraCut(const FMovieSceneObjectBindingID& CameraBindingID, FFrameNumber StartTime);
 
 	virtual bool SupportsType(TSubclassOf<UMovieSceneSection> SectionClass) const override;
 	virtual UMovieSceneSection* CreateNewSection() override;

@@ -26,6 +26,7 @@
 #include "ZizevaSequencerMarkerSource.h"
 #include "Sequence/ZizevaSubjectBindings.h"
 #include "ZizevaSyncService.h"
+#include "Shared/ZizevaReflectedCalls.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaClipRender"
 
@@ -256,7 +257,7 @@ bool FZizevaClipRender::BuildClipJobs(FZizevaRenderJob& NewJob, const FZizevaCli
 		IFileManager::Get().DeleteDirectory(*Item.OutputDir, false, true);
 		const FString Label = ZizevaClipRender::ClipLabel(Item.Name, Item.MarkerId);
 
-		UMoviePipelineExecutorJob* ClipJob = RenderQueue->AllocateNewJob(UMoviePipelineExecutorJob::StaticClass());
+		UMoviePipelineExecutorJob* ClipJob = ZizevaReflectedCalls::AllocateNewJob(RenderQueue, UMoviePipelineExecutorJob::StaticClass());
 		ClipJob->JobName = Label;
 		ClipJob->Map = MapPath;
 		ClipJob->Author = Services->UserName;
@@ -320,7 +321,7 @@ bool FZizevaClipRender::BuildClipJobs(FZizevaRenderJob& NewJob, const FZizevaCli
 				return false;
 			}
 			KeepAlive.Emplace(ClayCopy);
-			UMoviePipelineExecutorJob* ClayJob = RenderQueue->AllocateNewJob(UMoviePipelineExecutorJob::StaticClass());
+			UMoviePipelineExecutorJob* ClayJob = ZizevaReflectedCalls::AllocateNewJob(RenderQueue, UMoviePipelineExecutorJob::StaticClass());
 			ClayJob->JobName = Label + TEXT(" clay");
 			ClayJob->Map = MapPath;
 			ClayJob->Author = Services->UserName;

@@ -32,6 +32,7 @@
 #include "ZizevaNotifications.h"
 #include "ZizevaProjectSettings.h"
 #include "ZizevaSyncService.h"
+#include "Shared/ZizevaReflectedCalls.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaGraphSend"
 
@@ -137,7 +138,7 @@ void FZizevaGraphSend::Start(UMovieSceneSequence* InSequence, const FString& Nam
 	GraphCopies = MoveTemp(Copies);
 
 	Queue.Reset(NewObject<UMoviePipelineQueue>(GetTransientPackage()));
-	UMoviePipelineExecutorJob* Job = Queue->AllocateNewJob(UMoviePipelineExecutorJob::StaticClass());
+	UMoviePipelineExecutorJob* Job = ZizevaReflectedCalls::AllocateNewJob(Queue.Get(), UMoviePipelineExecutorJob::StaticClass());
 	Job->JobName = Name;
 	Job->SetSequence(FSoftObjectPath(InSequence));
 	Job->Map = FSoftObjectPath(World);

@@ -23,6 +23,7 @@
 #include "UObject/UnrealType.h"
 #include "Capture/ZizevaCaptureConfig.h"
 #include "ZizevaProjectSettings.h"
+#include "Shared/ZizevaReflectedCalls.h"
 
 DEFINE_LOG_CATEGORY(LogZizevaGraphSend);
 
@@ -124,7 +125,7 @@ namespace
 			for (UMovieSceneSection* Section : Track->GetAllSections())
 			{
 				UMovieSceneSubSection* Sub = Cast<UMovieSceneSubSection>(Section);
-				UMovieSceneSequence* Played = Sub && Sub->IsActive() ? Sub->GetSequence() : nullptr;
+				UMovieSceneSequence* Played = Sub && Sub->IsActive() ? ZizevaReflectedCalls::GetSequence(Sub) : nullptr;
 				if (!Played || Context.Visited.Contains(Played) || !ZizevaGraphSend::HasFade(Played, Context.Memo))
 				{
 					continue;
@@ -148,7 +149,7 @@ namespace
 				}
 				Sub->Modify();
 				Sub->SetIsLocked(false);
-				Sub->SetSequence(Copy);
+				ZizevaReflectedCalls::SetSequence(Sub, Copy);
 				Sub->MarkAsChanged();
 			}
 		}
@@ -244,7 +245,7 @@ namespace ZizevaGraphSend
 			for (const UMovieSceneSection* Section : Track->GetAllSections())
 			{
 				const UMovieSceneSubSection* Sub = Cast<UMovieSceneSubSection>(Section);
-				if (Sub && Sub->IsActive() && HasFade(Sub->GetSequence(), Memo))
+				if (Sub && Sub->IsActive() && HasFade(ZizevaReflectedCalls::GetSequence(Sub), Memo))
 				{
 					bFades = true;
 					break;
@@ -323,7 +324,7 @@ namespace ZizevaGraphSend
 		{
 			return Copy;
 		}
-		const TArray<UMovieGraphPin*> FeedingPins = Globals->GetAllConnectedPins();
+		const TArray<UMovieGraphPin*> FeedingPins = ZizevaReflectedCalls::GetAllConnectedPins(Globals);
 		const UMovieGraphPin* Feeding = FeedingPins.IsEmpty() ? nullptr : FeedingPins[0];
 		UMovieGraphNode* Feeder = Feeding ? Feeding->Node.Get() : nullptr;
 
@@ -336,10 +337,10 @@ namespace ZizevaGraphSend
 		// branch feeds the new setting from the same pin: a labelled one (a sub-graph's Globals) included, so
 		// that nothing upstream drops out of the render.
 		const FName FeedingLabel = Feeding ? Feeding->Properties.Label : NAME_None;
-		Copy->AddLabeledEdge(Setting, NAME_None, OutputNode, UMovieGraphNode::GlobalsPinName);
+		ZizevaReflectedCalls::AddLabeledEdge(Copy, Setting, NAME_None, OutputNode, UMovieGraphNode::GlobalsPinName);
 		if (Feeder)
 		{
-			Copy->AddLabeledEdge(Feeder, FeedingLabel, Setting, NAME_None);
+			ZizevaReflectedCalls::AddLabeledEdge(Copy, Feeder, FeedingLabel, Setting, NAME_None);
 		}
 		Setting->bOverride_OutputDirectory = true;
 		Setting->OutputDirectory.Path = OutputDir;
