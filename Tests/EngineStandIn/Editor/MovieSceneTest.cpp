@@ -243,14 +243,14 @@ TEST_F(FMovieSceneTest, RootTracksAndTheCameraCutTrack)
 	// The playback range is [0, 120000): a cut runs to the next cut or to the playback end.
 	const FGuid CameraA = MovieScene->AddPossessable(TEXT("CameraA"), UObject::StaticClass());
 	const FGuid CameraB = MovieScene->AddPossessable(TEXT("CameraB"), UObject::StaticClass());
-	UMovieSceneCameraCutSection* Second = Cuts->AddNewCameraCut(UE::MovieScene::FRelativeObjectBindingID(CameraB), FFrameNumber(48000));
-	UMovieSceneCameraCutSection* First = Cuts->AddNewCameraCut(UE::MovieScene::FRelativeObjectBindingID(CameraA), FFrameNumber(0));
+	UMovieSceneCameraCutSection* Second = StandInMovieSceneTracks::AddNewCameraCut(Cuts, UE::MovieScene::FRelativeObjectBindingID(CameraB), FFrameNumber(48000));
+	UMovieSceneCameraCutSection* First = StandInMovieSceneTracks::AddNewCameraCut(Cuts, UE::MovieScene::FRelativeObjectBindingID(CameraA), FFrameNumber(0));
 	EXPECT_EQ(Cuts->GetAllSections(), TArray<UMovieSceneSection*>({First, Second}));
 	EXPECT_EQ(First->GetRange(), Span(0, 48000));
 	EXPECT_EQ(Second->GetRange(), Span(48000, 120000));
 	EXPECT_EQ(First->GetCameraBindingID().GetGuid(), CameraA);
 	EXPECT_EQ(First->GetCameraBindingID().GetRelativeSequenceID(), MovieSceneSequenceID::Root);
-	UMovieSceneCameraCutSection* Middle = Cuts->AddNewCameraCut(UE::MovieScene::FRelativeObjectBindingID(CameraB), FFrameNumber(24000));
+	UMovieSceneCameraCutSection* Middle = StandInMovieSceneTracks::AddNewCameraCut(Cuts, UE::MovieScene::FRelativeObjectBindingID(CameraB), FFrameNumber(24000));
 	EXPECT_EQ(First->GetRange(), Span(0, 24000));
 	EXPECT_EQ(Middle->GetRange(), Span(24000, 48000));
 	EXPECT_EQ(Cuts->GetAllSections(), TArray<UMovieSceneSection*>({First, Middle, Second}));

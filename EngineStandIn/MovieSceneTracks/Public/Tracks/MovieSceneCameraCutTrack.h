@@ -10,7 +10,7 @@
 class UMovieSceneCameraCutSection;
 
 /** A MinimalAPI class, as in the engine: other modules link its type and the members whose export mark a public
- *  source shows. None is; AddNewCameraCut stays exported here, unsettled (see the module's API.md). */
+ *  source shows. None is: the plugin adds a cut through the track's virtual functions. */
 UCLASS(MinimalAPI)
 class UMovieSceneCameraCutTrack : public UMovieSceneNameableTrack
 {
@@ -21,7 +21,7 @@ public:
 
 	/** A cut to the camera from StartTime (Modify first): it runs to the next cut's start, or to the end of
 	 *  the playback range; a cut running over StartTime ends there; an existing cut at StartTime is reused. */
-	MOVIESCENETRACKS_API UMovieSceneCameraCutSection* AddNewCameraCut(const FMovieSceneObjectBindingID& CameraBindingID, FFrameNumber StartTime);
+	UMovieSceneCameraCutSection* AddNewCameraCut(const FMovieSceneObjectBindingID& CameraBindingID, FFrameNumber StartTime);
 
 	virtual bool SupportsType(TSubclassOf<UMovieSceneSection> SectionClass) const override;
 	virtual UMovieSceneSection* CreateNewSection() override;

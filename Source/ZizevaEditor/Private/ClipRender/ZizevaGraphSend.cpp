@@ -353,10 +353,13 @@ namespace ZizevaGraphSend
 		{
 			return nullptr;
 		}
-		UMovieSceneCameraCutSection* Cut = Cuts->AddNewCameraCut(UE::MovieScene::FRelativeObjectBindingID(Binding), FFrameNumber(0));
-		if (Cut)
+		// The one cut of the new sequence, made through the track's virtual functions and the section's inline
+		// setter: the track class is MinimalAPI, and the pages show no export mark on AddNewCameraCut.
+		if (UMovieSceneCameraCutSection* Cut = Cast<UMovieSceneCameraCutSection>(Cuts->CreateNewSection()))
 		{
+			Cut->SetCameraBindingID(UE::MovieScene::FRelativeObjectBindingID(Binding));
 			Cut->SetRange(TRange<FFrameNumber>(TRangeBound<FFrameNumber>::Inclusive(FFrameNumber(0)), TRangeBound<FFrameNumber>::Exclusive(FFrameNumber(One))));
+			Cuts->AddSection(*Cut);
 		}
 		return ViewSequence;
 	}
