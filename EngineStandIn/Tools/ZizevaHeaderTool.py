@@ -483,8 +483,8 @@ _TYPE_WORDS = {'void', 'bool', 'char', 'short', 'int', 'long', 'float', 'double'
 _QUALIFIERS = {'const', 'volatile', 'struct', 'class', 'enum', 'typename'}
 
 
-def _parameter_name(tokens):
-	"""(name, line) of a declared function parameter, or None when it has no name."""
+def _parameter_head(tokens):
+	"""The tokens of a declared parameter before its default value or array bounds, without UPARAM(...)."""
 	head = []
 	k = 0
 	while k < len(tokens):
@@ -496,6 +496,12 @@ def _parameter_name(tokens):
 			break
 		head.append(tok)
 		k += 1
+	return head
+
+
+def _parameter_name(tokens):
+	"""(name, line) of a declared function parameter, or None when it has no name."""
+	head = _parameter_head(tokens)
 	if not head or head[-1].kind != 'ident' or head[-1].text in _TYPE_WORDS or (len(head) > 1 and head[-2].text == '::'):
 		return None
 	if not [tok for tok in head[:-1] if tok.text not in _QUALIFIERS]:
@@ -506,17 +512,7 @@ def _parameter_name(tokens):
 def _parameter_type(tokens, named=True):
 	"""The type of a declared parameter as it is stored in the parameter block: without its name, default value or
 	UPARAM(...), a reference or const value taken by value."""
-	head = []
-	k = 0
-	while k < len(tokens):
-		tok = tokens[k]
-		if tok.text == 'UPARAM' and k + 1 < len(tokens) and tokens[k + 1].text == '(':
-			k = _match(tokens, k + 1, '(', ')')
-			continue
-		if tok.kind == 'punct' and tok.text in ('=', '['):
-			break
-		head.append(tok)
-		k += 1
+	head = _parameter_head(tokens)
 	return _parameter_value_type(_join_tokens(head[:-1] if named else head))
 
 
