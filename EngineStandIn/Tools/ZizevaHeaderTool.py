@@ -368,11 +368,21 @@ class PropertyDecl:
 
 
 class FunctionDecl:
-	"""A UFUNCTION, or a dynamic delegate's signature, with its named parameters: [(name, line)]."""
+	"""A UFUNCTION, or a dynamic delegate's signature, with its named parameters: [(name, line)]. A UFUNCTION also
+	has its specifiers, result type (None for void), parameter types ([(type, name)]), whether it is static or
+	const, its access and its condition; the source gets the native code that calls it from ProcessEvent."""
 
 	def __init__(self, name, params):
 		self.name = name
 		self.params = params
+		self.specs = None  # None for a dynamic delegate
+		self.result = None
+		self.param_types = []
+		self.is_static = False
+		self.is_const = False
+		self.access = 'public'
+		self.cond = ()
+		self.line = 0
 
 
 class TypeDecl:
@@ -473,8 +483,8 @@ _TYPE_WORDS = {'void', 'bool', 'char', 'short', 'int', 'long', 'float', 'double'
 _QUALIFIERS = {'const', 'volatile', 'struct', 'class', 'enum', 'typename'}
 
 
-def _parameter_name(tokens):
-	"""(name, line) of a declared function parameter, or None when it has no name."""
+def _parameter_head(tokens):
+	"""The tokens of a declared parameter before its default value or array bounds, without UPARAM(...)."""
 	head = []
 	k = 0
 	while k < len(tokens):
@@ -486,11 +496,35 @@ def _parameter_name(tokens):
 			break
 		head.append(tok)
 		k += 1
+	return head
+
+
+def _parameter_name(tokens):
+	"""(name, line) of a declared function parameter, or None when it has no name."""
+	head = _parameter_head(tokens)
 	if not head or head[-1].kind != 'ident' or head[-1].text in _TYPE_WORDS or (len(head) > 1 and head[-2].text == '::'):
 		return None
 	if not [tok for tok in head[:-1] if tok.text not in _QUALIFIERS]:
 		return None
 	return head[-1].text, head[-1].line
+
+
+def _parameter_type(tokens, named=True):
+	"""The type of a declared parameter as it is stored in the parameter block: without its name, default value or
+	UPARAM(...), a reference or const value taken by value."""
+	head = _parameter_head(tokens)
+	return _parameter_value_type(_join_tokens(head[:-1] if named else head))
+
+
+def _parameter_value_type(text):
+	text = text.strip()
+	if text.endswith('&'):
+		text = text[:-1].strip()
+		if text.startswith('const '):
+			text = text[len('const '):]
+	elif text.startswith('const ') and '*' not in text:
+		text = text[len('const '):]
+	return text
 
 
 _DYNAMIC_DELEGATE_RE = re.compile(r'DECLARE_DYNAMIC_(?:MULTICAST_)?(?:SPARSE_)?DELEGATE\w*$')
@@ -531,12 +565,16 @@ class HeaderParser:
 					i = close
 					continue
 				if text in ('UFUNCTION', 'UDELEGATE', 'UPARAM', 'UMETA'):
+					specs = None
 					if i + 1 < end and t[i + 1].text == '(':
-						i = _match(t, i + 1, '(', ')')
+						close = _match(t, i + 1, '(', ')')
+						if text == 'UFUNCTION':
+							specs = parse_specifiers(t[i + 2:close - 1], self.path)
+						i = close
 					else:
 						i += 1
 					if text == 'UFUNCTION' and owner is not None:
-						i = self._parse_function(i, end, owner)
+						i = self._parse_function(i, end, owner, specs or Specifiers(), access, tok)
 					continue
 				if _DYNAMIC_DELEGATE_RE.match(text) and owner is not None and i + 1 < end and t[i + 1].text == '(':
 					close = _match(t, i + 1, '(', ')')
@@ -756,25 +794,49 @@ class HeaderParser:
 		if decl.kind == 'class' and decl.body_lines[0][1] in ('GENERATED_UCLASS_BODY', 'GENERATED_UINTERFACE_BODY'):
 			decl.has_oi_ctor = True
 
-	def _parse_function(self, i, end, owner):
-		"""Reads the declaration after a UFUNCTION(...): its name and named parameters. Returns the index of the
+	def _parse_function(self, i, end, owner, specs, access, macro_tok):
+		"""Reads the declaration after a UFUNCTION(...): its name, result and parameters. Returns the index of the
 		'(' that opens the parameters, so that the scope walker skips them and the body."""
 		t = self.t
 		j = i
+		head = []
 		while j < end and t[j].text not in ('(', ';', '{'):
 			if t[j].text == '<':
-				j = _skip_angles(t, j)
+				k = _skip_angles(t, j)
+				head.extend(t[j:k])
+				j = k
 				continue
 			# UE_DEPRECATED(...) and the like before the declaration
 			if t[j].kind == 'ident' and re.match(r'^[A-Z0-9_]+$', t[j].text) and j + 1 < end and t[j + 1].text == '(':
 				j = _match(t, j + 1, '(', ')')
 				continue
+			head.append(t[j])
 			j += 1
 		if j >= end or t[j].text != '(' or j == i or t[j - 1].kind != 'ident':
 			self.error(t[i - 1] if i > 0 else None, 'UFUNCTION is not followed by a function declaration')
 		close = _match(t, j, '(', ')')
-		params = [_parameter_name(p) for p in _split_parameters(t[j + 1:close - 1])]
-		owner.functions.append(FunctionDecl(t[j - 1].text, [p for p in params if p]))
+		parts = _split_parameters(t[j + 1:close - 1])
+		params = [_parameter_name(p) for p in parts]
+		function = FunctionDecl(t[j - 1].text, [p for p in params if p])
+		function.specs = specs
+		function.access = access
+		function.cond = macro_tok.cond
+		function.line = macro_tok.line
+		words = [tok for tok in head[:-1] if not (tok.kind == 'ident' and (tok.text in ('virtual', 'inline', 'FORCEINLINE', 'explicit')
+			or tok.text.endswith('_API')))]
+		function.is_static = any(tok.text == 'static' for tok in words)
+		result = _join_tokens([tok for tok in words if tok.text != 'static'])
+		function.result = None if result == 'void' else _parameter_value_type(result)
+		for index, (part, named) in enumerate(zip(parts, params)):
+			if not part or (len(part) == 1 and part[0].text == 'void'):
+				continue
+			function.param_types.append((_parameter_type(part, named is not None), named[0] if named else 'Parm%d' % index))
+		k = close
+		while k < end and t[k].text not in (';', '{', '='):
+			if t[k].text == 'const':
+				function.is_const = True
+			k += 1
+		owner.functions.append(function)
 		return j
 
 	def _parse_dynamic_delegate(self, macro_tok, args, owner):
@@ -1463,6 +1525,9 @@ def _gen_class(module, decl, module_rel, include_path, rel):
 	out.extend(_gen_properties(decl, rel, module_rel))
 	out.append('\t}')
 	out.append('\tstatic UClass* Super() { return %s::StaticClass(); }' % decl.bases[0])
+	functions = _native_functions(decl)
+	for function in functions:
+		out.extend(_gen_native_function(function))
 	with_initializer = 'true' if (decl.has_oi_ctor or not (decl.has_default_ctor or decl.has_other_ctor)) else 'false'
 	out.append('\tstatic void Construct(const FObjectInitializer& ObjectInitializer)')
 	out.append('\t{')
@@ -1472,9 +1537,17 @@ def _gen_class(module, decl, module_rel, include_path, rel):
 	out.append('\t{')
 	out.append('\t\tstatic const UECodeGen_Private::FClassParams Value = {')
 	interfaces = ', '.join('{ &UECodeGen_Private::InterfaceClassOf<%s> }' % b for b in decl.bases[1:])
-	out.append('\t\t\tTEXT("/Script/%s"), %s, %s, &Super, std::is_abstract_v<ThisType> ? nullptr : &Construct, &Build, sizeof(ThisType), alignof(ThisType), 0x%x, %s, typeid(ThisType*).name(), %s, %s' % (
+	out.append('\t\t\tTEXT("/Script/%s"), %s, %s, &Super, std::is_abstract_v<ThisType> ? nullptr : &Construct, &Build, sizeof(ThisType), alignof(ThisType), 0x%x, %s, typeid(ThisType*).name(), %s, %s%s' % (
 		module, cpp_string(decl.name[1:]), cpp_string(decl.name), flags,
-		cpp_string(config_name) if config_name else 'nullptr', meta_array(meta), '{ %s }' % interfaces if interfaces else '{}'))
+		cpp_string(config_name) if config_name else 'nullptr', meta_array(meta), '{ %s }' % interfaces if interfaces else '{}',
+		', {' if functions else ''))
+	for function in functions:
+		out.extend('\t\t\t' + l for l in _cond_open(function.cond))
+		out.append('\t\t\t\t{ %s, &exec%s, %s, 0x%x },' % (cpp_string(function.name), function.name,
+			'sizeof(%s_Parms)' % function.name if function.param_types or function.result else '0', function_flags(function)))
+		out.extend('\t\t\t' + l for l in _cond_close(function.cond))
+	if functions:
+		out.append('\t\t\t}')
 	out.append('\t\t};')
 	out.append('\t\treturn Value;')
 	out.append('\t}')
@@ -1489,6 +1562,60 @@ def _gen_class(module, decl, module_rel, include_path, rel):
 		out.append('%s::%s(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}' % (unq, decl.name))
 	out.append('static UECodeGen_Private::FRegisterCompiledInType Z_CompiledIn_%s(TEXT("/Script/%s"), %s, []() -> UObject* { return %s::StaticClass(); }, typeid(%s*).name());' % (
 		decl.mangled(), module, cpp_string(decl.name[1:]), q, q))
+	return out
+
+
+FUNC = {'Final': 0x1, 'Native': 0x400, 'Static': 0x2000, 'Public': 0x20000, 'Private': 0x40000, 'Protected': 0x80000,
+	'HasOutParms': 0x400000, 'BlueprintCallable': 0x4000000, 'BlueprintPure': 0x10000000, 'Const': 0x40000000}
+
+
+def _native_functions(decl):
+	"""The UFUNCTIONs of a class that get native code here: those with a C++ body of the class's own (an event that
+	Blueprints implement has none)."""
+	events = ('blueprintimplementableevent', 'blueprintnativeevent')
+	return [f for f in decl.functions if f.specs is not None and not any(n.lower() in events for n, _ in f.specs.items)]
+
+
+def function_flags(function):
+	flags = FUNC['Native'] | FUNC[function.access.capitalize()]
+	names = [n.lower() for n, _ in function.specs.items]
+	if function.is_static:
+		flags |= FUNC['Static']
+	if function.is_const:
+		flags |= FUNC['Const']
+	if 'blueprintpure' in names:
+		flags |= FUNC['BlueprintPure'] | FUNC['BlueprintCallable']
+	elif 'blueprintcallable' in names or 'blueprintsetter' in names or 'blueprintgetter' in names:
+		flags |= FUNC['BlueprintCallable']
+	return flags
+
+
+def _gen_native_function(function):
+	"""The parameter block of a UFUNCTION (its parameters as values in declaration order, then ReturnValue) and the
+	native code that ProcessEvent runs: it calls the function with the block's values and writes the result back."""
+	out = ['\t' + l for l in _cond_open(function.cond)]
+	fields = list(function.param_types)
+	if function.result:
+		fields.append((function.result, 'ReturnValue'))
+	if fields:
+		out.append('\tstruct %s_Parms' % function.name)
+		out.append('\t{')
+		for type_text, name in fields:
+			out.append('\t\t%s %s;' % (type_text, name))
+		out.append('\t};')
+	out.append('\tstatic void exec%s(UObject* Context, void* Parms)' % function.name)
+	out.append('\t{')
+	if fields:
+		out.append('\t\t%s_Parms& P = *static_cast<%s_Parms*>(Parms);' % (function.name, function.name))
+	else:
+		out.append('\t\t(void)Parms;')
+	target = 'ThisType::' if function.is_static else 'static_cast<ThisType*>(Context)->'
+	if function.is_static:
+		out.append('\t\t(void)Context;')
+	call = '%s%s(%s)' % (target, function.name, ', '.join('P.' + name for _, name in function.param_types))
+	out.append('\t\t%s%s;' % ('P.ReturnValue = ' if function.result else '', call))
+	out.append('\t}')
+	out.extend('\t' + l for l in _cond_close(function.cond))
 	return out
 
 

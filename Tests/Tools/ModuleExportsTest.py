@@ -104,6 +104,72 @@ class BuildExports(unittest.TestCase):
 				self.assert_hidden_and_linked_without_undefined(
 					'EngineStandIn/CMakeFiles/StandIn%s.dir/' % module, 'lib/libStandIn-%s.so' % module)
 
+	# The stand-in's MinimalAPI classes, by module: the members each exports besides its StaticClass, which are those a
+	# public source shows linking from other modules (a class of another module derives from it), those its inline
+	# members call, and those still open (EngineStandIn/API.md). A plugin module that called any other member directly
+	# would fail its --no-undefined link.
+	MINIMAL_API = {
+		'DeveloperSettings': {
+			'UDeveloperSettings': {'UDeveloperSettings', '~UDeveloperSettings', 'GetContainerName', 'GetCategoryName',
+				'GetSectionName', 'GetSectionText', 'GetSectionDescription', 'PostEditChangeProperty'},
+		},
+		'MovieScene': {
+			'UMovieSceneTrack': {'UMovieSceneTrack', '~UMovieSceneTrack', 'IsRowEvalDisabled'},
+			'UMovieSceneNameableTrack': {'UMovieSceneNameableTrack', '~UMovieSceneNameableTrack', 'GetDisplayName',
+				'SetDisplayName', 'ValidateDisplayName'},
+			'UMovieSceneSubSection': {'UMovieSceneSubSection', 'GetSequenceID', 'OuterToInnerTransform'},
+		},
+		'MovieSceneTracks': {
+			'UMovieSceneCameraCutTrack': set(),
+			'UMovieSceneCameraCutSection': set(),
+			'UMovieSceneCinematicShotSection': set(),
+		},
+		'LevelSequence': {
+			'ULevelSequence': {'ULevelSequence', 'Initialize', 'BindPossessableObject', 'CanPossessObject',
+				'LocateBoundObjects', 'UnbindPossessableObjects', 'GetAssetRegistryTags', 'FindMetaDataOfClass',
+				'FindOrAddMetaDataOfClass', 'RemoveMetaDataOfClass'},
+		},
+		'ToolMenus': {
+			'UToolMenus': {'RegisterStartupCallback', 'UnRegisterStartupCallback', 'UnregisterOwnerInternal', 'Singleton'},
+			'UToolMenu': {'AddSection', 'AddDynamicSection', 'FindOrAddSection'},
+		},
+		'UnrealEd': {
+			'USelection': {'SelectionChangedEvent', 'SelectNoneEvent', 'BeginBatchSelectOperation', 'EndBatchSelectOperation'},
+			'UAssetEditorSubsystem': {'OpenEditorForAsset'},
+		},
+		'Engine': {
+			'USceneCaptureComponent': {'USceneCaptureComponent'},
+			'USceneCaptureComponent2D': {'USceneCaptureComponent2D'},
+			'UTextureRenderTarget2D': set(),
+		},
+		'MovieRenderPipelineCore': {
+			'UMovieGraphSubgraphNode': set(),
+			'UMovieGraphConfig': {'ConstructNodeOfClass'},
+			'UMovieGraphPin': set(),
+			'UMovieGraphBlueprintLibrary': set(),
+			'UMoviePipelineConfigBase': {'FindSettingOfClass'},
+			'UMoviePipelineQueue': set(),
+		},
+		'MovieRenderPipelineSettings': {
+			'UMoviePipelineConsoleVariableSetting': set(),
+		},
+		'MovieRenderPipelineRenderPasses': {
+			'UMoviePipelineImageSequenceOutputBase': {'UMoviePipelineImageSequenceOutputBase',
+				'~UMoviePipelineImageSequenceOutputBase', 'OnReceiveImageDataImpl'},
+		},
+	}
+
+	def test_a_minimal_api_class_of_the_stand_in_exports_its_type_and_only_the_members_shown(self):
+		for module, classes in self.MINIMAL_API.items():
+			library = os.path.join(os.environ['ZIZEVA_BINARY_DIR'], 'lib', 'libStandIn-%s.so' % module)
+			symbols = subprocess.run(['nm', '-D', '-C', '--defined-only', library], capture_output=True, text=True, check=True).stdout
+			names = {line.split(' ', 2)[2] for line in symbols.splitlines() if line.count(' ') >= 2}
+			for cls, shown in classes.items():
+				with self.subTest(cls):
+					self.assertIn('%s::StaticClass()' % cls, names)
+					members = {name[len(cls) + 2:].split('(')[0] for name in names if name.startswith(cls + '::')}
+					self.assertEqual(members - {'StaticClass'}, shown)
+
 	def test_every_plugin_module_has_an_exports_check_built_hidden(self):
 		for module in ('ZizevaProtobuf', 'ZizevaConnect', 'ZizevaCentrifuge', 'ZizevaProto', 'Zizeva', 'ZizevaEditor'):
 			with self.subTest(module):

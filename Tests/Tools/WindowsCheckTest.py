@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Tests of the Windows compile check: each refused fixture (Windows-only code that the Linux build never sees)
-fails it with the compiler's message at the marked line, the accepted fixture passes, and the same fixtures
-compile on Linux, so only the Windows compile can tell them apart. Needs a configured build folder
-(ZIZEVA_BINARY_DIR)."""
+"""Tests of the Windows compile check: each refused fixture (code only a Windows build compiles) fails it with the
+compiler's message at the marked line, the accepted fixtures pass, and the same fixtures compile on Linux, so only
+the Windows compile can tell them apart; the plan of the check over the configured build reaches every plugin
+source. Needs a configured build folder (ZIZEVA_BINARY_DIR)."""
 
+import json
 import os
 import re
 import subprocess
@@ -11,42 +12,69 @@ import sys
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CHECK = os.path.join(HERE, '..', '..', 'Tools', 'WindowsCheck', 'windows_check.py')
+ROOT = os.path.normpath(os.path.join(HERE, '..', '..'))
+CHECK = os.path.join(ROOT, 'Tools', 'WindowsCheck', 'windows_check.py')
 FIXTURES = os.path.join(HERE, 'WindowsCheck')
 BUILD = os.environ.get('ZIZEVA_BINARY_DIR', '')
 
-
-REFUSED = ('RefusedNarrowPath.cpp', 'RefusedUnpairedHide.cpp', 'RefusedShadowing.cpp')
+# (fixtures, module whose flags they take, what the compiler says, the compile that refuses them)
+REFUSED = [
+    (('RefusedNarrowPath.cpp',), 'Zizeva', r'cannot convert .*LPCSTR|cannot convert .*const CHAR\*', 'alone'),
+    (('RefusedUnpairedHide.cpp',), 'Zizeva', r'HideWindowsPlatformTypes.h without', 'alone'),
+    (('RefusedShadowing.cpp',), 'Zizeva', r'shadows a parameter', 'alone'),
+    # Common code: TEXT() is wchar_t text on Windows.
+    (('RefusedTextAsChar16.cpp',), 'ZizevaEditor', r"invalid conversion from .const wchar_t\*. to .const char16_t\*.",
+     'alone'),
+    # The #else of a Linux/Mac condition.
+    (('RefusedNonLinuxBranch.cpp',), 'ZizevaEditor', r'expected', 'alone'),
+    # The #else of a GNU compiler condition: only the compile with the condition turned reaches it.
+    (('RefusedMsvcBranch.cpp',), 'ZizevaProtobuf', r'expected', 'msvc'),
+    # In the order given the engine call comes first and compiles; after the Windows headers it does not.
+    (('OrderEngineCall.cpp', 'OrderWindowsNames.cpp'), 'Zizeva',
+     r"'GetEnvironmentVariableW' is not a member of 'FPlatformMisc'|.GetEnvironmentVariableW. is not a member", 'order'),
+]
+ACCEPTED = [('Accepted.cpp',), ('OrderEngineCall.cpp', 'OrderWindowsNamesUndone.cpp')]
 RUNS = {}
 
 
-def start_check(fixture, *extra):
-    return subprocess.Popen([sys.executable, CHECK, '--build', BUILD, '--fixture', os.path.join(FIXTURES, fixture)]
-                            + list(extra), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+def check_arguments(fixtures, module, *extra):
+    return ['--fixture'] + [os.path.join(FIXTURES, f) for f in fixtures] + ['--module', module] + list(extra)
 
 
-def run_check(fixture, *extra):
+def run_check(*arguments):
     """The finished run of the check (started side by side with the others in setUpModule)."""
-    key = (fixture,) + extra
-    if key not in RUNS:
-        RUNS[key] = start_check(fixture, *extra)
-    run = RUNS[key]
+    if arguments not in RUNS:
+        RUNS[arguments] = subprocess.Popen([sys.executable, CHECK, '--build', BUILD, '--jobs', '1'] + list(arguments),
+                                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    run = RUNS[arguments]
     if not hasattr(run, 'stdout_text'):
         run.stdout_text, _ = run.communicate()
     return subprocess.CompletedProcess(run.args, run.returncode, run.stdout_text)
 
 
+def fixture_runs():
+    for fixtures, module, _, _ in REFUSED:
+        yield tuple(check_arguments(fixtures, module))
+        yield tuple(check_arguments(fixtures, module, '--linux'))
+    for fixtures in ACCEPTED:
+        yield tuple(check_arguments(fixtures, 'Zizeva'))
+    yield ('--list',)
+
+
 def setUpModule():
     if BUILD:
-        for fixture in REFUSED + ('Accepted.cpp',):
-            RUNS[(fixture,)] = start_check(fixture)
-        for fixture in REFUSED:
-            RUNS[(fixture, '--linux')] = start_check(fixture, '--linux')
+        for arguments in fixture_runs():
+            run_check(*arguments)
 
 
-def refused_line(fixture):
-    with open(os.path.join(FIXTURES, fixture)) as f:
-        return next(number for number, text in enumerate(f, 1) if '// refused' in text)
+def refused_line(fixtures):
+    """(file, line) of the line marked "// refused" in one of the fixtures."""
+    for fixture in fixtures:
+        with open(os.path.join(FIXTURES, fixture)) as f:
+            for number, text in enumerate(f, 1):
+                if '// refused' in text:
+                    return fixture, number
+    raise AssertionError('no line of %s is marked refused' % (fixtures,))
 
 
 class WindowsCompileCheck(unittest.TestCase):
@@ -55,32 +83,52 @@ class WindowsCompileCheck(unittest.TestCase):
             self.fail('ZIZEVA_BINARY_DIR names no build folder')
 
     def test_each_windows_only_fault_is_refused_at_its_line(self):
-        cases = [
-            ('RefusedNarrowPath.cpp', r'cannot convert .*LPCSTR|cannot convert .*const CHAR\*'),
-            ('RefusedUnpairedHide.cpp', r'HideWindowsPlatformTypes.h without'),
-            ('RefusedShadowing.cpp', r'shadows a parameter'),
-        ]
-        for fixture, message in cases:
-            with self.subTest(fixture):
-                result = run_check(fixture)
+        for fixtures, module, message, kind in REFUSED:
+            with self.subTest(fixtures):
+                result = run_check(*check_arguments(fixtures, module))
                 self.assertEqual(result.returncode, 1, result.stdout)
-                self.assertIn('windows-check: FAILED', result.stdout)
+                self.assertIn('windows-check: FAILED %s ' % kind, result.stdout)
                 self.assertRegex(result.stdout, message)
-                self.assertRegex(result.stdout, r'%s:%d[:,]' % (re.escape(fixture), refused_line(fixture)))
+                fixture, line = refused_line(fixtures)
+                self.assertRegex(result.stdout, r'%s:%d[:,]' % (re.escape(fixture), line))
 
     def test_windows_code_written_as_the_plugin_writes_it_passes(self):
-        result = run_check('Accepted.cpp')
-        self.assertEqual(result.returncode, 0, result.stdout)
-        self.assertIn('windows-check: 0 of 1 compiles failed', result.stdout)
+        for fixtures in ACCEPTED:
+            with self.subTest(fixtures):
+                result = run_check(*check_arguments(fixtures, 'Zizeva'))
+                self.assertEqual(result.returncode, 0, result.stdout)
+                self.assertRegex(result.stdout, r'windows-check: 0 of \d+ compiles failed')
 
     def test_the_refused_fixtures_compile_on_linux(self):
-        for fixture in REFUSED:
-            with self.subTest(fixture):
-                result = run_check(fixture, '--linux')
+        for fixtures, module, _, _ in REFUSED:
+            with self.subTest(fixtures):
+                result = run_check(*check_arguments(fixtures, module, '--linux'))
                 self.assertEqual(result.returncode, 0, result.stdout)
 
+    def test_the_plan_reaches_every_plugin_source(self):
+        result = run_check('--list')
+        self.assertEqual(result.returncode, 0, result.stdout)
+        compiles = [line.split() for line in result.stdout.splitlines()]
+        held = {name for kind, *names in compiles if kind in ('unity', 'alone') for name in names}
+        sources = {os.path.relpath(os.path.join(parent, name), ROOT)
+                   for parent, _, names in os.walk(os.path.join(ROOT, 'Source')) for name in names
+                   if name.endswith('.cpp')}
+        self.assertEqual(sources - held, set())
+        with open(os.path.join(BUILD, 'compile_commands.json')) as f:
+            unity_files = {os.path.relpath(os.path.normpath(e['file']), ROOT) for e in json.load(f)
+                           if '/Unity/' in e['file'] and '/Source/CMakeFiles/' in e['file']}
+        self.assertEqual(unity_files - {names[0] for kind, *names in compiles if kind == 'unity'}, set())
+        turned = {names[0] for kind, *names in compiles if kind == 'msvc'}
+        self.assertIn('Source/ZizevaProtobuf/Private/Codec/ZizevaProtoBinaryCodec.cpp', turned)
+        orders = [names[1:] for kind, *names in compiles if kind == 'order']
+        self.assertEqual(len(orders), 1, result.stdout)
+        module_sources = {s for s in sources if s.startswith('Source/Zizeva/')}
+        self.assertEqual(module_sources - set(orders[0]), set())
+        self.assertEqual(set(orders[0][:2]), {'Source/Zizeva/Private/ZizevaStatePaths.cpp',
+                                              'Source/Zizeva/Private/ZizevaTokenSeal.cpp'})
+
     def test_a_missing_compiler_is_a_failure_not_a_pass(self):
-        result = run_check('Accepted.cpp', '--compiler', 'x86_64-w64-mingw32-g++-absent')
+        result = run_check(*check_arguments(('Accepted.cpp',), 'Zizeva', '--compiler', 'x86_64-w64-mingw32-g++-absent'))
         self.assertNotEqual(result.returncode, 0)
         self.assertIn('g++-mingw-w64-x86-64', result.stdout)
 

@@ -1,28 +1,45 @@
 #!/usr/bin/env python3
-"""Compiles the plugin's Windows-only code for Windows, syntax only, with mingw-w64's g++.
+"""Compiles the plugin for Windows, syntax only, with mingw-w64's g++.
 
-The Linux build never compiles what sits under `#if PLATFORM_WINDOWS`. This check takes every plugin source and
-header that holds such code, and the unity files of the modules that hold them, and runs each through
-x86_64-w64-mingw32-g++ with the build's own compile command (include paths, definitions, warnings as errors),
-where the compiler's _WIN32 makes the engine stand-in's platform header give PLATFORM_WINDOWS 1, the other
-platform macros 0, TCHAR as wchar_t and TEXT() as L"" literals, as the engine has them on Windows. Each
-module's *_API is __declspec(dllexport) in its own sources and __declspec(dllimport) elsewhere, as for a DLL.
-The third-party headers the plugin includes (OpenSSL's, which the engine ships, and protobuf's, which the studio
-provides) are Debian's copies of the same libraries, reached through a folder that holds nothing else, after
-mingw-w64's own headers, so that no Linux system header takes part.
+The Linux build never compiles what only a Windows build sees: code under `#if PLATFORM_WINDOWS` or in the `#else`
+of a Linux/Mac condition, text literals against the Windows TCHAR, the branches of compiler conditions that only
+MSVC takes, and unity files in which the Windows headers' macros reach the sources after them. This check runs,
+each through x86_64-w64-mingw32-g++ with the build's own compile command of its module (include paths,
+definitions, warnings as errors):
+
+  - every unity file of every plugin module, and alone each module source that no unity file holds, so that every
+    plugin source compiles for Windows;
+  - alone, each plugin source and header that holds `PLATFORM_WINDOWS` code (as the one-file build compiles it);
+  - alone, a copy of each plugin source and header whose preprocessor conditions ask for a compiler (`__GNUC__`,
+    `__clang__`, `_MSC_VER`, ...), with those conditions turned the way MSVC answers them, so that the branches
+    only MSVC compiles are reached (the compiler here is a GNU one); messages name the file and line of the
+    original;
+  - per module with Windows code, one unity file of all its sources with those that hold Windows code first, as
+    the engine's build tool may place them (its unity order is not documented): a Windows macro that renames an
+    engine function the module calls after the Windows headers fails there.
+
+The compiler's _WIN32 makes the engine stand-in's platform header give PLATFORM_WINDOWS 1, the other platform
+macros 0, TCHAR as wchar_t and TEXT() as L"" literals, as the engine has them on Windows. Each module's *_API is
+__declspec(dllexport) in its own sources and __declspec(dllimport) elsewhere, as for a DLL. The third-party
+headers the plugin includes (OpenSSL's, which the engine ships, and protobuf's, which the studio provides) are
+Debian's copies of the same libraries, reached through a folder that holds nothing else, after mingw-w64's own
+headers, so that no Linux system header takes part.
 
   --build DIR      the configured build folder (compile_commands.json) whose generated headers are written
   --compiler CXX   the Windows compiler (default: the -posix variant of x86_64-w64-mingw32-g++, whose C++
                    library has std::thread and std::mutex)
   --jobs N         compilers run side by side
-  --fixture FILE   compile FILE alone, with the flags of a source of --module (default Zizeva), instead of the
-                   plugin's Windows code (the check's own tests use it)
-  --linux          with --fixture: compile it as the Linux build does instead, syntax only (to show that a
-                   fault is one only the Windows compile sees)
+  --fixture FILE.. check these files as the sources of one module (--module, default Zizeva) instead of the
+                   plugin: their unity file in the order given (those with Windows code first), each that holds
+                   Windows code alone, each with compiler conditions turned (the check's own tests use it)
+  --linux          with --fixture: compile their unity file as the Linux build does instead, syntax only (to
+                   show that a fault is one only the Windows compile sees)
+  --list           print what would be compiled, one line each (kind, then the files), and compile nothing
 
 Prints what it compiles and every compiler message; exits 1 when any compile fails or nothing is found to compile.
 """
 import argparse
+import hashlib
 import json
 import os
 import re
@@ -42,6 +59,14 @@ API = re.compile(r'^-D([A-Z0-9_]+_API)=.*$')
 # The third-party header folders the plugin includes, and where Debian keeps them (several roots are merged).
 THIRD_PARTY = {'openssl': ['/usr/include/openssl', '/usr/include/x86_64-linux-gnu/openssl'],
                'google': ['/usr/include/google']}
+# How MSVC for x64 answers the compiler macros a condition may ask for: these it never defines...
+NOT_MSVC = ('__GNUC__', '__GNUC_MINOR__', '__GNUG__', '__clang__', '__clang_major__', '__INTEL_COMPILER',
+            '__MINGW32__', '__MINGW64__', '__SSE2__')
+# ... and these it defines (Visual Studio 2022's compiler).
+MSVC = {'_MSC_VER': '1930', '_MSC_FULL_VER': '193000000', '_M_X64': '100', '_M_AMD64': '100'}
+CONDITION = re.compile(r'^\s*#\s*(if|elif|ifdef|ifndef|elifdef|elifndef)\b')
+COMPILER_MACRO = re.compile(r'\b(%s)\b' % '|'.join(map(re.escape, NOT_MSVC + tuple(MSVC))))
+SOURCE_SUFFIXES = ('.cpp', '.cxx', '.cc')
 
 
 def third_party_headers(build):
@@ -81,7 +106,7 @@ def windows_command(command, module, compiler, linux=False):
         if word in ('-o', '-MF', '-MT', '-MQ'):
             skip = True
             continue
-        if DROPPED.match(word) or os.path.isabs(word) and word.endswith(('.cpp', '.cxx', '.cc')):
+        if DROPPED.match(word) or os.path.isabs(word) and word.endswith(SOURCE_SUFFIXES):
             continue
         api = None if linux else API.match(word)
         if api:
@@ -95,13 +120,14 @@ def windows_command(command, module, compiler, linux=False):
 
 
 def module_of(output):
-    """The plugin module a compile command builds into, from its object file ("Source/CMakeFiles/Zizeva.dir/...",
-    "Source/CMakeFiles/NonUnity-Zizeva.dir/..."), or None."""
-    match = re.match(r'^Source/CMakeFiles/(?:NonUnity-)?([A-Za-z0-9]+)\.dir/', output)
-    return match.group(1) if match else None
+    """(plugin module, whether a one-file compile) of a compile command's object file
+    ("Source/CMakeFiles/Zizeva.dir/...", "Source/CMakeFiles/NonUnity-Zizeva.dir/..."), or None."""
+    match = re.match(r'^Source/CMakeFiles/(NonUnity-)?([A-Za-z0-9]+)\.dir/', output)
+    return (match.group(2), bool(match.group(1))) if match else None
 
 
 def load_commands(build):
+    """(module, file, command, directory, one-file) of each compile of a plugin module."""
     path = os.path.join(build, 'compile_commands.json')
     if not os.path.exists(path):
         sys.exit('windows-check: %s is missing (configure the build first)' % path)
@@ -109,57 +135,236 @@ def load_commands(build):
     for entry in json.load(open(path)):
         text = entry.get('command') or ' '.join(map(shlex.quote, entry['arguments']))
         output = re.search(r'\s-o\s+(\S+)', text)
-        module = module_of(output.group(1)) if output else None
-        if module:
-            entries.append((module, os.path.normpath(entry['file']), text, entry['directory']))
+        owner = module_of(output.group(1)) if output else None
+        if owner:
+            entries.append((owner[0], os.path.normpath(entry['file']), text, entry['directory'], owner[1]))
     return entries
 
 
-def holds_windows_code(path):
+def read(path):
     with open(path, encoding='utf-8', errors='replace') as f:
-        return WINDOWS_ONLY.search(f.read()) is not None
+        return f.read()
+
+
+def holds_windows_code(path):
+    return WINDOWS_ONLY.search(read(path)) is not None
+
+
+def directive_lines(text):
+    """Indices of the lines that belong to a conditional directive (continuation lines included)."""
+    lines = text.split('\n')
+    found = []
+    index = 0
+    while index < len(lines):
+        if CONDITION.match(lines[index]):
+            found.append(index)
+            while lines[index].endswith('\\') and index + 1 < len(lines):
+                index += 1
+                found.append(index)
+        index += 1
+    return lines, found
+
+
+def asks_for_compiler(path):
+    lines, found = directive_lines(read(path))
+    return any(COMPILER_MACRO.search(lines[index]) for index in found)
+
+
+def turn_for_msvc(line):
+    """A conditional directive line with the compiler macros answered as MSVC answers them."""
+    simple = re.match(r'^(\s*#\s*)(ifdef|ifndef)\s+(\w+)\s*(//.*)?$', line)
+    if simple and COMPILER_MACRO.fullmatch(simple.group(3)):
+        known = simple.group(3) in MSVC
+        return '%sif %d' % (simple.group(1), known if simple.group(2) == 'ifdef' else not known)
+    line = re.sub(r'\bdefined\s*\(\s*(\w+)\s*\)|\bdefined\s+(\w+)',
+                  lambda m: (('1' if (m.group(1) or m.group(2)) in MSVC else '0')
+                             if COMPILER_MACRO.fullmatch(m.group(1) or m.group(2)) else m.group(0)), line)
+    return COMPILER_MACRO.sub(lambda m: MSVC.get(m.group(1), '0'), line)
+
+
+def msvc_copy(path, build):
+    """A copy of `path` with its compiler conditions turned for MSVC, whose messages name `path` and its lines."""
+    lines, found = directive_lines(read(path))
+    for index in found:
+        lines[index] = turn_for_msvc(lines[index])
+    rel = os.path.relpath(path, ROOT) if path.startswith(ROOT + os.sep) else os.path.basename(path)
+    copy = os.path.join(build, 'WindowsCheck', 'Msvc', rel)
+    os.makedirs(os.path.dirname(copy), exist_ok=True)
+    write_if_changed(copy, '#line 1 "%s"\n' % path + '\n'.join(lines))
+    return copy
+
+
+def write_if_changed(path, text):
+    if not os.path.exists(path) or read(path) != text:
+        with open(path, 'w', encoding='utf-8') as f:
+            f.write(text)
+
+
+def unity_sources(unity):
+    """The sources a unity file includes, in its order."""
+    return [os.path.normpath(match.group(1)) for match in re.finditer(r'^#include "([^"]+)"', read(unity), re.M)
+            if match.group(1).endswith(SOURCE_SUFFIXES)]
+
+
+def windows_first(sources, build):
+    """`sources` with those that hold Windows code first (what the build generates holds none)."""
+    windows = [s for s in sources if not s.startswith(build + os.sep) and holds_windows_code(s)]
+    return windows + [s for s in sources if s not in windows]
+
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+(<[^>]+>|"[^"]+")')
+OPENS = re.compile(r'^\s*#\s*if')
+CLOSES = re.compile(r'^\s*#\s*endif\b')
+
+
+def top_level_includes(path):
+    """The headers a source includes outside any condition, quoted ones next to it made absolute."""
+    found = []
+    depth = 0
+    for line in read(path).split('\n'):
+        if OPENS.match(line):
+            depth += 1
+        elif CLOSES.match(line):
+            depth -= 1
+        elif depth == 0:
+            match = INCLUDE.match(line)
+            if match and not match.group(1).endswith(('.generated.h"', '.cpp"')):
+                name = match.group(1)
+                beside = os.path.join(os.path.dirname(path), name[1:-1])
+                found.append('"%s"' % os.path.normpath(beside) if name[0] == '"' and os.path.exists(beside) else name)
+    return found
+
+
+def order_unity(name, sources, build):
+    """A unity file of `sources` with those that hold Windows code first, and before them the headers that the
+    others include, so that the engine's and the module's declarations come before the Windows macros as they
+    do where other sources come first; None where no source holds Windows code."""
+    ordered = windows_first(sources, build)
+    windows = [s for s in ordered if not s.startswith(build + os.sep) and holds_windows_code(s)]
+    if not windows:
+        return None
+    headers = []
+    for source in ordered:
+        if source not in windows and not source.startswith(build + os.sep):
+            headers += [h for h in top_level_includes(source) if h not in headers]
+    path = os.path.join(build, 'WindowsCheck', 'Order', name + '.cpp')
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    write_if_changed(path, '// The headers the sources of %s include, then its sources, those with Windows code first.\n'
+                     % name + ''.join('#include %s\n' % header for header in headers)
+                     + ''.join('#include "%s"\n' % source for source in ordered))
+    return path
+
+
+class Planner:
+    """Collects the compiles, each once: (kind, what it names, arguments, directory, the files it holds)."""
+
+    def __init__(self, compiler, build):
+        self.compiler = compiler
+        self.build = build
+        self.jobs = []
+        self.seen = set()
+
+    def add(self, kind, what, command, module, directory, path, header=False, linux=False):
+        if (kind, what) in self.seen:
+            return
+        self.seen.add((kind, what))
+        arguments = windows_command(command, module, self.compiler, linux)
+        if kind == 'msvc':
+            arguments += ['-iquote', os.path.dirname(what)]
+        if header:
+            # A header compiles through a source that includes it (alone, "#pragma once" is refused).
+            wrapper = os.path.join(self.build, 'WindowsCheck', 'Headers', kind, shown(what).replace(os.sep, '_') + '.cpp')
+            os.makedirs(os.path.dirname(wrapper), exist_ok=True)
+            write_if_changed(wrapper, '#include "%s"\n' % path)
+            path = wrapper
+        arguments.append(path)
+        holds = unity_sources(path) if kind in ('unity', 'order') else [what]
+        self.jobs.append((kind, what, arguments, directory, holds))
+
+    def file_alone(self, path, command, module, directory):
+        """The one-file compiles of a plugin file: with Windows code, and with its compiler conditions turned."""
+        header = path.endswith('.h')
+        if holds_windows_code(path):
+            self.add('alone', path, command, module, directory, path, header)
+        if asks_for_compiler(path):
+            self.add('msvc', path, command, module, directory, msvc_copy(path, self.build), header)
 
 
 def plan(build, compiler):
-    """(what, arguments, directory) of every compile the check runs."""
     entries = load_commands(build)
-    by_file = {}
+    planner = Planner(compiler, build)
+    alone = {}
     unity = {}
     any_of_module = {}
-    for module, source, command, directory in entries:
+    for module, source, command, directory, one_file in entries:
         if '/Unity/' in source:
             unity.setdefault(module, []).append((source, command, directory))
-        else:
-            by_file[source] = (module, command, directory)
+        elif one_file or source not in alone:
+            alone[source] = (module, command, directory)
         any_of_module.setdefault(module, (command, directory))
-    jobs = []
-    windows_modules = set()
     for module in plugin_modules():
-        folder = os.path.join(ROOT, 'Source', module)
-        for parent, _, names in sorted(os.walk(folder)):
+        if module not in any_of_module:
+            sys.exit('windows-check: no compile command of the module %s (configure the build again)' % module)
+        sources = []
+        for unity_file, command, directory in sorted(unity.get(module, [])):
+            planner.add('unity', unity_file, command, module, directory, unity_file)
+            sources += unity_sources(unity_file)
+        for source, (owner, command, directory) in sorted(alone.items()):
+            if owner == module and source not in sources:
+                planner.add('alone', source, command, module, directory, source)
+                sources.append(source)
+        for parent, _, names in sorted(os.walk(os.path.join(ROOT, 'Source', module))):
             for name in sorted(names):
                 path = os.path.normpath(os.path.join(parent, name))
-                if not name.endswith(('.cpp', '.h')) or not holds_windows_code(path):
-                    continue
-                windows_modules.add(module)
-                if name.endswith('.cpp'):
-                    if path not in by_file:
-                        sys.exit('windows-check: no compile command for %s (configure the build again)' % path)
-                    _, command, directory = by_file[path]
-                    jobs.append((path, windows_command(command, module, compiler) + [path], directory))
-                else:
+                if name.endswith('.h'):
                     command, directory = any_of_module[module]
-                    jobs.append((path, windows_command(command, module, compiler) + ['-x', 'c++', path], directory))
-    for module in sorted(windows_modules):
-        for source, command, directory in sorted(unity.get(module, [])):
-            jobs.append((source, windows_command(command, module, compiler) + [source], directory))
-    return jobs
+                elif not name.endswith(SOURCE_SUFFIXES):
+                    continue
+                elif path in alone:
+                    _, command, directory = alone[path]
+                else:
+                    sys.exit('windows-check: no compile command for %s (configure the build again)' % path)
+                planner.file_alone(path, command, module, directory)
+        ordered = order_unity(module, sources, build)
+        if ordered:
+            command, directory = any_of_module[module]
+            planner.add('order', ordered, command, module, directory, ordered)
+    return planner.jobs
+
+
+def plan_fixtures(build, compiler, fixtures, module, linux):
+    """The compiles of `fixtures` as the sources of a module: their unity file in the order given, each alone where
+    the plugin's would be, and their unity file with those that hold Windows code first."""
+    commands = [(command, directory) for owner, _, command, directory, _ in load_commands(build) if owner == module]
+    if not commands:
+        sys.exit('windows-check: no compile command of the module %s' % module)
+    command, directory = commands[0]
+    planner = Planner(compiler, build)
+    if len(fixtures) == 1:
+        planner.add('alone', fixtures[0], command, module, directory, fixtures[0], linux=linux)
+    else:
+        name = 'Fixtures-' + hashlib.sha1('\n'.join(fixtures).encode()).hexdigest()[:12]
+        unity = os.path.join(build, 'WindowsCheck', 'Fixtures', name + '.cpp')
+        os.makedirs(os.path.dirname(unity), exist_ok=True)
+        write_if_changed(unity, ''.join('#include "%s"\n' % source for source in fixtures))
+        planner.add('unity', unity, command, module, directory, unity, linux=linux)
+        ordered = order_unity(name, fixtures, build)
+        if ordered:
+            planner.add('order', ordered, command, module, directory, ordered, linux=linux)
+    if not linux:
+        for fixture in fixtures:
+            planner.file_alone(fixture, command, module, directory)
+    return planner.jobs
 
 
 def compile_one(job):
-    what, arguments, directory = job
+    kind, what, arguments, directory, _ = job
     result = subprocess.run(arguments, cwd=directory, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    return what, result.returncode, result.stdout
+    return kind, what, result.returncode, result.stdout
+
+
+def shown(path):
+    return os.path.relpath(path, ROOT) if path.startswith(ROOT + os.sep) else path
 
 
 def main():
@@ -167,35 +372,37 @@ def main():
     parser.add_argument('--build', required=True)
     parser.add_argument('--compiler', default='x86_64-w64-mingw32-g++-posix')
     parser.add_argument('--jobs', type=int, default=os.cpu_count() or 1)
-    parser.add_argument('--fixture')
+    parser.add_argument('--fixture', nargs='+')
     parser.add_argument('--module', default='Zizeva')
     parser.add_argument('--linux', action='store_true')
+    parser.add_argument('--list', action='store_true')
     options = parser.parse_args()
     if options.linux and not options.fixture:
         parser.error('--linux goes with --fixture')
-    if not options.linux and shutil.which(options.compiler) is None:
+    if not options.linux and not options.list and shutil.which(options.compiler) is None:
         sys.exit('windows-check: the compiler %s is missing (bash scripts/setup.sh installs g++-mingw-w64-x86-64)'
                  % options.compiler)
     build = os.path.abspath(options.build)
     global THIRD_PARTY_ROOT
     THIRD_PARTY_ROOT = third_party_headers(build)
     if options.fixture:
-        commands = [(command, directory) for module, _, command, directory in load_commands(build)
-                    if module == options.module]
-        if not commands:
-            sys.exit('windows-check: no compile command of the module %s' % options.module)
-        command, directory = commands[0]
-        fixture = os.path.abspath(options.fixture)
-        jobs = [(fixture, windows_command(command, options.module, options.compiler, options.linux) + [fixture], directory)]
+        jobs = plan_fixtures(build, options.compiler, [os.path.abspath(f) for f in options.fixture],
+                             options.module, options.linux)
     else:
         jobs = plan(build, options.compiler)
         if not jobs:
-            sys.exit('windows-check: no plugin source holds Windows-only code, so nothing was compiled')
+            sys.exit('windows-check: no plugin source found to compile')
+    if options.list:
+        for kind, what, _, _, holds in jobs:
+            print(' '.join([kind, shown(what)] + [shown(name) for name in holds if name != what]))
+        return 0
     start = time.time()
     failed = 0
+    # The largest compiles first, so that the last ones to finish are short.
+    jobs.sort(key=lambda job: job[0] not in ('order', 'unity'))
     with ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
-        for what, status, output in pool.map(compile_one, jobs):
-            print('windows-check: %s %s' % ('FAILED' if status else 'ok', os.path.relpath(what, ROOT)))
+        for kind, what, status, output in pool.map(compile_one, jobs):
+            print('windows-check: %s %s %s' % ('FAILED' if status else 'ok', kind, shown(what)))
             if output:
                 print(output, end='' if output.endswith('\n') else '\n')
             failed += status != 0

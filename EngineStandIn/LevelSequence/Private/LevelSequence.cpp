@@ -80,6 +80,21 @@ void ULevelSequence::RemoveMetaDataByClass(TSubclassOf<UObject> InClass)
 	MetaDataObjects.RemoveAll([Class](const TObjectPtr<UObject>& Object) { return Object && Object->GetClass() == Class; });
 }
 
+UObject* ULevelSequence::FindMetaDataOfClass(UClass* InClass) const
+{
+	return FindMetaDataByClass(InClass);
+}
+
+UObject* ULevelSequence::FindOrAddMetaDataOfClass(UClass* InClass)
+{
+	return FindOrAddMetaDataByClass(InClass);
+}
+
+void ULevelSequence::RemoveMetaDataOfClass(UClass* InClass)
+{
+	RemoveMetaDataByClass(InClass);
+}
+
 void ULevelSequence::GetAssetRegistryTags(FAssetRegistryTagsContext Context) const
 {
 	for (UObject* Object : MetaDataObjects)

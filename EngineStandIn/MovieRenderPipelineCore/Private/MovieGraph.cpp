@@ -10,6 +10,7 @@
 #include "Graph/Nodes/MovieGraphOutputNode.h"
 #include "Graph/Nodes/MovieGraphRenderLayerNode.h"
 #include "Graph/Nodes/MovieGraphSubgraphNode.h"
+#include "StandIn/StandInMovieGraph.h"
 
 FName UMovieGraphNode::GlobalsPinName(TEXT("Globals"));
 FString UMovieGraphNode::GlobalsPinNameString(TEXT("Globals"));
@@ -30,6 +31,41 @@ void UMovieGraphSubgraphNode::SetSubGraphAsset(const TSoftObjectPtr<UMovieGraphC
 UMovieGraphConfig* UMovieGraphSubgraphNode::GetSubgraphAsset() const
 {
 	return SubgraphAsset.LoadSynchronous();
+}
+
+UMovieGraphConfig* StandInMovieGraph::GetSubgraphAsset(const UMovieGraphSubgraphNode* Node)
+{
+	return Node->GetSubgraphAsset();
+}
+
+void StandInMovieGraph::SetSubGraphAsset(UMovieGraphSubgraphNode* Node, UMovieGraphConfig* Graph)
+{
+	Node->SetSubGraphAsset(Graph);
+}
+
+UMovieGraphPin* StandInMovieGraph::GetFirstConnectedPin(const UMovieGraphPin* Pin)
+{
+	return Pin->GetFirstConnectedPin();
+}
+
+TArray<UMovieGraphPin*> StandInMovieGraph::GetAllConnectedPins(const UMovieGraphPin* Pin)
+{
+	return Pin->GetAllConnectedPins();
+}
+
+UMovieGraphOutput* StandInMovieGraph::AddOutput(UMovieGraphConfig* Graph)
+{
+	return Graph->AddOutput();
+}
+
+TArray<UMovieGraphOutput*> StandInMovieGraph::GetOutputs(const UMovieGraphConfig* Graph)
+{
+	return Graph->GetOutputs();
+}
+
+bool StandInMovieGraph::AddLabeledEdge(UMovieGraphConfig* Graph, UMovieGraphNode* FromNode, const FName& FromPinLabel, UMovieGraphNode* ToNode, const FName& ToPinLabel)
+{
+	return Graph->AddLabeledEdge(FromNode, FromPinLabel, ToNode, ToPinLabel);
 }
 UMovieGraphOutput::UMovieGraphOutput(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMovieGraphRenderLayerNode::UMovieGraphRenderLayerNode(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}

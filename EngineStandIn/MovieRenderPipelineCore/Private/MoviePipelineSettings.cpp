@@ -13,6 +13,7 @@
 #include "MoviePipelineQueue.h"
 #include "MoviePipelineSetting.h"
 #include "Modules/ModuleManager.h"
+#include "StandIn/StandInMoviePipeline.h"
 
 UMoviePipelineSetting::UMoviePipelineSetting(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMoviePipelineConfigBase::UMoviePipelineConfigBase(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
@@ -46,6 +47,11 @@ float UMovieGraphBlueprintLibrary::GetCompletionPercentage(const UMovieGraphPipe
 }
 UMoviePipelineExecutorJob::UMoviePipelineExecutorJob(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 UMoviePipelineQueue::UMoviePipelineQueue(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+
+UMoviePipelineSetting* UMoviePipelineConfigBase::FindSettingOfClass(UClass* InClass, bool bIncludeDisabledSettings) const
+{
+	return FindSettingByClass(InClass, bIncludeDisabledSettings);
+}
 
 UMoviePipelineSetting* UMoviePipelineConfigBase::FindSettingByClass(TSubclassOf<UMoviePipelineSetting> InClass, bool bIncludeDisabledSettings, bool bExactMatch) const
 {
@@ -129,3 +135,30 @@ TArray<UMoviePipelineExecutorJob*> UMoviePipelineQueue::GetJobs() const
 }
 
 IMPLEMENT_MODULE(FDefaultModuleImpl, MovieRenderPipelineCore)
+
+// Test controls.
+
+TArray<UMoviePipelineExecutorJob*> StandInMoviePipeline::GetJobs(const UMoviePipelineQueue* Queue)
+{
+	return Queue->GetJobs();
+}
+
+UMoviePipelineExecutorJob* StandInMoviePipeline::AllocateNewJob(UMoviePipelineQueue* Queue, TSubclassOf<UMoviePipelineExecutorJob> InJobType)
+{
+	return Queue->AllocateNewJob(InJobType);
+}
+
+TArray<UMoviePipelineSetting*> StandInMoviePipeline::GetUserSettings(const UMoviePipelineConfigBase* Config)
+{
+	return Config->GetUserSettings();
+}
+
+UMoviePipelineSetting* StandInMoviePipeline::FindSettingByClass(const UMoviePipelineConfigBase* Config, TSubclassOf<UMoviePipelineSetting> InClass, bool bIncludeDisabledSettings, bool bExactMatch)
+{
+	return Config->FindSettingByClass(InClass, bIncludeDisabledSettings, bExactMatch);
+}
+
+UMoviePipelineSetting* StandInMoviePipeline::FindOrAddSettingByClass(UMoviePipelineConfigBase* Config, TSubclassOf<UMoviePipelineSetting> InClass, bool bIncludeDisabledSettings, bool bExactMatch)
+{
+	return Config->FindOrAddSettingByClass(InClass, bIncludeDisabledSettings, bExactMatch);
+}

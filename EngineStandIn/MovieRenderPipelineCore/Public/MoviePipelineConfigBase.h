@@ -7,8 +7,10 @@
 #include "UObject/Object.h"
 #include "MoviePipelineConfigBase.generated.h"
 
-UCLASS(Abstract)
-class MOVIERENDERPIPELINECORE_API UMoviePipelineConfigBase : public UObject
+/** A MinimalAPI class, as in the engine: other modules link its type; the settings are found and added through
+ *  UFUNCTIONs, which ProcessEvent reaches, and the inline template FindSetting. */
+UCLASS(MinimalAPI, BlueprintType, Abstract)
+class UMoviePipelineConfigBase : public UObject
 {
 	GENERATED_BODY()
 
@@ -16,9 +18,12 @@ public:
 	UMoviePipelineConfigBase(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
 
 	/** The first setting of the class (exactly it, or also a subclass), switched-off ones only when asked. */
+	UFUNCTION(BlueprintPure, Category = "Movie Render Pipeline")
 	UMoviePipelineSetting* FindSettingByClass(TSubclassOf<UMoviePipelineSetting> InClass, bool bIncludeDisabledSettings = false, bool bExactMatch = false) const;
 	/** That setting, or a new one of exactly the class appended (its outer is this configuration). */
+	UFUNCTION(BlueprintCallable, Category = "Movie Render Pipeline")
 	UMoviePipelineSetting* FindOrAddSettingByClass(TSubclassOf<UMoviePipelineSetting> InClass, bool bIncludeDisabledSettings = false, bool bExactMatch = false);
+	UFUNCTION(BlueprintCallable, Category = "Movie Render Pipeline")
 	void RemoveSetting(UMoviePipelineSetting* InSetting);
 	/** Every setting in the order added. */
 	TArray<UMoviePipelineSetting*> GetUserSettings() const;
@@ -26,10 +31,13 @@ public:
 	template <typename SettingType>
 	SettingType* FindSetting(bool bIncludeDisabledSettings = false) const
 	{
-		return Cast<SettingType>(FindSettingByClass(SettingType::StaticClass(), bIncludeDisabledSettings));
+		return Cast<SettingType>(FindSettingOfClass(SettingType::StaticClass(), bIncludeDisabledSettings));
 	}
 
 private:
+	// The inline template above calls this, which other modules link (the engine's inline body is its own).
+	MOVIERENDERPIPELINECORE_API UMoviePipelineSetting* FindSettingOfClass(UClass* InClass, bool bIncludeDisabledSettings) const;
+
 	UPROPERTY()
 	TArray<TObjectPtr<UMoviePipelineSetting>> Settings;
 };

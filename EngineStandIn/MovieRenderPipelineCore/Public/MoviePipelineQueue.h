@@ -43,8 +43,10 @@ private:
 	TObjectPtr<UMovieGraphConfig> GraphPreset;
 };
 
-UCLASS()
-class MOVIERENDERPIPELINECORE_API UMoviePipelineQueue : public UObject
+/** A MinimalAPI class, as in the engine: other modules link its type; its functions are UFUNCTIONs, which
+ *  ProcessEvent reaches. */
+UCLASS(MinimalAPI, BlueprintType)
+class UMoviePipelineQueue : public UObject
 {
 	GENERATED_BODY()
 
@@ -52,7 +54,9 @@ public:
 	UMoviePipelineQueue(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
 
 	/** A new job of the class (the queue is its outer) with an empty configuration, appended. */
+	UFUNCTION(BlueprintCallable, Category = "Movie Render Pipeline|Queue")
 	UMoviePipelineExecutorJob* AllocateNewJob(TSubclassOf<UMoviePipelineExecutorJob> InJobType);
+	UFUNCTION(BlueprintPure, Category = "Movie Render Pipeline|Queue")
 	TArray<UMoviePipelineExecutorJob*> GetJobs() const;
 
 private:

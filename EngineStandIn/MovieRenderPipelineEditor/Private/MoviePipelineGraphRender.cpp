@@ -7,6 +7,7 @@
 #include "Graph/Nodes/MovieGraphImageSequenceOutputNode.h"
 #include "Graph/Nodes/MovieGraphRenderLayerNode.h"
 #include "Graph/Nodes/MovieGraphSubgraphNode.h"
+#include "StandIn/StandInMovieGraph.h"
 #include "HAL/FileManager.h"
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
@@ -25,7 +26,7 @@ namespace
 	 *  graph's Globals branch. Each graph is entered once. */
 	void WalkBranch(const UMovieGraphPin* Into, TArray<const UMovieGraphNode*>& OutNodes, TSet<const UMovieGraphConfig*>& Entered)
 	{
-		for (const UMovieGraphPin* Pin = Into ? Into->GetFirstConnectedPin() : nullptr; Pin && Pin->Node; )
+		for (const UMovieGraphPin* Pin = Into ? StandInMovieGraph::GetFirstConnectedPin(Into) : nullptr; Pin && Pin->Node; )
 		{
 			const UMovieGraphNode* Node = Pin->Node;
 			if (OutNodes.Contains(Node))
@@ -35,7 +36,7 @@ namespace
 			OutNodes.Add(Node);
 			if (const UMovieGraphSubgraphNode* Subgraph = Cast<UMovieGraphSubgraphNode>(Node))
 			{
-				const UMovieGraphConfig* Inner = Subgraph->GetSubgraphAsset();
+				const UMovieGraphConfig* Inner = StandInMovieGraph::GetSubgraphAsset(Subgraph);
 				if (Inner && !Entered.Contains(Inner) && Inner->GetOutputNode())
 				{
 					Entered.Add(Inner);
@@ -47,7 +48,7 @@ namespace
 			{
 				Pin = Node->GetInputPin(NAME_None);
 			}
-			Pin = Pin ? Pin->GetFirstConnectedPin() : nullptr;
+			Pin = Pin ? StandInMovieGraph::GetFirstConnectedPin(Pin) : nullptr;
 		}
 	}
 
@@ -114,7 +115,7 @@ void FMoviePipelineGraphRender::Evaluate()
 		}
 	}
 
-	for (const UMovieGraphOutput* Output : Current->GetOutputs())
+	for (const UMovieGraphOutput* Output : StandInMovieGraph::GetOutputs(Current))
 	{
 		const FString Branch = Output->GetMemberName();
 		if (Branch.Equals(UMovieGraphNode::GlobalsPinNameString, ESearchCase::IgnoreCase))

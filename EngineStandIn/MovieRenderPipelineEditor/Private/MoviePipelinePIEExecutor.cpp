@@ -23,6 +23,7 @@
 #include "UObject/Package.h"
 
 #include <thread>
+#include "StandIn/StandInMoviePipeline.h"
 
 namespace
 {
@@ -61,7 +62,7 @@ namespace
 	TArray<FString> PassNames(const UMoviePipelinePrimaryConfig* Config)
 	{
 		TArray<FString> Names;
-		for (UMoviePipelineSetting* Setting : Config->GetUserSettings())
+		for (UMoviePipelineSetting* Setting : StandInMoviePipeline::GetUserSettings(Config))
 		{
 			if (!Setting || !Setting->IsEnabled())
 			{
@@ -104,7 +105,7 @@ void UMoviePipelinePIEExecutor::Execute(UMoviePipelineQueue* InPipelineQueue)
 		return;
 	}
 	Queue = InPipelineQueue;
-	Jobs = Queue ? Queue->GetJobs() : TArray<UMoviePipelineExecutorJob*>();
+	Jobs = Queue ? StandInMoviePipeline::GetJobs(Queue) : TArray<UMoviePipelineExecutorJob*>();
 	JobIndex = 0;
 	Pipeline = nullptr;
 	bRendering = true;
@@ -196,7 +197,7 @@ void UMoviePipelinePIEExecutor::RenderFrame(int32 SourceFrame, int32 OutputFrame
 		Pixels.Init(PassColor(Pass), (int64)Size.X * Size.Y);
 		Merged.ImageOutputData.Add(FMoviePipelinePassIdentifier(Pass), MakeUnique<TImagePixelData<FColor>>(Size, MoveTemp(Pixels)));
 	}
-	for (UMoviePipelineSetting* Setting : Config->GetUserSettings())
+	for (UMoviePipelineSetting* Setting : StandInMoviePipeline::GetUserSettings(Config))
 	{
 		if (UMoviePipelineOutputBase* Out = Cast<UMoviePipelineOutputBase>(Setting); Out && Out->IsEnabled())
 		{
@@ -211,7 +212,7 @@ void UMoviePipelinePIEExecutor::FinishJob(bool bSuccess)
 	if (Pipeline)
 	{
 		Pipeline->PipelineState = EMovieRenderPipelineState::Finalize;
-		for (UMoviePipelineSetting* Setting : Pipeline->GetPipelinePrimaryConfig()->GetUserSettings())
+		for (UMoviePipelineSetting* Setting : StandInMoviePipeline::GetUserSettings(Pipeline->GetPipelinePrimaryConfig()))
 		{
 			if (UMoviePipelineOutputBase* Out = Cast<UMoviePipelineOutputBase>(Setting); Out && Out->IsEnabled())
 			{

@@ -12,6 +12,7 @@
 #include "MovieRenderPipelineDataTypes.h"
 
 UMoviePipelineImageSequenceOutputBase::UMoviePipelineImageSequenceOutputBase() {}
+UMoviePipelineImageSequenceOutputBase::~UMoviePipelineImageSequenceOutputBase() = default;
 UMoviePipelineImageSequenceOutput_PNG::UMoviePipelineImageSequenceOutput_PNG() {}
 
 void UMoviePipelineImageSequenceOutputBase::OnReceiveImageDataImpl(FMoviePipelineMergerOutputFrame* InMergedOutputFrame)

@@ -7,16 +7,21 @@
 #include "MoviePipelineOutputBase.h"
 #include "MoviePipelineImageSequenceOutput.generated.h"
 
-UCLASS(Abstract)
-class MOVIERENDERPIPELINERENDERPASSES_API UMoviePipelineImageSequenceOutputBase : public UMoviePipelineOutputBase
+/** A MinimalAPI class, as in the engine: other modules link its type and the members whose export mark a public
+ *  source shows. None is (the classes derived from it are of its own module); the constructor, destructor and the
+ *  virtual function the plugin's PNG output derives and calls stay exported here, unsettled (see the module's
+ *  API.md). */
+UCLASS(MinimalAPI, Blueprintable, Abstract)
+class UMoviePipelineImageSequenceOutputBase : public UMoviePipelineOutputBase
 {
 	GENERATED_BODY()
 
 public:
-	UMoviePipelineImageSequenceOutputBase();
+	MOVIERENDERPIPELINERENDERPASSES_API UMoviePipelineImageSequenceOutputBase();
+	MOVIERENDERPIPELINERENDERPASSES_API virtual ~UMoviePipelineImageSequenceOutputBase() override;
 
 protected:
-	virtual void OnReceiveImageDataImpl(FMoviePipelineMergerOutputFrame* InMergedOutputFrame) override;
+	MOVIERENDERPIPELINERENDERPASSES_API virtual void OnReceiveImageDataImpl(FMoviePipelineMergerOutputFrame* InMergedOutputFrame) override;
 };
 
 UCLASS()

@@ -5,8 +5,10 @@
 #include "MoviePipelineSetting.h"
 #include "MoviePipelineConsoleVariableSetting.generated.h"
 
-UCLASS()
-class MOVIERENDERPIPELINESETTINGS_API UMoviePipelineConsoleVariableSetting : public UMoviePipelineSetting
+/** A MinimalAPI class, as in the engine: other modules link its type; AddOrUpdateConsoleVariable is a UFUNCTION,
+ *  which ProcessEvent reaches. */
+UCLASS(MinimalAPI, BlueprintType)
+class UMoviePipelineConsoleVariableSetting : public UMoviePipelineSetting
 {
 	GENERATED_BODY()
 
@@ -14,6 +16,7 @@ public:
 	UMoviePipelineConsoleVariableSetting(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
 
 	/** Sets the variable's value for the render, replacing an earlier one of the same name; true. */
+	UFUNCTION(BlueprintCallable, Category = "Settings")
 	bool AddOrUpdateConsoleVariable(const FString& Name, const float Value);
 
 private:

@@ -3,8 +3,11 @@
 #include "Evaluation/Blending/MovieSceneBlendType.h"
 #include "MovieSceneNameableTrack.h"
 #include "MovieSceneSection.h"
+#include "StandIn/StandInMovieScene.h"
 
 #define LOCTEXT_NAMESPACE "MovieSceneNameableTrack"
+
+UMovieSceneTrack::~UMovieSceneTrack() = default;
 
 UMovieSceneTrack::UMovieSceneTrack(const FObjectInitializer& ObjectInitializer)
 	: Super(ObjectInitializer)
@@ -52,6 +55,8 @@ void UMovieSceneTrack::SetLocalRowEvalDisabled(bool bEvalDisabled, int32 RowInde
 		LocalRowsDisabled.Remove(RowIndex);
 	}
 }
+
+UMovieSceneNameableTrack::~UMovieSceneNameableTrack() = default;
 
 UMovieSceneNameableTrack::UMovieSceneNameableTrack(const FObjectInitializer& ObjectInitializer)
 	: Super(ObjectInitializer)
@@ -108,3 +113,8 @@ int32 FMovieSceneBlendTypeField::Num() const
 }
 
 #undef LOCTEXT_NAMESPACE
+
+void StandInMovieScene::SetRowEvalDisabled(UMovieSceneTrack* Track, bool bEvalDisabled, int32 RowIndex)
+{
+	Track->SetRowEvalDisabled(bEvalDisabled, RowIndex);
+}

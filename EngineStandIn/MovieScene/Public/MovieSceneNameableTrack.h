@@ -5,22 +5,25 @@
 #include "MovieSceneTrack.h"
 #include "MovieSceneNameableTrack.generated.h"
 
-UCLASS(abstract)
-class MOVIESCENE_API UMovieSceneNameableTrack : public UMovieSceneTrack
+/** A MinimalAPI class, as in the engine: other modules link its type, its constructor, destructor and virtual
+ *  functions (classes of other modules derive from it). */
+UCLASS(Abstract, MinimalAPI)
+class UMovieSceneNameableTrack : public UMovieSceneTrack
 {
 	GENERATED_BODY()
 
 public:
-	UMovieSceneNameableTrack(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
+	MOVIESCENE_API UMovieSceneNameableTrack(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
+	MOVIESCENE_API virtual ~UMovieSceneNameableTrack() override;
 
 #if WITH_EDITOR
 	/** The stored name, or the default name when none is stored. */
-	virtual FText GetDisplayName() const override;
+	MOVIESCENE_API virtual FText GetDisplayName() const override;
 	/** Stores the name (Modify first). */
-	virtual void SetDisplayName(const FText& NewDisplayName);
+	MOVIESCENE_API virtual void SetDisplayName(const FText& NewDisplayName);
 	virtual bool CanRename() const { return true; }
 	/** Refuses an empty name, with the reason. */
-	virtual bool ValidateDisplayName(const FText& NewDisplayName, FText& OutErrorMessage) const;
+	MOVIESCENE_API virtual bool ValidateDisplayName(const FText& NewDisplayName, FText& OutErrorMessage) const;
 #endif
 
 #if WITH_EDITORONLY_DATA

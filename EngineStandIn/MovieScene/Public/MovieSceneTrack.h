@@ -30,13 +30,17 @@ struct FMovieSceneSectionMovedParams
 	EPropertyChangeType::Type MoveType;
 };
 
-UCLASS(abstract)
-class MOVIESCENE_API UMovieSceneTrack : public UMovieSceneSignedObject
+/** A MinimalAPI class, as in the engine: other modules link its type, its constructor, destructor and virtual
+ *  functions (classes of other modules derive from it); IsRowEvalDisabled stays exported here, unsettled (see the module's
+ *  API.md). */
+UCLASS(Abstract, DefaultToInstanced, MinimalAPI, BlueprintType)
+class UMovieSceneTrack : public UMovieSceneSignedObject
 {
 	GENERATED_BODY()
 
 public:
-	UMovieSceneTrack(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
+	MOVIESCENE_API UMovieSceneTrack(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
+	MOVIESCENE_API virtual ~UMovieSceneTrack() override;
 
 	// Sections
 	virtual bool SupportsType(TSubclassOf<UMovieSceneSection> SectionClass) const { return false; }
@@ -64,7 +68,7 @@ public:
 	void SetEvalDisabled(bool bEvalDisabled) { bIsEvalDisabled = bEvalDisabled; }
 	bool IsLocalEvalDisabled() const { return bIsLocalEvalDisabled; }
 	void SetLocalEvalDisabled(bool bEvalDisabled) { bIsLocalEvalDisabled = bEvalDisabled; }
-	bool IsRowEvalDisabled(int32 RowIndex) const;
+	MOVIESCENE_API bool IsRowEvalDisabled(int32 RowIndex) const;
 	void SetRowEvalDisabled(bool bEvalDisabled, int32 RowIndex);
 	void SetLocalRowEvalDisabled(bool bEvalDisabled, int32 RowIndex);
 

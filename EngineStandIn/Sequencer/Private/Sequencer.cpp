@@ -12,6 +12,7 @@
 #include "SSequencer.h"
 #include "Sections/MovieSceneSubSection.h"
 #include "StandIn/StandInMovieSceneEvaluation.h"
+#include "StandIn/StandInMovieScene.h"
 
 FSequencer::FSequencer()
 	: SequencerCommandBindings(MakeShared<FUICommandList>())
@@ -125,7 +126,7 @@ UMovieSceneSequence* FSequencer::GetFocusedMovieSceneSequence() const
 	if (ActiveSubSections.Num() > 1)
 	{
 		const UMovieSceneSubSection* SubSection = ActiveSubSections.Last().Get();
-		return SubSection != nullptr ? SubSection->GetSequence() : nullptr;
+		return SubSection != nullptr ? StandInMovieScene::GetSequence(SubSection) : nullptr;
 	}
 	return RootSequence.Get();
 }
@@ -180,7 +181,7 @@ void FSequencer::ResetToNewRootSequence(UMovieSceneSequence& NewSequence)
 
 void FSequencer::FocusSequenceInstance(UMovieSceneSubSection& Section)
 {
-	if (Section.GetSequence() == nullptr)
+	if (StandInMovieScene::GetSequence(&Section) == nullptr)
 	{
 		return;
 	}
@@ -230,7 +231,7 @@ UMovieSceneSequence* FSequencer::FindSequenceInHierarchy(UMovieSceneSequence* Se
 		for (UMovieSceneSection* Section : Track->GetAllSections())
 		{
 			UMovieSceneSubSection* SubSection = Cast<UMovieSceneSubSection>(Section);
-			if (SubSection == nullptr || SubSection->GetSequence() == nullptr)
+			if (SubSection == nullptr || StandInMovieScene::GetSequence(SubSection) == nullptr)
 			{
 				continue;
 			}
@@ -241,9 +242,9 @@ UMovieSceneSequence* FSequencer::FindSequenceInHierarchy(UMovieSceneSequence* Se
 			}
 			if (ChildID == Wanted)
 			{
-				return SubSection->GetSequence();
+				return StandInMovieScene::GetSequence(SubSection);
 			}
-			if (UMovieSceneSequence* Found = FindSequenceInHierarchy(SubSection->GetSequence(), ChildID, Wanted, Depth + 1))
+			if (UMovieSceneSequence* Found = FindSequenceInHierarchy(StandInMovieScene::GetSequence(SubSection), ChildID, Wanted, Depth + 1))
 			{
 				return Found;
 			}
@@ -262,7 +263,7 @@ TArrayView<TWeakObjectPtr<>> FSequencer::FindBoundObjects(const FGuid& ObjectBin
 	}
 	else if (const UMovieSceneSubSection* SubSection = FindSubSection(SequenceID))
 	{
-		Sequence = SubSection->GetSequence();
+		Sequence = StandInMovieScene::GetSequence(SubSection);
 	}
 	else
 	{

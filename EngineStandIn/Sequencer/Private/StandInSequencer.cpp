@@ -23,6 +23,7 @@
 #include "TimeToPixel.h"
 #include "UObject/StrongObjectPtr.h"
 #include "ToolMenus.h"
+#include "StandIn/StandInToolMenus.h"
 
 #define LOCTEXT_NAMESPACE "Sequencer"
 
@@ -779,15 +780,14 @@ TSharedPtr<SWidget> FStandInSequencer::BuildOutlinerEditWidget(const TSharedRef<
 TSharedRef<SWidget> FStandInSequencer::GenerateMainToolBar(const TSharedRef<ISequencer>& Sequencer)
 {
 	const FName MenuName(TEXT("Sequencer.MainToolBar"));
-	UToolMenus* ToolMenus = UToolMenus::Get();
-	if (!ToolMenus->IsMenuRegistered(MenuName))
+	if (!FStandInToolMenus::IsMenuRegistered(MenuName))
 	{
-		ToolMenus->RegisterMenu(MenuName, NAME_None, EMultiBoxType::SlimHorizontalToolBar);
+		FStandInToolMenus::RegisterMenu(MenuName, NAME_None, EMultiBoxType::SlimHorizontalToolBar);
 	}
 	USequencerToolMenuContext* Context = NewObject<USequencerToolMenuContext>();
 	Context->WeakSequencer = Sequencer;
 	FToolMenuContext MenuContext(Sequencer->GetCommandBindings(), nullptr, Context);
-	return ToolMenus->GenerateWidget(MenuName, MenuContext);
+	return FStandInToolMenus::GenerateWidget(MenuName, MenuContext);
 }
 
 // Input.

@@ -16,7 +16,6 @@ namespace
 		FSimpleMulticastDelegate StartupCallbacks;
 		FDelegateHandle PostEngineInitHandle;
 		TArray<FToolMenuOwner> OwnerStack;
-		UToolMenus* Singleton = nullptr;
 		bool bMenusEnabled = true;
 	};
 
@@ -381,20 +380,16 @@ UToolMenus::UToolMenus(const FObjectInitializer& ObjectInitializer)
 {
 }
 
+UToolMenus* UToolMenus::Singleton = nullptr;
+
 UToolMenus* UToolMenus::Get()
 {
-	FToolMenusState& S = State();
-	if (S.Singleton == nullptr)
+	if (Singleton == nullptr)
 	{
-		S.Singleton = NewObject<UToolMenus>();
-		S.Singleton->AddToRoot();
+		Singleton = NewObject<UToolMenus>();
+		Singleton->AddToRoot();
 	}
-	return S.Singleton;
-}
-
-UToolMenus* UToolMenus::TryGet()
-{
-	return State().Singleton;
+	return Singleton;
 }
 
 bool UToolMenus::IsToolMenuUIEnabled()
@@ -776,14 +771,13 @@ void UToolMenus::PopOwner(const FToolMenuOwner InOwner)
 	}
 }
 
-void UToolMenus::UnregisterOwner(FToolMenuOwner InOwner)
+void UToolMenus::UnregisterOwnerInternal(FToolMenuOwner InOwner)
 {
-	UToolMenus* Registry = TryGet();
-	if (!InOwner.IsSet() || Registry == nullptr)
+	if (!InOwner.IsSet())
 	{
 		return;
 	}
-	for (TPair<FName, TObjectPtr<UToolMenu>>& Pair : Registry->Menus)
+	for (TPair<FName, TObjectPtr<UToolMenu>>& Pair : Menus)
 	{
 		TArray<FToolMenuSection>& Sections = Pair.Value->Sections;
 		for (int32 Index = Sections.Num() - 1; Index >= 0; --Index)
@@ -804,6 +798,51 @@ void UToolMenus::UnregisterOwner(FToolMenuOwner InOwner)
 }
 
 // Test controls.
+
+UToolMenus* FStandInToolMenus::Get()
+{
+	return UToolMenus::Get();
+}
+
+bool FStandInToolMenus::IsToolMenuUIEnabled()
+{
+	return UToolMenus::IsToolMenuUIEnabled();
+}
+
+UToolMenu* FStandInToolMenus::RegisterMenu(FName Name, FName Parent, EMultiBoxType::Type Type, bool bWarnIfAlreadyRegistered)
+{
+	return UToolMenus::Get()->RegisterMenu(Name, Parent, Type, bWarnIfAlreadyRegistered);
+}
+
+UToolMenu* FStandInToolMenus::ExtendMenu(FName Name)
+{
+	return UToolMenus::Get()->ExtendMenu(Name);
+}
+
+UToolMenu* FStandInToolMenus::FindMenu(FName Name)
+{
+	return UToolMenus::Get()->FindMenu(Name);
+}
+
+bool FStandInToolMenus::IsMenuRegistered(FName Name)
+{
+	return UToolMenus::Get()->IsMenuRegistered(Name);
+}
+
+UToolMenu* FStandInToolMenus::GenerateMenu(FName Name, const FToolMenuContext& InMenuContext)
+{
+	return UToolMenus::Get()->GenerateMenu(Name, InMenuContext);
+}
+
+TSharedRef<SWidget> FStandInToolMenus::GenerateWidget(FName Name, const FToolMenuContext& InMenuContext)
+{
+	return UToolMenus::Get()->GenerateWidget(Name, InMenuContext);
+}
+
+FToolMenuSection* FStandInToolMenus::FindSection(UToolMenu* Menu, FName SectionName)
+{
+	return Menu ? Menu->FindSection(SectionName) : nullptr;
+}
 
 FToolMenuOwner FStandInToolMenus::CurrentOwner()
 {
@@ -827,10 +866,10 @@ void FStandInToolMenus::Reset()
 	UnregisterPostEngineInit();
 	S.OwnerStack.Reset();
 	S.bMenusEnabled = true;
-	if (S.Singleton != nullptr)
+	if (UToolMenus::Singleton != nullptr)
 	{
-		S.Singleton->Menus.Reset();
-		S.Singleton->RemoveFromRoot();
-		S.Singleton = nullptr;
+		UToolMenus::Singleton->Menus.Reset();
+		UToolMenus::Singleton->RemoveFromRoot();
+		UToolMenus::Singleton = nullptr;
 	}
 }

@@ -9,19 +9,24 @@
 #include "UObject/Object.h"
 #include "ToolMenu.generated.h"
 
-UCLASS()
-class TOOLMENUS_API UToolMenu : public UObject
+/**
+ * A MinimalAPI class, as in the engine: other modules link its type and the members whose export mark a public
+ * source shows. None is shown; the section functions the plugin calls stay exported here, unsettled (see the
+ * module's API.md): they are neither UFUNCTIONs nor virtual.
+ */
+UCLASS(MinimalAPI, BlueprintType)
+class UToolMenu : public UObject
 {
 	GENERATED_BODY()
 
 public:
 	UToolMenu(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
 
-	FToolMenuSection& AddSection(const FName SectionName, const TAttribute<FText>& InLabel = TAttribute<FText>(), const FToolMenuInsert InPosition = FToolMenuInsert());
-	FToolMenuSection& AddDynamicSection(const FName SectionName, const FNewSectionConstructChoice& InConstruct, const FToolMenuInsert InPosition = FToolMenuInsert());
+	TOOLMENUS_API FToolMenuSection& AddSection(const FName SectionName, const TAttribute<FText>& InLabel = TAttribute<FText>(), const FToolMenuInsert InPosition = FToolMenuInsert());
+	TOOLMENUS_API FToolMenuSection& AddDynamicSection(const FName SectionName, const FNewSectionConstructChoice& InConstruct, const FToolMenuInsert InPosition = FToolMenuInsert());
 	FToolMenuSection* FindSection(const FName SectionName);
-	FToolMenuSection& FindOrAddSection(const FName SectionName);
-	FToolMenuSection& FindOrAddSection(const FName SectionName, const TAttribute<FText>& InLabel, const FToolMenuInsert InPosition = FToolMenuInsert());
+	TOOLMENUS_API FToolMenuSection& FindOrAddSection(const FName SectionName);
+	TOOLMENUS_API FToolMenuSection& FindOrAddSection(const FName SectionName, const TAttribute<FText>& InLabel, const FToolMenuInsert InPosition = FToolMenuInsert());
 	void RemoveSection(const FName SectionName);
 	FToolMenuEntry& AddMenuEntry(const FName SectionName, const FToolMenuEntry& Args);
 

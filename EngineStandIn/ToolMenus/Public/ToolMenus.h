@@ -25,8 +25,13 @@ private:
 	FToolMenuOwner Owner;
 };
 
-UCLASS()
-class TOOLMENUS_API UToolMenus : public UObject
+/**
+ * A MinimalAPI class, as in the engine: other modules link its type and the members whose export mark a public
+ * source shows (none is shown; the start-up callbacks stay exported here, unsettled, see the module's API.md).
+ * Inline members (TryGet, UnregisterOwner) link anywhere; ExtendMenu is a UFUNCTION, which ProcessEvent reaches.
+ */
+UCLASS(MinimalAPI)
+class UToolMenus : public UObject
 {
 	GENERATED_BODY()
 
@@ -34,22 +39,24 @@ public:
 	UToolMenus(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
 
 	/** The registry (made on first use). */
+	UFUNCTION(BlueprintCallable, Category = "Tool Menus")
 	static UToolMenus* Get();
 	/** The registry when it exists, else null. */
-	static UToolMenus* TryGet();
+	static UToolMenus* TryGet() { return Singleton; }
 	/** Menus exist while a Slate application does. */
 	static bool IsToolMenuUIEnabled();
 
 	/** Runs the delegate now when menus can be extended and the registry exists; otherwise when engine
 	 *  start-up ends (FCoreDelegates::OnPostEngineInit), then only if menus can be extended. */
-	static FDelegateHandle RegisterStartupCallback(const FSimpleMulticastDelegate::FDelegate& InDelegate);
-	static void UnRegisterStartupCallback(FDelegateHandle InHandle);
+	static TOOLMENUS_API FDelegateHandle RegisterStartupCallback(const FSimpleMulticastDelegate::FDelegate& InDelegate);
+	static TOOLMENUS_API void UnRegisterStartupCallback(FDelegateHandle InHandle);
 	/** Drops the waiting start-up callbacks bound to the object. */
-	static void UnRegisterStartupCallback(const void* UserPointer);
+	static TOOLMENUS_API void UnRegisterStartupCallback(const void* UserPointer);
 
 	/** Registers a menu by name (an existing registration is returned); null while menus are disabled. */
 	UToolMenu* RegisterMenu(const FName Name, const FName Parent = NAME_None, EMultiBoxType::Type Type = EMultiBoxType::Menu, bool bWarnIfAlreadyRegistered = true);
 	/** The menu to extend by name, registered or not; null while menus are disabled. */
+	UFUNCTION(BlueprintCallable, Category = "Tool Menus")
 	UToolMenu* ExtendMenu(const FName Name);
 	UToolMenu* FindMenu(const FName Name);
 	bool IsMenuRegistered(const FName Name) const;
@@ -63,7 +70,13 @@ public:
 
 	/** Removes the owner's entries from every menu, and the owner's sections once nothing else is in them
 	 *  (nothing when the registry does not exist yet). */
-	static void UnregisterOwner(FToolMenuOwner Owner);
+	static void UnregisterOwner(FToolMenuOwner Owner)
+	{
+		if (UToolMenus* ToolMenus = TryGet())
+		{
+			ToolMenus->UnregisterOwnerInternal(Owner);
+		}
+	}
 	void UnregisterOwnerByName(FName InOwnerName) { UnregisterOwner(FToolMenuOwner(InOwnerName)); }
 	void RefreshAllWidgets() {}
 
@@ -73,6 +86,9 @@ private:
 
 	static void PushOwner(const FToolMenuOwner InOwner);
 	static void PopOwner(const FToolMenuOwner InOwner);
+	// What the inline members read and call links from other modules.
+	TOOLMENUS_API void UnregisterOwnerInternal(FToolMenuOwner InOwner);
+	static TOOLMENUS_API UToolMenus* Singleton;
 
 	UPROPERTY()
 	TMap<FName, TObjectPtr<UToolMenu>> Menus;

@@ -1,4 +1,5 @@
 #include "Selection.h"
+#include "StandIn/StandInSelection.h"
 
 #include "UObject/UObjectAnnotation.h"
 
@@ -149,4 +150,31 @@ FSelectionIterator::FSelectionIterator(USelection& InSelection)
 void FSelectionIterator::operator++()
 {
 	Current = ++Index < Objects.Num() ? Objects[Index] : nullptr;
+}
+
+// Test controls.
+
+USelection::FOnSelectionChanged& StandInSelection::SelectObjectEvent()
+{
+	return USelection::SelectObjectEvent;
+}
+
+bool StandInSelection::IsSelected(const USelection* Selection, const UObject* InObject)
+{
+	return Selection->IsSelected(InObject);
+}
+
+int32 StandInSelection::Num(const USelection* Selection)
+{
+	return Selection->Num();
+}
+
+void StandInSelection::Select(USelection* Selection, UObject* InObject)
+{
+	Selection->Select(InObject);
+}
+
+void StandInSelection::Deselect(USelection* Selection, UObject* InObject)
+{
+	Selection->Deselect(InObject);
 }

@@ -9,8 +9,14 @@
 #include "UObject/WeakObjectPtr.h"
 #include "Selection.generated.h"
 
-UCLASS(transient)
-class UNREALED_API USelection : public UObject
+/**
+ * A MinimalAPI class, as in the engine: other modules link its type and the members whose export mark a public
+ * source shows. None is shown; the events and batch functions the plugin uses stay exported here, unsettled (see
+ * the module's API.md): they are neither UFUNCTIONs nor virtual. An object's own selection state is read through
+ * UObjectBaseUtility::IsSelected instead of IsSelected(Object).
+ */
+UCLASS(Transient, MinimalAPI)
+class USelection : public UObject
 {
 	GENERATED_BODY()
 
@@ -20,11 +26,11 @@ public:
 	DECLARE_EVENT_OneParam(USelection, FOnSelectionChanged, UObject*);
 
 	/** A selection changed (the selection is the argument). */
-	static FOnSelectionChanged SelectionChangedEvent;
+	static UNREALED_API FOnSelectionChanged SelectionChangedEvent;
 	/** One object was selected or deselected (the object is the argument). */
 	static FOnSelectionChanged SelectObjectEvent;
 	/** The editor's selection was cleared. */
-	static FSimpleMulticastDelegate SelectNoneEvent;
+	static UNREALED_API FSimpleMulticastDelegate SelectNoneEvent;
 
 	void Select(UObject* InObject);
 	void Select(UObject* InObject, bool bSelect);
@@ -59,9 +65,9 @@ public:
 	}
 
 	// Batches: changes inside a batch are told once, when the outermost batch ends.
-	void BeginBatchSelectOperation();
+	UNREALED_API void BeginBatchSelectOperation();
 	/** Ends a batch; the outermost end broadcasts SelectionChangedEvent when something changed and bNotify. */
-	void EndBatchSelectOperation(bool bNotify = true);
+	UNREALED_API void EndBatchSelectOperation(bool bNotify = true);
 	bool IsBatchSelecting() const { return SelectionMutex > 0; }
 	void MarkBatchDirty() { bIsBatchDirty = true; }
 	void ForceBatchDirty() { bIsBatchDirty = true; }

@@ -11,6 +11,7 @@
 #include <wincrypt.h>
 #include <dpapi.h>
 #include "Windows/HideWindowsPlatformTypes.h"
+#include "ZizevaUndoWindowsMacros.h"
 
 namespace ZizevaTokenSeal
 {

@@ -17,6 +17,7 @@
 #include "StandIn/StandInPackages.h"
 #include "StandIn/StandInWorlds.h"
 #include "UObject/Package.h"
+#include "StandIn/StandInSelection.h"
 
 namespace
 {
@@ -31,7 +32,7 @@ namespace
 			Handles.Add(USelection::SelectionChangedEvent.AddLambda([this](UObject* Selection) {
 				Events.Add(FString::Printf(TEXT("changed %s"), Selection == GEditor->GetSelectedActors() ? TEXT("actors") : TEXT("other")));
 			}));
-			Handles.Add(USelection::SelectObjectEvent.AddLambda([this](UObject* Object) {
+			Handles.Add(StandInSelection::SelectObjectEvent().AddLambda([this](UObject* Object) {
 				Events.Add(TEXT("object ") + (Object ? Object->GetName() : FString(TEXT("none"))));
 			}));
 			NoneHandle = USelection::SelectNoneEvent.AddLambda([this]() { Events.Add(TEXT("none")); });
@@ -40,7 +41,7 @@ namespace
 		void TearDown() override
 		{
 			USelection::SelectionChangedEvent.Remove(Handles[0]);
-			USelection::SelectObjectEvent.Remove(Handles[1]);
+			StandInSelection::SelectObjectEvent().Remove(Handles[1]);
 			USelection::SelectNoneEvent.Remove(NoneHandle);
 			FStandInMessageDialog::Reset();
 			FEditorFixture::TearDown();
@@ -70,13 +71,13 @@ TEST_F(FEditorTest, SelectionEventsComeFromNotesBatchesAndClearing)
 
 	GEditor->SelectActor(A, true, false);
 	EXPECT_EQ(Events, TArray<FString>({TEXT("object A")}));
-	EXPECT_TRUE(Selection->IsSelected(A));
+	EXPECT_TRUE(StandInSelection::IsSelected(Selection, A));
 	EXPECT_TRUE(A->IsSelected());
 	Events.Reset();
 
 	GEditor->SelectActor(B, true, true);
 	EXPECT_EQ(Events, TArray<FString>({TEXT("object B"), TEXT("changed actors")}));
-	EXPECT_EQ(Selection->Num(), 2);
+	EXPECT_EQ(StandInSelection::Num(Selection), 2);
 	TArray<AActor*> Selected;
 	Selection->GetSelectedObjects(Selected);
 	EXPECT_EQ(Selected, TArray<AActor*>({A, B}));
@@ -94,9 +95,9 @@ TEST_F(FEditorTest, SelectionEventsComeFromNotesBatchesAndClearing)
 	Events.Reset();
 
 	Selection->BeginBatchSelectOperation();
-	Selection->Select(A);
+	StandInSelection::Select(Selection, A);
 	Selection->BeginBatchSelectOperation();
-	Selection->Deselect(B);
+	StandInSelection::Deselect(Selection, B);
 	Selection->EndBatchSelectOperation();
 	EXPECT_EQ(Events, TArray<FString>({TEXT("object A"), TEXT("object B")}));
 	Selection->EndBatchSelectOperation();
@@ -105,7 +106,7 @@ TEST_F(FEditorTest, SelectionEventsComeFromNotesBatchesAndClearing)
 
 	GEditor->SelectNone(true, true);
 	EXPECT_EQ(Events, TArray<FString>({TEXT("changed actors"), TEXT("none")}));
-	EXPECT_EQ(Selection->Num(), 0);
+	EXPECT_EQ(StandInSelection::Num(Selection), 0);
 	int32 Walked = 0;
 	for (FSelectionIterator It(*Selection); It; ++It)
 	{
@@ -140,7 +141,7 @@ TEST_F(FEditorTest, SelectActorRefusesWhatCannotBeSelected)
 	{
 		AActor* Actor = Case.Make();
 		GEditor->SelectActor(Actor, true, true, Case.bSelectEvenIfHidden);
-		EXPECT_EQ(GEditor->GetSelectedActors()->IsSelected(Actor), Case.bExpectSelected) << Case.Name;
+		EXPECT_EQ(StandInSelection::IsSelected(GEditor->GetSelectedActors(), Actor), Case.bExpectSelected) << Case.Name;
 	}
 	EXPECT_EQ(GEditor->GetSelectedActorCount(), 2);
 }

@@ -16,6 +16,8 @@
 #include "Tracks/MovieSceneFadeTrack.h"
 #include "UObject/AssetRegistryTagsContext.h"
 #include "UObject/Package.h"
+#include "StandIn/StandInMovieScene.h"
+#include "StandIn/StandInMovieSceneTracks.h"
 
 namespace
 {
@@ -241,14 +243,14 @@ TEST_F(FMovieSceneTest, RootTracksAndTheCameraCutTrack)
 	// The playback range is [0, 120000): a cut runs to the next cut or to the playback end.
 	const FGuid CameraA = MovieScene->AddPossessable(TEXT("CameraA"), UObject::StaticClass());
 	const FGuid CameraB = MovieScene->AddPossessable(TEXT("CameraB"), UObject::StaticClass());
-	UMovieSceneCameraCutSection* Second = Cuts->AddNewCameraCut(UE::MovieScene::FRelativeObjectBindingID(CameraB), FFrameNumber(48000));
-	UMovieSceneCameraCutSection* First = Cuts->AddNewCameraCut(UE::MovieScene::FRelativeObjectBindingID(CameraA), FFrameNumber(0));
+	UMovieSceneCameraCutSection* Second = StandInMovieSceneTracks::AddNewCameraCut(Cuts, UE::MovieScene::FRelativeObjectBindingID(CameraB), FFrameNumber(48000));
+	UMovieSceneCameraCutSection* First = StandInMovieSceneTracks::AddNewCameraCut(Cuts, UE::MovieScene::FRelativeObjectBindingID(CameraA), FFrameNumber(0));
 	EXPECT_EQ(Cuts->GetAllSections(), TArray<UMovieSceneSection*>({First, Second}));
 	EXPECT_EQ(First->GetRange(), Span(0, 48000));
 	EXPECT_EQ(Second->GetRange(), Span(48000, 120000));
 	EXPECT_EQ(First->GetCameraBindingID().GetGuid(), CameraA);
 	EXPECT_EQ(First->GetCameraBindingID().GetRelativeSequenceID(), MovieSceneSequenceID::Root);
-	UMovieSceneCameraCutSection* Middle = Cuts->AddNewCameraCut(UE::MovieScene::FRelativeObjectBindingID(CameraB), FFrameNumber(24000));
+	UMovieSceneCameraCutSection* Middle = StandInMovieSceneTracks::AddNewCameraCut(Cuts, UE::MovieScene::FRelativeObjectBindingID(CameraB), FFrameNumber(24000));
 	EXPECT_EQ(First->GetRange(), Span(0, 24000));
 	EXPECT_EQ(Middle->GetRange(), Span(24000, 48000));
 	EXPECT_EQ(Cuts->GetAllSections(), TArray<UMovieSceneSection*>({First, Middle, Second}));
@@ -260,7 +262,7 @@ TEST_F(FMovieSceneTest, RootTracksAndTheCameraCutTrack)
 	EXPECT_TRUE(Cuts->IsEvalDisabled());
 	Cuts->SetLocalEvalDisabled(false);
 	EXPECT_FALSE(Cuts->IsEvalDisabled());
-	Cuts->SetRowEvalDisabled(true, 1);
+	StandInMovieScene::SetRowEvalDisabled(Cuts, true, 1);
 	EXPECT_TRUE(Cuts->IsRowEvalDisabled(1));
 	EXPECT_FALSE(Cuts->IsRowEvalDisabled(0));
 }
@@ -313,10 +315,10 @@ TEST_F(FMovieSceneTest, SubSectionsMapOuterTimeToTheirSequence)
 	ASSERT_NE(Section, nullptr);
 	UMovieSceneCinematicShotSection* ShotSection = Cast<UMovieSceneCinematicShotSection>(Section);
 	ASSERT_NE(ShotSection, nullptr);
-	EXPECT_EQ(ShotSection->GetShotDisplayName(), TEXT("Shot010"));
-	ShotSection->SetShotDisplayName(TEXT("Opening"));
-	EXPECT_EQ(ShotSection->GetShotDisplayName(), TEXT("Opening"));
-	EXPECT_EQ(Section->GetSequence(), Shot);
+	EXPECT_EQ(StandInMovieSceneTracks::GetShotDisplayName(ShotSection), TEXT("Shot010"));
+	StandInMovieSceneTracks::SetShotDisplayName(ShotSection, TEXT("Opening"));
+	EXPECT_EQ(StandInMovieSceneTracks::GetShotDisplayName(ShotSection), TEXT("Opening"));
+	EXPECT_EQ(StandInMovieScene::GetSequence(Section), Shot);
 	EXPECT_TRUE(Shots->ContainsSequence(*Shot));
 	EXPECT_EQ(Section->GetRange(), Span(24000, 72000));
 

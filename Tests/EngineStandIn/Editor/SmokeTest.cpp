@@ -15,6 +15,7 @@
 #include "Tracks/MovieSceneCameraCutTrack.h"
 #include "UObject/Package.h"
 #include "ZizevaTestPump.h"
+#include "StandIn/StandInMovieSceneTracks.h"
 
 TEST_F(FEditorFixture, SmokeWorldSequenceCameraCutEditUndoAndRedo)
 {
@@ -27,7 +28,7 @@ TEST_F(FEditorFixture, SmokeWorldSequenceCameraCutEditUndoAndRedo)
 	UMovieScene* MovieScene = Sequence->GetMovieScene();
 	const FGuid CameraGuid = FStandInLevelSequences::BindPossessable(*Sequence, *Camera, World);
 	UMovieSceneCameraCutTrack* Cuts = CastChecked<UMovieSceneCameraCutTrack>(MovieScene->AddCameraCutTrack(UMovieSceneCameraCutTrack::StaticClass()));
-	UMovieSceneCameraCutSection* Cut = Cuts->AddNewCameraCut(UE::MovieScene::FRelativeObjectBindingID(CameraGuid), FFrameNumber(0));
+	UMovieSceneCameraCutSection* Cut = StandInMovieSceneTracks::AddNewCameraCut(Cuts, UE::MovieScene::FRelativeObjectBindingID(CameraGuid), FFrameNumber(0));
 	ASSERT_NE(Cut, nullptr);
 	EXPECT_EQ(Cut->GetRange(), TRange<FFrameNumber>(FFrameNumber(0), FFrameNumber(120000)));
 

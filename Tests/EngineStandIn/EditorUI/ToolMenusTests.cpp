@@ -35,7 +35,7 @@ namespace
 		{
 			++Runs;
 			FToolMenuOwnerScoped Scope(this);
-			UToolMenu* Menu = UToolMenus::Get()->ExtendMenu(FName(TEXT("Test.ToolBar")));
+			UToolMenu* Menu = FStandInToolMenus::ExtendMenu(FName(TEXT("Test.ToolBar")));
 			Menu->FindOrAddSection(FName(TEXT("Mine"))).AddMenuEntry(FName(TEXT("Hello")), LOCTEXT("Hello", "Hello"), FText(), FSlateIcon(), FUIAction());
 		}
 
@@ -72,7 +72,7 @@ TEST_F(FToolMenusTest, StartupCallbacksRunNowOnlyWhenMenusAndTheRegistryExist)
 		FStandInToolMenus::SetMenusEnabled(Case.bMenusEnabled);
 		if (Case.bRegistryExists)
 		{
-			UToolMenus::Get();
+			FStandInToolMenus::Get();
 		}
 		FMenuOwnerModule Module;
 		UToolMenus::RegisterStartupCallback(FSimpleMulticastDelegate::FDelegate::CreateRaw(&Module, &FMenuOwnerModule::RegisterMenus));
@@ -81,7 +81,7 @@ TEST_F(FToolMenusTest, StartupCallbacksRunNowOnlyWhenMenusAndTheRegistryExist)
 			UToolMenus::UnRegisterStartupCallback(&Module);
 		}
 		EXPECT_EQ(Module.Runs, Case.RunsBeforeEngineInit);
-		UToolMenus::Get();
+		FStandInToolMenus::Get();
 		FStandInEngine::PostEngineInit();
 		FStandInEngine::PostEngineInit();
 		EXPECT_EQ(Module.Runs, Case.RunsAfterEngineInit);
@@ -92,36 +92,35 @@ TEST_F(FToolMenusTest, StartupCallbacksRunNowOnlyWhenMenusAndTheRegistryExist)
 
 TEST_F(FToolMenusTest, WithoutASlateApplicationMenusAreOffAndExtendingReturnsNull)
 {
-	EXPECT_TRUE(UToolMenus::IsToolMenuUIEnabled());
-	EXPECT_NE(UToolMenus::Get()->ExtendMenu(FName(TEXT("Test.Menu"))), nullptr);
+	EXPECT_TRUE(FStandInToolMenus::IsToolMenuUIEnabled());
+	EXPECT_NE(FStandInToolMenus::ExtendMenu(FName(TEXT("Test.Menu"))), nullptr);
 	FStandInToolMenus::SetMenusEnabled(false);
-	EXPECT_FALSE(UToolMenus::IsToolMenuUIEnabled());
-	EXPECT_EQ(UToolMenus::Get()->ExtendMenu(FName(TEXT("Test.Menu"))), nullptr);
-	EXPECT_EQ(UToolMenus::Get()->RegisterMenu(FName(TEXT("Test.Other"))), nullptr);
+	EXPECT_FALSE(FStandInToolMenus::IsToolMenuUIEnabled());
+	EXPECT_EQ(FStandInToolMenus::ExtendMenu(FName(TEXT("Test.Menu"))), nullptr);
+	EXPECT_EQ(FStandInToolMenus::RegisterMenu(FName(TEXT("Test.Other"))), nullptr);
 	FStandInToolMenus::SetMenusEnabled(true);
 	FStandInSlate::Shutdown();
-	EXPECT_FALSE(UToolMenus::IsToolMenuUIEnabled());
+	EXPECT_FALSE(FStandInToolMenus::IsToolMenuUIEnabled());
 	FStandInSlate::Initialize();
 }
 
 TEST_F(FToolMenusTest, AnOwnersSectionsAndEntriesAreRemovedTogether)
 {
-	UToolMenus* Menus = UToolMenus::Get();
 	int32 Dummy = 0;
 	int Owner = 0;
 	{
 		FToolMenuOwnerScoped Scope(&Owner);
 		EXPECT_EQ(FStandInToolMenus::CurrentOwner(), FToolMenuOwner(&Owner));
-		Menus->ExtendMenu(FName(TEXT("Test.A")))->AddSection(FName(TEXT("Owned")), LOCTEXT("Owned", "Owned")).AddMenuEntry(FName(TEXT("One")), LOCTEXT("One", "One"), FText(), FSlateIcon(), CountingAction(Dummy));
-		Menus->ExtendMenu(FName(TEXT("Test.B")))->FindOrAddSection(FName(TEXT("Shared"))).AddMenuEntry(FName(TEXT("Two")), LOCTEXT("Two", "Two"), FText(), FSlateIcon(), CountingAction(Dummy));
+		FStandInToolMenus::ExtendMenu(FName(TEXT("Test.A")))->AddSection(FName(TEXT("Owned")), LOCTEXT("Owned", "Owned")).AddMenuEntry(FName(TEXT("One")), LOCTEXT("One", "One"), FText(), FSlateIcon(), CountingAction(Dummy));
+		FStandInToolMenus::ExtendMenu(FName(TEXT("Test.B")))->FindOrAddSection(FName(TEXT("Shared"))).AddMenuEntry(FName(TEXT("Two")), LOCTEXT("Two", "Two"), FText(), FSlateIcon(), CountingAction(Dummy));
 	}
 	EXPECT_FALSE(FStandInToolMenus::CurrentOwner().IsSet());
-	Menus->ExtendMenu(FName(TEXT("Test.B")))->FindOrAddSection(FName(TEXT("Shared"))).AddMenuEntry(FName(TEXT("Three")), LOCTEXT("Three", "Three"), FText(), FSlateIcon(), CountingAction(Dummy));
+	FStandInToolMenus::ExtendMenu(FName(TEXT("Test.B")))->FindOrAddSection(FName(TEXT("Shared"))).AddMenuEntry(FName(TEXT("Three")), LOCTEXT("Three", "Three"), FText(), FSlateIcon(), CountingAction(Dummy));
 
-	Menus->UnregisterOwner(&Owner);
+	UToolMenus::UnregisterOwner(&Owner);
 
-	EXPECT_EQ(Menus->FindMenu(FName(TEXT("Test.A")))->FindSection(FName(TEXT("Owned"))), nullptr);
-	const FToolMenuSection* Shared = Menus->FindMenu(FName(TEXT("Test.B")))->FindSection(FName(TEXT("Shared")));
+	EXPECT_EQ(FStandInToolMenus::FindSection(FStandInToolMenus::FindMenu(FName(TEXT("Test.A"))), FName(TEXT("Owned"))), nullptr);
+	const FToolMenuSection* Shared = FStandInToolMenus::FindSection(FStandInToolMenus::FindMenu(FName(TEXT("Test.B"))), FName(TEXT("Shared")));
 	ASSERT_NE(Shared, nullptr);
 	EXPECT_EQ(Shared->FindEntry(FName(TEXT("Two"))), nullptr);
 	EXPECT_NE(Shared->FindEntry(FName(TEXT("Three"))), nullptr);
@@ -129,14 +128,14 @@ TEST_F(FToolMenusTest, AnOwnersSectionsAndEntriesAreRemovedTogether)
 
 TEST_F(FToolMenusTest, SectionsAndEntriesGoWhereTheirInsertPositionSays)
 {
-	UToolMenu* Menu = UToolMenus::Get()->ExtendMenu(FName(TEXT("Test.Order")));
+	UToolMenu* Menu = FStandInToolMenus::ExtendMenu(FName(TEXT("Test.Order")));
 	Menu->AddSection(FName(TEXT("Middle")));
 	Menu->AddSection(FName(TEXT("Last")));
 	Menu->AddSection(FName(TEXT("First")), FText(), FToolMenuInsert(NAME_None, EToolMenuInsertType::First));
 	Menu->AddSection(FName(TEXT("BeforeLast")), FText(), FToolMenuInsert(FName(TEXT("Last")), EToolMenuInsertType::Before));
 	Menu->AddSection(FName(TEXT("AfterFirst")), FText(), FToolMenuInsert(FName(TEXT("First")), EToolMenuInsertType::After));
 	TArray<FName> Names;
-	for (const FToolMenuSection& Section : UToolMenus::Get()->GenerateMenu(FName(TEXT("Test.Order")), FToolMenuContext())->Sections)
+	for (const FToolMenuSection& Section : FStandInToolMenus::GenerateMenu(FName(TEXT("Test.Order")), FToolMenuContext())->Sections)
 	{
 		Names.Add(Section.Name);
 	}
@@ -149,7 +148,7 @@ TEST_F(FToolMenusTest, DynamicSectionsRunForEachGeneratedMenuWithItsContext)
 	ContextObject->MenuName = FName(TEXT("TheContext"));
 	int32 Builds = 0;
 	int32 Runs = 0;
-	UToolMenu* Menu = UToolMenus::Get()->RegisterMenu(FName(TEXT("Test.MainToolBar")), NAME_None, EMultiBoxType::ToolBar);
+	UToolMenu* Menu = FStandInToolMenus::RegisterMenu(FName(TEXT("Test.MainToolBar")), NAME_None, EMultiBoxType::ToolBar);
 	Menu->AddSection(FName(TEXT("Static"))).AddEntry(FToolMenuEntry::InitToolBarButton(FName(TEXT("Play")), CountingAction(Runs), LOCTEXT("Play", "Play")));
 	Menu->AddDynamicSection(FName(TEXT("Dynamic")), FNewToolMenuDelegate::CreateLambda([&Builds, &Runs](UToolMenu* InMenu) {
 		++Builds;
@@ -158,8 +157,8 @@ TEST_F(FToolMenusTest, DynamicSectionsRunForEachGeneratedMenuWithItsContext)
 		InMenu->FindOrAddSection(FName(TEXT("Dynamic"))).AddEntry(FToolMenuEntry::InitToolBarButton(FName(TEXT("Ctx")), CountingAction(Runs), Label));
 	}));
 
-	const TSharedRef<SWidget> WithContext = UToolMenus::Get()->GenerateWidget(FName(TEXT("Test.MainToolBar")), FToolMenuContext(ContextObject));
-	const TSharedRef<SWidget> WithoutContext = UToolMenus::Get()->GenerateWidget(FName(TEXT("Test.MainToolBar")), FToolMenuContext());
+	const TSharedRef<SWidget> WithContext = FStandInToolMenus::GenerateWidget(FName(TEXT("Test.MainToolBar")), FToolMenuContext(ContextObject));
+	const TSharedRef<SWidget> WithoutContext = FStandInToolMenus::GenerateWidget(FName(TEXT("Test.MainToolBar")), FToolMenuContext());
 
 	EXPECT_EQ(Builds, 2);
 	EXPECT_EQ(FStandInMenus::Describe(WithContext), (TArray<FString>{TEXT("Play"), TEXT("TheContext")}));
@@ -168,7 +167,7 @@ TEST_F(FToolMenusTest, DynamicSectionsRunForEachGeneratedMenuWithItsContext)
 	EXPECT_TRUE(FStandInMenus::RunEntry(WithContext, TEXT("TheContext")));
 	EXPECT_EQ(Runs, 1);
 	// The registered menu keeps its dynamic section and gains no generated entries.
-	EXPECT_EQ(Menu->FindSection(FName(TEXT("Dynamic")))->Blocks.Num(), 0);
+	EXPECT_EQ(FStandInToolMenus::FindSection(Menu, FName(TEXT("Dynamic")))->Blocks.Num(), 0);
 }
 
 TEST_F(FToolMenusTest, GeneratedEntriesOfEachKindReadAsTheEngineShowsThem)
@@ -176,7 +175,7 @@ TEST_F(FToolMenusTest, GeneratedEntriesOfEachKindReadAsTheEngineShowsThem)
 	TSharedRef<FUICommandList> Commands = MakeShared<FUICommandList>();
 	bool bCanRun = false;
 	int32 Runs = 0;
-	UToolMenu* Menu = UToolMenus::Get()->ExtendMenu(FName(TEXT("Test.Context")));
+	UToolMenu* Menu = FStandInToolMenus::ExtendMenu(FName(TEXT("Test.Context")));
 	FToolMenuSection& Section = Menu->AddSection(FName(TEXT("Main")), LOCTEXT("Main", "Main"));
 	Section.AddMenuEntry(FName(TEXT("Guarded")), LOCTEXT("Guarded", "Guarded"), LOCTEXT("GuardedTip", "Runs when allowed"), FSlateIcon(FName(TEXT("EditorStyle")), FName(TEXT("Icons.Plus"))),
 		FUIAction(FExecuteAction::CreateLambda([&Runs]() { ++Runs; }), FCanExecuteAction::CreateLambda([&bCanRun]() { return bCanRun; })));
@@ -189,7 +188,7 @@ TEST_F(FToolMenusTest, GeneratedEntriesOfEachKindReadAsTheEngineShowsThem)
 		InSection.AddMenuEntry(FName(TEXT("Added")), LOCTEXT("Added", "Added late"), FText(), FSlateIcon(), FUIAction());
 	}));
 
-	const TSharedRef<SWidget> Widget = UToolMenus::Get()->GenerateWidget(FName(TEXT("Test.Context")), FToolMenuContext(Commands));
+	const TSharedRef<SWidget> Widget = FStandInToolMenus::GenerateWidget(FName(TEXT("Test.Context")), FToolMenuContext(Commands));
 	EXPECT_EQ(FStandInMenus::Describe(Widget), (TArray<FString>{TEXT("[Main]"), TEXT("Guarded"), TEXT("--"), TEXT("More"), TEXT("Status"), TEXT("Added late")}));
 	const FStandInMenuEntry Guarded = FStandInMenus::FindEntry(Widget, TEXT("Guarded"));
 	EXPECT_EQ(Guarded.ToolTip.ToString(), TEXT("Runs when allowed"));
@@ -207,13 +206,13 @@ TEST_F(FToolMenusTest, GeneratedEntriesOfEachKindReadAsTheEngineShowsThem)
 
 TEST_F(FToolMenusTest, ToolBarComboButtonsOpenTheirMenuFromAToolMenusDelegate)
 {
-	UToolMenu* Menu = UToolMenus::Get()->RegisterMenu(FName(TEXT("Test.Bar")), NAME_None, EMultiBoxType::SlimHorizontalToolBar);
+	UToolMenu* Menu = FStandInToolMenus::RegisterMenu(FName(TEXT("Test.Bar")), NAME_None, EMultiBoxType::SlimHorizontalToolBar);
 	Menu->AddSection(FName(TEXT("Main"))).AddEntry(FToolMenuEntry::InitComboButton(FName(TEXT("Options")), FUIAction(),
 		FNewToolMenuDelegate::CreateLambda([](UToolMenu* DropDown) {
 			DropDown->AddSection(FName(TEXT("List"))).AddMenuEntry(FName(TEXT("First")), LOCTEXT("FirstOption", "First option"), FText(), FSlateIcon(), FUIAction());
 		}),
 		LOCTEXT("Options", "Options")));
-	const TSharedRef<SWidget> Bar = UToolMenus::Get()->GenerateWidget(FName(TEXT("Test.Bar")), FToolMenuContext());
+	const TSharedRef<SWidget> Bar = FStandInToolMenus::GenerateWidget(FName(TEXT("Test.Bar")), FToolMenuContext());
 	const FStandInMenuEntry Combo = FStandInMenus::FindEntry(Bar, TEXT("Options"));
 	EXPECT_EQ(Combo.Type, EMultiBlockType::ToolBarComboButton);
 	const TSharedPtr<SWidget> DropDown = FStandInMenus::OpenSubMenu(Bar, TEXT("Options"));
@@ -225,7 +224,7 @@ TEST_F(FToolMenusTest, ToolBarEntriesOfEveryKindKeepTheirNameStyleAndVisibility)
 {
 	bool bShown = false;
 	const TAttribute<EVisibility> Visibility = TAttribute<EVisibility>::CreateLambda([&bShown]() { return bShown ? EVisibility::Visible : EVisibility::Collapsed; });
-	UToolMenu* Menu = UToolMenus::Get()->RegisterMenu(FName(TEXT("Test.Styled")), NAME_None, EMultiBoxType::SlimHorizontalToolBar);
+	UToolMenu* Menu = FStandInToolMenus::RegisterMenu(FName(TEXT("Test.Styled")), NAME_None, EMultiBoxType::SlimHorizontalToolBar);
 	FToolMenuSection& Section = Menu->AddSection(FName(TEXT("Main")));
 	FToolMenuEntry Entries[] = {
 		FToolMenuEntry::InitComboButton(FName(TEXT("Combo")), FUIAction(), FNewToolMenuChoice(), LOCTEXT("Combo", "Combo")),
@@ -238,7 +237,7 @@ TEST_F(FToolMenusTest, ToolBarEntriesOfEveryKindKeepTheirNameStyleAndVisibility)
 		Entry.Visibility = Visibility;
 		Section.AddEntry(Entry);
 	}
-	const TSharedRef<SWidget> Bar = UToolMenus::Get()->GenerateWidget(FName(TEXT("Test.Styled")), FToolMenuContext());
+	const TSharedRef<SWidget> Bar = FStandInToolMenus::GenerateWidget(FName(TEXT("Test.Styled")), FToolMenuContext());
 	const TArray<FStandInMenuEntry> Read = FStandInMenus::Read(Bar);
 	ASSERT_EQ(Read.Num(), 3);
 	for (int32 Index = 0; Index < 3; ++Index)

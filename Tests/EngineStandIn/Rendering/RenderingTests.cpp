@@ -36,7 +36,7 @@ namespace
 		UTextureRenderTarget2D* MakeTarget()
 		{
 			UTextureRenderTarget2D* Target = NewObject<UTextureRenderTarget2D>(GetTransientPackageAsObject());
-			Target->InitCustomFormat(5, 3, PF_B8G8R8A8, true);
+			FStandInRenderTargets::InitCustomFormat(Target, 5, 3, PF_B8G8R8A8, true);
 			FStandInRenderTargets::WritePixels(Target, [](int32 X, int32 Y, uint8* Pixel)
 			{
 				Pixel[0] = (uint8)X;
@@ -159,10 +159,10 @@ TEST_F(FRenderingTest, ARenderTargetClearsToItsColourAndRemakesItsResource)
 	UTextureRenderTarget2D* Target = NewObject<UTextureRenderTarget2D>(GetTransientPackageAsObject());
 	EXPECT_EQ(Target->GameThread_GetRenderTargetResource(), nullptr);
 	Target->ClearColor = FLinearColor(0.0f, 0.0f, 1.0f, 1.0f);
-	Target->InitCustomFormat(2, 1, PF_B8G8R8A8, true);
+	FStandInRenderTargets::InitCustomFormat(Target, 2, 1, PF_B8G8R8A8, true);
 	EXPECT_EQ(FStandInRenderTargets::ReadPixels(Target), (TArray<uint8>{255, 0, 0, 255, 255, 0, 0, 255}));
 
-	Target->InitCustomFormat(1, 1, PF_A32B32G32R32F, true);
+	FStandInRenderTargets::InitCustomFormat(Target, 1, 1, PF_A32B32G32R32F, true);
 	FTextureRenderTargetResource* Resource = Target->GameThread_GetRenderTargetResource();
 	ASSERT_NE(Resource, nullptr);
 	EXPECT_EQ(Resource->GetSizeXY(), FIntPoint(1, 1));

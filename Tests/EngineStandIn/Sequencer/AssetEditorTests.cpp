@@ -31,13 +31,13 @@ TEST_F(FAssetEditorTest, OpeningASequenceOpensSequencerOnceAndClosingClosesIt)
 	// A second open brings the same Sequencer forward.
 	EXPECT_TRUE(AssetEditors->OpenEditorForAsset(Sequence));
 	EXPECT_EQ(FStandInSequencer::GetOpenSequencers().Num(), 1);
-	EXPECT_EQ(AssetEditors->GetAllEditedAssets(), TArray<UObject*>{Sequence});
+	EXPECT_EQ(FStandInAssetEditors::GetAllEditedAssets(AssetEditors), TArray<UObject*>{Sequence});
 	EXPECT_EQ(Opened, (TArray<UObject*>{Sequence, Sequence}));
 	EXPECT_EQ(FStandInAssetEditors::GetOpenRequests(), (TArray<UObject*>{Sequence, Sequence}));
 
-	EXPECT_EQ(AssetEditors->CloseAllEditorsForAsset(Sequence), 1);
+	EXPECT_EQ(FStandInAssetEditors::CloseAllEditorsForAsset(AssetEditors, Sequence), 1);
 	EXPECT_FALSE(FStandInSequencer::FindOpenSequencer(Sequence).IsValid());
-	EXPECT_TRUE(AssetEditors->GetAllEditedAssets().IsEmpty());
+	EXPECT_TRUE(FStandInAssetEditors::GetAllEditedAssets(AssetEditors).IsEmpty());
 	EXPECT_EQ(FSequencerTestTrackEditor::Log().Last(), TEXT("Destroyed"));
 }
 

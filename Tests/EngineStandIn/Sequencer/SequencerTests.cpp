@@ -7,6 +7,8 @@
 #include "ToolMenus.h"
 #include "Tracks/MovieSceneSubTrack.h"
 #include "Widgets/Notifications/SNotificationList.h"
+#include "StandIn/StandInToolMenus.h"
+#include "StandIn/StandInMovieScene.h"
 
 namespace
 {
@@ -154,7 +156,7 @@ TEST_F(FSequencerTest, FocusingASubSequenceMovesTheFocusTimeAndTemplateId)
 	Inner->Initialize();
 	UMovieSceneSubTrack* SubTrack = MovieScene->AddTrack<UMovieSceneSubTrack>();
 	UMovieSceneSubSection* SubSection = Cast<UMovieSceneSubSection>(SubTrack->CreateNewSection());
-	SubSection->SetSequence(Inner);
+	StandInMovieScene::SetSequence(SubSection, Inner);
 	SubSection->SetRange(TRange<FFrameNumber>(FFrameNumber(24000), FFrameNumber(96000)));
 	SubTrack->AddSection(*SubSection);
 	TSharedRef<ISequencer> Sequencer = FStandInSequencer::Open(Sequence);
@@ -393,7 +395,7 @@ TEST_F(FSequencerTest, MenusKeysAndToolbarComeFromTheTrackEditors)
 
 	// The main toolbar carries a dynamic section that finds this Sequencer through the menu context.
 	TWeakPtr<ISequencer> FoundSequencer;
-	UToolMenu* ToolBar = UToolMenus::Get()->ExtendMenu(FName(TEXT("Sequencer.MainToolBar")));
+	UToolMenu* ToolBar = FStandInToolMenus::ExtendMenu(FName(TEXT("Sequencer.MainToolBar")));
 	ToolBar->AddDynamicSection(FName(TEXT("Test")), FNewToolMenuDelegate::CreateLambda([&FoundSequencer](UToolMenu* Menu) {
 		if (const USequencerToolMenuContext* Context = Menu->FindContext<USequencerToolMenuContext>())
 		{

@@ -360,3 +360,59 @@ TEST(UObjectReflection, HeaderToolReadsNestedTypesConditionsAndTrickyText)
 	EXPECT_TRUE(Private->HasAnyPropertyFlags(CPF_NativeAccessSpecifierPrivate));
 	EXPECT_EQ(*Private->ContainerPtrToValuePtr<int32>(Object), 4);
 }
+
+TEST(UObjectReflection, ProcessEventCallsAFunctionWithItsParametersLaidOutAsAStruct)
+{
+	UFixtureQuietListener* Listener = NewObject<UFixtureQuietListener>(GetTransientPackage(), TEXT("ReflectedListener"));
+
+	// Found by name in any case, and through the class a function is inherited by.
+	UFunction* Twice = Listener->FindFunction(TEXT("twice"));
+	ASSERT_NE(Twice, nullptr);
+	EXPECT_EQ(Twice->GetClass(), UFunction::StaticClass());
+	EXPECT_EQ(Twice->GetOuterUClass(), UFixtureListener::StaticClass());
+	EXPECT_EQ(UFixtureQuietListener::StaticClass()->FindFunctionByName(TEXT("Twice"), EIncludeSuperFlag::ExcludeSuper), nullptr);
+	EXPECT_TRUE(Twice->HasAnyFunctionFlags(FUNC_Native | FUNC_Const));
+	EXPECT_FALSE(Twice->HasAnyFunctionFlags(FUNC_Static));
+	struct FTwiceParms
+	{
+		int32 Input;
+		int32 ReturnValue;
+	} TwiceParms{21, 0};
+	EXPECT_EQ(Twice->ParmsSize, sizeof(FTwiceParms));
+	Listener->ProcessEvent(Twice, &TwiceParms);
+	EXPECT_EQ(TwiceParms.ReturnValue, 42);
+
+	// A protected function runs too, and its out parameters come back in the block.
+	UFunction* Split = Listener->FindFunctionChecked(TEXT("SplitAtComma"));
+	EXPECT_TRUE(Split->HasAnyFunctionFlags(FUNC_Protected | FUNC_BlueprintCallable));
+	struct FSplitParms
+	{
+		FString Text;
+		FString OutLeft;
+		FString OutRight;
+		bool ReturnValue;
+	} SplitParms{TEXT("left,right"), FString(), FString(), false};
+	Listener->ProcessEvent(Split, &SplitParms);
+	EXPECT_TRUE(SplitParms.ReturnValue);
+	EXPECT_EQ(Str(SplitParms.OutLeft), "left");
+	EXPECT_EQ(Str(SplitParms.OutRight), "right");
+	ASSERT_EQ(Listener->Calls.Num(), 1);
+	EXPECT_EQ(Str(Listener->Calls[0]), "ReflectedListener:Split:left,right");
+
+	// A static function is called on the class default object.
+	UFunction* Joined = UFixtureListener::StaticClass()->FindFunctionByName(TEXT("Joined"));
+	ASSERT_NE(Joined, nullptr);
+	EXPECT_TRUE(Joined->HasAnyFunctionFlags(FUNC_Static | FUNC_BlueprintPure));
+	struct FJoinedParms
+	{
+		TArray<FString> Parts;
+		FString Separator;
+		FString ReturnValue;
+	} JoinedParms{{TEXT("a"), TEXT("b"), TEXT("c")}, TEXT("+"), FString()};
+	UFixtureListener::StaticClass()->GetDefaultObject()->ProcessEvent(Joined, &JoinedParms);
+	EXPECT_EQ(Str(JoinedParms.ReturnValue), "a+b+c");
+
+	// Only UFUNCTIONs are reflected.
+	EXPECT_EQ(Listener->FindFunction(TEXT("OnNative")), nullptr);
+	EXPECT_EQ(Listener->FindFunction(TEXT("Missing")), nullptr);
+}

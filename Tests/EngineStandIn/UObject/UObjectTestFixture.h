@@ -213,6 +213,10 @@ public:
 	UFUNCTION()
 	int32 Twice(int32 Input) const { return Input * 2; }
 
+	/** The parts with the separator between them. */
+	UFUNCTION(BlueprintPure)
+	static FString Joined(const TArray<FString>& Parts, const FString& Separator) { return FString::Join(Parts, *Separator); }
+
 	void OnNative(int32 Value) { Record(FString::Printf(TEXT("%s:Native:%d"), *GetName(), Value)); }
 
 	/** The calls of every listener, in the order they happened. */
@@ -236,12 +240,28 @@ public:
 
 	TArray<FString> Calls;
 
+protected:
+	/** Splits Text at its first comma into OutLeft and OutRight; false (and both empty) without a comma. */
+	UFUNCTION(BlueprintCallable)
+	bool SplitAtComma(const FString& Text, FString& OutLeft, FString& OutRight)
+	{
+		Record(FString::Printf(TEXT("%s:Split:%s"), *GetName(), *Text));
+		return Text.Split(TEXT(","), &OutLeft, &OutRight);
+	}
+
 private:
 	void Record(const FString& Call)
 	{
 		Calls.Add(Call);
 		AllCalls().Add(Call);
 	}
+};
+
+/** A listener whose functions are all its base's. */
+UCLASS()
+class UFixtureQuietListener : public UFixtureListener
+{
+	GENERATED_BODY()
 };
 
 UCLASS()

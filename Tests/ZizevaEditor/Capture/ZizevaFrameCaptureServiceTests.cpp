@@ -291,7 +291,7 @@ TEST(ZizevaCaptureService, ShowFlagLists)
 		EXPECT_EQ(Flags[1], (FEngineShowFlagsSetting{TEXT("DepthOfField"), Case.bDepthOfField}));
 
 		USceneCaptureComponent2D* Component = NewObject<USceneCaptureComponent2D>(GetTransientPackage());
-		Component->SetShowFlagSettings(Flags);
+		FStandInSceneCaptures::SetShowFlagSettings(Component, Flags);
 		EXPECT_FALSE(Component->ShowFlags.GetSingleFlag(FEngineShowFlags::FindIndexByName(TEXT("MotionBlur"))));
 		EXPECT_EQ(Component->ShowFlags.GetSingleFlag(FEngineShowFlags::FindIndexByName(TEXT("DepthOfField"))), Case.bDepthOfField);
 	}
@@ -499,7 +499,7 @@ TEST_F(FCaptureServiceTest, DepthAndClayPassesPutTheComponentBack)
 	EXPECT_EQ(CVar(TEXT("r.SubsurfaceScattering")), TEXT("1"));
 	const USceneCaptureComponent2D* Component = Captures[0].Component.Get();
 	ASSERT_NE(Component, nullptr);
-	EXPECT_EQ(Component->GetShowFlagSettings(), ZizevaFrameCapture::MakeCaptureShowFlags(Switches));
+	EXPECT_EQ(FStandInSceneCaptures::GetShowFlagSettings(Component), ZizevaFrameCapture::MakeCaptureShowFlags(Switches));
 	EXPECT_EQ(Component->CaptureSource, SCS_FinalColorLDR);
 	EXPECT_EQ(Component->TextureTarget, Captures[0].Target.Get());
 }
@@ -614,7 +614,7 @@ TEST_F(FCaptureServiceTest, PassFunctionsDrawDepthAndStencil)
 	Crate->GetStaticMeshComponent()->SetCustomDepthStencilValue(7);
 	Component->PostProcessBlendWeight = 0.25f;
 	const TArray<FEngineShowFlagsSetting> Flags = ZizevaFrameCapture::MakeCaptureShowFlags(FZizevaCaptureSwitches());
-	Component->SetShowFlagSettings(Flags);
+	FStandInSceneCaptures::SetShowFlagSettings(Component, Flags);
 	UMaterial* IdMaterial = Service.GetIdMaterial();
 	EXPECT_EQ(Service.GetIdMaterial(), IdMaterial);
 	EXPECT_EQ(IdMaterial->MaterialDomain, MD_PostProcess);
@@ -633,7 +633,7 @@ TEST_F(FCaptureServiceTest, PassFunctionsDrawDepthAndStencil)
 	EXPECT_EQ(Last.ShowFlagSettings, ZizevaFrameCapture::MakeMapShowFlags());
 	EXPECT_EQ(Last.PostProcessBlendWeight, 1.0f);
 	EXPECT_EQ(Component->PostProcessBlendWeight, 0.25f);
-	EXPECT_EQ(Component->GetShowFlagSettings(), Flags);
+	EXPECT_EQ(FStandInSceneCaptures::GetShowFlagSettings(Component), Flags);
 	EXPECT_TRUE(Component->PostProcessSettings.WeightedBlendables.Array.IsEmpty());
 
 	// The subject matte shows 1 where stencil 251 is in front.

@@ -140,8 +140,7 @@ namespace
 		static UTextureRenderTarget2D* MakeTarget(int32 Width, int32 Height)
 		{
 			UTextureRenderTarget2D* Target = NewObject<UTextureRenderTarget2D>(GetTransientPackage());
-			Target->InitCustomFormat(Width, Height, PF_B8G8R8A8, false);
-			Target->UpdateResourceImmediate(true);
+			FStandInRenderTargets::InitCustomFormat(Target, Width, Height, PF_B8G8R8A8, false);
 			FStandInRenderTargets::WritePixels(Target, [](int32 X, int32 Y, uint8* Pixel)
 			{
 				Pixel[0] = (uint8)X;

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "StandIn/StandInMoviePipeline.h"
 
 namespace
 {
@@ -40,7 +41,7 @@ namespace
 
 		void TearDown() override { FStandInEditor::Stop(); }
 
-		UMoviePipelineExecutorJob* NewJob() { return Queue->AllocateNewJob(UMoviePipelineExecutorJob::StaticClass()); }
+		UMoviePipelineExecutorJob* NewJob() { return StandInMoviePipeline::AllocateNewJob(Queue, UMoviePipelineExecutorJob::StaticClass()); }
 
 		static FZizevaCaptureQualityValues Quality(int32 Samples, int32 WarmUp)
 		{
@@ -147,7 +148,7 @@ TEST_F(FClipRenderJobsTest, TheMp4EncoderIsSetByPropertyName)
 	UMoviePipelineExecutorJob* Job = NewJob();
 	UClass* EncoderClass = FindObject<UClass>(nullptr, ZizevaClipRender::Mp4EncoderClassPath);
 	ASSERT_NE(EncoderClass, nullptr);
-	UMoviePipelineMP4EncoderOutput* Encoder = Cast<UMoviePipelineMP4EncoderOutput>(Job->GetConfiguration()->FindOrAddSettingByClass(EncoderClass));
+	UMoviePipelineMP4EncoderOutput* Encoder = Cast<UMoviePipelineMP4EncoderOutput>(StandInMoviePipeline::FindOrAddSettingByClass(Job->GetConfiguration(), EncoderClass));
 	ASSERT_NE(Encoder, nullptr);
 	ZizevaClipRender::ConfigureMp4Encoder(Encoder, 9.0f, 12.0f);
 	EXPECT_EQ(Encoder->EncodingRateControl, EMoviePipelineMP4EncodeRateControlMode::VariableBitRate_Constrained);
@@ -156,7 +157,7 @@ TEST_F(FClipRenderJobsTest, TheMp4EncoderIsSetByPropertyName)
 	EXPECT_FALSE(Encoder->bIncludeAudio);
 
 	// A setting without those properties is left as it is.
-	UMoviePipelineOutputSetting* Output = Cast<UMoviePipelineOutputSetting>(Job->GetConfiguration()->FindOrAddSettingByClass(UMoviePipelineOutputSetting::StaticClass()));
+	UMoviePipelineOutputSetting* Output = Cast<UMoviePipelineOutputSetting>(StandInMoviePipeline::FindOrAddSettingByClass(Job->GetConfiguration(), UMoviePipelineOutputSetting::StaticClass()));
 	ZizevaClipRender::ConfigureMp4Encoder(Output, 9.0f, 12.0f);
 	ZizevaClipRender::ConfigureMp4Encoder(nullptr, 9.0f, 12.0f);
 	EXPECT_EQ(Output->OutputResolution, FIntPoint(1920, 1080));
@@ -169,8 +170,8 @@ TEST_F(FClipRenderJobsTest, AClayJobRendersLightingOnlyAtOneSampleBesideTheBeaut
 	ZizevaClipRender::ConfigureClayJob(Job, EncoderClass, TEXT("/Saved/Zizeva/Clips/M"), FIntPoint(1920, 804), Quality(4, 32), FZizevaCaptureSwitches{false, false, true});
 	const UMoviePipelinePrimaryConfig* Config = Job->GetConfiguration();
 
-	EXPECT_EQ(Config->FindSettingByClass(UMoviePipelineDeferredPassBase::StaticClass(), true, true), nullptr);
-	EXPECT_NE(Config->FindSettingByClass(UMoviePipelineDeferredPass_LightingOnly::StaticClass(), false, true), nullptr);
+	EXPECT_EQ(StandInMoviePipeline::FindSettingByClass(Config, UMoviePipelineDeferredPassBase::StaticClass(), true, true), nullptr);
+	EXPECT_NE(StandInMoviePipeline::FindSettingByClass(Config, UMoviePipelineDeferredPass_LightingOnly::StaticClass(), false, true), nullptr);
 	EXPECT_EQ(Config->FindSetting<UZizevaFramePngOutput>(), nullptr);
 	const UMoviePipelineMP4EncoderOutput* Encoder = Config->FindSetting<UMoviePipelineMP4EncoderOutput>();
 	ASSERT_NE(Encoder, nullptr);
@@ -219,7 +220,7 @@ TEST_F(FClipRenderJobsTest, AStillJobRendersTheBeautyOfItsFramesAsNumberedPngsOn
 		ZizevaClipRender::ConfigureStillJob(Job, TEXT("/Saved/Zizeva/Stills/0"), FIntPoint(1920, 1080), 3, Quality(4, 12),
 			FZizevaCaptureSwitches{false, Case.bMotionBlur, Case.bDepthOfField});
 		const UMoviePipelinePrimaryConfig* Config = Job->GetConfiguration();
-		EXPECT_NE(Config->FindSettingByClass(UMoviePipelineDeferredPassBase::StaticClass(), false, true), nullptr);
+		EXPECT_NE(StandInMoviePipeline::FindSettingByClass(Config, UMoviePipelineDeferredPassBase::StaticClass(), false, true), nullptr);
 		EXPECT_EQ(Config->FindSetting<UMoviePipelineMP4EncoderOutput>(), nullptr);
 		const UMoviePipelineAntiAliasingSetting* AntiAliasing = Config->FindSetting<UMoviePipelineAntiAliasingSetting>();
 		EXPECT_EQ(AntiAliasing->TemporalSampleCount, Case.Temporal);
@@ -250,7 +251,7 @@ TEST_F(FClipRenderJobsTest, ThePngOutputWritesOnlyTheBeautyOfListedFramesWithThe
 	UMoviePipelineExecutorJob* Job = NewJob();
 	UMoviePipelinePrimaryConfig* Config = Job->GetConfiguration();
 	ZizevaClipRender::ConfigureOutput(Config, UTF8_TO_TCHAR(Folder.string().c_str()), TEXT("clip.{render_pass}"), FIntPoint(4, 2));
-	UZizevaFramePngOutput* Png = Cast<UZizevaFramePngOutput>(Config->FindOrAddSettingByClass(UZizevaFramePngOutput::StaticClass(), false, true));
+	UZizevaFramePngOutput* Png = Cast<UZizevaFramePngOutput>(StandInMoviePipeline::FindOrAddSettingByClass(Config, UZizevaFramePngOutput::StaticClass(), false, true));
 	UMoviePipeline* Pipeline = NewObject<UMoviePipeline>(GetTransientPackage());
 	Pipeline->Initialize(Config);
 	UMoviePipelineOutputSetting* Output = Config->FindSetting<UMoviePipelineOutputSetting>();

@@ -13,6 +13,7 @@
 #include "Graph/Nodes/MovieGraphGlobalOutputSettingNode.h"
 #include "Graph/Nodes/MovieGraphImageSequenceOutputNode.h"
 #include "Graph/Nodes/MovieGraphSubgraphNode.h"
+#include "StandIn/StandInMovieGraph.h"
 #include "HAL/FileManager.h"
 #include "ISequencer.h"
 #include "LevelEditorViewport.h"
@@ -46,6 +47,7 @@
 #include "ZizevaTestPump.h"
 
 #include <gtest/gtest.h>
+#include "StandIn/StandInMoviePipeline.h"
 
 namespace
 {
@@ -353,7 +355,7 @@ TEST_F(FGraphSendTest, AMarkerFrameRendersOneFrameOfACopyAndASecondSendIsRefused
 	EXPECT_EQ(Folder, Folder.ToLower());
 
 	// One job: a copy playing the frame, the editor world, the user, and the graph copy writing into the folder.
-	const TArray<UMoviePipelineExecutorJob*> Jobs = Sender->GetQueue()->GetJobs();
+	const TArray<UMoviePipelineExecutorJob*> Jobs = StandInMoviePipeline::GetJobs(Sender->GetQueue());
 	ASSERT_EQ(Jobs.Num(), 1);
 	EXPECT_EQ(Str(Jobs[0]->JobName), "Frame 48000");
 	EXPECT_EQ(Str(Jobs[0]->Author), "Ada");
@@ -367,7 +369,7 @@ TEST_F(FGraphSendTest, AMarkerFrameRendersOneFrameOfACopyAndASecondSendIsRefused
 	ASSERT_NE(Copy, nullptr);
 	EXPECT_EQ(Copy, Sender->GetGraph());
 	EXPECT_NE(Copy, ProjectGraph);
-	const UMovieGraphPin* Feeding = Copy->GetOutputNode()->GetInputPin(UMovieGraphNode::GlobalsPinName)->GetFirstConnectedPin();
+	const UMovieGraphPin* Feeding = StandInMovieGraph::GetFirstConnectedPin(Copy->GetOutputNode()->GetInputPin(UMovieGraphNode::GlobalsPinName));
 	const UMovieGraphGlobalOutputSettingNode* Ours = Feeding ? Cast<UMovieGraphGlobalOutputSettingNode>(Feeding->Node) : nullptr;
 	ASSERT_NE(Ours, nullptr);
 	EXPECT_EQ(Ours->OutputDirectory.Path, Run->OutputDir);
@@ -376,7 +378,7 @@ TEST_F(FGraphSendTest, AMarkerFrameRendersOneFrameOfACopyAndASecondSendIsRefused
 	Sender->SendMarkerFrame(1000, TEXT("Other"), FGuid(), ZizevaSend::MakeGalleryTarget());
 	EXPECT_EQ(Toasts().back(), (FToast{"A graph send is already running.", Fail}));
 	EXPECT_EQ(Sender->GetRun(), Run);
-	EXPECT_EQ(Sender->GetQueue()->GetJobs().Num(), 1);
+	EXPECT_EQ(StandInMoviePipeline::GetJobs(Sender->GetQueue()).Num(), 1);
 
 	// A named marker frame carries its marker.
 	RenderToTheEnd();
@@ -397,7 +399,7 @@ TEST_F(FGraphSendTest, TheViewportRendersThroughACameraTheSequenceOwns)
 	EXPECT_TRUE(Name == TEXT("Viewport ") + Before || Name == TEXT("Viewport ") + After) << Str(Name);
 	EXPECT_TRUE(Sender->GetRun()->Facts->HasField(TEXT("camera")));
 
-	const ULevelSequence* Rendered = Cast<ULevelSequence>(Sender->GetQueue()->GetJobs()[0]->Sequence.ResolveObject());
+	const ULevelSequence* Rendered = Cast<ULevelSequence>(StandInMoviePipeline::GetJobs(Sender->GetQueue())[0]->Sequence.ResolveObject());
 	ASSERT_NE(Rendered, nullptr);
 	const UMovieScene* MovieScene = Rendered->GetMovieScene();
 	EXPECT_TRUE(Rendered->HasAnyFlags(RF_Transient));
@@ -494,25 +496,25 @@ TEST_F(FGraphSendTest, EveryBranchOfNestedSubGraphsRendersAcrossCollections)
 	};
 	auto AddSubgraph = [](UMovieGraphConfig* Graph, UMovieGraphConfig* Runs) {
 		UMovieGraphSubgraphNode* Node = Graph->ConstructRuntimeNode<UMovieGraphSubgraphNode>();
-		Node->SetSubGraphAsset(Runs);
+		StandInMovieGraph::SetSubGraphAsset(Node, Runs);
 		return Node;
 	};
 	UMovieGraphConfig* Renders = MakeGraph(TEXT("NestedRenders"));
 	UMovieGraphNode* Deferred = Renders->ConstructRuntimeNode<UMovieGraphDeferredRenderPassNode>();
-	ASSERT_TRUE(Renders->AddLabeledEdge(Deferred, NAME_None, Renders->GetOutputNode(), UMovieGraphNode::GlobalsPinName));
+	ASSERT_TRUE(StandInMovieGraph::AddLabeledEdge(Renders, Deferred, NAME_None, Renders->GetOutputNode(), UMovieGraphNode::GlobalsPinName));
 
 	UMovieGraphConfig* Writes = MakeGraph(TEXT("NestedWrites"));
 	UMovieGraphNode* Png = Writes->ConstructRuntimeNode<UMovieGraphImageSequenceOutputNode>(UMovieGraphImageSequenceOutputNode_PNG::StaticClass());
-	ASSERT_TRUE(Writes->AddLabeledEdge(AddSubgraph(Writes, Renders), UMovieGraphNode::GlobalsPinName, Png, NAME_None));
-	ASSERT_TRUE(Writes->AddLabeledEdge(Png, NAME_None, Writes->GetOutputNode(), UMovieGraphNode::GlobalsPinName));
+	ASSERT_TRUE(StandInMovieGraph::AddLabeledEdge(Writes, AddSubgraph(Writes, Renders), UMovieGraphNode::GlobalsPinName, Png, NAME_None));
+	ASSERT_TRUE(StandInMovieGraph::AddLabeledEdge(Writes, Png, NAME_None, Writes->GetOutputNode(), UMovieGraphNode::GlobalsPinName));
 
 	UMovieGraphConfig* Top = MakeGraph(TEXT("NestedTop"));
-	ASSERT_TRUE(Top->AddOutput()->SetMemberName(TEXT("beauty")));
-	ASSERT_TRUE(Top->AddLabeledEdge(AddSubgraph(Top, Writes), UMovieGraphNode::GlobalsPinName, Top->GetOutputNode(), FName(TEXT("beauty"))));
-	ASSERT_TRUE(Top->AddOutput()->SetMemberName(TEXT("detail")));
+	ASSERT_TRUE(StandInMovieGraph::AddOutput(Top)->SetMemberName(TEXT("beauty")));
+	ASSERT_TRUE(StandInMovieGraph::AddLabeledEdge(Top, AddSubgraph(Top, Writes), UMovieGraphNode::GlobalsPinName, Top->GetOutputNode(), FName(TEXT("beauty"))));
+	ASSERT_TRUE(StandInMovieGraph::AddOutput(Top)->SetMemberName(TEXT("detail")));
 	UMovieGraphNode* Jpeg = Top->ConstructRuntimeNode<UMovieGraphImageSequenceOutputNode>(UMovieGraphImageSequenceOutputNode_JPG::StaticClass());
-	ASSERT_TRUE(Top->AddLabeledEdge(AddSubgraph(Top, Renders), UMovieGraphNode::GlobalsPinName, Jpeg, NAME_None));
-	ASSERT_TRUE(Top->AddLabeledEdge(Jpeg, NAME_None, Top->GetOutputNode(), FName(TEXT("detail"))));
+	ASSERT_TRUE(StandInMovieGraph::AddLabeledEdge(Top, AddSubgraph(Top, Renders), UMovieGraphNode::GlobalsPinName, Jpeg, NAME_None));
+	ASSERT_TRUE(StandInMovieGraph::AddLabeledEdge(Top, Jpeg, NAME_None, Top->GetOutputNode(), FName(TEXT("detail"))));
 	Settings()->RenderGraph = FSoftObjectPath(Top);
 
 	OpenSequence();

@@ -5,6 +5,7 @@
 #include "Graph/MovieGraphPin.h"
 #include "Graph/Nodes/MovieGraphGlobalOutputSettingNode.h"
 #include "Graph/Nodes/MovieGraphSubgraphNode.h"
+#include "StandIn/StandInMovieGraph.h"
 #include "LevelSequence.h"
 #include "MovieRenderPipelineDataTypes.h"
 #include "MovieScene.h"
@@ -21,6 +22,7 @@
 #include "ZizevaProjectSettings.h"
 
 #include <gtest/gtest.h>
+#include "StandIn/StandInMovieScene.h"
 
 namespace
 {
@@ -156,22 +158,22 @@ TEST_F(FRenderCopiesTest, FadesAreMutedInCopiesSharedByEverySectionThatPlaysTheS
 
 	const TArray<UMovieSceneSection*> Sections = Copy->GetMovieScene()->FindTrack<UMovieSceneSubTrack>()->GetAllSections();
 	ASSERT_EQ(Sections.Num(), 4);
-	UMovieSceneSequence* FadingCopy = Cast<UMovieSceneSubSection>(Sections[0])->GetSequence();
+	UMovieSceneSequence* FadingCopy = StandInMovieScene::GetSequence(Cast<UMovieSceneSubSection>(Sections[0]));
 	ASSERT_NE(FadingCopy, nullptr);
 	EXPECT_NE(FadingCopy, Fading);
 	EXPECT_TRUE(IsRenderCopy(FadingCopy));
 	EXPECT_TRUE(FadeOf(FadingCopy)->IsEvalDisabled());
 	EXPECT_FALSE(FadeOf(Fading)->IsEvalDisabled());
-	EXPECT_EQ(Cast<UMovieSceneSubSection>(Sections[1])->GetSequence(), Plain);
+	EXPECT_EQ(StandInMovieScene::GetSequence(Cast<UMovieSceneSubSection>(Sections[1])), Plain);
 
-	UMovieSceneSequence* NestedCopy = Cast<UMovieSceneSubSection>(Sections[2])->GetSequence();
+	UMovieSceneSequence* NestedCopy = StandInMovieScene::GetSequence(Cast<UMovieSceneSubSection>(Sections[2]));
 	ASSERT_NE(NestedCopy, Nested);
 	const UMovieSceneSubSection* Inner = Cast<UMovieSceneSubSection>(NestedCopy->GetMovieScene()->FindTrack<UMovieSceneSubTrack>()->GetAllSections()[0]);
-	EXPECT_EQ(Inner->GetSequence(), FadingCopy);
-	EXPECT_EQ(Cast<UMovieSceneSubSection>(Nested->GetMovieScene()->FindTrack<UMovieSceneSubTrack>()->GetAllSections()[0])->GetSequence(), Fading);
-	EXPECT_EQ(Cast<UMovieSceneSubSection>(Sections[3])->GetSequence(), Fading);
+	EXPECT_EQ(StandInMovieScene::GetSequence(Inner), FadingCopy);
+	EXPECT_EQ(StandInMovieScene::GetSequence(Cast<UMovieSceneSubSection>(Nested->GetMovieScene()->FindTrack<UMovieSceneSubTrack>()->GetAllSections()[0])), Fading);
+	EXPECT_EQ(StandInMovieScene::GetSequence(Cast<UMovieSceneSubSection>(Sections[3])), Fading);
 	// The source's sections play their sources still.
-	EXPECT_EQ(Locked->GetSequence(), Fading);
+	EXPECT_EQ(StandInMovieScene::GetSequence(Locked), Fading);
 	EXPECT_TRUE(Locked->IsLocked());
 
 	// With the fade switch on, the copy keeps its fades and its sub-sequences.
@@ -179,7 +181,7 @@ TEST_F(FRenderCopiesTest, FadesAreMutedInCopiesSharedByEverySectionThatPlaysTheS
 	ULevelSequence* WithFades = ZizevaGraphSend::CloneClamped(Main, 0, 192000);
 	ASSERT_NE(WithFades, nullptr);
 	EXPECT_FALSE(FadeOf(WithFades)->IsEvalDisabled());
-	EXPECT_EQ(Cast<UMovieSceneSubSection>(WithFades->GetMovieScene()->FindTrack<UMovieSceneSubTrack>()->GetAllSections()[0])->GetSequence(), Fading);
+	EXPECT_EQ(StandInMovieScene::GetSequence(Cast<UMovieSceneSubSection>(WithFades->GetMovieScene()->FindTrack<UMovieSceneSubTrack>()->GetAllSections()[0])), Fading);
 }
 
 TEST_F(FRenderCopiesTest, SequencesThatPlayEachOtherEndTheWalk)
@@ -198,7 +200,7 @@ TEST_F(FRenderCopiesTest, SequencesThatPlayEachOtherEndTheWalk)
 
 	ULevelSequence* Copy = ZizevaGraphSend::CloneClamped(Top, 0, 192000);
 	ASSERT_NE(Copy, nullptr);
-	UMovieSceneSequence* Played = Cast<UMovieSceneSubSection>(Copy->GetMovieScene()->FindTrack<UMovieSceneSubTrack>()->GetAllSections()[0])->GetSequence();
+	UMovieSceneSequence* Played = StandInMovieScene::GetSequence(Cast<UMovieSceneSubSection>(Copy->GetMovieScene()->FindTrack<UMovieSceneSubTrack>()->GetAllSections()[0]));
 	EXPECT_NE(Played, First);
 	EXPECT_TRUE(IsRenderCopy(Played));
 	EXPECT_FALSE(FadeOf(Second)->IsEvalDisabled());
@@ -228,7 +230,7 @@ TEST_F(FRenderCopiesTest, StillShotsPlayEachFrameAsAShotOfOneFrame)
 	{
 		SCOPED_TRACE(Index);
 		EXPECT_EQ(Sections[Index]->GetRange(), TRange<FFrameNumber>(FFrameNumber(Index * 1000), FFrameNumber(Index * 1000 + 1000)));
-		const ULevelSequence* Shot = Cast<ULevelSequence>(Cast<UMovieSceneSubSection>(Sections[Index])->GetSequence());
+		const ULevelSequence* Shot = Cast<ULevelSequence>(StandInMovieScene::GetSequence(Cast<UMovieSceneSubSection>(Sections[Index])));
 		ASSERT_NE(Shot, nullptr);
 		EXPECT_NE(Shot, Source);
 		EXPECT_EQ(Shot->GetMovieScene()->GetPlaybackRange(), TRange<FFrameNumber>(FFrameNumber(Expected[Index][0]), FFrameNumber(Expected[Index][1])));
@@ -288,7 +290,7 @@ namespace
 	/** The node feeding the Globals input of the graph's Outputs node, and the label of the pin it feeds from. */
 	TPair<UMovieGraphNode*, FName> GlobalsFeeder(const UMovieGraphConfig* Graph)
 	{
-		const UMovieGraphPin* Feeding = Graph->GetOutputNode()->GetInputPin(UMovieGraphNode::GlobalsPinName)->GetFirstConnectedPin();
+		const UMovieGraphPin* Feeding = StandInMovieGraph::GetFirstConnectedPin(Graph->GetOutputNode()->GetInputPin(UMovieGraphNode::GlobalsPinName));
 		return Feeding ? TPair<UMovieGraphNode*, FName>(Feeding->Node, Feeding->Properties.Label) : TPair<UMovieGraphNode*, FName>(nullptr, NAME_None);
 	}
 
@@ -308,9 +310,9 @@ TEST_F(FRenderCopiesTest, AGraphCopyWritesIntoTheGivenFolderAndLeavesTheGraphAlo
 	UMovieGraphGlobalOutputSettingNode* Own = Graph->ConstructRuntimeNode<UMovieGraphGlobalOutputSettingNode>();
 	Own->bOverride_OutputDirectory = true;
 	Own->OutputDirectory.Path = TEXT("/Users/Out");
-	ASSERT_TRUE(Graph->AddLabeledEdge(Graph->GetInputNode(), UMovieGraphNode::GlobalsPinName, Own, NAME_None));
-	ASSERT_TRUE(Graph->AddLabeledEdge(Own, NAME_None, Graph->GetOutputNode(), UMovieGraphNode::GlobalsPinName));
-	ASSERT_TRUE(Graph->AddOutput()->SetMemberName(TEXT("Beauty")));
+	ASSERT_TRUE(StandInMovieGraph::AddLabeledEdge(Graph, Graph->GetInputNode(), UMovieGraphNode::GlobalsPinName, Own, NAME_None));
+	ASSERT_TRUE(StandInMovieGraph::AddLabeledEdge(Graph, Own, NAME_None, Graph->GetOutputNode(), UMovieGraphNode::GlobalsPinName));
+	ASSERT_TRUE(StandInMovieGraph::AddOutput(Graph)->SetMemberName(TEXT("Beauty")));
 	const int32 NodeCount = Graph->GetNodes().Num();
 
 	UMovieGraphConfig* Copy = ZizevaGraphSend::PrepareGraphCopy(Graph, TEXT("/Saved/Run"), Held);
@@ -326,14 +328,14 @@ TEST_F(FRenderCopiesTest, AGraphCopyWritesIntoTheGivenFolderAndLeavesTheGraphAlo
 	EXPECT_TRUE(Ours->bOverride_OutputDirectory);
 	EXPECT_EQ(Ours->OutputDirectory.Path, TEXT("/Saved/Run"));
 	EXPECT_EQ(Ours->GetGraph(), Copy);
-	const UMovieGraphPin* Before = Ours->GetInputPin(NAME_None)->GetFirstConnectedPin();
+	const UMovieGraphPin* Before = StandInMovieGraph::GetFirstConnectedPin(Ours->GetInputPin(NAME_None));
 	ASSERT_NE(Before, nullptr);
 	const UMovieGraphGlobalOutputSettingNode* TheirsCopied = Cast<UMovieGraphGlobalOutputSettingNode>(Before->Node);
 	ASSERT_NE(TheirsCopied, nullptr);
 	EXPECT_NE(TheirsCopied, Own);
 	EXPECT_EQ(TheirsCopied->GetGraph(), Copy);
 	EXPECT_EQ(TheirsCopied->OutputDirectory.Path, TEXT("/Users/Out"));
-	EXPECT_EQ(GlobalsFeeder(Copy).Key->GetInputPin(NAME_None)->GetAllConnectedPins().Num(), 1);
+	EXPECT_EQ(StandInMovieGraph::GetAllConnectedPins(GlobalsFeeder(Copy).Key->GetInputPin(NAME_None)).Num(), 1);
 	EXPECT_EQ(Copy->GetNodes().Num(), NodeCount + 1);
 	EXPECT_NE(Copy->GetOutputNode()->GetInputPin(FName(TEXT("Beauty"))), nullptr);
 
@@ -356,10 +358,10 @@ TEST_F(FRenderCopiesTest, AGraphCopyKeepsWhateverFedTheGlobalsBranch)
 
 	// The Inputs node straight into the Outputs node: the branch still starts at the Inputs node.
 	UMovieGraphConfig* Direct = MakeGraph(TEXT("DirectGraph"));
-	ASSERT_TRUE(Direct->AddLabeledEdge(Direct->GetInputNode(), UMovieGraphNode::GlobalsPinName, Direct->GetOutputNode(), UMovieGraphNode::GlobalsPinName));
+	ASSERT_TRUE(StandInMovieGraph::AddLabeledEdge(Direct, Direct->GetInputNode(), UMovieGraphNode::GlobalsPinName, Direct->GetOutputNode(), UMovieGraphNode::GlobalsPinName));
 	UMovieGraphConfig* DirectCopy = ZizevaGraphSend::PrepareGraphCopy(Direct, TEXT("/Saved/B"), Held);
 	ASSERT_NE(DirectCopy, nullptr);
-	const UMovieGraphPin* Upstream = GlobalsFeeder(DirectCopy).Key->GetInputPin(NAME_None)->GetFirstConnectedPin();
+	const UMovieGraphPin* Upstream = StandInMovieGraph::GetFirstConnectedPin(GlobalsFeeder(DirectCopy).Key->GetInputPin(NAME_None));
 	ASSERT_NE(Upstream, nullptr);
 	EXPECT_EQ(Upstream->Node, DirectCopy->GetInputNode());
 
@@ -367,26 +369,26 @@ TEST_F(FRenderCopiesTest, AGraphCopyKeepsWhateverFedTheGlobalsBranch)
 	UMovieGraphConfig* Inner = MakeGraph(TEXT("InnerGraph"));
 	UMovieGraphConfig* Outer = MakeGraph(TEXT("OuterGraph"));
 	UMovieGraphSubgraphNode* Subgraph = Outer->ConstructRuntimeNode<UMovieGraphSubgraphNode>();
-	Subgraph->SetSubGraphAsset(Inner);
-	ASSERT_TRUE(Outer->AddLabeledEdge(Subgraph, UMovieGraphNode::GlobalsPinName, Outer->GetOutputNode(), UMovieGraphNode::GlobalsPinName));
+	StandInMovieGraph::SetSubGraphAsset(Subgraph, Inner);
+	ASSERT_TRUE(StandInMovieGraph::AddLabeledEdge(Outer, Subgraph, UMovieGraphNode::GlobalsPinName, Outer->GetOutputNode(), UMovieGraphNode::GlobalsPinName));
 	UMovieGraphConfig* OuterCopy = ZizevaGraphSend::PrepareGraphCopy(Outer, TEXT("/Saved/C"), Held);
 	ASSERT_NE(OuterCopy, nullptr);
-	const UMovieGraphPin* FromSubgraph = GlobalsFeeder(OuterCopy).Key->GetInputPin(NAME_None)->GetFirstConnectedPin();
+	const UMovieGraphPin* FromSubgraph = StandInMovieGraph::GetFirstConnectedPin(GlobalsFeeder(OuterCopy).Key->GetInputPin(NAME_None));
 	ASSERT_NE(FromSubgraph, nullptr);
 	const UMovieGraphSubgraphNode* SubgraphCopy = Cast<UMovieGraphSubgraphNode>(FromSubgraph->Node);
 	ASSERT_NE(SubgraphCopy, nullptr);
 	EXPECT_EQ(FromSubgraph->Properties.Label, UMovieGraphNode::GlobalsPinName);
-	ASSERT_NE(SubgraphCopy->GetSubgraphAsset(), nullptr);
-	EXPECT_NE(SubgraphCopy->GetSubgraphAsset(), Inner);
-	EXPECT_TRUE(SubgraphCopy->GetSubgraphAsset()->HasAnyFlags(RF_Transient));
-	EXPECT_EQ(Subgraph->GetSubgraphAsset(), Inner);
+	ASSERT_NE(StandInMovieGraph::GetSubgraphAsset(SubgraphCopy), nullptr);
+	EXPECT_NE(StandInMovieGraph::GetSubgraphAsset(SubgraphCopy), Inner);
+	EXPECT_TRUE(StandInMovieGraph::GetSubgraphAsset(SubgraphCopy)->HasAnyFlags(RF_Transient));
+	EXPECT_EQ(StandInMovieGraph::GetSubgraphAsset(Subgraph), Inner);
 	// Its node names the copy by path only, so the render holds it along with the graph's copy.
 	EXPECT_TRUE(Held.Contains(TStrongObjectPtr<UObject>(OuterCopy)));
-	EXPECT_TRUE(Held.Contains(TStrongObjectPtr<UObject>(SubgraphCopy->GetSubgraphAsset())));
+	EXPECT_TRUE(Held.Contains(TStrongObjectPtr<UObject>(StandInMovieGraph::GetSubgraphAsset(SubgraphCopy))));
 
 	// A graph that runs itself is copied once: the copy's sub-graph node runs the copy.
 	UMovieGraphConfig* Looping = MakeGraph(TEXT("LoopingGraph"));
-	Looping->ConstructRuntimeNode<UMovieGraphSubgraphNode>()->SetSubGraphAsset(Looping);
+	StandInMovieGraph::SetSubGraphAsset(Looping->ConstructRuntimeNode<UMovieGraphSubgraphNode>(), Looping);
 	UMovieGraphConfig* LoopingCopy = ZizevaGraphSend::PrepareGraphCopy(Looping, TEXT("/Saved/E"), Held);
 	ASSERT_NE(LoopingCopy, nullptr);
 	const UMovieGraphSubgraphNode* SelfCopy = nullptr;
@@ -395,11 +397,11 @@ TEST_F(FRenderCopiesTest, AGraphCopyKeepsWhateverFedTheGlobalsBranch)
 		SelfCopy = SelfCopy ? SelfCopy : Cast<UMovieGraphSubgraphNode>(Node);
 	}
 	ASSERT_NE(SelfCopy, nullptr);
-	EXPECT_EQ(SelfCopy->GetSubgraphAsset(), LoopingCopy);
+	EXPECT_EQ(StandInMovieGraph::GetSubgraphAsset(SelfCopy), LoopingCopy);
 
 	// No Globals input on the Outputs node: the plain copy.
 	UMovieGraphConfig* Renamed = MakeGraph(TEXT("RenamedGraph"));
-	ASSERT_TRUE(Renamed->GetOutputs()[0]->SetMemberName(TEXT("Main")));
+	ASSERT_TRUE(StandInMovieGraph::GetOutputs(Renamed)[0]->SetMemberName(TEXT("Main")));
 	UMovieGraphConfig* RenamedCopy = ZizevaGraphSend::PrepareGraphCopy(Renamed, TEXT("/Saved/D"), Held);
 	ASSERT_NE(RenamedCopy, nullptr);
 	EXPECT_NE(RenamedCopy, Renamed);

@@ -8,18 +8,19 @@
 #include "UObject/Package.h"
 
 #include <gtest/gtest.h>
+#include "StandIn/StandInMovieGraph.h"
 
 namespace ZizevaRenderGraphTest
 {
 	/** A branch named Name: a deferred render written by an image sequence output of OutputClass. */
 	inline void AddBranch(UMovieGraphConfig* Graph, const TCHAR* Name, UClass* OutputClass)
 	{
-		UMovieGraphOutput* Branch = Graph->AddOutput();
+		UMovieGraphOutput* Branch = StandInMovieGraph::AddOutput(Graph);
 		ASSERT_TRUE(Branch->SetMemberName(Name));
 		UMovieGraphNode* Renderer = Graph->ConstructRuntimeNode<UMovieGraphDeferredRenderPassNode>();
 		UMovieGraphNode* Output = Graph->ConstructRuntimeNode<UMovieGraphImageSequenceOutputNode>(OutputClass);
-		ASSERT_TRUE(Graph->AddLabeledEdge(Renderer, NAME_None, Output, NAME_None));
-		ASSERT_TRUE(Graph->AddLabeledEdge(Output, NAME_None, Graph->GetOutputNode(), FName(Name)));
+		ASSERT_TRUE(StandInMovieGraph::AddLabeledEdge(Graph, Renderer, NAME_None, Output, NAME_None));
+		ASSERT_TRUE(StandInMovieGraph::AddLabeledEdge(Graph, Output, NAME_None, Graph->GetOutputNode(), FName(Name)));
 	}
 
 	/** A graph asset at /Game/Render/<Name>. Beauty: a deferred render written as PNG; Depth: the same written as EXR. */

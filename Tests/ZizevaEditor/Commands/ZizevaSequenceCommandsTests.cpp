@@ -11,6 +11,7 @@
 #include "Link/ZizevaSequenceIndex.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSyncService.h"
+#include "StandIn/StandInSelection.h"
 
 using namespace ZizevaCommandTest;
 
@@ -372,7 +373,7 @@ TEST_F(FZizevaCommandRouterSequenceTest, SelectingActors)
 	EXPECT_EQ(EditorCalls(), "prompts 1, loads /Game/Maps/Other, opens 0");
 	EXPECT_NE(Viewport->GetViewLocation(), Before);
 	EXPECT_FALSE(Table->IsSelected());
-	ASSERT_EQ(GEditor->GetSelectedActors()->Num(), 1);
+	ASSERT_EQ(StandInSelection::Num(GEditor->GetSelectedActors()), 1);
 
 	// Naming the level back loads it again, even though the actor is found in memory.
 	EXPECT_EQ(Run(Command(TEXT("actor.select"), Json(TEXT("{\"path\": \"/Game/Maps/Main.Main:PersistentLevel.Table_1\", \"level\": \"/Game/Maps/Main\"}")))),
@@ -425,7 +426,7 @@ TEST_F(FZizevaCommandRouterSequenceTest, SelectingManyActorsAtOnce)
 	};
 	EXPECT_EQ(Texts(TEXT("paths")), Found);
 	EXPECT_EQ(Texts(TEXT("missing_paths")), Missing);
-	EXPECT_EQ(GEditor->GetSelectedActors()->Num(), 300);
+	EXPECT_EQ(StandInSelection::Num(GEditor->GetSelectedActors()), 300);
 }
 
 TEST_F(FZizevaCommandRouterSequenceTest, PlacingTheViewportCamera)

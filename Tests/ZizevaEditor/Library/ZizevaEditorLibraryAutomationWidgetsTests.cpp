@@ -27,6 +27,7 @@
 #include "Widgets/SWindow.h"
 #include "ZizevaEditorLibrary.h"
 #include "ZizevaSession.h"
+#include "StandIn/StandInToolMenus.h"
 
 using namespace ZizevaTrackEditorTest;
 
@@ -72,7 +73,7 @@ namespace
 			// The level toolbar keeps module-wide caches stamped with the clock; an early clock keeps the stamps
 			// these tests leave older than those of the toolbar's own tests in the same process.
 			FStandInClock::SetSeconds(1000.0);
-			UToolMenus::Get();
+			FStandInToolMenus::Get();
 			FStandInEngine::PostEngineInit();
 			MovieScene->SetPlaybackRange(FFrameNumber(0), 60 * 24000);
 			First = AddMarker(0, 5 * 24000, TEXT("Opening"));
@@ -96,16 +97,16 @@ namespace
 		void ShowEditor()
 		{
 			const FName ToolBarName(TEXT("LevelEditor.LevelEditorToolBar.User"));
-			if (!UToolMenus::Get()->IsMenuRegistered(ToolBarName))
+			if (!FStandInToolMenus::IsMenuRegistered(ToolBarName))
 			{
-				UToolMenus::Get()->RegisterMenu(ToolBarName, NAME_None, EMultiBoxType::SlimHorizontalToolBar);
+				FStandInToolMenus::RegisterMenu(ToolBarName, NAME_None, EMultiBoxType::SlimHorizontalToolBar);
 			}
 			const TSharedRef<FUICommandList> Actions = FModuleManager::GetModuleChecked<FLevelEditorModule>(FName(TEXT("LevelEditor"))).GetGlobalLevelEditorActions();
 			SequencerWidget = Sequencer->GetSequencerWidget();
 			Main = SNew(SWindow).Title(FText::FromString(TEXT("Unreal Editor"))).ScreenPosition(MainPosition).ClientSize(MainSize)
 			[
 				SNew(SVerticalBox)
-				+ SVerticalBox::Slot().AutoHeight()[UToolMenus::Get()->GenerateWidget(ToolBarName, FToolMenuContext(Actions))]
+				+ SVerticalBox::Slot().AutoHeight()[FStandInToolMenus::GenerateWidget(ToolBarName, FToolMenuContext(Actions))]
 				+ SVerticalBox::Slot().FillHeight(1.0f)[SequencerWidget.ToSharedRef()]
 			];
 			FSlateApplication::Get().AddWindow(Main.ToSharedRef());

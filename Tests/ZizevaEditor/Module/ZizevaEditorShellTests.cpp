@@ -20,6 +20,7 @@
 #include "Toolbars/ZizevaSequencerCommands.h"
 #include "ZizevaSession.h"
 #include "ZizevaSyncService.h"
+#include "StandIn/StandInToolMenus.h"
 
 using namespace ZizevaShellTest;
 
@@ -91,7 +92,7 @@ TEST_F(FEditorShellTest, StartUpAndShutDownRunTheirStepsInOrder)
 	Steps.Add(Snapshot(TEXT("started"), Session, Module).ToString());
 	ZizevaTest::StepVirtual(0.1);
 	Steps.Add(Snapshot(TEXT("first tick"), Session, Module).ToString());
-	UToolMenus::Get();
+	FStandInToolMenus::Get();
 	FStandInEngine::PostEngineInit();
 	Steps.Add(Snapshot(TEXT("menus exist"), Session, Module).ToString());
 	StopModule();

@@ -19,6 +19,7 @@
 #include "ZizevaEditorTestTypes.h"
 #include "ObjectPreview/ZizevaObjectPreviewPanelTestSupport.h"
 #include "ObjectIds/ZizevaObjectRules.h"
+#include "StandIn/StandInSelection.h"
 
 using namespace ZizevaPanelTest;
 using FItemPtr = SZizevaObjectPreview::FItemPtr;
@@ -512,7 +513,7 @@ TEST_F(SZizevaObjectPreviewActionTest, SelectInLevelReportsWhatTheLevelRefused)
 	Rock->SetActorLabel(TEXT("SM_Rock"));
 
 	Feed(Payload(FIntPoint(2, 1), {ActorObject(Crate, 1), ActorObject(Child, 2), ActorObject(Rock, 3), ActorObject(Fx, 4), ActorObject(Fx2, 5)}));
-	GEditor->GetSelectedActors()->Select(Wall);
+	StandInSelection::Select(GEditor->GetSelectedActors(), Wall);
 	Panel->SetSelection(Panel->Rows, false, false);
 	int32 Broadcasts = 0;
 	const FDelegateHandle Handle = USelection::SelectionChangedEvent.AddLambda([&Broadcasts](UObject*) { ++Broadcasts; });
@@ -520,10 +521,10 @@ TEST_F(SZizevaObjectPreviewActionTest, SelectInLevelReportsWhatTheLevelRefused)
 	USelection::SelectionChangedEvent.Remove(Handle);
 	EXPECT_EQ(Broadcasts, 1);
 	USelection* Level = GEditor->GetSelectedActors();
-	EXPECT_TRUE(Level->IsSelected(Crate));
-	EXPECT_TRUE(Level->IsSelected(Parent));
-	EXPECT_FALSE(Level->IsSelected(Wall));
-	EXPECT_FALSE(Level->IsSelected(Child));
+	EXPECT_TRUE(StandInSelection::IsSelected(Level, Crate));
+	EXPECT_TRUE(StandInSelection::IsSelected(Level, Parent));
+	EXPECT_FALSE(StandInSelection::IsSelected(Level, Wall));
+	EXPECT_FALSE(StandInSelection::IsSelected(Level, Child));
 	// The tab keeps its selection; the marks follow the level.
 	EXPECT_EQ(Panel->TreeView->GetNumItemsSelected(), 5);
 	EXPECT_EQ(Panel->Rows[0]->InLevel, 2);
@@ -538,7 +539,7 @@ TEST_F(SZizevaObjectPreviewActionTest, SelectInLevelReportsWhatTheLevelRefused)
 	Feed(Payload(FIntPoint(2, 1), {Object(TEXT("Gone"), 1, EZizevaIdReason::Measured)}));
 	Panel->SetSelection(Panel->Rows, false, false);
 	Panel->SelectRowsInLevel();
-	EXPECT_TRUE(Level->IsSelected(Crate));
+	EXPECT_TRUE(StandInSelection::IsSelected(Level, Crate));
 	EXPECT_EQ(FStandInNotifications::GetAllToasts().Num(), 1);
 }
 
@@ -617,7 +618,7 @@ TEST_F(SZizevaObjectPreviewActionTest, GroupsFromTheBarUndoesAndCarriesTheSelect
 	// To the level and back.
 	Select({RowOf(TEXT("Crate"))});
 	Panel->SelectRowsInLevel();
-	EXPECT_TRUE(GEditor->GetSelectedActors()->IsSelected(Crate));
+	EXPECT_TRUE(StandInSelection::IsSelected(GEditor->GetSelectedActors(), Crate));
 	EXPECT_EQ(RowOf(TEXT("Crate"))->InLevel, 2);
 	Panel->ClearSelection();
 	Panel->SelectRowsFromLevel();

@@ -17,6 +17,7 @@
 #include "Widgets/Layout/SSplitter.h"
 #include "ObjectPreview/ZizevaObjectPreviewPanelTestSupport.h"
 #include "ZizevaProjectSettings.h"
+#include "StandIn/StandInSelection.h"
 
 using namespace ZizevaPanelTest;
 using FItemPtr = SZizevaObjectPreview::FItemPtr;
@@ -175,7 +176,7 @@ TEST_F(ZizevaObjectPreviewTab, ClosingDuringARenderCancelsItAndDropsTheLateResul
 	// Nothing of the editor reaches the closed panel.
 	Opened->RefreshAtPlayhead();
 	EXPECT_FALSE(Opened->bRendering);
-	GEditor->GetSelectedActors()->Select(Crate);
+	StandInSelection::Select(GEditor->GetSelectedActors(), Crate);
 	GEditor->NoteSelectionChange();
 	EXPECT_FALSE(Opened->bHasLevelSelection);
 	Opened->PostUndo(true);

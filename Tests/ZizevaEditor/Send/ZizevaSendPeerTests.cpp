@@ -26,6 +26,7 @@
 #include "ZizevaTestPump.h"
 
 #include <gtest/gtest.h>
+#include "StandIn/StandInMovieGraph.h"
 
 using namespace ZizevaLinkTest;
 
@@ -734,11 +735,11 @@ TEST_F(FZizevaSendPeerTest, AGraphRenderOfTheViewportIsUploadedAndPlacedOnTheWhi
 		{TEXT("beauty"), UMovieGraphImageSequenceOutputNode_PNG::StaticClass()}, {TEXT("depth"), UMovieGraphImageSequenceOutputNode_EXR::StaticClass()}};
 	for (const TPair<const TCHAR*, UClass*>& Branch : Branches)
 	{
-		ASSERT_TRUE(Graph->AddOutput()->SetMemberName(Branch.Key));
+		ASSERT_TRUE(StandInMovieGraph::AddOutput(Graph)->SetMemberName(Branch.Key));
 		UMovieGraphNode* Renderer = Graph->ConstructRuntimeNode<UMovieGraphDeferredRenderPassNode>();
 		UMovieGraphNode* Output = Graph->ConstructRuntimeNode<UMovieGraphImageSequenceOutputNode>(Branch.Value);
-		ASSERT_TRUE(Graph->AddLabeledEdge(Renderer, NAME_None, Output, NAME_None));
-		ASSERT_TRUE(Graph->AddLabeledEdge(Output, NAME_None, Graph->GetOutputNode(), FName(Branch.Key)));
+		ASSERT_TRUE(StandInMovieGraph::AddLabeledEdge(Graph, Renderer, NAME_None, Output, NAME_None));
+		ASSERT_TRUE(StandInMovieGraph::AddLabeledEdge(Graph, Output, NAME_None, Graph->GetOutputNode(), FName(Branch.Key)));
 	}
 	UZizevaProjectSettings* Project = GetMutableDefault<UZizevaProjectSettings>();
 	const FSoftObjectPath SavedGraph = Project->RenderGraph;

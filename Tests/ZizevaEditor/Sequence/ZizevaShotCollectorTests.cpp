@@ -14,6 +14,8 @@
 #include "Sequence/ZizevaShotCollector.h"
 
 #include <gtest/gtest.h>
+#include "StandIn/StandInMovieSceneTracks.h"
+#include "StandIn/StandInMovieScene.h"
 
 namespace
 {
@@ -93,7 +95,7 @@ TEST(ZizevaShotCollector, LaterCutWinsTheOverlapAndDisabledRowsCountForNothing)
 	AddCut(Root, TEXT("Late"), 40000, 60000);
 	UMovieSceneCameraCutSection* Hidden = AddCut(Root, TEXT("Hidden"), 80000, 90000);
 	Hidden->SetRowIndex(1);
-	Root->GetMovieScene()->GetCameraCutTrack()->SetRowEvalDisabled(true, 1);
+	StandInMovieScene::SetRowEvalDisabled(Root->GetMovieScene()->GetCameraCutTrack(), true, 1);
 	ExpectShots(ZizevaShotCollector::GatherCuts(Root), {{0, 40000, TEXT("Long")}, {40000, 60000, TEXT("Late")}, {60000, 100000, TEXT("Long")}});
 
 	Root->GetMovieScene()->GetCameraCutTrack()->SetEvalDisabled(true);
@@ -115,7 +117,7 @@ TEST(ZizevaShotCollector, SubSectionsWithoutCutsAreShotsOfTheirOwn)
 {
 	ULevelSequence* Root = MakeSequence(0, 192000);
 	UMovieSceneSubSection* Shot = AddShot(Root, MakeSequence(0, 96000), 24000, 120000);
-	CastChecked<UMovieSceneCinematicShotSection>(Shot)->SetShotDisplayName(TEXT("Opening"));
+	StandInMovieSceneTracks::SetShotDisplayName(CastChecked<UMovieSceneCinematicShotSection>(Shot), TEXT("Opening"));
 	AddSub<UMovieSceneSubTrack>(Root, MakeSequence(0, 48000), 144000, 192000);
 	ExpectShots(ZizevaShotCollector::GatherCuts(Root), {{24000, 120000, TEXT("Opening")}, {144000, 192000, TEXT("")}});
 	EXPECT_EQ(ZizevaShotCollector::CollectShots(Root), (TArray<int64>{24000, 120000, 144000}));

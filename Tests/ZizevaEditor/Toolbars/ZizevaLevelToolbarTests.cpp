@@ -28,6 +28,7 @@
 #include "Widgets/Input/SComboButton.h"
 #include "Widgets/SWindow.h"
 #include "Link/ZizevaSequenceIndex.h"
+#include "StandIn/StandInToolMenus.h"
 
 using namespace ZizevaTrackEditorTest;
 using namespace ZizevaLevelToolbar;
@@ -129,7 +130,7 @@ namespace
 			FModuleManager::Get().LoadModule(FName(TEXT("LevelEditor")));
 			FModuleManager::Get().LoadModule(FName(TEXT("Settings")));
 			FTrackEditorFixture::SetUp();
-			UToolMenus::Get();
+			FStandInToolMenus::Get();
 			FStandInEngine::PostEngineInit();
 			static int32 Runs = 0;
 			FStandInClock::SetSeconds(1.0e7 + 1.0e4 * ++Runs);
@@ -156,11 +157,11 @@ namespace
 		static TSharedRef<SWidget> LevelToolBar()
 		{
 			const FName MenuName(TEXT("LevelEditor.LevelEditorToolBar.User"));
-			if (!UToolMenus::Get()->IsMenuRegistered(MenuName))
+			if (!FStandInToolMenus::IsMenuRegistered(MenuName))
 			{
-				UToolMenus::Get()->RegisterMenu(MenuName, NAME_None, EMultiBoxType::SlimHorizontalToolBar);
+				FStandInToolMenus::RegisterMenu(MenuName, NAME_None, EMultiBoxType::SlimHorizontalToolBar);
 			}
-			return UToolMenus::Get()->GenerateWidget(FName(TEXT("LevelEditor.LevelEditorToolBar.User")), FToolMenuContext(GlobalActions()));
+			return FStandInToolMenus::GenerateWidget(FName(TEXT("LevelEditor.LevelEditorToolBar.User")), FToolMenuContext(GlobalActions()));
 		}
 
 		static FStandInMenuEntry EntryNamed(const TSharedRef<SWidget>& Menu, const TCHAR* Name)
@@ -377,7 +378,7 @@ TEST_F(FZizevaLevelToolbarTest, SignedOutTheSendEntriesSayWhy)
 	EXPECT_FALSE(CanSendViewport());
 	EXPECT_EQ(Str(SendBlockedTip()), "Sign in to Zizeva first.");
 
-	const TSharedRef<SWidget> ActorMenu = UToolMenus::Get()->GenerateWidget(FName(TEXT("LevelEditor.ActorContextMenu")), FToolMenuContext());
+	const TSharedRef<SWidget> ActorMenu = FStandInToolMenus::GenerateWidget(FName(TEXT("LevelEditor.ActorContextMenu")), FToolMenuContext());
 	const FStandInMenuEntry Viewpoint = FStandInMenus::FindEntry(ActorMenu, TEXT("Send viewpoint to Zizeva"));
 	EXPECT_FALSE(Viewpoint.bEnabled);
 	EXPECT_EQ(Str(Viewpoint.ToolTip), "Sign in to Zizeva first.");
@@ -391,7 +392,7 @@ TEST_F(FZizevaLevelToolbarTest, TheActorMenuOffersSendingTheChoicesAndGroupAsOve
 	Box->Tags.Add(FName(TEXT("Zizeva.Always")));
 	GEditor->SelectActor(Box, true, false);
 
-	const TSharedRef<SWidget> ActorMenu = UToolMenus::Get()->GenerateWidget(FName(TEXT("LevelEditor.ActorContextMenu")), FToolMenuContext());
+	const TSharedRef<SWidget> ActorMenu = FStandInToolMenus::GenerateWidget(FName(TEXT("LevelEditor.ActorContextMenu")), FToolMenuContext());
 	EXPECT_EQ(Str(FString::Join(FStandInMenus::Describe(ActorMenu), TEXT(" | "))),
 		"[Zizeva] | Send viewpoint to Zizeva | Automatic id | Always give an id | Never give an id | Ungroup | Group as");
 	EXPECT_EQ(FStandInMenus::FindEntry(ActorMenu, TEXT("Always give an id")).CheckState, ECheckBoxState::Checked);

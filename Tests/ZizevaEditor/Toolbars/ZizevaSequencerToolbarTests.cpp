@@ -21,6 +21,7 @@
 #include "ZizevaSequenceLease.h"
 #include "Toolbars/ZizevaSequencerCommands.h"
 #include "Toolbars/ZizevaSequencerToolbar.h"
+#include "StandIn/StandInToolMenus.h"
 
 using namespace ZizevaTrackEditorTest;
 using namespace ZizevaSequencerToolbar;
@@ -130,7 +131,7 @@ namespace
 		void SetUp() override
 		{
 			FTrackEditorFixture::SetUp();
-			UToolMenus::Get();
+			FStandInToolMenus::Get();
 			FStandInEngine::PostEngineInit();
 			OpenEditor();
 			Toolbar = Editor;

@@ -249,7 +249,7 @@ TEST_F(FZizevaLevelToolbarPeerTest, TheSendOptionsListTheUsersProjectsAndCreateO
 TEST_F(FZizevaSequencerToolbarPeerTest, ALeaseHeldByAnotherUserShowsTheLockAndRequestEditAsksForIt)
 {
 	// The menus come up, and with them the Sequencer toolbar's section.
-	UToolMenus::Get();
+	FStandInToolMenus::Get();
 	FStandInEngine::PostEngineInit();
 	OpenLinked();
 	Services->Sequencer = Sequencer;

@@ -3,11 +3,11 @@
 // What is modelled: the public documentation gives the header's path and its purpose (Windows-only code
 // includes it to reach the Windows API without the Windows headers breaking the engine's names) and nothing
 // of its contents. So it is <windows.h> with the lean options (WIN32_LEAN_AND_MEAN, NOMINMAX: min and max
-// stay functions) and UNICODE, the engine's TEXT kept over the Windows one, and the Windows macros that would
-// rename engine members (MoveFile, DeleteFile, CopyFile, CreateDirectory, GetObject, UpdateResource,
-// GetMessage) undefined after it; the W functions themselves (MoveFileExW, DeleteFileW, ...) stay.
-// Left open by the documentation, so not modelled: the exact set of Windows macros the engine undefines or
-// keeps, the Windows version it targets, and how it relates to Microsoft/MinimalWindowsApi.h. Built only by
+// stay functions) and UNICODE, and the engine's TEXT kept over the Windows one.
+// Left open by the documentation, so not modelled: which of the Windows macros that rename functions
+// (GetEnvironmentVariable, UpdateResource, DeleteFile, ...) the engine undefines, the Windows version it
+// targets, and how it relates to Microsoft/MinimalWindowsApi.h. Here every such macro stays defined, so code
+// that includes this header undoes those that would rename functions it or a later source calls. Built only by
 // the syntax-only compile of the plugin's Windows code; any other build is refused.
 #pragma once
 
@@ -35,11 +35,3 @@
 #include <windows.h>
 #undef TEXT
 #pragma pop_macro("TEXT")
-
-#undef MoveFile
-#undef DeleteFile
-#undef CopyFile
-#undef CreateDirectory
-#undef GetObject
-#undef UpdateResource
-#undef GetMessage

@@ -54,6 +54,38 @@ UClass* UScriptStruct::StaticClass()
 	return IntrinsicClass<UScriptStruct>(Slot, TEXT("ScriptStruct"), TEXT("UScriptStruct"), &UStruct::StaticClass, nullptr, CLASS_None);
 }
 
+UClass* UFunction::StaticClass()
+{
+	static UECodeGen_Private::FTypeSlot Slot;
+	return IntrinsicClass<UFunction>(Slot, TEXT("Function"), TEXT("UFunction"), &UStruct::StaticClass, nullptr, CLASS_None);
+}
+
+UClass* UFunction::GetOuterUClass() const
+{
+	return Cast<UClass>(GetOuter());
+}
+
+UFunction* UClass::FindFunctionByName(FName InName, EIncludeSuperFlag::Type IncludeSuper) const
+{
+	for (const UClass* Current = this; Current; Current = Current->GetSuperClass())
+	{
+		if (UFunction* const* Found = Current->FuncMap.Find(InName))
+		{
+			return *Found;
+		}
+		if (IncludeSuper == EIncludeSuperFlag::ExcludeSuper)
+		{
+			break;
+		}
+	}
+	return nullptr;
+}
+
+void UClass::AddFunctionToFunctionMap(UFunction* Function, FName FuncName)
+{
+	FuncMap.Add(FuncName, Function);
+}
+
 UClass* UClass::StaticClass()
 {
 	static UECodeGen_Private::FTypeSlot Slot;

@@ -93,6 +93,19 @@ namespace
 
 namespace UECodeGen_Private
 {
+	struct FFunctionBuilder
+	{
+		static void Add(UClass* Class, const FFunctionParams& Params)
+		{
+			UFunction* Function = new UFunction(nullptr, RF_Public | RF_Standalone | RF_Transient | RF_MarkAsNative, Class, FName(Params.Name));
+			FStandInObjectConstruction::SetClass(Function, UFunction::StaticClass());
+			Function->FunctionFlags = (EFunctionFlags)Params.FunctionFlags | FUNC_Native;
+			Function->ParmsSize = (uint16)Params.ParmsSize;
+			Function->NativeFunc = Params.NativeFunc;
+			Class->AddFunctionToFunctionMap(Function, Function->GetFName());
+		}
+	};
+
 	UScriptStruct* ConstructUScriptStruct(FTypeSlot& Slot, const FStructParams& Params)
 	{
 		if (UObject* Published = Slot.Published.load(std::memory_order_acquire))
@@ -201,6 +214,10 @@ namespace UECodeGen_Private
 		if (Params.BuildFunc)
 		{
 			Params.BuildFunc(Class);
+		}
+		for (const FFunctionParams& Function : Params.Functions)
+		{
+			FFunctionBuilder::Add(Class, Function);
 		}
 		Class->Link();
 		return Class;

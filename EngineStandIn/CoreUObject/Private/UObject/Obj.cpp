@@ -247,6 +247,25 @@ void FAssetRegistryTagsContext::EnumerateTags(TFunctionRef<void(const UObject::F
 	}
 }
 
+UFunction* UObject::FindFunction(FName InName) const
+{
+	return GetClass() ? GetClass()->FindFunctionByName(InName) : nullptr;
+}
+
+UFunction* UObject::FindFunctionChecked(FName InName) const
+{
+	UFunction* Function = FindFunction(InName);
+	checkf(Function, TEXT("Failed to find function %s in %s"), *InName.ToString(), *GetFullName());
+	return Function;
+}
+
+void UObject::ProcessEvent(UFunction* Function, void* Parms)
+{
+	check(Function && Function->NativeFunc);
+	checkf(Function->HasAnyFunctionFlags(FUNC_Static) || IsA(Function->GetOuterUClass()), TEXT("%s is not a function of %s"), *Function->GetName(), *GetFullName());
+	Function->NativeFunc(this, Parms);
+}
+
 UObject* UObject::GetArchetype() const
 {
 	if (HasAnyFlags(RF_ClassDefaultObject))

@@ -11,6 +11,10 @@
 
 class FOutputDevice;
 struct FTopLevelAssetPath;
+namespace UECodeGen_Private
+{
+	struct FFunctionBuilder;
+}
 
 class COREUOBJECT_API UField : public UObject
 {
@@ -283,6 +287,50 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------------
+// UFUNCTION
+
+/**
+ * A reflected function of a class (UFUNCTION). UObject::ProcessEvent calls it with its parameters in one block of
+ * memory laid out as a struct of them in declaration order (values, not references), the return value last
+ * (ReturnValue); ParmsSize is that struct's size, 0 for a function without parameters or result. Out parameters and
+ * the result are written back into the block.
+ */
+class COREUOBJECT_API UFunction : public UStruct
+{
+public:
+	typedef UFunction ThisClass;
+	typedef UStruct Super;
+	static UClass* StaticClass();
+
+	UFunction(UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName)
+		: UStruct(InClass, InFlags, InOuter, InName)
+	{
+	}
+
+	EFunctionFlags FunctionFlags = FUNC_None;
+	uint16 ParmsSize = 0;
+
+	FORCEINLINE bool HasAnyFunctionFlags(EFunctionFlags FlagsToCheck) const { return (FunctionFlags & FlagsToCheck) != 0; }
+	/** The class that declares the function. */
+	UClass* GetOuterUClass() const;
+
+private:
+	friend class UObject;
+	friend struct UECodeGen_Private::FFunctionBuilder;
+	/** The native code the header tool writes for the function: unpacks the parameters and calls it. */
+	void (*NativeFunc)(UObject* Context, void* Parms) = nullptr;
+};
+
+namespace EIncludeSuperFlag
+{
+	enum Type
+	{
+		ExcludeSuper,
+		IncludeSuper,
+	};
+}
+
+// ---------------------------------------------------------------------------------------------------
 // UCLASS
 
 class COREUOBJECT_API UClass : public UStruct
@@ -343,9 +391,14 @@ public:
 
 	virtual FString GetPrefixCPP() const override;
 
+	/** A function of this class by name (ignoring case), or of its super classes when asked. */
+	UFunction* FindFunctionByName(FName InName, EIncludeSuperFlag::Type IncludeSuper = EIncludeSuperFlag::IncludeSuper) const;
+	void AddFunctionToFunctionMap(UFunction* Function, FName FuncName);
+
 private:
 	friend struct FStandInObjectConstruction;
 	mutable UObject* ClassDefaultObject = nullptr;
+	TMap<FName, UFunction*> FuncMap;
 };
 
 template <class T>

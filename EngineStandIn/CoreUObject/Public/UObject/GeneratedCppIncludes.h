@@ -67,6 +67,16 @@ namespace UECodeGen_Private
 		}
 	}
 
+	/** A UFUNCTION of a class: its name, the native code that unpacks its parameters and calls it, the size of its
+	 *  parameter block and its flags. */
+	struct FFunctionParams
+	{
+		const TCHAR* Name;
+		void (*NativeFunc)(UObject* Context, void* Parms);
+		uint32 ParmsSize;
+		uint32 FunctionFlags;
+	};
+
 	struct FClassParams
 	{
 		const TCHAR* PackageName;
@@ -82,6 +92,7 @@ namespace UECodeGen_Private
 		const char* TypeIdName;
 		std::initializer_list<FMetaDataPairParam> MetaData;
 		std::initializer_list<FImplementedInterfaceParams> Interfaces;
+		std::initializer_list<FFunctionParams> Functions;
 	};
 
 	struct FEnumParams

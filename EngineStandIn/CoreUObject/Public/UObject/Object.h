@@ -171,6 +171,14 @@ public:
 
 	/** The class default object of this object's class. */
 	UObject* GetArchetype() const;
+
+	// Reflected functions
+	/** A function of the object's class (or its super classes) by name; null when there is none. */
+	UFunction* FindFunction(FName InName) const;
+	/** FindFunction that fails (fatally) when there is no such function. */
+	UFunction* FindFunctionChecked(FName InName) const;
+	/** Calls the reflected function on this object with its parameters in Parms (laid out as UFunction says). */
+	virtual void ProcessEvent(UFunction* Function, void* Parms);
 };
 
 #include "Templates/Casts.h"

@@ -10,6 +10,7 @@ class UObject;
 class UField;
 class UStruct;
 class UClass;
+class UFunction;
 class UScriptStruct;
 class UEnum;
 class UPackage;
@@ -172,6 +173,9 @@ UE_STANDIN_ENUM_FLAGS(EPropertyFlags, uint64)
 #define CPF_PropagateToMapValue CPF_PropagateToArrayInner
 #define CPF_PropagateToMapKey CPF_PropagateToArrayInner
 #define CPF_AllFlags ((EPropertyFlags)0xFFFFFFFFFFFFFFFF)
+
+#include "UObject/Script.h"
+
 
 // ---------------------------------------------------------------------------------------------------
 // Class flags

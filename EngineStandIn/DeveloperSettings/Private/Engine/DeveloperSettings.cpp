@@ -1,5 +1,7 @@
 #include "Engine/DeveloperSettings.h"
 
+UDeveloperSettings::~UDeveloperSettings() = default;
+
 UDeveloperSettings::UDeveloperSettings(const FObjectInitializer& ObjectInitializer)
 	: Super(ObjectInitializer)
 {

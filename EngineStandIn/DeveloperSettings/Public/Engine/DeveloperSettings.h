@@ -1,5 +1,7 @@
 // UDeveloperSettings: the base of settings objects that the editor lists in its settings window. The
-// class default object holds the live values, loaded from the class's config file.
+// class default object holds the live values, loaded from the class's config file. A MinimalAPI class, as in the
+// engine: other modules link its type, its constructor, destructor and virtual functions (classes of other modules
+// derive from it).
 #pragma once
 
 #include "CoreMinimal.h"
@@ -7,26 +9,27 @@
 #include "UObject/UnrealType.h"
 #include "DeveloperSettings.generated.h"
 
-UCLASS(Abstract)
-class DEVELOPERSETTINGS_API UDeveloperSettings : public UObject
+UCLASS(Abstract, MinimalAPI)
+class UDeveloperSettings : public UObject
 {
 	GENERATED_BODY()
 
 public:
-	UDeveloperSettings(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
+	DEVELOPERSETTINGS_API UDeveloperSettings(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
+	DEVELOPERSETTINGS_API virtual ~UDeveloperSettings() override;
 
 	/** "Editor" for per-user editor settings (EditorSettings, EditorPerProjectUserSettings), else "Project". */
-	virtual FName GetContainerName() const;
+	DEVELOPERSETTINGS_API virtual FName GetContainerName() const;
 	/** The category in the settings window; "Game" unless the class says otherwise. */
-	virtual FName GetCategoryName() const;
+	DEVELOPERSETTINGS_API virtual FName GetCategoryName() const;
 	/** The section in the settings window; the class name unless the class says otherwise. */
-	virtual FName GetSectionName() const;
+	DEVELOPERSETTINGS_API virtual FName GetSectionName() const;
 
 #if WITH_EDITOR
 	/** The class's display name. */
-	virtual FText GetSectionText() const;
+	DEVELOPERSETTINGS_API virtual FText GetSectionText() const;
 	/** The class's tooltip. */
-	virtual FText GetSectionDescription() const;
+	DEVELOPERSETTINGS_API virtual FText GetSectionDescription() const;
 	virtual bool SupportsAutoRegistration() const { return true; }
 
 	DECLARE_MULTICAST_DELEGATE_TwoParams(FOnSettingsChanged, UObject*, struct FPropertyChangedEvent&);
@@ -34,7 +37,7 @@ public:
 	/** Broadcast after a property was changed in the editor (or by code calling PostEditChangeProperty). */
 	FOnSettingsChanged& OnSettingChanged() { return SettingsChangedDelegate; }
 
-	virtual void PostEditChangeProperty(FPropertyChangedEvent& PropertyChangedEvent) override;
+	DEVELOPERSETTINGS_API virtual void PostEditChangeProperty(FPropertyChangedEvent& PropertyChangedEvent) override;
 
 protected:
 	FOnSettingsChanged SettingsChangedDelegate;

@@ -145,6 +145,11 @@ bool FStandInRenderTargets::WritePixels(UTextureRenderTarget2D* Target, TFunctio
 	return true;
 }
 
+void FStandInRenderTargets::InitCustomFormat(UTextureRenderTarget2D* Target, uint32 InSizeX, uint32 InSizeY, EPixelFormat InOverrideFormat, bool bInForceLinearGamma)
+{
+	Target->InitCustomFormat(InSizeX, InSizeY, InOverrideFormat, bInForceLinearGamma);
+}
+
 TArray<uint8> FStandInRenderTargets::ReadPixels(UTextureRenderTarget2D* Target)
 {
 	FTextureRenderTargetResource* Resource = Target ? Target->GameThread_GetRenderTargetResource() : nullptr;

@@ -156,6 +156,26 @@ USceneCaptureComponent::USceneCaptureComponent(const FObjectInitializer& ObjectI
 {
 }
 
+void FStandInSceneCaptures::SetShowFlagSettings(USceneCaptureComponent* Component, const TArray<FEngineShowFlagsSetting>& InShowFlagSettings)
+{
+	Component->SetShowFlagSettings(InShowFlagSettings);
+}
+
+TArray<FEngineShowFlagsSetting> FStandInSceneCaptures::GetShowFlagSettings(const USceneCaptureComponent* Component)
+{
+	return Component->GetShowFlagSettings();
+}
+
+void FStandInSceneCaptures::CaptureScene(USceneCaptureComponent2D* Component)
+{
+	Component->CaptureScene();
+}
+
+const TArray<FEngineShowFlagsSetting>& USceneCaptureComponent::GetShowFlagSettings() const
+{
+	return ShowFlagSettings;
+}
+
 void USceneCaptureComponent::SetShowFlagSettings(const TArray<FEngineShowFlagsSetting>& InShowFlagSettings)
 {
 	ShowFlagSettings = InShowFlagSettings;

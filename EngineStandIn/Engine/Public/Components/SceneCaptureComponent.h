@@ -46,17 +46,21 @@ enum class ESceneCapturePrimitiveRenderMode : uint8
 	PRM_UseShowOnlyList,
 };
 
-UCLASS(abstract)
-class ENGINE_API USceneCaptureComponent : public USceneComponent
+/** A MinimalAPI class, as in the engine: other modules link its type and constructor (classes of other modules
+ *  derive from it); the show flag settings are set and read through UFUNCTIONs, which ProcessEvent reaches. */
+UCLASS(Abstract, MinimalAPI)
+class USceneCaptureComponent : public USceneComponent
 {
 	GENERATED_BODY()
 
 public:
-	USceneCaptureComponent(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
+	ENGINE_API USceneCaptureComponent(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
 
 	/** Applies every entry of the list to ShowFlags (from the default flags) and keeps the list. */
+	UFUNCTION(BlueprintSetter)
 	void SetShowFlagSettings(const TArray<FEngineShowFlagsSetting>& InShowFlagSettings);
-	const TArray<FEngineShowFlagsSetting>& GetShowFlagSettings() const { return ShowFlagSettings; }
+	UFUNCTION(BlueprintGetter)
+	const TArray<FEngineShowFlagsSetting>& GetShowFlagSettings() const;
 
 	FEngineShowFlags ShowFlags;
 	TArray<FEngineShowFlagsSetting> ShowFlagSettings;

@@ -10,15 +10,18 @@
 
 class UTextureRenderTarget2D;
 
-UCLASS()
-class ENGINE_API USceneCaptureComponent2D : public USceneCaptureComponent
+/** A MinimalAPI class, as in the engine: other modules link its type and constructor (a class of another module
+ *  derives from it); CaptureScene is a UFUNCTION, which ProcessEvent reaches. */
+UCLASS(MinimalAPI)
+class USceneCaptureComponent2D : public USceneCaptureComponent
 {
 	GENERATED_BODY()
 
 public:
-	USceneCaptureComponent2D(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
+	ENGINE_API USceneCaptureComponent2D(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
 
 	/** Renders the scene into TextureTarget now (the drawing is queued on the render thread). */
+	UFUNCTION(BlueprintCallable, Category = "Rendering|SceneCapture")
 	void CaptureScene();
 
 	ECameraProjectionMode::Type ProjectionType = ECameraProjectionMode::Perspective;

@@ -22,8 +22,10 @@ enum ETextureRenderTargetFormat : int
 	RTF_RGB10A2,
 };
 
-UCLASS()
-class ENGINE_API UTextureRenderTarget2D : public UTextureRenderTarget
+/** A MinimalAPI class, as in the engine: other modules link its type; the plugin sets the size and format through
+ *  the public properties and remakes the resource through the virtual UpdateResource. */
+UCLASS(MinimalAPI)
+class UTextureRenderTarget2D : public UTextureRenderTarget
 {
 	GENERATED_BODY()
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "PixelFormat.h"
 
 class UTexture;
 class UTexture2D;
@@ -11,6 +12,9 @@ class UTextureRenderTarget2D;
 class ENGINE_API FStandInRenderTargets
 {
 public:
+	/** UTextureRenderTarget2D::InitCustomFormat (the class is MinimalAPI: other modules do not link it). */
+	static void InitCustomFormat(UTextureRenderTarget2D* Target, uint32 InSizeX, uint32 InSizeY, EPixelFormat InOverrideFormat, bool bInForceLinearGamma);
+
 	/** Writes the pixel each call gives (X, Y and the pixel's bytes in the target's format) into the target's
 	 *  texture, after the queued render commands ran; false without a resource. */
 	static bool WritePixels(UTextureRenderTarget2D* Target, TFunctionRef<void(int32 X, int32 Y, uint8* Pixel)> Fill);

@@ -53,6 +53,11 @@ struct FStandInSceneCaptureRecord
 
 struct ENGINE_API FStandInSceneCaptures
 {
+	/** USceneCaptureComponent::SetShowFlagSettings and GetShowFlagSettings, and USceneCaptureComponent2D::CaptureScene
+	 *  (the classes are MinimalAPI: other modules do not link them). */
+	static void SetShowFlagSettings(USceneCaptureComponent* Component, const TArray<FEngineShowFlagsSetting>& InShowFlagSettings);
+	static TArray<FEngineShowFlagsSetting> GetShowFlagSettings(const USceneCaptureComponent* Component);
+	static void CaptureScene(USceneCaptureComponent2D* Component);
 	static TArray<FStandInSceneCaptureRecord> GetCaptures();
 	static void Reset();
 

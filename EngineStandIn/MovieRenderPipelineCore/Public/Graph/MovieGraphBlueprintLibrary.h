@@ -7,13 +7,16 @@
 
 class UMovieGraphPipeline;
 
-UCLASS()
-class MOVIERENDERPIPELINECORE_API UMovieGraphBlueprintLibrary : public UBlueprintFunctionLibrary
+/** A MinimalAPI class, as in the engine: other modules link its type; its functions are UFUNCTIONs, which
+ *  ProcessEvent reaches on the class default object. */
+UCLASS(MinimalAPI, Meta = (ScriptName = "MovieGraphLibrary"))
+class UMovieGraphBlueprintLibrary : public UBlueprintFunctionLibrary
 {
 	GENERATED_BODY()
 
 public:
 
 	/** The share of the output frames rendered so far, 0 to 1; 0 for no pipeline. */
+	UFUNCTION(BlueprintPure, Category = "Movie Graph")
 	static float GetCompletionPercentage(const UMovieGraphPipeline* InPipeline);
 };

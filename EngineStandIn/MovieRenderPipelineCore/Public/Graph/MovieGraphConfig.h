@@ -26,8 +26,10 @@ public:
 	FString Name;
 };
 
-UCLASS()
-class MOVIERENDERPIPELINECORE_API UMovieGraphConfig : public UObject
+/** A MinimalAPI class, as in the engine: other modules link its type; edges are added through the UFUNCTION
+ *  AddLabeledEdge, which ProcessEvent reaches, and nodes made through the inline template ConstructRuntimeNode. */
+UCLASS(MinimalAPI, BlueprintType)
+class UMovieGraphConfig : public UObject
 {
 	GENERATED_BODY()
 
@@ -49,7 +51,9 @@ public:
 
 	/** Joins FromNode's output pin of that label to ToNode's input pin of that label; false when either
 	 *  node is missing or not in this graph, or either pin does not exist. */
+	UFUNCTION(BlueprintCallable, Category = "Movie Graph")
 	bool AddLabeledEdge(UMovieGraphNode* FromNode, const FName& FromPinLabel, UMovieGraphNode* ToNode, const FName& ToPinLabel);
+	UFUNCTION(BlueprintCallable, Category = "Movie Graph")
 	bool RemoveLabeledEdge(UMovieGraphNode* FromNode, const FName& FromPinLabel, UMovieGraphNode* ToNode, const FName& ToPinLabel);
 
 	/** A new output branch (named "Output", numbered when taken), with its pin on the Outputs node. */
@@ -60,7 +64,9 @@ public:
 	const TArray<TObjectPtr<UMovieGraphNode>>& GetNodes() const { return AllNodes; }
 
 private:
-	UMovieGraphNode* ConstructNodeOfClass(UClass* NodeClass);
+	// The inline template ConstructRuntimeNode calls this, which other modules link (the engine's inline body is
+	// its own).
+	MOVIERENDERPIPELINECORE_API UMovieGraphNode* ConstructNodeOfClass(UClass* NodeClass);
 
 	UPROPERTY()
 	TArray<TObjectPtr<UMovieGraphNode>> AllNodes;

@@ -38,8 +38,10 @@ struct MOVIERENDERPIPELINECORE_API FMovieGraphPinProperties
 	bool bIsBranch = true;
 };
 
-UCLASS()
-class MOVIERENDERPIPELINECORE_API UMovieGraphPin : public UObject
+/** A MinimalAPI class, as in the engine: other modules link its type; the plugin reads its connections through
+ *  the UFUNCTION GetAllConnectedPins, which ProcessEvent reaches. */
+UCLASS(MinimalAPI)
+class UMovieGraphPin : public UObject
 {
 	GENERATED_BODY()
 
@@ -57,8 +59,11 @@ public:
 	bool IsInputPin() const;
 	bool IsOutputPin() const;
 	/** The pin at the other end of the first edge; null when unconnected. */
+	UFUNCTION(BlueprintCallable, Category = "Movie Graph")
 	UMovieGraphPin* GetFirstConnectedPin(const bool bFollowRerouteConnections = false) const;
+	UFUNCTION(BlueprintCallable, Category = "Movie Graph")
 	TArray<UMovieGraphPin*> GetAllConnectedPins() const;
+	UFUNCTION(BlueprintCallable, Category = "Movie Graph")
 	TArray<UMovieGraphNode*> GetConnectedNodes() const;
 
 	UPROPERTY()

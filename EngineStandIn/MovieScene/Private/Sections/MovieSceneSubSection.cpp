@@ -4,12 +4,18 @@
 #include "MovieSceneHelpers.h"
 #include "MovieSceneSequence.h"
 #include "Tracks/MovieSceneSubTrack.h"
+#include "StandIn/StandInMovieScene.h"
 
 #define LOCTEXT_NAMESPACE "MovieSceneSubTrack"
 
 UMovieSceneSubSection::UMovieSceneSubSection(const FObjectInitializer& ObjectInitializer)
 	: Super(ObjectInitializer)
 {
+}
+
+UMovieSceneSequence* UMovieSceneSubSection::GetSequence() const
+{
+	return SubSequence;
 }
 
 void UMovieSceneSubSection::SetSequence(UMovieSceneSequence* Sequence)
@@ -129,3 +135,13 @@ FText UMovieSceneSubTrack::GetDefaultDisplayName() const
 #endif
 
 #undef LOCTEXT_NAMESPACE
+
+UMovieSceneSequence* StandInMovieScene::GetSequence(const UMovieSceneSubSection* Section)
+{
+	return Section->GetSequence();
+}
+
+void StandInMovieScene::SetSequence(UMovieSceneSubSection* Section, UMovieSceneSequence* Sequence)
+{
+	Section->SetSequence(Sequence);
+}

@@ -30,24 +30,31 @@ struct FMovieSceneSectionParameters
 	bool bCanLoop = false;
 };
 
-UCLASS()
-class MOVIESCENE_API UMovieSceneSubSection : public UMovieSceneSection
+/**
+ * A MinimalAPI class, as in the engine: other modules link its type and constructor (a class of another module
+ * derives from it). GetSequence and SetSequence are UFUNCTIONs, which ProcessEvent reaches; GetSequenceID and
+ * OuterToInnerTransform stay exported here, unsettled (see the module's API.md).
+ */
+UCLASS(BlueprintType, MinimalAPI)
+class UMovieSceneSubSection : public UMovieSceneSection
 {
 	GENERATED_BODY()
 
 public:
-	UMovieSceneSubSection(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
+	MOVIESCENE_API UMovieSceneSubSection(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
 
-	UMovieSceneSequence* GetSequence() const { return SubSequence; }
+	UFUNCTION(BlueprintPure, Category = "Sequencer|Section")
+	UMovieSceneSequence* GetSequence() const;
+	UFUNCTION(BlueprintCallable, Category = "Sequencer|Section")
 	void SetSequence(UMovieSceneSequence* Sequence);
 
 	/** The id of the sub-sequence in this section, from the section's and the sequence's paths. */
-	FMovieSceneSequenceID GetSequenceID() const;
+	MOVIESCENE_API FMovieSceneSequenceID GetSequenceID() const;
 
 	/** Maps this section's movie-scene time to the sub-sequence's: the section start goes to the sub-
 	 *  sequence's playback start plus the start offset, scaled by the time scale and the ratio of the two
 	 *  tick resolutions. The identity without a sub-sequence or with an open start. */
-	FMovieSceneSequenceTransform OuterToInnerTransform() const;
+	MOVIESCENE_API FMovieSceneSequenceTransform OuterToInnerTransform() const;
 
 	UPROPERTY()
 	FMovieSceneSectionParameters Parameters;

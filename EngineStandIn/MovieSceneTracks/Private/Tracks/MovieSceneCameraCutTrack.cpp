@@ -3,20 +3,13 @@
 #include "MovieScene.h"
 #include "MovieSceneHelpers.h"
 #include "Sections/MovieSceneCameraCutSection.h"
+#include "StandIn/StandInMovieSceneTracks.h"
 
 #define LOCTEXT_NAMESPACE "MovieSceneCameraCutTrack"
 
 UMovieSceneCameraCutSection::UMovieSceneCameraCutSection(const FObjectInitializer& ObjectInitializer)
 	: Super(ObjectInitializer)
 {
-}
-
-void UMovieSceneCameraCutSection::SetCameraBindingID(const FMovieSceneObjectBindingID& InCameraBindingID)
-{
-	if (TryModify())
-	{
-		CameraBindingID = InCameraBindingID;
-	}
 }
 
 UMovieSceneCameraCutTrack::UMovieSceneCameraCutTrack(const FObjectInitializer& ObjectInitializer)
@@ -96,5 +89,10 @@ FText UMovieSceneCameraCutTrack::GetDefaultDisplayName() const
 	return LOCTEXT("TrackName", "Camera Cuts");
 }
 #endif
+
+UMovieSceneCameraCutSection* StandInMovieSceneTracks::AddNewCameraCut(UMovieSceneCameraCutTrack* Track, const FMovieSceneObjectBindingID& CameraBindingID, FFrameNumber StartTime)
+{
+	return Track->AddNewCameraCut(CameraBindingID, StartTime);
+}
 
 #undef LOCTEXT_NAMESPACE

@@ -2,6 +2,7 @@
 
 #include "MovieSceneSequence.h"
 #include "Sections/MovieSceneCinematicShotSection.h"
+#include "StandIn/StandInMovieSceneTracks.h"
 
 #define LOCTEXT_NAMESPACE "MovieSceneCinematicShotTrack"
 
@@ -17,7 +18,8 @@ FString UMovieSceneCinematicShotSection::GetShotDisplayName() const
 		return ShotDisplayName;
 	}
 #if WITH_EDITOR
-	if (const UMovieSceneSequence* Sequence = GetSequence())
+	// The sub-section's own member: GetSequence does not link from this module (UMovieSceneSubSection is MinimalAPI).
+	if (const UMovieSceneSequence* Sequence = SubSequence)
 	{
 		return Sequence->GetDisplayName().ToString();
 	}
@@ -56,3 +58,13 @@ FText UMovieSceneCinematicShotTrack::GetDefaultDisplayName() const
 #endif
 
 #undef LOCTEXT_NAMESPACE
+
+FString StandInMovieSceneTracks::GetShotDisplayName(const UMovieSceneCinematicShotSection* Section)
+{
+	return Section->GetShotDisplayName();
+}
+
+void StandInMovieSceneTracks::SetShotDisplayName(UMovieSceneCinematicShotSection* Section, const FString& InShotDisplayName)
+{
+	Section->SetShotDisplayName(InShotDisplayName);
+}

@@ -5,8 +5,10 @@
 #include "Sections/MovieSceneSubSection.h"
 #include "MovieSceneCinematicShotSection.generated.h"
 
-UCLASS()
-class MOVIESCENETRACKS_API UMovieSceneCinematicShotSection : public UMovieSceneSubSection
+/** A MinimalAPI class, as in the engine: other modules link its type; its functions are UFUNCTIONs, which
+ *  ProcessEvent reaches. */
+UCLASS(BlueprintType, MinimalAPI)
+class UMovieSceneCinematicShotSection : public UMovieSceneSubSection
 {
 	GENERATED_BODY()
 
@@ -14,7 +16,9 @@ public:
 	UMovieSceneCinematicShotSection(const FObjectInitializer& ObjectInitializer = FObjectInitializer::Get());
 
 	/** The stored shot name, else the shot sequence's display name, else empty. */
+	UFUNCTION(BlueprintPure, Category = "Sequencer|Section")
 	FString GetShotDisplayName() const;
+	UFUNCTION(BlueprintCallable, Category = "Sequencer|Section")
 	void SetShotDisplayName(const FString& InShotDisplayName);
 
 private:

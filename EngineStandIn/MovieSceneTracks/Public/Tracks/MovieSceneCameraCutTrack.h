@@ -9,8 +9,10 @@
 
 class UMovieSceneCameraCutSection;
 
-UCLASS()
-class MOVIESCENETRACKS_API UMovieSceneCameraCutTrack : public UMovieSceneNameableTrack
+/** A MinimalAPI class, as in the engine: other modules link its type and the members whose export mark a public
+ *  source shows. None is: the plugin adds a cut through the track's virtual functions. */
+UCLASS(MinimalAPI)
+class UMovieSceneCameraCutTrack : public UMovieSceneNameableTrack
 {
 	GENERATED_BODY()
 

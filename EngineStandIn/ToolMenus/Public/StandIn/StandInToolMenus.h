@@ -1,12 +1,33 @@
 // Test controls of ToolMenus: see the current owner and whether start-up callbacks wait, switch menus off,
-// and reset.
+// and reset. UToolMenus and UToolMenu are MinimalAPI classes, so other modules do not link their functions: tests and
+// the stand-in's other modules reach the registry's here.
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Framework/MultiBox/MultiBoxDefs.h"
 #include "ToolMenuOwner.h"
+
+class SWidget;
+class UToolMenu;
+class UToolMenus;
+struct FToolMenuContext;
+struct FToolMenuSection;
 
 struct TOOLMENUS_API FStandInToolMenus
 {
+	/** UToolMenus::Get, IsToolMenuUIEnabled, RegisterMenu, ExtendMenu, FindMenu, IsMenuRegistered, GenerateMenu and
+	 *  GenerateWidget. */
+	static UToolMenus* Get();
+	static bool IsToolMenuUIEnabled();
+	static UToolMenu* RegisterMenu(FName Name, FName Parent = NAME_None, EMultiBoxType::Type Type = EMultiBoxType::Menu, bool bWarnIfAlreadyRegistered = true);
+	static UToolMenu* ExtendMenu(FName Name);
+	static UToolMenu* FindMenu(FName Name);
+	static bool IsMenuRegistered(FName Name);
+	static UToolMenu* GenerateMenu(FName Name, const FToolMenuContext& InMenuContext);
+	static TSharedRef<SWidget> GenerateWidget(FName Name, const FToolMenuContext& InMenuContext);
+	/** UToolMenu::FindSection. */
+	static FToolMenuSection* FindSection(UToolMenu* Menu, FName SectionName);
+
 	/** The owner that what is added now belongs to (the innermost FToolMenuOwnerScoped), or none. */
 	static FToolMenuOwner CurrentOwner();
 	/** Whether start-up callbacks wait for the end of engine start-up (FStandInEngine::PostEngineInit). */

@@ -164,6 +164,16 @@ bool FStandInAssetEditors::IsSubsystemAvailable()
 	return State().bSubsystemAvailable;
 }
 
+TArray<UObject*> FStandInAssetEditors::GetAllEditedAssets(UAssetEditorSubsystem* AssetEditors)
+{
+	return AssetEditors->GetAllEditedAssets();
+}
+
+int32 FStandInAssetEditors::CloseAllEditorsForAsset(UAssetEditorSubsystem* AssetEditors, UObject* Asset)
+{
+	return AssetEditors->CloseAllEditorsForAsset(Asset);
+}
+
 TArray<UObject*> FStandInAssetEditors::GetOpenRequests()
 {
 	TArray<UObject*> Requests;

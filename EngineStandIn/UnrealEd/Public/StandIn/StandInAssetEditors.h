@@ -5,6 +5,7 @@
 #include "CoreMinimal.h"
 #include "Templates/Function.h"
 
+class UAssetEditorSubsystem;
 class UClass;
 class UObject;
 
@@ -21,5 +22,9 @@ struct UNREALED_API FStandInAssetEditors
 	static bool IsSubsystemAvailable();
 	/** The assets OpenEditorForAsset was called with, oldest first. */
 	static TArray<UObject*> GetOpenRequests();
+	/** UAssetEditorSubsystem::GetAllEditedAssets and CloseAllEditorsForAsset (the class is MinimalAPI: other
+	 *  modules do not link them). */
+	static TArray<UObject*> GetAllEditedAssets(UAssetEditorSubsystem* AssetEditors);
+	static int32 CloseAllEditorsForAsset(UAssetEditorSubsystem* AssetEditors, UObject* Asset);
 	static void Reset();
 };

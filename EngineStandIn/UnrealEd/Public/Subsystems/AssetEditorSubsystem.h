@@ -15,8 +15,10 @@ enum class EAssetTypeActivationOpenedMethod : uint8
 	View
 };
 
-UCLASS()
-class UNREALED_API UAssetEditorSubsystem : public UEditorSubsystem
+/** A MinimalAPI class, as in the engine: other modules link its type and the members whose export mark a public
+ *  source shows. None is; OpenEditorForAsset stays exported here, unsettled (see the module's API.md). */
+UCLASS(MinimalAPI)
+class UAssetEditorSubsystem : public UEditorSubsystem
 {
 	GENERATED_BODY()
 
@@ -27,7 +29,7 @@ public:
 
 	/** Opens the asset in the editor registered for its class (brings an open one to front); false when no
 	 *  editor handles the class or it refuses. */
-	bool OpenEditorForAsset(UObject* Asset, const EToolkitMode::Type ToolkitMode = EToolkitMode::Standalone, TSharedPtr<IToolkitHost> OpenedFromLevelEditor = nullptr,
+	UNREALED_API bool OpenEditorForAsset(UObject* Asset, const EToolkitMode::Type ToolkitMode = EToolkitMode::Standalone, TSharedPtr<IToolkitHost> OpenedFromLevelEditor = nullptr,
 		const bool bShowProgressWindow = true, const EAssetTypeActivationOpenedMethod OpenedMethod = EAssetTypeActivationOpenedMethod::Edit);
 	/** Closes the asset's editors; returns how many. */
 	int32 CloseAllEditorsForAsset(UObject* Asset);

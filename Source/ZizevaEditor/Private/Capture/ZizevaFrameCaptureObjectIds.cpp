@@ -17,6 +17,7 @@
 #include "ObjectIds/ZizevaObjectIdsPasses.h"
 #include "ZizevaProjectSettings.h"
 #include "ObjectIds/ZizevaStencilScope.h"
+#include "Shared/ZizevaReflectedCalls.h"
 
 namespace
 {
@@ -190,8 +191,8 @@ namespace ZizevaFrameCapture
 		const ESceneCapturePrimitiveRenderMode SavedMode = Component->PrimitiveRenderMode;
 		UTextureRenderTarget2D* const SavedTarget = Component->TextureTarget;
 		const TArray<TWeakObjectPtr<UPrimitiveComponent>> SavedShowOnly = Component->ShowOnlyComponents;
-		const TArray<FEngineShowFlagsSetting> SavedFlags = Component->GetShowFlagSettings();
-		Component->SetShowFlagSettings(MakeMapShowFlags());
+		const TArray<FEngineShowFlagsSetting> SavedFlags = ZizevaReflectedCalls::GetShowFlagSettings(Component);
+		ZizevaReflectedCalls::SetShowFlagSettings(Component, MakeMapShowFlags());
 
 		TSharedPtr<FReadbackState> SceneReadback = CaptureSceneDepth(Component, Target, Rect);
 		Component->PrimitiveRenderMode = ESceneCapturePrimitiveRenderMode::PRM_UseShowOnlyList;
@@ -213,14 +214,14 @@ namespace ZizevaFrameCapture
 			Component->TextureTarget = Target;
 			{
 				TRACE_CPUPROFILER_EVENT_SCOPE(ZizevaCapture_CaptureScene_Depth);
-				Component->CaptureScene();
+				ZizevaReflectedCalls::CaptureScene(Component);
 			}
 			SoloReadbacks.Add(StartReadback(Target, Rect, 16));
 		}
 
 		Component->ShowOnlyComponents = SavedShowOnly;
 		Component->PrimitiveRenderMode = SavedMode;
-		Component->SetShowFlagSettings(SavedFlags);
+		ZizevaReflectedCalls::SetShowFlagSettings(Component, SavedFlags);
 		Component->TextureTarget = SavedTarget;
 		Component->CaptureSource = SavedSource;
 

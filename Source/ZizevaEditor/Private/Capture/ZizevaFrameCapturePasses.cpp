@@ -15,6 +15,7 @@
 #include "UObject/UObjectGlobals.h"
 #include "Capture/ZizevaCaptureReadback.h"
 #include "Capture/ZizevaFrameCapture.h"
+#include "Shared/ZizevaReflectedCalls.h"
 
 namespace
 {
@@ -106,7 +107,7 @@ namespace ZizevaFrameCapture
 		Component->TextureTarget = Target;
 		{
 			TRACE_CPUPROFILER_EVENT_SCOPE(ZizevaCapture_CaptureScene_Depth);
-			Component->CaptureScene();
+			ZizevaReflectedCalls::CaptureScene(Component);
 		}
 		return StartReadback(Target, Rect, 16);
 	}
@@ -117,10 +118,10 @@ namespace ZizevaFrameCapture
 		{
 			return nullptr;
 		}
-		const TArray<FEngineShowFlagsSetting> Saved = Component->GetShowFlagSettings();
+		const TArray<FEngineShowFlagsSetting> Saved = ZizevaReflectedCalls::GetShowFlagSettings(Component);
 		TArray<FEngineShowFlagsSetting> Clay = Saved;
 		Clay.Add({TEXT("LightingOnlyOverride"), true});
-		Component->SetShowFlagSettings(Clay);
+		ZizevaReflectedCalls::SetShowFlagSettings(Component, Clay);
 		Component->CaptureSource = SCS_FinalColorLDR;
 		Component->TextureTarget = Target;
 		Extension->bActive = true;
@@ -130,12 +131,12 @@ namespace ZizevaFrameCapture
 			FZizevaConsoleVariableOverrides Overrides;
 			Overrides.Set(TEXT("r.SubsurfaceScattering"), TEXT("0"));
 			TRACE_CPUPROFILER_EVENT_SCOPE(ZizevaCapture_CaptureScene_Clay);
-			Component->CaptureScene();
+			ZizevaReflectedCalls::CaptureScene(Component);
 		}
 		Extension->bActive = false;
 		Readback = StartReadback(Target, Rect, 4);
 
-		Component->SetShowFlagSettings(Saved);
+		ZizevaReflectedCalls::SetShowFlagSettings(Component, Saved);
 		return Readback;
 	}
 
@@ -147,24 +148,24 @@ namespace ZizevaFrameCapture
 		}
 		const FPostProcessSettings SavedSettings = Component->PostProcessSettings;
 		const float SavedWeight = Component->PostProcessBlendWeight;
-		const TArray<FEngineShowFlagsSetting> SavedFlags = Component->GetShowFlagSettings();
+		const TArray<FEngineShowFlagsSetting> SavedFlags = ZizevaReflectedCalls::GetShowFlagSettings(Component);
 
 		FPostProcessSettings IdSettings;
 		IdSettings.AddBlendable(IdMaterial, 1.0f);
 		Component->PostProcessSettings = IdSettings;
 		Component->PostProcessBlendWeight = 1.0f;
-		Component->SetShowFlagSettings(MakeMapShowFlags());
+		ZizevaReflectedCalls::SetShowFlagSettings(Component, MakeMapShowFlags());
 		Component->CaptureSource = SCS_FinalColorLDR;
 		Component->TextureTarget = Target;
 		{
 			TRACE_CPUPROFILER_EVENT_SCOPE(ZizevaCapture_CaptureScene_ObjectId);
-			Component->CaptureScene();
+			ZizevaReflectedCalls::CaptureScene(Component);
 		}
 
 		Component->PostProcessSettings = SavedSettings;
 		// The blend weight goes back too, so that a clay pass after the ids renders with the camera's weight.
 		Component->PostProcessBlendWeight = SavedWeight;
-		Component->SetShowFlagSettings(SavedFlags);
+		ZizevaReflectedCalls::SetShowFlagSettings(Component, SavedFlags);
 	}
 }
 

@@ -570,6 +570,23 @@ void FZizevaFrameCapture::ReleaseSceneCapture()
 	SceneCapture.Reset();
 }
 
+namespace
+{
+	/**
+	 * What InitCustomFormat does, through the target's public properties and the virtual UpdateResource: the class
+	 * is MinimalAPI, and the pages show no export mark on InitCustomFormat or UpdateResourceImmediate. The new
+	 * resource starts cleared to ClearColor.
+	 */
+	void SetSizeAndFormat(UTextureRenderTarget2D& Target, FIntPoint Size, EPixelFormat Format, bool bForceLinearGamma)
+	{
+		Target.SizeX = Size.X;
+		Target.SizeY = Size.Y;
+		Target.OverrideFormat = Format;
+		Target.bForceLinearGamma = bForceLinearGamma;
+		Target.UpdateResource();
+	}
+}
+
 UTextureRenderTarget2D* FZizevaFrameCapture::GetBeautyTarget(FIntPoint Size)
 {
 	if (Size.X <= 0 || Size.Y <= 0)
@@ -582,8 +599,7 @@ UTextureRenderTarget2D* FZizevaFrameCapture::GetBeautyTarget(FIntPoint Size)
 	}
 	UTextureRenderTarget2D* Target = NewObject<UTextureRenderTarget2D>(GetTransientPackage(), NAME_None, RF_Transient);
 	Target->ClearColor = FLinearColor::Black;
-	Target->InitCustomFormat(Size.X, Size.Y, PF_B8G8R8A8, false);
-	Target->UpdateResourceImmediate(true);
+	SetSizeAndFormat(*Target, Size, PF_B8G8R8A8, false);
 	BeautyTarget.Reset(Target);
 	return Target;
 }
@@ -603,8 +619,7 @@ namespace
 		UTextureRenderTarget2D* Target = NewObject<UTextureRenderTarget2D>(GetTransientPackage(), NAME_None, RF_Transient);
 		Target->ClearColor = FLinearColor::Black;
 		Target->TargetGamma = 1.0f;
-		Target->InitCustomFormat(Size.X, Size.Y, Format, true);
-		Target->UpdateResourceImmediate(true);
+		SetSizeAndFormat(*Target, Size, Format, true);
 		Slot.Reset(Target);
 		return Target;
 	}

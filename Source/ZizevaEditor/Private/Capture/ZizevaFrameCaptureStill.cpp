@@ -21,6 +21,7 @@
 #include "ObjectIds/ZizevaObjectIdsGather.h"
 #include "ZizevaProjectSettings.h"
 #include "Sequence/ZizevaSubjectBindings.h"
+#include "Shared/ZizevaReflectedCalls.h"
 
 namespace
 {
@@ -127,7 +128,7 @@ namespace
 		Component.CaptureSource = SCS_FinalColorLDR;
 		Component.PostProcessSettings = View.PostProcessSettings;
 		Component.PostProcessBlendWeight = View.PostProcessBlendWeight;
-		Component.SetShowFlagSettings(ZizevaFrameCapture::MakeCaptureShowFlags(Settings.Switches));
+		ZizevaReflectedCalls::SetShowFlagSettings(&Component, ZizevaFrameCapture::MakeCaptureShowFlags(Settings.Switches));
 	}
 
 	/** Captures the beauty with the still's anti-aliasing: the warm-up captures first, each later one blending into
@@ -153,7 +154,7 @@ namespace
 			{
 				Overrides.Set(TEXT("r.TemporalAACurrentFrameWeight"), FString::SanitizeFloat(ZizevaFrameCapture::TaaCurrentFrameWeight(Index)));
 			}
-			Component.CaptureScene();
+			ZizevaReflectedCalls::CaptureScene(&Component);
 		}
 		Component.ShowFlags.SetTemporalAA(false);
 	}

@@ -10,6 +10,7 @@
 #include "TextureResource.h"
 #include "UnrealClient.h"
 #include "Capture/ZizevaFrameCapture.h"
+#include "Shared/ZizevaReflectedCalls.h"
 
 namespace
 {
@@ -76,8 +77,8 @@ bool FZizevaFrameCapture::CaptureViewport(int32 LongEdge, TArray<uint8>& OutByte
 	Component->FOVAngle = Client->ViewFOV;
 	Component->PostProcessSettings = FPostProcessSettings();
 	Component->PostProcessBlendWeight = 0.0f;
-	Component->SetShowFlagSettings(TArray<FEngineShowFlagsSetting>());
-	Component->CaptureScene();
+	ZizevaReflectedCalls::SetShowFlagSettings(Component, TArray<FEngineShowFlagsSetting>());
+	ZizevaReflectedCalls::CaptureScene(Component);
 
 	FTextureRenderTargetResource* Resource = Target->GameThread_GetRenderTargetResource();
 	if (!Resource)

@@ -27,6 +27,7 @@
 #include "Sequence/ZizevaSubjectBindings.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaOutsideText.h"
+#include "Shared/ZizevaReflectedCalls.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaClipRender"
 
@@ -257,7 +258,7 @@ bool FZizevaClipRender::BuildClipJobs(FZizevaRenderJob& NewJob, const FZizevaCli
 		IFileManager::Get().DeleteDirectory(*Item.OutputDir, false, true);
 		const FString Label = ZizevaClipRender::ClipLabel(Item.Name, Item.MarkerId);
 
-		UMoviePipelineExecutorJob* ClipJob = RenderQueue->AllocateNewJob(UMoviePipelineExecutorJob::StaticClass());
+		UMoviePipelineExecutorJob* ClipJob = ZizevaReflectedCalls::AllocateNewJob(RenderQueue, UMoviePipelineExecutorJob::StaticClass());
 		ClipJob->JobName = Label;
 		ClipJob->Map = MapPath;
 		ClipJob->Author = Services->UserName;
@@ -321,7 +322,7 @@ bool FZizevaClipRender::BuildClipJobs(FZizevaRenderJob& NewJob, const FZizevaCli
 				return false;
 			}
 			KeepAlive.Emplace(ClayCopy);
-			UMoviePipelineExecutorJob* ClayJob = RenderQueue->AllocateNewJob(UMoviePipelineExecutorJob::StaticClass());
+			UMoviePipelineExecutorJob* ClayJob = ZizevaReflectedCalls::AllocateNewJob(RenderQueue, UMoviePipelineExecutorJob::StaticClass());
 			ClayJob->JobName = Label + TEXT(" clay");
 			ClayJob->Map = MapPath;
 			ClayJob->Author = Services->UserName;

@@ -11,6 +11,7 @@
 #include "UObject/Class.h"
 #include "UObject/UnrealType.h"
 #include "ClipRender/ZizevaFramePngOutput.h"
+#include "Shared/ZizevaReflectedCalls.h"
 
 namespace
 {
@@ -45,7 +46,7 @@ namespace ZizevaClipRender
 		{
 			return;
 		}
-		if (UMoviePipelineAntiAliasingSetting* AntiAliasing = Cast<UMoviePipelineAntiAliasingSetting>(Config->FindOrAddSettingByClass(UMoviePipelineAntiAliasingSetting::StaticClass())))
+		if (UMoviePipelineAntiAliasingSetting* AntiAliasing = Cast<UMoviePipelineAntiAliasingSetting>(ZizevaReflectedCalls::FindOrAddSettingByClass(Config, UMoviePipelineAntiAliasingSetting::StaticClass())))
 		{
 			const int32 Budget = FMath::Max(SampleBudget, 1);
 			if (Switches.bMotionBlur)
@@ -64,15 +65,15 @@ namespace ZizevaClipRender
 			return;
 		}
 		if (UMoviePipelineConsoleVariableSetting* Variables =
-				Cast<UMoviePipelineConsoleVariableSetting>(Config->FindOrAddSettingByClass(UMoviePipelineConsoleVariableSetting::StaticClass())))
+				Cast<UMoviePipelineConsoleVariableSetting>(ZizevaReflectedCalls::FindOrAddSettingByClass(Config, UMoviePipelineConsoleVariableSetting::StaticClass())))
 		{
 			if (!Switches.bMotionBlur)
 			{
-				Variables->AddOrUpdateConsoleVariable(TEXT("r.MotionBlurQuality"), 0.0f);
+				ZizevaReflectedCalls::AddOrUpdateConsoleVariable(Variables, TEXT("r.MotionBlurQuality"), 0.0f);
 			}
 			if (!Switches.bDepthOfField)
 			{
-				Variables->AddOrUpdateConsoleVariable(TEXT("r.DepthOfFieldQuality"), 0.0f);
+				ZizevaReflectedCalls::AddOrUpdateConsoleVariable(Variables, TEXT("r.DepthOfFieldQuality"), 0.0f);
 			}
 		}
 	}
@@ -109,7 +110,7 @@ namespace ZizevaClipRender
 
 	void ConfigureOutput(UMoviePipelinePrimaryConfig* Config, const FString& OutputDir, const FString& FileNameFormat, FIntPoint Size)
 	{
-		UMoviePipelineOutputSetting* Output = Config ? Cast<UMoviePipelineOutputSetting>(Config->FindOrAddSettingByClass(UMoviePipelineOutputSetting::StaticClass())) : nullptr;
+		UMoviePipelineOutputSetting* Output = Config ? Cast<UMoviePipelineOutputSetting>(ZizevaReflectedCalls::FindOrAddSettingByClass(Config, UMoviePipelineOutputSetting::StaticClass())) : nullptr;
 		if (!Output)
 		{
 			return;
@@ -124,7 +125,7 @@ namespace ZizevaClipRender
 	void ConfigureWarmUp(UMoviePipelinePrimaryConfig* Config, int32 WarmUpFrames)
 	{
 		UMoviePipelineAntiAliasingSetting* AntiAliasing =
-			Config ? Cast<UMoviePipelineAntiAliasingSetting>(Config->FindOrAddSettingByClass(UMoviePipelineAntiAliasingSetting::StaticClass())) : nullptr;
+			Config ? Cast<UMoviePipelineAntiAliasingSetting>(ZizevaReflectedCalls::FindOrAddSettingByClass(Config, UMoviePipelineAntiAliasingSetting::StaticClass())) : nullptr;
 		if (AntiAliasing)
 		{
 			AntiAliasing->RenderWarmUpCount = WarmUpFrames;
@@ -141,10 +142,10 @@ namespace ZizevaClipRender
 			return;
 		}
 		UMoviePipelineDeferredPassBase* Deferred =
-			Cast<UMoviePipelineDeferredPassBase>(Config->FindOrAddSettingByClass(UMoviePipelineDeferredPassBase::StaticClass(), false, true));
+			Cast<UMoviePipelineDeferredPassBase>(ZizevaReflectedCalls::FindOrAddSettingByClass(Config, UMoviePipelineDeferredPassBase::StaticClass(), false, true));
 		if (EncoderClass)
 		{
-			ConfigureMp4Encoder(Config->FindOrAddSettingByClass(EncoderClass), Quality.ClipAverageMbps, Quality.ClipMaxMbps);
+			ConfigureMp4Encoder(ZizevaReflectedCalls::FindOrAddSettingByClass(Config, EncoderClass), Quality.ClipAverageMbps, Quality.ClipMaxMbps);
 		}
 		if (MatteMaterial && Deferred)
 		{
@@ -153,17 +154,17 @@ namespace ZizevaClipRender
 			Matte.Name = TEXT("ZizevaMatte");
 			Matte.Material = MatteMaterial;
 			if (UMoviePipelineConsoleVariableSetting* Variables =
-					Cast<UMoviePipelineConsoleVariableSetting>(Config->FindOrAddSettingByClass(UMoviePipelineConsoleVariableSetting::StaticClass())))
+					Cast<UMoviePipelineConsoleVariableSetting>(ZizevaReflectedCalls::FindOrAddSettingByClass(Config, UMoviePipelineConsoleVariableSetting::StaticClass())))
 			{
 				// Subjects are told apart by their stencil value, which custom depth writes only in this mode.
-				Variables->AddOrUpdateConsoleVariable(TEXT("r.CustomDepth"), 3.0f);
+				ZizevaReflectedCalls::AddOrUpdateConsoleVariable(Variables, TEXT("r.CustomDepth"), 3.0f);
 			}
 		}
 		ApplyCaptureSwitches(Config, Switches, Quality.ClipSamples);
 		ConfigureWarmUp(Config, Quality.ClipWarmUpFrames);
 		if (!ExactStillFrames.IsEmpty())
 		{
-			if (UZizevaFramePngOutput* Png = Cast<UZizevaFramePngOutput>(Config->FindOrAddSettingByClass(UZizevaFramePngOutput::StaticClass(), false, true)))
+			if (UZizevaFramePngOutput* Png = Cast<UZizevaFramePngOutput>(ZizevaReflectedCalls::FindOrAddSettingByClass(Config, UZizevaFramePngOutput::StaticClass(), false, true)))
 			{
 				for (const int32 Frame : ExactStillFrames)
 				{
@@ -182,18 +183,18 @@ namespace ZizevaClipRender
 		{
 			return;
 		}
-		Config->FindOrAddSettingByClass(UMoviePipelineDeferredPass_LightingOnly::StaticClass(), false, true);
+		ZizevaReflectedCalls::FindOrAddSettingByClass(Config, UMoviePipelineDeferredPass_LightingOnly::StaticClass(), false, true);
 		if (EncoderClass)
 		{
-			ConfigureMp4Encoder(Config->FindOrAddSettingByClass(EncoderClass), Quality.ClayAverageMbps, Quality.ClayMaxMbps);
+			ConfigureMp4Encoder(ZizevaReflectedCalls::FindOrAddSettingByClass(Config, EncoderClass), Quality.ClayAverageMbps, Quality.ClayMaxMbps);
 		}
 		// One sample per frame: a clay clip shows shapes, and nothing smears.
 		ApplyCaptureSwitches(Config, Switches, 1);
 		ConfigureWarmUp(Config, Quality.ClipWarmUpFrames);
 		if (UMoviePipelineConsoleVariableSetting* Variables =
-				Cast<UMoviePipelineConsoleVariableSetting>(Config->FindOrAddSettingByClass(UMoviePipelineConsoleVariableSetting::StaticClass())))
+				Cast<UMoviePipelineConsoleVariableSetting>(ZizevaReflectedCalls::FindOrAddSettingByClass(Config, UMoviePipelineConsoleVariableSetting::StaticClass())))
 		{
-			Variables->AddOrUpdateConsoleVariable(TEXT("r.SubsurfaceScattering"), 0.0f);
+			ZizevaReflectedCalls::AddOrUpdateConsoleVariable(Variables, TEXT("r.SubsurfaceScattering"), 0.0f);
 		}
 		ConfigureOutput(Config, OutputDir, TEXT("clip.{render_pass}"), Size);
 	}
@@ -206,10 +207,10 @@ namespace ZizevaClipRender
 		{
 			return;
 		}
-		Config->FindOrAddSettingByClass(UMoviePipelineDeferredPassBase::StaticClass(), false, true);
+		ZizevaReflectedCalls::FindOrAddSettingByClass(Config, UMoviePipelineDeferredPassBase::StaticClass(), false, true);
 		ApplyCaptureSwitches(Config, Switches, Quality.ClipSamples);
 		ConfigureWarmUp(Config, Quality.ClipWarmUpFrames);
-		if (UZizevaFramePngOutput* Png = Cast<UZizevaFramePngOutput>(Config->FindOrAddSettingByClass(UZizevaFramePngOutput::StaticClass(), false, true)))
+		if (UZizevaFramePngOutput* Png = Cast<UZizevaFramePngOutput>(ZizevaReflectedCalls::FindOrAddSettingByClass(Config, UZizevaFramePngOutput::StaticClass(), false, true)))
 		{
 			for (int32 Frame = 0; Frame < Count; ++Frame)
 			{

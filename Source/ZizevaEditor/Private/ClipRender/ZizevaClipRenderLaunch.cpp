@@ -15,6 +15,7 @@
 #include "ClipRender/ZizevaClipRender.h"
 #include "ZizevaNotifications.h"
 #include "Sequence/ZizevaSubjectBindings.h"
+#include "Shared/ZizevaReflectedCalls.h"
 
 namespace
 {
@@ -77,7 +78,7 @@ int32 ZizevaClipRender::PipelineProgress()
 	{
 		if (It->GetPipelineState() == EMovieRenderPipelineState::ProducingFrames)
 		{
-			Fraction = FMath::Max(Fraction, UMovieGraphBlueprintLibrary::GetCompletionPercentage(*It));
+			Fraction = FMath::Max(Fraction, ZizevaReflectedCalls::GetCompletionPercentage(*It));
 		}
 	}
 	return FMath::Clamp((int32)FMath::FloorToDouble((double)Fraction * 100.0), 0, 100);

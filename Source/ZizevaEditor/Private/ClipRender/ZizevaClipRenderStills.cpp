@@ -25,6 +25,7 @@
 #include "ZizevaSequencerMarkerSource.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaOutsideText.h"
+#include "Shared/ZizevaReflectedCalls.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaClipRender"
 
@@ -128,7 +129,7 @@ void FZizevaClipRender::StartStillRender()
 		const FString Folder = FPaths::Combine(FPaths::ProjectSavedDir(), TEXT("Zizeva/Stills"), FString::FromInt(JobIndex));
 		IFileManager::Get().DeleteDirectory(*Folder, false, true);
 
-		UMoviePipelineExecutorJob* StillJob = RenderQueue->AllocateNewJob(UMoviePipelineExecutorJob::StaticClass());
+		UMoviePipelineExecutorJob* StillJob = ZizevaReflectedCalls::AllocateNewJob(RenderQueue, UMoviePipelineExecutorJob::StaticClass());
 		StillJob->JobName = FString::Printf(TEXT("Zizeva stills %d"), JobIndex + 1);
 		StillJob->Map = MapPath;
 		StillJob->Author = Services->UserName;

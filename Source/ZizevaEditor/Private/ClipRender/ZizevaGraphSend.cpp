@@ -33,6 +33,7 @@
 #include "ZizevaProjectSettings.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaOutsideText.h"
+#include "Shared/ZizevaReflectedCalls.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaGraphSend"
 
@@ -138,7 +139,7 @@ void FZizevaGraphSend::Start(UMovieSceneSequence* InSequence, const FString& Nam
 	GraphCopies = MoveTemp(Copies);
 
 	Queue.Reset(NewObject<UMoviePipelineQueue>(GetTransientPackage()));
-	UMoviePipelineExecutorJob* Job = Queue->AllocateNewJob(UMoviePipelineExecutorJob::StaticClass());
+	UMoviePipelineExecutorJob* Job = ZizevaReflectedCalls::AllocateNewJob(Queue.Get(), UMoviePipelineExecutorJob::StaticClass());
 	Job->JobName = Name;
 	Job->SetSequence(FSoftObjectPath(InSequence));
 	Job->Map = FSoftObjectPath(World);
@@ -353,10 +354,13 @@ namespace ZizevaGraphSend
 		{
 			return nullptr;
 		}
-		UMovieSceneCameraCutSection* Cut = Cuts->AddNewCameraCut(UE::MovieScene::FRelativeObjectBindingID(Binding), FFrameNumber(0));
-		if (Cut)
+		// The one cut of the new sequence, made through the track's virtual functions and the section's inline
+		// setter: the track class is MinimalAPI, and the pages show no export mark on AddNewCameraCut.
+		if (UMovieSceneCameraCutSection* Cut = Cast<UMovieSceneCameraCutSection>(Cuts->CreateNewSection()))
 		{
+			Cut->SetCameraBindingID(UE::MovieScene::FRelativeObjectBindingID(Binding));
 			Cut->SetRange(TRange<FFrameNumber>(TRangeBound<FFrameNumber>::Inclusive(FFrameNumber(0)), TRangeBound<FFrameNumber>::Exclusive(FFrameNumber(One))));
+			Cuts->AddSection(*Cut);
 		}
 		return ViewSequence;
 	}

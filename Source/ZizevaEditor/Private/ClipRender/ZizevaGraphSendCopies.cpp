@@ -19,8 +19,11 @@
 #include "Tracks/MovieSceneFadeTrack.h"
 #include "Tracks/MovieSceneSubTrack.h"
 #include "UObject/Package.h"
+#include "UObject/SoftObjectPtr.h"
+#include "UObject/UnrealType.h"
 #include "Capture/ZizevaCaptureConfig.h"
 #include "ZizevaProjectSettings.h"
+#include "Shared/ZizevaReflectedCalls.h"
 
 DEFINE_LOG_CATEGORY(LogZizevaGraphSend);
 
@@ -36,6 +39,17 @@ namespace
 			Copy->ClearFlags(RF_Public | RF_Standalone);
 		}
 		return Copy;
+	}
+
+	/**
+	 * The graph a sub-graph node runs, through its reflected property SubgraphAsset: the node's class is MinimalAPI,
+	 * so its GetSubgraphAsset and SetSubGraphAsset need not link from this module. Null where the class has no such
+	 * property.
+	 */
+	TSoftObjectPtr<UMovieGraphConfig>* SubgraphAssetOf(UMovieGraphSubgraphNode* Node, FSoftObjectProperty*& OutProperty)
+	{
+		OutProperty = CastField<FSoftObjectProperty>(UMovieGraphSubgraphNode::StaticClass()->FindPropertyByName(TEXT("SubgraphAsset")));
+		return OutProperty ? OutProperty->ContainerPtrToValuePtr<TSoftObjectPtr<UMovieGraphConfig>>(Node) : nullptr;
 	}
 
 	/** A render copy of the graph and of every graph its sub-graph nodes run, at any depth; the copies'
@@ -60,9 +74,14 @@ namespace
 		for (UMovieGraphNode* Node : Copy->GetNodes())
 		{
 			UMovieGraphSubgraphNode* Subgraph = Cast<UMovieGraphSubgraphNode>(Node);
-			if (UMovieGraphConfig* Inner = Subgraph ? Subgraph->GetSubgraphAsset() : nullptr)
+			FSoftObjectProperty* Property = nullptr;
+			TSoftObjectPtr<UMovieGraphConfig>* Asset = Subgraph ? SubgraphAssetOf(Subgraph, Property) : nullptr;
+			if (UMovieGraphConfig* Inner = Asset ? Asset->LoadSynchronous() : nullptr)
 			{
-				Subgraph->SetSubGraphAsset(DuplicateGraphForRender(Inner, Copies, KeepAlive));
+				// Set as the editor sets an edited property, so that the node updates what depends on it.
+				*Asset = DuplicateGraphForRender(Inner, Copies, KeepAlive);
+				FPropertyChangedEvent Changed(Property, EPropertyChangeType::ValueSet);
+				Subgraph->PostEditChangeProperty(Changed);
 			}
 		}
 		return Copy;
@@ -106,7 +125,7 @@ namespace
 			for (UMovieSceneSection* Section : Track->GetAllSections())
 			{
 				UMovieSceneSubSection* Sub = Cast<UMovieSceneSubSection>(Section);
-				UMovieSceneSequence* Played = Sub && Sub->IsActive() ? Sub->GetSequence() : nullptr;
+				UMovieSceneSequence* Played = Sub && Sub->IsActive() ? ZizevaReflectedCalls::GetSequence(Sub) : nullptr;
 				if (!Played || Context.Visited.Contains(Played) || !ZizevaGraphSend::HasFade(Played, Context.Memo))
 				{
 					continue;
@@ -130,7 +149,7 @@ namespace
 				}
 				Sub->Modify();
 				Sub->SetIsLocked(false);
-				Sub->SetSequence(Copy);
+				ZizevaReflectedCalls::SetSequence(Sub, Copy);
 				Sub->MarkAsChanged();
 			}
 		}
@@ -226,7 +245,7 @@ namespace ZizevaGraphSend
 			for (const UMovieSceneSection* Section : Track->GetAllSections())
 			{
 				const UMovieSceneSubSection* Sub = Cast<UMovieSceneSubSection>(Section);
-				if (Sub && Sub->IsActive() && HasFade(Sub->GetSequence(), Memo))
+				if (Sub && Sub->IsActive() && HasFade(ZizevaReflectedCalls::GetSequence(Sub), Memo))
 				{
 					bFades = true;
 					break;
@@ -305,7 +324,7 @@ namespace ZizevaGraphSend
 		{
 			return Copy;
 		}
-		const TArray<UMovieGraphPin*> FeedingPins = Globals->GetAllConnectedPins();
+		const TArray<UMovieGraphPin*> FeedingPins = ZizevaReflectedCalls::GetAllConnectedPins(Globals);
 		const UMovieGraphPin* Feeding = FeedingPins.IsEmpty() ? nullptr : FeedingPins[0];
 		UMovieGraphNode* Feeder = Feeding ? Feeding->Node.Get() : nullptr;
 
@@ -318,10 +337,10 @@ namespace ZizevaGraphSend
 		// branch feeds the new setting from the same pin: a labelled one (a sub-graph's Globals) included, so
 		// that nothing upstream drops out of the render.
 		const FName FeedingLabel = Feeding ? Feeding->Properties.Label : NAME_None;
-		Copy->AddLabeledEdge(Setting, NAME_None, OutputNode, UMovieGraphNode::GlobalsPinName);
+		ZizevaReflectedCalls::AddLabeledEdge(Copy, Setting, NAME_None, OutputNode, UMovieGraphNode::GlobalsPinName);
 		if (Feeder)
 		{
-			Copy->AddLabeledEdge(Feeder, FeedingLabel, Setting, NAME_None);
+			ZizevaReflectedCalls::AddLabeledEdge(Copy, Feeder, FeedingLabel, Setting, NAME_None);
 		}
 		Setting->bOverride_OutputDirectory = true;
 		Setting->OutputDirectory.Path = OutputDir;

@@ -413,12 +413,12 @@ void SZizevaObjectPreview::SelectRowsInLevel()
 	TArray<FZizevaLevelRefusal> Refusals;
 	for (AActor* Actor : Actors)
 	{
-		if (Selection->IsSelected(Actor))
+		if (Actor->IsSelected())
 		{
 			continue;
 		}
 		AActor* Root = RootSelectionParent(Actor);
-		const bool bParentSelected = Root != Actor && Selection->IsSelected(Root);
+		const bool bParentSelected = Root != Actor && Root->IsSelected();
 		FZizevaLevelRefusal& Refusal = Refusals.AddDefaulted_GetRef();
 		Refusal.ActorLabel = Actor->GetActorLabel();
 		Refusal.Kind = ZizevaObjectPreview::RefusalKind(bParentSelected, FLevelUtils::IsLevelLocked(Root));

@@ -9,6 +9,7 @@
 #include "Sections/MovieSceneCinematicShotSection.h"
 #include "Sections/MovieSceneSubSection.h"
 #include "Tracks/MovieSceneSubTrack.h"
+#include "Shared/ZizevaReflectedCalls.h"
 
 namespace
 {
@@ -71,7 +72,7 @@ namespace
 	{
 		for (const TPair<UMovieSceneSubSection*, int32>& Pair : ZizevaShotCollector::GetUsableSubSections(MovieScene))
 		{
-			UMovieScene* Inner = Pair.Key->GetSequence()->GetMovieScene();
+			UMovieScene* Inner = ZizevaReflectedCalls::GetSequence(Pair.Key)->GetMovieScene();
 			Path.Push(Pair.Key->GetSequenceID());
 			UMovieScene* Found = nullptr;
 			if (ZizevaShotCollector::AccumulateSequenceId(Path) == SequenceID)
@@ -165,7 +166,7 @@ namespace ZizevaShotCollector
 			for (UMovieSceneSection* Section : Track->GetAllSections())
 			{
 				UMovieSceneSubSection* Sub = Cast<UMovieSceneSubSection>(Section);
-				if (Sub && Sub->IsActive() && !Track->IsRowEvalDisabled(Sub->GetRowIndex()) && Sub->GetSequence() && Sub->GetSequence()->GetMovieScene())
+				if (Sub && Sub->IsActive() && !Track->IsRowEvalDisabled(Sub->GetRowIndex()) && ZizevaReflectedCalls::GetSequence(Sub) && ZizevaReflectedCalls::GetSequence(Sub)->GetMovieScene())
 				{
 					Result.Emplace(Sub, TrackIndex);
 				}
@@ -186,7 +187,7 @@ namespace ZizevaShotCollector
 		}
 		for (const TPair<UMovieSceneSubSection*, int32>& Pair : GetUsableSubSections(MovieScene))
 		{
-			if (HasCutsBelow(Pair.Key->GetSequence()->GetMovieScene(), Depth + 1))
+			if (HasCutsBelow(ZizevaReflectedCalls::GetSequence(Pair.Key)->GetMovieScene(), Depth + 1))
 			{
 				return true;
 			}
@@ -334,11 +335,11 @@ namespace ZizevaShotCollector
 				{
 					continue;
 				}
-				const FString Name = IsCinematicShotSection(Sub) ? static_cast<UMovieSceneCinematicShotSection*>(Sub)->GetShotDisplayName() : InheritedName;
+				const FString Name = IsCinematicShotSection(Sub) ? ZizevaReflectedCalls::GetShotDisplayName(static_cast<UMovieSceneCinematicShotSection*>(Sub)) : InheritedName;
 				const FMovieSceneSequenceTransform Full = Sub->OuterToInnerTransform();
 				const bool bLinear = Full.IsLinear() && FMath::Abs(Full.GetTimeScale()) > 1e-8f;
 				const FMovieSceneTimeTransform T = bLinear ? Full.AsLinear() : FMovieSceneTimeTransform();
-				UMovieScene* Inner = Sub->GetSequence()->GetMovieScene();
+				UMovieScene* Inner = ZizevaReflectedCalls::GetSequence(Sub)->GetMovieScene();
 
 				TArray<FCutSpan> Local;
 				if (bLinear && Inner && HasCutsBelow(Inner, Depth + 1))

@@ -18,6 +18,7 @@
 #include "Tracks/MovieSceneSubTrack.h"
 #include "ObjectIds/ZizevaObjectIds.h"
 #include "Sequence/ZizevaShotCollector.h"
+#include "Shared/ZizevaReflectedCalls.h"
 
 namespace
 {
@@ -118,10 +119,10 @@ namespace ZizevaSubjectBindings
 			for (const UMovieSceneSection* Section : SubTrack->GetAllSections())
 			{
 				const UMovieSceneSubSection* Sub = Cast<UMovieSceneSubSection>(Section);
-				if (Sub && Sub->IsActive() && Sub->GetSequence())
+				if (Sub && Sub->IsActive() && ZizevaReflectedCalls::GetSequence(Sub))
 				{
 					Path.Push(Sub->GetSequenceID());
-					GatherBindings(Sub->GetSequence(), Path, Rows, Excluded, Depth + 1);
+					GatherBindings(ZizevaReflectedCalls::GetSequence(Sub), Path, Rows, Excluded, Depth + 1);
 					Path.Pop();
 				}
 			}

@@ -16,6 +16,7 @@
 #include "ZizevaLink.h"
 #include "Link/ZizevaLinkFlow.h"
 #include "ObjectIds/ZizevaObjectChoiceMenu.h"
+#include "Shared/ZizevaReflectedCalls.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaLevelToolbar"
 
@@ -74,7 +75,7 @@ namespace ZizevaLevelToolbar
 		RegisterBindingContext();
 		MapCommands();
 
-		UToolMenu* Menu = UToolMenus::Get()->ExtendMenu(FName(TEXT("LevelEditor.LevelEditorToolBar.User")));
+		UToolMenu* Menu = ZizevaReflectedCalls::ExtendMenu(UToolMenus::TryGet(), FName(TEXT("LevelEditor.LevelEditorToolBar.User")));
 		if (Menu == nullptr)
 		{
 			return;
@@ -107,7 +108,7 @@ namespace ZizevaLevelToolbar
 
 	void RegisterActorContextMenu()
 	{
-		UToolMenu* Menu = UToolMenus::Get()->ExtendMenu(FName(TEXT("LevelEditor.ActorContextMenu")));
+		UToolMenu* Menu = ZizevaReflectedCalls::ExtendMenu(UToolMenus::TryGet(), FName(TEXT("LevelEditor.ActorContextMenu")));
 		if (Menu == nullptr)
 		{
 			return;

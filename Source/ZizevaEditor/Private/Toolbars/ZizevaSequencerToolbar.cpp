@@ -17,6 +17,7 @@
 #include "ZizevaSequenceLease.h"
 #include "Toolbars/ZizevaSequencerCommands.h"
 #include "ZizevaTrackEditor.h"
+#include "Shared/ZizevaReflectedCalls.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaSequencerToolbar"
 
@@ -43,7 +44,7 @@ namespace ZizevaSequencerToolbar
 {
 	void Register()
 	{
-		UToolMenu* Menu = UToolMenus::Get()->ExtendMenu(FName(TEXT("Sequencer.MainToolBar")));
+		UToolMenu* Menu = ZizevaReflectedCalls::ExtendMenu(UToolMenus::TryGet(), FName(TEXT("Sequencer.MainToolBar")));
 		if (Menu == nullptr)
 		{
 			return;

@@ -1,4 +1,6 @@
-// UMovieGraphSubgraphNode: a node that runs another graph (its sub-graph) where it sits.
+// UMovieGraphSubgraphNode: a node that runs another graph (its sub-graph) where it sits. A MinimalAPI class, as in
+// the engine: other modules reach its type (StaticClass) but none of its functions, whose export marks the
+// engine's pages do not show; its graph is the reflected property SubgraphAsset.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -8,8 +10,8 @@
 
 class UMovieGraphConfig;
 
-UCLASS()
-class MOVIERENDERPIPELINECORE_API UMovieGraphSubgraphNode : public UMovieGraphNode
+UCLASS(MinimalAPI, BlueprintType)
+class UMovieGraphSubgraphNode : public UMovieGraphNode
 {
 	GENERATED_BODY()
 
@@ -20,8 +22,10 @@ public:
 	virtual TArray<FMovieGraphPinProperties> GetOutputPinProperties() const override;
 
 	/** Runs that graph. The node names it by path and does not keep it in memory. */
+	UFUNCTION(BlueprintCallable, Category = "Graph")
 	void SetSubGraphAsset(const TSoftObjectPtr<UMovieGraphConfig>& InSubgraphAsset);
 	/** The graph, loaded when it is not in memory; null when it can be neither found nor loaded. */
+	UFUNCTION(BlueprintCallable, Category = "Graph")
 	UMovieGraphConfig* GetSubgraphAsset() const;
 
 protected:
