@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
-#include <unordered_set>
+#include <time.h>
 #include <vector>
 
 DEFINE_LOG_CATEGORY_STATIC(LogUObjectBase, Log, All);
@@ -216,6 +216,32 @@ int32 FStandInObjectTable::Num() const
 {
 	std::lock_guard<std::recursive_mutex> Lock(Mutex);
 	return NumLive;
+}
+
+void FStandInObjectTable::GatherForCollection(std::vector<FCollectable>& OutSlots) const
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	OutSlots.assign(Slots.size(), FCollectable());
+	for (size_t Index = 0; Index < Slots.size(); ++Index)
+	{
+		const FSlot& Slot = Slots[Index];
+		if (Slot.Object && (Slot.Flags & EInternalObjectFlags::Unreachable) == EInternalObjectFlags::None)
+		{
+			OutSlots[Index] = FCollectable{static_cast<UObject*>(Slot.Object), Slot.Flags, Slot.StrongReferences};
+		}
+	}
+}
+
+void FStandInObjectTable::SetUnreachable(const std::vector<UObject*>& Objects)
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	for (const UObject* Object : Objects)
+	{
+		if (FSlot* Slot = FindSlot(Object))
+		{
+			Slot->Flags |= EInternalObjectFlags::Unreachable;
+		}
+	}
 }
 
 void FStandInObjectTable::SetFindable(const UObjectBase* Object, bool bFindable)
@@ -629,38 +655,186 @@ void FStandInObjects::DestroyObject(UObject* Object)
 namespace
 {
 	/**
+	 * The slot of each live object by its address, so that a reference is checked against the table without reading
+	 * the object it names (an object destroyed explicitly may still be named by another's property). Open addressing
+	 * over one array: a collection looks up every reference it follows.
+	 */
+	class FSlotsByAddress
+	{
+	public:
+		explicit FSlotsByAddress(const std::vector<FStandInObjectTable::FCollectable>& Slots)
+		{
+			size_t Capacity = 16;
+			while (Capacity < Slots.size() * 2)
+			{
+				Capacity *= 2;
+			}
+			Mask = Capacity - 1;
+			Entries.assign(Capacity, FEntry());
+			for (size_t Index = 0; Index < Slots.size(); ++Index)
+			{
+				if (const UObject* Object = Slots[Index].Object)
+				{
+					size_t Bucket = Hash(Object) & Mask;
+					while (Entries[Bucket].Object)
+					{
+						Bucket = (Bucket + 1) & Mask;
+					}
+					Entries[Bucket] = FEntry{Object, (int32)Index};
+				}
+			}
+		}
+
+		/** The slot of a live object; INDEX_NONE for anything else. */
+		int32 Find(const UObject* Object) const
+		{
+			if (!Object)
+			{
+				return INDEX_NONE;
+			}
+			for (size_t Bucket = Hash(Object) & Mask;; Bucket = (Bucket + 1) & Mask)
+			{
+				const FEntry& Entry = Entries[Bucket];
+				if (Entry.Object == Object)
+				{
+					return Entry.Slot;
+				}
+				if (!Entry.Object)
+				{
+					return INDEX_NONE;
+				}
+			}
+		}
+
+	private:
+		struct FEntry
+		{
+			const UObject* Object = nullptr;
+			int32 Slot = INDEX_NONE;
+		};
+
+		static size_t Hash(const UObject* Object)
+		{
+			uint64 Bits = (uint64)(UPTRINT)Object;
+			Bits ^= Bits >> 33;
+			Bits *= 0xff51afd7ed558ccdull;
+			Bits ^= Bits >> 33;
+			return (size_t)Bits;
+		}
+
+		std::vector<FEntry> Entries;
+		size_t Mask = 0;
+	};
+
+	/**
 	 * The objects a reachable object holds through hard references: its outer, and every object property of its
 	 * class, inside structs, static arrays, arrays, sets and maps (keys and values). Weak and soft references do
-	 * not hold.
+	 * not hold. Everything it knows of an object is kept by slot, read from the table once at the start, so the
+	 * work is linear in the live objects and the references they hold.
 	 */
 	struct FReachability
 	{
-		std::unordered_set<const UObject*> Live;
-		std::unordered_set<const UObject*> Reachable;
+		const std::vector<FStandInObjectTable::FCollectable>& Slots;
+		FSlotsByAddress SlotsByAddress;
+		std::vector<uint8> Reachable;
+		/** Per slot: unknown, or whether the object or one of its outers is a template. */
+		std::vector<int8> Template;
 		std::vector<UObject*> Pending;
-		/** Reachable objects that point at a garbage object; their references to it are cleared. */
-		std::unordered_set<UObject*> PointingAtGarbage;
-		UObject* Current = nullptr;
+		/** Reachable objects that point at a garbage object, each once; their references to it are cleared. */
+		std::vector<UObject*> PointingAtGarbage;
+		std::vector<uint8> IsPointingAtGarbage;
+		int32 CurrentSlot = INDEX_NONE;
+		/** The slots IsTemplate walks, kept between its calls. */
+		std::vector<int32> OuterChain;
+
+		explicit FReachability(const std::vector<FStandInObjectTable::FCollectable>& InSlots)
+			: Slots(InSlots)
+			, SlotsByAddress(InSlots)
+			, Reachable(InSlots.size(), 0)
+			, Template(InSlots.size(), -1)
+			, IsPointingAtGarbage(InSlots.size(), 0)
+		{
+		}
+
+		/** UObjectBaseUtility::IsTemplate of the object in the slot, each outer's answer worked out once. */
+		bool IsTemplate(int32 Slot)
+		{
+			std::vector<int32>& Chain = OuterChain;
+			Chain.clear();
+			int8 Answer = 0;
+			for (int32 At = Slot; At != INDEX_NONE;)
+			{
+				if (Template[At] >= 0)
+				{
+					Answer = Template[At];
+					break;
+				}
+				Chain.push_back(At);
+				const UObject* Object = Slots[At].Object;
+				if (Object->HasAnyFlags((EObjectFlags)(RF_ArchetypeObject | RF_ClassDefaultObject)))
+				{
+					Answer = 1;
+					break;
+				}
+				const UObject* Outer = Object->GetOuter();
+				if (!Outer)
+				{
+					break;
+				}
+				At = SlotsByAddress.Find(Outer);
+				if (At == INDEX_NONE)
+				{
+					Answer = Outer->IsTemplate() ? 1 : 0;
+				}
+			}
+			for (const int32 At : Chain)
+			{
+				Template[At] = Answer;
+			}
+			return Answer != 0;
+		}
+
+		/** What the engine never collects here: the root set, strongly held objects, standalone objects (the editor
+		 *  keeps them), class default objects and what they hold as templates, reflection objects and packages. */
+		bool IsRootForCollection(int32 Slot)
+		{
+			const FStandInObjectTable::FCollectable& Entry = Slots[Slot];
+			const bool bGarbage = (Entry.Flags & EInternalObjectFlags::Garbage) != EInternalObjectFlags::None;
+			return (Entry.Flags & EInternalObjectFlags::RootSet) != EInternalObjectFlags::None
+				|| Entry.StrongReferences > 0
+				|| (!bGarbage && Entry.Object->HasAnyFlags(RF_Standalone))
+				|| IsTemplate(Slot)
+				|| IsReflectionOrPackage(Entry.Object);
+		}
+
+		void MarkSlot(int32 Slot)
+		{
+			if (!Reachable[Slot])
+			{
+				Reachable[Slot] = 1;
+				Pending.push_back(Slots[Slot].Object);
+			}
+		}
 
 		void Mark(UObject* Object)
 		{
-			if (!Object || Live.find(Object) == Live.end())
+			const int32 Slot = SlotsByAddress.Find(Object);
+			if (Slot == INDEX_NONE)
 			{
 				return;
 			}
-			if (Object->HasAnyInternalFlags(EInternalObjectFlags::Garbage) && !Object->IsRooted())
+			const EInternalObjectFlags Flags = Slots[Slot].Flags;
+			if ((Flags & EInternalObjectFlags::Garbage) != EInternalObjectFlags::None && (Flags & EInternalObjectFlags::RootSet) == EInternalObjectFlags::None)
 			{
 				// A reference does not keep a garbage object; the collection clears it.
-				if (Current)
+				if (CurrentSlot != INDEX_NONE && !IsPointingAtGarbage[CurrentSlot])
 				{
-					PointingAtGarbage.insert(Current);
+					IsPointingAtGarbage[CurrentSlot] = 1;
+					PointingAtGarbage.push_back(Slots[CurrentSlot].Object);
 				}
 				return;
 			}
-			if (Reachable.insert(Object).second)
-			{
-				Pending.push_back(Object);
-			}
+			MarkSlot(Slot);
 		}
 
 		void VisitValue(const FProperty* Property, const void* Value)
@@ -725,36 +899,50 @@ namespace
 			}
 		}
 
+		void MarkRoots()
+		{
+			for (int32 Slot = 0; Slot < (int32)Slots.size(); ++Slot)
+			{
+				if (Slots[Slot].Object && IsRootForCollection(Slot))
+				{
+					MarkSlot(Slot);
+				}
+			}
+		}
+
 		void Propagate()
 		{
 			while (!Pending.empty())
 			{
 				UObject* Object = Pending.back();
 				Pending.pop_back();
-				Current = Object;
+				CurrentSlot = FStandInObjectTable::GetIndex(Object);
 				Mark(Object->GetOuter());
 				if (!IsReflectionOrPackage(Object))
 				{
 					VisitStruct(Object->GetClass(), Object);
 				}
-				Current = nullptr;
+				CurrentSlot = INDEX_NONE;
 			}
+		}
+
+		/** Whether a reference names an object this collection destroys. */
+		bool IsGoing(const UObject* Object) const
+		{
+			const int32 Slot = SlotsByAddress.Find(Object);
+			return Slot != INDEX_NONE && !Reachable[Slot];
 		}
 	};
 
-	/** What the engine never collects here: the root set, strongly held objects, standalone objects (the editor
-	 *  keeps them), class default objects and what they hold as templates, reflection objects and packages. */
-	bool IsRootForCollection(const UObject* Object, EInternalObjectFlags Flags, int32 StrongReferences)
-	{
-		const bool bGarbage = (Flags & EInternalObjectFlags::Garbage) != EInternalObjectFlags::None;
-		return (Flags & EInternalObjectFlags::RootSet) != EInternalObjectFlags::None
-			|| StrongReferences > 0
-			|| (!bGarbage && Object->HasAnyFlags(RF_Standalone))
-			|| Object->IsTemplate()
-			|| IsReflectionOrPackage(Object);
-	}
-
 	bool GCollecting = false;
+	FStandInObjects::FCollectionStats GCollectionStats;
+
+	double ThreadCpuSeconds()
+	{
+		timespec Now{};
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+		return (double)Now.tv_sec + (double)Now.tv_nsec * 1e-9;
+	}
 
 	/** The engine loop collects with this between frames (see FStandInGameThread). */
 	const bool GCollectorInstalled = (FStandInGameThread::SetGarbageCollector(+[] { FStandInObjects::CollectGarbage(); }), true);
@@ -768,35 +956,29 @@ int32 FStandInObjects::CollectGarbage()
 		return 0;
 	}
 	TGuardValue<bool> Guard(GCollecting, true);
+	const double StartedAt = ThreadCpuSeconds();
 	FStandInObjectTable& Table = FStandInObjectTable::Get();
 
-	FReachability Reachability;
-	std::vector<UObject*> All;
-	Table.ForEachObjectLocked([&Table, &Reachability, &All](UObject* Object, EInternalObjectFlags Flags) {
-		All.push_back(Object);
-		Reachability.Live.insert(Object);
-		if (IsRootForCollection(Object, Flags, Table.GetStrongReferences(Object)) && Reachability.Reachable.insert(Object).second)
-		{
-			Reachability.Pending.push_back(Object);
-		}
-	});
+	std::vector<FStandInObjectTable::FCollectable> Slots;
+	Table.GatherForCollection(Slots);
+	FReachability Reachability(Slots);
+	Reachability.MarkRoots();
 	Reachability.Propagate();
 
 	// Everything else goes: first all of it reads as gone, then each is told, then the memory is freed.
 	std::vector<UObject*> Unreachable;
-	for (UObject* Object : All)
+	for (size_t Slot = 0; Slot < Slots.size(); ++Slot)
 	{
-		if (Reachability.Reachable.find(Object) == Reachability.Reachable.end())
+		if (Slots[Slot].Object && !Reachability.Reachable[Slot])
 		{
-			Unreachable.push_back(Object);
-			Table.SetInternalFlags(Object, EInternalObjectFlags::Unreachable);
+			Unreachable.push_back(Slots[Slot].Object);
 		}
 	}
-	const std::unordered_set<const UObject*> Going(Unreachable.begin(), Unreachable.end());
+	Table.SetUnreachable(Unreachable);
 	for (UObject* Survivor : Reachability.PointingAtGarbage)
 	{
-		UE::StandIn::ForEachObjectReference(Survivor->GetClass(), Survivor, [&Going](UObject*& Reference) {
-			if (Going.find(Reference) != Going.end())
+		UE::StandIn::ForEachObjectReference(Survivor->GetClass(), Survivor, [&Reachability](UObject*& Reference) {
+			if (Reachability.IsGoing(Reference))
 			{
 				Reference = nullptr;
 			}
@@ -814,8 +996,15 @@ int32 FStandInObjects::CollectGarbage()
 	{
 		FreeObject(Object);
 	}
+	++GCollectionStats.Collections;
+	GCollectionStats.CpuSeconds += ThreadCpuSeconds() - StartedAt;
 	UE_LOG(LogUObjectBase, Verbose, TEXT("Collected %d unreachable objects"), (int32)Unreachable.size());
 	return (int32)Unreachable.size();
+}
+
+FStandInObjects::FCollectionStats FStandInObjects::GetCollectionStats()
+{
+	return GCollectionStats;
 }
 
 int32 FStandInObjects::GetObjectCount()
