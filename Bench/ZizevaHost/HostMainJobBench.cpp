@@ -2,11 +2,13 @@
 // marker, sync the markers, against the local dev service (Tests/Peers/dev-stack.mjs) on 127.0.0.1. Each
 // iteration runs ZizevaHost once as a child process on a fresh dev service, with a sequence of N markers
 // made for the run, and measures the child: the benchmark's time is its CPU time (user + system, from
-// wait4), "peak_MB" its peak resident memory and "wall_s" its time from start to exit.
+// wait4), "peak_MB" its peak resident memory and "wall_s" its time from start to exit; "gc_collections" and
+// "gc_cpu_pct" are the garbage collections the host ran and their share of its CPU time, from the line the host
+// logs at its end.
 //
 // The main job must grow linearly with the markers: compare the medians of MainJob/1000 with MainJob/100
-// (both time and peak_MB at most 12 times as much). Run with --benchmark_repetitions=N; each repetition is
-// one host run.
+// (time, wall_s and peak_MB at most 12 times as much), with the collector at most 3% of the CPU at both. Run with
+// --benchmark_repetitions=N; each repetition is one host run.
 
 #include "ZizevaNodePeer.h"
 
@@ -163,12 +165,35 @@ namespace
 		return Text.size() > 600 ? Text.substr(Text.size() - 600) : Text;
 	}
 
+	/** The collections and their CPU time from the host's "Garbage collection: N collections, X ms of CPU" line. */
+	bool ReadCollections(const std::string& LogPath, double& OutCollections, double& OutCpuSeconds)
+	{
+		std::ifstream In(LogPath);
+		std::string Line;
+		const std::string Marker = "Garbage collection: ";
+		while (std::getline(In, Line))
+		{
+			const size_t At = Line.find(Marker);
+			int Collections = 0;
+			double Milliseconds = 0;
+			if (At != std::string::npos && std::sscanf(Line.c_str() + At + Marker.size(), "%d collections, %lf ms", &Collections, &Milliseconds) == 2)
+			{
+				OutCollections = Collections;
+				OutCpuSeconds = Milliseconds / 1000.0;
+				return true;
+			}
+		}
+		return false;
+	}
+
 	void MainJob(benchmark::State& State)
 	{
 		const int NumMarkers = static_cast<int>(State.range(0));
 		std::mt19937_64 Random(std::random_device{}());
 		double Peak = 0;
 		double Wall = 0;
+		double Collections = 0;
+		double CollectorShare = 0;
 		for (auto _ : State)
 		{
 			// A fresh dev service, key and sequence for every run: the host links and uploads everything.
@@ -190,13 +215,22 @@ namespace
 				State.SkipWithError(("the host ended with status " + std::to_string(Run.Status) + ": " + TailOf(LogPath)).c_str());
 				return;
 			}
+			double CollectorSeconds = 0;
+			if (!ReadCollections(LogPath, Collections, CollectorSeconds))
+			{
+				State.SkipWithError(("the host logged no garbage collection line: " + TailOf(LogPath)).c_str());
+				return;
+			}
 			State.SetIterationTime(Run.CpuSeconds);
 			Peak = Run.PeakMegabytes;
 			Wall = Run.WallSeconds;
+			CollectorShare = Run.CpuSeconds > 0 ? 100.0 * CollectorSeconds / Run.CpuSeconds : 0;
 		}
 		State.counters["peak_MB"] = Peak;
 		State.counters["wall_s"] = Wall;
 		State.counters["markers"] = NumMarkers;
+		State.counters["gc_collections"] = Collections;
+		State.counters["gc_cpu_pct"] = CollectorShare;
 	}
 }
 
