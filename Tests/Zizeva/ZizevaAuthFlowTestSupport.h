@@ -16,6 +16,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,8 @@ struct FZizevaAuthFlowTestAccess
 	static const FString& CodeVerifier(const FZizevaAuthFlow& Flow) { return Flow.CodeVerifier; }
 	static const FString& RefreshToken(const FZizevaAuthFlow& Flow) { return Flow.HydraRefreshToken; }
 	static bool HasListener(const FZizevaAuthFlow& Flow) { return Flow.Listener.IsValid(); }
+	/** Waits for the listeners the flow stopped to end on their worker, as the flow's destruction does. */
+	static void AwaitStoppedListeners(FZizevaAuthFlow& Flow) { Flow.AwaitEndingListeners(10.0); }
 };
 
 namespace ZizevaAuthFlowTest
@@ -205,6 +209,40 @@ namespace ZizevaAuthFlowTest
 		close(Fd);
 		return bConnected;
 	}
+
+	/** Whether the port still listens once the listeners the flow stopped have ended (they end on a worker). */
+	inline bool IsListeningAfterStop(FZizevaAuthFlow& Flow, int Port)
+	{
+		FZizevaAuthFlowTestAccess::AwaitStoppedListeners(Flow);
+		return IsListening(Port);
+	}
+
+	/**
+	 * The longest game-thread frame the end of a sign-in may take, in milliseconds. Its own work takes a few (the
+	 * state file's write and flush are most of it); the bound leaves room for a loaded test machine and stays far
+	 * below the second that waiting for the listener's thread took.
+	 */
+	constexpr double FrameBoundMs = 100.0;
+
+	/** The longest time between two frames of the game thread, each frame noted once (a pump's condition). */
+	class FFrameGaps
+	{
+	public:
+		void Frame()
+		{
+			const double Now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+			if (Last > 0.0)
+			{
+				Longest = std::max(Longest, Now - Last);
+			}
+			Last = Now;
+		}
+		double LongestMs() const { return Longest * 1000.0; }
+
+	private:
+		double Last = 0.0;
+		double Longest = 0.0;
+	};
 
 	/** Connects to the loopback port, sends Request (nothing when empty), ends its side and reads until the peer closes. */
 	inline std::string Exchange(int Port, const std::string& Request)
