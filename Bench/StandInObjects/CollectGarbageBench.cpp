@@ -13,7 +13,6 @@
 
 #include "CollectGarbageBenchTypes.h"
 
-#include "StandIn/StandInGameThread.h"
 #include "StandIn/StandInObjects.h"
 #include "StandIn/StandInPropertySnapshot.h"
 #include "UObject/Package.h"
@@ -193,13 +192,3 @@ BENCHMARK_CAPTURE(Collect, Unreachable, EShape::Unreachable)->Apply(Sizes);
 BENCHMARK_CAPTURE(Walk, Unreachable, EShape::Unreachable)->Apply(Sizes);
 BENCHMARK_CAPTURE(Collect, MarkedGarbage, EShape::MarkedGarbage)->Apply(Sizes);
 BENCHMARK_CAPTURE(Walk, MarkedGarbage, EShape::MarkedGarbage)->Apply(Sizes);
-
-int main(int Argc, char** Argv)
-{
-	// The collector runs on the game thread.
-	FStandInGameThread::MarkCurrentThread();
-	benchmark::Initialize(&Argc, Argv);
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
-}

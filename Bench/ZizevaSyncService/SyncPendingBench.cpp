@@ -143,13 +143,3 @@ namespace
 
 BENCHMARK(MarkDirtyOneByOne)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(MarkAllDirtyAtOnce)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-
-int main(int Argc, char** Argv)
-{
-	// The sync service runs on the game thread.
-	FStandInGameThread::MarkCurrentThread();
-	benchmark::Initialize(&Argc, Argv);
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
-}

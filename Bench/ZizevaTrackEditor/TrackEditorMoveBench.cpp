@@ -107,6 +107,8 @@ namespace
 
 		bool bWithPlugin;
 		bool bReady = false;
+		// The editor's clock is the virtual one, as in the tests, so that no timer fires during a measured frame.
+		ZizevaTest::FScopedVirtualClock Clock;
 		ZizevaSessionTest::FScopedStateDir StateDir;
 		ZizevaSessionTest::FScopedEnv NoApiKey;
 		ZizevaSessionTest::FScopedEnvironment Environment;
@@ -156,15 +158,3 @@ namespace
 
 BENCHMARK_CAPTURE(MoveEverySection, WithoutPlugin, false)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MoveEverySection, LinkedWithPlugin, true)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-
-int main(int Argc, char** Argv)
-{
-	// The editor runs on the game thread; its clock is the virtual one, as in the tests, so that no timer fires
-	// during a measured frame.
-	FStandInGameThread::MarkCurrentThread();
-	ZizevaTest::FScopedVirtualClock Clock;
-	benchmark::Initialize(&Argc, Argv);
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
-}

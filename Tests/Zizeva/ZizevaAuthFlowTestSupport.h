@@ -197,17 +197,31 @@ namespace ZizevaAuthFlowTest
 		bool bHeld = false;
 	};
 
-	/** Whether something listens on the loopback port. */
-	inline bool IsListening(int Port)
+	/** A connection to the loopback port, as a browser opens one; -1 when none could be made. */
+	inline int ConnectLoopback(int Port)
 	{
 		const int Fd = socket(AF_INET, SOCK_STREAM, 0);
 		sockaddr_in Address{};
 		Address.sin_family = AF_INET;
 		Address.sin_port = htons((uint16_t)Port);
 		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		const bool bConnected = connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0;
-		close(Fd);
-		return bConnected;
+		if (connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) != 0)
+		{
+			close(Fd);
+			return -1;
+		}
+		return Fd;
+	}
+
+	/** Whether something listens on the loopback port. */
+	inline bool IsListening(int Port)
+	{
+		const int Fd = ConnectLoopback(Port);
+		if (Fd >= 0)
+		{
+			close(Fd);
+		}
+		return Fd >= 0;
 	}
 
 	/** Whether the port still listens once the listeners the flow stopped have ended (they end on a worker). */
@@ -247,14 +261,9 @@ namespace ZizevaAuthFlowTest
 	/** Connects to the loopback port, sends Request (nothing when empty), ends its side and reads until the peer closes. */
 	inline std::string Exchange(int Port, const std::string& Request)
 	{
-		const int Fd = socket(AF_INET, SOCK_STREAM, 0);
-		sockaddr_in Address{};
-		Address.sin_family = AF_INET;
-		Address.sin_port = htons((uint16_t)Port);
-		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		if (connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) != 0)
+		const int Fd = ConnectLoopback(Port);
+		if (Fd < 0)
 		{
-			close(Fd);
 			return std::string();
 		}
 		if (!Request.empty())

@@ -454,12 +454,8 @@ TEST_F(ZizevaAuthFlowListener, ABrowserThatClosesAfterThePageLeavesThePortFreeFo
 	// A browser keeps the connection until the whole page has come and then closes it. The listener waits for
 	// that instead of closing first, so no closed connection holds the port, which the listener (not reusable)
 	// could not bind again for a minute.
-	const int Fd = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in Address{};
-	Address.sin_family = AF_INET;
-	Address.sin_port = htons((uint16_t)Port);
-	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	ASSERT_EQ(connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)), 0);
+	const int Fd = ConnectLoopback(Port);
+	ASSERT_GE(Fd, 0);
 	const std::string Request = "GET /callback?error=access_denied&state=" + State + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 	ASSERT_EQ(send(Fd, Request.data(), Request.size(), 0), (ssize_t)Request.size());
 	timeval Timeout{10, 0};
@@ -564,12 +560,7 @@ TEST_F(ZizevaAuthFlowListener, TheCodesArrivalHoldsUpNoFrame)
 			Get(Port, "/callback?code=abc&state=" + State);
 			if (Case.bIdleConnection)
 			{
-				Idle = socket(AF_INET, SOCK_STREAM, 0);
-				sockaddr_in Address{};
-				Address.sin_family = AF_INET;
-				Address.sin_port = htons((uint16_t)Port);
-				Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-				connect(Idle, reinterpret_cast<sockaddr*>(&Address), sizeof(Address));
+				Idle = ConnectLoopback(Port);
 			}
 		});
 		FFrameGaps Gaps;

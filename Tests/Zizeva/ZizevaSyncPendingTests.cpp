@@ -59,6 +59,23 @@ namespace
 
 		/** A service that reads and writes the file, as the editor makes it. */
 		void MakePersistent() { Service = MakeService(true); }
+
+		/** The same over an empty source and no file, for each row of a table. */
+		void MakePersistentAnew()
+		{
+			Source->Markers.Empty();
+			IFileManager::Get().Delete(*StateDir.File());
+			MakePersistent();
+		}
+
+		/** The markers the file holds for the linked sequence; false when it does not parse. */
+		bool ReadPending(TSet<FGuid>& OutMarkers) const
+		{
+			TMap<FString, TSet<FGuid>> Read;
+			const bool bParsed = FZizevaSyncService::ParsePending(ReadText(StateDir.File()), Read);
+			OutMarkers = Read.FindRef(Source->SequenceGuid);
+			return bParsed;
+		}
 	};
 }
 
@@ -178,16 +195,14 @@ TEST_F(FSyncPendingFileTest, MarkersThatBecomePendingAreInTheFileAfterTheirFrame
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		Source->Markers.Empty();
-		IFileManager::Get().Delete(*StateDir.File());
-		MakePersistent();
+		MakePersistentAnew();
 		const FGuid A = Source->AddMarker(0);
 		Case.Mark(*Service, A);
 		FStandInGameThread::PumpOnce(0.0f);
 		EXPECT_EQ(Sent.Num(), 0);
-		TMap<FString, TSet<FGuid>> Read;
-		ASSERT_TRUE(FZizevaSyncService::ParsePending(ReadText(StateDir.File()), Read));
-		EXPECT_TRUE(Read.FindRef(Source->SequenceGuid).Contains(A));
+		TSet<FGuid> OnDisk;
+		ASSERT_TRUE(ReadPending(OnDisk));
+		EXPECT_TRUE(OnDisk.Contains(A));
 
 		// Marked again while it is pending (each step of a drag): the file is not written again.
 		ASSERT_TRUE(IFileManager::Get().Delete(*StateDir.File()));
@@ -220,10 +235,10 @@ TEST_F(FSyncPendingFileTest, MarkersMarkedInOneFrameAreWrittenOnceAndAKillAfterI
 	EXPECT_EQ(Writes.Take(), 1) << "one write for the frame";
 
 	// What a kill right after that frame leaves behind: the file as it is now, with every marker of the frame.
-	TMap<FString, TSet<FGuid>> Read;
-	ASSERT_TRUE(FZizevaSyncService::ParsePending(ReadText(StateDir.File()), Read));
-	EXPECT_EQ(Read.FindRef(Source->SequenceGuid).Num(), Ids.Num());
-	EXPECT_TRUE(Read.FindRef(Source->SequenceGuid).Includes(TSet<FGuid>(Ids)));
+	TSet<FGuid> OnDisk;
+	ASSERT_TRUE(ReadPending(OnDisk));
+	EXPECT_EQ(OnDisk.Num(), Ids.Num());
+	EXPECT_TRUE(OnDisk.Includes(TSet<FGuid>(Ids)));
 
 	// One new marker a frame: one write a frame. A frame that only marks pending markers again writes nothing.
 	for (int32 Frame = 0; Frame < 3; ++Frame)
@@ -252,9 +267,7 @@ TEST_F(FSyncPendingFileTest, ASendFindsTheMarkersItCarriesOnDisk)
 	Service->SetSendForTest([this, &OnDiskAtSend](const FZizevaUnrealV1SyncMarkersRequest& Request,
 		TFunction<void(bool, const FZizevaUnrealV1SyncMarkersResponse&, const FZizevaProtoError&)> Done)
 	{
-		TMap<FString, TSet<FGuid>> Read;
-		FZizevaSyncService::ParsePending(ReadText(StateDir.File()), Read);
-		OnDiskAtSend.Add(Read.FindRef(Source->SequenceGuid));
+		ReadPending(OnDiskAtSend.AddDefaulted_GetRef());
 		TSharedRef<FSentRequest> Entry = MakeShared<FSentRequest>();
 		Entry->Request = Request;
 		Entry->Done = MoveTemp(Done);
@@ -307,9 +320,7 @@ TEST_F(FSyncPendingFileTest, AFailingSaveKeepsTheOldFileAndWarnsOnceForManyMarke
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		Source->Markers.Empty();
-		IFileManager::Get().Delete(*StateDir.File());
-		MakePersistent();
+		MakePersistentAnew();
 		const FGuid First = Source->AddMarker(0);
 		Service->MarkDirty(First, false);
 		FStandInGameThread::PumpOnce(0.0f);
@@ -341,9 +352,9 @@ TEST_F(FSyncPendingFileTest, AFailingSaveKeepsTheOldFileAndWarnsOnceForManyMarke
 		// With the way clear again, the next new marker's save writes every pending one, and says so.
 		Service->MarkDirty(Source->AddMarker(900.0), false);
 		FStandInGameThread::PumpOnce(0.0f);
-		TMap<FString, TSet<FGuid>> Read;
-		ASSERT_TRUE(FZizevaSyncService::ParsePending(ReadText(StateDir.File()), Read));
-		EXPECT_EQ(Read.FindRef(Source->SequenceGuid).Num(), 62);
+		TSet<FGuid> OnDisk;
+		ASSERT_TRUE(ReadPending(OnDisk));
+		EXPECT_EQ(OnDisk.Num(), 62);
 		EXPECT_TRUE(Log.Contains(TEXT("again")));
 		Service->Shutdown();
 		Service.Reset();
