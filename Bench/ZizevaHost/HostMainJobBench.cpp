@@ -57,13 +57,14 @@ namespace
 		return Hex.substr(0, 8) + "-" + Hex.substr(8, 4) + "-" + Hex.substr(12, 4) + "-" + Hex.substr(16, 4) + "-" + Hex.substr(20);
 	}
 
-	/** A sequence of NumMarkers markers, two keys each (one still), in the format of Host/Samples/DemoSequence.json. */
+	/** A sequence of NumMarkers markers of 4 s each, 1 s apart (spans the service takes), two keys each (one still), in
+	 *  the format of Host/Samples/DemoSequence.json. */
 	nlohmann::json MakeSequence(int NumMarkers, std::mt19937_64& Random)
 	{
 		nlohmann::json Markers = nlohmann::json::array();
 		for (int Index = 0; Index < NumMarkers; ++Index)
 		{
-			const long long Start = static_cast<long long>(Index) * 48000;
+			const long long Start = static_cast<long long>(Index) * 120000;
 			nlohmann::json Keys = nlohmann::json::array();
 			Keys.push_back({{"id", RandomGuid(Random)}, {"frame", Start}, {"still", true}});
 			Keys.push_back({{"id", RandomGuid(Random)}, {"frame", Start + 24000}, {"still", false}});
@@ -72,7 +73,7 @@ namespace
 				{"name", "Shot " + std::to_string(Index)},
 				{"note", "Note for shot " + std::to_string(Index)},
 				{"start", Start},
-				{"end", Start + 48000},
+				{"end", Start + 96000},
 				{"keys", Keys},
 				{"camera", {
 					{"name", "Cam_" + std::to_string(Index % 7)},
