@@ -655,7 +655,8 @@ int main(int argc, char** argv)
 	Record.Reset();
 	RemoveOwnStateDir();
 	const FStandInObjects::FCollectionStats Collections = FStandInObjects::GetCollectionStats();
-	UE_LOG(LogZizevaHost, Log, TEXT("Garbage collection: %d collections, %.1f ms of CPU"), Collections.Collections, Collections.CpuSeconds * 1000.0);
+	UE_LOG(LogZizevaHost, Log, TEXT("Garbage collection: %d collections, %.1f ms of CPU, %lld live objects on average"), Collections.Collections,
+		Collections.CpuSeconds * 1000.0, Collections.Collections > 0 ? (long long)(Collections.LiveObjects / Collections.Collections) : 0ll);
 	// The verdict comes last, after anything the shut-down still reported.
 	FHostJob::Say(Verdict);
 	return ExitCode;

@@ -2,9 +2,9 @@
 // marker, sync the markers, against the local dev service (Tests/Peers/dev-stack.mjs) on 127.0.0.1. Each
 // iteration runs ZizevaHost once as a child process on a fresh dev service, with a sequence of N markers
 // made for the run, and measures the child: the benchmark's time is its CPU time (user + system, from
-// wait4), "peak_MB" its peak resident memory and "wall_s" its time from start to exit; "gc_collections" and
-// "gc_cpu_pct" are the garbage collections the host ran and their share of its CPU time, from the line the host
-// logs at its end.
+// wait4), "peak_MB" its peak resident memory and "wall_s" its time from start to exit; "gc_collections",
+// "gc_cpu_pct" and "gc_objects" are the garbage collections the host ran, their share of its CPU time and the live
+// objects they went through on average, from the line the host logs at its end.
 //
 // The main job must grow linearly with the markers: compare the medians of MainJob/1000 with MainJob/100
 // (time, wall_s and peak_MB at most 12 times as much), with the collector at most 3% of the CPU at both. Run with
@@ -166,8 +166,9 @@ namespace
 		return Text.size() > 600 ? Text.substr(Text.size() - 600) : Text;
 	}
 
-	/** The collections and their CPU time from the host's "Garbage collection: N collections, X ms of CPU" line. */
-	bool ReadCollections(const std::string& LogPath, double& OutCollections, double& OutCpuSeconds)
+	/** The collections, their CPU time and the live objects on average from the host's "Garbage collection: N
+	 *  collections, X ms of CPU, M live objects on average" line. */
+	bool ReadCollections(const std::string& LogPath, double& OutCollections, double& OutCpuSeconds, double& OutObjects)
 	{
 		std::ifstream In(LogPath);
 		std::string Line;
@@ -177,10 +178,13 @@ namespace
 			const size_t At = Line.find(Marker);
 			int Collections = 0;
 			double Milliseconds = 0;
-			if (At != std::string::npos && std::sscanf(Line.c_str() + At + Marker.size(), "%d collections, %lf ms", &Collections, &Milliseconds) == 2)
+			double Objects = 0;
+			if (At != std::string::npos
+				&& std::sscanf(Line.c_str() + At + Marker.size(), "%d collections, %lf ms of CPU, %lf live", &Collections, &Milliseconds, &Objects) == 3)
 			{
 				OutCollections = Collections;
 				OutCpuSeconds = Milliseconds / 1000.0;
+				OutObjects = Objects;
 				return true;
 			}
 		}
@@ -195,6 +199,7 @@ namespace
 		double Wall = 0;
 		double Collections = 0;
 		double CollectorShare = 0;
+		double LiveObjects = 0;
 		for (auto _ : State)
 		{
 			// A fresh dev service, key and sequence for every run: the host links and uploads everything.
@@ -217,7 +222,7 @@ namespace
 				return;
 			}
 			double CollectorSeconds = 0;
-			if (!ReadCollections(LogPath, Collections, CollectorSeconds))
+			if (!ReadCollections(LogPath, Collections, CollectorSeconds, LiveObjects))
 			{
 				State.SkipWithError(("the host logged no garbage collection line: " + TailOf(LogPath)).c_str());
 				return;
@@ -232,6 +237,7 @@ namespace
 		State.counters["markers"] = NumMarkers;
 		State.counters["gc_collections"] = Collections;
 		State.counters["gc_cpu_pct"] = CollectorShare;
+		State.counters["gc_objects"] = LiveObjects;
 	}
 }
 

@@ -219,6 +219,10 @@ TEST(UObjectObjects, TheCollectorFreesWhatNoHardReferenceReachesFromTheRoots)
 		{"an array property", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.HeldInArray = {nullptr, Target}; return Target; }, true},
 		{"a struct property", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.HeldInStruct.Object = Target; return Target; }, true},
 		{"an array of structs", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.HeldInStructArray.AddDefaulted(2); Holder.HeldInStructArray[1].Object = Target; return Target; }, true},
+		{"a struct nested in structs of its own type", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* {
+			Holder.HeldInTree.Children.AddDefaulted(2);
+			Holder.HeldInTree.Children[1].Children.AddDefaulted_GetRef().Object = Target;
+			return Target; }, true},
 		{"a map value", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.HeldAsMapValue.Add(FName(TEXT("Key")), Target); return Target; }, true},
 		{"a map key", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.HeldAsMapKey.Add(Target, 1); return Target; }, true},
 		{"a set", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.HeldInSet.Add(Target); return Target; }, true},

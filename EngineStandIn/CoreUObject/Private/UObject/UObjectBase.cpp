@@ -16,6 +16,8 @@
 #include <atomic>
 #include <new>
 #include <time.h>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 DEFINE_LOG_CATEGORY_STATIC(LogUObjectBase, Log, All);
@@ -746,6 +748,8 @@ namespace
 		int32 CurrentSlot = INDEX_NONE;
 		/** The slots IsTemplate walks, kept between its calls. */
 		std::vector<int32> OuterChain;
+		std::unordered_map<const UStruct*, std::vector<const FProperty*>> ReferencePropertiesByStruct;
+		std::unordered_set<const UStruct*> StructsInProgress;
 
 		explicit FReachability(const std::vector<FStandInObjectTable::FCollectable>& InSlots)
 			: Slots(InSlots)
@@ -893,10 +897,61 @@ namespace
 
 		void VisitStruct(const UStruct* Struct, const void* Container)
 		{
-			for (FProperty* Property = Struct ? Struct->PropertyLink : nullptr; Property; Property = Property->PropertyLinkNext)
+			for (const FProperty* Property : ReferenceProperties(Struct))
 			{
 				VisitValue(Property, Property->ContainerPtrToValuePtr<void>(Container));
 			}
+		}
+
+		/** Whether a value of the property can hold an object reference the collection follows. */
+		bool MayHoldReferences(const FProperty* Property)
+		{
+			if (CastField<FObjectProperty>(Property))
+			{
+				return true;
+			}
+			if (const FStructProperty* StructProperty = CastField<FStructProperty>(Property))
+			{
+				// A struct that holds values of its own type is walked whole: its answer is still being worked out.
+				return StructsInProgress.count(StructProperty->Struct) > 0 || !ReferenceProperties(StructProperty->Struct).empty();
+			}
+			if (const FArrayProperty* ArrayProperty = CastField<FArrayProperty>(Property))
+			{
+				return MayHoldReferences(ArrayProperty->Inner);
+			}
+			if (const FSetProperty* SetProperty = CastField<FSetProperty>(Property))
+			{
+				return MayHoldReferences(SetProperty->ElementProp);
+			}
+			if (const FMapProperty* MapProperty = CastField<FMapProperty>(Property))
+			{
+				return MayHoldReferences(MapProperty->KeyProp) || MayHoldReferences(MapProperty->ValueProp);
+			}
+			return false;
+		}
+
+		/**
+		 * The properties of a class or struct that can hold references, worked out once per collection: a value of
+		 * plain data (numbers, names, strings, arrays of them, the structs holding only those) is not walked at all.
+		 */
+		const std::vector<const FProperty*>& ReferenceProperties(const UStruct* Struct)
+		{
+			auto Found = ReferencePropertiesByStruct.find(Struct);
+			if (Found != ReferencePropertiesByStruct.end())
+			{
+				return Found->second;
+			}
+			StructsInProgress.insert(Struct);
+			std::vector<const FProperty*> Holding;
+			for (const FProperty* Property = Struct ? Struct->PropertyLink : nullptr; Property; Property = Property->PropertyLinkNext)
+			{
+				if (MayHoldReferences(Property))
+				{
+					Holding.push_back(Property);
+				}
+			}
+			StructsInProgress.erase(Struct);
+			return ReferencePropertiesByStruct.emplace(Struct, MoveTemp(Holding)).first->second;
 		}
 
 		void MarkRoots()
@@ -998,6 +1053,7 @@ int32 FStandInObjects::CollectGarbage()
 	}
 	++GCollectionStats.Collections;
 	GCollectionStats.CpuSeconds += ThreadCpuSeconds() - StartedAt;
+	GCollectionStats.LiveObjects += (int64)std::count_if(Slots.begin(), Slots.end(), [](const FStandInObjectTable::FCollectable& Slot) { return Slot.Object != nullptr; });
 	UE_LOG(LogUObjectBase, Verbose, TEXT("Collected %d unreachable objects"), (int32)Unreachable.size());
 	return (int32)Unreachable.size();
 }

@@ -29,11 +29,13 @@ struct COREUOBJECT_API FStandInObjects
 	/** Live objects in the table (reflection objects and class default objects included). */
 	static int32 GetObjectCount();
 
-	/** The collections this process ran, and the CPU time of the game thread they took. */
+	/** The collections this process ran, the CPU time of the game thread they took and the live objects they went
+	 *  through (summed over the collections). */
 	struct FCollectionStats
 	{
 		int32 Collections = 0;
 		double CpuSeconds = 0.0;
+		int64 LiveObjects = 0;
 	};
 	static FCollectionStats GetCollectionStats();
 
