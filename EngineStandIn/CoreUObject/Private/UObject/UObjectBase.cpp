@@ -659,30 +659,34 @@ namespace
 	/**
 	 * The slot of each live object by its address, so that a reference is checked against the table without reading
 	 * the object it names (an object destroyed explicitly may still be named by another's property). Open addressing
-	 * over one array: a collection looks up every reference it follows.
+	 * over one array of slot numbers, the addresses read from the slots: a collection looks up every reference it
+	 * follows, and the array stays small enough to stay in the cache.
 	 */
 	class FSlotsByAddress
 	{
 	public:
-		explicit FSlotsByAddress(const std::vector<FStandInObjectTable::FCollectable>& Slots)
+		explicit FSlotsByAddress(const std::vector<FStandInObjectTable::FCollectable>& InSlots)
+			: Slots(InSlots)
 		{
 			size_t Capacity = 16;
+			Shift = 60;
 			while (Capacity < Slots.size() * 2)
 			{
 				Capacity *= 2;
+				--Shift;
 			}
 			Mask = Capacity - 1;
-			Entries.assign(Capacity, FEntry());
+			Buckets.assign(Capacity, INDEX_NONE);
 			for (size_t Index = 0; Index < Slots.size(); ++Index)
 			{
 				if (const UObject* Object = Slots[Index].Object)
 				{
-					size_t Bucket = Hash(Object) & Mask;
-					while (Entries[Bucket].Object)
+					size_t Bucket = Hash(Object);
+					while (Buckets[Bucket] != INDEX_NONE)
 					{
 						Bucket = (Bucket + 1) & Mask;
 					}
-					Entries[Bucket] = FEntry{Object, (int32)Index};
+					Buckets[Bucket] = (int32)Index;
 				}
 			}
 		}
@@ -694,38 +698,28 @@ namespace
 			{
 				return INDEX_NONE;
 			}
-			for (size_t Bucket = Hash(Object) & Mask;; Bucket = (Bucket + 1) & Mask)
+			for (size_t Bucket = Hash(Object);; Bucket = (Bucket + 1) & Mask)
 			{
-				const FEntry& Entry = Entries[Bucket];
-				if (Entry.Object == Object)
+				const int32 Slot = Buckets[Bucket];
+				if (Slot == INDEX_NONE || Slots[Slot].Object == Object)
 				{
-					return Entry.Slot;
-				}
-				if (!Entry.Object)
-				{
-					return INDEX_NONE;
+					return Slot;
 				}
 			}
 		}
 
 	private:
-		struct FEntry
+		/** The bucket of an address: the top bits of its product with 2^64 / phi, which spread addresses of any
+		 *  stride over the buckets (the low bits of aligned addresses are all alike). */
+		size_t Hash(const UObject* Object) const
 		{
-			const UObject* Object = nullptr;
-			int32 Slot = INDEX_NONE;
-		};
-
-		static size_t Hash(const UObject* Object)
-		{
-			uint64 Bits = (uint64)(UPTRINT)Object;
-			Bits ^= Bits >> 33;
-			Bits *= 0xff51afd7ed558ccdull;
-			Bits ^= Bits >> 33;
-			return (size_t)Bits;
+			return (size_t)(((uint64)(UPTRINT)Object * 0x9E3779B97F4A7C15ull) >> Shift);
 		}
 
-		std::vector<FEntry> Entries;
+		const std::vector<FStandInObjectTable::FCollectable>& Slots;
+		std::vector<int32> Buckets;
 		size_t Mask = 0;
+		int32 Shift = 60;
 	};
 
 	/**
@@ -736,6 +730,14 @@ namespace
 	 */
 	struct FReachability
 	{
+		/** What the collection needs of a class, worked out once per collection; objects of one class mostly come in
+		 *  runs, so the last class asked is kept at hand. */
+		struct FClassInfo
+		{
+			bool bReflectionOrPackage = false;
+			const std::vector<const FProperty*>* ReferenceProperties = nullptr;
+		};
+
 		const std::vector<FStandInObjectTable::FCollectable>& Slots;
 		FSlotsByAddress SlotsByAddress;
 		std::vector<uint8> Reachable;
@@ -750,6 +752,9 @@ namespace
 		std::vector<int32> OuterChain;
 		std::unordered_map<const UStruct*, std::vector<const FProperty*>> ReferencePropertiesByStruct;
 		std::unordered_set<const UStruct*> StructsInProgress;
+		std::unordered_map<const UClass*, FClassInfo> ClassInfos;
+		const UClass* LastClass = nullptr;
+		const FClassInfo* LastClassInfo = nullptr;
 
 		explicit FReachability(const std::vector<FStandInObjectTable::FCollectable>& InSlots)
 			: Slots(InSlots)
@@ -808,7 +813,26 @@ namespace
 				|| Entry.StrongReferences > 0
 				|| (!bGarbage && Entry.Object->HasAnyFlags(RF_Standalone))
 				|| IsTemplate(Slot)
-				|| IsReflectionOrPackage(Entry.Object);
+				|| ClassInfo(Entry.Object->GetClass()).bReflectionOrPackage;
+		}
+
+		const FClassInfo& ClassInfo(const UClass* Class)
+		{
+			if (Class == LastClass && LastClassInfo)
+			{
+				return *LastClassInfo;
+			}
+			auto Found = ClassInfos.find(Class);
+			if (Found == ClassInfos.end())
+			{
+				FClassInfo Info;
+				Info.bReflectionOrPackage = Class && (Class->IsChildOf(UField::StaticClass()) || Class->IsChildOf(UPackage::StaticClass()));
+				Info.ReferenceProperties = &ReferenceProperties(Class);
+				Found = ClassInfos.emplace(Class, Info).first;
+			}
+			LastClass = Class;
+			LastClassInfo = &Found->second;
+			return Found->second;
 		}
 
 		void MarkSlot(int32 Slot)
@@ -973,9 +997,13 @@ namespace
 				Pending.pop_back();
 				CurrentSlot = FStandInObjectTable::GetIndex(Object);
 				Mark(Object->GetOuter());
-				if (!IsReflectionOrPackage(Object))
+				const FClassInfo& Info = ClassInfo(Object->GetClass());
+				if (!Info.bReflectionOrPackage)
 				{
-					VisitStruct(Object->GetClass(), Object);
+					for (const FProperty* Property : *Info.ReferenceProperties)
+					{
+						VisitValue(Property, Property->ContainerPtrToValuePtr<void>(Object));
+					}
 				}
 				CurrentSlot = INDEX_NONE;
 			}
