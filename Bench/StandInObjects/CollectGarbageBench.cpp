@@ -9,7 +9,8 @@
 // made again between iterations, outside the measured time.
 //
 // The collector must stay linear in the live objects: Collect/<shape>/100000 at most 12 times Collect/<shape>/10000,
-// and each Collect in the same order of time as the Walk of the same shape and size.
+// and each Collect in the same order of time as the Walk of the same shape and size (a collection that destroys its
+// objects also pays for their destruction). The sizes run in ascending order (see GRegistered); do not interleave them.
 
 #include "CollectGarbageBenchTypes.h"
 
@@ -19,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -174,21 +177,29 @@ namespace
 		State.counters["per_object"] = benchmark::Counter(Num, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 	}
 
-	void Sizes(benchmark::internal::Benchmark* Bench)
+	/**
+	 * Every shape at one size before any shape at the next: the table keeps the slots of the objects it ever held, and
+	 * a collection reads every slot (as the engine's object array is walked to its last slot ever used), so a size
+	 * measured after a larger one would pay for the larger one's slots.
+	 */
+	const bool GRegistered = []
 	{
-		Bench->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-	}
+		const std::pair<const char*, EShape> Shapes[] = {
+			{"Rooted", EShape::Rooted},
+			{"InArray", EShape::InArray},
+			{"PropertyChain", EShape::PropertyChain},
+			{"OuterChain", EShape::OuterChain},
+			{"Unreachable", EShape::Unreachable},
+			{"MarkedGarbage", EShape::MarkedGarbage},
+		};
+		for (const int64_t Num : {1000, 10000, 100000})
+		{
+			for (const auto& [Name, Shape] : Shapes)
+			{
+				benchmark::RegisterBenchmark((std::string("Collect/") + Name).c_str(), Collect, Shape)->Arg(Num)->Unit(benchmark::kMicrosecond);
+				benchmark::RegisterBenchmark((std::string("Walk/") + Name).c_str(), Walk, Shape)->Arg(Num)->Unit(benchmark::kMicrosecond);
+			}
+		}
+		return true;
+	}();
 }
-
-BENCHMARK_CAPTURE(Collect, Rooted, EShape::Rooted)->Apply(Sizes);
-BENCHMARK_CAPTURE(Walk, Rooted, EShape::Rooted)->Apply(Sizes);
-BENCHMARK_CAPTURE(Collect, InArray, EShape::InArray)->Apply(Sizes);
-BENCHMARK_CAPTURE(Walk, InArray, EShape::InArray)->Apply(Sizes);
-BENCHMARK_CAPTURE(Collect, PropertyChain, EShape::PropertyChain)->Apply(Sizes);
-BENCHMARK_CAPTURE(Walk, PropertyChain, EShape::PropertyChain)->Apply(Sizes);
-BENCHMARK_CAPTURE(Collect, OuterChain, EShape::OuterChain)->Apply(Sizes);
-BENCHMARK_CAPTURE(Walk, OuterChain, EShape::OuterChain)->Apply(Sizes);
-BENCHMARK_CAPTURE(Collect, Unreachable, EShape::Unreachable)->Apply(Sizes);
-BENCHMARK_CAPTURE(Walk, Unreachable, EShape::Unreachable)->Apply(Sizes);
-BENCHMARK_CAPTURE(Collect, MarkedGarbage, EShape::MarkedGarbage)->Apply(Sizes);
-BENCHMARK_CAPTURE(Walk, MarkedGarbage, EShape::MarkedGarbage)->Apply(Sizes);
