@@ -37,6 +37,7 @@
 #include "Modules/ModuleManager.h"
 #include "StandIn/StandInEngine.h"
 #include "StandIn/StandInGameThread.h"
+#include "StandIn/StandInObjects.h"
 #include "UObject/Class.h"
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorPreferences.h"
@@ -65,6 +66,13 @@ namespace
 
 	// Loaded after the runtime modules; it composes the services.
 	const TCHAR* const EditorModule = TEXT("ZizevaEditor");
+
+	// Game time between collections. The editor collects on a timer (gc.TimeBetweenPurgingPendingKillObjects, about a
+	// minute) rather than every frame; the host's is shorter, so that every step of even a short run (a demo, a
+	// 100-marker job) spans collections and an object the plugin holds too weakly is gone within a second, as it may
+	// be at any frame's end in the editor. A collection over the host's few thousand objects takes well under a
+	// millisecond.
+	constexpr double CollectGarbageSeconds = 1.0;
 
 	struct FArguments
 	{
@@ -510,8 +518,8 @@ int main(int argc, char** argv)
 		Args.ProjectName = FString::Printf(TEXT("%s %s"), *Sequence->Name, *FDateTime::UtcNow().ToString(TEXT("%Y-%m-%d %H:%M:%S")));
 	}
 
-	// The editor may collect garbage at the end of any frame; the host's loop collects at the end of every one.
-	FStandInGameThread::SetCollectGarbageEveryFrame(true);
+	// The editor collects garbage on a timer, at the end of a frame; so does the host's loop.
+	FStandInGameThread::SetCollectGarbageInterval(CollectGarbageSeconds);
 
 	for (const TCHAR* Module : RuntimeModules)
 	{
@@ -659,6 +667,9 @@ int main(int argc, char** argv)
 	FStandInEngine::Exit();
 	Record.Reset();
 	RemoveOwnStateDir();
+	const FStandInObjects::FCollectionStats Collections = FStandInObjects::GetCollectionStats();
+	UE_LOG(LogZizevaHost, Log, TEXT("Garbage collection: %d collections, %.1f ms of CPU, %lld live objects on average"), Collections.Collections,
+		Collections.CpuSeconds * 1000.0, Collections.Collections > 0 ? (long long)(Collections.LiveObjects / Collections.Collections) : 0ll);
 	// The verdict comes last, after anything the shut-down still reported.
 	FHostJob::Say(Verdict);
 	return ExitCode;

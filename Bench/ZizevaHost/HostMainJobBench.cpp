@@ -2,11 +2,13 @@
 // marker, sync the markers, against the local dev service (Tests/Peers/dev-stack.mjs) on 127.0.0.1. Each
 // iteration runs ZizevaHost once as a child process on a fresh dev service, with a sequence of N markers
 // made for the run, and measures the child: the benchmark's time is its CPU time (user + system, from
-// wait4), "peak_MB" its peak resident memory and "wall_s" its time from start to exit.
+// wait4), "peak_MB" its peak resident memory and "wall_s" its time from start to exit; "gc_collections",
+// "gc_cpu_pct" and "gc_objects" are the garbage collections the host ran, their share of its CPU time and the live
+// objects they went through on average, from the line the host logs at its end.
 //
 // The main job must grow linearly with the markers: compare the medians of MainJob/1000 with MainJob/100
-// (both time and peak_MB at most 12 times as much). Run with --benchmark_repetitions=N; each repetition is
-// one host run.
+// (time, wall_s and peak_MB at most 12 times as much), with the collector at most 3% of the CPU at both. Run with
+// --benchmark_repetitions=N; each repetition is one host run.
 
 #include "ZizevaNodePeer.h"
 
@@ -55,13 +57,14 @@ namespace
 		return Hex.substr(0, 8) + "-" + Hex.substr(8, 4) + "-" + Hex.substr(12, 4) + "-" + Hex.substr(16, 4) + "-" + Hex.substr(20);
 	}
 
-	/** A sequence of NumMarkers markers, two keys each (one still), in the format of Host/Samples/DemoSequence.json. */
+	/** A sequence of NumMarkers markers of 4 s each, 1 s apart (spans the service takes), two keys each (one still), in
+	 *  the format of Host/Samples/DemoSequence.json. */
 	nlohmann::json MakeSequence(int NumMarkers, std::mt19937_64& Random)
 	{
 		nlohmann::json Markers = nlohmann::json::array();
 		for (int Index = 0; Index < NumMarkers; ++Index)
 		{
-			const long long Start = static_cast<long long>(Index) * 48000;
+			const long long Start = static_cast<long long>(Index) * 120000;
 			nlohmann::json Keys = nlohmann::json::array();
 			Keys.push_back({{"id", RandomGuid(Random)}, {"frame", Start}, {"still", true}});
 			Keys.push_back({{"id", RandomGuid(Random)}, {"frame", Start + 24000}, {"still", false}});
@@ -70,7 +73,7 @@ namespace
 				{"name", "Shot " + std::to_string(Index)},
 				{"note", "Note for shot " + std::to_string(Index)},
 				{"start", Start},
-				{"end", Start + 48000},
+				{"end", Start + 96000},
 				{"keys", Keys},
 				{"camera", {
 					{"name", "Cam_" + std::to_string(Index % 7)},
@@ -163,12 +166,40 @@ namespace
 		return Text.size() > 600 ? Text.substr(Text.size() - 600) : Text;
 	}
 
+	/** The collections, their CPU time and the live objects on average from the host's "Garbage collection: N
+	 *  collections, X ms of CPU, M live objects on average" line. */
+	bool ReadCollections(const std::string& LogPath, double& OutCollections, double& OutCpuSeconds, double& OutObjects)
+	{
+		std::ifstream In(LogPath);
+		std::string Line;
+		const std::string Marker = "Garbage collection: ";
+		while (std::getline(In, Line))
+		{
+			const size_t At = Line.find(Marker);
+			int Collections = 0;
+			double Milliseconds = 0;
+			double Objects = 0;
+			if (At != std::string::npos
+				&& std::sscanf(Line.c_str() + At + Marker.size(), "%d collections, %lf ms of CPU, %lf live", &Collections, &Milliseconds, &Objects) == 3)
+			{
+				OutCollections = Collections;
+				OutCpuSeconds = Milliseconds / 1000.0;
+				OutObjects = Objects;
+				return true;
+			}
+		}
+		return false;
+	}
+
 	void MainJob(benchmark::State& State)
 	{
 		const int NumMarkers = static_cast<int>(State.range(0));
 		std::mt19937_64 Random(std::random_device{}());
 		double Peak = 0;
 		double Wall = 0;
+		double Collections = 0;
+		double CollectorShare = 0;
+		double LiveObjects = 0;
 		for (auto _ : State)
 		{
 			// A fresh dev service, key and sequence for every run: the host links and uploads everything.
@@ -190,13 +221,23 @@ namespace
 				State.SkipWithError(("the host ended with status " + std::to_string(Run.Status) + ": " + TailOf(LogPath)).c_str());
 				return;
 			}
+			double CollectorSeconds = 0;
+			if (!ReadCollections(LogPath, Collections, CollectorSeconds, LiveObjects))
+			{
+				State.SkipWithError(("the host logged no garbage collection line: " + TailOf(LogPath)).c_str());
+				return;
+			}
 			State.SetIterationTime(Run.CpuSeconds);
 			Peak = Run.PeakMegabytes;
 			Wall = Run.WallSeconds;
+			CollectorShare = Run.CpuSeconds > 0 ? 100.0 * CollectorSeconds / Run.CpuSeconds : 0;
 		}
 		State.counters["peak_MB"] = Peak;
 		State.counters["wall_s"] = Wall;
 		State.counters["markers"] = NumMarkers;
+		State.counters["gc_collections"] = Collections;
+		State.counters["gc_cpu_pct"] = CollectorShare;
+		State.counters["gc_objects"] = LiveObjects;
 	}
 }
 

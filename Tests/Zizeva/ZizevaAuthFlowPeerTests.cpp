@@ -555,6 +555,19 @@ TEST_F(ZizevaAuthFlowIssuer, SignInThenSilentSignInWithTheRotatedToken)
 	EXPECT_FALSE(NewFlow(StaleEvents)->HasPersistedSession());
 }
 
+TEST_F(ZizevaAuthFlowIssuer, NoFrameIsHeldUpFromTheRedirectToSignedIn)
+{
+	FRecorder Events;
+	FFlowRef Flow = NewFlow(Events);
+	FBrowserStandIn Browser([](const std::string& Url) { Fetch(Url, "GET", std::string(), true); });
+	Flow->SignInInteractive(true);
+	FFrameGaps Gaps;
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&] { Gaps.Frame(); return Events.FinalCount() > 0; }, 30.0));
+	EXPECT_EQ(Events.LastFinalMessage(), TEXT("Signed in"));
+	EXPECT_LT(Gaps.LongestMs(), FrameBoundMs) << "the longest frame of the sign-in";
+	RecordProperty("longest_frame_ms", std::to_string(Gaps.LongestMs()));
+}
+
 TEST_F(ZizevaAuthFlowIssuer, TheUserDeclines)
 {
 	Fetch(Utf8(IssuerUrl()) + "/__issuer/decision", "POST", "{\"decision\":\"deny\"}");
@@ -638,13 +651,17 @@ TEST_F(ZizevaAuthFlowIssuer, HeadlessChromiumSignsIn)
 	FRecorder Events;
 	FFlowRef Flow = NewFlow(Events);
 	Flow->SignInInteractive(true);
-	const bool bEnded = ZizevaTest::PumpUntil([&] { return Events.FinalCount() > 0; }, 90.0);
+	FFrameGaps Gaps;
+	const bool bEnded = ZizevaTest::PumpUntil([&] { Gaps.Frame(); return Events.FinalCount() > 0; }, 90.0);
 	if (const pid_t Pid = BrowserPid.load(); Pid > 0)
 	{
 		kill(Pid, SIGTERM);
 	}
 	ASSERT_TRUE(bEnded) << ZizevaTest::HeadlessChromiumReport(DumpPath);
 	EXPECT_EQ(Events.LastFinalMessage(), TEXT("Signed in")) << ZizevaTest::HeadlessChromiumReport(DumpPath);
+	// Chromium's own connections to the listener (a speculative one it sends nothing on) hold up no frame either.
+	EXPECT_LT(Gaps.LongestMs(), FrameBoundMs) << "the longest frame of the sign-in";
+	RecordProperty("longest_frame_ms", std::to_string(Gaps.LongestMs()));
 	ASSERT_EQ(Events.Pairs.size(), 1u);
 	EXPECT_TRUE(Events.Pairs[0].first.StartsWith(TEXT("dev_access_")));
 	EXPECT_TRUE(Flow->HasPersistedSession());

@@ -16,6 +16,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,8 @@ struct FZizevaAuthFlowTestAccess
 	static const FString& CodeVerifier(const FZizevaAuthFlow& Flow) { return Flow.CodeVerifier; }
 	static const FString& RefreshToken(const FZizevaAuthFlow& Flow) { return Flow.HydraRefreshToken; }
 	static bool HasListener(const FZizevaAuthFlow& Flow) { return Flow.Listener.IsValid(); }
+	/** Waits for the listeners the flow stopped to end on their worker, as the flow's destruction does. */
+	static void AwaitStoppedListeners(FZizevaAuthFlow& Flow) { Flow.AwaitEndingListeners(10.0); }
 };
 
 namespace ZizevaAuthFlowTest
@@ -193,21 +197,8 @@ namespace ZizevaAuthFlowTest
 		bool bHeld = false;
 	};
 
-	/** Whether something listens on the loopback port. */
-	inline bool IsListening(int Port)
-	{
-		const int Fd = socket(AF_INET, SOCK_STREAM, 0);
-		sockaddr_in Address{};
-		Address.sin_family = AF_INET;
-		Address.sin_port = htons((uint16_t)Port);
-		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		const bool bConnected = connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0;
-		close(Fd);
-		return bConnected;
-	}
-
-	/** Connects to the loopback port, sends Request (nothing when empty), ends its side and reads until the peer closes. */
-	inline std::string Exchange(int Port, const std::string& Request)
+	/** A connection to the loopback port, as a browser opens one; -1 when none could be made. */
+	inline int ConnectLoopback(int Port)
 	{
 		const int Fd = socket(AF_INET, SOCK_STREAM, 0);
 		sockaddr_in Address{};
@@ -217,6 +208,62 @@ namespace ZizevaAuthFlowTest
 		if (connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) != 0)
 		{
 			close(Fd);
+			return -1;
+		}
+		return Fd;
+	}
+
+	/** Whether something listens on the loopback port. */
+	inline bool IsListening(int Port)
+	{
+		const int Fd = ConnectLoopback(Port);
+		if (Fd >= 0)
+		{
+			close(Fd);
+		}
+		return Fd >= 0;
+	}
+
+	/** Whether the port still listens once the listeners the flow stopped have ended (they end on a worker). */
+	inline bool IsListeningAfterStop(FZizevaAuthFlow& Flow, int Port)
+	{
+		FZizevaAuthFlowTestAccess::AwaitStoppedListeners(Flow);
+		return IsListening(Port);
+	}
+
+	/**
+	 * The longest game-thread frame the end of a sign-in may take, in milliseconds. Its own work takes a few (the
+	 * state file's write and flush are most of it); the bound leaves room for a loaded test machine and is far
+	 * below the second that waiting for the listener's thread took.
+	 */
+	constexpr double FrameBoundMs = 50.0;
+
+	/** The longest time between two frames of the game thread, each frame noted once (a pump's condition). */
+	class FFrameGaps
+	{
+	public:
+		void Frame()
+		{
+			const double Now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+			if (Last > 0.0)
+			{
+				Longest = std::max(Longest, Now - Last);
+			}
+			Last = Now;
+		}
+		double LongestMs() const { return Longest * 1000.0; }
+
+	private:
+		double Last = 0.0;
+		double Longest = 0.0;
+	};
+
+	/** Connects to the loopback port, sends Request (nothing when empty), ends its side and reads until the peer closes. */
+	inline std::string Exchange(int Port, const std::string& Request)
+	{
+		const int Fd = ConnectLoopback(Port);
+		if (Fd < 0)
+		{
 			return std::string();
 		}
 		if (!Request.empty())

@@ -267,7 +267,7 @@ TEST_F(ZizevaAuthFlowBrowser, StartPreparesTheUrlAndWaitsWithoutABrowser)
 	EXPECT_FALSE(Flow->IsBusy());
 	EXPECT_FALSE(Flow->IsAwaitingBrowser());
 	EXPECT_TRUE(Flow->GetAuthorizationUrl().IsEmpty());
-	EXPECT_FALSE(IsListening(First));
+	EXPECT_FALSE(IsListeningAfterStop(*Flow, First));
 
 	// Idle: cancelling again says nothing.
 	const size_t Before = Events.Statuses.size();
@@ -298,7 +298,7 @@ TEST_F(ZizevaAuthFlowBrowser, BrowserLaunchAndItsFailure)
 	EXPECT_FALSE(Flow->IsBusy());
 	EXPECT_FALSE(Flow->IsAwaitingBrowser());
 	EXPECT_TRUE(Flow->GetAuthorizationUrl().IsEmpty());
-	EXPECT_FALSE(IsListening(First));
+	EXPECT_FALSE(IsListeningAfterStop(*Flow, First));
 }
 
 TEST_F(ZizevaAuthFlowBrowser, RandomGeneratorFailureFailsTheSignIn)
@@ -334,6 +334,7 @@ TEST_F(ZizevaAuthFlowBrowser, PortsInUse)
 		Flow->SignInInteractive(false);
 		EXPECT_EQ(FZizevaAuthFlowTestAccess::CallbackPort(*Flow), 47393);
 		Flow->CancelSignIn();
+		FZizevaAuthFlowTestAccess::AwaitStoppedListeners(*Flow);
 
 		// The other program lets reusable sockets share its port: the listener, which is not reusable, still
 		// finds it taken, so the browser's redirect cannot reach that program.
@@ -352,6 +353,7 @@ TEST_F(ZizevaAuthFlowBrowser, PortsInUse)
 		Flow->SignInInteractive(false);
 		EXPECT_EQ(FZizevaAuthFlowTestAccess::CallbackPort(*Flow), Last);
 		Flow->CancelSignIn();
+		FZizevaAuthFlowTestAccess::AwaitStoppedListeners(*Flow);
 
 		FPortBlocker E(Last);
 		ASSERT_TRUE(E.IsHeld());
@@ -407,7 +409,7 @@ TEST_F(ZizevaAuthFlowListener, CodeWithTheRightStateGoesToTheIssuer)
 	// Nothing answers at the configured issuer: the grant went out and failed without an answer.
 	EXPECT_EQ(Events.LastFinalMessage(), TEXT("Token exchange failed: unknown"));
 	EXPECT_FALSE(Flow->IsBusy());
-	EXPECT_FALSE(IsListening(Port));
+	EXPECT_FALSE(IsListeningAfterStop(*Flow, Port));
 }
 
 TEST_F(ZizevaAuthFlowListener, StateIsComparedIgnoringCaseOnly)
@@ -432,7 +434,7 @@ TEST_F(ZizevaAuthFlowListener, WrongStateEndsTheAttempt)
 	const std::vector<FString> Messages = Events.Messages();
 	EXPECT_EQ(std::find(Messages.begin(), Messages.end(), FString(TEXT("Exchanging authorization code..."))), Messages.end());
 	EXPECT_FALSE(Log.Contains(TEXT("Hydra token request")));
-	EXPECT_FALSE(IsListening(Port));
+	EXPECT_FALSE(IsListeningAfterStop(*Flow, Port));
 }
 
 TEST_F(ZizevaAuthFlowListener, ErrorFromTheIssuer)
@@ -444,7 +446,7 @@ TEST_F(ZizevaAuthFlowListener, ErrorFromTheIssuer)
 	ASSERT_TRUE(WaitForFinal());
 	EXPECT_EQ(Events.LastFinalMessage(), TEXT("Sign-in failed: access_denied"));
 	EXPECT_EQ(Events.FinalCount(), 1);
-	EXPECT_FALSE(IsListening(Port));
+	EXPECT_FALSE(IsListeningAfterStop(*Flow, Port));
 }
 
 TEST_F(ZizevaAuthFlowListener, ABrowserThatClosesAfterThePageLeavesThePortFreeForTheNextSignIn)
@@ -452,12 +454,8 @@ TEST_F(ZizevaAuthFlowListener, ABrowserThatClosesAfterThePageLeavesThePortFreeFo
 	// A browser keeps the connection until the whole page has come and then closes it. The listener waits for
 	// that instead of closing first, so no closed connection holds the port, which the listener (not reusable)
 	// could not bind again for a minute.
-	const int Fd = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in Address{};
-	Address.sin_family = AF_INET;
-	Address.sin_port = htons((uint16_t)Port);
-	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	ASSERT_EQ(connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)), 0);
+	const int Fd = ConnectLoopback(Port);
+	ASSERT_GE(Fd, 0);
 	const std::string Request = "GET /callback?error=access_denied&state=" + State + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 	ASSERT_EQ(send(Fd, Request.data(), Request.size(), 0), (ssize_t)Request.size());
 	timeval Timeout{10, 0};
@@ -474,6 +472,7 @@ TEST_F(ZizevaAuthFlowListener, ABrowserThatClosesAfterThePageLeavesThePortFreeFo
 	EXPECT_EQ(HttpBody(Answer).size(), 153u) << Answer;
 	ASSERT_TRUE(WaitForFinal());
 	EXPECT_EQ(Events.LastFinalMessage(), TEXT("Sign-in failed: access_denied"));
+	FZizevaAuthFlowTestAccess::AwaitStoppedListeners(*Flow);
 	EXPECT_TRUE(FPortBlocker(Port, FPortBlocker::EMode::Exclusive).IsHeld()) << "a closed connection still holds the port";
 }
 
@@ -508,7 +507,7 @@ TEST_F(ZizevaAuthFlowListener, RedirectAfterTheWaitEndedChangesNothing)
 	Flow->CancelSignIn();
 	ASSERT_EQ(Events.FinalCount(), 1);
 	// The port is closed now; a late hand-off straight to the game thread is ignored too.
-	EXPECT_FALSE(IsListening(Port));
+	EXPECT_FALSE(IsListeningAfterStop(*Flow, Port));
 	Flow->SignInInteractive(false);
 	Port = FZizevaAuthFlowTestAccess::CallbackPort(*Flow);
 	const std::string NewState = Utf8(FZizevaAuthFlowTestAccess::ExpectedState(*Flow));
@@ -527,6 +526,57 @@ TEST_F(ZizevaAuthFlowListener, DestroyingTheFlowFreesThePortAndSaysNothing)
 	EXPECT_EQ(Events.Statuses.size(), Before);
 	EXPECT_FALSE(IsListening(Port));
 	Flow = NewFlow(Events);
+}
+
+TEST_F(ZizevaAuthFlowListener, TheCodesArrivalHoldsUpNoFrame)
+{
+	// The listener's thread waits for connections in steps and sees the request to stop only between them, or after
+	// a connection it serves: a browser that also opens a connection it sends nothing on (as Chromium may) keeps it
+	// reading for seconds. The game thread does not wait for either.
+	struct FCase
+	{
+		const char* Name;
+		bool bIdleConnection;
+	};
+	const FCase Cases[] = {
+		{"the redirect alone", false},
+		{"the redirect and an idle connection after it", true},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		if (!Flow->IsAwaitingBrowser())
+		{
+			Events = FRecorder();
+			Flow = NewFlow(Events);
+			Flow->SignInInteractive(false);
+			ASSERT_TRUE(Flow->IsAwaitingBrowser()) << Utf8(Events.LastFinalMessage());
+			Port = FZizevaAuthFlowTestAccess::CallbackPort(*Flow);
+			State = Utf8(FZizevaAuthFlowTestAccess::ExpectedState(*Flow));
+		}
+		int Idle = -1;
+		// The browser is a thread of its own, as the real one is a process of its own.
+		std::thread Browser([this, &Case, &Idle] {
+			Get(Port, "/callback?code=abc&state=" + State);
+			if (Case.bIdleConnection)
+			{
+				Idle = ConnectLoopback(Port);
+			}
+		});
+		FFrameGaps Gaps;
+		const bool bEnded = ZizevaTest::PumpUntil([&] { Gaps.Frame(); return Events.FinalCount() > 0; }, 10.0);
+		Browser.join();
+		if (Idle >= 0)
+		{
+			close(Idle);
+		}
+		ASSERT_TRUE(bEnded);
+		// Nothing answers at the configured issuer: the grant went out and failed without an answer.
+		EXPECT_EQ(Events.LastFinalMessage(), TEXT("Token exchange failed: unknown"));
+		EXPECT_LT(Gaps.LongestMs(), FrameBoundMs) << "the longest frame from the redirect to the end";
+		RecordProperty(std::string("longest_frame_ms_") + (Case.bIdleConnection ? "idle" : "alone"), std::to_string(Gaps.LongestMs()));
+		EXPECT_FALSE(IsListeningAfterStop(*Flow, Port));
+	}
 }
 
 class ZizevaAuthFlowTimeout : public FAuthFlowFixture
@@ -548,7 +598,7 @@ TEST_F(ZizevaAuthFlowTimeout, NoRedirectWithinTheBound)
 	EXPECT_EQ(Events.LastFinalMessage(), TEXT("Sign-in timed out; press Sign in to try again"));
 	EXPECT_FALSE(Flow->IsBusy());
 	EXPECT_TRUE(Flow->GetAuthorizationUrl().IsEmpty());
-	EXPECT_FALSE(IsListening(Port));
+	EXPECT_FALSE(IsListeningAfterStop(*Flow, Port));
 }
 
 TEST_F(ZizevaAuthFlowTimeout, SignOutDuringTheBrowserWaitEndsIt)
@@ -563,7 +613,7 @@ TEST_F(ZizevaAuthFlowTimeout, SignOutDuringTheBrowserWaitEndsIt)
 	EXPECT_FALSE(Flow->IsBusy());
 	EXPECT_FALSE(Flow->IsAwaitingBrowser());
 	EXPECT_TRUE(Flow->GetAuthorizationUrl().IsEmpty());
-	EXPECT_FALSE(IsListening(Port));
+	EXPECT_FALSE(IsListeningAfterStop(*Flow, Port));
 	ZizevaTest::StepVirtual(400.0, 1.0);
 	EXPECT_EQ(Events.FinalCount(), 1) << Utf8(Events.LastFinalMessage());
 }

@@ -6,7 +6,9 @@
 #include "HAL/PlatformProcess.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
+#include "StandIn/StandInGameThread.h"
 #include "StandIn/StandInLog.h"
+#include "ZizevaFileReplaceCounter.h"
 
 using namespace ZizevaSyncTest;
 using ZizevaTest::StepVirtual;
@@ -57,6 +59,23 @@ namespace
 
 		/** A service that reads and writes the file, as the editor makes it. */
 		void MakePersistent() { Service = MakeService(true); }
+
+		/** The same over an empty source and no file, for each row of a table. */
+		void MakePersistentAnew()
+		{
+			Source->Markers.Empty();
+			IFileManager::Get().Delete(*StateDir.File());
+			MakePersistent();
+		}
+
+		/** The markers the file holds for the linked sequence; false when it does not parse. */
+		bool ReadPending(TSet<FGuid>& OutMarkers) const
+		{
+			TMap<FString, TSet<FGuid>> Read;
+			const bool bParsed = FZizevaSyncService::ParsePending(ReadText(StateDir.File()), Read);
+			OutMarkers = Read.FindRef(Source->SequenceGuid);
+			return bParsed;
+		}
 	};
 }
 
@@ -159,7 +178,7 @@ TEST_F(FSyncPendingFileTest, PendingEditsReachTheFileWhenAnAttemptStarts)
 	EXPECT_EQ(Read.Num(), 0) << "the end of the attempt writes the synced state";
 }
 
-TEST_F(FSyncPendingFileTest, MarkersThatBecomePendingAreInTheFileBeforeAnyTimePasses)
+TEST_F(FSyncPendingFileTest, MarkersThatBecomePendingAreInTheFileAfterTheirFrame)
 {
 	// A crash between the marking and the attempt (the debounce, a slow start) must not lose them.
 	struct FCase
@@ -176,23 +195,169 @@ TEST_F(FSyncPendingFileTest, MarkersThatBecomePendingAreInTheFileBeforeAnyTimePa
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		Source->Markers.Empty();
-		IFileManager::Get().Delete(*StateDir.File());
-		MakePersistent();
+		MakePersistentAnew();
 		const FGuid A = Source->AddMarker(0);
 		Case.Mark(*Service, A);
+		FStandInGameThread::PumpOnce(0.0f);
 		EXPECT_EQ(Sent.Num(), 0);
-		TMap<FString, TSet<FGuid>> Read;
-		ASSERT_TRUE(FZizevaSyncService::ParsePending(ReadText(StateDir.File()), Read));
-		EXPECT_TRUE(Read.FindRef(Source->SequenceGuid).Contains(A));
+		TSet<FGuid> OnDisk;
+		ASSERT_TRUE(ReadPending(OnDisk));
+		EXPECT_TRUE(OnDisk.Contains(A));
 
 		// Marked again while it is pending (each step of a drag): the file is not written again.
 		ASSERT_TRUE(IFileManager::Get().Delete(*StateDir.File()));
 		Case.Mark(*Service, A);
+		FStandInGameThread::PumpOnce(0.0f);
 		EXPECT_FALSE(IFileManager::Get().FileExists(*StateDir.File()));
 		Service->Shutdown();
 		Service.Reset();
 		Sent.Empty();
+	}
+}
+
+TEST_F(FSyncPendingFileTest, MarkersMarkedInOneFrameAreWrittenOnceAndAKillAfterItFindsThemAll)
+{
+	MakePersistent();
+	ZizevaTest::FFileReplaceCounter Writes(StateDir.Dir.GetPath(), TEXT("sync-pending.json"));
+	ASSERT_TRUE(Writes.IsWatching());
+	// A script that edits markers in a loop, a moved selection: a thousand markers, each marked on its own.
+	TArray<FGuid> Ids;
+	for (int32 Index = 0; Index < 1000; ++Index)
+	{
+		Ids.Add(Source->AddMarker(Index * 5.0));
+	}
+	for (const FGuid& Id : Ids)
+	{
+		Service->MarkDirty(Id, false);
+	}
+	EXPECT_EQ(Writes.Take(), 0) << "nothing is written inside the frame of the edits";
+	FStandInGameThread::PumpOnce(0.0f);
+	EXPECT_EQ(Writes.Take(), 1) << "one write for the frame";
+
+	// What a kill right after that frame leaves behind: the file as it is now, with every marker of the frame.
+	TSet<FGuid> OnDisk;
+	ASSERT_TRUE(ReadPending(OnDisk));
+	EXPECT_EQ(OnDisk.Num(), Ids.Num());
+	EXPECT_TRUE(OnDisk.Includes(TSet<FGuid>(Ids)));
+
+	// One new marker a frame: one write a frame. A frame that only marks pending markers again writes nothing.
+	for (int32 Frame = 0; Frame < 3; ++Frame)
+	{
+		Service->MarkDirty(Source->AddMarker(6000.0 + Frame * 5.0), false);
+		FStandInGameThread::PumpOnce(0.0f);
+		EXPECT_EQ(Writes.Take(), 1) << "frame " << Frame;
+	}
+	Service->MarkDirty(Ids[0], true);
+	Service->MarkAllDirty(false, false);
+	FStandInGameThread::PumpOnce(0.0f);
+	EXPECT_EQ(Writes.Take(), 0);
+
+	// The attempt after the debounce finds everything on disk and writes nothing before its send.
+	StepVirtual(0.35);
+	ASSERT_EQ(Sent.Num(), 1);
+	EXPECT_EQ(Writes.Take(), 0);
+}
+
+TEST_F(FSyncPendingFileTest, ASendFindsTheMarkersItCarriesOnDisk)
+{
+	MakePersistent();
+	InstallCapture();
+	// Each send records what the file held as it went out.
+	TArray<TSet<FGuid>> OnDiskAtSend;
+	Service->SetSendForTest([this, &OnDiskAtSend](const FZizevaUnrealV1SyncMarkersRequest& Request,
+		TFunction<void(bool, const FZizevaUnrealV1SyncMarkersResponse&, const FZizevaProtoError&)> Done)
+	{
+		ReadPending(OnDiskAtSend.AddDefaulted_GetRef());
+		TSharedRef<FSentRequest> Entry = MakeShared<FSentRequest>();
+		Entry->Request = Request;
+		Entry->Done = MoveTemp(Done);
+		Sent.Add(Entry);
+	});
+	const FGuid A = Source->AddMarker(0);
+	Service->MarkDirty(A, true);
+	StepVirtual(0.35);
+	ASSERT_EQ(Sent.Num(), 1);
+	EXPECT_TRUE(OnDiskAtSend[0].Contains(A));
+	Accept(0);
+	ASSERT_EQ(Captures.Num(), 1);
+
+	// A marker edited while the attempt captures, and the answers that let the next send go, in one frame: that
+	// send goes out after the file holds the new marker too, not only at the next tick.
+	const FGuid B = Source->AddMarker(10.0);
+	Service->MarkDirty(B, false);
+	CaptureOk(0);
+	ASSERT_EQ(Uploads.Num(), 1);
+	UploadOk(0);
+	ASSERT_EQ(Sent.Num(), 2);
+	EXPECT_TRUE(OnDiskAtSend[1].Contains(A));
+	EXPECT_TRUE(OnDiskAtSend[1].Contains(B));
+}
+
+TEST_F(FSyncPendingFileTest, AFailingSaveKeepsTheOldFileAndWarnsOnceForManyMarkers)
+{
+	struct FCase
+	{
+		const char* Name;
+		/** Makes the saves fail; returns what the file should still hold. */
+		TFunction<FString(const FString& Path, TUniquePtr<ZizevaTest::FScopedFileSizeLimit>& Limit)> Break;
+		TFunction<void(const FString& Path, TUniquePtr<ZizevaTest::FScopedFileSizeLimit>& Limit)> Mend;
+	};
+	const FCase Cases[] = {
+		{"a full disk",
+			[](const FString& Path, TUniquePtr<ZizevaTest::FScopedFileSizeLimit>& Limit) {
+				Limit = MakeUnique<ZizevaTest::FScopedFileSizeLimit>(4);
+				return ReadText(Path);
+			},
+			[](const FString&, TUniquePtr<ZizevaTest::FScopedFileSizeLimit>& Limit) { Limit.Reset(); }},
+		{"a folder in the file's place",
+			[](const FString& Path, TUniquePtr<ZizevaTest::FScopedFileSizeLimit>&) {
+				IFileManager::Get().Delete(*Path);
+				IFileManager::Get().MakeDirectory(*Path, true);
+				return FString();
+			},
+			[](const FString& Path, TUniquePtr<ZizevaTest::FScopedFileSizeLimit>&) { IFileManager::Get().DeleteDirectory(*Path, true, true); }},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		MakePersistentAnew();
+		const FGuid First = Source->AddMarker(0);
+		Service->MarkDirty(First, false);
+		FStandInGameThread::PumpOnce(0.0f);
+
+		TUniquePtr<ZizevaTest::FScopedFileSizeLimit> Limit;
+		FStandInLogCapture Log;
+		const FString Kept = Case.Break(StateDir.File(), Limit);
+		// Markers marked over several frames while every save fails.
+		for (int32 Frame = 0; Frame < 3; ++Frame)
+		{
+			for (int32 Index = 0; Index < 20; ++Index)
+			{
+				Service->MarkDirty(Source->AddMarker(10.0 + Frame * 200.0 + Index * 5.0), false);
+			}
+			FStandInGameThread::PumpOnce(0.0f);
+		}
+		Case.Mend(StateDir.File(), Limit);
+		if (!Kept.IsEmpty())
+		{
+			EXPECT_EQ(ReadText(StateDir.File()), Kept) << "the old file is kept whole";
+		}
+		int32 Warnings = 0;
+		for (const FStandInLogLine& Line : Log.GetLines(FName(TEXT("LogZizevaSync")), ELogVerbosity::Warning))
+		{
+			Warnings += Line.Text.Contains(TEXT("could not write")) ? 1 : 0;
+		}
+		EXPECT_EQ(Warnings, 1) << "one warning for the run of failures";
+
+		// With the way clear again, the next new marker's save writes every pending one, and says so.
+		Service->MarkDirty(Source->AddMarker(900.0), false);
+		FStandInGameThread::PumpOnce(0.0f);
+		TSet<FGuid> OnDisk;
+		ASSERT_TRUE(ReadPending(OnDisk));
+		EXPECT_EQ(OnDisk.Num(), 62);
+		EXPECT_TRUE(Log.Contains(TEXT("again")));
+		Service->Shutdown();
+		Service.Reset();
 	}
 }
 
@@ -271,7 +436,7 @@ TEST_F(FSyncPendingFileTest, AFailedWriteLeavesNoHalfFileAndIsTriedAgainAtTheNex
 	{
 		if (Line.Text.StartsWith(TEXT("could not write ")))
 		{
-			EXPECT_TRUE(Line.Text.EndsWith(TEXT(" over it: Is a directory (errno 21); the next save tries again"))) << "with its reason: " << TCHAR_TO_UTF8(*Line.Text);
+			EXPECT_TRUE(Line.Text.EndsWith(TEXT(" over it: Is a directory (errno 21); the file keeps what it held, and later saves try again"))) << "with its reason: " << TCHAR_TO_UTF8(*Line.Text);
 		}
 	}
 	EXPECT_TRUE(Log.Contains(TEXT("could not write ") + StateDir.File()));

@@ -43,6 +43,8 @@ FZizevaAuthFlow::~FZizevaAuthFlow()
 	StopSilentRetryTicker();
 	DisarmBrowserTimeout();
 	StopListener();
+	// The listeners' threads end before the modules they use go.
+	AwaitEndingListeners(ZizevaAuthFlowPrivate::ListenerEndSeconds);
 }
 
 void FZizevaAuthFlow::Progress(const FString& Message)

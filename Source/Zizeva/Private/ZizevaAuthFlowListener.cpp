@@ -16,8 +16,9 @@
 namespace
 {
 	constexpr int32 RequestBufferSize = 8192;
-	constexpr double RequestWaitSeconds = 5.0;
-	constexpr double CloseWaitSeconds = 1.0;
+	using ZizevaAuthFlowPrivate::CloseWaitSeconds;
+	using ZizevaAuthFlowPrivate::ListenerPollSeconds;
+	using ZizevaAuthFlowPrivate::RequestWaitSeconds;
 
 	const TCHAR* const SuccessPage = TEXT("<html><body style=\"font-family:sans-serif;text-align:center;padding-top:20vh\"><h2>Signed in to Zizeva</h2><p>You can close this window and return to Unreal.</p></body></html>");
 	const TCHAR* const FailurePage = TEXT("<html><body style=\"font-family:sans-serif;text-align:center;padding-top:20vh\"><h2>Sign-in failed</h2><p>Return to Unreal and try again.</p></body></html>");
@@ -170,6 +171,9 @@ FString FZizevaAuthFlow::RedirectUri() const
 bool FZizevaAuthFlow::StartListener()
 {
 	StopListener();
+	// A listener stopped just now holds its port until its thread sees the stop; the next one takes that port once it
+	// lets go, unless it is still serving a connection.
+	AwaitEndingListeners(2.0 * ListenerPollSeconds);
 	TArray<int32> Candidates;
 	Candidates.Add(CallbackPort);
 	for (int32 Port = FirstCallbackPort; Port <= LastCallbackPort; ++Port)
@@ -183,7 +187,7 @@ bool FZizevaAuthFlow::StartListener()
 		// and the browser's redirect with the sign-in code could then reach that program. A port in use, or
 		// one still held by a closed connection, is skipped for the next.
 		TUniquePtr<FTcpListener> Candidate = MakeUnique<FTcpListener>(
-			FIPv4Endpoint(FIPv4Address::InternalLoopback, (uint16)Port), FTimespan::FromSeconds(1), false);
+			FIPv4Endpoint(FIPv4Address::InternalLoopback, (uint16)Port), FTimespan::FromSeconds(ListenerPollSeconds), false);
 		if (!Candidate->IsActive())
 		{
 			continue;
@@ -201,12 +205,27 @@ bool FZizevaAuthFlow::StartListener()
 
 void FZizevaAuthFlow::StopListener()
 {
-	if (Listener.IsValid())
+	if (!Listener.IsValid())
 	{
-		Listener->Stop();
-		// Destroying the listener waits for its thread to end.
-		Listener.Reset();
+		return;
 	}
+	Listener->Stop();
+	AwaitEndingListeners(0.0);
+	// Destroying the listener waits for its thread to end: a worker does that, not the game thread. The thread
+	// reaches the flow only weakly, so it may outlive it.
+	EndingListeners.Add(UE::Tasks::Launch(TEXT("ZizevaAuthListenerEnd"), [Ending = MoveTemp(Listener)]() mutable
+	{
+		Ending.Reset();
+	}));
+}
+
+void FZizevaAuthFlow::AwaitEndingListeners(double Seconds)
+{
+	const double Deadline = FPlatformTime::Seconds() + Seconds;
+	EndingListeners.RemoveAll([Deadline](const UE::Tasks::FTask& Ending)
+	{
+		return Ending.Wait(FTimespan::FromSeconds(FMath::Max(0.0, Deadline - FPlatformTime::Seconds())));
+	});
 }
 
 bool FZizevaAuthFlow::OnConnectionAccepted(FSocket* Socket, const FIPv4Endpoint& Endpoint, const TWeakPtr<FZizevaAuthFlow, ESPMode::ThreadSafe>& WeakFlow)

@@ -22,6 +22,16 @@ namespace ZizevaAuthFlowPrivate
 	 */
 	ZIZEVA_API FRedirectValues ReadRedirect(TArrayView<const uint8> Head);
 
+	/** How long the loopback listener waits for a request's first line, and for the browser to close its end after
+	 *  the page. */
+	constexpr double RequestWaitSeconds = 5.0;
+	constexpr double CloseWaitSeconds = 1.0;
+	/** How long the listener's thread waits for a connection before it looks at its stop flag again. */
+	constexpr double ListenerPollSeconds = 0.05;
+	/** The longest a stopped listener's thread takes to end: its wait for a connection, then the connection it may
+	 *  be serving. */
+	constexpr double ListenerEndSeconds = ListenerPollSeconds + RequestWaitSeconds + CloseWaitSeconds + 1.0;
+
 	/** The OAuth client of the plugin: a public native client, so there is no secret. */
 	inline const TCHAR* ClientId = TEXT("zizeva-unreal-plugin");
 	inline const TCHAR* Scopes = TEXT("openid offline_access zizeva.read zizeva.generate");

@@ -381,16 +381,16 @@ void FZizevaSyncService::MarkDirty(const FGuid& MarkerId, const FZizevaRecapture
 	ForceRecapture(MarkerId, Recapture);
 	bool bWasPending = false;
 	Pending.Add(MarkerId, &bWasPending);
-	bPendingChanged = true;
 	bHalted = false;
 	bStoppedByUser = false;
-	// A marker that becomes pending is on disk at once, not only when the attempt starts: a crash or a kill in
-	// between would lose it, and the pending list is what brings its changes back at the next start. A marker
-	// marked again while it is pending (every step of a drag) writes nothing.
+	// A marker that becomes pending is on disk by the next tick, not only when the attempt starts: a crash or a kill
+	// in between would lose it, and the pending list is what brings its changes back at the next start. The markers
+	// marked in one frame share that one write; a marker marked again while it is pending (every step of a drag)
+	// writes nothing.
 	if (!bWasPending)
 	{
-		bPendingChanged = false;
-		SavePending();
+		bPendingChanged = true;
+		SchedulePendingSave();
 	}
 	if (bRunning)
 	{
@@ -444,12 +444,11 @@ void FZizevaSyncService::MarkAllDirty(bool bRecapture, bool bByUser)
 			EditedDuringRun.Add(Marker.Id);
 		}
 	}
-	bPendingChanged = true;
-	// On disk at once, as in MarkDirty.
+	// On disk by the next tick, as in MarkDirty.
 	if (bAnyNew)
 	{
-		bPendingChanged = false;
-		SavePending();
+		bPendingChanged = true;
+		SchedulePendingSave();
 	}
 	if (bRunning)
 	{

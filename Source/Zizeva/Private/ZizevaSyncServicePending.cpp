@@ -3,6 +3,7 @@
 // until there is real state to write over it.
 #include "ZizevaSyncService.h"
 
+#include "Containers/Ticker.h"
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "HAL/FileManager.h"
@@ -107,6 +108,12 @@ void FZizevaSyncService::LoadPending()
 
 void FZizevaSyncService::SavePending() const
 {
+	// This write holds whatever a scheduled one would.
+	if (PendingSaveHandle.IsValid())
+	{
+		FTSTicker::RemoveTicker(PendingSaveHandle);
+		PendingSaveHandle.Reset();
+	}
 	if (!bPersistPending)
 	{
 		return;
@@ -134,14 +141,53 @@ void FZizevaSyncService::SavePending() const
 	FString Why;
 	if (ZizevaStatePaths::SaveStringAtomically(SerializePending(Copy), Path, Why))
 	{
+		if (bPendingWriteFailed)
+		{
+			UE_LOG(LogZizevaSync, Log, TEXT("wrote %s again"), *Path);
+		}
 		bPendingWriteFailed = false;
 		bPendingLoadFailed = false;
 	}
 	else
 	{
+		// Once for a run of failures (a full disk fails every save until space is made), not once per save.
+		if (!bPendingWriteFailed)
+		{
+			UE_LOG(LogZizevaSync, Warning, TEXT("could not write %s: %s; the file keeps what it held, and later saves try again"), *Path, *Why);
+		}
 		bPendingWriteFailed = true;
-		UE_LOG(LogZizevaSync, Warning, TEXT("could not write %s: %s; the next save tries again"), *Path, *Why);
 	}
+}
+
+void FZizevaSyncService::SchedulePendingSave()
+{
+	if (!bPersistPending || PendingSaveHandle.IsValid())
+	{
+		return;
+	}
+	const TWeakPtr<FZizevaSyncService> Weak = AsShared();
+	PendingSaveHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([Weak](float DeltaTime)
+	{
+		const TSharedPtr<FZizevaSyncService> Service = Weak.Pin();
+		return Service.IsValid() ? Service->HandlePendingSave(DeltaTime) : false;
+	}), 0.0f);
+}
+
+void FZizevaSyncService::FlushPendingSave()
+{
+	if (PendingSaveHandle.IsValid())
+	{
+		bPendingChanged = false;
+		SavePending();
+	}
+}
+
+bool FZizevaSyncService::HandlePendingSave(float /*DeltaTime*/)
+{
+	PendingSaveHandle.Reset();
+	bPendingChanged = false;
+	SavePending();
+	return false;
 }
 
 bool FZizevaSyncService::RestorePending()

@@ -202,6 +202,8 @@ void FZizevaSyncService::SendSyncMarkers(const TSharedRef<FAttempt>& Attempt)
 		FinishAttempt(Attempt, false, ZizevaSyncCalls::NotInitialised);
 		return;
 	}
+	// The markers this send carries are on disk before it goes.
+	FlushPendingSave();
 	A.SentClips.Reset();
 	A.SentKeyFacts.Reset();
 	A.SendCount += 1;

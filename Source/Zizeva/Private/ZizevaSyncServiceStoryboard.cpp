@@ -100,6 +100,8 @@ void FZizevaSyncService::SendStoryboardPanels(const TSharedRef<FAttempt>& Attemp
 		FinishAttempt(Attempt, false, ZizevaSyncCalls::NotInitialised);
 		return;
 	}
+	// The markers this send carries are on disk before it goes.
+	FlushPendingSave();
 	A.bSendOpen = true;
 	A.SendingJobs = MoveTemp(A.Carried);
 	A.Carried.Reset();

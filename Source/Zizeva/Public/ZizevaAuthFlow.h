@@ -7,6 +7,7 @@
 #include "CoreMinimal.h"
 #include "Containers/Ticker.h"
 #include "Delegates/Delegate.h"
+#include "Tasks/Task.h"
 #include "Templates/SharedPointer.h"
 #include "Templates/UniquePtr.h"
 
@@ -111,7 +112,11 @@ private:
 
 	// Loopback listener
 	bool StartListener();
+	/** Asks the listener to stop and lets it end on a worker: its thread sees the request only between its waits
+	 *  for a connection or after serving one, and the game thread does not wait for that. */
 	void StopListener();
+	/** Waits at most Seconds in all for the stopped listeners to end, and forgets those that did. */
+	void AwaitEndingListeners(double Seconds);
 	/**
 	 * Serves one connection on the listener's thread and hands the redirect's values to the game thread.
 	 * Static: it reaches the flow only through WeakFlow, pinned just for the hand-off, so the listener's
@@ -162,4 +167,6 @@ private:
 	FString ExpectedState;
 	int32 CallbackPort = FirstCallbackPort;
 	TUniquePtr<FTcpListener> Listener;
+	/** Stopped listeners ending on workers; the flow's destruction waits for them. */
+	TArray<UE::Tasks::FTask> EndingListeners;
 };

@@ -412,6 +412,16 @@ private:
 	void LoadPending();
 	void SavePending() const;
 	bool RestorePending();
+	/**
+	 * A marker that became pending is written on the next tick, with every other one that became pending in the same
+	 * frame: N markers marked in one frame (a script's loop, a moved selection) write the file once. The first of them
+	 * schedules the save; a save made meanwhile for another reason takes them in and ends the schedule.
+	 */
+	void SchedulePendingSave();
+	/** Writes a scheduled save now; nothing when none is scheduled. Every send starts with it, so the markers it
+	 *  carries are on disk before it goes. */
+	void FlushPendingSave();
+	bool HandlePendingSave(float DeltaTime);
 
 	// Capture planning and capture answers.
 	/** Plans the attempt's capture jobs from the snapshot and the capture memories; fills the jobs to capture. */
@@ -547,6 +557,9 @@ private:
 
 	// The pending-marker file could not be read or parsed at creation: an empty state is never written over it.
 	mutable bool bPendingLoadFailed = false;
-	// The last write of the pending-marker file failed: the next run writes it again.
+	// The last write of the pending-marker file failed: the next run writes it again. A run of failed writes warns
+	// once, at its first.
 	mutable bool bPendingWriteFailed = false;
+	// The save scheduled for the next tick (see SchedulePendingSave); any save ends it.
+	mutable FTSTicker::FDelegateHandle PendingSaveHandle;
 };

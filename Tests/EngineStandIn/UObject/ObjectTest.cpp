@@ -219,6 +219,10 @@ TEST(UObjectObjects, TheCollectorFreesWhatNoHardReferenceReachesFromTheRoots)
 		{"an array property", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.HeldInArray = {nullptr, Target}; return Target; }, true},
 		{"a struct property", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.HeldInStruct.Object = Target; return Target; }, true},
 		{"an array of structs", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.HeldInStructArray.AddDefaulted(2); Holder.HeldInStructArray[1].Object = Target; return Target; }, true},
+		{"a struct nested in structs of its own type", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* {
+			Holder.HeldInTree.Children.AddDefaulted(2);
+			Holder.HeldInTree.Children[1].Children.AddDefaulted_GetRef().Object = Target;
+			return Target; }, true},
 		{"a map value", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.HeldAsMapValue.Add(FName(TEXT("Key")), Target); return Target; }, true},
 		{"a map key", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.HeldAsMapKey.Add(Target, 1); return Target; }, true},
 		{"a set", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.HeldInSet.Add(Target); return Target; }, true},
@@ -277,6 +281,92 @@ TEST(UObjectObjects, TheEngineLoopCollectsAtTheEndOfEveryFrameWhenAsked)
 	FStandInGameThread::PumpOnce(0.0f);
 	EXPECT_EQ(Off.Get(true), nullptr) << "collected at the frame's end";
 	FStandInGameThread::SetCollectGarbageEveryFrame(bWasOn);
+}
+
+TEST(UObjectObjects, TheEngineLoopCollectsOnAnIntervalOfFrameTime)
+{
+	const bool bWasOn = FStandInGameThread::IsCollectingGarbageEveryFrame();
+	FStandInGameThread::SetCollectGarbageInterval(1.0);
+	EXPECT_FALSE(FStandInGameThread::IsCollectingGarbageEveryFrame());
+	const TWeakObjectPtr<UFixtureListener> First(NewObject<UFixtureListener>());
+	FStandInGameThread::PumpOnce(0.5f);
+	FStandInGameThread::PumpOnce(0.0f);
+	FStandInGameThread::PumpOnce(0.25f);
+	EXPECT_NE(First.Get(), nullptr) << "0.75 s of frames: no collection yet";
+	FStandInGameThread::PumpOnce(0.25f);
+	EXPECT_EQ(First.Get(true), nullptr) << "collected at the end of the frame that reached the interval";
+
+	// The time counts again from that collection.
+	const TWeakObjectPtr<UFixtureListener> Second(NewObject<UFixtureListener>());
+	FStandInGameThread::PumpOnce(0.75f);
+	EXPECT_NE(Second.Get(), nullptr);
+	FStandInGameThread::PumpOnce(0.25f);
+	EXPECT_EQ(Second.Get(true), nullptr);
+
+	// Turned off, no time brings one.
+	FStandInGameThread::SetCollectGarbageEveryFrame(false);
+	const TWeakObjectPtr<UFixtureListener> Third(NewObject<UFixtureListener>());
+	FStandInGameThread::PumpOnce(5.0f);
+	EXPECT_NE(Third.Get(), nullptr);
+	FStandInGameThread::SetCollectGarbageEveryFrame(bWasOn);
+	FStandInObjects::CollectGarbage();
+}
+
+TEST(UObjectObjects, TheCollectorFollowsLongChainsOfReferencesAndOuters)
+{
+	constexpr int32 Length = 20000;
+	// A chain of object properties from a held object.
+	TStrongObjectPtr<UFixtureHolder> Head(NewObject<UFixtureHolder>());
+	UFixtureHolder* Last = Head.Get();
+	for (int32 Index = 0; Index < Length; ++Index)
+	{
+		UFixtureHolder* Next = NewObject<UFixtureHolder>();
+		Last->Held = Next;
+		Last = Next;
+	}
+	const TWeakObjectPtr<UObject> EndOfChain(Last);
+	// A chain of outers, each object inside the one before; the innermost is held, and holds its outers.
+	UObject* Outer = NewObject<UFixtureListener>();
+	const TWeakObjectPtr<UObject> Outermost(Outer);
+	for (int32 Index = 0; Index < Length; ++Index)
+	{
+		Outer = NewObject<UFixtureListener>(Outer);
+	}
+	TStrongObjectPtr<UObject> Innermost(Outer);
+	// Objects inside a class default object are templates, kept with it; the same shape elsewhere is not.
+	UObject* InTemplate = NewObject<UFixtureListener>(NewObject<UFixtureListener>(GetMutableDefault<UFixtureHolder>()));
+	const TWeakObjectPtr<UObject> Template(InTemplate);
+	const TWeakObjectPtr<UObject> Loose(NewObject<UFixtureListener>(NewObject<UFixtureListener>()));
+
+	FStandInObjects::CollectGarbage();
+	EXPECT_TRUE(EndOfChain.IsValid());
+	EXPECT_TRUE(Outermost.IsValid());
+	EXPECT_TRUE(Template.IsValid());
+	EXPECT_EQ(Loose.Get(true), nullptr);
+
+	Head.Reset();
+	Innermost.Reset();
+	EXPECT_GE(FStandInObjects::CollectGarbage(), 2 * Length);
+	EXPECT_EQ(EndOfChain.Get(true), nullptr);
+	EXPECT_EQ(Outermost.Get(true), nullptr);
+	EXPECT_TRUE(Template.IsValid());
+	FStandInObjects::DestroyObject(InTemplate->GetOuter());
+}
+
+TEST(UObjectObjects, TheCollectorDoesNotFollowAPropertyToAnObjectDestroyedExplicitly)
+{
+	TStrongObjectPtr<UFixtureHolder> Holder(NewObject<UFixtureHolder>());
+	UFixtureListener* Gone = NewObject<UFixtureListener>();
+	const TWeakObjectPtr<UFixtureListener> Kept(NewObject<UFixtureListener>());
+	Holder->Held = Gone;
+	Holder->HeldInArray = {Gone, Kept.Get()};
+	FStandInObjects::DestroyObject(Gone);
+	// The properties still name the freed memory: the collection checks them against the live objects before it
+	// reads one (the sanitizer build sees a read), and goes on with the others.
+	FStandInObjects::CollectGarbage();
+	EXPECT_TRUE(Kept.IsValid());
+	Holder->Held = nullptr;
+	Holder->HeldInArray.Empty();
 }
 
 TEST(UObjectObjects, StrongAndObjectPointersHoldAndCompare)

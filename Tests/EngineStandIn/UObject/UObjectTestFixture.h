@@ -337,6 +337,19 @@ struct FFixtureHolding
 	TObjectPtr<UObject> Object;
 };
 
+/** A struct that holds values of its own type, and an object deep inside them. */
+USTRUCT()
+struct FFixtureHoldingTree
+{
+	GENERATED_BODY()
+
+	UPROPERTY()
+	TArray<FFixtureHoldingTree> Children;
+
+	UPROPERTY()
+	TObjectPtr<UObject> Object;
+};
+
 /** Holds objects in every way the garbage collector tells apart: hard references (members, structs, containers)
  *  that keep an object, and weak, soft and plain pointers that do not. */
 UCLASS()
@@ -359,6 +372,9 @@ public:
 
 	UPROPERTY()
 	TArray<FFixtureHolding> HeldInStructArray;
+
+	UPROPERTY()
+	FFixtureHoldingTree HeldInTree;
 
 	UPROPERTY()
 	TMap<FName, TObjectPtr<UObject>> HeldAsMapValue;

@@ -30,9 +30,12 @@ namespace
 	/** How many queued tasks the last core ticker Tick ran. */
 	thread_local int32 GLastDrainCount = 0;
 
-	/** What the engine loop collects garbage with between frames, and whether it does after every frame. */
+	/** What the engine loop collects garbage with between frames. */
 	std::atomic<void (*)()> GGarbageCollector{nullptr};
-	std::atomic<bool> GCollectEveryFrame{false};
+	/** Frame time between collections: 0 collects at the end of every frame, below 0 never. */
+	std::atomic<double> GCollectInterval{-1.0};
+	/** Frame time since the last collection; the game thread's own. */
+	double GSinceCollection = 0.0;
 
 	/**
 	 * Tasks waiting for the game thread, in the order they were sent. A waiting game thread sleeps in an epoll
@@ -219,11 +222,17 @@ int32 FStandInGameThread::PumpOnce(float DeltaSeconds)
 	GLastDrainCount = 0;
 	FTSTicker::GetCoreTicker().Tick(DeltaSeconds);
 	const int32 NumRun = GLastDrainCount;
-	if (GCollectEveryFrame.load())
+	const double Interval = GCollectInterval.load();
+	if (Interval >= 0.0)
 	{
-		if (void (*Collector)() = GGarbageCollector.load())
+		GSinceCollection += DeltaSeconds > 0.0f ? DeltaSeconds : 0.0f;
+		if (GSinceCollection >= Interval)
 		{
-			Collector();
+			GSinceCollection = 0.0;
+			if (void (*Collector)() = GGarbageCollector.load())
+			{
+				Collector();
+			}
 		}
 	}
 	return NumRun;
@@ -236,12 +245,18 @@ void FStandInGameThread::SetGarbageCollector(void (*Collector)())
 
 void FStandInGameThread::SetCollectGarbageEveryFrame(bool bEnabled)
 {
-	GCollectEveryFrame.store(bEnabled);
+	GCollectInterval.store(bEnabled ? 0.0 : -1.0);
 }
 
 bool FStandInGameThread::IsCollectingGarbageEveryFrame()
 {
-	return GCollectEveryFrame.load();
+	return GCollectInterval.load() == 0.0;
+}
+
+void FStandInGameThread::SetCollectGarbageInterval(double Seconds)
+{
+	GSinceCollection = 0.0;
+	GCollectInterval.store(Seconds > 0.0 ? Seconds : 0.0);
 }
 
 namespace StandIn

@@ -19,13 +19,21 @@ struct CORE_API FStandInGameThread
 	static int32 PumpOnce(float DeltaSeconds);
 
 	/**
-	 * The collector the engine loop may run between frames (CoreUObject sets it when it loads; null: none). With
-	 * SetCollectGarbageEveryFrame on, PumpOnce runs it after every frame, as the engine may at any frame's end.
+	 * The collector the engine loop may run between frames (CoreUObject sets it when it loads; null: none). PumpOnce
+	 * runs it at the end of a frame when SetCollectGarbageEveryFrame or SetCollectGarbageInterval ask for one, as the
+	 * engine may at any frame's end. Off until a test or the host turns it on.
 	 */
 	static void SetGarbageCollector(void (*Collector)());
-	/** Off until a test or the host turns it on. */
+	/** On: a collection at the end of every frame (the test programs, the proof that what is used is held). Off: none,
+	 *  an interval included. */
 	static void SetCollectGarbageEveryFrame(bool bEnabled);
 	static bool IsCollectingGarbageEveryFrame();
+	/**
+	 * A collection at the end of the first frame by which Seconds of frame time (the DeltaSeconds PumpOnce is given,
+	 * the engine's game time) have passed since the last one, as the editor collects on a timer
+	 * (gc.TimeBetweenPurgingPendingKillObjects); the time counts from this call. 0 or less: every frame.
+	 */
+	static void SetCollectGarbageInterval(double Seconds);
 
 	/** The number of tasks waiting for the game thread. */
 	static int32 NumQueued();

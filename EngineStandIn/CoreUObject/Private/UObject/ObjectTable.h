@@ -49,6 +49,19 @@ public:
 	void ForEachObjectOfClassLocked(const UClass* Class, bool bIncludeDerivedClasses, TFunctionRef<void(UObject*, EInternalObjectFlags)> Visitor) const;
 	int32 Num() const;
 
+	/** A live object as the collector reads it. */
+	struct FCollectable
+	{
+		UObject* Object = nullptr;
+		EInternalObjectFlags Flags = EInternalObjectFlags::None;
+		int32 StrongReferences = 0;
+	};
+	/** Every slot as the collector reads it, under one lock and indexed as the slots are: free slots and
+	 *  unreachable objects have no object. */
+	void GatherForCollection(std::vector<FCollectable>& OutSlots) const;
+	/** Sets Unreachable on each of the objects, under one lock. */
+	void SetUnreachable(const std::vector<UObject*>& Objects);
+
 	// Per-object state
 	void SetInternalFlags(const UObjectBase* Object, EInternalObjectFlags FlagsToSet);
 	void ClearInternalFlags(const UObjectBase* Object, EInternalObjectFlags FlagsToClear);

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
+#include <time.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -216,6 +218,32 @@ int32 FStandInObjectTable::Num() const
 {
 	std::lock_guard<std::recursive_mutex> Lock(Mutex);
 	return NumLive;
+}
+
+void FStandInObjectTable::GatherForCollection(std::vector<FCollectable>& OutSlots) const
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	OutSlots.assign(Slots.size(), FCollectable());
+	for (size_t Index = 0; Index < Slots.size(); ++Index)
+	{
+		const FSlot& Slot = Slots[Index];
+		if (Slot.Object && (Slot.Flags & EInternalObjectFlags::Unreachable) == EInternalObjectFlags::None)
+		{
+			OutSlots[Index] = FCollectable{static_cast<UObject*>(Slot.Object), Slot.Flags, Slot.StrongReferences};
+		}
+	}
+}
+
+void FStandInObjectTable::SetUnreachable(const std::vector<UObject*>& Objects)
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	for (const UObject* Object : Objects)
+	{
+		if (FSlot* Slot = FindSlot(Object))
+		{
+			Slot->Flags |= EInternalObjectFlags::Unreachable;
+		}
+	}
 }
 
 void FStandInObjectTable::SetFindable(const UObjectBase* Object, bool bFindable)
@@ -629,38 +657,212 @@ void FStandInObjects::DestroyObject(UObject* Object)
 namespace
 {
 	/**
+	 * The slot of each live object by its address, so that a reference is checked against the table without reading
+	 * the object it names (an object destroyed explicitly may still be named by another's property). Open addressing
+	 * over one array of slot numbers, the addresses read from the slots: a collection looks up every reference it
+	 * follows, and the array stays small enough to stay in the cache.
+	 */
+	class FSlotsByAddress
+	{
+	public:
+		explicit FSlotsByAddress(const std::vector<FStandInObjectTable::FCollectable>& InSlots)
+			: Slots(InSlots)
+		{
+			size_t Capacity = 16;
+			Shift = 60;
+			while (Capacity < Slots.size() * 2)
+			{
+				Capacity *= 2;
+				--Shift;
+			}
+			Mask = Capacity - 1;
+			Buckets.assign(Capacity, INDEX_NONE);
+			for (size_t Index = 0; Index < Slots.size(); ++Index)
+			{
+				if (const UObject* Object = Slots[Index].Object)
+				{
+					size_t Bucket = Hash(Object);
+					while (Buckets[Bucket] != INDEX_NONE)
+					{
+						Bucket = (Bucket + 1) & Mask;
+					}
+					Buckets[Bucket] = (int32)Index;
+				}
+			}
+		}
+
+		/** The slot of a live object; INDEX_NONE for anything else. */
+		int32 Find(const UObject* Object) const
+		{
+			if (!Object)
+			{
+				return INDEX_NONE;
+			}
+			for (size_t Bucket = Hash(Object);; Bucket = (Bucket + 1) & Mask)
+			{
+				const int32 Slot = Buckets[Bucket];
+				if (Slot == INDEX_NONE || Slots[Slot].Object == Object)
+				{
+					return Slot;
+				}
+			}
+		}
+
+	private:
+		/** The bucket of an address: the top bits of its product with 2^64 / phi, which spread addresses of any
+		 *  stride over the buckets (the low bits of aligned addresses are all alike). */
+		size_t Hash(const UObject* Object) const
+		{
+			return (size_t)(((uint64)(UPTRINT)Object * 0x9E3779B97F4A7C15ull) >> Shift);
+		}
+
+		const std::vector<FStandInObjectTable::FCollectable>& Slots;
+		std::vector<int32> Buckets;
+		size_t Mask = 0;
+		int32 Shift = 60;
+	};
+
+	/**
 	 * The objects a reachable object holds through hard references: its outer, and every object property of its
 	 * class, inside structs, static arrays, arrays, sets and maps (keys and values). Weak and soft references do
-	 * not hold.
+	 * not hold. Everything it knows of an object is kept by slot, read from the table once at the start, so the
+	 * work is linear in the live objects and the references they hold.
 	 */
 	struct FReachability
 	{
-		std::unordered_set<const UObject*> Live;
-		std::unordered_set<const UObject*> Reachable;
+		/** What the collection needs of a class, worked out once per collection; objects of one class mostly come in
+		 *  runs, so the last class asked is kept at hand. */
+		struct FClassInfo
+		{
+			bool bReflectionOrPackage = false;
+			const std::vector<const FProperty*>* ReferenceProperties = nullptr;
+		};
+
+		const std::vector<FStandInObjectTable::FCollectable>& Slots;
+		FSlotsByAddress SlotsByAddress;
+		std::vector<uint8> Reachable;
+		/** Per slot: unknown, or whether the object or one of its outers is a template. */
+		std::vector<int8> Template;
 		std::vector<UObject*> Pending;
-		/** Reachable objects that point at a garbage object; their references to it are cleared. */
-		std::unordered_set<UObject*> PointingAtGarbage;
-		UObject* Current = nullptr;
+		/** Reachable objects that point at a garbage object, each once; their references to it are cleared. */
+		std::vector<UObject*> PointingAtGarbage;
+		std::vector<uint8> IsPointingAtGarbage;
+		int32 CurrentSlot = INDEX_NONE;
+		/** The slots IsTemplate walks, kept between its calls. */
+		std::vector<int32> OuterChain;
+		std::unordered_map<const UStruct*, std::vector<const FProperty*>> ReferencePropertiesByStruct;
+		std::unordered_set<const UStruct*> StructsInProgress;
+		std::unordered_map<const UClass*, FClassInfo> ClassInfos;
+		const UClass* LastClass = nullptr;
+		const FClassInfo* LastClassInfo = nullptr;
+
+		explicit FReachability(const std::vector<FStandInObjectTable::FCollectable>& InSlots)
+			: Slots(InSlots)
+			, SlotsByAddress(InSlots)
+			, Reachable(InSlots.size(), 0)
+			, Template(InSlots.size(), -1)
+			, IsPointingAtGarbage(InSlots.size(), 0)
+		{
+		}
+
+		/** UObjectBaseUtility::IsTemplate of the object in the slot, each outer's answer worked out once. */
+		bool IsTemplate(int32 Slot)
+		{
+			std::vector<int32>& Chain = OuterChain;
+			Chain.clear();
+			int8 Answer = 0;
+			for (int32 At = Slot; At != INDEX_NONE;)
+			{
+				if (Template[At] >= 0)
+				{
+					Answer = Template[At];
+					break;
+				}
+				Chain.push_back(At);
+				const UObject* Object = Slots[At].Object;
+				if (Object->HasAnyFlags((EObjectFlags)(RF_ArchetypeObject | RF_ClassDefaultObject)))
+				{
+					Answer = 1;
+					break;
+				}
+				const UObject* Outer = Object->GetOuter();
+				if (!Outer)
+				{
+					break;
+				}
+				At = SlotsByAddress.Find(Outer);
+				if (At == INDEX_NONE)
+				{
+					Answer = Outer->IsTemplate() ? 1 : 0;
+				}
+			}
+			for (const int32 At : Chain)
+			{
+				Template[At] = Answer;
+			}
+			return Answer != 0;
+		}
+
+		/** What the engine never collects here: the root set, strongly held objects, standalone objects (the editor
+		 *  keeps them), class default objects and what they hold as templates, reflection objects and packages. */
+		bool IsRootForCollection(int32 Slot)
+		{
+			const FStandInObjectTable::FCollectable& Entry = Slots[Slot];
+			const bool bGarbage = (Entry.Flags & EInternalObjectFlags::Garbage) != EInternalObjectFlags::None;
+			return (Entry.Flags & EInternalObjectFlags::RootSet) != EInternalObjectFlags::None
+				|| Entry.StrongReferences > 0
+				|| (!bGarbage && Entry.Object->HasAnyFlags(RF_Standalone))
+				|| IsTemplate(Slot)
+				|| ClassInfo(Entry.Object->GetClass()).bReflectionOrPackage;
+		}
+
+		const FClassInfo& ClassInfo(const UClass* Class)
+		{
+			if (Class == LastClass && LastClassInfo)
+			{
+				return *LastClassInfo;
+			}
+			auto Found = ClassInfos.find(Class);
+			if (Found == ClassInfos.end())
+			{
+				FClassInfo Info;
+				Info.bReflectionOrPackage = Class && (Class->IsChildOf(UField::StaticClass()) || Class->IsChildOf(UPackage::StaticClass()));
+				Info.ReferenceProperties = &ReferenceProperties(Class);
+				Found = ClassInfos.emplace(Class, Info).first;
+			}
+			LastClass = Class;
+			LastClassInfo = &Found->second;
+			return Found->second;
+		}
+
+		void MarkSlot(int32 Slot)
+		{
+			if (!Reachable[Slot])
+			{
+				Reachable[Slot] = 1;
+				Pending.push_back(Slots[Slot].Object);
+			}
+		}
 
 		void Mark(UObject* Object)
 		{
-			if (!Object || Live.find(Object) == Live.end())
+			const int32 Slot = SlotsByAddress.Find(Object);
+			if (Slot == INDEX_NONE)
 			{
 				return;
 			}
-			if (Object->HasAnyInternalFlags(EInternalObjectFlags::Garbage) && !Object->IsRooted())
+			const EInternalObjectFlags Flags = Slots[Slot].Flags;
+			if ((Flags & EInternalObjectFlags::Garbage) != EInternalObjectFlags::None && (Flags & EInternalObjectFlags::RootSet) == EInternalObjectFlags::None)
 			{
 				// A reference does not keep a garbage object; the collection clears it.
-				if (Current)
+				if (CurrentSlot != INDEX_NONE && !IsPointingAtGarbage[CurrentSlot])
 				{
-					PointingAtGarbage.insert(Current);
+					IsPointingAtGarbage[CurrentSlot] = 1;
+					PointingAtGarbage.push_back(Slots[CurrentSlot].Object);
 				}
 				return;
 			}
-			if (Reachable.insert(Object).second)
-			{
-				Pending.push_back(Object);
-			}
+			MarkSlot(Slot);
 		}
 
 		void VisitValue(const FProperty* Property, const void* Value)
@@ -719,9 +921,71 @@ namespace
 
 		void VisitStruct(const UStruct* Struct, const void* Container)
 		{
-			for (FProperty* Property = Struct ? Struct->PropertyLink : nullptr; Property; Property = Property->PropertyLinkNext)
+			for (const FProperty* Property : ReferenceProperties(Struct))
 			{
 				VisitValue(Property, Property->ContainerPtrToValuePtr<void>(Container));
+			}
+		}
+
+		/** Whether a value of the property can hold an object reference the collection follows. */
+		bool MayHoldReferences(const FProperty* Property)
+		{
+			if (CastField<FObjectProperty>(Property))
+			{
+				return true;
+			}
+			if (const FStructProperty* StructProperty = CastField<FStructProperty>(Property))
+			{
+				// A struct that holds values of its own type is walked whole: its answer is still being worked out.
+				return StructsInProgress.count(StructProperty->Struct) > 0 || !ReferenceProperties(StructProperty->Struct).empty();
+			}
+			if (const FArrayProperty* ArrayProperty = CastField<FArrayProperty>(Property))
+			{
+				return MayHoldReferences(ArrayProperty->Inner);
+			}
+			if (const FSetProperty* SetProperty = CastField<FSetProperty>(Property))
+			{
+				return MayHoldReferences(SetProperty->ElementProp);
+			}
+			if (const FMapProperty* MapProperty = CastField<FMapProperty>(Property))
+			{
+				return MayHoldReferences(MapProperty->KeyProp) || MayHoldReferences(MapProperty->ValueProp);
+			}
+			return false;
+		}
+
+		/**
+		 * The properties of a class or struct that can hold references, worked out once per collection: a value of
+		 * plain data (numbers, names, strings, arrays of them, the structs holding only those) is not walked at all.
+		 */
+		const std::vector<const FProperty*>& ReferenceProperties(const UStruct* Struct)
+		{
+			auto Found = ReferencePropertiesByStruct.find(Struct);
+			if (Found != ReferencePropertiesByStruct.end())
+			{
+				return Found->second;
+			}
+			StructsInProgress.insert(Struct);
+			std::vector<const FProperty*> Holding;
+			for (const FProperty* Property = Struct ? Struct->PropertyLink : nullptr; Property; Property = Property->PropertyLinkNext)
+			{
+				if (MayHoldReferences(Property))
+				{
+					Holding.push_back(Property);
+				}
+			}
+			StructsInProgress.erase(Struct);
+			return ReferencePropertiesByStruct.emplace(Struct, MoveTemp(Holding)).first->second;
+		}
+
+		void MarkRoots()
+		{
+			for (int32 Slot = 0; Slot < (int32)Slots.size(); ++Slot)
+			{
+				if (Slots[Slot].Object && IsRootForCollection(Slot))
+				{
+					MarkSlot(Slot);
+				}
 			}
 		}
 
@@ -731,30 +995,37 @@ namespace
 			{
 				UObject* Object = Pending.back();
 				Pending.pop_back();
-				Current = Object;
+				CurrentSlot = FStandInObjectTable::GetIndex(Object);
 				Mark(Object->GetOuter());
-				if (!IsReflectionOrPackage(Object))
+				const FClassInfo& Info = ClassInfo(Object->GetClass());
+				if (!Info.bReflectionOrPackage)
 				{
-					VisitStruct(Object->GetClass(), Object);
+					for (const FProperty* Property : *Info.ReferenceProperties)
+					{
+						VisitValue(Property, Property->ContainerPtrToValuePtr<void>(Object));
+					}
 				}
-				Current = nullptr;
+				CurrentSlot = INDEX_NONE;
 			}
+		}
+
+		/** Whether a reference names an object this collection destroys. */
+		bool IsGoing(const UObject* Object) const
+		{
+			const int32 Slot = SlotsByAddress.Find(Object);
+			return Slot != INDEX_NONE && !Reachable[Slot];
 		}
 	};
 
-	/** What the engine never collects here: the root set, strongly held objects, standalone objects (the editor
-	 *  keeps them), class default objects and what they hold as templates, reflection objects and packages. */
-	bool IsRootForCollection(const UObject* Object, EInternalObjectFlags Flags, int32 StrongReferences)
-	{
-		const bool bGarbage = (Flags & EInternalObjectFlags::Garbage) != EInternalObjectFlags::None;
-		return (Flags & EInternalObjectFlags::RootSet) != EInternalObjectFlags::None
-			|| StrongReferences > 0
-			|| (!bGarbage && Object->HasAnyFlags(RF_Standalone))
-			|| Object->IsTemplate()
-			|| IsReflectionOrPackage(Object);
-	}
-
 	bool GCollecting = false;
+	FStandInObjects::FCollectionStats GCollectionStats;
+
+	double ThreadCpuSeconds()
+	{
+		timespec Now{};
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+		return (double)Now.tv_sec + (double)Now.tv_nsec * 1e-9;
+	}
 
 	/** The engine loop collects with this between frames (see FStandInGameThread). */
 	const bool GCollectorInstalled = (FStandInGameThread::SetGarbageCollector(+[] { FStandInObjects::CollectGarbage(); }), true);
@@ -768,35 +1039,29 @@ int32 FStandInObjects::CollectGarbage()
 		return 0;
 	}
 	TGuardValue<bool> Guard(GCollecting, true);
+	const double StartedAt = ThreadCpuSeconds();
 	FStandInObjectTable& Table = FStandInObjectTable::Get();
 
-	FReachability Reachability;
-	std::vector<UObject*> All;
-	Table.ForEachObjectLocked([&Table, &Reachability, &All](UObject* Object, EInternalObjectFlags Flags) {
-		All.push_back(Object);
-		Reachability.Live.insert(Object);
-		if (IsRootForCollection(Object, Flags, Table.GetStrongReferences(Object)) && Reachability.Reachable.insert(Object).second)
-		{
-			Reachability.Pending.push_back(Object);
-		}
-	});
+	std::vector<FStandInObjectTable::FCollectable> Slots;
+	Table.GatherForCollection(Slots);
+	FReachability Reachability(Slots);
+	Reachability.MarkRoots();
 	Reachability.Propagate();
 
 	// Everything else goes: first all of it reads as gone, then each is told, then the memory is freed.
 	std::vector<UObject*> Unreachable;
-	for (UObject* Object : All)
+	for (size_t Slot = 0; Slot < Slots.size(); ++Slot)
 	{
-		if (Reachability.Reachable.find(Object) == Reachability.Reachable.end())
+		if (Slots[Slot].Object && !Reachability.Reachable[Slot])
 		{
-			Unreachable.push_back(Object);
-			Table.SetInternalFlags(Object, EInternalObjectFlags::Unreachable);
+			Unreachable.push_back(Slots[Slot].Object);
 		}
 	}
-	const std::unordered_set<const UObject*> Going(Unreachable.begin(), Unreachable.end());
+	Table.SetUnreachable(Unreachable);
 	for (UObject* Survivor : Reachability.PointingAtGarbage)
 	{
-		UE::StandIn::ForEachObjectReference(Survivor->GetClass(), Survivor, [&Going](UObject*& Reference) {
-			if (Going.find(Reference) != Going.end())
+		UE::StandIn::ForEachObjectReference(Survivor->GetClass(), Survivor, [&Reachability](UObject*& Reference) {
+			if (Reachability.IsGoing(Reference))
 			{
 				Reference = nullptr;
 			}
@@ -814,8 +1079,16 @@ int32 FStandInObjects::CollectGarbage()
 	{
 		FreeObject(Object);
 	}
+	++GCollectionStats.Collections;
+	GCollectionStats.CpuSeconds += ThreadCpuSeconds() - StartedAt;
+	GCollectionStats.LiveObjects += (int64)std::count_if(Slots.begin(), Slots.end(), [](const FStandInObjectTable::FCollectable& Slot) { return Slot.Object != nullptr; });
 	UE_LOG(LogUObjectBase, Verbose, TEXT("Collected %d unreachable objects"), (int32)Unreachable.size());
 	return (int32)Unreachable.size();
+}
+
+FStandInObjects::FCollectionStats FStandInObjects::GetCollectionStats()
+{
+	return GCollectionStats;
 }
 
 int32 FStandInObjects::GetObjectCount()

@@ -1,6 +1,7 @@
 // Test and host helpers for the object table: explicit destruction and the garbage collector. The engine
 // loop collects between frames when FStandInGameThread::SetCollectGarbageEveryFrame is on (as the test
-// programs and the host have it), so an object nothing holds goes at the next frame's end.
+// programs have it), so an object nothing holds goes at the next frame's end, or on the interval
+// FStandInGameThread::SetCollectGarbageInterval sets (as the host has it).
 #pragma once
 
 #include "CoreTypes.h"
@@ -27,6 +28,16 @@ struct COREUOBJECT_API FStandInObjects
 
 	/** Live objects in the table (reflection objects and class default objects included). */
 	static int32 GetObjectCount();
+
+	/** The collections this process ran, the CPU time of the game thread they took and the live objects they went
+	 *  through (summed over the collections). */
+	struct FCollectionStats
+	{
+		int32 Collections = 0;
+		double CpuSeconds = 0.0;
+		int64 LiveObjects = 0;
+	};
+	static FCollectionStats GetCollectionStats();
 
 	/** What UObjectInitialized answers (true until set otherwise): false plays the late engine exit, after the
 	 *  object system went down. The objects themselves stay. */
