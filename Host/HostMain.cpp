@@ -25,7 +25,7 @@
 #include "HAL/PlatformTime.h"
 #include "HostEditor.h"
 #include "HostJob.h"
-#include "ZizevaOutsideText.h"
+#include "HostLog.h"
 #include "HostPictures.h"
 #include "HostRunRecord.h"
 #include "MovieSceneZizevaSection.h"
@@ -43,6 +43,7 @@
 #include "ZizevaEditorPreferences.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaProjectSettings.h"
+#include "ZizevaOutsideText.h"
 #include "ZizevaStatePaths.h"
 
 #include <cerrno>
