@@ -11,6 +11,11 @@
 // The collector must stay linear in the live objects: Collect/<shape>/100000 at most 12 times Collect/<shape>/10000,
 // and each Collect in the same order of time as the Walk of the same shape and size (a collection that destroys its
 // objects also pays for their destruction). The sizes run in ascending order (see GRegistered); do not interleave them.
+//
+// Each is measured twice: warm, the same collection again and again, so that everything 10,000 objects touch stays
+// in the core's own cache while 100,000 do not fit there; and cold (the "Cold" names), with the caches emptied before
+// each iteration (outside the measured time), as a collection meets them in the engine loop, after a second of
+// frames of other work. A size that fits the core's cache only when warm makes the warm ratio larger than the work.
 
 #include "CollectGarbageBenchTypes.h"
 
@@ -131,18 +136,40 @@ namespace
 		FStandInObjects::CollectGarbage();
 	}
 
-	void Collect(benchmark::State& State, EShape Shape)
+	constexpr int64_t ColdIterations = 50;
+
+	/** Evicts the caches: writes and reads a buffer larger than the last-level cache of the machines we run on. */
+	void EvictCaches()
+	{
+		static std::vector<uint64_t> Buffer(size_t(128) << 17); // 128 MiB
+		uint64_t Sum = 0;
+		for (size_t Index = 0; Index < Buffer.size(); Index += 8)
+		{
+			Buffer[Index] += 1;
+			Sum += Buffer[Index];
+		}
+		benchmark::DoNotOptimize(Sum);
+	}
+
+	void Collect(benchmark::State& State, EShape Shape, bool bCold)
 	{
 		const int32 Num = static_cast<int32>(State.range(0));
 		const bool bDestroys = DestroysItsObjects(Shape);
 		FBuilt Built = bDestroys ? FBuilt() : Build(Shape, Num);
 		for (auto _ : State)
 		{
-			if (bDestroys)
+			if (bDestroys || bCold)
 			{
 				State.PauseTiming();
-				Release(Built);
-				Built = Build(Shape, Num);
+				if (bDestroys)
+				{
+					Release(Built);
+					Built = Build(Shape, Num);
+				}
+				if (bCold)
+				{
+					EvictCaches();
+				}
 				State.ResumeTiming();
 			}
 			const int32 Collected = FStandInObjects::CollectGarbage();
@@ -158,12 +185,18 @@ namespace
 		State.counters["per_object"] = benchmark::Counter(Num, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 	}
 
-	void Walk(benchmark::State& State, EShape Shape)
+	void Walk(benchmark::State& State, EShape Shape, bool bCold)
 	{
 		const int32 Num = static_cast<int32>(State.range(0));
 		FBuilt Built = Build(Shape, Num);
 		for (auto _ : State)
 		{
+			if (bCold)
+			{
+				State.PauseTiming();
+				EvictCaches();
+				State.ResumeTiming();
+			}
 			int64 Seen = 0;
 			for (UObject* Object : Built.Objects)
 			{
@@ -194,10 +227,22 @@ namespace
 		};
 		for (const int64_t Num : {1000, 10000, 100000})
 		{
-			for (const auto& [Name, Shape] : Shapes)
+			for (const bool bCold : {false, true})
 			{
-				benchmark::RegisterBenchmark((std::string("Collect/") + Name).c_str(), Collect, Shape)->Arg(Num)->Unit(benchmark::kMicrosecond);
-				benchmark::RegisterBenchmark((std::string("Walk/") + Name).c_str(), Walk, Shape)->Arg(Num)->Unit(benchmark::kMicrosecond);
+				const std::string Prefix = bCold ? "Cold" : "";
+				for (const auto& [Name, Shape] : Shapes)
+				{
+					benchmark::internal::Benchmark* Collecting =
+						benchmark::RegisterBenchmark((Prefix + "Collect/" + Name).c_str(), Collect, Shape, bCold)->Arg(Num)->Unit(benchmark::kMicrosecond);
+					benchmark::internal::Benchmark* Walking =
+						benchmark::RegisterBenchmark((Prefix + "Walk/" + Name).c_str(), Walk, Shape, bCold)->Arg(Num)->Unit(benchmark::kMicrosecond);
+					if (bCold)
+					{
+						// Emptying the caches takes far longer than a small collection; a fixed count keeps the run short.
+						Collecting->Iterations(ColdIterations);
+						Walking->Iterations(ColdIterations);
+					}
+				}
 			}
 		}
 		return true;
