@@ -227,6 +227,10 @@ TEST(UObjectObjects, TheCollectorFreesWhatNoHardReferenceReachesFromTheRoots)
 		{"a map key", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.HeldAsMapKey.Add(Target, 1); return Target; }, true},
 		{"a set", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.HeldInSet.Add(Target); return Target; }, true},
 		{"an inner object held: its outer", [](UFixtureHolder&, UFixtureListener* Target, TStrongObjectPtr<UObject>& Strong) -> UObject* { Strong.Reset(NewObject<UFixtureListener>(Target)); return Target; }, true},
+		{"an inner object held: its outer, as garbage (an outer never goes before its inners)", [](UFixtureHolder&, UFixtureListener* Target, TStrongObjectPtr<UObject>& Strong) -> UObject* {
+			Strong.Reset(NewObject<UFixtureListener>(Target));
+			Target->MarkAsGarbage();
+			return Target; }, true},
 		{"nothing", [](UFixtureHolder&, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { return Target; }, false},
 		{"a soft pointer only", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.Soft = Target; return Target; }, false},
 		{"a weak pointer only", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.Weak = Target; return Target; }, false},

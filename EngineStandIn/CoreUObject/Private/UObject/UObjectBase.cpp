@@ -996,7 +996,12 @@ namespace
 				UObject* Object = Pending.back();
 				Pending.pop_back();
 				CurrentSlot = FStandInObjectTable::GetIndex(Object);
-				Mark(Object->GetOuter());
+				// An object holds its outer even when the outer is garbage: an outer never goes before what is
+				// inside it, so no object is left with an outer that was freed.
+				if (const int32 OuterSlot = SlotsByAddress.Find(Object->GetOuter()); OuterSlot != INDEX_NONE)
+				{
+					MarkSlot(OuterSlot);
+				}
 				const FClassInfo& Info = ClassInfo(Object->GetClass());
 				if (!Info.bReflectionOrPackage)
 				{
