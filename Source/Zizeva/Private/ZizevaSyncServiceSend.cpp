@@ -295,7 +295,8 @@ void FZizevaSyncService::SendSyncMarkers(const TSharedRef<FAttempt>& Attempt)
 
 	NoteOpId(A.ClientOpId);
 	const TWeakPtr<FZizevaSyncService> Weak = AsShared();
-	Send(Request, [Weak, Attempt, bHasContent](bool bOk, const FZizevaUnrealV1SyncMarkersResponse& Response, const FZizevaProtoError& Error)
+	// Every send lists every marker: the request goes to the call as it is, not as a copy.
+	Send(MoveTemp(Request), [Weak, Attempt, bHasContent](bool bOk, const FZizevaUnrealV1SyncMarkersResponse& Response, const FZizevaProtoError& Error)
 	{
 		const TSharedPtr<FZizevaSyncService> Service = Weak.Pin();
 		if (!Service.IsValid() || !Service->IsCurrent(Attempt))

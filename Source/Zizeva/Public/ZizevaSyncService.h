@@ -44,8 +44,8 @@ public:
 	/** The editor's frame capture: the frame to capture, the marker's span end, and the completion. */
 	using FFrameCaptureFunction = TFunction<void(int64 Frame, int64 EndFrame, TFunction<void(bool bOk, FZizevaCaptureOutput Output)> Done)>;
 
-	/** One SyncMarkers request; Done is called once on the game thread. */
-	using FSendFunction = TFunction<void(const FZizevaUnrealV1SyncMarkersRequest& Request,
+	/** One SyncMarkers request, handed over to the call; Done is called once on the game thread. */
+	using FSendFunction = TFunction<void(FZizevaUnrealV1SyncMarkersRequest Request,
 		TFunction<void(bool bOk, const FZizevaUnrealV1SyncMarkersResponse& Response, const FZizevaProtoError& Error)> Done)>;
 
 	/** One upload call of captured passes; Done is called once unless the call is cancelled through the handle. */
