@@ -275,7 +275,7 @@ namespace ProtoGen
 					+ CompletionType(Method) + " OnComplete)");
 				Out.Open();
 				Out.Line("TSharedRef<" + Call + "> NewCall = " + Method->name() + "(MoveTemp(Request));");
-				Out.Line("NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<" + Response + "> Result)");
+				Out.Line("NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<" + Response + ">& Result)");
 				Out.Open();
 				Out.Line("if (Callback)");
 				Out.Open().Line("Callback(Result);").Close();

@@ -148,7 +148,7 @@ void FZizevaSyncService::InstallDefaults()
 		TSharedRef<FConnectCall<FZizevaUnrealV1SyncMarkersRequest, FZizevaUnrealV1SyncMarkersResponse>> Call =
 			Service->Api->Sync()->SyncMarkers(MoveTemp(Request));
 		Call->Timeout = FZizevaApi::DefaultDeadline();
-		Call->OnComplete.AddLambda([Done = MoveTemp(Done)](TProtoResult<FZizevaUnrealV1SyncMarkersResponse> Result)
+		Call->OnComplete.AddLambda([Done = MoveTemp(Done)](const TProtoResult<FZizevaUnrealV1SyncMarkersResponse>& Result)
 		{
 			if (!Done)
 			{

@@ -138,7 +138,7 @@ TSharedRef<FConnectCall<FZizevaAuthV1ListApiKeysRequest, FZizevaAuthV1ListApiKey
 TSharedRef<FConnectCall<FZizevaAuthV1ListApiKeysRequest, FZizevaAuthV1ListApiKeysResponse>> FZizevaAuthV1ApiKeysServiceClient::ListApiKeys(FZizevaAuthV1ListApiKeysRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1ListApiKeysResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaAuthV1ListApiKeysRequest, FZizevaAuthV1ListApiKeysResponse>> NewCall = ListApiKeys(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1ListApiKeysResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1ListApiKeysResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -158,7 +158,7 @@ TSharedRef<FConnectCall<FZizevaAuthV1CreateApiKeyRequest, FZizevaAuthV1CreateApi
 TSharedRef<FConnectCall<FZizevaAuthV1CreateApiKeyRequest, FZizevaAuthV1CreateApiKeyResponse>> FZizevaAuthV1ApiKeysServiceClient::CreateApiKey(FZizevaAuthV1CreateApiKeyRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1CreateApiKeyResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaAuthV1CreateApiKeyRequest, FZizevaAuthV1CreateApiKeyResponse>> NewCall = CreateApiKey(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1CreateApiKeyResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1CreateApiKeyResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -178,7 +178,7 @@ TSharedRef<FConnectCall<FZizevaAuthV1RevokeApiKeyRequest, FZizevaAuthV1RevokeApi
 TSharedRef<FConnectCall<FZizevaAuthV1RevokeApiKeyRequest, FZizevaAuthV1RevokeApiKeyResponse>> FZizevaAuthV1ApiKeysServiceClient::RevokeApiKey(FZizevaAuthV1RevokeApiKeyRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1RevokeApiKeyResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaAuthV1RevokeApiKeyRequest, FZizevaAuthV1RevokeApiKeyResponse>> NewCall = RevokeApiKey(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1RevokeApiKeyResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1RevokeApiKeyResponse>& Result)
 	{
 		if (Callback)
 		{

@@ -138,7 +138,7 @@ TSharedRef<FConnectCall<FZizevaAuthV1RegisterRequest, FZizevaAuthV1RegisterRespo
 TSharedRef<FConnectCall<FZizevaAuthV1RegisterRequest, FZizevaAuthV1RegisterResponse>> FZizevaAuthV1AuthServiceClient::Register(FZizevaAuthV1RegisterRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1RegisterResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaAuthV1RegisterRequest, FZizevaAuthV1RegisterResponse>> NewCall = Register(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1RegisterResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1RegisterResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -158,7 +158,7 @@ TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailRequest, FZizevaAuthV1ConfirmEm
 TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailRequest, FZizevaAuthV1ConfirmEmailResponse>> FZizevaAuthV1AuthServiceClient::ConfirmEmail(FZizevaAuthV1ConfirmEmailRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1ConfirmEmailResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailRequest, FZizevaAuthV1ConfirmEmailResponse>> NewCall = ConfirmEmail(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1ConfirmEmailResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1ConfirmEmailResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -178,7 +178,7 @@ TSharedRef<FConnectCall<FZizevaAuthV1ResendConfirmationRequest, FZizevaAuthV1Res
 TSharedRef<FConnectCall<FZizevaAuthV1ResendConfirmationRequest, FZizevaAuthV1ResendConfirmationResponse>> FZizevaAuthV1AuthServiceClient::ResendConfirmation(FZizevaAuthV1ResendConfirmationRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1ResendConfirmationResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaAuthV1ResendConfirmationRequest, FZizevaAuthV1ResendConfirmationResponse>> NewCall = ResendConfirmation(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1ResendConfirmationResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1ResendConfirmationResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -198,7 +198,7 @@ TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailChangeRequest, FZizevaAuthV1Con
 TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailChangeRequest, FZizevaAuthV1ConfirmEmailChangeResponse>> FZizevaAuthV1AuthServiceClient::ConfirmEmailChange(FZizevaAuthV1ConfirmEmailChangeRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1ConfirmEmailChangeResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailChangeRequest, FZizevaAuthV1ConfirmEmailChangeResponse>> NewCall = ConfirmEmailChange(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1ConfirmEmailChangeResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1ConfirmEmailChangeResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -218,7 +218,7 @@ TSharedRef<FConnectCall<FZizevaAuthV1RequestPasswordResetRequest, FZizevaAuthV1R
 TSharedRef<FConnectCall<FZizevaAuthV1RequestPasswordResetRequest, FZizevaAuthV1RequestPasswordResetResponse>> FZizevaAuthV1AuthServiceClient::RequestPasswordReset(FZizevaAuthV1RequestPasswordResetRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1RequestPasswordResetResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaAuthV1RequestPasswordResetRequest, FZizevaAuthV1RequestPasswordResetResponse>> NewCall = RequestPasswordReset(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1RequestPasswordResetResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1RequestPasswordResetResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -238,7 +238,7 @@ TSharedRef<FConnectCall<FZizevaAuthV1ResetPasswordRequest, FZizevaAuthV1ResetPas
 TSharedRef<FConnectCall<FZizevaAuthV1ResetPasswordRequest, FZizevaAuthV1ResetPasswordResponse>> FZizevaAuthV1AuthServiceClient::ResetPassword(FZizevaAuthV1ResetPasswordRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1ResetPasswordResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaAuthV1ResetPasswordRequest, FZizevaAuthV1ResetPasswordResponse>> NewCall = ResetPassword(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1ResetPasswordResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1ResetPasswordResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -258,7 +258,7 @@ TSharedRef<FConnectCall<FZizevaAuthV1LoginRequest, FZizevaAuthV1LoginResponse>> 
 TSharedRef<FConnectCall<FZizevaAuthV1LoginRequest, FZizevaAuthV1LoginResponse>> FZizevaAuthV1AuthServiceClient::Login(FZizevaAuthV1LoginRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1LoginResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaAuthV1LoginRequest, FZizevaAuthV1LoginResponse>> NewCall = Login(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1LoginResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1LoginResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -278,7 +278,7 @@ TSharedRef<FConnectCall<FZizevaAuthV1LogoutRequest, FZizevaAuthV1LogoutResponse>
 TSharedRef<FConnectCall<FZizevaAuthV1LogoutRequest, FZizevaAuthV1LogoutResponse>> FZizevaAuthV1AuthServiceClient::Logout(FZizevaAuthV1LogoutRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1LogoutResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaAuthV1LogoutRequest, FZizevaAuthV1LogoutResponse>> NewCall = Logout(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1LogoutResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1LogoutResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -298,7 +298,7 @@ TSharedRef<FConnectCall<FZizevaAuthV1RefreshRequest, FZizevaAuthV1RefreshRespons
 TSharedRef<FConnectCall<FZizevaAuthV1RefreshRequest, FZizevaAuthV1RefreshResponse>> FZizevaAuthV1AuthServiceClient::Refresh(FZizevaAuthV1RefreshRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1RefreshResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaAuthV1RefreshRequest, FZizevaAuthV1RefreshResponse>> NewCall = Refresh(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1RefreshResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1RefreshResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -318,7 +318,7 @@ TSharedRef<FConnectCall<FZizevaAuthV1ExchangeTokenRequest, FZizevaAuthV1Exchange
 TSharedRef<FConnectCall<FZizevaAuthV1ExchangeTokenRequest, FZizevaAuthV1ExchangeTokenResponse>> FZizevaAuthV1AuthServiceClient::ExchangeToken(FZizevaAuthV1ExchangeTokenRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1ExchangeTokenResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaAuthV1ExchangeTokenRequest, FZizevaAuthV1ExchangeTokenResponse>> NewCall = ExchangeToken(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1ExchangeTokenResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1ExchangeTokenResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -338,7 +338,7 @@ TSharedRef<FConnectCall<FZizevaAuthV1ExchangeApiKeyRequest, FZizevaAuthV1Exchang
 TSharedRef<FConnectCall<FZizevaAuthV1ExchangeApiKeyRequest, FZizevaAuthV1ExchangeApiKeyResponse>> FZizevaAuthV1AuthServiceClient::ExchangeApiKey(FZizevaAuthV1ExchangeApiKeyRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1ExchangeApiKeyResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaAuthV1ExchangeApiKeyRequest, FZizevaAuthV1ExchangeApiKeyResponse>> NewCall = ExchangeApiKey(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1ExchangeApiKeyResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1ExchangeApiKeyResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -358,7 +358,7 @@ TSharedRef<FConnectCall<FZizevaAuthV1RealtimeTokenRequest, FZizevaAuthV1Realtime
 TSharedRef<FConnectCall<FZizevaAuthV1RealtimeTokenRequest, FZizevaAuthV1RealtimeTokenResponse>> FZizevaAuthV1AuthServiceClient::RealtimeToken(FZizevaAuthV1RealtimeTokenRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1RealtimeTokenResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaAuthV1RealtimeTokenRequest, FZizevaAuthV1RealtimeTokenResponse>> NewCall = RealtimeToken(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1RealtimeTokenResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1RealtimeTokenResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -378,7 +378,7 @@ TSharedRef<FConnectCall<FZizevaAuthV1StopImpersonationRequest, FZizevaAuthV1Stop
 TSharedRef<FConnectCall<FZizevaAuthV1StopImpersonationRequest, FZizevaAuthV1StopImpersonationResponse>> FZizevaAuthV1AuthServiceClient::StopImpersonation(FZizevaAuthV1StopImpersonationRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1StopImpersonationResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaAuthV1StopImpersonationRequest, FZizevaAuthV1StopImpersonationResponse>> NewCall = StopImpersonation(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1StopImpersonationResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1StopImpersonationResponse>& Result)
 	{
 		if (Callback)
 		{

@@ -138,7 +138,7 @@ TSharedRef<FConnectCall<FZizevaBillingV1CreateCheckoutRequest, FZizevaBillingV1C
 TSharedRef<FConnectCall<FZizevaBillingV1CreateCheckoutRequest, FZizevaBillingV1CreateCheckoutResponse>> FZizevaBillingV1BillingServiceClient::CreateCheckout(FZizevaBillingV1CreateCheckoutRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1CreateCheckoutResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaBillingV1CreateCheckoutRequest, FZizevaBillingV1CreateCheckoutResponse>> NewCall = CreateCheckout(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaBillingV1CreateCheckoutResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaBillingV1CreateCheckoutResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -158,7 +158,7 @@ TSharedRef<FConnectCall<FZizevaBillingV1ChangePlanRequest, FZizevaBillingV1Chang
 TSharedRef<FConnectCall<FZizevaBillingV1ChangePlanRequest, FZizevaBillingV1ChangePlanResponse>> FZizevaBillingV1BillingServiceClient::ChangePlan(FZizevaBillingV1ChangePlanRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1ChangePlanResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaBillingV1ChangePlanRequest, FZizevaBillingV1ChangePlanResponse>> NewCall = ChangePlan(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaBillingV1ChangePlanResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaBillingV1ChangePlanResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -178,7 +178,7 @@ TSharedRef<FConnectCall<FZizevaBillingV1PreviewPlanChangeRequest, FZizevaBilling
 TSharedRef<FConnectCall<FZizevaBillingV1PreviewPlanChangeRequest, FZizevaBillingV1PreviewPlanChangeResponse>> FZizevaBillingV1BillingServiceClient::PreviewPlanChange(FZizevaBillingV1PreviewPlanChangeRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1PreviewPlanChangeResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaBillingV1PreviewPlanChangeRequest, FZizevaBillingV1PreviewPlanChangeResponse>> NewCall = PreviewPlanChange(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaBillingV1PreviewPlanChangeResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaBillingV1PreviewPlanChangeResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -198,7 +198,7 @@ TSharedRef<FConnectCall<FZizevaBillingV1CancelPendingChangeRequest, FZizevaBilli
 TSharedRef<FConnectCall<FZizevaBillingV1CancelPendingChangeRequest, FZizevaBillingV1CancelPendingChangeResponse>> FZizevaBillingV1BillingServiceClient::CancelPendingChange(FZizevaBillingV1CancelPendingChangeRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1CancelPendingChangeResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaBillingV1CancelPendingChangeRequest, FZizevaBillingV1CancelPendingChangeResponse>> NewCall = CancelPendingChange(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaBillingV1CancelPendingChangeResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaBillingV1CancelPendingChangeResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -218,7 +218,7 @@ TSharedRef<FConnectCall<FZizevaBillingV1ResumeSubscriptionRequest, FZizevaBillin
 TSharedRef<FConnectCall<FZizevaBillingV1ResumeSubscriptionRequest, FZizevaBillingV1ResumeSubscriptionResponse>> FZizevaBillingV1BillingServiceClient::ResumeSubscription(FZizevaBillingV1ResumeSubscriptionRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1ResumeSubscriptionResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaBillingV1ResumeSubscriptionRequest, FZizevaBillingV1ResumeSubscriptionResponse>> NewCall = ResumeSubscription(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaBillingV1ResumeSubscriptionResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaBillingV1ResumeSubscriptionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -238,7 +238,7 @@ TSharedRef<FConnectCall<FZizevaBillingV1CreatePortalRequest, FZizevaBillingV1Cre
 TSharedRef<FConnectCall<FZizevaBillingV1CreatePortalRequest, FZizevaBillingV1CreatePortalResponse>> FZizevaBillingV1BillingServiceClient::CreatePortal(FZizevaBillingV1CreatePortalRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1CreatePortalResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaBillingV1CreatePortalRequest, FZizevaBillingV1CreatePortalResponse>> NewCall = CreatePortal(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaBillingV1CreatePortalResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaBillingV1CreatePortalResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -258,7 +258,7 @@ TSharedRef<FConnectCall<FZizevaBillingV1GetSubscriptionRequest, FZizevaBillingV1
 TSharedRef<FConnectCall<FZizevaBillingV1GetSubscriptionRequest, FZizevaBillingV1GetSubscriptionResponse>> FZizevaBillingV1BillingServiceClient::GetSubscription(FZizevaBillingV1GetSubscriptionRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1GetSubscriptionResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaBillingV1GetSubscriptionRequest, FZizevaBillingV1GetSubscriptionResponse>> NewCall = GetSubscription(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaBillingV1GetSubscriptionResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaBillingV1GetSubscriptionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -278,7 +278,7 @@ TSharedRef<FConnectCall<FZizevaBillingV1GetPurchaseHistoryRequest, FZizevaBillin
 TSharedRef<FConnectCall<FZizevaBillingV1GetPurchaseHistoryRequest, FZizevaBillingV1GetPurchaseHistoryResponse>> FZizevaBillingV1BillingServiceClient::GetPurchaseHistory(FZizevaBillingV1GetPurchaseHistoryRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1GetPurchaseHistoryResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaBillingV1GetPurchaseHistoryRequest, FZizevaBillingV1GetPurchaseHistoryResponse>> NewCall = GetPurchaseHistory(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaBillingV1GetPurchaseHistoryResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaBillingV1GetPurchaseHistoryResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -298,7 +298,7 @@ TSharedRef<FConnectCall<FZizevaBillingV1CreatePackCheckoutRequest, FZizevaBillin
 TSharedRef<FConnectCall<FZizevaBillingV1CreatePackCheckoutRequest, FZizevaBillingV1CreatePackCheckoutResponse>> FZizevaBillingV1BillingServiceClient::CreatePackCheckout(FZizevaBillingV1CreatePackCheckoutRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1CreatePackCheckoutResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaBillingV1CreatePackCheckoutRequest, FZizevaBillingV1CreatePackCheckoutResponse>> NewCall = CreatePackCheckout(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaBillingV1CreatePackCheckoutResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaBillingV1CreatePackCheckoutResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -318,7 +318,7 @@ TSharedRef<FConnectCall<FZizevaBillingV1SyncCheckoutSessionRequest, FZizevaBilli
 TSharedRef<FConnectCall<FZizevaBillingV1SyncCheckoutSessionRequest, FZizevaBillingV1SyncCheckoutSessionResponse>> FZizevaBillingV1BillingServiceClient::SyncCheckoutSession(FZizevaBillingV1SyncCheckoutSessionRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1SyncCheckoutSessionResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaBillingV1SyncCheckoutSessionRequest, FZizevaBillingV1SyncCheckoutSessionResponse>> NewCall = SyncCheckoutSession(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaBillingV1SyncCheckoutSessionResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaBillingV1SyncCheckoutSessionResponse>& Result)
 	{
 		if (Callback)
 		{

@@ -138,7 +138,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentsRequest, FZizevaDocuments
 TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentsRequest, FZizevaDocumentsV1ListDocumentsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocuments(FZizevaDocumentsV1ListDocumentsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentsResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentsRequest, FZizevaDocumentsV1ListDocumentsResponse>> NewCall = ListDocuments(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ListDocumentsResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ListDocumentsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -158,7 +158,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentRequest, FZizevaDocumentsV1
 TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentRequest, FZizevaDocumentsV1GetDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::GetDocument(FZizevaDocumentsV1GetDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GetDocumentResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentRequest, FZizevaDocumentsV1GetDocumentResponse>> NewCall = GetDocument(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1GetDocumentResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1GetDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -178,7 +178,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1EnsureScriptDocumentRequest, FZizevaDo
 TSharedRef<FConnectCall<FZizevaDocumentsV1EnsureScriptDocumentRequest, FZizevaDocumentsV1EnsureScriptDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::EnsureScriptDocument(FZizevaDocumentsV1EnsureScriptDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1EnsureScriptDocumentResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1EnsureScriptDocumentRequest, FZizevaDocumentsV1EnsureScriptDocumentResponse>> NewCall = EnsureScriptDocument(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1EnsureScriptDocumentResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1EnsureScriptDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -198,7 +198,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentRequest, FZizevaDocument
 TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentRequest, FZizevaDocumentsV1CreateDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateDocument(FZizevaDocumentsV1CreateDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateDocumentResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentRequest, FZizevaDocumentsV1CreateDocumentResponse>> NewCall = CreateDocument(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1CreateDocumentResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1CreateDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -218,7 +218,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentRequest, FZizevaDocument
 TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentRequest, FZizevaDocumentsV1UpdateDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateDocument(FZizevaDocumentsV1UpdateDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateDocumentResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentRequest, FZizevaDocumentsV1UpdateDocumentResponse>> NewCall = UpdateDocument(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1UpdateDocumentResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1UpdateDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -238,7 +238,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentMetadataRequest, FZizeva
 TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentMetadataRequest, FZizevaDocumentsV1UpdateDocumentMetadataResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateDocumentMetadata(FZizevaDocumentsV1UpdateDocumentMetadataRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateDocumentMetadataResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentMetadataRequest, FZizevaDocumentsV1UpdateDocumentMetadataResponse>> NewCall = UpdateDocumentMetadata(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1UpdateDocumentMetadataResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1UpdateDocumentMetadataResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -258,7 +258,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentRequest, FZizevaDocument
 TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentRequest, FZizevaDocumentsV1DeleteDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::DeleteDocument(FZizevaDocumentsV1DeleteDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DeleteDocumentResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentRequest, FZizevaDocumentsV1DeleteDocumentResponse>> NewCall = DeleteDocument(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1DeleteDocumentResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1DeleteDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -278,7 +278,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentRequest, FZizevaDocumentsV
 TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentRequest, FZizevaDocumentsV1MoveDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::MoveDocument(FZizevaDocumentsV1MoveDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1MoveDocumentResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentRequest, FZizevaDocumentsV1MoveDocumentResponse>> NewCall = MoveDocument(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1MoveDocumentResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1MoveDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -298,7 +298,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentRevisionsRequest, FZizevaD
 TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentRevisionsRequest, FZizevaDocumentsV1ListDocumentRevisionsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocumentRevisions(FZizevaDocumentsV1ListDocumentRevisionsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentRevisionsResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentRevisionsRequest, FZizevaDocumentsV1ListDocumentRevisionsResponse>> NewCall = ListDocumentRevisions(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ListDocumentRevisionsResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ListDocumentRevisionsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -318,7 +318,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreDocumentRevisionRequest, FZizev
 TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreDocumentRevisionRequest, FZizevaDocumentsV1RestoreDocumentRevisionResponse>> FZizevaDocumentsV1DocumentsServiceClient::RestoreDocumentRevision(FZizevaDocumentsV1RestoreDocumentRevisionRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1RestoreDocumentRevisionResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreDocumentRevisionRequest, FZizevaDocumentsV1RestoreDocumentRevisionResponse>> NewCall = RestoreDocumentRevision(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1RestoreDocumentRevisionResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1RestoreDocumentRevisionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -338,7 +338,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1CreateCheckpointRequest, FZizevaDocume
 TSharedRef<FConnectCall<FZizevaDocumentsV1CreateCheckpointRequest, FZizevaDocumentsV1CreateCheckpointResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateCheckpoint(FZizevaDocumentsV1CreateCheckpointRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateCheckpointResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateCheckpointRequest, FZizevaDocumentsV1CreateCheckpointResponse>> NewCall = CreateCheckpoint(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1CreateCheckpointResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1CreateCheckpointResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -358,7 +358,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ListCheckpointsRequest, FZizevaDocumen
 TSharedRef<FConnectCall<FZizevaDocumentsV1ListCheckpointsRequest, FZizevaDocumentsV1ListCheckpointsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListCheckpoints(FZizevaDocumentsV1ListCheckpointsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListCheckpointsResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1ListCheckpointsRequest, FZizevaDocumentsV1ListCheckpointsResponse>> NewCall = ListCheckpoints(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ListCheckpointsResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ListCheckpointsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -378,7 +378,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1GetCheckpointRequest, FZizevaDocuments
 TSharedRef<FConnectCall<FZizevaDocumentsV1GetCheckpointRequest, FZizevaDocumentsV1GetCheckpointResponse>> FZizevaDocumentsV1DocumentsServiceClient::GetCheckpoint(FZizevaDocumentsV1GetCheckpointRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GetCheckpointResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1GetCheckpointRequest, FZizevaDocumentsV1GetCheckpointResponse>> NewCall = GetCheckpoint(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1GetCheckpointResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1GetCheckpointResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -398,7 +398,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreCheckpointRequest, FZizevaDocum
 TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreCheckpointRequest, FZizevaDocumentsV1RestoreCheckpointResponse>> FZizevaDocumentsV1DocumentsServiceClient::RestoreCheckpoint(FZizevaDocumentsV1RestoreCheckpointRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1RestoreCheckpointResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreCheckpointRequest, FZizevaDocumentsV1RestoreCheckpointResponse>> NewCall = RestoreCheckpoint(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1RestoreCheckpointResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1RestoreCheckpointResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -418,7 +418,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSuggestionsRequest, FZizev
 TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSuggestionsRequest, FZizevaDocumentsV1ListDocumentSuggestionsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocumentSuggestions(FZizevaDocumentsV1ListDocumentSuggestionsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentSuggestionsResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSuggestionsRequest, FZizevaDocumentsV1ListDocumentSuggestionsResponse>> NewCall = ListDocumentSuggestions(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ListDocumentSuggestionsResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ListDocumentSuggestionsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -438,7 +438,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1AcceptDocumentSuggestionRequest, FZize
 TSharedRef<FConnectCall<FZizevaDocumentsV1AcceptDocumentSuggestionRequest, FZizevaDocumentsV1AcceptDocumentSuggestionResponse>> FZizevaDocumentsV1DocumentsServiceClient::AcceptDocumentSuggestion(FZizevaDocumentsV1AcceptDocumentSuggestionRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1AcceptDocumentSuggestionResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1AcceptDocumentSuggestionRequest, FZizevaDocumentsV1AcceptDocumentSuggestionResponse>> NewCall = AcceptDocumentSuggestion(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1AcceptDocumentSuggestionResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1AcceptDocumentSuggestionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -458,7 +458,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1RejectDocumentSuggestionRequest, FZize
 TSharedRef<FConnectCall<FZizevaDocumentsV1RejectDocumentSuggestionRequest, FZizevaDocumentsV1RejectDocumentSuggestionResponse>> FZizevaDocumentsV1DocumentsServiceClient::RejectDocumentSuggestion(FZizevaDocumentsV1RejectDocumentSuggestionRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1RejectDocumentSuggestionResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1RejectDocumentSuggestionRequest, FZizevaDocumentsV1RejectDocumentSuggestionResponse>> NewCall = RejectDocumentSuggestion(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1RejectDocumentSuggestionResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1RejectDocumentSuggestionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -478,7 +478,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1CollabTokenRequest, FZizevaDocumentsV1
 TSharedRef<FConnectCall<FZizevaDocumentsV1CollabTokenRequest, FZizevaDocumentsV1CollabTokenResponse>> FZizevaDocumentsV1DocumentsServiceClient::CollabToken(FZizevaDocumentsV1CollabTokenRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CollabTokenResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1CollabTokenRequest, FZizevaDocumentsV1CollabTokenResponse>> NewCall = CollabToken(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1CollabTokenResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1CollabTokenResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -498,7 +498,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1RefreshStoryboardRequest, FZizevaDocum
 TSharedRef<FConnectCall<FZizevaDocumentsV1RefreshStoryboardRequest, FZizevaDocumentsV1RefreshStoryboardResponse>> FZizevaDocumentsV1DocumentsServiceClient::RefreshStoryboard(FZizevaDocumentsV1RefreshStoryboardRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1RefreshStoryboardResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1RefreshStoryboardRequest, FZizevaDocumentsV1RefreshStoryboardResponse>> NewCall = RefreshStoryboard(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1RefreshStoryboardResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1RefreshStoryboardResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -518,7 +518,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1SyncStoryboardPanelsRequest, FZizevaDo
 TSharedRef<FConnectCall<FZizevaDocumentsV1SyncStoryboardPanelsRequest, FZizevaDocumentsV1SyncStoryboardPanelsResponse>> FZizevaDocumentsV1DocumentsServiceClient::SyncStoryboardPanels(FZizevaDocumentsV1SyncStoryboardPanelsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1SyncStoryboardPanelsResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1SyncStoryboardPanelsRequest, FZizevaDocumentsV1SyncStoryboardPanelsResponse>> NewCall = SyncStoryboardPanels(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1SyncStoryboardPanelsResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1SyncStoryboardPanelsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -538,7 +538,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1PlaceHostImagesRequest, FZizevaDocumen
 TSharedRef<FConnectCall<FZizevaDocumentsV1PlaceHostImagesRequest, FZizevaDocumentsV1PlaceHostImagesResponse>> FZizevaDocumentsV1DocumentsServiceClient::PlaceHostImages(FZizevaDocumentsV1PlaceHostImagesRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1PlaceHostImagesResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1PlaceHostImagesRequest, FZizevaDocumentsV1PlaceHostImagesResponse>> NewCall = PlaceHostImages(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1PlaceHostImagesResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1PlaceHostImagesResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -558,7 +558,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ExportDocumentRequest, FZizevaDocument
 TSharedRef<FConnectCall<FZizevaDocumentsV1ExportDocumentRequest, FZizevaDocumentsV1ExportDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::ExportDocument(FZizevaDocumentsV1ExportDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ExportDocumentResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1ExportDocumentRequest, FZizevaDocumentsV1ExportDocumentResponse>> NewCall = ExportDocument(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ExportDocumentResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ExportDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -578,7 +578,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1PreviewStoryboardLayoutRequest, FZizev
 TSharedRef<FConnectCall<FZizevaDocumentsV1PreviewStoryboardLayoutRequest, FZizevaDocumentsV1PreviewStoryboardLayoutResponse>> FZizevaDocumentsV1DocumentsServiceClient::PreviewStoryboardLayout(FZizevaDocumentsV1PreviewStoryboardLayoutRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1PreviewStoryboardLayoutResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1PreviewStoryboardLayoutRequest, FZizevaDocumentsV1PreviewStoryboardLayoutResponse>> NewCall = PreviewStoryboardLayout(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1PreviewStoryboardLayoutResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1PreviewStoryboardLayoutResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -598,7 +598,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1SetBreakdownSourceRequest, FZizevaDocu
 TSharedRef<FConnectCall<FZizevaDocumentsV1SetBreakdownSourceRequest, FZizevaDocumentsV1SetBreakdownSourceResponse>> FZizevaDocumentsV1DocumentsServiceClient::SetBreakdownSource(FZizevaDocumentsV1SetBreakdownSourceRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1SetBreakdownSourceResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1SetBreakdownSourceRequest, FZizevaDocumentsV1SetBreakdownSourceResponse>> NewCall = SetBreakdownSource(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1SetBreakdownSourceResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1SetBreakdownSourceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -618,7 +618,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1BreakdownImageRequest, FZizevaDocument
 TSharedRef<FConnectCall<FZizevaDocumentsV1BreakdownImageRequest, FZizevaDocumentsV1BreakdownImageResponse>> FZizevaDocumentsV1DocumentsServiceClient::BreakdownImage(FZizevaDocumentsV1BreakdownImageRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1BreakdownImageResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1BreakdownImageRequest, FZizevaDocumentsV1BreakdownImageResponse>> NewCall = BreakdownImage(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1BreakdownImageResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1BreakdownImageResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -638,7 +638,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1GenerateAssetReferencesRequest, FZizev
 TSharedRef<FConnectCall<FZizevaDocumentsV1GenerateAssetReferencesRequest, FZizevaDocumentsV1GenerateAssetReferencesResponse>> FZizevaDocumentsV1DocumentsServiceClient::GenerateAssetReferences(FZizevaDocumentsV1GenerateAssetReferencesRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GenerateAssetReferencesResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1GenerateAssetReferencesRequest, FZizevaDocumentsV1GenerateAssetReferencesResponse>> NewCall = GenerateAssetReferences(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1GenerateAssetReferencesResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1GenerateAssetReferencesResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -658,7 +658,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1PromoteBreakdownAssetsRequest, FZizeva
 TSharedRef<FConnectCall<FZizevaDocumentsV1PromoteBreakdownAssetsRequest, FZizevaDocumentsV1PromoteBreakdownAssetsResponse>> FZizevaDocumentsV1DocumentsServiceClient::PromoteBreakdownAssets(FZizevaDocumentsV1PromoteBreakdownAssetsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1PromoteBreakdownAssetsResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1PromoteBreakdownAssetsRequest, FZizevaDocumentsV1PromoteBreakdownAssetsResponse>> NewCall = PromoteBreakdownAssets(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1PromoteBreakdownAssetsResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1PromoteBreakdownAssetsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -678,7 +678,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1GeneratePanelImageRequest, FZizevaDocu
 TSharedRef<FConnectCall<FZizevaDocumentsV1GeneratePanelImageRequest, FZizevaDocumentsV1GeneratePanelImageResponse>> FZizevaDocumentsV1DocumentsServiceClient::GeneratePanelImage(FZizevaDocumentsV1GeneratePanelImageRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GeneratePanelImageResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1GeneratePanelImageRequest, FZizevaDocumentsV1GeneratePanelImageResponse>> NewCall = GeneratePanelImage(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1GeneratePanelImageResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1GeneratePanelImageResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -698,7 +698,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryDocumentRequest, FZizevaD
 TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryDocumentRequest, FZizevaDocumentsV1CreateLibraryDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateLibraryDocument(FZizevaDocumentsV1CreateLibraryDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateLibraryDocumentResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryDocumentRequest, FZizevaDocumentsV1CreateLibraryDocumentResponse>> NewCall = CreateLibraryDocument(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1CreateLibraryDocumentResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1CreateLibraryDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -718,7 +718,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToLibraryRequest, FZizevaD
 TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToLibraryRequest, FZizevaDocumentsV1MoveDocumentToLibraryResponse>> FZizevaDocumentsV1DocumentsServiceClient::MoveDocumentToLibrary(FZizevaDocumentsV1MoveDocumentToLibraryRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1MoveDocumentToLibraryResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToLibraryRequest, FZizevaDocumentsV1MoveDocumentToLibraryResponse>> NewCall = MoveDocumentToLibrary(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1MoveDocumentToLibraryResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1MoveDocumentToLibraryResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -738,7 +738,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1AttachDocumentRequest, FZizevaDocument
 TSharedRef<FConnectCall<FZizevaDocumentsV1AttachDocumentRequest, FZizevaDocumentsV1AttachDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::AttachDocument(FZizevaDocumentsV1AttachDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1AttachDocumentResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1AttachDocumentRequest, FZizevaDocumentsV1AttachDocumentResponse>> NewCall = AttachDocument(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1AttachDocumentResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1AttachDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -758,7 +758,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1DetachDocumentRequest, FZizevaDocument
 TSharedRef<FConnectCall<FZizevaDocumentsV1DetachDocumentRequest, FZizevaDocumentsV1DetachDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::DetachDocument(FZizevaDocumentsV1DetachDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DetachDocumentResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1DetachDocumentRequest, FZizevaDocumentsV1DetachDocumentResponse>> NewCall = DetachDocument(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1DetachDocumentResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1DetachDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -778,7 +778,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1CopyDocumentToProjectRequest, FZizevaD
 TSharedRef<FConnectCall<FZizevaDocumentsV1CopyDocumentToProjectRequest, FZizevaDocumentsV1CopyDocumentToProjectResponse>> FZizevaDocumentsV1DocumentsServiceClient::CopyDocumentToProject(FZizevaDocumentsV1CopyDocumentToProjectRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CopyDocumentToProjectResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1CopyDocumentToProjectRequest, FZizevaDocumentsV1CopyDocumentToProjectResponse>> NewCall = CopyDocumentToProject(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1CopyDocumentToProjectResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1CopyDocumentToProjectResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -798,7 +798,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryDocumentsRequest, FZizevaDo
 TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryDocumentsRequest, FZizevaDocumentsV1ListLibraryDocumentsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListLibraryDocuments(FZizevaDocumentsV1ListLibraryDocumentsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListLibraryDocumentsResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryDocumentsRequest, FZizevaDocumentsV1ListLibraryDocumentsResponse>> NewCall = ListLibraryDocuments(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ListLibraryDocumentsResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ListLibraryDocumentsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -818,7 +818,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1GetLibraryDocumentRequest, FZizevaDocu
 TSharedRef<FConnectCall<FZizevaDocumentsV1GetLibraryDocumentRequest, FZizevaDocumentsV1GetLibraryDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::GetLibraryDocument(FZizevaDocumentsV1GetLibraryDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GetLibraryDocumentResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1GetLibraryDocumentRequest, FZizevaDocumentsV1GetLibraryDocumentResponse>> NewCall = GetLibraryDocument(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1GetLibraryDocumentResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1GetLibraryDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -838,7 +838,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryDocumentRequest, FZizevaD
 TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryDocumentRequest, FZizevaDocumentsV1DeleteLibraryDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::DeleteLibraryDocument(FZizevaDocumentsV1DeleteLibraryDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DeleteLibraryDocumentResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryDocumentRequest, FZizevaDocumentsV1DeleteLibraryDocumentResponse>> NewCall = DeleteLibraryDocument(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1DeleteLibraryDocumentResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1DeleteLibraryDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -858,7 +858,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1SetDocumentVisibilityRequest, FZizevaD
 TSharedRef<FConnectCall<FZizevaDocumentsV1SetDocumentVisibilityRequest, FZizevaDocumentsV1SetDocumentVisibilityResponse>> FZizevaDocumentsV1DocumentsServiceClient::SetDocumentVisibility(FZizevaDocumentsV1SetDocumentVisibilityRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1SetDocumentVisibilityResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1SetDocumentVisibilityRequest, FZizevaDocumentsV1SetDocumentVisibilityResponse>> NewCall = SetDocumentVisibility(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1SetDocumentVisibilityResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1SetDocumentVisibilityResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -878,7 +878,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ShareDocumentRequest, FZizevaDocuments
 TSharedRef<FConnectCall<FZizevaDocumentsV1ShareDocumentRequest, FZizevaDocumentsV1ShareDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::ShareDocument(FZizevaDocumentsV1ShareDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ShareDocumentResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1ShareDocumentRequest, FZizevaDocumentsV1ShareDocumentResponse>> NewCall = ShareDocument(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ShareDocumentResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ShareDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -898,7 +898,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1UnshareDocumentRequest, FZizevaDocumen
 TSharedRef<FConnectCall<FZizevaDocumentsV1UnshareDocumentRequest, FZizevaDocumentsV1UnshareDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::UnshareDocument(FZizevaDocumentsV1UnshareDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UnshareDocumentResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1UnshareDocumentRequest, FZizevaDocumentsV1UnshareDocumentResponse>> NewCall = UnshareDocument(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1UnshareDocumentResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1UnshareDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -918,7 +918,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSharesRequest, FZizevaDocu
 TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSharesRequest, FZizevaDocumentsV1ListDocumentSharesResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocumentShares(FZizevaDocumentsV1ListDocumentSharesRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentSharesResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSharesRequest, FZizevaDocumentsV1ListDocumentSharesResponse>> NewCall = ListDocumentShares(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ListDocumentSharesResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ListDocumentSharesResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -938,7 +938,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest, 
 TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateLibraryDocumentMetadata(FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse>> NewCall = UpdateLibraryDocumentMetadata(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -958,7 +958,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryFoldersRequest, FZizevaDocu
 TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryFoldersRequest, FZizevaDocumentsV1ListLibraryFoldersResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListLibraryFolders(FZizevaDocumentsV1ListLibraryFoldersRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListLibraryFoldersResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryFoldersRequest, FZizevaDocumentsV1ListLibraryFoldersResponse>> NewCall = ListLibraryFolders(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ListLibraryFoldersResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ListLibraryFoldersResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -978,7 +978,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryFolderRequest, FZizevaDoc
 TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryFolderRequest, FZizevaDocumentsV1CreateLibraryFolderResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateLibraryFolder(FZizevaDocumentsV1CreateLibraryFolderRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateLibraryFolderResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryFolderRequest, FZizevaDocumentsV1CreateLibraryFolderResponse>> NewCall = CreateLibraryFolder(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1CreateLibraryFolderResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1CreateLibraryFolderResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -998,7 +998,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryFolderRequest, FZizevaDoc
 TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryFolderRequest, FZizevaDocumentsV1UpdateLibraryFolderResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateLibraryFolder(FZizevaDocumentsV1UpdateLibraryFolderRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateLibraryFolderResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryFolderRequest, FZizevaDocumentsV1UpdateLibraryFolderResponse>> NewCall = UpdateLibraryFolder(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1UpdateLibraryFolderResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1UpdateLibraryFolderResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -1018,7 +1018,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryFolderRequest, FZizevaDoc
 TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryFolderRequest, FZizevaDocumentsV1DeleteLibraryFolderResponse>> FZizevaDocumentsV1DocumentsServiceClient::DeleteLibraryFolder(FZizevaDocumentsV1DeleteLibraryFolderRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DeleteLibraryFolderResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryFolderRequest, FZizevaDocumentsV1DeleteLibraryFolderResponse>> NewCall = DeleteLibraryFolder(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1DeleteLibraryFolderResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1DeleteLibraryFolderResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -1038,7 +1038,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToFolderRequest, FZizevaDo
 TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToFolderRequest, FZizevaDocumentsV1MoveDocumentToFolderResponse>> FZizevaDocumentsV1DocumentsServiceClient::MoveDocumentToFolder(FZizevaDocumentsV1MoveDocumentToFolderRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1MoveDocumentToFolderResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToFolderRequest, FZizevaDocumentsV1MoveDocumentToFolderResponse>> NewCall = MoveDocumentToFolder(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1MoveDocumentToFolderResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1MoveDocumentToFolderResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -1058,7 +1058,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentCommentsRequest, FZizevaDo
 TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentCommentsRequest, FZizevaDocumentsV1ListDocumentCommentsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocumentComments(FZizevaDocumentsV1ListDocumentCommentsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentCommentsResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentCommentsRequest, FZizevaDocumentsV1ListDocumentCommentsResponse>> NewCall = ListDocumentComments(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ListDocumentCommentsResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ListDocumentCommentsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -1078,7 +1078,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ListCommentMentionCandidatesRequest, F
 TSharedRef<FConnectCall<FZizevaDocumentsV1ListCommentMentionCandidatesRequest, FZizevaDocumentsV1ListCommentMentionCandidatesResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListCommentMentionCandidates(FZizevaDocumentsV1ListCommentMentionCandidatesRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListCommentMentionCandidatesResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1ListCommentMentionCandidatesRequest, FZizevaDocumentsV1ListCommentMentionCandidatesResponse>> NewCall = ListCommentMentionCandidates(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ListCommentMentionCandidatesResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ListCommentMentionCandidatesResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -1098,7 +1098,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentCommentRequest, FZizevaD
 TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentCommentRequest, FZizevaDocumentsV1CreateDocumentCommentResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateDocumentComment(FZizevaDocumentsV1CreateDocumentCommentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateDocumentCommentResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentCommentRequest, FZizevaDocumentsV1CreateDocumentCommentResponse>> NewCall = CreateDocumentComment(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1CreateDocumentCommentResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1CreateDocumentCommentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -1118,7 +1118,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentCommentRequest, FZizevaD
 TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentCommentRequest, FZizevaDocumentsV1UpdateDocumentCommentResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateDocumentComment(FZizevaDocumentsV1UpdateDocumentCommentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateDocumentCommentResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentCommentRequest, FZizevaDocumentsV1UpdateDocumentCommentResponse>> NewCall = UpdateDocumentComment(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1UpdateDocumentCommentResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1UpdateDocumentCommentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -1138,7 +1138,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentCommentRequest, FZizevaD
 TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentCommentRequest, FZizevaDocumentsV1DeleteDocumentCommentResponse>> FZizevaDocumentsV1DocumentsServiceClient::DeleteDocumentComment(FZizevaDocumentsV1DeleteDocumentCommentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DeleteDocumentCommentResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentCommentRequest, FZizevaDocumentsV1DeleteDocumentCommentResponse>> NewCall = DeleteDocumentComment(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1DeleteDocumentCommentResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1DeleteDocumentCommentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -1158,7 +1158,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ResolveDocumentCommentRequest, FZizeva
 TSharedRef<FConnectCall<FZizevaDocumentsV1ResolveDocumentCommentRequest, FZizevaDocumentsV1ResolveDocumentCommentResponse>> FZizevaDocumentsV1DocumentsServiceClient::ResolveDocumentComment(FZizevaDocumentsV1ResolveDocumentCommentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ResolveDocumentCommentResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1ResolveDocumentCommentRequest, FZizevaDocumentsV1ResolveDocumentCommentResponse>> NewCall = ResolveDocumentComment(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ResolveDocumentCommentResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ResolveDocumentCommentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -1178,7 +1178,7 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentSheetImageRequest, FZizevaD
 TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentSheetImageRequest, FZizevaDocumentsV1GetDocumentSheetImageResponse>> FZizevaDocumentsV1DocumentsServiceClient::GetDocumentSheetImage(FZizevaDocumentsV1GetDocumentSheetImageRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GetDocumentSheetImageResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentSheetImageRequest, FZizevaDocumentsV1GetDocumentSheetImageResponse>> NewCall = GetDocumentSheetImage(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1GetDocumentSheetImageResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1GetDocumentSheetImageResponse>& Result)
 	{
 		if (Callback)
 		{

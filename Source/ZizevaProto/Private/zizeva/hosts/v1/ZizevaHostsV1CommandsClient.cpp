@@ -138,7 +138,7 @@ TSharedRef<FConnectCall<FZizevaHostsV1SendCommandRequest, FZizevaHostsV1SendComm
 TSharedRef<FConnectCall<FZizevaHostsV1SendCommandRequest, FZizevaHostsV1SendCommandResponse>> FZizevaHostsV1HostCommandServiceClient::SendCommand(FZizevaHostsV1SendCommandRequest Request, TFunction<void(const TProtoResult<FZizevaHostsV1SendCommandResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaHostsV1SendCommandRequest, FZizevaHostsV1SendCommandResponse>> NewCall = SendCommand(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaHostsV1SendCommandResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaHostsV1SendCommandResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -158,7 +158,7 @@ TSharedRef<FConnectCall<FZizevaHostsV1ReportCommandResultRequest, FZizevaHostsV1
 TSharedRef<FConnectCall<FZizevaHostsV1ReportCommandResultRequest, FZizevaHostsV1ReportCommandResultResponse>> FZizevaHostsV1HostCommandServiceClient::ReportCommandResult(FZizevaHostsV1ReportCommandResultRequest Request, TFunction<void(const TProtoResult<FZizevaHostsV1ReportCommandResultResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaHostsV1ReportCommandResultRequest, FZizevaHostsV1ReportCommandResultResponse>> NewCall = ReportCommandResult(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaHostsV1ReportCommandResultResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaHostsV1ReportCommandResultResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -178,7 +178,7 @@ TSharedRef<FConnectCall<FZizevaHostsV1GetCommandResultRequest, FZizevaHostsV1Get
 TSharedRef<FConnectCall<FZizevaHostsV1GetCommandResultRequest, FZizevaHostsV1GetCommandResultResponse>> FZizevaHostsV1HostCommandServiceClient::GetCommandResult(FZizevaHostsV1GetCommandResultRequest Request, TFunction<void(const TProtoResult<FZizevaHostsV1GetCommandResultResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaHostsV1GetCommandResultRequest, FZizevaHostsV1GetCommandResultResponse>> NewCall = GetCommandResult(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaHostsV1GetCommandResultResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaHostsV1GetCommandResultResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -198,7 +198,7 @@ TSharedRef<FConnectCall<FZizevaHostsV1NavigateBrowserRequest, FZizevaHostsV1Navi
 TSharedRef<FConnectCall<FZizevaHostsV1NavigateBrowserRequest, FZizevaHostsV1NavigateBrowserResponse>> FZizevaHostsV1HostCommandServiceClient::NavigateBrowser(FZizevaHostsV1NavigateBrowserRequest Request, TFunction<void(const TProtoResult<FZizevaHostsV1NavigateBrowserResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaHostsV1NavigateBrowserRequest, FZizevaHostsV1NavigateBrowserResponse>> NewCall = NavigateBrowser(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaHostsV1NavigateBrowserResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaHostsV1NavigateBrowserResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -218,7 +218,7 @@ TSharedRef<FConnectCall<FZizevaHostsV1UpdateHostSessionRequest, FZizevaHostsV1Up
 TSharedRef<FConnectCall<FZizevaHostsV1UpdateHostSessionRequest, FZizevaHostsV1UpdateHostSessionResponse>> FZizevaHostsV1HostCommandServiceClient::UpdateHostSession(FZizevaHostsV1UpdateHostSessionRequest Request, TFunction<void(const TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaHostsV1UpdateHostSessionRequest, FZizevaHostsV1UpdateHostSessionResponse>> NewCall = UpdateHostSession(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaHostsV1UpdateHostSessionResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -238,7 +238,7 @@ TSharedRef<FConnectCall<FZizevaHostsV1ClearHostSessionRequest, FZizevaHostsV1Cle
 TSharedRef<FConnectCall<FZizevaHostsV1ClearHostSessionRequest, FZizevaHostsV1ClearHostSessionResponse>> FZizevaHostsV1HostCommandServiceClient::ClearHostSession(FZizevaHostsV1ClearHostSessionRequest Request, TFunction<void(const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaHostsV1ClearHostSessionRequest, FZizevaHostsV1ClearHostSessionResponse>> NewCall = ClearHostSession(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaHostsV1ClearHostSessionResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -258,7 +258,7 @@ TSharedRef<FConnectCall<FZizevaHostsV1ListHostSessionsRequest, FZizevaHostsV1Lis
 TSharedRef<FConnectCall<FZizevaHostsV1ListHostSessionsRequest, FZizevaHostsV1ListHostSessionsResponse>> FZizevaHostsV1HostCommandServiceClient::ListHostSessions(FZizevaHostsV1ListHostSessionsRequest Request, TFunction<void(const TProtoResult<FZizevaHostsV1ListHostSessionsResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaHostsV1ListHostSessionsRequest, FZizevaHostsV1ListHostSessionsResponse>> NewCall = ListHostSessions(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaHostsV1ListHostSessionsResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaHostsV1ListHostSessionsResponse>& Result)
 	{
 		if (Callback)
 		{

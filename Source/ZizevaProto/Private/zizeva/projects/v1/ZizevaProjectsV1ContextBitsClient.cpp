@@ -138,7 +138,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitsRequest, FZizevaProjects
 TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitsRequest, FZizevaProjectsV1ListContextBitsResponse>> FZizevaProjectsV1ContextBitsServiceClient::ListContextBits(FZizevaProjectsV1ListContextBitsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListContextBitsResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitsRequest, FZizevaProjectsV1ListContextBitsResponse>> NewCall = ListContextBits(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ListContextBitsResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ListContextBitsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -158,7 +158,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1GetContextBitRequest, FZizevaProjectsV1
 TSharedRef<FConnectCall<FZizevaProjectsV1GetContextBitRequest, FZizevaProjectsV1GetContextBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::GetContextBit(FZizevaProjectsV1GetContextBitRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetContextBitResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1GetContextBitRequest, FZizevaProjectsV1GetContextBitResponse>> NewCall = GetContextBit(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1GetContextBitResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1GetContextBitResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -178,7 +178,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1CreateContextBitRequest, FZizevaProject
 TSharedRef<FConnectCall<FZizevaProjectsV1CreateContextBitRequest, FZizevaProjectsV1CreateContextBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::CreateContextBit(FZizevaProjectsV1CreateContextBitRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CreateContextBitResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1CreateContextBitRequest, FZizevaProjectsV1CreateContextBitResponse>> NewCall = CreateContextBit(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1CreateContextBitResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1CreateContextBitResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -198,7 +198,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1UpdateContextBitRequest, FZizevaProject
 TSharedRef<FConnectCall<FZizevaProjectsV1UpdateContextBitRequest, FZizevaProjectsV1UpdateContextBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::UpdateContextBit(FZizevaProjectsV1UpdateContextBitRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdateContextBitResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateContextBitRequest, FZizevaProjectsV1UpdateContextBitResponse>> NewCall = UpdateContextBit(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1UpdateContextBitResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1UpdateContextBitResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -218,7 +218,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1DeleteContextBitRequest, FZizevaProject
 TSharedRef<FConnectCall<FZizevaProjectsV1DeleteContextBitRequest, FZizevaProjectsV1DeleteContextBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::DeleteContextBit(FZizevaProjectsV1DeleteContextBitRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DeleteContextBitResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteContextBitRequest, FZizevaProjectsV1DeleteContextBitResponse>> NewCall = DeleteContextBit(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1DeleteContextBitResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1DeleteContextBitResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -238,7 +238,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ReorderContextBitsRequest, FZizevaProje
 TSharedRef<FConnectCall<FZizevaProjectsV1ReorderContextBitsRequest, FZizevaProjectsV1ReorderContextBitsResponse>> FZizevaProjectsV1ContextBitsServiceClient::ReorderContextBits(FZizevaProjectsV1ReorderContextBitsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ReorderContextBitsResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1ReorderContextBitsRequest, FZizevaProjectsV1ReorderContextBitsResponse>> NewCall = ReorderContextBits(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ReorderContextBitsResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ReorderContextBitsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -258,7 +258,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1EnsureInstructionsBitRequest, FZizevaPr
 TSharedRef<FConnectCall<FZizevaProjectsV1EnsureInstructionsBitRequest, FZizevaProjectsV1EnsureInstructionsBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::EnsureInstructionsBit(FZizevaProjectsV1EnsureInstructionsBitRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1EnsureInstructionsBitResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureInstructionsBitRequest, FZizevaProjectsV1EnsureInstructionsBitResponse>> NewCall = EnsureInstructionsBit(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1EnsureInstructionsBitResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1EnsureInstructionsBitResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -278,7 +278,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitRevisionsRequest, FZizeva
 TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitRevisionsRequest, FZizevaProjectsV1ListContextBitRevisionsResponse>> FZizevaProjectsV1ContextBitsServiceClient::ListContextBitRevisions(FZizevaProjectsV1ListContextBitRevisionsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListContextBitRevisionsResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitRevisionsRequest, FZizevaProjectsV1ListContextBitRevisionsResponse>> NewCall = ListContextBitRevisions(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ListContextBitRevisionsResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ListContextBitRevisionsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -298,7 +298,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1RestoreContextBitRevisionRequest, FZize
 TSharedRef<FConnectCall<FZizevaProjectsV1RestoreContextBitRevisionRequest, FZizevaProjectsV1RestoreContextBitRevisionResponse>> FZizevaProjectsV1ContextBitsServiceClient::RestoreContextBitRevision(FZizevaProjectsV1RestoreContextBitRevisionRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RestoreContextBitRevisionResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1RestoreContextBitRevisionRequest, FZizevaProjectsV1RestoreContextBitRevisionResponse>> NewCall = RestoreContextBitRevision(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1RestoreContextBitRevisionResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1RestoreContextBitRevisionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -318,7 +318,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitSuggestionsRequest, FZize
 TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitSuggestionsRequest, FZizevaProjectsV1ListContextBitSuggestionsResponse>> FZizevaProjectsV1ContextBitsServiceClient::ListContextBitSuggestions(FZizevaProjectsV1ListContextBitSuggestionsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListContextBitSuggestionsResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitSuggestionsRequest, FZizevaProjectsV1ListContextBitSuggestionsResponse>> NewCall = ListContextBitSuggestions(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ListContextBitSuggestionsResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ListContextBitSuggestionsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -338,7 +338,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1AcceptContextBitSuggestionRequest, FZiz
 TSharedRef<FConnectCall<FZizevaProjectsV1AcceptContextBitSuggestionRequest, FZizevaProjectsV1AcceptContextBitSuggestionResponse>> FZizevaProjectsV1ContextBitsServiceClient::AcceptContextBitSuggestion(FZizevaProjectsV1AcceptContextBitSuggestionRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1AcceptContextBitSuggestionResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1AcceptContextBitSuggestionRequest, FZizevaProjectsV1AcceptContextBitSuggestionResponse>> NewCall = AcceptContextBitSuggestion(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1AcceptContextBitSuggestionResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1AcceptContextBitSuggestionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -358,7 +358,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1RejectContextBitSuggestionRequest, FZiz
 TSharedRef<FConnectCall<FZizevaProjectsV1RejectContextBitSuggestionRequest, FZizevaProjectsV1RejectContextBitSuggestionResponse>> FZizevaProjectsV1ContextBitsServiceClient::RejectContextBitSuggestion(FZizevaProjectsV1RejectContextBitSuggestionRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RejectContextBitSuggestionResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1RejectContextBitSuggestionRequest, FZizevaProjectsV1RejectContextBitSuggestionResponse>> NewCall = RejectContextBitSuggestion(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1RejectContextBitSuggestionResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1RejectContextBitSuggestionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -378,7 +378,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1GetUnrealLinksRequest, FZizevaProjectsV
 TSharedRef<FConnectCall<FZizevaProjectsV1GetUnrealLinksRequest, FZizevaProjectsV1GetUnrealLinksResponse>> FZizevaProjectsV1ContextBitsServiceClient::GetUnrealLinks(FZizevaProjectsV1GetUnrealLinksRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetUnrealLinksResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1GetUnrealLinksRequest, FZizevaProjectsV1GetUnrealLinksResponse>> NewCall = GetUnrealLinks(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1GetUnrealLinksResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1GetUnrealLinksResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -398,7 +398,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1FindUnrealObjectsRequest, FZizevaProjec
 TSharedRef<FConnectCall<FZizevaProjectsV1FindUnrealObjectsRequest, FZizevaProjectsV1FindUnrealObjectsResponse>> FZizevaProjectsV1ContextBitsServiceClient::FindUnrealObjects(FZizevaProjectsV1FindUnrealObjectsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1FindUnrealObjectsResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1FindUnrealObjectsRequest, FZizevaProjectsV1FindUnrealObjectsResponse>> NewCall = FindUnrealObjects(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1FindUnrealObjectsResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1FindUnrealObjectsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -418,7 +418,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1SetUnrealLinksRequest, FZizevaProjectsV
 TSharedRef<FConnectCall<FZizevaProjectsV1SetUnrealLinksRequest, FZizevaProjectsV1SetUnrealLinksResponse>> FZizevaProjectsV1ContextBitsServiceClient::SetUnrealLinks(FZizevaProjectsV1SetUnrealLinksRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1SetUnrealLinksResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1SetUnrealLinksRequest, FZizevaProjectsV1SetUnrealLinksResponse>> NewCall = SetUnrealLinks(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1SetUnrealLinksResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1SetUnrealLinksResponse>& Result)
 	{
 		if (Callback)
 		{

@@ -138,7 +138,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1GetEditSessionRequest, FZizevaProjectsV
 TSharedRef<FConnectCall<FZizevaProjectsV1GetEditSessionRequest, FZizevaProjectsV1GetEditSessionResponse>> FZizevaProjectsV1EditSessionServiceClient::GetEditSession(FZizevaProjectsV1GetEditSessionRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetEditSessionResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1GetEditSessionRequest, FZizevaProjectsV1GetEditSessionResponse>> NewCall = GetEditSession(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1GetEditSessionResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1GetEditSessionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -158,7 +158,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ApplyEditRequest, FZizevaProjectsV1Appl
 TSharedRef<FConnectCall<FZizevaProjectsV1ApplyEditRequest, FZizevaProjectsV1ApplyEditResponse>> FZizevaProjectsV1EditSessionServiceClient::ApplyEdit(FZizevaProjectsV1ApplyEditRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ApplyEditResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1ApplyEditRequest, FZizevaProjectsV1ApplyEditResponse>> NewCall = ApplyEdit(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ApplyEditResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ApplyEditResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -178,7 +178,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1UndoRequest, FZizevaProjectsV1UndoRespo
 TSharedRef<FConnectCall<FZizevaProjectsV1UndoRequest, FZizevaProjectsV1UndoResponse>> FZizevaProjectsV1EditSessionServiceClient::Undo(FZizevaProjectsV1UndoRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UndoResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1UndoRequest, FZizevaProjectsV1UndoResponse>> NewCall = Undo(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1UndoResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1UndoResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -198,7 +198,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1RedoRequest, FZizevaProjectsV1RedoRespo
 TSharedRef<FConnectCall<FZizevaProjectsV1RedoRequest, FZizevaProjectsV1RedoResponse>> FZizevaProjectsV1EditSessionServiceClient::Redo(FZizevaProjectsV1RedoRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RedoResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1RedoRequest, FZizevaProjectsV1RedoResponse>> NewCall = Redo(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1RedoResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1RedoResponse>& Result)
 	{
 		if (Callback)
 		{

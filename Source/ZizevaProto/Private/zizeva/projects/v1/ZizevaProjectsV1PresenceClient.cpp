@@ -138,7 +138,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1UpdatePresenceRequest, FZizevaProjectsV
 TSharedRef<FConnectCall<FZizevaProjectsV1UpdatePresenceRequest, FZizevaProjectsV1UpdatePresenceResponse>> FZizevaProjectsV1PresenceServiceClient::UpdatePresence(FZizevaProjectsV1UpdatePresenceRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1UpdatePresenceRequest, FZizevaProjectsV1UpdatePresenceResponse>> NewCall = UpdatePresence(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1UpdatePresenceResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -158,7 +158,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ClearPresenceRequest, FZizevaProjectsV1
 TSharedRef<FConnectCall<FZizevaProjectsV1ClearPresenceRequest, FZizevaProjectsV1ClearPresenceResponse>> FZizevaProjectsV1PresenceServiceClient::ClearPresence(FZizevaProjectsV1ClearPresenceRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1ClearPresenceRequest, FZizevaProjectsV1ClearPresenceResponse>> NewCall = ClearPresence(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ClearPresenceResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -178,7 +178,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1GetPresenceRequest, FZizevaProjectsV1Ge
 TSharedRef<FConnectCall<FZizevaProjectsV1GetPresenceRequest, FZizevaProjectsV1GetPresenceResponse>> FZizevaProjectsV1PresenceServiceClient::GetPresence(FZizevaProjectsV1GetPresenceRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetPresenceResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1GetPresenceRequest, FZizevaProjectsV1GetPresenceResponse>> NewCall = GetPresence(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1GetPresenceResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1GetPresenceResponse>& Result)
 	{
 		if (Callback)
 		{

@@ -138,7 +138,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsRequest, FZizevaProjectsV1L
 TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsRequest, FZizevaProjectsV1ListProjectsResponse>> FZizevaProjectsV1ProjectsServiceClient::ListProjects(FZizevaProjectsV1ListProjectsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListProjectsResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsRequest, FZizevaProjectsV1ListProjectsResponse>> NewCall = ListProjects(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ListProjectsResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ListProjectsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -158,7 +158,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsGroupedRequest, FZizevaProj
 TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsGroupedRequest, FZizevaProjectsV1ListProjectsGroupedResponse>> FZizevaProjectsV1ProjectsServiceClient::ListProjectsGrouped(FZizevaProjectsV1ListProjectsGroupedRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListProjectsGroupedResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsGroupedRequest, FZizevaProjectsV1ListProjectsGroupedResponse>> NewCall = ListProjectsGrouped(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ListProjectsGroupedResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ListProjectsGroupedResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -178,7 +178,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1GetProjectRequest, FZizevaProjectsV1Get
 TSharedRef<FConnectCall<FZizevaProjectsV1GetProjectRequest, FZizevaProjectsV1GetProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::GetProject(FZizevaProjectsV1GetProjectRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetProjectResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1GetProjectRequest, FZizevaProjectsV1GetProjectResponse>> NewCall = GetProject(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1GetProjectResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1GetProjectResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -198,7 +198,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1CreateProjectRequest, FZizevaProjectsV1
 TSharedRef<FConnectCall<FZizevaProjectsV1CreateProjectRequest, FZizevaProjectsV1CreateProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::CreateProject(FZizevaProjectsV1CreateProjectRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CreateProjectResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1CreateProjectRequest, FZizevaProjectsV1CreateProjectResponse>> NewCall = CreateProject(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1CreateProjectResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1CreateProjectResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -218,7 +218,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1UpdateProjectRequest, FZizevaProjectsV1
 TSharedRef<FConnectCall<FZizevaProjectsV1UpdateProjectRequest, FZizevaProjectsV1UpdateProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::UpdateProject(FZizevaProjectsV1UpdateProjectRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdateProjectResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateProjectRequest, FZizevaProjectsV1UpdateProjectResponse>> NewCall = UpdateProject(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1UpdateProjectResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1UpdateProjectResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -238,7 +238,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1DeleteProjectRequest, FZizevaProjectsV1
 TSharedRef<FConnectCall<FZizevaProjectsV1DeleteProjectRequest, FZizevaProjectsV1DeleteProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::DeleteProject(FZizevaProjectsV1DeleteProjectRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DeleteProjectResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteProjectRequest, FZizevaProjectsV1DeleteProjectResponse>> NewCall = DeleteProject(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1DeleteProjectResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1DeleteProjectResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -258,7 +258,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1CloneProjectRequest, FZizevaProjectsV1C
 TSharedRef<FConnectCall<FZizevaProjectsV1CloneProjectRequest, FZizevaProjectsV1CloneProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::CloneProject(FZizevaProjectsV1CloneProjectRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CloneProjectResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1CloneProjectRequest, FZizevaProjectsV1CloneProjectResponse>> NewCall = CloneProject(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1CloneProjectResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1CloneProjectResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -278,7 +278,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1MoveToWorkspaceRequest, FZizevaProjects
 TSharedRef<FConnectCall<FZizevaProjectsV1MoveToWorkspaceRequest, FZizevaProjectsV1MoveToWorkspaceResponse>> FZizevaProjectsV1ProjectsServiceClient::MoveToWorkspace(FZizevaProjectsV1MoveToWorkspaceRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1MoveToWorkspaceResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1MoveToWorkspaceRequest, FZizevaProjectsV1MoveToWorkspaceResponse>> NewCall = MoveToWorkspace(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1MoveToWorkspaceResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1MoveToWorkspaceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -298,7 +298,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1MoveToOrganizationRequest, FZizevaProje
 TSharedRef<FConnectCall<FZizevaProjectsV1MoveToOrganizationRequest, FZizevaProjectsV1MoveToOrganizationResponse>> FZizevaProjectsV1ProjectsServiceClient::MoveToOrganization(FZizevaProjectsV1MoveToOrganizationRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1MoveToOrganizationResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1MoveToOrganizationRequest, FZizevaProjectsV1MoveToOrganizationResponse>> NewCall = MoveToOrganization(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1MoveToOrganizationResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1MoveToOrganizationResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -318,7 +318,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1SetProjectModelRequest, FZizevaProjects
 TSharedRef<FConnectCall<FZizevaProjectsV1SetProjectModelRequest, FZizevaProjectsV1SetProjectModelResponse>> FZizevaProjectsV1ProjectsServiceClient::SetProjectModel(FZizevaProjectsV1SetProjectModelRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1SetProjectModelResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1SetProjectModelRequest, FZizevaProjectsV1SetProjectModelResponse>> NewCall = SetProjectModel(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1SetProjectModelResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1SetProjectModelResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -465,7 +465,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ListSharesRequest, FZizevaProjectsV1Lis
 TSharedRef<FConnectCall<FZizevaProjectsV1ListSharesRequest, FZizevaProjectsV1ListSharesResponse>> FZizevaProjectsV1SharesServiceClient::ListShares(FZizevaProjectsV1ListSharesRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListSharesResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1ListSharesRequest, FZizevaProjectsV1ListSharesResponse>> NewCall = ListShares(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ListSharesResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ListSharesResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -485,7 +485,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1CreateShareRequest, FZizevaProjectsV1Cr
 TSharedRef<FConnectCall<FZizevaProjectsV1CreateShareRequest, FZizevaProjectsV1CreateShareResponse>> FZizevaProjectsV1SharesServiceClient::CreateShare(FZizevaProjectsV1CreateShareRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CreateShareResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1CreateShareRequest, FZizevaProjectsV1CreateShareResponse>> NewCall = CreateShare(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1CreateShareResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1CreateShareResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -505,7 +505,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1UpdateShareRequest, FZizevaProjectsV1Up
 TSharedRef<FConnectCall<FZizevaProjectsV1UpdateShareRequest, FZizevaProjectsV1UpdateShareResponse>> FZizevaProjectsV1SharesServiceClient::UpdateShare(FZizevaProjectsV1UpdateShareRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdateShareResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateShareRequest, FZizevaProjectsV1UpdateShareResponse>> NewCall = UpdateShare(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1UpdateShareResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1UpdateShareResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -525,7 +525,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1RemoveShareRequest, FZizevaProjectsV1Re
 TSharedRef<FConnectCall<FZizevaProjectsV1RemoveShareRequest, FZizevaProjectsV1RemoveShareResponse>> FZizevaProjectsV1SharesServiceClient::RemoveShare(FZizevaProjectsV1RemoveShareRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RemoveShareResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1RemoveShareRequest, FZizevaProjectsV1RemoveShareResponse>> NewCall = RemoveShare(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1RemoveShareResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1RemoveShareResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -545,7 +545,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1TakeBackControlRequest, FZizevaProjects
 TSharedRef<FConnectCall<FZizevaProjectsV1TakeBackControlRequest, FZizevaProjectsV1TakeBackControlResponse>> FZizevaProjectsV1SharesServiceClient::TakeBackControl(FZizevaProjectsV1TakeBackControlRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1TakeBackControlResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1TakeBackControlRequest, FZizevaProjectsV1TakeBackControlResponse>> NewCall = TakeBackControl(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1TakeBackControlResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1TakeBackControlResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -565,7 +565,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1GetMyAccessRequest, FZizevaProjectsV1Ge
 TSharedRef<FConnectCall<FZizevaProjectsV1GetMyAccessRequest, FZizevaProjectsV1GetMyAccessResponse>> FZizevaProjectsV1SharesServiceClient::GetMyAccess(FZizevaProjectsV1GetMyAccessRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetMyAccessResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1GetMyAccessRequest, FZizevaProjectsV1GetMyAccessResponse>> NewCall = GetMyAccess(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1GetMyAccessResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1GetMyAccessResponse>& Result)
 	{
 		if (Callback)
 		{

@@ -138,7 +138,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1CreateSceneRequest, FZizevaProjectsV1Cr
 TSharedRef<FConnectCall<FZizevaProjectsV1CreateSceneRequest, FZizevaProjectsV1CreateSceneResponse>> FZizevaProjectsV1ScenesServiceClient::CreateScene(FZizevaProjectsV1CreateSceneRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CreateSceneResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1CreateSceneRequest, FZizevaProjectsV1CreateSceneResponse>> NewCall = CreateScene(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1CreateSceneResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1CreateSceneResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -158,7 +158,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1UpdateSceneRequest, FZizevaProjectsV1Up
 TSharedRef<FConnectCall<FZizevaProjectsV1UpdateSceneRequest, FZizevaProjectsV1UpdateSceneResponse>> FZizevaProjectsV1ScenesServiceClient::UpdateScene(FZizevaProjectsV1UpdateSceneRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdateSceneResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateSceneRequest, FZizevaProjectsV1UpdateSceneResponse>> NewCall = UpdateScene(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1UpdateSceneResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1UpdateSceneResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -178,7 +178,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1DeleteSceneRequest, FZizevaProjectsV1De
 TSharedRef<FConnectCall<FZizevaProjectsV1DeleteSceneRequest, FZizevaProjectsV1DeleteSceneResponse>> FZizevaProjectsV1ScenesServiceClient::DeleteScene(FZizevaProjectsV1DeleteSceneRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DeleteSceneResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteSceneRequest, FZizevaProjectsV1DeleteSceneResponse>> NewCall = DeleteScene(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1DeleteSceneResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1DeleteSceneResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -198,7 +198,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1BulkDeleteScenesRequest, FZizevaProject
 TSharedRef<FConnectCall<FZizevaProjectsV1BulkDeleteScenesRequest, FZizevaProjectsV1BulkDeleteScenesResponse>> FZizevaProjectsV1ScenesServiceClient::BulkDeleteScenes(FZizevaProjectsV1BulkDeleteScenesRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1BulkDeleteScenesResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1BulkDeleteScenesRequest, FZizevaProjectsV1BulkDeleteScenesResponse>> NewCall = BulkDeleteScenes(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1BulkDeleteScenesResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1BulkDeleteScenesResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -218,7 +218,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ReorderSceneRequest, FZizevaProjectsV1R
 TSharedRef<FConnectCall<FZizevaProjectsV1ReorderSceneRequest, FZizevaProjectsV1ReorderSceneResponse>> FZizevaProjectsV1ScenesServiceClient::ReorderScene(FZizevaProjectsV1ReorderSceneRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ReorderSceneResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1ReorderSceneRequest, FZizevaProjectsV1ReorderSceneResponse>> NewCall = ReorderScene(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ReorderSceneResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ReorderSceneResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -238,7 +238,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1DuplicateSceneRequest, FZizevaProjectsV
 TSharedRef<FConnectCall<FZizevaProjectsV1DuplicateSceneRequest, FZizevaProjectsV1DuplicateSceneResponse>> FZizevaProjectsV1ScenesServiceClient::DuplicateScene(FZizevaProjectsV1DuplicateSceneRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DuplicateSceneResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1DuplicateSceneRequest, FZizevaProjectsV1DuplicateSceneResponse>> NewCall = DuplicateScene(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1DuplicateSceneResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1DuplicateSceneResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -258,7 +258,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1AddSceneKeyframeRequest, FZizevaProject
 TSharedRef<FConnectCall<FZizevaProjectsV1AddSceneKeyframeRequest, FZizevaProjectsV1AddSceneKeyframeResponse>> FZizevaProjectsV1ScenesServiceClient::AddSceneKeyframe(FZizevaProjectsV1AddSceneKeyframeRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1AddSceneKeyframeResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1AddSceneKeyframeRequest, FZizevaProjectsV1AddSceneKeyframeResponse>> NewCall = AddSceneKeyframe(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1AddSceneKeyframeResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1AddSceneKeyframeResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -278,7 +278,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1MoveSceneKeyframeRequest, FZizevaProjec
 TSharedRef<FConnectCall<FZizevaProjectsV1MoveSceneKeyframeRequest, FZizevaProjectsV1MoveSceneKeyframeResponse>> FZizevaProjectsV1ScenesServiceClient::MoveSceneKeyframe(FZizevaProjectsV1MoveSceneKeyframeRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1MoveSceneKeyframeResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1MoveSceneKeyframeRequest, FZizevaProjectsV1MoveSceneKeyframeResponse>> NewCall = MoveSceneKeyframe(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1MoveSceneKeyframeResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1MoveSceneKeyframeResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -298,7 +298,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1RemoveSceneKeyframeRequest, FZizevaProj
 TSharedRef<FConnectCall<FZizevaProjectsV1RemoveSceneKeyframeRequest, FZizevaProjectsV1RemoveSceneKeyframeResponse>> FZizevaProjectsV1ScenesServiceClient::RemoveSceneKeyframe(FZizevaProjectsV1RemoveSceneKeyframeRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RemoveSceneKeyframeResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1RemoveSceneKeyframeRequest, FZizevaProjectsV1RemoveSceneKeyframeResponse>> NewCall = RemoveSceneKeyframe(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1RemoveSceneKeyframeResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1RemoveSceneKeyframeResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -318,7 +318,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1SetSceneKeyframeCoverRequest, FZizevaPr
 TSharedRef<FConnectCall<FZizevaProjectsV1SetSceneKeyframeCoverRequest, FZizevaProjectsV1SetSceneKeyframeCoverResponse>> FZizevaProjectsV1ScenesServiceClient::SetSceneKeyframeCover(FZizevaProjectsV1SetSceneKeyframeCoverRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1SetSceneKeyframeCoverResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1SetSceneKeyframeCoverRequest, FZizevaProjectsV1SetSceneKeyframeCoverResponse>> NewCall = SetSceneKeyframeCover(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1SetSceneKeyframeCoverResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1SetSceneKeyframeCoverResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -338,7 +338,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1DetectSceneKeyframesRequest, FZizevaPro
 TSharedRef<FConnectCall<FZizevaProjectsV1DetectSceneKeyframesRequest, FZizevaProjectsV1DetectSceneKeyframesResponse>> FZizevaProjectsV1ScenesServiceClient::DetectSceneKeyframes(FZizevaProjectsV1DetectSceneKeyframesRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DetectSceneKeyframesResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1DetectSceneKeyframesRequest, FZizevaProjectsV1DetectSceneKeyframesResponse>> NewCall = DetectSceneKeyframes(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1DetectSceneKeyframesResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1DetectSceneKeyframesResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -358,7 +358,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneKeyframeStripRequest, FZizev
 TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneKeyframeStripRequest, FZizevaProjectsV1EnsureSceneKeyframeStripResponse>> FZizevaProjectsV1ScenesServiceClient::EnsureSceneKeyframeStrip(FZizevaProjectsV1EnsureSceneKeyframeStripRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1EnsureSceneKeyframeStripResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneKeyframeStripRequest, FZizevaProjectsV1EnsureSceneKeyframeStripResponse>> NewCall = EnsureSceneKeyframeStrip(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1EnsureSceneKeyframeStripResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1EnsureSceneKeyframeStripResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -378,7 +378,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneClayRequest, FZizevaProjects
 TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneClayRequest, FZizevaProjectsV1EnsureSceneClayResponse>> FZizevaProjectsV1ScenesServiceClient::EnsureSceneClay(FZizevaProjectsV1EnsureSceneClayRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1EnsureSceneClayResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneClayRequest, FZizevaProjectsV1EnsureSceneClayResponse>> NewCall = EnsureSceneClay(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1EnsureSceneClayResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1EnsureSceneClayResponse>& Result)
 	{
 		if (Callback)
 		{

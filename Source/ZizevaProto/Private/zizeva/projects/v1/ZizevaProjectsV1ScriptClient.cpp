@@ -138,7 +138,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1GetScriptRequest, FZizevaProjectsV1GetS
 TSharedRef<FConnectCall<FZizevaProjectsV1GetScriptRequest, FZizevaProjectsV1GetScriptResponse>> FZizevaProjectsV1ScriptServiceClient::GetScript(FZizevaProjectsV1GetScriptRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetScriptResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1GetScriptRequest, FZizevaProjectsV1GetScriptResponse>> NewCall = GetScript(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1GetScriptResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1GetScriptResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -158,7 +158,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1SaveScriptRequest, FZizevaProjectsV1Sav
 TSharedRef<FConnectCall<FZizevaProjectsV1SaveScriptRequest, FZizevaProjectsV1SaveScriptResponse>> FZizevaProjectsV1ScriptServiceClient::SaveScript(FZizevaProjectsV1SaveScriptRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1SaveScriptResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1SaveScriptRequest, FZizevaProjectsV1SaveScriptResponse>> NewCall = SaveScript(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1SaveScriptResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1SaveScriptResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -178,7 +178,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptRevisionsRequest, FZizevaProj
 TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptRevisionsRequest, FZizevaProjectsV1ListScriptRevisionsResponse>> FZizevaProjectsV1ScriptServiceClient::ListScriptRevisions(FZizevaProjectsV1ListScriptRevisionsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListScriptRevisionsResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptRevisionsRequest, FZizevaProjectsV1ListScriptRevisionsResponse>> NewCall = ListScriptRevisions(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ListScriptRevisionsResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ListScriptRevisionsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -198,7 +198,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1RestoreScriptRevisionRequest, FZizevaPr
 TSharedRef<FConnectCall<FZizevaProjectsV1RestoreScriptRevisionRequest, FZizevaProjectsV1RestoreScriptRevisionResponse>> FZizevaProjectsV1ScriptServiceClient::RestoreScriptRevision(FZizevaProjectsV1RestoreScriptRevisionRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RestoreScriptRevisionResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1RestoreScriptRevisionRequest, FZizevaProjectsV1RestoreScriptRevisionResponse>> NewCall = RestoreScriptRevision(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1RestoreScriptRevisionResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1RestoreScriptRevisionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -218,7 +218,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptSuggestionsRequest, FZizevaPr
 TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptSuggestionsRequest, FZizevaProjectsV1ListScriptSuggestionsResponse>> FZizevaProjectsV1ScriptServiceClient::ListScriptSuggestions(FZizevaProjectsV1ListScriptSuggestionsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListScriptSuggestionsResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptSuggestionsRequest, FZizevaProjectsV1ListScriptSuggestionsResponse>> NewCall = ListScriptSuggestions(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ListScriptSuggestionsResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ListScriptSuggestionsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -238,7 +238,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1AcceptScriptSuggestionRequest, FZizevaP
 TSharedRef<FConnectCall<FZizevaProjectsV1AcceptScriptSuggestionRequest, FZizevaProjectsV1AcceptScriptSuggestionResponse>> FZizevaProjectsV1ScriptServiceClient::AcceptScriptSuggestion(FZizevaProjectsV1AcceptScriptSuggestionRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1AcceptScriptSuggestionResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1AcceptScriptSuggestionRequest, FZizevaProjectsV1AcceptScriptSuggestionResponse>> NewCall = AcceptScriptSuggestion(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1AcceptScriptSuggestionResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1AcceptScriptSuggestionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -258,7 +258,7 @@ TSharedRef<FConnectCall<FZizevaProjectsV1RejectScriptSuggestionRequest, FZizevaP
 TSharedRef<FConnectCall<FZizevaProjectsV1RejectScriptSuggestionRequest, FZizevaProjectsV1RejectScriptSuggestionResponse>> FZizevaProjectsV1ScriptServiceClient::RejectScriptSuggestion(FZizevaProjectsV1RejectScriptSuggestionRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RejectScriptSuggestionResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaProjectsV1RejectScriptSuggestionRequest, FZizevaProjectsV1RejectScriptSuggestionResponse>> NewCall = RejectScriptSuggestion(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1RejectScriptSuggestionResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1RejectScriptSuggestionResponse>& Result)
 	{
 		if (Callback)
 		{

@@ -138,7 +138,7 @@ TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadRequest, FZizevaResourcesV
 TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadRequest, FZizevaResourcesV1CreateUploadResponse>> FZizevaResourcesV1ResourcesServiceClient::CreateUpload(FZizevaResourcesV1CreateUploadRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1CreateUploadResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadRequest, FZizevaResourcesV1CreateUploadResponse>> NewCall = CreateUpload(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1CreateUploadResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1CreateUploadResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -158,7 +158,7 @@ TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadRequest, FZizevaResource
 TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadRequest, FZizevaResourcesV1FinalizeUploadResponse>> FZizevaResourcesV1ResourcesServiceClient::FinalizeUpload(FZizevaResourcesV1FinalizeUploadRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1FinalizeUploadResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadRequest, FZizevaResourcesV1FinalizeUploadResponse>> NewCall = FinalizeUpload(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1FinalizeUploadResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1FinalizeUploadResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -178,7 +178,7 @@ TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadsRequest, FZizevaResources
 TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadsRequest, FZizevaResourcesV1CreateUploadsResponse>> FZizevaResourcesV1ResourcesServiceClient::CreateUploads(FZizevaResourcesV1CreateUploadsRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1CreateUploadsResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadsRequest, FZizevaResourcesV1CreateUploadsResponse>> NewCall = CreateUploads(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1CreateUploadsResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1CreateUploadsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -198,7 +198,7 @@ TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadsRequest, FZizevaResourc
 TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadsRequest, FZizevaResourcesV1FinalizeUploadsResponse>> FZizevaResourcesV1ResourcesServiceClient::FinalizeUploads(FZizevaResourcesV1FinalizeUploadsRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1FinalizeUploadsResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadsRequest, FZizevaResourcesV1FinalizeUploadsResponse>> NewCall = FinalizeUploads(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1FinalizeUploadsResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1FinalizeUploadsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -218,7 +218,7 @@ TSharedRef<FConnectCall<FZizevaResourcesV1GetResourceRequest, FZizevaResourcesV1
 TSharedRef<FConnectCall<FZizevaResourcesV1GetResourceRequest, FZizevaResourcesV1GetResourceResponse>> FZizevaResourcesV1ResourcesServiceClient::GetResource(FZizevaResourcesV1GetResourceRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1GetResourceResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaResourcesV1GetResourceRequest, FZizevaResourcesV1GetResourceResponse>> NewCall = GetResource(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1GetResourceResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1GetResourceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -238,7 +238,7 @@ TSharedRef<FConnectCall<FZizevaResourcesV1DeleteResourceRequest, FZizevaResource
 TSharedRef<FConnectCall<FZizevaResourcesV1DeleteResourceRequest, FZizevaResourcesV1DeleteResourceResponse>> FZizevaResourcesV1ResourcesServiceClient::DeleteResource(FZizevaResourcesV1DeleteResourceRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1DeleteResourceResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaResourcesV1DeleteResourceRequest, FZizevaResourcesV1DeleteResourceResponse>> NewCall = DeleteResource(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1DeleteResourceResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1DeleteResourceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -258,7 +258,7 @@ TSharedRef<FConnectCall<FZizevaResourcesV1ListProjectMediaRequest, FZizevaResour
 TSharedRef<FConnectCall<FZizevaResourcesV1ListProjectMediaRequest, FZizevaResourcesV1ListProjectMediaResponse>> FZizevaResourcesV1ResourcesServiceClient::ListProjectMedia(FZizevaResourcesV1ListProjectMediaRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1ListProjectMediaResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaResourcesV1ListProjectMediaRequest, FZizevaResourcesV1ListProjectMediaResponse>> NewCall = ListProjectMedia(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1ListProjectMediaResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1ListProjectMediaResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -278,7 +278,7 @@ TSharedRef<FConnectCall<FZizevaResourcesV1GetSceneResourceHistoryRequest, FZizev
 TSharedRef<FConnectCall<FZizevaResourcesV1GetSceneResourceHistoryRequest, FZizevaResourcesV1GetSceneResourceHistoryResponse>> FZizevaResourcesV1ResourcesServiceClient::GetSceneResourceHistory(FZizevaResourcesV1GetSceneResourceHistoryRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1GetSceneResourceHistoryResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaResourcesV1GetSceneResourceHistoryRequest, FZizevaResourcesV1GetSceneResourceHistoryResponse>> NewCall = GetSceneResourceHistory(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1GetSceneResourceHistoryResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1GetSceneResourceHistoryResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -298,7 +298,7 @@ TSharedRef<FConnectCall<FZizevaResourcesV1RevertSceneResourceRequest, FZizevaRes
 TSharedRef<FConnectCall<FZizevaResourcesV1RevertSceneResourceRequest, FZizevaResourcesV1RevertSceneResourceResponse>> FZizevaResourcesV1ResourcesServiceClient::RevertSceneResource(FZizevaResourcesV1RevertSceneResourceRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1RevertSceneResourceResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaResourcesV1RevertSceneResourceRequest, FZizevaResourcesV1RevertSceneResourceResponse>> NewCall = RevertSceneResource(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1RevertSceneResourceResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1RevertSceneResourceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -318,7 +318,7 @@ TSharedRef<FConnectCall<FZizevaResourcesV1PurgeSceneResourceHistoryRequest, FZiz
 TSharedRef<FConnectCall<FZizevaResourcesV1PurgeSceneResourceHistoryRequest, FZizevaResourcesV1PurgeSceneResourceHistoryResponse>> FZizevaResourcesV1ResourcesServiceClient::PurgeSceneResourceHistory(FZizevaResourcesV1PurgeSceneResourceHistoryRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1PurgeSceneResourceHistoryResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaResourcesV1PurgeSceneResourceHistoryRequest, FZizevaResourcesV1PurgeSceneResourceHistoryResponse>> NewCall = PurgeSceneResourceHistory(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1PurgeSceneResourceHistoryResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1PurgeSceneResourceHistoryResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -338,7 +338,7 @@ TSharedRef<FConnectCall<FZizevaResourcesV1GetProjectResourceHistoryRequest, FZiz
 TSharedRef<FConnectCall<FZizevaResourcesV1GetProjectResourceHistoryRequest, FZizevaResourcesV1GetProjectResourceHistoryResponse>> FZizevaResourcesV1ResourcesServiceClient::GetProjectResourceHistory(FZizevaResourcesV1GetProjectResourceHistoryRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1GetProjectResourceHistoryResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaResourcesV1GetProjectResourceHistoryRequest, FZizevaResourcesV1GetProjectResourceHistoryResponse>> NewCall = GetProjectResourceHistory(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1GetProjectResourceHistoryResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1GetProjectResourceHistoryResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -358,7 +358,7 @@ TSharedRef<FConnectCall<FZizevaResourcesV1RevertProjectResourceRequest, FZizevaR
 TSharedRef<FConnectCall<FZizevaResourcesV1RevertProjectResourceRequest, FZizevaResourcesV1RevertProjectResourceResponse>> FZizevaResourcesV1ResourcesServiceClient::RevertProjectResource(FZizevaResourcesV1RevertProjectResourceRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1RevertProjectResourceResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaResourcesV1RevertProjectResourceRequest, FZizevaResourcesV1RevertProjectResourceResponse>> NewCall = RevertProjectResource(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1RevertProjectResourceResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1RevertProjectResourceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -378,7 +378,7 @@ TSharedRef<FConnectCall<FZizevaResourcesV1PurgeProjectResourceHistoryRequest, FZ
 TSharedRef<FConnectCall<FZizevaResourcesV1PurgeProjectResourceHistoryRequest, FZizevaResourcesV1PurgeProjectResourceHistoryResponse>> FZizevaResourcesV1ResourcesServiceClient::PurgeProjectResourceHistory(FZizevaResourcesV1PurgeProjectResourceHistoryRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1PurgeProjectResourceHistoryResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaResourcesV1PurgeProjectResourceHistoryRequest, FZizevaResourcesV1PurgeProjectResourceHistoryResponse>> NewCall = PurgeProjectResourceHistory(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1PurgeProjectResourceHistoryResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1PurgeProjectResourceHistoryResponse>& Result)
 	{
 		if (Callback)
 		{

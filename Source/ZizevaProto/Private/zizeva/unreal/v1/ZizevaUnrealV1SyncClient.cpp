@@ -138,7 +138,7 @@ TSharedRef<FConnectCall<FZizevaUnrealV1LinkProjectRequest, FZizevaUnrealV1LinkPr
 TSharedRef<FConnectCall<FZizevaUnrealV1LinkProjectRequest, FZizevaUnrealV1LinkProjectResponse>> FZizevaUnrealV1SequencerSyncServiceClient::LinkProject(FZizevaUnrealV1LinkProjectRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1LinkProjectResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUnrealV1LinkProjectRequest, FZizevaUnrealV1LinkProjectResponse>> NewCall = LinkProject(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUnrealV1LinkProjectResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUnrealV1LinkProjectResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -158,7 +158,7 @@ TSharedRef<FConnectCall<FZizevaUnrealV1UnlinkProjectRequest, FZizevaUnrealV1Unli
 TSharedRef<FConnectCall<FZizevaUnrealV1UnlinkProjectRequest, FZizevaUnrealV1UnlinkProjectResponse>> FZizevaUnrealV1SequencerSyncServiceClient::UnlinkProject(FZizevaUnrealV1UnlinkProjectRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUnrealV1UnlinkProjectRequest, FZizevaUnrealV1UnlinkProjectResponse>> NewCall = UnlinkProject(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUnrealV1UnlinkProjectResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -178,7 +178,7 @@ TSharedRef<FConnectCall<FZizevaUnrealV1SyncMarkersRequest, FZizevaUnrealV1SyncMa
 TSharedRef<FConnectCall<FZizevaUnrealV1SyncMarkersRequest, FZizevaUnrealV1SyncMarkersResponse>> FZizevaUnrealV1SequencerSyncServiceClient::SyncMarkers(FZizevaUnrealV1SyncMarkersRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1SyncMarkersResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUnrealV1SyncMarkersRequest, FZizevaUnrealV1SyncMarkersResponse>> NewCall = SyncMarkers(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUnrealV1SyncMarkersResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUnrealV1SyncMarkersResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -198,7 +198,7 @@ TSharedRef<FConnectCall<FZizevaUnrealV1UnbindMarkerRequest, FZizevaUnrealV1Unbin
 TSharedRef<FConnectCall<FZizevaUnrealV1UnbindMarkerRequest, FZizevaUnrealV1UnbindMarkerResponse>> FZizevaUnrealV1SequencerSyncServiceClient::UnbindMarker(FZizevaUnrealV1UnbindMarkerRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1UnbindMarkerResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUnrealV1UnbindMarkerRequest, FZizevaUnrealV1UnbindMarkerResponse>> NewCall = UnbindMarker(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUnrealV1UnbindMarkerResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUnrealV1UnbindMarkerResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -218,7 +218,7 @@ TSharedRef<FConnectCall<FZizevaUnrealV1GetLinkStateRequest, FZizevaUnrealV1GetLi
 TSharedRef<FConnectCall<FZizevaUnrealV1GetLinkStateRequest, FZizevaUnrealV1GetLinkStateResponse>> FZizevaUnrealV1SequencerSyncServiceClient::GetLinkState(FZizevaUnrealV1GetLinkStateRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUnrealV1GetLinkStateRequest, FZizevaUnrealV1GetLinkStateResponse>> NewCall = GetLinkState(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUnrealV1GetLinkStateResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -238,7 +238,7 @@ TSharedRef<FConnectCall<FZizevaUnrealV1ClaimSequenceRequest, FZizevaUnrealV1Clai
 TSharedRef<FConnectCall<FZizevaUnrealV1ClaimSequenceRequest, FZizevaUnrealV1ClaimSequenceResponse>> FZizevaUnrealV1SequencerSyncServiceClient::ClaimSequence(FZizevaUnrealV1ClaimSequenceRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1ClaimSequenceResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUnrealV1ClaimSequenceRequest, FZizevaUnrealV1ClaimSequenceResponse>> NewCall = ClaimSequence(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUnrealV1ClaimSequenceResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUnrealV1ClaimSequenceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -258,7 +258,7 @@ TSharedRef<FConnectCall<FZizevaUnrealV1RequestSequenceRequest, FZizevaUnrealV1Re
 TSharedRef<FConnectCall<FZizevaUnrealV1RequestSequenceRequest, FZizevaUnrealV1RequestSequenceResponse>> FZizevaUnrealV1SequencerSyncServiceClient::RequestSequence(FZizevaUnrealV1RequestSequenceRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1RequestSequenceResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUnrealV1RequestSequenceRequest, FZizevaUnrealV1RequestSequenceResponse>> NewCall = RequestSequence(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUnrealV1RequestSequenceResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUnrealV1RequestSequenceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -278,7 +278,7 @@ TSharedRef<FConnectCall<FZizevaUnrealV1AnswerSequenceRequest, FZizevaUnrealV1Ans
 TSharedRef<FConnectCall<FZizevaUnrealV1AnswerSequenceRequest, FZizevaUnrealV1AnswerSequenceResponse>> FZizevaUnrealV1SequencerSyncServiceClient::AnswerSequence(FZizevaUnrealV1AnswerSequenceRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1AnswerSequenceResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUnrealV1AnswerSequenceRequest, FZizevaUnrealV1AnswerSequenceResponse>> NewCall = AnswerSequence(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUnrealV1AnswerSequenceResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUnrealV1AnswerSequenceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -298,7 +298,7 @@ TSharedRef<FConnectCall<FZizevaUnrealV1ReleaseSequenceRequest, FZizevaUnrealV1Re
 TSharedRef<FConnectCall<FZizevaUnrealV1ReleaseSequenceRequest, FZizevaUnrealV1ReleaseSequenceResponse>> FZizevaUnrealV1SequencerSyncServiceClient::ReleaseSequence(FZizevaUnrealV1ReleaseSequenceRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUnrealV1ReleaseSequenceRequest, FZizevaUnrealV1ReleaseSequenceResponse>> NewCall = ReleaseSequence(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -318,7 +318,7 @@ TSharedRef<FConnectCall<FZizevaUnrealV1ListSequenceLeasesRequest, FZizevaUnrealV
 TSharedRef<FConnectCall<FZizevaUnrealV1ListSequenceLeasesRequest, FZizevaUnrealV1ListSequenceLeasesResponse>> FZizevaUnrealV1SequencerSyncServiceClient::ListSequenceLeases(FZizevaUnrealV1ListSequenceLeasesRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1ListSequenceLeasesResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUnrealV1ListSequenceLeasesRequest, FZizevaUnrealV1ListSequenceLeasesResponse>> NewCall = ListSequenceLeases(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUnrealV1ListSequenceLeasesResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUnrealV1ListSequenceLeasesResponse>& Result)
 	{
 		if (Callback)
 		{

@@ -138,7 +138,7 @@ TSharedRef<FConnectCall<FZizevaUsersV1GetMeRequest, FZizevaUsersV1GetMeResponse>
 TSharedRef<FConnectCall<FZizevaUsersV1GetMeRequest, FZizevaUsersV1GetMeResponse>> FZizevaUsersV1UsersServiceClient::GetMe(FZizevaUsersV1GetMeRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetMeResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUsersV1GetMeRequest, FZizevaUsersV1GetMeResponse>> NewCall = GetMe(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1GetMeResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1GetMeResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -158,7 +158,7 @@ TSharedRef<FConnectCall<FZizevaUsersV1UpdateMeRequest, FZizevaUsersV1UpdateMeRes
 TSharedRef<FConnectCall<FZizevaUsersV1UpdateMeRequest, FZizevaUsersV1UpdateMeResponse>> FZizevaUsersV1UsersServiceClient::UpdateMe(FZizevaUsersV1UpdateMeRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1UpdateMeResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUsersV1UpdateMeRequest, FZizevaUsersV1UpdateMeResponse>> NewCall = UpdateMe(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1UpdateMeResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1UpdateMeResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -178,7 +178,7 @@ TSharedRef<FConnectCall<FZizevaUsersV1ChangePasswordRequest, FZizevaUsersV1Chang
 TSharedRef<FConnectCall<FZizevaUsersV1ChangePasswordRequest, FZizevaUsersV1ChangePasswordResponse>> FZizevaUsersV1UsersServiceClient::ChangePassword(FZizevaUsersV1ChangePasswordRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1ChangePasswordResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUsersV1ChangePasswordRequest, FZizevaUsersV1ChangePasswordResponse>> NewCall = ChangePassword(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1ChangePasswordResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1ChangePasswordResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -198,7 +198,7 @@ TSharedRef<FConnectCall<FZizevaUsersV1RequestEmailChangeRequest, FZizevaUsersV1R
 TSharedRef<FConnectCall<FZizevaUsersV1RequestEmailChangeRequest, FZizevaUsersV1RequestEmailChangeResponse>> FZizevaUsersV1UsersServiceClient::RequestEmailChange(FZizevaUsersV1RequestEmailChangeRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1RequestEmailChangeResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUsersV1RequestEmailChangeRequest, FZizevaUsersV1RequestEmailChangeResponse>> NewCall = RequestEmailChange(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1RequestEmailChangeResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1RequestEmailChangeResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -218,7 +218,7 @@ TSharedRef<FConnectCall<FZizevaUsersV1CancelEmailChangeRequest, FZizevaUsersV1Ca
 TSharedRef<FConnectCall<FZizevaUsersV1CancelEmailChangeRequest, FZizevaUsersV1CancelEmailChangeResponse>> FZizevaUsersV1UsersServiceClient::CancelEmailChange(FZizevaUsersV1CancelEmailChangeRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1CancelEmailChangeResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUsersV1CancelEmailChangeRequest, FZizevaUsersV1CancelEmailChangeResponse>> NewCall = CancelEmailChange(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1CancelEmailChangeResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1CancelEmailChangeResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -238,7 +238,7 @@ TSharedRef<FConnectCall<FZizevaUsersV1RequestAccountDeletionRequest, FZizevaUser
 TSharedRef<FConnectCall<FZizevaUsersV1RequestAccountDeletionRequest, FZizevaUsersV1RequestAccountDeletionResponse>> FZizevaUsersV1UsersServiceClient::RequestAccountDeletion(FZizevaUsersV1RequestAccountDeletionRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1RequestAccountDeletionResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUsersV1RequestAccountDeletionRequest, FZizevaUsersV1RequestAccountDeletionResponse>> NewCall = RequestAccountDeletion(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1RequestAccountDeletionResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1RequestAccountDeletionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -258,7 +258,7 @@ TSharedRef<FConnectCall<FZizevaUsersV1AcceptTermsRequest, FZizevaUsersV1AcceptTe
 TSharedRef<FConnectCall<FZizevaUsersV1AcceptTermsRequest, FZizevaUsersV1AcceptTermsResponse>> FZizevaUsersV1UsersServiceClient::AcceptTerms(FZizevaUsersV1AcceptTermsRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1AcceptTermsResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUsersV1AcceptTermsRequest, FZizevaUsersV1AcceptTermsResponse>> NewCall = AcceptTerms(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1AcceptTermsResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1AcceptTermsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -278,7 +278,7 @@ TSharedRef<FConnectCall<FZizevaUsersV1SetMarketingConsentRequest, FZizevaUsersV1
 TSharedRef<FConnectCall<FZizevaUsersV1SetMarketingConsentRequest, FZizevaUsersV1SetMarketingConsentResponse>> FZizevaUsersV1UsersServiceClient::SetMarketingConsent(FZizevaUsersV1SetMarketingConsentRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1SetMarketingConsentResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUsersV1SetMarketingConsentRequest, FZizevaUsersV1SetMarketingConsentResponse>> NewCall = SetMarketingConsent(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1SetMarketingConsentResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1SetMarketingConsentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -298,7 +298,7 @@ TSharedRef<FConnectCall<FZizevaUsersV1GetUsageRequest, FZizevaUsersV1GetUsageRes
 TSharedRef<FConnectCall<FZizevaUsersV1GetUsageRequest, FZizevaUsersV1GetUsageResponse>> FZizevaUsersV1UsersServiceClient::GetUsage(FZizevaUsersV1GetUsageRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetUsageResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUsersV1GetUsageRequest, FZizevaUsersV1GetUsageResponse>> NewCall = GetUsage(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1GetUsageResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1GetUsageResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -318,7 +318,7 @@ TSharedRef<FConnectCall<FZizevaUsersV1GetCreditHistoryRequest, FZizevaUsersV1Get
 TSharedRef<FConnectCall<FZizevaUsersV1GetCreditHistoryRequest, FZizevaUsersV1GetCreditHistoryResponse>> FZizevaUsersV1UsersServiceClient::GetCreditHistory(FZizevaUsersV1GetCreditHistoryRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetCreditHistoryResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUsersV1GetCreditHistoryRequest, FZizevaUsersV1GetCreditHistoryResponse>> NewCall = GetCreditHistory(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1GetCreditHistoryResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1GetCreditHistoryResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -338,7 +338,7 @@ TSharedRef<FConnectCall<FZizevaUsersV1GetCreditTransactionRequest, FZizevaUsersV
 TSharedRef<FConnectCall<FZizevaUsersV1GetCreditTransactionRequest, FZizevaUsersV1GetCreditTransactionResponse>> FZizevaUsersV1UsersServiceClient::GetCreditTransaction(FZizevaUsersV1GetCreditTransactionRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetCreditTransactionResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUsersV1GetCreditTransactionRequest, FZizevaUsersV1GetCreditTransactionResponse>> NewCall = GetCreditTransaction(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1GetCreditTransactionResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1GetCreditTransactionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -358,7 +358,7 @@ TSharedRef<FConnectCall<FZizevaUsersV1GetUsageSeriesRequest, FZizevaUsersV1GetUs
 TSharedRef<FConnectCall<FZizevaUsersV1GetUsageSeriesRequest, FZizevaUsersV1GetUsageSeriesResponse>> FZizevaUsersV1UsersServiceClient::GetUsageSeries(FZizevaUsersV1GetUsageSeriesRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetUsageSeriesResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUsersV1GetUsageSeriesRequest, FZizevaUsersV1GetUsageSeriesResponse>> NewCall = GetUsageSeries(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1GetUsageSeriesResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1GetUsageSeriesResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -378,7 +378,7 @@ TSharedRef<FConnectCall<FZizevaUsersV1GetFeatureFlagsRequest, FZizevaUsersV1GetF
 TSharedRef<FConnectCall<FZizevaUsersV1GetFeatureFlagsRequest, FZizevaUsersV1GetFeatureFlagsResponse>> FZizevaUsersV1UsersServiceClient::GetFeatureFlags(FZizevaUsersV1GetFeatureFlagsRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetFeatureFlagsResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUsersV1GetFeatureFlagsRequest, FZizevaUsersV1GetFeatureFlagsResponse>> NewCall = GetFeatureFlags(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1GetFeatureFlagsResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1GetFeatureFlagsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -398,7 +398,7 @@ TSharedRef<FConnectCall<FZizevaUsersV1CheckEmailRequest, FZizevaUsersV1CheckEmai
 TSharedRef<FConnectCall<FZizevaUsersV1CheckEmailRequest, FZizevaUsersV1CheckEmailResponse>> FZizevaUsersV1UsersServiceClient::CheckEmail(FZizevaUsersV1CheckEmailRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1CheckEmailResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUsersV1CheckEmailRequest, FZizevaUsersV1CheckEmailResponse>> NewCall = CheckEmail(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1CheckEmailResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1CheckEmailResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -418,7 +418,7 @@ TSharedRef<FConnectCall<FZizevaUsersV1CheckUsernameRequest, FZizevaUsersV1CheckU
 TSharedRef<FConnectCall<FZizevaUsersV1CheckUsernameRequest, FZizevaUsersV1CheckUsernameResponse>> FZizevaUsersV1UsersServiceClient::CheckUsername(FZizevaUsersV1CheckUsernameRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1CheckUsernameResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUsersV1CheckUsernameRequest, FZizevaUsersV1CheckUsernameResponse>> NewCall = CheckUsername(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1CheckUsernameResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1CheckUsernameResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -438,7 +438,7 @@ TSharedRef<FConnectCall<FZizevaUsersV1GetTutorialProgressRequest, FZizevaUsersV1
 TSharedRef<FConnectCall<FZizevaUsersV1GetTutorialProgressRequest, FZizevaUsersV1GetTutorialProgressResponse>> FZizevaUsersV1UsersServiceClient::GetTutorialProgress(FZizevaUsersV1GetTutorialProgressRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetTutorialProgressResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUsersV1GetTutorialProgressRequest, FZizevaUsersV1GetTutorialProgressResponse>> NewCall = GetTutorialProgress(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1GetTutorialProgressResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1GetTutorialProgressResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -458,7 +458,7 @@ TSharedRef<FConnectCall<FZizevaUsersV1UpdateTourProgressRequest, FZizevaUsersV1U
 TSharedRef<FConnectCall<FZizevaUsersV1UpdateTourProgressRequest, FZizevaUsersV1UpdateTourProgressResponse>> FZizevaUsersV1UsersServiceClient::UpdateTourProgress(FZizevaUsersV1UpdateTourProgressRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1UpdateTourProgressResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUsersV1UpdateTourProgressRequest, FZizevaUsersV1UpdateTourProgressResponse>> NewCall = UpdateTourProgress(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1UpdateTourProgressResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1UpdateTourProgressResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -478,7 +478,7 @@ TSharedRef<FConnectCall<FZizevaUsersV1CompleteTourRequest, FZizevaUsersV1Complet
 TSharedRef<FConnectCall<FZizevaUsersV1CompleteTourRequest, FZizevaUsersV1CompleteTourResponse>> FZizevaUsersV1UsersServiceClient::CompleteTour(FZizevaUsersV1CompleteTourRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1CompleteTourResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUsersV1CompleteTourRequest, FZizevaUsersV1CompleteTourResponse>> NewCall = CompleteTour(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1CompleteTourResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1CompleteTourResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -498,7 +498,7 @@ TSharedRef<FConnectCall<FZizevaUsersV1ResetTourRequest, FZizevaUsersV1ResetTourR
 TSharedRef<FConnectCall<FZizevaUsersV1ResetTourRequest, FZizevaUsersV1ResetTourResponse>> FZizevaUsersV1UsersServiceClient::ResetTour(FZizevaUsersV1ResetTourRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1ResetTourResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUsersV1ResetTourRequest, FZizevaUsersV1ResetTourResponse>> NewCall = ResetTour(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1ResetTourResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1ResetTourResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -518,7 +518,7 @@ TSharedRef<FConnectCall<FZizevaUsersV1ListNotificationsRequest, FZizevaUsersV1Li
 TSharedRef<FConnectCall<FZizevaUsersV1ListNotificationsRequest, FZizevaUsersV1ListNotificationsResponse>> FZizevaUsersV1UsersServiceClient::ListNotifications(FZizevaUsersV1ListNotificationsRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1ListNotificationsResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUsersV1ListNotificationsRequest, FZizevaUsersV1ListNotificationsResponse>> NewCall = ListNotifications(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1ListNotificationsResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1ListNotificationsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -538,7 +538,7 @@ TSharedRef<FConnectCall<FZizevaUsersV1MarkNotificationsReadRequest, FZizevaUsers
 TSharedRef<FConnectCall<FZizevaUsersV1MarkNotificationsReadRequest, FZizevaUsersV1MarkNotificationsReadResponse>> FZizevaUsersV1UsersServiceClient::MarkNotificationsRead(FZizevaUsersV1MarkNotificationsReadRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1MarkNotificationsReadResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUsersV1MarkNotificationsReadRequest, FZizevaUsersV1MarkNotificationsReadResponse>> NewCall = MarkNotificationsRead(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1MarkNotificationsReadResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1MarkNotificationsReadResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -558,7 +558,7 @@ TSharedRef<FConnectCall<FZizevaUsersV1GetUnreadNotificationCountRequest, FZizeva
 TSharedRef<FConnectCall<FZizevaUsersV1GetUnreadNotificationCountRequest, FZizevaUsersV1GetUnreadNotificationCountResponse>> FZizevaUsersV1UsersServiceClient::GetUnreadNotificationCount(FZizevaUsersV1GetUnreadNotificationCountRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetUnreadNotificationCountResponse>&)> OnComplete)
 {
 	TSharedRef<FConnectCall<FZizevaUsersV1GetUnreadNotificationCountRequest, FZizevaUsersV1GetUnreadNotificationCountResponse>> NewCall = GetUnreadNotificationCount(MoveTemp(Request));
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1GetUnreadNotificationCountResponse> Result)
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1GetUnreadNotificationCountResponse>& Result)
 	{
 		if (Callback)
 		{
