@@ -131,6 +131,74 @@ TEST_F(FSyncSendTest, EachSendCarriesOnlyItsOwnStillsWhateverTheSendBeforeCarrie
 	EXPECT_EQ(Pending().Num(), 0);
 }
 
+// A send writes again only the markers that changed since the one before; these are the changes that reach a
+// marker outside its own content send.
+TEST_F(FSyncSendTest, EverySendListsAMarkerAsItIsThenThoughItCarriesNothing)
+{
+	InstallCapture();
+	const FGuid First = Source->AddMarker(0, TEXT("First"));
+	Source->AddMarker(4, TEXT("Second"));
+	Source->AddMarker(8, TEXT("Third"));
+	FZizevaMarkerKey Plain;
+	Plain.Id = FGuid::NewGuid();
+	Plain.Frame = 24000;
+	Source->Markers[0].Keys = {Plain};
+	Service->MarkAllDirty(false, false);
+	StepVirtual(0.35);
+	ASSERT_EQ(Sent.Num(), 1);
+	EXPECT_FALSE(Sent[0]->Request.Markers[0].bHasCamera);
+	EXPECT_TRUE(Sent[0]->Request.Markers[0].Keys[0].Passes.IsEmpty());
+	Accept(0);
+	ASSERT_EQ(Captures.Num(), 4);
+	ASSERT_EQ(Captures[0]->Frame, 0) << "the first marker's still";
+	ASSERT_EQ(Captures[3]->Frame, 24000) << "the first marker's key";
+
+	// The first marker's camera changes before its still comes back; the still then holds the new camera.
+	Source->Markers[0].CameraHint.FocalLengthMm = 50.0f;
+	Source->Markers[0].bHasCameraHint = true;
+	Service->MarkDirty(First, false);
+	Captures[2]->Done(true, WithFacts(FactsOfSize(100)));
+	Captures[1]->Done(true, WithFacts(FactsOfSize(4 * 1024 * 1024)));
+	Captures[3]->Done(true, WithFacts(FactsOfSize(4 * 1024 * 1024)));
+	Captures[0]->Done(true, WithFacts(FactsOfSize(100)));
+	ASSERT_EQ(Uploads.Num(), 3) << "three upload calls at a time";
+	UploadOk(0);
+	ASSERT_EQ(Sent.Num(), 2) << "the third marker's still";
+	const FZizevaUnrealV1Marker& WithCamera = Sent[1]->Request.Markers[0];
+	EXPECT_TRUE(WithCamera.StillResourceId.IsEmpty());
+	EXPECT_TRUE(WithCamera.bHasCamera) << "the camera the capture found";
+	EXPECT_EQ(WithCamera.Camera.FocalLengthMm, 50.0f);
+	EXPECT_FALSE(Sent[1]->Request.Markers[2].StillResourceId.IsEmpty());
+
+	// The first marker's key uploads while a send is open, and the second marker's facts leave no room for it.
+	UploadOk(1);
+	UploadOk(2);
+	Accept(1);
+	ASSERT_EQ(Sent.Num(), 3);
+	const FZizevaUnrealV1SyncMarkersRequest& Third = Sent[2]->Request;
+	EXPECT_EQ(MarkersWithFacts(Third), 1);
+	EXPECT_FALSE(Third.Markers[1].StillResourceId.IsEmpty()) << "the second marker's still";
+	EXPECT_TRUE(Third.Markers[0].StillResourceId.IsEmpty());
+	EXPECT_EQ(Third.Markers[0].Keys[0].Passes.FindRef(TEXT("beauty")), TEXT("res-2-0")) << "the key's uploaded passes";
+	EXPECT_FALSE(Third.Markers[0].Keys[0].bHasMetadata) << "its facts wait for the next send";
+	EXPECT_TRUE(Third.Markers[2].StillResourceId.IsEmpty()) << "the third marker's still was delivered";
+	EXPECT_FALSE(Third.Markers[2].bHasMetadata);
+
+	ASSERT_EQ(Uploads.Num(), 4);
+	UploadOk(3);
+	Accept(2);
+	ASSERT_EQ(Sent.Num(), 4);
+	const FZizevaUnrealV1SyncMarkersRequest& Fourth = Sent[3]->Request;
+	EXPECT_EQ(Fourth.Markers[0].StillResourceId, TEXT("res-3-0"));
+	EXPECT_TRUE(Fourth.Markers[0].bHasMetadata);
+	EXPECT_TRUE(Fourth.Markers[0].Keys[0].bHasMetadata);
+	EXPECT_EQ(Fourth.Markers[0].Camera.FocalLengthMm, 50.0f);
+	EXPECT_TRUE(Fourth.Markers[1].StillResourceId.IsEmpty());
+	EXPECT_FALSE(Fourth.Markers[1].bHasMetadata);
+	Accept(3);
+	EXPECT_EQ(Pending().Num(), 1) << "the first marker was edited during the run";
+}
+
 TEST_F(FSyncSendTest, TheBudgetTakesATotalEqualToItAndNotOneByteMore)
 {
 	const int64 Limit = FZizevaSyncService::MaxFactsBytesPerSend;

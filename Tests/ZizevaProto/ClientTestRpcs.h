@@ -81,8 +81,8 @@ namespace ZizevaClientTest
 
 	template <typename ClientType, typename RequestType, typename ResponseType>
 	FRpc MakeRpc(const char* Method, const char* ClientClass,
-		TSharedRef<FConnectCall<RequestType, ResponseType>> (ClientType::*Unstarted)(const RequestType&),
-		TSharedRef<FConnectCall<RequestType, ResponseType>> (ClientType::*Started)(const RequestType&, TFunction<void(const TProtoResult<ResponseType>&)>))
+		TSharedRef<FConnectCall<RequestType, ResponseType>> (ClientType::*Unstarted)(RequestType),
+		TSharedRef<FConnectCall<RequestType, ResponseType>> (ClientType::*Started)(RequestType, TFunction<void(const TProtoResult<ResponseType>&)>))
 	{
 		using FCallType = FConnectCall<RequestType, ResponseType>;
 

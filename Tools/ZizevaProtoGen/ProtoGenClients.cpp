@@ -134,8 +134,8 @@ namespace ProtoGen
 					}
 					Out.Line(" */");
 				}
-				Out.Line("TSharedRef<" + CallType(Method) + "> " + Method->name() + "(const " + Request + "& Request);");
-				Out.Line("TSharedRef<" + CallType(Method) + "> " + Method->name() + "(const " + Request + "& Request, "
+				Out.Line("TSharedRef<" + CallType(Method) + "> " + Method->name() + "(" + Request + " Request);");
+				Out.Line("TSharedRef<" + CallType(Method) + "> " + Method->name() + "(" + Request + " Request, "
 					+ CompletionType(Method) + " OnComplete);");
 			}
 			Out.Line();
@@ -263,19 +263,19 @@ namespace ProtoGen
 				const bool bNoSideEffects = Method->options().idempotency_level() == pb::MethodOptions::NO_SIDE_EFFECTS;
 				const std::string Path = "/" + Service->full_name() + "/" + Method->name();
 
-				Out.Line("TSharedRef<" + Call + "> " + Name + "::" + Method->name() + "(const " + Request + "& Request)");
+				Out.Line("TSharedRef<" + Call + "> " + Name + "::" + Method->name() + "(" + Request + " Request)");
 				Out.Open();
 				Out.Line("TSharedRef<" + Call + "> NewCall = MakeShared<" + Call + ">(Transport, FString(TEXT(" + Quote(Path)
-					+ ")), " + Request + "(Request), DefaultHeaders, " + (bNoSideEffects ? "true" : "false") + ", Interceptors);");
+					+ ")), MoveTemp(Request), DefaultHeaders, " + (bNoSideEffects ? "true" : "false") + ", Interceptors);");
 				Out.Line("AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);");
 				Out.Line("return NewCall;");
 				Out.Close();
 				Out.Line();
-				Out.Line("TSharedRef<" + Call + "> " + Name + "::" + Method->name() + "(const " + Request + "& Request, "
+				Out.Line("TSharedRef<" + Call + "> " + Name + "::" + Method->name() + "(" + Request + " Request, "
 					+ CompletionType(Method) + " OnComplete)");
 				Out.Open();
-				Out.Line("TSharedRef<" + Call + "> NewCall = " + Method->name() + "(Request);");
-				Out.Line("NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<" + Response + "> Result)");
+				Out.Line("TSharedRef<" + Call + "> NewCall = " + Method->name() + "(MoveTemp(Request));");
+				Out.Line("NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<" + Response + ">& Result)");
 				Out.Open();
 				Out.Line("if (Callback)");
 				Out.Open().Line("Callback(Result);").Close();

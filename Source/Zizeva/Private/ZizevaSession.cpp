@@ -98,7 +98,7 @@ void FZizevaSession::AttachTransport(const TSharedRef<FConnectTransport>& Transp
 	{
 		auto Call = Client->Refresh(Request);
 		Call->Timeout = FZizevaApi::DefaultDeadline();
-		Call->OnComplete.AddLambda([OnDone = MoveTemp(OnDone)](TProtoResult<FZizevaAuthV1RefreshResponse> Result) { OnDone(Result); });
+		Call->OnComplete.AddLambda([OnDone = MoveTemp(OnDone)](const TProtoResult<FZizevaAuthV1RefreshResponse>& Result) { OnDone(Result); });
 		Call->Start();
 	};
 	AuthCalls.ExchangeApiKey = [Client](const FString& Key, TFunction<void(const TProtoResult<FZizevaAuthV1ExchangeApiKeyResponse>&)> OnDone)
@@ -107,7 +107,7 @@ void FZizevaSession::AttachTransport(const TSharedRef<FConnectTransport>& Transp
 		Request.ApiKey = Key;
 		auto Call = Client->ExchangeApiKey(Request);
 		Call->Timeout = FZizevaApi::DefaultDeadline();
-		Call->OnComplete.AddLambda([OnDone = MoveTemp(OnDone)](TProtoResult<FZizevaAuthV1ExchangeApiKeyResponse> Result) { OnDone(Result); });
+		Call->OnComplete.AddLambda([OnDone = MoveTemp(OnDone)](const TProtoResult<FZizevaAuthV1ExchangeApiKeyResponse>& Result) { OnDone(Result); });
 		Call->Start();
 	};
 	AuthCalls.RealtimeToken = [Client](const FString& Access, TFunction<void(const TProtoResult<FZizevaAuthV1RealtimeTokenResponse>&)> OnDone)
@@ -115,7 +115,7 @@ void FZizevaSession::AttachTransport(const TSharedRef<FConnectTransport>& Transp
 		auto Call = Client->RealtimeToken(FZizevaAuthV1RealtimeTokenRequest());
 		Call->Headers.Add(TEXT("Authorization"), FString::Printf(TEXT("Bearer %s"), *Access));
 		Call->Timeout = FZizevaApi::DefaultDeadline();
-		Call->OnComplete.AddLambda([OnDone = MoveTemp(OnDone)](TProtoResult<FZizevaAuthV1RealtimeTokenResponse> Result) { OnDone(Result); });
+		Call->OnComplete.AddLambda([OnDone = MoveTemp(OnDone)](const TProtoResult<FZizevaAuthV1RealtimeTokenResponse>& Result) { OnDone(Result); });
 		Call->Start();
 	};
 

@@ -132,7 +132,7 @@ void FZizevaSyncService::InstallDefaults()
 {
 	const TWeakPtr<FZizevaSyncService> Weak = AsShared();
 
-	Send = [Weak](const FZizevaUnrealV1SyncMarkersRequest& Request,
+	Send = [Weak](FZizevaUnrealV1SyncMarkersRequest Request,
 		TFunction<void(bool, const FZizevaUnrealV1SyncMarkersResponse&, const FZizevaProtoError&)> Done)
 	{
 		const TSharedPtr<FZizevaSyncService> Service = Weak.Pin();
@@ -146,9 +146,9 @@ void FZizevaSyncService::InstallDefaults()
 			return;
 		}
 		TSharedRef<FConnectCall<FZizevaUnrealV1SyncMarkersRequest, FZizevaUnrealV1SyncMarkersResponse>> Call =
-			Service->Api->Sync()->SyncMarkers(Request);
+			Service->Api->Sync()->SyncMarkers(MoveTemp(Request));
 		Call->Timeout = FZizevaApi::DefaultDeadline();
-		Call->OnComplete.AddLambda([Done = MoveTemp(Done)](TProtoResult<FZizevaUnrealV1SyncMarkersResponse> Result)
+		Call->OnComplete.AddLambda([Done = MoveTemp(Done)](const TProtoResult<FZizevaUnrealV1SyncMarkersResponse>& Result)
 		{
 			if (!Done)
 			{

@@ -18,7 +18,7 @@ namespace ZizevaSyncCalls
 	void Start(const TSharedRef<FConnectCall<Req, Resp>>& Call, const TWeakPtr<FZizevaSyncService>& Weak, HandlerType&& OnResult)
 	{
 		Call->Timeout = FZizevaApi::DefaultDeadline();
-		Call->OnComplete.AddLambda([Weak, OnResult = Forward<HandlerType>(OnResult)](TProtoResult<Resp> Result)
+		Call->OnComplete.AddLambda([Weak, OnResult = Forward<HandlerType>(OnResult)](const TProtoResult<Resp>& Result)
 		{
 			if (const TSharedPtr<FZizevaSyncService> Service = Weak.Pin())
 			{

@@ -606,6 +606,11 @@ void FZizevaSyncService::HandleCaptureResult(const TSharedRef<FAttempt>& Attempt
 			{
 				Snapshot.CameraHint = LiveMarker->CameraHint;
 				Snapshot.bHasCameraHint = LiveMarker->bHasCameraHint;
+				// The sends list the marker with the camera it has now.
+				if (A.WireMarkers.IsValidIndex(Entry.MarkerIndex))
+				{
+					A.WireMarkers[Entry.MarkerIndex].bRewrite = true;
+				}
 			}
 		}
 		else if (!bStale)

@@ -141,6 +141,13 @@ void FZizevaSyncService::TakeCarried(const TSharedRef<FAttempt>& Attempt)
 // Building the request
 // ---------------------------------------------------------------------------------------------------------
 
+FZizevaSyncService::FCachedKey& FZizevaSyncService::WriteKeyCache(const FGuid& KeyId)
+{
+	FCachedKey& Entry = KeyCache.Add(KeyId);
+	Entry.Stamp = ++LastKeyCacheStamp;
+	return Entry;
+}
+
 bool FZizevaSyncService::FactsHeld(const FCachedKey& Entry, const FGuid& MarkerId) const
 {
 	return !Entry.SceneId.IsEmpty() && Link.IsValid() && Entry.SceneId.Equals(Link->SceneIdForMarker(MarkerId), ESearchCase::IgnoreCase);
@@ -189,6 +196,55 @@ TSharedPtr<FJsonObject> FZizevaSyncService::FillWireKey(const FZizevaMarker& Mar
 		ZizevaSyncSend::CopyPasses(Key.SyncedPasses, OutKey.Passes);
 	}
 	return nullptr;
+}
+
+void FZizevaSyncService::FillWireMarker(FAttempt& A, int32 Index, const FCapturedMarker* Capture, const FPendingClip* Clip, const TSet<FGuid>& KeysSent,
+	const TSet<FGuid>& KeysRecaptured, FZizevaUnrealV1Marker& OutWire)
+{
+	const FZizevaMarker& Marker = A.Markers[Index];
+	OutWire.MarkerId = ZizevaSyncSend::GuidText(Marker.Id);
+	OutWire.Frame = Marker.Frame;
+	OutWire.EndFrame = Marker.EndFrame;
+	OutWire.Name = Marker.Name;
+	OutWire.Note = Marker.Note;
+	if (Marker.bHasCameraHint)
+	{
+		OutWire.SetCamera(Marker.CameraHint);
+	}
+
+	if (Capture != nullptr)
+	{
+		OutWire.StillResourceId = Capture->Passes.FindRef(ZizevaSyncSend::Beauty);
+		ZizevaSyncSend::CopyPasses(Capture->Passes, OutWire.Passes);
+		OutWire.ContentHash = Capture->ContentHash;
+		if (Capture->Facts.IsValid())
+		{
+			OutWire.SetMetadata(ZizevaJsonToStruct(Capture->Facts));
+		}
+		OutWire.Recaptured = A.Recaptured.Contains(Index);
+	}
+
+	if (Clip != nullptr)
+	{
+		OutWire.ClipResourceId = Clip->ClipResourceId;
+		ZizevaSyncSend::CopyPasses(Clip->ClipPasses, OutWire.ClipPasses);
+		OutWire.ClipRecaptured = true;
+		A.SentClips.Add(Marker.Id, Clip->ClipResourceId);
+	}
+
+	const FZizevaMarkerKey* Still = Marker.StillKey();
+	for (const FZizevaMarkerKey& Key : Marker.Keys)
+	{
+		FZizevaUnrealV1MarkerKey& WireKey = OutWire.Keys.AddDefaulted_GetRef();
+		const bool bRecaptured = &Key == Still ? OutWire.Recaptured : KeysRecaptured.Contains(Key.Id);
+		const TSharedPtr<FJsonObject> Facts = FillWireKey(Marker, Key, KeysSent.Contains(Key.Id), bRecaptured, Capture, WireKey);
+		if (Facts.IsValid())
+		{
+			FSentKeyFacts& Sent = A.SentKeyFacts.Add(Key.Id);
+			Sent.MarkerId = Marker.Id;
+			Sent.Facts = Facts;
+		}
+	}
 }
 
 void FZizevaSyncService::SendSyncMarkers(const TSharedRef<FAttempt>& Attempt)
@@ -242,60 +298,48 @@ void FZizevaSyncService::SendSyncMarkers(const TSharedRef<FAttempt>& Attempt)
 	Request.SessionId = SessionId;
 	Request.Markers.Reserve(A.Markers.Num());
 
+	A.WireMarkers.SetNum(A.Markers.Num());
 	for (int32 Index = 0; Index < A.Markers.Num(); ++Index)
 	{
 		const FZizevaMarker& Marker = A.Markers[Index];
-		FZizevaUnrealV1Marker& Wire = Request.Markers.AddDefaulted_GetRef();
-		Wire.MarkerId = ZizevaSyncSend::GuidText(Marker.Id);
-		Wire.Frame = Marker.Frame;
-		Wire.EndFrame = Marker.EndFrame;
-		Wire.Name = Marker.Name;
-		Wire.Note = Marker.Note;
-		if (Marker.bHasCameraHint)
-		{
-			Wire.SetCamera(Marker.CameraHint);
-		}
-
+		FWireMarker& Written = A.WireMarkers[Index];
 		const FCapturedMarker* Capture = SendingStills.Contains(Index) ? A.Captured.Find(Index) : nullptr;
-		if (Capture != nullptr)
+		const FPendingClip* Clip = PendingClips.Find(Marker.Id);
+		bHasContent |= Clip != nullptr;
+		bool bCarries = Capture != nullptr || Clip != nullptr;
+		bool bRewrite = Written.bRewrite;
+		if (Written.KeyStamps.Num() != Marker.Keys.Num())
 		{
-			Wire.StillResourceId = Capture->Passes.FindRef(ZizevaSyncSend::Beauty);
-			ZizevaSyncSend::CopyPasses(Capture->Passes, Wire.Passes);
-			Wire.ContentHash = Capture->ContentHash;
-			if (Capture->Facts.IsValid())
-			{
-				Wire.SetMetadata(ZizevaJsonToStruct(Capture->Facts));
-			}
-			Wire.Recaptured = A.Recaptured.Contains(Index);
+			Written.KeyStamps.Init(0, Marker.Keys.Num());
+			bRewrite = true;
 		}
-
-		if (const FPendingClip* Clip = PendingClips.Find(Marker.Id))
+		for (int32 KeyIndex = 0; KeyIndex < Marker.Keys.Num(); ++KeyIndex)
 		{
-			Wire.ClipResourceId = Clip->ClipResourceId;
-			ZizevaSyncSend::CopyPasses(Clip->ClipPasses, Wire.ClipPasses);
-			Wire.ClipRecaptured = true;
-			A.SentClips.Add(Marker.Id, Clip->ClipResourceId);
-			bHasContent = true;
-		}
-
-		const FZizevaMarkerKey* Still = Marker.StillKey();
-		for (const FZizevaMarkerKey& Key : Marker.Keys)
-		{
-			FZizevaUnrealV1MarkerKey& WireKey = Wire.Keys.AddDefaulted_GetRef();
-			const bool bRecaptured = &Key == Still ? Wire.Recaptured : KeysRecaptured.Contains(Key.Id);
-			const TSharedPtr<FJsonObject> Facts = FillWireKey(Marker, Key, KeysSent.Contains(Key.Id), bRecaptured, Capture, WireKey);
-			if (Facts.IsValid())
+			const FGuid& KeyId = Marker.Keys[KeyIndex].Id;
+			bCarries |= KeysSent.Contains(KeyId);
+			const FCachedKey* Cached = KeyCache.Find(KeyId);
+			const uint64 Stamp = Cached ? Cached->Stamp : 0;
+			if (Written.KeyStamps[KeyIndex] != Stamp)
 			{
-				FSentKeyFacts& Sent = A.SentKeyFacts.Add(Key.Id);
-				Sent.MarkerId = Marker.Id;
-				Sent.Facts = Facts;
+				Written.KeyStamps[KeyIndex] = Stamp;
+				bRewrite = true;
 			}
 		}
+		if (bCarries || bRewrite)
+		{
+			FZizevaUnrealV1Marker Wire;
+			FillWireMarker(A, Index, Capture, Clip, KeysSent, KeysRecaptured, Wire);
+			Written.Wire = MoveTemp(Wire);
+			// What only this send carries is not in the next one.
+			Written.bRewrite = bCarries;
+		}
+		Request.Markers.Add(Written.Wire);
 	}
 
 	NoteOpId(A.ClientOpId);
 	const TWeakPtr<FZizevaSyncService> Weak = AsShared();
-	Send(Request, [Weak, Attempt, bHasContent](bool bOk, const FZizevaUnrealV1SyncMarkersResponse& Response, const FZizevaProtoError& Error)
+	// Every send lists every marker: the request goes to the call as it is, not as a copy.
+	Send(MoveTemp(Request), [Weak, Attempt, bHasContent](bool bOk, const FZizevaUnrealV1SyncMarkersResponse& Response, const FZizevaProtoError& Error)
 	{
 		const TSharedPtr<FZizevaSyncService> Service = Weak.Pin();
 		if (!Service.IsValid() || !Service->IsCurrent(Attempt))
@@ -423,7 +467,7 @@ void FZizevaSyncService::HandleSyncSuccess(const TSharedRef<FAttempt>& Attempt, 
 		const FZizevaMarkerKey* Still = Marker.StillKey();
 		if (Still != nullptr && Capture != nullptr)
 		{
-			FCachedKey& Cached = KeyCache.Add(Still->Id);
+			FCachedKey& Cached = WriteKeyCache(Still->Id);
 			Cached.MarkerId = Marker.Id;
 			Cached.Frame = Still->Frame;
 			Cached.Capture = *Capture;

@@ -331,7 +331,7 @@ void FZizevaSyncService::FinishMarkerUpload(const TSharedRef<FAttempt>& Attempt,
 	const FJobTarget Target = Resolve(A, Unit->Job);
 	if (Target.Key != nullptr)
 	{
-		FCachedKey& Cached = KeyCache.Add(Target.Key->Id);
+		FCachedKey& Cached = WriteKeyCache(Target.Key->Id);
 		Cached.MarkerId = Target.Marker->Id;
 		Cached.Frame = Target.Key->Frame;
 		Cached.Capture = Unit->Capture;

@@ -44,8 +44,8 @@ public:
 	/** The editor's frame capture: the frame to capture, the marker's span end, and the completion. */
 	using FFrameCaptureFunction = TFunction<void(int64 Frame, int64 EndFrame, TFunction<void(bool bOk, FZizevaCaptureOutput Output)> Done)>;
 
-	/** One SyncMarkers request; Done is called once on the game thread. */
-	using FSendFunction = TFunction<void(const FZizevaUnrealV1SyncMarkersRequest& Request,
+	/** One SyncMarkers request, handed over to the call; Done is called once on the game thread. */
+	using FSendFunction = TFunction<void(FZizevaUnrealV1SyncMarkersRequest Request,
 		TFunction<void(bool bOk, const FZizevaUnrealV1SyncMarkersResponse& Response, const FZizevaProtoError& Error)> Done)>;
 
 	/** One upload call of captured passes; Done is called once unless the call is cancelled through the handle. */
@@ -86,6 +86,9 @@ public:
 		FCapturedMarker Capture;
 		/** The scene under which the service accepted the capture's facts; empty until a send sets it. */
 		FString SceneId;
+		/** New at every write of the entry into the key cache (see WriteKeyCache): a send tells by it that a key it
+		 *  wrote before from this entry reads the same. 0 outside the key cache. */
+		uint64 Stamp = 0;
 	};
 
 	/** One capture on its way through the uploader. */
@@ -130,6 +133,20 @@ public:
 	{
 		int32 MarkerIndex = 0;
 		int32 KeyIndex = -1;
+	};
+
+	/**
+	 * One marker as the attempt's last send wrote it. Every send lists every marker, and most read as in the send
+	 * before; a send writes a marker again only when it carries something of its own (a capture, a clip, a key's
+	 * facts), carried something last time, or what it is written from changed since.
+	 */
+	struct FWireMarker
+	{
+		FZizevaUnrealV1Marker Wire;
+		/** Per key of the marker, the stamp of the key cache entry it was written from; 0 for none. */
+		TArray<uint64> KeyStamps;
+		/** The next send writes the marker again. */
+		bool bRewrite = true;
 	};
 
 	/** The facts a send carries for one key. */
@@ -184,6 +201,8 @@ public:
 		TSet<FGuid> DeliveredSet;
 		/** The index in Markers of each marker id, made once when the attempt is planned. */
 		TMap<FGuid, int32> MarkerIndexById;
+		/** Each marker as the last send wrote it, in Markers order; empty before the first send. */
+		TArray<FWireMarker> WireMarkers;
 		int32 BaseVersion = 0;
 		bool bStoryboard = false;
 		bool bTimingSend = false;
@@ -451,6 +470,9 @@ private:
 	void SendPhase(const TSharedRef<FAttempt>& Attempt, bool bTimingOnly);
 	void SendSyncMarkers(const TSharedRef<FAttempt>& Attempt);
 	void TakeCarried(const TSharedRef<FAttempt>& Attempt);
+	/** Writes Markers[Index] of the attempt as a send lists it. */
+	void FillWireMarker(FAttempt& A, int32 Index, const FCapturedMarker* Capture, const FPendingClip* Clip, const TSet<FGuid>& KeysSent,
+		const TSet<FGuid>& KeysRecaptured, FZizevaUnrealV1Marker& OutWire);
 	TSharedPtr<FJsonObject> FillWireKey(const FZizevaMarker& Marker, const FZizevaMarkerKey& Key, bool bKeyJobSent, bool bRecaptured,
 		const FCapturedMarker* MarkerCapture, FZizevaUnrealV1MarkerKey& OutKey) const;
 	bool FactsHeld(const FCachedKey& Entry, const FGuid& MarkerId) const;
@@ -497,6 +519,10 @@ private:
 	TMap<FGuid, FCapturedFrame> CapturedFrames;
 	TMap<FGuid, FUploadedStill> UploadedStills;
 	TMap<FGuid, FCachedKey> KeyCache;
+	/** The last stamp a key cache entry got. */
+	uint64 LastKeyCacheStamp = 0;
+	/** The key cache entry of KeyId, added or replaced by a default one with a new stamp, for the caller to fill. */
+	FCachedKey& WriteKeyCache(const FGuid& KeyId);
 	TMap<FGuid, FCachedKey> DeliveredCaptures;
 	TMap<FGuid, FExactStill> ExactStills;
 	TSet<FGuid> EditedDuringRun;

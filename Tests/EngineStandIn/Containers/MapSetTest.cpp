@@ -167,6 +167,53 @@ TEST(MapTest, IterationFollowsInsertionOrderAndRemovalIsDeterministic)
 	EXPECT_EQ(Order, (TArray<int32>{7, 6}));
 }
 
+TEST(MapTest, ACopyKeepsTheOrderLeavesTheHolesOutAndFindsEveryKey)
+{
+	TMap<FString, int32> Map;
+	for (int32 Index = 0; Index < 40; ++Index)
+	{
+		Map.Add(FString::Printf(TEXT("Key%d"), Index), Index);
+	}
+	for (int32 Index = 39; Index >= 0; Index -= 3)
+	{
+		Map.Remove(FString::Printf(TEXT("key%d"), Index));
+	}
+	const TMap<FString, int32> Copy = Map;
+	TArray<FString> Order;
+	TArray<FString> CopyOrder;
+	Map.GenerateKeyArray(Order);
+	Copy.GenerateKeyArray(CopyOrder);
+	EXPECT_EQ(CopyOrder, Order);
+	for (int32 Index = 0; Index < 40; ++Index)
+	{
+		const int32* Found = Copy.Find(FString::Printf(TEXT("KEY%d"), Index));
+		ASSERT_EQ(Found != nullptr, Index % 3 != 0) << Index;
+		if (Found)
+		{
+			EXPECT_EQ(*Found, Index);
+		}
+	}
+
+	// The copy has no holes: what is added goes last, where the original fills its holes first.
+	TMap<FString, int32> Grown = Copy;
+	Grown.Add(TEXT("New"), -1);
+	Map.Add(TEXT("New"), -1);
+	Grown.GenerateKeyArray(CopyOrder);
+	EXPECT_EQ(CopyOrder.Last(), TEXT("New"));
+	Map.GenerateKeyArray(Order);
+	EXPECT_EQ(Order[0], TEXT("New")) << "the most recently freed hole";
+	EXPECT_EQ(Grown.FindRef(TEXT("key1")), 1);
+	Grown.Remove(TEXT("Key1"));
+	EXPECT_FALSE(Grown.Contains(TEXT("Key1")));
+	EXPECT_EQ(Copy.FindRef(TEXT("Key1")), 1) << "the copy it came from keeps its own";
+
+	// A copy of an empty set takes elements as a fresh one does.
+	const TSet<int32> Empty;
+	TSet<int32> FromEmpty = Empty;
+	FromEmpty.Add(3);
+	EXPECT_TRUE(FromEmpty.Contains(3));
+}
+
 TEST(MapTest, RemovalAndLookupHelpers)
 {
 	TMap<FName, FString> Map;

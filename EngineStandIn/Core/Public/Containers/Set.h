@@ -160,7 +160,7 @@ public:
 	using TConstIterator = TBaseIterator<true>;
 
 	TSet() = default;
-	TSet(const TSet& Other) { CopyFrom(Other); }
+	TSet(const TSet& Other) { CopyHashedFrom(Other); }
 	TSet(TSet&& Other) noexcept { MoveFrom(std::move(Other)); }
 
 	TSet(std::initializer_list<ElementType> InitList)
@@ -728,6 +728,25 @@ private:
 			++NumElements;
 		}
 		Rehash(NumBuckets > 0 ? NumBuckets : BucketCountFor(NumElements));
+	}
+
+	/** Into an empty set: the elements of a set of the same type with their hashes, in order and without holes,
+	 *  chained as adding them one by one would chain them, without hashing a key again. */
+	void CopyHashedFrom(const TSet& Other)
+	{
+		Slots.Reserve(Other.NumElements);
+		for (const FSlot& From : Other.Slots)
+		{
+			if (From.bAllocated)
+			{
+				FSlot& Slot = Slots[Slots.AddDefaulted()];
+				new (Slot.Storage) ElementType(From.Get());
+				Slot.bAllocated = true;
+				Slot.KeyHash = From.KeyHash;
+				++NumElements;
+			}
+		}
+		Rehash(BucketCountFor(NumElements));
 	}
 
 	template <typename OtherSetType>

@@ -185,7 +185,9 @@ template <typename Req, typename Resp>
 class FConnectCall : public FConnectCallBase<Req, Resp>, public TSharedFromThis<FConnectCall<Req, Resp>>
 {
 public:
-	using FOnComplete = TMulticastDelegate<void(TProtoResult<Resp>)>;
+	/** Listeners get the result by reference: an answer can list thousands of entries, and each listener copies
+	 *  only what it keeps. */
+	using FOnComplete = TMulticastDelegate<void(const TProtoResult<Resp>&)>;
 
 	FConnectCall(TSharedRef<FConnectTransport> InTransport, FString InPath, Req InRequest, TSharedRef<TMap<FString, FString>> InClientHeaders, bool bInNoSideEffects,
 		TSharedRef<TArray<TSharedRef<IConnectInterceptor>>> InClientInterceptors)

@@ -128,17 +128,17 @@ void FZizevaAuthV1ApiKeysServiceClient::AdoptDefaultRetryPolicy(FConnectRetryPol
 	}
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1ListApiKeysRequest, FZizevaAuthV1ListApiKeysResponse>> FZizevaAuthV1ApiKeysServiceClient::ListApiKeys(const FZizevaAuthV1ListApiKeysRequest& Request)
+TSharedRef<FConnectCall<FZizevaAuthV1ListApiKeysRequest, FZizevaAuthV1ListApiKeysResponse>> FZizevaAuthV1ApiKeysServiceClient::ListApiKeys(FZizevaAuthV1ListApiKeysRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1ListApiKeysRequest, FZizevaAuthV1ListApiKeysResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1ListApiKeysRequest, FZizevaAuthV1ListApiKeysResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.ApiKeysService/ListApiKeys")), FZizevaAuthV1ListApiKeysRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaAuthV1ListApiKeysRequest, FZizevaAuthV1ListApiKeysResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1ListApiKeysRequest, FZizevaAuthV1ListApiKeysResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.ApiKeysService/ListApiKeys")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1ListApiKeysRequest, FZizevaAuthV1ListApiKeysResponse>> FZizevaAuthV1ApiKeysServiceClient::ListApiKeys(const FZizevaAuthV1ListApiKeysRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1ListApiKeysResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaAuthV1ListApiKeysRequest, FZizevaAuthV1ListApiKeysResponse>> FZizevaAuthV1ApiKeysServiceClient::ListApiKeys(FZizevaAuthV1ListApiKeysRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1ListApiKeysResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1ListApiKeysRequest, FZizevaAuthV1ListApiKeysResponse>> NewCall = ListApiKeys(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1ListApiKeysResponse> Result)
+	TSharedRef<FConnectCall<FZizevaAuthV1ListApiKeysRequest, FZizevaAuthV1ListApiKeysResponse>> NewCall = ListApiKeys(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1ListApiKeysResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -148,17 +148,17 @@ TSharedRef<FConnectCall<FZizevaAuthV1ListApiKeysRequest, FZizevaAuthV1ListApiKey
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1CreateApiKeyRequest, FZizevaAuthV1CreateApiKeyResponse>> FZizevaAuthV1ApiKeysServiceClient::CreateApiKey(const FZizevaAuthV1CreateApiKeyRequest& Request)
+TSharedRef<FConnectCall<FZizevaAuthV1CreateApiKeyRequest, FZizevaAuthV1CreateApiKeyResponse>> FZizevaAuthV1ApiKeysServiceClient::CreateApiKey(FZizevaAuthV1CreateApiKeyRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1CreateApiKeyRequest, FZizevaAuthV1CreateApiKeyResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1CreateApiKeyRequest, FZizevaAuthV1CreateApiKeyResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.ApiKeysService/CreateApiKey")), FZizevaAuthV1CreateApiKeyRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaAuthV1CreateApiKeyRequest, FZizevaAuthV1CreateApiKeyResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1CreateApiKeyRequest, FZizevaAuthV1CreateApiKeyResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.ApiKeysService/CreateApiKey")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1CreateApiKeyRequest, FZizevaAuthV1CreateApiKeyResponse>> FZizevaAuthV1ApiKeysServiceClient::CreateApiKey(const FZizevaAuthV1CreateApiKeyRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1CreateApiKeyResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaAuthV1CreateApiKeyRequest, FZizevaAuthV1CreateApiKeyResponse>> FZizevaAuthV1ApiKeysServiceClient::CreateApiKey(FZizevaAuthV1CreateApiKeyRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1CreateApiKeyResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1CreateApiKeyRequest, FZizevaAuthV1CreateApiKeyResponse>> NewCall = CreateApiKey(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1CreateApiKeyResponse> Result)
+	TSharedRef<FConnectCall<FZizevaAuthV1CreateApiKeyRequest, FZizevaAuthV1CreateApiKeyResponse>> NewCall = CreateApiKey(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1CreateApiKeyResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -168,17 +168,17 @@ TSharedRef<FConnectCall<FZizevaAuthV1CreateApiKeyRequest, FZizevaAuthV1CreateApi
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1RevokeApiKeyRequest, FZizevaAuthV1RevokeApiKeyResponse>> FZizevaAuthV1ApiKeysServiceClient::RevokeApiKey(const FZizevaAuthV1RevokeApiKeyRequest& Request)
+TSharedRef<FConnectCall<FZizevaAuthV1RevokeApiKeyRequest, FZizevaAuthV1RevokeApiKeyResponse>> FZizevaAuthV1ApiKeysServiceClient::RevokeApiKey(FZizevaAuthV1RevokeApiKeyRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1RevokeApiKeyRequest, FZizevaAuthV1RevokeApiKeyResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1RevokeApiKeyRequest, FZizevaAuthV1RevokeApiKeyResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.ApiKeysService/RevokeApiKey")), FZizevaAuthV1RevokeApiKeyRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaAuthV1RevokeApiKeyRequest, FZizevaAuthV1RevokeApiKeyResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1RevokeApiKeyRequest, FZizevaAuthV1RevokeApiKeyResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.ApiKeysService/RevokeApiKey")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1RevokeApiKeyRequest, FZizevaAuthV1RevokeApiKeyResponse>> FZizevaAuthV1ApiKeysServiceClient::RevokeApiKey(const FZizevaAuthV1RevokeApiKeyRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1RevokeApiKeyResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaAuthV1RevokeApiKeyRequest, FZizevaAuthV1RevokeApiKeyResponse>> FZizevaAuthV1ApiKeysServiceClient::RevokeApiKey(FZizevaAuthV1RevokeApiKeyRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1RevokeApiKeyResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1RevokeApiKeyRequest, FZizevaAuthV1RevokeApiKeyResponse>> NewCall = RevokeApiKey(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1RevokeApiKeyResponse> Result)
+	TSharedRef<FConnectCall<FZizevaAuthV1RevokeApiKeyRequest, FZizevaAuthV1RevokeApiKeyResponse>> NewCall = RevokeApiKey(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1RevokeApiKeyResponse>& Result)
 	{
 		if (Callback)
 		{

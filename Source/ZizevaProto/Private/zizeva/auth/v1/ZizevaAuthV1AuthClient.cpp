@@ -128,17 +128,17 @@ void FZizevaAuthV1AuthServiceClient::AdoptDefaultRetryPolicy(FConnectRetryPolicy
 	}
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1RegisterRequest, FZizevaAuthV1RegisterResponse>> FZizevaAuthV1AuthServiceClient::Register(const FZizevaAuthV1RegisterRequest& Request)
+TSharedRef<FConnectCall<FZizevaAuthV1RegisterRequest, FZizevaAuthV1RegisterResponse>> FZizevaAuthV1AuthServiceClient::Register(FZizevaAuthV1RegisterRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1RegisterRequest, FZizevaAuthV1RegisterResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1RegisterRequest, FZizevaAuthV1RegisterResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/Register")), FZizevaAuthV1RegisterRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaAuthV1RegisterRequest, FZizevaAuthV1RegisterResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1RegisterRequest, FZizevaAuthV1RegisterResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/Register")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1RegisterRequest, FZizevaAuthV1RegisterResponse>> FZizevaAuthV1AuthServiceClient::Register(const FZizevaAuthV1RegisterRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1RegisterResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaAuthV1RegisterRequest, FZizevaAuthV1RegisterResponse>> FZizevaAuthV1AuthServiceClient::Register(FZizevaAuthV1RegisterRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1RegisterResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1RegisterRequest, FZizevaAuthV1RegisterResponse>> NewCall = Register(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1RegisterResponse> Result)
+	TSharedRef<FConnectCall<FZizevaAuthV1RegisterRequest, FZizevaAuthV1RegisterResponse>> NewCall = Register(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1RegisterResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -148,17 +148,17 @@ TSharedRef<FConnectCall<FZizevaAuthV1RegisterRequest, FZizevaAuthV1RegisterRespo
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailRequest, FZizevaAuthV1ConfirmEmailResponse>> FZizevaAuthV1AuthServiceClient::ConfirmEmail(const FZizevaAuthV1ConfirmEmailRequest& Request)
+TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailRequest, FZizevaAuthV1ConfirmEmailResponse>> FZizevaAuthV1AuthServiceClient::ConfirmEmail(FZizevaAuthV1ConfirmEmailRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailRequest, FZizevaAuthV1ConfirmEmailResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1ConfirmEmailRequest, FZizevaAuthV1ConfirmEmailResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/ConfirmEmail")), FZizevaAuthV1ConfirmEmailRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailRequest, FZizevaAuthV1ConfirmEmailResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1ConfirmEmailRequest, FZizevaAuthV1ConfirmEmailResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/ConfirmEmail")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailRequest, FZizevaAuthV1ConfirmEmailResponse>> FZizevaAuthV1AuthServiceClient::ConfirmEmail(const FZizevaAuthV1ConfirmEmailRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1ConfirmEmailResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailRequest, FZizevaAuthV1ConfirmEmailResponse>> FZizevaAuthV1AuthServiceClient::ConfirmEmail(FZizevaAuthV1ConfirmEmailRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1ConfirmEmailResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailRequest, FZizevaAuthV1ConfirmEmailResponse>> NewCall = ConfirmEmail(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1ConfirmEmailResponse> Result)
+	TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailRequest, FZizevaAuthV1ConfirmEmailResponse>> NewCall = ConfirmEmail(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1ConfirmEmailResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -168,17 +168,17 @@ TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailRequest, FZizevaAuthV1ConfirmEm
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1ResendConfirmationRequest, FZizevaAuthV1ResendConfirmationResponse>> FZizevaAuthV1AuthServiceClient::ResendConfirmation(const FZizevaAuthV1ResendConfirmationRequest& Request)
+TSharedRef<FConnectCall<FZizevaAuthV1ResendConfirmationRequest, FZizevaAuthV1ResendConfirmationResponse>> FZizevaAuthV1AuthServiceClient::ResendConfirmation(FZizevaAuthV1ResendConfirmationRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1ResendConfirmationRequest, FZizevaAuthV1ResendConfirmationResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1ResendConfirmationRequest, FZizevaAuthV1ResendConfirmationResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/ResendConfirmation")), FZizevaAuthV1ResendConfirmationRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaAuthV1ResendConfirmationRequest, FZizevaAuthV1ResendConfirmationResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1ResendConfirmationRequest, FZizevaAuthV1ResendConfirmationResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/ResendConfirmation")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1ResendConfirmationRequest, FZizevaAuthV1ResendConfirmationResponse>> FZizevaAuthV1AuthServiceClient::ResendConfirmation(const FZizevaAuthV1ResendConfirmationRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1ResendConfirmationResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaAuthV1ResendConfirmationRequest, FZizevaAuthV1ResendConfirmationResponse>> FZizevaAuthV1AuthServiceClient::ResendConfirmation(FZizevaAuthV1ResendConfirmationRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1ResendConfirmationResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1ResendConfirmationRequest, FZizevaAuthV1ResendConfirmationResponse>> NewCall = ResendConfirmation(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1ResendConfirmationResponse> Result)
+	TSharedRef<FConnectCall<FZizevaAuthV1ResendConfirmationRequest, FZizevaAuthV1ResendConfirmationResponse>> NewCall = ResendConfirmation(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1ResendConfirmationResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -188,17 +188,17 @@ TSharedRef<FConnectCall<FZizevaAuthV1ResendConfirmationRequest, FZizevaAuthV1Res
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailChangeRequest, FZizevaAuthV1ConfirmEmailChangeResponse>> FZizevaAuthV1AuthServiceClient::ConfirmEmailChange(const FZizevaAuthV1ConfirmEmailChangeRequest& Request)
+TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailChangeRequest, FZizevaAuthV1ConfirmEmailChangeResponse>> FZizevaAuthV1AuthServiceClient::ConfirmEmailChange(FZizevaAuthV1ConfirmEmailChangeRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailChangeRequest, FZizevaAuthV1ConfirmEmailChangeResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1ConfirmEmailChangeRequest, FZizevaAuthV1ConfirmEmailChangeResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/ConfirmEmailChange")), FZizevaAuthV1ConfirmEmailChangeRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailChangeRequest, FZizevaAuthV1ConfirmEmailChangeResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1ConfirmEmailChangeRequest, FZizevaAuthV1ConfirmEmailChangeResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/ConfirmEmailChange")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailChangeRequest, FZizevaAuthV1ConfirmEmailChangeResponse>> FZizevaAuthV1AuthServiceClient::ConfirmEmailChange(const FZizevaAuthV1ConfirmEmailChangeRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1ConfirmEmailChangeResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailChangeRequest, FZizevaAuthV1ConfirmEmailChangeResponse>> FZizevaAuthV1AuthServiceClient::ConfirmEmailChange(FZizevaAuthV1ConfirmEmailChangeRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1ConfirmEmailChangeResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailChangeRequest, FZizevaAuthV1ConfirmEmailChangeResponse>> NewCall = ConfirmEmailChange(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1ConfirmEmailChangeResponse> Result)
+	TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailChangeRequest, FZizevaAuthV1ConfirmEmailChangeResponse>> NewCall = ConfirmEmailChange(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1ConfirmEmailChangeResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -208,17 +208,17 @@ TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailChangeRequest, FZizevaAuthV1Con
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1RequestPasswordResetRequest, FZizevaAuthV1RequestPasswordResetResponse>> FZizevaAuthV1AuthServiceClient::RequestPasswordReset(const FZizevaAuthV1RequestPasswordResetRequest& Request)
+TSharedRef<FConnectCall<FZizevaAuthV1RequestPasswordResetRequest, FZizevaAuthV1RequestPasswordResetResponse>> FZizevaAuthV1AuthServiceClient::RequestPasswordReset(FZizevaAuthV1RequestPasswordResetRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1RequestPasswordResetRequest, FZizevaAuthV1RequestPasswordResetResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1RequestPasswordResetRequest, FZizevaAuthV1RequestPasswordResetResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/RequestPasswordReset")), FZizevaAuthV1RequestPasswordResetRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaAuthV1RequestPasswordResetRequest, FZizevaAuthV1RequestPasswordResetResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1RequestPasswordResetRequest, FZizevaAuthV1RequestPasswordResetResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/RequestPasswordReset")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1RequestPasswordResetRequest, FZizevaAuthV1RequestPasswordResetResponse>> FZizevaAuthV1AuthServiceClient::RequestPasswordReset(const FZizevaAuthV1RequestPasswordResetRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1RequestPasswordResetResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaAuthV1RequestPasswordResetRequest, FZizevaAuthV1RequestPasswordResetResponse>> FZizevaAuthV1AuthServiceClient::RequestPasswordReset(FZizevaAuthV1RequestPasswordResetRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1RequestPasswordResetResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1RequestPasswordResetRequest, FZizevaAuthV1RequestPasswordResetResponse>> NewCall = RequestPasswordReset(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1RequestPasswordResetResponse> Result)
+	TSharedRef<FConnectCall<FZizevaAuthV1RequestPasswordResetRequest, FZizevaAuthV1RequestPasswordResetResponse>> NewCall = RequestPasswordReset(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1RequestPasswordResetResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -228,17 +228,17 @@ TSharedRef<FConnectCall<FZizevaAuthV1RequestPasswordResetRequest, FZizevaAuthV1R
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1ResetPasswordRequest, FZizevaAuthV1ResetPasswordResponse>> FZizevaAuthV1AuthServiceClient::ResetPassword(const FZizevaAuthV1ResetPasswordRequest& Request)
+TSharedRef<FConnectCall<FZizevaAuthV1ResetPasswordRequest, FZizevaAuthV1ResetPasswordResponse>> FZizevaAuthV1AuthServiceClient::ResetPassword(FZizevaAuthV1ResetPasswordRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1ResetPasswordRequest, FZizevaAuthV1ResetPasswordResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1ResetPasswordRequest, FZizevaAuthV1ResetPasswordResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/ResetPassword")), FZizevaAuthV1ResetPasswordRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaAuthV1ResetPasswordRequest, FZizevaAuthV1ResetPasswordResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1ResetPasswordRequest, FZizevaAuthV1ResetPasswordResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/ResetPassword")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1ResetPasswordRequest, FZizevaAuthV1ResetPasswordResponse>> FZizevaAuthV1AuthServiceClient::ResetPassword(const FZizevaAuthV1ResetPasswordRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1ResetPasswordResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaAuthV1ResetPasswordRequest, FZizevaAuthV1ResetPasswordResponse>> FZizevaAuthV1AuthServiceClient::ResetPassword(FZizevaAuthV1ResetPasswordRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1ResetPasswordResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1ResetPasswordRequest, FZizevaAuthV1ResetPasswordResponse>> NewCall = ResetPassword(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1ResetPasswordResponse> Result)
+	TSharedRef<FConnectCall<FZizevaAuthV1ResetPasswordRequest, FZizevaAuthV1ResetPasswordResponse>> NewCall = ResetPassword(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1ResetPasswordResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -248,17 +248,17 @@ TSharedRef<FConnectCall<FZizevaAuthV1ResetPasswordRequest, FZizevaAuthV1ResetPas
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1LoginRequest, FZizevaAuthV1LoginResponse>> FZizevaAuthV1AuthServiceClient::Login(const FZizevaAuthV1LoginRequest& Request)
+TSharedRef<FConnectCall<FZizevaAuthV1LoginRequest, FZizevaAuthV1LoginResponse>> FZizevaAuthV1AuthServiceClient::Login(FZizevaAuthV1LoginRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1LoginRequest, FZizevaAuthV1LoginResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1LoginRequest, FZizevaAuthV1LoginResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/Login")), FZizevaAuthV1LoginRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaAuthV1LoginRequest, FZizevaAuthV1LoginResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1LoginRequest, FZizevaAuthV1LoginResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/Login")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1LoginRequest, FZizevaAuthV1LoginResponse>> FZizevaAuthV1AuthServiceClient::Login(const FZizevaAuthV1LoginRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1LoginResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaAuthV1LoginRequest, FZizevaAuthV1LoginResponse>> FZizevaAuthV1AuthServiceClient::Login(FZizevaAuthV1LoginRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1LoginResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1LoginRequest, FZizevaAuthV1LoginResponse>> NewCall = Login(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1LoginResponse> Result)
+	TSharedRef<FConnectCall<FZizevaAuthV1LoginRequest, FZizevaAuthV1LoginResponse>> NewCall = Login(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1LoginResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -268,17 +268,17 @@ TSharedRef<FConnectCall<FZizevaAuthV1LoginRequest, FZizevaAuthV1LoginResponse>> 
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1LogoutRequest, FZizevaAuthV1LogoutResponse>> FZizevaAuthV1AuthServiceClient::Logout(const FZizevaAuthV1LogoutRequest& Request)
+TSharedRef<FConnectCall<FZizevaAuthV1LogoutRequest, FZizevaAuthV1LogoutResponse>> FZizevaAuthV1AuthServiceClient::Logout(FZizevaAuthV1LogoutRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1LogoutRequest, FZizevaAuthV1LogoutResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1LogoutRequest, FZizevaAuthV1LogoutResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/Logout")), FZizevaAuthV1LogoutRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaAuthV1LogoutRequest, FZizevaAuthV1LogoutResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1LogoutRequest, FZizevaAuthV1LogoutResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/Logout")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1LogoutRequest, FZizevaAuthV1LogoutResponse>> FZizevaAuthV1AuthServiceClient::Logout(const FZizevaAuthV1LogoutRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1LogoutResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaAuthV1LogoutRequest, FZizevaAuthV1LogoutResponse>> FZizevaAuthV1AuthServiceClient::Logout(FZizevaAuthV1LogoutRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1LogoutResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1LogoutRequest, FZizevaAuthV1LogoutResponse>> NewCall = Logout(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1LogoutResponse> Result)
+	TSharedRef<FConnectCall<FZizevaAuthV1LogoutRequest, FZizevaAuthV1LogoutResponse>> NewCall = Logout(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1LogoutResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -288,17 +288,17 @@ TSharedRef<FConnectCall<FZizevaAuthV1LogoutRequest, FZizevaAuthV1LogoutResponse>
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1RefreshRequest, FZizevaAuthV1RefreshResponse>> FZizevaAuthV1AuthServiceClient::Refresh(const FZizevaAuthV1RefreshRequest& Request)
+TSharedRef<FConnectCall<FZizevaAuthV1RefreshRequest, FZizevaAuthV1RefreshResponse>> FZizevaAuthV1AuthServiceClient::Refresh(FZizevaAuthV1RefreshRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1RefreshRequest, FZizevaAuthV1RefreshResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1RefreshRequest, FZizevaAuthV1RefreshResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/Refresh")), FZizevaAuthV1RefreshRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaAuthV1RefreshRequest, FZizevaAuthV1RefreshResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1RefreshRequest, FZizevaAuthV1RefreshResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/Refresh")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1RefreshRequest, FZizevaAuthV1RefreshResponse>> FZizevaAuthV1AuthServiceClient::Refresh(const FZizevaAuthV1RefreshRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1RefreshResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaAuthV1RefreshRequest, FZizevaAuthV1RefreshResponse>> FZizevaAuthV1AuthServiceClient::Refresh(FZizevaAuthV1RefreshRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1RefreshResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1RefreshRequest, FZizevaAuthV1RefreshResponse>> NewCall = Refresh(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1RefreshResponse> Result)
+	TSharedRef<FConnectCall<FZizevaAuthV1RefreshRequest, FZizevaAuthV1RefreshResponse>> NewCall = Refresh(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1RefreshResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -308,17 +308,17 @@ TSharedRef<FConnectCall<FZizevaAuthV1RefreshRequest, FZizevaAuthV1RefreshRespons
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1ExchangeTokenRequest, FZizevaAuthV1ExchangeTokenResponse>> FZizevaAuthV1AuthServiceClient::ExchangeToken(const FZizevaAuthV1ExchangeTokenRequest& Request)
+TSharedRef<FConnectCall<FZizevaAuthV1ExchangeTokenRequest, FZizevaAuthV1ExchangeTokenResponse>> FZizevaAuthV1AuthServiceClient::ExchangeToken(FZizevaAuthV1ExchangeTokenRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1ExchangeTokenRequest, FZizevaAuthV1ExchangeTokenResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1ExchangeTokenRequest, FZizevaAuthV1ExchangeTokenResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/ExchangeToken")), FZizevaAuthV1ExchangeTokenRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaAuthV1ExchangeTokenRequest, FZizevaAuthV1ExchangeTokenResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1ExchangeTokenRequest, FZizevaAuthV1ExchangeTokenResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/ExchangeToken")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1ExchangeTokenRequest, FZizevaAuthV1ExchangeTokenResponse>> FZizevaAuthV1AuthServiceClient::ExchangeToken(const FZizevaAuthV1ExchangeTokenRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1ExchangeTokenResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaAuthV1ExchangeTokenRequest, FZizevaAuthV1ExchangeTokenResponse>> FZizevaAuthV1AuthServiceClient::ExchangeToken(FZizevaAuthV1ExchangeTokenRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1ExchangeTokenResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1ExchangeTokenRequest, FZizevaAuthV1ExchangeTokenResponse>> NewCall = ExchangeToken(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1ExchangeTokenResponse> Result)
+	TSharedRef<FConnectCall<FZizevaAuthV1ExchangeTokenRequest, FZizevaAuthV1ExchangeTokenResponse>> NewCall = ExchangeToken(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1ExchangeTokenResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -328,17 +328,17 @@ TSharedRef<FConnectCall<FZizevaAuthV1ExchangeTokenRequest, FZizevaAuthV1Exchange
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1ExchangeApiKeyRequest, FZizevaAuthV1ExchangeApiKeyResponse>> FZizevaAuthV1AuthServiceClient::ExchangeApiKey(const FZizevaAuthV1ExchangeApiKeyRequest& Request)
+TSharedRef<FConnectCall<FZizevaAuthV1ExchangeApiKeyRequest, FZizevaAuthV1ExchangeApiKeyResponse>> FZizevaAuthV1AuthServiceClient::ExchangeApiKey(FZizevaAuthV1ExchangeApiKeyRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1ExchangeApiKeyRequest, FZizevaAuthV1ExchangeApiKeyResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1ExchangeApiKeyRequest, FZizevaAuthV1ExchangeApiKeyResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/ExchangeApiKey")), FZizevaAuthV1ExchangeApiKeyRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaAuthV1ExchangeApiKeyRequest, FZizevaAuthV1ExchangeApiKeyResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1ExchangeApiKeyRequest, FZizevaAuthV1ExchangeApiKeyResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/ExchangeApiKey")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1ExchangeApiKeyRequest, FZizevaAuthV1ExchangeApiKeyResponse>> FZizevaAuthV1AuthServiceClient::ExchangeApiKey(const FZizevaAuthV1ExchangeApiKeyRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1ExchangeApiKeyResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaAuthV1ExchangeApiKeyRequest, FZizevaAuthV1ExchangeApiKeyResponse>> FZizevaAuthV1AuthServiceClient::ExchangeApiKey(FZizevaAuthV1ExchangeApiKeyRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1ExchangeApiKeyResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1ExchangeApiKeyRequest, FZizevaAuthV1ExchangeApiKeyResponse>> NewCall = ExchangeApiKey(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1ExchangeApiKeyResponse> Result)
+	TSharedRef<FConnectCall<FZizevaAuthV1ExchangeApiKeyRequest, FZizevaAuthV1ExchangeApiKeyResponse>> NewCall = ExchangeApiKey(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1ExchangeApiKeyResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -348,17 +348,17 @@ TSharedRef<FConnectCall<FZizevaAuthV1ExchangeApiKeyRequest, FZizevaAuthV1Exchang
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1RealtimeTokenRequest, FZizevaAuthV1RealtimeTokenResponse>> FZizevaAuthV1AuthServiceClient::RealtimeToken(const FZizevaAuthV1RealtimeTokenRequest& Request)
+TSharedRef<FConnectCall<FZizevaAuthV1RealtimeTokenRequest, FZizevaAuthV1RealtimeTokenResponse>> FZizevaAuthV1AuthServiceClient::RealtimeToken(FZizevaAuthV1RealtimeTokenRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1RealtimeTokenRequest, FZizevaAuthV1RealtimeTokenResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1RealtimeTokenRequest, FZizevaAuthV1RealtimeTokenResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/RealtimeToken")), FZizevaAuthV1RealtimeTokenRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaAuthV1RealtimeTokenRequest, FZizevaAuthV1RealtimeTokenResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1RealtimeTokenRequest, FZizevaAuthV1RealtimeTokenResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/RealtimeToken")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1RealtimeTokenRequest, FZizevaAuthV1RealtimeTokenResponse>> FZizevaAuthV1AuthServiceClient::RealtimeToken(const FZizevaAuthV1RealtimeTokenRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1RealtimeTokenResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaAuthV1RealtimeTokenRequest, FZizevaAuthV1RealtimeTokenResponse>> FZizevaAuthV1AuthServiceClient::RealtimeToken(FZizevaAuthV1RealtimeTokenRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1RealtimeTokenResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1RealtimeTokenRequest, FZizevaAuthV1RealtimeTokenResponse>> NewCall = RealtimeToken(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1RealtimeTokenResponse> Result)
+	TSharedRef<FConnectCall<FZizevaAuthV1RealtimeTokenRequest, FZizevaAuthV1RealtimeTokenResponse>> NewCall = RealtimeToken(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1RealtimeTokenResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -368,17 +368,17 @@ TSharedRef<FConnectCall<FZizevaAuthV1RealtimeTokenRequest, FZizevaAuthV1Realtime
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1StopImpersonationRequest, FZizevaAuthV1StopImpersonationResponse>> FZizevaAuthV1AuthServiceClient::StopImpersonation(const FZizevaAuthV1StopImpersonationRequest& Request)
+TSharedRef<FConnectCall<FZizevaAuthV1StopImpersonationRequest, FZizevaAuthV1StopImpersonationResponse>> FZizevaAuthV1AuthServiceClient::StopImpersonation(FZizevaAuthV1StopImpersonationRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1StopImpersonationRequest, FZizevaAuthV1StopImpersonationResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1StopImpersonationRequest, FZizevaAuthV1StopImpersonationResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/StopImpersonation")), FZizevaAuthV1StopImpersonationRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaAuthV1StopImpersonationRequest, FZizevaAuthV1StopImpersonationResponse>> NewCall = MakeShared<FConnectCall<FZizevaAuthV1StopImpersonationRequest, FZizevaAuthV1StopImpersonationResponse>>(Transport, FString(TEXT("/zizeva.auth.v1.AuthService/StopImpersonation")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaAuthV1StopImpersonationRequest, FZizevaAuthV1StopImpersonationResponse>> FZizevaAuthV1AuthServiceClient::StopImpersonation(const FZizevaAuthV1StopImpersonationRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1StopImpersonationResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaAuthV1StopImpersonationRequest, FZizevaAuthV1StopImpersonationResponse>> FZizevaAuthV1AuthServiceClient::StopImpersonation(FZizevaAuthV1StopImpersonationRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1StopImpersonationResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaAuthV1StopImpersonationRequest, FZizevaAuthV1StopImpersonationResponse>> NewCall = StopImpersonation(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaAuthV1StopImpersonationResponse> Result)
+	TSharedRef<FConnectCall<FZizevaAuthV1StopImpersonationRequest, FZizevaAuthV1StopImpersonationResponse>> NewCall = StopImpersonation(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaAuthV1StopImpersonationResponse>& Result)
 	{
 		if (Callback)
 		{

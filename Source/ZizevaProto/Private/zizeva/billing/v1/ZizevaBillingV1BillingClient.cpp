@@ -128,17 +128,17 @@ void FZizevaBillingV1BillingServiceClient::AdoptDefaultRetryPolicy(FConnectRetry
 	}
 }
 
-TSharedRef<FConnectCall<FZizevaBillingV1CreateCheckoutRequest, FZizevaBillingV1CreateCheckoutResponse>> FZizevaBillingV1BillingServiceClient::CreateCheckout(const FZizevaBillingV1CreateCheckoutRequest& Request)
+TSharedRef<FConnectCall<FZizevaBillingV1CreateCheckoutRequest, FZizevaBillingV1CreateCheckoutResponse>> FZizevaBillingV1BillingServiceClient::CreateCheckout(FZizevaBillingV1CreateCheckoutRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaBillingV1CreateCheckoutRequest, FZizevaBillingV1CreateCheckoutResponse>> NewCall = MakeShared<FConnectCall<FZizevaBillingV1CreateCheckoutRequest, FZizevaBillingV1CreateCheckoutResponse>>(Transport, FString(TEXT("/zizeva.billing.v1.BillingService/CreateCheckout")), FZizevaBillingV1CreateCheckoutRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaBillingV1CreateCheckoutRequest, FZizevaBillingV1CreateCheckoutResponse>> NewCall = MakeShared<FConnectCall<FZizevaBillingV1CreateCheckoutRequest, FZizevaBillingV1CreateCheckoutResponse>>(Transport, FString(TEXT("/zizeva.billing.v1.BillingService/CreateCheckout")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaBillingV1CreateCheckoutRequest, FZizevaBillingV1CreateCheckoutResponse>> FZizevaBillingV1BillingServiceClient::CreateCheckout(const FZizevaBillingV1CreateCheckoutRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1CreateCheckoutResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaBillingV1CreateCheckoutRequest, FZizevaBillingV1CreateCheckoutResponse>> FZizevaBillingV1BillingServiceClient::CreateCheckout(FZizevaBillingV1CreateCheckoutRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1CreateCheckoutResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaBillingV1CreateCheckoutRequest, FZizevaBillingV1CreateCheckoutResponse>> NewCall = CreateCheckout(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaBillingV1CreateCheckoutResponse> Result)
+	TSharedRef<FConnectCall<FZizevaBillingV1CreateCheckoutRequest, FZizevaBillingV1CreateCheckoutResponse>> NewCall = CreateCheckout(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaBillingV1CreateCheckoutResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -148,17 +148,17 @@ TSharedRef<FConnectCall<FZizevaBillingV1CreateCheckoutRequest, FZizevaBillingV1C
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaBillingV1ChangePlanRequest, FZizevaBillingV1ChangePlanResponse>> FZizevaBillingV1BillingServiceClient::ChangePlan(const FZizevaBillingV1ChangePlanRequest& Request)
+TSharedRef<FConnectCall<FZizevaBillingV1ChangePlanRequest, FZizevaBillingV1ChangePlanResponse>> FZizevaBillingV1BillingServiceClient::ChangePlan(FZizevaBillingV1ChangePlanRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaBillingV1ChangePlanRequest, FZizevaBillingV1ChangePlanResponse>> NewCall = MakeShared<FConnectCall<FZizevaBillingV1ChangePlanRequest, FZizevaBillingV1ChangePlanResponse>>(Transport, FString(TEXT("/zizeva.billing.v1.BillingService/ChangePlan")), FZizevaBillingV1ChangePlanRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaBillingV1ChangePlanRequest, FZizevaBillingV1ChangePlanResponse>> NewCall = MakeShared<FConnectCall<FZizevaBillingV1ChangePlanRequest, FZizevaBillingV1ChangePlanResponse>>(Transport, FString(TEXT("/zizeva.billing.v1.BillingService/ChangePlan")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaBillingV1ChangePlanRequest, FZizevaBillingV1ChangePlanResponse>> FZizevaBillingV1BillingServiceClient::ChangePlan(const FZizevaBillingV1ChangePlanRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1ChangePlanResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaBillingV1ChangePlanRequest, FZizevaBillingV1ChangePlanResponse>> FZizevaBillingV1BillingServiceClient::ChangePlan(FZizevaBillingV1ChangePlanRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1ChangePlanResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaBillingV1ChangePlanRequest, FZizevaBillingV1ChangePlanResponse>> NewCall = ChangePlan(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaBillingV1ChangePlanResponse> Result)
+	TSharedRef<FConnectCall<FZizevaBillingV1ChangePlanRequest, FZizevaBillingV1ChangePlanResponse>> NewCall = ChangePlan(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaBillingV1ChangePlanResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -168,17 +168,17 @@ TSharedRef<FConnectCall<FZizevaBillingV1ChangePlanRequest, FZizevaBillingV1Chang
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaBillingV1PreviewPlanChangeRequest, FZizevaBillingV1PreviewPlanChangeResponse>> FZizevaBillingV1BillingServiceClient::PreviewPlanChange(const FZizevaBillingV1PreviewPlanChangeRequest& Request)
+TSharedRef<FConnectCall<FZizevaBillingV1PreviewPlanChangeRequest, FZizevaBillingV1PreviewPlanChangeResponse>> FZizevaBillingV1BillingServiceClient::PreviewPlanChange(FZizevaBillingV1PreviewPlanChangeRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaBillingV1PreviewPlanChangeRequest, FZizevaBillingV1PreviewPlanChangeResponse>> NewCall = MakeShared<FConnectCall<FZizevaBillingV1PreviewPlanChangeRequest, FZizevaBillingV1PreviewPlanChangeResponse>>(Transport, FString(TEXT("/zizeva.billing.v1.BillingService/PreviewPlanChange")), FZizevaBillingV1PreviewPlanChangeRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaBillingV1PreviewPlanChangeRequest, FZizevaBillingV1PreviewPlanChangeResponse>> NewCall = MakeShared<FConnectCall<FZizevaBillingV1PreviewPlanChangeRequest, FZizevaBillingV1PreviewPlanChangeResponse>>(Transport, FString(TEXT("/zizeva.billing.v1.BillingService/PreviewPlanChange")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaBillingV1PreviewPlanChangeRequest, FZizevaBillingV1PreviewPlanChangeResponse>> FZizevaBillingV1BillingServiceClient::PreviewPlanChange(const FZizevaBillingV1PreviewPlanChangeRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1PreviewPlanChangeResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaBillingV1PreviewPlanChangeRequest, FZizevaBillingV1PreviewPlanChangeResponse>> FZizevaBillingV1BillingServiceClient::PreviewPlanChange(FZizevaBillingV1PreviewPlanChangeRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1PreviewPlanChangeResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaBillingV1PreviewPlanChangeRequest, FZizevaBillingV1PreviewPlanChangeResponse>> NewCall = PreviewPlanChange(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaBillingV1PreviewPlanChangeResponse> Result)
+	TSharedRef<FConnectCall<FZizevaBillingV1PreviewPlanChangeRequest, FZizevaBillingV1PreviewPlanChangeResponse>> NewCall = PreviewPlanChange(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaBillingV1PreviewPlanChangeResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -188,17 +188,17 @@ TSharedRef<FConnectCall<FZizevaBillingV1PreviewPlanChangeRequest, FZizevaBilling
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaBillingV1CancelPendingChangeRequest, FZizevaBillingV1CancelPendingChangeResponse>> FZizevaBillingV1BillingServiceClient::CancelPendingChange(const FZizevaBillingV1CancelPendingChangeRequest& Request)
+TSharedRef<FConnectCall<FZizevaBillingV1CancelPendingChangeRequest, FZizevaBillingV1CancelPendingChangeResponse>> FZizevaBillingV1BillingServiceClient::CancelPendingChange(FZizevaBillingV1CancelPendingChangeRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaBillingV1CancelPendingChangeRequest, FZizevaBillingV1CancelPendingChangeResponse>> NewCall = MakeShared<FConnectCall<FZizevaBillingV1CancelPendingChangeRequest, FZizevaBillingV1CancelPendingChangeResponse>>(Transport, FString(TEXT("/zizeva.billing.v1.BillingService/CancelPendingChange")), FZizevaBillingV1CancelPendingChangeRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaBillingV1CancelPendingChangeRequest, FZizevaBillingV1CancelPendingChangeResponse>> NewCall = MakeShared<FConnectCall<FZizevaBillingV1CancelPendingChangeRequest, FZizevaBillingV1CancelPendingChangeResponse>>(Transport, FString(TEXT("/zizeva.billing.v1.BillingService/CancelPendingChange")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaBillingV1CancelPendingChangeRequest, FZizevaBillingV1CancelPendingChangeResponse>> FZizevaBillingV1BillingServiceClient::CancelPendingChange(const FZizevaBillingV1CancelPendingChangeRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1CancelPendingChangeResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaBillingV1CancelPendingChangeRequest, FZizevaBillingV1CancelPendingChangeResponse>> FZizevaBillingV1BillingServiceClient::CancelPendingChange(FZizevaBillingV1CancelPendingChangeRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1CancelPendingChangeResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaBillingV1CancelPendingChangeRequest, FZizevaBillingV1CancelPendingChangeResponse>> NewCall = CancelPendingChange(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaBillingV1CancelPendingChangeResponse> Result)
+	TSharedRef<FConnectCall<FZizevaBillingV1CancelPendingChangeRequest, FZizevaBillingV1CancelPendingChangeResponse>> NewCall = CancelPendingChange(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaBillingV1CancelPendingChangeResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -208,17 +208,17 @@ TSharedRef<FConnectCall<FZizevaBillingV1CancelPendingChangeRequest, FZizevaBilli
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaBillingV1ResumeSubscriptionRequest, FZizevaBillingV1ResumeSubscriptionResponse>> FZizevaBillingV1BillingServiceClient::ResumeSubscription(const FZizevaBillingV1ResumeSubscriptionRequest& Request)
+TSharedRef<FConnectCall<FZizevaBillingV1ResumeSubscriptionRequest, FZizevaBillingV1ResumeSubscriptionResponse>> FZizevaBillingV1BillingServiceClient::ResumeSubscription(FZizevaBillingV1ResumeSubscriptionRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaBillingV1ResumeSubscriptionRequest, FZizevaBillingV1ResumeSubscriptionResponse>> NewCall = MakeShared<FConnectCall<FZizevaBillingV1ResumeSubscriptionRequest, FZizevaBillingV1ResumeSubscriptionResponse>>(Transport, FString(TEXT("/zizeva.billing.v1.BillingService/ResumeSubscription")), FZizevaBillingV1ResumeSubscriptionRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaBillingV1ResumeSubscriptionRequest, FZizevaBillingV1ResumeSubscriptionResponse>> NewCall = MakeShared<FConnectCall<FZizevaBillingV1ResumeSubscriptionRequest, FZizevaBillingV1ResumeSubscriptionResponse>>(Transport, FString(TEXT("/zizeva.billing.v1.BillingService/ResumeSubscription")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaBillingV1ResumeSubscriptionRequest, FZizevaBillingV1ResumeSubscriptionResponse>> FZizevaBillingV1BillingServiceClient::ResumeSubscription(const FZizevaBillingV1ResumeSubscriptionRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1ResumeSubscriptionResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaBillingV1ResumeSubscriptionRequest, FZizevaBillingV1ResumeSubscriptionResponse>> FZizevaBillingV1BillingServiceClient::ResumeSubscription(FZizevaBillingV1ResumeSubscriptionRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1ResumeSubscriptionResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaBillingV1ResumeSubscriptionRequest, FZizevaBillingV1ResumeSubscriptionResponse>> NewCall = ResumeSubscription(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaBillingV1ResumeSubscriptionResponse> Result)
+	TSharedRef<FConnectCall<FZizevaBillingV1ResumeSubscriptionRequest, FZizevaBillingV1ResumeSubscriptionResponse>> NewCall = ResumeSubscription(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaBillingV1ResumeSubscriptionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -228,17 +228,17 @@ TSharedRef<FConnectCall<FZizevaBillingV1ResumeSubscriptionRequest, FZizevaBillin
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaBillingV1CreatePortalRequest, FZizevaBillingV1CreatePortalResponse>> FZizevaBillingV1BillingServiceClient::CreatePortal(const FZizevaBillingV1CreatePortalRequest& Request)
+TSharedRef<FConnectCall<FZizevaBillingV1CreatePortalRequest, FZizevaBillingV1CreatePortalResponse>> FZizevaBillingV1BillingServiceClient::CreatePortal(FZizevaBillingV1CreatePortalRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaBillingV1CreatePortalRequest, FZizevaBillingV1CreatePortalResponse>> NewCall = MakeShared<FConnectCall<FZizevaBillingV1CreatePortalRequest, FZizevaBillingV1CreatePortalResponse>>(Transport, FString(TEXT("/zizeva.billing.v1.BillingService/CreatePortal")), FZizevaBillingV1CreatePortalRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaBillingV1CreatePortalRequest, FZizevaBillingV1CreatePortalResponse>> NewCall = MakeShared<FConnectCall<FZizevaBillingV1CreatePortalRequest, FZizevaBillingV1CreatePortalResponse>>(Transport, FString(TEXT("/zizeva.billing.v1.BillingService/CreatePortal")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaBillingV1CreatePortalRequest, FZizevaBillingV1CreatePortalResponse>> FZizevaBillingV1BillingServiceClient::CreatePortal(const FZizevaBillingV1CreatePortalRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1CreatePortalResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaBillingV1CreatePortalRequest, FZizevaBillingV1CreatePortalResponse>> FZizevaBillingV1BillingServiceClient::CreatePortal(FZizevaBillingV1CreatePortalRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1CreatePortalResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaBillingV1CreatePortalRequest, FZizevaBillingV1CreatePortalResponse>> NewCall = CreatePortal(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaBillingV1CreatePortalResponse> Result)
+	TSharedRef<FConnectCall<FZizevaBillingV1CreatePortalRequest, FZizevaBillingV1CreatePortalResponse>> NewCall = CreatePortal(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaBillingV1CreatePortalResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -248,17 +248,17 @@ TSharedRef<FConnectCall<FZizevaBillingV1CreatePortalRequest, FZizevaBillingV1Cre
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaBillingV1GetSubscriptionRequest, FZizevaBillingV1GetSubscriptionResponse>> FZizevaBillingV1BillingServiceClient::GetSubscription(const FZizevaBillingV1GetSubscriptionRequest& Request)
+TSharedRef<FConnectCall<FZizevaBillingV1GetSubscriptionRequest, FZizevaBillingV1GetSubscriptionResponse>> FZizevaBillingV1BillingServiceClient::GetSubscription(FZizevaBillingV1GetSubscriptionRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaBillingV1GetSubscriptionRequest, FZizevaBillingV1GetSubscriptionResponse>> NewCall = MakeShared<FConnectCall<FZizevaBillingV1GetSubscriptionRequest, FZizevaBillingV1GetSubscriptionResponse>>(Transport, FString(TEXT("/zizeva.billing.v1.BillingService/GetSubscription")), FZizevaBillingV1GetSubscriptionRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaBillingV1GetSubscriptionRequest, FZizevaBillingV1GetSubscriptionResponse>> NewCall = MakeShared<FConnectCall<FZizevaBillingV1GetSubscriptionRequest, FZizevaBillingV1GetSubscriptionResponse>>(Transport, FString(TEXT("/zizeva.billing.v1.BillingService/GetSubscription")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaBillingV1GetSubscriptionRequest, FZizevaBillingV1GetSubscriptionResponse>> FZizevaBillingV1BillingServiceClient::GetSubscription(const FZizevaBillingV1GetSubscriptionRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1GetSubscriptionResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaBillingV1GetSubscriptionRequest, FZizevaBillingV1GetSubscriptionResponse>> FZizevaBillingV1BillingServiceClient::GetSubscription(FZizevaBillingV1GetSubscriptionRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1GetSubscriptionResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaBillingV1GetSubscriptionRequest, FZizevaBillingV1GetSubscriptionResponse>> NewCall = GetSubscription(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaBillingV1GetSubscriptionResponse> Result)
+	TSharedRef<FConnectCall<FZizevaBillingV1GetSubscriptionRequest, FZizevaBillingV1GetSubscriptionResponse>> NewCall = GetSubscription(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaBillingV1GetSubscriptionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -268,17 +268,17 @@ TSharedRef<FConnectCall<FZizevaBillingV1GetSubscriptionRequest, FZizevaBillingV1
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaBillingV1GetPurchaseHistoryRequest, FZizevaBillingV1GetPurchaseHistoryResponse>> FZizevaBillingV1BillingServiceClient::GetPurchaseHistory(const FZizevaBillingV1GetPurchaseHistoryRequest& Request)
+TSharedRef<FConnectCall<FZizevaBillingV1GetPurchaseHistoryRequest, FZizevaBillingV1GetPurchaseHistoryResponse>> FZizevaBillingV1BillingServiceClient::GetPurchaseHistory(FZizevaBillingV1GetPurchaseHistoryRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaBillingV1GetPurchaseHistoryRequest, FZizevaBillingV1GetPurchaseHistoryResponse>> NewCall = MakeShared<FConnectCall<FZizevaBillingV1GetPurchaseHistoryRequest, FZizevaBillingV1GetPurchaseHistoryResponse>>(Transport, FString(TEXT("/zizeva.billing.v1.BillingService/GetPurchaseHistory")), FZizevaBillingV1GetPurchaseHistoryRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaBillingV1GetPurchaseHistoryRequest, FZizevaBillingV1GetPurchaseHistoryResponse>> NewCall = MakeShared<FConnectCall<FZizevaBillingV1GetPurchaseHistoryRequest, FZizevaBillingV1GetPurchaseHistoryResponse>>(Transport, FString(TEXT("/zizeva.billing.v1.BillingService/GetPurchaseHistory")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaBillingV1GetPurchaseHistoryRequest, FZizevaBillingV1GetPurchaseHistoryResponse>> FZizevaBillingV1BillingServiceClient::GetPurchaseHistory(const FZizevaBillingV1GetPurchaseHistoryRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1GetPurchaseHistoryResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaBillingV1GetPurchaseHistoryRequest, FZizevaBillingV1GetPurchaseHistoryResponse>> FZizevaBillingV1BillingServiceClient::GetPurchaseHistory(FZizevaBillingV1GetPurchaseHistoryRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1GetPurchaseHistoryResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaBillingV1GetPurchaseHistoryRequest, FZizevaBillingV1GetPurchaseHistoryResponse>> NewCall = GetPurchaseHistory(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaBillingV1GetPurchaseHistoryResponse> Result)
+	TSharedRef<FConnectCall<FZizevaBillingV1GetPurchaseHistoryRequest, FZizevaBillingV1GetPurchaseHistoryResponse>> NewCall = GetPurchaseHistory(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaBillingV1GetPurchaseHistoryResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -288,17 +288,17 @@ TSharedRef<FConnectCall<FZizevaBillingV1GetPurchaseHistoryRequest, FZizevaBillin
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaBillingV1CreatePackCheckoutRequest, FZizevaBillingV1CreatePackCheckoutResponse>> FZizevaBillingV1BillingServiceClient::CreatePackCheckout(const FZizevaBillingV1CreatePackCheckoutRequest& Request)
+TSharedRef<FConnectCall<FZizevaBillingV1CreatePackCheckoutRequest, FZizevaBillingV1CreatePackCheckoutResponse>> FZizevaBillingV1BillingServiceClient::CreatePackCheckout(FZizevaBillingV1CreatePackCheckoutRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaBillingV1CreatePackCheckoutRequest, FZizevaBillingV1CreatePackCheckoutResponse>> NewCall = MakeShared<FConnectCall<FZizevaBillingV1CreatePackCheckoutRequest, FZizevaBillingV1CreatePackCheckoutResponse>>(Transport, FString(TEXT("/zizeva.billing.v1.BillingService/CreatePackCheckout")), FZizevaBillingV1CreatePackCheckoutRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaBillingV1CreatePackCheckoutRequest, FZizevaBillingV1CreatePackCheckoutResponse>> NewCall = MakeShared<FConnectCall<FZizevaBillingV1CreatePackCheckoutRequest, FZizevaBillingV1CreatePackCheckoutResponse>>(Transport, FString(TEXT("/zizeva.billing.v1.BillingService/CreatePackCheckout")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaBillingV1CreatePackCheckoutRequest, FZizevaBillingV1CreatePackCheckoutResponse>> FZizevaBillingV1BillingServiceClient::CreatePackCheckout(const FZizevaBillingV1CreatePackCheckoutRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1CreatePackCheckoutResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaBillingV1CreatePackCheckoutRequest, FZizevaBillingV1CreatePackCheckoutResponse>> FZizevaBillingV1BillingServiceClient::CreatePackCheckout(FZizevaBillingV1CreatePackCheckoutRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1CreatePackCheckoutResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaBillingV1CreatePackCheckoutRequest, FZizevaBillingV1CreatePackCheckoutResponse>> NewCall = CreatePackCheckout(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaBillingV1CreatePackCheckoutResponse> Result)
+	TSharedRef<FConnectCall<FZizevaBillingV1CreatePackCheckoutRequest, FZizevaBillingV1CreatePackCheckoutResponse>> NewCall = CreatePackCheckout(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaBillingV1CreatePackCheckoutResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -308,17 +308,17 @@ TSharedRef<FConnectCall<FZizevaBillingV1CreatePackCheckoutRequest, FZizevaBillin
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaBillingV1SyncCheckoutSessionRequest, FZizevaBillingV1SyncCheckoutSessionResponse>> FZizevaBillingV1BillingServiceClient::SyncCheckoutSession(const FZizevaBillingV1SyncCheckoutSessionRequest& Request)
+TSharedRef<FConnectCall<FZizevaBillingV1SyncCheckoutSessionRequest, FZizevaBillingV1SyncCheckoutSessionResponse>> FZizevaBillingV1BillingServiceClient::SyncCheckoutSession(FZizevaBillingV1SyncCheckoutSessionRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaBillingV1SyncCheckoutSessionRequest, FZizevaBillingV1SyncCheckoutSessionResponse>> NewCall = MakeShared<FConnectCall<FZizevaBillingV1SyncCheckoutSessionRequest, FZizevaBillingV1SyncCheckoutSessionResponse>>(Transport, FString(TEXT("/zizeva.billing.v1.BillingService/SyncCheckoutSession")), FZizevaBillingV1SyncCheckoutSessionRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaBillingV1SyncCheckoutSessionRequest, FZizevaBillingV1SyncCheckoutSessionResponse>> NewCall = MakeShared<FConnectCall<FZizevaBillingV1SyncCheckoutSessionRequest, FZizevaBillingV1SyncCheckoutSessionResponse>>(Transport, FString(TEXT("/zizeva.billing.v1.BillingService/SyncCheckoutSession")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaBillingV1SyncCheckoutSessionRequest, FZizevaBillingV1SyncCheckoutSessionResponse>> FZizevaBillingV1BillingServiceClient::SyncCheckoutSession(const FZizevaBillingV1SyncCheckoutSessionRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1SyncCheckoutSessionResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaBillingV1SyncCheckoutSessionRequest, FZizevaBillingV1SyncCheckoutSessionResponse>> FZizevaBillingV1BillingServiceClient::SyncCheckoutSession(FZizevaBillingV1SyncCheckoutSessionRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1SyncCheckoutSessionResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaBillingV1SyncCheckoutSessionRequest, FZizevaBillingV1SyncCheckoutSessionResponse>> NewCall = SyncCheckoutSession(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaBillingV1SyncCheckoutSessionResponse> Result)
+	TSharedRef<FConnectCall<FZizevaBillingV1SyncCheckoutSessionRequest, FZizevaBillingV1SyncCheckoutSessionResponse>> NewCall = SyncCheckoutSession(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaBillingV1SyncCheckoutSessionResponse>& Result)
 	{
 		if (Callback)
 		{

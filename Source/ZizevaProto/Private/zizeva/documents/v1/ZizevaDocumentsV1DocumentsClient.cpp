@@ -128,17 +128,17 @@ void FZizevaDocumentsV1DocumentsServiceClient::AdoptDefaultRetryPolicy(FConnectR
 	}
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentsRequest, FZizevaDocumentsV1ListDocumentsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocuments(const FZizevaDocumentsV1ListDocumentsRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentsRequest, FZizevaDocumentsV1ListDocumentsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocuments(FZizevaDocumentsV1ListDocumentsRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentsRequest, FZizevaDocumentsV1ListDocumentsResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ListDocumentsRequest, FZizevaDocumentsV1ListDocumentsResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ListDocuments")), FZizevaDocumentsV1ListDocumentsRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentsRequest, FZizevaDocumentsV1ListDocumentsResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ListDocumentsRequest, FZizevaDocumentsV1ListDocumentsResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ListDocuments")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentsRequest, FZizevaDocumentsV1ListDocumentsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocuments(const FZizevaDocumentsV1ListDocumentsRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentsResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentsRequest, FZizevaDocumentsV1ListDocumentsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocuments(FZizevaDocumentsV1ListDocumentsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentsResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentsRequest, FZizevaDocumentsV1ListDocumentsResponse>> NewCall = ListDocuments(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ListDocumentsResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentsRequest, FZizevaDocumentsV1ListDocumentsResponse>> NewCall = ListDocuments(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ListDocumentsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -148,17 +148,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentsRequest, FZizevaDocuments
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentRequest, FZizevaDocumentsV1GetDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::GetDocument(const FZizevaDocumentsV1GetDocumentRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentRequest, FZizevaDocumentsV1GetDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::GetDocument(FZizevaDocumentsV1GetDocumentRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentRequest, FZizevaDocumentsV1GetDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1GetDocumentRequest, FZizevaDocumentsV1GetDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/GetDocument")), FZizevaDocumentsV1GetDocumentRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentRequest, FZizevaDocumentsV1GetDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1GetDocumentRequest, FZizevaDocumentsV1GetDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/GetDocument")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentRequest, FZizevaDocumentsV1GetDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::GetDocument(const FZizevaDocumentsV1GetDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GetDocumentResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentRequest, FZizevaDocumentsV1GetDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::GetDocument(FZizevaDocumentsV1GetDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GetDocumentResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentRequest, FZizevaDocumentsV1GetDocumentResponse>> NewCall = GetDocument(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1GetDocumentResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentRequest, FZizevaDocumentsV1GetDocumentResponse>> NewCall = GetDocument(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1GetDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -168,17 +168,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentRequest, FZizevaDocumentsV1
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1EnsureScriptDocumentRequest, FZizevaDocumentsV1EnsureScriptDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::EnsureScriptDocument(const FZizevaDocumentsV1EnsureScriptDocumentRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1EnsureScriptDocumentRequest, FZizevaDocumentsV1EnsureScriptDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::EnsureScriptDocument(FZizevaDocumentsV1EnsureScriptDocumentRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1EnsureScriptDocumentRequest, FZizevaDocumentsV1EnsureScriptDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1EnsureScriptDocumentRequest, FZizevaDocumentsV1EnsureScriptDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/EnsureScriptDocument")), FZizevaDocumentsV1EnsureScriptDocumentRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1EnsureScriptDocumentRequest, FZizevaDocumentsV1EnsureScriptDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1EnsureScriptDocumentRequest, FZizevaDocumentsV1EnsureScriptDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/EnsureScriptDocument")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1EnsureScriptDocumentRequest, FZizevaDocumentsV1EnsureScriptDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::EnsureScriptDocument(const FZizevaDocumentsV1EnsureScriptDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1EnsureScriptDocumentResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1EnsureScriptDocumentRequest, FZizevaDocumentsV1EnsureScriptDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::EnsureScriptDocument(FZizevaDocumentsV1EnsureScriptDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1EnsureScriptDocumentResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1EnsureScriptDocumentRequest, FZizevaDocumentsV1EnsureScriptDocumentResponse>> NewCall = EnsureScriptDocument(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1EnsureScriptDocumentResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1EnsureScriptDocumentRequest, FZizevaDocumentsV1EnsureScriptDocumentResponse>> NewCall = EnsureScriptDocument(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1EnsureScriptDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -188,17 +188,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1EnsureScriptDocumentRequest, FZizevaDo
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentRequest, FZizevaDocumentsV1CreateDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateDocument(const FZizevaDocumentsV1CreateDocumentRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentRequest, FZizevaDocumentsV1CreateDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateDocument(FZizevaDocumentsV1CreateDocumentRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentRequest, FZizevaDocumentsV1CreateDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1CreateDocumentRequest, FZizevaDocumentsV1CreateDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/CreateDocument")), FZizevaDocumentsV1CreateDocumentRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentRequest, FZizevaDocumentsV1CreateDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1CreateDocumentRequest, FZizevaDocumentsV1CreateDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/CreateDocument")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentRequest, FZizevaDocumentsV1CreateDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateDocument(const FZizevaDocumentsV1CreateDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateDocumentResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentRequest, FZizevaDocumentsV1CreateDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateDocument(FZizevaDocumentsV1CreateDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateDocumentResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentRequest, FZizevaDocumentsV1CreateDocumentResponse>> NewCall = CreateDocument(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1CreateDocumentResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentRequest, FZizevaDocumentsV1CreateDocumentResponse>> NewCall = CreateDocument(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1CreateDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -208,17 +208,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentRequest, FZizevaDocument
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentRequest, FZizevaDocumentsV1UpdateDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateDocument(const FZizevaDocumentsV1UpdateDocumentRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentRequest, FZizevaDocumentsV1UpdateDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateDocument(FZizevaDocumentsV1UpdateDocumentRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentRequest, FZizevaDocumentsV1UpdateDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1UpdateDocumentRequest, FZizevaDocumentsV1UpdateDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/UpdateDocument")), FZizevaDocumentsV1UpdateDocumentRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentRequest, FZizevaDocumentsV1UpdateDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1UpdateDocumentRequest, FZizevaDocumentsV1UpdateDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/UpdateDocument")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentRequest, FZizevaDocumentsV1UpdateDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateDocument(const FZizevaDocumentsV1UpdateDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateDocumentResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentRequest, FZizevaDocumentsV1UpdateDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateDocument(FZizevaDocumentsV1UpdateDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateDocumentResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentRequest, FZizevaDocumentsV1UpdateDocumentResponse>> NewCall = UpdateDocument(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1UpdateDocumentResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentRequest, FZizevaDocumentsV1UpdateDocumentResponse>> NewCall = UpdateDocument(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1UpdateDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -228,17 +228,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentRequest, FZizevaDocument
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentMetadataRequest, FZizevaDocumentsV1UpdateDocumentMetadataResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateDocumentMetadata(const FZizevaDocumentsV1UpdateDocumentMetadataRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentMetadataRequest, FZizevaDocumentsV1UpdateDocumentMetadataResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateDocumentMetadata(FZizevaDocumentsV1UpdateDocumentMetadataRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentMetadataRequest, FZizevaDocumentsV1UpdateDocumentMetadataResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1UpdateDocumentMetadataRequest, FZizevaDocumentsV1UpdateDocumentMetadataResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/UpdateDocumentMetadata")), FZizevaDocumentsV1UpdateDocumentMetadataRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentMetadataRequest, FZizevaDocumentsV1UpdateDocumentMetadataResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1UpdateDocumentMetadataRequest, FZizevaDocumentsV1UpdateDocumentMetadataResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/UpdateDocumentMetadata")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentMetadataRequest, FZizevaDocumentsV1UpdateDocumentMetadataResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateDocumentMetadata(const FZizevaDocumentsV1UpdateDocumentMetadataRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateDocumentMetadataResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentMetadataRequest, FZizevaDocumentsV1UpdateDocumentMetadataResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateDocumentMetadata(FZizevaDocumentsV1UpdateDocumentMetadataRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateDocumentMetadataResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentMetadataRequest, FZizevaDocumentsV1UpdateDocumentMetadataResponse>> NewCall = UpdateDocumentMetadata(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1UpdateDocumentMetadataResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentMetadataRequest, FZizevaDocumentsV1UpdateDocumentMetadataResponse>> NewCall = UpdateDocumentMetadata(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1UpdateDocumentMetadataResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -248,17 +248,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentMetadataRequest, FZizeva
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentRequest, FZizevaDocumentsV1DeleteDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::DeleteDocument(const FZizevaDocumentsV1DeleteDocumentRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentRequest, FZizevaDocumentsV1DeleteDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::DeleteDocument(FZizevaDocumentsV1DeleteDocumentRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentRequest, FZizevaDocumentsV1DeleteDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1DeleteDocumentRequest, FZizevaDocumentsV1DeleteDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/DeleteDocument")), FZizevaDocumentsV1DeleteDocumentRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentRequest, FZizevaDocumentsV1DeleteDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1DeleteDocumentRequest, FZizevaDocumentsV1DeleteDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/DeleteDocument")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentRequest, FZizevaDocumentsV1DeleteDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::DeleteDocument(const FZizevaDocumentsV1DeleteDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DeleteDocumentResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentRequest, FZizevaDocumentsV1DeleteDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::DeleteDocument(FZizevaDocumentsV1DeleteDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DeleteDocumentResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentRequest, FZizevaDocumentsV1DeleteDocumentResponse>> NewCall = DeleteDocument(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1DeleteDocumentResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentRequest, FZizevaDocumentsV1DeleteDocumentResponse>> NewCall = DeleteDocument(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1DeleteDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -268,17 +268,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentRequest, FZizevaDocument
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentRequest, FZizevaDocumentsV1MoveDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::MoveDocument(const FZizevaDocumentsV1MoveDocumentRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentRequest, FZizevaDocumentsV1MoveDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::MoveDocument(FZizevaDocumentsV1MoveDocumentRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentRequest, FZizevaDocumentsV1MoveDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1MoveDocumentRequest, FZizevaDocumentsV1MoveDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/MoveDocument")), FZizevaDocumentsV1MoveDocumentRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentRequest, FZizevaDocumentsV1MoveDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1MoveDocumentRequest, FZizevaDocumentsV1MoveDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/MoveDocument")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentRequest, FZizevaDocumentsV1MoveDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::MoveDocument(const FZizevaDocumentsV1MoveDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1MoveDocumentResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentRequest, FZizevaDocumentsV1MoveDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::MoveDocument(FZizevaDocumentsV1MoveDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1MoveDocumentResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentRequest, FZizevaDocumentsV1MoveDocumentResponse>> NewCall = MoveDocument(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1MoveDocumentResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentRequest, FZizevaDocumentsV1MoveDocumentResponse>> NewCall = MoveDocument(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1MoveDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -288,17 +288,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentRequest, FZizevaDocumentsV
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentRevisionsRequest, FZizevaDocumentsV1ListDocumentRevisionsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocumentRevisions(const FZizevaDocumentsV1ListDocumentRevisionsRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentRevisionsRequest, FZizevaDocumentsV1ListDocumentRevisionsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocumentRevisions(FZizevaDocumentsV1ListDocumentRevisionsRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentRevisionsRequest, FZizevaDocumentsV1ListDocumentRevisionsResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ListDocumentRevisionsRequest, FZizevaDocumentsV1ListDocumentRevisionsResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ListDocumentRevisions")), FZizevaDocumentsV1ListDocumentRevisionsRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentRevisionsRequest, FZizevaDocumentsV1ListDocumentRevisionsResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ListDocumentRevisionsRequest, FZizevaDocumentsV1ListDocumentRevisionsResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ListDocumentRevisions")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentRevisionsRequest, FZizevaDocumentsV1ListDocumentRevisionsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocumentRevisions(const FZizevaDocumentsV1ListDocumentRevisionsRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentRevisionsResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentRevisionsRequest, FZizevaDocumentsV1ListDocumentRevisionsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocumentRevisions(FZizevaDocumentsV1ListDocumentRevisionsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentRevisionsResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentRevisionsRequest, FZizevaDocumentsV1ListDocumentRevisionsResponse>> NewCall = ListDocumentRevisions(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ListDocumentRevisionsResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentRevisionsRequest, FZizevaDocumentsV1ListDocumentRevisionsResponse>> NewCall = ListDocumentRevisions(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ListDocumentRevisionsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -308,17 +308,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentRevisionsRequest, FZizevaD
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreDocumentRevisionRequest, FZizevaDocumentsV1RestoreDocumentRevisionResponse>> FZizevaDocumentsV1DocumentsServiceClient::RestoreDocumentRevision(const FZizevaDocumentsV1RestoreDocumentRevisionRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreDocumentRevisionRequest, FZizevaDocumentsV1RestoreDocumentRevisionResponse>> FZizevaDocumentsV1DocumentsServiceClient::RestoreDocumentRevision(FZizevaDocumentsV1RestoreDocumentRevisionRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreDocumentRevisionRequest, FZizevaDocumentsV1RestoreDocumentRevisionResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1RestoreDocumentRevisionRequest, FZizevaDocumentsV1RestoreDocumentRevisionResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/RestoreDocumentRevision")), FZizevaDocumentsV1RestoreDocumentRevisionRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreDocumentRevisionRequest, FZizevaDocumentsV1RestoreDocumentRevisionResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1RestoreDocumentRevisionRequest, FZizevaDocumentsV1RestoreDocumentRevisionResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/RestoreDocumentRevision")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreDocumentRevisionRequest, FZizevaDocumentsV1RestoreDocumentRevisionResponse>> FZizevaDocumentsV1DocumentsServiceClient::RestoreDocumentRevision(const FZizevaDocumentsV1RestoreDocumentRevisionRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1RestoreDocumentRevisionResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreDocumentRevisionRequest, FZizevaDocumentsV1RestoreDocumentRevisionResponse>> FZizevaDocumentsV1DocumentsServiceClient::RestoreDocumentRevision(FZizevaDocumentsV1RestoreDocumentRevisionRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1RestoreDocumentRevisionResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreDocumentRevisionRequest, FZizevaDocumentsV1RestoreDocumentRevisionResponse>> NewCall = RestoreDocumentRevision(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1RestoreDocumentRevisionResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreDocumentRevisionRequest, FZizevaDocumentsV1RestoreDocumentRevisionResponse>> NewCall = RestoreDocumentRevision(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1RestoreDocumentRevisionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -328,17 +328,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreDocumentRevisionRequest, FZizev
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1CreateCheckpointRequest, FZizevaDocumentsV1CreateCheckpointResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateCheckpoint(const FZizevaDocumentsV1CreateCheckpointRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1CreateCheckpointRequest, FZizevaDocumentsV1CreateCheckpointResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateCheckpoint(FZizevaDocumentsV1CreateCheckpointRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateCheckpointRequest, FZizevaDocumentsV1CreateCheckpointResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1CreateCheckpointRequest, FZizevaDocumentsV1CreateCheckpointResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/CreateCheckpoint")), FZizevaDocumentsV1CreateCheckpointRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateCheckpointRequest, FZizevaDocumentsV1CreateCheckpointResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1CreateCheckpointRequest, FZizevaDocumentsV1CreateCheckpointResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/CreateCheckpoint")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1CreateCheckpointRequest, FZizevaDocumentsV1CreateCheckpointResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateCheckpoint(const FZizevaDocumentsV1CreateCheckpointRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateCheckpointResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1CreateCheckpointRequest, FZizevaDocumentsV1CreateCheckpointResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateCheckpoint(FZizevaDocumentsV1CreateCheckpointRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateCheckpointResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateCheckpointRequest, FZizevaDocumentsV1CreateCheckpointResponse>> NewCall = CreateCheckpoint(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1CreateCheckpointResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateCheckpointRequest, FZizevaDocumentsV1CreateCheckpointResponse>> NewCall = CreateCheckpoint(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1CreateCheckpointResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -348,17 +348,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1CreateCheckpointRequest, FZizevaDocume
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ListCheckpointsRequest, FZizevaDocumentsV1ListCheckpointsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListCheckpoints(const FZizevaDocumentsV1ListCheckpointsRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ListCheckpointsRequest, FZizevaDocumentsV1ListCheckpointsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListCheckpoints(FZizevaDocumentsV1ListCheckpointsRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListCheckpointsRequest, FZizevaDocumentsV1ListCheckpointsResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ListCheckpointsRequest, FZizevaDocumentsV1ListCheckpointsResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ListCheckpoints")), FZizevaDocumentsV1ListCheckpointsRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListCheckpointsRequest, FZizevaDocumentsV1ListCheckpointsResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ListCheckpointsRequest, FZizevaDocumentsV1ListCheckpointsResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ListCheckpoints")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ListCheckpointsRequest, FZizevaDocumentsV1ListCheckpointsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListCheckpoints(const FZizevaDocumentsV1ListCheckpointsRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListCheckpointsResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ListCheckpointsRequest, FZizevaDocumentsV1ListCheckpointsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListCheckpoints(FZizevaDocumentsV1ListCheckpointsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListCheckpointsResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListCheckpointsRequest, FZizevaDocumentsV1ListCheckpointsResponse>> NewCall = ListCheckpoints(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ListCheckpointsResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListCheckpointsRequest, FZizevaDocumentsV1ListCheckpointsResponse>> NewCall = ListCheckpoints(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ListCheckpointsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -368,17 +368,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ListCheckpointsRequest, FZizevaDocumen
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1GetCheckpointRequest, FZizevaDocumentsV1GetCheckpointResponse>> FZizevaDocumentsV1DocumentsServiceClient::GetCheckpoint(const FZizevaDocumentsV1GetCheckpointRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1GetCheckpointRequest, FZizevaDocumentsV1GetCheckpointResponse>> FZizevaDocumentsV1DocumentsServiceClient::GetCheckpoint(FZizevaDocumentsV1GetCheckpointRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GetCheckpointRequest, FZizevaDocumentsV1GetCheckpointResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1GetCheckpointRequest, FZizevaDocumentsV1GetCheckpointResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/GetCheckpoint")), FZizevaDocumentsV1GetCheckpointRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GetCheckpointRequest, FZizevaDocumentsV1GetCheckpointResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1GetCheckpointRequest, FZizevaDocumentsV1GetCheckpointResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/GetCheckpoint")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1GetCheckpointRequest, FZizevaDocumentsV1GetCheckpointResponse>> FZizevaDocumentsV1DocumentsServiceClient::GetCheckpoint(const FZizevaDocumentsV1GetCheckpointRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GetCheckpointResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1GetCheckpointRequest, FZizevaDocumentsV1GetCheckpointResponse>> FZizevaDocumentsV1DocumentsServiceClient::GetCheckpoint(FZizevaDocumentsV1GetCheckpointRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GetCheckpointResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GetCheckpointRequest, FZizevaDocumentsV1GetCheckpointResponse>> NewCall = GetCheckpoint(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1GetCheckpointResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GetCheckpointRequest, FZizevaDocumentsV1GetCheckpointResponse>> NewCall = GetCheckpoint(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1GetCheckpointResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -388,17 +388,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1GetCheckpointRequest, FZizevaDocuments
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreCheckpointRequest, FZizevaDocumentsV1RestoreCheckpointResponse>> FZizevaDocumentsV1DocumentsServiceClient::RestoreCheckpoint(const FZizevaDocumentsV1RestoreCheckpointRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreCheckpointRequest, FZizevaDocumentsV1RestoreCheckpointResponse>> FZizevaDocumentsV1DocumentsServiceClient::RestoreCheckpoint(FZizevaDocumentsV1RestoreCheckpointRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreCheckpointRequest, FZizevaDocumentsV1RestoreCheckpointResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1RestoreCheckpointRequest, FZizevaDocumentsV1RestoreCheckpointResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/RestoreCheckpoint")), FZizevaDocumentsV1RestoreCheckpointRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreCheckpointRequest, FZizevaDocumentsV1RestoreCheckpointResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1RestoreCheckpointRequest, FZizevaDocumentsV1RestoreCheckpointResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/RestoreCheckpoint")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreCheckpointRequest, FZizevaDocumentsV1RestoreCheckpointResponse>> FZizevaDocumentsV1DocumentsServiceClient::RestoreCheckpoint(const FZizevaDocumentsV1RestoreCheckpointRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1RestoreCheckpointResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreCheckpointRequest, FZizevaDocumentsV1RestoreCheckpointResponse>> FZizevaDocumentsV1DocumentsServiceClient::RestoreCheckpoint(FZizevaDocumentsV1RestoreCheckpointRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1RestoreCheckpointResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreCheckpointRequest, FZizevaDocumentsV1RestoreCheckpointResponse>> NewCall = RestoreCheckpoint(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1RestoreCheckpointResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreCheckpointRequest, FZizevaDocumentsV1RestoreCheckpointResponse>> NewCall = RestoreCheckpoint(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1RestoreCheckpointResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -408,17 +408,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreCheckpointRequest, FZizevaDocum
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSuggestionsRequest, FZizevaDocumentsV1ListDocumentSuggestionsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocumentSuggestions(const FZizevaDocumentsV1ListDocumentSuggestionsRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSuggestionsRequest, FZizevaDocumentsV1ListDocumentSuggestionsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocumentSuggestions(FZizevaDocumentsV1ListDocumentSuggestionsRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSuggestionsRequest, FZizevaDocumentsV1ListDocumentSuggestionsResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ListDocumentSuggestionsRequest, FZizevaDocumentsV1ListDocumentSuggestionsResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ListDocumentSuggestions")), FZizevaDocumentsV1ListDocumentSuggestionsRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSuggestionsRequest, FZizevaDocumentsV1ListDocumentSuggestionsResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ListDocumentSuggestionsRequest, FZizevaDocumentsV1ListDocumentSuggestionsResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ListDocumentSuggestions")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSuggestionsRequest, FZizevaDocumentsV1ListDocumentSuggestionsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocumentSuggestions(const FZizevaDocumentsV1ListDocumentSuggestionsRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentSuggestionsResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSuggestionsRequest, FZizevaDocumentsV1ListDocumentSuggestionsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocumentSuggestions(FZizevaDocumentsV1ListDocumentSuggestionsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentSuggestionsResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSuggestionsRequest, FZizevaDocumentsV1ListDocumentSuggestionsResponse>> NewCall = ListDocumentSuggestions(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ListDocumentSuggestionsResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSuggestionsRequest, FZizevaDocumentsV1ListDocumentSuggestionsResponse>> NewCall = ListDocumentSuggestions(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ListDocumentSuggestionsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -428,17 +428,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSuggestionsRequest, FZizev
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1AcceptDocumentSuggestionRequest, FZizevaDocumentsV1AcceptDocumentSuggestionResponse>> FZizevaDocumentsV1DocumentsServiceClient::AcceptDocumentSuggestion(const FZizevaDocumentsV1AcceptDocumentSuggestionRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1AcceptDocumentSuggestionRequest, FZizevaDocumentsV1AcceptDocumentSuggestionResponse>> FZizevaDocumentsV1DocumentsServiceClient::AcceptDocumentSuggestion(FZizevaDocumentsV1AcceptDocumentSuggestionRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1AcceptDocumentSuggestionRequest, FZizevaDocumentsV1AcceptDocumentSuggestionResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1AcceptDocumentSuggestionRequest, FZizevaDocumentsV1AcceptDocumentSuggestionResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/AcceptDocumentSuggestion")), FZizevaDocumentsV1AcceptDocumentSuggestionRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1AcceptDocumentSuggestionRequest, FZizevaDocumentsV1AcceptDocumentSuggestionResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1AcceptDocumentSuggestionRequest, FZizevaDocumentsV1AcceptDocumentSuggestionResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/AcceptDocumentSuggestion")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1AcceptDocumentSuggestionRequest, FZizevaDocumentsV1AcceptDocumentSuggestionResponse>> FZizevaDocumentsV1DocumentsServiceClient::AcceptDocumentSuggestion(const FZizevaDocumentsV1AcceptDocumentSuggestionRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1AcceptDocumentSuggestionResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1AcceptDocumentSuggestionRequest, FZizevaDocumentsV1AcceptDocumentSuggestionResponse>> FZizevaDocumentsV1DocumentsServiceClient::AcceptDocumentSuggestion(FZizevaDocumentsV1AcceptDocumentSuggestionRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1AcceptDocumentSuggestionResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1AcceptDocumentSuggestionRequest, FZizevaDocumentsV1AcceptDocumentSuggestionResponse>> NewCall = AcceptDocumentSuggestion(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1AcceptDocumentSuggestionResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1AcceptDocumentSuggestionRequest, FZizevaDocumentsV1AcceptDocumentSuggestionResponse>> NewCall = AcceptDocumentSuggestion(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1AcceptDocumentSuggestionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -448,17 +448,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1AcceptDocumentSuggestionRequest, FZize
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1RejectDocumentSuggestionRequest, FZizevaDocumentsV1RejectDocumentSuggestionResponse>> FZizevaDocumentsV1DocumentsServiceClient::RejectDocumentSuggestion(const FZizevaDocumentsV1RejectDocumentSuggestionRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1RejectDocumentSuggestionRequest, FZizevaDocumentsV1RejectDocumentSuggestionResponse>> FZizevaDocumentsV1DocumentsServiceClient::RejectDocumentSuggestion(FZizevaDocumentsV1RejectDocumentSuggestionRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1RejectDocumentSuggestionRequest, FZizevaDocumentsV1RejectDocumentSuggestionResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1RejectDocumentSuggestionRequest, FZizevaDocumentsV1RejectDocumentSuggestionResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/RejectDocumentSuggestion")), FZizevaDocumentsV1RejectDocumentSuggestionRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1RejectDocumentSuggestionRequest, FZizevaDocumentsV1RejectDocumentSuggestionResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1RejectDocumentSuggestionRequest, FZizevaDocumentsV1RejectDocumentSuggestionResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/RejectDocumentSuggestion")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1RejectDocumentSuggestionRequest, FZizevaDocumentsV1RejectDocumentSuggestionResponse>> FZizevaDocumentsV1DocumentsServiceClient::RejectDocumentSuggestion(const FZizevaDocumentsV1RejectDocumentSuggestionRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1RejectDocumentSuggestionResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1RejectDocumentSuggestionRequest, FZizevaDocumentsV1RejectDocumentSuggestionResponse>> FZizevaDocumentsV1DocumentsServiceClient::RejectDocumentSuggestion(FZizevaDocumentsV1RejectDocumentSuggestionRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1RejectDocumentSuggestionResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1RejectDocumentSuggestionRequest, FZizevaDocumentsV1RejectDocumentSuggestionResponse>> NewCall = RejectDocumentSuggestion(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1RejectDocumentSuggestionResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1RejectDocumentSuggestionRequest, FZizevaDocumentsV1RejectDocumentSuggestionResponse>> NewCall = RejectDocumentSuggestion(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1RejectDocumentSuggestionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -468,17 +468,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1RejectDocumentSuggestionRequest, FZize
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1CollabTokenRequest, FZizevaDocumentsV1CollabTokenResponse>> FZizevaDocumentsV1DocumentsServiceClient::CollabToken(const FZizevaDocumentsV1CollabTokenRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1CollabTokenRequest, FZizevaDocumentsV1CollabTokenResponse>> FZizevaDocumentsV1DocumentsServiceClient::CollabToken(FZizevaDocumentsV1CollabTokenRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CollabTokenRequest, FZizevaDocumentsV1CollabTokenResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1CollabTokenRequest, FZizevaDocumentsV1CollabTokenResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/CollabToken")), FZizevaDocumentsV1CollabTokenRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CollabTokenRequest, FZizevaDocumentsV1CollabTokenResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1CollabTokenRequest, FZizevaDocumentsV1CollabTokenResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/CollabToken")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1CollabTokenRequest, FZizevaDocumentsV1CollabTokenResponse>> FZizevaDocumentsV1DocumentsServiceClient::CollabToken(const FZizevaDocumentsV1CollabTokenRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CollabTokenResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1CollabTokenRequest, FZizevaDocumentsV1CollabTokenResponse>> FZizevaDocumentsV1DocumentsServiceClient::CollabToken(FZizevaDocumentsV1CollabTokenRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CollabTokenResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CollabTokenRequest, FZizevaDocumentsV1CollabTokenResponse>> NewCall = CollabToken(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1CollabTokenResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CollabTokenRequest, FZizevaDocumentsV1CollabTokenResponse>> NewCall = CollabToken(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1CollabTokenResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -488,17 +488,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1CollabTokenRequest, FZizevaDocumentsV1
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1RefreshStoryboardRequest, FZizevaDocumentsV1RefreshStoryboardResponse>> FZizevaDocumentsV1DocumentsServiceClient::RefreshStoryboard(const FZizevaDocumentsV1RefreshStoryboardRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1RefreshStoryboardRequest, FZizevaDocumentsV1RefreshStoryboardResponse>> FZizevaDocumentsV1DocumentsServiceClient::RefreshStoryboard(FZizevaDocumentsV1RefreshStoryboardRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1RefreshStoryboardRequest, FZizevaDocumentsV1RefreshStoryboardResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1RefreshStoryboardRequest, FZizevaDocumentsV1RefreshStoryboardResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/RefreshStoryboard")), FZizevaDocumentsV1RefreshStoryboardRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1RefreshStoryboardRequest, FZizevaDocumentsV1RefreshStoryboardResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1RefreshStoryboardRequest, FZizevaDocumentsV1RefreshStoryboardResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/RefreshStoryboard")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1RefreshStoryboardRequest, FZizevaDocumentsV1RefreshStoryboardResponse>> FZizevaDocumentsV1DocumentsServiceClient::RefreshStoryboard(const FZizevaDocumentsV1RefreshStoryboardRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1RefreshStoryboardResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1RefreshStoryboardRequest, FZizevaDocumentsV1RefreshStoryboardResponse>> FZizevaDocumentsV1DocumentsServiceClient::RefreshStoryboard(FZizevaDocumentsV1RefreshStoryboardRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1RefreshStoryboardResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1RefreshStoryboardRequest, FZizevaDocumentsV1RefreshStoryboardResponse>> NewCall = RefreshStoryboard(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1RefreshStoryboardResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1RefreshStoryboardRequest, FZizevaDocumentsV1RefreshStoryboardResponse>> NewCall = RefreshStoryboard(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1RefreshStoryboardResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -508,17 +508,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1RefreshStoryboardRequest, FZizevaDocum
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1SyncStoryboardPanelsRequest, FZizevaDocumentsV1SyncStoryboardPanelsResponse>> FZizevaDocumentsV1DocumentsServiceClient::SyncStoryboardPanels(const FZizevaDocumentsV1SyncStoryboardPanelsRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1SyncStoryboardPanelsRequest, FZizevaDocumentsV1SyncStoryboardPanelsResponse>> FZizevaDocumentsV1DocumentsServiceClient::SyncStoryboardPanels(FZizevaDocumentsV1SyncStoryboardPanelsRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1SyncStoryboardPanelsRequest, FZizevaDocumentsV1SyncStoryboardPanelsResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1SyncStoryboardPanelsRequest, FZizevaDocumentsV1SyncStoryboardPanelsResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/SyncStoryboardPanels")), FZizevaDocumentsV1SyncStoryboardPanelsRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1SyncStoryboardPanelsRequest, FZizevaDocumentsV1SyncStoryboardPanelsResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1SyncStoryboardPanelsRequest, FZizevaDocumentsV1SyncStoryboardPanelsResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/SyncStoryboardPanels")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1SyncStoryboardPanelsRequest, FZizevaDocumentsV1SyncStoryboardPanelsResponse>> FZizevaDocumentsV1DocumentsServiceClient::SyncStoryboardPanels(const FZizevaDocumentsV1SyncStoryboardPanelsRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1SyncStoryboardPanelsResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1SyncStoryboardPanelsRequest, FZizevaDocumentsV1SyncStoryboardPanelsResponse>> FZizevaDocumentsV1DocumentsServiceClient::SyncStoryboardPanels(FZizevaDocumentsV1SyncStoryboardPanelsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1SyncStoryboardPanelsResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1SyncStoryboardPanelsRequest, FZizevaDocumentsV1SyncStoryboardPanelsResponse>> NewCall = SyncStoryboardPanels(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1SyncStoryboardPanelsResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1SyncStoryboardPanelsRequest, FZizevaDocumentsV1SyncStoryboardPanelsResponse>> NewCall = SyncStoryboardPanels(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1SyncStoryboardPanelsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -528,17 +528,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1SyncStoryboardPanelsRequest, FZizevaDo
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1PlaceHostImagesRequest, FZizevaDocumentsV1PlaceHostImagesResponse>> FZizevaDocumentsV1DocumentsServiceClient::PlaceHostImages(const FZizevaDocumentsV1PlaceHostImagesRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1PlaceHostImagesRequest, FZizevaDocumentsV1PlaceHostImagesResponse>> FZizevaDocumentsV1DocumentsServiceClient::PlaceHostImages(FZizevaDocumentsV1PlaceHostImagesRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1PlaceHostImagesRequest, FZizevaDocumentsV1PlaceHostImagesResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1PlaceHostImagesRequest, FZizevaDocumentsV1PlaceHostImagesResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/PlaceHostImages")), FZizevaDocumentsV1PlaceHostImagesRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1PlaceHostImagesRequest, FZizevaDocumentsV1PlaceHostImagesResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1PlaceHostImagesRequest, FZizevaDocumentsV1PlaceHostImagesResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/PlaceHostImages")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1PlaceHostImagesRequest, FZizevaDocumentsV1PlaceHostImagesResponse>> FZizevaDocumentsV1DocumentsServiceClient::PlaceHostImages(const FZizevaDocumentsV1PlaceHostImagesRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1PlaceHostImagesResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1PlaceHostImagesRequest, FZizevaDocumentsV1PlaceHostImagesResponse>> FZizevaDocumentsV1DocumentsServiceClient::PlaceHostImages(FZizevaDocumentsV1PlaceHostImagesRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1PlaceHostImagesResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1PlaceHostImagesRequest, FZizevaDocumentsV1PlaceHostImagesResponse>> NewCall = PlaceHostImages(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1PlaceHostImagesResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1PlaceHostImagesRequest, FZizevaDocumentsV1PlaceHostImagesResponse>> NewCall = PlaceHostImages(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1PlaceHostImagesResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -548,17 +548,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1PlaceHostImagesRequest, FZizevaDocumen
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ExportDocumentRequest, FZizevaDocumentsV1ExportDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::ExportDocument(const FZizevaDocumentsV1ExportDocumentRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ExportDocumentRequest, FZizevaDocumentsV1ExportDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::ExportDocument(FZizevaDocumentsV1ExportDocumentRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ExportDocumentRequest, FZizevaDocumentsV1ExportDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ExportDocumentRequest, FZizevaDocumentsV1ExportDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ExportDocument")), FZizevaDocumentsV1ExportDocumentRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ExportDocumentRequest, FZizevaDocumentsV1ExportDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ExportDocumentRequest, FZizevaDocumentsV1ExportDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ExportDocument")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ExportDocumentRequest, FZizevaDocumentsV1ExportDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::ExportDocument(const FZizevaDocumentsV1ExportDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ExportDocumentResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ExportDocumentRequest, FZizevaDocumentsV1ExportDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::ExportDocument(FZizevaDocumentsV1ExportDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ExportDocumentResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ExportDocumentRequest, FZizevaDocumentsV1ExportDocumentResponse>> NewCall = ExportDocument(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ExportDocumentResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ExportDocumentRequest, FZizevaDocumentsV1ExportDocumentResponse>> NewCall = ExportDocument(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ExportDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -568,17 +568,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ExportDocumentRequest, FZizevaDocument
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1PreviewStoryboardLayoutRequest, FZizevaDocumentsV1PreviewStoryboardLayoutResponse>> FZizevaDocumentsV1DocumentsServiceClient::PreviewStoryboardLayout(const FZizevaDocumentsV1PreviewStoryboardLayoutRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1PreviewStoryboardLayoutRequest, FZizevaDocumentsV1PreviewStoryboardLayoutResponse>> FZizevaDocumentsV1DocumentsServiceClient::PreviewStoryboardLayout(FZizevaDocumentsV1PreviewStoryboardLayoutRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1PreviewStoryboardLayoutRequest, FZizevaDocumentsV1PreviewStoryboardLayoutResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1PreviewStoryboardLayoutRequest, FZizevaDocumentsV1PreviewStoryboardLayoutResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/PreviewStoryboardLayout")), FZizevaDocumentsV1PreviewStoryboardLayoutRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1PreviewStoryboardLayoutRequest, FZizevaDocumentsV1PreviewStoryboardLayoutResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1PreviewStoryboardLayoutRequest, FZizevaDocumentsV1PreviewStoryboardLayoutResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/PreviewStoryboardLayout")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1PreviewStoryboardLayoutRequest, FZizevaDocumentsV1PreviewStoryboardLayoutResponse>> FZizevaDocumentsV1DocumentsServiceClient::PreviewStoryboardLayout(const FZizevaDocumentsV1PreviewStoryboardLayoutRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1PreviewStoryboardLayoutResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1PreviewStoryboardLayoutRequest, FZizevaDocumentsV1PreviewStoryboardLayoutResponse>> FZizevaDocumentsV1DocumentsServiceClient::PreviewStoryboardLayout(FZizevaDocumentsV1PreviewStoryboardLayoutRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1PreviewStoryboardLayoutResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1PreviewStoryboardLayoutRequest, FZizevaDocumentsV1PreviewStoryboardLayoutResponse>> NewCall = PreviewStoryboardLayout(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1PreviewStoryboardLayoutResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1PreviewStoryboardLayoutRequest, FZizevaDocumentsV1PreviewStoryboardLayoutResponse>> NewCall = PreviewStoryboardLayout(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1PreviewStoryboardLayoutResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -588,17 +588,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1PreviewStoryboardLayoutRequest, FZizev
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1SetBreakdownSourceRequest, FZizevaDocumentsV1SetBreakdownSourceResponse>> FZizevaDocumentsV1DocumentsServiceClient::SetBreakdownSource(const FZizevaDocumentsV1SetBreakdownSourceRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1SetBreakdownSourceRequest, FZizevaDocumentsV1SetBreakdownSourceResponse>> FZizevaDocumentsV1DocumentsServiceClient::SetBreakdownSource(FZizevaDocumentsV1SetBreakdownSourceRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1SetBreakdownSourceRequest, FZizevaDocumentsV1SetBreakdownSourceResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1SetBreakdownSourceRequest, FZizevaDocumentsV1SetBreakdownSourceResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/SetBreakdownSource")), FZizevaDocumentsV1SetBreakdownSourceRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1SetBreakdownSourceRequest, FZizevaDocumentsV1SetBreakdownSourceResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1SetBreakdownSourceRequest, FZizevaDocumentsV1SetBreakdownSourceResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/SetBreakdownSource")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1SetBreakdownSourceRequest, FZizevaDocumentsV1SetBreakdownSourceResponse>> FZizevaDocumentsV1DocumentsServiceClient::SetBreakdownSource(const FZizevaDocumentsV1SetBreakdownSourceRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1SetBreakdownSourceResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1SetBreakdownSourceRequest, FZizevaDocumentsV1SetBreakdownSourceResponse>> FZizevaDocumentsV1DocumentsServiceClient::SetBreakdownSource(FZizevaDocumentsV1SetBreakdownSourceRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1SetBreakdownSourceResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1SetBreakdownSourceRequest, FZizevaDocumentsV1SetBreakdownSourceResponse>> NewCall = SetBreakdownSource(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1SetBreakdownSourceResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1SetBreakdownSourceRequest, FZizevaDocumentsV1SetBreakdownSourceResponse>> NewCall = SetBreakdownSource(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1SetBreakdownSourceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -608,17 +608,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1SetBreakdownSourceRequest, FZizevaDocu
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1BreakdownImageRequest, FZizevaDocumentsV1BreakdownImageResponse>> FZizevaDocumentsV1DocumentsServiceClient::BreakdownImage(const FZizevaDocumentsV1BreakdownImageRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1BreakdownImageRequest, FZizevaDocumentsV1BreakdownImageResponse>> FZizevaDocumentsV1DocumentsServiceClient::BreakdownImage(FZizevaDocumentsV1BreakdownImageRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1BreakdownImageRequest, FZizevaDocumentsV1BreakdownImageResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1BreakdownImageRequest, FZizevaDocumentsV1BreakdownImageResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/BreakdownImage")), FZizevaDocumentsV1BreakdownImageRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1BreakdownImageRequest, FZizevaDocumentsV1BreakdownImageResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1BreakdownImageRequest, FZizevaDocumentsV1BreakdownImageResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/BreakdownImage")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1BreakdownImageRequest, FZizevaDocumentsV1BreakdownImageResponse>> FZizevaDocumentsV1DocumentsServiceClient::BreakdownImage(const FZizevaDocumentsV1BreakdownImageRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1BreakdownImageResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1BreakdownImageRequest, FZizevaDocumentsV1BreakdownImageResponse>> FZizevaDocumentsV1DocumentsServiceClient::BreakdownImage(FZizevaDocumentsV1BreakdownImageRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1BreakdownImageResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1BreakdownImageRequest, FZizevaDocumentsV1BreakdownImageResponse>> NewCall = BreakdownImage(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1BreakdownImageResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1BreakdownImageRequest, FZizevaDocumentsV1BreakdownImageResponse>> NewCall = BreakdownImage(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1BreakdownImageResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -628,17 +628,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1BreakdownImageRequest, FZizevaDocument
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1GenerateAssetReferencesRequest, FZizevaDocumentsV1GenerateAssetReferencesResponse>> FZizevaDocumentsV1DocumentsServiceClient::GenerateAssetReferences(const FZizevaDocumentsV1GenerateAssetReferencesRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1GenerateAssetReferencesRequest, FZizevaDocumentsV1GenerateAssetReferencesResponse>> FZizevaDocumentsV1DocumentsServiceClient::GenerateAssetReferences(FZizevaDocumentsV1GenerateAssetReferencesRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GenerateAssetReferencesRequest, FZizevaDocumentsV1GenerateAssetReferencesResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1GenerateAssetReferencesRequest, FZizevaDocumentsV1GenerateAssetReferencesResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/GenerateAssetReferences")), FZizevaDocumentsV1GenerateAssetReferencesRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GenerateAssetReferencesRequest, FZizevaDocumentsV1GenerateAssetReferencesResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1GenerateAssetReferencesRequest, FZizevaDocumentsV1GenerateAssetReferencesResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/GenerateAssetReferences")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1GenerateAssetReferencesRequest, FZizevaDocumentsV1GenerateAssetReferencesResponse>> FZizevaDocumentsV1DocumentsServiceClient::GenerateAssetReferences(const FZizevaDocumentsV1GenerateAssetReferencesRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GenerateAssetReferencesResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1GenerateAssetReferencesRequest, FZizevaDocumentsV1GenerateAssetReferencesResponse>> FZizevaDocumentsV1DocumentsServiceClient::GenerateAssetReferences(FZizevaDocumentsV1GenerateAssetReferencesRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GenerateAssetReferencesResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GenerateAssetReferencesRequest, FZizevaDocumentsV1GenerateAssetReferencesResponse>> NewCall = GenerateAssetReferences(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1GenerateAssetReferencesResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GenerateAssetReferencesRequest, FZizevaDocumentsV1GenerateAssetReferencesResponse>> NewCall = GenerateAssetReferences(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1GenerateAssetReferencesResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -648,17 +648,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1GenerateAssetReferencesRequest, FZizev
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1PromoteBreakdownAssetsRequest, FZizevaDocumentsV1PromoteBreakdownAssetsResponse>> FZizevaDocumentsV1DocumentsServiceClient::PromoteBreakdownAssets(const FZizevaDocumentsV1PromoteBreakdownAssetsRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1PromoteBreakdownAssetsRequest, FZizevaDocumentsV1PromoteBreakdownAssetsResponse>> FZizevaDocumentsV1DocumentsServiceClient::PromoteBreakdownAssets(FZizevaDocumentsV1PromoteBreakdownAssetsRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1PromoteBreakdownAssetsRequest, FZizevaDocumentsV1PromoteBreakdownAssetsResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1PromoteBreakdownAssetsRequest, FZizevaDocumentsV1PromoteBreakdownAssetsResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/PromoteBreakdownAssets")), FZizevaDocumentsV1PromoteBreakdownAssetsRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1PromoteBreakdownAssetsRequest, FZizevaDocumentsV1PromoteBreakdownAssetsResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1PromoteBreakdownAssetsRequest, FZizevaDocumentsV1PromoteBreakdownAssetsResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/PromoteBreakdownAssets")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1PromoteBreakdownAssetsRequest, FZizevaDocumentsV1PromoteBreakdownAssetsResponse>> FZizevaDocumentsV1DocumentsServiceClient::PromoteBreakdownAssets(const FZizevaDocumentsV1PromoteBreakdownAssetsRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1PromoteBreakdownAssetsResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1PromoteBreakdownAssetsRequest, FZizevaDocumentsV1PromoteBreakdownAssetsResponse>> FZizevaDocumentsV1DocumentsServiceClient::PromoteBreakdownAssets(FZizevaDocumentsV1PromoteBreakdownAssetsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1PromoteBreakdownAssetsResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1PromoteBreakdownAssetsRequest, FZizevaDocumentsV1PromoteBreakdownAssetsResponse>> NewCall = PromoteBreakdownAssets(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1PromoteBreakdownAssetsResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1PromoteBreakdownAssetsRequest, FZizevaDocumentsV1PromoteBreakdownAssetsResponse>> NewCall = PromoteBreakdownAssets(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1PromoteBreakdownAssetsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -668,17 +668,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1PromoteBreakdownAssetsRequest, FZizeva
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1GeneratePanelImageRequest, FZizevaDocumentsV1GeneratePanelImageResponse>> FZizevaDocumentsV1DocumentsServiceClient::GeneratePanelImage(const FZizevaDocumentsV1GeneratePanelImageRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1GeneratePanelImageRequest, FZizevaDocumentsV1GeneratePanelImageResponse>> FZizevaDocumentsV1DocumentsServiceClient::GeneratePanelImage(FZizevaDocumentsV1GeneratePanelImageRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GeneratePanelImageRequest, FZizevaDocumentsV1GeneratePanelImageResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1GeneratePanelImageRequest, FZizevaDocumentsV1GeneratePanelImageResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/GeneratePanelImage")), FZizevaDocumentsV1GeneratePanelImageRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GeneratePanelImageRequest, FZizevaDocumentsV1GeneratePanelImageResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1GeneratePanelImageRequest, FZizevaDocumentsV1GeneratePanelImageResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/GeneratePanelImage")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1GeneratePanelImageRequest, FZizevaDocumentsV1GeneratePanelImageResponse>> FZizevaDocumentsV1DocumentsServiceClient::GeneratePanelImage(const FZizevaDocumentsV1GeneratePanelImageRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GeneratePanelImageResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1GeneratePanelImageRequest, FZizevaDocumentsV1GeneratePanelImageResponse>> FZizevaDocumentsV1DocumentsServiceClient::GeneratePanelImage(FZizevaDocumentsV1GeneratePanelImageRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GeneratePanelImageResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GeneratePanelImageRequest, FZizevaDocumentsV1GeneratePanelImageResponse>> NewCall = GeneratePanelImage(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1GeneratePanelImageResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GeneratePanelImageRequest, FZizevaDocumentsV1GeneratePanelImageResponse>> NewCall = GeneratePanelImage(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1GeneratePanelImageResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -688,17 +688,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1GeneratePanelImageRequest, FZizevaDocu
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryDocumentRequest, FZizevaDocumentsV1CreateLibraryDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateLibraryDocument(const FZizevaDocumentsV1CreateLibraryDocumentRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryDocumentRequest, FZizevaDocumentsV1CreateLibraryDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateLibraryDocument(FZizevaDocumentsV1CreateLibraryDocumentRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryDocumentRequest, FZizevaDocumentsV1CreateLibraryDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1CreateLibraryDocumentRequest, FZizevaDocumentsV1CreateLibraryDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/CreateLibraryDocument")), FZizevaDocumentsV1CreateLibraryDocumentRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryDocumentRequest, FZizevaDocumentsV1CreateLibraryDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1CreateLibraryDocumentRequest, FZizevaDocumentsV1CreateLibraryDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/CreateLibraryDocument")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryDocumentRequest, FZizevaDocumentsV1CreateLibraryDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateLibraryDocument(const FZizevaDocumentsV1CreateLibraryDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateLibraryDocumentResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryDocumentRequest, FZizevaDocumentsV1CreateLibraryDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateLibraryDocument(FZizevaDocumentsV1CreateLibraryDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateLibraryDocumentResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryDocumentRequest, FZizevaDocumentsV1CreateLibraryDocumentResponse>> NewCall = CreateLibraryDocument(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1CreateLibraryDocumentResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryDocumentRequest, FZizevaDocumentsV1CreateLibraryDocumentResponse>> NewCall = CreateLibraryDocument(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1CreateLibraryDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -708,17 +708,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryDocumentRequest, FZizevaD
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToLibraryRequest, FZizevaDocumentsV1MoveDocumentToLibraryResponse>> FZizevaDocumentsV1DocumentsServiceClient::MoveDocumentToLibrary(const FZizevaDocumentsV1MoveDocumentToLibraryRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToLibraryRequest, FZizevaDocumentsV1MoveDocumentToLibraryResponse>> FZizevaDocumentsV1DocumentsServiceClient::MoveDocumentToLibrary(FZizevaDocumentsV1MoveDocumentToLibraryRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToLibraryRequest, FZizevaDocumentsV1MoveDocumentToLibraryResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1MoveDocumentToLibraryRequest, FZizevaDocumentsV1MoveDocumentToLibraryResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/MoveDocumentToLibrary")), FZizevaDocumentsV1MoveDocumentToLibraryRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToLibraryRequest, FZizevaDocumentsV1MoveDocumentToLibraryResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1MoveDocumentToLibraryRequest, FZizevaDocumentsV1MoveDocumentToLibraryResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/MoveDocumentToLibrary")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToLibraryRequest, FZizevaDocumentsV1MoveDocumentToLibraryResponse>> FZizevaDocumentsV1DocumentsServiceClient::MoveDocumentToLibrary(const FZizevaDocumentsV1MoveDocumentToLibraryRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1MoveDocumentToLibraryResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToLibraryRequest, FZizevaDocumentsV1MoveDocumentToLibraryResponse>> FZizevaDocumentsV1DocumentsServiceClient::MoveDocumentToLibrary(FZizevaDocumentsV1MoveDocumentToLibraryRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1MoveDocumentToLibraryResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToLibraryRequest, FZizevaDocumentsV1MoveDocumentToLibraryResponse>> NewCall = MoveDocumentToLibrary(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1MoveDocumentToLibraryResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToLibraryRequest, FZizevaDocumentsV1MoveDocumentToLibraryResponse>> NewCall = MoveDocumentToLibrary(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1MoveDocumentToLibraryResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -728,17 +728,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToLibraryRequest, FZizevaD
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1AttachDocumentRequest, FZizevaDocumentsV1AttachDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::AttachDocument(const FZizevaDocumentsV1AttachDocumentRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1AttachDocumentRequest, FZizevaDocumentsV1AttachDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::AttachDocument(FZizevaDocumentsV1AttachDocumentRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1AttachDocumentRequest, FZizevaDocumentsV1AttachDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1AttachDocumentRequest, FZizevaDocumentsV1AttachDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/AttachDocument")), FZizevaDocumentsV1AttachDocumentRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1AttachDocumentRequest, FZizevaDocumentsV1AttachDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1AttachDocumentRequest, FZizevaDocumentsV1AttachDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/AttachDocument")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1AttachDocumentRequest, FZizevaDocumentsV1AttachDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::AttachDocument(const FZizevaDocumentsV1AttachDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1AttachDocumentResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1AttachDocumentRequest, FZizevaDocumentsV1AttachDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::AttachDocument(FZizevaDocumentsV1AttachDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1AttachDocumentResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1AttachDocumentRequest, FZizevaDocumentsV1AttachDocumentResponse>> NewCall = AttachDocument(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1AttachDocumentResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1AttachDocumentRequest, FZizevaDocumentsV1AttachDocumentResponse>> NewCall = AttachDocument(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1AttachDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -748,17 +748,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1AttachDocumentRequest, FZizevaDocument
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1DetachDocumentRequest, FZizevaDocumentsV1DetachDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::DetachDocument(const FZizevaDocumentsV1DetachDocumentRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1DetachDocumentRequest, FZizevaDocumentsV1DetachDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::DetachDocument(FZizevaDocumentsV1DetachDocumentRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1DetachDocumentRequest, FZizevaDocumentsV1DetachDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1DetachDocumentRequest, FZizevaDocumentsV1DetachDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/DetachDocument")), FZizevaDocumentsV1DetachDocumentRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1DetachDocumentRequest, FZizevaDocumentsV1DetachDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1DetachDocumentRequest, FZizevaDocumentsV1DetachDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/DetachDocument")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1DetachDocumentRequest, FZizevaDocumentsV1DetachDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::DetachDocument(const FZizevaDocumentsV1DetachDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DetachDocumentResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1DetachDocumentRequest, FZizevaDocumentsV1DetachDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::DetachDocument(FZizevaDocumentsV1DetachDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DetachDocumentResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1DetachDocumentRequest, FZizevaDocumentsV1DetachDocumentResponse>> NewCall = DetachDocument(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1DetachDocumentResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1DetachDocumentRequest, FZizevaDocumentsV1DetachDocumentResponse>> NewCall = DetachDocument(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1DetachDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -768,17 +768,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1DetachDocumentRequest, FZizevaDocument
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1CopyDocumentToProjectRequest, FZizevaDocumentsV1CopyDocumentToProjectResponse>> FZizevaDocumentsV1DocumentsServiceClient::CopyDocumentToProject(const FZizevaDocumentsV1CopyDocumentToProjectRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1CopyDocumentToProjectRequest, FZizevaDocumentsV1CopyDocumentToProjectResponse>> FZizevaDocumentsV1DocumentsServiceClient::CopyDocumentToProject(FZizevaDocumentsV1CopyDocumentToProjectRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CopyDocumentToProjectRequest, FZizevaDocumentsV1CopyDocumentToProjectResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1CopyDocumentToProjectRequest, FZizevaDocumentsV1CopyDocumentToProjectResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/CopyDocumentToProject")), FZizevaDocumentsV1CopyDocumentToProjectRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CopyDocumentToProjectRequest, FZizevaDocumentsV1CopyDocumentToProjectResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1CopyDocumentToProjectRequest, FZizevaDocumentsV1CopyDocumentToProjectResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/CopyDocumentToProject")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1CopyDocumentToProjectRequest, FZizevaDocumentsV1CopyDocumentToProjectResponse>> FZizevaDocumentsV1DocumentsServiceClient::CopyDocumentToProject(const FZizevaDocumentsV1CopyDocumentToProjectRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CopyDocumentToProjectResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1CopyDocumentToProjectRequest, FZizevaDocumentsV1CopyDocumentToProjectResponse>> FZizevaDocumentsV1DocumentsServiceClient::CopyDocumentToProject(FZizevaDocumentsV1CopyDocumentToProjectRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CopyDocumentToProjectResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CopyDocumentToProjectRequest, FZizevaDocumentsV1CopyDocumentToProjectResponse>> NewCall = CopyDocumentToProject(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1CopyDocumentToProjectResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CopyDocumentToProjectRequest, FZizevaDocumentsV1CopyDocumentToProjectResponse>> NewCall = CopyDocumentToProject(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1CopyDocumentToProjectResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -788,17 +788,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1CopyDocumentToProjectRequest, FZizevaD
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryDocumentsRequest, FZizevaDocumentsV1ListLibraryDocumentsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListLibraryDocuments(const FZizevaDocumentsV1ListLibraryDocumentsRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryDocumentsRequest, FZizevaDocumentsV1ListLibraryDocumentsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListLibraryDocuments(FZizevaDocumentsV1ListLibraryDocumentsRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryDocumentsRequest, FZizevaDocumentsV1ListLibraryDocumentsResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ListLibraryDocumentsRequest, FZizevaDocumentsV1ListLibraryDocumentsResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ListLibraryDocuments")), FZizevaDocumentsV1ListLibraryDocumentsRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryDocumentsRequest, FZizevaDocumentsV1ListLibraryDocumentsResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ListLibraryDocumentsRequest, FZizevaDocumentsV1ListLibraryDocumentsResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ListLibraryDocuments")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryDocumentsRequest, FZizevaDocumentsV1ListLibraryDocumentsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListLibraryDocuments(const FZizevaDocumentsV1ListLibraryDocumentsRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListLibraryDocumentsResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryDocumentsRequest, FZizevaDocumentsV1ListLibraryDocumentsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListLibraryDocuments(FZizevaDocumentsV1ListLibraryDocumentsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListLibraryDocumentsResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryDocumentsRequest, FZizevaDocumentsV1ListLibraryDocumentsResponse>> NewCall = ListLibraryDocuments(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ListLibraryDocumentsResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryDocumentsRequest, FZizevaDocumentsV1ListLibraryDocumentsResponse>> NewCall = ListLibraryDocuments(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ListLibraryDocumentsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -808,17 +808,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryDocumentsRequest, FZizevaDo
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1GetLibraryDocumentRequest, FZizevaDocumentsV1GetLibraryDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::GetLibraryDocument(const FZizevaDocumentsV1GetLibraryDocumentRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1GetLibraryDocumentRequest, FZizevaDocumentsV1GetLibraryDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::GetLibraryDocument(FZizevaDocumentsV1GetLibraryDocumentRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GetLibraryDocumentRequest, FZizevaDocumentsV1GetLibraryDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1GetLibraryDocumentRequest, FZizevaDocumentsV1GetLibraryDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/GetLibraryDocument")), FZizevaDocumentsV1GetLibraryDocumentRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GetLibraryDocumentRequest, FZizevaDocumentsV1GetLibraryDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1GetLibraryDocumentRequest, FZizevaDocumentsV1GetLibraryDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/GetLibraryDocument")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1GetLibraryDocumentRequest, FZizevaDocumentsV1GetLibraryDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::GetLibraryDocument(const FZizevaDocumentsV1GetLibraryDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GetLibraryDocumentResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1GetLibraryDocumentRequest, FZizevaDocumentsV1GetLibraryDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::GetLibraryDocument(FZizevaDocumentsV1GetLibraryDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GetLibraryDocumentResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GetLibraryDocumentRequest, FZizevaDocumentsV1GetLibraryDocumentResponse>> NewCall = GetLibraryDocument(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1GetLibraryDocumentResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GetLibraryDocumentRequest, FZizevaDocumentsV1GetLibraryDocumentResponse>> NewCall = GetLibraryDocument(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1GetLibraryDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -828,17 +828,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1GetLibraryDocumentRequest, FZizevaDocu
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryDocumentRequest, FZizevaDocumentsV1DeleteLibraryDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::DeleteLibraryDocument(const FZizevaDocumentsV1DeleteLibraryDocumentRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryDocumentRequest, FZizevaDocumentsV1DeleteLibraryDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::DeleteLibraryDocument(FZizevaDocumentsV1DeleteLibraryDocumentRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryDocumentRequest, FZizevaDocumentsV1DeleteLibraryDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1DeleteLibraryDocumentRequest, FZizevaDocumentsV1DeleteLibraryDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/DeleteLibraryDocument")), FZizevaDocumentsV1DeleteLibraryDocumentRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryDocumentRequest, FZizevaDocumentsV1DeleteLibraryDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1DeleteLibraryDocumentRequest, FZizevaDocumentsV1DeleteLibraryDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/DeleteLibraryDocument")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryDocumentRequest, FZizevaDocumentsV1DeleteLibraryDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::DeleteLibraryDocument(const FZizevaDocumentsV1DeleteLibraryDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DeleteLibraryDocumentResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryDocumentRequest, FZizevaDocumentsV1DeleteLibraryDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::DeleteLibraryDocument(FZizevaDocumentsV1DeleteLibraryDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DeleteLibraryDocumentResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryDocumentRequest, FZizevaDocumentsV1DeleteLibraryDocumentResponse>> NewCall = DeleteLibraryDocument(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1DeleteLibraryDocumentResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryDocumentRequest, FZizevaDocumentsV1DeleteLibraryDocumentResponse>> NewCall = DeleteLibraryDocument(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1DeleteLibraryDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -848,17 +848,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryDocumentRequest, FZizevaD
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1SetDocumentVisibilityRequest, FZizevaDocumentsV1SetDocumentVisibilityResponse>> FZizevaDocumentsV1DocumentsServiceClient::SetDocumentVisibility(const FZizevaDocumentsV1SetDocumentVisibilityRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1SetDocumentVisibilityRequest, FZizevaDocumentsV1SetDocumentVisibilityResponse>> FZizevaDocumentsV1DocumentsServiceClient::SetDocumentVisibility(FZizevaDocumentsV1SetDocumentVisibilityRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1SetDocumentVisibilityRequest, FZizevaDocumentsV1SetDocumentVisibilityResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1SetDocumentVisibilityRequest, FZizevaDocumentsV1SetDocumentVisibilityResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/SetDocumentVisibility")), FZizevaDocumentsV1SetDocumentVisibilityRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1SetDocumentVisibilityRequest, FZizevaDocumentsV1SetDocumentVisibilityResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1SetDocumentVisibilityRequest, FZizevaDocumentsV1SetDocumentVisibilityResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/SetDocumentVisibility")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1SetDocumentVisibilityRequest, FZizevaDocumentsV1SetDocumentVisibilityResponse>> FZizevaDocumentsV1DocumentsServiceClient::SetDocumentVisibility(const FZizevaDocumentsV1SetDocumentVisibilityRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1SetDocumentVisibilityResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1SetDocumentVisibilityRequest, FZizevaDocumentsV1SetDocumentVisibilityResponse>> FZizevaDocumentsV1DocumentsServiceClient::SetDocumentVisibility(FZizevaDocumentsV1SetDocumentVisibilityRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1SetDocumentVisibilityResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1SetDocumentVisibilityRequest, FZizevaDocumentsV1SetDocumentVisibilityResponse>> NewCall = SetDocumentVisibility(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1SetDocumentVisibilityResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1SetDocumentVisibilityRequest, FZizevaDocumentsV1SetDocumentVisibilityResponse>> NewCall = SetDocumentVisibility(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1SetDocumentVisibilityResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -868,17 +868,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1SetDocumentVisibilityRequest, FZizevaD
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ShareDocumentRequest, FZizevaDocumentsV1ShareDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::ShareDocument(const FZizevaDocumentsV1ShareDocumentRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ShareDocumentRequest, FZizevaDocumentsV1ShareDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::ShareDocument(FZizevaDocumentsV1ShareDocumentRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ShareDocumentRequest, FZizevaDocumentsV1ShareDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ShareDocumentRequest, FZizevaDocumentsV1ShareDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ShareDocument")), FZizevaDocumentsV1ShareDocumentRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ShareDocumentRequest, FZizevaDocumentsV1ShareDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ShareDocumentRequest, FZizevaDocumentsV1ShareDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ShareDocument")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ShareDocumentRequest, FZizevaDocumentsV1ShareDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::ShareDocument(const FZizevaDocumentsV1ShareDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ShareDocumentResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ShareDocumentRequest, FZizevaDocumentsV1ShareDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::ShareDocument(FZizevaDocumentsV1ShareDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ShareDocumentResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ShareDocumentRequest, FZizevaDocumentsV1ShareDocumentResponse>> NewCall = ShareDocument(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ShareDocumentResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ShareDocumentRequest, FZizevaDocumentsV1ShareDocumentResponse>> NewCall = ShareDocument(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ShareDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -888,17 +888,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ShareDocumentRequest, FZizevaDocuments
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1UnshareDocumentRequest, FZizevaDocumentsV1UnshareDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::UnshareDocument(const FZizevaDocumentsV1UnshareDocumentRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1UnshareDocumentRequest, FZizevaDocumentsV1UnshareDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::UnshareDocument(FZizevaDocumentsV1UnshareDocumentRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UnshareDocumentRequest, FZizevaDocumentsV1UnshareDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1UnshareDocumentRequest, FZizevaDocumentsV1UnshareDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/UnshareDocument")), FZizevaDocumentsV1UnshareDocumentRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UnshareDocumentRequest, FZizevaDocumentsV1UnshareDocumentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1UnshareDocumentRequest, FZizevaDocumentsV1UnshareDocumentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/UnshareDocument")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1UnshareDocumentRequest, FZizevaDocumentsV1UnshareDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::UnshareDocument(const FZizevaDocumentsV1UnshareDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UnshareDocumentResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1UnshareDocumentRequest, FZizevaDocumentsV1UnshareDocumentResponse>> FZizevaDocumentsV1DocumentsServiceClient::UnshareDocument(FZizevaDocumentsV1UnshareDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UnshareDocumentResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UnshareDocumentRequest, FZizevaDocumentsV1UnshareDocumentResponse>> NewCall = UnshareDocument(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1UnshareDocumentResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UnshareDocumentRequest, FZizevaDocumentsV1UnshareDocumentResponse>> NewCall = UnshareDocument(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1UnshareDocumentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -908,17 +908,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1UnshareDocumentRequest, FZizevaDocumen
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSharesRequest, FZizevaDocumentsV1ListDocumentSharesResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocumentShares(const FZizevaDocumentsV1ListDocumentSharesRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSharesRequest, FZizevaDocumentsV1ListDocumentSharesResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocumentShares(FZizevaDocumentsV1ListDocumentSharesRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSharesRequest, FZizevaDocumentsV1ListDocumentSharesResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ListDocumentSharesRequest, FZizevaDocumentsV1ListDocumentSharesResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ListDocumentShares")), FZizevaDocumentsV1ListDocumentSharesRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSharesRequest, FZizevaDocumentsV1ListDocumentSharesResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ListDocumentSharesRequest, FZizevaDocumentsV1ListDocumentSharesResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ListDocumentShares")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSharesRequest, FZizevaDocumentsV1ListDocumentSharesResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocumentShares(const FZizevaDocumentsV1ListDocumentSharesRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentSharesResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSharesRequest, FZizevaDocumentsV1ListDocumentSharesResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocumentShares(FZizevaDocumentsV1ListDocumentSharesRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentSharesResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSharesRequest, FZizevaDocumentsV1ListDocumentSharesResponse>> NewCall = ListDocumentShares(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ListDocumentSharesResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSharesRequest, FZizevaDocumentsV1ListDocumentSharesResponse>> NewCall = ListDocumentShares(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ListDocumentSharesResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -928,17 +928,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSharesRequest, FZizevaDocu
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateLibraryDocumentMetadata(const FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateLibraryDocumentMetadata(FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/UpdateLibraryDocumentMetadata")), FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/UpdateLibraryDocumentMetadata")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateLibraryDocumentMetadata(const FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateLibraryDocumentMetadata(FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse>> NewCall = UpdateLibraryDocumentMetadata(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse>> NewCall = UpdateLibraryDocumentMetadata(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -948,17 +948,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest, 
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryFoldersRequest, FZizevaDocumentsV1ListLibraryFoldersResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListLibraryFolders(const FZizevaDocumentsV1ListLibraryFoldersRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryFoldersRequest, FZizevaDocumentsV1ListLibraryFoldersResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListLibraryFolders(FZizevaDocumentsV1ListLibraryFoldersRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryFoldersRequest, FZizevaDocumentsV1ListLibraryFoldersResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ListLibraryFoldersRequest, FZizevaDocumentsV1ListLibraryFoldersResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ListLibraryFolders")), FZizevaDocumentsV1ListLibraryFoldersRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryFoldersRequest, FZizevaDocumentsV1ListLibraryFoldersResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ListLibraryFoldersRequest, FZizevaDocumentsV1ListLibraryFoldersResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ListLibraryFolders")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryFoldersRequest, FZizevaDocumentsV1ListLibraryFoldersResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListLibraryFolders(const FZizevaDocumentsV1ListLibraryFoldersRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListLibraryFoldersResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryFoldersRequest, FZizevaDocumentsV1ListLibraryFoldersResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListLibraryFolders(FZizevaDocumentsV1ListLibraryFoldersRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListLibraryFoldersResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryFoldersRequest, FZizevaDocumentsV1ListLibraryFoldersResponse>> NewCall = ListLibraryFolders(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ListLibraryFoldersResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryFoldersRequest, FZizevaDocumentsV1ListLibraryFoldersResponse>> NewCall = ListLibraryFolders(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ListLibraryFoldersResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -968,17 +968,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryFoldersRequest, FZizevaDocu
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryFolderRequest, FZizevaDocumentsV1CreateLibraryFolderResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateLibraryFolder(const FZizevaDocumentsV1CreateLibraryFolderRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryFolderRequest, FZizevaDocumentsV1CreateLibraryFolderResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateLibraryFolder(FZizevaDocumentsV1CreateLibraryFolderRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryFolderRequest, FZizevaDocumentsV1CreateLibraryFolderResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1CreateLibraryFolderRequest, FZizevaDocumentsV1CreateLibraryFolderResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/CreateLibraryFolder")), FZizevaDocumentsV1CreateLibraryFolderRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryFolderRequest, FZizevaDocumentsV1CreateLibraryFolderResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1CreateLibraryFolderRequest, FZizevaDocumentsV1CreateLibraryFolderResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/CreateLibraryFolder")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryFolderRequest, FZizevaDocumentsV1CreateLibraryFolderResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateLibraryFolder(const FZizevaDocumentsV1CreateLibraryFolderRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateLibraryFolderResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryFolderRequest, FZizevaDocumentsV1CreateLibraryFolderResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateLibraryFolder(FZizevaDocumentsV1CreateLibraryFolderRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateLibraryFolderResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryFolderRequest, FZizevaDocumentsV1CreateLibraryFolderResponse>> NewCall = CreateLibraryFolder(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1CreateLibraryFolderResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryFolderRequest, FZizevaDocumentsV1CreateLibraryFolderResponse>> NewCall = CreateLibraryFolder(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1CreateLibraryFolderResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -988,17 +988,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryFolderRequest, FZizevaDoc
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryFolderRequest, FZizevaDocumentsV1UpdateLibraryFolderResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateLibraryFolder(const FZizevaDocumentsV1UpdateLibraryFolderRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryFolderRequest, FZizevaDocumentsV1UpdateLibraryFolderResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateLibraryFolder(FZizevaDocumentsV1UpdateLibraryFolderRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryFolderRequest, FZizevaDocumentsV1UpdateLibraryFolderResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1UpdateLibraryFolderRequest, FZizevaDocumentsV1UpdateLibraryFolderResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/UpdateLibraryFolder")), FZizevaDocumentsV1UpdateLibraryFolderRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryFolderRequest, FZizevaDocumentsV1UpdateLibraryFolderResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1UpdateLibraryFolderRequest, FZizevaDocumentsV1UpdateLibraryFolderResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/UpdateLibraryFolder")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryFolderRequest, FZizevaDocumentsV1UpdateLibraryFolderResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateLibraryFolder(const FZizevaDocumentsV1UpdateLibraryFolderRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateLibraryFolderResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryFolderRequest, FZizevaDocumentsV1UpdateLibraryFolderResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateLibraryFolder(FZizevaDocumentsV1UpdateLibraryFolderRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateLibraryFolderResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryFolderRequest, FZizevaDocumentsV1UpdateLibraryFolderResponse>> NewCall = UpdateLibraryFolder(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1UpdateLibraryFolderResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryFolderRequest, FZizevaDocumentsV1UpdateLibraryFolderResponse>> NewCall = UpdateLibraryFolder(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1UpdateLibraryFolderResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -1008,17 +1008,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryFolderRequest, FZizevaDoc
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryFolderRequest, FZizevaDocumentsV1DeleteLibraryFolderResponse>> FZizevaDocumentsV1DocumentsServiceClient::DeleteLibraryFolder(const FZizevaDocumentsV1DeleteLibraryFolderRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryFolderRequest, FZizevaDocumentsV1DeleteLibraryFolderResponse>> FZizevaDocumentsV1DocumentsServiceClient::DeleteLibraryFolder(FZizevaDocumentsV1DeleteLibraryFolderRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryFolderRequest, FZizevaDocumentsV1DeleteLibraryFolderResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1DeleteLibraryFolderRequest, FZizevaDocumentsV1DeleteLibraryFolderResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/DeleteLibraryFolder")), FZizevaDocumentsV1DeleteLibraryFolderRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryFolderRequest, FZizevaDocumentsV1DeleteLibraryFolderResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1DeleteLibraryFolderRequest, FZizevaDocumentsV1DeleteLibraryFolderResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/DeleteLibraryFolder")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryFolderRequest, FZizevaDocumentsV1DeleteLibraryFolderResponse>> FZizevaDocumentsV1DocumentsServiceClient::DeleteLibraryFolder(const FZizevaDocumentsV1DeleteLibraryFolderRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DeleteLibraryFolderResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryFolderRequest, FZizevaDocumentsV1DeleteLibraryFolderResponse>> FZizevaDocumentsV1DocumentsServiceClient::DeleteLibraryFolder(FZizevaDocumentsV1DeleteLibraryFolderRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DeleteLibraryFolderResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryFolderRequest, FZizevaDocumentsV1DeleteLibraryFolderResponse>> NewCall = DeleteLibraryFolder(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1DeleteLibraryFolderResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryFolderRequest, FZizevaDocumentsV1DeleteLibraryFolderResponse>> NewCall = DeleteLibraryFolder(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1DeleteLibraryFolderResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -1028,17 +1028,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryFolderRequest, FZizevaDoc
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToFolderRequest, FZizevaDocumentsV1MoveDocumentToFolderResponse>> FZizevaDocumentsV1DocumentsServiceClient::MoveDocumentToFolder(const FZizevaDocumentsV1MoveDocumentToFolderRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToFolderRequest, FZizevaDocumentsV1MoveDocumentToFolderResponse>> FZizevaDocumentsV1DocumentsServiceClient::MoveDocumentToFolder(FZizevaDocumentsV1MoveDocumentToFolderRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToFolderRequest, FZizevaDocumentsV1MoveDocumentToFolderResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1MoveDocumentToFolderRequest, FZizevaDocumentsV1MoveDocumentToFolderResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/MoveDocumentToFolder")), FZizevaDocumentsV1MoveDocumentToFolderRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToFolderRequest, FZizevaDocumentsV1MoveDocumentToFolderResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1MoveDocumentToFolderRequest, FZizevaDocumentsV1MoveDocumentToFolderResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/MoveDocumentToFolder")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToFolderRequest, FZizevaDocumentsV1MoveDocumentToFolderResponse>> FZizevaDocumentsV1DocumentsServiceClient::MoveDocumentToFolder(const FZizevaDocumentsV1MoveDocumentToFolderRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1MoveDocumentToFolderResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToFolderRequest, FZizevaDocumentsV1MoveDocumentToFolderResponse>> FZizevaDocumentsV1DocumentsServiceClient::MoveDocumentToFolder(FZizevaDocumentsV1MoveDocumentToFolderRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1MoveDocumentToFolderResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToFolderRequest, FZizevaDocumentsV1MoveDocumentToFolderResponse>> NewCall = MoveDocumentToFolder(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1MoveDocumentToFolderResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToFolderRequest, FZizevaDocumentsV1MoveDocumentToFolderResponse>> NewCall = MoveDocumentToFolder(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1MoveDocumentToFolderResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -1048,17 +1048,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToFolderRequest, FZizevaDo
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentCommentsRequest, FZizevaDocumentsV1ListDocumentCommentsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocumentComments(const FZizevaDocumentsV1ListDocumentCommentsRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentCommentsRequest, FZizevaDocumentsV1ListDocumentCommentsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocumentComments(FZizevaDocumentsV1ListDocumentCommentsRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentCommentsRequest, FZizevaDocumentsV1ListDocumentCommentsResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ListDocumentCommentsRequest, FZizevaDocumentsV1ListDocumentCommentsResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ListDocumentComments")), FZizevaDocumentsV1ListDocumentCommentsRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentCommentsRequest, FZizevaDocumentsV1ListDocumentCommentsResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ListDocumentCommentsRequest, FZizevaDocumentsV1ListDocumentCommentsResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ListDocumentComments")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentCommentsRequest, FZizevaDocumentsV1ListDocumentCommentsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocumentComments(const FZizevaDocumentsV1ListDocumentCommentsRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentCommentsResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentCommentsRequest, FZizevaDocumentsV1ListDocumentCommentsResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListDocumentComments(FZizevaDocumentsV1ListDocumentCommentsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentCommentsResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentCommentsRequest, FZizevaDocumentsV1ListDocumentCommentsResponse>> NewCall = ListDocumentComments(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ListDocumentCommentsResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentCommentsRequest, FZizevaDocumentsV1ListDocumentCommentsResponse>> NewCall = ListDocumentComments(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ListDocumentCommentsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -1068,17 +1068,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentCommentsRequest, FZizevaDo
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ListCommentMentionCandidatesRequest, FZizevaDocumentsV1ListCommentMentionCandidatesResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListCommentMentionCandidates(const FZizevaDocumentsV1ListCommentMentionCandidatesRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ListCommentMentionCandidatesRequest, FZizevaDocumentsV1ListCommentMentionCandidatesResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListCommentMentionCandidates(FZizevaDocumentsV1ListCommentMentionCandidatesRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListCommentMentionCandidatesRequest, FZizevaDocumentsV1ListCommentMentionCandidatesResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ListCommentMentionCandidatesRequest, FZizevaDocumentsV1ListCommentMentionCandidatesResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ListCommentMentionCandidates")), FZizevaDocumentsV1ListCommentMentionCandidatesRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListCommentMentionCandidatesRequest, FZizevaDocumentsV1ListCommentMentionCandidatesResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ListCommentMentionCandidatesRequest, FZizevaDocumentsV1ListCommentMentionCandidatesResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ListCommentMentionCandidates")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ListCommentMentionCandidatesRequest, FZizevaDocumentsV1ListCommentMentionCandidatesResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListCommentMentionCandidates(const FZizevaDocumentsV1ListCommentMentionCandidatesRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListCommentMentionCandidatesResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ListCommentMentionCandidatesRequest, FZizevaDocumentsV1ListCommentMentionCandidatesResponse>> FZizevaDocumentsV1DocumentsServiceClient::ListCommentMentionCandidates(FZizevaDocumentsV1ListCommentMentionCandidatesRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListCommentMentionCandidatesResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListCommentMentionCandidatesRequest, FZizevaDocumentsV1ListCommentMentionCandidatesResponse>> NewCall = ListCommentMentionCandidates(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ListCommentMentionCandidatesResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListCommentMentionCandidatesRequest, FZizevaDocumentsV1ListCommentMentionCandidatesResponse>> NewCall = ListCommentMentionCandidates(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ListCommentMentionCandidatesResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -1088,17 +1088,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ListCommentMentionCandidatesRequest, F
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentCommentRequest, FZizevaDocumentsV1CreateDocumentCommentResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateDocumentComment(const FZizevaDocumentsV1CreateDocumentCommentRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentCommentRequest, FZizevaDocumentsV1CreateDocumentCommentResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateDocumentComment(FZizevaDocumentsV1CreateDocumentCommentRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentCommentRequest, FZizevaDocumentsV1CreateDocumentCommentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1CreateDocumentCommentRequest, FZizevaDocumentsV1CreateDocumentCommentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/CreateDocumentComment")), FZizevaDocumentsV1CreateDocumentCommentRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentCommentRequest, FZizevaDocumentsV1CreateDocumentCommentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1CreateDocumentCommentRequest, FZizevaDocumentsV1CreateDocumentCommentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/CreateDocumentComment")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentCommentRequest, FZizevaDocumentsV1CreateDocumentCommentResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateDocumentComment(const FZizevaDocumentsV1CreateDocumentCommentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateDocumentCommentResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentCommentRequest, FZizevaDocumentsV1CreateDocumentCommentResponse>> FZizevaDocumentsV1DocumentsServiceClient::CreateDocumentComment(FZizevaDocumentsV1CreateDocumentCommentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateDocumentCommentResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentCommentRequest, FZizevaDocumentsV1CreateDocumentCommentResponse>> NewCall = CreateDocumentComment(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1CreateDocumentCommentResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentCommentRequest, FZizevaDocumentsV1CreateDocumentCommentResponse>> NewCall = CreateDocumentComment(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1CreateDocumentCommentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -1108,17 +1108,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentCommentRequest, FZizevaD
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentCommentRequest, FZizevaDocumentsV1UpdateDocumentCommentResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateDocumentComment(const FZizevaDocumentsV1UpdateDocumentCommentRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentCommentRequest, FZizevaDocumentsV1UpdateDocumentCommentResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateDocumentComment(FZizevaDocumentsV1UpdateDocumentCommentRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentCommentRequest, FZizevaDocumentsV1UpdateDocumentCommentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1UpdateDocumentCommentRequest, FZizevaDocumentsV1UpdateDocumentCommentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/UpdateDocumentComment")), FZizevaDocumentsV1UpdateDocumentCommentRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentCommentRequest, FZizevaDocumentsV1UpdateDocumentCommentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1UpdateDocumentCommentRequest, FZizevaDocumentsV1UpdateDocumentCommentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/UpdateDocumentComment")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentCommentRequest, FZizevaDocumentsV1UpdateDocumentCommentResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateDocumentComment(const FZizevaDocumentsV1UpdateDocumentCommentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateDocumentCommentResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentCommentRequest, FZizevaDocumentsV1UpdateDocumentCommentResponse>> FZizevaDocumentsV1DocumentsServiceClient::UpdateDocumentComment(FZizevaDocumentsV1UpdateDocumentCommentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateDocumentCommentResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentCommentRequest, FZizevaDocumentsV1UpdateDocumentCommentResponse>> NewCall = UpdateDocumentComment(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1UpdateDocumentCommentResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentCommentRequest, FZizevaDocumentsV1UpdateDocumentCommentResponse>> NewCall = UpdateDocumentComment(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1UpdateDocumentCommentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -1128,17 +1128,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentCommentRequest, FZizevaD
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentCommentRequest, FZizevaDocumentsV1DeleteDocumentCommentResponse>> FZizevaDocumentsV1DocumentsServiceClient::DeleteDocumentComment(const FZizevaDocumentsV1DeleteDocumentCommentRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentCommentRequest, FZizevaDocumentsV1DeleteDocumentCommentResponse>> FZizevaDocumentsV1DocumentsServiceClient::DeleteDocumentComment(FZizevaDocumentsV1DeleteDocumentCommentRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentCommentRequest, FZizevaDocumentsV1DeleteDocumentCommentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1DeleteDocumentCommentRequest, FZizevaDocumentsV1DeleteDocumentCommentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/DeleteDocumentComment")), FZizevaDocumentsV1DeleteDocumentCommentRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentCommentRequest, FZizevaDocumentsV1DeleteDocumentCommentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1DeleteDocumentCommentRequest, FZizevaDocumentsV1DeleteDocumentCommentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/DeleteDocumentComment")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentCommentRequest, FZizevaDocumentsV1DeleteDocumentCommentResponse>> FZizevaDocumentsV1DocumentsServiceClient::DeleteDocumentComment(const FZizevaDocumentsV1DeleteDocumentCommentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DeleteDocumentCommentResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentCommentRequest, FZizevaDocumentsV1DeleteDocumentCommentResponse>> FZizevaDocumentsV1DocumentsServiceClient::DeleteDocumentComment(FZizevaDocumentsV1DeleteDocumentCommentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DeleteDocumentCommentResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentCommentRequest, FZizevaDocumentsV1DeleteDocumentCommentResponse>> NewCall = DeleteDocumentComment(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1DeleteDocumentCommentResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentCommentRequest, FZizevaDocumentsV1DeleteDocumentCommentResponse>> NewCall = DeleteDocumentComment(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1DeleteDocumentCommentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -1148,17 +1148,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentCommentRequest, FZizevaD
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ResolveDocumentCommentRequest, FZizevaDocumentsV1ResolveDocumentCommentResponse>> FZizevaDocumentsV1DocumentsServiceClient::ResolveDocumentComment(const FZizevaDocumentsV1ResolveDocumentCommentRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ResolveDocumentCommentRequest, FZizevaDocumentsV1ResolveDocumentCommentResponse>> FZizevaDocumentsV1DocumentsServiceClient::ResolveDocumentComment(FZizevaDocumentsV1ResolveDocumentCommentRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ResolveDocumentCommentRequest, FZizevaDocumentsV1ResolveDocumentCommentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ResolveDocumentCommentRequest, FZizevaDocumentsV1ResolveDocumentCommentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ResolveDocumentComment")), FZizevaDocumentsV1ResolveDocumentCommentRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ResolveDocumentCommentRequest, FZizevaDocumentsV1ResolveDocumentCommentResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1ResolveDocumentCommentRequest, FZizevaDocumentsV1ResolveDocumentCommentResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/ResolveDocumentComment")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1ResolveDocumentCommentRequest, FZizevaDocumentsV1ResolveDocumentCommentResponse>> FZizevaDocumentsV1DocumentsServiceClient::ResolveDocumentComment(const FZizevaDocumentsV1ResolveDocumentCommentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ResolveDocumentCommentResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1ResolveDocumentCommentRequest, FZizevaDocumentsV1ResolveDocumentCommentResponse>> FZizevaDocumentsV1DocumentsServiceClient::ResolveDocumentComment(FZizevaDocumentsV1ResolveDocumentCommentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ResolveDocumentCommentResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ResolveDocumentCommentRequest, FZizevaDocumentsV1ResolveDocumentCommentResponse>> NewCall = ResolveDocumentComment(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1ResolveDocumentCommentResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ResolveDocumentCommentRequest, FZizevaDocumentsV1ResolveDocumentCommentResponse>> NewCall = ResolveDocumentComment(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1ResolveDocumentCommentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -1168,17 +1168,17 @@ TSharedRef<FConnectCall<FZizevaDocumentsV1ResolveDocumentCommentRequest, FZizeva
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentSheetImageRequest, FZizevaDocumentsV1GetDocumentSheetImageResponse>> FZizevaDocumentsV1DocumentsServiceClient::GetDocumentSheetImage(const FZizevaDocumentsV1GetDocumentSheetImageRequest& Request)
+TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentSheetImageRequest, FZizevaDocumentsV1GetDocumentSheetImageResponse>> FZizevaDocumentsV1DocumentsServiceClient::GetDocumentSheetImage(FZizevaDocumentsV1GetDocumentSheetImageRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentSheetImageRequest, FZizevaDocumentsV1GetDocumentSheetImageResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1GetDocumentSheetImageRequest, FZizevaDocumentsV1GetDocumentSheetImageResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/GetDocumentSheetImage")), FZizevaDocumentsV1GetDocumentSheetImageRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentSheetImageRequest, FZizevaDocumentsV1GetDocumentSheetImageResponse>> NewCall = MakeShared<FConnectCall<FZizevaDocumentsV1GetDocumentSheetImageRequest, FZizevaDocumentsV1GetDocumentSheetImageResponse>>(Transport, FString(TEXT("/zizeva.documents.v1.DocumentsService/GetDocumentSheetImage")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentSheetImageRequest, FZizevaDocumentsV1GetDocumentSheetImageResponse>> FZizevaDocumentsV1DocumentsServiceClient::GetDocumentSheetImage(const FZizevaDocumentsV1GetDocumentSheetImageRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GetDocumentSheetImageResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentSheetImageRequest, FZizevaDocumentsV1GetDocumentSheetImageResponse>> FZizevaDocumentsV1DocumentsServiceClient::GetDocumentSheetImage(FZizevaDocumentsV1GetDocumentSheetImageRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GetDocumentSheetImageResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentSheetImageRequest, FZizevaDocumentsV1GetDocumentSheetImageResponse>> NewCall = GetDocumentSheetImage(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaDocumentsV1GetDocumentSheetImageResponse> Result)
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentSheetImageRequest, FZizevaDocumentsV1GetDocumentSheetImageResponse>> NewCall = GetDocumentSheetImage(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaDocumentsV1GetDocumentSheetImageResponse>& Result)
 	{
 		if (Callback)
 		{

@@ -128,17 +128,17 @@ void FZizevaHostsV1HostCommandServiceClient::AdoptDefaultRetryPolicy(FConnectRet
 	}
 }
 
-TSharedRef<FConnectCall<FZizevaHostsV1SendCommandRequest, FZizevaHostsV1SendCommandResponse>> FZizevaHostsV1HostCommandServiceClient::SendCommand(const FZizevaHostsV1SendCommandRequest& Request)
+TSharedRef<FConnectCall<FZizevaHostsV1SendCommandRequest, FZizevaHostsV1SendCommandResponse>> FZizevaHostsV1HostCommandServiceClient::SendCommand(FZizevaHostsV1SendCommandRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaHostsV1SendCommandRequest, FZizevaHostsV1SendCommandResponse>> NewCall = MakeShared<FConnectCall<FZizevaHostsV1SendCommandRequest, FZizevaHostsV1SendCommandResponse>>(Transport, FString(TEXT("/zizeva.hosts.v1.HostCommandService/SendCommand")), FZizevaHostsV1SendCommandRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaHostsV1SendCommandRequest, FZizevaHostsV1SendCommandResponse>> NewCall = MakeShared<FConnectCall<FZizevaHostsV1SendCommandRequest, FZizevaHostsV1SendCommandResponse>>(Transport, FString(TEXT("/zizeva.hosts.v1.HostCommandService/SendCommand")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaHostsV1SendCommandRequest, FZizevaHostsV1SendCommandResponse>> FZizevaHostsV1HostCommandServiceClient::SendCommand(const FZizevaHostsV1SendCommandRequest& Request, TFunction<void(const TProtoResult<FZizevaHostsV1SendCommandResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaHostsV1SendCommandRequest, FZizevaHostsV1SendCommandResponse>> FZizevaHostsV1HostCommandServiceClient::SendCommand(FZizevaHostsV1SendCommandRequest Request, TFunction<void(const TProtoResult<FZizevaHostsV1SendCommandResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaHostsV1SendCommandRequest, FZizevaHostsV1SendCommandResponse>> NewCall = SendCommand(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaHostsV1SendCommandResponse> Result)
+	TSharedRef<FConnectCall<FZizevaHostsV1SendCommandRequest, FZizevaHostsV1SendCommandResponse>> NewCall = SendCommand(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaHostsV1SendCommandResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -148,17 +148,17 @@ TSharedRef<FConnectCall<FZizevaHostsV1SendCommandRequest, FZizevaHostsV1SendComm
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaHostsV1ReportCommandResultRequest, FZizevaHostsV1ReportCommandResultResponse>> FZizevaHostsV1HostCommandServiceClient::ReportCommandResult(const FZizevaHostsV1ReportCommandResultRequest& Request)
+TSharedRef<FConnectCall<FZizevaHostsV1ReportCommandResultRequest, FZizevaHostsV1ReportCommandResultResponse>> FZizevaHostsV1HostCommandServiceClient::ReportCommandResult(FZizevaHostsV1ReportCommandResultRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaHostsV1ReportCommandResultRequest, FZizevaHostsV1ReportCommandResultResponse>> NewCall = MakeShared<FConnectCall<FZizevaHostsV1ReportCommandResultRequest, FZizevaHostsV1ReportCommandResultResponse>>(Transport, FString(TEXT("/zizeva.hosts.v1.HostCommandService/ReportCommandResult")), FZizevaHostsV1ReportCommandResultRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaHostsV1ReportCommandResultRequest, FZizevaHostsV1ReportCommandResultResponse>> NewCall = MakeShared<FConnectCall<FZizevaHostsV1ReportCommandResultRequest, FZizevaHostsV1ReportCommandResultResponse>>(Transport, FString(TEXT("/zizeva.hosts.v1.HostCommandService/ReportCommandResult")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaHostsV1ReportCommandResultRequest, FZizevaHostsV1ReportCommandResultResponse>> FZizevaHostsV1HostCommandServiceClient::ReportCommandResult(const FZizevaHostsV1ReportCommandResultRequest& Request, TFunction<void(const TProtoResult<FZizevaHostsV1ReportCommandResultResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaHostsV1ReportCommandResultRequest, FZizevaHostsV1ReportCommandResultResponse>> FZizevaHostsV1HostCommandServiceClient::ReportCommandResult(FZizevaHostsV1ReportCommandResultRequest Request, TFunction<void(const TProtoResult<FZizevaHostsV1ReportCommandResultResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaHostsV1ReportCommandResultRequest, FZizevaHostsV1ReportCommandResultResponse>> NewCall = ReportCommandResult(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaHostsV1ReportCommandResultResponse> Result)
+	TSharedRef<FConnectCall<FZizevaHostsV1ReportCommandResultRequest, FZizevaHostsV1ReportCommandResultResponse>> NewCall = ReportCommandResult(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaHostsV1ReportCommandResultResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -168,17 +168,17 @@ TSharedRef<FConnectCall<FZizevaHostsV1ReportCommandResultRequest, FZizevaHostsV1
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaHostsV1GetCommandResultRequest, FZizevaHostsV1GetCommandResultResponse>> FZizevaHostsV1HostCommandServiceClient::GetCommandResult(const FZizevaHostsV1GetCommandResultRequest& Request)
+TSharedRef<FConnectCall<FZizevaHostsV1GetCommandResultRequest, FZizevaHostsV1GetCommandResultResponse>> FZizevaHostsV1HostCommandServiceClient::GetCommandResult(FZizevaHostsV1GetCommandResultRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaHostsV1GetCommandResultRequest, FZizevaHostsV1GetCommandResultResponse>> NewCall = MakeShared<FConnectCall<FZizevaHostsV1GetCommandResultRequest, FZizevaHostsV1GetCommandResultResponse>>(Transport, FString(TEXT("/zizeva.hosts.v1.HostCommandService/GetCommandResult")), FZizevaHostsV1GetCommandResultRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaHostsV1GetCommandResultRequest, FZizevaHostsV1GetCommandResultResponse>> NewCall = MakeShared<FConnectCall<FZizevaHostsV1GetCommandResultRequest, FZizevaHostsV1GetCommandResultResponse>>(Transport, FString(TEXT("/zizeva.hosts.v1.HostCommandService/GetCommandResult")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaHostsV1GetCommandResultRequest, FZizevaHostsV1GetCommandResultResponse>> FZizevaHostsV1HostCommandServiceClient::GetCommandResult(const FZizevaHostsV1GetCommandResultRequest& Request, TFunction<void(const TProtoResult<FZizevaHostsV1GetCommandResultResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaHostsV1GetCommandResultRequest, FZizevaHostsV1GetCommandResultResponse>> FZizevaHostsV1HostCommandServiceClient::GetCommandResult(FZizevaHostsV1GetCommandResultRequest Request, TFunction<void(const TProtoResult<FZizevaHostsV1GetCommandResultResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaHostsV1GetCommandResultRequest, FZizevaHostsV1GetCommandResultResponse>> NewCall = GetCommandResult(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaHostsV1GetCommandResultResponse> Result)
+	TSharedRef<FConnectCall<FZizevaHostsV1GetCommandResultRequest, FZizevaHostsV1GetCommandResultResponse>> NewCall = GetCommandResult(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaHostsV1GetCommandResultResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -188,17 +188,17 @@ TSharedRef<FConnectCall<FZizevaHostsV1GetCommandResultRequest, FZizevaHostsV1Get
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaHostsV1NavigateBrowserRequest, FZizevaHostsV1NavigateBrowserResponse>> FZizevaHostsV1HostCommandServiceClient::NavigateBrowser(const FZizevaHostsV1NavigateBrowserRequest& Request)
+TSharedRef<FConnectCall<FZizevaHostsV1NavigateBrowserRequest, FZizevaHostsV1NavigateBrowserResponse>> FZizevaHostsV1HostCommandServiceClient::NavigateBrowser(FZizevaHostsV1NavigateBrowserRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaHostsV1NavigateBrowserRequest, FZizevaHostsV1NavigateBrowserResponse>> NewCall = MakeShared<FConnectCall<FZizevaHostsV1NavigateBrowserRequest, FZizevaHostsV1NavigateBrowserResponse>>(Transport, FString(TEXT("/zizeva.hosts.v1.HostCommandService/NavigateBrowser")), FZizevaHostsV1NavigateBrowserRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaHostsV1NavigateBrowserRequest, FZizevaHostsV1NavigateBrowserResponse>> NewCall = MakeShared<FConnectCall<FZizevaHostsV1NavigateBrowserRequest, FZizevaHostsV1NavigateBrowserResponse>>(Transport, FString(TEXT("/zizeva.hosts.v1.HostCommandService/NavigateBrowser")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaHostsV1NavigateBrowserRequest, FZizevaHostsV1NavigateBrowserResponse>> FZizevaHostsV1HostCommandServiceClient::NavigateBrowser(const FZizevaHostsV1NavigateBrowserRequest& Request, TFunction<void(const TProtoResult<FZizevaHostsV1NavigateBrowserResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaHostsV1NavigateBrowserRequest, FZizevaHostsV1NavigateBrowserResponse>> FZizevaHostsV1HostCommandServiceClient::NavigateBrowser(FZizevaHostsV1NavigateBrowserRequest Request, TFunction<void(const TProtoResult<FZizevaHostsV1NavigateBrowserResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaHostsV1NavigateBrowserRequest, FZizevaHostsV1NavigateBrowserResponse>> NewCall = NavigateBrowser(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaHostsV1NavigateBrowserResponse> Result)
+	TSharedRef<FConnectCall<FZizevaHostsV1NavigateBrowserRequest, FZizevaHostsV1NavigateBrowserResponse>> NewCall = NavigateBrowser(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaHostsV1NavigateBrowserResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -208,17 +208,17 @@ TSharedRef<FConnectCall<FZizevaHostsV1NavigateBrowserRequest, FZizevaHostsV1Navi
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaHostsV1UpdateHostSessionRequest, FZizevaHostsV1UpdateHostSessionResponse>> FZizevaHostsV1HostCommandServiceClient::UpdateHostSession(const FZizevaHostsV1UpdateHostSessionRequest& Request)
+TSharedRef<FConnectCall<FZizevaHostsV1UpdateHostSessionRequest, FZizevaHostsV1UpdateHostSessionResponse>> FZizevaHostsV1HostCommandServiceClient::UpdateHostSession(FZizevaHostsV1UpdateHostSessionRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaHostsV1UpdateHostSessionRequest, FZizevaHostsV1UpdateHostSessionResponse>> NewCall = MakeShared<FConnectCall<FZizevaHostsV1UpdateHostSessionRequest, FZizevaHostsV1UpdateHostSessionResponse>>(Transport, FString(TEXT("/zizeva.hosts.v1.HostCommandService/UpdateHostSession")), FZizevaHostsV1UpdateHostSessionRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaHostsV1UpdateHostSessionRequest, FZizevaHostsV1UpdateHostSessionResponse>> NewCall = MakeShared<FConnectCall<FZizevaHostsV1UpdateHostSessionRequest, FZizevaHostsV1UpdateHostSessionResponse>>(Transport, FString(TEXT("/zizeva.hosts.v1.HostCommandService/UpdateHostSession")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaHostsV1UpdateHostSessionRequest, FZizevaHostsV1UpdateHostSessionResponse>> FZizevaHostsV1HostCommandServiceClient::UpdateHostSession(const FZizevaHostsV1UpdateHostSessionRequest& Request, TFunction<void(const TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaHostsV1UpdateHostSessionRequest, FZizevaHostsV1UpdateHostSessionResponse>> FZizevaHostsV1HostCommandServiceClient::UpdateHostSession(FZizevaHostsV1UpdateHostSessionRequest Request, TFunction<void(const TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaHostsV1UpdateHostSessionRequest, FZizevaHostsV1UpdateHostSessionResponse>> NewCall = UpdateHostSession(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaHostsV1UpdateHostSessionResponse> Result)
+	TSharedRef<FConnectCall<FZizevaHostsV1UpdateHostSessionRequest, FZizevaHostsV1UpdateHostSessionResponse>> NewCall = UpdateHostSession(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -228,17 +228,17 @@ TSharedRef<FConnectCall<FZizevaHostsV1UpdateHostSessionRequest, FZizevaHostsV1Up
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaHostsV1ClearHostSessionRequest, FZizevaHostsV1ClearHostSessionResponse>> FZizevaHostsV1HostCommandServiceClient::ClearHostSession(const FZizevaHostsV1ClearHostSessionRequest& Request)
+TSharedRef<FConnectCall<FZizevaHostsV1ClearHostSessionRequest, FZizevaHostsV1ClearHostSessionResponse>> FZizevaHostsV1HostCommandServiceClient::ClearHostSession(FZizevaHostsV1ClearHostSessionRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaHostsV1ClearHostSessionRequest, FZizevaHostsV1ClearHostSessionResponse>> NewCall = MakeShared<FConnectCall<FZizevaHostsV1ClearHostSessionRequest, FZizevaHostsV1ClearHostSessionResponse>>(Transport, FString(TEXT("/zizeva.hosts.v1.HostCommandService/ClearHostSession")), FZizevaHostsV1ClearHostSessionRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaHostsV1ClearHostSessionRequest, FZizevaHostsV1ClearHostSessionResponse>> NewCall = MakeShared<FConnectCall<FZizevaHostsV1ClearHostSessionRequest, FZizevaHostsV1ClearHostSessionResponse>>(Transport, FString(TEXT("/zizeva.hosts.v1.HostCommandService/ClearHostSession")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaHostsV1ClearHostSessionRequest, FZizevaHostsV1ClearHostSessionResponse>> FZizevaHostsV1HostCommandServiceClient::ClearHostSession(const FZizevaHostsV1ClearHostSessionRequest& Request, TFunction<void(const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaHostsV1ClearHostSessionRequest, FZizevaHostsV1ClearHostSessionResponse>> FZizevaHostsV1HostCommandServiceClient::ClearHostSession(FZizevaHostsV1ClearHostSessionRequest Request, TFunction<void(const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaHostsV1ClearHostSessionRequest, FZizevaHostsV1ClearHostSessionResponse>> NewCall = ClearHostSession(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaHostsV1ClearHostSessionResponse> Result)
+	TSharedRef<FConnectCall<FZizevaHostsV1ClearHostSessionRequest, FZizevaHostsV1ClearHostSessionResponse>> NewCall = ClearHostSession(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -248,17 +248,17 @@ TSharedRef<FConnectCall<FZizevaHostsV1ClearHostSessionRequest, FZizevaHostsV1Cle
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaHostsV1ListHostSessionsRequest, FZizevaHostsV1ListHostSessionsResponse>> FZizevaHostsV1HostCommandServiceClient::ListHostSessions(const FZizevaHostsV1ListHostSessionsRequest& Request)
+TSharedRef<FConnectCall<FZizevaHostsV1ListHostSessionsRequest, FZizevaHostsV1ListHostSessionsResponse>> FZizevaHostsV1HostCommandServiceClient::ListHostSessions(FZizevaHostsV1ListHostSessionsRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaHostsV1ListHostSessionsRequest, FZizevaHostsV1ListHostSessionsResponse>> NewCall = MakeShared<FConnectCall<FZizevaHostsV1ListHostSessionsRequest, FZizevaHostsV1ListHostSessionsResponse>>(Transport, FString(TEXT("/zizeva.hosts.v1.HostCommandService/ListHostSessions")), FZizevaHostsV1ListHostSessionsRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaHostsV1ListHostSessionsRequest, FZizevaHostsV1ListHostSessionsResponse>> NewCall = MakeShared<FConnectCall<FZizevaHostsV1ListHostSessionsRequest, FZizevaHostsV1ListHostSessionsResponse>>(Transport, FString(TEXT("/zizeva.hosts.v1.HostCommandService/ListHostSessions")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaHostsV1ListHostSessionsRequest, FZizevaHostsV1ListHostSessionsResponse>> FZizevaHostsV1HostCommandServiceClient::ListHostSessions(const FZizevaHostsV1ListHostSessionsRequest& Request, TFunction<void(const TProtoResult<FZizevaHostsV1ListHostSessionsResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaHostsV1ListHostSessionsRequest, FZizevaHostsV1ListHostSessionsResponse>> FZizevaHostsV1HostCommandServiceClient::ListHostSessions(FZizevaHostsV1ListHostSessionsRequest Request, TFunction<void(const TProtoResult<FZizevaHostsV1ListHostSessionsResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaHostsV1ListHostSessionsRequest, FZizevaHostsV1ListHostSessionsResponse>> NewCall = ListHostSessions(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaHostsV1ListHostSessionsResponse> Result)
+	TSharedRef<FConnectCall<FZizevaHostsV1ListHostSessionsRequest, FZizevaHostsV1ListHostSessionsResponse>> NewCall = ListHostSessions(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaHostsV1ListHostSessionsResponse>& Result)
 	{
 		if (Callback)
 		{

@@ -128,17 +128,17 @@ void FZizevaProjectsV1ContextBitsServiceClient::AdoptDefaultRetryPolicy(FConnect
 	}
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitsRequest, FZizevaProjectsV1ListContextBitsResponse>> FZizevaProjectsV1ContextBitsServiceClient::ListContextBits(const FZizevaProjectsV1ListContextBitsRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitsRequest, FZizevaProjectsV1ListContextBitsResponse>> FZizevaProjectsV1ContextBitsServiceClient::ListContextBits(FZizevaProjectsV1ListContextBitsRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitsRequest, FZizevaProjectsV1ListContextBitsResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ListContextBitsRequest, FZizevaProjectsV1ListContextBitsResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/ListContextBits")), FZizevaProjectsV1ListContextBitsRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitsRequest, FZizevaProjectsV1ListContextBitsResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ListContextBitsRequest, FZizevaProjectsV1ListContextBitsResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/ListContextBits")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitsRequest, FZizevaProjectsV1ListContextBitsResponse>> FZizevaProjectsV1ContextBitsServiceClient::ListContextBits(const FZizevaProjectsV1ListContextBitsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListContextBitsResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitsRequest, FZizevaProjectsV1ListContextBitsResponse>> FZizevaProjectsV1ContextBitsServiceClient::ListContextBits(FZizevaProjectsV1ListContextBitsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListContextBitsResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitsRequest, FZizevaProjectsV1ListContextBitsResponse>> NewCall = ListContextBits(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ListContextBitsResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitsRequest, FZizevaProjectsV1ListContextBitsResponse>> NewCall = ListContextBits(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ListContextBitsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -148,17 +148,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitsRequest, FZizevaProjects
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1GetContextBitRequest, FZizevaProjectsV1GetContextBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::GetContextBit(const FZizevaProjectsV1GetContextBitRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1GetContextBitRequest, FZizevaProjectsV1GetContextBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::GetContextBit(FZizevaProjectsV1GetContextBitRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetContextBitRequest, FZizevaProjectsV1GetContextBitResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1GetContextBitRequest, FZizevaProjectsV1GetContextBitResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/GetContextBit")), FZizevaProjectsV1GetContextBitRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetContextBitRequest, FZizevaProjectsV1GetContextBitResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1GetContextBitRequest, FZizevaProjectsV1GetContextBitResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/GetContextBit")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1GetContextBitRequest, FZizevaProjectsV1GetContextBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::GetContextBit(const FZizevaProjectsV1GetContextBitRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetContextBitResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1GetContextBitRequest, FZizevaProjectsV1GetContextBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::GetContextBit(FZizevaProjectsV1GetContextBitRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetContextBitResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetContextBitRequest, FZizevaProjectsV1GetContextBitResponse>> NewCall = GetContextBit(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1GetContextBitResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetContextBitRequest, FZizevaProjectsV1GetContextBitResponse>> NewCall = GetContextBit(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1GetContextBitResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -168,17 +168,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1GetContextBitRequest, FZizevaProjectsV1
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1CreateContextBitRequest, FZizevaProjectsV1CreateContextBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::CreateContextBit(const FZizevaProjectsV1CreateContextBitRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1CreateContextBitRequest, FZizevaProjectsV1CreateContextBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::CreateContextBit(FZizevaProjectsV1CreateContextBitRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1CreateContextBitRequest, FZizevaProjectsV1CreateContextBitResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1CreateContextBitRequest, FZizevaProjectsV1CreateContextBitResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/CreateContextBit")), FZizevaProjectsV1CreateContextBitRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1CreateContextBitRequest, FZizevaProjectsV1CreateContextBitResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1CreateContextBitRequest, FZizevaProjectsV1CreateContextBitResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/CreateContextBit")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1CreateContextBitRequest, FZizevaProjectsV1CreateContextBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::CreateContextBit(const FZizevaProjectsV1CreateContextBitRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CreateContextBitResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1CreateContextBitRequest, FZizevaProjectsV1CreateContextBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::CreateContextBit(FZizevaProjectsV1CreateContextBitRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CreateContextBitResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1CreateContextBitRequest, FZizevaProjectsV1CreateContextBitResponse>> NewCall = CreateContextBit(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1CreateContextBitResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1CreateContextBitRequest, FZizevaProjectsV1CreateContextBitResponse>> NewCall = CreateContextBit(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1CreateContextBitResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -188,17 +188,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1CreateContextBitRequest, FZizevaProject
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1UpdateContextBitRequest, FZizevaProjectsV1UpdateContextBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::UpdateContextBit(const FZizevaProjectsV1UpdateContextBitRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1UpdateContextBitRequest, FZizevaProjectsV1UpdateContextBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::UpdateContextBit(FZizevaProjectsV1UpdateContextBitRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateContextBitRequest, FZizevaProjectsV1UpdateContextBitResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1UpdateContextBitRequest, FZizevaProjectsV1UpdateContextBitResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/UpdateContextBit")), FZizevaProjectsV1UpdateContextBitRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateContextBitRequest, FZizevaProjectsV1UpdateContextBitResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1UpdateContextBitRequest, FZizevaProjectsV1UpdateContextBitResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/UpdateContextBit")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1UpdateContextBitRequest, FZizevaProjectsV1UpdateContextBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::UpdateContextBit(const FZizevaProjectsV1UpdateContextBitRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdateContextBitResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1UpdateContextBitRequest, FZizevaProjectsV1UpdateContextBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::UpdateContextBit(FZizevaProjectsV1UpdateContextBitRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdateContextBitResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateContextBitRequest, FZizevaProjectsV1UpdateContextBitResponse>> NewCall = UpdateContextBit(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1UpdateContextBitResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateContextBitRequest, FZizevaProjectsV1UpdateContextBitResponse>> NewCall = UpdateContextBit(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1UpdateContextBitResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -208,17 +208,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1UpdateContextBitRequest, FZizevaProject
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1DeleteContextBitRequest, FZizevaProjectsV1DeleteContextBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::DeleteContextBit(const FZizevaProjectsV1DeleteContextBitRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1DeleteContextBitRequest, FZizevaProjectsV1DeleteContextBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::DeleteContextBit(FZizevaProjectsV1DeleteContextBitRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteContextBitRequest, FZizevaProjectsV1DeleteContextBitResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1DeleteContextBitRequest, FZizevaProjectsV1DeleteContextBitResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/DeleteContextBit")), FZizevaProjectsV1DeleteContextBitRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteContextBitRequest, FZizevaProjectsV1DeleteContextBitResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1DeleteContextBitRequest, FZizevaProjectsV1DeleteContextBitResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/DeleteContextBit")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1DeleteContextBitRequest, FZizevaProjectsV1DeleteContextBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::DeleteContextBit(const FZizevaProjectsV1DeleteContextBitRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DeleteContextBitResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1DeleteContextBitRequest, FZizevaProjectsV1DeleteContextBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::DeleteContextBit(FZizevaProjectsV1DeleteContextBitRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DeleteContextBitResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteContextBitRequest, FZizevaProjectsV1DeleteContextBitResponse>> NewCall = DeleteContextBit(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1DeleteContextBitResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteContextBitRequest, FZizevaProjectsV1DeleteContextBitResponse>> NewCall = DeleteContextBit(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1DeleteContextBitResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -228,17 +228,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1DeleteContextBitRequest, FZizevaProject
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ReorderContextBitsRequest, FZizevaProjectsV1ReorderContextBitsResponse>> FZizevaProjectsV1ContextBitsServiceClient::ReorderContextBits(const FZizevaProjectsV1ReorderContextBitsRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1ReorderContextBitsRequest, FZizevaProjectsV1ReorderContextBitsResponse>> FZizevaProjectsV1ContextBitsServiceClient::ReorderContextBits(FZizevaProjectsV1ReorderContextBitsRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ReorderContextBitsRequest, FZizevaProjectsV1ReorderContextBitsResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ReorderContextBitsRequest, FZizevaProjectsV1ReorderContextBitsResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/ReorderContextBits")), FZizevaProjectsV1ReorderContextBitsRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ReorderContextBitsRequest, FZizevaProjectsV1ReorderContextBitsResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ReorderContextBitsRequest, FZizevaProjectsV1ReorderContextBitsResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/ReorderContextBits")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ReorderContextBitsRequest, FZizevaProjectsV1ReorderContextBitsResponse>> FZizevaProjectsV1ContextBitsServiceClient::ReorderContextBits(const FZizevaProjectsV1ReorderContextBitsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ReorderContextBitsResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1ReorderContextBitsRequest, FZizevaProjectsV1ReorderContextBitsResponse>> FZizevaProjectsV1ContextBitsServiceClient::ReorderContextBits(FZizevaProjectsV1ReorderContextBitsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ReorderContextBitsResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ReorderContextBitsRequest, FZizevaProjectsV1ReorderContextBitsResponse>> NewCall = ReorderContextBits(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ReorderContextBitsResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1ReorderContextBitsRequest, FZizevaProjectsV1ReorderContextBitsResponse>> NewCall = ReorderContextBits(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ReorderContextBitsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -248,17 +248,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ReorderContextBitsRequest, FZizevaProje
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1EnsureInstructionsBitRequest, FZizevaProjectsV1EnsureInstructionsBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::EnsureInstructionsBit(const FZizevaProjectsV1EnsureInstructionsBitRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1EnsureInstructionsBitRequest, FZizevaProjectsV1EnsureInstructionsBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::EnsureInstructionsBit(FZizevaProjectsV1EnsureInstructionsBitRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureInstructionsBitRequest, FZizevaProjectsV1EnsureInstructionsBitResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1EnsureInstructionsBitRequest, FZizevaProjectsV1EnsureInstructionsBitResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/EnsureInstructionsBit")), FZizevaProjectsV1EnsureInstructionsBitRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureInstructionsBitRequest, FZizevaProjectsV1EnsureInstructionsBitResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1EnsureInstructionsBitRequest, FZizevaProjectsV1EnsureInstructionsBitResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/EnsureInstructionsBit")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1EnsureInstructionsBitRequest, FZizevaProjectsV1EnsureInstructionsBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::EnsureInstructionsBit(const FZizevaProjectsV1EnsureInstructionsBitRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1EnsureInstructionsBitResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1EnsureInstructionsBitRequest, FZizevaProjectsV1EnsureInstructionsBitResponse>> FZizevaProjectsV1ContextBitsServiceClient::EnsureInstructionsBit(FZizevaProjectsV1EnsureInstructionsBitRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1EnsureInstructionsBitResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureInstructionsBitRequest, FZizevaProjectsV1EnsureInstructionsBitResponse>> NewCall = EnsureInstructionsBit(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1EnsureInstructionsBitResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureInstructionsBitRequest, FZizevaProjectsV1EnsureInstructionsBitResponse>> NewCall = EnsureInstructionsBit(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1EnsureInstructionsBitResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -268,17 +268,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1EnsureInstructionsBitRequest, FZizevaPr
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitRevisionsRequest, FZizevaProjectsV1ListContextBitRevisionsResponse>> FZizevaProjectsV1ContextBitsServiceClient::ListContextBitRevisions(const FZizevaProjectsV1ListContextBitRevisionsRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitRevisionsRequest, FZizevaProjectsV1ListContextBitRevisionsResponse>> FZizevaProjectsV1ContextBitsServiceClient::ListContextBitRevisions(FZizevaProjectsV1ListContextBitRevisionsRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitRevisionsRequest, FZizevaProjectsV1ListContextBitRevisionsResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ListContextBitRevisionsRequest, FZizevaProjectsV1ListContextBitRevisionsResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/ListContextBitRevisions")), FZizevaProjectsV1ListContextBitRevisionsRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitRevisionsRequest, FZizevaProjectsV1ListContextBitRevisionsResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ListContextBitRevisionsRequest, FZizevaProjectsV1ListContextBitRevisionsResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/ListContextBitRevisions")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitRevisionsRequest, FZizevaProjectsV1ListContextBitRevisionsResponse>> FZizevaProjectsV1ContextBitsServiceClient::ListContextBitRevisions(const FZizevaProjectsV1ListContextBitRevisionsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListContextBitRevisionsResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitRevisionsRequest, FZizevaProjectsV1ListContextBitRevisionsResponse>> FZizevaProjectsV1ContextBitsServiceClient::ListContextBitRevisions(FZizevaProjectsV1ListContextBitRevisionsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListContextBitRevisionsResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitRevisionsRequest, FZizevaProjectsV1ListContextBitRevisionsResponse>> NewCall = ListContextBitRevisions(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ListContextBitRevisionsResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitRevisionsRequest, FZizevaProjectsV1ListContextBitRevisionsResponse>> NewCall = ListContextBitRevisions(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ListContextBitRevisionsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -288,17 +288,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitRevisionsRequest, FZizeva
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1RestoreContextBitRevisionRequest, FZizevaProjectsV1RestoreContextBitRevisionResponse>> FZizevaProjectsV1ContextBitsServiceClient::RestoreContextBitRevision(const FZizevaProjectsV1RestoreContextBitRevisionRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1RestoreContextBitRevisionRequest, FZizevaProjectsV1RestoreContextBitRevisionResponse>> FZizevaProjectsV1ContextBitsServiceClient::RestoreContextBitRevision(FZizevaProjectsV1RestoreContextBitRevisionRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1RestoreContextBitRevisionRequest, FZizevaProjectsV1RestoreContextBitRevisionResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1RestoreContextBitRevisionRequest, FZizevaProjectsV1RestoreContextBitRevisionResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/RestoreContextBitRevision")), FZizevaProjectsV1RestoreContextBitRevisionRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RestoreContextBitRevisionRequest, FZizevaProjectsV1RestoreContextBitRevisionResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1RestoreContextBitRevisionRequest, FZizevaProjectsV1RestoreContextBitRevisionResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/RestoreContextBitRevision")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1RestoreContextBitRevisionRequest, FZizevaProjectsV1RestoreContextBitRevisionResponse>> FZizevaProjectsV1ContextBitsServiceClient::RestoreContextBitRevision(const FZizevaProjectsV1RestoreContextBitRevisionRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RestoreContextBitRevisionResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1RestoreContextBitRevisionRequest, FZizevaProjectsV1RestoreContextBitRevisionResponse>> FZizevaProjectsV1ContextBitsServiceClient::RestoreContextBitRevision(FZizevaProjectsV1RestoreContextBitRevisionRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RestoreContextBitRevisionResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1RestoreContextBitRevisionRequest, FZizevaProjectsV1RestoreContextBitRevisionResponse>> NewCall = RestoreContextBitRevision(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1RestoreContextBitRevisionResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1RestoreContextBitRevisionRequest, FZizevaProjectsV1RestoreContextBitRevisionResponse>> NewCall = RestoreContextBitRevision(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1RestoreContextBitRevisionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -308,17 +308,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1RestoreContextBitRevisionRequest, FZize
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitSuggestionsRequest, FZizevaProjectsV1ListContextBitSuggestionsResponse>> FZizevaProjectsV1ContextBitsServiceClient::ListContextBitSuggestions(const FZizevaProjectsV1ListContextBitSuggestionsRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitSuggestionsRequest, FZizevaProjectsV1ListContextBitSuggestionsResponse>> FZizevaProjectsV1ContextBitsServiceClient::ListContextBitSuggestions(FZizevaProjectsV1ListContextBitSuggestionsRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitSuggestionsRequest, FZizevaProjectsV1ListContextBitSuggestionsResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ListContextBitSuggestionsRequest, FZizevaProjectsV1ListContextBitSuggestionsResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/ListContextBitSuggestions")), FZizevaProjectsV1ListContextBitSuggestionsRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitSuggestionsRequest, FZizevaProjectsV1ListContextBitSuggestionsResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ListContextBitSuggestionsRequest, FZizevaProjectsV1ListContextBitSuggestionsResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/ListContextBitSuggestions")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitSuggestionsRequest, FZizevaProjectsV1ListContextBitSuggestionsResponse>> FZizevaProjectsV1ContextBitsServiceClient::ListContextBitSuggestions(const FZizevaProjectsV1ListContextBitSuggestionsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListContextBitSuggestionsResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitSuggestionsRequest, FZizevaProjectsV1ListContextBitSuggestionsResponse>> FZizevaProjectsV1ContextBitsServiceClient::ListContextBitSuggestions(FZizevaProjectsV1ListContextBitSuggestionsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListContextBitSuggestionsResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitSuggestionsRequest, FZizevaProjectsV1ListContextBitSuggestionsResponse>> NewCall = ListContextBitSuggestions(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ListContextBitSuggestionsResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitSuggestionsRequest, FZizevaProjectsV1ListContextBitSuggestionsResponse>> NewCall = ListContextBitSuggestions(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ListContextBitSuggestionsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -328,17 +328,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitSuggestionsRequest, FZize
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1AcceptContextBitSuggestionRequest, FZizevaProjectsV1AcceptContextBitSuggestionResponse>> FZizevaProjectsV1ContextBitsServiceClient::AcceptContextBitSuggestion(const FZizevaProjectsV1AcceptContextBitSuggestionRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1AcceptContextBitSuggestionRequest, FZizevaProjectsV1AcceptContextBitSuggestionResponse>> FZizevaProjectsV1ContextBitsServiceClient::AcceptContextBitSuggestion(FZizevaProjectsV1AcceptContextBitSuggestionRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1AcceptContextBitSuggestionRequest, FZizevaProjectsV1AcceptContextBitSuggestionResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1AcceptContextBitSuggestionRequest, FZizevaProjectsV1AcceptContextBitSuggestionResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/AcceptContextBitSuggestion")), FZizevaProjectsV1AcceptContextBitSuggestionRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1AcceptContextBitSuggestionRequest, FZizevaProjectsV1AcceptContextBitSuggestionResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1AcceptContextBitSuggestionRequest, FZizevaProjectsV1AcceptContextBitSuggestionResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/AcceptContextBitSuggestion")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1AcceptContextBitSuggestionRequest, FZizevaProjectsV1AcceptContextBitSuggestionResponse>> FZizevaProjectsV1ContextBitsServiceClient::AcceptContextBitSuggestion(const FZizevaProjectsV1AcceptContextBitSuggestionRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1AcceptContextBitSuggestionResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1AcceptContextBitSuggestionRequest, FZizevaProjectsV1AcceptContextBitSuggestionResponse>> FZizevaProjectsV1ContextBitsServiceClient::AcceptContextBitSuggestion(FZizevaProjectsV1AcceptContextBitSuggestionRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1AcceptContextBitSuggestionResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1AcceptContextBitSuggestionRequest, FZizevaProjectsV1AcceptContextBitSuggestionResponse>> NewCall = AcceptContextBitSuggestion(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1AcceptContextBitSuggestionResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1AcceptContextBitSuggestionRequest, FZizevaProjectsV1AcceptContextBitSuggestionResponse>> NewCall = AcceptContextBitSuggestion(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1AcceptContextBitSuggestionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -348,17 +348,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1AcceptContextBitSuggestionRequest, FZiz
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1RejectContextBitSuggestionRequest, FZizevaProjectsV1RejectContextBitSuggestionResponse>> FZizevaProjectsV1ContextBitsServiceClient::RejectContextBitSuggestion(const FZizevaProjectsV1RejectContextBitSuggestionRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1RejectContextBitSuggestionRequest, FZizevaProjectsV1RejectContextBitSuggestionResponse>> FZizevaProjectsV1ContextBitsServiceClient::RejectContextBitSuggestion(FZizevaProjectsV1RejectContextBitSuggestionRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1RejectContextBitSuggestionRequest, FZizevaProjectsV1RejectContextBitSuggestionResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1RejectContextBitSuggestionRequest, FZizevaProjectsV1RejectContextBitSuggestionResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/RejectContextBitSuggestion")), FZizevaProjectsV1RejectContextBitSuggestionRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RejectContextBitSuggestionRequest, FZizevaProjectsV1RejectContextBitSuggestionResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1RejectContextBitSuggestionRequest, FZizevaProjectsV1RejectContextBitSuggestionResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/RejectContextBitSuggestion")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1RejectContextBitSuggestionRequest, FZizevaProjectsV1RejectContextBitSuggestionResponse>> FZizevaProjectsV1ContextBitsServiceClient::RejectContextBitSuggestion(const FZizevaProjectsV1RejectContextBitSuggestionRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RejectContextBitSuggestionResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1RejectContextBitSuggestionRequest, FZizevaProjectsV1RejectContextBitSuggestionResponse>> FZizevaProjectsV1ContextBitsServiceClient::RejectContextBitSuggestion(FZizevaProjectsV1RejectContextBitSuggestionRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RejectContextBitSuggestionResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1RejectContextBitSuggestionRequest, FZizevaProjectsV1RejectContextBitSuggestionResponse>> NewCall = RejectContextBitSuggestion(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1RejectContextBitSuggestionResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1RejectContextBitSuggestionRequest, FZizevaProjectsV1RejectContextBitSuggestionResponse>> NewCall = RejectContextBitSuggestion(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1RejectContextBitSuggestionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -368,17 +368,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1RejectContextBitSuggestionRequest, FZiz
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1GetUnrealLinksRequest, FZizevaProjectsV1GetUnrealLinksResponse>> FZizevaProjectsV1ContextBitsServiceClient::GetUnrealLinks(const FZizevaProjectsV1GetUnrealLinksRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1GetUnrealLinksRequest, FZizevaProjectsV1GetUnrealLinksResponse>> FZizevaProjectsV1ContextBitsServiceClient::GetUnrealLinks(FZizevaProjectsV1GetUnrealLinksRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetUnrealLinksRequest, FZizevaProjectsV1GetUnrealLinksResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1GetUnrealLinksRequest, FZizevaProjectsV1GetUnrealLinksResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/GetUnrealLinks")), FZizevaProjectsV1GetUnrealLinksRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetUnrealLinksRequest, FZizevaProjectsV1GetUnrealLinksResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1GetUnrealLinksRequest, FZizevaProjectsV1GetUnrealLinksResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/GetUnrealLinks")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1GetUnrealLinksRequest, FZizevaProjectsV1GetUnrealLinksResponse>> FZizevaProjectsV1ContextBitsServiceClient::GetUnrealLinks(const FZizevaProjectsV1GetUnrealLinksRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetUnrealLinksResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1GetUnrealLinksRequest, FZizevaProjectsV1GetUnrealLinksResponse>> FZizevaProjectsV1ContextBitsServiceClient::GetUnrealLinks(FZizevaProjectsV1GetUnrealLinksRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetUnrealLinksResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetUnrealLinksRequest, FZizevaProjectsV1GetUnrealLinksResponse>> NewCall = GetUnrealLinks(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1GetUnrealLinksResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetUnrealLinksRequest, FZizevaProjectsV1GetUnrealLinksResponse>> NewCall = GetUnrealLinks(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1GetUnrealLinksResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -388,17 +388,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1GetUnrealLinksRequest, FZizevaProjectsV
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1FindUnrealObjectsRequest, FZizevaProjectsV1FindUnrealObjectsResponse>> FZizevaProjectsV1ContextBitsServiceClient::FindUnrealObjects(const FZizevaProjectsV1FindUnrealObjectsRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1FindUnrealObjectsRequest, FZizevaProjectsV1FindUnrealObjectsResponse>> FZizevaProjectsV1ContextBitsServiceClient::FindUnrealObjects(FZizevaProjectsV1FindUnrealObjectsRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1FindUnrealObjectsRequest, FZizevaProjectsV1FindUnrealObjectsResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1FindUnrealObjectsRequest, FZizevaProjectsV1FindUnrealObjectsResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/FindUnrealObjects")), FZizevaProjectsV1FindUnrealObjectsRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1FindUnrealObjectsRequest, FZizevaProjectsV1FindUnrealObjectsResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1FindUnrealObjectsRequest, FZizevaProjectsV1FindUnrealObjectsResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/FindUnrealObjects")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1FindUnrealObjectsRequest, FZizevaProjectsV1FindUnrealObjectsResponse>> FZizevaProjectsV1ContextBitsServiceClient::FindUnrealObjects(const FZizevaProjectsV1FindUnrealObjectsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1FindUnrealObjectsResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1FindUnrealObjectsRequest, FZizevaProjectsV1FindUnrealObjectsResponse>> FZizevaProjectsV1ContextBitsServiceClient::FindUnrealObjects(FZizevaProjectsV1FindUnrealObjectsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1FindUnrealObjectsResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1FindUnrealObjectsRequest, FZizevaProjectsV1FindUnrealObjectsResponse>> NewCall = FindUnrealObjects(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1FindUnrealObjectsResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1FindUnrealObjectsRequest, FZizevaProjectsV1FindUnrealObjectsResponse>> NewCall = FindUnrealObjects(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1FindUnrealObjectsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -408,17 +408,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1FindUnrealObjectsRequest, FZizevaProjec
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1SetUnrealLinksRequest, FZizevaProjectsV1SetUnrealLinksResponse>> FZizevaProjectsV1ContextBitsServiceClient::SetUnrealLinks(const FZizevaProjectsV1SetUnrealLinksRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1SetUnrealLinksRequest, FZizevaProjectsV1SetUnrealLinksResponse>> FZizevaProjectsV1ContextBitsServiceClient::SetUnrealLinks(FZizevaProjectsV1SetUnrealLinksRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1SetUnrealLinksRequest, FZizevaProjectsV1SetUnrealLinksResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1SetUnrealLinksRequest, FZizevaProjectsV1SetUnrealLinksResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/SetUnrealLinks")), FZizevaProjectsV1SetUnrealLinksRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1SetUnrealLinksRequest, FZizevaProjectsV1SetUnrealLinksResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1SetUnrealLinksRequest, FZizevaProjectsV1SetUnrealLinksResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ContextBitsService/SetUnrealLinks")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1SetUnrealLinksRequest, FZizevaProjectsV1SetUnrealLinksResponse>> FZizevaProjectsV1ContextBitsServiceClient::SetUnrealLinks(const FZizevaProjectsV1SetUnrealLinksRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1SetUnrealLinksResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1SetUnrealLinksRequest, FZizevaProjectsV1SetUnrealLinksResponse>> FZizevaProjectsV1ContextBitsServiceClient::SetUnrealLinks(FZizevaProjectsV1SetUnrealLinksRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1SetUnrealLinksResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1SetUnrealLinksRequest, FZizevaProjectsV1SetUnrealLinksResponse>> NewCall = SetUnrealLinks(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1SetUnrealLinksResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1SetUnrealLinksRequest, FZizevaProjectsV1SetUnrealLinksResponse>> NewCall = SetUnrealLinks(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1SetUnrealLinksResponse>& Result)
 	{
 		if (Callback)
 		{

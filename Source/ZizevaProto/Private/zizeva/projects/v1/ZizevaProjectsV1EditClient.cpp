@@ -128,17 +128,17 @@ void FZizevaProjectsV1EditSessionServiceClient::AdoptDefaultRetryPolicy(FConnect
 	}
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1GetEditSessionRequest, FZizevaProjectsV1GetEditSessionResponse>> FZizevaProjectsV1EditSessionServiceClient::GetEditSession(const FZizevaProjectsV1GetEditSessionRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1GetEditSessionRequest, FZizevaProjectsV1GetEditSessionResponse>> FZizevaProjectsV1EditSessionServiceClient::GetEditSession(FZizevaProjectsV1GetEditSessionRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetEditSessionRequest, FZizevaProjectsV1GetEditSessionResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1GetEditSessionRequest, FZizevaProjectsV1GetEditSessionResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.EditSessionService/GetEditSession")), FZizevaProjectsV1GetEditSessionRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetEditSessionRequest, FZizevaProjectsV1GetEditSessionResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1GetEditSessionRequest, FZizevaProjectsV1GetEditSessionResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.EditSessionService/GetEditSession")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1GetEditSessionRequest, FZizevaProjectsV1GetEditSessionResponse>> FZizevaProjectsV1EditSessionServiceClient::GetEditSession(const FZizevaProjectsV1GetEditSessionRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetEditSessionResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1GetEditSessionRequest, FZizevaProjectsV1GetEditSessionResponse>> FZizevaProjectsV1EditSessionServiceClient::GetEditSession(FZizevaProjectsV1GetEditSessionRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetEditSessionResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetEditSessionRequest, FZizevaProjectsV1GetEditSessionResponse>> NewCall = GetEditSession(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1GetEditSessionResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetEditSessionRequest, FZizevaProjectsV1GetEditSessionResponse>> NewCall = GetEditSession(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1GetEditSessionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -148,17 +148,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1GetEditSessionRequest, FZizevaProjectsV
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ApplyEditRequest, FZizevaProjectsV1ApplyEditResponse>> FZizevaProjectsV1EditSessionServiceClient::ApplyEdit(const FZizevaProjectsV1ApplyEditRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1ApplyEditRequest, FZizevaProjectsV1ApplyEditResponse>> FZizevaProjectsV1EditSessionServiceClient::ApplyEdit(FZizevaProjectsV1ApplyEditRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ApplyEditRequest, FZizevaProjectsV1ApplyEditResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ApplyEditRequest, FZizevaProjectsV1ApplyEditResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.EditSessionService/ApplyEdit")), FZizevaProjectsV1ApplyEditRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ApplyEditRequest, FZizevaProjectsV1ApplyEditResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ApplyEditRequest, FZizevaProjectsV1ApplyEditResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.EditSessionService/ApplyEdit")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ApplyEditRequest, FZizevaProjectsV1ApplyEditResponse>> FZizevaProjectsV1EditSessionServiceClient::ApplyEdit(const FZizevaProjectsV1ApplyEditRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ApplyEditResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1ApplyEditRequest, FZizevaProjectsV1ApplyEditResponse>> FZizevaProjectsV1EditSessionServiceClient::ApplyEdit(FZizevaProjectsV1ApplyEditRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ApplyEditResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ApplyEditRequest, FZizevaProjectsV1ApplyEditResponse>> NewCall = ApplyEdit(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ApplyEditResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1ApplyEditRequest, FZizevaProjectsV1ApplyEditResponse>> NewCall = ApplyEdit(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ApplyEditResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -168,17 +168,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ApplyEditRequest, FZizevaProjectsV1Appl
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1UndoRequest, FZizevaProjectsV1UndoResponse>> FZizevaProjectsV1EditSessionServiceClient::Undo(const FZizevaProjectsV1UndoRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1UndoRequest, FZizevaProjectsV1UndoResponse>> FZizevaProjectsV1EditSessionServiceClient::Undo(FZizevaProjectsV1UndoRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1UndoRequest, FZizevaProjectsV1UndoResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1UndoRequest, FZizevaProjectsV1UndoResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.EditSessionService/Undo")), FZizevaProjectsV1UndoRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1UndoRequest, FZizevaProjectsV1UndoResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1UndoRequest, FZizevaProjectsV1UndoResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.EditSessionService/Undo")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1UndoRequest, FZizevaProjectsV1UndoResponse>> FZizevaProjectsV1EditSessionServiceClient::Undo(const FZizevaProjectsV1UndoRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UndoResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1UndoRequest, FZizevaProjectsV1UndoResponse>> FZizevaProjectsV1EditSessionServiceClient::Undo(FZizevaProjectsV1UndoRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UndoResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1UndoRequest, FZizevaProjectsV1UndoResponse>> NewCall = Undo(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1UndoResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1UndoRequest, FZizevaProjectsV1UndoResponse>> NewCall = Undo(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1UndoResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -188,17 +188,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1UndoRequest, FZizevaProjectsV1UndoRespo
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1RedoRequest, FZizevaProjectsV1RedoResponse>> FZizevaProjectsV1EditSessionServiceClient::Redo(const FZizevaProjectsV1RedoRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1RedoRequest, FZizevaProjectsV1RedoResponse>> FZizevaProjectsV1EditSessionServiceClient::Redo(FZizevaProjectsV1RedoRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1RedoRequest, FZizevaProjectsV1RedoResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1RedoRequest, FZizevaProjectsV1RedoResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.EditSessionService/Redo")), FZizevaProjectsV1RedoRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RedoRequest, FZizevaProjectsV1RedoResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1RedoRequest, FZizevaProjectsV1RedoResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.EditSessionService/Redo")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1RedoRequest, FZizevaProjectsV1RedoResponse>> FZizevaProjectsV1EditSessionServiceClient::Redo(const FZizevaProjectsV1RedoRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RedoResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1RedoRequest, FZizevaProjectsV1RedoResponse>> FZizevaProjectsV1EditSessionServiceClient::Redo(FZizevaProjectsV1RedoRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RedoResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1RedoRequest, FZizevaProjectsV1RedoResponse>> NewCall = Redo(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1RedoResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1RedoRequest, FZizevaProjectsV1RedoResponse>> NewCall = Redo(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1RedoResponse>& Result)
 	{
 		if (Callback)
 		{

@@ -128,17 +128,17 @@ void FZizevaProjectsV1PresenceServiceClient::AdoptDefaultRetryPolicy(FConnectRet
 	}
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1UpdatePresenceRequest, FZizevaProjectsV1UpdatePresenceResponse>> FZizevaProjectsV1PresenceServiceClient::UpdatePresence(const FZizevaProjectsV1UpdatePresenceRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1UpdatePresenceRequest, FZizevaProjectsV1UpdatePresenceResponse>> FZizevaProjectsV1PresenceServiceClient::UpdatePresence(FZizevaProjectsV1UpdatePresenceRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1UpdatePresenceRequest, FZizevaProjectsV1UpdatePresenceResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1UpdatePresenceRequest, FZizevaProjectsV1UpdatePresenceResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.PresenceService/UpdatePresence")), FZizevaProjectsV1UpdatePresenceRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdatePresenceRequest, FZizevaProjectsV1UpdatePresenceResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1UpdatePresenceRequest, FZizevaProjectsV1UpdatePresenceResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.PresenceService/UpdatePresence")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1UpdatePresenceRequest, FZizevaProjectsV1UpdatePresenceResponse>> FZizevaProjectsV1PresenceServiceClient::UpdatePresence(const FZizevaProjectsV1UpdatePresenceRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1UpdatePresenceRequest, FZizevaProjectsV1UpdatePresenceResponse>> FZizevaProjectsV1PresenceServiceClient::UpdatePresence(FZizevaProjectsV1UpdatePresenceRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1UpdatePresenceRequest, FZizevaProjectsV1UpdatePresenceResponse>> NewCall = UpdatePresence(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1UpdatePresenceResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdatePresenceRequest, FZizevaProjectsV1UpdatePresenceResponse>> NewCall = UpdatePresence(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -148,17 +148,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1UpdatePresenceRequest, FZizevaProjectsV
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ClearPresenceRequest, FZizevaProjectsV1ClearPresenceResponse>> FZizevaProjectsV1PresenceServiceClient::ClearPresence(const FZizevaProjectsV1ClearPresenceRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1ClearPresenceRequest, FZizevaProjectsV1ClearPresenceResponse>> FZizevaProjectsV1PresenceServiceClient::ClearPresence(FZizevaProjectsV1ClearPresenceRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ClearPresenceRequest, FZizevaProjectsV1ClearPresenceResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ClearPresenceRequest, FZizevaProjectsV1ClearPresenceResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.PresenceService/ClearPresence")), FZizevaProjectsV1ClearPresenceRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ClearPresenceRequest, FZizevaProjectsV1ClearPresenceResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ClearPresenceRequest, FZizevaProjectsV1ClearPresenceResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.PresenceService/ClearPresence")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ClearPresenceRequest, FZizevaProjectsV1ClearPresenceResponse>> FZizevaProjectsV1PresenceServiceClient::ClearPresence(const FZizevaProjectsV1ClearPresenceRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1ClearPresenceRequest, FZizevaProjectsV1ClearPresenceResponse>> FZizevaProjectsV1PresenceServiceClient::ClearPresence(FZizevaProjectsV1ClearPresenceRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ClearPresenceRequest, FZizevaProjectsV1ClearPresenceResponse>> NewCall = ClearPresence(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ClearPresenceResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1ClearPresenceRequest, FZizevaProjectsV1ClearPresenceResponse>> NewCall = ClearPresence(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -168,17 +168,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ClearPresenceRequest, FZizevaProjectsV1
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1GetPresenceRequest, FZizevaProjectsV1GetPresenceResponse>> FZizevaProjectsV1PresenceServiceClient::GetPresence(const FZizevaProjectsV1GetPresenceRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1GetPresenceRequest, FZizevaProjectsV1GetPresenceResponse>> FZizevaProjectsV1PresenceServiceClient::GetPresence(FZizevaProjectsV1GetPresenceRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetPresenceRequest, FZizevaProjectsV1GetPresenceResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1GetPresenceRequest, FZizevaProjectsV1GetPresenceResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.PresenceService/GetPresence")), FZizevaProjectsV1GetPresenceRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetPresenceRequest, FZizevaProjectsV1GetPresenceResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1GetPresenceRequest, FZizevaProjectsV1GetPresenceResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.PresenceService/GetPresence")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1GetPresenceRequest, FZizevaProjectsV1GetPresenceResponse>> FZizevaProjectsV1PresenceServiceClient::GetPresence(const FZizevaProjectsV1GetPresenceRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetPresenceResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1GetPresenceRequest, FZizevaProjectsV1GetPresenceResponse>> FZizevaProjectsV1PresenceServiceClient::GetPresence(FZizevaProjectsV1GetPresenceRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetPresenceResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetPresenceRequest, FZizevaProjectsV1GetPresenceResponse>> NewCall = GetPresence(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1GetPresenceResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetPresenceRequest, FZizevaProjectsV1GetPresenceResponse>> NewCall = GetPresence(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1GetPresenceResponse>& Result)
 	{
 		if (Callback)
 		{

@@ -128,17 +128,17 @@ void FZizevaProjectsV1ProjectsServiceClient::AdoptDefaultRetryPolicy(FConnectRet
 	}
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsRequest, FZizevaProjectsV1ListProjectsResponse>> FZizevaProjectsV1ProjectsServiceClient::ListProjects(const FZizevaProjectsV1ListProjectsRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsRequest, FZizevaProjectsV1ListProjectsResponse>> FZizevaProjectsV1ProjectsServiceClient::ListProjects(FZizevaProjectsV1ListProjectsRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsRequest, FZizevaProjectsV1ListProjectsResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ListProjectsRequest, FZizevaProjectsV1ListProjectsResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ProjectsService/ListProjects")), FZizevaProjectsV1ListProjectsRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsRequest, FZizevaProjectsV1ListProjectsResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ListProjectsRequest, FZizevaProjectsV1ListProjectsResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ProjectsService/ListProjects")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsRequest, FZizevaProjectsV1ListProjectsResponse>> FZizevaProjectsV1ProjectsServiceClient::ListProjects(const FZizevaProjectsV1ListProjectsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListProjectsResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsRequest, FZizevaProjectsV1ListProjectsResponse>> FZizevaProjectsV1ProjectsServiceClient::ListProjects(FZizevaProjectsV1ListProjectsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListProjectsResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsRequest, FZizevaProjectsV1ListProjectsResponse>> NewCall = ListProjects(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ListProjectsResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsRequest, FZizevaProjectsV1ListProjectsResponse>> NewCall = ListProjects(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ListProjectsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -148,17 +148,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsRequest, FZizevaProjectsV1L
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsGroupedRequest, FZizevaProjectsV1ListProjectsGroupedResponse>> FZizevaProjectsV1ProjectsServiceClient::ListProjectsGrouped(const FZizevaProjectsV1ListProjectsGroupedRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsGroupedRequest, FZizevaProjectsV1ListProjectsGroupedResponse>> FZizevaProjectsV1ProjectsServiceClient::ListProjectsGrouped(FZizevaProjectsV1ListProjectsGroupedRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsGroupedRequest, FZizevaProjectsV1ListProjectsGroupedResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ListProjectsGroupedRequest, FZizevaProjectsV1ListProjectsGroupedResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ProjectsService/ListProjectsGrouped")), FZizevaProjectsV1ListProjectsGroupedRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsGroupedRequest, FZizevaProjectsV1ListProjectsGroupedResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ListProjectsGroupedRequest, FZizevaProjectsV1ListProjectsGroupedResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ProjectsService/ListProjectsGrouped")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsGroupedRequest, FZizevaProjectsV1ListProjectsGroupedResponse>> FZizevaProjectsV1ProjectsServiceClient::ListProjectsGrouped(const FZizevaProjectsV1ListProjectsGroupedRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListProjectsGroupedResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsGroupedRequest, FZizevaProjectsV1ListProjectsGroupedResponse>> FZizevaProjectsV1ProjectsServiceClient::ListProjectsGrouped(FZizevaProjectsV1ListProjectsGroupedRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListProjectsGroupedResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsGroupedRequest, FZizevaProjectsV1ListProjectsGroupedResponse>> NewCall = ListProjectsGrouped(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ListProjectsGroupedResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsGroupedRequest, FZizevaProjectsV1ListProjectsGroupedResponse>> NewCall = ListProjectsGrouped(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ListProjectsGroupedResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -168,17 +168,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsGroupedRequest, FZizevaProj
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1GetProjectRequest, FZizevaProjectsV1GetProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::GetProject(const FZizevaProjectsV1GetProjectRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1GetProjectRequest, FZizevaProjectsV1GetProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::GetProject(FZizevaProjectsV1GetProjectRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetProjectRequest, FZizevaProjectsV1GetProjectResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1GetProjectRequest, FZizevaProjectsV1GetProjectResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ProjectsService/GetProject")), FZizevaProjectsV1GetProjectRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetProjectRequest, FZizevaProjectsV1GetProjectResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1GetProjectRequest, FZizevaProjectsV1GetProjectResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ProjectsService/GetProject")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1GetProjectRequest, FZizevaProjectsV1GetProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::GetProject(const FZizevaProjectsV1GetProjectRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetProjectResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1GetProjectRequest, FZizevaProjectsV1GetProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::GetProject(FZizevaProjectsV1GetProjectRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetProjectResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetProjectRequest, FZizevaProjectsV1GetProjectResponse>> NewCall = GetProject(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1GetProjectResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetProjectRequest, FZizevaProjectsV1GetProjectResponse>> NewCall = GetProject(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1GetProjectResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -188,17 +188,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1GetProjectRequest, FZizevaProjectsV1Get
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1CreateProjectRequest, FZizevaProjectsV1CreateProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::CreateProject(const FZizevaProjectsV1CreateProjectRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1CreateProjectRequest, FZizevaProjectsV1CreateProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::CreateProject(FZizevaProjectsV1CreateProjectRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1CreateProjectRequest, FZizevaProjectsV1CreateProjectResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1CreateProjectRequest, FZizevaProjectsV1CreateProjectResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ProjectsService/CreateProject")), FZizevaProjectsV1CreateProjectRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1CreateProjectRequest, FZizevaProjectsV1CreateProjectResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1CreateProjectRequest, FZizevaProjectsV1CreateProjectResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ProjectsService/CreateProject")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1CreateProjectRequest, FZizevaProjectsV1CreateProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::CreateProject(const FZizevaProjectsV1CreateProjectRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CreateProjectResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1CreateProjectRequest, FZizevaProjectsV1CreateProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::CreateProject(FZizevaProjectsV1CreateProjectRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CreateProjectResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1CreateProjectRequest, FZizevaProjectsV1CreateProjectResponse>> NewCall = CreateProject(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1CreateProjectResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1CreateProjectRequest, FZizevaProjectsV1CreateProjectResponse>> NewCall = CreateProject(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1CreateProjectResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -208,17 +208,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1CreateProjectRequest, FZizevaProjectsV1
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1UpdateProjectRequest, FZizevaProjectsV1UpdateProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::UpdateProject(const FZizevaProjectsV1UpdateProjectRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1UpdateProjectRequest, FZizevaProjectsV1UpdateProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::UpdateProject(FZizevaProjectsV1UpdateProjectRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateProjectRequest, FZizevaProjectsV1UpdateProjectResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1UpdateProjectRequest, FZizevaProjectsV1UpdateProjectResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ProjectsService/UpdateProject")), FZizevaProjectsV1UpdateProjectRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateProjectRequest, FZizevaProjectsV1UpdateProjectResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1UpdateProjectRequest, FZizevaProjectsV1UpdateProjectResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ProjectsService/UpdateProject")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1UpdateProjectRequest, FZizevaProjectsV1UpdateProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::UpdateProject(const FZizevaProjectsV1UpdateProjectRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdateProjectResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1UpdateProjectRequest, FZizevaProjectsV1UpdateProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::UpdateProject(FZizevaProjectsV1UpdateProjectRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdateProjectResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateProjectRequest, FZizevaProjectsV1UpdateProjectResponse>> NewCall = UpdateProject(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1UpdateProjectResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateProjectRequest, FZizevaProjectsV1UpdateProjectResponse>> NewCall = UpdateProject(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1UpdateProjectResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -228,17 +228,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1UpdateProjectRequest, FZizevaProjectsV1
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1DeleteProjectRequest, FZizevaProjectsV1DeleteProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::DeleteProject(const FZizevaProjectsV1DeleteProjectRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1DeleteProjectRequest, FZizevaProjectsV1DeleteProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::DeleteProject(FZizevaProjectsV1DeleteProjectRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteProjectRequest, FZizevaProjectsV1DeleteProjectResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1DeleteProjectRequest, FZizevaProjectsV1DeleteProjectResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ProjectsService/DeleteProject")), FZizevaProjectsV1DeleteProjectRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteProjectRequest, FZizevaProjectsV1DeleteProjectResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1DeleteProjectRequest, FZizevaProjectsV1DeleteProjectResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ProjectsService/DeleteProject")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1DeleteProjectRequest, FZizevaProjectsV1DeleteProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::DeleteProject(const FZizevaProjectsV1DeleteProjectRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DeleteProjectResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1DeleteProjectRequest, FZizevaProjectsV1DeleteProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::DeleteProject(FZizevaProjectsV1DeleteProjectRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DeleteProjectResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteProjectRequest, FZizevaProjectsV1DeleteProjectResponse>> NewCall = DeleteProject(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1DeleteProjectResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteProjectRequest, FZizevaProjectsV1DeleteProjectResponse>> NewCall = DeleteProject(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1DeleteProjectResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -248,17 +248,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1DeleteProjectRequest, FZizevaProjectsV1
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1CloneProjectRequest, FZizevaProjectsV1CloneProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::CloneProject(const FZizevaProjectsV1CloneProjectRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1CloneProjectRequest, FZizevaProjectsV1CloneProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::CloneProject(FZizevaProjectsV1CloneProjectRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1CloneProjectRequest, FZizevaProjectsV1CloneProjectResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1CloneProjectRequest, FZizevaProjectsV1CloneProjectResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ProjectsService/CloneProject")), FZizevaProjectsV1CloneProjectRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1CloneProjectRequest, FZizevaProjectsV1CloneProjectResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1CloneProjectRequest, FZizevaProjectsV1CloneProjectResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ProjectsService/CloneProject")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1CloneProjectRequest, FZizevaProjectsV1CloneProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::CloneProject(const FZizevaProjectsV1CloneProjectRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CloneProjectResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1CloneProjectRequest, FZizevaProjectsV1CloneProjectResponse>> FZizevaProjectsV1ProjectsServiceClient::CloneProject(FZizevaProjectsV1CloneProjectRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CloneProjectResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1CloneProjectRequest, FZizevaProjectsV1CloneProjectResponse>> NewCall = CloneProject(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1CloneProjectResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1CloneProjectRequest, FZizevaProjectsV1CloneProjectResponse>> NewCall = CloneProject(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1CloneProjectResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -268,17 +268,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1CloneProjectRequest, FZizevaProjectsV1C
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1MoveToWorkspaceRequest, FZizevaProjectsV1MoveToWorkspaceResponse>> FZizevaProjectsV1ProjectsServiceClient::MoveToWorkspace(const FZizevaProjectsV1MoveToWorkspaceRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1MoveToWorkspaceRequest, FZizevaProjectsV1MoveToWorkspaceResponse>> FZizevaProjectsV1ProjectsServiceClient::MoveToWorkspace(FZizevaProjectsV1MoveToWorkspaceRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1MoveToWorkspaceRequest, FZizevaProjectsV1MoveToWorkspaceResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1MoveToWorkspaceRequest, FZizevaProjectsV1MoveToWorkspaceResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ProjectsService/MoveToWorkspace")), FZizevaProjectsV1MoveToWorkspaceRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1MoveToWorkspaceRequest, FZizevaProjectsV1MoveToWorkspaceResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1MoveToWorkspaceRequest, FZizevaProjectsV1MoveToWorkspaceResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ProjectsService/MoveToWorkspace")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1MoveToWorkspaceRequest, FZizevaProjectsV1MoveToWorkspaceResponse>> FZizevaProjectsV1ProjectsServiceClient::MoveToWorkspace(const FZizevaProjectsV1MoveToWorkspaceRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1MoveToWorkspaceResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1MoveToWorkspaceRequest, FZizevaProjectsV1MoveToWorkspaceResponse>> FZizevaProjectsV1ProjectsServiceClient::MoveToWorkspace(FZizevaProjectsV1MoveToWorkspaceRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1MoveToWorkspaceResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1MoveToWorkspaceRequest, FZizevaProjectsV1MoveToWorkspaceResponse>> NewCall = MoveToWorkspace(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1MoveToWorkspaceResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1MoveToWorkspaceRequest, FZizevaProjectsV1MoveToWorkspaceResponse>> NewCall = MoveToWorkspace(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1MoveToWorkspaceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -288,17 +288,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1MoveToWorkspaceRequest, FZizevaProjects
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1MoveToOrganizationRequest, FZizevaProjectsV1MoveToOrganizationResponse>> FZizevaProjectsV1ProjectsServiceClient::MoveToOrganization(const FZizevaProjectsV1MoveToOrganizationRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1MoveToOrganizationRequest, FZizevaProjectsV1MoveToOrganizationResponse>> FZizevaProjectsV1ProjectsServiceClient::MoveToOrganization(FZizevaProjectsV1MoveToOrganizationRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1MoveToOrganizationRequest, FZizevaProjectsV1MoveToOrganizationResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1MoveToOrganizationRequest, FZizevaProjectsV1MoveToOrganizationResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ProjectsService/MoveToOrganization")), FZizevaProjectsV1MoveToOrganizationRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1MoveToOrganizationRequest, FZizevaProjectsV1MoveToOrganizationResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1MoveToOrganizationRequest, FZizevaProjectsV1MoveToOrganizationResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ProjectsService/MoveToOrganization")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1MoveToOrganizationRequest, FZizevaProjectsV1MoveToOrganizationResponse>> FZizevaProjectsV1ProjectsServiceClient::MoveToOrganization(const FZizevaProjectsV1MoveToOrganizationRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1MoveToOrganizationResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1MoveToOrganizationRequest, FZizevaProjectsV1MoveToOrganizationResponse>> FZizevaProjectsV1ProjectsServiceClient::MoveToOrganization(FZizevaProjectsV1MoveToOrganizationRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1MoveToOrganizationResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1MoveToOrganizationRequest, FZizevaProjectsV1MoveToOrganizationResponse>> NewCall = MoveToOrganization(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1MoveToOrganizationResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1MoveToOrganizationRequest, FZizevaProjectsV1MoveToOrganizationResponse>> NewCall = MoveToOrganization(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1MoveToOrganizationResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -308,17 +308,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1MoveToOrganizationRequest, FZizevaProje
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1SetProjectModelRequest, FZizevaProjectsV1SetProjectModelResponse>> FZizevaProjectsV1ProjectsServiceClient::SetProjectModel(const FZizevaProjectsV1SetProjectModelRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1SetProjectModelRequest, FZizevaProjectsV1SetProjectModelResponse>> FZizevaProjectsV1ProjectsServiceClient::SetProjectModel(FZizevaProjectsV1SetProjectModelRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1SetProjectModelRequest, FZizevaProjectsV1SetProjectModelResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1SetProjectModelRequest, FZizevaProjectsV1SetProjectModelResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ProjectsService/SetProjectModel")), FZizevaProjectsV1SetProjectModelRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1SetProjectModelRequest, FZizevaProjectsV1SetProjectModelResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1SetProjectModelRequest, FZizevaProjectsV1SetProjectModelResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ProjectsService/SetProjectModel")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1SetProjectModelRequest, FZizevaProjectsV1SetProjectModelResponse>> FZizevaProjectsV1ProjectsServiceClient::SetProjectModel(const FZizevaProjectsV1SetProjectModelRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1SetProjectModelResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1SetProjectModelRequest, FZizevaProjectsV1SetProjectModelResponse>> FZizevaProjectsV1ProjectsServiceClient::SetProjectModel(FZizevaProjectsV1SetProjectModelRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1SetProjectModelResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1SetProjectModelRequest, FZizevaProjectsV1SetProjectModelResponse>> NewCall = SetProjectModel(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1SetProjectModelResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1SetProjectModelRequest, FZizevaProjectsV1SetProjectModelResponse>> NewCall = SetProjectModel(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1SetProjectModelResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -455,17 +455,17 @@ void FZizevaProjectsV1SharesServiceClient::AdoptDefaultRetryPolicy(FConnectRetry
 	}
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ListSharesRequest, FZizevaProjectsV1ListSharesResponse>> FZizevaProjectsV1SharesServiceClient::ListShares(const FZizevaProjectsV1ListSharesRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1ListSharesRequest, FZizevaProjectsV1ListSharesResponse>> FZizevaProjectsV1SharesServiceClient::ListShares(FZizevaProjectsV1ListSharesRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListSharesRequest, FZizevaProjectsV1ListSharesResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ListSharesRequest, FZizevaProjectsV1ListSharesResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.SharesService/ListShares")), FZizevaProjectsV1ListSharesRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListSharesRequest, FZizevaProjectsV1ListSharesResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ListSharesRequest, FZizevaProjectsV1ListSharesResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.SharesService/ListShares")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ListSharesRequest, FZizevaProjectsV1ListSharesResponse>> FZizevaProjectsV1SharesServiceClient::ListShares(const FZizevaProjectsV1ListSharesRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListSharesResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1ListSharesRequest, FZizevaProjectsV1ListSharesResponse>> FZizevaProjectsV1SharesServiceClient::ListShares(FZizevaProjectsV1ListSharesRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListSharesResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListSharesRequest, FZizevaProjectsV1ListSharesResponse>> NewCall = ListShares(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ListSharesResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListSharesRequest, FZizevaProjectsV1ListSharesResponse>> NewCall = ListShares(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ListSharesResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -475,17 +475,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ListSharesRequest, FZizevaProjectsV1Lis
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1CreateShareRequest, FZizevaProjectsV1CreateShareResponse>> FZizevaProjectsV1SharesServiceClient::CreateShare(const FZizevaProjectsV1CreateShareRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1CreateShareRequest, FZizevaProjectsV1CreateShareResponse>> FZizevaProjectsV1SharesServiceClient::CreateShare(FZizevaProjectsV1CreateShareRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1CreateShareRequest, FZizevaProjectsV1CreateShareResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1CreateShareRequest, FZizevaProjectsV1CreateShareResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.SharesService/CreateShare")), FZizevaProjectsV1CreateShareRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1CreateShareRequest, FZizevaProjectsV1CreateShareResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1CreateShareRequest, FZizevaProjectsV1CreateShareResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.SharesService/CreateShare")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1CreateShareRequest, FZizevaProjectsV1CreateShareResponse>> FZizevaProjectsV1SharesServiceClient::CreateShare(const FZizevaProjectsV1CreateShareRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CreateShareResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1CreateShareRequest, FZizevaProjectsV1CreateShareResponse>> FZizevaProjectsV1SharesServiceClient::CreateShare(FZizevaProjectsV1CreateShareRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CreateShareResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1CreateShareRequest, FZizevaProjectsV1CreateShareResponse>> NewCall = CreateShare(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1CreateShareResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1CreateShareRequest, FZizevaProjectsV1CreateShareResponse>> NewCall = CreateShare(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1CreateShareResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -495,17 +495,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1CreateShareRequest, FZizevaProjectsV1Cr
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1UpdateShareRequest, FZizevaProjectsV1UpdateShareResponse>> FZizevaProjectsV1SharesServiceClient::UpdateShare(const FZizevaProjectsV1UpdateShareRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1UpdateShareRequest, FZizevaProjectsV1UpdateShareResponse>> FZizevaProjectsV1SharesServiceClient::UpdateShare(FZizevaProjectsV1UpdateShareRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateShareRequest, FZizevaProjectsV1UpdateShareResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1UpdateShareRequest, FZizevaProjectsV1UpdateShareResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.SharesService/UpdateShare")), FZizevaProjectsV1UpdateShareRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateShareRequest, FZizevaProjectsV1UpdateShareResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1UpdateShareRequest, FZizevaProjectsV1UpdateShareResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.SharesService/UpdateShare")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1UpdateShareRequest, FZizevaProjectsV1UpdateShareResponse>> FZizevaProjectsV1SharesServiceClient::UpdateShare(const FZizevaProjectsV1UpdateShareRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdateShareResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1UpdateShareRequest, FZizevaProjectsV1UpdateShareResponse>> FZizevaProjectsV1SharesServiceClient::UpdateShare(FZizevaProjectsV1UpdateShareRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdateShareResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateShareRequest, FZizevaProjectsV1UpdateShareResponse>> NewCall = UpdateShare(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1UpdateShareResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateShareRequest, FZizevaProjectsV1UpdateShareResponse>> NewCall = UpdateShare(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1UpdateShareResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -515,17 +515,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1UpdateShareRequest, FZizevaProjectsV1Up
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1RemoveShareRequest, FZizevaProjectsV1RemoveShareResponse>> FZizevaProjectsV1SharesServiceClient::RemoveShare(const FZizevaProjectsV1RemoveShareRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1RemoveShareRequest, FZizevaProjectsV1RemoveShareResponse>> FZizevaProjectsV1SharesServiceClient::RemoveShare(FZizevaProjectsV1RemoveShareRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1RemoveShareRequest, FZizevaProjectsV1RemoveShareResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1RemoveShareRequest, FZizevaProjectsV1RemoveShareResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.SharesService/RemoveShare")), FZizevaProjectsV1RemoveShareRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RemoveShareRequest, FZizevaProjectsV1RemoveShareResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1RemoveShareRequest, FZizevaProjectsV1RemoveShareResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.SharesService/RemoveShare")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1RemoveShareRequest, FZizevaProjectsV1RemoveShareResponse>> FZizevaProjectsV1SharesServiceClient::RemoveShare(const FZizevaProjectsV1RemoveShareRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RemoveShareResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1RemoveShareRequest, FZizevaProjectsV1RemoveShareResponse>> FZizevaProjectsV1SharesServiceClient::RemoveShare(FZizevaProjectsV1RemoveShareRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RemoveShareResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1RemoveShareRequest, FZizevaProjectsV1RemoveShareResponse>> NewCall = RemoveShare(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1RemoveShareResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1RemoveShareRequest, FZizevaProjectsV1RemoveShareResponse>> NewCall = RemoveShare(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1RemoveShareResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -535,17 +535,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1RemoveShareRequest, FZizevaProjectsV1Re
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1TakeBackControlRequest, FZizevaProjectsV1TakeBackControlResponse>> FZizevaProjectsV1SharesServiceClient::TakeBackControl(const FZizevaProjectsV1TakeBackControlRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1TakeBackControlRequest, FZizevaProjectsV1TakeBackControlResponse>> FZizevaProjectsV1SharesServiceClient::TakeBackControl(FZizevaProjectsV1TakeBackControlRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1TakeBackControlRequest, FZizevaProjectsV1TakeBackControlResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1TakeBackControlRequest, FZizevaProjectsV1TakeBackControlResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.SharesService/TakeBackControl")), FZizevaProjectsV1TakeBackControlRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1TakeBackControlRequest, FZizevaProjectsV1TakeBackControlResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1TakeBackControlRequest, FZizevaProjectsV1TakeBackControlResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.SharesService/TakeBackControl")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1TakeBackControlRequest, FZizevaProjectsV1TakeBackControlResponse>> FZizevaProjectsV1SharesServiceClient::TakeBackControl(const FZizevaProjectsV1TakeBackControlRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1TakeBackControlResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1TakeBackControlRequest, FZizevaProjectsV1TakeBackControlResponse>> FZizevaProjectsV1SharesServiceClient::TakeBackControl(FZizevaProjectsV1TakeBackControlRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1TakeBackControlResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1TakeBackControlRequest, FZizevaProjectsV1TakeBackControlResponse>> NewCall = TakeBackControl(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1TakeBackControlResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1TakeBackControlRequest, FZizevaProjectsV1TakeBackControlResponse>> NewCall = TakeBackControl(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1TakeBackControlResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -555,17 +555,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1TakeBackControlRequest, FZizevaProjects
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1GetMyAccessRequest, FZizevaProjectsV1GetMyAccessResponse>> FZizevaProjectsV1SharesServiceClient::GetMyAccess(const FZizevaProjectsV1GetMyAccessRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1GetMyAccessRequest, FZizevaProjectsV1GetMyAccessResponse>> FZizevaProjectsV1SharesServiceClient::GetMyAccess(FZizevaProjectsV1GetMyAccessRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetMyAccessRequest, FZizevaProjectsV1GetMyAccessResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1GetMyAccessRequest, FZizevaProjectsV1GetMyAccessResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.SharesService/GetMyAccess")), FZizevaProjectsV1GetMyAccessRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetMyAccessRequest, FZizevaProjectsV1GetMyAccessResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1GetMyAccessRequest, FZizevaProjectsV1GetMyAccessResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.SharesService/GetMyAccess")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1GetMyAccessRequest, FZizevaProjectsV1GetMyAccessResponse>> FZizevaProjectsV1SharesServiceClient::GetMyAccess(const FZizevaProjectsV1GetMyAccessRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetMyAccessResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1GetMyAccessRequest, FZizevaProjectsV1GetMyAccessResponse>> FZizevaProjectsV1SharesServiceClient::GetMyAccess(FZizevaProjectsV1GetMyAccessRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetMyAccessResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetMyAccessRequest, FZizevaProjectsV1GetMyAccessResponse>> NewCall = GetMyAccess(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1GetMyAccessResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetMyAccessRequest, FZizevaProjectsV1GetMyAccessResponse>> NewCall = GetMyAccess(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1GetMyAccessResponse>& Result)
 	{
 		if (Callback)
 		{

@@ -128,17 +128,17 @@ void FZizevaProjectsV1ScenesServiceClient::AdoptDefaultRetryPolicy(FConnectRetry
 	}
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1CreateSceneRequest, FZizevaProjectsV1CreateSceneResponse>> FZizevaProjectsV1ScenesServiceClient::CreateScene(const FZizevaProjectsV1CreateSceneRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1CreateSceneRequest, FZizevaProjectsV1CreateSceneResponse>> FZizevaProjectsV1ScenesServiceClient::CreateScene(FZizevaProjectsV1CreateSceneRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1CreateSceneRequest, FZizevaProjectsV1CreateSceneResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1CreateSceneRequest, FZizevaProjectsV1CreateSceneResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/CreateScene")), FZizevaProjectsV1CreateSceneRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1CreateSceneRequest, FZizevaProjectsV1CreateSceneResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1CreateSceneRequest, FZizevaProjectsV1CreateSceneResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/CreateScene")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1CreateSceneRequest, FZizevaProjectsV1CreateSceneResponse>> FZizevaProjectsV1ScenesServiceClient::CreateScene(const FZizevaProjectsV1CreateSceneRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CreateSceneResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1CreateSceneRequest, FZizevaProjectsV1CreateSceneResponse>> FZizevaProjectsV1ScenesServiceClient::CreateScene(FZizevaProjectsV1CreateSceneRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CreateSceneResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1CreateSceneRequest, FZizevaProjectsV1CreateSceneResponse>> NewCall = CreateScene(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1CreateSceneResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1CreateSceneRequest, FZizevaProjectsV1CreateSceneResponse>> NewCall = CreateScene(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1CreateSceneResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -148,17 +148,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1CreateSceneRequest, FZizevaProjectsV1Cr
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1UpdateSceneRequest, FZizevaProjectsV1UpdateSceneResponse>> FZizevaProjectsV1ScenesServiceClient::UpdateScene(const FZizevaProjectsV1UpdateSceneRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1UpdateSceneRequest, FZizevaProjectsV1UpdateSceneResponse>> FZizevaProjectsV1ScenesServiceClient::UpdateScene(FZizevaProjectsV1UpdateSceneRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateSceneRequest, FZizevaProjectsV1UpdateSceneResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1UpdateSceneRequest, FZizevaProjectsV1UpdateSceneResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/UpdateScene")), FZizevaProjectsV1UpdateSceneRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateSceneRequest, FZizevaProjectsV1UpdateSceneResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1UpdateSceneRequest, FZizevaProjectsV1UpdateSceneResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/UpdateScene")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1UpdateSceneRequest, FZizevaProjectsV1UpdateSceneResponse>> FZizevaProjectsV1ScenesServiceClient::UpdateScene(const FZizevaProjectsV1UpdateSceneRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdateSceneResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1UpdateSceneRequest, FZizevaProjectsV1UpdateSceneResponse>> FZizevaProjectsV1ScenesServiceClient::UpdateScene(FZizevaProjectsV1UpdateSceneRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdateSceneResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateSceneRequest, FZizevaProjectsV1UpdateSceneResponse>> NewCall = UpdateScene(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1UpdateSceneResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateSceneRequest, FZizevaProjectsV1UpdateSceneResponse>> NewCall = UpdateScene(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1UpdateSceneResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -168,17 +168,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1UpdateSceneRequest, FZizevaProjectsV1Up
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1DeleteSceneRequest, FZizevaProjectsV1DeleteSceneResponse>> FZizevaProjectsV1ScenesServiceClient::DeleteScene(const FZizevaProjectsV1DeleteSceneRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1DeleteSceneRequest, FZizevaProjectsV1DeleteSceneResponse>> FZizevaProjectsV1ScenesServiceClient::DeleteScene(FZizevaProjectsV1DeleteSceneRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteSceneRequest, FZizevaProjectsV1DeleteSceneResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1DeleteSceneRequest, FZizevaProjectsV1DeleteSceneResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/DeleteScene")), FZizevaProjectsV1DeleteSceneRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteSceneRequest, FZizevaProjectsV1DeleteSceneResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1DeleteSceneRequest, FZizevaProjectsV1DeleteSceneResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/DeleteScene")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1DeleteSceneRequest, FZizevaProjectsV1DeleteSceneResponse>> FZizevaProjectsV1ScenesServiceClient::DeleteScene(const FZizevaProjectsV1DeleteSceneRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DeleteSceneResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1DeleteSceneRequest, FZizevaProjectsV1DeleteSceneResponse>> FZizevaProjectsV1ScenesServiceClient::DeleteScene(FZizevaProjectsV1DeleteSceneRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DeleteSceneResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteSceneRequest, FZizevaProjectsV1DeleteSceneResponse>> NewCall = DeleteScene(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1DeleteSceneResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteSceneRequest, FZizevaProjectsV1DeleteSceneResponse>> NewCall = DeleteScene(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1DeleteSceneResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -188,17 +188,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1DeleteSceneRequest, FZizevaProjectsV1De
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1BulkDeleteScenesRequest, FZizevaProjectsV1BulkDeleteScenesResponse>> FZizevaProjectsV1ScenesServiceClient::BulkDeleteScenes(const FZizevaProjectsV1BulkDeleteScenesRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1BulkDeleteScenesRequest, FZizevaProjectsV1BulkDeleteScenesResponse>> FZizevaProjectsV1ScenesServiceClient::BulkDeleteScenes(FZizevaProjectsV1BulkDeleteScenesRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1BulkDeleteScenesRequest, FZizevaProjectsV1BulkDeleteScenesResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1BulkDeleteScenesRequest, FZizevaProjectsV1BulkDeleteScenesResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/BulkDeleteScenes")), FZizevaProjectsV1BulkDeleteScenesRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1BulkDeleteScenesRequest, FZizevaProjectsV1BulkDeleteScenesResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1BulkDeleteScenesRequest, FZizevaProjectsV1BulkDeleteScenesResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/BulkDeleteScenes")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1BulkDeleteScenesRequest, FZizevaProjectsV1BulkDeleteScenesResponse>> FZizevaProjectsV1ScenesServiceClient::BulkDeleteScenes(const FZizevaProjectsV1BulkDeleteScenesRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1BulkDeleteScenesResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1BulkDeleteScenesRequest, FZizevaProjectsV1BulkDeleteScenesResponse>> FZizevaProjectsV1ScenesServiceClient::BulkDeleteScenes(FZizevaProjectsV1BulkDeleteScenesRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1BulkDeleteScenesResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1BulkDeleteScenesRequest, FZizevaProjectsV1BulkDeleteScenesResponse>> NewCall = BulkDeleteScenes(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1BulkDeleteScenesResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1BulkDeleteScenesRequest, FZizevaProjectsV1BulkDeleteScenesResponse>> NewCall = BulkDeleteScenes(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1BulkDeleteScenesResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -208,17 +208,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1BulkDeleteScenesRequest, FZizevaProject
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ReorderSceneRequest, FZizevaProjectsV1ReorderSceneResponse>> FZizevaProjectsV1ScenesServiceClient::ReorderScene(const FZizevaProjectsV1ReorderSceneRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1ReorderSceneRequest, FZizevaProjectsV1ReorderSceneResponse>> FZizevaProjectsV1ScenesServiceClient::ReorderScene(FZizevaProjectsV1ReorderSceneRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ReorderSceneRequest, FZizevaProjectsV1ReorderSceneResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ReorderSceneRequest, FZizevaProjectsV1ReorderSceneResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/ReorderScene")), FZizevaProjectsV1ReorderSceneRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ReorderSceneRequest, FZizevaProjectsV1ReorderSceneResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ReorderSceneRequest, FZizevaProjectsV1ReorderSceneResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/ReorderScene")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ReorderSceneRequest, FZizevaProjectsV1ReorderSceneResponse>> FZizevaProjectsV1ScenesServiceClient::ReorderScene(const FZizevaProjectsV1ReorderSceneRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ReorderSceneResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1ReorderSceneRequest, FZizevaProjectsV1ReorderSceneResponse>> FZizevaProjectsV1ScenesServiceClient::ReorderScene(FZizevaProjectsV1ReorderSceneRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ReorderSceneResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ReorderSceneRequest, FZizevaProjectsV1ReorderSceneResponse>> NewCall = ReorderScene(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ReorderSceneResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1ReorderSceneRequest, FZizevaProjectsV1ReorderSceneResponse>> NewCall = ReorderScene(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ReorderSceneResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -228,17 +228,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ReorderSceneRequest, FZizevaProjectsV1R
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1DuplicateSceneRequest, FZizevaProjectsV1DuplicateSceneResponse>> FZizevaProjectsV1ScenesServiceClient::DuplicateScene(const FZizevaProjectsV1DuplicateSceneRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1DuplicateSceneRequest, FZizevaProjectsV1DuplicateSceneResponse>> FZizevaProjectsV1ScenesServiceClient::DuplicateScene(FZizevaProjectsV1DuplicateSceneRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1DuplicateSceneRequest, FZizevaProjectsV1DuplicateSceneResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1DuplicateSceneRequest, FZizevaProjectsV1DuplicateSceneResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/DuplicateScene")), FZizevaProjectsV1DuplicateSceneRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1DuplicateSceneRequest, FZizevaProjectsV1DuplicateSceneResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1DuplicateSceneRequest, FZizevaProjectsV1DuplicateSceneResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/DuplicateScene")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1DuplicateSceneRequest, FZizevaProjectsV1DuplicateSceneResponse>> FZizevaProjectsV1ScenesServiceClient::DuplicateScene(const FZizevaProjectsV1DuplicateSceneRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DuplicateSceneResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1DuplicateSceneRequest, FZizevaProjectsV1DuplicateSceneResponse>> FZizevaProjectsV1ScenesServiceClient::DuplicateScene(FZizevaProjectsV1DuplicateSceneRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DuplicateSceneResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1DuplicateSceneRequest, FZizevaProjectsV1DuplicateSceneResponse>> NewCall = DuplicateScene(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1DuplicateSceneResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1DuplicateSceneRequest, FZizevaProjectsV1DuplicateSceneResponse>> NewCall = DuplicateScene(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1DuplicateSceneResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -248,17 +248,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1DuplicateSceneRequest, FZizevaProjectsV
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1AddSceneKeyframeRequest, FZizevaProjectsV1AddSceneKeyframeResponse>> FZizevaProjectsV1ScenesServiceClient::AddSceneKeyframe(const FZizevaProjectsV1AddSceneKeyframeRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1AddSceneKeyframeRequest, FZizevaProjectsV1AddSceneKeyframeResponse>> FZizevaProjectsV1ScenesServiceClient::AddSceneKeyframe(FZizevaProjectsV1AddSceneKeyframeRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1AddSceneKeyframeRequest, FZizevaProjectsV1AddSceneKeyframeResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1AddSceneKeyframeRequest, FZizevaProjectsV1AddSceneKeyframeResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/AddSceneKeyframe")), FZizevaProjectsV1AddSceneKeyframeRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1AddSceneKeyframeRequest, FZizevaProjectsV1AddSceneKeyframeResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1AddSceneKeyframeRequest, FZizevaProjectsV1AddSceneKeyframeResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/AddSceneKeyframe")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1AddSceneKeyframeRequest, FZizevaProjectsV1AddSceneKeyframeResponse>> FZizevaProjectsV1ScenesServiceClient::AddSceneKeyframe(const FZizevaProjectsV1AddSceneKeyframeRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1AddSceneKeyframeResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1AddSceneKeyframeRequest, FZizevaProjectsV1AddSceneKeyframeResponse>> FZizevaProjectsV1ScenesServiceClient::AddSceneKeyframe(FZizevaProjectsV1AddSceneKeyframeRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1AddSceneKeyframeResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1AddSceneKeyframeRequest, FZizevaProjectsV1AddSceneKeyframeResponse>> NewCall = AddSceneKeyframe(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1AddSceneKeyframeResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1AddSceneKeyframeRequest, FZizevaProjectsV1AddSceneKeyframeResponse>> NewCall = AddSceneKeyframe(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1AddSceneKeyframeResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -268,17 +268,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1AddSceneKeyframeRequest, FZizevaProject
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1MoveSceneKeyframeRequest, FZizevaProjectsV1MoveSceneKeyframeResponse>> FZizevaProjectsV1ScenesServiceClient::MoveSceneKeyframe(const FZizevaProjectsV1MoveSceneKeyframeRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1MoveSceneKeyframeRequest, FZizevaProjectsV1MoveSceneKeyframeResponse>> FZizevaProjectsV1ScenesServiceClient::MoveSceneKeyframe(FZizevaProjectsV1MoveSceneKeyframeRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1MoveSceneKeyframeRequest, FZizevaProjectsV1MoveSceneKeyframeResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1MoveSceneKeyframeRequest, FZizevaProjectsV1MoveSceneKeyframeResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/MoveSceneKeyframe")), FZizevaProjectsV1MoveSceneKeyframeRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1MoveSceneKeyframeRequest, FZizevaProjectsV1MoveSceneKeyframeResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1MoveSceneKeyframeRequest, FZizevaProjectsV1MoveSceneKeyframeResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/MoveSceneKeyframe")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1MoveSceneKeyframeRequest, FZizevaProjectsV1MoveSceneKeyframeResponse>> FZizevaProjectsV1ScenesServiceClient::MoveSceneKeyframe(const FZizevaProjectsV1MoveSceneKeyframeRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1MoveSceneKeyframeResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1MoveSceneKeyframeRequest, FZizevaProjectsV1MoveSceneKeyframeResponse>> FZizevaProjectsV1ScenesServiceClient::MoveSceneKeyframe(FZizevaProjectsV1MoveSceneKeyframeRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1MoveSceneKeyframeResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1MoveSceneKeyframeRequest, FZizevaProjectsV1MoveSceneKeyframeResponse>> NewCall = MoveSceneKeyframe(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1MoveSceneKeyframeResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1MoveSceneKeyframeRequest, FZizevaProjectsV1MoveSceneKeyframeResponse>> NewCall = MoveSceneKeyframe(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1MoveSceneKeyframeResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -288,17 +288,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1MoveSceneKeyframeRequest, FZizevaProjec
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1RemoveSceneKeyframeRequest, FZizevaProjectsV1RemoveSceneKeyframeResponse>> FZizevaProjectsV1ScenesServiceClient::RemoveSceneKeyframe(const FZizevaProjectsV1RemoveSceneKeyframeRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1RemoveSceneKeyframeRequest, FZizevaProjectsV1RemoveSceneKeyframeResponse>> FZizevaProjectsV1ScenesServiceClient::RemoveSceneKeyframe(FZizevaProjectsV1RemoveSceneKeyframeRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1RemoveSceneKeyframeRequest, FZizevaProjectsV1RemoveSceneKeyframeResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1RemoveSceneKeyframeRequest, FZizevaProjectsV1RemoveSceneKeyframeResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/RemoveSceneKeyframe")), FZizevaProjectsV1RemoveSceneKeyframeRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RemoveSceneKeyframeRequest, FZizevaProjectsV1RemoveSceneKeyframeResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1RemoveSceneKeyframeRequest, FZizevaProjectsV1RemoveSceneKeyframeResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/RemoveSceneKeyframe")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1RemoveSceneKeyframeRequest, FZizevaProjectsV1RemoveSceneKeyframeResponse>> FZizevaProjectsV1ScenesServiceClient::RemoveSceneKeyframe(const FZizevaProjectsV1RemoveSceneKeyframeRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RemoveSceneKeyframeResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1RemoveSceneKeyframeRequest, FZizevaProjectsV1RemoveSceneKeyframeResponse>> FZizevaProjectsV1ScenesServiceClient::RemoveSceneKeyframe(FZizevaProjectsV1RemoveSceneKeyframeRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RemoveSceneKeyframeResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1RemoveSceneKeyframeRequest, FZizevaProjectsV1RemoveSceneKeyframeResponse>> NewCall = RemoveSceneKeyframe(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1RemoveSceneKeyframeResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1RemoveSceneKeyframeRequest, FZizevaProjectsV1RemoveSceneKeyframeResponse>> NewCall = RemoveSceneKeyframe(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1RemoveSceneKeyframeResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -308,17 +308,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1RemoveSceneKeyframeRequest, FZizevaProj
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1SetSceneKeyframeCoverRequest, FZizevaProjectsV1SetSceneKeyframeCoverResponse>> FZizevaProjectsV1ScenesServiceClient::SetSceneKeyframeCover(const FZizevaProjectsV1SetSceneKeyframeCoverRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1SetSceneKeyframeCoverRequest, FZizevaProjectsV1SetSceneKeyframeCoverResponse>> FZizevaProjectsV1ScenesServiceClient::SetSceneKeyframeCover(FZizevaProjectsV1SetSceneKeyframeCoverRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1SetSceneKeyframeCoverRequest, FZizevaProjectsV1SetSceneKeyframeCoverResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1SetSceneKeyframeCoverRequest, FZizevaProjectsV1SetSceneKeyframeCoverResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/SetSceneKeyframeCover")), FZizevaProjectsV1SetSceneKeyframeCoverRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1SetSceneKeyframeCoverRequest, FZizevaProjectsV1SetSceneKeyframeCoverResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1SetSceneKeyframeCoverRequest, FZizevaProjectsV1SetSceneKeyframeCoverResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/SetSceneKeyframeCover")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1SetSceneKeyframeCoverRequest, FZizevaProjectsV1SetSceneKeyframeCoverResponse>> FZizevaProjectsV1ScenesServiceClient::SetSceneKeyframeCover(const FZizevaProjectsV1SetSceneKeyframeCoverRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1SetSceneKeyframeCoverResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1SetSceneKeyframeCoverRequest, FZizevaProjectsV1SetSceneKeyframeCoverResponse>> FZizevaProjectsV1ScenesServiceClient::SetSceneKeyframeCover(FZizevaProjectsV1SetSceneKeyframeCoverRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1SetSceneKeyframeCoverResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1SetSceneKeyframeCoverRequest, FZizevaProjectsV1SetSceneKeyframeCoverResponse>> NewCall = SetSceneKeyframeCover(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1SetSceneKeyframeCoverResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1SetSceneKeyframeCoverRequest, FZizevaProjectsV1SetSceneKeyframeCoverResponse>> NewCall = SetSceneKeyframeCover(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1SetSceneKeyframeCoverResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -328,17 +328,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1SetSceneKeyframeCoverRequest, FZizevaPr
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1DetectSceneKeyframesRequest, FZizevaProjectsV1DetectSceneKeyframesResponse>> FZizevaProjectsV1ScenesServiceClient::DetectSceneKeyframes(const FZizevaProjectsV1DetectSceneKeyframesRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1DetectSceneKeyframesRequest, FZizevaProjectsV1DetectSceneKeyframesResponse>> FZizevaProjectsV1ScenesServiceClient::DetectSceneKeyframes(FZizevaProjectsV1DetectSceneKeyframesRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1DetectSceneKeyframesRequest, FZizevaProjectsV1DetectSceneKeyframesResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1DetectSceneKeyframesRequest, FZizevaProjectsV1DetectSceneKeyframesResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/DetectSceneKeyframes")), FZizevaProjectsV1DetectSceneKeyframesRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1DetectSceneKeyframesRequest, FZizevaProjectsV1DetectSceneKeyframesResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1DetectSceneKeyframesRequest, FZizevaProjectsV1DetectSceneKeyframesResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/DetectSceneKeyframes")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1DetectSceneKeyframesRequest, FZizevaProjectsV1DetectSceneKeyframesResponse>> FZizevaProjectsV1ScenesServiceClient::DetectSceneKeyframes(const FZizevaProjectsV1DetectSceneKeyframesRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DetectSceneKeyframesResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1DetectSceneKeyframesRequest, FZizevaProjectsV1DetectSceneKeyframesResponse>> FZizevaProjectsV1ScenesServiceClient::DetectSceneKeyframes(FZizevaProjectsV1DetectSceneKeyframesRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DetectSceneKeyframesResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1DetectSceneKeyframesRequest, FZizevaProjectsV1DetectSceneKeyframesResponse>> NewCall = DetectSceneKeyframes(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1DetectSceneKeyframesResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1DetectSceneKeyframesRequest, FZizevaProjectsV1DetectSceneKeyframesResponse>> NewCall = DetectSceneKeyframes(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1DetectSceneKeyframesResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -348,17 +348,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1DetectSceneKeyframesRequest, FZizevaPro
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneKeyframeStripRequest, FZizevaProjectsV1EnsureSceneKeyframeStripResponse>> FZizevaProjectsV1ScenesServiceClient::EnsureSceneKeyframeStrip(const FZizevaProjectsV1EnsureSceneKeyframeStripRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneKeyframeStripRequest, FZizevaProjectsV1EnsureSceneKeyframeStripResponse>> FZizevaProjectsV1ScenesServiceClient::EnsureSceneKeyframeStrip(FZizevaProjectsV1EnsureSceneKeyframeStripRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneKeyframeStripRequest, FZizevaProjectsV1EnsureSceneKeyframeStripResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1EnsureSceneKeyframeStripRequest, FZizevaProjectsV1EnsureSceneKeyframeStripResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/EnsureSceneKeyframeStrip")), FZizevaProjectsV1EnsureSceneKeyframeStripRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneKeyframeStripRequest, FZizevaProjectsV1EnsureSceneKeyframeStripResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1EnsureSceneKeyframeStripRequest, FZizevaProjectsV1EnsureSceneKeyframeStripResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/EnsureSceneKeyframeStrip")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneKeyframeStripRequest, FZizevaProjectsV1EnsureSceneKeyframeStripResponse>> FZizevaProjectsV1ScenesServiceClient::EnsureSceneKeyframeStrip(const FZizevaProjectsV1EnsureSceneKeyframeStripRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1EnsureSceneKeyframeStripResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneKeyframeStripRequest, FZizevaProjectsV1EnsureSceneKeyframeStripResponse>> FZizevaProjectsV1ScenesServiceClient::EnsureSceneKeyframeStrip(FZizevaProjectsV1EnsureSceneKeyframeStripRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1EnsureSceneKeyframeStripResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneKeyframeStripRequest, FZizevaProjectsV1EnsureSceneKeyframeStripResponse>> NewCall = EnsureSceneKeyframeStrip(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1EnsureSceneKeyframeStripResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneKeyframeStripRequest, FZizevaProjectsV1EnsureSceneKeyframeStripResponse>> NewCall = EnsureSceneKeyframeStrip(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1EnsureSceneKeyframeStripResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -368,17 +368,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneKeyframeStripRequest, FZizev
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneClayRequest, FZizevaProjectsV1EnsureSceneClayResponse>> FZizevaProjectsV1ScenesServiceClient::EnsureSceneClay(const FZizevaProjectsV1EnsureSceneClayRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneClayRequest, FZizevaProjectsV1EnsureSceneClayResponse>> FZizevaProjectsV1ScenesServiceClient::EnsureSceneClay(FZizevaProjectsV1EnsureSceneClayRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneClayRequest, FZizevaProjectsV1EnsureSceneClayResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1EnsureSceneClayRequest, FZizevaProjectsV1EnsureSceneClayResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/EnsureSceneClay")), FZizevaProjectsV1EnsureSceneClayRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneClayRequest, FZizevaProjectsV1EnsureSceneClayResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1EnsureSceneClayRequest, FZizevaProjectsV1EnsureSceneClayResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScenesService/EnsureSceneClay")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneClayRequest, FZizevaProjectsV1EnsureSceneClayResponse>> FZizevaProjectsV1ScenesServiceClient::EnsureSceneClay(const FZizevaProjectsV1EnsureSceneClayRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1EnsureSceneClayResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneClayRequest, FZizevaProjectsV1EnsureSceneClayResponse>> FZizevaProjectsV1ScenesServiceClient::EnsureSceneClay(FZizevaProjectsV1EnsureSceneClayRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1EnsureSceneClayResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneClayRequest, FZizevaProjectsV1EnsureSceneClayResponse>> NewCall = EnsureSceneClay(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1EnsureSceneClayResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureSceneClayRequest, FZizevaProjectsV1EnsureSceneClayResponse>> NewCall = EnsureSceneClay(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1EnsureSceneClayResponse>& Result)
 	{
 		if (Callback)
 		{

@@ -128,17 +128,17 @@ void FZizevaProjectsV1ScriptServiceClient::AdoptDefaultRetryPolicy(FConnectRetry
 	}
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1GetScriptRequest, FZizevaProjectsV1GetScriptResponse>> FZizevaProjectsV1ScriptServiceClient::GetScript(const FZizevaProjectsV1GetScriptRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1GetScriptRequest, FZizevaProjectsV1GetScriptResponse>> FZizevaProjectsV1ScriptServiceClient::GetScript(FZizevaProjectsV1GetScriptRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetScriptRequest, FZizevaProjectsV1GetScriptResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1GetScriptRequest, FZizevaProjectsV1GetScriptResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScriptService/GetScript")), FZizevaProjectsV1GetScriptRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetScriptRequest, FZizevaProjectsV1GetScriptResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1GetScriptRequest, FZizevaProjectsV1GetScriptResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScriptService/GetScript")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1GetScriptRequest, FZizevaProjectsV1GetScriptResponse>> FZizevaProjectsV1ScriptServiceClient::GetScript(const FZizevaProjectsV1GetScriptRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetScriptResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1GetScriptRequest, FZizevaProjectsV1GetScriptResponse>> FZizevaProjectsV1ScriptServiceClient::GetScript(FZizevaProjectsV1GetScriptRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetScriptResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetScriptRequest, FZizevaProjectsV1GetScriptResponse>> NewCall = GetScript(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1GetScriptResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetScriptRequest, FZizevaProjectsV1GetScriptResponse>> NewCall = GetScript(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1GetScriptResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -148,17 +148,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1GetScriptRequest, FZizevaProjectsV1GetS
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1SaveScriptRequest, FZizevaProjectsV1SaveScriptResponse>> FZizevaProjectsV1ScriptServiceClient::SaveScript(const FZizevaProjectsV1SaveScriptRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1SaveScriptRequest, FZizevaProjectsV1SaveScriptResponse>> FZizevaProjectsV1ScriptServiceClient::SaveScript(FZizevaProjectsV1SaveScriptRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1SaveScriptRequest, FZizevaProjectsV1SaveScriptResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1SaveScriptRequest, FZizevaProjectsV1SaveScriptResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScriptService/SaveScript")), FZizevaProjectsV1SaveScriptRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1SaveScriptRequest, FZizevaProjectsV1SaveScriptResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1SaveScriptRequest, FZizevaProjectsV1SaveScriptResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScriptService/SaveScript")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1SaveScriptRequest, FZizevaProjectsV1SaveScriptResponse>> FZizevaProjectsV1ScriptServiceClient::SaveScript(const FZizevaProjectsV1SaveScriptRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1SaveScriptResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1SaveScriptRequest, FZizevaProjectsV1SaveScriptResponse>> FZizevaProjectsV1ScriptServiceClient::SaveScript(FZizevaProjectsV1SaveScriptRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1SaveScriptResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1SaveScriptRequest, FZizevaProjectsV1SaveScriptResponse>> NewCall = SaveScript(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1SaveScriptResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1SaveScriptRequest, FZizevaProjectsV1SaveScriptResponse>> NewCall = SaveScript(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1SaveScriptResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -168,17 +168,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1SaveScriptRequest, FZizevaProjectsV1Sav
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptRevisionsRequest, FZizevaProjectsV1ListScriptRevisionsResponse>> FZizevaProjectsV1ScriptServiceClient::ListScriptRevisions(const FZizevaProjectsV1ListScriptRevisionsRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptRevisionsRequest, FZizevaProjectsV1ListScriptRevisionsResponse>> FZizevaProjectsV1ScriptServiceClient::ListScriptRevisions(FZizevaProjectsV1ListScriptRevisionsRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptRevisionsRequest, FZizevaProjectsV1ListScriptRevisionsResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ListScriptRevisionsRequest, FZizevaProjectsV1ListScriptRevisionsResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScriptService/ListScriptRevisions")), FZizevaProjectsV1ListScriptRevisionsRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptRevisionsRequest, FZizevaProjectsV1ListScriptRevisionsResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ListScriptRevisionsRequest, FZizevaProjectsV1ListScriptRevisionsResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScriptService/ListScriptRevisions")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptRevisionsRequest, FZizevaProjectsV1ListScriptRevisionsResponse>> FZizevaProjectsV1ScriptServiceClient::ListScriptRevisions(const FZizevaProjectsV1ListScriptRevisionsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListScriptRevisionsResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptRevisionsRequest, FZizevaProjectsV1ListScriptRevisionsResponse>> FZizevaProjectsV1ScriptServiceClient::ListScriptRevisions(FZizevaProjectsV1ListScriptRevisionsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListScriptRevisionsResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptRevisionsRequest, FZizevaProjectsV1ListScriptRevisionsResponse>> NewCall = ListScriptRevisions(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ListScriptRevisionsResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptRevisionsRequest, FZizevaProjectsV1ListScriptRevisionsResponse>> NewCall = ListScriptRevisions(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ListScriptRevisionsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -188,17 +188,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptRevisionsRequest, FZizevaProj
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1RestoreScriptRevisionRequest, FZizevaProjectsV1RestoreScriptRevisionResponse>> FZizevaProjectsV1ScriptServiceClient::RestoreScriptRevision(const FZizevaProjectsV1RestoreScriptRevisionRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1RestoreScriptRevisionRequest, FZizevaProjectsV1RestoreScriptRevisionResponse>> FZizevaProjectsV1ScriptServiceClient::RestoreScriptRevision(FZizevaProjectsV1RestoreScriptRevisionRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1RestoreScriptRevisionRequest, FZizevaProjectsV1RestoreScriptRevisionResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1RestoreScriptRevisionRequest, FZizevaProjectsV1RestoreScriptRevisionResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScriptService/RestoreScriptRevision")), FZizevaProjectsV1RestoreScriptRevisionRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RestoreScriptRevisionRequest, FZizevaProjectsV1RestoreScriptRevisionResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1RestoreScriptRevisionRequest, FZizevaProjectsV1RestoreScriptRevisionResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScriptService/RestoreScriptRevision")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1RestoreScriptRevisionRequest, FZizevaProjectsV1RestoreScriptRevisionResponse>> FZizevaProjectsV1ScriptServiceClient::RestoreScriptRevision(const FZizevaProjectsV1RestoreScriptRevisionRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RestoreScriptRevisionResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1RestoreScriptRevisionRequest, FZizevaProjectsV1RestoreScriptRevisionResponse>> FZizevaProjectsV1ScriptServiceClient::RestoreScriptRevision(FZizevaProjectsV1RestoreScriptRevisionRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RestoreScriptRevisionResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1RestoreScriptRevisionRequest, FZizevaProjectsV1RestoreScriptRevisionResponse>> NewCall = RestoreScriptRevision(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1RestoreScriptRevisionResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1RestoreScriptRevisionRequest, FZizevaProjectsV1RestoreScriptRevisionResponse>> NewCall = RestoreScriptRevision(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1RestoreScriptRevisionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -208,17 +208,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1RestoreScriptRevisionRequest, FZizevaPr
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptSuggestionsRequest, FZizevaProjectsV1ListScriptSuggestionsResponse>> FZizevaProjectsV1ScriptServiceClient::ListScriptSuggestions(const FZizevaProjectsV1ListScriptSuggestionsRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptSuggestionsRequest, FZizevaProjectsV1ListScriptSuggestionsResponse>> FZizevaProjectsV1ScriptServiceClient::ListScriptSuggestions(FZizevaProjectsV1ListScriptSuggestionsRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptSuggestionsRequest, FZizevaProjectsV1ListScriptSuggestionsResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ListScriptSuggestionsRequest, FZizevaProjectsV1ListScriptSuggestionsResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScriptService/ListScriptSuggestions")), FZizevaProjectsV1ListScriptSuggestionsRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptSuggestionsRequest, FZizevaProjectsV1ListScriptSuggestionsResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1ListScriptSuggestionsRequest, FZizevaProjectsV1ListScriptSuggestionsResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScriptService/ListScriptSuggestions")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptSuggestionsRequest, FZizevaProjectsV1ListScriptSuggestionsResponse>> FZizevaProjectsV1ScriptServiceClient::ListScriptSuggestions(const FZizevaProjectsV1ListScriptSuggestionsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListScriptSuggestionsResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptSuggestionsRequest, FZizevaProjectsV1ListScriptSuggestionsResponse>> FZizevaProjectsV1ScriptServiceClient::ListScriptSuggestions(FZizevaProjectsV1ListScriptSuggestionsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListScriptSuggestionsResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptSuggestionsRequest, FZizevaProjectsV1ListScriptSuggestionsResponse>> NewCall = ListScriptSuggestions(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1ListScriptSuggestionsResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptSuggestionsRequest, FZizevaProjectsV1ListScriptSuggestionsResponse>> NewCall = ListScriptSuggestions(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1ListScriptSuggestionsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -228,17 +228,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptSuggestionsRequest, FZizevaPr
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1AcceptScriptSuggestionRequest, FZizevaProjectsV1AcceptScriptSuggestionResponse>> FZizevaProjectsV1ScriptServiceClient::AcceptScriptSuggestion(const FZizevaProjectsV1AcceptScriptSuggestionRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1AcceptScriptSuggestionRequest, FZizevaProjectsV1AcceptScriptSuggestionResponse>> FZizevaProjectsV1ScriptServiceClient::AcceptScriptSuggestion(FZizevaProjectsV1AcceptScriptSuggestionRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1AcceptScriptSuggestionRequest, FZizevaProjectsV1AcceptScriptSuggestionResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1AcceptScriptSuggestionRequest, FZizevaProjectsV1AcceptScriptSuggestionResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScriptService/AcceptScriptSuggestion")), FZizevaProjectsV1AcceptScriptSuggestionRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1AcceptScriptSuggestionRequest, FZizevaProjectsV1AcceptScriptSuggestionResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1AcceptScriptSuggestionRequest, FZizevaProjectsV1AcceptScriptSuggestionResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScriptService/AcceptScriptSuggestion")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1AcceptScriptSuggestionRequest, FZizevaProjectsV1AcceptScriptSuggestionResponse>> FZizevaProjectsV1ScriptServiceClient::AcceptScriptSuggestion(const FZizevaProjectsV1AcceptScriptSuggestionRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1AcceptScriptSuggestionResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1AcceptScriptSuggestionRequest, FZizevaProjectsV1AcceptScriptSuggestionResponse>> FZizevaProjectsV1ScriptServiceClient::AcceptScriptSuggestion(FZizevaProjectsV1AcceptScriptSuggestionRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1AcceptScriptSuggestionResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1AcceptScriptSuggestionRequest, FZizevaProjectsV1AcceptScriptSuggestionResponse>> NewCall = AcceptScriptSuggestion(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1AcceptScriptSuggestionResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1AcceptScriptSuggestionRequest, FZizevaProjectsV1AcceptScriptSuggestionResponse>> NewCall = AcceptScriptSuggestion(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1AcceptScriptSuggestionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -248,17 +248,17 @@ TSharedRef<FConnectCall<FZizevaProjectsV1AcceptScriptSuggestionRequest, FZizevaP
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1RejectScriptSuggestionRequest, FZizevaProjectsV1RejectScriptSuggestionResponse>> FZizevaProjectsV1ScriptServiceClient::RejectScriptSuggestion(const FZizevaProjectsV1RejectScriptSuggestionRequest& Request)
+TSharedRef<FConnectCall<FZizevaProjectsV1RejectScriptSuggestionRequest, FZizevaProjectsV1RejectScriptSuggestionResponse>> FZizevaProjectsV1ScriptServiceClient::RejectScriptSuggestion(FZizevaProjectsV1RejectScriptSuggestionRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1RejectScriptSuggestionRequest, FZizevaProjectsV1RejectScriptSuggestionResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1RejectScriptSuggestionRequest, FZizevaProjectsV1RejectScriptSuggestionResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScriptService/RejectScriptSuggestion")), FZizevaProjectsV1RejectScriptSuggestionRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RejectScriptSuggestionRequest, FZizevaProjectsV1RejectScriptSuggestionResponse>> NewCall = MakeShared<FConnectCall<FZizevaProjectsV1RejectScriptSuggestionRequest, FZizevaProjectsV1RejectScriptSuggestionResponse>>(Transport, FString(TEXT("/zizeva.projects.v1.ScriptService/RejectScriptSuggestion")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaProjectsV1RejectScriptSuggestionRequest, FZizevaProjectsV1RejectScriptSuggestionResponse>> FZizevaProjectsV1ScriptServiceClient::RejectScriptSuggestion(const FZizevaProjectsV1RejectScriptSuggestionRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RejectScriptSuggestionResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaProjectsV1RejectScriptSuggestionRequest, FZizevaProjectsV1RejectScriptSuggestionResponse>> FZizevaProjectsV1ScriptServiceClient::RejectScriptSuggestion(FZizevaProjectsV1RejectScriptSuggestionRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RejectScriptSuggestionResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaProjectsV1RejectScriptSuggestionRequest, FZizevaProjectsV1RejectScriptSuggestionResponse>> NewCall = RejectScriptSuggestion(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaProjectsV1RejectScriptSuggestionResponse> Result)
+	TSharedRef<FConnectCall<FZizevaProjectsV1RejectScriptSuggestionRequest, FZizevaProjectsV1RejectScriptSuggestionResponse>> NewCall = RejectScriptSuggestion(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaProjectsV1RejectScriptSuggestionResponse>& Result)
 	{
 		if (Callback)
 		{

@@ -128,17 +128,17 @@ void FZizevaResourcesV1ResourcesServiceClient::AdoptDefaultRetryPolicy(FConnectR
 	}
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadRequest, FZizevaResourcesV1CreateUploadResponse>> FZizevaResourcesV1ResourcesServiceClient::CreateUpload(const FZizevaResourcesV1CreateUploadRequest& Request)
+TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadRequest, FZizevaResourcesV1CreateUploadResponse>> FZizevaResourcesV1ResourcesServiceClient::CreateUpload(FZizevaResourcesV1CreateUploadRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadRequest, FZizevaResourcesV1CreateUploadResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1CreateUploadRequest, FZizevaResourcesV1CreateUploadResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/CreateUpload")), FZizevaResourcesV1CreateUploadRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadRequest, FZizevaResourcesV1CreateUploadResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1CreateUploadRequest, FZizevaResourcesV1CreateUploadResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/CreateUpload")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadRequest, FZizevaResourcesV1CreateUploadResponse>> FZizevaResourcesV1ResourcesServiceClient::CreateUpload(const FZizevaResourcesV1CreateUploadRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1CreateUploadResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadRequest, FZizevaResourcesV1CreateUploadResponse>> FZizevaResourcesV1ResourcesServiceClient::CreateUpload(FZizevaResourcesV1CreateUploadRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1CreateUploadResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadRequest, FZizevaResourcesV1CreateUploadResponse>> NewCall = CreateUpload(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1CreateUploadResponse> Result)
+	TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadRequest, FZizevaResourcesV1CreateUploadResponse>> NewCall = CreateUpload(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1CreateUploadResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -148,17 +148,17 @@ TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadRequest, FZizevaResourcesV
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadRequest, FZizevaResourcesV1FinalizeUploadResponse>> FZizevaResourcesV1ResourcesServiceClient::FinalizeUpload(const FZizevaResourcesV1FinalizeUploadRequest& Request)
+TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadRequest, FZizevaResourcesV1FinalizeUploadResponse>> FZizevaResourcesV1ResourcesServiceClient::FinalizeUpload(FZizevaResourcesV1FinalizeUploadRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadRequest, FZizevaResourcesV1FinalizeUploadResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1FinalizeUploadRequest, FZizevaResourcesV1FinalizeUploadResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/FinalizeUpload")), FZizevaResourcesV1FinalizeUploadRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadRequest, FZizevaResourcesV1FinalizeUploadResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1FinalizeUploadRequest, FZizevaResourcesV1FinalizeUploadResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/FinalizeUpload")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadRequest, FZizevaResourcesV1FinalizeUploadResponse>> FZizevaResourcesV1ResourcesServiceClient::FinalizeUpload(const FZizevaResourcesV1FinalizeUploadRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1FinalizeUploadResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadRequest, FZizevaResourcesV1FinalizeUploadResponse>> FZizevaResourcesV1ResourcesServiceClient::FinalizeUpload(FZizevaResourcesV1FinalizeUploadRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1FinalizeUploadResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadRequest, FZizevaResourcesV1FinalizeUploadResponse>> NewCall = FinalizeUpload(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1FinalizeUploadResponse> Result)
+	TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadRequest, FZizevaResourcesV1FinalizeUploadResponse>> NewCall = FinalizeUpload(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1FinalizeUploadResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -168,17 +168,17 @@ TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadRequest, FZizevaResource
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadsRequest, FZizevaResourcesV1CreateUploadsResponse>> FZizevaResourcesV1ResourcesServiceClient::CreateUploads(const FZizevaResourcesV1CreateUploadsRequest& Request)
+TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadsRequest, FZizevaResourcesV1CreateUploadsResponse>> FZizevaResourcesV1ResourcesServiceClient::CreateUploads(FZizevaResourcesV1CreateUploadsRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadsRequest, FZizevaResourcesV1CreateUploadsResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1CreateUploadsRequest, FZizevaResourcesV1CreateUploadsResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/CreateUploads")), FZizevaResourcesV1CreateUploadsRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadsRequest, FZizevaResourcesV1CreateUploadsResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1CreateUploadsRequest, FZizevaResourcesV1CreateUploadsResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/CreateUploads")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadsRequest, FZizevaResourcesV1CreateUploadsResponse>> FZizevaResourcesV1ResourcesServiceClient::CreateUploads(const FZizevaResourcesV1CreateUploadsRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1CreateUploadsResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadsRequest, FZizevaResourcesV1CreateUploadsResponse>> FZizevaResourcesV1ResourcesServiceClient::CreateUploads(FZizevaResourcesV1CreateUploadsRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1CreateUploadsResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadsRequest, FZizevaResourcesV1CreateUploadsResponse>> NewCall = CreateUploads(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1CreateUploadsResponse> Result)
+	TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadsRequest, FZizevaResourcesV1CreateUploadsResponse>> NewCall = CreateUploads(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1CreateUploadsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -188,17 +188,17 @@ TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadsRequest, FZizevaResources
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadsRequest, FZizevaResourcesV1FinalizeUploadsResponse>> FZizevaResourcesV1ResourcesServiceClient::FinalizeUploads(const FZizevaResourcesV1FinalizeUploadsRequest& Request)
+TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadsRequest, FZizevaResourcesV1FinalizeUploadsResponse>> FZizevaResourcesV1ResourcesServiceClient::FinalizeUploads(FZizevaResourcesV1FinalizeUploadsRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadsRequest, FZizevaResourcesV1FinalizeUploadsResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1FinalizeUploadsRequest, FZizevaResourcesV1FinalizeUploadsResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/FinalizeUploads")), FZizevaResourcesV1FinalizeUploadsRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadsRequest, FZizevaResourcesV1FinalizeUploadsResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1FinalizeUploadsRequest, FZizevaResourcesV1FinalizeUploadsResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/FinalizeUploads")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadsRequest, FZizevaResourcesV1FinalizeUploadsResponse>> FZizevaResourcesV1ResourcesServiceClient::FinalizeUploads(const FZizevaResourcesV1FinalizeUploadsRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1FinalizeUploadsResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadsRequest, FZizevaResourcesV1FinalizeUploadsResponse>> FZizevaResourcesV1ResourcesServiceClient::FinalizeUploads(FZizevaResourcesV1FinalizeUploadsRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1FinalizeUploadsResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadsRequest, FZizevaResourcesV1FinalizeUploadsResponse>> NewCall = FinalizeUploads(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1FinalizeUploadsResponse> Result)
+	TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadsRequest, FZizevaResourcesV1FinalizeUploadsResponse>> NewCall = FinalizeUploads(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1FinalizeUploadsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -208,17 +208,17 @@ TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadsRequest, FZizevaResourc
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1GetResourceRequest, FZizevaResourcesV1GetResourceResponse>> FZizevaResourcesV1ResourcesServiceClient::GetResource(const FZizevaResourcesV1GetResourceRequest& Request)
+TSharedRef<FConnectCall<FZizevaResourcesV1GetResourceRequest, FZizevaResourcesV1GetResourceResponse>> FZizevaResourcesV1ResourcesServiceClient::GetResource(FZizevaResourcesV1GetResourceRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1GetResourceRequest, FZizevaResourcesV1GetResourceResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1GetResourceRequest, FZizevaResourcesV1GetResourceResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/GetResource")), FZizevaResourcesV1GetResourceRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaResourcesV1GetResourceRequest, FZizevaResourcesV1GetResourceResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1GetResourceRequest, FZizevaResourcesV1GetResourceResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/GetResource")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1GetResourceRequest, FZizevaResourcesV1GetResourceResponse>> FZizevaResourcesV1ResourcesServiceClient::GetResource(const FZizevaResourcesV1GetResourceRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1GetResourceResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaResourcesV1GetResourceRequest, FZizevaResourcesV1GetResourceResponse>> FZizevaResourcesV1ResourcesServiceClient::GetResource(FZizevaResourcesV1GetResourceRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1GetResourceResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1GetResourceRequest, FZizevaResourcesV1GetResourceResponse>> NewCall = GetResource(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1GetResourceResponse> Result)
+	TSharedRef<FConnectCall<FZizevaResourcesV1GetResourceRequest, FZizevaResourcesV1GetResourceResponse>> NewCall = GetResource(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1GetResourceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -228,17 +228,17 @@ TSharedRef<FConnectCall<FZizevaResourcesV1GetResourceRequest, FZizevaResourcesV1
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1DeleteResourceRequest, FZizevaResourcesV1DeleteResourceResponse>> FZizevaResourcesV1ResourcesServiceClient::DeleteResource(const FZizevaResourcesV1DeleteResourceRequest& Request)
+TSharedRef<FConnectCall<FZizevaResourcesV1DeleteResourceRequest, FZizevaResourcesV1DeleteResourceResponse>> FZizevaResourcesV1ResourcesServiceClient::DeleteResource(FZizevaResourcesV1DeleteResourceRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1DeleteResourceRequest, FZizevaResourcesV1DeleteResourceResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1DeleteResourceRequest, FZizevaResourcesV1DeleteResourceResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/DeleteResource")), FZizevaResourcesV1DeleteResourceRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaResourcesV1DeleteResourceRequest, FZizevaResourcesV1DeleteResourceResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1DeleteResourceRequest, FZizevaResourcesV1DeleteResourceResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/DeleteResource")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1DeleteResourceRequest, FZizevaResourcesV1DeleteResourceResponse>> FZizevaResourcesV1ResourcesServiceClient::DeleteResource(const FZizevaResourcesV1DeleteResourceRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1DeleteResourceResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaResourcesV1DeleteResourceRequest, FZizevaResourcesV1DeleteResourceResponse>> FZizevaResourcesV1ResourcesServiceClient::DeleteResource(FZizevaResourcesV1DeleteResourceRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1DeleteResourceResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1DeleteResourceRequest, FZizevaResourcesV1DeleteResourceResponse>> NewCall = DeleteResource(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1DeleteResourceResponse> Result)
+	TSharedRef<FConnectCall<FZizevaResourcesV1DeleteResourceRequest, FZizevaResourcesV1DeleteResourceResponse>> NewCall = DeleteResource(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1DeleteResourceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -248,17 +248,17 @@ TSharedRef<FConnectCall<FZizevaResourcesV1DeleteResourceRequest, FZizevaResource
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1ListProjectMediaRequest, FZizevaResourcesV1ListProjectMediaResponse>> FZizevaResourcesV1ResourcesServiceClient::ListProjectMedia(const FZizevaResourcesV1ListProjectMediaRequest& Request)
+TSharedRef<FConnectCall<FZizevaResourcesV1ListProjectMediaRequest, FZizevaResourcesV1ListProjectMediaResponse>> FZizevaResourcesV1ResourcesServiceClient::ListProjectMedia(FZizevaResourcesV1ListProjectMediaRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1ListProjectMediaRequest, FZizevaResourcesV1ListProjectMediaResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1ListProjectMediaRequest, FZizevaResourcesV1ListProjectMediaResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/ListProjectMedia")), FZizevaResourcesV1ListProjectMediaRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaResourcesV1ListProjectMediaRequest, FZizevaResourcesV1ListProjectMediaResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1ListProjectMediaRequest, FZizevaResourcesV1ListProjectMediaResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/ListProjectMedia")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1ListProjectMediaRequest, FZizevaResourcesV1ListProjectMediaResponse>> FZizevaResourcesV1ResourcesServiceClient::ListProjectMedia(const FZizevaResourcesV1ListProjectMediaRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1ListProjectMediaResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaResourcesV1ListProjectMediaRequest, FZizevaResourcesV1ListProjectMediaResponse>> FZizevaResourcesV1ResourcesServiceClient::ListProjectMedia(FZizevaResourcesV1ListProjectMediaRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1ListProjectMediaResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1ListProjectMediaRequest, FZizevaResourcesV1ListProjectMediaResponse>> NewCall = ListProjectMedia(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1ListProjectMediaResponse> Result)
+	TSharedRef<FConnectCall<FZizevaResourcesV1ListProjectMediaRequest, FZizevaResourcesV1ListProjectMediaResponse>> NewCall = ListProjectMedia(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1ListProjectMediaResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -268,17 +268,17 @@ TSharedRef<FConnectCall<FZizevaResourcesV1ListProjectMediaRequest, FZizevaResour
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1GetSceneResourceHistoryRequest, FZizevaResourcesV1GetSceneResourceHistoryResponse>> FZizevaResourcesV1ResourcesServiceClient::GetSceneResourceHistory(const FZizevaResourcesV1GetSceneResourceHistoryRequest& Request)
+TSharedRef<FConnectCall<FZizevaResourcesV1GetSceneResourceHistoryRequest, FZizevaResourcesV1GetSceneResourceHistoryResponse>> FZizevaResourcesV1ResourcesServiceClient::GetSceneResourceHistory(FZizevaResourcesV1GetSceneResourceHistoryRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1GetSceneResourceHistoryRequest, FZizevaResourcesV1GetSceneResourceHistoryResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1GetSceneResourceHistoryRequest, FZizevaResourcesV1GetSceneResourceHistoryResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/GetSceneResourceHistory")), FZizevaResourcesV1GetSceneResourceHistoryRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaResourcesV1GetSceneResourceHistoryRequest, FZizevaResourcesV1GetSceneResourceHistoryResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1GetSceneResourceHistoryRequest, FZizevaResourcesV1GetSceneResourceHistoryResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/GetSceneResourceHistory")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1GetSceneResourceHistoryRequest, FZizevaResourcesV1GetSceneResourceHistoryResponse>> FZizevaResourcesV1ResourcesServiceClient::GetSceneResourceHistory(const FZizevaResourcesV1GetSceneResourceHistoryRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1GetSceneResourceHistoryResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaResourcesV1GetSceneResourceHistoryRequest, FZizevaResourcesV1GetSceneResourceHistoryResponse>> FZizevaResourcesV1ResourcesServiceClient::GetSceneResourceHistory(FZizevaResourcesV1GetSceneResourceHistoryRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1GetSceneResourceHistoryResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1GetSceneResourceHistoryRequest, FZizevaResourcesV1GetSceneResourceHistoryResponse>> NewCall = GetSceneResourceHistory(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1GetSceneResourceHistoryResponse> Result)
+	TSharedRef<FConnectCall<FZizevaResourcesV1GetSceneResourceHistoryRequest, FZizevaResourcesV1GetSceneResourceHistoryResponse>> NewCall = GetSceneResourceHistory(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1GetSceneResourceHistoryResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -288,17 +288,17 @@ TSharedRef<FConnectCall<FZizevaResourcesV1GetSceneResourceHistoryRequest, FZizev
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1RevertSceneResourceRequest, FZizevaResourcesV1RevertSceneResourceResponse>> FZizevaResourcesV1ResourcesServiceClient::RevertSceneResource(const FZizevaResourcesV1RevertSceneResourceRequest& Request)
+TSharedRef<FConnectCall<FZizevaResourcesV1RevertSceneResourceRequest, FZizevaResourcesV1RevertSceneResourceResponse>> FZizevaResourcesV1ResourcesServiceClient::RevertSceneResource(FZizevaResourcesV1RevertSceneResourceRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1RevertSceneResourceRequest, FZizevaResourcesV1RevertSceneResourceResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1RevertSceneResourceRequest, FZizevaResourcesV1RevertSceneResourceResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/RevertSceneResource")), FZizevaResourcesV1RevertSceneResourceRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaResourcesV1RevertSceneResourceRequest, FZizevaResourcesV1RevertSceneResourceResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1RevertSceneResourceRequest, FZizevaResourcesV1RevertSceneResourceResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/RevertSceneResource")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1RevertSceneResourceRequest, FZizevaResourcesV1RevertSceneResourceResponse>> FZizevaResourcesV1ResourcesServiceClient::RevertSceneResource(const FZizevaResourcesV1RevertSceneResourceRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1RevertSceneResourceResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaResourcesV1RevertSceneResourceRequest, FZizevaResourcesV1RevertSceneResourceResponse>> FZizevaResourcesV1ResourcesServiceClient::RevertSceneResource(FZizevaResourcesV1RevertSceneResourceRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1RevertSceneResourceResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1RevertSceneResourceRequest, FZizevaResourcesV1RevertSceneResourceResponse>> NewCall = RevertSceneResource(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1RevertSceneResourceResponse> Result)
+	TSharedRef<FConnectCall<FZizevaResourcesV1RevertSceneResourceRequest, FZizevaResourcesV1RevertSceneResourceResponse>> NewCall = RevertSceneResource(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1RevertSceneResourceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -308,17 +308,17 @@ TSharedRef<FConnectCall<FZizevaResourcesV1RevertSceneResourceRequest, FZizevaRes
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1PurgeSceneResourceHistoryRequest, FZizevaResourcesV1PurgeSceneResourceHistoryResponse>> FZizevaResourcesV1ResourcesServiceClient::PurgeSceneResourceHistory(const FZizevaResourcesV1PurgeSceneResourceHistoryRequest& Request)
+TSharedRef<FConnectCall<FZizevaResourcesV1PurgeSceneResourceHistoryRequest, FZizevaResourcesV1PurgeSceneResourceHistoryResponse>> FZizevaResourcesV1ResourcesServiceClient::PurgeSceneResourceHistory(FZizevaResourcesV1PurgeSceneResourceHistoryRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1PurgeSceneResourceHistoryRequest, FZizevaResourcesV1PurgeSceneResourceHistoryResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1PurgeSceneResourceHistoryRequest, FZizevaResourcesV1PurgeSceneResourceHistoryResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/PurgeSceneResourceHistory")), FZizevaResourcesV1PurgeSceneResourceHistoryRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaResourcesV1PurgeSceneResourceHistoryRequest, FZizevaResourcesV1PurgeSceneResourceHistoryResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1PurgeSceneResourceHistoryRequest, FZizevaResourcesV1PurgeSceneResourceHistoryResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/PurgeSceneResourceHistory")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1PurgeSceneResourceHistoryRequest, FZizevaResourcesV1PurgeSceneResourceHistoryResponse>> FZizevaResourcesV1ResourcesServiceClient::PurgeSceneResourceHistory(const FZizevaResourcesV1PurgeSceneResourceHistoryRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1PurgeSceneResourceHistoryResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaResourcesV1PurgeSceneResourceHistoryRequest, FZizevaResourcesV1PurgeSceneResourceHistoryResponse>> FZizevaResourcesV1ResourcesServiceClient::PurgeSceneResourceHistory(FZizevaResourcesV1PurgeSceneResourceHistoryRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1PurgeSceneResourceHistoryResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1PurgeSceneResourceHistoryRequest, FZizevaResourcesV1PurgeSceneResourceHistoryResponse>> NewCall = PurgeSceneResourceHistory(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1PurgeSceneResourceHistoryResponse> Result)
+	TSharedRef<FConnectCall<FZizevaResourcesV1PurgeSceneResourceHistoryRequest, FZizevaResourcesV1PurgeSceneResourceHistoryResponse>> NewCall = PurgeSceneResourceHistory(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1PurgeSceneResourceHistoryResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -328,17 +328,17 @@ TSharedRef<FConnectCall<FZizevaResourcesV1PurgeSceneResourceHistoryRequest, FZiz
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1GetProjectResourceHistoryRequest, FZizevaResourcesV1GetProjectResourceHistoryResponse>> FZizevaResourcesV1ResourcesServiceClient::GetProjectResourceHistory(const FZizevaResourcesV1GetProjectResourceHistoryRequest& Request)
+TSharedRef<FConnectCall<FZizevaResourcesV1GetProjectResourceHistoryRequest, FZizevaResourcesV1GetProjectResourceHistoryResponse>> FZizevaResourcesV1ResourcesServiceClient::GetProjectResourceHistory(FZizevaResourcesV1GetProjectResourceHistoryRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1GetProjectResourceHistoryRequest, FZizevaResourcesV1GetProjectResourceHistoryResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1GetProjectResourceHistoryRequest, FZizevaResourcesV1GetProjectResourceHistoryResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/GetProjectResourceHistory")), FZizevaResourcesV1GetProjectResourceHistoryRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaResourcesV1GetProjectResourceHistoryRequest, FZizevaResourcesV1GetProjectResourceHistoryResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1GetProjectResourceHistoryRequest, FZizevaResourcesV1GetProjectResourceHistoryResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/GetProjectResourceHistory")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1GetProjectResourceHistoryRequest, FZizevaResourcesV1GetProjectResourceHistoryResponse>> FZizevaResourcesV1ResourcesServiceClient::GetProjectResourceHistory(const FZizevaResourcesV1GetProjectResourceHistoryRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1GetProjectResourceHistoryResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaResourcesV1GetProjectResourceHistoryRequest, FZizevaResourcesV1GetProjectResourceHistoryResponse>> FZizevaResourcesV1ResourcesServiceClient::GetProjectResourceHistory(FZizevaResourcesV1GetProjectResourceHistoryRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1GetProjectResourceHistoryResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1GetProjectResourceHistoryRequest, FZizevaResourcesV1GetProjectResourceHistoryResponse>> NewCall = GetProjectResourceHistory(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1GetProjectResourceHistoryResponse> Result)
+	TSharedRef<FConnectCall<FZizevaResourcesV1GetProjectResourceHistoryRequest, FZizevaResourcesV1GetProjectResourceHistoryResponse>> NewCall = GetProjectResourceHistory(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1GetProjectResourceHistoryResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -348,17 +348,17 @@ TSharedRef<FConnectCall<FZizevaResourcesV1GetProjectResourceHistoryRequest, FZiz
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1RevertProjectResourceRequest, FZizevaResourcesV1RevertProjectResourceResponse>> FZizevaResourcesV1ResourcesServiceClient::RevertProjectResource(const FZizevaResourcesV1RevertProjectResourceRequest& Request)
+TSharedRef<FConnectCall<FZizevaResourcesV1RevertProjectResourceRequest, FZizevaResourcesV1RevertProjectResourceResponse>> FZizevaResourcesV1ResourcesServiceClient::RevertProjectResource(FZizevaResourcesV1RevertProjectResourceRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1RevertProjectResourceRequest, FZizevaResourcesV1RevertProjectResourceResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1RevertProjectResourceRequest, FZizevaResourcesV1RevertProjectResourceResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/RevertProjectResource")), FZizevaResourcesV1RevertProjectResourceRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaResourcesV1RevertProjectResourceRequest, FZizevaResourcesV1RevertProjectResourceResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1RevertProjectResourceRequest, FZizevaResourcesV1RevertProjectResourceResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/RevertProjectResource")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1RevertProjectResourceRequest, FZizevaResourcesV1RevertProjectResourceResponse>> FZizevaResourcesV1ResourcesServiceClient::RevertProjectResource(const FZizevaResourcesV1RevertProjectResourceRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1RevertProjectResourceResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaResourcesV1RevertProjectResourceRequest, FZizevaResourcesV1RevertProjectResourceResponse>> FZizevaResourcesV1ResourcesServiceClient::RevertProjectResource(FZizevaResourcesV1RevertProjectResourceRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1RevertProjectResourceResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1RevertProjectResourceRequest, FZizevaResourcesV1RevertProjectResourceResponse>> NewCall = RevertProjectResource(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1RevertProjectResourceResponse> Result)
+	TSharedRef<FConnectCall<FZizevaResourcesV1RevertProjectResourceRequest, FZizevaResourcesV1RevertProjectResourceResponse>> NewCall = RevertProjectResource(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1RevertProjectResourceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -368,17 +368,17 @@ TSharedRef<FConnectCall<FZizevaResourcesV1RevertProjectResourceRequest, FZizevaR
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1PurgeProjectResourceHistoryRequest, FZizevaResourcesV1PurgeProjectResourceHistoryResponse>> FZizevaResourcesV1ResourcesServiceClient::PurgeProjectResourceHistory(const FZizevaResourcesV1PurgeProjectResourceHistoryRequest& Request)
+TSharedRef<FConnectCall<FZizevaResourcesV1PurgeProjectResourceHistoryRequest, FZizevaResourcesV1PurgeProjectResourceHistoryResponse>> FZizevaResourcesV1ResourcesServiceClient::PurgeProjectResourceHistory(FZizevaResourcesV1PurgeProjectResourceHistoryRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1PurgeProjectResourceHistoryRequest, FZizevaResourcesV1PurgeProjectResourceHistoryResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1PurgeProjectResourceHistoryRequest, FZizevaResourcesV1PurgeProjectResourceHistoryResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/PurgeProjectResourceHistory")), FZizevaResourcesV1PurgeProjectResourceHistoryRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaResourcesV1PurgeProjectResourceHistoryRequest, FZizevaResourcesV1PurgeProjectResourceHistoryResponse>> NewCall = MakeShared<FConnectCall<FZizevaResourcesV1PurgeProjectResourceHistoryRequest, FZizevaResourcesV1PurgeProjectResourceHistoryResponse>>(Transport, FString(TEXT("/zizeva.resources.v1.ResourcesService/PurgeProjectResourceHistory")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaResourcesV1PurgeProjectResourceHistoryRequest, FZizevaResourcesV1PurgeProjectResourceHistoryResponse>> FZizevaResourcesV1ResourcesServiceClient::PurgeProjectResourceHistory(const FZizevaResourcesV1PurgeProjectResourceHistoryRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1PurgeProjectResourceHistoryResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaResourcesV1PurgeProjectResourceHistoryRequest, FZizevaResourcesV1PurgeProjectResourceHistoryResponse>> FZizevaResourcesV1ResourcesServiceClient::PurgeProjectResourceHistory(FZizevaResourcesV1PurgeProjectResourceHistoryRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1PurgeProjectResourceHistoryResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaResourcesV1PurgeProjectResourceHistoryRequest, FZizevaResourcesV1PurgeProjectResourceHistoryResponse>> NewCall = PurgeProjectResourceHistory(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaResourcesV1PurgeProjectResourceHistoryResponse> Result)
+	TSharedRef<FConnectCall<FZizevaResourcesV1PurgeProjectResourceHistoryRequest, FZizevaResourcesV1PurgeProjectResourceHistoryResponse>> NewCall = PurgeProjectResourceHistory(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaResourcesV1PurgeProjectResourceHistoryResponse>& Result)
 	{
 		if (Callback)
 		{

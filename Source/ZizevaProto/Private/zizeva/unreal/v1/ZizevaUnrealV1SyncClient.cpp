@@ -128,17 +128,17 @@ void FZizevaUnrealV1SequencerSyncServiceClient::AdoptDefaultRetryPolicy(FConnect
 	}
 }
 
-TSharedRef<FConnectCall<FZizevaUnrealV1LinkProjectRequest, FZizevaUnrealV1LinkProjectResponse>> FZizevaUnrealV1SequencerSyncServiceClient::LinkProject(const FZizevaUnrealV1LinkProjectRequest& Request)
+TSharedRef<FConnectCall<FZizevaUnrealV1LinkProjectRequest, FZizevaUnrealV1LinkProjectResponse>> FZizevaUnrealV1SequencerSyncServiceClient::LinkProject(FZizevaUnrealV1LinkProjectRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUnrealV1LinkProjectRequest, FZizevaUnrealV1LinkProjectResponse>> NewCall = MakeShared<FConnectCall<FZizevaUnrealV1LinkProjectRequest, FZizevaUnrealV1LinkProjectResponse>>(Transport, FString(TEXT("/zizeva.unreal.v1.SequencerSyncService/LinkProject")), FZizevaUnrealV1LinkProjectRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUnrealV1LinkProjectRequest, FZizevaUnrealV1LinkProjectResponse>> NewCall = MakeShared<FConnectCall<FZizevaUnrealV1LinkProjectRequest, FZizevaUnrealV1LinkProjectResponse>>(Transport, FString(TEXT("/zizeva.unreal.v1.SequencerSyncService/LinkProject")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUnrealV1LinkProjectRequest, FZizevaUnrealV1LinkProjectResponse>> FZizevaUnrealV1SequencerSyncServiceClient::LinkProject(const FZizevaUnrealV1LinkProjectRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1LinkProjectResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUnrealV1LinkProjectRequest, FZizevaUnrealV1LinkProjectResponse>> FZizevaUnrealV1SequencerSyncServiceClient::LinkProject(FZizevaUnrealV1LinkProjectRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1LinkProjectResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUnrealV1LinkProjectRequest, FZizevaUnrealV1LinkProjectResponse>> NewCall = LinkProject(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUnrealV1LinkProjectResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUnrealV1LinkProjectRequest, FZizevaUnrealV1LinkProjectResponse>> NewCall = LinkProject(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUnrealV1LinkProjectResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -148,17 +148,17 @@ TSharedRef<FConnectCall<FZizevaUnrealV1LinkProjectRequest, FZizevaUnrealV1LinkPr
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUnrealV1UnlinkProjectRequest, FZizevaUnrealV1UnlinkProjectResponse>> FZizevaUnrealV1SequencerSyncServiceClient::UnlinkProject(const FZizevaUnrealV1UnlinkProjectRequest& Request)
+TSharedRef<FConnectCall<FZizevaUnrealV1UnlinkProjectRequest, FZizevaUnrealV1UnlinkProjectResponse>> FZizevaUnrealV1SequencerSyncServiceClient::UnlinkProject(FZizevaUnrealV1UnlinkProjectRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUnrealV1UnlinkProjectRequest, FZizevaUnrealV1UnlinkProjectResponse>> NewCall = MakeShared<FConnectCall<FZizevaUnrealV1UnlinkProjectRequest, FZizevaUnrealV1UnlinkProjectResponse>>(Transport, FString(TEXT("/zizeva.unreal.v1.SequencerSyncService/UnlinkProject")), FZizevaUnrealV1UnlinkProjectRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUnrealV1UnlinkProjectRequest, FZizevaUnrealV1UnlinkProjectResponse>> NewCall = MakeShared<FConnectCall<FZizevaUnrealV1UnlinkProjectRequest, FZizevaUnrealV1UnlinkProjectResponse>>(Transport, FString(TEXT("/zizeva.unreal.v1.SequencerSyncService/UnlinkProject")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUnrealV1UnlinkProjectRequest, FZizevaUnrealV1UnlinkProjectResponse>> FZizevaUnrealV1SequencerSyncServiceClient::UnlinkProject(const FZizevaUnrealV1UnlinkProjectRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUnrealV1UnlinkProjectRequest, FZizevaUnrealV1UnlinkProjectResponse>> FZizevaUnrealV1SequencerSyncServiceClient::UnlinkProject(FZizevaUnrealV1UnlinkProjectRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUnrealV1UnlinkProjectRequest, FZizevaUnrealV1UnlinkProjectResponse>> NewCall = UnlinkProject(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUnrealV1UnlinkProjectResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUnrealV1UnlinkProjectRequest, FZizevaUnrealV1UnlinkProjectResponse>> NewCall = UnlinkProject(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -168,17 +168,17 @@ TSharedRef<FConnectCall<FZizevaUnrealV1UnlinkProjectRequest, FZizevaUnrealV1Unli
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUnrealV1SyncMarkersRequest, FZizevaUnrealV1SyncMarkersResponse>> FZizevaUnrealV1SequencerSyncServiceClient::SyncMarkers(const FZizevaUnrealV1SyncMarkersRequest& Request)
+TSharedRef<FConnectCall<FZizevaUnrealV1SyncMarkersRequest, FZizevaUnrealV1SyncMarkersResponse>> FZizevaUnrealV1SequencerSyncServiceClient::SyncMarkers(FZizevaUnrealV1SyncMarkersRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUnrealV1SyncMarkersRequest, FZizevaUnrealV1SyncMarkersResponse>> NewCall = MakeShared<FConnectCall<FZizevaUnrealV1SyncMarkersRequest, FZizevaUnrealV1SyncMarkersResponse>>(Transport, FString(TEXT("/zizeva.unreal.v1.SequencerSyncService/SyncMarkers")), FZizevaUnrealV1SyncMarkersRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUnrealV1SyncMarkersRequest, FZizevaUnrealV1SyncMarkersResponse>> NewCall = MakeShared<FConnectCall<FZizevaUnrealV1SyncMarkersRequest, FZizevaUnrealV1SyncMarkersResponse>>(Transport, FString(TEXT("/zizeva.unreal.v1.SequencerSyncService/SyncMarkers")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUnrealV1SyncMarkersRequest, FZizevaUnrealV1SyncMarkersResponse>> FZizevaUnrealV1SequencerSyncServiceClient::SyncMarkers(const FZizevaUnrealV1SyncMarkersRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1SyncMarkersResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUnrealV1SyncMarkersRequest, FZizevaUnrealV1SyncMarkersResponse>> FZizevaUnrealV1SequencerSyncServiceClient::SyncMarkers(FZizevaUnrealV1SyncMarkersRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1SyncMarkersResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUnrealV1SyncMarkersRequest, FZizevaUnrealV1SyncMarkersResponse>> NewCall = SyncMarkers(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUnrealV1SyncMarkersResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUnrealV1SyncMarkersRequest, FZizevaUnrealV1SyncMarkersResponse>> NewCall = SyncMarkers(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUnrealV1SyncMarkersResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -188,17 +188,17 @@ TSharedRef<FConnectCall<FZizevaUnrealV1SyncMarkersRequest, FZizevaUnrealV1SyncMa
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUnrealV1UnbindMarkerRequest, FZizevaUnrealV1UnbindMarkerResponse>> FZizevaUnrealV1SequencerSyncServiceClient::UnbindMarker(const FZizevaUnrealV1UnbindMarkerRequest& Request)
+TSharedRef<FConnectCall<FZizevaUnrealV1UnbindMarkerRequest, FZizevaUnrealV1UnbindMarkerResponse>> FZizevaUnrealV1SequencerSyncServiceClient::UnbindMarker(FZizevaUnrealV1UnbindMarkerRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUnrealV1UnbindMarkerRequest, FZizevaUnrealV1UnbindMarkerResponse>> NewCall = MakeShared<FConnectCall<FZizevaUnrealV1UnbindMarkerRequest, FZizevaUnrealV1UnbindMarkerResponse>>(Transport, FString(TEXT("/zizeva.unreal.v1.SequencerSyncService/UnbindMarker")), FZizevaUnrealV1UnbindMarkerRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUnrealV1UnbindMarkerRequest, FZizevaUnrealV1UnbindMarkerResponse>> NewCall = MakeShared<FConnectCall<FZizevaUnrealV1UnbindMarkerRequest, FZizevaUnrealV1UnbindMarkerResponse>>(Transport, FString(TEXT("/zizeva.unreal.v1.SequencerSyncService/UnbindMarker")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUnrealV1UnbindMarkerRequest, FZizevaUnrealV1UnbindMarkerResponse>> FZizevaUnrealV1SequencerSyncServiceClient::UnbindMarker(const FZizevaUnrealV1UnbindMarkerRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1UnbindMarkerResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUnrealV1UnbindMarkerRequest, FZizevaUnrealV1UnbindMarkerResponse>> FZizevaUnrealV1SequencerSyncServiceClient::UnbindMarker(FZizevaUnrealV1UnbindMarkerRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1UnbindMarkerResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUnrealV1UnbindMarkerRequest, FZizevaUnrealV1UnbindMarkerResponse>> NewCall = UnbindMarker(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUnrealV1UnbindMarkerResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUnrealV1UnbindMarkerRequest, FZizevaUnrealV1UnbindMarkerResponse>> NewCall = UnbindMarker(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUnrealV1UnbindMarkerResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -208,17 +208,17 @@ TSharedRef<FConnectCall<FZizevaUnrealV1UnbindMarkerRequest, FZizevaUnrealV1Unbin
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUnrealV1GetLinkStateRequest, FZizevaUnrealV1GetLinkStateResponse>> FZizevaUnrealV1SequencerSyncServiceClient::GetLinkState(const FZizevaUnrealV1GetLinkStateRequest& Request)
+TSharedRef<FConnectCall<FZizevaUnrealV1GetLinkStateRequest, FZizevaUnrealV1GetLinkStateResponse>> FZizevaUnrealV1SequencerSyncServiceClient::GetLinkState(FZizevaUnrealV1GetLinkStateRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUnrealV1GetLinkStateRequest, FZizevaUnrealV1GetLinkStateResponse>> NewCall = MakeShared<FConnectCall<FZizevaUnrealV1GetLinkStateRequest, FZizevaUnrealV1GetLinkStateResponse>>(Transport, FString(TEXT("/zizeva.unreal.v1.SequencerSyncService/GetLinkState")), FZizevaUnrealV1GetLinkStateRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUnrealV1GetLinkStateRequest, FZizevaUnrealV1GetLinkStateResponse>> NewCall = MakeShared<FConnectCall<FZizevaUnrealV1GetLinkStateRequest, FZizevaUnrealV1GetLinkStateResponse>>(Transport, FString(TEXT("/zizeva.unreal.v1.SequencerSyncService/GetLinkState")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUnrealV1GetLinkStateRequest, FZizevaUnrealV1GetLinkStateResponse>> FZizevaUnrealV1SequencerSyncServiceClient::GetLinkState(const FZizevaUnrealV1GetLinkStateRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUnrealV1GetLinkStateRequest, FZizevaUnrealV1GetLinkStateResponse>> FZizevaUnrealV1SequencerSyncServiceClient::GetLinkState(FZizevaUnrealV1GetLinkStateRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUnrealV1GetLinkStateRequest, FZizevaUnrealV1GetLinkStateResponse>> NewCall = GetLinkState(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUnrealV1GetLinkStateResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUnrealV1GetLinkStateRequest, FZizevaUnrealV1GetLinkStateResponse>> NewCall = GetLinkState(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -228,17 +228,17 @@ TSharedRef<FConnectCall<FZizevaUnrealV1GetLinkStateRequest, FZizevaUnrealV1GetLi
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUnrealV1ClaimSequenceRequest, FZizevaUnrealV1ClaimSequenceResponse>> FZizevaUnrealV1SequencerSyncServiceClient::ClaimSequence(const FZizevaUnrealV1ClaimSequenceRequest& Request)
+TSharedRef<FConnectCall<FZizevaUnrealV1ClaimSequenceRequest, FZizevaUnrealV1ClaimSequenceResponse>> FZizevaUnrealV1SequencerSyncServiceClient::ClaimSequence(FZizevaUnrealV1ClaimSequenceRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUnrealV1ClaimSequenceRequest, FZizevaUnrealV1ClaimSequenceResponse>> NewCall = MakeShared<FConnectCall<FZizevaUnrealV1ClaimSequenceRequest, FZizevaUnrealV1ClaimSequenceResponse>>(Transport, FString(TEXT("/zizeva.unreal.v1.SequencerSyncService/ClaimSequence")), FZizevaUnrealV1ClaimSequenceRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUnrealV1ClaimSequenceRequest, FZizevaUnrealV1ClaimSequenceResponse>> NewCall = MakeShared<FConnectCall<FZizevaUnrealV1ClaimSequenceRequest, FZizevaUnrealV1ClaimSequenceResponse>>(Transport, FString(TEXT("/zizeva.unreal.v1.SequencerSyncService/ClaimSequence")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUnrealV1ClaimSequenceRequest, FZizevaUnrealV1ClaimSequenceResponse>> FZizevaUnrealV1SequencerSyncServiceClient::ClaimSequence(const FZizevaUnrealV1ClaimSequenceRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1ClaimSequenceResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUnrealV1ClaimSequenceRequest, FZizevaUnrealV1ClaimSequenceResponse>> FZizevaUnrealV1SequencerSyncServiceClient::ClaimSequence(FZizevaUnrealV1ClaimSequenceRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1ClaimSequenceResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUnrealV1ClaimSequenceRequest, FZizevaUnrealV1ClaimSequenceResponse>> NewCall = ClaimSequence(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUnrealV1ClaimSequenceResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUnrealV1ClaimSequenceRequest, FZizevaUnrealV1ClaimSequenceResponse>> NewCall = ClaimSequence(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUnrealV1ClaimSequenceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -248,17 +248,17 @@ TSharedRef<FConnectCall<FZizevaUnrealV1ClaimSequenceRequest, FZizevaUnrealV1Clai
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUnrealV1RequestSequenceRequest, FZizevaUnrealV1RequestSequenceResponse>> FZizevaUnrealV1SequencerSyncServiceClient::RequestSequence(const FZizevaUnrealV1RequestSequenceRequest& Request)
+TSharedRef<FConnectCall<FZizevaUnrealV1RequestSequenceRequest, FZizevaUnrealV1RequestSequenceResponse>> FZizevaUnrealV1SequencerSyncServiceClient::RequestSequence(FZizevaUnrealV1RequestSequenceRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUnrealV1RequestSequenceRequest, FZizevaUnrealV1RequestSequenceResponse>> NewCall = MakeShared<FConnectCall<FZizevaUnrealV1RequestSequenceRequest, FZizevaUnrealV1RequestSequenceResponse>>(Transport, FString(TEXT("/zizeva.unreal.v1.SequencerSyncService/RequestSequence")), FZizevaUnrealV1RequestSequenceRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUnrealV1RequestSequenceRequest, FZizevaUnrealV1RequestSequenceResponse>> NewCall = MakeShared<FConnectCall<FZizevaUnrealV1RequestSequenceRequest, FZizevaUnrealV1RequestSequenceResponse>>(Transport, FString(TEXT("/zizeva.unreal.v1.SequencerSyncService/RequestSequence")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUnrealV1RequestSequenceRequest, FZizevaUnrealV1RequestSequenceResponse>> FZizevaUnrealV1SequencerSyncServiceClient::RequestSequence(const FZizevaUnrealV1RequestSequenceRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1RequestSequenceResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUnrealV1RequestSequenceRequest, FZizevaUnrealV1RequestSequenceResponse>> FZizevaUnrealV1SequencerSyncServiceClient::RequestSequence(FZizevaUnrealV1RequestSequenceRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1RequestSequenceResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUnrealV1RequestSequenceRequest, FZizevaUnrealV1RequestSequenceResponse>> NewCall = RequestSequence(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUnrealV1RequestSequenceResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUnrealV1RequestSequenceRequest, FZizevaUnrealV1RequestSequenceResponse>> NewCall = RequestSequence(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUnrealV1RequestSequenceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -268,17 +268,17 @@ TSharedRef<FConnectCall<FZizevaUnrealV1RequestSequenceRequest, FZizevaUnrealV1Re
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUnrealV1AnswerSequenceRequest, FZizevaUnrealV1AnswerSequenceResponse>> FZizevaUnrealV1SequencerSyncServiceClient::AnswerSequence(const FZizevaUnrealV1AnswerSequenceRequest& Request)
+TSharedRef<FConnectCall<FZizevaUnrealV1AnswerSequenceRequest, FZizevaUnrealV1AnswerSequenceResponse>> FZizevaUnrealV1SequencerSyncServiceClient::AnswerSequence(FZizevaUnrealV1AnswerSequenceRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUnrealV1AnswerSequenceRequest, FZizevaUnrealV1AnswerSequenceResponse>> NewCall = MakeShared<FConnectCall<FZizevaUnrealV1AnswerSequenceRequest, FZizevaUnrealV1AnswerSequenceResponse>>(Transport, FString(TEXT("/zizeva.unreal.v1.SequencerSyncService/AnswerSequence")), FZizevaUnrealV1AnswerSequenceRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUnrealV1AnswerSequenceRequest, FZizevaUnrealV1AnswerSequenceResponse>> NewCall = MakeShared<FConnectCall<FZizevaUnrealV1AnswerSequenceRequest, FZizevaUnrealV1AnswerSequenceResponse>>(Transport, FString(TEXT("/zizeva.unreal.v1.SequencerSyncService/AnswerSequence")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUnrealV1AnswerSequenceRequest, FZizevaUnrealV1AnswerSequenceResponse>> FZizevaUnrealV1SequencerSyncServiceClient::AnswerSequence(const FZizevaUnrealV1AnswerSequenceRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1AnswerSequenceResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUnrealV1AnswerSequenceRequest, FZizevaUnrealV1AnswerSequenceResponse>> FZizevaUnrealV1SequencerSyncServiceClient::AnswerSequence(FZizevaUnrealV1AnswerSequenceRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1AnswerSequenceResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUnrealV1AnswerSequenceRequest, FZizevaUnrealV1AnswerSequenceResponse>> NewCall = AnswerSequence(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUnrealV1AnswerSequenceResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUnrealV1AnswerSequenceRequest, FZizevaUnrealV1AnswerSequenceResponse>> NewCall = AnswerSequence(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUnrealV1AnswerSequenceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -288,17 +288,17 @@ TSharedRef<FConnectCall<FZizevaUnrealV1AnswerSequenceRequest, FZizevaUnrealV1Ans
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUnrealV1ReleaseSequenceRequest, FZizevaUnrealV1ReleaseSequenceResponse>> FZizevaUnrealV1SequencerSyncServiceClient::ReleaseSequence(const FZizevaUnrealV1ReleaseSequenceRequest& Request)
+TSharedRef<FConnectCall<FZizevaUnrealV1ReleaseSequenceRequest, FZizevaUnrealV1ReleaseSequenceResponse>> FZizevaUnrealV1SequencerSyncServiceClient::ReleaseSequence(FZizevaUnrealV1ReleaseSequenceRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUnrealV1ReleaseSequenceRequest, FZizevaUnrealV1ReleaseSequenceResponse>> NewCall = MakeShared<FConnectCall<FZizevaUnrealV1ReleaseSequenceRequest, FZizevaUnrealV1ReleaseSequenceResponse>>(Transport, FString(TEXT("/zizeva.unreal.v1.SequencerSyncService/ReleaseSequence")), FZizevaUnrealV1ReleaseSequenceRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUnrealV1ReleaseSequenceRequest, FZizevaUnrealV1ReleaseSequenceResponse>> NewCall = MakeShared<FConnectCall<FZizevaUnrealV1ReleaseSequenceRequest, FZizevaUnrealV1ReleaseSequenceResponse>>(Transport, FString(TEXT("/zizeva.unreal.v1.SequencerSyncService/ReleaseSequence")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUnrealV1ReleaseSequenceRequest, FZizevaUnrealV1ReleaseSequenceResponse>> FZizevaUnrealV1SequencerSyncServiceClient::ReleaseSequence(const FZizevaUnrealV1ReleaseSequenceRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUnrealV1ReleaseSequenceRequest, FZizevaUnrealV1ReleaseSequenceResponse>> FZizevaUnrealV1SequencerSyncServiceClient::ReleaseSequence(FZizevaUnrealV1ReleaseSequenceRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUnrealV1ReleaseSequenceRequest, FZizevaUnrealV1ReleaseSequenceResponse>> NewCall = ReleaseSequence(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUnrealV1ReleaseSequenceRequest, FZizevaUnrealV1ReleaseSequenceResponse>> NewCall = ReleaseSequence(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -308,17 +308,17 @@ TSharedRef<FConnectCall<FZizevaUnrealV1ReleaseSequenceRequest, FZizevaUnrealV1Re
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUnrealV1ListSequenceLeasesRequest, FZizevaUnrealV1ListSequenceLeasesResponse>> FZizevaUnrealV1SequencerSyncServiceClient::ListSequenceLeases(const FZizevaUnrealV1ListSequenceLeasesRequest& Request)
+TSharedRef<FConnectCall<FZizevaUnrealV1ListSequenceLeasesRequest, FZizevaUnrealV1ListSequenceLeasesResponse>> FZizevaUnrealV1SequencerSyncServiceClient::ListSequenceLeases(FZizevaUnrealV1ListSequenceLeasesRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUnrealV1ListSequenceLeasesRequest, FZizevaUnrealV1ListSequenceLeasesResponse>> NewCall = MakeShared<FConnectCall<FZizevaUnrealV1ListSequenceLeasesRequest, FZizevaUnrealV1ListSequenceLeasesResponse>>(Transport, FString(TEXT("/zizeva.unreal.v1.SequencerSyncService/ListSequenceLeases")), FZizevaUnrealV1ListSequenceLeasesRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUnrealV1ListSequenceLeasesRequest, FZizevaUnrealV1ListSequenceLeasesResponse>> NewCall = MakeShared<FConnectCall<FZizevaUnrealV1ListSequenceLeasesRequest, FZizevaUnrealV1ListSequenceLeasesResponse>>(Transport, FString(TEXT("/zizeva.unreal.v1.SequencerSyncService/ListSequenceLeases")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUnrealV1ListSequenceLeasesRequest, FZizevaUnrealV1ListSequenceLeasesResponse>> FZizevaUnrealV1SequencerSyncServiceClient::ListSequenceLeases(const FZizevaUnrealV1ListSequenceLeasesRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1ListSequenceLeasesResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUnrealV1ListSequenceLeasesRequest, FZizevaUnrealV1ListSequenceLeasesResponse>> FZizevaUnrealV1SequencerSyncServiceClient::ListSequenceLeases(FZizevaUnrealV1ListSequenceLeasesRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1ListSequenceLeasesResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUnrealV1ListSequenceLeasesRequest, FZizevaUnrealV1ListSequenceLeasesResponse>> NewCall = ListSequenceLeases(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUnrealV1ListSequenceLeasesResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUnrealV1ListSequenceLeasesRequest, FZizevaUnrealV1ListSequenceLeasesResponse>> NewCall = ListSequenceLeases(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUnrealV1ListSequenceLeasesResponse>& Result)
 	{
 		if (Callback)
 		{

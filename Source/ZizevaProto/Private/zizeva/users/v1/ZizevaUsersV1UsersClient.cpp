@@ -128,17 +128,17 @@ void FZizevaUsersV1UsersServiceClient::AdoptDefaultRetryPolicy(FConnectRetryPoli
 	}
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1GetMeRequest, FZizevaUsersV1GetMeResponse>> FZizevaUsersV1UsersServiceClient::GetMe(const FZizevaUsersV1GetMeRequest& Request)
+TSharedRef<FConnectCall<FZizevaUsersV1GetMeRequest, FZizevaUsersV1GetMeResponse>> FZizevaUsersV1UsersServiceClient::GetMe(FZizevaUsersV1GetMeRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1GetMeRequest, FZizevaUsersV1GetMeResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1GetMeRequest, FZizevaUsersV1GetMeResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/GetMe")), FZizevaUsersV1GetMeRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetMeRequest, FZizevaUsersV1GetMeResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1GetMeRequest, FZizevaUsersV1GetMeResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/GetMe")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1GetMeRequest, FZizevaUsersV1GetMeResponse>> FZizevaUsersV1UsersServiceClient::GetMe(const FZizevaUsersV1GetMeRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetMeResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUsersV1GetMeRequest, FZizevaUsersV1GetMeResponse>> FZizevaUsersV1UsersServiceClient::GetMe(FZizevaUsersV1GetMeRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetMeResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1GetMeRequest, FZizevaUsersV1GetMeResponse>> NewCall = GetMe(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1GetMeResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUsersV1GetMeRequest, FZizevaUsersV1GetMeResponse>> NewCall = GetMe(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1GetMeResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -148,17 +148,17 @@ TSharedRef<FConnectCall<FZizevaUsersV1GetMeRequest, FZizevaUsersV1GetMeResponse>
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1UpdateMeRequest, FZizevaUsersV1UpdateMeResponse>> FZizevaUsersV1UsersServiceClient::UpdateMe(const FZizevaUsersV1UpdateMeRequest& Request)
+TSharedRef<FConnectCall<FZizevaUsersV1UpdateMeRequest, FZizevaUsersV1UpdateMeResponse>> FZizevaUsersV1UsersServiceClient::UpdateMe(FZizevaUsersV1UpdateMeRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1UpdateMeRequest, FZizevaUsersV1UpdateMeResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1UpdateMeRequest, FZizevaUsersV1UpdateMeResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/UpdateMe")), FZizevaUsersV1UpdateMeRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUsersV1UpdateMeRequest, FZizevaUsersV1UpdateMeResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1UpdateMeRequest, FZizevaUsersV1UpdateMeResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/UpdateMe")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1UpdateMeRequest, FZizevaUsersV1UpdateMeResponse>> FZizevaUsersV1UsersServiceClient::UpdateMe(const FZizevaUsersV1UpdateMeRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1UpdateMeResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUsersV1UpdateMeRequest, FZizevaUsersV1UpdateMeResponse>> FZizevaUsersV1UsersServiceClient::UpdateMe(FZizevaUsersV1UpdateMeRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1UpdateMeResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1UpdateMeRequest, FZizevaUsersV1UpdateMeResponse>> NewCall = UpdateMe(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1UpdateMeResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUsersV1UpdateMeRequest, FZizevaUsersV1UpdateMeResponse>> NewCall = UpdateMe(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1UpdateMeResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -168,17 +168,17 @@ TSharedRef<FConnectCall<FZizevaUsersV1UpdateMeRequest, FZizevaUsersV1UpdateMeRes
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1ChangePasswordRequest, FZizevaUsersV1ChangePasswordResponse>> FZizevaUsersV1UsersServiceClient::ChangePassword(const FZizevaUsersV1ChangePasswordRequest& Request)
+TSharedRef<FConnectCall<FZizevaUsersV1ChangePasswordRequest, FZizevaUsersV1ChangePasswordResponse>> FZizevaUsersV1UsersServiceClient::ChangePassword(FZizevaUsersV1ChangePasswordRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1ChangePasswordRequest, FZizevaUsersV1ChangePasswordResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1ChangePasswordRequest, FZizevaUsersV1ChangePasswordResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/ChangePassword")), FZizevaUsersV1ChangePasswordRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUsersV1ChangePasswordRequest, FZizevaUsersV1ChangePasswordResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1ChangePasswordRequest, FZizevaUsersV1ChangePasswordResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/ChangePassword")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1ChangePasswordRequest, FZizevaUsersV1ChangePasswordResponse>> FZizevaUsersV1UsersServiceClient::ChangePassword(const FZizevaUsersV1ChangePasswordRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1ChangePasswordResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUsersV1ChangePasswordRequest, FZizevaUsersV1ChangePasswordResponse>> FZizevaUsersV1UsersServiceClient::ChangePassword(FZizevaUsersV1ChangePasswordRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1ChangePasswordResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1ChangePasswordRequest, FZizevaUsersV1ChangePasswordResponse>> NewCall = ChangePassword(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1ChangePasswordResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUsersV1ChangePasswordRequest, FZizevaUsersV1ChangePasswordResponse>> NewCall = ChangePassword(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1ChangePasswordResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -188,17 +188,17 @@ TSharedRef<FConnectCall<FZizevaUsersV1ChangePasswordRequest, FZizevaUsersV1Chang
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1RequestEmailChangeRequest, FZizevaUsersV1RequestEmailChangeResponse>> FZizevaUsersV1UsersServiceClient::RequestEmailChange(const FZizevaUsersV1RequestEmailChangeRequest& Request)
+TSharedRef<FConnectCall<FZizevaUsersV1RequestEmailChangeRequest, FZizevaUsersV1RequestEmailChangeResponse>> FZizevaUsersV1UsersServiceClient::RequestEmailChange(FZizevaUsersV1RequestEmailChangeRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1RequestEmailChangeRequest, FZizevaUsersV1RequestEmailChangeResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1RequestEmailChangeRequest, FZizevaUsersV1RequestEmailChangeResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/RequestEmailChange")), FZizevaUsersV1RequestEmailChangeRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUsersV1RequestEmailChangeRequest, FZizevaUsersV1RequestEmailChangeResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1RequestEmailChangeRequest, FZizevaUsersV1RequestEmailChangeResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/RequestEmailChange")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1RequestEmailChangeRequest, FZizevaUsersV1RequestEmailChangeResponse>> FZizevaUsersV1UsersServiceClient::RequestEmailChange(const FZizevaUsersV1RequestEmailChangeRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1RequestEmailChangeResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUsersV1RequestEmailChangeRequest, FZizevaUsersV1RequestEmailChangeResponse>> FZizevaUsersV1UsersServiceClient::RequestEmailChange(FZizevaUsersV1RequestEmailChangeRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1RequestEmailChangeResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1RequestEmailChangeRequest, FZizevaUsersV1RequestEmailChangeResponse>> NewCall = RequestEmailChange(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1RequestEmailChangeResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUsersV1RequestEmailChangeRequest, FZizevaUsersV1RequestEmailChangeResponse>> NewCall = RequestEmailChange(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1RequestEmailChangeResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -208,17 +208,17 @@ TSharedRef<FConnectCall<FZizevaUsersV1RequestEmailChangeRequest, FZizevaUsersV1R
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1CancelEmailChangeRequest, FZizevaUsersV1CancelEmailChangeResponse>> FZizevaUsersV1UsersServiceClient::CancelEmailChange(const FZizevaUsersV1CancelEmailChangeRequest& Request)
+TSharedRef<FConnectCall<FZizevaUsersV1CancelEmailChangeRequest, FZizevaUsersV1CancelEmailChangeResponse>> FZizevaUsersV1UsersServiceClient::CancelEmailChange(FZizevaUsersV1CancelEmailChangeRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1CancelEmailChangeRequest, FZizevaUsersV1CancelEmailChangeResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1CancelEmailChangeRequest, FZizevaUsersV1CancelEmailChangeResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/CancelEmailChange")), FZizevaUsersV1CancelEmailChangeRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUsersV1CancelEmailChangeRequest, FZizevaUsersV1CancelEmailChangeResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1CancelEmailChangeRequest, FZizevaUsersV1CancelEmailChangeResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/CancelEmailChange")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1CancelEmailChangeRequest, FZizevaUsersV1CancelEmailChangeResponse>> FZizevaUsersV1UsersServiceClient::CancelEmailChange(const FZizevaUsersV1CancelEmailChangeRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1CancelEmailChangeResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUsersV1CancelEmailChangeRequest, FZizevaUsersV1CancelEmailChangeResponse>> FZizevaUsersV1UsersServiceClient::CancelEmailChange(FZizevaUsersV1CancelEmailChangeRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1CancelEmailChangeResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1CancelEmailChangeRequest, FZizevaUsersV1CancelEmailChangeResponse>> NewCall = CancelEmailChange(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1CancelEmailChangeResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUsersV1CancelEmailChangeRequest, FZizevaUsersV1CancelEmailChangeResponse>> NewCall = CancelEmailChange(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1CancelEmailChangeResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -228,17 +228,17 @@ TSharedRef<FConnectCall<FZizevaUsersV1CancelEmailChangeRequest, FZizevaUsersV1Ca
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1RequestAccountDeletionRequest, FZizevaUsersV1RequestAccountDeletionResponse>> FZizevaUsersV1UsersServiceClient::RequestAccountDeletion(const FZizevaUsersV1RequestAccountDeletionRequest& Request)
+TSharedRef<FConnectCall<FZizevaUsersV1RequestAccountDeletionRequest, FZizevaUsersV1RequestAccountDeletionResponse>> FZizevaUsersV1UsersServiceClient::RequestAccountDeletion(FZizevaUsersV1RequestAccountDeletionRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1RequestAccountDeletionRequest, FZizevaUsersV1RequestAccountDeletionResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1RequestAccountDeletionRequest, FZizevaUsersV1RequestAccountDeletionResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/RequestAccountDeletion")), FZizevaUsersV1RequestAccountDeletionRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUsersV1RequestAccountDeletionRequest, FZizevaUsersV1RequestAccountDeletionResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1RequestAccountDeletionRequest, FZizevaUsersV1RequestAccountDeletionResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/RequestAccountDeletion")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1RequestAccountDeletionRequest, FZizevaUsersV1RequestAccountDeletionResponse>> FZizevaUsersV1UsersServiceClient::RequestAccountDeletion(const FZizevaUsersV1RequestAccountDeletionRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1RequestAccountDeletionResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUsersV1RequestAccountDeletionRequest, FZizevaUsersV1RequestAccountDeletionResponse>> FZizevaUsersV1UsersServiceClient::RequestAccountDeletion(FZizevaUsersV1RequestAccountDeletionRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1RequestAccountDeletionResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1RequestAccountDeletionRequest, FZizevaUsersV1RequestAccountDeletionResponse>> NewCall = RequestAccountDeletion(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1RequestAccountDeletionResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUsersV1RequestAccountDeletionRequest, FZizevaUsersV1RequestAccountDeletionResponse>> NewCall = RequestAccountDeletion(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1RequestAccountDeletionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -248,17 +248,17 @@ TSharedRef<FConnectCall<FZizevaUsersV1RequestAccountDeletionRequest, FZizevaUser
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1AcceptTermsRequest, FZizevaUsersV1AcceptTermsResponse>> FZizevaUsersV1UsersServiceClient::AcceptTerms(const FZizevaUsersV1AcceptTermsRequest& Request)
+TSharedRef<FConnectCall<FZizevaUsersV1AcceptTermsRequest, FZizevaUsersV1AcceptTermsResponse>> FZizevaUsersV1UsersServiceClient::AcceptTerms(FZizevaUsersV1AcceptTermsRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1AcceptTermsRequest, FZizevaUsersV1AcceptTermsResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1AcceptTermsRequest, FZizevaUsersV1AcceptTermsResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/AcceptTerms")), FZizevaUsersV1AcceptTermsRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUsersV1AcceptTermsRequest, FZizevaUsersV1AcceptTermsResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1AcceptTermsRequest, FZizevaUsersV1AcceptTermsResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/AcceptTerms")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1AcceptTermsRequest, FZizevaUsersV1AcceptTermsResponse>> FZizevaUsersV1UsersServiceClient::AcceptTerms(const FZizevaUsersV1AcceptTermsRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1AcceptTermsResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUsersV1AcceptTermsRequest, FZizevaUsersV1AcceptTermsResponse>> FZizevaUsersV1UsersServiceClient::AcceptTerms(FZizevaUsersV1AcceptTermsRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1AcceptTermsResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1AcceptTermsRequest, FZizevaUsersV1AcceptTermsResponse>> NewCall = AcceptTerms(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1AcceptTermsResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUsersV1AcceptTermsRequest, FZizevaUsersV1AcceptTermsResponse>> NewCall = AcceptTerms(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1AcceptTermsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -268,17 +268,17 @@ TSharedRef<FConnectCall<FZizevaUsersV1AcceptTermsRequest, FZizevaUsersV1AcceptTe
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1SetMarketingConsentRequest, FZizevaUsersV1SetMarketingConsentResponse>> FZizevaUsersV1UsersServiceClient::SetMarketingConsent(const FZizevaUsersV1SetMarketingConsentRequest& Request)
+TSharedRef<FConnectCall<FZizevaUsersV1SetMarketingConsentRequest, FZizevaUsersV1SetMarketingConsentResponse>> FZizevaUsersV1UsersServiceClient::SetMarketingConsent(FZizevaUsersV1SetMarketingConsentRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1SetMarketingConsentRequest, FZizevaUsersV1SetMarketingConsentResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1SetMarketingConsentRequest, FZizevaUsersV1SetMarketingConsentResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/SetMarketingConsent")), FZizevaUsersV1SetMarketingConsentRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUsersV1SetMarketingConsentRequest, FZizevaUsersV1SetMarketingConsentResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1SetMarketingConsentRequest, FZizevaUsersV1SetMarketingConsentResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/SetMarketingConsent")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1SetMarketingConsentRequest, FZizevaUsersV1SetMarketingConsentResponse>> FZizevaUsersV1UsersServiceClient::SetMarketingConsent(const FZizevaUsersV1SetMarketingConsentRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1SetMarketingConsentResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUsersV1SetMarketingConsentRequest, FZizevaUsersV1SetMarketingConsentResponse>> FZizevaUsersV1UsersServiceClient::SetMarketingConsent(FZizevaUsersV1SetMarketingConsentRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1SetMarketingConsentResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1SetMarketingConsentRequest, FZizevaUsersV1SetMarketingConsentResponse>> NewCall = SetMarketingConsent(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1SetMarketingConsentResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUsersV1SetMarketingConsentRequest, FZizevaUsersV1SetMarketingConsentResponse>> NewCall = SetMarketingConsent(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1SetMarketingConsentResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -288,17 +288,17 @@ TSharedRef<FConnectCall<FZizevaUsersV1SetMarketingConsentRequest, FZizevaUsersV1
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1GetUsageRequest, FZizevaUsersV1GetUsageResponse>> FZizevaUsersV1UsersServiceClient::GetUsage(const FZizevaUsersV1GetUsageRequest& Request)
+TSharedRef<FConnectCall<FZizevaUsersV1GetUsageRequest, FZizevaUsersV1GetUsageResponse>> FZizevaUsersV1UsersServiceClient::GetUsage(FZizevaUsersV1GetUsageRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1GetUsageRequest, FZizevaUsersV1GetUsageResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1GetUsageRequest, FZizevaUsersV1GetUsageResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/GetUsage")), FZizevaUsersV1GetUsageRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetUsageRequest, FZizevaUsersV1GetUsageResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1GetUsageRequest, FZizevaUsersV1GetUsageResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/GetUsage")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1GetUsageRequest, FZizevaUsersV1GetUsageResponse>> FZizevaUsersV1UsersServiceClient::GetUsage(const FZizevaUsersV1GetUsageRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetUsageResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUsersV1GetUsageRequest, FZizevaUsersV1GetUsageResponse>> FZizevaUsersV1UsersServiceClient::GetUsage(FZizevaUsersV1GetUsageRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetUsageResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1GetUsageRequest, FZizevaUsersV1GetUsageResponse>> NewCall = GetUsage(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1GetUsageResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUsersV1GetUsageRequest, FZizevaUsersV1GetUsageResponse>> NewCall = GetUsage(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1GetUsageResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -308,17 +308,17 @@ TSharedRef<FConnectCall<FZizevaUsersV1GetUsageRequest, FZizevaUsersV1GetUsageRes
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1GetCreditHistoryRequest, FZizevaUsersV1GetCreditHistoryResponse>> FZizevaUsersV1UsersServiceClient::GetCreditHistory(const FZizevaUsersV1GetCreditHistoryRequest& Request)
+TSharedRef<FConnectCall<FZizevaUsersV1GetCreditHistoryRequest, FZizevaUsersV1GetCreditHistoryResponse>> FZizevaUsersV1UsersServiceClient::GetCreditHistory(FZizevaUsersV1GetCreditHistoryRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1GetCreditHistoryRequest, FZizevaUsersV1GetCreditHistoryResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1GetCreditHistoryRequest, FZizevaUsersV1GetCreditHistoryResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/GetCreditHistory")), FZizevaUsersV1GetCreditHistoryRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetCreditHistoryRequest, FZizevaUsersV1GetCreditHistoryResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1GetCreditHistoryRequest, FZizevaUsersV1GetCreditHistoryResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/GetCreditHistory")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1GetCreditHistoryRequest, FZizevaUsersV1GetCreditHistoryResponse>> FZizevaUsersV1UsersServiceClient::GetCreditHistory(const FZizevaUsersV1GetCreditHistoryRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetCreditHistoryResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUsersV1GetCreditHistoryRequest, FZizevaUsersV1GetCreditHistoryResponse>> FZizevaUsersV1UsersServiceClient::GetCreditHistory(FZizevaUsersV1GetCreditHistoryRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetCreditHistoryResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1GetCreditHistoryRequest, FZizevaUsersV1GetCreditHistoryResponse>> NewCall = GetCreditHistory(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1GetCreditHistoryResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUsersV1GetCreditHistoryRequest, FZizevaUsersV1GetCreditHistoryResponse>> NewCall = GetCreditHistory(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1GetCreditHistoryResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -328,17 +328,17 @@ TSharedRef<FConnectCall<FZizevaUsersV1GetCreditHistoryRequest, FZizevaUsersV1Get
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1GetCreditTransactionRequest, FZizevaUsersV1GetCreditTransactionResponse>> FZizevaUsersV1UsersServiceClient::GetCreditTransaction(const FZizevaUsersV1GetCreditTransactionRequest& Request)
+TSharedRef<FConnectCall<FZizevaUsersV1GetCreditTransactionRequest, FZizevaUsersV1GetCreditTransactionResponse>> FZizevaUsersV1UsersServiceClient::GetCreditTransaction(FZizevaUsersV1GetCreditTransactionRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1GetCreditTransactionRequest, FZizevaUsersV1GetCreditTransactionResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1GetCreditTransactionRequest, FZizevaUsersV1GetCreditTransactionResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/GetCreditTransaction")), FZizevaUsersV1GetCreditTransactionRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetCreditTransactionRequest, FZizevaUsersV1GetCreditTransactionResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1GetCreditTransactionRequest, FZizevaUsersV1GetCreditTransactionResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/GetCreditTransaction")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1GetCreditTransactionRequest, FZizevaUsersV1GetCreditTransactionResponse>> FZizevaUsersV1UsersServiceClient::GetCreditTransaction(const FZizevaUsersV1GetCreditTransactionRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetCreditTransactionResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUsersV1GetCreditTransactionRequest, FZizevaUsersV1GetCreditTransactionResponse>> FZizevaUsersV1UsersServiceClient::GetCreditTransaction(FZizevaUsersV1GetCreditTransactionRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetCreditTransactionResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1GetCreditTransactionRequest, FZizevaUsersV1GetCreditTransactionResponse>> NewCall = GetCreditTransaction(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1GetCreditTransactionResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUsersV1GetCreditTransactionRequest, FZizevaUsersV1GetCreditTransactionResponse>> NewCall = GetCreditTransaction(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1GetCreditTransactionResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -348,17 +348,17 @@ TSharedRef<FConnectCall<FZizevaUsersV1GetCreditTransactionRequest, FZizevaUsersV
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1GetUsageSeriesRequest, FZizevaUsersV1GetUsageSeriesResponse>> FZizevaUsersV1UsersServiceClient::GetUsageSeries(const FZizevaUsersV1GetUsageSeriesRequest& Request)
+TSharedRef<FConnectCall<FZizevaUsersV1GetUsageSeriesRequest, FZizevaUsersV1GetUsageSeriesResponse>> FZizevaUsersV1UsersServiceClient::GetUsageSeries(FZizevaUsersV1GetUsageSeriesRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1GetUsageSeriesRequest, FZizevaUsersV1GetUsageSeriesResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1GetUsageSeriesRequest, FZizevaUsersV1GetUsageSeriesResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/GetUsageSeries")), FZizevaUsersV1GetUsageSeriesRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetUsageSeriesRequest, FZizevaUsersV1GetUsageSeriesResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1GetUsageSeriesRequest, FZizevaUsersV1GetUsageSeriesResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/GetUsageSeries")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1GetUsageSeriesRequest, FZizevaUsersV1GetUsageSeriesResponse>> FZizevaUsersV1UsersServiceClient::GetUsageSeries(const FZizevaUsersV1GetUsageSeriesRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetUsageSeriesResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUsersV1GetUsageSeriesRequest, FZizevaUsersV1GetUsageSeriesResponse>> FZizevaUsersV1UsersServiceClient::GetUsageSeries(FZizevaUsersV1GetUsageSeriesRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetUsageSeriesResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1GetUsageSeriesRequest, FZizevaUsersV1GetUsageSeriesResponse>> NewCall = GetUsageSeries(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1GetUsageSeriesResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUsersV1GetUsageSeriesRequest, FZizevaUsersV1GetUsageSeriesResponse>> NewCall = GetUsageSeries(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1GetUsageSeriesResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -368,17 +368,17 @@ TSharedRef<FConnectCall<FZizevaUsersV1GetUsageSeriesRequest, FZizevaUsersV1GetUs
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1GetFeatureFlagsRequest, FZizevaUsersV1GetFeatureFlagsResponse>> FZizevaUsersV1UsersServiceClient::GetFeatureFlags(const FZizevaUsersV1GetFeatureFlagsRequest& Request)
+TSharedRef<FConnectCall<FZizevaUsersV1GetFeatureFlagsRequest, FZizevaUsersV1GetFeatureFlagsResponse>> FZizevaUsersV1UsersServiceClient::GetFeatureFlags(FZizevaUsersV1GetFeatureFlagsRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1GetFeatureFlagsRequest, FZizevaUsersV1GetFeatureFlagsResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1GetFeatureFlagsRequest, FZizevaUsersV1GetFeatureFlagsResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/GetFeatureFlags")), FZizevaUsersV1GetFeatureFlagsRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetFeatureFlagsRequest, FZizevaUsersV1GetFeatureFlagsResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1GetFeatureFlagsRequest, FZizevaUsersV1GetFeatureFlagsResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/GetFeatureFlags")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1GetFeatureFlagsRequest, FZizevaUsersV1GetFeatureFlagsResponse>> FZizevaUsersV1UsersServiceClient::GetFeatureFlags(const FZizevaUsersV1GetFeatureFlagsRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetFeatureFlagsResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUsersV1GetFeatureFlagsRequest, FZizevaUsersV1GetFeatureFlagsResponse>> FZizevaUsersV1UsersServiceClient::GetFeatureFlags(FZizevaUsersV1GetFeatureFlagsRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetFeatureFlagsResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1GetFeatureFlagsRequest, FZizevaUsersV1GetFeatureFlagsResponse>> NewCall = GetFeatureFlags(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1GetFeatureFlagsResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUsersV1GetFeatureFlagsRequest, FZizevaUsersV1GetFeatureFlagsResponse>> NewCall = GetFeatureFlags(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1GetFeatureFlagsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -388,17 +388,17 @@ TSharedRef<FConnectCall<FZizevaUsersV1GetFeatureFlagsRequest, FZizevaUsersV1GetF
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1CheckEmailRequest, FZizevaUsersV1CheckEmailResponse>> FZizevaUsersV1UsersServiceClient::CheckEmail(const FZizevaUsersV1CheckEmailRequest& Request)
+TSharedRef<FConnectCall<FZizevaUsersV1CheckEmailRequest, FZizevaUsersV1CheckEmailResponse>> FZizevaUsersV1UsersServiceClient::CheckEmail(FZizevaUsersV1CheckEmailRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1CheckEmailRequest, FZizevaUsersV1CheckEmailResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1CheckEmailRequest, FZizevaUsersV1CheckEmailResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/CheckEmail")), FZizevaUsersV1CheckEmailRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUsersV1CheckEmailRequest, FZizevaUsersV1CheckEmailResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1CheckEmailRequest, FZizevaUsersV1CheckEmailResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/CheckEmail")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1CheckEmailRequest, FZizevaUsersV1CheckEmailResponse>> FZizevaUsersV1UsersServiceClient::CheckEmail(const FZizevaUsersV1CheckEmailRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1CheckEmailResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUsersV1CheckEmailRequest, FZizevaUsersV1CheckEmailResponse>> FZizevaUsersV1UsersServiceClient::CheckEmail(FZizevaUsersV1CheckEmailRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1CheckEmailResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1CheckEmailRequest, FZizevaUsersV1CheckEmailResponse>> NewCall = CheckEmail(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1CheckEmailResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUsersV1CheckEmailRequest, FZizevaUsersV1CheckEmailResponse>> NewCall = CheckEmail(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1CheckEmailResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -408,17 +408,17 @@ TSharedRef<FConnectCall<FZizevaUsersV1CheckEmailRequest, FZizevaUsersV1CheckEmai
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1CheckUsernameRequest, FZizevaUsersV1CheckUsernameResponse>> FZizevaUsersV1UsersServiceClient::CheckUsername(const FZizevaUsersV1CheckUsernameRequest& Request)
+TSharedRef<FConnectCall<FZizevaUsersV1CheckUsernameRequest, FZizevaUsersV1CheckUsernameResponse>> FZizevaUsersV1UsersServiceClient::CheckUsername(FZizevaUsersV1CheckUsernameRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1CheckUsernameRequest, FZizevaUsersV1CheckUsernameResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1CheckUsernameRequest, FZizevaUsersV1CheckUsernameResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/CheckUsername")), FZizevaUsersV1CheckUsernameRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUsersV1CheckUsernameRequest, FZizevaUsersV1CheckUsernameResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1CheckUsernameRequest, FZizevaUsersV1CheckUsernameResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/CheckUsername")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1CheckUsernameRequest, FZizevaUsersV1CheckUsernameResponse>> FZizevaUsersV1UsersServiceClient::CheckUsername(const FZizevaUsersV1CheckUsernameRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1CheckUsernameResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUsersV1CheckUsernameRequest, FZizevaUsersV1CheckUsernameResponse>> FZizevaUsersV1UsersServiceClient::CheckUsername(FZizevaUsersV1CheckUsernameRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1CheckUsernameResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1CheckUsernameRequest, FZizevaUsersV1CheckUsernameResponse>> NewCall = CheckUsername(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1CheckUsernameResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUsersV1CheckUsernameRequest, FZizevaUsersV1CheckUsernameResponse>> NewCall = CheckUsername(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1CheckUsernameResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -428,17 +428,17 @@ TSharedRef<FConnectCall<FZizevaUsersV1CheckUsernameRequest, FZizevaUsersV1CheckU
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1GetTutorialProgressRequest, FZizevaUsersV1GetTutorialProgressResponse>> FZizevaUsersV1UsersServiceClient::GetTutorialProgress(const FZizevaUsersV1GetTutorialProgressRequest& Request)
+TSharedRef<FConnectCall<FZizevaUsersV1GetTutorialProgressRequest, FZizevaUsersV1GetTutorialProgressResponse>> FZizevaUsersV1UsersServiceClient::GetTutorialProgress(FZizevaUsersV1GetTutorialProgressRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1GetTutorialProgressRequest, FZizevaUsersV1GetTutorialProgressResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1GetTutorialProgressRequest, FZizevaUsersV1GetTutorialProgressResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/GetTutorialProgress")), FZizevaUsersV1GetTutorialProgressRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetTutorialProgressRequest, FZizevaUsersV1GetTutorialProgressResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1GetTutorialProgressRequest, FZizevaUsersV1GetTutorialProgressResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/GetTutorialProgress")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1GetTutorialProgressRequest, FZizevaUsersV1GetTutorialProgressResponse>> FZizevaUsersV1UsersServiceClient::GetTutorialProgress(const FZizevaUsersV1GetTutorialProgressRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetTutorialProgressResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUsersV1GetTutorialProgressRequest, FZizevaUsersV1GetTutorialProgressResponse>> FZizevaUsersV1UsersServiceClient::GetTutorialProgress(FZizevaUsersV1GetTutorialProgressRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetTutorialProgressResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1GetTutorialProgressRequest, FZizevaUsersV1GetTutorialProgressResponse>> NewCall = GetTutorialProgress(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1GetTutorialProgressResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUsersV1GetTutorialProgressRequest, FZizevaUsersV1GetTutorialProgressResponse>> NewCall = GetTutorialProgress(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1GetTutorialProgressResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -448,17 +448,17 @@ TSharedRef<FConnectCall<FZizevaUsersV1GetTutorialProgressRequest, FZizevaUsersV1
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1UpdateTourProgressRequest, FZizevaUsersV1UpdateTourProgressResponse>> FZizevaUsersV1UsersServiceClient::UpdateTourProgress(const FZizevaUsersV1UpdateTourProgressRequest& Request)
+TSharedRef<FConnectCall<FZizevaUsersV1UpdateTourProgressRequest, FZizevaUsersV1UpdateTourProgressResponse>> FZizevaUsersV1UsersServiceClient::UpdateTourProgress(FZizevaUsersV1UpdateTourProgressRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1UpdateTourProgressRequest, FZizevaUsersV1UpdateTourProgressResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1UpdateTourProgressRequest, FZizevaUsersV1UpdateTourProgressResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/UpdateTourProgress")), FZizevaUsersV1UpdateTourProgressRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUsersV1UpdateTourProgressRequest, FZizevaUsersV1UpdateTourProgressResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1UpdateTourProgressRequest, FZizevaUsersV1UpdateTourProgressResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/UpdateTourProgress")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1UpdateTourProgressRequest, FZizevaUsersV1UpdateTourProgressResponse>> FZizevaUsersV1UsersServiceClient::UpdateTourProgress(const FZizevaUsersV1UpdateTourProgressRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1UpdateTourProgressResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUsersV1UpdateTourProgressRequest, FZizevaUsersV1UpdateTourProgressResponse>> FZizevaUsersV1UsersServiceClient::UpdateTourProgress(FZizevaUsersV1UpdateTourProgressRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1UpdateTourProgressResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1UpdateTourProgressRequest, FZizevaUsersV1UpdateTourProgressResponse>> NewCall = UpdateTourProgress(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1UpdateTourProgressResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUsersV1UpdateTourProgressRequest, FZizevaUsersV1UpdateTourProgressResponse>> NewCall = UpdateTourProgress(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1UpdateTourProgressResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -468,17 +468,17 @@ TSharedRef<FConnectCall<FZizevaUsersV1UpdateTourProgressRequest, FZizevaUsersV1U
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1CompleteTourRequest, FZizevaUsersV1CompleteTourResponse>> FZizevaUsersV1UsersServiceClient::CompleteTour(const FZizevaUsersV1CompleteTourRequest& Request)
+TSharedRef<FConnectCall<FZizevaUsersV1CompleteTourRequest, FZizevaUsersV1CompleteTourResponse>> FZizevaUsersV1UsersServiceClient::CompleteTour(FZizevaUsersV1CompleteTourRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1CompleteTourRequest, FZizevaUsersV1CompleteTourResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1CompleteTourRequest, FZizevaUsersV1CompleteTourResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/CompleteTour")), FZizevaUsersV1CompleteTourRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUsersV1CompleteTourRequest, FZizevaUsersV1CompleteTourResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1CompleteTourRequest, FZizevaUsersV1CompleteTourResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/CompleteTour")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1CompleteTourRequest, FZizevaUsersV1CompleteTourResponse>> FZizevaUsersV1UsersServiceClient::CompleteTour(const FZizevaUsersV1CompleteTourRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1CompleteTourResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUsersV1CompleteTourRequest, FZizevaUsersV1CompleteTourResponse>> FZizevaUsersV1UsersServiceClient::CompleteTour(FZizevaUsersV1CompleteTourRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1CompleteTourResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1CompleteTourRequest, FZizevaUsersV1CompleteTourResponse>> NewCall = CompleteTour(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1CompleteTourResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUsersV1CompleteTourRequest, FZizevaUsersV1CompleteTourResponse>> NewCall = CompleteTour(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1CompleteTourResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -488,17 +488,17 @@ TSharedRef<FConnectCall<FZizevaUsersV1CompleteTourRequest, FZizevaUsersV1Complet
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1ResetTourRequest, FZizevaUsersV1ResetTourResponse>> FZizevaUsersV1UsersServiceClient::ResetTour(const FZizevaUsersV1ResetTourRequest& Request)
+TSharedRef<FConnectCall<FZizevaUsersV1ResetTourRequest, FZizevaUsersV1ResetTourResponse>> FZizevaUsersV1UsersServiceClient::ResetTour(FZizevaUsersV1ResetTourRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1ResetTourRequest, FZizevaUsersV1ResetTourResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1ResetTourRequest, FZizevaUsersV1ResetTourResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/ResetTour")), FZizevaUsersV1ResetTourRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUsersV1ResetTourRequest, FZizevaUsersV1ResetTourResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1ResetTourRequest, FZizevaUsersV1ResetTourResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/ResetTour")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1ResetTourRequest, FZizevaUsersV1ResetTourResponse>> FZizevaUsersV1UsersServiceClient::ResetTour(const FZizevaUsersV1ResetTourRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1ResetTourResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUsersV1ResetTourRequest, FZizevaUsersV1ResetTourResponse>> FZizevaUsersV1UsersServiceClient::ResetTour(FZizevaUsersV1ResetTourRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1ResetTourResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1ResetTourRequest, FZizevaUsersV1ResetTourResponse>> NewCall = ResetTour(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1ResetTourResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUsersV1ResetTourRequest, FZizevaUsersV1ResetTourResponse>> NewCall = ResetTour(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1ResetTourResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -508,17 +508,17 @@ TSharedRef<FConnectCall<FZizevaUsersV1ResetTourRequest, FZizevaUsersV1ResetTourR
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1ListNotificationsRequest, FZizevaUsersV1ListNotificationsResponse>> FZizevaUsersV1UsersServiceClient::ListNotifications(const FZizevaUsersV1ListNotificationsRequest& Request)
+TSharedRef<FConnectCall<FZizevaUsersV1ListNotificationsRequest, FZizevaUsersV1ListNotificationsResponse>> FZizevaUsersV1UsersServiceClient::ListNotifications(FZizevaUsersV1ListNotificationsRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1ListNotificationsRequest, FZizevaUsersV1ListNotificationsResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1ListNotificationsRequest, FZizevaUsersV1ListNotificationsResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/ListNotifications")), FZizevaUsersV1ListNotificationsRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUsersV1ListNotificationsRequest, FZizevaUsersV1ListNotificationsResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1ListNotificationsRequest, FZizevaUsersV1ListNotificationsResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/ListNotifications")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1ListNotificationsRequest, FZizevaUsersV1ListNotificationsResponse>> FZizevaUsersV1UsersServiceClient::ListNotifications(const FZizevaUsersV1ListNotificationsRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1ListNotificationsResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUsersV1ListNotificationsRequest, FZizevaUsersV1ListNotificationsResponse>> FZizevaUsersV1UsersServiceClient::ListNotifications(FZizevaUsersV1ListNotificationsRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1ListNotificationsResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1ListNotificationsRequest, FZizevaUsersV1ListNotificationsResponse>> NewCall = ListNotifications(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1ListNotificationsResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUsersV1ListNotificationsRequest, FZizevaUsersV1ListNotificationsResponse>> NewCall = ListNotifications(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1ListNotificationsResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -528,17 +528,17 @@ TSharedRef<FConnectCall<FZizevaUsersV1ListNotificationsRequest, FZizevaUsersV1Li
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1MarkNotificationsReadRequest, FZizevaUsersV1MarkNotificationsReadResponse>> FZizevaUsersV1UsersServiceClient::MarkNotificationsRead(const FZizevaUsersV1MarkNotificationsReadRequest& Request)
+TSharedRef<FConnectCall<FZizevaUsersV1MarkNotificationsReadRequest, FZizevaUsersV1MarkNotificationsReadResponse>> FZizevaUsersV1UsersServiceClient::MarkNotificationsRead(FZizevaUsersV1MarkNotificationsReadRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1MarkNotificationsReadRequest, FZizevaUsersV1MarkNotificationsReadResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1MarkNotificationsReadRequest, FZizevaUsersV1MarkNotificationsReadResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/MarkNotificationsRead")), FZizevaUsersV1MarkNotificationsReadRequest(Request), DefaultHeaders, false, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUsersV1MarkNotificationsReadRequest, FZizevaUsersV1MarkNotificationsReadResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1MarkNotificationsReadRequest, FZizevaUsersV1MarkNotificationsReadResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/MarkNotificationsRead")), MoveTemp(Request), DefaultHeaders, false, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1MarkNotificationsReadRequest, FZizevaUsersV1MarkNotificationsReadResponse>> FZizevaUsersV1UsersServiceClient::MarkNotificationsRead(const FZizevaUsersV1MarkNotificationsReadRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1MarkNotificationsReadResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUsersV1MarkNotificationsReadRequest, FZizevaUsersV1MarkNotificationsReadResponse>> FZizevaUsersV1UsersServiceClient::MarkNotificationsRead(FZizevaUsersV1MarkNotificationsReadRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1MarkNotificationsReadResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1MarkNotificationsReadRequest, FZizevaUsersV1MarkNotificationsReadResponse>> NewCall = MarkNotificationsRead(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1MarkNotificationsReadResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUsersV1MarkNotificationsReadRequest, FZizevaUsersV1MarkNotificationsReadResponse>> NewCall = MarkNotificationsRead(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1MarkNotificationsReadResponse>& Result)
 	{
 		if (Callback)
 		{
@@ -548,17 +548,17 @@ TSharedRef<FConnectCall<FZizevaUsersV1MarkNotificationsReadRequest, FZizevaUsers
 	return NewCall->Start();
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1GetUnreadNotificationCountRequest, FZizevaUsersV1GetUnreadNotificationCountResponse>> FZizevaUsersV1UsersServiceClient::GetUnreadNotificationCount(const FZizevaUsersV1GetUnreadNotificationCountRequest& Request)
+TSharedRef<FConnectCall<FZizevaUsersV1GetUnreadNotificationCountRequest, FZizevaUsersV1GetUnreadNotificationCountResponse>> FZizevaUsersV1UsersServiceClient::GetUnreadNotificationCount(FZizevaUsersV1GetUnreadNotificationCountRequest Request)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1GetUnreadNotificationCountRequest, FZizevaUsersV1GetUnreadNotificationCountResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1GetUnreadNotificationCountRequest, FZizevaUsersV1GetUnreadNotificationCountResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/GetUnreadNotificationCount")), FZizevaUsersV1GetUnreadNotificationCountRequest(Request), DefaultHeaders, true, Interceptors);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetUnreadNotificationCountRequest, FZizevaUsersV1GetUnreadNotificationCountResponse>> NewCall = MakeShared<FConnectCall<FZizevaUsersV1GetUnreadNotificationCountRequest, FZizevaUsersV1GetUnreadNotificationCountResponse>>(Transport, FString(TEXT("/zizeva.users.v1.UsersService/GetUnreadNotificationCount")), MoveTemp(Request), DefaultHeaders, true, Interceptors);
 	AdoptDefaultRetryPolicy(NewCall->RetryPolicy, NewCall->RetrySource);
 	return NewCall;
 }
 
-TSharedRef<FConnectCall<FZizevaUsersV1GetUnreadNotificationCountRequest, FZizevaUsersV1GetUnreadNotificationCountResponse>> FZizevaUsersV1UsersServiceClient::GetUnreadNotificationCount(const FZizevaUsersV1GetUnreadNotificationCountRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetUnreadNotificationCountResponse>&)> OnComplete)
+TSharedRef<FConnectCall<FZizevaUsersV1GetUnreadNotificationCountRequest, FZizevaUsersV1GetUnreadNotificationCountResponse>> FZizevaUsersV1UsersServiceClient::GetUnreadNotificationCount(FZizevaUsersV1GetUnreadNotificationCountRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetUnreadNotificationCountResponse>&)> OnComplete)
 {
-	TSharedRef<FConnectCall<FZizevaUsersV1GetUnreadNotificationCountRequest, FZizevaUsersV1GetUnreadNotificationCountResponse>> NewCall = GetUnreadNotificationCount(Request);
-	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](TProtoResult<FZizevaUsersV1GetUnreadNotificationCountResponse> Result)
+	TSharedRef<FConnectCall<FZizevaUsersV1GetUnreadNotificationCountRequest, FZizevaUsersV1GetUnreadNotificationCountResponse>> NewCall = GetUnreadNotificationCount(MoveTemp(Request));
+	NewCall->OnComplete.AddLambda([Callback = MoveTemp(OnComplete)](const TProtoResult<FZizevaUsersV1GetUnreadNotificationCountResponse>& Result)
 	{
 		if (Callback)
 		{

@@ -319,14 +319,14 @@ public:
 	/** Copied into every call made afterwards; unset clears it. */
 	virtual void SetDefaultRetryPolicy(TOptional<FConnectRetryPolicy> Policy) override;
 
-	TSharedRef<FConnectCall<FZizevaAuthV1ListApiKeysRequest, FZizevaAuthV1ListApiKeysResponse>> ListApiKeys(const FZizevaAuthV1ListApiKeysRequest& Request);
-	TSharedRef<FConnectCall<FZizevaAuthV1ListApiKeysRequest, FZizevaAuthV1ListApiKeysResponse>> ListApiKeys(const FZizevaAuthV1ListApiKeysRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1ListApiKeysResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaAuthV1ListApiKeysRequest, FZizevaAuthV1ListApiKeysResponse>> ListApiKeys(FZizevaAuthV1ListApiKeysRequest Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1ListApiKeysRequest, FZizevaAuthV1ListApiKeysResponse>> ListApiKeys(FZizevaAuthV1ListApiKeysRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1ListApiKeysResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaAuthV1CreateApiKeyRequest, FZizevaAuthV1CreateApiKeyResponse>> CreateApiKey(const FZizevaAuthV1CreateApiKeyRequest& Request);
-	TSharedRef<FConnectCall<FZizevaAuthV1CreateApiKeyRequest, FZizevaAuthV1CreateApiKeyResponse>> CreateApiKey(const FZizevaAuthV1CreateApiKeyRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1CreateApiKeyResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaAuthV1CreateApiKeyRequest, FZizevaAuthV1CreateApiKeyResponse>> CreateApiKey(FZizevaAuthV1CreateApiKeyRequest Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1CreateApiKeyRequest, FZizevaAuthV1CreateApiKeyResponse>> CreateApiKey(FZizevaAuthV1CreateApiKeyRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1CreateApiKeyResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaAuthV1RevokeApiKeyRequest, FZizevaAuthV1RevokeApiKeyResponse>> RevokeApiKey(const FZizevaAuthV1RevokeApiKeyRequest& Request);
-	TSharedRef<FConnectCall<FZizevaAuthV1RevokeApiKeyRequest, FZizevaAuthV1RevokeApiKeyResponse>> RevokeApiKey(const FZizevaAuthV1RevokeApiKeyRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1RevokeApiKeyResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaAuthV1RevokeApiKeyRequest, FZizevaAuthV1RevokeApiKeyResponse>> RevokeApiKey(FZizevaAuthV1RevokeApiKeyRequest Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1RevokeApiKeyRequest, FZizevaAuthV1RevokeApiKeyResponse>> RevokeApiKey(FZizevaAuthV1RevokeApiKeyRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1RevokeApiKeyResponse>&)> OnComplete);
 
 private:
 	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */

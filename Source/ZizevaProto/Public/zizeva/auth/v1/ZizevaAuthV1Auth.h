@@ -964,44 +964,44 @@ public:
 	/** Copied into every call made afterwards; unset clears it. */
 	virtual void SetDefaultRetryPolicy(TOptional<FConnectRetryPolicy> Policy) override;
 
-	TSharedRef<FConnectCall<FZizevaAuthV1RegisterRequest, FZizevaAuthV1RegisterResponse>> Register(const FZizevaAuthV1RegisterRequest& Request);
-	TSharedRef<FConnectCall<FZizevaAuthV1RegisterRequest, FZizevaAuthV1RegisterResponse>> Register(const FZizevaAuthV1RegisterRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1RegisterResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaAuthV1RegisterRequest, FZizevaAuthV1RegisterResponse>> Register(FZizevaAuthV1RegisterRequest Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1RegisterRequest, FZizevaAuthV1RegisterResponse>> Register(FZizevaAuthV1RegisterRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1RegisterResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailRequest, FZizevaAuthV1ConfirmEmailResponse>> ConfirmEmail(const FZizevaAuthV1ConfirmEmailRequest& Request);
-	TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailRequest, FZizevaAuthV1ConfirmEmailResponse>> ConfirmEmail(const FZizevaAuthV1ConfirmEmailRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1ConfirmEmailResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailRequest, FZizevaAuthV1ConfirmEmailResponse>> ConfirmEmail(FZizevaAuthV1ConfirmEmailRequest Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailRequest, FZizevaAuthV1ConfirmEmailResponse>> ConfirmEmail(FZizevaAuthV1ConfirmEmailRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1ConfirmEmailResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaAuthV1ResendConfirmationRequest, FZizevaAuthV1ResendConfirmationResponse>> ResendConfirmation(const FZizevaAuthV1ResendConfirmationRequest& Request);
-	TSharedRef<FConnectCall<FZizevaAuthV1ResendConfirmationRequest, FZizevaAuthV1ResendConfirmationResponse>> ResendConfirmation(const FZizevaAuthV1ResendConfirmationRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1ResendConfirmationResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaAuthV1ResendConfirmationRequest, FZizevaAuthV1ResendConfirmationResponse>> ResendConfirmation(FZizevaAuthV1ResendConfirmationRequest Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1ResendConfirmationRequest, FZizevaAuthV1ResendConfirmationResponse>> ResendConfirmation(FZizevaAuthV1ResendConfirmationRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1ResendConfirmationResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailChangeRequest, FZizevaAuthV1ConfirmEmailChangeResponse>> ConfirmEmailChange(const FZizevaAuthV1ConfirmEmailChangeRequest& Request);
-	TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailChangeRequest, FZizevaAuthV1ConfirmEmailChangeResponse>> ConfirmEmailChange(const FZizevaAuthV1ConfirmEmailChangeRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1ConfirmEmailChangeResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailChangeRequest, FZizevaAuthV1ConfirmEmailChangeResponse>> ConfirmEmailChange(FZizevaAuthV1ConfirmEmailChangeRequest Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1ConfirmEmailChangeRequest, FZizevaAuthV1ConfirmEmailChangeResponse>> ConfirmEmailChange(FZizevaAuthV1ConfirmEmailChangeRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1ConfirmEmailChangeResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaAuthV1RequestPasswordResetRequest, FZizevaAuthV1RequestPasswordResetResponse>> RequestPasswordReset(const FZizevaAuthV1RequestPasswordResetRequest& Request);
-	TSharedRef<FConnectCall<FZizevaAuthV1RequestPasswordResetRequest, FZizevaAuthV1RequestPasswordResetResponse>> RequestPasswordReset(const FZizevaAuthV1RequestPasswordResetRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1RequestPasswordResetResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaAuthV1RequestPasswordResetRequest, FZizevaAuthV1RequestPasswordResetResponse>> RequestPasswordReset(FZizevaAuthV1RequestPasswordResetRequest Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1RequestPasswordResetRequest, FZizevaAuthV1RequestPasswordResetResponse>> RequestPasswordReset(FZizevaAuthV1RequestPasswordResetRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1RequestPasswordResetResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaAuthV1ResetPasswordRequest, FZizevaAuthV1ResetPasswordResponse>> ResetPassword(const FZizevaAuthV1ResetPasswordRequest& Request);
-	TSharedRef<FConnectCall<FZizevaAuthV1ResetPasswordRequest, FZizevaAuthV1ResetPasswordResponse>> ResetPassword(const FZizevaAuthV1ResetPasswordRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1ResetPasswordResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaAuthV1ResetPasswordRequest, FZizevaAuthV1ResetPasswordResponse>> ResetPassword(FZizevaAuthV1ResetPasswordRequest Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1ResetPasswordRequest, FZizevaAuthV1ResetPasswordResponse>> ResetPassword(FZizevaAuthV1ResetPasswordRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1ResetPasswordResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaAuthV1LoginRequest, FZizevaAuthV1LoginResponse>> Login(const FZizevaAuthV1LoginRequest& Request);
-	TSharedRef<FConnectCall<FZizevaAuthV1LoginRequest, FZizevaAuthV1LoginResponse>> Login(const FZizevaAuthV1LoginRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1LoginResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaAuthV1LoginRequest, FZizevaAuthV1LoginResponse>> Login(FZizevaAuthV1LoginRequest Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1LoginRequest, FZizevaAuthV1LoginResponse>> Login(FZizevaAuthV1LoginRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1LoginResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaAuthV1LogoutRequest, FZizevaAuthV1LogoutResponse>> Logout(const FZizevaAuthV1LogoutRequest& Request);
-	TSharedRef<FConnectCall<FZizevaAuthV1LogoutRequest, FZizevaAuthV1LogoutResponse>> Logout(const FZizevaAuthV1LogoutRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1LogoutResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaAuthV1LogoutRequest, FZizevaAuthV1LogoutResponse>> Logout(FZizevaAuthV1LogoutRequest Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1LogoutRequest, FZizevaAuthV1LogoutResponse>> Logout(FZizevaAuthV1LogoutRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1LogoutResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaAuthV1RefreshRequest, FZizevaAuthV1RefreshResponse>> Refresh(const FZizevaAuthV1RefreshRequest& Request);
-	TSharedRef<FConnectCall<FZizevaAuthV1RefreshRequest, FZizevaAuthV1RefreshResponse>> Refresh(const FZizevaAuthV1RefreshRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1RefreshResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaAuthV1RefreshRequest, FZizevaAuthV1RefreshResponse>> Refresh(FZizevaAuthV1RefreshRequest Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1RefreshRequest, FZizevaAuthV1RefreshResponse>> Refresh(FZizevaAuthV1RefreshRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1RefreshResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaAuthV1ExchangeTokenRequest, FZizevaAuthV1ExchangeTokenResponse>> ExchangeToken(const FZizevaAuthV1ExchangeTokenRequest& Request);
-	TSharedRef<FConnectCall<FZizevaAuthV1ExchangeTokenRequest, FZizevaAuthV1ExchangeTokenResponse>> ExchangeToken(const FZizevaAuthV1ExchangeTokenRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1ExchangeTokenResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaAuthV1ExchangeTokenRequest, FZizevaAuthV1ExchangeTokenResponse>> ExchangeToken(FZizevaAuthV1ExchangeTokenRequest Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1ExchangeTokenRequest, FZizevaAuthV1ExchangeTokenResponse>> ExchangeToken(FZizevaAuthV1ExchangeTokenRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1ExchangeTokenResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaAuthV1ExchangeApiKeyRequest, FZizevaAuthV1ExchangeApiKeyResponse>> ExchangeApiKey(const FZizevaAuthV1ExchangeApiKeyRequest& Request);
-	TSharedRef<FConnectCall<FZizevaAuthV1ExchangeApiKeyRequest, FZizevaAuthV1ExchangeApiKeyResponse>> ExchangeApiKey(const FZizevaAuthV1ExchangeApiKeyRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1ExchangeApiKeyResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaAuthV1ExchangeApiKeyRequest, FZizevaAuthV1ExchangeApiKeyResponse>> ExchangeApiKey(FZizevaAuthV1ExchangeApiKeyRequest Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1ExchangeApiKeyRequest, FZizevaAuthV1ExchangeApiKeyResponse>> ExchangeApiKey(FZizevaAuthV1ExchangeApiKeyRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1ExchangeApiKeyResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaAuthV1RealtimeTokenRequest, FZizevaAuthV1RealtimeTokenResponse>> RealtimeToken(const FZizevaAuthV1RealtimeTokenRequest& Request);
-	TSharedRef<FConnectCall<FZizevaAuthV1RealtimeTokenRequest, FZizevaAuthV1RealtimeTokenResponse>> RealtimeToken(const FZizevaAuthV1RealtimeTokenRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1RealtimeTokenResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaAuthV1RealtimeTokenRequest, FZizevaAuthV1RealtimeTokenResponse>> RealtimeToken(FZizevaAuthV1RealtimeTokenRequest Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1RealtimeTokenRequest, FZizevaAuthV1RealtimeTokenResponse>> RealtimeToken(FZizevaAuthV1RealtimeTokenRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1RealtimeTokenResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaAuthV1StopImpersonationRequest, FZizevaAuthV1StopImpersonationResponse>> StopImpersonation(const FZizevaAuthV1StopImpersonationRequest& Request);
-	TSharedRef<FConnectCall<FZizevaAuthV1StopImpersonationRequest, FZizevaAuthV1StopImpersonationResponse>> StopImpersonation(const FZizevaAuthV1StopImpersonationRequest& Request, TFunction<void(const TProtoResult<FZizevaAuthV1StopImpersonationResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaAuthV1StopImpersonationRequest, FZizevaAuthV1StopImpersonationResponse>> StopImpersonation(FZizevaAuthV1StopImpersonationRequest Request);
+	TSharedRef<FConnectCall<FZizevaAuthV1StopImpersonationRequest, FZizevaAuthV1StopImpersonationResponse>> StopImpersonation(FZizevaAuthV1StopImpersonationRequest Request, TFunction<void(const TProtoResult<FZizevaAuthV1StopImpersonationResponse>&)> OnComplete);
 
 private:
 	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */

@@ -912,62 +912,62 @@ public:
 	/**
 	 * Starts a checkout for a plan; answers the hosted checkout URL.
 	 */
-	TSharedRef<FConnectCall<FZizevaBillingV1CreateCheckoutRequest, FZizevaBillingV1CreateCheckoutResponse>> CreateCheckout(const FZizevaBillingV1CreateCheckoutRequest& Request);
-	TSharedRef<FConnectCall<FZizevaBillingV1CreateCheckoutRequest, FZizevaBillingV1CreateCheckoutResponse>> CreateCheckout(const FZizevaBillingV1CreateCheckoutRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1CreateCheckoutResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaBillingV1CreateCheckoutRequest, FZizevaBillingV1CreateCheckoutResponse>> CreateCheckout(FZizevaBillingV1CreateCheckoutRequest Request);
+	TSharedRef<FConnectCall<FZizevaBillingV1CreateCheckoutRequest, FZizevaBillingV1CreateCheckoutResponse>> CreateCheckout(FZizevaBillingV1CreateCheckoutRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1CreateCheckoutResponse>&)> OnComplete);
 
 	/**
 	 * Changes the plan in place, or answers a checkout URL when there is no active subscription.
 	 */
-	TSharedRef<FConnectCall<FZizevaBillingV1ChangePlanRequest, FZizevaBillingV1ChangePlanResponse>> ChangePlan(const FZizevaBillingV1ChangePlanRequest& Request);
-	TSharedRef<FConnectCall<FZizevaBillingV1ChangePlanRequest, FZizevaBillingV1ChangePlanResponse>> ChangePlan(const FZizevaBillingV1ChangePlanRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1ChangePlanResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaBillingV1ChangePlanRequest, FZizevaBillingV1ChangePlanResponse>> ChangePlan(FZizevaBillingV1ChangePlanRequest Request);
+	TSharedRef<FConnectCall<FZizevaBillingV1ChangePlanRequest, FZizevaBillingV1ChangePlanResponse>> ChangePlan(FZizevaBillingV1ChangePlanRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1ChangePlanResponse>&)> OnComplete);
 
 	/**
 	 * Previews a plan change: its direction, charges and dates.
 	 */
-	TSharedRef<FConnectCall<FZizevaBillingV1PreviewPlanChangeRequest, FZizevaBillingV1PreviewPlanChangeResponse>> PreviewPlanChange(const FZizevaBillingV1PreviewPlanChangeRequest& Request);
-	TSharedRef<FConnectCall<FZizevaBillingV1PreviewPlanChangeRequest, FZizevaBillingV1PreviewPlanChangeResponse>> PreviewPlanChange(const FZizevaBillingV1PreviewPlanChangeRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1PreviewPlanChangeResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaBillingV1PreviewPlanChangeRequest, FZizevaBillingV1PreviewPlanChangeResponse>> PreviewPlanChange(FZizevaBillingV1PreviewPlanChangeRequest Request);
+	TSharedRef<FConnectCall<FZizevaBillingV1PreviewPlanChangeRequest, FZizevaBillingV1PreviewPlanChangeResponse>> PreviewPlanChange(FZizevaBillingV1PreviewPlanChangeRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1PreviewPlanChangeResponse>&)> OnComplete);
 
 	/**
 	 * Cancels a scheduled plan change.
 	 */
-	TSharedRef<FConnectCall<FZizevaBillingV1CancelPendingChangeRequest, FZizevaBillingV1CancelPendingChangeResponse>> CancelPendingChange(const FZizevaBillingV1CancelPendingChangeRequest& Request);
-	TSharedRef<FConnectCall<FZizevaBillingV1CancelPendingChangeRequest, FZizevaBillingV1CancelPendingChangeResponse>> CancelPendingChange(const FZizevaBillingV1CancelPendingChangeRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1CancelPendingChangeResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaBillingV1CancelPendingChangeRequest, FZizevaBillingV1CancelPendingChangeResponse>> CancelPendingChange(FZizevaBillingV1CancelPendingChangeRequest Request);
+	TSharedRef<FConnectCall<FZizevaBillingV1CancelPendingChangeRequest, FZizevaBillingV1CancelPendingChangeResponse>> CancelPendingChange(FZizevaBillingV1CancelPendingChangeRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1CancelPendingChangeResponse>&)> OnComplete);
 
 	/**
 	 * Resumes the subscription.
 	 */
-	TSharedRef<FConnectCall<FZizevaBillingV1ResumeSubscriptionRequest, FZizevaBillingV1ResumeSubscriptionResponse>> ResumeSubscription(const FZizevaBillingV1ResumeSubscriptionRequest& Request);
-	TSharedRef<FConnectCall<FZizevaBillingV1ResumeSubscriptionRequest, FZizevaBillingV1ResumeSubscriptionResponse>> ResumeSubscription(const FZizevaBillingV1ResumeSubscriptionRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1ResumeSubscriptionResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaBillingV1ResumeSubscriptionRequest, FZizevaBillingV1ResumeSubscriptionResponse>> ResumeSubscription(FZizevaBillingV1ResumeSubscriptionRequest Request);
+	TSharedRef<FConnectCall<FZizevaBillingV1ResumeSubscriptionRequest, FZizevaBillingV1ResumeSubscriptionResponse>> ResumeSubscription(FZizevaBillingV1ResumeSubscriptionRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1ResumeSubscriptionResponse>&)> OnComplete);
 
 	/**
 	 * Answers the URL of the billing portal.
 	 */
-	TSharedRef<FConnectCall<FZizevaBillingV1CreatePortalRequest, FZizevaBillingV1CreatePortalResponse>> CreatePortal(const FZizevaBillingV1CreatePortalRequest& Request);
-	TSharedRef<FConnectCall<FZizevaBillingV1CreatePortalRequest, FZizevaBillingV1CreatePortalResponse>> CreatePortal(const FZizevaBillingV1CreatePortalRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1CreatePortalResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaBillingV1CreatePortalRequest, FZizevaBillingV1CreatePortalResponse>> CreatePortal(FZizevaBillingV1CreatePortalRequest Request);
+	TSharedRef<FConnectCall<FZizevaBillingV1CreatePortalRequest, FZizevaBillingV1CreatePortalResponse>> CreatePortal(FZizevaBillingV1CreatePortalRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1CreatePortalResponse>&)> OnComplete);
 
 	/**
 	 * The caller's subscription.
 	 */
-	TSharedRef<FConnectCall<FZizevaBillingV1GetSubscriptionRequest, FZizevaBillingV1GetSubscriptionResponse>> GetSubscription(const FZizevaBillingV1GetSubscriptionRequest& Request);
-	TSharedRef<FConnectCall<FZizevaBillingV1GetSubscriptionRequest, FZizevaBillingV1GetSubscriptionResponse>> GetSubscription(const FZizevaBillingV1GetSubscriptionRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1GetSubscriptionResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaBillingV1GetSubscriptionRequest, FZizevaBillingV1GetSubscriptionResponse>> GetSubscription(FZizevaBillingV1GetSubscriptionRequest Request);
+	TSharedRef<FConnectCall<FZizevaBillingV1GetSubscriptionRequest, FZizevaBillingV1GetSubscriptionResponse>> GetSubscription(FZizevaBillingV1GetSubscriptionRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1GetSubscriptionResponse>&)> OnComplete);
 
 	/**
 	 * The caller's purchases.
 	 */
-	TSharedRef<FConnectCall<FZizevaBillingV1GetPurchaseHistoryRequest, FZizevaBillingV1GetPurchaseHistoryResponse>> GetPurchaseHistory(const FZizevaBillingV1GetPurchaseHistoryRequest& Request);
-	TSharedRef<FConnectCall<FZizevaBillingV1GetPurchaseHistoryRequest, FZizevaBillingV1GetPurchaseHistoryResponse>> GetPurchaseHistory(const FZizevaBillingV1GetPurchaseHistoryRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1GetPurchaseHistoryResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaBillingV1GetPurchaseHistoryRequest, FZizevaBillingV1GetPurchaseHistoryResponse>> GetPurchaseHistory(FZizevaBillingV1GetPurchaseHistoryRequest Request);
+	TSharedRef<FConnectCall<FZizevaBillingV1GetPurchaseHistoryRequest, FZizevaBillingV1GetPurchaseHistoryResponse>> GetPurchaseHistory(FZizevaBillingV1GetPurchaseHistoryRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1GetPurchaseHistoryResponse>&)> OnComplete);
 
 	/**
 	 * Starts a checkout for a pack; answers the checkout URL.
 	 */
-	TSharedRef<FConnectCall<FZizevaBillingV1CreatePackCheckoutRequest, FZizevaBillingV1CreatePackCheckoutResponse>> CreatePackCheckout(const FZizevaBillingV1CreatePackCheckoutRequest& Request);
-	TSharedRef<FConnectCall<FZizevaBillingV1CreatePackCheckoutRequest, FZizevaBillingV1CreatePackCheckoutResponse>> CreatePackCheckout(const FZizevaBillingV1CreatePackCheckoutRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1CreatePackCheckoutResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaBillingV1CreatePackCheckoutRequest, FZizevaBillingV1CreatePackCheckoutResponse>> CreatePackCheckout(FZizevaBillingV1CreatePackCheckoutRequest Request);
+	TSharedRef<FConnectCall<FZizevaBillingV1CreatePackCheckoutRequest, FZizevaBillingV1CreatePackCheckoutResponse>> CreatePackCheckout(FZizevaBillingV1CreatePackCheckoutRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1CreatePackCheckoutResponse>&)> OnComplete);
 
 	/**
 	 * Applies a finished checkout session and answers the resulting state.
 	 */
-	TSharedRef<FConnectCall<FZizevaBillingV1SyncCheckoutSessionRequest, FZizevaBillingV1SyncCheckoutSessionResponse>> SyncCheckoutSession(const FZizevaBillingV1SyncCheckoutSessionRequest& Request);
-	TSharedRef<FConnectCall<FZizevaBillingV1SyncCheckoutSessionRequest, FZizevaBillingV1SyncCheckoutSessionResponse>> SyncCheckoutSession(const FZizevaBillingV1SyncCheckoutSessionRequest& Request, TFunction<void(const TProtoResult<FZizevaBillingV1SyncCheckoutSessionResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaBillingV1SyncCheckoutSessionRequest, FZizevaBillingV1SyncCheckoutSessionResponse>> SyncCheckoutSession(FZizevaBillingV1SyncCheckoutSessionRequest Request);
+	TSharedRef<FConnectCall<FZizevaBillingV1SyncCheckoutSessionRequest, FZizevaBillingV1SyncCheckoutSessionResponse>> SyncCheckoutSession(FZizevaBillingV1SyncCheckoutSessionRequest Request, TFunction<void(const TProtoResult<FZizevaBillingV1SyncCheckoutSessionResponse>&)> OnComplete);
 
 private:
 	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */

@@ -5649,344 +5649,344 @@ public:
 	 *
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentsRequest, FZizevaDocumentsV1ListDocumentsResponse>> ListDocuments(const FZizevaDocumentsV1ListDocumentsRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentsRequest, FZizevaDocumentsV1ListDocumentsResponse>> ListDocuments(const FZizevaDocumentsV1ListDocumentsRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentsResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentsRequest, FZizevaDocumentsV1ListDocumentsResponse>> ListDocuments(FZizevaDocumentsV1ListDocumentsRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentsRequest, FZizevaDocumentsV1ListDocumentsResponse>> ListDocuments(FZizevaDocumentsV1ListDocumentsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentsResponse>&)> OnComplete);
 
 	/**
 	 * Returns one whole document of a project, blocks included.
 	 *
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentRequest, FZizevaDocumentsV1GetDocumentResponse>> GetDocument(const FZizevaDocumentsV1GetDocumentRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentRequest, FZizevaDocumentsV1GetDocumentResponse>> GetDocument(const FZizevaDocumentsV1GetDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GetDocumentResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentRequest, FZizevaDocumentsV1GetDocumentResponse>> GetDocument(FZizevaDocumentsV1GetDocumentRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentRequest, FZizevaDocumentsV1GetDocumentResponse>> GetDocument(FZizevaDocumentsV1GetDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GetDocumentResponse>&)> OnComplete);
 
 	/**
 	 * Returns the project's script document, creating it when the project has none.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1EnsureScriptDocumentRequest, FZizevaDocumentsV1EnsureScriptDocumentResponse>> EnsureScriptDocument(const FZizevaDocumentsV1EnsureScriptDocumentRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1EnsureScriptDocumentRequest, FZizevaDocumentsV1EnsureScriptDocumentResponse>> EnsureScriptDocument(const FZizevaDocumentsV1EnsureScriptDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1EnsureScriptDocumentResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1EnsureScriptDocumentRequest, FZizevaDocumentsV1EnsureScriptDocumentResponse>> EnsureScriptDocument(FZizevaDocumentsV1EnsureScriptDocumentRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1EnsureScriptDocumentRequest, FZizevaDocumentsV1EnsureScriptDocumentResponse>> EnsureScriptDocument(FZizevaDocumentsV1EnsureScriptDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1EnsureScriptDocumentResponse>&)> OnComplete);
 
 	/**
 	 * Creates a document in a project.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentRequest, FZizevaDocumentsV1CreateDocumentResponse>> CreateDocument(const FZizevaDocumentsV1CreateDocumentRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentRequest, FZizevaDocumentsV1CreateDocumentResponse>> CreateDocument(const FZizevaDocumentsV1CreateDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateDocumentResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentRequest, FZizevaDocumentsV1CreateDocumentResponse>> CreateDocument(FZizevaDocumentsV1CreateDocumentRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentRequest, FZizevaDocumentsV1CreateDocumentResponse>> CreateDocument(FZizevaDocumentsV1CreateDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateDocumentResponse>&)> OnComplete);
 
 	/**
 	 * Saves a whole document against the version the client last saw.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentRequest, FZizevaDocumentsV1UpdateDocumentResponse>> UpdateDocument(const FZizevaDocumentsV1UpdateDocumentRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentRequest, FZizevaDocumentsV1UpdateDocumentResponse>> UpdateDocument(const FZizevaDocumentsV1UpdateDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateDocumentResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentRequest, FZizevaDocumentsV1UpdateDocumentResponse>> UpdateDocument(FZizevaDocumentsV1UpdateDocumentRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentRequest, FZizevaDocumentsV1UpdateDocumentResponse>> UpdateDocument(FZizevaDocumentsV1UpdateDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateDocumentResponse>&)> OnComplete);
 
 	/**
 	 * Renames a document and optionally rewrites its image bank, without touching the body.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentMetadataRequest, FZizevaDocumentsV1UpdateDocumentMetadataResponse>> UpdateDocumentMetadata(const FZizevaDocumentsV1UpdateDocumentMetadataRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentMetadataRequest, FZizevaDocumentsV1UpdateDocumentMetadataResponse>> UpdateDocumentMetadata(const FZizevaDocumentsV1UpdateDocumentMetadataRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateDocumentMetadataResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentMetadataRequest, FZizevaDocumentsV1UpdateDocumentMetadataResponse>> UpdateDocumentMetadata(FZizevaDocumentsV1UpdateDocumentMetadataRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentMetadataRequest, FZizevaDocumentsV1UpdateDocumentMetadataResponse>> UpdateDocumentMetadata(FZizevaDocumentsV1UpdateDocumentMetadataRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateDocumentMetadataResponse>&)> OnComplete);
 
 	/**
 	 * Deletes a document and returns the project's documents in sidebar order.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentRequest, FZizevaDocumentsV1DeleteDocumentResponse>> DeleteDocument(const FZizevaDocumentsV1DeleteDocumentRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentRequest, FZizevaDocumentsV1DeleteDocumentResponse>> DeleteDocument(const FZizevaDocumentsV1DeleteDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DeleteDocumentResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentRequest, FZizevaDocumentsV1DeleteDocumentResponse>> DeleteDocument(FZizevaDocumentsV1DeleteDocumentRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentRequest, FZizevaDocumentsV1DeleteDocumentResponse>> DeleteDocument(FZizevaDocumentsV1DeleteDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DeleteDocumentResponse>&)> OnComplete);
 
 	/**
 	 * Moves a document to another place within its folder.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentRequest, FZizevaDocumentsV1MoveDocumentResponse>> MoveDocument(const FZizevaDocumentsV1MoveDocumentRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentRequest, FZizevaDocumentsV1MoveDocumentResponse>> MoveDocument(const FZizevaDocumentsV1MoveDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1MoveDocumentResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentRequest, FZizevaDocumentsV1MoveDocumentResponse>> MoveDocument(FZizevaDocumentsV1MoveDocumentRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentRequest, FZizevaDocumentsV1MoveDocumentResponse>> MoveDocument(FZizevaDocumentsV1MoveDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1MoveDocumentResponse>&)> OnComplete);
 
 	/**
 	 * Lists a document's revisions, newest first, metadata only.
 	 *
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentRevisionsRequest, FZizevaDocumentsV1ListDocumentRevisionsResponse>> ListDocumentRevisions(const FZizevaDocumentsV1ListDocumentRevisionsRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentRevisionsRequest, FZizevaDocumentsV1ListDocumentRevisionsResponse>> ListDocumentRevisions(const FZizevaDocumentsV1ListDocumentRevisionsRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentRevisionsResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentRevisionsRequest, FZizevaDocumentsV1ListDocumentRevisionsResponse>> ListDocumentRevisions(FZizevaDocumentsV1ListDocumentRevisionsRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentRevisionsRequest, FZizevaDocumentsV1ListDocumentRevisionsResponse>> ListDocumentRevisions(FZizevaDocumentsV1ListDocumentRevisionsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentRevisionsResponse>&)> OnComplete);
 
 	/**
 	 * Writes a revision's content as a new version of the document.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreDocumentRevisionRequest, FZizevaDocumentsV1RestoreDocumentRevisionResponse>> RestoreDocumentRevision(const FZizevaDocumentsV1RestoreDocumentRevisionRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreDocumentRevisionRequest, FZizevaDocumentsV1RestoreDocumentRevisionResponse>> RestoreDocumentRevision(const FZizevaDocumentsV1RestoreDocumentRevisionRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1RestoreDocumentRevisionResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreDocumentRevisionRequest, FZizevaDocumentsV1RestoreDocumentRevisionResponse>> RestoreDocumentRevision(FZizevaDocumentsV1RestoreDocumentRevisionRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreDocumentRevisionRequest, FZizevaDocumentsV1RestoreDocumentRevisionResponse>> RestoreDocumentRevision(FZizevaDocumentsV1RestoreDocumentRevisionRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1RestoreDocumentRevisionResponse>&)> OnComplete);
 
 	/**
 	 * Takes a checkpoint of a document's current body.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateCheckpointRequest, FZizevaDocumentsV1CreateCheckpointResponse>> CreateCheckpoint(const FZizevaDocumentsV1CreateCheckpointRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateCheckpointRequest, FZizevaDocumentsV1CreateCheckpointResponse>> CreateCheckpoint(const FZizevaDocumentsV1CreateCheckpointRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateCheckpointResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateCheckpointRequest, FZizevaDocumentsV1CreateCheckpointResponse>> CreateCheckpoint(FZizevaDocumentsV1CreateCheckpointRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateCheckpointRequest, FZizevaDocumentsV1CreateCheckpointResponse>> CreateCheckpoint(FZizevaDocumentsV1CreateCheckpointRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateCheckpointResponse>&)> OnComplete);
 
 	/**
 	 * Lists a document's checkpoints, newest first, metadata only.
 	 *
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListCheckpointsRequest, FZizevaDocumentsV1ListCheckpointsResponse>> ListCheckpoints(const FZizevaDocumentsV1ListCheckpointsRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListCheckpointsRequest, FZizevaDocumentsV1ListCheckpointsResponse>> ListCheckpoints(const FZizevaDocumentsV1ListCheckpointsRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListCheckpointsResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListCheckpointsRequest, FZizevaDocumentsV1ListCheckpointsResponse>> ListCheckpoints(FZizevaDocumentsV1ListCheckpointsRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListCheckpointsRequest, FZizevaDocumentsV1ListCheckpointsResponse>> ListCheckpoints(FZizevaDocumentsV1ListCheckpointsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListCheckpointsResponse>&)> OnComplete);
 
 	/**
 	 * Returns one checkpoint with the body it holds.
 	 *
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GetCheckpointRequest, FZizevaDocumentsV1GetCheckpointResponse>> GetCheckpoint(const FZizevaDocumentsV1GetCheckpointRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GetCheckpointRequest, FZizevaDocumentsV1GetCheckpointResponse>> GetCheckpoint(const FZizevaDocumentsV1GetCheckpointRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GetCheckpointResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GetCheckpointRequest, FZizevaDocumentsV1GetCheckpointResponse>> GetCheckpoint(FZizevaDocumentsV1GetCheckpointRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GetCheckpointRequest, FZizevaDocumentsV1GetCheckpointResponse>> GetCheckpoint(FZizevaDocumentsV1GetCheckpointRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GetCheckpointResponse>&)> OnComplete);
 
 	/**
 	 * Writes a checkpoint's body back into its document.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreCheckpointRequest, FZizevaDocumentsV1RestoreCheckpointResponse>> RestoreCheckpoint(const FZizevaDocumentsV1RestoreCheckpointRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreCheckpointRequest, FZizevaDocumentsV1RestoreCheckpointResponse>> RestoreCheckpoint(const FZizevaDocumentsV1RestoreCheckpointRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1RestoreCheckpointResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreCheckpointRequest, FZizevaDocumentsV1RestoreCheckpointResponse>> RestoreCheckpoint(FZizevaDocumentsV1RestoreCheckpointRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1RestoreCheckpointRequest, FZizevaDocumentsV1RestoreCheckpointResponse>> RestoreCheckpoint(FZizevaDocumentsV1RestoreCheckpointRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1RestoreCheckpointResponse>&)> OnComplete);
 
 	/**
 	 * Lists the project's suggestions that wait on the user, or the named ones.
 	 *
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSuggestionsRequest, FZizevaDocumentsV1ListDocumentSuggestionsResponse>> ListDocumentSuggestions(const FZizevaDocumentsV1ListDocumentSuggestionsRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSuggestionsRequest, FZizevaDocumentsV1ListDocumentSuggestionsResponse>> ListDocumentSuggestions(const FZizevaDocumentsV1ListDocumentSuggestionsRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentSuggestionsResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSuggestionsRequest, FZizevaDocumentsV1ListDocumentSuggestionsResponse>> ListDocumentSuggestions(FZizevaDocumentsV1ListDocumentSuggestionsRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSuggestionsRequest, FZizevaDocumentsV1ListDocumentSuggestionsResponse>> ListDocumentSuggestions(FZizevaDocumentsV1ListDocumentSuggestionsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentSuggestionsResponse>&)> OnComplete);
 
 	/**
 	 * Applies a suggestion's rewrite in one version bump.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1AcceptDocumentSuggestionRequest, FZizevaDocumentsV1AcceptDocumentSuggestionResponse>> AcceptDocumentSuggestion(const FZizevaDocumentsV1AcceptDocumentSuggestionRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1AcceptDocumentSuggestionRequest, FZizevaDocumentsV1AcceptDocumentSuggestionResponse>> AcceptDocumentSuggestion(const FZizevaDocumentsV1AcceptDocumentSuggestionRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1AcceptDocumentSuggestionResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1AcceptDocumentSuggestionRequest, FZizevaDocumentsV1AcceptDocumentSuggestionResponse>> AcceptDocumentSuggestion(FZizevaDocumentsV1AcceptDocumentSuggestionRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1AcceptDocumentSuggestionRequest, FZizevaDocumentsV1AcceptDocumentSuggestionResponse>> AcceptDocumentSuggestion(FZizevaDocumentsV1AcceptDocumentSuggestionRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1AcceptDocumentSuggestionResponse>&)> OnComplete);
 
 	/**
 	 * Rejects a suggestion, which dismisses it.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1RejectDocumentSuggestionRequest, FZizevaDocumentsV1RejectDocumentSuggestionResponse>> RejectDocumentSuggestion(const FZizevaDocumentsV1RejectDocumentSuggestionRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1RejectDocumentSuggestionRequest, FZizevaDocumentsV1RejectDocumentSuggestionResponse>> RejectDocumentSuggestion(const FZizevaDocumentsV1RejectDocumentSuggestionRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1RejectDocumentSuggestionResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1RejectDocumentSuggestionRequest, FZizevaDocumentsV1RejectDocumentSuggestionResponse>> RejectDocumentSuggestion(FZizevaDocumentsV1RejectDocumentSuggestionRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1RejectDocumentSuggestionRequest, FZizevaDocumentsV1RejectDocumentSuggestionResponse>> RejectDocumentSuggestion(FZizevaDocumentsV1RejectDocumentSuggestionRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1RejectDocumentSuggestionResponse>&)> OnComplete);
 
 	/**
 	 * Hands out a collaboration token for a document when its project edits collaboratively.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CollabTokenRequest, FZizevaDocumentsV1CollabTokenResponse>> CollabToken(const FZizevaDocumentsV1CollabTokenRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CollabTokenRequest, FZizevaDocumentsV1CollabTokenResponse>> CollabToken(const FZizevaDocumentsV1CollabTokenRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CollabTokenResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CollabTokenRequest, FZizevaDocumentsV1CollabTokenResponse>> CollabToken(FZizevaDocumentsV1CollabTokenRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CollabTokenRequest, FZizevaDocumentsV1CollabTokenResponse>> CollabToken(FZizevaDocumentsV1CollabTokenRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CollabTokenResponse>&)> OnComplete);
 
 	/**
 	 * Refreshes the panels of a storyboard document, all of them or only the named ones.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1RefreshStoryboardRequest, FZizevaDocumentsV1RefreshStoryboardResponse>> RefreshStoryboard(const FZizevaDocumentsV1RefreshStoryboardRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1RefreshStoryboardRequest, FZizevaDocumentsV1RefreshStoryboardResponse>> RefreshStoryboard(const FZizevaDocumentsV1RefreshStoryboardRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1RefreshStoryboardResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1RefreshStoryboardRequest, FZizevaDocumentsV1RefreshStoryboardResponse>> RefreshStoryboard(FZizevaDocumentsV1RefreshStoryboardRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1RefreshStoryboardRequest, FZizevaDocumentsV1RefreshStoryboardResponse>> RefreshStoryboard(FZizevaDocumentsV1RefreshStoryboardRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1RefreshStoryboardResponse>&)> OnComplete);
 
 	/**
 	 * Writes the panels a host derives from a sequence's markers into a storyboard.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1SyncStoryboardPanelsRequest, FZizevaDocumentsV1SyncStoryboardPanelsResponse>> SyncStoryboardPanels(const FZizevaDocumentsV1SyncStoryboardPanelsRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1SyncStoryboardPanelsRequest, FZizevaDocumentsV1SyncStoryboardPanelsResponse>> SyncStoryboardPanels(const FZizevaDocumentsV1SyncStoryboardPanelsRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1SyncStoryboardPanelsResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1SyncStoryboardPanelsRequest, FZizevaDocumentsV1SyncStoryboardPanelsResponse>> SyncStoryboardPanels(FZizevaDocumentsV1SyncStoryboardPanelsRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1SyncStoryboardPanelsRequest, FZizevaDocumentsV1SyncStoryboardPanelsResponse>> SyncStoryboardPanels(FZizevaDocumentsV1SyncStoryboardPanelsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1SyncStoryboardPanelsResponse>&)> OnComplete);
 
 	/**
 	 * Places finalized uploads as pictures into a whiteboard or storyboard document.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1PlaceHostImagesRequest, FZizevaDocumentsV1PlaceHostImagesResponse>> PlaceHostImages(const FZizevaDocumentsV1PlaceHostImagesRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1PlaceHostImagesRequest, FZizevaDocumentsV1PlaceHostImagesResponse>> PlaceHostImages(const FZizevaDocumentsV1PlaceHostImagesRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1PlaceHostImagesResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1PlaceHostImagesRequest, FZizevaDocumentsV1PlaceHostImagesResponse>> PlaceHostImages(FZizevaDocumentsV1PlaceHostImagesRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1PlaceHostImagesRequest, FZizevaDocumentsV1PlaceHostImagesResponse>> PlaceHostImages(FZizevaDocumentsV1PlaceHostImagesRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1PlaceHostImagesResponse>&)> OnComplete);
 
 	/**
 	 * Exports a document, or every breakdown of a project, in one format.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ExportDocumentRequest, FZizevaDocumentsV1ExportDocumentResponse>> ExportDocument(const FZizevaDocumentsV1ExportDocumentRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ExportDocumentRequest, FZizevaDocumentsV1ExportDocumentResponse>> ExportDocument(const FZizevaDocumentsV1ExportDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ExportDocumentResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ExportDocumentRequest, FZizevaDocumentsV1ExportDocumentResponse>> ExportDocument(FZizevaDocumentsV1ExportDocumentRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ExportDocumentRequest, FZizevaDocumentsV1ExportDocumentResponse>> ExportDocument(FZizevaDocumentsV1ExportDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ExportDocumentResponse>&)> OnComplete);
 
 	/**
 	 * Lays out the export pages of a storyboard document for a page setup.
 	 *
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1PreviewStoryboardLayoutRequest, FZizevaDocumentsV1PreviewStoryboardLayoutResponse>> PreviewStoryboardLayout(const FZizevaDocumentsV1PreviewStoryboardLayoutRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1PreviewStoryboardLayoutRequest, FZizevaDocumentsV1PreviewStoryboardLayoutResponse>> PreviewStoryboardLayout(const FZizevaDocumentsV1PreviewStoryboardLayoutRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1PreviewStoryboardLayoutResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1PreviewStoryboardLayoutRequest, FZizevaDocumentsV1PreviewStoryboardLayoutResponse>> PreviewStoryboardLayout(FZizevaDocumentsV1PreviewStoryboardLayoutRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1PreviewStoryboardLayoutRequest, FZizevaDocumentsV1PreviewStoryboardLayoutResponse>> PreviewStoryboardLayout(FZizevaDocumentsV1PreviewStoryboardLayoutRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1PreviewStoryboardLayoutResponse>&)> OnComplete);
 
 	/**
 	 * Sets the picture that a breakdown document reads.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1SetBreakdownSourceRequest, FZizevaDocumentsV1SetBreakdownSourceResponse>> SetBreakdownSource(const FZizevaDocumentsV1SetBreakdownSourceRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1SetBreakdownSourceRequest, FZizevaDocumentsV1SetBreakdownSourceResponse>> SetBreakdownSource(const FZizevaDocumentsV1SetBreakdownSourceRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1SetBreakdownSourceResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1SetBreakdownSourceRequest, FZizevaDocumentsV1SetBreakdownSourceResponse>> SetBreakdownSource(FZizevaDocumentsV1SetBreakdownSourceRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1SetBreakdownSourceRequest, FZizevaDocumentsV1SetBreakdownSourceResponse>> SetBreakdownSource(FZizevaDocumentsV1SetBreakdownSourceRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1SetBreakdownSourceResponse>&)> OnComplete);
 
 	/**
 	 * Runs one analysis pass over a breakdown's source picture.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1BreakdownImageRequest, FZizevaDocumentsV1BreakdownImageResponse>> BreakdownImage(const FZizevaDocumentsV1BreakdownImageRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1BreakdownImageRequest, FZizevaDocumentsV1BreakdownImageResponse>> BreakdownImage(const FZizevaDocumentsV1BreakdownImageRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1BreakdownImageResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1BreakdownImageRequest, FZizevaDocumentsV1BreakdownImageResponse>> BreakdownImage(FZizevaDocumentsV1BreakdownImageRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1BreakdownImageRequest, FZizevaDocumentsV1BreakdownImageResponse>> BreakdownImage(FZizevaDocumentsV1BreakdownImageRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1BreakdownImageResponse>&)> OnComplete);
 
 	/**
 	 * Starts reference-picture jobs for assets of a breakdown document.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GenerateAssetReferencesRequest, FZizevaDocumentsV1GenerateAssetReferencesResponse>> GenerateAssetReferences(const FZizevaDocumentsV1GenerateAssetReferencesRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GenerateAssetReferencesRequest, FZizevaDocumentsV1GenerateAssetReferencesResponse>> GenerateAssetReferences(const FZizevaDocumentsV1GenerateAssetReferencesRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GenerateAssetReferencesResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GenerateAssetReferencesRequest, FZizevaDocumentsV1GenerateAssetReferencesResponse>> GenerateAssetReferences(FZizevaDocumentsV1GenerateAssetReferencesRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GenerateAssetReferencesRequest, FZizevaDocumentsV1GenerateAssetReferencesResponse>> GenerateAssetReferences(FZizevaDocumentsV1GenerateAssetReferencesRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GenerateAssetReferencesResponse>&)> OnComplete);
 
 	/**
 	 * Promotes assets of a breakdown document to reference documents.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1PromoteBreakdownAssetsRequest, FZizevaDocumentsV1PromoteBreakdownAssetsResponse>> PromoteBreakdownAssets(const FZizevaDocumentsV1PromoteBreakdownAssetsRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1PromoteBreakdownAssetsRequest, FZizevaDocumentsV1PromoteBreakdownAssetsResponse>> PromoteBreakdownAssets(const FZizevaDocumentsV1PromoteBreakdownAssetsRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1PromoteBreakdownAssetsResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1PromoteBreakdownAssetsRequest, FZizevaDocumentsV1PromoteBreakdownAssetsResponse>> PromoteBreakdownAssets(FZizevaDocumentsV1PromoteBreakdownAssetsRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1PromoteBreakdownAssetsRequest, FZizevaDocumentsV1PromoteBreakdownAssetsResponse>> PromoteBreakdownAssets(FZizevaDocumentsV1PromoteBreakdownAssetsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1PromoteBreakdownAssetsResponse>&)> OnComplete);
 
 	/**
 	 * Starts a picture job for one storyboard panel.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GeneratePanelImageRequest, FZizevaDocumentsV1GeneratePanelImageResponse>> GeneratePanelImage(const FZizevaDocumentsV1GeneratePanelImageRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GeneratePanelImageRequest, FZizevaDocumentsV1GeneratePanelImageResponse>> GeneratePanelImage(const FZizevaDocumentsV1GeneratePanelImageRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GeneratePanelImageResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GeneratePanelImageRequest, FZizevaDocumentsV1GeneratePanelImageResponse>> GeneratePanelImage(FZizevaDocumentsV1GeneratePanelImageRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GeneratePanelImageRequest, FZizevaDocumentsV1GeneratePanelImageResponse>> GeneratePanelImage(FZizevaDocumentsV1GeneratePanelImageRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GeneratePanelImageResponse>&)> OnComplete);
 
 	/**
 	 * Creates a document in a library and attaches it nowhere.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryDocumentRequest, FZizevaDocumentsV1CreateLibraryDocumentResponse>> CreateLibraryDocument(const FZizevaDocumentsV1CreateLibraryDocumentRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryDocumentRequest, FZizevaDocumentsV1CreateLibraryDocumentResponse>> CreateLibraryDocument(const FZizevaDocumentsV1CreateLibraryDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateLibraryDocumentResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryDocumentRequest, FZizevaDocumentsV1CreateLibraryDocumentResponse>> CreateLibraryDocument(FZizevaDocumentsV1CreateLibraryDocumentRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryDocumentRequest, FZizevaDocumentsV1CreateLibraryDocumentResponse>> CreateLibraryDocument(FZizevaDocumentsV1CreateLibraryDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateLibraryDocumentResponse>&)> OnComplete);
 
 	/**
 	 * Moves a document of a project into a library.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToLibraryRequest, FZizevaDocumentsV1MoveDocumentToLibraryResponse>> MoveDocumentToLibrary(const FZizevaDocumentsV1MoveDocumentToLibraryRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToLibraryRequest, FZizevaDocumentsV1MoveDocumentToLibraryResponse>> MoveDocumentToLibrary(const FZizevaDocumentsV1MoveDocumentToLibraryRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1MoveDocumentToLibraryResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToLibraryRequest, FZizevaDocumentsV1MoveDocumentToLibraryResponse>> MoveDocumentToLibrary(FZizevaDocumentsV1MoveDocumentToLibraryRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToLibraryRequest, FZizevaDocumentsV1MoveDocumentToLibraryResponse>> MoveDocumentToLibrary(FZizevaDocumentsV1MoveDocumentToLibraryRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1MoveDocumentToLibraryResponse>&)> OnComplete);
 
 	/**
 	 * Attaches a library document to a project.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1AttachDocumentRequest, FZizevaDocumentsV1AttachDocumentResponse>> AttachDocument(const FZizevaDocumentsV1AttachDocumentRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1AttachDocumentRequest, FZizevaDocumentsV1AttachDocumentResponse>> AttachDocument(const FZizevaDocumentsV1AttachDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1AttachDocumentResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1AttachDocumentRequest, FZizevaDocumentsV1AttachDocumentResponse>> AttachDocument(FZizevaDocumentsV1AttachDocumentRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1AttachDocumentRequest, FZizevaDocumentsV1AttachDocumentResponse>> AttachDocument(FZizevaDocumentsV1AttachDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1AttachDocumentResponse>&)> OnComplete);
 
 	/**
 	 * Detaches a library document from a project.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1DetachDocumentRequest, FZizevaDocumentsV1DetachDocumentResponse>> DetachDocument(const FZizevaDocumentsV1DetachDocumentRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1DetachDocumentRequest, FZizevaDocumentsV1DetachDocumentResponse>> DetachDocument(const FZizevaDocumentsV1DetachDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DetachDocumentResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1DetachDocumentRequest, FZizevaDocumentsV1DetachDocumentResponse>> DetachDocument(FZizevaDocumentsV1DetachDocumentRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1DetachDocumentRequest, FZizevaDocumentsV1DetachDocumentResponse>> DetachDocument(FZizevaDocumentsV1DetachDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DetachDocumentResponse>&)> OnComplete);
 
 	/**
 	 * Copies a library document into a project.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CopyDocumentToProjectRequest, FZizevaDocumentsV1CopyDocumentToProjectResponse>> CopyDocumentToProject(const FZizevaDocumentsV1CopyDocumentToProjectRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CopyDocumentToProjectRequest, FZizevaDocumentsV1CopyDocumentToProjectResponse>> CopyDocumentToProject(const FZizevaDocumentsV1CopyDocumentToProjectRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CopyDocumentToProjectResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CopyDocumentToProjectRequest, FZizevaDocumentsV1CopyDocumentToProjectResponse>> CopyDocumentToProject(FZizevaDocumentsV1CopyDocumentToProjectRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CopyDocumentToProjectRequest, FZizevaDocumentsV1CopyDocumentToProjectResponse>> CopyDocumentToProject(FZizevaDocumentsV1CopyDocumentToProjectRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CopyDocumentToProjectResponse>&)> OnComplete);
 
 	/**
 	 * Lists one page of a library's documents with the folders under the listed folder.
 	 *
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryDocumentsRequest, FZizevaDocumentsV1ListLibraryDocumentsResponse>> ListLibraryDocuments(const FZizevaDocumentsV1ListLibraryDocumentsRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryDocumentsRequest, FZizevaDocumentsV1ListLibraryDocumentsResponse>> ListLibraryDocuments(const FZizevaDocumentsV1ListLibraryDocumentsRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListLibraryDocumentsResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryDocumentsRequest, FZizevaDocumentsV1ListLibraryDocumentsResponse>> ListLibraryDocuments(FZizevaDocumentsV1ListLibraryDocumentsRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryDocumentsRequest, FZizevaDocumentsV1ListLibraryDocumentsResponse>> ListLibraryDocuments(FZizevaDocumentsV1ListLibraryDocumentsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListLibraryDocumentsResponse>&)> OnComplete);
 
 	/**
 	 * Returns one library document with the projects it is attached to.
 	 *
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GetLibraryDocumentRequest, FZizevaDocumentsV1GetLibraryDocumentResponse>> GetLibraryDocument(const FZizevaDocumentsV1GetLibraryDocumentRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GetLibraryDocumentRequest, FZizevaDocumentsV1GetLibraryDocumentResponse>> GetLibraryDocument(const FZizevaDocumentsV1GetLibraryDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GetLibraryDocumentResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GetLibraryDocumentRequest, FZizevaDocumentsV1GetLibraryDocumentResponse>> GetLibraryDocument(FZizevaDocumentsV1GetLibraryDocumentRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GetLibraryDocumentRequest, FZizevaDocumentsV1GetLibraryDocumentResponse>> GetLibraryDocument(FZizevaDocumentsV1GetLibraryDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GetLibraryDocumentResponse>&)> OnComplete);
 
 	/**
 	 * Deletes a library document; refused while projects hold it unless forced.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryDocumentRequest, FZizevaDocumentsV1DeleteLibraryDocumentResponse>> DeleteLibraryDocument(const FZizevaDocumentsV1DeleteLibraryDocumentRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryDocumentRequest, FZizevaDocumentsV1DeleteLibraryDocumentResponse>> DeleteLibraryDocument(const FZizevaDocumentsV1DeleteLibraryDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DeleteLibraryDocumentResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryDocumentRequest, FZizevaDocumentsV1DeleteLibraryDocumentResponse>> DeleteLibraryDocument(FZizevaDocumentsV1DeleteLibraryDocumentRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryDocumentRequest, FZizevaDocumentsV1DeleteLibraryDocumentResponse>> DeleteLibraryDocument(FZizevaDocumentsV1DeleteLibraryDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DeleteLibraryDocumentResponse>&)> OnComplete);
 
 	/**
 	 * Sets who in the organisation sees an organisation document.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1SetDocumentVisibilityRequest, FZizevaDocumentsV1SetDocumentVisibilityResponse>> SetDocumentVisibility(const FZizevaDocumentsV1SetDocumentVisibilityRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1SetDocumentVisibilityRequest, FZizevaDocumentsV1SetDocumentVisibilityResponse>> SetDocumentVisibility(const FZizevaDocumentsV1SetDocumentVisibilityRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1SetDocumentVisibilityResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1SetDocumentVisibilityRequest, FZizevaDocumentsV1SetDocumentVisibilityResponse>> SetDocumentVisibility(FZizevaDocumentsV1SetDocumentVisibilityRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1SetDocumentVisibilityRequest, FZizevaDocumentsV1SetDocumentVisibilityResponse>> SetDocumentVisibility(FZizevaDocumentsV1SetDocumentVisibilityRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1SetDocumentVisibilityResponse>&)> OnComplete);
 
 	/**
 	 * Grants one user a share of a document.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ShareDocumentRequest, FZizevaDocumentsV1ShareDocumentResponse>> ShareDocument(const FZizevaDocumentsV1ShareDocumentRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ShareDocumentRequest, FZizevaDocumentsV1ShareDocumentResponse>> ShareDocument(const FZizevaDocumentsV1ShareDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ShareDocumentResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ShareDocumentRequest, FZizevaDocumentsV1ShareDocumentResponse>> ShareDocument(FZizevaDocumentsV1ShareDocumentRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ShareDocumentRequest, FZizevaDocumentsV1ShareDocumentResponse>> ShareDocument(FZizevaDocumentsV1ShareDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ShareDocumentResponse>&)> OnComplete);
 
 	/**
 	 * Takes one user's share of a document away.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UnshareDocumentRequest, FZizevaDocumentsV1UnshareDocumentResponse>> UnshareDocument(const FZizevaDocumentsV1UnshareDocumentRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UnshareDocumentRequest, FZizevaDocumentsV1UnshareDocumentResponse>> UnshareDocument(const FZizevaDocumentsV1UnshareDocumentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UnshareDocumentResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UnshareDocumentRequest, FZizevaDocumentsV1UnshareDocumentResponse>> UnshareDocument(FZizevaDocumentsV1UnshareDocumentRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UnshareDocumentRequest, FZizevaDocumentsV1UnshareDocumentResponse>> UnshareDocument(FZizevaDocumentsV1UnshareDocumentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UnshareDocumentResponse>&)> OnComplete);
 
 	/**
 	 * Lists a document's shares.
 	 *
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSharesRequest, FZizevaDocumentsV1ListDocumentSharesResponse>> ListDocumentShares(const FZizevaDocumentsV1ListDocumentSharesRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSharesRequest, FZizevaDocumentsV1ListDocumentSharesResponse>> ListDocumentShares(const FZizevaDocumentsV1ListDocumentSharesRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentSharesResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSharesRequest, FZizevaDocumentsV1ListDocumentSharesResponse>> ListDocumentShares(FZizevaDocumentsV1ListDocumentSharesRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentSharesRequest, FZizevaDocumentsV1ListDocumentSharesResponse>> ListDocumentShares(FZizevaDocumentsV1ListDocumentSharesRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentSharesResponse>&)> OnComplete);
 
 	/**
 	 * Renames a library document and optionally replaces its image bank.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse>> UpdateLibraryDocumentMetadata(const FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse>> UpdateLibraryDocumentMetadata(const FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse>> UpdateLibraryDocumentMetadata(FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest, FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse>> UpdateLibraryDocumentMetadata(FZizevaDocumentsV1UpdateLibraryDocumentMetadataRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateLibraryDocumentMetadataResponse>&)> OnComplete);
 
 	/**
 	 * Lists every folder of a library or of a project.
 	 *
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryFoldersRequest, FZizevaDocumentsV1ListLibraryFoldersResponse>> ListLibraryFolders(const FZizevaDocumentsV1ListLibraryFoldersRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryFoldersRequest, FZizevaDocumentsV1ListLibraryFoldersResponse>> ListLibraryFolders(const FZizevaDocumentsV1ListLibraryFoldersRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListLibraryFoldersResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryFoldersRequest, FZizevaDocumentsV1ListLibraryFoldersResponse>> ListLibraryFolders(FZizevaDocumentsV1ListLibraryFoldersRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListLibraryFoldersRequest, FZizevaDocumentsV1ListLibraryFoldersResponse>> ListLibraryFolders(FZizevaDocumentsV1ListLibraryFoldersRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListLibraryFoldersResponse>&)> OnComplete);
 
 	/**
 	 * Creates a folder in a library or a project.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryFolderRequest, FZizevaDocumentsV1CreateLibraryFolderResponse>> CreateLibraryFolder(const FZizevaDocumentsV1CreateLibraryFolderRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryFolderRequest, FZizevaDocumentsV1CreateLibraryFolderResponse>> CreateLibraryFolder(const FZizevaDocumentsV1CreateLibraryFolderRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateLibraryFolderResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryFolderRequest, FZizevaDocumentsV1CreateLibraryFolderResponse>> CreateLibraryFolder(FZizevaDocumentsV1CreateLibraryFolderRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateLibraryFolderRequest, FZizevaDocumentsV1CreateLibraryFolderResponse>> CreateLibraryFolder(FZizevaDocumentsV1CreateLibraryFolderRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateLibraryFolderResponse>&)> OnComplete);
 
 	/**
 	 * Renames, recolours, moves or reorders one folder.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryFolderRequest, FZizevaDocumentsV1UpdateLibraryFolderResponse>> UpdateLibraryFolder(const FZizevaDocumentsV1UpdateLibraryFolderRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryFolderRequest, FZizevaDocumentsV1UpdateLibraryFolderResponse>> UpdateLibraryFolder(const FZizevaDocumentsV1UpdateLibraryFolderRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateLibraryFolderResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryFolderRequest, FZizevaDocumentsV1UpdateLibraryFolderResponse>> UpdateLibraryFolder(FZizevaDocumentsV1UpdateLibraryFolderRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateLibraryFolderRequest, FZizevaDocumentsV1UpdateLibraryFolderResponse>> UpdateLibraryFolder(FZizevaDocumentsV1UpdateLibraryFolderRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateLibraryFolderResponse>&)> OnComplete);
 
 	/**
 	 * Deletes one folder.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryFolderRequest, FZizevaDocumentsV1DeleteLibraryFolderResponse>> DeleteLibraryFolder(const FZizevaDocumentsV1DeleteLibraryFolderRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryFolderRequest, FZizevaDocumentsV1DeleteLibraryFolderResponse>> DeleteLibraryFolder(const FZizevaDocumentsV1DeleteLibraryFolderRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DeleteLibraryFolderResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryFolderRequest, FZizevaDocumentsV1DeleteLibraryFolderResponse>> DeleteLibraryFolder(FZizevaDocumentsV1DeleteLibraryFolderRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteLibraryFolderRequest, FZizevaDocumentsV1DeleteLibraryFolderResponse>> DeleteLibraryFolder(FZizevaDocumentsV1DeleteLibraryFolderRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DeleteLibraryFolderResponse>&)> OnComplete);
 
 	/**
 	 * Moves a document into another folder or to the root.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToFolderRequest, FZizevaDocumentsV1MoveDocumentToFolderResponse>> MoveDocumentToFolder(const FZizevaDocumentsV1MoveDocumentToFolderRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToFolderRequest, FZizevaDocumentsV1MoveDocumentToFolderResponse>> MoveDocumentToFolder(const FZizevaDocumentsV1MoveDocumentToFolderRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1MoveDocumentToFolderResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToFolderRequest, FZizevaDocumentsV1MoveDocumentToFolderResponse>> MoveDocumentToFolder(FZizevaDocumentsV1MoveDocumentToFolderRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1MoveDocumentToFolderRequest, FZizevaDocumentsV1MoveDocumentToFolderResponse>> MoveDocumentToFolder(FZizevaDocumentsV1MoveDocumentToFolderRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1MoveDocumentToFolderResponse>&)> OnComplete);
 
 	/**
 	 * Lists the comments of a document.
 	 *
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentCommentsRequest, FZizevaDocumentsV1ListDocumentCommentsResponse>> ListDocumentComments(const FZizevaDocumentsV1ListDocumentCommentsRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentCommentsRequest, FZizevaDocumentsV1ListDocumentCommentsResponse>> ListDocumentComments(const FZizevaDocumentsV1ListDocumentCommentsRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentCommentsResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentCommentsRequest, FZizevaDocumentsV1ListDocumentCommentsResponse>> ListDocumentComments(FZizevaDocumentsV1ListDocumentCommentsRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListDocumentCommentsRequest, FZizevaDocumentsV1ListDocumentCommentsResponse>> ListDocumentComments(FZizevaDocumentsV1ListDocumentCommentsRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListDocumentCommentsResponse>&)> OnComplete);
 
 	/**
 	 * Lists the people a comment on the document can mention.
 	 *
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListCommentMentionCandidatesRequest, FZizevaDocumentsV1ListCommentMentionCandidatesResponse>> ListCommentMentionCandidates(const FZizevaDocumentsV1ListCommentMentionCandidatesRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ListCommentMentionCandidatesRequest, FZizevaDocumentsV1ListCommentMentionCandidatesResponse>> ListCommentMentionCandidates(const FZizevaDocumentsV1ListCommentMentionCandidatesRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListCommentMentionCandidatesResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListCommentMentionCandidatesRequest, FZizevaDocumentsV1ListCommentMentionCandidatesResponse>> ListCommentMentionCandidates(FZizevaDocumentsV1ListCommentMentionCandidatesRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ListCommentMentionCandidatesRequest, FZizevaDocumentsV1ListCommentMentionCandidatesResponse>> ListCommentMentionCandidates(FZizevaDocumentsV1ListCommentMentionCandidatesRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ListCommentMentionCandidatesResponse>&)> OnComplete);
 
 	/**
 	 * Starts a comment thread or adds a reply.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentCommentRequest, FZizevaDocumentsV1CreateDocumentCommentResponse>> CreateDocumentComment(const FZizevaDocumentsV1CreateDocumentCommentRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentCommentRequest, FZizevaDocumentsV1CreateDocumentCommentResponse>> CreateDocumentComment(const FZizevaDocumentsV1CreateDocumentCommentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateDocumentCommentResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentCommentRequest, FZizevaDocumentsV1CreateDocumentCommentResponse>> CreateDocumentComment(FZizevaDocumentsV1CreateDocumentCommentRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1CreateDocumentCommentRequest, FZizevaDocumentsV1CreateDocumentCommentResponse>> CreateDocumentComment(FZizevaDocumentsV1CreateDocumentCommentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1CreateDocumentCommentResponse>&)> OnComplete);
 
 	/**
 	 * Replaces the body of one comment.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentCommentRequest, FZizevaDocumentsV1UpdateDocumentCommentResponse>> UpdateDocumentComment(const FZizevaDocumentsV1UpdateDocumentCommentRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentCommentRequest, FZizevaDocumentsV1UpdateDocumentCommentResponse>> UpdateDocumentComment(const FZizevaDocumentsV1UpdateDocumentCommentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateDocumentCommentResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentCommentRequest, FZizevaDocumentsV1UpdateDocumentCommentResponse>> UpdateDocumentComment(FZizevaDocumentsV1UpdateDocumentCommentRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1UpdateDocumentCommentRequest, FZizevaDocumentsV1UpdateDocumentCommentResponse>> UpdateDocumentComment(FZizevaDocumentsV1UpdateDocumentCommentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1UpdateDocumentCommentResponse>&)> OnComplete);
 
 	/**
 	 * Deletes one comment.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentCommentRequest, FZizevaDocumentsV1DeleteDocumentCommentResponse>> DeleteDocumentComment(const FZizevaDocumentsV1DeleteDocumentCommentRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentCommentRequest, FZizevaDocumentsV1DeleteDocumentCommentResponse>> DeleteDocumentComment(const FZizevaDocumentsV1DeleteDocumentCommentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DeleteDocumentCommentResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentCommentRequest, FZizevaDocumentsV1DeleteDocumentCommentResponse>> DeleteDocumentComment(FZizevaDocumentsV1DeleteDocumentCommentRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1DeleteDocumentCommentRequest, FZizevaDocumentsV1DeleteDocumentCommentResponse>> DeleteDocumentComment(FZizevaDocumentsV1DeleteDocumentCommentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1DeleteDocumentCommentResponse>&)> OnComplete);
 
 	/**
 	 * Resolves or reopens one comment.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ResolveDocumentCommentRequest, FZizevaDocumentsV1ResolveDocumentCommentResponse>> ResolveDocumentComment(const FZizevaDocumentsV1ResolveDocumentCommentRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1ResolveDocumentCommentRequest, FZizevaDocumentsV1ResolveDocumentCommentResponse>> ResolveDocumentComment(const FZizevaDocumentsV1ResolveDocumentCommentRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ResolveDocumentCommentResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ResolveDocumentCommentRequest, FZizevaDocumentsV1ResolveDocumentCommentResponse>> ResolveDocumentComment(FZizevaDocumentsV1ResolveDocumentCommentRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1ResolveDocumentCommentRequest, FZizevaDocumentsV1ResolveDocumentCommentResponse>> ResolveDocumentComment(FZizevaDocumentsV1ResolveDocumentCommentRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1ResolveDocumentCommentResponse>&)> OnComplete);
 
 	/**
 	 * Renders one sheet block of a document as an image.
 	 */
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentSheetImageRequest, FZizevaDocumentsV1GetDocumentSheetImageResponse>> GetDocumentSheetImage(const FZizevaDocumentsV1GetDocumentSheetImageRequest& Request);
-	TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentSheetImageRequest, FZizevaDocumentsV1GetDocumentSheetImageResponse>> GetDocumentSheetImage(const FZizevaDocumentsV1GetDocumentSheetImageRequest& Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GetDocumentSheetImageResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentSheetImageRequest, FZizevaDocumentsV1GetDocumentSheetImageResponse>> GetDocumentSheetImage(FZizevaDocumentsV1GetDocumentSheetImageRequest Request);
+	TSharedRef<FConnectCall<FZizevaDocumentsV1GetDocumentSheetImageRequest, FZizevaDocumentsV1GetDocumentSheetImageResponse>> GetDocumentSheetImage(FZizevaDocumentsV1GetDocumentSheetImageRequest Request, TFunction<void(const TProtoResult<FZizevaDocumentsV1GetDocumentSheetImageResponse>&)> OnComplete);
 
 private:
 	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */

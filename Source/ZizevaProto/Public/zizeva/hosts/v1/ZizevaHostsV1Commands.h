@@ -696,48 +696,48 @@ public:
 	/**
 	 * Delivers a named command to a host session; answers with the command as issued.
 	 */
-	TSharedRef<FConnectCall<FZizevaHostsV1SendCommandRequest, FZizevaHostsV1SendCommandResponse>> SendCommand(const FZizevaHostsV1SendCommandRequest& Request);
-	TSharedRef<FConnectCall<FZizevaHostsV1SendCommandRequest, FZizevaHostsV1SendCommandResponse>> SendCommand(const FZizevaHostsV1SendCommandRequest& Request, TFunction<void(const TProtoResult<FZizevaHostsV1SendCommandResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaHostsV1SendCommandRequest, FZizevaHostsV1SendCommandResponse>> SendCommand(FZizevaHostsV1SendCommandRequest Request);
+	TSharedRef<FConnectCall<FZizevaHostsV1SendCommandRequest, FZizevaHostsV1SendCommandResponse>> SendCommand(FZizevaHostsV1SendCommandRequest Request, TFunction<void(const TProtoResult<FZizevaHostsV1SendCommandResponse>&)> OnComplete);
 
 	/**
 	 * Reports the result of a command the host ran.
 	 */
-	TSharedRef<FConnectCall<FZizevaHostsV1ReportCommandResultRequest, FZizevaHostsV1ReportCommandResultResponse>> ReportCommandResult(const FZizevaHostsV1ReportCommandResultRequest& Request);
-	TSharedRef<FConnectCall<FZizevaHostsV1ReportCommandResultRequest, FZizevaHostsV1ReportCommandResultResponse>> ReportCommandResult(const FZizevaHostsV1ReportCommandResultRequest& Request, TFunction<void(const TProtoResult<FZizevaHostsV1ReportCommandResultResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaHostsV1ReportCommandResultRequest, FZizevaHostsV1ReportCommandResultResponse>> ReportCommandResult(FZizevaHostsV1ReportCommandResultRequest Request);
+	TSharedRef<FConnectCall<FZizevaHostsV1ReportCommandResultRequest, FZizevaHostsV1ReportCommandResultResponse>> ReportCommandResult(FZizevaHostsV1ReportCommandResultRequest Request, TFunction<void(const TProtoResult<FZizevaHostsV1ReportCommandResultResponse>&)> OnComplete);
 
 	/**
 	 * Fetches a command's result, or that it is still pending or has expired.
 	 *
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaHostsV1GetCommandResultRequest, FZizevaHostsV1GetCommandResultResponse>> GetCommandResult(const FZizevaHostsV1GetCommandResultRequest& Request);
-	TSharedRef<FConnectCall<FZizevaHostsV1GetCommandResultRequest, FZizevaHostsV1GetCommandResultResponse>> GetCommandResult(const FZizevaHostsV1GetCommandResultRequest& Request, TFunction<void(const TProtoResult<FZizevaHostsV1GetCommandResultResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaHostsV1GetCommandResultRequest, FZizevaHostsV1GetCommandResultResponse>> GetCommandResult(FZizevaHostsV1GetCommandResultRequest Request);
+	TSharedRef<FConnectCall<FZizevaHostsV1GetCommandResultRequest, FZizevaHostsV1GetCommandResultResponse>> GetCommandResult(FZizevaHostsV1GetCommandResultRequest Request, TFunction<void(const TProtoResult<FZizevaHostsV1GetCommandResultResponse>&)> OnComplete);
 
 	/**
 	 * Moves the user's browser view to a scene, document or panel.
 	 */
-	TSharedRef<FConnectCall<FZizevaHostsV1NavigateBrowserRequest, FZizevaHostsV1NavigateBrowserResponse>> NavigateBrowser(const FZizevaHostsV1NavigateBrowserRequest& Request);
-	TSharedRef<FConnectCall<FZizevaHostsV1NavigateBrowserRequest, FZizevaHostsV1NavigateBrowserResponse>> NavigateBrowser(const FZizevaHostsV1NavigateBrowserRequest& Request, TFunction<void(const TProtoResult<FZizevaHostsV1NavigateBrowserResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaHostsV1NavigateBrowserRequest, FZizevaHostsV1NavigateBrowserResponse>> NavigateBrowser(FZizevaHostsV1NavigateBrowserRequest Request);
+	TSharedRef<FConnectCall<FZizevaHostsV1NavigateBrowserRequest, FZizevaHostsV1NavigateBrowserResponse>> NavigateBrowser(FZizevaHostsV1NavigateBrowserRequest Request, TFunction<void(const TProtoResult<FZizevaHostsV1NavigateBrowserResponse>&)> OnComplete);
 
 	/**
 	 * Announces or refreshes the caller's host session; answers the plugin-update notice.
 	 */
-	TSharedRef<FConnectCall<FZizevaHostsV1UpdateHostSessionRequest, FZizevaHostsV1UpdateHostSessionResponse>> UpdateHostSession(const FZizevaHostsV1UpdateHostSessionRequest& Request);
-	TSharedRef<FConnectCall<FZizevaHostsV1UpdateHostSessionRequest, FZizevaHostsV1UpdateHostSessionResponse>> UpdateHostSession(const FZizevaHostsV1UpdateHostSessionRequest& Request, TFunction<void(const TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaHostsV1UpdateHostSessionRequest, FZizevaHostsV1UpdateHostSessionResponse>> UpdateHostSession(FZizevaHostsV1UpdateHostSessionRequest Request);
+	TSharedRef<FConnectCall<FZizevaHostsV1UpdateHostSessionRequest, FZizevaHostsV1UpdateHostSessionResponse>> UpdateHostSession(FZizevaHostsV1UpdateHostSessionRequest Request, TFunction<void(const TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>&)> OnComplete);
 
 	/**
 	 * Ends the caller's host session.
 	 */
-	TSharedRef<FConnectCall<FZizevaHostsV1ClearHostSessionRequest, FZizevaHostsV1ClearHostSessionResponse>> ClearHostSession(const FZizevaHostsV1ClearHostSessionRequest& Request);
-	TSharedRef<FConnectCall<FZizevaHostsV1ClearHostSessionRequest, FZizevaHostsV1ClearHostSessionResponse>> ClearHostSession(const FZizevaHostsV1ClearHostSessionRequest& Request, TFunction<void(const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaHostsV1ClearHostSessionRequest, FZizevaHostsV1ClearHostSessionResponse>> ClearHostSession(FZizevaHostsV1ClearHostSessionRequest Request);
+	TSharedRef<FConnectCall<FZizevaHostsV1ClearHostSessionRequest, FZizevaHostsV1ClearHostSessionResponse>> ClearHostSession(FZizevaHostsV1ClearHostSessionRequest Request, TFunction<void(const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>&)> OnComplete);
 
 	/**
 	 * Lists the caller's host sessions of a host.
 	 *
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaHostsV1ListHostSessionsRequest, FZizevaHostsV1ListHostSessionsResponse>> ListHostSessions(const FZizevaHostsV1ListHostSessionsRequest& Request);
-	TSharedRef<FConnectCall<FZizevaHostsV1ListHostSessionsRequest, FZizevaHostsV1ListHostSessionsResponse>> ListHostSessions(const FZizevaHostsV1ListHostSessionsRequest& Request, TFunction<void(const TProtoResult<FZizevaHostsV1ListHostSessionsResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaHostsV1ListHostSessionsRequest, FZizevaHostsV1ListHostSessionsResponse>> ListHostSessions(FZizevaHostsV1ListHostSessionsRequest Request);
+	TSharedRef<FConnectCall<FZizevaHostsV1ListHostSessionsRequest, FZizevaHostsV1ListHostSessionsResponse>> ListHostSessions(FZizevaHostsV1ListHostSessionsRequest Request, TFunction<void(const TProtoResult<FZizevaHostsV1ListHostSessionsResponse>&)> OnComplete);
 
 private:
 	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */

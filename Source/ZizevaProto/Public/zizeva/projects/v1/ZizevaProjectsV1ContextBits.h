@@ -1525,65 +1525,65 @@ public:
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitsRequest, FZizevaProjectsV1ListContextBitsResponse>> ListContextBits(const FZizevaProjectsV1ListContextBitsRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitsRequest, FZizevaProjectsV1ListContextBitsResponse>> ListContextBits(const FZizevaProjectsV1ListContextBitsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListContextBitsResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitsRequest, FZizevaProjectsV1ListContextBitsResponse>> ListContextBits(FZizevaProjectsV1ListContextBitsRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitsRequest, FZizevaProjectsV1ListContextBitsResponse>> ListContextBits(FZizevaProjectsV1ListContextBitsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListContextBitsResponse>&)> OnComplete);
 
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetContextBitRequest, FZizevaProjectsV1GetContextBitResponse>> GetContextBit(const FZizevaProjectsV1GetContextBitRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetContextBitRequest, FZizevaProjectsV1GetContextBitResponse>> GetContextBit(const FZizevaProjectsV1GetContextBitRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetContextBitResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetContextBitRequest, FZizevaProjectsV1GetContextBitResponse>> GetContextBit(FZizevaProjectsV1GetContextBitRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetContextBitRequest, FZizevaProjectsV1GetContextBitResponse>> GetContextBit(FZizevaProjectsV1GetContextBitRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetContextBitResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1CreateContextBitRequest, FZizevaProjectsV1CreateContextBitResponse>> CreateContextBit(const FZizevaProjectsV1CreateContextBitRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1CreateContextBitRequest, FZizevaProjectsV1CreateContextBitResponse>> CreateContextBit(const FZizevaProjectsV1CreateContextBitRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CreateContextBitResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1CreateContextBitRequest, FZizevaProjectsV1CreateContextBitResponse>> CreateContextBit(FZizevaProjectsV1CreateContextBitRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1CreateContextBitRequest, FZizevaProjectsV1CreateContextBitResponse>> CreateContextBit(FZizevaProjectsV1CreateContextBitRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CreateContextBitResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateContextBitRequest, FZizevaProjectsV1UpdateContextBitResponse>> UpdateContextBit(const FZizevaProjectsV1UpdateContextBitRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateContextBitRequest, FZizevaProjectsV1UpdateContextBitResponse>> UpdateContextBit(const FZizevaProjectsV1UpdateContextBitRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdateContextBitResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateContextBitRequest, FZizevaProjectsV1UpdateContextBitResponse>> UpdateContextBit(FZizevaProjectsV1UpdateContextBitRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateContextBitRequest, FZizevaProjectsV1UpdateContextBitResponse>> UpdateContextBit(FZizevaProjectsV1UpdateContextBitRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdateContextBitResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteContextBitRequest, FZizevaProjectsV1DeleteContextBitResponse>> DeleteContextBit(const FZizevaProjectsV1DeleteContextBitRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteContextBitRequest, FZizevaProjectsV1DeleteContextBitResponse>> DeleteContextBit(const FZizevaProjectsV1DeleteContextBitRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DeleteContextBitResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteContextBitRequest, FZizevaProjectsV1DeleteContextBitResponse>> DeleteContextBit(FZizevaProjectsV1DeleteContextBitRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteContextBitRequest, FZizevaProjectsV1DeleteContextBitResponse>> DeleteContextBit(FZizevaProjectsV1DeleteContextBitRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DeleteContextBitResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1ReorderContextBitsRequest, FZizevaProjectsV1ReorderContextBitsResponse>> ReorderContextBits(const FZizevaProjectsV1ReorderContextBitsRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1ReorderContextBitsRequest, FZizevaProjectsV1ReorderContextBitsResponse>> ReorderContextBits(const FZizevaProjectsV1ReorderContextBitsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ReorderContextBitsResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ReorderContextBitsRequest, FZizevaProjectsV1ReorderContextBitsResponse>> ReorderContextBits(FZizevaProjectsV1ReorderContextBitsRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ReorderContextBitsRequest, FZizevaProjectsV1ReorderContextBitsResponse>> ReorderContextBits(FZizevaProjectsV1ReorderContextBitsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ReorderContextBitsResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureInstructionsBitRequest, FZizevaProjectsV1EnsureInstructionsBitResponse>> EnsureInstructionsBit(const FZizevaProjectsV1EnsureInstructionsBitRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureInstructionsBitRequest, FZizevaProjectsV1EnsureInstructionsBitResponse>> EnsureInstructionsBit(const FZizevaProjectsV1EnsureInstructionsBitRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1EnsureInstructionsBitResponse>&)> OnComplete);
-
-	/**
-	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
-	 */
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitRevisionsRequest, FZizevaProjectsV1ListContextBitRevisionsResponse>> ListContextBitRevisions(const FZizevaProjectsV1ListContextBitRevisionsRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitRevisionsRequest, FZizevaProjectsV1ListContextBitRevisionsResponse>> ListContextBitRevisions(const FZizevaProjectsV1ListContextBitRevisionsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListContextBitRevisionsResponse>&)> OnComplete);
-
-	TSharedRef<FConnectCall<FZizevaProjectsV1RestoreContextBitRevisionRequest, FZizevaProjectsV1RestoreContextBitRevisionResponse>> RestoreContextBitRevision(const FZizevaProjectsV1RestoreContextBitRevisionRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1RestoreContextBitRevisionRequest, FZizevaProjectsV1RestoreContextBitRevisionResponse>> RestoreContextBitRevision(const FZizevaProjectsV1RestoreContextBitRevisionRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RestoreContextBitRevisionResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureInstructionsBitRequest, FZizevaProjectsV1EnsureInstructionsBitResponse>> EnsureInstructionsBit(FZizevaProjectsV1EnsureInstructionsBitRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1EnsureInstructionsBitRequest, FZizevaProjectsV1EnsureInstructionsBitResponse>> EnsureInstructionsBit(FZizevaProjectsV1EnsureInstructionsBitRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1EnsureInstructionsBitResponse>&)> OnComplete);
 
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitSuggestionsRequest, FZizevaProjectsV1ListContextBitSuggestionsResponse>> ListContextBitSuggestions(const FZizevaProjectsV1ListContextBitSuggestionsRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitSuggestionsRequest, FZizevaProjectsV1ListContextBitSuggestionsResponse>> ListContextBitSuggestions(const FZizevaProjectsV1ListContextBitSuggestionsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListContextBitSuggestionsResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitRevisionsRequest, FZizevaProjectsV1ListContextBitRevisionsResponse>> ListContextBitRevisions(FZizevaProjectsV1ListContextBitRevisionsRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitRevisionsRequest, FZizevaProjectsV1ListContextBitRevisionsResponse>> ListContextBitRevisions(FZizevaProjectsV1ListContextBitRevisionsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListContextBitRevisionsResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1AcceptContextBitSuggestionRequest, FZizevaProjectsV1AcceptContextBitSuggestionResponse>> AcceptContextBitSuggestion(const FZizevaProjectsV1AcceptContextBitSuggestionRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1AcceptContextBitSuggestionRequest, FZizevaProjectsV1AcceptContextBitSuggestionResponse>> AcceptContextBitSuggestion(const FZizevaProjectsV1AcceptContextBitSuggestionRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1AcceptContextBitSuggestionResponse>&)> OnComplete);
-
-	TSharedRef<FConnectCall<FZizevaProjectsV1RejectContextBitSuggestionRequest, FZizevaProjectsV1RejectContextBitSuggestionResponse>> RejectContextBitSuggestion(const FZizevaProjectsV1RejectContextBitSuggestionRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1RejectContextBitSuggestionRequest, FZizevaProjectsV1RejectContextBitSuggestionResponse>> RejectContextBitSuggestion(const FZizevaProjectsV1RejectContextBitSuggestionRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RejectContextBitSuggestionResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RestoreContextBitRevisionRequest, FZizevaProjectsV1RestoreContextBitRevisionResponse>> RestoreContextBitRevision(FZizevaProjectsV1RestoreContextBitRevisionRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RestoreContextBitRevisionRequest, FZizevaProjectsV1RestoreContextBitRevisionResponse>> RestoreContextBitRevision(FZizevaProjectsV1RestoreContextBitRevisionRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RestoreContextBitRevisionResponse>&)> OnComplete);
 
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetUnrealLinksRequest, FZizevaProjectsV1GetUnrealLinksResponse>> GetUnrealLinks(const FZizevaProjectsV1GetUnrealLinksRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetUnrealLinksRequest, FZizevaProjectsV1GetUnrealLinksResponse>> GetUnrealLinks(const FZizevaProjectsV1GetUnrealLinksRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetUnrealLinksResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitSuggestionsRequest, FZizevaProjectsV1ListContextBitSuggestionsResponse>> ListContextBitSuggestions(FZizevaProjectsV1ListContextBitSuggestionsRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListContextBitSuggestionsRequest, FZizevaProjectsV1ListContextBitSuggestionsResponse>> ListContextBitSuggestions(FZizevaProjectsV1ListContextBitSuggestionsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListContextBitSuggestionsResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1AcceptContextBitSuggestionRequest, FZizevaProjectsV1AcceptContextBitSuggestionResponse>> AcceptContextBitSuggestion(FZizevaProjectsV1AcceptContextBitSuggestionRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1AcceptContextBitSuggestionRequest, FZizevaProjectsV1AcceptContextBitSuggestionResponse>> AcceptContextBitSuggestion(FZizevaProjectsV1AcceptContextBitSuggestionRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1AcceptContextBitSuggestionResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1RejectContextBitSuggestionRequest, FZizevaProjectsV1RejectContextBitSuggestionResponse>> RejectContextBitSuggestion(FZizevaProjectsV1RejectContextBitSuggestionRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RejectContextBitSuggestionRequest, FZizevaProjectsV1RejectContextBitSuggestionResponse>> RejectContextBitSuggestion(FZizevaProjectsV1RejectContextBitSuggestionRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RejectContextBitSuggestionResponse>&)> OnComplete);
 
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaProjectsV1FindUnrealObjectsRequest, FZizevaProjectsV1FindUnrealObjectsResponse>> FindUnrealObjects(const FZizevaProjectsV1FindUnrealObjectsRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1FindUnrealObjectsRequest, FZizevaProjectsV1FindUnrealObjectsResponse>> FindUnrealObjects(const FZizevaProjectsV1FindUnrealObjectsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1FindUnrealObjectsResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetUnrealLinksRequest, FZizevaProjectsV1GetUnrealLinksResponse>> GetUnrealLinks(FZizevaProjectsV1GetUnrealLinksRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetUnrealLinksRequest, FZizevaProjectsV1GetUnrealLinksResponse>> GetUnrealLinks(FZizevaProjectsV1GetUnrealLinksRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetUnrealLinksResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1SetUnrealLinksRequest, FZizevaProjectsV1SetUnrealLinksResponse>> SetUnrealLinks(const FZizevaProjectsV1SetUnrealLinksRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1SetUnrealLinksRequest, FZizevaProjectsV1SetUnrealLinksResponse>> SetUnrealLinks(const FZizevaProjectsV1SetUnrealLinksRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1SetUnrealLinksResponse>&)> OnComplete);
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaProjectsV1FindUnrealObjectsRequest, FZizevaProjectsV1FindUnrealObjectsResponse>> FindUnrealObjects(FZizevaProjectsV1FindUnrealObjectsRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1FindUnrealObjectsRequest, FZizevaProjectsV1FindUnrealObjectsResponse>> FindUnrealObjects(FZizevaProjectsV1FindUnrealObjectsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1FindUnrealObjectsResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1SetUnrealLinksRequest, FZizevaProjectsV1SetUnrealLinksResponse>> SetUnrealLinks(FZizevaProjectsV1SetUnrealLinksRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1SetUnrealLinksRequest, FZizevaProjectsV1SetUnrealLinksResponse>> SetUnrealLinks(FZizevaProjectsV1SetUnrealLinksRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1SetUnrealLinksResponse>&)> OnComplete);
 
 private:
 	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */

@@ -1186,17 +1186,17 @@ public:
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetEditSessionRequest, FZizevaProjectsV1GetEditSessionResponse>> GetEditSession(const FZizevaProjectsV1GetEditSessionRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetEditSessionRequest, FZizevaProjectsV1GetEditSessionResponse>> GetEditSession(const FZizevaProjectsV1GetEditSessionRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetEditSessionResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetEditSessionRequest, FZizevaProjectsV1GetEditSessionResponse>> GetEditSession(FZizevaProjectsV1GetEditSessionRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetEditSessionRequest, FZizevaProjectsV1GetEditSessionResponse>> GetEditSession(FZizevaProjectsV1GetEditSessionRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetEditSessionResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1ApplyEditRequest, FZizevaProjectsV1ApplyEditResponse>> ApplyEdit(const FZizevaProjectsV1ApplyEditRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1ApplyEditRequest, FZizevaProjectsV1ApplyEditResponse>> ApplyEdit(const FZizevaProjectsV1ApplyEditRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ApplyEditResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ApplyEditRequest, FZizevaProjectsV1ApplyEditResponse>> ApplyEdit(FZizevaProjectsV1ApplyEditRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ApplyEditRequest, FZizevaProjectsV1ApplyEditResponse>> ApplyEdit(FZizevaProjectsV1ApplyEditRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ApplyEditResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1UndoRequest, FZizevaProjectsV1UndoResponse>> Undo(const FZizevaProjectsV1UndoRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1UndoRequest, FZizevaProjectsV1UndoResponse>> Undo(const FZizevaProjectsV1UndoRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UndoResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1UndoRequest, FZizevaProjectsV1UndoResponse>> Undo(FZizevaProjectsV1UndoRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1UndoRequest, FZizevaProjectsV1UndoResponse>> Undo(FZizevaProjectsV1UndoRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UndoResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1RedoRequest, FZizevaProjectsV1RedoResponse>> Redo(const FZizevaProjectsV1RedoRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1RedoRequest, FZizevaProjectsV1RedoResponse>> Redo(const FZizevaProjectsV1RedoRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RedoResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RedoRequest, FZizevaProjectsV1RedoResponse>> Redo(FZizevaProjectsV1RedoRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RedoRequest, FZizevaProjectsV1RedoResponse>> Redo(FZizevaProjectsV1RedoRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RedoResponse>&)> OnComplete);
 
 private:
 	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */

@@ -428,17 +428,17 @@ public:
 	/** Copied into every call made afterwards; unset clears it. */
 	virtual void SetDefaultRetryPolicy(TOptional<FConnectRetryPolicy> Policy) override;
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1UpdatePresenceRequest, FZizevaProjectsV1UpdatePresenceResponse>> UpdatePresence(const FZizevaProjectsV1UpdatePresenceRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1UpdatePresenceRequest, FZizevaProjectsV1UpdatePresenceResponse>> UpdatePresence(const FZizevaProjectsV1UpdatePresenceRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdatePresenceRequest, FZizevaProjectsV1UpdatePresenceResponse>> UpdatePresence(FZizevaProjectsV1UpdatePresenceRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdatePresenceRequest, FZizevaProjectsV1UpdatePresenceResponse>> UpdatePresence(FZizevaProjectsV1UpdatePresenceRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1ClearPresenceRequest, FZizevaProjectsV1ClearPresenceResponse>> ClearPresence(const FZizevaProjectsV1ClearPresenceRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1ClearPresenceRequest, FZizevaProjectsV1ClearPresenceResponse>> ClearPresence(const FZizevaProjectsV1ClearPresenceRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ClearPresenceRequest, FZizevaProjectsV1ClearPresenceResponse>> ClearPresence(FZizevaProjectsV1ClearPresenceRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ClearPresenceRequest, FZizevaProjectsV1ClearPresenceResponse>> ClearPresence(FZizevaProjectsV1ClearPresenceRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>&)> OnComplete);
 
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetPresenceRequest, FZizevaProjectsV1GetPresenceResponse>> GetPresence(const FZizevaProjectsV1GetPresenceRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetPresenceRequest, FZizevaProjectsV1GetPresenceResponse>> GetPresence(const FZizevaProjectsV1GetPresenceRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetPresenceResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetPresenceRequest, FZizevaProjectsV1GetPresenceResponse>> GetPresence(FZizevaProjectsV1GetPresenceRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetPresenceRequest, FZizevaProjectsV1GetPresenceResponse>> GetPresence(FZizevaProjectsV1GetPresenceRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetPresenceResponse>&)> OnComplete);
 
 private:
 	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */

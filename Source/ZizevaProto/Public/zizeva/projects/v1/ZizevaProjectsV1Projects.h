@@ -2489,41 +2489,41 @@ public:
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsRequest, FZizevaProjectsV1ListProjectsResponse>> ListProjects(const FZizevaProjectsV1ListProjectsRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsRequest, FZizevaProjectsV1ListProjectsResponse>> ListProjects(const FZizevaProjectsV1ListProjectsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListProjectsResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsRequest, FZizevaProjectsV1ListProjectsResponse>> ListProjects(FZizevaProjectsV1ListProjectsRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsRequest, FZizevaProjectsV1ListProjectsResponse>> ListProjects(FZizevaProjectsV1ListProjectsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListProjectsResponse>&)> OnComplete);
 
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsGroupedRequest, FZizevaProjectsV1ListProjectsGroupedResponse>> ListProjectsGrouped(const FZizevaProjectsV1ListProjectsGroupedRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsGroupedRequest, FZizevaProjectsV1ListProjectsGroupedResponse>> ListProjectsGrouped(const FZizevaProjectsV1ListProjectsGroupedRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListProjectsGroupedResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsGroupedRequest, FZizevaProjectsV1ListProjectsGroupedResponse>> ListProjectsGrouped(FZizevaProjectsV1ListProjectsGroupedRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListProjectsGroupedRequest, FZizevaProjectsV1ListProjectsGroupedResponse>> ListProjectsGrouped(FZizevaProjectsV1ListProjectsGroupedRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListProjectsGroupedResponse>&)> OnComplete);
 
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetProjectRequest, FZizevaProjectsV1GetProjectResponse>> GetProject(const FZizevaProjectsV1GetProjectRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetProjectRequest, FZizevaProjectsV1GetProjectResponse>> GetProject(const FZizevaProjectsV1GetProjectRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetProjectResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetProjectRequest, FZizevaProjectsV1GetProjectResponse>> GetProject(FZizevaProjectsV1GetProjectRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetProjectRequest, FZizevaProjectsV1GetProjectResponse>> GetProject(FZizevaProjectsV1GetProjectRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetProjectResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1CreateProjectRequest, FZizevaProjectsV1CreateProjectResponse>> CreateProject(const FZizevaProjectsV1CreateProjectRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1CreateProjectRequest, FZizevaProjectsV1CreateProjectResponse>> CreateProject(const FZizevaProjectsV1CreateProjectRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CreateProjectResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1CreateProjectRequest, FZizevaProjectsV1CreateProjectResponse>> CreateProject(FZizevaProjectsV1CreateProjectRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1CreateProjectRequest, FZizevaProjectsV1CreateProjectResponse>> CreateProject(FZizevaProjectsV1CreateProjectRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CreateProjectResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateProjectRequest, FZizevaProjectsV1UpdateProjectResponse>> UpdateProject(const FZizevaProjectsV1UpdateProjectRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateProjectRequest, FZizevaProjectsV1UpdateProjectResponse>> UpdateProject(const FZizevaProjectsV1UpdateProjectRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdateProjectResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateProjectRequest, FZizevaProjectsV1UpdateProjectResponse>> UpdateProject(FZizevaProjectsV1UpdateProjectRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateProjectRequest, FZizevaProjectsV1UpdateProjectResponse>> UpdateProject(FZizevaProjectsV1UpdateProjectRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdateProjectResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteProjectRequest, FZizevaProjectsV1DeleteProjectResponse>> DeleteProject(const FZizevaProjectsV1DeleteProjectRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteProjectRequest, FZizevaProjectsV1DeleteProjectResponse>> DeleteProject(const FZizevaProjectsV1DeleteProjectRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DeleteProjectResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteProjectRequest, FZizevaProjectsV1DeleteProjectResponse>> DeleteProject(FZizevaProjectsV1DeleteProjectRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1DeleteProjectRequest, FZizevaProjectsV1DeleteProjectResponse>> DeleteProject(FZizevaProjectsV1DeleteProjectRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1DeleteProjectResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1CloneProjectRequest, FZizevaProjectsV1CloneProjectResponse>> CloneProject(const FZizevaProjectsV1CloneProjectRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1CloneProjectRequest, FZizevaProjectsV1CloneProjectResponse>> CloneProject(const FZizevaProjectsV1CloneProjectRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CloneProjectResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1CloneProjectRequest, FZizevaProjectsV1CloneProjectResponse>> CloneProject(FZizevaProjectsV1CloneProjectRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1CloneProjectRequest, FZizevaProjectsV1CloneProjectResponse>> CloneProject(FZizevaProjectsV1CloneProjectRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CloneProjectResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1MoveToWorkspaceRequest, FZizevaProjectsV1MoveToWorkspaceResponse>> MoveToWorkspace(const FZizevaProjectsV1MoveToWorkspaceRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1MoveToWorkspaceRequest, FZizevaProjectsV1MoveToWorkspaceResponse>> MoveToWorkspace(const FZizevaProjectsV1MoveToWorkspaceRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1MoveToWorkspaceResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1MoveToWorkspaceRequest, FZizevaProjectsV1MoveToWorkspaceResponse>> MoveToWorkspace(FZizevaProjectsV1MoveToWorkspaceRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1MoveToWorkspaceRequest, FZizevaProjectsV1MoveToWorkspaceResponse>> MoveToWorkspace(FZizevaProjectsV1MoveToWorkspaceRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1MoveToWorkspaceResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1MoveToOrganizationRequest, FZizevaProjectsV1MoveToOrganizationResponse>> MoveToOrganization(const FZizevaProjectsV1MoveToOrganizationRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1MoveToOrganizationRequest, FZizevaProjectsV1MoveToOrganizationResponse>> MoveToOrganization(const FZizevaProjectsV1MoveToOrganizationRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1MoveToOrganizationResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1MoveToOrganizationRequest, FZizevaProjectsV1MoveToOrganizationResponse>> MoveToOrganization(FZizevaProjectsV1MoveToOrganizationRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1MoveToOrganizationRequest, FZizevaProjectsV1MoveToOrganizationResponse>> MoveToOrganization(FZizevaProjectsV1MoveToOrganizationRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1MoveToOrganizationResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1SetProjectModelRequest, FZizevaProjectsV1SetProjectModelResponse>> SetProjectModel(const FZizevaProjectsV1SetProjectModelRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1SetProjectModelRequest, FZizevaProjectsV1SetProjectModelResponse>> SetProjectModel(const FZizevaProjectsV1SetProjectModelRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1SetProjectModelResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1SetProjectModelRequest, FZizevaProjectsV1SetProjectModelResponse>> SetProjectModel(FZizevaProjectsV1SetProjectModelRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1SetProjectModelRequest, FZizevaProjectsV1SetProjectModelResponse>> SetProjectModel(FZizevaProjectsV1SetProjectModelRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1SetProjectModelResponse>&)> OnComplete);
 
 private:
 	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */
@@ -2578,29 +2578,29 @@ public:
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListSharesRequest, FZizevaProjectsV1ListSharesResponse>> ListShares(const FZizevaProjectsV1ListSharesRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListSharesRequest, FZizevaProjectsV1ListSharesResponse>> ListShares(const FZizevaProjectsV1ListSharesRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListSharesResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListSharesRequest, FZizevaProjectsV1ListSharesResponse>> ListShares(FZizevaProjectsV1ListSharesRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListSharesRequest, FZizevaProjectsV1ListSharesResponse>> ListShares(FZizevaProjectsV1ListSharesRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListSharesResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1CreateShareRequest, FZizevaProjectsV1CreateShareResponse>> CreateShare(const FZizevaProjectsV1CreateShareRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1CreateShareRequest, FZizevaProjectsV1CreateShareResponse>> CreateShare(const FZizevaProjectsV1CreateShareRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CreateShareResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1CreateShareRequest, FZizevaProjectsV1CreateShareResponse>> CreateShare(FZizevaProjectsV1CreateShareRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1CreateShareRequest, FZizevaProjectsV1CreateShareResponse>> CreateShare(FZizevaProjectsV1CreateShareRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1CreateShareResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateShareRequest, FZizevaProjectsV1UpdateShareResponse>> UpdateShare(const FZizevaProjectsV1UpdateShareRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateShareRequest, FZizevaProjectsV1UpdateShareResponse>> UpdateShare(const FZizevaProjectsV1UpdateShareRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdateShareResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateShareRequest, FZizevaProjectsV1UpdateShareResponse>> UpdateShare(FZizevaProjectsV1UpdateShareRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1UpdateShareRequest, FZizevaProjectsV1UpdateShareResponse>> UpdateShare(FZizevaProjectsV1UpdateShareRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1UpdateShareResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1RemoveShareRequest, FZizevaProjectsV1RemoveShareResponse>> RemoveShare(const FZizevaProjectsV1RemoveShareRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1RemoveShareRequest, FZizevaProjectsV1RemoveShareResponse>> RemoveShare(const FZizevaProjectsV1RemoveShareRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RemoveShareResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RemoveShareRequest, FZizevaProjectsV1RemoveShareResponse>> RemoveShare(FZizevaProjectsV1RemoveShareRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RemoveShareRequest, FZizevaProjectsV1RemoveShareResponse>> RemoveShare(FZizevaProjectsV1RemoveShareRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RemoveShareResponse>&)> OnComplete);
 
 	/**
 	 * Deprecated: editing is concurrent, so no single editor holds control.
 	 */
-	TSharedRef<FConnectCall<FZizevaProjectsV1TakeBackControlRequest, FZizevaProjectsV1TakeBackControlResponse>> TakeBackControl(const FZizevaProjectsV1TakeBackControlRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1TakeBackControlRequest, FZizevaProjectsV1TakeBackControlResponse>> TakeBackControl(const FZizevaProjectsV1TakeBackControlRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1TakeBackControlResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1TakeBackControlRequest, FZizevaProjectsV1TakeBackControlResponse>> TakeBackControl(FZizevaProjectsV1TakeBackControlRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1TakeBackControlRequest, FZizevaProjectsV1TakeBackControlResponse>> TakeBackControl(FZizevaProjectsV1TakeBackControlRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1TakeBackControlResponse>&)> OnComplete);
 
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetMyAccessRequest, FZizevaProjectsV1GetMyAccessResponse>> GetMyAccess(const FZizevaProjectsV1GetMyAccessRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetMyAccessRequest, FZizevaProjectsV1GetMyAccessResponse>> GetMyAccess(const FZizevaProjectsV1GetMyAccessRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetMyAccessResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetMyAccessRequest, FZizevaProjectsV1GetMyAccessResponse>> GetMyAccess(FZizevaProjectsV1GetMyAccessRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetMyAccessRequest, FZizevaProjectsV1GetMyAccessResponse>> GetMyAccess(FZizevaProjectsV1GetMyAccessRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetMyAccessResponse>&)> OnComplete);
 
 private:
 	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */

@@ -819,32 +819,32 @@ public:
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetScriptRequest, FZizevaProjectsV1GetScriptResponse>> GetScript(const FZizevaProjectsV1GetScriptRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1GetScriptRequest, FZizevaProjectsV1GetScriptResponse>> GetScript(const FZizevaProjectsV1GetScriptRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetScriptResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetScriptRequest, FZizevaProjectsV1GetScriptResponse>> GetScript(FZizevaProjectsV1GetScriptRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1GetScriptRequest, FZizevaProjectsV1GetScriptResponse>> GetScript(FZizevaProjectsV1GetScriptRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1GetScriptResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1SaveScriptRequest, FZizevaProjectsV1SaveScriptResponse>> SaveScript(const FZizevaProjectsV1SaveScriptRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1SaveScriptRequest, FZizevaProjectsV1SaveScriptResponse>> SaveScript(const FZizevaProjectsV1SaveScriptRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1SaveScriptResponse>&)> OnComplete);
-
-	/**
-	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
-	 */
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptRevisionsRequest, FZizevaProjectsV1ListScriptRevisionsResponse>> ListScriptRevisions(const FZizevaProjectsV1ListScriptRevisionsRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptRevisionsRequest, FZizevaProjectsV1ListScriptRevisionsResponse>> ListScriptRevisions(const FZizevaProjectsV1ListScriptRevisionsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListScriptRevisionsResponse>&)> OnComplete);
-
-	TSharedRef<FConnectCall<FZizevaProjectsV1RestoreScriptRevisionRequest, FZizevaProjectsV1RestoreScriptRevisionResponse>> RestoreScriptRevision(const FZizevaProjectsV1RestoreScriptRevisionRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1RestoreScriptRevisionRequest, FZizevaProjectsV1RestoreScriptRevisionResponse>> RestoreScriptRevision(const FZizevaProjectsV1RestoreScriptRevisionRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RestoreScriptRevisionResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1SaveScriptRequest, FZizevaProjectsV1SaveScriptResponse>> SaveScript(FZizevaProjectsV1SaveScriptRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1SaveScriptRequest, FZizevaProjectsV1SaveScriptResponse>> SaveScript(FZizevaProjectsV1SaveScriptRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1SaveScriptResponse>&)> OnComplete);
 
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptSuggestionsRequest, FZizevaProjectsV1ListScriptSuggestionsResponse>> ListScriptSuggestions(const FZizevaProjectsV1ListScriptSuggestionsRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptSuggestionsRequest, FZizevaProjectsV1ListScriptSuggestionsResponse>> ListScriptSuggestions(const FZizevaProjectsV1ListScriptSuggestionsRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListScriptSuggestionsResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptRevisionsRequest, FZizevaProjectsV1ListScriptRevisionsResponse>> ListScriptRevisions(FZizevaProjectsV1ListScriptRevisionsRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptRevisionsRequest, FZizevaProjectsV1ListScriptRevisionsResponse>> ListScriptRevisions(FZizevaProjectsV1ListScriptRevisionsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListScriptRevisionsResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1AcceptScriptSuggestionRequest, FZizevaProjectsV1AcceptScriptSuggestionResponse>> AcceptScriptSuggestion(const FZizevaProjectsV1AcceptScriptSuggestionRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1AcceptScriptSuggestionRequest, FZizevaProjectsV1AcceptScriptSuggestionResponse>> AcceptScriptSuggestion(const FZizevaProjectsV1AcceptScriptSuggestionRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1AcceptScriptSuggestionResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RestoreScriptRevisionRequest, FZizevaProjectsV1RestoreScriptRevisionResponse>> RestoreScriptRevision(FZizevaProjectsV1RestoreScriptRevisionRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RestoreScriptRevisionRequest, FZizevaProjectsV1RestoreScriptRevisionResponse>> RestoreScriptRevision(FZizevaProjectsV1RestoreScriptRevisionRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RestoreScriptRevisionResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaProjectsV1RejectScriptSuggestionRequest, FZizevaProjectsV1RejectScriptSuggestionResponse>> RejectScriptSuggestion(const FZizevaProjectsV1RejectScriptSuggestionRequest& Request);
-	TSharedRef<FConnectCall<FZizevaProjectsV1RejectScriptSuggestionRequest, FZizevaProjectsV1RejectScriptSuggestionResponse>> RejectScriptSuggestion(const FZizevaProjectsV1RejectScriptSuggestionRequest& Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RejectScriptSuggestionResponse>&)> OnComplete);
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptSuggestionsRequest, FZizevaProjectsV1ListScriptSuggestionsResponse>> ListScriptSuggestions(FZizevaProjectsV1ListScriptSuggestionsRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1ListScriptSuggestionsRequest, FZizevaProjectsV1ListScriptSuggestionsResponse>> ListScriptSuggestions(FZizevaProjectsV1ListScriptSuggestionsRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1ListScriptSuggestionsResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1AcceptScriptSuggestionRequest, FZizevaProjectsV1AcceptScriptSuggestionResponse>> AcceptScriptSuggestion(FZizevaProjectsV1AcceptScriptSuggestionRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1AcceptScriptSuggestionRequest, FZizevaProjectsV1AcceptScriptSuggestionResponse>> AcceptScriptSuggestion(FZizevaProjectsV1AcceptScriptSuggestionRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1AcceptScriptSuggestionResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaProjectsV1RejectScriptSuggestionRequest, FZizevaProjectsV1RejectScriptSuggestionResponse>> RejectScriptSuggestion(FZizevaProjectsV1RejectScriptSuggestionRequest Request);
+	TSharedRef<FConnectCall<FZizevaProjectsV1RejectScriptSuggestionRequest, FZizevaProjectsV1RejectScriptSuggestionResponse>> RejectScriptSuggestion(FZizevaProjectsV1RejectScriptSuggestionRequest Request, TFunction<void(const TProtoResult<FZizevaProjectsV1RejectScriptSuggestionResponse>&)> OnComplete);
 
 private:
 	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */

@@ -1478,58 +1478,58 @@ public:
 	/** Copied into every call made afterwards; unset clears it. */
 	virtual void SetDefaultRetryPolicy(TOptional<FConnectRetryPolicy> Policy) override;
 
-	TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadRequest, FZizevaResourcesV1CreateUploadResponse>> CreateUpload(const FZizevaResourcesV1CreateUploadRequest& Request);
-	TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadRequest, FZizevaResourcesV1CreateUploadResponse>> CreateUpload(const FZizevaResourcesV1CreateUploadRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1CreateUploadResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadRequest, FZizevaResourcesV1CreateUploadResponse>> CreateUpload(FZizevaResourcesV1CreateUploadRequest Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadRequest, FZizevaResourcesV1CreateUploadResponse>> CreateUpload(FZizevaResourcesV1CreateUploadRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1CreateUploadResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadRequest, FZizevaResourcesV1FinalizeUploadResponse>> FinalizeUpload(const FZizevaResourcesV1FinalizeUploadRequest& Request);
-	TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadRequest, FZizevaResourcesV1FinalizeUploadResponse>> FinalizeUpload(const FZizevaResourcesV1FinalizeUploadRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1FinalizeUploadResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadRequest, FZizevaResourcesV1FinalizeUploadResponse>> FinalizeUpload(FZizevaResourcesV1FinalizeUploadRequest Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadRequest, FZizevaResourcesV1FinalizeUploadResponse>> FinalizeUpload(FZizevaResourcesV1FinalizeUploadRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1FinalizeUploadResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadsRequest, FZizevaResourcesV1CreateUploadsResponse>> CreateUploads(const FZizevaResourcesV1CreateUploadsRequest& Request);
-	TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadsRequest, FZizevaResourcesV1CreateUploadsResponse>> CreateUploads(const FZizevaResourcesV1CreateUploadsRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1CreateUploadsResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadsRequest, FZizevaResourcesV1CreateUploadsResponse>> CreateUploads(FZizevaResourcesV1CreateUploadsRequest Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1CreateUploadsRequest, FZizevaResourcesV1CreateUploadsResponse>> CreateUploads(FZizevaResourcesV1CreateUploadsRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1CreateUploadsResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadsRequest, FZizevaResourcesV1FinalizeUploadsResponse>> FinalizeUploads(const FZizevaResourcesV1FinalizeUploadsRequest& Request);
-	TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadsRequest, FZizevaResourcesV1FinalizeUploadsResponse>> FinalizeUploads(const FZizevaResourcesV1FinalizeUploadsRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1FinalizeUploadsResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadsRequest, FZizevaResourcesV1FinalizeUploadsResponse>> FinalizeUploads(FZizevaResourcesV1FinalizeUploadsRequest Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1FinalizeUploadsRequest, FZizevaResourcesV1FinalizeUploadsResponse>> FinalizeUploads(FZizevaResourcesV1FinalizeUploadsRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1FinalizeUploadsResponse>&)> OnComplete);
 
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaResourcesV1GetResourceRequest, FZizevaResourcesV1GetResourceResponse>> GetResource(const FZizevaResourcesV1GetResourceRequest& Request);
-	TSharedRef<FConnectCall<FZizevaResourcesV1GetResourceRequest, FZizevaResourcesV1GetResourceResponse>> GetResource(const FZizevaResourcesV1GetResourceRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1GetResourceResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaResourcesV1GetResourceRequest, FZizevaResourcesV1GetResourceResponse>> GetResource(FZizevaResourcesV1GetResourceRequest Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1GetResourceRequest, FZizevaResourcesV1GetResourceResponse>> GetResource(FZizevaResourcesV1GetResourceRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1GetResourceResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaResourcesV1DeleteResourceRequest, FZizevaResourcesV1DeleteResourceResponse>> DeleteResource(const FZizevaResourcesV1DeleteResourceRequest& Request);
-	TSharedRef<FConnectCall<FZizevaResourcesV1DeleteResourceRequest, FZizevaResourcesV1DeleteResourceResponse>> DeleteResource(const FZizevaResourcesV1DeleteResourceRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1DeleteResourceResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaResourcesV1DeleteResourceRequest, FZizevaResourcesV1DeleteResourceResponse>> DeleteResource(FZizevaResourcesV1DeleteResourceRequest Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1DeleteResourceRequest, FZizevaResourcesV1DeleteResourceResponse>> DeleteResource(FZizevaResourcesV1DeleteResourceRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1DeleteResourceResponse>&)> OnComplete);
 
 	/**
 	 * Generated scene and chat media with the uploads wired into the project; audio, renders and document image banks are left out.
 	 *
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaResourcesV1ListProjectMediaRequest, FZizevaResourcesV1ListProjectMediaResponse>> ListProjectMedia(const FZizevaResourcesV1ListProjectMediaRequest& Request);
-	TSharedRef<FConnectCall<FZizevaResourcesV1ListProjectMediaRequest, FZizevaResourcesV1ListProjectMediaResponse>> ListProjectMedia(const FZizevaResourcesV1ListProjectMediaRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1ListProjectMediaResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaResourcesV1ListProjectMediaRequest, FZizevaResourcesV1ListProjectMediaResponse>> ListProjectMedia(FZizevaResourcesV1ListProjectMediaRequest Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1ListProjectMediaRequest, FZizevaResourcesV1ListProjectMediaResponse>> ListProjectMedia(FZizevaResourcesV1ListProjectMediaRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1ListProjectMediaResponse>&)> OnComplete);
 
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaResourcesV1GetSceneResourceHistoryRequest, FZizevaResourcesV1GetSceneResourceHistoryResponse>> GetSceneResourceHistory(const FZizevaResourcesV1GetSceneResourceHistoryRequest& Request);
-	TSharedRef<FConnectCall<FZizevaResourcesV1GetSceneResourceHistoryRequest, FZizevaResourcesV1GetSceneResourceHistoryResponse>> GetSceneResourceHistory(const FZizevaResourcesV1GetSceneResourceHistoryRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1GetSceneResourceHistoryResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaResourcesV1GetSceneResourceHistoryRequest, FZizevaResourcesV1GetSceneResourceHistoryResponse>> GetSceneResourceHistory(FZizevaResourcesV1GetSceneResourceHistoryRequest Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1GetSceneResourceHistoryRequest, FZizevaResourcesV1GetSceneResourceHistoryResponse>> GetSceneResourceHistory(FZizevaResourcesV1GetSceneResourceHistoryRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1GetSceneResourceHistoryResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaResourcesV1RevertSceneResourceRequest, FZizevaResourcesV1RevertSceneResourceResponse>> RevertSceneResource(const FZizevaResourcesV1RevertSceneResourceRequest& Request);
-	TSharedRef<FConnectCall<FZizevaResourcesV1RevertSceneResourceRequest, FZizevaResourcesV1RevertSceneResourceResponse>> RevertSceneResource(const FZizevaResourcesV1RevertSceneResourceRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1RevertSceneResourceResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaResourcesV1RevertSceneResourceRequest, FZizevaResourcesV1RevertSceneResourceResponse>> RevertSceneResource(FZizevaResourcesV1RevertSceneResourceRequest Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1RevertSceneResourceRequest, FZizevaResourcesV1RevertSceneResourceResponse>> RevertSceneResource(FZizevaResourcesV1RevertSceneResourceRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1RevertSceneResourceResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaResourcesV1PurgeSceneResourceHistoryRequest, FZizevaResourcesV1PurgeSceneResourceHistoryResponse>> PurgeSceneResourceHistory(const FZizevaResourcesV1PurgeSceneResourceHistoryRequest& Request);
-	TSharedRef<FConnectCall<FZizevaResourcesV1PurgeSceneResourceHistoryRequest, FZizevaResourcesV1PurgeSceneResourceHistoryResponse>> PurgeSceneResourceHistory(const FZizevaResourcesV1PurgeSceneResourceHistoryRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1PurgeSceneResourceHistoryResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaResourcesV1PurgeSceneResourceHistoryRequest, FZizevaResourcesV1PurgeSceneResourceHistoryResponse>> PurgeSceneResourceHistory(FZizevaResourcesV1PurgeSceneResourceHistoryRequest Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1PurgeSceneResourceHistoryRequest, FZizevaResourcesV1PurgeSceneResourceHistoryResponse>> PurgeSceneResourceHistory(FZizevaResourcesV1PurgeSceneResourceHistoryRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1PurgeSceneResourceHistoryResponse>&)> OnComplete);
 
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaResourcesV1GetProjectResourceHistoryRequest, FZizevaResourcesV1GetProjectResourceHistoryResponse>> GetProjectResourceHistory(const FZizevaResourcesV1GetProjectResourceHistoryRequest& Request);
-	TSharedRef<FConnectCall<FZizevaResourcesV1GetProjectResourceHistoryRequest, FZizevaResourcesV1GetProjectResourceHistoryResponse>> GetProjectResourceHistory(const FZizevaResourcesV1GetProjectResourceHistoryRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1GetProjectResourceHistoryResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaResourcesV1GetProjectResourceHistoryRequest, FZizevaResourcesV1GetProjectResourceHistoryResponse>> GetProjectResourceHistory(FZizevaResourcesV1GetProjectResourceHistoryRequest Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1GetProjectResourceHistoryRequest, FZizevaResourcesV1GetProjectResourceHistoryResponse>> GetProjectResourceHistory(FZizevaResourcesV1GetProjectResourceHistoryRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1GetProjectResourceHistoryResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaResourcesV1RevertProjectResourceRequest, FZizevaResourcesV1RevertProjectResourceResponse>> RevertProjectResource(const FZizevaResourcesV1RevertProjectResourceRequest& Request);
-	TSharedRef<FConnectCall<FZizevaResourcesV1RevertProjectResourceRequest, FZizevaResourcesV1RevertProjectResourceResponse>> RevertProjectResource(const FZizevaResourcesV1RevertProjectResourceRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1RevertProjectResourceResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaResourcesV1RevertProjectResourceRequest, FZizevaResourcesV1RevertProjectResourceResponse>> RevertProjectResource(FZizevaResourcesV1RevertProjectResourceRequest Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1RevertProjectResourceRequest, FZizevaResourcesV1RevertProjectResourceResponse>> RevertProjectResource(FZizevaResourcesV1RevertProjectResourceRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1RevertProjectResourceResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaResourcesV1PurgeProjectResourceHistoryRequest, FZizevaResourcesV1PurgeProjectResourceHistoryResponse>> PurgeProjectResourceHistory(const FZizevaResourcesV1PurgeProjectResourceHistoryRequest& Request);
-	TSharedRef<FConnectCall<FZizevaResourcesV1PurgeProjectResourceHistoryRequest, FZizevaResourcesV1PurgeProjectResourceHistoryResponse>> PurgeProjectResourceHistory(const FZizevaResourcesV1PurgeProjectResourceHistoryRequest& Request, TFunction<void(const TProtoResult<FZizevaResourcesV1PurgeProjectResourceHistoryResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaResourcesV1PurgeProjectResourceHistoryRequest, FZizevaResourcesV1PurgeProjectResourceHistoryResponse>> PurgeProjectResourceHistory(FZizevaResourcesV1PurgeProjectResourceHistoryRequest Request);
+	TSharedRef<FConnectCall<FZizevaResourcesV1PurgeProjectResourceHistoryRequest, FZizevaResourcesV1PurgeProjectResourceHistoryResponse>> PurgeProjectResourceHistory(FZizevaResourcesV1PurgeProjectResourceHistoryRequest Request, TFunction<void(const TProtoResult<FZizevaResourcesV1PurgeProjectResourceHistoryResponse>&)> OnComplete);
 
 private:
 	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */

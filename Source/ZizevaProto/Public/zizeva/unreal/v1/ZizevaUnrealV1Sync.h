@@ -1166,38 +1166,38 @@ public:
 	/** Copied into every call made afterwards; unset clears it. */
 	virtual void SetDefaultRetryPolicy(TOptional<FConnectRetryPolicy> Policy) override;
 
-	TSharedRef<FConnectCall<FZizevaUnrealV1LinkProjectRequest, FZizevaUnrealV1LinkProjectResponse>> LinkProject(const FZizevaUnrealV1LinkProjectRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUnrealV1LinkProjectRequest, FZizevaUnrealV1LinkProjectResponse>> LinkProject(const FZizevaUnrealV1LinkProjectRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1LinkProjectResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUnrealV1LinkProjectRequest, FZizevaUnrealV1LinkProjectResponse>> LinkProject(FZizevaUnrealV1LinkProjectRequest Request);
+	TSharedRef<FConnectCall<FZizevaUnrealV1LinkProjectRequest, FZizevaUnrealV1LinkProjectResponse>> LinkProject(FZizevaUnrealV1LinkProjectRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1LinkProjectResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaUnrealV1UnlinkProjectRequest, FZizevaUnrealV1UnlinkProjectResponse>> UnlinkProject(const FZizevaUnrealV1UnlinkProjectRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUnrealV1UnlinkProjectRequest, FZizevaUnrealV1UnlinkProjectResponse>> UnlinkProject(const FZizevaUnrealV1UnlinkProjectRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUnrealV1UnlinkProjectRequest, FZizevaUnrealV1UnlinkProjectResponse>> UnlinkProject(FZizevaUnrealV1UnlinkProjectRequest Request);
+	TSharedRef<FConnectCall<FZizevaUnrealV1UnlinkProjectRequest, FZizevaUnrealV1UnlinkProjectResponse>> UnlinkProject(FZizevaUnrealV1UnlinkProjectRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaUnrealV1SyncMarkersRequest, FZizevaUnrealV1SyncMarkersResponse>> SyncMarkers(const FZizevaUnrealV1SyncMarkersRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUnrealV1SyncMarkersRequest, FZizevaUnrealV1SyncMarkersResponse>> SyncMarkers(const FZizevaUnrealV1SyncMarkersRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1SyncMarkersResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUnrealV1SyncMarkersRequest, FZizevaUnrealV1SyncMarkersResponse>> SyncMarkers(FZizevaUnrealV1SyncMarkersRequest Request);
+	TSharedRef<FConnectCall<FZizevaUnrealV1SyncMarkersRequest, FZizevaUnrealV1SyncMarkersResponse>> SyncMarkers(FZizevaUnrealV1SyncMarkersRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1SyncMarkersResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaUnrealV1UnbindMarkerRequest, FZizevaUnrealV1UnbindMarkerResponse>> UnbindMarker(const FZizevaUnrealV1UnbindMarkerRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUnrealV1UnbindMarkerRequest, FZizevaUnrealV1UnbindMarkerResponse>> UnbindMarker(const FZizevaUnrealV1UnbindMarkerRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1UnbindMarkerResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUnrealV1UnbindMarkerRequest, FZizevaUnrealV1UnbindMarkerResponse>> UnbindMarker(FZizevaUnrealV1UnbindMarkerRequest Request);
+	TSharedRef<FConnectCall<FZizevaUnrealV1UnbindMarkerRequest, FZizevaUnrealV1UnbindMarkerResponse>> UnbindMarker(FZizevaUnrealV1UnbindMarkerRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1UnbindMarkerResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaUnrealV1GetLinkStateRequest, FZizevaUnrealV1GetLinkStateResponse>> GetLinkState(const FZizevaUnrealV1GetLinkStateRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUnrealV1GetLinkStateRequest, FZizevaUnrealV1GetLinkStateResponse>> GetLinkState(const FZizevaUnrealV1GetLinkStateRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUnrealV1GetLinkStateRequest, FZizevaUnrealV1GetLinkStateResponse>> GetLinkState(FZizevaUnrealV1GetLinkStateRequest Request);
+	TSharedRef<FConnectCall<FZizevaUnrealV1GetLinkStateRequest, FZizevaUnrealV1GetLinkStateResponse>> GetLinkState(FZizevaUnrealV1GetLinkStateRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaUnrealV1ClaimSequenceRequest, FZizevaUnrealV1ClaimSequenceResponse>> ClaimSequence(const FZizevaUnrealV1ClaimSequenceRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUnrealV1ClaimSequenceRequest, FZizevaUnrealV1ClaimSequenceResponse>> ClaimSequence(const FZizevaUnrealV1ClaimSequenceRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1ClaimSequenceResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUnrealV1ClaimSequenceRequest, FZizevaUnrealV1ClaimSequenceResponse>> ClaimSequence(FZizevaUnrealV1ClaimSequenceRequest Request);
+	TSharedRef<FConnectCall<FZizevaUnrealV1ClaimSequenceRequest, FZizevaUnrealV1ClaimSequenceResponse>> ClaimSequence(FZizevaUnrealV1ClaimSequenceRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1ClaimSequenceResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaUnrealV1RequestSequenceRequest, FZizevaUnrealV1RequestSequenceResponse>> RequestSequence(const FZizevaUnrealV1RequestSequenceRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUnrealV1RequestSequenceRequest, FZizevaUnrealV1RequestSequenceResponse>> RequestSequence(const FZizevaUnrealV1RequestSequenceRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1RequestSequenceResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUnrealV1RequestSequenceRequest, FZizevaUnrealV1RequestSequenceResponse>> RequestSequence(FZizevaUnrealV1RequestSequenceRequest Request);
+	TSharedRef<FConnectCall<FZizevaUnrealV1RequestSequenceRequest, FZizevaUnrealV1RequestSequenceResponse>> RequestSequence(FZizevaUnrealV1RequestSequenceRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1RequestSequenceResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaUnrealV1AnswerSequenceRequest, FZizevaUnrealV1AnswerSequenceResponse>> AnswerSequence(const FZizevaUnrealV1AnswerSequenceRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUnrealV1AnswerSequenceRequest, FZizevaUnrealV1AnswerSequenceResponse>> AnswerSequence(const FZizevaUnrealV1AnswerSequenceRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1AnswerSequenceResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUnrealV1AnswerSequenceRequest, FZizevaUnrealV1AnswerSequenceResponse>> AnswerSequence(FZizevaUnrealV1AnswerSequenceRequest Request);
+	TSharedRef<FConnectCall<FZizevaUnrealV1AnswerSequenceRequest, FZizevaUnrealV1AnswerSequenceResponse>> AnswerSequence(FZizevaUnrealV1AnswerSequenceRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1AnswerSequenceResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaUnrealV1ReleaseSequenceRequest, FZizevaUnrealV1ReleaseSequenceResponse>> ReleaseSequence(const FZizevaUnrealV1ReleaseSequenceRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUnrealV1ReleaseSequenceRequest, FZizevaUnrealV1ReleaseSequenceResponse>> ReleaseSequence(const FZizevaUnrealV1ReleaseSequenceRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUnrealV1ReleaseSequenceRequest, FZizevaUnrealV1ReleaseSequenceResponse>> ReleaseSequence(FZizevaUnrealV1ReleaseSequenceRequest Request);
+	TSharedRef<FConnectCall<FZizevaUnrealV1ReleaseSequenceRequest, FZizevaUnrealV1ReleaseSequenceResponse>> ReleaseSequence(FZizevaUnrealV1ReleaseSequenceRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>&)> OnComplete);
 
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaUnrealV1ListSequenceLeasesRequest, FZizevaUnrealV1ListSequenceLeasesResponse>> ListSequenceLeases(const FZizevaUnrealV1ListSequenceLeasesRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUnrealV1ListSequenceLeasesRequest, FZizevaUnrealV1ListSequenceLeasesResponse>> ListSequenceLeases(const FZizevaUnrealV1ListSequenceLeasesRequest& Request, TFunction<void(const TProtoResult<FZizevaUnrealV1ListSequenceLeasesResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUnrealV1ListSequenceLeasesRequest, FZizevaUnrealV1ListSequenceLeasesResponse>> ListSequenceLeases(FZizevaUnrealV1ListSequenceLeasesRequest Request);
+	TSharedRef<FConnectCall<FZizevaUnrealV1ListSequenceLeasesRequest, FZizevaUnrealV1ListSequenceLeasesResponse>> ListSequenceLeases(FZizevaUnrealV1ListSequenceLeasesRequest Request, TFunction<void(const TProtoResult<FZizevaUnrealV1ListSequenceLeasesResponse>&)> OnComplete);
 
 private:
 	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */

@@ -3011,101 +3011,101 @@ public:
 	 *
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaUsersV1GetMeRequest, FZizevaUsersV1GetMeResponse>> GetMe(const FZizevaUsersV1GetMeRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUsersV1GetMeRequest, FZizevaUsersV1GetMeResponse>> GetMe(const FZizevaUsersV1GetMeRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetMeResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetMeRequest, FZizevaUsersV1GetMeResponse>> GetMe(FZizevaUsersV1GetMeRequest Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetMeRequest, FZizevaUsersV1GetMeResponse>> GetMe(FZizevaUsersV1GetMeRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetMeResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaUsersV1UpdateMeRequest, FZizevaUsersV1UpdateMeResponse>> UpdateMe(const FZizevaUsersV1UpdateMeRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUsersV1UpdateMeRequest, FZizevaUsersV1UpdateMeResponse>> UpdateMe(const FZizevaUsersV1UpdateMeRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1UpdateMeResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUsersV1UpdateMeRequest, FZizevaUsersV1UpdateMeResponse>> UpdateMe(FZizevaUsersV1UpdateMeRequest Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1UpdateMeRequest, FZizevaUsersV1UpdateMeResponse>> UpdateMe(FZizevaUsersV1UpdateMeRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1UpdateMeResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaUsersV1ChangePasswordRequest, FZizevaUsersV1ChangePasswordResponse>> ChangePassword(const FZizevaUsersV1ChangePasswordRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUsersV1ChangePasswordRequest, FZizevaUsersV1ChangePasswordResponse>> ChangePassword(const FZizevaUsersV1ChangePasswordRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1ChangePasswordResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUsersV1ChangePasswordRequest, FZizevaUsersV1ChangePasswordResponse>> ChangePassword(FZizevaUsersV1ChangePasswordRequest Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1ChangePasswordRequest, FZizevaUsersV1ChangePasswordResponse>> ChangePassword(FZizevaUsersV1ChangePasswordRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1ChangePasswordResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaUsersV1RequestEmailChangeRequest, FZizevaUsersV1RequestEmailChangeResponse>> RequestEmailChange(const FZizevaUsersV1RequestEmailChangeRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUsersV1RequestEmailChangeRequest, FZizevaUsersV1RequestEmailChangeResponse>> RequestEmailChange(const FZizevaUsersV1RequestEmailChangeRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1RequestEmailChangeResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUsersV1RequestEmailChangeRequest, FZizevaUsersV1RequestEmailChangeResponse>> RequestEmailChange(FZizevaUsersV1RequestEmailChangeRequest Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1RequestEmailChangeRequest, FZizevaUsersV1RequestEmailChangeResponse>> RequestEmailChange(FZizevaUsersV1RequestEmailChangeRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1RequestEmailChangeResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaUsersV1CancelEmailChangeRequest, FZizevaUsersV1CancelEmailChangeResponse>> CancelEmailChange(const FZizevaUsersV1CancelEmailChangeRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUsersV1CancelEmailChangeRequest, FZizevaUsersV1CancelEmailChangeResponse>> CancelEmailChange(const FZizevaUsersV1CancelEmailChangeRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1CancelEmailChangeResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUsersV1CancelEmailChangeRequest, FZizevaUsersV1CancelEmailChangeResponse>> CancelEmailChange(FZizevaUsersV1CancelEmailChangeRequest Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1CancelEmailChangeRequest, FZizevaUsersV1CancelEmailChangeResponse>> CancelEmailChange(FZizevaUsersV1CancelEmailChangeRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1CancelEmailChangeResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaUsersV1RequestAccountDeletionRequest, FZizevaUsersV1RequestAccountDeletionResponse>> RequestAccountDeletion(const FZizevaUsersV1RequestAccountDeletionRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUsersV1RequestAccountDeletionRequest, FZizevaUsersV1RequestAccountDeletionResponse>> RequestAccountDeletion(const FZizevaUsersV1RequestAccountDeletionRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1RequestAccountDeletionResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUsersV1RequestAccountDeletionRequest, FZizevaUsersV1RequestAccountDeletionResponse>> RequestAccountDeletion(FZizevaUsersV1RequestAccountDeletionRequest Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1RequestAccountDeletionRequest, FZizevaUsersV1RequestAccountDeletionResponse>> RequestAccountDeletion(FZizevaUsersV1RequestAccountDeletionRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1RequestAccountDeletionResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaUsersV1AcceptTermsRequest, FZizevaUsersV1AcceptTermsResponse>> AcceptTerms(const FZizevaUsersV1AcceptTermsRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUsersV1AcceptTermsRequest, FZizevaUsersV1AcceptTermsResponse>> AcceptTerms(const FZizevaUsersV1AcceptTermsRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1AcceptTermsResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUsersV1AcceptTermsRequest, FZizevaUsersV1AcceptTermsResponse>> AcceptTerms(FZizevaUsersV1AcceptTermsRequest Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1AcceptTermsRequest, FZizevaUsersV1AcceptTermsResponse>> AcceptTerms(FZizevaUsersV1AcceptTermsRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1AcceptTermsResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaUsersV1SetMarketingConsentRequest, FZizevaUsersV1SetMarketingConsentResponse>> SetMarketingConsent(const FZizevaUsersV1SetMarketingConsentRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUsersV1SetMarketingConsentRequest, FZizevaUsersV1SetMarketingConsentResponse>> SetMarketingConsent(const FZizevaUsersV1SetMarketingConsentRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1SetMarketingConsentResponse>&)> OnComplete);
-
-	/**
-	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
-	 */
-	TSharedRef<FConnectCall<FZizevaUsersV1GetUsageRequest, FZizevaUsersV1GetUsageResponse>> GetUsage(const FZizevaUsersV1GetUsageRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUsersV1GetUsageRequest, FZizevaUsersV1GetUsageResponse>> GetUsage(const FZizevaUsersV1GetUsageRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetUsageResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUsersV1SetMarketingConsentRequest, FZizevaUsersV1SetMarketingConsentResponse>> SetMarketingConsent(FZizevaUsersV1SetMarketingConsentRequest Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1SetMarketingConsentRequest, FZizevaUsersV1SetMarketingConsentResponse>> SetMarketingConsent(FZizevaUsersV1SetMarketingConsentRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1SetMarketingConsentResponse>&)> OnComplete);
 
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaUsersV1GetCreditHistoryRequest, FZizevaUsersV1GetCreditHistoryResponse>> GetCreditHistory(const FZizevaUsersV1GetCreditHistoryRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUsersV1GetCreditHistoryRequest, FZizevaUsersV1GetCreditHistoryResponse>> GetCreditHistory(const FZizevaUsersV1GetCreditHistoryRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetCreditHistoryResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetUsageRequest, FZizevaUsersV1GetUsageResponse>> GetUsage(FZizevaUsersV1GetUsageRequest Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetUsageRequest, FZizevaUsersV1GetUsageResponse>> GetUsage(FZizevaUsersV1GetUsageRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetUsageResponse>&)> OnComplete);
 
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaUsersV1GetCreditTransactionRequest, FZizevaUsersV1GetCreditTransactionResponse>> GetCreditTransaction(const FZizevaUsersV1GetCreditTransactionRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUsersV1GetCreditTransactionRequest, FZizevaUsersV1GetCreditTransactionResponse>> GetCreditTransaction(const FZizevaUsersV1GetCreditTransactionRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetCreditTransactionResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetCreditHistoryRequest, FZizevaUsersV1GetCreditHistoryResponse>> GetCreditHistory(FZizevaUsersV1GetCreditHistoryRequest Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetCreditHistoryRequest, FZizevaUsersV1GetCreditHistoryResponse>> GetCreditHistory(FZizevaUsersV1GetCreditHistoryRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetCreditHistoryResponse>&)> OnComplete);
 
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaUsersV1GetUsageSeriesRequest, FZizevaUsersV1GetUsageSeriesResponse>> GetUsageSeries(const FZizevaUsersV1GetUsageSeriesRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUsersV1GetUsageSeriesRequest, FZizevaUsersV1GetUsageSeriesResponse>> GetUsageSeries(const FZizevaUsersV1GetUsageSeriesRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetUsageSeriesResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetCreditTransactionRequest, FZizevaUsersV1GetCreditTransactionResponse>> GetCreditTransaction(FZizevaUsersV1GetCreditTransactionRequest Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetCreditTransactionRequest, FZizevaUsersV1GetCreditTransactionResponse>> GetCreditTransaction(FZizevaUsersV1GetCreditTransactionRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetCreditTransactionResponse>&)> OnComplete);
 
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaUsersV1GetFeatureFlagsRequest, FZizevaUsersV1GetFeatureFlagsResponse>> GetFeatureFlags(const FZizevaUsersV1GetFeatureFlagsRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUsersV1GetFeatureFlagsRequest, FZizevaUsersV1GetFeatureFlagsResponse>> GetFeatureFlags(const FZizevaUsersV1GetFeatureFlagsRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetFeatureFlagsResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetUsageSeriesRequest, FZizevaUsersV1GetUsageSeriesResponse>> GetUsageSeries(FZizevaUsersV1GetUsageSeriesRequest Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetUsageSeriesRequest, FZizevaUsersV1GetUsageSeriesResponse>> GetUsageSeries(FZizevaUsersV1GetUsageSeriesRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetUsageSeriesResponse>&)> OnComplete);
 
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaUsersV1CheckEmailRequest, FZizevaUsersV1CheckEmailResponse>> CheckEmail(const FZizevaUsersV1CheckEmailRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUsersV1CheckEmailRequest, FZizevaUsersV1CheckEmailResponse>> CheckEmail(const FZizevaUsersV1CheckEmailRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1CheckEmailResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetFeatureFlagsRequest, FZizevaUsersV1GetFeatureFlagsResponse>> GetFeatureFlags(FZizevaUsersV1GetFeatureFlagsRequest Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetFeatureFlagsRequest, FZizevaUsersV1GetFeatureFlagsResponse>> GetFeatureFlags(FZizevaUsersV1GetFeatureFlagsRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetFeatureFlagsResponse>&)> OnComplete);
 
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaUsersV1CheckUsernameRequest, FZizevaUsersV1CheckUsernameResponse>> CheckUsername(const FZizevaUsersV1CheckUsernameRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUsersV1CheckUsernameRequest, FZizevaUsersV1CheckUsernameResponse>> CheckUsername(const FZizevaUsersV1CheckUsernameRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1CheckUsernameResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUsersV1CheckEmailRequest, FZizevaUsersV1CheckEmailResponse>> CheckEmail(FZizevaUsersV1CheckEmailRequest Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1CheckEmailRequest, FZizevaUsersV1CheckEmailResponse>> CheckEmail(FZizevaUsersV1CheckEmailRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1CheckEmailResponse>&)> OnComplete);
 
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaUsersV1GetTutorialProgressRequest, FZizevaUsersV1GetTutorialProgressResponse>> GetTutorialProgress(const FZizevaUsersV1GetTutorialProgressRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUsersV1GetTutorialProgressRequest, FZizevaUsersV1GetTutorialProgressResponse>> GetTutorialProgress(const FZizevaUsersV1GetTutorialProgressRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetTutorialProgressResponse>&)> OnComplete);
-
-	TSharedRef<FConnectCall<FZizevaUsersV1UpdateTourProgressRequest, FZizevaUsersV1UpdateTourProgressResponse>> UpdateTourProgress(const FZizevaUsersV1UpdateTourProgressRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUsersV1UpdateTourProgressRequest, FZizevaUsersV1UpdateTourProgressResponse>> UpdateTourProgress(const FZizevaUsersV1UpdateTourProgressRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1UpdateTourProgressResponse>&)> OnComplete);
-
-	TSharedRef<FConnectCall<FZizevaUsersV1CompleteTourRequest, FZizevaUsersV1CompleteTourResponse>> CompleteTour(const FZizevaUsersV1CompleteTourRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUsersV1CompleteTourRequest, FZizevaUsersV1CompleteTourResponse>> CompleteTour(const FZizevaUsersV1CompleteTourRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1CompleteTourResponse>&)> OnComplete);
-
-	TSharedRef<FConnectCall<FZizevaUsersV1ResetTourRequest, FZizevaUsersV1ResetTourResponse>> ResetTour(const FZizevaUsersV1ResetTourRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUsersV1ResetTourRequest, FZizevaUsersV1ResetTourResponse>> ResetTour(const FZizevaUsersV1ResetTourRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1ResetTourResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUsersV1CheckUsernameRequest, FZizevaUsersV1CheckUsernameResponse>> CheckUsername(FZizevaUsersV1CheckUsernameRequest Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1CheckUsernameRequest, FZizevaUsersV1CheckUsernameResponse>> CheckUsername(FZizevaUsersV1CheckUsernameRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1CheckUsernameResponse>&)> OnComplete);
 
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaUsersV1ListNotificationsRequest, FZizevaUsersV1ListNotificationsResponse>> ListNotifications(const FZizevaUsersV1ListNotificationsRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUsersV1ListNotificationsRequest, FZizevaUsersV1ListNotificationsResponse>> ListNotifications(const FZizevaUsersV1ListNotificationsRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1ListNotificationsResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetTutorialProgressRequest, FZizevaUsersV1GetTutorialProgressResponse>> GetTutorialProgress(FZizevaUsersV1GetTutorialProgressRequest Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetTutorialProgressRequest, FZizevaUsersV1GetTutorialProgressResponse>> GetTutorialProgress(FZizevaUsersV1GetTutorialProgressRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetTutorialProgressResponse>&)> OnComplete);
 
-	TSharedRef<FConnectCall<FZizevaUsersV1MarkNotificationsReadRequest, FZizevaUsersV1MarkNotificationsReadResponse>> MarkNotificationsRead(const FZizevaUsersV1MarkNotificationsReadRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUsersV1MarkNotificationsReadRequest, FZizevaUsersV1MarkNotificationsReadResponse>> MarkNotificationsRead(const FZizevaUsersV1MarkNotificationsReadRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1MarkNotificationsReadResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUsersV1UpdateTourProgressRequest, FZizevaUsersV1UpdateTourProgressResponse>> UpdateTourProgress(FZizevaUsersV1UpdateTourProgressRequest Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1UpdateTourProgressRequest, FZizevaUsersV1UpdateTourProgressResponse>> UpdateTourProgress(FZizevaUsersV1UpdateTourProgressRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1UpdateTourProgressResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaUsersV1CompleteTourRequest, FZizevaUsersV1CompleteTourResponse>> CompleteTour(FZizevaUsersV1CompleteTourRequest Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1CompleteTourRequest, FZizevaUsersV1CompleteTourResponse>> CompleteTour(FZizevaUsersV1CompleteTourRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1CompleteTourResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaUsersV1ResetTourRequest, FZizevaUsersV1ResetTourResponse>> ResetTour(FZizevaUsersV1ResetTourRequest Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1ResetTourRequest, FZizevaUsersV1ResetTourResponse>> ResetTour(FZizevaUsersV1ResetTourRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1ResetTourResponse>&)> OnComplete);
 
 	/**
 	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
 	 */
-	TSharedRef<FConnectCall<FZizevaUsersV1GetUnreadNotificationCountRequest, FZizevaUsersV1GetUnreadNotificationCountResponse>> GetUnreadNotificationCount(const FZizevaUsersV1GetUnreadNotificationCountRequest& Request);
-	TSharedRef<FConnectCall<FZizevaUsersV1GetUnreadNotificationCountRequest, FZizevaUsersV1GetUnreadNotificationCountResponse>> GetUnreadNotificationCount(const FZizevaUsersV1GetUnreadNotificationCountRequest& Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetUnreadNotificationCountResponse>&)> OnComplete);
+	TSharedRef<FConnectCall<FZizevaUsersV1ListNotificationsRequest, FZizevaUsersV1ListNotificationsResponse>> ListNotifications(FZizevaUsersV1ListNotificationsRequest Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1ListNotificationsRequest, FZizevaUsersV1ListNotificationsResponse>> ListNotifications(FZizevaUsersV1ListNotificationsRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1ListNotificationsResponse>&)> OnComplete);
+
+	TSharedRef<FConnectCall<FZizevaUsersV1MarkNotificationsReadRequest, FZizevaUsersV1MarkNotificationsReadResponse>> MarkNotificationsRead(FZizevaUsersV1MarkNotificationsReadRequest Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1MarkNotificationsReadRequest, FZizevaUsersV1MarkNotificationsReadResponse>> MarkNotificationsRead(FZizevaUsersV1MarkNotificationsReadRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1MarkNotificationsReadResponse>&)> OnComplete);
+
+	/**
+	 * Free of side effects: may go as GET, is retried under the default policy and parks while offline.
+	 */
+	TSharedRef<FConnectCall<FZizevaUsersV1GetUnreadNotificationCountRequest, FZizevaUsersV1GetUnreadNotificationCountResponse>> GetUnreadNotificationCount(FZizevaUsersV1GetUnreadNotificationCountRequest Request);
+	TSharedRef<FConnectCall<FZizevaUsersV1GetUnreadNotificationCountRequest, FZizevaUsersV1GetUnreadNotificationCountResponse>> GetUnreadNotificationCount(FZizevaUsersV1GetUnreadNotificationCountRequest Request, TFunction<void(const TProtoResult<FZizevaUsersV1GetUnreadNotificationCountResponse>&)> OnComplete);
 
 private:
 	/** Copies the default retry policy, if any, into a new call whose policy is none or the client's. */
