@@ -189,7 +189,7 @@ public:
 		if (this != &Other)
 		{
 			Empty();
-			CopyFrom(Other);
+			CopyHashedFrom(Other);
 		}
 		return *this;
 	}
@@ -747,16 +747,6 @@ private:
 			}
 		}
 		Rehash(BucketCountFor(NumElements));
-	}
-
-	template <typename OtherSetType>
-	void CopyFrom(const OtherSetType& Other)
-	{
-		Reserve(Other.Num());
-		for (const ElementType& Element : Other)
-		{
-			Add(Element);
-		}
 	}
 
 	void MoveFrom(TSet&& Other)
