@@ -677,8 +677,8 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 		if ((MarkInfo.st_mode & 07777) != 0600 && MarkInfo.st_uid == geteuid()
 			&& ReplaceMark(DirFd, Pictures->MarkFd, MarkInfo, NotReplaced) == EMarkReplace::Failed)
 		{
-			OutError = FString::Printf(TEXT("cannot put a mark private to this user in the place of the pictures folder's mark %s, which others may read: %s"),
-				*(Folder / OwnerFile), *NotReplaced);
+			OutError = FString::Printf(TEXT("cannot replace the pictures folder's mark %s (mode %04o) with one private to this user: %s"), *(Folder / OwnerFile),
+				unsigned(MarkInfo.st_mode & 07777), *NotReplaced);
 			return nullptr;
 		}
 		if (!LockForWriting(Pictures->MarkFd))

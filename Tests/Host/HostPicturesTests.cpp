@@ -916,6 +916,36 @@ TEST(HostPictures, AMarkOthersMayReadIsReplacedByAPrivateOne)
 		EXPECT_EQ(fs::exists(Out / Name), !bHosts);
 		fs::remove(Out / Name);
 	}
+
+	// A new mark that cannot be written whole (no room for it): the run is refused with the reason, and the old mark
+	// stays as it was, with nothing beside it.
+	std::string Names = "Pictures of the last Zizeva host run (process 1); the next run removes the files named below, and only them.\n";
+	for (int32 Index = 1; Index <= 300; ++Index)
+	{
+		Names += std::to_string(100 + Index) + "-Opening-0-beauty.png\n";
+	}
+	std::ofstream(Mark, std::ios::binary | std::ios::trunc) << Names;
+	ASSERT_EQ(chmod(Mark.c_str(), 0644), 0);
+	struct stat Old;
+	ASSERT_EQ(stat(Mark.c_str(), &Old), 0);
+	const std::vector<std::string> Before = Entries(Out);
+	struct rlimit Limit;
+	getrlimit(RLIMIT_FSIZE, &Limit);
+	struct rlimit Small = Limit;
+	Small.rlim_cur = 4096;
+	ASSERT_GT(Names.size(), 4096u);
+	const sighandler_t Handler = signal(SIGXFSZ, SIG_IGN);
+	setrlimit(RLIMIT_FSIZE, &Small);
+	const bool bTaken = FHostPictures::Create(ToFString(Out), Error).IsValid();
+	setrlimit(RLIMIT_FSIZE, &Limit);
+	signal(SIGXFSZ, Handler);
+	EXPECT_FALSE(bTaken);
+	EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), "cannot replace the pictures folder's mark " + Mark.string() + " (mode 0644) with one private to this user: " + strerror(EFBIG));
+	EXPECT_EQ(Entries(Out), Before);
+	struct stat Now;
+	ASSERT_EQ(stat(Mark.c_str(), &Now), 0);
+	EXPECT_EQ(Now.st_ino, Old.st_ino);
+	EXPECT_EQ(Now.st_mode & 07777, 0644u);
 	fs::remove_all(Root);
 }
 
