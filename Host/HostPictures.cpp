@@ -6,6 +6,7 @@
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
 #include "Misc/FileHelper.h"
+#include "Misc/Guid.h"
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
 
@@ -262,6 +263,137 @@ namespace
 		Lock.l_start = 0;
 		Lock.l_len = 0;
 		return fcntl(Fd, F_OFD_SETLK, &Lock) == 0;
+	}
+
+	/** The name a new mark is written under before it takes the mark's place: "<mark>.<8 hex digits>.new". */
+	FString NewMarkName(uint32 Random)
+	{
+		return FString::Printf(TEXT("%s.%08x.new"), OwnerFile, Random);
+	}
+
+	/** Whether the name is one NewMarkName gives: a new mark that a run stopped before it took the mark's place. */
+	bool IsNewMarkName(const FString& Name)
+	{
+		const int32 Start = FCString::Strlen(OwnerFile) + 1;
+		if (Name.Len() != Start + 8 + 4 || !Name.StartsWith(FString(OwnerFile) + TEXT("."), ESearchCase::CaseSensitive) || !Name.EndsWith(TEXT(".new"), ESearchCase::CaseSensitive))
+		{
+			return false;
+		}
+		for (int32 Index = Start; Index < Start + 8; ++Index)
+		{
+			const TCHAR Char = Name[Index];
+			if (!(Char >= TEXT('0') && Char <= TEXT('9')) && !(Char >= TEXT('a') && Char <= TEXT('f')))
+			{
+				return false;
+			}
+		}
+		return true;
+	}
+
+	enum class EMarkReplace : uint8
+	{
+		Replaced,
+		/** The old mark stays in its place and open, for the lock that follows to take or to say why it cannot. */
+		Kept,
+		Failed,
+	};
+
+	/**
+	 * Puts a new mark, private to the user from the start and holding what the old one holds, in the place of the
+	 * mark open at MarkFd (Info its state), in one step: whoever opened the old one while its mode let them keeps a
+	 * descriptor of a file that is no longer the mark, and a lock through it holds nothing. The new mark is locked
+	 * before it takes the place; the old one too, unless another process holds a read lock on it, so that two runs
+	 * replacing the same mark do not both take the folder. On success MarkFd and Info are the new mark's, and the
+	 * old one is closed. Kept when a write lock holds the old mark (only the user can write it, so that is a run of
+	 * the user's), when it is larger than a mark is read, or when another run put its own in its place meanwhile.
+	 * Failed with OutWhy when the new mark cannot be written or put in place; the old one then stays as it is.
+	 */
+	EMarkReplace ReplaceMark(int FolderFd, int& MarkFd, struct stat& Info, FString& OutWhy)
+	{
+		if (!LockForWriting(MarkFd))
+		{
+			struct flock Held = {};
+			Held.l_type = F_WRLCK;
+			Held.l_whence = SEEK_SET;
+			if ((errno != EAGAIN && errno != EACCES) || fcntl(MarkFd, F_OFD_GETLK, &Held) != 0 || Held.l_type == F_WRLCK)
+			{
+				return EMarkReplace::Kept;
+			}
+		}
+		if (Info.st_size > MaxOwnerFileBytes)
+		{
+			return EMarkReplace::Kept;
+		}
+		TArray<uint8> Bytes;
+		uint8 Buffer[64 * 1024];
+		for (;;)
+		{
+			const ssize_t Got = pread(MarkFd, Buffer, sizeof(Buffer), off_t(Bytes.Num()));
+			if (Got < 0 && errno == EINTR)
+			{
+				continue;
+			}
+			if (Got < 0)
+			{
+				OutWhy = ErrnoText(errno);
+				return EMarkReplace::Failed;
+			}
+			if (Got == 0)
+			{
+				break;
+			}
+			if (int64(Bytes.Num()) + Got > MaxOwnerFileBytes)
+			{
+				return EMarkReplace::Kept;
+			}
+			Bytes.Append(Buffer, int32(Got));
+		}
+		FString NewName;
+		int NewFd = -1;
+		for (int32 Attempt = 0; Attempt < 8 && NewFd < 0; ++Attempt)
+		{
+			const FGuid Random = FGuid::NewGuid();
+			NewName = NewMarkName(Random.A ^ Random.B ^ Random.C ^ Random.D);
+			NewFd = openat(FolderFd, TCHAR_TO_UTF8(*NewName), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+			if (NewFd < 0 && errno != EEXIST)
+			{
+				break;
+			}
+		}
+		if (NewFd < 0)
+		{
+			OutWhy = ErrnoText(errno);
+			return EMarkReplace::Failed;
+		}
+		const auto Drop = [FolderFd, NewFd, &NewName]()
+		{
+			close(NewFd);
+			unlinkat(FolderFd, TCHAR_TO_UTF8(*NewName), 0);
+		};
+		struct stat NewInfo;
+		if (!WriteAll(NewFd, Bytes.GetData(), Bytes.Num()) || fsync(NewFd) != 0 || !LockForWriting(NewFd) || fstat(NewFd, &NewInfo) != 0)
+		{
+			OutWhy = ErrnoText(errno);
+			Drop();
+			return EMarkReplace::Failed;
+		}
+		// Still the mark this run opened, not one another run put in its place.
+		struct stat There;
+		if (fstatat(FolderFd, TCHAR_TO_UTF8(OwnerFile), &There, AT_SYMLINK_NOFOLLOW) != 0 || There.st_dev != Info.st_dev || There.st_ino != Info.st_ino)
+		{
+			Drop();
+			return EMarkReplace::Kept;
+		}
+		if (renameat(FolderFd, TCHAR_TO_UTF8(*NewName), FolderFd, TCHAR_TO_UTF8(OwnerFile)) != 0)
+		{
+			OutWhy = ErrnoText(errno);
+			Drop();
+			return EMarkReplace::Failed;
+		}
+		close(MarkFd);
+		MarkFd = NewFd;
+		Info = NewInfo;
+		return EMarkReplace::Replaced;
 	}
 
 	/** An entry of the folder, and whether it is a regular file of the folder (not a link to one, nor a second name
@@ -539,10 +671,15 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 	}
 	if (Pictures->MarkFd >= 0)
 	{
-		// The mark of an older host may be readable by anyone, and a read lock would keep this one from taking its own.
-		if ((MarkInfo.st_mode & 07777) != 0600 && MarkInfo.st_uid == geteuid())
+		// The mark of an older host may be readable by anyone, and whoever opened it keeps that descriptor, with any
+		// lock through it, whatever mode the file is given later: a new mark takes its place.
+		FString NotReplaced;
+		if ((MarkInfo.st_mode & 07777) != 0600 && MarkInfo.st_uid == geteuid()
+			&& ReplaceMark(DirFd, Pictures->MarkFd, MarkInfo, NotReplaced) == EMarkReplace::Failed)
 		{
-			fchmod(Pictures->MarkFd, 0600);
+			OutError = FString::Printf(TEXT("cannot replace the pictures folder's mark %s (mode %04o) with one private to this user: %s"), *(Folder / OwnerFile),
+				unsigned(MarkInfo.st_mode & 07777), *NotReplaced);
+			return nullptr;
 		}
 		if (!LockForWriting(Pictures->MarkFd))
 		{
@@ -597,8 +734,9 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 	};
 
 	// A folder of an earlier run holds the host's mark and the files the mark names, and nothing else; only those
-	// files go. Anything else (a folder, a link, a file the mark does not name, whatever its name) is the user's,
-	// and so is everything in a folder without the mark (a mark that is no file of the folder's own is none).
+	// files go, and a new mark that a run stopped before it took the old one's place. Anything else (a folder, a
+	// link, a file the mark does not name, whatever its name) is the user's, and so is everything in a folder
+	// without the mark (a mark that is no file of the folder's own is none).
 	const FEntry* Mark = Entries.FindByPredicate([](const FEntry& Entry) { return Entry.Name.Equals(OwnerFile, ESearchCase::CaseSensitive); });
 	const bool bMarked = Mark != nullptr && Mark->bOwnFile && Pictures->MarkFd >= 0;
 	FNameSet Named;
@@ -612,7 +750,7 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 	TArray<FString> Foreign;
 	for (const FEntry& Entry : Entries)
 	{
-		const bool bHostFile = Entry.Name.Equals(OwnerFile, ESearchCase::CaseSensitive) || Named.Contains(Entry.Name);
+		const bool bHostFile = Entry.Name.Equals(OwnerFile, ESearchCase::CaseSensitive) || Named.Contains(Entry.Name) || IsNewMarkName(Entry.Name);
 		if (!bMarked || !bHostFile || !Entry.bRegular)
 		{
 			Foreign.Add(Entry.Name);

@@ -20,14 +20,25 @@ minimum() {
 }
 
 supports() {
-	local node="$1" version lts major
+	local node="$1" out status=0 version lts computed nonce major
 	[ -n "$node" ] && [ -x "$node" ] || { echo "no Node at ${node:-(none)}" >&2; return 1; }
-	# Prints "<version> <lts codename or ->"; Node of any age runs this.
-	read -r version lts < <("$node" -e 'process.stdout.write(process.versions.node + " " + (process.release.lts || "-") + "\n")' 2>/dev/null) ||
-		{ echo "$node does not run" >&2; return 1; }
+	# Prints "<version> <lts codename or -> <3 * nonce + 1>"; Node of any age runs this. The sum is worked out from
+	# a number given on the command line, so only a program that runs the script gets it right: one that prints a
+	# version for anything does not.
+	nonce=$(( (RANDOM << 15 | RANDOM) + 1 ))
+	out=$("$node" -e 'var n = Number(process.argv[1]); process.stdout.write(process.versions.node + " " + (process.release.lts || "-") + " " + (3 * n + 1) + "\n")' "$nonce" 2>/dev/null) || status=$?
+	if [ "$status" -ne 0 ]; then
+		echo "$node does not run (its version probe exited with status $status)" >&2
+		return 1
+	fi
+	read -r version lts computed <<<"$out"
 	# Whatever printed something else is no Node ("hello world" would otherwise pass as version "hello").
 	if ! [[ "$version" =~ ^[0-9]{1,6}\.[0-9]{1,6}\.[0-9]{1,6}$ && "$lts" =~ ^([A-Za-z]+|-)$ ]]; then
 		echo "$node does not answer as Node does (it printed \"$(printf '%s %s' "$version" "$lts" | head -c 80 | tr -c '[:print:]' '?')\" for its version)" >&2
+		return 1
+	fi
+	if [ "$computed" != "$(( 3 * nonce + 1 ))" ]; then
+		echo "$node does not run a script (it printed \"$(printf '%s' "$out" | head -c 80 | tr -c '[:print:]' '?')\" where the probe prints $(( 3 * nonce + 1 )) last)" >&2
 		return 1
 	fi
 	major=${version%%.*}

@@ -734,8 +734,9 @@ namespace
 		return Said;
 	}
 
-	/** The child's process id once it has taken a lock of Type on File and waits to be killed; 0 when it could not. */
-	pid_t HoldLockInChild(const fs::path& File, short Type, int Command)
+	/** The child's process id once it has taken a lock of Type on File and waits to be killed; 0 when it could not.
+	 *  With bAsAnotherUser the child is the user "nobody" when this one is root. */
+	pid_t HoldLockInChild(const fs::path& File, short Type, int Command, bool bAsAnotherUser = false)
 	{
 		int Ready[2];
 		if (pipe(Ready) != 0)
@@ -745,6 +746,10 @@ namespace
 		const pid_t Child = fork();
 		if (Child == 0)
 		{
+			if (bAsAnotherUser && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+			{
+				_exit(1);
+			}
 			const int Fd = open(File.c_str(), (Type == F_RDLCK ? O_RDONLY : O_RDWR) | O_CLOEXEC);
 			struct flock Lock = {};
 			Lock.l_type = Type;
@@ -814,6 +819,133 @@ TEST(HostPictures, OnlyAHostRunHoldsTheFolder)
 		waitpid(Holder, nullptr, 0);
 	}
 	EXPECT_TRUE(FHostPictures::Create(ToFString(Out), Error).IsValid()) << TCHAR_TO_UTF8(*Error);
+	fs::remove_all(Root);
+}
+
+// A mark that an older host left readable by others may have been opened, and locked, by another user before the
+// next run: that run puts a new mark, private from the start and naming what the old one named, in its place, so
+// the other user's descriptor holds nothing. A mark that a run of the user's holds for writing is left to it.
+TEST(HostPictures, AMarkOthersMayReadIsReplacedByAPrivateOne)
+{
+	const fs::path Root = MakeTempDir();
+	fs::permissions(Root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+	const fs::path Out = Root / "out";
+	const fs::path Mark = Out / ".zizeva-host-pictures";
+	FString Error;
+	struct FCase
+	{
+		const char* What;
+		short Type;
+		int Command;
+		bool bReplaced;
+	};
+	const FCase Cases[] = {
+		{"no lock", F_UNLCK, 0, true},
+		{"another user's read lock on its open file", F_RDLCK, F_OFD_SETLK, true},
+		{"another user's read lock of its process", F_RDLCK, F_SETLK, true},
+		{"a write lock of the user's", F_WRLCK, F_OFD_SETLK, false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.What);
+		{
+			// An earlier run's folder, with the picture its mark names.
+			TSharedPtr<FHostPictures> Earlier = FHostPictures::Create(ToFString(Out), Error);
+			ASSERT_TRUE(Earlier.IsValid()) << TCHAR_TO_UTF8(*Error);
+			FString Path;
+			ASSERT_TRUE(Earlier->AddPass({FGuid::NewGuid(), TEXT("Opening"), 0, true}, TEXT("beauty"), Solid(EImageFormat::PNG, 8, 8, Red), Path, Error));
+		}
+		ASSERT_EQ(chmod(Mark.c_str(), 0644), 0);
+		struct stat Old;
+		ASSERT_EQ(stat(Mark.c_str(), &Old), 0);
+		const std::vector<std::string> Before = Entries(Out);
+		// The holder goes at the end of the case, however the case ends.
+		struct FHolder
+		{
+			pid_t Process;
+			~FHolder()
+			{
+				if (Process > 0)
+				{
+					kill(Process, SIGKILL);
+					waitpid(Process, nullptr, 0);
+				}
+			}
+		};
+		const FHolder Holder{Case.Type == F_UNLCK ? 0 : HoldLockInChild(Mark, Case.Type, Case.Command, Case.Type == F_RDLCK)};
+		ASSERT_TRUE(Case.Type == F_UNLCK || Holder.Process > 0);
+
+		TSharedPtr<FHostPictures> Run = FHostPictures::Create(ToFString(Out), Error);
+		struct stat Now;
+		ASSERT_EQ(stat(Mark.c_str(), &Now), 0);
+		if (Case.bReplaced)
+		{
+			ASSERT_TRUE(Run.IsValid()) << TCHAR_TO_UTF8(*Error);
+			EXPECT_NE(Now.st_ino, Old.st_ino) << "a new file in the mark's place";
+			EXPECT_EQ(Now.st_mode & 07777, 0600u);
+			EXPECT_EQ(Now.st_uid, geteuid());
+			// What the old mark named was the host's, and is gone; nothing else is left beside the mark.
+			EXPECT_EQ(Entries(Out).size(), 1u);
+			EXPECT_EQ(Entries(Out)[0].rfind(".zizeva-host-pictures Pictures of the last Zizeva host run (process ", 0), 0u) << Entries(Out)[0];
+			// The run holds the folder; the old descriptor, still open, holds nothing once the run lets go.
+			EXPECT_FALSE(FHostPictures::Create(ToFString(Out), Error).IsValid());
+			EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find("in use by another host run (process " + std::to_string(getpid()) + ")"), std::string::npos)
+				<< TCHAR_TO_UTF8(*Error);
+			Run.Reset();
+			EXPECT_TRUE(FHostPictures::Create(ToFString(Out), Error).IsValid()) << TCHAR_TO_UTF8(*Error);
+		}
+		else
+		{
+			EXPECT_FALSE(Run.IsValid());
+			EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find("something holds the lock on its mark"), std::string::npos) << TCHAR_TO_UTF8(*Error);
+			EXPECT_EQ(Now.st_ino, Old.st_ino);
+			EXPECT_EQ(Now.st_mode & 07777, 0644u);
+			EXPECT_EQ(Entries(Out), Before);
+		}
+	}
+
+	// A new mark that a run stopped before it took the old one's place is the host's, and goes; a file of a name
+	// like it is the user's.
+	for (const auto& [Name, bHosts] : {std::pair<const char*, bool>(".zizeva-host-pictures.0123abcd.new", true), std::pair<const char*, bool>(".zizeva-host-pictures.new", false),
+			 std::pair<const char*, bool>(".zizeva-host-pictures.0123ABCD.new", false)})
+	{
+		SCOPED_TRACE(Name);
+		std::ofstream(Out / Name) << "Pictures of the last Zizeva host run (process 1); the next run removes the files named below, and only them.\n";
+		TSharedPtr<FHostPictures> Run = FHostPictures::Create(ToFString(Out), Error);
+		EXPECT_EQ(Run.IsValid(), bHosts) << TCHAR_TO_UTF8(*Error);
+		EXPECT_EQ(fs::exists(Out / Name), !bHosts);
+		fs::remove(Out / Name);
+	}
+
+	// A new mark that cannot be written whole (no room for it): the run is refused with the reason, and the old mark
+	// stays as it was, with nothing beside it.
+	std::string Names = "Pictures of the last Zizeva host run (process 1); the next run removes the files named below, and only them.\n";
+	for (int32 Index = 1; Index <= 300; ++Index)
+	{
+		Names += std::to_string(100 + Index) + "-Opening-0-beauty.png\n";
+	}
+	std::ofstream(Mark, std::ios::binary | std::ios::trunc) << Names;
+	ASSERT_EQ(chmod(Mark.c_str(), 0644), 0);
+	struct stat Old;
+	ASSERT_EQ(stat(Mark.c_str(), &Old), 0);
+	const std::vector<std::string> Before = Entries(Out);
+	struct rlimit Limit;
+	getrlimit(RLIMIT_FSIZE, &Limit);
+	struct rlimit Small = Limit;
+	Small.rlim_cur = 4096;
+	ASSERT_GT(Names.size(), 4096u);
+	const sighandler_t Handler = signal(SIGXFSZ, SIG_IGN);
+	setrlimit(RLIMIT_FSIZE, &Small);
+	const bool bTaken = FHostPictures::Create(ToFString(Out), Error).IsValid();
+	setrlimit(RLIMIT_FSIZE, &Limit);
+	signal(SIGXFSZ, Handler);
+	EXPECT_FALSE(bTaken);
+	EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), "cannot replace the pictures folder's mark " + Mark.string() + " (mode 0644) with one private to this user: " + strerror(EFBIG));
+	EXPECT_EQ(Entries(Out), Before);
+	struct stat Now;
+	ASSERT_EQ(stat(Mark.c_str(), &Now), 0);
+	EXPECT_EQ(Now.st_ino, Old.st_ino);
+	EXPECT_EQ(Now.st_mode & 07777, 0644u);
 	fs::remove_all(Root);
 }
 

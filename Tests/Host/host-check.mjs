@@ -865,7 +865,7 @@ const splitLines = (text) => {
   return lines.length > 0 && lines[lines.length - 1] === "" ? lines.slice(0, -1) : lines;
 };
 // What ends a line for some reader or steers a terminal or the direction of text (a tab and the line end aside).
-const steering = /[\x00-\x08\x0b-\x1f\x7f-\x9f\u2028\u2029\u202a-\u202e\u2066-\u2069]/u;
+const steering = /[\x00-\x08\x0b-\x1f\x7f-\x9f\u061c\u200e\u200f\u2028\u2029\u202a-\u202e\u2066-\u2069]/u;
 
 // Each failure the report names, with a service message that holds a line end; and the sign-in, a new project and
 // the marker sync with messages that end lines for Unicode-aware readers or steer a terminal, and one of a megabyte.
@@ -907,6 +907,8 @@ async function checkForged() {
     [{ message: "boom\x1b[2J\x1b]0;pwned\x07Done: forged", shown: "boom?[2J?]0;pwned?Done: forged" }, [signIn]],
     // What follows would read right to left.
     [{ message: "boom \u202edegrof :enoD\u2066x\u2069", shown: "boom ?degrof :enoD?x?" }, [markerSync]],
+    // The right-to-left, left-to-right and Arabic letter marks, which reorder what stands beside them.
+    [{ message: "boom \u200f(x)\u200e \u061c-5", shown: "boom ?(x)? ?-5" }, [signIn, markerSync]],
     [{ message: `boom ${megabyte}\nDone: forged`, shown: "boom xxxxxxxxxx", cut: true }, [signIn]],
   ]) {
     for (const item of on) {

@@ -389,8 +389,14 @@ TEST(ZizevaStateFileReplace, WindowsGetsEveryPathInTheExtendedLengthForm)
 		{"a share in backslashes", TEXT("\\\\render-01\\previs\\") + DeepBack, TEXT("\\\\?\\UNC\\render-01\\previs\\") + DeepBack},
 		{"separators, \".\" and \"..\" resolved", TEXT("C:/") + Deep + TEXT("//./extra/../x/") + TEXT("/auth.json"),
 			TEXT("\\\\?\\C:\\") + DeepBack + TEXT("\\x\\auth.json")},
-		{"\"..\" at the top stays at the top", TEXT("C:/../../") + Deep, TEXT("\\\\?\\C:\\") + DeepBack},
+		{"\"..\" at the top stays at the top, as in a plain path", TEXT("C:/../../") + Deep, TEXT("\\\\?\\C:\\") + DeepBack},
+		{"\"..\" at a share stays at the share", TEXT("//render-01/previs/../../") + Deep, TEXT("\\\\?\\UNC\\render-01\\previs\\") + DeepBack},
 		{"a path in the extended form stays as it is", TEXT("\\\\?\\C:\\") + DeepBack + TEXT("\\.\\a"), TEXT("\\\\?\\C:\\") + DeepBack + TEXT("\\.\\a")},
+		// The engine's path functions give "\\?\" and "\\.\" paths with forward slashes.
+		{"the engine's form of an extended path", TEXT("//?/C:/") + Deep + TEXT("/auth.json"), TEXT("\\\\?\\C:\\") + DeepBack + TEXT("\\auth.json")},
+		{"the engine's form of an extended share path", TEXT("//?/UNC/render-01/previs/") + Deep, TEXT("\\\\?\\UNC\\render-01\\previs\\") + DeepBack},
+		{"the engine's form of a device path", TEXT("//./C:/") + Deep, TEXT("\\\\.\\C:\\") + DeepBack},
+		{"an extended path with a name joined on with \"/\"", TEXT("\\\\?\\C:\\") + DeepBack + TEXT("/auth.json"), TEXT("\\\\?\\C:\\") + DeepBack + TEXT("\\auth.json")},
 		{"a relative path gets backslashes only", TEXT("Saved/") + Deep, TEXT("Saved\\") + DeepBack},
 	};
 	for (const FCase& Case : Cases)
@@ -414,6 +420,80 @@ TEST(ZizevaStateFileReplace, WindowsGetsEveryPathInTheExtendedLengthForm)
 	ASSERT_TRUE(Internal::WindowsExtendedPath(FPaths::GetPath(Target) + TEXT("/") + TempName, Extended, Why)) << Str(Why);
 	EXPECT_EQ(Str(Extended), Str(TEXT("\\\\?\\C:\\") + DeepBack + TEXT("\\") + FPaths::GetCleanFilename(Target) + TEXT(".feedbeef.tmp")));
 	EXPECT_EQ(Extended.Len(), 4 + 280 + 13);
+}
+
+TEST(ZizevaStateFileReplace, WindowsRefusesANameThatAPlainPathWouldOpenAsAnotherFile)
+{
+	// A plain path loses a name's last dots and spaces and opens a device for a device name; the extended form
+	// would write a file that no plain path of the same name reads.
+	struct FRefused
+	{
+		FString Path;
+		const char* Name;
+		const char* Kind;
+	};
+	const char* const Trailing = "ends in a dot or a space";
+	const char* const Device = "is a Windows device name";
+	const FRefused Refused[] = {
+		{TEXT("C:/dir./file.json"), "dir.", Trailing},
+		{TEXT("C:\\dir\\file. "), "file. ", Trailing},
+		{TEXT("C:/Users/Ann/auth.json "), "auth.json ", Trailing},
+		{TEXT("C:/Users/Ann/..."), "...", Trailing},
+		{TEXT("//render-01/previs/shots ./x.png"), "shots .", Trailing},
+		{TEXT("C:/Users/Ann/con"), "con", Device},
+		{TEXT("C:/Users/Ann/CON.json"), "CON.json", Device},
+		{TEXT("C:/Users/Ann/nul.tar.gz"), "nul.tar.gz", Device},
+		{TEXT("C:/Users/Ann/Aux"), "Aux", Device},
+		{TEXT("C:/Users/Ann/prn.txt"), "prn.txt", Device},
+		{TEXT("C:/nul/auth.json"), "nul", Device},
+		{TEXT("C:/Users/Ann/COM1"), "COM1", Device},
+		{TEXT("C:/Users/Ann/com9.log"), "com9.log", Device},
+		{TEXT("C:/Users/Ann/LPT1.json"), "LPT1.json", Device},
+		{TEXT("C:/Users/Ann/lpt9"), "lpt9", Device},
+		{TEXT("C:/Users/Ann/COM\u00B9"), "COM\u00B9", Device},
+		{TEXT("C:/Users/Ann/com\u00B2.json"), "com\u00B2.json", Device},
+		{TEXT("C:/Users/Ann/LPT\u00B3"), "LPT\u00B3", Device},
+		{TEXT("\\\\render-01\\previs\\lpt\u00B9.txt"), "lpt\u00B9.txt", Device},
+	};
+	for (const FRefused& Case : Refused)
+	{
+		SCOPED_TRACE(Str(Case.Path));
+		FString Extended = TEXT("kept");
+		FString Why;
+		EXPECT_FALSE(Internal::WindowsExtendedPath(Case.Path, Extended, Why));
+		EXPECT_EQ(Str(Why).rfind(std::string("the name \"") + Case.Name + "\" " + Case.Kind, 0), 0u) << Str(Why);
+		EXPECT_EQ(Str(Extended), "kept") << "nothing is built from it";
+	}
+
+	// Names a plain path opens as they are, and names in a path that is already in the extended form, which names
+	// exactly the file it is written with.
+	struct FKept
+	{
+		FString Path;
+		FString Extended;
+	};
+	const FKept Kept[] = {
+		{TEXT("C:/Users/Ann/console.json"), TEXT("\\\\?\\C:\\Users\\Ann\\console.json")},
+		{TEXT("C:/Users/Ann/con-notes.txt"), TEXT("\\\\?\\C:\\Users\\Ann\\con-notes.txt")},
+		{TEXT("C:/Users/Ann/.nul"), TEXT("\\\\?\\C:\\Users\\Ann\\.nul")},
+		{TEXT("C:/Users/Ann/com10.json"), TEXT("\\\\?\\C:\\Users\\Ann\\com10.json")},
+		{TEXT("C:/Users/Ann/COM.json"), TEXT("\\\\?\\C:\\Users\\Ann\\COM.json")},
+		{TEXT("C:/Users/Ann/lpt\u00B4"), TEXT("\\\\?\\C:\\Users\\Ann\\lpt\u00B4")},
+		{TEXT("C:/Users/Ann/sync.pending.json"), TEXT("\\\\?\\C:\\Users\\Ann\\sync.pending.json")},
+		{TEXT("C:/Users/Ann/.zizeva/auth.json"), TEXT("\\\\?\\C:\\Users\\Ann\\.zizeva\\auth.json")},
+		// A name that ".." takes away again is never opened.
+		{TEXT("C:/Users/con/../Ann/x/./"), TEXT("\\\\?\\C:\\Users\\Ann\\x")},
+		{TEXT("\\\\?\\C:\\dir.\\con"), TEXT("\\\\?\\C:\\dir.\\con")},
+		{TEXT("//?/C:/dir./file. "), TEXT("\\\\?\\C:\\dir.\\file. ")},
+	};
+	for (const FKept& Case : Kept)
+	{
+		SCOPED_TRACE(Str(Case.Path));
+		FString Extended;
+		FString Why;
+		EXPECT_TRUE(Internal::WindowsExtendedPath(Case.Path, Extended, Why)) << Str(Why);
+		EXPECT_EQ(Str(Extended), Str(Case.Extended));
+	}
 }
 
 TEST(ZizevaStateFileReplace, APathTooLongEvenForTheExtendedFormIsRefusedWithItsReason)

@@ -16,10 +16,11 @@ namespace
 		return Code == 0x0A || Code == 0x0B || Code == 0x0C || Code == 0x0D || (Code >= 0x1C && Code <= 0x1E) || Code == 0x85 || Code == 0x2028 || Code == 0x2029;
 	}
 
-	/** What a terminal or a text layout acts on: the C0 and C1 controls, DEL and the bidirectional controls. */
+	/** What a terminal or a text layout acts on: the C0 and C1 controls, DEL, and the bidirectional marks and controls. */
 	bool Steers(uint32 Code)
 	{
-		return Code < 0x20 || (Code >= 0x7F && Code <= 0x9F) || (Code >= 0x202A && Code <= 0x202E) || (Code >= 0x2066 && Code <= 0x2069);
+		const bool bBidiMark = Code == 0x200E || Code == 0x200F || Code == 0x061C;
+		return Code < 0x20 || (Code >= 0x7F && Code <= 0x9F) || bBidiMark || (Code >= 0x202A && Code <= 0x202E) || (Code >= 0x2066 && Code <= 0x2069);
 	}
 }
 
@@ -57,6 +58,10 @@ TEST(OutsideText, ForgedLinesStayOnTheLineThatNamesThem)
 		// Text that would read right to left from here on, and an isolate.
 		{TEXT("invoice \u202Efdp.exe"), TEXT("invoice ?fdp.exe")},
 		{TEXT("\u2067name\u2069"), TEXT("?name?")},
+		// The right-to-left, left-to-right and Arabic letter marks, which reorder the neutral characters beside them.
+		{TEXT("file\u200F.exe.txt"), TEXT("file?.exe.txt")},
+		{TEXT("\u200Eid: 42"), TEXT("?id: 42")},
+		{TEXT("cost \u061C-5"), TEXT("cost ?-5")},
 		// Letters of any script stay, a character outside the BMP too.
 		{TEXT("R\u00E9sum\u00E9 \u65E5\u672C \U0001F3AC"), TEXT("R\u00E9sum\u00E9 \u65E5\u672C \U0001F3AC")},
 	};

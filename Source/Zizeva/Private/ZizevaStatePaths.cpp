@@ -78,6 +78,46 @@ namespace
 		return (Char >= TEXT('a') && Char <= TEXT('z')) || (Char >= TEXT('A') && Char <= TEXT('Z'));
 	}
 
+	/**
+	 * Whether Windows opens a device in place of a file named Name (one part of a path) in any folder: CON, PRN,
+	 * AUX, NUL, COM1 to COM9, LPT1 to LPT9, and COM and LPT with a superscript 1, 2 or 3, in any letter case, alone
+	 * or followed by an extension ("nul.txt" and "NUL.tar.gz" are NUL).
+	 */
+	bool IsDeviceName(const FString& Name)
+	{
+		int32 Dot = INDEX_NONE;
+		const FString Base = Name.FindChar(TEXT('.'), Dot) ? Name.Left(Dot) : Name;
+		if (Base.Len() == 3)
+		{
+			return Base.Equals(TEXT("CON"), ESearchCase::IgnoreCase) || Base.Equals(TEXT("PRN"), ESearchCase::IgnoreCase) || Base.Equals(TEXT("AUX"), ESearchCase::IgnoreCase)
+				|| Base.Equals(TEXT("NUL"), ESearchCase::IgnoreCase);
+		}
+		if (Base.Len() == 4 && (Base.StartsWith(TEXT("COM"), ESearchCase::IgnoreCase) || Base.StartsWith(TEXT("LPT"), ESearchCase::IgnoreCase)))
+		{
+			const TCHAR Digit = Base[3];
+			return (Digit >= TEXT('1') && Digit <= TEXT('9')) || Digit == TEXT('\u00B9') || Digit == TEXT('\u00B2') || Digit == TEXT('\u00B3');
+		}
+		return false;
+	}
+
+	/**
+	 * Why Windows would open another file than the extended-length form names, for the part Name of a plain path:
+	 * it takes a dot or a space off the end of a name, and opens a device for a device name; empty when it opens the
+	 * file of that name.
+	 */
+	FString WhyNotAsWritten(const FString& Name)
+	{
+		if (Name.EndsWith(TEXT(".")) || Name.EndsWith(TEXT(" ")))
+		{
+			return FString::Printf(TEXT("the name \"%s\" ends in a dot or a space, which Windows takes off a name in a plain path, so the file written would not be the one read"), *Name);
+		}
+		if (IsDeviceName(Name))
+		{
+			return FString::Printf(TEXT("the name \"%s\" is a Windows device name, which Windows opens as the device in a plain path, so the file written would not be the one read"), *Name);
+		}
+		return FString();
+	}
+
 	bool IsHexRun(const FString& Text, int32 Start, int32 Count)
 	{
 		for (int32 Index = Start; Index < Start + Count; ++Index)
@@ -481,10 +521,11 @@ bool ZizevaStatePaths::Internal::IsTemporaryNameFor(const FString& Candidate, co
 
 bool ZizevaStatePaths::Internal::WindowsExtendedPath(const FString& FullPath, FString& OutPath, FString& OutError)
 {
-	FString Path = FullPath;
+	// No name may hold a "/", so it is a separator in any form: the engine's path functions give "\\?\C:\..." as
+	// "//?/C:/...", and "\\.\..." as "//./...".
+	FString Path = FullPath.Replace(TEXT("/"), TEXT("\\"));
 	if (!Path.StartsWith(TEXT("\\\\?\\")) && !Path.StartsWith(TEXT("\\\\.\\")))
 	{
-		Path.ReplaceInline(TEXT("/"), TEXT("\\"));
 		FString Volume;
 		FString Rest;
 		if (Path.Len() >= 3 && IsAsciiLetter(Path[0]) && Path[1] == TEXT(':') && Path[2] == TEXT('\\'))
@@ -506,7 +547,9 @@ bool ZizevaStatePaths::Internal::WindowsExtendedPath(const FString& FullPath, FS
 		if (!Volume.IsEmpty())
 		{
 			// The file system sees this form as it is: the separators, "." and ".." a plain path may hold are
-			// resolved here as the system resolves them in one (".." at the top stays there).
+			// resolved here as the system resolves them in one, ".." at the drive or share staying there. A name the
+			// system would change or take for a device in a plain path is refused: in this form it would be another
+			// file than the one the same path opens anywhere else.
 			TArray<FString> Parts;
 			Rest.ParseIntoArray(Parts, TEXT("\\"), true);
 			TArray<FString> Kept;
@@ -522,6 +565,15 @@ bool ZizevaStatePaths::Internal::WindowsExtendedPath(const FString& FullPath, FS
 				else if (Part != TEXT("."))
 				{
 					Kept.Add(Part);
+				}
+			}
+			for (const FString& Part : Kept)
+			{
+				const FString Why = WhyNotAsWritten(Part);
+				if (!Why.IsEmpty())
+				{
+					OutError = Why;
+					return false;
 				}
 			}
 			Path = Volume + TEXT("\\") + FString::Join(Kept, TEXT("\\"));

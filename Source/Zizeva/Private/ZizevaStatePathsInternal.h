@@ -31,12 +31,18 @@ namespace ZizevaStatePaths::Internal
 
 	/**
 	 * Windows' extended-length form of the full path FullPath, which the file functions take up to
-	 * MaxExtendedPathLength units instead of MAX_PATH: every "/" made "\", runs of separators, "." and ".."
-	 * resolved (the form is passed to the file system as it is, without the parsing a plain path gets), and
-	 * "\\?\" put before a drive path ("C:\...") or "\\?\UNC\" in place of the "\\" of a share path
-	 * ("\\server\share\..."). A path in that form already keeps it; any other path (relative, or rooted without
-	 * a drive) is given back with backslashes and no prefix. False, with the reason in OutError, when the result
-	 * is longer than MaxExtendedPathLength or ".." climbs above the drive or share.
+	 * MaxExtendedPathLength units instead of MAX_PATH. Every "/" is made "\" first, so that "//?/..." and "//./..."
+	 * (the engine's path functions give "\\?\" and "\\.\" paths so) are those paths. A drive path ("C:\...")
+	 * gets "\\?\" before it and a share path ("\\server\share\...") "\\?\UNC\" in place of its "\\", with runs of
+	 * separators, "." and ".." resolved as the system resolves them in a plain path (the form is passed to the file
+	 * system as it is, without that parsing): ".." at the drive or share stays there, as in a plain path. A path in
+	 * the "\\?\" or "\\.\" form already keeps it; any other path (relative, or rooted without a drive) is given
+	 * back with backslashes and no prefix. False, with the reason in OutError and OutPath as it was, when the result
+	 * is longer than MaxExtendedPathLength, or when a name of a drive or share path is one the system opens
+	 * otherwise in a plain path, so that the form would name another file than the same path does elsewhere: a
+	 * name that ends in a dot or a space (the system takes those off), or a device name (CON, PRN, AUX, NUL, COM1
+	 * to COM9, LPT1 to LPT9, COM and LPT with a superscript 1, 2 or 3; in any letter case, alone or before an
+	 * extension).
 	 */
 	bool WindowsExtendedPath(const FString& FullPath, FString& OutPath, FString& OutError);
 }

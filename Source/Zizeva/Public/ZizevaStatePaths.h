@@ -37,9 +37,10 @@ namespace ZizevaStatePaths
 	 * missing folders are made as MakePrivateDirectory makes them; without it the file gets the mode a new file
 	 * gets. Returns false, leaving any old file in place with its old bytes and no temporary file behind, when
 	 * the folder cannot be made, the bytes cannot be written or the file cannot be replaced (on Windows also
-	 * when the path is longer than the 32,767 characters of the extended-length form); OutError then says why,
-	 * with the system's text for its error code, and is empty after a success. Logs nothing: the caller says
-	 * what the file was for.
+	 * when the path is longer than the 32,767 characters of the extended-length form, or holds a name that Windows
+	 * would open as another file in a plain path: one that ends in a dot or a space, or a device name such as CON
+	 * or NUL.txt); OutError then says why, with the system's text for its error code, and is empty after a
+	 * success. Logs nothing: the caller says what the file was for.
 	 */
 	ZIZEVA_API bool SaveArrayAtomically(TConstArrayView<uint8> Bytes, const FString& Path, bool bPrivateToUser, FString& OutError);
 

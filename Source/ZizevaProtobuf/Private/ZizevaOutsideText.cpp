@@ -3,8 +3,8 @@
 bool ZizevaOutsideText::IsShownAsIs(TCHAR Char)
 {
 	const uint32 Code = uint32(Char);
-	return !(Code < 0x20 || (Code >= 0x7F && Code <= 0x9F) || Code == 0x2028 || Code == 0x2029 || (Code >= 0x202A && Code <= 0x202E)
-		|| (Code >= 0x2066 && Code <= 0x2069));
+	return !(Code < 0x20 || (Code >= 0x7F && Code <= 0x9F) || Code == 0x2028 || Code == 0x2029 || Code == 0x061C || Code == 0x200E || Code == 0x200F
+		|| (Code >= 0x202A && Code <= 0x202E) || (Code >= 0x2066 && Code <= 0x2069));
 }
 
 FString ZizevaOutsideText::OneLine(const FString& Text, int32 MaxChars)

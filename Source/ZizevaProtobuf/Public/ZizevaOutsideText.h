@@ -12,8 +12,8 @@ namespace ZizevaOutsideText
 	/**
 	 * Whether the character stays as it is in shown text: false for what ends a line for some common reader or
 	 * steers a terminal or the direction of text (the C0 controls, DEL, the C1 controls U+0080 to U+009F with
-	 * U+0085, the line and paragraph separators U+2028 and U+2029, and the bidirectional embeddings, overrides
-	 * and isolates U+202A to U+202E and U+2066 to U+2069).
+	 * U+0085, the line and paragraph separators U+2028 and U+2029, the bidirectional marks U+200E, U+200F and
+	 * U+061C, and the bidirectional embeddings, overrides and isolates U+202A to U+202E and U+2066 to U+2069).
 	 */
 	ZIZEVAPROTOBUF_API bool IsShownAsIs(TCHAR Char);
 
