@@ -178,9 +178,9 @@ export ZIZEVA_API_KEY
 
 step "Running the plugin's main job"
 if [ "$LOCAL" = 1 ]; then
-	# The driver waits for the host's link and synced markers, then sends the command script; its lines go to
-	# a file and are shown after the host's report.
-	node Tests/Host/demo-commands.mjs "$API_URL" "$SEQUENCE" "$WORK/sent.json" >"$WORK/driver.out" 2>"$WORK/driver.err" &
+	# The driver waits for the host's link and synced markers and for its report to reach the serving step, then
+	# sends the command script; its lines go to a file and are shown after the host's report.
+	node Tests/Host/demo-commands.mjs "$API_URL" "$SEQUENCE" "$WORK/sent.json" "$WORK/host.out" >"$WORK/driver.out" 2>"$WORK/driver.err" &
 	DRIVER_PID=$!
 fi
 # The host's report is shown as it comes and kept: its last line is its verdict. (tee -i: after Ctrl-C the

@@ -6,7 +6,8 @@
 // files, naming them (and the build folder) by paths relative to it.
 // own: a one-marker sequence (two keys) ends "demo: OK" with every span taken; the pictures are in the folder
 // --out names there (a link to a folder, its name ending in a line end) and the demo counts them, and the driver
-// leaves out the capture of another marker with one line saying why.
+// leaves out the capture of another marker with one line saying why; the report's sync and service view count the
+// one marker, the driver's added marker coming only after them.
 // refused: a one-marker sequence with a single key and a span of 2 s, which the dev service does not take,
 // ends "demo: INCOMPLETE: ..." with status 3 naming the marker and the reason, as the host's verdict does;
 // the driver leaves out the still change, and the marker it adds after the span is taken.
@@ -125,6 +126,10 @@ async function checkOwn() {
   expect(has(run, /^driver: left out sequence\.capture: the sequence has no marker besides "Only shot", whose still key\.set_still changes$/), "the driver did not say why it left out the capture");
   expect(has(run, /^driver: sent \S+ key\.set_still /), "the driver did not change the still of the marker's second key");
   expect(!has(run, /span invalid_span|not taken/), "a span was not taken");
+  // The driver's commands (a marker added among them) wait for the serving step: the sync and the service's view
+  // before it show the one marker of the sequence.
+  expect(has(run, /^Markers synced: 1 delivered, /) && has(run, /^The service's view: link version \d+, 1 scene\(s\)$/),
+    `the main sync's lines count more than the sequence's marker: ${run.lines.filter((line) => /^(Markers synced|The service's view):/.test(line)).join(" | ")}`);
   fs.rmSync(folder, { recursive: true, force: true });
 }
 
