@@ -178,15 +178,16 @@ export ZIZEVA_API_KEY
 
 step "Running the plugin's main job"
 if [ "$LOCAL" = 1 ]; then
-	# The driver waits for the host's link and synced markers, then sends the command script; its lines go to
-	# a file and are shown after the host's report.
-	node Tests/Host/demo-commands.mjs "$API_URL" "$SEQUENCE" "$WORK/sent.json" >"$WORK/driver.out" 2>"$WORK/driver.err" &
+	# The driver waits for the host's link and synced markers and for its report to reach the serving step, then
+	# sends the command script; its lines go to a file and are shown after the host's report.
+	node Tests/Host/demo-commands.mjs "$API_URL" "$SEQUENCE" "$WORK/sent.json" "$WORK/host.out" >"$WORK/driver.out" 2>"$WORK/driver.err" &
 	DRIVER_PID=$!
 fi
 # The host's report is shown as it comes and kept: its last line is its verdict. (tee -i: after Ctrl-C the
 # host still reports its sign-off.)
+HOST_ARGS=(--api-url "$API_URL" --sequence "$SEQUENCE" --out "$OUT_DIR")
 set +e
-"$HOST" --api-url "$API_URL" --sequence "$SEQUENCE" --out "$OUT_DIR" 2>"$WORK/host.log" | tee -i "$WORK/host.out"
+"$HOST" "${HOST_ARGS[@]}" 2>"$WORK/host.log" | tee -i "$WORK/host.out"
 HOST_STATUS=${PIPESTATUS[0]}
 set -e
 HOST_VERDICT=$(tail -n 1 "$WORK/host.out")
@@ -217,10 +218,14 @@ if [ "$HOST_DONE" = 0 ]; then
 	esac
 	[ -n "$REASON" ] || REASON=$(sed -n 's/^ZizevaHost: //p' "$WORK/host.log" | tail -n 1)
 	[ -n "$REASON" ] || REASON="the headless host ended with status $HOST_STATUS"
-	# Status 2 is the host refusing its command line: with --no-build, a host built before this checkout may not
-	# know an option the script passes.
-	if [ "$HOST_STATUS" -eq 2 ] && [ "$BUILD" = 0 ]; then
-		fail "the headless host refused its command line: $REASON (a host built from an older checkout does not know every option: run without --no-build)"
+	# Status 2 is the host refusing its command line. With --no-build the host may be older than this checkout and
+	# not know an option the script passes: said when the host names one of those as unknown, and only then.
+	if [ "$HOST_STATUS" -eq 2 ] && [ "$BUILD" = 0 ] && [[ $REASON =~ ^unknown\ option\ (--[a-z-]+)(\ |$) ]]; then
+		for (( i = 0; i < ${#HOST_ARGS[@]}; i += 2 )); do
+			if [ "${HOST_ARGS[i]}" = "${BASH_REMATCH[1]}" ]; then
+				fail "the headless host refused its command line: $REASON (a host built from an older checkout does not know every option: run without --no-build)"
+			fi
+		done
 	fi
 	fail "$REASON"
 fi

@@ -28,13 +28,29 @@
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaLink.h"
+#include "ZizevaProtoRegistration.h"
 #include "ZizevaTrackEditor.h"
+#include "ZizevaUpbProtocolRegistry.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
 	const TCHAR* const EditorModule = TEXT("ZizevaEditor");
+
+	/** What the protobuf modules' start-up registers, once: the program loads the editor module alone, whose
+	 *  requests (the presence it clears on unload among them) are encoded against these descriptors. */
+	void RegisterProtoSchema()
+	{
+		static const bool bRegistered = []()
+		{
+			ZizevaProtobuf_RegisterCoreDescriptors();
+			ZizevaProto_RegisterUpbDescriptors();
+			ZizevaProto_RegisterProtoStructs();
+			return true;
+		}();
+		(void)bRegistered;
+	}
 
 	/** The editor with a level sequence of N marker sections (4 s each, 5 s apart), open in Sequencer; with the plugin
 	 *  the sequence is linked and the editor module's track editor follows it. */
@@ -62,6 +78,7 @@ namespace
 			}
 			if (bWithPlugin)
 			{
+				RegisterProtoSchema();
 				FStandInSlate::Initialize();
 				FStandInPlugins::AddPlugin(TEXT(ZIZEVA_SOURCE_DIR "/Zizeva.uplugin"));
 				FModuleManager::Get().LoadModule(FName(EditorModule));

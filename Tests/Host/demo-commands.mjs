@@ -1,22 +1,25 @@
 // Sends the demo's host commands to the headless host through the local dev service, as the service does
 // when someone runs a command on an editor:
 //
-//   node demo-commands.mjs <dev service URL> <sequence.json> <sent.json>
+//   node demo-commands.mjs <dev service URL> <sequence.json> <sent.json> <host report>
 //
-// It waits until the dev service holds the sequence's link and a scene with a still for every marker, reads
-// the host's session id from the host sessions the dev service keeps, then publishes a script of commands
-// built from the sequence's markers and keys one command at a time on the project channel, each after the
-// dev service received the previous one's result, and prints what it sent. A command the sequence cannot
+// It waits until the dev service holds the sequence's link and a scene with a still for every marker, reads the
+// host's session id from the host sessions the dev service keeps, and waits until the host's report (the file its
+// standard output goes to) has reached the serving step's "Host commands:" line: the link's own first sync may put
+// every marker on the service before the host's sync step ends, and what the report says of the main job's sync,
+// the service's view and the realtime events is theirs alone. Then it publishes a script of commands built from
+// the sequence's markers and keys one command at a time on the project channel, each after the dev service
+// received the previous one's result, and prints what it sent. A command the sequence cannot
 // take (a key that is not a still, a marker besides the one whose still changes) is left out with one line
 // saying why. The last two commands get no result by design (the first command's id delivered again, and a
 // command for another session); they go out together. What it sent goes to <sent.json> for demo-check.mjs.
-// Exits 1 when the host never shows up or a command gets no result in time.
+// Exits 1 when the host never shows up or never reaches its serving step, or a command gets no result in time.
 import { randomUUID } from "node:crypto";
-import { readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 
-const [baseUrl, sequencePath, sentPath] = process.argv.slice(2);
-if (!baseUrl || !sequencePath || !sentPath) {
-  console.error("usage: demo-commands.mjs <dev service URL> <sequence.json> <sent.json>");
+const [baseUrl, sequencePath, sentPath, reportPath] = process.argv.slice(2);
+if (!baseUrl || !sequencePath || !sentPath || !reportPath) {
+  console.error("usage: demo-commands.mjs <dev service URL> <sequence.json> <sent.json> <host report>");
   process.exit(2);
 }
 const sequence = JSON.parse(readFileSync(sequencePath, "utf8"));
@@ -42,6 +45,20 @@ async function waitFor(what, timeoutMs, ready) {
     }
     if (Date.now() > deadline) {
       throw new Error(`gave up after ${Math.round(timeoutMs / 1000)} s waiting for ${what}`);
+    }
+    await sleep(200);
+  }
+}
+
+// Polls the host's report until it holds the line; fails after timeoutMs.
+async function waitForReportLine(line, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    if (existsSync(reportPath) && readFileSync(reportPath, "utf8").split("\n").includes(line)) {
+      return;
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`gave up after ${Math.round(timeoutMs / 1000)} s waiting for the host's "${line}" line`);
     }
     await sleep(200);
   }
@@ -138,6 +155,7 @@ try {
     return sessions.length === 1 ? sessions[0].sessionId : null;
   });
   log(`project ${projectId}, host session ${sessionId}`);
+  await waitForReportLine("Host commands:", 240_000);
 
   const sent = [];
   for (const entry of script) {

@@ -6,7 +6,8 @@
 // files, naming them (and the build folder) by paths relative to it.
 // own: a one-marker sequence (two keys) ends "demo: OK" with every span taken; the pictures are in the folder
 // --out names there (a link to a folder, its name ending in a line end) and the demo counts them, and the driver
-// leaves out the capture of another marker with one line saying why.
+// leaves out the capture of another marker with one line saying why; the report's sync and service view count the
+// one marker, the driver's added marker coming only after them.
 // refused: a one-marker sequence with a single key and a span of 2 s, which the dev service does not take,
 // ends "demo: INCOMPLETE: ..." with status 3 naming the marker and the reason, as the host's verdict does;
 // the driver leaves out the still change, and the marker it adds after the span is taken.
@@ -14,7 +15,8 @@
 // (the file kept, no header of a step that did not run); a dev service that cannot start ends with the part
 // that ended, as soon as it ended; Ctrl-C while the host runs ends "demo: FAILED:
 // stopped by Ctrl-C" with status 130 after the host signed off; an unknown option holding a line end is named on
-// the one last line; --help lists every option the script takes.
+// the one last line; a command line the host refuses says that the host may be older than the checkout only where
+// the host does not know an option the script passes; --help lists every option the script takes.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -124,6 +126,10 @@ async function checkOwn() {
   expect(has(run, /^driver: left out sequence\.capture: the sequence has no marker besides "Only shot", whose still key\.set_still changes$/), "the driver did not say why it left out the capture");
   expect(has(run, /^driver: sent \S+ key\.set_still /), "the driver did not change the still of the marker's second key");
   expect(!has(run, /span invalid_span|not taken/), "a span was not taken");
+  // The driver's commands (a marker added among them) wait for the serving step: the sync and the service's view
+  // before it show the one marker of the sequence.
+  expect(has(run, /^Markers synced: 1 delivered, /) && has(run, /^The service's view: link version \d+, 1 scene\(s\)$/),
+    `the main sync's lines count more than the sequence's marker: ${run.lines.filter((line) => /^(Markers synced|The service's view):/.test(line)).join(" | ")}`);
   fs.rmSync(folder, { recursive: true, force: true });
 }
 
@@ -183,6 +189,32 @@ async function checkFailures() {
   const forged = await runDemo(os.tmpdir(), ["--x\ndemo: OK"]);
   expect(forged.code === 1 && forged.last === "demo: FAILED: unknown option --x?demo: OK (see --help)" && !forged.lines.includes("demo: OK"),
     `an unknown option with a line end ends "${forged.last}" (status ${forged.code}): ${forged.lines.join(" | ")}`);
+
+  // A command line the host refuses (status 2): the hint about a host older than the checkout only where the host
+  // names an option the script passes as unknown. The older hosts are stand-ins that refuse as the host does.
+  const hint = "(a host built from an older checkout does not know every option: run without --no-build)";
+  const refusals = [
+    { name: "a path holding a backslash", args: ["--out", "pic\\s"], expect: /^demo: FAILED: --out \S*pic\\s holds a '\\'/, hinted: false },
+    { name: "an older host that does not know --out", host: "unknown option --out", args: ["--out", "pics"],
+      expect: /^demo: FAILED: the headless host refused its command line: unknown option --out /, hinted: true },
+    { name: "an older host refusing an option the script does not pass", host: "unknown option --verbose", args: ["--out", "pics"],
+      expect: /^demo: FAILED: unknown option --verbose /, hinted: false },
+  ];
+  for (const refusal of refusals) {
+    const refusedFolder = workingFolder({});
+    let env;
+    if (refusal.host) {
+      const bin = path.join(refusedFolder, "build", "bin");
+      fs.mkdirSync(bin, { recursive: true });
+      fs.writeFileSync(path.join(bin, "ZizevaHost"), `#!/bin/sh\necho 'ZizevaHost: ${refusal.host} (ZizevaHost --help lists the options)' >&2\nexit 2\n`, { mode: 0o755 });
+      fs.symlinkSync(path.join(path.resolve(buildDir), "Proto"), path.join(refusedFolder, "build", "Proto"));
+      env = { BUILD_DIR: "build" };
+    }
+    const run = await runDemo(refusedFolder, refusal.args, () => {}, env);
+    expect(run.code === 1 && refusal.expect.test(run.last) && run.last.includes(hint) === refusal.hinted,
+      `${refusal.name} ends "${run.last}" (status ${run.code}); the hint about an older host belongs ${refusal.hinted ? "there" : "only where the host does not know an option the script passes"}`);
+    fs.rmSync(refusedFolder, { recursive: true, force: true });
+  }
 
   // --help names every option the script takes, and the build folder it reads from the environment.
   const help = await runDemo(os.tmpdir(), ["--help"]);
