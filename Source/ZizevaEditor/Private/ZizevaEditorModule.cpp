@@ -335,7 +335,6 @@ void FZizevaEditorModule::ShutdownModule()
 	// - the exit's own calls get at most as long as the engine's shut-down gives pending requests before it cancels
 	//   them, while the HTTP manager is ticked to deliver their answers;
 	// - whatever is left is cancelled and its completions unbound, so that none runs after the plugin's modules.
-	// What the exit could not clear on the service, the next run's sign-in clears.
 	FConnectPendingRequests::CancelOthers();
 	const double WaitSeconds = FConnectPendingRequests::GetExitWaitSeconds();
 	if (!FConnectPendingRequests::WaitForExitCalls(WaitSeconds))

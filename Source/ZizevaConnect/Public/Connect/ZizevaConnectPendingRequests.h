@@ -13,7 +13,8 @@ class FConnectCallCore;
  * call) is cancelled at once (CancelOthers); the exit's own calls, those begun while an FExitScope lived (the
  * presence and host session withdrawn, the lease released), are waited for, for a bounded time (WaitForExitCalls);
  * then whatever is left is cancelled, its completions unbound (CancelAll), so that nothing of the plugin runs after
- * its modules shut down. Game thread only.
+ * its modules shut down. The editor module's shut-down takes these steps. Requests may start on any thread; the
+ * exit's steps, the exit scope and the calls run on the game thread.
  */
 class ZIZEVACONNECT_API FConnectPendingRequests
 {
