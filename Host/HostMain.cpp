@@ -265,7 +265,8 @@ namespace
 			"  1  failed (the last line says why)\n"
 			"  2  bad command line\n"
 			"  3  the run finished but the service did not take some markers (their names are in the last line)\n"
-			"  128+N  stopped by signal N (130 for SIGINT, 143 for SIGTERM)\n",
+			"  128+N  stopped by signal N (130 for SIGINT, 143 for SIGTERM), after it signed off; a second signal\n"
+			"         ends it at once, with what was not cleared\n",
 			TCHAR_TO_UTF8(*Defaults.SequenceFile), Defaults.TimeoutSeconds, FHostJob::FOptions().StepTimeoutSeconds, Defaults.CommandWaitSeconds);
 	}
 
