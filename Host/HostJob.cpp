@@ -119,15 +119,17 @@ void FHostCallWatcher::Forget(const TCHAR* Procedure)
 	ByProcedure.Remove(Procedure);
 }
 
-void FHostSignOffNote::Set(const FString& InText)
+void FHostSignOffNote::Set(const FString& InText, bool bInClean)
 {
 	std::lock_guard<std::mutex> Guard(Mutex);
 	Text = InText;
+	bClean = bInClean;
 }
 
-FString FHostSignOffNote::Get() const
+FString FHostSignOffNote::Get(bool& bOutClean) const
 {
 	std::lock_guard<std::mutex> Guard(Mutex);
+	bOutClean = bClean;
 	return Text;
 }
 

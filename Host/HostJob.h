@@ -75,12 +75,14 @@ private:
 class FHostSignOffNote
 {
 public:
-	void Set(const FString& InText);
-	FString Get() const;
+	/** bInClean: everything the run announced is withdrawn. */
+	void Set(const FString& InText, bool bInClean);
+	FString Get(bool& bOutClean) const;
 
 private:
 	mutable std::mutex Mutex;
 	FString Text;
+	bool bClean = true;
 };
 
 class FHostJob : public TSharedFromThis<FHostJob>

@@ -81,7 +81,8 @@ void FHostJob::UpdateSignOffNote()
 	if (Options.SignOffNote.IsValid() && Watcher.IsValid())
 	{
 		bool bClean = false;
-		Options.SignOffNote->Set(DescribeSignOff(bClean));
+		const FString Text = DescribeSignOff(bClean);
+		Options.SignOffNote->Set(Text, bClean);
 	}
 }
 

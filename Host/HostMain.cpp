@@ -397,14 +397,15 @@ namespace
 			}
 			// The report's lines from here on are this thread's: the game thread's next line waits for ever.
 			flockfile(stdout);
-			const FString SignOff = Note->Get();
+			bool bClean = true;
+			const FString SignOff = Note->Get(bClean);
 			FHostJob::Say(FString::Printf(TEXT("Stopped at once by a second %s: %s"), UTF8_TO_TCHAR(SignalName(StopSignal)),
 				SignOff.IsEmpty() ? TEXT("nothing was announced on the service yet") : *SignOff));
-			if (OwnStateDir.empty())
+			if (OwnStateDir.empty() && !bClean)
 			{
 				FHostJob::Say(FString::Printf(TEXT("What this run left on the service stays in %s; the next run with this state folder clears it"), *StateDir));
 			}
-			else
+			if (!OwnStateDir.empty())
 			{
 				std::error_code Ignored;
 				std::filesystem::remove_all(OwnStateDir, Ignored);
