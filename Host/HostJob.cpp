@@ -54,6 +54,10 @@ void FHostCallWatcher::OnRequest(FConnectRequestContext& Context, FConnectInterc
 			OnCommandResult(static_cast<const FZizevaHostsV1ReportCommandResultRequest*>(Context.Message.Data)->Result);
 		}
 	}
+	if (OnActivity)
+	{
+		OnActivity();
+	}
 	Continue(TOptional<FZizevaProtoError>());
 }
 
@@ -73,6 +77,10 @@ void FHostCallWatcher::OnResponse(FConnectResponseContext& Context)
 	{
 		++Entry.Answered;
 		Entry.LastError = Context.bOk || Context.Error == nullptr ? FString() : HostJobCalls::Describe(*Context.Error);
+	}
+	if (OnActivity)
+	{
+		OnActivity();
 	}
 }
 
@@ -111,6 +119,20 @@ void FHostCallWatcher::Forget(const TCHAR* Procedure)
 	ByProcedure.Remove(Procedure);
 }
 
+void FHostSignOffNote::Set(const FString& InText, bool bInClean)
+{
+	std::lock_guard<std::mutex> Guard(Mutex);
+	Text = InText;
+	bClean = bInClean;
+}
+
+FString FHostSignOffNote::Get(bool& bOutClean) const
+{
+	std::lock_guard<std::mutex> Guard(Mutex);
+	bOutClean = bClean;
+	return Text;
+}
+
 FHostJob::~FHostJob()
 {
 	FTSTicker::RemoveTicker(TickHandle);
@@ -141,6 +163,13 @@ void FHostJob::Start()
 			if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
 			{
 				Job->NoteCommandResult(Result);
+			}
+		};
+	Watcher->OnActivity = [WeakJob]()
+		{
+			if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
+			{
+				Job->UpdateSignOffNote();
 			}
 		};
 	Services->Api->GetTransport()->AddInterceptor(Watcher.ToSharedRef());

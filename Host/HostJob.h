@@ -11,6 +11,8 @@
 #include "HostSequence.h"
 #include "ZizevaSyncTypes.h"
 
+#include <mutex>
+
 class FHostPictures;
 class FHostRealtimeObserver;
 class FHostRunRecord;
@@ -51,6 +53,9 @@ public:
 	/** Called with each command result on its way to the service (first attempts only). */
 	TFunction<void(const FZizevaHostsV1CommandResult& Result)> OnCommandResult;
 
+	/** Called after each attempt sent and each that ended. */
+	TFunction<void()> OnActivity;
+
 private:
 	struct FCalls
 	{
@@ -61,6 +66,23 @@ private:
 		TOptional<FAttempt> LastAttempt;
 	};
 	TMap<FString, FCalls> ByProcedure;
+};
+
+/**
+ * The sign-off as it stands, in the words of the report's "Signed off:" line, kept by the job on the game thread and
+ * readable from any other (the host's guard that ends the run at a second signal says it).
+ */
+class FHostSignOffNote
+{
+public:
+	/** bInClean: everything the run announced is withdrawn. */
+	void Set(const FString& InText, bool bInClean);
+	FString Get(bool& bOutClean) const;
+
+private:
+	mutable std::mutex Mutex;
+	FString Text;
+	bool bClean = true;
 };
 
 class FHostJob : public TSharedFromThis<FHostJob>
@@ -85,6 +107,8 @@ public:
 		TSharedPtr<FHostPictures> Pictures;
 		/** What earlier runs left on the service, and what this run may leave; none without it. */
 		TSharedPtr<FHostRunRecord> Record;
+		/** Kept up to date with how the sign-off stands, from the first call on; none without it. */
+		TSharedPtr<FHostSignOffNote> SignOffNote;
 	};
 
 	/** The serving step's wait for a first host command, unless told otherwise. */
@@ -116,9 +140,6 @@ public:
 	 */
 	void StopRealtime();
 
-	/** The sign-off's calls, made by the editor module's shut-down, have answered. */
-	bool SignOffAnswered() const;
-
 	/** Words how the sign-off went (the verdict's summary); says it at once after a failure. */
 	void ReportSignOff();
 	bool Succeeded() const { return bFinished && FailReason.IsEmpty(); }
@@ -139,7 +160,8 @@ public:
 	/** Why the service did not take a span of that status and length, led by the status; empty for "ok". */
 	static FString SpanRefusal(const FString& SpanStatus, double LengthSeconds);
 
-	/** Longest wait for the sign-off's calls (and for the calls it must follow), in seconds. */
+	/** Longest wait for the calls the sign-off must follow (an announce or a lease claim on its way), in seconds.
+	 *  The editor module's shut-down bounds its own wait for the sign-off's answers. */
 	static constexpr double SignOffSeconds = 5.0;
 
 	/**
@@ -204,6 +226,15 @@ private:
 	 * editor does when it closes.
 	 */
 	void SignOff();
+
+	/**
+	 * How the sign-off stands now: one part per thing the run announced ("presence cleared", "host session not
+	 * cleared (no answer)", "lease released", "no lease held", ...), and whether everything announced is withdrawn.
+	 */
+	FString DescribeSignOff(bool& bOutClean) const;
+
+	/** Hands how the sign-off stands to the options' note, if any. */
+	void UpdateSignOffNote();
 
 	/** Notes, for the verdict, the markers of the track whose span the last sync result did not take. */
 	void NoteMarkersNotTaken();

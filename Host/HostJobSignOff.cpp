@@ -33,16 +33,9 @@ void FHostJob::SignOff()
 			const TSharedPtr<FZizevaSequenceLease> Lease = WeakLease.Pin();
 			bHadLease = Lease && (Lease->GetState() == EZizevaLeaseState::Holder || Lease->GetState() == EZizevaLeaseState::Requested);
 			bFinished = true;
+			UpdateSignOffNote();
 		},
 		false);
-}
-
-bool FHostJob::SignOffAnswered() const
-{
-	const bool bPresence = !Watcher->Sent(HostJobCalls::UpdatePresence) || Watcher->Answered(HostJobCalls::ClearPresence);
-	const bool bHost = !Watcher->Sent(HostJobCalls::UpdateHostSession) || Watcher->Answered(HostJobCalls::ClearHostSession);
-	const bool bLease = !bHadLease || Watcher->Answered(HostJobCalls::ReleaseSequence);
-	return bPresence && bHost && bLease;
 }
 
 void FHostJob::StopRealtime()
@@ -53,43 +46,50 @@ void FHostJob::StopRealtime()
 	}
 }
 
-void FHostJob::ReportSignOff()
+FString FHostJob::DescribeSignOff(bool& bOutClean) const
 {
+	bOutClean = true;
 	TArray<FString> Parts;
-	const auto Cleared = [this](const TCHAR* What, const TCHAR* Call)
+	// A clear the editor module's exit cancelled had no answer within the time the exit gives it.
+	const auto Outcome = [this, &bOutClean](const TCHAR* What, const TCHAR* Call, const TCHAR* Done, const TCHAR* NotDone)
 	{
-		if (!Watcher->Answered(Call))
-		{
-			return FString::Printf(TEXT("%s not cleared (no answer)"), What);
-		}
+		const FHostCallWatcher::FAttempt* Last = Watcher->LastAttempt(Call);
+		const bool bAnswered = Watcher->Answered(Call) && !(Last && !Last->bOk && Last->Error.GetConnectCode() == EZizevaConnectCode::Canceled);
 		const FString Error = Watcher->LastError(Call);
-		return Error.IsEmpty() ? FString::Printf(TEXT("%s cleared"), What) : FString::Printf(TEXT("%s not cleared: %s"), What, *Error);
+		bOutClean = bOutClean && bAnswered && Error.IsEmpty();
+		return !bAnswered ? FString::Printf(TEXT("%s %s (no answer)"), What, NotDone)
+			: Error.IsEmpty() ? FString::Printf(TEXT("%s %s"), What, Done)
+			: FString::Printf(TEXT("%s %s: %s"), What, NotDone, *Error);
 	};
 	if (Watcher->Sent(HostJobCalls::UpdatePresence))
 	{
-		Parts.Add(Cleared(TEXT("presence"), HostJobCalls::ClearPresence));
+		Parts.Add(Outcome(TEXT("presence"), HostJobCalls::ClearPresence, TEXT("cleared"), TEXT("not cleared")));
 	}
 	if (Watcher->Sent(HostJobCalls::UpdateHostSession))
 	{
-		Parts.Add(Cleared(TEXT("host session"), HostJobCalls::ClearHostSession));
+		Parts.Add(Outcome(TEXT("host session"), HostJobCalls::ClearHostSession, TEXT("cleared"), TEXT("not cleared")));
 	}
-	if (!bHadLease)
+	// Until the job's own sign-off step has seen it, the lease counts as it stands.
+	const TSharedPtr<FZizevaSequenceLease> Lease = Services->Lease;
+	const bool bLease = bHadLease || (!bFinished && Lease && (Lease->GetState() == EZizevaLeaseState::Holder || Lease->GetState() == EZizevaLeaseState::Requested));
+	Parts.Add(bLease ? Outcome(TEXT("lease"), HostJobCalls::ReleaseSequence, TEXT("released"), TEXT("not released")) : FString(TEXT("no lease held")));
+	return FString::Join(Parts, TEXT(", "));
+}
+
+void FHostJob::UpdateSignOffNote()
+{
+	if (Options.SignOffNote.IsValid() && Watcher.IsValid())
 	{
-		Parts.Add(TEXT("no lease held"));
+		bool bClean = false;
+		const FString Text = DescribeSignOff(bClean);
+		Options.SignOffNote->Set(Text, bClean);
 	}
-	else
-	{
-		const FString Error = Watcher->LastError(HostJobCalls::ReleaseSequence);
-		Parts.Add(!Watcher->Answered(HostJobCalls::ReleaseSequence) ? FString(TEXT("lease not released (no answer)"))
-			: Error.IsEmpty() ? FString(TEXT("lease released")) : FString::Printf(TEXT("lease not released: %s"), *Error));
-	}
-	SignOffSummary = FString::Join(Parts, TEXT(", "));
-	const auto Withdrawn = [this](const TCHAR* Announce, const TCHAR* Clear)
-	{
-		return !Watcher->Sent(Announce) || (Watcher->Answered(Clear) && Watcher->LastError(Clear).IsEmpty());
-	};
-	bSignOffClean = Withdrawn(HostJobCalls::UpdatePresence, HostJobCalls::ClearPresence) && Withdrawn(HostJobCalls::UpdateHostSession, HostJobCalls::ClearHostSession)
-		&& (!bHadLease || (Watcher->Answered(HostJobCalls::ReleaseSequence) && Watcher->LastError(HostJobCalls::ReleaseSequence).IsEmpty()));
+}
+
+void FHostJob::ReportSignOff()
+{
+	SignOffSummary = DescribeSignOff(bSignOffClean);
+	UpdateSignOffNote();
 	// The verdict of a failed or incomplete job has no room for the sign-off; it is said here.
 	if (!FailReason.IsEmpty() || !MarkersNotTaken.IsEmpty())
 	{

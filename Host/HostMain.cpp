@@ -17,7 +17,9 @@
 // The API key comes from ZIZEVA_API_KEY (as in the editor). The report goes to standard output, the engine
 // log to standard error; its last line is the verdict ("Done: ...", "INCOMPLETE: ..." or "FAILED: ...").
 // The job signs off (presence and host session cleared, lease released) on every exit it controls: success,
-// failure, its time running out, SIGINT and SIGTERM (a second signal skips the sign-off). Exit status 0 when
+// failure, its time running out, SIGINT and SIGTERM. A second signal ends the run at once, wherever it is (the
+// sign-off's wait included), saying how the sign-off stands; the next run with the same state folder clears what it
+// left. Exit status 0 when
 // every step succeeded, 1 when one failed, 2 for a bad command line, 3 when every step succeeded but the service
 // did not take the span of some markers (the verdict "INCOMPLETE: ..." names them), 128 + the signal's number
 // when stopped by a signal.
@@ -46,6 +48,7 @@
 #include "ZizevaOutsideText.h"
 #include "ZizevaStatePaths.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -53,6 +56,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -258,7 +265,8 @@ namespace
 			"  1  failed (the last line says why)\n"
 			"  2  bad command line\n"
 			"  3  the run finished but the service did not take some markers (their names are in the last line)\n"
-			"  128+N  stopped by signal N (130 for SIGINT, 143 for SIGTERM)\n",
+			"  128+N  stopped by signal N (130 for SIGINT, 143 for SIGTERM), after it signed off; a second signal\n"
+			"         ends it at once, with what was not cleared\n",
 			TCHAR_TO_UTF8(*Defaults.SequenceFile), Defaults.TimeoutSeconds, FHostJob::FOptions().StepTimeoutSeconds, Defaults.CommandWaitSeconds);
 	}
 
@@ -316,12 +324,103 @@ namespace
 	/** The last SIGINT or SIGTERM received, and how many arrived. */
 	volatile std::sig_atomic_t StopSignal = 0;
 	volatile std::sig_atomic_t StopSignals = 0;
+	/** The first one: the job stops with its name. */
+	volatile std::sig_atomic_t FirstStopSignal = 0;
+	/** Written to at the second signal: wakes the guard below. */
+	int SecondSignalPipe[2] = {-1, -1};
+
+	const char* SignalName(int Signal)
+	{
+		return Signal == SIGINT ? "SIGINT" : "SIGTERM";
+	}
 
 	void HandleStopSignal(int Signal)
 	{
 		StopSignal = Signal;
+		if (FirstStopSignal == 0)
+		{
+			FirstStopSignal = Signal;
+		}
 		StopSignals = StopSignals + 1;
+		if (StopSignals == 2 && SecondSignalPipe[1] >= 0)
+		{
+			const char Byte = 1;
+			[[maybe_unused]] const ssize_t Written = write(SecondSignalPipe[1], &Byte, 1);
+		}
 	}
+
+	/**
+	 * Ends the run at once at a second SIGINT or SIGTERM, as a second Ctrl-C ends the editor, wherever the game thread
+	 * is: in the job, or in the editor module's shut-down, which waits a while for the sign-off's answers and does not
+	 * look at signals. From its own thread it says how the sign-off stands (what was not cleared), where the record of
+	 * what stays on the service is kept, and the verdict, last; then it exits with 128 + the signal's number. The run
+	 * record keeps this run, so the next run with the same state folder clears what it left.
+	 */
+	class FSecondSignalGuard
+	{
+	public:
+		FSecondSignalGuard(TSharedRef<FHostSignOffNote> InNote, FString InStateDir, std::string InOwnStateDir)
+			: Note(MoveTemp(InNote))
+			, StateDir(MoveTemp(InStateDir))
+			, OwnStateDir(MoveTemp(InOwnStateDir))
+		{
+			if (pipe2(SecondSignalPipe, O_CLOEXEC) == 0)
+			{
+				Thread = std::thread([this]() { Run(); });
+			}
+		}
+
+		~FSecondSignalGuard()
+		{
+			bOver = true;
+			if (Thread.joinable())
+			{
+				const char Byte = 0;
+				[[maybe_unused]] const ssize_t Written = write(SecondSignalPipe[1], &Byte, 1);
+				Thread.join();
+			}
+		}
+
+		FSecondSignalGuard(const FSecondSignalGuard&) = delete;
+		FSecondSignalGuard& operator=(const FSecondSignalGuard&) = delete;
+
+	private:
+		void Run()
+		{
+			char Byte = 0;
+			while (read(SecondSignalPipe[0], &Byte, 1) < 0 && errno == EINTR)
+			{
+			}
+			if (bOver || StopSignals < 2)
+			{
+				return;
+			}
+			// The report's lines from here on are this thread's: the game thread's next line waits for ever.
+			flockfile(stdout);
+			bool bClean = true;
+			const FString SignOff = Note->Get(bClean);
+			FHostJob::Say(FString::Printf(TEXT("Stopped at once by a second %s: %s"), UTF8_TO_TCHAR(SignalName(StopSignal)),
+				SignOff.IsEmpty() ? TEXT("nothing was announced on the service yet") : *SignOff));
+			if (OwnStateDir.empty() && !bClean)
+			{
+				FHostJob::Say(FString::Printf(TEXT("What this run left on the service stays in %s; the next run with this state folder clears it"), *StateDir));
+			}
+			if (!OwnStateDir.empty())
+			{
+				std::error_code Ignored;
+				std::filesystem::remove_all(OwnStateDir, Ignored);
+			}
+			FHostJob::Say(FString::Printf(TEXT("FAILED: stopped by %s"), UTF8_TO_TCHAR(SignalName(FirstStopSignal))));
+			std::fflush(stderr);
+			_exit(128 + int(StopSignal));
+		}
+
+		TSharedRef<FHostSignOffNote> Note;
+		FString StateDir;
+		std::string OwnStateDir;
+		std::atomic<bool> bOver{false};
+		std::thread Thread;
+	};
 }
 
 int main(int argc, char** argv)
@@ -562,6 +661,8 @@ int main(int argc, char** argv)
 		return Refuse(Error);
 	}
 
+	const TSharedRef<FHostSignOffNote> SignOffNote = MakeShared<FHostSignOffNote>();
+	FSecondSignalGuard Guard(SignOffNote, Args.StateDir, OwnStateDir);
 	struct sigaction Action = {};
 	Action.sa_handler = HandleStopSignal;
 	sigemptyset(&Action.sa_mask);
@@ -578,6 +679,7 @@ int main(int argc, char** argv)
 		Options.CommandWaitSeconds = Args.CommandWaitSeconds;
 		Options.Pictures = Pictures;
 		Options.Record = Record;
+		Options.SignOffNote = SignOffNote;
 		TSharedRef<FHostJob> Job = FHostJob::Create(Services, Sequence, Options);
 		Job->Start();
 
@@ -592,9 +694,10 @@ int main(int argc, char** argv)
 			if (StoppedAt == 0.0 && (StopSignals > 0 || Now - StartedAt > Args.TimeoutSeconds))
 			{
 				StoppedAt = Now;
-				Job->Stop(StopSignals > 0 ? FString::Printf(TEXT("stopped by %s"), StopSignal == SIGINT ? TEXT("SIGINT") : TEXT("SIGTERM"))
+				Job->Stop(StopSignals > 0 ? FString::Printf(TEXT("stopped by %s"), UTF8_TO_TCHAR(SignalName(FirstStopSignal)))
 										  : FString::Printf(TEXT("the job did not finish within %.0f s"), Args.TimeoutSeconds));
 			}
+			// A second signal ends the run through the guard; without one (no pipe to wake it), the job is not waited for.
 			if (StoppedAt > 0.0 && (StopSignals > 1 || Now - StoppedAt > 2.0 * FHostJob::SignOffSeconds + 1.0))
 			{
 				break;
@@ -611,25 +714,9 @@ int main(int argc, char** argv)
 		// holder, which the module's shut-down shuts down, and a reconnect may come at any time.
 		Job->StopRealtime();
 		// The editor module's shut-down leaves the service as the editor does when it closes (presence and host
-		// session withdrawn, lease released) and shuts the services down; the host waits for those answers.
+		// session withdrawn, lease released) and shuts the services down. It waits for those answers itself, a
+		// bounded time, and cancels what did not answer: once it returns, every call of the plugin has ended.
 		FModuleManager::Get().UnloadModule(FName(EditorModule));
-		const double ClosedAt = FPlatformTime::Seconds();
-		double LastPump = ClosedAt;
-		while (!Job->SignOffAnswered() && StopSignals < 2 && FPlatformTime::Seconds() - ClosedAt < FHostJob::SignOffSeconds)
-		{
-			const double Now = FPlatformTime::Seconds();
-			FStandInGameThread::PumpOnce(float(Now - LastPump));
-			LastPump = Now;
-			if (FStandInGameThread::NumQueued() == 0)
-			{
-				FStandInGameThread::WaitForQueued(0.005);
-			}
-		}
-		// Let completions of the calls cancelled by the shut-down run before the other modules go.
-		for (int32 Pump = 0; Pump < 20; ++Pump)
-		{
-			FStandInGameThread::PumpOnce(0.01f);
-		}
 		Job->ReportSignOff();
 		Verdict = Job->Verdict();
 		if (Job->SignedOffCleanly())

@@ -10,6 +10,7 @@
 //   node host-check.mjs project  <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs pictures <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs forged   <ZizevaHost> <descriptor set> <sequence.json>
+//   node host-check.mjs second   <ZizevaHost> <descriptor set> <sequence.json>
 //
 // signoff: against the dev service (dev-stack.mjs), a job that fails after it announced itself and held the
 // lease, and a job stopped by SIGTERM in the middle of its sync, both sign off: the dev service holds no
@@ -30,8 +31,9 @@
 // folder too), pictures folders holding the user's files (all kept, those named as the host names its pictures
 // too) or a mark that links to a file elsewhere (which stays as it was).
 // realtime: a host stopped by SIGTERM whose realtime connection the service drops with a code that asks for a
-// reconnect while the sign-off's answer is slow (the host session's clear waits 3 s): the host has closed its
-// realtime connection before the sign-off, does not reconnect, signs off and says its verdict last.
+// reconnect while the sign-off's answer is slow (the host session's clear waits 1 s, within the 2 s the editor's
+// exit gives it): the host has closed its realtime connection before the sign-off, does not reconnect, signs off
+// and says its verdict last.
 // options: the command line as a table: --help and -h print the usage (every option with its default, the
 // environment, the exit statuses) and exit 0; an unknown option, an option without its value, no --api-url, values
 // out of range and paths with a backslash (a folder separator to the engine) each end with one line that names it,
@@ -55,6 +57,10 @@
 // the job is killed with SIGKILL the next run takes the folder. A run whose pictures cannot be kept (the folder's
 // mark taken away while it signs in) captures its passes, keeps none and fails, saying how many it captured and
 // why the first was not kept.
+// second: a host stopped by SIGINT whose sign-off the service never answers (the presence's, host session's and
+// lease's clears held): a second SIGINT, sent once those clears have reached the service, ends the run at once (the
+// editor's exit alone would wait 2 s for them), with status 130, a line that says what was not cleared and where the
+// record of it stays, and the verdict last; the next run with the same state folder clears what it left.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -66,7 +72,7 @@ import { fileURLToPath } from "node:url";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const peers = path.join(here, "..", "Peers");
 const [mode, hostPath, descriptorSet, sequencePath] = process.argv.slice(2);
-const modes = ["signoff", "killed", "messages", "live", "realtime", "options", "signin", "project", "pictures", "forged"];
+const modes = ["signoff", "killed", "messages", "live", "realtime", "options", "signin", "project", "pictures", "forged", "second"];
 if (!modes.includes(mode) || !hostPath || !descriptorSet || !sequencePath) {
   console.error(`usage: host-check.mjs <${modes.join("|")}> <ZizevaHost> <descriptor set> <sequence.json>`);
   process.exit(2);
@@ -194,7 +200,8 @@ async function checkSignOff() {
     expect(stopped.code === 143, `a host stopped by SIGTERM exits 143, not ${stopped.code ?? stopped.signal}`);
     expect(last(stopped) === "FAILED: stopped by SIGTERM", `the verdict of a stopped host comes last: "${last(stopped)}"`);
     expect(stopped.out.includes("Signed off: presence cleared, host session cleared, lease released"), "a stopped host signs off");
-    expect(stopped.secondsAfterSignal < 15, `the sign-off took ${stopped.secondsAfterSignal} s`);
+    // The sync send the service holds is cancelled at once, not waited for: the sign-off answers in milliseconds.
+    expect(stopped.secondsAfterSignal < 1, `the host exited ${stopped.secondsAfterSignal} s after SIGTERM`);
     for (const item of await leftovers(baseUrl)) {
       problems.push(`after SIGTERM the dev service still holds ${item}`);
     }
@@ -239,7 +246,7 @@ async function checkRealtimeDrop() {
   const clearHostSession = "zizeva.hosts.v1.HostCommandService/ClearHostSession";
   try {
     await post(`${baseUrl}/__dev/script`, { method: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers", delayMs: 60000, times: 1000 });
-    await post(`${baseUrl}/__dev/script`, { method: clearHostSession, delayMs: 3000 });
+    await post(`${baseUrl}/__dev/script`, { method: clearHostSession, delayMs: 1000 });
     let ended = false;
     const running = runHost(args, env, (line) => (line.startsWith("Syncing ") ? "SIGTERM" : "")).then((run) => {
       ended = true;
@@ -272,6 +279,56 @@ async function checkRealtimeDrop() {
     }
   } finally {
     await stack.stop();
+  }
+}
+
+async function checkSecondSignal() {
+  const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const baseUrl = `http://127.0.0.1:${stack.port}`;
+  const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-second-"));
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const args = ["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
+  const clears = ["zizeva.projects.v1.PresenceService/ClearPresence", "zizeva.hosts.v1.HostCommandService/ClearHostSession",
+    "zizeva.unreal.v1.SequencerSyncService/ReleaseSequence"];
+  try {
+    await post(`${baseUrl}/__dev/script`, { method: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers", delayMs: 60000, times: 1000 });
+    for (const method of clears) {
+      await post(`${baseUrl}/__dev/script`, { method, delayMs: 60000, times: 1000 });
+    }
+    let ended = false;
+    const running = runHost(args, env, (line) => (line.startsWith("Syncing ") ? "SIGINT" : ""));
+    running.then(() => { ended = true; });
+    let arrived = true;
+    for (const method of clears) {
+      arrived = arrived && await callArrived(baseUrl, method, () => ended, 60);
+    }
+    expect(arrived, "the sign-off's clears did not all reach the dev service");
+    const secondAt = Date.now();
+    running.kill("SIGINT");
+    const stopped = await running;
+    const seconds = (Date.now() - secondAt) / 1000;
+    expect(stopped.code === 130, `a host stopped by a second SIGINT exits 130, not ${stopped.code ?? stopped.signal}:\n  ${stopped.err.split("\n").slice(-5).join("\n  ")}`);
+    expect(seconds < 1, `the host exited ${seconds} s after the second SIGINT`);
+    expect(last(stopped) === "FAILED: stopped by SIGINT", `its verdict comes last: "${last(stopped)}"`);
+    const notCleared = "Stopped at once by a second SIGINT: presence not cleared (no answer), host session not cleared (no answer), lease not released (no answer)";
+    expect(stopped.out.includes(notCleared), `it says what was not cleared ("${notCleared}"):\n  ${stopped.out.join("\n  ")}`);
+    const kept = `What this run left on the service stays in ${stateDir}; the next run with this state folder clears it`;
+    expect(stopped.out.includes(kept), `it says where the record stays ("${kept}")`);
+
+    // The next run with the same state folder clears it, with a service that answers again.
+    for (const method of [...clears, "zizeva.unreal.v1.SequencerSyncService/SyncMarkers"]) {
+      await post(`${baseUrl}/__dev/script`, { method, times: 0 });
+    }
+    const next = await runHost(args, env);
+    expect(next.code === 0, `the next run exits 0, not ${next.code ?? next.signal}: ${last(next)}`);
+    expect(next.out.some((line) => /^Cleared what an earlier run \(session [^)]+\) left on the service: /.test(line)),
+      `the next run clears what the stopped one left:\n  ${next.out.join("\n  ")}`);
+    for (const item of await leftovers(baseUrl)) {
+      problems.push(`after the next run the dev service still holds ${item}`);
+    }
+  } finally {
+    await stack.stop();
+    fs.rmSync(stateDir, { recursive: true, force: true });
   }
 }
 
@@ -957,7 +1014,7 @@ async function checkForged() {
 }
 
 try {
-  await ({ signoff: checkSignOff, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, options: checkOptions, signin: checkSignIn, project: checkProject, pictures: checkPictures, forged: checkForged })[mode]();
+  await ({ signoff: checkSignOff, second: checkSecondSignal, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, options: checkOptions, signin: checkSignIn, project: checkProject, pictures: checkPictures, forged: checkForged })[mode]();
 } catch (error) {
   problems.push(String(error?.stack ?? error));
 }

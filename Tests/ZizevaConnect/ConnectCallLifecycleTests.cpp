@@ -1,5 +1,7 @@
 // The call's life over a fake HTTP layer on the virtual clock: one completion, deadline, cancel at every
-// stage, the release of the call's hold on itself, header and interceptor snapshots, offline parking.
+// stage, the release of the call's hold on itself, header and interceptor snapshots, offline parking, and the
+// plugin's exit (its own calls waited for, the others cancelled).
+#include "Connect/ZizevaConnectPendingRequests.h"
 #include "ConnectCallTestSupport.h"
 #include "ConnectTestSupport.h"
 #include "ZizevaTestPump.h"
@@ -192,6 +194,58 @@ TEST_F(ConnectCallLifecycle, CancelAtEveryStageCompletesOnceAndReleasesTheCall)
 		StepVirtual(0.05);
 		EXPECT_FALSE(Weak.IsValid()) << "the call outlived its completion";
 	}
+}
+
+// At the plugin's exit a call that nothing waits for is cancelled at once, the exit's own calls (begun in its
+// scope) are waited for, and whatever is left is cancelled, a call waiting to retry included: nothing is sent or
+// heard afterwards.
+TEST_F(ConnectCallLifecycle, AtTheExitOnlyItsOwnCallsAreWaitedForAndTheRestIsCancelled)
+{
+	FConnectPendingRequests::CancelAll();
+	TArray<TProtoResult<FResp>> Other;
+	TArray<TProtoResult<FResp>> Answered;
+	TArray<TProtoResult<FResp>> Retrying;
+	const TSharedRef<FCall> OtherCall = MakeCall();
+	const TSharedRef<FCall> AnsweredCall = MakeCall();
+	// Side-effect free: an unavailable answer is retried after a backoff.
+	const TSharedRef<FCall> RetryingCall = MakeCall(true);
+	Collect(OtherCall, Other);
+	Collect(AnsweredCall, Answered);
+	Collect(RetryingCall, Retrying);
+	OtherCall->Start();
+	{
+		const FConnectPendingRequests::FExitScope ExitCalls;
+		AnsweredCall->Start();
+		RetryingCall->Start();
+	}
+	EXPECT_EQ(FConnectPendingRequests::NumPendingCalls(), 3);
+	EXPECT_EQ(FConnectPendingRequests::NumPendingExitCalls(), 2);
+
+	FConnectPendingRequests::CancelOthers();
+	ASSERT_EQ(Other.Num(), 1);
+	ExpectLocal(Other[0], 1, TEXT("canceled by caller"));
+	EXPECT_TRUE(OtherCall->Sent.Last().Request->bCancelled);
+	EXPECT_TRUE(Answered.IsEmpty());
+	EXPECT_TRUE(Retrying.IsEmpty());
+	EXPECT_FALSE(AnsweredCall->Sent.Last().Request->bCancelled);
+	EXPECT_FALSE(FConnectPendingRequests::WaitForExitCalls(0.02)) << "two exit calls are on their way";
+
+	AnsweredCall->Answer(true, FResp());
+	RetryingCall->AnswerError(14);
+	ASSERT_EQ(Answered.Num(), 1);
+	EXPECT_TRUE(Answered[0].bOk);
+	EXPECT_TRUE(Retrying.IsEmpty()) << "it waits to retry";
+	EXPECT_EQ(FConnectPendingRequests::NumPendingExitCalls(), 1);
+	EXPECT_FALSE(FConnectPendingRequests::WaitForExitCalls(0.02));
+
+	FConnectPendingRequests::CancelAll();
+	ASSERT_EQ(Retrying.Num(), 1);
+	ExpectLocal(Retrying[0], 1, TEXT("canceled by caller"));
+	EXPECT_EQ(FConnectPendingRequests::NumPendingCalls(), 0);
+	EXPECT_TRUE(FConnectPendingRequests::WaitForExitCalls(0.02));
+	StepVirtual(10.0, 0.05);
+	EXPECT_EQ(RetryingCall->Sent.Num(), 1) << "nothing is sent after the exit";
+	EXPECT_EQ(Other.Num() + Answered.Num() + Retrying.Num(), 3) << "each call completes once";
 }
 
 TEST_F(ConnectCallLifecycle, AContinuationKeptByAnInterceptorPinsNothingOnceTheChainHasRun)

@@ -1,6 +1,7 @@
 // The transport end to end over 127.0.0.1: against a Connect server (connect-node) in every protocol and
 // wire format, and against a raw HTTP server for answers a conforming server never gives.
 #include "Connect/ZizevaConnectInternal.h"
+#include "Connect/ZizevaConnectPendingRequests.h"
 #include "ConnectTestSupport.h"
 #include "HttpModule.h"
 #include "Misc/Base64.h"
@@ -377,6 +378,41 @@ TEST_F(ConnectEndToEndTest, ACancelledCallCompletesAsUnavailable)
 	EXPECT_FALSE(Outcome.bOk);
 	EXPECT_EQ(Outcome.Error.RawCode, 14);
 	EXPECT_EQ(Outcome.Error.Message, TEXT("HTTP request failed (no response)"));
+}
+
+TEST_F(ConnectEndToEndTest, AtTheExitARequestNothingWaitsForIsCancelledWithItsCompletionUnbound)
+{
+	// A raw send and a request sent by the plugin's other code (an upload, a thumbnail), both held by their peers.
+	FConnectPendingRequests::CancelAll();
+	TSharedRef<FConnectTransport> Transport = FConnectTransport::Create(ConnectUrl(false));
+	TMap<FString, FString> Headers;
+	Headers.Add(TEXT("x-peer-hang"), TEXT("1"));
+	FRawOutcome Outcome;
+	const TArray<uint8> Bytes = StdToBytes(LoginRequestBytes("a@b.c", "pw"));
+	const FHttpRequestRef Raw = Transport->BeginUnaryRaw(LoginPath, View(Bytes), LoginRequest, LoginResponse, Headers,
+		[&Outcome](bool bOk, TArray<uint8>, FZizevaProtoError Error) { ++Outcome.Calls; });
+	const FHttpRequestRef Put = FHttpModule::Get().CreateRequest();
+	Put->SetURL(RawBaseUrl + TEXT("/hang/upload"));
+	Put->SetVerb(TEXT("PUT"));
+	int32 PutCompletions = 0;
+	Put->OnProcessRequestComplete().BindLambda([&PutCompletions](FHttpRequestPtr, FHttpResponsePtr, bool) { ++PutCompletions; });
+	EXPECT_TRUE(FConnectPendingRequests::Process(Put));
+	PumpFor(0.2);
+	EXPECT_EQ(FConnectPendingRequests::NumPendingRequests(), 2);
+
+	FConnectPendingRequests::CancelOthers();
+	EXPECT_EQ(FConnectPendingRequests::NumPendingRequests(), 2) << "cancelled, they complete on the game thread";
+	PumpFor(0.3);
+	// Both went as cancelled requests go, with nothing of the caller's bound to run.
+	EXPECT_EQ(Outcome.Calls, 0);
+	EXPECT_EQ(PutCompletions, 0);
+	for (const FHttpRequestRef& Request : {Raw, Put})
+	{
+		EXPECT_FALSE(Request->OnProcessRequestComplete().IsBound());
+		EXPECT_EQ(Request->GetStatus(), EHttpRequestStatus::Failed);
+		EXPECT_EQ(Request->GetFailureReason(), EHttpFailureReason::Cancelled);
+	}
+	EXPECT_EQ(FConnectPendingRequests::NumPendingRequests(), 0);
 }
 
 TEST_F(ConnectEndToEndTest, AnswersNoConformingServerGives)

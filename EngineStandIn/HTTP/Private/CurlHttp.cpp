@@ -5,6 +5,8 @@
 #include "HttpModule.h"
 #include "Misc/ScopeLock.h"
 
+#include <algorithm>
+
 DEFINE_LOG_CATEGORY_STATIC(LogHttp, Log, All);
 
 const TCHAR* LexToString(EHttpFailureReason Reason)
@@ -247,6 +249,8 @@ bool FCurlHttpRequest::ProcessRequest()
 		Snapshot.TotalTimeout = Timeout.IsSet() ? Timeout.GetValue() : Module.GetHttpTotalTimeout();
 	}
 
+	// Pending from here until its completion runs, whether it starts or fails at once.
+	Module.GetHttpManager().GetCompletions().AddPending(Self, Round);
 	if (Snapshot.Url.IsEmpty() || !IsKnownVerb(Snapshot.Verb))
 	{
 		UE_LOG(LogHttp, Warning, TEXT("ProcessRequest failed: %s"), Snapshot.Url.IsEmpty() ? TEXT("no URL") : *FString::Printf(TEXT("unsupported verb %s"), *Snapshot.Verb));
@@ -286,11 +290,28 @@ void FCurlHttpRequest::CancelRequest()
 	Manager.WakeUp();
 }
 
-void FCurlCompletions::Post(TUniqueFunction<void()> Completion)
+void FCurlCompletions::AddPending(const TSharedRef<FCurlHttpRequest>& Request, const std::shared_ptr<FCurlRound>& Round)
+{
+	std::lock_guard<std::mutex> Guard(Mutex);
+	Pending.push_back(FPending{Request, Round});
+}
+
+TArray<TSharedRef<FCurlHttpRequest>> FCurlCompletions::GetPending()
+{
+	std::lock_guard<std::mutex> Guard(Mutex);
+	TArray<TSharedRef<FCurlHttpRequest>> Requests;
+	for (const FPending& Entry : Pending)
+	{
+		Requests.Add(Entry.Request);
+	}
+	return Requests;
+}
+
+void FCurlCompletions::Post(const std::shared_ptr<FCurlRound>& Round, TUniqueFunction<void()> Completion)
 {
 	{
 		std::lock_guard<std::mutex> Guard(Mutex);
-		Queued.push_back(MoveTemp(Completion));
+		Queued.push_back(FQueued{Round, MoveTemp(Completion)});
 	}
 	Posted.notify_all();
 	AsyncTask(ENamedThreads::GameThread, [Self = shared_from_this()]() { Self->RunOne(); });
@@ -305,11 +326,19 @@ bool FCurlCompletions::RunOne()
 		{
 			return false;
 		}
-		Completion = MoveTemp(Queued.front());
+		FQueued Next = MoveTemp(Queued.front());
 		Queued.pop_front();
+		Completion = MoveTemp(Next.Completion);
+		Pending.erase(std::remove_if(Pending.begin(), Pending.end(), [&Next](const FPending& Entry) { return Entry.Round == Next.Round; }), Pending.end());
 	}
 	Completion();
 	return true;
+}
+
+int32 FCurlCompletions::NumQueued()
+{
+	std::lock_guard<std::mutex> Guard(Mutex);
+	return (int32)Queued.size();
 }
 
 bool FCurlCompletions::WaitUntil(std::chrono::steady_clock::time_point Until)
@@ -324,7 +353,7 @@ void FCurlHttpRequest::PostCompletion(FCurlCompletions& Completions, const TShar
 	{
 		return;
 	}
-	Completions.Post([Request, Round, InResponse = MoveTemp(InResponse), Reason]() mutable
+	Completions.Post(Round, [Request, Round, InResponse = MoveTemp(InResponse), Reason]() mutable
 	{
 		Request->FinishOnGameThread(Round, MoveTemp(InResponse), Reason);
 	});

@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 /** One answer as received: the status, the header lines in arrival order and the undecoded body. */
 class FCurlHttpResponse final : public IHttpResponse
@@ -39,33 +40,59 @@ private:
 	TArray<uint8> Content;
 };
 
-/**
- * The completions of the module's requests, in the order they were posted. Each runs once on the game thread: by
- * the game-thread task posted with it, or earlier, by a flush that runs them while it waits.
- */
-class FCurlCompletions : public std::enable_shared_from_this<FCurlCompletions>
-{
-public:
-	/** Queues Completion and a game-thread task that runs the oldest one queued; any thread. */
-	void Post(TUniqueFunction<void()> Completion);
-
-	/** Runs the oldest completion queued, if any (game thread); false when there was none. */
-	bool RunOne();
-
-	/** Blocks until a completion is queued or Until passes; true when one is queued. */
-	bool WaitUntil(std::chrono::steady_clock::time_point Until);
-
-private:
-	std::mutex Mutex;
-	std::condition_variable Posted;
-	std::deque<TUniqueFunction<void()>> Queued;
-};
+class FCurlHttpRequest;
 
 /** One round of a request, from ProcessRequest to its completion; whoever claims it first completes it. */
 struct FCurlRound
 {
 	std::atomic<bool> bClaimed{false};
 	std::atomic<bool> bAbort{false};
+};
+
+/**
+ * The requests of the module that are pending (from ProcessRequest until their completion runs), and their
+ * completions, in the order they were posted. Each completion runs once on the game thread: by the game-thread task
+ * posted with it, or earlier, by the manager's Tick or a flush that runs them while it waits. Outlives the manager:
+ * the tasks posted hold it.
+ */
+class FCurlCompletions : public std::enable_shared_from_this<FCurlCompletions>
+{
+public:
+	/** Notes Round of Request as pending until its completion runs; any thread. */
+	void AddPending(const TSharedRef<FCurlHttpRequest>& Request, const std::shared_ptr<FCurlRound>& Round);
+
+	/** The requests pending now, in the order they started. */
+	TArray<TSharedRef<FCurlHttpRequest>> GetPending();
+
+	/** Queues the completion of Round and a game-thread task that runs the oldest one queued; any thread. */
+	void Post(const std::shared_ptr<FCurlRound>& Round, TUniqueFunction<void()> Completion);
+
+	/** Runs the oldest completion queued, if any (game thread); false when there was none. Its round is no longer
+	 *  pending from then on. */
+	bool RunOne();
+
+	/** How many completions are queued. */
+	int32 NumQueued();
+
+	/** Blocks until a completion is queued or Until passes; true when one is queued. */
+	bool WaitUntil(std::chrono::steady_clock::time_point Until);
+
+private:
+	struct FQueued
+	{
+		std::shared_ptr<FCurlRound> Round;
+		TUniqueFunction<void()> Completion;
+	};
+	struct FPending
+	{
+		TSharedRef<FCurlHttpRequest> Request;
+		std::shared_ptr<FCurlRound> Round;
+	};
+
+	std::mutex Mutex;
+	std::condition_variable Posted;
+	std::deque<FQueued> Queued;
+	std::vector<FPending> Pending;
 };
 
 /** What the worker needs of a request, copied when it starts. */

@@ -2,6 +2,8 @@
 
 #include "CurlHttp.h"
 #include "HttpModule.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Modules/ModuleManager.h"
 #include "StandIn/StandInGameThread.h"
 #include "StandIn/StandInHttp.h"
 
@@ -84,29 +86,37 @@ namespace
 			| ((Events & (EPOLLERR | EPOLLHUP)) ? CURL_CSELECT_ERR : 0);
 	}
 
-	/** How long a flush waits before it cancels what is pending, and then for the cancelled requests; negative: no limit. */
+	/** How long a flush waits before it cancels what is pending, and until it gives up on the cancelled requests,
+	 *  both counted from its start; negative: no limit. */
 	struct FFlushLimits
 	{
 		double SoftSeconds;
 		double HardSeconds;
 	};
 
-	/** The shut-down flush's limits (the engine keeps them in its configuration, per platform). */
-	constexpr FFlushLimits DefaultShutdownLimits{5.0, 2.0};
-	std::atomic<double> ShutdownSoftSeconds{DefaultShutdownLimits.SoftSeconds};
-	std::atomic<double> ShutdownHardSeconds{DefaultShutdownLimits.HardSeconds};
+	/** The shut-down flush's limits unless the configuration sets others. */
+	constexpr FFlushLimits DefaultShutdownLimits{2.0, 4.0};
 
-	FFlushLimits LimitsFor(EHttpFlushReason Reason)
+	/**
+	 * The shut-down flush's limits from the [HTTP] section of the engine configuration. A soft limit that is not
+	 * below the hard one (or none while there is a hard one) would leave the cancelled requests no time: it becomes
+	 * half the hard limit.
+	 */
+	FFlushLimits ReadShutdownLimits()
 	{
-		switch (Reason)
+		FFlushLimits Limits = DefaultShutdownLimits;
+		if (GConfig)
 		{
-		case EHttpFlushReason::Shutdown:
-			return {ShutdownSoftSeconds.load(), ShutdownHardSeconds.load()};
-		case EHttpFlushReason::FullFlush:
-			return {-1.0, -1.0};
-		default:
-			return {10.0, 5.0};
+			GConfig->GetDouble(TEXT("HTTP"), TEXT("FlushSoftTimeLimitShutdown"), Limits.SoftSeconds, GEngineIni);
+			GConfig->GetDouble(TEXT("HTTP"), TEXT("FlushHardTimeLimitShutdown"), Limits.HardSeconds, GEngineIni);
 		}
+		if (Limits.HardSeconds >= 0.0 && (Limits.SoftSeconds < 0.0 || Limits.SoftSeconds >= Limits.HardSeconds))
+		{
+			UE_LOG(LogTemp, Warning, TEXT("HTTP flush: the soft time limit for Shutdown (%.3f s) is not below the hard one (%.3f s); using %.3f s"),
+				Limits.SoftSeconds, Limits.HardSeconds, Limits.HardSeconds / 2.0);
+			Limits.SoftSeconds = Limits.HardSeconds / 2.0;
+		}
+		return Limits;
 	}
 
 	EHttpFailureReason ReasonOf(CURLcode Code)
@@ -136,6 +146,8 @@ namespace
 
 struct FHttpManager::FImpl
 {
+	/** The shut-down flush's limits, read when the manager was made. */
+	FFlushLimits ShutdownLimits = DefaultShutdownLimits;
 	/** Guards the multi handle, the easy handles, the transfers and the timer: libcurl is driven by whichever
 	 *  thread holds it (the caller starting a transfer, the worker otherwise). */
 	std::mutex Mutex;
@@ -224,6 +236,7 @@ struct FHttpManager::FImpl
 FHttpManager::FHttpManager()
 	: Impl(new FImpl)
 {
+	Impl->ShutdownLimits = ReadShutdownLimits();
 	curl_global_init(CURL_GLOBAL_DEFAULT);
 	Impl->Multi = curl_multi_init();
 	Impl->Epoll = epoll_create1(EPOLL_CLOEXEC);
@@ -244,6 +257,7 @@ FHttpManager::FHttpManager()
 
 FHttpManager::~FHttpManager()
 {
+	FTSTicker::RemoveTicker(TickHandle);
 	Shutdown();
 	for (CURL* Easy : Impl->IdleHandles)
 	{
@@ -289,12 +303,26 @@ FCurlCompletions& FHttpManager::GetCompletions()
 void FHttpManager::Flush(EHttpFlushReason FlushReason)
 {
 	check(IsInGameThread());
-	const FFlushLimits Limits = LimitsFor(FlushReason);
+	if (FlushReason == EHttpFlushReason::Shutdown)
+	{
+		bool bAnyBound = false;
+		for (const TSharedRef<FCurlHttpRequest>& Request : Impl->Completions->GetPending())
+		{
+			bAnyBound = bAnyBound || Request->OnProcessRequestComplete().IsBound();
+		}
+		checkf(!bAnyBound, TEXT("Use Shutdown() instead of Flush(EHttpFlushReason::Shutdown) directly: a pending request's completion is bound, and at shut-down what it reaches may be gone."));
+	}
+	const FFlushLimits Limits = FlushReason == EHttpFlushReason::Shutdown ? Impl->ShutdownLimits
+		: FlushReason == EHttpFlushReason::FullFlush ? FFlushLimits{-1.0, -1.0}
+		: FFlushLimits{10.0, 15.0};
 	using FClock = std::chrono::steady_clock;
 	const FClock::time_point Start = FClock::now();
-	const auto After = [Start](double Seconds) { return Start + std::chrono::duration_cast<FClock::duration>(std::chrono::duration<double>(Seconds)); };
-	const FClock::time_point SoftEnd = Limits.SoftSeconds < 0.0 ? FClock::time_point::max() : After(Limits.SoftSeconds);
-	const FClock::time_point HardEnd = Limits.SoftSeconds < 0.0 || Limits.HardSeconds < 0.0 ? FClock::time_point::max() : After(Limits.SoftSeconds + Limits.HardSeconds);
+	const auto After = [Start](double Seconds)
+	{
+		return Seconds < 0.0 ? FClock::time_point::max() : Start + std::chrono::duration_cast<FClock::duration>(std::chrono::duration<double>(Seconds));
+	};
+	const FClock::time_point SoftEnd = After(Limits.SoftSeconds);
+	const FClock::time_point HardEnd = After(Limits.HardSeconds);
 	{
 		std::lock_guard<std::mutex> Guard(Impl->Mutex);
 		if (Impl->bStop)
@@ -344,13 +372,24 @@ void FHttpManager::Flush(EHttpFlushReason FlushReason)
 
 void FHttpManager::Shutdown()
 {
-	FStandInGameThread::SetSocketServer({});
 	{
 		std::lock_guard<std::mutex> Guard(Impl->Mutex);
 		if (Impl->bStop)
 		{
 			return;
 		}
+	}
+	// What a pending request's completion would reach may be gone by now: every one is unbound before the flush, so
+	// that the flush and what follows run none.
+	for (const TSharedRef<FCurlHttpRequest>& Request : Impl->Completions->GetPending())
+	{
+		Request->OnProcessRequestComplete().Unbind();
+	}
+	Flush(EHttpFlushReason::Shutdown);
+
+	FStandInGameThread::SetSocketServer({});
+	{
+		std::lock_guard<std::mutex> Guard(Impl->Mutex);
 		Impl->bStop = true;
 	}
 	Impl->Wake();
@@ -358,6 +397,15 @@ void FHttpManager::Shutdown()
 	{
 		Impl->Worker.join();
 	}
+}
+
+bool FHttpManager::Tick(float DeltaSeconds)
+{
+	// The completions queued when the tick begins; one that a completion causes runs at the next tick.
+	for (int32 Count = Impl->Completions->NumQueued(); Count > 0 && Impl->Completions->RunOne(); --Count)
+	{
+	}
+	return true;
 }
 
 void FHttpManager::FImpl::WakeForTimer(std::unique_lock<std::mutex>& Guard)
@@ -597,13 +645,14 @@ void FHttpManager::FImpl::Run()
 	}
 }
 
-void FStandInHttp::SetShutdownFlushLimits(double SoftSeconds, double HardSeconds)
+bool FStandInHttp::GetShutdownFlushLimits(double& OutSoftSeconds, double& OutHardSeconds)
 {
-	ShutdownSoftSeconds = SoftSeconds;
-	ShutdownHardSeconds = HardSeconds;
-}
-
-void FStandInHttp::ResetShutdownFlushLimits()
-{
-	SetShutdownFlushLimits(DefaultShutdownLimits.SoftSeconds, DefaultShutdownLimits.HardSeconds);
+	FHttpModule* Module = FModuleManager::GetModulePtr<FHttpModule>(FName(TEXT("HTTP")));
+	if (Module == nullptr)
+	{
+		return false;
+	}
+	OutSoftSeconds = Module->GetHttpManager().Impl->ShutdownLimits.SoftSeconds;
+	OutHardSeconds = Module->GetHttpManager().Impl->ShutdownLimits.HardSeconds;
+	return true;
 }

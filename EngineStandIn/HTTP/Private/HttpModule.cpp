@@ -30,8 +30,8 @@ void FHttpModule::ShutdownModule()
 {
 	if (HttpManager)
 	{
-		// The requests still pending finish, or are cancelled, and their completions run before the module goes.
-		HttpManager->Flush(EHttpFlushReason::Shutdown);
+		// As the engine's module does: the manager's Shutdown unbinds the completions of what is still pending, waits
+		// for it within the shut-down's limits and stops; no completion runs in a module that shut down before.
 		HttpManager->Shutdown();
 		delete HttpManager;
 		HttpManager = nullptr;

@@ -2,11 +2,14 @@
 // caller of ProcessRequest starts a transfer (on a kept connection its request goes out at once), and a worker
 // thread waits on the sockets and libcurl's timer and finishes the transfers. While the game thread waits for
 // queued work it serves the sockets itself, so that an answer arriving then reaches it without a hop through the
-// worker. Finished easy handles are reset and kept for the next transfers. A flush waits for the pending requests
-// as the engine's does.
+// worker. Finished easy handles are reset and kept for the next transfers. The manager is a ticker object of the
+// core ticker, as the engine's is: its Tick runs the completions of the requests that finished. A flush waits for
+// the pending requests as the engine's does, and refuses the shut-down reason while a request's completion is bound;
+// Shutdown unbinds them first.
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Containers/Ticker.h"
 
 #include <memory>
 
@@ -16,7 +19,11 @@ class FHttpModule;
 struct FCurlRequestSnapshot;
 struct FCurlRound;
 
-/** Why a flush runs; it sets how long the flush waits (the engine reads its limits from its configuration). */
+/**
+ * Why a flush runs; it sets how long the flush waits. The shut-down's limits come from the engine configuration's
+ * [HTTP] section (FlushSoftTimeLimitShutdown, FlushHardTimeLimitShutdown: 2 and 4 s unless set), read when the
+ * manager is made.
+ */
 enum class EHttpFlushReason : uint8
 {
 	/** Reasonable, typically higher time limits. */
@@ -29,7 +36,7 @@ enum class EHttpFlushReason : uint8
 };
 
 /** Manages the HTTP requests that are being processed. */
-class HTTP_API FHttpManager
+class HTTP_API FHttpManager : public FTSTickerObjectBase
 {
 public:
 	FHttpManager();
@@ -41,17 +48,27 @@ public:
 	/**
 	 * Blocks until all pending requests are finished processing, running their completions on the game thread
 	 * meanwhile; no new request is launched while it runs (those complete at once, cancelled). Requests still
-	 * pending after the reason's soft limit are cancelled, and their completions run as cancelled within the hard
-	 * limit that follows; what is still pending then is left to Shutdown. Game thread only.
+	 * pending at the reason's soft limit are cancelled, and their completions run as cancelled until the hard limit
+	 * (both counted from the flush's start); what is still pending then is left to Shutdown. Game thread only.
+	 * With the Shutdown reason it fails a check while any pending request has a bound completion: at shut-down the
+	 * objects a completion would reach may be gone, so Shutdown, which unbinds them first, is the way to flush then.
 	 */
 	void Flush(EHttpFlushReason FlushReason);
 
-	/** Aborts every transfer and stops the worker; their completions are queued as cancelled. */
+	/**
+	 * Unbinds the completion of every pending request, flushes with the Shutdown reason (no completion runs), then
+	 * aborts what is left and stops the worker; those complete as cancelled, with nothing bound. The HTTP module's
+	 * shut-down calls it.
+	 */
 	void Shutdown();
+
+	/** Runs the completions of the requests that finished since the last tick, on the game thread. */
+	virtual bool Tick(float DeltaSeconds) override;
 
 private:
 	friend class FCurlHttpRequest;
 	friend class FHttpModule;
+	friend struct FStandInHttp;
 
 	/** Starts a round's transfer on the calling thread (its request goes out now on a kept connection); the worker or the waiting game thread finishes it. */
 	void AddTransfer(TSharedRef<FCurlHttpRequest> Request, std::shared_ptr<FCurlRound> Round, FCurlRequestSnapshot Snapshot);

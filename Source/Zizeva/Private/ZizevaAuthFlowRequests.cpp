@@ -6,6 +6,7 @@
 #include "ZizevaAuthFlowPrivate.h"
 #include "ZizevaOutsideText.h"
 
+#include "Connect/ZizevaConnectPendingRequests.h"
 #include "Dom/JsonObject.h"
 #include "HttpModule.h"
 #include "Interfaces/IHttpRequest.h"
@@ -98,7 +99,7 @@ void FZizevaAuthFlow::RequestHydraToken(const FString& FormBody, TFunction<void(
 			}
 			OnDone(Result, bAnswered ? ParseObject(Body) : nullptr);
 		});
-	Request->ProcessRequest();
+	FConnectPendingRequests::Process(Request);
 }
 
 void FZizevaAuthFlow::CompleteCodeGrant(int32 Generation, EZizevaHydraTokenResult Result, const TSharedPtr<FJsonObject>& Answer)
@@ -178,7 +179,7 @@ void FZizevaAuthFlow::ExchangeForLocalTokens(const FString& HydraAccessToken)
 			const bool bAnswered = bConnected && Response.IsValid();
 			Self->CompleteExchange(Generation, bAnswered, bAnswered ? Response->GetResponseCode() : 0, bAnswered ? Response->GetContentAsString() : FString());
 		});
-	Request->ProcessRequest();
+	FConnectPendingRequests::Process(Request);
 }
 
 void FZizevaAuthFlow::CompleteExchange(int32 Generation, bool bAnswered, int32 Status, const FString& Body)

@@ -2,6 +2,7 @@
 // into transient textures, bounded by the editor preference ThumbnailCacheEntries.
 #include "ZizevaSceneMirror.h"
 
+#include "Connect/ZizevaConnectPendingRequests.h"
 #include "Engine/Texture2D.h"
 #include "HAL/UnrealMemory.h"
 #include "HttpModule.h"
@@ -100,7 +101,7 @@ void FZizevaSceneMirror::RequestThumbnail(const FString& SceneId, const FString&
 			This->ParkedUntil.Add(Url, FPlatformTime::Seconds() + FailureParkSeconds);
 		}
 	});
-	Request->ProcessRequest();
+	FConnectPendingRequests::Process(Request);
 }
 
 void FZizevaSceneMirror::StoreThumbnail(const FString& Url, const TArray<uint8>& ImageBytes, const FString& SceneId)

@@ -1,6 +1,7 @@
 #include "ZizevaUploader.h"
 
 #include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectPendingRequests.h"
 #include "Dom/JsonObject.h"
 #include "HAL/PlatformTime.h"
 #include "HttpModule.h"
@@ -266,7 +267,7 @@ void FZizevaUploader::PutBytes(const TSharedRef<FZizevaUploadHandle>& Handle, co
 		});
 
 	Handle->Requests.Add(Request);
-	Request->ProcessRequest();
+	FConnectPendingRequests::Process(Request);
 }
 
 FString FZizevaUploader::PutFailureText(int32 Status, EHttpFailureReason Reason)

@@ -1,15 +1,15 @@
 #include "ZizevaEditorModule.h"
 
+#include "Connect/ZizevaConnectPendingRequests.h"
 #include "Framework/Application/SlateApplication.h"
 #include "HAL/PlatformTime.h"
-#include "HttpManager.h"
-#include "HttpModule.h"
 #include "ISequencerModule.h"
 #include "Modules/ModuleManager.h"
 #include "PropertyEditorModule.h"
 #include "ToolMenus.h"
 #include "UObject/UObjectBase.h"
 #include "Widgets/Notifications/SNotificationList.h"
+#include "Zizeva.h"
 #include "ZizevaApi.h"
 #include "Commands/ZizevaCommandRouter.h"
 #include "ZizevaEditorPreferences.h"
@@ -41,7 +41,6 @@ namespace
 	/** The module-wide copy of the holder that GetServices hands out. */
 	TSharedPtr<FZizevaEditorServices> GModuleServices;
 
-	const FName HttpModuleName(TEXT("HTTP"));
 	const FName PropertyEditorModuleName(TEXT("PropertyEditor"));
 	const FName SequencerModuleName(TEXT("Sequencer"));
 
@@ -229,31 +228,37 @@ void FZizevaEditorModule::ShutdownModule()
 	RemoveTicker(HeartbeatTicker);
 	RemoveTicker(HostSessionTicker);
 
-	// The send component goes first: its peek picture is deleted while the API still works.
-	if (Services && Services->Send)
 	{
-		Services->Send->Shutdown();
-		Services->Send.Reset();
+		// The calls that leave the service as this editor found it (the peek picture deleted, the lease released, the
+		// presence and host session withdrawn) are the exit's own: the end of the shut-down waits for their answers.
+		const FConnectPendingRequests::FExitScope ExitCalls;
+
+		// The send component goes first: its peek picture is deleted while the API still works.
+		if (Services && Services->Send)
+		{
+			Services->Send->Shutdown();
+			Services->Send.Reset();
+		}
+
+		RemoveTicker(SilentSignInTicker);
+		RemoveTicker(RealtimeDownTicker);
+		RemoveTicker(LeaseRetargetTicker);
+
+		DismissPrompt(LeaseRequestNotification);
+		DismissPrompt(PeekOfferNotification);
+
+		if (Services && Services->Lease)
+		{
+			Services->Lease->OnChanged.RemoveAll(this);
+			Services->Lease->OnHostSessionNeeded.RemoveAll(this);
+			Services->Lease->OnError.RemoveAll(this);
+			Services->Lease->Shutdown();
+		}
+
+		// The service learns that this editor left while the session still holds its tokens.
+		ClearPresence();
+		ClearHostSession();
 	}
-
-	RemoveTicker(SilentSignInTicker);
-	RemoveTicker(RealtimeDownTicker);
-	RemoveTicker(LeaseRetargetTicker);
-
-	DismissPrompt(LeaseRequestNotification);
-	DismissPrompt(PeekOfferNotification);
-
-	if (Services && Services->Lease)
-	{
-		Services->Lease->OnChanged.RemoveAll(this);
-		Services->Lease->OnHostSessionNeeded.RemoveAll(this);
-		Services->Lease->OnError.RemoveAll(this);
-		Services->Lease->Shutdown();
-	}
-
-	// The service learns that this editor left while the session still holds its tokens.
-	ClearPresence();
-	ClearHostSession();
 
 	if (ISequencerModule* SequencerModule = FModuleManager::GetModulePtr<ISequencerModule>(SequencerModuleName))
 	{
@@ -319,16 +324,25 @@ void FZizevaEditorModule::ShutdownModule()
 
 	Services.Reset();
 	GModuleServices.Reset();
-
-	// No answer can reach what was released above. The calls still on their way (the presence and host session
-	// just withdrawn, a lease released) finish here, or are cancelled, while the plugin's modules still stand: left
-	// to the engine's own flush when the HTTP module shuts down, after them, their completions would run in modules
-	// that have shut down.
 	ShownUpdateNotices.Reset();
-	if (FHttpModule* Http = FModuleManager::GetModulePtr<FHttpModule>(HttpModuleName))
+
+	// No answer can reach what was released above. The plugin's requests still on their way end here, while its
+	// modules still stand: the HTTP module started before them and shuts down after them, and its Shutdown unbinds
+	// what is still pending before it waits, so an answer left to it would never be read. (The engine refuses to be
+	// flushed with the Shutdown reason from here while a completion is bound, and another reason would wait for
+	// other modules' requests too.) So, step by step (FConnectPendingRequests says what each relies on):
+	// - what nothing waits for any more (a sync send, an upload, a realtime call) is cancelled at once;
+	// - the exit's own calls get at most as long as the engine's shut-down gives pending requests before it cancels
+	//   them, while the HTTP manager is ticked to deliver their answers;
+	// - whatever is left is cancelled and its completions unbound, so that none runs after the plugin's modules.
+	FConnectPendingRequests::CancelOthers();
+	const double WaitSeconds = FConnectPendingRequests::GetExitWaitSeconds();
+	if (!FConnectPendingRequests::WaitForExitCalls(WaitSeconds))
 	{
-		Http->GetHttpManager().Flush(EHttpFlushReason::Shutdown);
+		UE_LOG(LogZizeva, Log, TEXT("Exit: %d of the calls that sign this editor off had no answer within %.1f s; they are cancelled"),
+			FConnectPendingRequests::NumPendingExitCalls(), WaitSeconds);
 	}
+	FConnectPendingRequests::CancelAll();
 }
 
 void FZizevaEditorModule::UnbindHandlers()

@@ -1,13 +1,18 @@
 // The HTTP module against a real HTTP server on 127.0.0.1: verbs, headers and bodies as sent, responses as
-// received (undecoded, header lines in arrival order), delivery on the game thread, cancel and failures, and the
-// flush of what is pending when the module shuts down.
+// received (undecoded, header lines in arrival order), delivery on the game thread (and by the manager's tick),
+// cancel and failures, the shut-down flush refused while a completion is bound, and the module's shut-down, which
+// unbinds every pending completion and then waits within the limits the engine configuration gives.
 #include "HttpRawPeer.h"
+#include "HttpManager.h"
 #include "HttpModule.h"
 #include "Interfaces/IHttpRequest.h"
 #include "Interfaces/IHttpResponse.h"
 #include "Misc/Compression.h"
+#include "Misc/ConfigCacheIni.h"
 #include "Modules/ModuleManager.h"
 #include "PlatformHttp.h"
+#include "StandIn/StandInAssert.h"
+#include "StandIn/StandInGameThread.h"
 #include "StandIn/StandInHttp.h"
 
 #include <gtest/gtest.h>
@@ -327,10 +332,162 @@ TEST_F(HttpModuleTest, HttpVersionOptionAndTimeoutAreKept)
 	EXPECT_EQ(Slow->GetFailureReason(), EHttpFailureReason::TimedOut);
 }
 
-TEST_F(HttpModuleTest, ShuttingDownWaitsForThePendingRequestsAndRunsEveryCompletion)
+namespace
 {
-	// What is pending gets half a second to finish; then it is cancelled.
-	FStandInHttp::SetShutdownFlushLimits(0.5, 1.0);
+	/** Thrown by a failed check while a FCheckTrap lives, so that the test sees the check instead of the process
+	 *  stopping. */
+	struct FFailedCheck
+	{
+		FString Message;
+	};
+
+	struct FCheckTrap
+	{
+		FStandInAssert::FHandler Previous;
+
+		FCheckTrap()
+		{
+			Previous = FStandInAssert::SetFailureHandler([](const FStandInFailure& Failure)
+				{
+					if (Failure.Kind == EStandInFailureKind::Check)
+					{
+						throw FFailedCheck{Failure.Message};
+					}
+				});
+		}
+
+		~FCheckTrap()
+		{
+			FStandInAssert::SetFailureHandler(MoveTemp(Previous));
+		}
+	};
+
+	const FName HttpModuleName(TEXT("HTTP"));
+
+	/** Sets the [HTTP] shut-down flush limits of the engine configuration (a missing value: the key removed) and
+	 *  starts the module again, so that its manager reads them; the destructor puts the defaults back. */
+	struct FScopedShutdownLimits
+	{
+		FScopedShutdownLimits(TOptional<double> Soft, TOptional<double> Hard)
+		{
+			Set(Soft, Hard);
+		}
+
+		~FScopedShutdownLimits()
+		{
+			Set(TOptional<double>(), TOptional<double>());
+		}
+
+		static void Set(TOptional<double> Soft, TOptional<double> Hard)
+		{
+			const TPair<const TCHAR*, TOptional<double>> Keys[] = {{TEXT("FlushSoftTimeLimitShutdown"), Soft}, {TEXT("FlushHardTimeLimitShutdown"), Hard}};
+			for (const TPair<const TCHAR*, TOptional<double>>& Key : Keys)
+			{
+				if (Key.Value.IsSet())
+				{
+					GConfig->SetDouble(TEXT("HTTP"), Key.Key, Key.Value.GetValue(), GEngineIni);
+				}
+				else
+				{
+					GConfig->RemoveKey(TEXT("HTTP"), Key.Key, GEngineIni);
+				}
+			}
+			FModuleManager::Get().UnloadModule(HttpModuleName);
+			FHttpModule::Get();
+		}
+	};
+}
+
+TEST_F(HttpModuleTest, TheManagersTickRunsTheCompletionsOfFinishedRequests)
+{
+	// The engine loop ticks the manager (a ticker object of the core ticker) each frame; code that waits while no
+	// frame runs can tick it itself.
+	FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
+	Request->SetURL(BaseUrl + TEXT("/echo/ticked"));
+	const TSharedRef<FCompletionLog> Log = Track(Request);
+	const int32 QueuedBefore = FStandInGameThread::NumQueued();
+	ASSERT_TRUE(Request->ProcessRequest());
+	// No pump: the worker finishes the transfer and queues its completion.
+	const double Deadline = FPlatformTime::Seconds() + 20.0;
+	while (FStandInGameThread::NumQueued() == QueuedBefore && FPlatformTime::Seconds() < Deadline)
+	{
+		usleep(1000);
+	}
+	ASSERT_EQ(Log->Count, 0);
+	FTSTickerObjectBase& Ticked = FHttpModule::Get().GetHttpManager();
+	EXPECT_TRUE(Ticked.Tick(0.0f));
+	EXPECT_EQ(Log->Count, 1);
+	EXPECT_TRUE(Log->bConnected);
+	EXPECT_TRUE(Log->bOnGameThread);
+	PumpFor(0.05);
+	EXPECT_EQ(Log->Count, 1) << "the completion runs once";
+}
+
+TEST_F(HttpModuleTest, AShutDownFlushIsRefusedWhileAPendingCompletionIsBound)
+{
+	FHttpRequestRef Hanging = FHttpModule::Get().CreateRequest();
+	Hanging->SetURL(BaseUrl + TEXT("/hang/refused-flush"));
+	const TSharedRef<FCompletionLog> Log = Track(Hanging);
+	ASSERT_TRUE(Hanging->ProcessRequest());
+	{
+		const FCheckTrap Trap;
+		try
+		{
+			FHttpModule::Get().GetHttpManager().Flush(EHttpFlushReason::Shutdown);
+			ADD_FAILURE() << "Flush(Shutdown) ran with a bound completion pending";
+		}
+		catch (const FFailedCheck& Failed)
+		{
+			EXPECT_TRUE(Failed.Message.StartsWith(TEXT("Use Shutdown() instead of Flush(EHttpFlushReason::Shutdown) directly"))) << ToStd(Failed.Message);
+		}
+	}
+	EXPECT_EQ(Log->Count, 0) << "a refused flush runs nothing";
+	EXPECT_EQ(Hanging->GetStatus(), EHttpRequestStatus::Processing);
+
+	// Unbound, the same request is no reason to refuse: the flush waits for it (here it is cancelled first).
+	Hanging->OnProcessRequestComplete().Unbind();
+	Hanging->CancelRequest();
+	FHttpModule::Get().GetHttpManager().Flush(EHttpFlushReason::Shutdown);
+	EXPECT_EQ(Hanging->GetStatus(), EHttpRequestStatus::Failed);
+	EXPECT_EQ(Hanging->GetFailureReason(), EHttpFailureReason::Cancelled);
+	EXPECT_EQ(Log->Count, 0);
+}
+
+TEST_F(HttpModuleTest, TheShutDownLimitsComeFromTheHttpSectionOfTheEngineConfiguration)
+{
+	struct FCase
+	{
+		const char* Name;
+		TOptional<double> Soft;
+		TOptional<double> Hard;
+		double ExpectedSoft;
+		double ExpectedHard;
+	};
+	const FCase Cases[] = {
+		{"unset: 2 s, then 4 s in all", {}, {}, 2.0, 4.0},
+		{"both set", 0.25, 3.0, 0.25, 3.0},
+		{"only the soft limit", 1.0, {}, 1.0, 4.0},
+		{"a soft limit not below the hard one is half of it", 5.0, 3.0, 1.5, 3.0},
+		{"the same", 3.0, 3.0, 1.5, 3.0},
+		{"no soft limit but a hard one", -1.0, 1.0, 0.5, 1.0},
+		{"no limits", -1.0, -1.0, -1.0, -1.0},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const FScopedShutdownLimits Limits(Case.Soft, Case.Hard);
+		double Soft = 0.0;
+		double Hard = 0.0;
+		ASSERT_TRUE(FStandInHttp::GetShutdownFlushLimits(Soft, Hard));
+		EXPECT_DOUBLE_EQ(Soft, Case.ExpectedSoft);
+		EXPECT_DOUBLE_EQ(Hard, Case.ExpectedHard);
+	}
+}
+
+TEST_F(HttpModuleTest, ShuttingDownUnbindsEveryPendingCompletionThenWaitsWithinItsLimits)
+{
+	// What is pending gets half a second before it is cancelled, and a second in all.
+	const FScopedShutdownLimits Limits(0.5, 1.0);
 	FScriptedReply Slow;
 	Slow.Body = "late but in time";
 	Slow.DelayMs = 200;
@@ -338,49 +495,38 @@ TEST_F(HttpModuleTest, ShuttingDownWaitsForThePendingRequestsAndRunsEveryComplet
 	Answered->SetURL(BaseUrl + Slow.Path());
 	FHttpRequestRef Hanging = FHttpModule::Get().CreateRequest();
 	Hanging->SetURL(BaseUrl + TEXT("/hang/at-shutdown"));
-	// A request that a completion starts while the module shuts down: it is not sent, and completes at once.
-	FHttpRequestRef Late = FHttpModule::Get().CreateRequest();
-	Late->SetURL(BaseUrl + TEXT("/echo/started-at-shutdown"));
 	const TSharedRef<FCompletionLog> AnsweredLog = Track(Answered);
 	const TSharedRef<FCompletionLog> HangingLog = Track(Hanging);
-	const TSharedRef<FCompletionLog> LateLog = Track(Late);
-	Answered->OnProcessRequestComplete().BindLambda([AnsweredLog, Late](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected)
-		{
-			++AnsweredLog->Count;
-			AnsweredLog->bConnected = bConnected;
-			AnsweredLog->bOnGameThread = IsInGameThread();
-			AnsweredLog->Response = Response;
-			Late->ProcessRequest();
-		});
 	ASSERT_TRUE(Answered->ProcessRequest());
 	ASSERT_TRUE(Hanging->ProcessRequest());
 
-	EXPECT_TRUE(FModuleManager::Get().UnloadModule(FName(TEXT("HTTP"))));
-	FStandInHttp::ResetShutdownFlushLimits();
-	// Every completion ran inside the shut-down, on the game thread, without a pump.
-	EXPECT_EQ(AnsweredLog->Count, 1);
-	EXPECT_TRUE(AnsweredLog->bConnected);
-	EXPECT_TRUE(AnsweredLog->bOnGameThread);
-	ASSERT_TRUE(AnsweredLog->Response.IsValid());
-	EXPECT_EQ(BytesToStd(AnsweredLog->Response->GetContent()), "late but in time");
-	EXPECT_EQ(HangingLog->Count, 1);
-	EXPECT_FALSE(HangingLog->bConnected);
-	EXPECT_TRUE(HangingLog->bOnGameThread);
-	EXPECT_EQ(Hanging->GetFailureReason(), EHttpFailureReason::Cancelled);
-	EXPECT_EQ(LateLog->Count, 1);
-	EXPECT_FALSE(LateLog->bConnected);
-	EXPECT_EQ(Late->GetFailureReason(), EHttpFailureReason::Cancelled);
+	// No check fails (a failed check stops the test program), and no completion runs: what they would reach may
+	// be gone by the time the module shuts down.
+	const double StartedAt = FPlatformTime::Seconds();
+	EXPECT_TRUE(FModuleManager::Get().UnloadModule(HttpModuleName));
+	const double Seconds = FPlatformTime::Seconds() - StartedAt;
 	PumpFor(0.2);
-	EXPECT_EQ(AnsweredLog->Count + HangingLog->Count + LateLog->Count, 3) << "each completion runs once";
+	EXPECT_EQ(AnsweredLog->Count, 0);
+	EXPECT_EQ(HangingLog->Count, 0);
+	EXPECT_FALSE(Answered->OnProcessRequestComplete().IsBound());
+	EXPECT_FALSE(Hanging->OnProcessRequestComplete().IsBound());
+	// The shut-down waited for the answer that came in time, cancelled the other at the soft limit and did not wait
+	// past the hard one.
+	EXPECT_EQ(Answered->GetStatus(), EHttpRequestStatus::Succeeded);
+	ASSERT_TRUE(Answered->GetResponse().IsValid());
+	EXPECT_EQ(BytesToStd(Answered->GetResponse()->GetContent()), "late but in time");
+	EXPECT_EQ(Hanging->GetStatus(), EHttpRequestStatus::Failed);
+	EXPECT_EQ(Hanging->GetFailureReason(), EHttpFailureReason::Cancelled);
+	EXPECT_GE(Seconds, 0.45);
+	EXPECT_LT(Seconds, 1.5);
 
-	// The next use loads the module again; the request started during the shut-down never reached the peer.
+	// The next use loads the module again; the hanging request had reached the peer.
 	FHttpRequestRef Seen = FHttpModule::Get().CreateRequest();
 	Seen->SetURL(BaseUrl + TEXT("/requests"));
 	const TSharedRef<FCompletionLog> SeenLog = Run(Seen);
 	ASSERT_TRUE(SeenLog->Response.IsValid());
 	const std::string Requests = BytesToStd(SeenLog->Response->GetContent());
 	EXPECT_NE(Requests.find("/hang/at-shutdown"), std::string::npos) << Requests;
-	EXPECT_EQ(Requests.find("/echo/started-at-shutdown"), std::string::npos) << Requests;
 }
 
 TEST(GenericPlatformHttpTest, UrlEncodesAndDecodes)

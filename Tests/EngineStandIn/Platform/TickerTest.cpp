@@ -157,6 +157,49 @@ TEST(Ticker, PassesTheTickDeltaAndReleasesRemovedTickersOnTheNextTick)
 
 namespace
 {
+	/** A ticker object that notes the deltas it is ticked with. */
+	struct FTickedObject : public FTSTickerObjectBase
+	{
+		using FTSTickerObjectBase::FTSTickerObjectBase;
+
+		std::vector<float> Deltas;
+
+		virtual bool Tick(float DeltaTime) override
+		{
+			Deltas.push_back(DeltaTime);
+			return true;
+		}
+	};
+}
+
+TEST(Ticker, ATickerObjectIsTickedFromItsConstructionUntilItsDestruction)
+{
+	FTSTicker Ticker;
+	std::vector<float> Seen;
+	{
+		FTickedObject Object(0.0f, Ticker);
+		Ticker.Tick(0.25f);
+		Ticker.Tick(0.5f);
+		Seen = Object.Deltas;
+		// Ticked directly, as code that waits while no frame runs may tick it.
+		FTSTickerObjectBase& Base = Object;
+		EXPECT_TRUE(Base.Tick(0.0f));
+		EXPECT_EQ(Object.Deltas.size(), 3u);
+	}
+	EXPECT_EQ(Seen, (std::vector<float>{0.25f, 0.5f}));
+	// Gone from the ticker with the object: a tick after its destruction reaches nothing.
+	Ticker.Tick(0.25f);
+
+	// With a delay, the first tick comes once that much ticker time has passed.
+	FTickedObject Delayed(1.0f, Ticker);
+	Ticker.Tick(0.5f);
+	EXPECT_TRUE(Delayed.Deltas.empty());
+	Ticker.Tick(0.6f);
+	EXPECT_EQ(Delayed.Deltas.size(), 1u);
+}
+
+namespace
+{
 	struct FPoster : public FRunnable
 	{
 		int32 Index = 0;

@@ -1,14 +1,14 @@
-// The editor closing while its sign-off is still on its way, as the engine exits: the plugin's modules shut down in
-// the reverse order of their start, then the HTTP module, which started before them, waits for what is pending and
-// runs the completions. Those may reach nothing of the plugin's that shut down. A program of its own: after the
-// engine's exit no other test could run in it.
-#include "Connect/ZizevaConnectCall.h"
+// The editor closing while its sign-off (presence and host session withdrawn) is on its way. The plugin's modules
+// shut down in the reverse order of their start, the HTTP module, which started before them, after them; its
+// shut-down unbinds what is still pending, so the sign-off's answers are read in the editor module's shut-down or
+// not at all. Either way nothing of the plugin runs afterwards, and no check of the engine fails (a failed check
+// stops the program). The engine's exit ends the last test: a program of its own, since no test could run after it.
 #include "Connect/ZizevaConnectInterceptor.h"
+#include "Connect/ZizevaConnectPendingRequests.h"
 #include "Connect/ZizevaConnectTransport.h"
 #include "HttpModule.h"
 #include "Modules/ModuleManager.h"
 #include "StandIn/StandInEngine.h"
-#include "StandIn/StandInHttp.h"
 #include "StandIn/StandInLog.h"
 #include "StandIn/StandInSlate.h"
 #include "ZizevaApi.h"
@@ -36,98 +36,210 @@ namespace
 		return std::string(TCHAR_TO_UTF8(*Value));
 	}
 
-	/** The outcome of each attempt on the API transport as the interceptors see it: "<method> <code>" (0: ok). */
+	/** Each call's end as the API transport's interceptors see it: "<method> <code>" (0: ok), and whether the editor
+	 *  module was shutting down then. */
 	class FAnswerRecorder : public IConnectInterceptor
 	{
 	public:
-		TArray<FString> Answers;
-		/** Runs at each answer. */
-		TFunction<void()> OnAnswer;
+		struct FAnswer
+		{
+			FString Text;
+			bool bDuringShutdown = false;
+		};
+		TArray<FAnswer> Answers;
+		/** Set around the editor module's unload. */
+		bool bShuttingDown = false;
 
 		virtual void OnResponse(FConnectResponseContext& Context) override
 		{
 			FString Method = Context.Spec ? Context.Spec->Procedure : FString();
 			Method.Split(TEXT("/"), nullptr, &Method, ESearchCase::CaseSensitive, ESearchDir::FromEnd);
-			Answers.Add(FString::Printf(TEXT("%s %d"), *Method, Context.bOk || !Context.Error ? 0 : Context.Error->RawCode));
-			if (OnAnswer)
-			{
-				OnAnswer();
-			}
+			Answers.Add({FString::Printf(TEXT("%s %d"), *Method, Context.bOk || !Context.Error ? 0 : Context.Error->RawCode), bShuttingDown});
+		}
+
+		/** How many calls ended after the editor module's shut-down. */
+		int32 CountAfterShutdown() const
+		{
+			return Answers.FilterByPredicate([](const FAnswer& Each) { return !Each.bDuringShutdown; }).Num();
 		}
 
 		int32 Count(const TCHAR* Method) const
 		{
-			return Answers.FilterByPredicate([Method](const FString& Each) { return Each.StartsWith(FString(Method) + TEXT(" ")); }).Num();
+			return Answers.FilterByPredicate([Method](const FAnswer& Each) { return Each.Text.StartsWith(FString(Method) + TEXT(" ")); }).Num();
 		}
+
+		/** The answers of the sign-off's calls, sorted: "ClearHostSession <code>, ClearPresence <code>". */
+		std::string SignOff(bool bDuringShutdown) const
+		{
+			TArray<FString> Texts;
+			for (const FAnswer& Each : Answers)
+			{
+				if (Each.bDuringShutdown == bDuringShutdown && (Each.Text.StartsWith(TEXT("ClearPresence ")) || Each.Text.StartsWith(TEXT("ClearHostSession "))))
+				{
+					Texts.Add(Each.Text);
+				}
+			}
+			Texts.Sort();
+			return Str(FString::Join(Texts, TEXT(", ")));
+		}
+	};
+
+	/**
+	 * The engine's modules, then the plugin's, started as the engine starts them; per test a dev service, an editor
+	 * module signed in, linked to a new project and announced (host session and presence) on it.
+	 */
+	class ZizevaEditorShutdown : public ::testing::Test
+	{
+	protected:
+		static void SetUpTestSuite()
+		{
+			// The engine's modules start before the plugin's, and so shut down after them; the plugin's start in the
+			// order of their dependencies.
+			FHttpModule::Get();
+			for (const TCHAR* Name : {TEXT("ZizevaProtobuf"), TEXT("ZizevaConnect"), TEXT("ZizevaCentrifuge"), TEXT("ZizevaProto"), TEXT("Zizeva")})
+			{
+				ASSERT_NE(FModuleManager::Get().LoadModule(FName(Name)), nullptr) << Str(Name);
+			}
+			FStandInSlate::Initialize();
+		}
+
+		void SetUp() override
+		{
+			ASSERT_TRUE(Peer.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET})) << Peer.GetError();
+			BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), Peer.GetPort());
+			// The preferences are the engine's objects: set, and never set back after the engine is gone.
+			UZizevaEditorPreferences* const Prefs = GetMutableDefault<UZizevaEditorPreferences>();
+			Prefs->Environment = EZizevaEnvironment::Custom;
+			Prefs->WebBaseUrl = TEXT("http://127.0.0.1:9/web");
+			Prefs->AuthIssuer = TEXT("http://127.0.0.1:9/issuer");
+			Prefs->ApiBaseUrl = BaseUrl;
+
+			ASSERT_NE(FModuleManager::Get().LoadModule(EditorModuleName), nullptr);
+			TSharedPtr<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices();
+			ASSERT_TRUE(Services.IsValid());
+			Services->Api->GetTransport()->AddInterceptor(Recorder);
+			const TSharedRef<FJsonObject> Pair = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}")).Body);
+			Services->Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+			ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return Recorder->Count(TEXT("UpdateHostSession")) > 0; }));
+			ASSERT_FALSE(ZizevaDevServiceTest::LinkNewProject(*Services->Api, *Services->Sync, TEXT("Previs")).IsEmpty());
+			ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return Recorder->Count(TEXT("UpdatePresence")) > 0; }, 10.0));
+			Watch.Emplace(Services);
+		}
+
+		void TearDown() override
+		{
+			Peer.Stop();
+		}
+
+		/** Makes the dev service hold the method's answer for DelayMs. */
+		void Delay(const TCHAR* Method, int32 DelayMs)
+		{
+			ASSERT_EQ(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/script"),
+				FString::Printf(TEXT("{\"method\": \"%s\", \"delayMs\": %d}"), Method, DelayMs)).Status, 200);
+		}
+
+		/** Unloads the editor module, as the engine's exit does; the seconds it took. */
+		double ShutDownEditor()
+		{
+			Recorder->Answers.Reset();
+			Recorder->bShuttingDown = true;
+			const double StartedAt = FPlatformTime::Seconds();
+			EXPECT_TRUE(FModuleManager::Get().UnloadModule(EditorModuleName));
+			const double Seconds = FPlatformTime::Seconds() - StartedAt;
+			Recorder->bShuttingDown = false;
+			return Seconds;
+		}
+
+		/** What is wrong after the editor module's shut-down: a service that outlived it, a request or call of the
+		 *  plugin still pending, a warning of the plugin's; empty when nothing is. */
+		std::string LeftAfterShutdown(const FStandInLogCapture& Log) const
+		{
+			std::string Problems;
+			if (!Watch->Alive().empty())
+			{
+				Problems += "alive: " + Watch->Alive() + "; ";
+			}
+			if (FConnectPendingRequests::NumPendingRequests() > 0 || FConnectPendingRequests::NumPendingCalls() > 0)
+			{
+				Problems += "pending: " + std::to_string(FConnectPendingRequests::NumPendingRequests()) + " request(s), "
+					+ std::to_string(FConnectPendingRequests::NumPendingCalls()) + " call(s); ";
+			}
+			for (const FStandInLogLine& Line : Log.GetLines())
+			{
+				if (Line.Verbosity <= ELogVerbosity::Warning && Line.Category.ToString().StartsWith(TEXT("LogZizeva")))
+				{
+					Problems += Str(Line.Category.ToString()) + ": " + Str(Line.Text) + "; ";
+				}
+			}
+			return Problems;
+		}
+
+		ZizevaTest::FNodePeer Peer;
+		FString BaseUrl;
+		ZizevaSessionTest::FScopedStateDir StateDir;
+		ZizevaSessionTest::FScopedEnv NoApiKey{"ZIZEVA_API_KEY", nullptr};
+		const TSharedRef<FAnswerRecorder> Recorder = MakeShared<FAnswerRecorder>();
+		TOptional<ZizevaShellTest::FServiceWatch> Watch;
 	};
 }
 
-TEST(ZizevaEditorShutdown, ASignOffStillOnItsWayWhenTheEngineExitsReachesNothingThatShutDown)
+TEST_F(ZizevaEditorShutdown, ASignOffAnsweredInTimeIsReadBeforeThePluginsModulesGo)
 {
-	ZizevaTest::FNodePeer Peer;
-	ASSERT_TRUE(Peer.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET})) << Peer.GetError();
-	const FString BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), Peer.GetPort());
-	// The engine's modules start before the plugin's, and so shut down after them; the plugin's start in the
-	// order of their dependencies.
-	FHttpModule::Get();
-	for (const TCHAR* Name : {TEXT("ZizevaProtobuf"), TEXT("ZizevaConnect"), TEXT("ZizevaCentrifuge"), TEXT("ZizevaProto"), TEXT("Zizeva")})
-	{
-		ASSERT_NE(FModuleManager::Get().LoadModule(FName(Name)), nullptr) << Str(Name);
-	}
-	ZizevaSessionTest::FScopedStateDir StateDir;
-	ZizevaSessionTest::FScopedEnv NoApiKey("ZIZEVA_API_KEY", nullptr);
-	// The preferences are the engine's objects: set, and never set back after the engine is gone.
-	UZizevaEditorPreferences* const Prefs = GetMutableDefault<UZizevaEditorPreferences>();
-	Prefs->Environment = EZizevaEnvironment::Custom;
-	Prefs->WebBaseUrl = TEXT("http://127.0.0.1:9/web");
-	Prefs->AuthIssuer = TEXT("http://127.0.0.1:9/issuer");
-	Prefs->ApiBaseUrl = BaseUrl;
-	FStandInSlate::Initialize();
+	// Slow answers, within the time the exit gives them.
+	Delay(TEXT("zizeva.projects.v1.PresenceService/ClearPresence"), 300);
+	Delay(TEXT("zizeva.hosts.v1.HostCommandService/ClearHostSession"), 500);
+	// And a call whose answer nothing needs once the editor goes, held by the service: it is not waited for.
+	Delay(TEXT("zizeva.users.v1.UsersService/GetMe"), 60000);
+	TArray<int32> HeldCodes;
+	FZizevaEditorModule::GetServices()->Api->Users()->GetMe(FZizevaUsersV1GetMeRequest(), [&HeldCodes](const TProtoResult<FZizevaUsersV1GetMeResponse>& Result)
+		{
+			HeldCodes.Add(Result.bOk ? 0 : Result.Error().RawCode);
+		});
+	ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("GetMe")) > 0; }));
 
-	ASSERT_NE(FModuleManager::Get().LoadModule(EditorModuleName), nullptr);
-	TSharedPtr<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices();
-	ASSERT_TRUE(Services.IsValid());
-	const TSharedRef<FAnswerRecorder> Recorder = MakeShared<FAnswerRecorder>();
-	Services->Api->GetTransport()->AddInterceptor(Recorder);
-	const TSharedRef<FJsonObject> Pair = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}")).Body);
-	Services->Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
-	ASSERT_TRUE(ZizevaTest::PumpUntil([&Recorder]() { return Recorder->Count(TEXT("UpdateHostSession")) > 0; }));
-	ASSERT_FALSE(ZizevaDevServiceTest::LinkNewProject(*Services->Api, *Services->Sync, TEXT("Previs")).IsEmpty());
-	ASSERT_TRUE(ZizevaTest::PumpUntil([&Recorder]() { return Recorder->Count(TEXT("UpdatePresence")) > 0; }, 10.0));
-
-	// The sign-off's answers are slow: the presence's comes within the flush's time, the host session's after it,
-	// so that the flush cancels that call. Neither is seen by the editor, which is gone by then.
-	ASSERT_EQ(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/script"),
-		TEXT("{\"method\": \"zizeva.projects.v1.PresenceService/ClearPresence\", \"delayMs\": 300}")).Status, 200);
-	ASSERT_EQ(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/script"),
-		TEXT("{\"method\": \"zizeva.hosts.v1.HostCommandService/ClearHostSession\", \"delayMs\": 20000}")).Status, 200);
-	FStandInHttp::SetShutdownFlushLimits(1.5, 1.5);
-
-	// At each answer that comes after the editor is gone, nothing of it is left for the answer to reach.
-	const ZizevaShellTest::FServiceWatch Watch(Services);
-	Services.Reset();
-	TArray<std::string> AliveAtAnswers;
-	Recorder->Answers.Reset();
-	Recorder->OnAnswer = [&Watch, &AliveAtAnswers]() { AliveAtAnswers.Add(Watch.Alive()); };
 	FStandInLogCapture Log;
-	FStandInEngine::Exit();
+	const double Seconds = ShutDownEditor();
 	Log.Stop();
-	FStandInHttp::ResetShutdownFlushLimits();
 
-	// Both calls went out and both completions ran while the plugin's modules stood: the presence's answer was
-	// read (after the protobuf module's shut-down it could not be: code 13), the host session's call was cancelled
-	// without an answer (code 14).
-	Recorder->Answers.Sort();
-	EXPECT_EQ(Str(FString::Join(Recorder->Answers, TEXT(", "))), "ClearHostSession 14, ClearPresence 0");
-	EXPECT_EQ(AliveAtAnswers, TArray<std::string>({"", ""})) << "no service outlives the editor's shut-down";
-	EXPECT_EQ(Watch.Alive(), "");
-	for (const FStandInLogLine& Line : Log.GetLines())
-	{
-		EXPECT_FALSE(Line.Verbosity <= ELogVerbosity::Warning && Line.Category.ToString().StartsWith(TEXT("LogZizeva")))
-			<< Str(Line.Category.ToString()) << ": " << Str(Line.Text);
-	}
+	// Both completions ran inside the editor module's shut-down, with the service's answer; the held call was
+	// cancelled (code 1) at once, and its listener ran then.
+	EXPECT_EQ(Recorder->SignOff(true), "ClearHostSession 0, ClearPresence 0");
+	EXPECT_EQ(HeldCodes, TArray<int32>({1}));
+	EXPECT_LT(Seconds, 1.5) << "the exit ends once its own calls have answered";
+	EXPECT_EQ(LeftAfterShutdown(Log), "");
+	ZizevaTest::PumpFor(0.3);
+	EXPECT_EQ(Recorder->CountAfterShutdown(), 0) << "nothing answers after the shut-down";
+	EXPECT_EQ(HeldCodes.Num(), 1);
 	const TArray<FString> Calls = ZizevaDevServiceTest::CalledMethods(BaseUrl);
 	EXPECT_TRUE(Calls.Contains(TEXT("ClearPresence")));
 	EXPECT_TRUE(Calls.Contains(TEXT("ClearHostSession")));
-	Peer.Stop();
+}
+
+TEST_F(ZizevaEditorShutdown, ASignOffThatIsNeverAnsweredEndsWithinTheLimitAndNothingRunsAfterwards)
+{
+	// A service that holds the sign-off's answers past the exit.
+	Delay(TEXT("zizeva.projects.v1.PresenceService/ClearPresence"), 60000);
+	Delay(TEXT("zizeva.hosts.v1.HostCommandService/ClearHostSession"), 60000);
+
+	FStandInLogCapture Log;
+	const double Seconds = ShutDownEditor();
+	Log.Stop();
+
+	// The exit waited as long as the engine's shut-down waits before it cancels (2 s, the engine's default), and no
+	// longer; then it cancelled both calls (code 1), whose listeners ran then, inside the shut-down.
+	const double Limit = FConnectPendingRequests::GetExitWaitSeconds();
+	EXPECT_DOUBLE_EQ(Limit, 2.0);
+	EXPECT_GE(Seconds, Limit - 0.05);
+	EXPECT_LT(Seconds, Limit + 1.0);
+	EXPECT_EQ(Recorder->SignOff(true), "ClearHostSession 1, ClearPresence 1");
+	EXPECT_EQ(LeftAfterShutdown(Log), "");
+
+	// Nothing of the plugin runs afterwards: not while the game thread goes on, nor when the engine exits and the
+	// HTTP module shuts down with the cancelled requests still finishing.
+	ZizevaTest::PumpFor(0.3);
+	FStandInEngine::Exit();
+	EXPECT_EQ(Recorder->CountAfterShutdown(), 0) << Recorder->SignOff(false);
+	const TArray<FString> Calls = ZizevaDevServiceTest::CalledMethods(BaseUrl);
+	EXPECT_TRUE(Calls.Contains(TEXT("ClearPresence")));
+	EXPECT_TRUE(Calls.Contains(TEXT("ClearHostSession")));
 }

@@ -187,3 +187,14 @@ double FTSTicker::GetCurrentTime() const
 	std::lock_guard<std::mutex> Lock(Impl->Mutex);
 	return Impl->CurrentTime;
 }
+
+FTSTickerObjectBase::FTSTickerObjectBase(float InDelay, FTSTicker& Ticker)
+{
+	// The ticker calls the derived class's Tick; it first fires on a Tick after this constructor has returned.
+	TickHandle = Ticker.AddTicker(TEXT("FTSTickerObjectBase"), InDelay, [this](float DeltaTime) { return Tick(DeltaTime); });
+}
+
+FTSTickerObjectBase::~FTSTickerObjectBase()
+{
+	FTSTicker::RemoveTicker(TickHandle);
+}

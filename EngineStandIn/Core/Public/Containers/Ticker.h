@@ -1,6 +1,7 @@
 // FTSTicker: callbacks fired on the ticker's own clock, which advances by the delta time of each Tick.
 // Tickers may be added and removed from any thread; Tick runs on one thread (the game thread for the core
 // ticker). The core ticker's Tick also runs the tasks queued for the game thread (AsyncTask), first.
+// FTSTickerObjectBase: an object that a ticker ticks from its construction to its destruction.
 #pragma once
 
 #include "CoreTypes.h"
@@ -72,4 +73,27 @@ public:
 private:
 	struct FImpl;
 	FImpl* Impl;
+};
+
+/** Base class for thread-safe ticker objects: registered with a ticker while it lives, which calls its Tick. */
+class CORE_API FTSTickerObjectBase
+{
+public:
+	/**
+	 * Registers with Ticker. InDelay: delay until the next fire, 0 meaning the next frame (every tick after).
+	 */
+	FTSTickerObjectBase(float InDelay = 0.0f, FTSTicker& Ticker = FTSTicker::GetCoreTicker());
+
+	/** Removes the object from its ticker. */
+	virtual ~FTSTickerObjectBase();
+
+	FTSTickerObjectBase(const FTSTickerObjectBase&) = delete;
+	FTSTickerObjectBase& operator=(const FTSTickerObjectBase&) = delete;
+
+	/** Called by the ticker with the time passed since the last call; true to go on ticking. */
+	virtual bool Tick(float DeltaTime) = 0;
+
+protected:
+	/** The registration with the ticker. */
+	FTSTicker::FDelegateHandle TickHandle;
 };

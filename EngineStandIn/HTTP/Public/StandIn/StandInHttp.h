@@ -1,4 +1,4 @@
-// Test controls of the HTTP module; plugin code never includes this.
+// Test access to the HTTP module; plugin code never includes this.
 #pragma once
 
 #include "CoreTypes.h"
@@ -6,12 +6,8 @@
 struct HTTP_API FStandInHttp
 {
 	/**
-	 * The time limits of the flush the module runs when it shuts down: pending requests get SoftSeconds to
-	 * finish, then are cancelled and get HardSeconds more for their completions to run (a negative value: no
-	 * limit). 5 and 2 unless a test sets others; a test that sets them sets them back with
-	 * ResetShutdownFlushLimits.
+	 * The limits of the shut-down flush of the loaded module's manager, in seconds from the flush's start, as it read
+	 * them from the engine configuration when it was made (a negative value: no limit). False without a loaded module.
 	 */
-	static void SetShutdownFlushLimits(double SoftSeconds, double HardSeconds);
-
-	static void ResetShutdownFlushLimits();
+	static bool GetShutdownFlushLimits(double& OutSoftSeconds, double& OutHardSeconds);
 };

@@ -1,4 +1,5 @@
 #include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectPendingRequests.h"
 
 #include "Interfaces/IHttpRequest.h"
 #include "Math/UnrealMathUtility.h"
@@ -164,6 +165,7 @@ bool FConnectCallCore::Begin(const TSharedRef<FConnectCallCore>& Self, bool bStr
 	KeepAlive = Self;
 	WeakSelf = Self;
 	Transport->TrackCall(Self);
+	FConnectPendingRequests::AddCall(Self);
 
 	if (Timeout > FTimespan::Zero() && !bFinished)
 	{

@@ -1,4 +1,5 @@
 #include "Connect/ZizevaConnectInternal.h"
+#include "Connect/ZizevaConnectPendingRequests.h"
 #include "Connect/ZizevaConnectTransport.h"
 #include "HAL/PlatformTime.h"
 #include "Interfaces/IHttpRequest.h"
@@ -82,6 +83,6 @@ FHttpRequestRef FConnectTransport::BeginUnaryRaw(const FString& Path, TArrayView
 				OnComplete(bOk, MoveTemp(ResponseBytes), MoveTemp(Error));
 			}
 		});
-	Request->ProcessRequest();
+	FConnectPendingRequests::Process(Request);
 	return Request;
 }

@@ -1,4 +1,5 @@
 #include "Connect/ZizevaConnectInternal.h"
+#include "Connect/ZizevaConnectPendingRequests.h"
 #include "Connect/ZizevaConnectTransport.h"
 #include "HAL/PlatformTime.h"
 #include "HttpModule.h"
@@ -153,6 +154,6 @@ FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FC
 
 			Receiver->Deliver(bOk, MoveTemp(Error), MoveTemp(Headers), MoveTemp(Trailers));
 		});
-	Ref->ProcessRequest();
+	FConnectPendingRequests::Process(Ref);
 	return Ref;
 }

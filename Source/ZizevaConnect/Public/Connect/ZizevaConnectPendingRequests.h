@@ -1,0 +1,67 @@
+// The plugin's own HTTP requests and Connect calls that are still on their way, kept so that the plugin's exit can
+// wait a little for the answers it needs and then leave nothing of its own in the HTTP module.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Interfaces/IHttpRequest.h"
+
+class FConnectCallCore;
+
+/**
+ * Every HTTP request the plugin sends and every Connect call it begins, until the request completes or the call
+ * finishes. At the plugin's exit, in this order: what nothing waits for any more (a sync send, an upload, a realtime
+ * call) is cancelled at once (CancelOthers); the exit's own calls, those begun while an FExitScope lived (the
+ * presence and host session withdrawn, the lease released), are waited for, for a bounded time (WaitForExitCalls);
+ * then whatever is left is cancelled, its completions unbound (CancelAll), so that nothing of the plugin runs after
+ * its modules shut down. The editor module's shut-down takes these steps. Requests may start on any thread; the
+ * exit's steps, the exit scope and the calls run on the game thread.
+ */
+class ZIZEVACONNECT_API FConnectPendingRequests
+{
+public:
+	/** Starts Request (ProcessRequest) and keeps it until it completes; every HTTP request of the plugin starts
+	 *  here. Returns what ProcessRequest returned. */
+	static bool Process(const FHttpRequestRef& Request);
+
+	/** Keeps a Connect call that begins until it finishes; every call does this as it begins. */
+	static void AddCall(const TSharedRef<FConnectCallCore>& Call);
+
+	/** While one lives, the calls that begin are the exit's own: WaitForExitCalls waits for them. */
+	class ZIZEVACONNECT_API FExitScope
+	{
+	public:
+		FExitScope();
+		~FExitScope();
+
+		FExitScope(const FExitScope&) = delete;
+		FExitScope& operator=(const FExitScope&) = delete;
+	};
+
+	/**
+	 * How long the exit waits for its own calls: 2 s, and never longer than either of the HTTP module's shut-down
+	 * limits where the engine configuration sets them ([HTTP] FlushSoftTimeLimitShutdown, FlushHardTimeLimitShutdown).
+	 */
+	static double GetExitWaitSeconds();
+
+	/**
+	 * Cancels at once the calls that are not the exit's own (their listeners see them cancelled, now), and every
+	 * pending request that is not the current attempt of an exit call, its completion unbound first.
+	 */
+	static void CancelOthers();
+
+	/**
+	 * Lets the HTTP module deliver answers until every exit call has finished or Seconds have passed; true when none
+	 * is left. Nothing else is waited for, other modules' requests included.
+	 */
+	static bool WaitForExitCalls(double Seconds);
+
+	/** Cancels every call and request still kept, the requests' completions unbound first, and forgets them. */
+	static void CancelAll();
+
+	/** Requests kept that have not completed. */
+	static int32 NumPendingRequests();
+
+	/** Calls kept that have not finished, and of those the exit's own. */
+	static int32 NumPendingCalls();
+	static int32 NumPendingExitCalls();
+};
