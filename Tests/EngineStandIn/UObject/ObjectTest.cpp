@@ -216,9 +216,10 @@ TEST(UObjectObjects, TheCollectorFreesWhatNoHardReferenceReachesFromTheRoots)
 	// element or a map key (where a null would leave the element in the wrong bucket) it stays, still garbage, and
 	// the container still finds it.
 	const auto ReadsGarbageKept = [](const UObject* Element, const UObject* Left) {
+		// Read first: had the object gone, this would read freed memory (the sanitizer build stops on it).
+		EXPECT_FALSE(IsValid(Element)) << "still garbage";
 		ASSERT_NE(Left, nullptr);
 		EXPECT_EQ(Element, Left);
-		EXPECT_FALSE(IsValid(Element)) << "still garbage";
 		EXPECT_EQ(Element->GetName(), Left->GetName());
 	};
 	const FCase Cases[] = {
