@@ -436,6 +436,7 @@ TEST_F(FSyncPendingFileTest, AFailedSaveIsTriedAgainUntilItWorksWithNoNewMark)
 
 TEST_F(FSyncPendingFileTest, AFailedSaveGetsALastTryAtShutdownAndNoneAfter)
 {
+	// A folder in the file's place: nothing of the file is there while it fails.
 	const FSaveFault Fault = SaveFaults()[1];
 	TUniquePtr<ZizevaTest::FScopedFileSizeLimit> Limit;
 	MakePersistent();
