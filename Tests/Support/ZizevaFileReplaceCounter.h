@@ -40,7 +40,25 @@ namespace ZizevaTest
 		/** The writes of the file since the last call (the kernel has reported them by the time the rename returned). */
 		int32 Take()
 		{
-			int32 Count = 0;
+			Drain();
+			const int32 Count = Replaced;
+			Replaced = 0;
+			return Count;
+		}
+
+		/** The files made in the folder since the last call: one for every try to write the file, the ones that
+		 *  failed after making their new file too (a full disk, something in the way of the rename). */
+		int32 TakeTries()
+		{
+			Drain();
+			const int32 Count = Created;
+			Created = 0;
+			return Count;
+		}
+
+	private:
+		void Drain()
+		{
 			alignas(inotify_event) char Buffer[16384];
 			for (;;)
 			{
@@ -54,17 +72,21 @@ namespace ZizevaTest
 					const inotify_event* Event = reinterpret_cast<const inotify_event*>(Buffer + At);
 					if ((Event->mask & IN_MOVED_TO) != 0 && Event->len > 0 && Name == Event->name)
 					{
-						++Count;
+						++Replaced;
+					}
+					else if ((Event->mask & IN_CREATE) != 0 && Event->len > 0 && Name != Event->name)
+					{
+						++Created;
 					}
 					At += static_cast<ssize_t>(sizeof(inotify_event) + Event->len);
 				}
 			}
-			return Count;
 		}
 
-	private:
 		std::string Name;
 		int Fd = -1;
 		bool bWatching = false;
+		int32 Replaced = 0;
+		int32 Created = 0;
 	};
 }

@@ -44,6 +44,44 @@ namespace
 		ASSERT_TRUE(FFileHelper::SaveStringToFile(Text, *Path));
 	}
 
+	/** A fault that makes every save of the file fail until it is mended. */
+	struct FSaveFault
+	{
+		const char* Name;
+		/** Makes the saves fail; returns what the file should still hold (empty: nothing to compare). */
+		TFunction<FString(const FString& Path, TUniquePtr<ZizevaTest::FScopedFileSizeLimit>& Limit)> Break;
+		TFunction<void(const FString& Path, TUniquePtr<ZizevaTest::FScopedFileSizeLimit>& Limit)> Mend;
+	};
+
+	TArray<FSaveFault> SaveFaults()
+	{
+		return {
+			{"a full disk",
+				[](const FString& Path, TUniquePtr<ZizevaTest::FScopedFileSizeLimit>& Limit) {
+					Limit = MakeUnique<ZizevaTest::FScopedFileSizeLimit>(4);
+					return ReadText(Path);
+				},
+				[](const FString&, TUniquePtr<ZizevaTest::FScopedFileSizeLimit>& Limit) { Limit.Reset(); }},
+			{"a folder in the file's place",
+				[](const FString& Path, TUniquePtr<ZizevaTest::FScopedFileSizeLimit>&) {
+					IFileManager::Get().Delete(*Path);
+					IFileManager::Get().MakeDirectory(*Path, true);
+					return FString();
+				},
+				[](const FString& Path, TUniquePtr<ZizevaTest::FScopedFileSizeLimit>&) { IFileManager::Get().DeleteDirectory(*Path, true, true); }},
+		};
+	}
+
+	int32 CountWarnings(const FStandInLogCapture& Log, const TCHAR* Text)
+	{
+		int32 Warnings = 0;
+		for (const FStandInLogLine& Line : Log.GetLines(FName(TEXT("LogZizevaSync")), ELogVerbosity::Warning))
+		{
+			Warnings += Line.Text.Contains(Text) ? 1 : 0;
+		}
+		return Warnings;
+	}
+
 	class FSyncPendingFileTest : public FSyncFixture
 	{
 	public:
@@ -295,29 +333,7 @@ TEST_F(FSyncPendingFileTest, ASendFindsTheMarkersItCarriesOnDisk)
 
 TEST_F(FSyncPendingFileTest, AFailingSaveKeepsTheOldFileAndWarnsOnceForManyMarkers)
 {
-	struct FCase
-	{
-		const char* Name;
-		/** Makes the saves fail; returns what the file should still hold. */
-		TFunction<FString(const FString& Path, TUniquePtr<ZizevaTest::FScopedFileSizeLimit>& Limit)> Break;
-		TFunction<void(const FString& Path, TUniquePtr<ZizevaTest::FScopedFileSizeLimit>& Limit)> Mend;
-	};
-	const FCase Cases[] = {
-		{"a full disk",
-			[](const FString& Path, TUniquePtr<ZizevaTest::FScopedFileSizeLimit>& Limit) {
-				Limit = MakeUnique<ZizevaTest::FScopedFileSizeLimit>(4);
-				return ReadText(Path);
-			},
-			[](const FString&, TUniquePtr<ZizevaTest::FScopedFileSizeLimit>& Limit) { Limit.Reset(); }},
-		{"a folder in the file's place",
-			[](const FString& Path, TUniquePtr<ZizevaTest::FScopedFileSizeLimit>&) {
-				IFileManager::Get().Delete(*Path);
-				IFileManager::Get().MakeDirectory(*Path, true);
-				return FString();
-			},
-			[](const FString& Path, TUniquePtr<ZizevaTest::FScopedFileSizeLimit>&) { IFileManager::Get().DeleteDirectory(*Path, true, true); }},
-	};
-	for (const FCase& Case : Cases)
+	for (const FSaveFault& Case : SaveFaults())
 	{
 		SCOPED_TRACE(Case.Name);
 		MakePersistentAnew();
@@ -342,12 +358,7 @@ TEST_F(FSyncPendingFileTest, AFailingSaveKeepsTheOldFileAndWarnsOnceForManyMarke
 		{
 			EXPECT_EQ(ReadText(StateDir.File()), Kept) << "the old file is kept whole";
 		}
-		int32 Warnings = 0;
-		for (const FStandInLogLine& Line : Log.GetLines(FName(TEXT("LogZizevaSync")), ELogVerbosity::Warning))
-		{
-			Warnings += Line.Text.Contains(TEXT("could not write")) ? 1 : 0;
-		}
-		EXPECT_EQ(Warnings, 1) << "one warning for the run of failures";
+		EXPECT_EQ(CountWarnings(Log, TEXT("could not write")), 1) << "one warning for the run of failures";
 
 		// With the way clear again, the next new marker's save writes every pending one, and says so.
 		Service->MarkDirty(Source->AddMarker(900.0), false);
@@ -359,6 +370,102 @@ TEST_F(FSyncPendingFileTest, AFailingSaveKeepsTheOldFileAndWarnsOnceForManyMarke
 		Service->Shutdown();
 		Service.Reset();
 	}
+}
+
+TEST_F(FSyncPendingFileTest, AFailedSaveIsTriedAgainUntilItWorksWithNoNewMark)
+{
+	for (const FSaveFault& Fault : SaveFaults())
+	{
+		SCOPED_TRACE(Fault.Name);
+		MakePersistentAnew();
+		ZizevaTest::FFileReplaceCounter Writes(StateDir.Dir.GetPath(), TEXT("sync-pending.json"));
+		ASSERT_TRUE(Writes.IsWatching());
+		TSet<FGuid> Marked;
+		for (int32 Index = 0; Index < 100; ++Index)
+		{
+			Marked.Add(Source->AddMarker(Index * 5.0));
+		}
+		for (const FGuid& Id : Marked)
+		{
+			Service->MarkDirty(Id, false);
+		}
+		FStandInGameThread::PumpOnce(0.0f);
+		TSet<FGuid> OnDisk;
+		ASSERT_TRUE(ReadPending(OnDisk));
+		ASSERT_EQ(OnDisk.Num(), 100);
+		EXPECT_EQ(Writes.Take(), 1);
+
+		// 500 more marked while every save fails, then ten seconds of frames in which nothing else is marked (the
+		// attempt that starts waits on its send).
+		TUniquePtr<ZizevaTest::FScopedFileSizeLimit> Limit;
+		FStandInLogCapture Log;
+		const FString Kept = Fault.Break(StateDir.File(), Limit);
+		for (int32 Index = 0; Index < 500; ++Index)
+		{
+			const FGuid Id = Source->AddMarker(1000.0 + Index * 5.0);
+			Marked.Add(Id);
+			Service->MarkDirty(Id, false);
+		}
+		Writes.TakeTries();
+		StepVirtual(10.0, 1.0 / 60.0);
+		const int32 Tries = Writes.TakeTries();
+		EXPECT_GE(Tries, 8) << "tried again while it fails";
+		EXPECT_LE(Tries, 14) << "on a timer, not every frame";
+		EXPECT_EQ(Writes.Take(), 0);
+		if (!Kept.IsEmpty())
+		{
+			EXPECT_EQ(ReadText(StateDir.File()), Kept) << "the old file is kept whole";
+		}
+
+		// Mended: the next try writes every marker, with no new mark, and says so; then nothing is written again.
+		Fault.Mend(StateDir.File(), Limit);
+		StepVirtual(FZizevaSyncService::PendingSaveRetrySeconds + 0.1, 1.0 / 60.0);
+		EXPECT_EQ(Writes.Take(), 1);
+		EXPECT_EQ(Writes.TakeTries(), 1) << "the one try that worked";
+		ASSERT_TRUE(ReadPending(OnDisk));
+		EXPECT_EQ(OnDisk.Num(), 600);
+		EXPECT_TRUE(OnDisk.Includes(Marked));
+		EXPECT_EQ(CountWarnings(Log, TEXT("could not write")), 1) << "one warning for the run of failures";
+		EXPECT_TRUE(Log.Contains(TEXT("wrote ") + StateDir.File() + TEXT(" again")));
+		StepVirtual(10.0, 1.0 / 60.0);
+		EXPECT_EQ(Writes.TakeTries(), 0) << "a save that works ends the tries";
+		Service->Shutdown();
+		Service.Reset();
+	}
+}
+
+TEST_F(FSyncPendingFileTest, AFailedSaveGetsALastTryAtShutdownAndNoneAfter)
+{
+	// A folder in the file's place: nothing of the file is there while it fails.
+	const FSaveFault Fault = SaveFaults()[1];
+	TUniquePtr<ZizevaTest::FScopedFileSizeLimit> Limit;
+	MakePersistent();
+	const FGuid A = Source->AddMarker(0);
+	Fault.Break(StateDir.File(), Limit);
+	Service->MarkDirty(A, false);
+	FStandInGameThread::PumpOnce(0.0f);
+	EXPECT_FALSE(IFileManager::Get().FileExists(*StateDir.File()));
+
+	// Mended just before the end, sooner than the next try: shutting down writes it.
+	Fault.Mend(StateDir.File(), Limit);
+	Service->Shutdown();
+	TSet<FGuid> OnDisk;
+	ASSERT_TRUE(ReadPending(OnDisk));
+	EXPECT_TRUE(OnDisk.Contains(A));
+
+	// A save that first fails at shutdown says so without promising a later try, and none comes, mended or not.
+	Service = MakeService(true);
+	const FGuid B = Source->AddMarker(10.0);
+	Service->MarkDirty(B, false);
+	Fault.Break(StateDir.File(), Limit);
+	FStandInLogCapture Log;
+	Service->Shutdown();
+	const TArray<FStandInLogLine> Warnings = Log.GetLines(FName(TEXT("LogZizevaSync")), ELogVerbosity::Warning);
+	ASSERT_EQ(Warnings.Num(), 1);
+	EXPECT_TRUE(Warnings[0].Text.EndsWith(TEXT("; the file keeps what it held"))) << TCHAR_TO_UTF8(*Warnings[0].Text);
+	Fault.Mend(StateDir.File(), Limit);
+	StepVirtual(10.0, 1.0 / 60.0);
+	EXPECT_FALSE(IFileManager::Get().FileExists(*StateDir.File())) << "a shut-down service writes nothing";
 }
 
 TEST_F(FSyncPendingFileTest, AStateFolderGivenRelativeKeepsTheFile)

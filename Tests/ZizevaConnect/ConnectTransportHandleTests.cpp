@@ -4,6 +4,7 @@
 #include "Connect/ZizevaConnectTransportHandle.h"
 #include "StandIn/StandInObjects.h"
 #include "UObject/Package.h"
+#include "UObject/StrongObjectPtr.h"
 #include "UObject/UnrealType.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,32 @@ TEST(ConnectTransportHandleTest, RegistersActionsOnce)
 	Handle->UnregisterActiveAction(Action);
 	FStandInObjects::DestroyObject(Action);
 	FStandInObjects::DestroyObject(Handle);
+}
+
+TEST(ConnectTransportHandleTest, ARegisteredActionStaysUntilItIsUnregisteredEvenAsGarbage)
+{
+	TStrongObjectPtr<UZizevaConnectTransportHandle> Handle(UZizevaConnectTransportHandle::CreateConnectTransport(TEXT("http://h")));
+	UZizevaConnectTransportHandle* Action = NewObject<UZizevaConnectTransportHandle>();
+	const TWeakObjectPtr<UObject> Watch(Action);
+	Handle->RegisterActiveAction(Action);
+	FStandInObjects::CollectGarbage();
+	EXPECT_TRUE(Watch.IsValid()) << "the handle keeps it";
+
+	// Destroyed by its owner while registered: the set still names it, so the collection keeps it, and the set
+	// still finds it to let it go.
+	Action->MarkAsGarbage();
+	FStandInObjects::CollectGarbage();
+	ASSERT_EQ(Watch.Get(true), Action);
+	ASSERT_EQ(ActiveActionsOf(Handle.Get()).Num(), 1);
+	for (const TObjectPtr<UObject>& Registered : ActiveActionsOf(Handle.Get()))
+	{
+		EXPECT_EQ(Registered.Get(), Action);
+		EXPECT_FALSE(IsValid(Registered.Get()));
+	}
+	Handle->UnregisterActiveAction(Action);
+	EXPECT_EQ(ActiveActionsOf(Handle.Get()).Num(), 0);
+	FStandInObjects::CollectGarbage();
+	EXPECT_EQ(Watch.Get(true), nullptr) << "unregistered, it goes";
 }
 
 TEST(ConnectTransportHandleTest, EnumsAreReflectedWithTheirTooltips)

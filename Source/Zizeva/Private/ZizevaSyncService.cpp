@@ -222,7 +222,16 @@ void FZizevaSyncService::Shutdown()
 	ClearResend();
 	bRunning = false;
 	Current.Reset();
-	SavePending();
+	// The last try of a save that failed, too; nothing tries after it.
+	{
+		TGuardValue<bool> ShuttingDown(bShuttingDown, true);
+		SavePending();
+	}
+	if (PendingRetryHandle.IsValid())
+	{
+		FTSTicker::RemoveTicker(PendingRetryHandle);
+		PendingRetryHandle.Reset();
+	}
 }
 
 void FZizevaSyncService::SetFrameCapture(FFrameCaptureFunction InFrameCapture)

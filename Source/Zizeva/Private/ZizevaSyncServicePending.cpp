@@ -147,16 +147,47 @@ void FZizevaSyncService::SavePending() const
 		}
 		bPendingWriteFailed = false;
 		bPendingLoadFailed = false;
+		if (PendingRetryHandle.IsValid())
+		{
+			FTSTicker::RemoveTicker(PendingRetryHandle);
+			PendingRetryHandle.Reset();
+		}
 	}
 	else
 	{
 		// Once for a run of failures (a full disk fails every save until space is made), not once per save.
 		if (!bPendingWriteFailed)
 		{
-			UE_LOG(LogZizevaSync, Warning, TEXT("could not write %s: %s; the file keeps what it held, and later saves try again"), *Path, *Why);
+			if (bShuttingDown)
+			{
+				UE_LOG(LogZizevaSync, Warning, TEXT("could not write %s: %s; the file keeps what it held"), *Path, *Why);
+			}
+			else
+			{
+				UE_LOG(LogZizevaSync, Warning, TEXT("could not write %s: %s; the file keeps what it held, and later saves try again"), *Path, *Why);
+			}
 		}
 		bPendingWriteFailed = true;
+		// Tried again on a timer until it works, so that the file catches up once the folder is writable again even
+		// when nothing else becomes pending; a shut-down service leaves it at this try.
+		if (!bShuttingDown && !PendingRetryHandle.IsValid())
+		{
+			const TWeakPtr<const FZizevaSyncService> Weak = AsShared();
+			PendingRetryHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([Weak](float DeltaTime)
+			{
+				const TSharedPtr<const FZizevaSyncService> Service = Weak.Pin();
+				return Service.IsValid() ? Service->HandlePendingRetry(DeltaTime) : false;
+			}), PendingSaveRetrySeconds);
+		}
 	}
+}
+
+bool FZizevaSyncService::HandlePendingRetry(float /*DeltaTime*/) const
+{
+	// A save that fails again arms the next try.
+	PendingRetryHandle.Reset();
+	SavePending();
+	return false;
 }
 
 void FZizevaSyncService::SchedulePendingSave()

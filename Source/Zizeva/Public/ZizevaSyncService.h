@@ -294,7 +294,7 @@ public:
 	/** Runs Shutdown, then releases the members. */
 	~FZizevaSyncService();
 
-	/** Stops the timers, drops the current attempt and writes the pending-marker file. */
+	/** Stops the timers, drops the current attempt and writes the pending-marker file (the last try of a save that failed). */
 	void Shutdown();
 
 	// Editor hooks. Each replaces one member and does nothing else.
@@ -441,6 +441,8 @@ private:
 	 *  carries are on disk before it goes. */
 	void FlushPendingSave();
 	bool HandlePendingSave(float DeltaTime);
+	/** The next try of a save that failed (see PendingSaveRetrySeconds). */
+	bool HandlePendingRetry(float DeltaTime) const;
 
 	// Capture planning and capture answers.
 	/** Plans the attempt's capture jobs from the snapshot and the capture memories; fills the jobs to capture. */
@@ -567,6 +569,8 @@ public:
 	void SetStoryboardSendForTest(FStoryboardSendFunction InSend);
 	/** Seconds without any capture or upload answer after which the open captures and upload calls fail. */
 	static constexpr double StallSeconds = 300.0;
+	/** Seconds between the tries of a pending-marker save that failed (a full disk, a folder that cannot be written). */
+	static constexpr float PendingSaveRetrySeconds = 1.0f;
 private:
 	FStoryboardSendFunction StoryboardSendForTest;
 
@@ -583,9 +587,13 @@ private:
 
 	// The pending-marker file could not be read or parsed at creation: an empty state is never written over it.
 	mutable bool bPendingLoadFailed = false;
-	// The last write of the pending-marker file failed: the next run writes it again. A run of failed writes warns
-	// once, at its first.
+	// The last write of the pending-marker file failed: it is tried again every PendingSaveRetrySeconds until one
+	// works (and by any other save meanwhile). A run of failed writes warns once, at its first.
 	mutable bool bPendingWriteFailed = false;
 	// The save scheduled for the next tick (see SchedulePendingSave); any save ends it.
 	mutable FTSTicker::FDelegateHandle PendingSaveHandle;
+	// The next try of a failed save; a save that works ends it.
+	mutable FTSTicker::FDelegateHandle PendingRetryHandle;
+	// Inside Shutdown: its save is the last, and a failed one arms no further try.
+	bool bShuttingDown = false;
 };

@@ -209,6 +209,18 @@ TEST(UObjectObjects, TheCollectorFreesWhatNoHardReferenceReachesFromTheRoots)
 		 *  whose fate the case tells (Target unless said otherwise). */
 		TFunction<UObject*(UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>& Strong)> Hold;
 		bool bKept;
+		/** What the holder reads after the collection; Left is the object the case tells of, null when it went. */
+		TFunction<void(const UFixtureHolder& Holder, const UObject* Left)> Reads;
+	};
+	// A garbage object held where the reference can be cleared goes, and the reference reads null. Held as a set
+	// element or a map key (where a null would leave the element in the wrong bucket) it stays, still garbage, and
+	// the container still finds it.
+	const auto ReadsGarbageKept = [](const UObject* Element, const UObject* Left) {
+		// Read first: had the object gone, this would read freed memory (the sanitizer build stops on it).
+		EXPECT_FALSE(IsValid(Element)) << "still garbage";
+		ASSERT_NE(Left, nullptr);
+		EXPECT_EQ(Element, Left);
+		EXPECT_EQ(Element->GetName(), Left->GetName());
 	};
 	const FCase Cases[] = {
 		{"rooted", [](UFixtureHolder&, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Target->AddToRoot(); return Target; }, true},
@@ -239,6 +251,72 @@ TEST(UObjectObjects, TheCollectorFreesWhatNoHardReferenceReachesFromTheRoots)
 		{"a property of an object nothing holds", [](UFixtureHolder&, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { NewObject<UFixtureHolder>()->Held = Target; return Target; }, false},
 		{"a standalone garbage object", [](UFixtureHolder&, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Target->SetFlags(RF_Standalone); Target->MarkAsGarbage(); return Target; }, false},
 		{"a property, as garbage", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* { Holder.Held = Target; Holder.HeldInArray = {Target}; Target->MarkAsGarbage(); return Target; }, false},
+		{"an array element, as garbage", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* {
+			Holder.HeldInArray = {Target, nullptr};
+			Target->MarkAsGarbage();
+			return Target; }, false,
+			[](const UFixtureHolder& Holder, const UObject*) {
+				ASSERT_EQ(Holder.HeldInArray.Num(), 2);
+				EXPECT_EQ(Holder.HeldInArray[0], nullptr); }},
+		{"a struct member, as garbage", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* {
+			Holder.HeldInStruct.Object = Target;
+			Target->MarkAsGarbage();
+			return Target; }, false,
+			[](const UFixtureHolder& Holder, const UObject*) { EXPECT_EQ(Holder.HeldInStruct.Object, nullptr); }},
+		{"a struct in an array, as garbage", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* {
+			Holder.HeldInStructArray.AddDefaulted(2);
+			Holder.HeldInStructArray[1].Object = Target;
+			Target->MarkAsGarbage();
+			return Target; }, false,
+			[](const UFixtureHolder& Holder, const UObject*) {
+				ASSERT_EQ(Holder.HeldInStructArray.Num(), 2);
+				EXPECT_EQ(Holder.HeldInStructArray[1].Object, nullptr); }},
+		{"a map value, as garbage", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* {
+			Holder.HeldAsMapValue.Add(FName(TEXT("Key")), Target);
+			Target->MarkAsGarbage();
+			return Target; }, false,
+			[](const UFixtureHolder& Holder, const UObject*) {
+				EXPECT_EQ(Holder.HeldAsMapValue.Num(), 1);
+				const TObjectPtr<UObject>* Value = Holder.HeldAsMapValue.Find(FName(TEXT("Key")));
+				ASSERT_NE(Value, nullptr);
+				EXPECT_EQ(*Value, nullptr); }},
+		{"a set element, as garbage", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* {
+			Holder.HeldInSet.Add(Target);
+			Target->MarkAsGarbage();
+			return Target; }, true,
+			[ReadsGarbageKept](const UFixtureHolder& Holder, const UObject* Left) {
+				ASSERT_EQ(Holder.HeldInSet.Num(), 1);
+				for (const TObjectPtr<UObject>& Element : Holder.HeldInSet)
+				{
+					ReadsGarbageKept(Element.Get(), Left);
+				}
+				EXPECT_TRUE(Holder.HeldInSet.Contains(const_cast<UObject*>(Left))); }},
+		{"a map key, as garbage", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* {
+			Holder.HeldAsMapKey.Add(Target, 7);
+			Target->MarkAsGarbage();
+			return Target; }, true,
+			[ReadsGarbageKept](const UFixtureHolder& Holder, const UObject* Left) {
+				ASSERT_EQ(Holder.HeldAsMapKey.Num(), 1);
+				for (const TPair<TObjectPtr<UObject>, int32>& Entry : Holder.HeldAsMapKey)
+				{
+					ReadsGarbageKept(Entry.Key.Get(), Left);
+				}
+				EXPECT_EQ(Holder.HeldAsMapKey.FindRef(const_cast<UObject*>(Left)), 7); }},
+		{"a struct in a set, as garbage", [](UFixtureHolder& Holder, UFixtureListener* Target, TStrongObjectPtr<UObject>&) -> UObject* {
+			FFixtureHolding Holding;
+			Holding.Object = Target;
+			Holder.HeldInStructSet.Add(Holding);
+			Target->MarkAsGarbage();
+			return Target; }, true,
+			[ReadsGarbageKept](const UFixtureHolder& Holder, const UObject* Left) {
+				ASSERT_EQ(Holder.HeldInStructSet.Num(), 1);
+				for (const FFixtureHolding& Element : Holder.HeldInStructSet)
+				{
+					ReadsGarbageKept(Element.Object.Get(), Left);
+				}
+				FFixtureHolding Probe;
+				Probe.Object = const_cast<UObject*>(Left);
+				EXPECT_TRUE(Holder.HeldInStructSet.Contains(Probe)); }},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -252,6 +330,10 @@ TEST(UObjectObjects, TheCollectorFreesWhatNoHardReferenceReachesFromTheRoots)
 		FStandInObjects::CollectGarbage();
 		EXPECT_EQ(Watch.Get(true) != nullptr, Case.bKept);
 		EXPECT_TRUE(Holder.IsValid() && IsValid(Holder.Get())) << "the holder itself is held";
+		if (Case.Reads)
+		{
+			Case.Reads(*Holder, Watch.Get(true));
+		}
 		if (!Case.bKept)
 		{
 			EXPECT_GE(UFixtureListener::DestroyCalls(), DestroyCalls + 1) << "BeginDestroy ran";

@@ -337,6 +337,16 @@ struct FFixtureHolding
 	TObjectPtr<UObject> Object;
 };
 
+inline bool operator==(const FFixtureHolding& A, const FFixtureHolding& B)
+{
+	return A.Object == B.Object;
+}
+
+inline uint32 GetTypeHash(const FFixtureHolding& Value)
+{
+	return GetTypeHash(Value.Object);
+}
+
 /** A struct that holds values of its own type, and an object deep inside them. */
 USTRUCT()
 struct FFixtureHoldingTree
@@ -384,6 +394,10 @@ public:
 
 	UPROPERTY()
 	TSet<TObjectPtr<UObject>> HeldInSet;
+
+	/** Hashed by the object the struct holds. */
+	UPROPERTY()
+	TSet<FFixtureHolding> HeldInStructSet;
 
 	UPROPERTY()
 	TWeakObjectPtr<UObject> Weak;

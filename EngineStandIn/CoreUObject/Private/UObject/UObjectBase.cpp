@@ -748,6 +748,10 @@ namespace
 		std::vector<UObject*> PointingAtGarbage;
 		std::vector<uint8> IsPointingAtGarbage;
 		int32 CurrentSlot = INDEX_NONE;
+		/** Above zero while the walk is inside a set element or a map key. A reference there cannot be cleared: the
+		 *  container found the element by its hash, and a null in its place would leave the element in the wrong
+		 *  bucket, so a garbage object it names is kept instead, for as long as the element is there. */
+		int32 HashedDepth = 0;
 		/** The slots IsTemplate walks, kept between its calls. */
 		std::vector<int32> OuterChain;
 		std::unordered_map<const UStruct*, std::vector<const FProperty*>> ReferencePropertiesByStruct;
@@ -852,9 +856,11 @@ namespace
 				return;
 			}
 			const EInternalObjectFlags Flags = Slots[Slot].Flags;
-			if ((Flags & EInternalObjectFlags::Garbage) != EInternalObjectFlags::None && (Flags & EInternalObjectFlags::RootSet) == EInternalObjectFlags::None)
+			if ((Flags & EInternalObjectFlags::Garbage) != EInternalObjectFlags::None && (Flags & EInternalObjectFlags::RootSet) == EInternalObjectFlags::None
+				&& HashedDepth == 0)
 			{
-				// A reference does not keep a garbage object; the collection clears it.
+				// A reference does not keep a garbage object; the collection clears it. (One in a set element or a map
+				// key does keep it: see HashedDepth.)
 				if (CurrentSlot != INDEX_NONE && !IsPointingAtGarbage[CurrentSlot])
 				{
 					IsPointingAtGarbage[CurrentSlot] = 1;
@@ -898,10 +904,12 @@ namespace
 					FReachability* Self;
 					const FProperty* Element;
 				} Context{this, SetProperty->ElementProp};
+				++HashedDepth;
 				SetProperty->SetOps->ForEach(Value, [](void* RawContext, const void* Element) {
 					FContext* Typed = (FContext*)RawContext;
 					Typed->Self->VisitSingle(Typed->Element, Element);
 				}, &Context);
+				--HashedDepth;
 			}
 			else if (const FMapProperty* MapProperty = CastField<FMapProperty>(Property))
 			{
@@ -913,7 +921,9 @@ namespace
 				} Context{this, MapProperty->KeyProp, MapProperty->ValueProp};
 				MapProperty->MapOps->ForEach(Value, [](void* RawContext, const void* Key, const void* MapValue) {
 					FContext* Typed = (FContext*)RawContext;
+					++Typed->Self->HashedDepth;
 					Typed->Self->VisitSingle(Typed->Key, Key);
+					--Typed->Self->HashedDepth;
 					Typed->Self->VisitSingle(Typed->Value, MapValue);
 				}, &Context);
 			}
@@ -1063,6 +1073,8 @@ int32 FStandInObjects::CollectGarbage()
 		}
 	}
 	Table.SetUnreachable(Unreachable);
+	// The references to what goes are cleared in place: object members, array elements and map values, in structs
+	// too. Set elements and map keys are left as they are, and none of them names an object that goes.
 	for (UObject* Survivor : Reachability.PointingAtGarbage)
 	{
 		UE::StandIn::ForEachObjectReference(Survivor->GetClass(), Survivor, [&Reachability](UObject*& Reference) {
