@@ -67,6 +67,13 @@ def setUpModule():
             run_check(*arguments)
 
 
+def shown(path):
+    """A path as the check prints it: from the checkout where it lies inside it, else whole (a build folder may be
+    anywhere)."""
+    path = os.path.normpath(path)
+    return os.path.relpath(path, ROOT) if path.startswith(ROOT + os.sep) else path
+
+
 def refused_line(fixtures):
     """(file, line) of the line marked "// refused" in one of the fixtures."""
     for fixture in fixtures:
@@ -115,7 +122,7 @@ class WindowsCompileCheck(unittest.TestCase):
                    if name.endswith('.cpp')}
         self.assertEqual(sources - held, set())
         with open(os.path.join(BUILD, 'compile_commands.json')) as f:
-            unity_files = {os.path.relpath(os.path.normpath(e['file']), ROOT) for e in json.load(f)
+            unity_files = {shown(e['file']) for e in json.load(f)
                            if '/Unity/' in e['file'] and '/Source/CMakeFiles/' in e['file']}
         self.assertEqual(unity_files - {names[0] for kind, *names in compiles if kind == 'unity'}, set())
         turned = {names[0] for kind, *names in compiles if kind == 'msvc'}
