@@ -29,6 +29,8 @@ REFUSED = [
     (('RefusedNonLinuxBranch.cpp',), 'ZizevaEditor', r'expected', 'alone'),
     # The #else of a GNU compiler condition: only the compile with the condition turned reaches it.
     (('RefusedMsvcBranch.cpp',), 'ZizevaProtobuf', r'expected', 'msvc'),
+    # MSVC names the architecture otherwise (_M_X64, never __x86_64__).
+    (('RefusedArchitectureBranch.cpp',), 'ZizevaProtobuf', r'expected', 'msvc'),
     # In the order given the engine call comes first and compiles; after the Windows headers it does not.
     (('OrderEngineCall.cpp', 'OrderWindowsNames.cpp'), 'Zizeva',
      r"'GetEnvironmentVariableW' is not a member of 'FPlatformMisc'|.GetEnvironmentVariableW. is not a member", 'order'),

@@ -59,11 +59,14 @@ API = re.compile(r'^-D([A-Z0-9_]+_API)=.*$')
 # The third-party header folders the plugin includes, and where Debian keeps them (several roots are merged).
 THIRD_PARTY = {'openssl': ['/usr/include/openssl', '/usr/include/x86_64-linux-gnu/openssl'],
                'google': ['/usr/include/google']}
-# How MSVC for x64 answers the compiler macros a condition may ask for: these it never defines...
+# How MSVC for x64 answers the compiler macros a condition may ask for: these it never defines (the other
+# compilers' names of the architecture included)...
 NOT_MSVC = ('__GNUC__', '__GNUC_MINOR__', '__GNUG__', '__clang__', '__clang_major__', '__INTEL_COMPILER',
-            '__MINGW32__', '__MINGW64__', '__SSE2__')
-# ... and these it defines (Visual Studio 2022's compiler).
-MSVC = {'_MSC_VER': '1930', '_MSC_FULL_VER': '193000000', '_M_X64': '100', '_M_AMD64': '100'}
+            '__MINGW32__', '__MINGW64__', '__SSE2__',
+            '__x86_64__', '__x86_64', '__amd64__', '__amd64', '__i386__', '__i386', '__i686__', '__aarch64__',
+            '__arm__')
+# ... and these it defines (Visual Studio 2022's compiler, for x64).
+MSVC = {'_MSC_VER': '1930', '_MSC_FULL_VER': '193000000', '_M_X64': '100', '_M_AMD64': '100', '_WIN64': '1'}
 CONDITION = re.compile(r'^\s*#\s*(if|elif|ifdef|ifndef|elifdef|elifndef)\b')
 COMPILER_MACRO = re.compile(r'\b(%s)\b' % '|'.join(map(re.escape, NOT_MSVC + tuple(MSVC))))
 SOURCE_SUFFIXES = ('.cpp', '.cxx', '.cc')
