@@ -31,11 +31,12 @@ REFUSED = [
     (('RefusedMsvcBranch.cpp',), 'ZizevaProtobuf', r'expected', 'msvc'),
     # MSVC names the architecture otherwise (_M_X64, never __x86_64__).
     (('RefusedArchitectureBranch.cpp',), 'ZizevaProtobuf', r'expected', 'msvc'),
-    # In the order given the engine call comes first and compiles; after the Windows headers it does not.
-    (('OrderEngineCall.cpp', 'OrderWindowsNames.cpp'), 'Zizeva',
-     r"'GetEnvironmentVariableW' is not a member of 'FPlatformMisc'|.GetEnvironmentVariableW. is not a member", 'order'),
+    # A source that asks no compiler anything, expanding a macro that a header defines otherwise for MSVC.
+    (('RefusedMsvcHeaderMacro.cpp',), 'Zizeva', r"expected .\(. before", 'msvc'),
 ]
-ACCEPTED = [('Accepted.cpp',), ('OrderEngineCall.cpp', 'OrderWindowsNamesUndone.cpp')]
+# (fixtures, module) that pass.
+ACCEPTED = [(('Accepted.cpp',), 'Zizeva'), (('OrderEngineCall.cpp', 'OrderWindowsNamesUndone.cpp'), 'Zizeva'),
+]
 RUNS = {}
 
 
@@ -58,8 +59,8 @@ def fixture_runs():
     for fixtures, module, _, _ in REFUSED:
         yield tuple(check_arguments(fixtures, module))
         yield tuple(check_arguments(fixtures, module, '--linux'))
-    for fixtures in ACCEPTED:
-        yield tuple(check_arguments(fixtures, 'Zizeva'))
+    for fixtures, module in ACCEPTED:
+        yield tuple(check_arguments(fixtures, module))
     yield ('--list',)
 
 
@@ -102,9 +103,9 @@ class WindowsCompileCheck(unittest.TestCase):
                 self.assertRegex(result.stdout, r'%s:%d[:,]' % (re.escape(fixture), line))
 
     def test_windows_code_written_as_the_plugin_writes_it_passes(self):
-        for fixtures in ACCEPTED:
+        for fixtures, module in ACCEPTED:
             with self.subTest(fixtures):
-                result = run_check(*check_arguments(fixtures, 'Zizeva'))
+                result = run_check(*check_arguments(fixtures, module))
                 self.assertEqual(result.returncode, 0, result.stdout)
                 self.assertRegex(result.stdout, r'windows-check: 0 of \d+ compiles failed')
 
@@ -135,6 +136,29 @@ class WindowsCompileCheck(unittest.TestCase):
         self.assertEqual(module_sources - set(orders[0]), set())
         self.assertEqual(set(orders[0][:2]), {'Source/Zizeva/Private/ZizevaStatePaths.cpp',
                                               'Source/Zizeva/Private/ZizevaTokenSeal.cpp'})
+
+    def test_the_plan_compiles_as_msvc_what_msvc_reads_otherwise(self):
+        result = run_check('--list')
+        self.assertEqual(result.returncode, 0, result.stdout)
+        compiles = [line.split() for line in result.stdout.splitlines()]
+
+        def held(*kinds):
+            return {name for kind, *names in compiles if kind in kinds for name in names}
+
+        texts = {}
+        for parent, _, names in os.walk(os.path.join(ROOT, 'Source')):
+            for name in names:
+                if name.endswith('.cpp'):
+                    with open(os.path.join(parent, name)) as f:
+                        texts[os.path.relpath(os.path.join(parent, name), ROOT)] = f.read()
+
+        def asking(pattern, sources=texts):
+            return {source for source in sources if re.search(r'^\s*#\s*if.*\b%s\b' % pattern, texts[source], re.M)}
+
+        # The generated sources expand a header's macros that MSVC gets empty.
+        users = {source for source, text in texts.items() if 'ZIZEVA_PROTO_BEGIN_STRUCT_OFFSETS' in text}
+        self.assertTrue(users)
+        self.assertEqual(users - held('msvc'), set())
 
     def test_a_missing_compiler_is_a_failure_not_a_pass(self):
         result = run_check(*check_arguments(('Accepted.cpp',), 'Zizeva', '--compiler', 'x86_64-w64-mingw32-g++-absent'))
