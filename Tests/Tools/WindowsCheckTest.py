@@ -33,10 +33,19 @@ REFUSED = [
     (('RefusedArchitectureBranch.cpp',), 'ZizevaProtobuf', r'expected', 'msvc'),
     # A source that asks no compiler anything, expanding a macro that a header defines otherwise for MSVC.
     (('RefusedMsvcHeaderMacro.cpp',), 'Zizeva', r"expected .\(. before", 'msvc'),
+    # Code of the public build, and of a game target (a runtime module without editor code).
+    (('RefusedPublicBuildText.cpp',), 'Zizeva', r"invalid conversion from .const wchar_t\*. to .const char16_t\*.",
+     'alone[public]'),
+    (('RefusedGameTargetText.cpp',), 'Zizeva', r"invalid conversion from .const wchar_t\*. to .const char16_t\*.",
+     'alone[game]'),
+    # In the order given the engine call comes first and compiles; after the Windows headers it does not.
+    (('OrderEngineCall.cpp', 'OrderWindowsNames.cpp'), 'Zizeva',
+     r"'GetEnvironmentVariableW' is not a member of 'FPlatformMisc'|.GetEnvironmentVariableW. is not a member", 'order'),
 ]
-# (fixtures, module) that pass.
+# (fixtures, module) that pass; the last because a game target never builds an editor module, so an editor
+# module's code without the editor is never compiled.
 ACCEPTED = [(('Accepted.cpp',), 'Zizeva'), (('OrderEngineCall.cpp', 'OrderWindowsNamesUndone.cpp'), 'Zizeva'),
-]
+            (('RefusedGameTargetText.cpp',), 'ZizevaEditor')]
 RUNS = {}
 
 
@@ -137,7 +146,7 @@ class WindowsCompileCheck(unittest.TestCase):
         self.assertEqual(set(orders[0][:2]), {'Source/Zizeva/Private/ZizevaStatePaths.cpp',
                                               'Source/Zizeva/Private/ZizevaTokenSeal.cpp'})
 
-    def test_the_plan_compiles_as_msvc_what_msvc_reads_otherwise(self):
+    def test_the_plan_compiles_what_each_configuration_and_msvc_change(self):
         result = run_check('--list')
         self.assertEqual(result.returncode, 0, result.stdout)
         compiles = [line.split() for line in result.stdout.splitlines()]
@@ -155,6 +164,15 @@ class WindowsCompileCheck(unittest.TestCase):
         def asking(pattern, sources=texts):
             return {source for source in sources if re.search(r'^\s*#\s*if.*\b%s\b' % pattern, texts[source], re.M)}
 
+        public = asking('ZIZEVA_PUBLIC_BUILD')
+        self.assertIn('Source/Zizeva/Private/ZizevaEditorPreferences.cpp', public)
+        self.assertEqual(public - held('unity[public]'), set())
+        editor = {source for source in texts if source.startswith('Source/ZizevaEditor/')}
+        runtime = set(texts) - editor
+        game = held(*{kind for kind, *_ in compiles if kind.endswith(('[game]', '[public,game]'))})
+        self.assertEqual(editor & game, set())
+        self.assertIn('Source/Zizeva/Private/ZizevaEditorPreferences.cpp', asking('WITH_EDITOR', runtime))
+        self.assertEqual(asking('WITH_EDITOR', runtime) - game, set())
         # The generated sources expand a header's macros that MSVC gets empty.
         users = {source for source, text in texts.items() if 'ZIZEVA_PROTO_BEGIN_STRUCT_OFFSETS' in text}
         self.assertTrue(users)

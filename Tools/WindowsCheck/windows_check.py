@@ -18,7 +18,13 @@ definitions, warnings as errors):
     anything itself is compiled so as well (a header alone, a source in a copy of its unity file);
   - per module with Windows code, one unity file of all its sources with those that hold Windows code first, as
     the engine's build tool may place them (its unity order is not documented): a Windows macro that renames an
-    engine function the module calls after the Windows headers fails there.
+    engine function the module calls after the Windows headers fails there;
+  - each of these again in the plugin's other configurations, wherever the configuration changes what the
+    preprocessor makes of it (its digest differs from the build's own and the configurations before; preprocessing
+    costs a fraction of a compile): [public], the public build (ZIZEVA_PUBLIC_BUILD=1); [game], a game target
+    (WITH_EDITOR=0, WITH_EDITORONLY_DATA=0), for the modules the .uplugin gives a runtime type only, since a game
+    target never builds an editor module; and [public,game]. A game target's compile of a runtime module changes
+    wherever it includes an engine header with editor-only declarations, so most of those compile twice.
 
 The compiler's _WIN32 makes the engine stand-in's platform header give PLATFORM_WINDOWS 1, the other platform
 macros 0, TCHAR as wchar_t and TEXT() as L"" literals, as the engine has them on Windows. Each module's *_API is
@@ -34,10 +40,12 @@ headers, so that no Linux system header takes part.
   --fixture FILE.. check these files as the sources of one module (--module, default Zizeva) instead of the
                    plugin: their unity file in the order given (those with Windows code first), each that holds
                    Windows code alone, each with compiler conditions turned or a header's MSVC macros, the
-                   headers next to them counted as the plugin's (the check's own tests use it)
-  --linux          with --fixture: compile their unity file as the Linux build does instead, syntax only (to
-                   show that a fault is one only the Windows compile sees)
-  --list           print what would be compiled, one line each (kind, then the files), and compile nothing
+                   headers next to them counted as the plugin's, and each in the configurations that change it
+                   (the check's own tests use it)
+  --linux          with --fixture: compile their unity file (and its configurations) as the Linux build does
+                   instead, syntax only (to show that a fault is one only the Windows compile sees)
+  --list           print what would be compiled, one line each (kind, then the files), and compile nothing (it
+                   preprocesses, to know what the configurations change)
 
 Prints what it compiles and every compiler message; exits 1 when any compile fails or nothing is found to compile.
 """
@@ -75,6 +83,15 @@ CONDITION = re.compile(r'^\s*#\s*(if|elif|ifdef|ifndef|elifdef|elifndef)\b')
 COMPILER_MACRO = re.compile(r'\b(%s)\b' % '|'.join(map(re.escape, NOT_MSVC + tuple(MSVC))))
 SOURCE_SUFFIXES = ('.cpp', '.cxx', '.cc')
 HEADER_SUFFIXES = ('.h', '.inl')
+# The configurations the plugin is built in besides the build folder's own, each as the definitions it changes and
+# whether only the modules a game target builds take it: the public build (the modules' rules read
+# ZIZEVA_PUBLIC_BUILD from the environment), a game target (no editor code, no editor-only data), and both.
+GAME = {'WITH_EDITOR': '0', 'WITH_EDITORONLY_DATA': '0'}
+CONFIGURATIONS = (('public', {'ZIZEVA_PUBLIC_BUILD': '1'}, False),
+                  ('game', GAME, True),
+                  ('public,game', dict(GAME, ZIZEVA_PUBLIC_BUILD='1'), True))
+# The module types of a .uplugin that a game target builds and loads (an editor module it never builds).
+GAME_MODULE_TYPES = ('Runtime', 'RuntimeNoCommandlet', 'RuntimeAndProgram', 'CookedOnly')
 
 
 def third_party_headers(build):
@@ -380,8 +397,8 @@ Compile = collections.namedtuple('Compile', 'kind what arguments directory holds
 
 
 class Planner:
-    """Collects the compiles, each once. `roots` are the folders whose headers a compile as MSVC compiles reads
-    in their MSVC copies, `turned` the macros those headers define otherwise for MSVC."""
+    """Collects the compiles, each once. A compile as MSVC compiles reads the headers under `roots` in their MSVC
+    copies; `turned` are the macros those headers define otherwise for MSVC."""
 
     def __init__(self, compiler, build, roots):
         self.compiler = compiler
@@ -518,6 +535,49 @@ def plan_fixtures(build, compiler, fixtures, module, linux):
     return planner.jobs
 
 
+def game_modules():
+    """The plugin modules a game target builds, by their types in the .uplugin."""
+    with open(os.path.join(ROOT, 'Zizeva.uplugin')) as f:
+        return {entry['Name'] for entry in json.load(f).get('Modules', []) if entry.get('Type') in GAME_MODULE_TYPES}
+
+
+def with_definitions(arguments, definitions):
+    """A compile's arguments with the macros of `definitions` defined as it gives them instead of as the build
+    does."""
+    own = re.compile(r'^-D(%s)(=.*)?$' % '|'.join(map(re.escape, definitions)))
+    return ([word for word in arguments[:-1] if not own.match(word)]
+            + ['-D%s=%s' % item for item in sorted(definitions.items())] + arguments[-1:])
+
+
+def preprocessed(arguments, directory):
+    """A digest of what the preprocessor makes of a compile's file, or None where it fails."""
+    result = subprocess.run([word for word in arguments if word != '-fsyntax-only'] + ['-E'], cwd=directory,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    return hashlib.sha1(result.stdout).hexdigest() if result.returncode == 0 else None
+
+
+def in_configurations(jobs, workers, game):
+    """The compiles, and each again in those configurations (see CONFIGURATIONS) that change what the preprocessor
+    makes of it, as it is made in the build's own and the configurations before: a configuration compiles only
+    what its macros change, the engine's headers included (a game target's compile of a runtime module differs
+    wherever it includes an engine header with editor-only declarations). An editor module takes no game target's
+    configuration."""
+    variants = [(job, name, with_definitions(job.arguments, definitions))
+                for job in jobs for name, definitions, game_only in CONFIGURATIONS
+                if not game_only or job.module in game]
+    with ThreadPoolExecutor(max_workers=max(1, workers)) as pool:
+        own = list(pool.map(lambda job: preprocessed(job.arguments, job.directory), jobs))
+        texts = list(pool.map(lambda variant: preprocessed(variant[2], variant[0].directory), variants))
+    known = {(job.kind, job.what): {text} for job, text in zip(jobs, own)}
+    added = []
+    for (job, name, arguments), text in zip(variants, texts):
+        seen = known[(job.kind, job.what)]
+        if text not in seen:
+            seen.add(text)
+            added.append(job._replace(kind='%s[%s]' % (job.kind, name), arguments=arguments))
+    return jobs + added
+
+
 def compile_one(job):
     result = subprocess.run(job.arguments, cwd=job.directory, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                             text=True)
@@ -540,7 +600,7 @@ def main():
     options = parser.parse_args()
     if options.linux and not options.fixture:
         parser.error('--linux goes with --fixture')
-    if not options.linux and not options.list and shutil.which(options.compiler) is None:
+    if not options.linux and shutil.which(options.compiler) is None:
         sys.exit('windows-check: the compiler %s is missing (bash scripts/setup.sh installs g++-mingw-w64-x86-64)'
                  % options.compiler)
     start = time.time()
@@ -554,6 +614,7 @@ def main():
         jobs = plan(build, options.compiler)
         if not jobs:
             sys.exit('windows-check: no plugin source found to compile')
+    jobs = in_configurations(jobs, options.jobs, game_modules())
     if options.list:
         for job in jobs:
             print(' '.join([job.kind, shown(job.what)] + [shown(name) for name in job.holds if name != job.what]))
