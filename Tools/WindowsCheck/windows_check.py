@@ -213,7 +213,10 @@ def turn_for_msvc(line):
 def mirrored(path, build):
     """Where the MSVC copy of `path` is kept: the same layout under the build folder, so that the copies of the
     files next to it are next to it too."""
-    rel = os.path.relpath(path, ROOT) if path.startswith(ROOT + os.sep) else os.path.join('External', path.lstrip(os.sep))
+    if path.startswith(ROOT + os.sep):
+        rel = os.path.relpath(path, ROOT)
+    else:
+        rel = os.path.join('External', path.lstrip(os.sep))
     return os.path.join(build, 'WindowsCheck', 'Msvc', rel)
 
 
