@@ -2,7 +2,8 @@
 """Tests of the Windows compile check: each refused fixture (code only a Windows build compiles) fails it with the
 compiler's message at the marked line, the accepted fixtures pass, and the same fixtures compile on Linux, so only
 the Windows compile can tell them apart; the plan of the check over the configured build reaches every plugin
-source. Needs a configured build folder (ZIZEVA_BINARY_DIR)."""
+source, and each in the configurations and the MSVC reading that change it. Needs a configured build folder
+(ZIZEVA_BINARY_DIR), inside the checkout or not."""
 
 import json
 import os
