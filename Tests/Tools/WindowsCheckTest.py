@@ -2,7 +2,8 @@
 """Tests of the Windows compile check: each refused fixture (code only a Windows build compiles) fails it with the
 compiler's message at the marked line, the accepted fixtures pass, and the same fixtures compile on Linux, so only
 the Windows compile can tell them apart; the plan of the check over the configured build reaches every plugin
-source. Needs a configured build folder (ZIZEVA_BINARY_DIR)."""
+source, and each in the configurations and the MSVC reading that change it. Needs a configured build folder
+(ZIZEVA_BINARY_DIR), inside the checkout or not."""
 
 import json
 import os
@@ -29,11 +30,23 @@ REFUSED = [
     (('RefusedNonLinuxBranch.cpp',), 'ZizevaEditor', r'expected', 'alone'),
     # The #else of a GNU compiler condition: only the compile with the condition turned reaches it.
     (('RefusedMsvcBranch.cpp',), 'ZizevaProtobuf', r'expected', 'msvc'),
+    # MSVC names the architecture otherwise (_M_X64, never __x86_64__).
+    (('RefusedArchitectureBranch.cpp',), 'ZizevaProtobuf', r'expected', 'msvc'),
+    # A source that asks no compiler anything, expanding a macro that a header defines otherwise for MSVC.
+    (('RefusedMsvcHeaderMacro.cpp',), 'Zizeva', r"expected .\(. before", 'msvc'),
+    # Code of the public build, and of a game target (a runtime module without editor code).
+    (('RefusedPublicBuildText.cpp',), 'Zizeva', r"invalid conversion from .const wchar_t\*. to .const char16_t\*.",
+     'alone[public]'),
+    (('RefusedGameTargetText.cpp',), 'Zizeva', r"invalid conversion from .const wchar_t\*. to .const char16_t\*.",
+     'alone[game]'),
     # In the order given the engine call comes first and compiles; after the Windows headers it does not.
     (('OrderEngineCall.cpp', 'OrderWindowsNames.cpp'), 'Zizeva',
      r"'GetEnvironmentVariableW' is not a member of 'FPlatformMisc'|.GetEnvironmentVariableW. is not a member", 'order'),
 ]
-ACCEPTED = [('Accepted.cpp',), ('OrderEngineCall.cpp', 'OrderWindowsNamesUndone.cpp')]
+# (fixtures, module) that pass; the last because a game target never builds an editor module, so an editor
+# module's code without the editor is never compiled.
+ACCEPTED = [(('Accepted.cpp',), 'Zizeva'), (('OrderEngineCall.cpp', 'OrderWindowsNamesUndone.cpp'), 'Zizeva'),
+            (('RefusedGameTargetText.cpp',), 'ZizevaEditor')]
 RUNS = {}
 
 
@@ -56,8 +69,8 @@ def fixture_runs():
     for fixtures, module, _, _ in REFUSED:
         yield tuple(check_arguments(fixtures, module))
         yield tuple(check_arguments(fixtures, module, '--linux'))
-    for fixtures in ACCEPTED:
-        yield tuple(check_arguments(fixtures, 'Zizeva'))
+    for fixtures, module in ACCEPTED:
+        yield tuple(check_arguments(fixtures, module))
     yield ('--list',)
 
 
@@ -65,6 +78,13 @@ def setUpModule():
     if BUILD:
         for arguments in fixture_runs():
             run_check(*arguments)
+
+
+def shown(path):
+    """A path as the check prints it: from the checkout where it lies inside it, else whole (a build folder may be
+    anywhere)."""
+    path = os.path.normpath(path)
+    return os.path.relpath(path, ROOT) if path.startswith(ROOT + os.sep) else path
 
 
 def refused_line(fixtures):
@@ -93,9 +113,9 @@ class WindowsCompileCheck(unittest.TestCase):
                 self.assertRegex(result.stdout, r'%s:%d[:,]' % (re.escape(fixture), line))
 
     def test_windows_code_written_as_the_plugin_writes_it_passes(self):
-        for fixtures in ACCEPTED:
+        for fixtures, module in ACCEPTED:
             with self.subTest(fixtures):
-                result = run_check(*check_arguments(fixtures, 'Zizeva'))
+                result = run_check(*check_arguments(fixtures, module))
                 self.assertEqual(result.returncode, 0, result.stdout)
                 self.assertRegex(result.stdout, r'windows-check: 0 of \d+ compiles failed')
 
@@ -115,7 +135,7 @@ class WindowsCompileCheck(unittest.TestCase):
                    if name.endswith('.cpp')}
         self.assertEqual(sources - held, set())
         with open(os.path.join(BUILD, 'compile_commands.json')) as f:
-            unity_files = {os.path.relpath(os.path.normpath(e['file']), ROOT) for e in json.load(f)
+            unity_files = {shown(e['file']) for e in json.load(f)
                            if '/Unity/' in e['file'] and '/Source/CMakeFiles/' in e['file']}
         self.assertEqual(unity_files - {names[0] for kind, *names in compiles if kind == 'unity'}, set())
         turned = {names[0] for kind, *names in compiles if kind == 'msvc'}
@@ -126,6 +146,38 @@ class WindowsCompileCheck(unittest.TestCase):
         self.assertEqual(module_sources - set(orders[0]), set())
         self.assertEqual(set(orders[0][:2]), {'Source/Zizeva/Private/ZizevaStatePaths.cpp',
                                               'Source/Zizeva/Private/ZizevaTokenSeal.cpp'})
+
+    def test_the_plan_compiles_what_each_configuration_and_msvc_change(self):
+        result = run_check('--list')
+        self.assertEqual(result.returncode, 0, result.stdout)
+        compiles = [line.split() for line in result.stdout.splitlines()]
+
+        def held(*kinds):
+            return {name for kind, *names in compiles if kind in kinds for name in names}
+
+        texts = {}
+        for parent, _, names in os.walk(os.path.join(ROOT, 'Source')):
+            for name in names:
+                if name.endswith('.cpp'):
+                    with open(os.path.join(parent, name)) as f:
+                        texts[os.path.relpath(os.path.join(parent, name), ROOT)] = f.read()
+
+        def asking(pattern, sources=texts):
+            return {source for source in sources if re.search(r'^\s*#\s*if.*\b%s\b' % pattern, texts[source], re.M)}
+
+        public = asking('ZIZEVA_PUBLIC_BUILD')
+        self.assertIn('Source/Zizeva/Private/ZizevaEditorPreferences.cpp', public)
+        self.assertEqual(public - held('unity[public]'), set())
+        editor = {source for source in texts if source.startswith('Source/ZizevaEditor/')}
+        runtime = set(texts) - editor
+        game = held(*{kind for kind, *_ in compiles if kind.endswith(('[game]', '[public,game]'))})
+        self.assertEqual(editor & game, set())
+        self.assertIn('Source/Zizeva/Private/ZizevaEditorPreferences.cpp', asking('WITH_EDITOR', runtime))
+        self.assertEqual(asking('WITH_EDITOR', runtime) - game, set())
+        # The generated sources expand a header's macros that MSVC gets empty.
+        users = {source for source, text in texts.items() if 'ZIZEVA_PROTO_BEGIN_STRUCT_OFFSETS' in text}
+        self.assertTrue(users)
+        self.assertEqual(users - held('msvc'), set())
 
     def test_a_missing_compiler_is_a_failure_not_a_pass(self):
         result = run_check(*check_arguments(('Accepted.cpp',), 'Zizeva', '--compiler', 'x86_64-w64-mingw32-g++-absent'))

@@ -11,12 +11,20 @@ definitions, warnings as errors):
     plugin source compiles for Windows;
   - alone, each plugin source and header that holds `PLATFORM_WINDOWS` code (as the one-file build compiles it);
   - alone, a copy of each plugin source and header whose preprocessor conditions ask for a compiler (`__GNUC__`,
-    `__clang__`, `_MSC_VER`, ...), with those conditions turned the way MSVC answers them, so that the branches
-    only MSVC compiles are reached (the compiler here is a GNU one); messages name the file and line of the
-    original;
+    `__clang__`, `_MSC_VER`, `__x86_64__`, ...), with those conditions turned the way MSVC answers them, so that
+    the branches only MSVC compiles are reached (the compiler here is a GNU one); messages name the file and line
+    of the original. Such a compile reads every plugin header in its copy, turned too, so that a macro a header
+    defines otherwise for MSVC is the MSVC one; and each file that names such a macro without asking a compiler
+    anything itself is compiled so as well (a header alone, a source in a copy of its unity file);
   - per module with Windows code, one unity file of all its sources with those that hold Windows code first, as
     the engine's build tool may place them (its unity order is not documented): a Windows macro that renames an
-    engine function the module calls after the Windows headers fails there.
+    engine function the module calls after the Windows headers fails there;
+  - each of these again in the plugin's other configurations, wherever the configuration changes what the
+    preprocessor makes of it (its digest differs from the build's own and the configurations before; preprocessing
+    costs a fraction of a compile): [public], the public build (ZIZEVA_PUBLIC_BUILD=1); [game], a game target
+    (WITH_EDITOR=0, WITH_EDITORONLY_DATA=0), for the modules the .uplugin gives a runtime type only, since a game
+    target never builds an editor module; and [public,game]. A game target's compile of a runtime module changes
+    wherever it includes an engine header with editor-only declarations, so most of those compile twice.
 
 The compiler's _WIN32 makes the engine stand-in's platform header give PLATFORM_WINDOWS 1, the other platform
 macros 0, TCHAR as wchar_t and TEXT() as L"" literals, as the engine has them on Windows. Each module's *_API is
@@ -31,14 +39,18 @@ headers, so that no Linux system header takes part.
   --jobs N         compilers run side by side
   --fixture FILE.. check these files as the sources of one module (--module, default Zizeva) instead of the
                    plugin: their unity file in the order given (those with Windows code first), each that holds
-                   Windows code alone, each with compiler conditions turned (the check's own tests use it)
-  --linux          with --fixture: compile their unity file as the Linux build does instead, syntax only (to
-                   show that a fault is one only the Windows compile sees)
-  --list           print what would be compiled, one line each (kind, then the files), and compile nothing
+                   Windows code alone, each with compiler conditions turned or a header's MSVC macros, the
+                   headers next to them counted as the plugin's, and each in the configurations that change it
+                   (the check's own tests use it)
+  --linux          with --fixture: compile their unity file (and its configurations) as the Linux build does
+                   instead, syntax only (to show that a fault is one only the Windows compile sees)
+  --list           print what would be compiled, one line each (kind, then the files), and compile nothing (it
+                   preprocesses, to know what the configurations change)
 
 Prints what it compiles and every compiler message; exits 1 when any compile fails or nothing is found to compile.
 """
 import argparse
+import collections
 import hashlib
 import json
 import os
@@ -59,14 +71,27 @@ API = re.compile(r'^-D([A-Z0-9_]+_API)=.*$')
 # The third-party header folders the plugin includes, and where Debian keeps them (several roots are merged).
 THIRD_PARTY = {'openssl': ['/usr/include/openssl', '/usr/include/x86_64-linux-gnu/openssl'],
                'google': ['/usr/include/google']}
-# How MSVC for x64 answers the compiler macros a condition may ask for: these it never defines...
+# How MSVC for x64 answers the compiler macros a condition may ask for: these it never defines (the other
+# compilers' names of the architecture included)...
 NOT_MSVC = ('__GNUC__', '__GNUC_MINOR__', '__GNUG__', '__clang__', '__clang_major__', '__INTEL_COMPILER',
-            '__MINGW32__', '__MINGW64__', '__SSE2__')
-# ... and these it defines (Visual Studio 2022's compiler).
-MSVC = {'_MSC_VER': '1930', '_MSC_FULL_VER': '193000000', '_M_X64': '100', '_M_AMD64': '100'}
+            '__MINGW32__', '__MINGW64__', '__SSE2__',
+            '__x86_64__', '__x86_64', '__amd64__', '__amd64', '__i386__', '__i386', '__i686__', '__aarch64__',
+            '__arm__')
+# ... and these it defines (Visual Studio 2022's compiler, for x64).
+MSVC = {'_MSC_VER': '1930', '_MSC_FULL_VER': '193000000', '_M_X64': '100', '_M_AMD64': '100', '_WIN64': '1'}
 CONDITION = re.compile(r'^\s*#\s*(if|elif|ifdef|ifndef|elifdef|elifndef)\b')
 COMPILER_MACRO = re.compile(r'\b(%s)\b' % '|'.join(map(re.escape, NOT_MSVC + tuple(MSVC))))
 SOURCE_SUFFIXES = ('.cpp', '.cxx', '.cc')
+HEADER_SUFFIXES = ('.h', '.inl')
+# The configurations the plugin is built in besides the build folder's own, each as the definitions it changes and
+# whether only the modules a game target builds take it: the public build (the modules' rules read
+# ZIZEVA_PUBLIC_BUILD from the environment), a game target (no editor code, no editor-only data), and both.
+GAME = {'WITH_EDITOR': '0', 'WITH_EDITORONLY_DATA': '0'}
+CONFIGURATIONS = (('public', {'ZIZEVA_PUBLIC_BUILD': '1'}, False),
+                  ('game', GAME, True),
+                  ('public,game', dict(GAME, ZIZEVA_PUBLIC_BUILD='1'), True))
+# The module types of a .uplugin that a game target builds and loads (an editor module it never builds).
+GAME_MODULE_TYPES = ('Runtime', 'RuntimeNoCommandlet', 'RuntimeAndProgram', 'CookedOnly')
 
 
 def third_party_headers(build):
@@ -81,7 +106,10 @@ def third_party_headers(build):
             for entry in os.listdir(source):
                 link = os.path.join(folder, entry)
                 if not os.path.lexists(link):
-                    os.symlink(os.path.join(source, entry), link)
+                    try:
+                        os.symlink(os.path.join(source, entry), link)
+                    except FileExistsError:
+                        pass  # made meanwhile by a check running beside this one
     return root
 
 
@@ -182,22 +210,135 @@ def turn_for_msvc(line):
     return COMPILER_MACRO.sub(lambda m: MSVC.get(m.group(1), '0'), line)
 
 
+def mirrored(path, build):
+    """Where the MSVC copy of `path` is kept: the same layout under the build folder, so that the copies of the
+    files next to it are next to it too."""
+    if path.startswith(ROOT + os.sep):
+        rel = os.path.relpath(path, ROOT)
+    else:
+        rel = os.path.join('External', path.lstrip(os.sep))
+    return os.path.join(build, 'WindowsCheck', 'Msvc', rel)
+
+
 def msvc_copy(path, build):
     """A copy of `path` with its compiler conditions turned for MSVC, whose messages name `path` and its lines."""
     lines, found = directive_lines(read(path))
     for index in found:
         lines[index] = turn_for_msvc(lines[index])
-    rel = os.path.relpath(path, ROOT) if path.startswith(ROOT + os.sep) else os.path.basename(path)
-    copy = os.path.join(build, 'WindowsCheck', 'Msvc', rel)
+    copy = mirrored(path, build)
     os.makedirs(os.path.dirname(copy), exist_ok=True)
     write_if_changed(copy, '#line 1 "%s"\n' % path + '\n'.join(lines))
     return copy
 
 
+def mirror_headers(roots, build):
+    """MSVC copies of every header under `roots`, so that a file compiled as MSVC compiles it includes them all
+    turned, as MSVC reads them."""
+    for root in roots:
+        for parent, _, names in os.walk(root):
+            for name in names:
+                if name.endswith(HEADER_SUFFIXES):
+                    msvc_copy(os.path.join(parent, name), build)
+
+
+def msvc_include_paths(arguments, roots, build):
+    """`arguments` with the MSVC copy of each include folder inside `roots` searched before the folder itself."""
+    result = []
+    flag = None
+    for word in arguments:
+        joined = re.match(r'^(-I|-iquote|-isystem)(/.+)$', word)
+        if flag is None and word in ('-I', '-iquote', '-isystem'):
+            flag = word
+            continue
+        if flag is None and not joined:
+            result.append(word)
+            continue
+        if joined:
+            flag, word = joined.groups()
+        folder = os.path.normpath(word)
+        if any(folder == root or folder.startswith(root + os.sep) for root in roots):
+            result += [flag, mirrored(folder, build)]
+        result += [flag, folder]
+        flag = None
+    return result
+
+
+DIRECTIVE = re.compile(r'^\s*#\s*(\w+)\s*(.*)$')
+DEFINE = re.compile(r'^(\w+)(.*)$', re.S)
+
+
+def directives(text):
+    """(keyword, rest) of each preprocessor directive of `text`, continuation lines joined."""
+    lines = text.split('\n')
+    index = 0
+    while index < len(lines):
+        line = lines[index]
+        while line.endswith('\\') and index + 1 < len(lines):
+            index += 1
+            line = line[:-1] + ' ' + lines[index]
+        index += 1
+        match = DIRECTIVE.match(line)
+        if match:
+            yield match.group(1), match.group(2)
+
+
+def macros_of(text):
+    """(the macros `text` defines or undefines inside a condition that asks for a compiler, at any depth, and the
+    replacement text of each macro it defines)."""
+    turned = set()
+    bodies = {}
+    asks = []
+    for keyword, rest in directives(text):
+        if keyword in ('if', 'ifdef', 'ifndef'):
+            asks.append(COMPILER_MACRO.search(rest) is not None)
+        elif keyword in ('elif', 'elifdef', 'elifndef') and asks:
+            asks[-1] = asks[-1] or COMPILER_MACRO.search(rest) is not None
+        elif keyword == 'endif' and asks:
+            asks.pop()
+        elif keyword in ('define', 'undef'):
+            define = DEFINE.match(rest)
+            if define:
+                if any(asks):
+                    turned.add(define.group(1))
+                if keyword == 'define':
+                    bodies.setdefault(define.group(1), []).append(define.group(2))
+    return turned, bodies
+
+
+def msvc_macros(headers):
+    """The macros that the headers define otherwise for MSVC: those a header defines in a branch of a compiler
+    condition, and those whose replacement text uses one of them."""
+    turned = set()
+    bodies = {}
+    for header in headers:
+        names, defined = macros_of(read(header))
+        turned |= names
+        for name, texts in defined.items():
+            bodies.setdefault(name, []).extend(texts)
+    grown = True
+    while turned and grown:
+        uses = re.compile(r'\b(%s)\b' % '|'.join(map(re.escape, sorted(turned))))
+        grown = False
+        for name, texts in bodies.items():
+            if name not in turned and any(uses.search(text) for text in texts):
+                turned.add(name)
+                grown = True
+    return turned
+
+
+def expands_any(path, names):
+    """Whether the file's text names one of the macros."""
+    return bool(names) and re.search(r'\b(%s)\b' % '|'.join(map(re.escape, sorted(names))), read(path)) is not None
+
+
 def write_if_changed(path, text):
+    """Writes `text` to `path` unless it holds it already, in one step: checks run side by side over one build
+    folder share these files, and a compile of one must never read another's half-written copy."""
     if not os.path.exists(path) or read(path) != text:
-        with open(path, 'w', encoding='utf-8') as f:
+        temporary = '%s.%d.tmp' % (path, os.getpid())
+        with open(temporary, 'w', encoding='utf-8') as f:
             f.write(text)
+        os.replace(temporary, path)
 
 
 def unity_sources(unity):
@@ -255,22 +396,30 @@ def order_unity(name, sources, build):
     return path
 
 
-class Planner:
-    """Collects the compiles, each once: (kind, what it names, arguments, directory, the files it holds)."""
+Compile = collections.namedtuple('Compile', 'kind what arguments directory holds module')
 
-    def __init__(self, compiler, build):
+
+class Planner:
+    """Collects the compiles, each once. A compile as MSVC compiles reads the headers under `roots` in their MSVC
+    copies; `turned` are the macros those headers define otherwise for MSVC."""
+
+    def __init__(self, compiler, build, roots):
         self.compiler = compiler
         self.build = build
+        self.roots = roots
         self.jobs = []
         self.seen = set()
+        mirror_headers(roots, build)
+        self.turned = msvc_macros(os.path.join(parent, name) for root in roots for parent, _, names in os.walk(root)
+                                  for name in names if name.endswith(HEADER_SUFFIXES))
 
-    def add(self, kind, what, command, module, directory, path, header=False, linux=False):
+    def add(self, kind, what, command, module, directory, path, header=False, linux=False, holds=None):
         if (kind, what) in self.seen:
             return
         self.seen.add((kind, what))
         arguments = windows_command(command, module, self.compiler, linux)
         if kind == 'msvc':
-            arguments += ['-iquote', os.path.dirname(what)]
+            arguments = msvc_include_paths(arguments, self.roots, self.build)
         if header:
             # A header compiles through a source that includes it (alone, "#pragma once" is refused).
             wrapper = os.path.join(self.build, 'WindowsCheck', 'Headers', kind, shown(what).replace(os.sep, '_') + '.cpp')
@@ -278,21 +427,36 @@ class Planner:
             write_if_changed(wrapper, '#include "%s"\n' % path)
             path = wrapper
         arguments.append(path)
-        holds = unity_sources(path) if kind in ('unity', 'order') else [what]
-        self.jobs.append((kind, what, arguments, directory, holds))
+        if holds is None:
+            holds = unity_sources(path) if kind in ('unity', 'order') else [what]
+        self.jobs.append(Compile(kind, what, arguments, directory, holds, module))
 
     def file_alone(self, path, command, module, directory):
-        """The one-file compiles of a plugin file: with Windows code, and with its compiler conditions turned."""
+        """The one-file compiles of a plugin file: with Windows code, and as MSVC compiles it where its compiler
+        conditions or the macros it takes from a header can change it for MSVC. True for a source that only such
+        a macro changes: it compiles as MSVC compiles it in its unity file (see msvc_unity)."""
         header = path.endswith('.h')
         if holds_windows_code(path):
             self.add('alone', path, command, module, directory, path, header)
-        if asks_for_compiler(path):
+        if asks_for_compiler(path) or header and expands_any(path, self.turned):
             self.add('msvc', path, command, module, directory, msvc_copy(path, self.build), header)
+            return False
+        return not header and expands_any(path, self.turned)
+
+    def msvc_unity(self, unity, name, command, module, directory):
+        """A unity file compiled as MSVC compiles it: the same file of the MSVC copies of its sources. What the
+        build generates (the header tool's bodies, which include the plugin's headers by their own paths) is left
+        out."""
+        sources = [source for source in unity_sources(unity) if not source.startswith(self.build + os.sep)]
+        path = os.path.join(self.build, 'WindowsCheck', 'Msvc', 'Unity', name + '.cpp')
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        write_if_changed(path, ''.join('#include "%s"\n' % msvc_copy(source, self.build) for source in sources))
+        self.add('msvc', unity, command, module, directory, path, holds=sources)
 
 
 def plan(build, compiler):
     entries = load_commands(build)
-    planner = Planner(compiler, build)
+    planner = Planner(compiler, build, [os.path.join(ROOT, 'Source')])
     alone = {}
     unity = {}
     any_of_module = {}
@@ -306,9 +470,12 @@ def plan(build, compiler):
         if module not in any_of_module:
             sys.exit('windows-check: no compile command of the module %s (configure the build again)' % module)
         sources = []
+        held_by = {}
         for unity_file, command, directory in sorted(unity.get(module, [])):
             planner.add('unity', unity_file, command, module, directory, unity_file)
-            sources += unity_sources(unity_file)
+            for source in unity_sources(unity_file):
+                held_by[source] = (unity_file, command, directory)
+                sources.append(source)
         for source, (owner, command, directory) in sorted(alone.items()):
             if owner == module and source not in sources:
                 planner.add('alone', source, command, module, directory, source)
@@ -324,7 +491,14 @@ def plan(build, compiler):
                     _, command, directory = alone[path]
                 else:
                     sys.exit('windows-check: no compile command for %s (configure the build again)' % path)
-                planner.file_alone(path, command, module, directory)
+                if not planner.file_alone(path, command, module, directory):
+                    continue
+                if path in held_by:
+                    unity_file, command, directory = held_by[path]
+                    planner.msvc_unity(unity_file, module + '-' + os.path.basename(unity_file), command, module,
+                                       directory)
+                else:
+                    planner.add('msvc', path, command, module, directory, msvc_copy(path, build))
         ordered = order_unity(module, sources, build)
         if ordered:
             command, directory = any_of_module[module]
@@ -334,12 +508,15 @@ def plan(build, compiler):
 
 def plan_fixtures(build, compiler, fixtures, module, linux):
     """The compiles of `fixtures` as the sources of a module: their unity file in the order given, each alone where
-    the plugin's would be, and their unity file with those that hold Windows code first."""
+    the plugin's would be, and their unity file with those that hold Windows code first. The headers next to them
+    count as the plugin's do."""
     commands = [(command, directory) for owner, _, command, directory, _ in load_commands(build) if owner == module]
     if not commands:
         sys.exit('windows-check: no compile command of the module %s' % module)
     command, directory = commands[0]
-    planner = Planner(compiler, build)
+    folders = sorted({os.path.dirname(fixture) for fixture in fixtures})
+    planner = Planner(compiler, build, [os.path.join(ROOT, 'Source')] + folders)
+    unity = None
     if len(fixtures) == 1:
         planner.add('alone', fixtures[0], command, module, directory, fixtures[0], linux=linux)
     else:
@@ -353,14 +530,61 @@ def plan_fixtures(build, compiler, fixtures, module, linux):
             planner.add('order', ordered, command, module, directory, ordered, linux=linux)
     if not linux:
         for fixture in fixtures:
-            planner.file_alone(fixture, command, module, directory)
+            if planner.file_alone(fixture, command, module, directory):
+                if unity:
+                    planner.msvc_unity(unity, os.path.basename(unity)[:-len('.cpp')], command, module, directory)
+                else:
+                    planner.add('msvc', fixture, command, module, directory, msvc_copy(fixture, build))
     return planner.jobs
 
 
+def game_modules():
+    """The plugin modules a game target builds, by their types in the .uplugin."""
+    with open(os.path.join(ROOT, 'Zizeva.uplugin')) as f:
+        return {entry['Name'] for entry in json.load(f).get('Modules', []) if entry.get('Type') in GAME_MODULE_TYPES}
+
+
+def with_definitions(arguments, definitions):
+    """A compile's arguments with the macros of `definitions` defined as it gives them instead of as the build
+    does."""
+    own = re.compile(r'^-D(%s)(=.*)?$' % '|'.join(map(re.escape, definitions)))
+    return ([word for word in arguments[:-1] if not own.match(word)]
+            + ['-D%s=%s' % item for item in sorted(definitions.items())] + arguments[-1:])
+
+
+def preprocessed(arguments, directory):
+    """A digest of what the preprocessor makes of a compile's file, or None where it fails."""
+    result = subprocess.run([word for word in arguments if word != '-fsyntax-only'] + ['-E'], cwd=directory,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    return hashlib.sha1(result.stdout).hexdigest() if result.returncode == 0 else None
+
+
+def in_configurations(jobs, workers, game):
+    """The compiles, and each again in those configurations (see CONFIGURATIONS) that change what the preprocessor
+    makes of it, as it is made in the build's own and the configurations before: a configuration compiles only
+    what its macros change, the engine's headers included (a game target's compile of a runtime module differs
+    wherever it includes an engine header with editor-only declarations). An editor module takes no game target's
+    configuration."""
+    variants = [(job, name, with_definitions(job.arguments, definitions))
+                for job in jobs for name, definitions, game_only in CONFIGURATIONS
+                if not game_only or job.module in game]
+    with ThreadPoolExecutor(max_workers=max(1, workers)) as pool:
+        own = list(pool.map(lambda job: preprocessed(job.arguments, job.directory), jobs))
+        texts = list(pool.map(lambda variant: preprocessed(variant[2], variant[0].directory), variants))
+    known = {(job.kind, job.what): {text} for job, text in zip(jobs, own)}
+    added = []
+    for (job, name, arguments), text in zip(variants, texts):
+        seen = known[(job.kind, job.what)]
+        if text not in seen:
+            seen.add(text)
+            added.append(job._replace(kind='%s[%s]' % (job.kind, name), arguments=arguments))
+    return jobs + added
+
+
 def compile_one(job):
-    kind, what, arguments, directory, _ = job
-    result = subprocess.run(arguments, cwd=directory, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    return kind, what, result.returncode, result.stdout
+    result = subprocess.run(job.arguments, cwd=job.directory, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            text=True)
+    return job.kind, job.what, result.returncode, result.stdout
 
 
 def shown(path):
@@ -379,9 +603,10 @@ def main():
     options = parser.parse_args()
     if options.linux and not options.fixture:
         parser.error('--linux goes with --fixture')
-    if not options.linux and not options.list and shutil.which(options.compiler) is None:
+    if not options.linux and shutil.which(options.compiler) is None:
         sys.exit('windows-check: the compiler %s is missing (bash scripts/setup.sh installs g++-mingw-w64-x86-64)'
                  % options.compiler)
+    start = time.time()
     build = os.path.abspath(options.build)
     global THIRD_PARTY_ROOT
     THIRD_PARTY_ROOT = third_party_headers(build)
@@ -392,14 +617,14 @@ def main():
         jobs = plan(build, options.compiler)
         if not jobs:
             sys.exit('windows-check: no plugin source found to compile')
+    jobs = in_configurations(jobs, options.jobs, game_modules())
     if options.list:
-        for kind, what, _, _, holds in jobs:
-            print(' '.join([kind, shown(what)] + [shown(name) for name in holds if name != what]))
+        for job in jobs:
+            print(' '.join([job.kind, shown(job.what)] + [shown(name) for name in job.holds if name != job.what]))
         return 0
-    start = time.time()
     failed = 0
     # The largest compiles first, so that the last ones to finish are short.
-    jobs.sort(key=lambda job: job[0] not in ('order', 'unity'))
+    jobs.sort(key=lambda job: -len(job.holds))
     with ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
         for kind, what, status, output in pool.map(compile_one, jobs):
             print('windows-check: %s %s %s' % ('FAILED' if status else 'ok', kind, shown(what)))
