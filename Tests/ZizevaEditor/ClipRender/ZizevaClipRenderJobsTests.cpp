@@ -123,7 +123,8 @@ TEST_F(FClipRenderJobsTest, SamplesAndConsoleVariablesFollowTheSwitchesAndTheBud
 	{
 		SCOPED_TRACE(::testing::Message() << "budget " << Case.Budget << " blur " << Case.bMotionBlur << " dof " << Case.bDepthOfField);
 		UMoviePipelinePrimaryConfig* Config = NewJob()->GetConfiguration();
-		ZizevaClipRender::ApplyCaptureSwitches(Config, FZizevaCaptureSwitches{false, Case.bMotionBlur, Case.bDepthOfField}, Case.Budget);
+		FString Error;
+		EXPECT_TRUE(ZizevaClipRender::ApplyCaptureSwitches(Config, FZizevaCaptureSwitches{false, Case.bMotionBlur, Case.bDepthOfField}, Case.Budget, Error)) << Error;
 		const UMoviePipelineAntiAliasingSetting* AntiAliasing = Config->FindSetting<UMoviePipelineAntiAliasingSetting>();
 		ASSERT_NE(AntiAliasing, nullptr);
 		EXPECT_EQ(AntiAliasing->TemporalSampleCount, Case.Temporal);
@@ -150,16 +151,19 @@ TEST_F(FClipRenderJobsTest, TheMp4EncoderIsSetByPropertyName)
 	ASSERT_NE(EncoderClass, nullptr);
 	UMoviePipelineMP4EncoderOutput* Encoder = Cast<UMoviePipelineMP4EncoderOutput>(StandInMoviePipeline::FindOrAddSettingByClass(Job->GetConfiguration(), EncoderClass));
 	ASSERT_NE(Encoder, nullptr);
-	ZizevaClipRender::ConfigureMp4Encoder(Encoder, 9.0f, 12.0f);
+	FString Error;
+	EXPECT_TRUE(ZizevaClipRender::ConfigureMp4Encoder(Encoder, 9.0f, 12.0f, Error)) << Error;
 	EXPECT_EQ(Encoder->EncodingRateControl, EMoviePipelineMP4EncodeRateControlMode::VariableBitRate_Constrained);
 	EXPECT_EQ(Encoder->AverageBitrateInMbps, 9.0f);
 	EXPECT_EQ(Encoder->MaxBitrateInMbps, 12.0f);
 	EXPECT_FALSE(Encoder->bIncludeAudio);
 
-	// A setting without those properties is left as it is.
+	// A setting without those properties is refused and left as it is, and so is no setting.
 	UMoviePipelineOutputSetting* Output = Cast<UMoviePipelineOutputSetting>(StandInMoviePipeline::FindOrAddSettingByClass(Job->GetConfiguration(), UMoviePipelineOutputSetting::StaticClass()));
-	ZizevaClipRender::ConfigureMp4Encoder(Output, 9.0f, 12.0f);
-	ZizevaClipRender::ConfigureMp4Encoder(nullptr, 9.0f, 12.0f);
+	EXPECT_FALSE(ZizevaClipRender::ConfigureMp4Encoder(Output, 9.0f, 12.0f, Error));
+	EXPECT_EQ(Error, TEXT("The MP4 encoder MoviePipelineOutputSetting has no property EncodingRateControl (an enum)."));
+	EXPECT_FALSE(ZizevaClipRender::ConfigureMp4Encoder(nullptr, 9.0f, 12.0f, Error));
+	EXPECT_EQ(Error, TEXT("The render job has no MP4 encoder."));
 	EXPECT_EQ(Output->OutputResolution, FIntPoint(1920, 1080));
 }
 
@@ -167,7 +171,9 @@ TEST_F(FClipRenderJobsTest, AClayJobRendersLightingOnlyAtOneSampleBesideTheBeaut
 {
 	UMoviePipelineExecutorJob* Job = NewJob();
 	UClass* EncoderClass = FindObject<UClass>(nullptr, ZizevaClipRender::Mp4EncoderClassPath);
-	ZizevaClipRender::ConfigureClayJob(Job, EncoderClass, TEXT("/Saved/Zizeva/Clips/M"), FIntPoint(1920, 804), Quality(4, 32), FZizevaCaptureSwitches{false, false, true});
+	FString Error;
+	EXPECT_TRUE(ZizevaClipRender::ConfigureClayJob(Job, EncoderClass, TEXT("/Saved/Zizeva/Clips/M"), FIntPoint(1920, 804), Quality(4, 32), FZizevaCaptureSwitches{false, false, true}, Error))
+		<< Error;
 	const UMoviePipelinePrimaryConfig* Config = Job->GetConfiguration();
 
 	EXPECT_EQ(StandInMoviePipeline::FindSettingByClass(Config, UMoviePipelineDeferredPassBase::StaticClass(), true, true), nullptr);
@@ -197,7 +203,7 @@ TEST_F(FClipRenderJobsTest, AClayJobRendersLightingOnlyAtOneSampleBesideTheBeaut
 
 	// Without an encoder class the clay job has no video output.
 	UMoviePipelineExecutorJob* Bare = NewJob();
-	ZizevaClipRender::ConfigureClayJob(Bare, nullptr, TEXT("/o"), FIntPoint(64, 36), Quality(4, 8), FZizevaCaptureSwitches{});
+	EXPECT_TRUE(ZizevaClipRender::ConfigureClayJob(Bare, nullptr, TEXT("/o"), FIntPoint(64, 36), Quality(4, 8), FZizevaCaptureSwitches{}, Error)) << Error;
 	EXPECT_EQ(Bare->GetConfiguration()->FindSetting<UMoviePipelineMP4EncoderOutput>(), nullptr);
 }
 
@@ -217,8 +223,10 @@ TEST_F(FClipRenderJobsTest, AStillJobRendersTheBeautyOfItsFramesAsNumberedPngsOn
 	{
 		SCOPED_TRACE(Case.bMotionBlur);
 		UMoviePipelineExecutorJob* Job = NewJob();
-		ZizevaClipRender::ConfigureStillJob(Job, TEXT("/Saved/Zizeva/Stills/0"), FIntPoint(1920, 1080), 3, Quality(4, 12),
-			FZizevaCaptureSwitches{false, Case.bMotionBlur, Case.bDepthOfField});
+		FString Error;
+		EXPECT_TRUE(ZizevaClipRender::ConfigureStillJob(Job, TEXT("/Saved/Zizeva/Stills/0"), FIntPoint(1920, 1080), 3, Quality(4, 12),
+			FZizevaCaptureSwitches{false, Case.bMotionBlur, Case.bDepthOfField}, Error))
+			<< Error;
 		const UMoviePipelinePrimaryConfig* Config = Job->GetConfiguration();
 		EXPECT_NE(StandInMoviePipeline::FindSettingByClass(Config, UMoviePipelineDeferredPassBase::StaticClass(), false, true), nullptr);
 		EXPECT_EQ(Config->FindSetting<UMoviePipelineMP4EncoderOutput>(), nullptr);
@@ -250,7 +258,8 @@ TEST_F(FClipRenderJobsTest, ThePngOutputWritesOnlyTheBeautyOfListedFramesWithThe
 	const std::filesystem::path Folder = TempFolder("png-output");
 	UMoviePipelineExecutorJob* Job = NewJob();
 	UMoviePipelinePrimaryConfig* Config = Job->GetConfiguration();
-	ZizevaClipRender::ConfigureOutput(Config, UTF8_TO_TCHAR(Folder.string().c_str()), TEXT("clip.{render_pass}"), FIntPoint(4, 2));
+	FString Error;
+	ASSERT_TRUE(ZizevaClipRender::ConfigureOutput(Config, UTF8_TO_TCHAR(Folder.string().c_str()), TEXT("clip.{render_pass}"), FIntPoint(4, 2), Error)) << Error;
 	UZizevaFramePngOutput* Png = Cast<UZizevaFramePngOutput>(StandInMoviePipeline::FindOrAddSettingByClass(Config, UZizevaFramePngOutput::StaticClass(), false, true));
 	UMoviePipeline* Pipeline = NewObject<UMoviePipeline>(GetTransientPackage());
 	Pipeline->Initialize(Config);

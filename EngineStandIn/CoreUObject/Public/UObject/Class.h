@@ -5,6 +5,7 @@
 #include "CoreMinimal.h"
 #include "UObject/Object.h"
 #include "UObject/Field.h"
+#include "Math/Vector4.h"
 #include "Misc/FrameRate.h"
 
 #include <type_traits>
@@ -589,6 +590,7 @@ namespace UE::StandIn::Private
 UE_STANDIN_CORE_BASE_STRUCTURE(FGuid)
 UE_STANDIN_CORE_BASE_STRUCTURE(FDateTime)
 UE_STANDIN_CORE_BASE_STRUCTURE(FVector)
+UE_STANDIN_CORE_BASE_STRUCTURE(FVector4)
 UE_STANDIN_CORE_BASE_STRUCTURE(FRotator)
 UE_STANDIN_CORE_BASE_STRUCTURE(FColor)
 UE_STANDIN_CORE_BASE_STRUCTURE(FIntPoint)
