@@ -1,6 +1,6 @@
 // The Movie Render Queue jobs of the clip renderer as configured data: samples and console variables per capture
-// switch and budget, the MP4 encoder set by property name, the clay job, the still job, and the PNG frame output
-// that writes only the listed frames' beauty with the frame number in the name.
+// switch and budget, the MP4 encoder set by property name (and refused without one of them), the clay job, the
+// still job, and the PNG frame output that writes only the listed frames' beauty with the frame number in the name.
 #include "ImagePixelData.h"
 #include "Misc/FileHelper.h"
 #include "MoviePipeline.h"
@@ -18,6 +18,7 @@
 #include "UObject/Package.h"
 #include "ClipRender/ZizevaClipRenderJobs.h"
 #include "ClipRender/ZizevaFramePngOutput.h"
+#include "ZizevaEditorTestTypes.h"
 #include "ZizevaSyncService.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,37 @@ TEST_F(FClipRenderJobsTest, TheMp4EncoderIsSetByPropertyName)
 	EXPECT_FALSE(ZizevaClipRender::ConfigureMp4Encoder(nullptr, 9.0f, 12.0f, Error));
 	EXPECT_EQ(Error, TEXT("The render job has no MP4 encoder."));
 	EXPECT_EQ(Output->OutputResolution, FIntPoint(1920, 1080));
+}
+
+TEST_F(FClipRenderJobsTest, AnEncoderShortOfWhatTheRendererSetsIsRefusedAndLeftAsItIs)
+{
+	struct FCase
+	{
+		UClass* Class;
+		FString Error;
+	};
+	const FCase Cases[] = {
+		{UZizevaTestEncoderWithoutAudio::StaticClass(), TEXT("The MP4 encoder ZizevaTestEncoderWithoutAudio has no property bIncludeAudio (a bool).")},
+		{UZizevaTestEncoderWithDoubleRates::StaticClass(), TEXT("The MP4 encoder ZizevaTestEncoderWithDoubleRates has no property MaxBitrateInMbps (a float).")},
+		{UZizevaTestEncoderWithoutVariableRate::StaticClass(), TEXT("The MP4 encoder ZizevaTestEncoderWithoutVariableRate has no variable bit-rate mode.")},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Error);
+		UMoviePipelineSetting* Encoder = NewObject<UMoviePipelineSetting>(GetTransientPackage(), Case.Class);
+		FString Error;
+		EXPECT_FALSE(ZizevaClipRender::ConfigureMp4Encoder(Encoder, 9.0f, 12.0f, Error));
+		EXPECT_EQ(Error, Case.Error);
+		EXPECT_EQ(CastField<FFloatProperty>(Case.Class->FindPropertyByName(TEXT("AverageBitrateInMbps")))->GetPropertyValue_InContainer(Encoder), 8.0f);
+
+		// The job it belongs to is refused with it.
+		Error.Reset();
+		EXPECT_FALSE(ZizevaClipRender::ConfigureClipJob(NewJob(), Case.Class, nullptr, false, TEXT("/o"), FIntPoint(64, 36), Quality(4, 8), FZizevaCaptureSwitches{}, {}, Error));
+		EXPECT_EQ(Error, Case.Error);
+		Error.Reset();
+		EXPECT_FALSE(ZizevaClipRender::ConfigureClayJob(NewJob(), Case.Class, TEXT("/o"), FIntPoint(64, 36), Quality(4, 8), FZizevaCaptureSwitches{}, Error));
+		EXPECT_EQ(Error, Case.Error);
+	}
 }
 
 TEST_F(FClipRenderJobsTest, AClayJobRendersLightingOnlyAtOneSampleBesideTheBeauty)

@@ -157,7 +157,10 @@ namespace
 
 	FString DescribeProperty(const FProperty& Property)
 	{
-		return FString::Printf(TEXT("%s %s (%s, %d bytes at %d)"), *Property.GetCPPType(), *Property.GetName(), *Property.GetClass()->GetName(), Property.GetSize(),
+		// A container's type gives its elements' in the extended text ("TArray" and "<FString>").
+		FString Extended;
+		const FString Type = Property.GetCPPType(&Extended);
+		return FString::Printf(TEXT("%s%s %s (%s, %d bytes at %d)"), *Type, *Extended, *Property.GetName(), *Property.GetClass()->GetName(), Property.GetSize(),
 			Property.GetOffset_ForUFunction());
 	}
 
