@@ -836,12 +836,11 @@ public:
 	bool operator==(const TFieldIterator& Rhs) const { return Field == Rhs.Field; }
 	bool operator!=(const TFieldIterator& Rhs) const { return Field != Rhs.Field; }
 
-	TFieldIterator& operator++()
+	void operator++()
 	{
 		check(Field);
 		Field = Field->Next;
 		IterateToNext();
-		return *this;
 	}
 
 	T* operator*() const { return (T*)Field; }
