@@ -18,7 +18,6 @@
 #include "UObject/Class.h"
 #include "UObject/UnrealType.h"
 
-#include <initializer_list>
 #include <type_traits>
 
 DEFINE_LOG_CATEGORY_STATIC(LogZizevaReflectedCalls, Log, All);
@@ -174,10 +173,9 @@ namespace
 	 * it is passed; else the first difference. ParmsSize may count the block's padding at its end or not, so it must
 	 * lie between the end of the last value passed and the block's size.
 	 */
-	bool TakesPassedParms(const UFunction& Function, std::initializer_list<FPassedParm> Passed, int32 BlockSize, FString& OutReason)
+	bool TakesPassedParms(const UFunction& Function, TConstArrayView<FPassedParm> Values, int32 BlockSize, FString& OutReason)
 	{
-		const FPassedParm* const Values = Passed.begin();
-		const int32 Count = (int32)Passed.size();
+		const int32 Count = Values.Num();
 		int32 Index = 0;
 		int32 End = 0;
 		for (TFieldIterator<FProperty> It(&Function); It && It->HasAnyPropertyFlags(CPF_Parm); ++It, ++Index)
@@ -227,7 +225,7 @@ namespace
 	 * or its parameters differ; false without a word for no object.
 	 */
 	template <typename ParmsType>
-	bool CallFunction(const UObject* Target, const TCHAR* FunctionName, ParmsType& Parms, std::initializer_list<FPassedParm> Passed)
+	bool CallFunction(const UObject* Target, const TCHAR* FunctionName, ParmsType& Parms, TConstArrayView<FPassedParm> Passed)
 	{
 		if (Target == nullptr)
 		{
