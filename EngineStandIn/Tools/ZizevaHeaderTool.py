@@ -369,8 +369,9 @@ class PropertyDecl:
 
 class FunctionDecl:
 	"""A UFUNCTION, or a dynamic delegate's signature, with its named parameters: [(name, line)]. A UFUNCTION also
-	has its specifiers, result type (None for void), parameter types ([(type, name)]), whether it is static or
-	const, its access and its condition; the source gets the native code that calls it from ProcessEvent."""
+	has its specifiers, result type (None for void), parameter types ([(type, name)]) and their property flags,
+	whether it is static or const, its access and its condition; the source gets the native code that calls it
+	from ProcessEvent and the properties of its parameters."""
 
 	def __init__(self, name, params):
 		self.name = name
@@ -378,6 +379,7 @@ class FunctionDecl:
 		self.specs = None  # None for a dynamic delegate
 		self.result = None
 		self.param_types = []
+		self.param_flags = []
 		self.is_static = False
 		self.is_const = False
 		self.access = 'public'
@@ -514,6 +516,21 @@ def _parameter_type(tokens, named=True):
 	UPARAM(...), a reference or const value taken by value."""
 	head = _parameter_head(tokens)
 	return _parameter_value_type(_join_tokens(head[:-1] if named else head))
+
+
+def _parameter_flags(tokens, named=True):
+	"""The property flags of a declared parameter as the engine's header tool sets them: every parameter CPF_Parm, a
+	reference CPF_OutParm, a const reference CPF_ConstParm | CPF_ReferenceParm as well, a const value CPF_ConstParm."""
+	head = _parameter_head(tokens)
+	text = _join_tokens(head[:-1] if named else head).strip()
+	flags = CPF['Parm']
+	if text.endswith('&'):
+		flags |= CPF['OutParm']
+		if text.startswith('const '):
+			flags |= CPF['ConstParm'] | CPF['ReferenceParm']
+	elif text.startswith('const ') and '*' not in text:
+		flags |= CPF['ConstParm']
+	return flags
 
 
 def _parameter_value_type(text):
@@ -831,6 +848,7 @@ class HeaderParser:
 			if not part or (len(part) == 1 and part[0].text == 'void'):
 				continue
 			function.param_types.append((_parameter_type(part, named is not None), named[0] if named else 'Parm%d' % index))
+			function.param_flags.append(_parameter_flags(part, named is not None))
 		k = close
 		while k < end and t[k].text not in (';', '{', '='):
 			if t[k].text == 'const':
@@ -1543,8 +1561,10 @@ def _gen_class(module, decl, module_rel, include_path, rel):
 		', {' if functions else ''))
 	for function in functions:
 		out.extend('\t\t\t' + l for l in _cond_open(function.cond))
-		out.append('\t\t\t\t{ %s, &exec%s, %s, 0x%x },' % (cpp_string(function.name), function.name,
-			'sizeof(%s_Parms)' % function.name if function.param_types or function.result else '0', function_flags(function)))
+		has_parms = function.param_types or function.result
+		out.append('\t\t\t\t{ %s, &exec%s, %s, 0x%x, %s },' % (cpp_string(function.name), function.name,
+			'sizeof(%s_Parms)' % function.name if has_parms else '0', function_flags(function),
+			'&Build%s_Parms' % function.name if has_parms else 'nullptr'))
 		out.extend('\t\t\t' + l for l in _cond_close(function.cond))
 	if functions:
 		out.append('\t\t\t}')
@@ -1603,6 +1623,17 @@ def _gen_native_function(function):
 		for type_text, name in fields:
 			out.append('\t\t%s %s;' % (type_text, name))
 		out.append('\t};')
+	if fields:
+		# The parameters' properties, at their offsets in the block, the return value last.
+		flags = list(function.param_flags)
+		if function.result:
+			flags.append(CPF['Parm'] | CPF['OutParm'] | CPF['ReturnParm'])
+		out.append('\tstatic void Build%s_Parms(UStruct* Owner)' % function.name)
+		out.append('\t{')
+		for (type_text, name), parm_flags in zip(fields, flags):
+			out.append('\t\tUECodeGen_Private::AddProperty<decltype(%s_Parms::%s)>(Owner, %s, STRUCT_OFFSET(%s_Parms, %s), (EPropertyFlags)0x%016xull, {});'
+				% (function.name, name, cpp_string(name), function.name, name, parm_flags))
+		out.append('\t}')
 	out.append('\tstatic void exec%s(UObject* Context, void* Parms)' % function.name)
 	out.append('\t{')
 	if fields:

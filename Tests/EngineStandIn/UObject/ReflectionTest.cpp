@@ -1,8 +1,10 @@
 // The reflection the header tool generates: type names and paths, class flags, the property table
-// (kinds, offsets, flags, metadata), enums with display names, and struct operations.
+// (kinds, offsets, flags, metadata), enums with display names, struct operations, and functions with the
+// properties of their parameters.
 
 #include "UObjectTestFixture.h"
 
+#include "StandIn/StandInFunctions.h"
 #include "UObject/Package.h"
 #include "UObject/UnrealType.h"
 
@@ -172,7 +174,7 @@ TEST(UObjectReflection, PropertyTableMatchesTheMembers)
 	EXPECT_EQ(Str(Counts->ValueProp->GetName()), "Counts");
 	EXPECT_TRUE(Counts->ValueProp->IsA<FIntProperty>());
 	EXPECT_TRUE(CastField<FSetProperty>(UFixtureSettings::StaticClass()->FindPropertyByName(TEXT("Names")))->ElementProp->IsA<FNameProperty>());
-	EXPECT_EQ(CastField<FObjectProperty>(UFixtureSettings::StaticClass()->FindPropertyByName(TEXT("Target")))->GetPropertyClass(), UObject::StaticClass());
+	EXPECT_EQ(CastField<FObjectProperty>(UFixtureSettings::StaticClass()->FindPropertyByName(TEXT("Target")))->PropertyClass.Get(), UObject::StaticClass());
 	EXPECT_TRUE(UFixtureBroadcaster::StaticClass()->FindPropertyByName(TEXT("OnChanged"))->IsA<FMulticastDelegateProperty>());
 	EXPECT_TRUE(UFixtureBroadcaster::StaticClass()->FindPropertyByName(TEXT("OnChanged"))->HasAnyPropertyFlags(CPF_BlueprintAssignable));
 
@@ -415,4 +417,137 @@ TEST(UObjectReflection, ProcessEventCallsAFunctionWithItsParametersLaidOutAsAStr
 	// Only UFUNCTIONs are reflected.
 	EXPECT_EQ(Listener->FindFunction(TEXT("OnNative")), nullptr);
 	EXPECT_EQ(Listener->FindFunction(TEXT("Missing")), nullptr);
+}
+
+TEST(UObjectReflection, AFunctionsPropertiesAreItsParametersAtTheirPlacesInTheBlock)
+{
+	struct FExpected
+	{
+		const char* Name;
+		FFieldClass* Kind;
+		int32 Offset;
+		int32 Size;
+		EPropertyFlags Flags;
+	};
+	struct FCase
+	{
+		const TCHAR* Function;
+		int32 ParmsSize;
+		TArray<FExpected> Parameters;
+	};
+	const EPropertyFlags ConstRef = CPF_Parm | CPF_ConstParm | CPF_ReferenceParm | CPF_OutParm;
+	const EPropertyFlags Result = CPF_Parm | CPF_OutParm | CPF_ReturnParm;
+	struct FTwice
+	{
+		int32 Input;
+		int32 ReturnValue;
+	};
+	struct FSplit
+	{
+		FString Text;
+		FString OutLeft;
+		FString OutRight;
+		bool ReturnValue;
+	};
+	struct FJoined
+	{
+		TArray<FString> Parts;
+		FString Separator;
+		FString ReturnValue;
+	};
+	struct FDefault
+	{
+		TSubclassOf<UFixtureListener> Class;
+		const UObject* Outer;
+		bool bExact;
+		UObject* ReturnValue;
+	};
+	struct FOnValue
+	{
+		int32 Value;
+		FString Text;
+	};
+	const FCase Cases[] = {
+		{TEXT("Twice"), (int32)sizeof(FTwice),
+			{{"Input", FIntProperty::StaticClass(), (int32)offsetof(FTwice, Input), 4, CPF_Parm},
+				{"ReturnValue", FIntProperty::StaticClass(), (int32)offsetof(FTwice, ReturnValue), 4, Result}}},
+		{TEXT("SplitAtComma"), (int32)sizeof(FSplit),
+			{{"Text", FStrProperty::StaticClass(), 0, (int32)sizeof(FString), ConstRef},
+				{"OutLeft", FStrProperty::StaticClass(), (int32)sizeof(FString), (int32)sizeof(FString), CPF_Parm | CPF_OutParm},
+				{"OutRight", FStrProperty::StaticClass(), 2 * (int32)sizeof(FString), (int32)sizeof(FString), CPF_Parm | CPF_OutParm},
+				{"ReturnValue", FBoolProperty::StaticClass(), 3 * (int32)sizeof(FString), 1, Result}}},
+		{TEXT("Joined"), (int32)sizeof(FJoined),
+			{{"Parts", FArrayProperty::StaticClass(), 0, (int32)sizeof(TArray<FString>), ConstRef},
+				{"Separator", FStrProperty::StaticClass(), (int32)sizeof(TArray<FString>), (int32)sizeof(FString), ConstRef},
+				{"ReturnValue", FStrProperty::StaticClass(), (int32)(sizeof(TArray<FString>) + sizeof(FString)), (int32)sizeof(FString), Result}}},
+		{TEXT("DefaultOfOuter"), (int32)sizeof(FDefault),
+			{{"Class", FClassProperty::StaticClass(), (int32)offsetof(FDefault, Class), (int32)sizeof(UClass*), CPF_Parm | CPF_UObjectWrapper},
+				{"Outer", FObjectProperty::StaticClass(), (int32)offsetof(FDefault, Outer), (int32)sizeof(UObject*), CPF_Parm},
+				{"bExact", FBoolProperty::StaticClass(), (int32)offsetof(FDefault, bExact), 1, CPF_Parm | CPF_ConstParm},
+				{"ReturnValue", FObjectProperty::StaticClass(), (int32)offsetof(FDefault, ReturnValue), (int32)sizeof(UObject*), Result}}},
+		{TEXT("OnValue"), (int32)sizeof(FOnValue),
+			{{"Value", FIntProperty::StaticClass(), 0, 4, CPF_Parm}, {"Text", FStrProperty::StaticClass(), (int32)offsetof(FOnValue, Text), (int32)sizeof(FString), ConstRef}}},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Str(Case.Function));
+		const UFunction* Function = UFixtureListener::StaticClass()->FindFunctionByName(Case.Function);
+		ASSERT_NE(Function, nullptr);
+		EXPECT_EQ(Function->ParmsSize, Case.ParmsSize);
+		EXPECT_EQ(Function->NumParms, Case.Parameters.Num());
+		const FExpected* Return = Case.Parameters.FindByPredicate([](const FExpected& Each) { return (Each.Flags & CPF_ReturnParm) != 0; });
+		EXPECT_EQ(Function->ReturnValueOffset, Return ? Return->Offset : MAX_uint16);
+		int32 Index = 0;
+		for (TFieldIterator<FProperty> It(Function); It && It->HasAnyPropertyFlags(CPF_Parm); ++It, ++Index)
+		{
+			ASSERT_LT(Index, Case.Parameters.Num());
+			const FExpected& Expected = Case.Parameters[Index];
+			SCOPED_TRACE(Expected.Name);
+			EXPECT_EQ(Str(It->GetName()), Expected.Name);
+			EXPECT_EQ(It->GetClass(), Expected.Kind);
+			EXPECT_EQ(It->GetOffset_ForUFunction(), Expected.Offset);
+			EXPECT_EQ(It->GetSize(), Expected.Size);
+			EXPECT_EQ(It->GetPropertyFlags() & (CPF_ParmFlags | CPF_UObjectWrapper), Expected.Flags);
+		}
+		EXPECT_EQ(Index, Case.Parameters.Num());
+	}
+
+	// The kinds carry what they refer to: the class of an object, the meta class of a class, the element of an array.
+	const UFunction* Default = UFixtureListener::StaticClass()->FindFunctionByName(TEXT("DefaultOfOuter"));
+	const FClassProperty* Class = CastField<FClassProperty>(Default->FindPropertyByName(TEXT("Class")));
+	ASSERT_NE(Class, nullptr);
+	EXPECT_EQ(Class->MetaClass.Get(), UFixtureListener::StaticClass());
+	EXPECT_EQ(Class->PropertyClass.Get(), UClass::StaticClass());
+	EXPECT_EQ(Str(Class->GetCPPType()), "TSubclassOf<UFixtureListener>");
+	EXPECT_EQ(CastField<FObjectProperty>(Default->FindPropertyByName(TEXT("Outer")))->PropertyClass.Get(), UObject::StaticClass());
+	const FArrayProperty* Parts = CastField<FArrayProperty>(UFixtureListener::StaticClass()->FindFunctionByName(TEXT("Joined"))->FindPropertyByName(TEXT("Parts")));
+	ASSERT_NE(Parts, nullptr);
+	EXPECT_NE(CastField<FStrProperty>(Parts->Inner), nullptr);
+
+	// A class is passed in its block as the TSubclassOf holds it.
+	UFixtureListener* Listener = NewObject<UFixtureListener>();
+	FDefault Parms{UFixtureListener::StaticClass(), Listener, true, nullptr};
+	UFixtureListener::StaticClass()->GetDefaultObject()->ProcessEvent(const_cast<UFunction*>(Default), &Parms);
+	EXPECT_EQ(Parms.ReturnValue, UFixtureListener::StaticClass()->GetDefaultObject());
+}
+
+TEST(UObjectReflection, AFunctionChangeRemovesOrReplacesAFunctionWhileItLives)
+{
+	UClass* Listener = UFixtureListener::StaticClass();
+	UClass* Quiet = UFixtureQuietListener::StaticClass();
+	UFunction* Twice = Listener->FindFunctionByName(TEXT("Twice"));
+	UFunction* Joined = Listener->FindFunctionByName(TEXT("Joined"));
+	{
+		// Asked of a derived class, the change is made where the function is declared.
+		FStandInFunctionChange Removed(Quiet, TEXT("Twice"));
+		EXPECT_EQ(Listener->FindFunctionByName(TEXT("Twice")), nullptr);
+		EXPECT_EQ(NewObject<UFixtureQuietListener>()->FindFunction(TEXT("twice")), nullptr);
+		EXPECT_EQ(Listener->FindFunctionByName(TEXT("Joined")), Joined);
+	}
+	EXPECT_EQ(Quiet->FindFunctionByName(TEXT("Twice")), Twice);
+	{
+		FStandInFunctionChange Replaced(Listener, TEXT("Twice"), Joined);
+		EXPECT_EQ(Quiet->FindFunctionByName(TEXT("Twice")), Joined);
+	}
+	EXPECT_EQ(Listener->FindFunctionByName(TEXT("Twice")), Twice);
 }

@@ -4,6 +4,7 @@
 
 #include "CoreMinimal.h"
 #include "Engine/DeveloperSettings.h"
+#include "Templates/SubclassOf.h"
 #include "UObject/Object.h"
 #include "UObject/ObjectPtr.h"
 #include "UObject/SoftObjectPath.h"
@@ -216,6 +217,13 @@ public:
 	/** The parts with the separator between them. */
 	UFUNCTION(BlueprintPure)
 	static FString Joined(const TArray<FString>& Parts, const FString& Separator) { return FString::Join(Parts, *Separator); }
+
+	/** The class default object of the class when Outer is an object of it, else null. */
+	UFUNCTION()
+	static UObject* DefaultOfOuter(TSubclassOf<UFixtureListener> Class, const UObject* Outer, const bool bExact)
+	{
+		return Class && Outer && (bExact ? Outer->GetClass() == Class.Get() : Outer->IsA(Class.Get())) ? Class->GetDefaultObject() : nullptr;
+	}
 
 	void OnNative(int32 Value) { Record(FString::Printf(TEXT("%s:Native:%d"), *GetName(), Value)); }
 

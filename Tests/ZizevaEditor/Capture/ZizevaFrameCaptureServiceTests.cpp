@@ -2,7 +2,7 @@
 // requests queue, their ids, cancellation, frames delivered in capture order per job, the room for four frames
 // in flight, a background job yielding to a request, the playhead put back or left, world clean-up, settling
 // and the warm-up waits, the still's anti-aliasing captures and the passes' show flags and variables, the clay
-// pass in grey, and skeletal poses at the time of the still.
+// pass in grey, skeletal poses at the time of the still, and a scene capture the engine no longer lets be driven.
 #include "Animation/AnimSequence.h"
 #include "Animation/SkeletalMeshActor.h"
 #include "Camera/CameraActor.h"
@@ -27,6 +27,7 @@
 #include "StandIn/StandInAnimation.h"
 #include "StandIn/StandInClock.h"
 #include "StandIn/StandInEditor.h"
+#include "StandIn/StandInFunctions.h"
 #include "StandIn/StandInLevelSequences.h"
 #include "StandIn/StandInRHI.h"
 #include "StandIn/StandInRenderTargets.h"
@@ -39,6 +40,7 @@
 #include "Capture/ZizevaCaptureReadback.h"
 #include "Capture/ZizevaCaptureTestSupport.h"
 #include "Capture/ZizevaFrameCapture.h"
+#include "ZizevaEditorTestTypes.h"
 
 #include "UObject/StrongObjectPtr.h"
 
@@ -504,6 +506,54 @@ TEST_F(FCaptureServiceTest, DepthAndClayPassesPutTheComponentBack)
 	EXPECT_EQ(Component->TextureTarget, Captures[0].Target.Get());
 }
 
+TEST_F(FCaptureServiceTest, WhatTheSceneCaptureCouldNotRenderIsNotRead)
+{
+	FZizevaCaptureSettings Settings = Small();
+	Settings.Passes = {TEXT("depth"), TEXT("clay"), TEXT("object_id")};
+	Settings.bObjectList = true;
+	struct FCase
+	{
+		const char* Name;
+		UClass* Class;
+		const TCHAR* Function;
+		/** The function of UZizevaTestChangedFunctions in its place; none for a function that is gone. */
+		const TCHAR* Replacement;
+		FString Error;
+		/** The passes delivered and the scene captures made when the still is delivered. */
+		TArray<FString> Passes;
+		int32 Captures;
+	};
+	const FCase Cases[] = {
+		{"no CaptureScene", USceneCaptureComponent2D::StaticClass(), TEXT("CaptureScene"), nullptr,
+			TEXT("The scene capture could not render the frame (CaptureScene could not be called)"), {}, 0},
+		{"a CaptureScene that takes a parameter", USceneCaptureComponent2D::StaticClass(), TEXT("CaptureScene"), TEXT("CaptureSceneOfViews"),
+			TEXT("The scene capture could not render the frame (CaptureScene could not be called)"), {}, 0},
+		{"a SetShowFlagSettings that takes names", USceneCaptureComponent::StaticClass(), TEXT("SetShowFlagSettings"), TEXT("SetShowFlagNames"),
+			TEXT("The scene capture's show flags could not be set (SetShowFlagSettings could not be called)"), {}, 0},
+		// The beauty, the depth pass and the depth prior of the ids need no flags read back; the id and clay passes
+		// do, so they are neither rendered nor read, and the still goes without them.
+		{"no GetShowFlagSettings", USceneCaptureComponent::StaticClass(), TEXT("GetShowFlagSettings"), nullptr, FString(), {TEXT("beauty"), TEXT("depth")}, 3},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FStandInSceneCaptures::Reset();
+		const FStandInFunctionChange Change(Case.Class, Case.Function,
+			Case.Replacement ? UZizevaTestChangedFunctions::StaticClass()->FindFunctionByName(Case.Replacement) : nullptr);
+		FHeard Heard;
+		FZizevaFrameCapture::Get().EnqueueCapture(Sequencer, 24000, Settings, Heard.OnOne());
+		ASSERT_TRUE(TickUntil([&] { return !Heard.Oks.IsEmpty(); }));
+		EXPECT_EQ(Heard.Oks[0], Case.Error.IsEmpty());
+		EXPECT_EQ(Heard.Errors[0], Case.Error);
+		TArray<FString> Passes;
+		Heard.Payloads[0].Passes.GetKeys(Passes);
+		EXPECT_EQ(Passes, Case.Passes);
+		EXPECT_EQ(FStandInSceneCaptures::GetCaptures().Num(), Case.Captures);
+		EXPECT_EQ(FStandInRHI::NumLiveReadbacks(), 0);
+		EXPECT_TRUE(FZizevaFrameCapture::Get().IsIdle());
+	}
+}
+
 TEST_F(FCaptureServiceTest, TheClayPassIsGreyWhereTheBeautyHasColour)
 {
 	// Taken as stills are, with the temporal history of the warm-up captures behind the clay capture.
@@ -622,7 +672,7 @@ TEST_F(FCaptureServiceTest, PassFunctionsDrawDepthAndStencil)
 
 	TStrongObjectPtr<UTextureRenderTarget2D> IdSlot;
 	UTextureRenderTarget2D* Ids = Service.GetColorTarget(IdSlot, FIntPoint(32, 18));
-	ZizevaFrameCapture::CaptureSceneObjectId(Component, Ids, IdMaterial);
+	EXPECT_TRUE(ZizevaFrameCapture::CaptureSceneObjectId(Component, Ids, IdMaterial));
 	TSharedPtr<FReadbackState> IdReadback = ZizevaFrameCapture::StartReadback(Ids, FIntRect(0, 0, 32, 18), 4);
 	ASSERT_TRUE(ZizevaFrameCapture::WaitForReadback(IdReadback, 10.0));
 	TArray<uint8> Stencil;
@@ -641,7 +691,7 @@ TEST_F(FCaptureServiceTest, PassFunctionsDrawDepthAndStencil)
 	UMaterial* Matte = Service.GetSubjectMatteMaterial();
 	EXPECT_EQ(Service.GetSubjectMatteMaterial(), Matte);
 	EXPECT_TRUE(Matte->GetName().StartsWith(TEXT("ZizevaSubjectMatte")));
-	ZizevaFrameCapture::CaptureSceneObjectId(Component, Ids, Matte);
+	EXPECT_TRUE(ZizevaFrameCapture::CaptureSceneObjectId(Component, Ids, Matte));
 	TSharedPtr<FReadbackState> MatteReadback = ZizevaFrameCapture::StartReadback(Ids, FIntRect(0, 0, 32, 18), 4);
 	ASSERT_TRUE(ZizevaFrameCapture::WaitForReadback(MatteReadback, 10.0));
 	ASSERT_TRUE(ZizevaFrameCapture::ReadStencilBytes(MatteReadback, Stencil));

@@ -1,12 +1,16 @@
 // The picture of the level editor's perspective viewport: its size from the long edge and the viewport, an
-// opaque PNG with its SHA-256, and the failures without a world or a perspective viewport.
+// opaque PNG with its SHA-256, and the failures without a world, a perspective viewport or a scene capture that
+// renders.
 #include "Editor.h"
 #include "Engine/World.h"
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
 #include "LevelEditorViewport.h"
 #include "Modules/ModuleManager.h"
+#include "Components/SceneCaptureComponent2D.h"
 #include "StandIn/StandInEditor.h"
+#include "StandIn/StandInFunctions.h"
+#include "StandIn/StandInSceneCaptures.h"
 #include "StandIn/StandInStringPrinters.h"
 #include "StandIn/StandInWorlds.h"
 #include "UnrealClient.h"
@@ -118,6 +122,21 @@ TEST_F(FZizevaViewportCaptureTest, WithoutAPerspectiveViewportNothingIsCaptured)
 	EXPECT_EQ(Error, TEXT("No perspective level viewport"));
 	EXPECT_EQ(Bytes, TArray<uint8>({1, 2, 3}));
 	EXPECT_EQ(Hash, TEXT("keep"));
+}
+
+TEST_F(FZizevaViewportCaptureTest, AViewportTheSceneCaptureCannotRenderIsNotRead)
+{
+	PerspectiveClient(FIntPoint(2560, 1440));
+	FStandInSceneCaptures::Reset();
+	const FStandInFunctionChange Gone(USceneCaptureComponent2D::StaticClass(), TEXT("CaptureScene"));
+	TArray<uint8> Bytes = {1, 2, 3};
+	FString Hash = TEXT("keep");
+	FString Error;
+	EXPECT_FALSE(FZizevaFrameCapture::Get().CaptureViewport(320, Bytes, Hash, Error));
+	EXPECT_EQ(Error, TEXT("The scene capture could not render the viewport (CaptureScene could not be called)"));
+	EXPECT_EQ(Bytes, TArray<uint8>({1, 2, 3}));
+	EXPECT_EQ(Hash, TEXT("keep"));
+	EXPECT_TRUE(FStandInSceneCaptures::GetCaptures().IsEmpty());
 }
 
 TEST(ZizevaViewportCapture, WithoutAnEditorThereIsNoWorld)

@@ -1,6 +1,6 @@
 // The Movie Render Queue jobs of the clip renderer as configured data: samples and console variables per capture
-// switch and budget, the MP4 encoder set by property name, the clay job, the still job, and the PNG frame output
-// that writes only the listed frames' beauty with the frame number in the name.
+// switch and budget, the MP4 encoder set by property name (and refused without one of them), the clay job, the
+// still job, and the PNG frame output that writes only the listed frames' beauty with the frame number in the name.
 #include "ImagePixelData.h"
 #include "Misc/FileHelper.h"
 #include "MoviePipeline.h"
@@ -18,6 +18,7 @@
 #include "UObject/Package.h"
 #include "ClipRender/ZizevaClipRenderJobs.h"
 #include "ClipRender/ZizevaFramePngOutput.h"
+#include "ZizevaEditorTestTypes.h"
 #include "ZizevaSyncService.h"
 
 #include <gtest/gtest.h>
@@ -123,7 +124,8 @@ TEST_F(FClipRenderJobsTest, SamplesAndConsoleVariablesFollowTheSwitchesAndTheBud
 	{
 		SCOPED_TRACE(::testing::Message() << "budget " << Case.Budget << " blur " << Case.bMotionBlur << " dof " << Case.bDepthOfField);
 		UMoviePipelinePrimaryConfig* Config = NewJob()->GetConfiguration();
-		ZizevaClipRender::ApplyCaptureSwitches(Config, FZizevaCaptureSwitches{false, Case.bMotionBlur, Case.bDepthOfField}, Case.Budget);
+		FString Error;
+		EXPECT_TRUE(ZizevaClipRender::ApplyCaptureSwitches(Config, FZizevaCaptureSwitches{false, Case.bMotionBlur, Case.bDepthOfField}, Case.Budget, Error)) << Error;
 		const UMoviePipelineAntiAliasingSetting* AntiAliasing = Config->FindSetting<UMoviePipelineAntiAliasingSetting>();
 		ASSERT_NE(AntiAliasing, nullptr);
 		EXPECT_EQ(AntiAliasing->TemporalSampleCount, Case.Temporal);
@@ -150,24 +152,60 @@ TEST_F(FClipRenderJobsTest, TheMp4EncoderIsSetByPropertyName)
 	ASSERT_NE(EncoderClass, nullptr);
 	UMoviePipelineMP4EncoderOutput* Encoder = Cast<UMoviePipelineMP4EncoderOutput>(StandInMoviePipeline::FindOrAddSettingByClass(Job->GetConfiguration(), EncoderClass));
 	ASSERT_NE(Encoder, nullptr);
-	ZizevaClipRender::ConfigureMp4Encoder(Encoder, 9.0f, 12.0f);
+	FString Error;
+	EXPECT_TRUE(ZizevaClipRender::ConfigureMp4Encoder(Encoder, 9.0f, 12.0f, Error)) << Error;
 	EXPECT_EQ(Encoder->EncodingRateControl, EMoviePipelineMP4EncodeRateControlMode::VariableBitRate_Constrained);
 	EXPECT_EQ(Encoder->AverageBitrateInMbps, 9.0f);
 	EXPECT_EQ(Encoder->MaxBitrateInMbps, 12.0f);
 	EXPECT_FALSE(Encoder->bIncludeAudio);
 
-	// A setting without those properties is left as it is.
+	// A setting without those properties is refused and left as it is, and so is no setting.
 	UMoviePipelineOutputSetting* Output = Cast<UMoviePipelineOutputSetting>(StandInMoviePipeline::FindOrAddSettingByClass(Job->GetConfiguration(), UMoviePipelineOutputSetting::StaticClass()));
-	ZizevaClipRender::ConfigureMp4Encoder(Output, 9.0f, 12.0f);
-	ZizevaClipRender::ConfigureMp4Encoder(nullptr, 9.0f, 12.0f);
+	EXPECT_FALSE(ZizevaClipRender::ConfigureMp4Encoder(Output, 9.0f, 12.0f, Error));
+	EXPECT_EQ(Error, TEXT("The MP4 encoder MoviePipelineOutputSetting has no property EncodingRateControl (an enum)."));
+	EXPECT_FALSE(ZizevaClipRender::ConfigureMp4Encoder(nullptr, 9.0f, 12.0f, Error));
+	EXPECT_EQ(Error, TEXT("The render job has no MP4 encoder."));
 	EXPECT_EQ(Output->OutputResolution, FIntPoint(1920, 1080));
+}
+
+TEST_F(FClipRenderJobsTest, AnEncoderShortOfWhatTheRendererSetsIsRefusedAndLeftAsItIs)
+{
+	struct FCase
+	{
+		UClass* Class;
+		FString Error;
+	};
+	const FCase Cases[] = {
+		{UZizevaTestEncoderWithoutAudio::StaticClass(), TEXT("The MP4 encoder ZizevaTestEncoderWithoutAudio has no property bIncludeAudio (a bool).")},
+		{UZizevaTestEncoderWithDoubleRates::StaticClass(), TEXT("The MP4 encoder ZizevaTestEncoderWithDoubleRates has no property MaxBitrateInMbps (a float).")},
+		{UZizevaTestEncoderWithoutVariableRate::StaticClass(), TEXT("The MP4 encoder ZizevaTestEncoderWithoutVariableRate has no variable bit-rate mode.")},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Error);
+		UMoviePipelineSetting* Encoder = NewObject<UMoviePipelineSetting>(GetTransientPackage(), Case.Class);
+		FString Error;
+		EXPECT_FALSE(ZizevaClipRender::ConfigureMp4Encoder(Encoder, 9.0f, 12.0f, Error));
+		EXPECT_EQ(Error, Case.Error);
+		EXPECT_EQ(CastField<FFloatProperty>(Case.Class->FindPropertyByName(TEXT("AverageBitrateInMbps")))->GetPropertyValue_InContainer(Encoder), 8.0f);
+
+		// The job it belongs to is refused with it.
+		Error.Reset();
+		EXPECT_FALSE(ZizevaClipRender::ConfigureClipJob(NewJob(), Case.Class, nullptr, false, TEXT("/o"), FIntPoint(64, 36), Quality(4, 8), FZizevaCaptureSwitches{}, {}, Error));
+		EXPECT_EQ(Error, Case.Error);
+		Error.Reset();
+		EXPECT_FALSE(ZizevaClipRender::ConfigureClayJob(NewJob(), Case.Class, TEXT("/o"), FIntPoint(64, 36), Quality(4, 8), FZizevaCaptureSwitches{}, Error));
+		EXPECT_EQ(Error, Case.Error);
+	}
 }
 
 TEST_F(FClipRenderJobsTest, AClayJobRendersLightingOnlyAtOneSampleBesideTheBeauty)
 {
 	UMoviePipelineExecutorJob* Job = NewJob();
 	UClass* EncoderClass = FindObject<UClass>(nullptr, ZizevaClipRender::Mp4EncoderClassPath);
-	ZizevaClipRender::ConfigureClayJob(Job, EncoderClass, TEXT("/Saved/Zizeva/Clips/M"), FIntPoint(1920, 804), Quality(4, 32), FZizevaCaptureSwitches{false, false, true});
+	FString Error;
+	EXPECT_TRUE(ZizevaClipRender::ConfigureClayJob(Job, EncoderClass, TEXT("/Saved/Zizeva/Clips/M"), FIntPoint(1920, 804), Quality(4, 32), FZizevaCaptureSwitches{false, false, true}, Error))
+		<< Error;
 	const UMoviePipelinePrimaryConfig* Config = Job->GetConfiguration();
 
 	EXPECT_EQ(StandInMoviePipeline::FindSettingByClass(Config, UMoviePipelineDeferredPassBase::StaticClass(), true, true), nullptr);
@@ -197,7 +235,7 @@ TEST_F(FClipRenderJobsTest, AClayJobRendersLightingOnlyAtOneSampleBesideTheBeaut
 
 	// Without an encoder class the clay job has no video output.
 	UMoviePipelineExecutorJob* Bare = NewJob();
-	ZizevaClipRender::ConfigureClayJob(Bare, nullptr, TEXT("/o"), FIntPoint(64, 36), Quality(4, 8), FZizevaCaptureSwitches{});
+	EXPECT_TRUE(ZizevaClipRender::ConfigureClayJob(Bare, nullptr, TEXT("/o"), FIntPoint(64, 36), Quality(4, 8), FZizevaCaptureSwitches{}, Error)) << Error;
 	EXPECT_EQ(Bare->GetConfiguration()->FindSetting<UMoviePipelineMP4EncoderOutput>(), nullptr);
 }
 
@@ -217,8 +255,10 @@ TEST_F(FClipRenderJobsTest, AStillJobRendersTheBeautyOfItsFramesAsNumberedPngsOn
 	{
 		SCOPED_TRACE(Case.bMotionBlur);
 		UMoviePipelineExecutorJob* Job = NewJob();
-		ZizevaClipRender::ConfigureStillJob(Job, TEXT("/Saved/Zizeva/Stills/0"), FIntPoint(1920, 1080), 3, Quality(4, 12),
-			FZizevaCaptureSwitches{false, Case.bMotionBlur, Case.bDepthOfField});
+		FString Error;
+		EXPECT_TRUE(ZizevaClipRender::ConfigureStillJob(Job, TEXT("/Saved/Zizeva/Stills/0"), FIntPoint(1920, 1080), 3, Quality(4, 12),
+			FZizevaCaptureSwitches{false, Case.bMotionBlur, Case.bDepthOfField}, Error))
+			<< Error;
 		const UMoviePipelinePrimaryConfig* Config = Job->GetConfiguration();
 		EXPECT_NE(StandInMoviePipeline::FindSettingByClass(Config, UMoviePipelineDeferredPassBase::StaticClass(), false, true), nullptr);
 		EXPECT_EQ(Config->FindSetting<UMoviePipelineMP4EncoderOutput>(), nullptr);
@@ -250,7 +290,8 @@ TEST_F(FClipRenderJobsTest, ThePngOutputWritesOnlyTheBeautyOfListedFramesWithThe
 	const std::filesystem::path Folder = TempFolder("png-output");
 	UMoviePipelineExecutorJob* Job = NewJob();
 	UMoviePipelinePrimaryConfig* Config = Job->GetConfiguration();
-	ZizevaClipRender::ConfigureOutput(Config, UTF8_TO_TCHAR(Folder.string().c_str()), TEXT("clip.{render_pass}"), FIntPoint(4, 2));
+	FString Error;
+	ASSERT_TRUE(ZizevaClipRender::ConfigureOutput(Config, UTF8_TO_TCHAR(Folder.string().c_str()), TEXT("clip.{render_pass}"), FIntPoint(4, 2), Error)) << Error;
 	UZizevaFramePngOutput* Png = Cast<UZizevaFramePngOutput>(StandInMoviePipeline::FindOrAddSettingByClass(Config, UZizevaFramePngOutput::StaticClass(), false, true));
 	UMoviePipeline* Pipeline = NewObject<UMoviePipeline>(GetTransientPackage());
 	Pipeline->Initialize(Config);

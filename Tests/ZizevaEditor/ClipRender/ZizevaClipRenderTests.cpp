@@ -13,7 +13,11 @@
 #include "Misc/OutputDeviceRedirector.h"
 #include "Misc/Paths.h"
 #include "MoviePipeline.h"
+#include "MoviePipelineConfigBase.h"
+#include "MoviePipelineConsoleVariableSetting.h"
+#include "MoviePipelineQueue.h"
 #include "UObject/Package.h"
+#include "StandIn/StandInFunctions.h"
 #include "StandIn/StandInObjects.h"
 #include "ClipRender/ZizevaClipRenderJobs.h"
 #include "ZizevaEditorTestTypes.h"
@@ -171,6 +175,11 @@ TEST_F(FClipRenderTest, RefusalsAndFailuresBeforeAnyClipReachesZizeva)
 		/** Runs once Movie Render Queue has started. */
 		TFunction<void()> WhileRendering;
 	};
+	// An engine whose Movie Render Queue does not take a call that sets up the jobs: the one in place while a case runs.
+	TUniquePtr<FStandInFunctionChange> Change;
+	const auto Without = [&Change](UClass* Class, const TCHAR* Function) { return [&Change, Class, Function] { Change = MakeUnique<FStandInFunctionChange>(Class, Function); }; };
+	const auto Back = [&Change] { Change.Reset(); };
+
 	const FCase Cases[] = {
 		{"a requested marker without a span", [] {}, {First->MarkerId, Unknown},
 			FString::Printf(TEXT("Marker '%s' has no span to render."), *Unknown.ToString(EGuidFormats::DigitsWithHyphens)), {}, [] {}},
@@ -182,6 +191,11 @@ TEST_F(FClipRenderTest, RefusalsAndFailuresBeforeAnyClipReachesZizeva)
 			[Encoder] { FStandInObjects::SetFindable(Encoder, true); }},
 		{"a span that cannot be copied", [this, NotLevel] { Services->Sequencer = FStandInSequencer::Open(NotLevel, false, Main); }, {},
 			TEXT("The sequence could not be prepared for this span."), {}, [this] { Services->Sequencer = Sequencer; }},
+		{"a queue that cannot make a job", Without(UMoviePipelineQueue::StaticClass(), TEXT("AllocateNewJob")), {}, TEXT("The render job could not be made."), {}, Back},
+		{"a job setting that cannot be made", Without(UMoviePipelineConfigBase::StaticClass(), TEXT("FindOrAddSettingByClass")), {},
+			TEXT("The render job's MoviePipelineDeferredPassBase setting could not be made."), {}, Back},
+		{"a console variable that cannot be set", Without(UMoviePipelineConsoleVariableSetting::StaticClass(), TEXT("AddOrUpdateConsoleVariable")), {},
+			TEXT("The render job's console variable r.CustomDepth could not be set."), {}, Back},
 		// A render graph decides the passes (no matte, no clay) and writes pictures, which are no clip.
 		{"a render graph that writes pictures",
 			[] { GetMutableDefault<UZizevaProjectSettings>()->RenderGraph = FSoftObjectPath(ZizevaRenderGraphTest::MakeProjectGraph(TEXT("ClipGraph"))); }, {},
@@ -620,6 +634,9 @@ TEST_F(FClipRenderTest, RefusalsFailuresAndFallbacksOfClipAndStillRendersSayWhy)
 	ASSERT_TRUE(FFileHelper::SaveArrayToFile(HalfPng, *Dir.File(TEXT("clip.FinalImage.48.png"))));
 	ASSERT_EQ(FZizevaSyncService::ImageSize(HalfPng), FIntPoint(64, 36));
 
+	// An engine whose Movie Render Queue does not take a call that sets up the jobs, while a case needs one.
+	TUniquePtr<FStandInFunctionChange> Change;
+
 	/** Starts a clip render of the markers and waits for its answer. */
 	const auto RenderClips = [this](const TArray<FGuid>& MarkerIds, TFunction<void()> WhileRendering = nullptr)
 	{
@@ -754,6 +771,16 @@ TEST_F(FClipRenderTest, RefusalsFailuresAndFallbacksOfClipAndStillRendersSayWhy)
 			},
 			FString(), {TEXT("The sequence could not be prepared for the stills; they keep their scene capture.")}, {},
 			[this] { EXPECT_TRUE(FZizevaSyncServiceTestAccess::ExactStills(*Services->Sync).IsEmpty()); }, [this] { Services->Sequencer = Sequencer; }},
+		// Stills whose job the engine does not let be set up: nothing renders, the same way.
+		{"stills whose job setting cannot be made",
+			[&]
+			{
+				Settings->StillRenderer = EZizevaStillRenderer::MovieRenderQueue;
+				Change = MakeUnique<FStandInFunctionChange>(UMoviePipelineConfigBase::StaticClass(), TEXT("FindOrAddSettingByClass"));
+				return RenderStill(GuidText(), Delivered(First->MarkerId, FGuid(), 48000, TEXT("f1")));
+			},
+			FString(), {TEXT("The render job's MoviePipelineDeferredPassBase setting could not be made. The stills keep their scene capture.")}, {},
+			[this] { EXPECT_TRUE(FZizevaSyncServiceTestAccess::ExactStills(*Services->Sync).IsEmpty()); }, [&Change] { Change.Reset(); }},
 		{"a still render when the linked sequence changes",
 			[&]
 			{

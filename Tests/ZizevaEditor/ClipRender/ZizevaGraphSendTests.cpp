@@ -1,7 +1,8 @@
 // The render-graph send: pass names, content types and the sendable layers of a render; why a send cannot
-// start, in order; the sends of a marker frame and of the viewport (names, facts, the job, the camera the
-// viewport sequence owns); and a render's end: its PNG and JPEG pictures handed over, other kinds skipped, no
-// picture, a failed render and a shut-down in the middle, each ending the run and deleting its folder.
+// start, in order (an engine that does not take the calls setting up the render among them); the sends of a
+// marker frame and of the viewport (names, facts, the job, the camera the viewport sequence owns); and a render's
+// end: its PNG and JPEG pictures handed over, other kinds skipped, no picture, a failed render and a shut-down in
+// the middle, each ending the run and deleting its folder.
 #include "Camera/CameraActor.h"
 #include "Camera/CameraComponent.h"
 #include "Dom/JsonObject.h"
@@ -26,6 +27,7 @@
 #include "MovieScene.h"
 #include "Sections/MovieSceneCameraCutSection.h"
 #include "StandIn/StandInEditor.h"
+#include "StandIn/StandInFunctions.h"
 #include "StandIn/StandInLevelSequences.h"
 #include "StandIn/StandInMovieRenderQueue.h"
 #include "StandIn/StandInGameThread.h"
@@ -442,8 +444,17 @@ TEST_F(FGraphSendTest, ASendThatCannotStartLeavesTheSenderIdle)
 	Settings()->RenderGraph = FSoftObjectPath(ProjectGraph);
 	Viewport->SetViewportType(LVT_OrthoXY);
 	Sender->SendViewport(ZizevaSend::MakeGalleryTarget());
+	// An engine whose render graph or queue does not take the calls that set up the render.
+	{
+		const FStandInFunctionChange Gone(UMovieGraphConfig::StaticClass(), TEXT("AddLabeledEdge"));
+		Sender->SendMarkerFrame(0, FString(), FGuid(), ZizevaSend::MakeGalleryTarget());
+	}
+	{
+		const FStandInFunctionChange Gone(UMoviePipelineQueue::StaticClass(), TEXT("AllocateNewJob"));
+		Sender->SendMarkerFrame(0, FString(), FGuid(), ZizevaSend::MakeGalleryTarget());
+	}
 	EXPECT_EQ(Toasts(), (std::vector<FToast>{{"Open a whiteboard, storyboard or scene in Zizeva first.", Fail}, {"The render graph could not be loaded.", Fail},
-							{"No perspective level viewport.", Fail}}));
+							{"No perspective level viewport.", Fail}, {"The render graph could not be prepared.", Fail}, {"The render job could not be made.", Fail}}));
 	EXPECT_FALSE(Sender->IsRunning());
 	EXPECT_EQ(Sender->GetQueue(), nullptr);
 	EXPECT_TRUE(FStandInMovieRenderQueue::GetStartedJobs().IsEmpty());

@@ -1,6 +1,7 @@
 // Render copies of level sequences: a copy clamped to a span (cuts and shots outside it inactive, the source
 // untouched), fade muting through copied sub-sequences (shared copies, cycles), still-shot sequences, the
-// project's render graph, its copies that write into a folder of ours, and the files of a finished render.
+// project's render graph, its copies that write into a folder of ours, none where the engine cannot set one up,
+// and the files of a finished render.
 #include "Graph/MovieGraphConfig.h"
 #include "Graph/MovieGraphPin.h"
 #include "Graph/Nodes/MovieGraphGlobalOutputSettingNode.h"
@@ -12,7 +13,9 @@
 #include "Sections/MovieSceneCameraCutSection.h"
 #include "Sections/MovieSceneSubSection.h"
 #include "StandIn/StandInEditor.h"
+#include "StandIn/StandInFunctions.h"
 #include "StandIn/StandInLevelSequences.h"
+#include "StandIn/StandInLog.h"
 #include "Tracks/MovieSceneCameraCutTrack.h"
 #include "Tracks/MovieSceneCinematicShotTrack.h"
 #include "Tracks/MovieSceneFadeTrack.h"
@@ -344,6 +347,50 @@ TEST_F(FRenderCopiesTest, AGraphCopyWritesIntoTheGivenFolderAndLeavesTheGraphAlo
 	EXPECT_EQ(GlobalsFeeder(Graph).Key, Own);
 	EXPECT_EQ(Own->OutputDirectory.Path, TEXT("/Users/Out"));
 	EXPECT_TRUE(Graph->HasAnyFlags(RF_Public | RF_Standalone));
+}
+
+TEST_F(FRenderCopiesTest, ACopyTheEngineCannotSetUpIsNone)
+{
+	// A sequence whose sub-sequence fades, and a graph with a Globals branch.
+	ULevelSequence* Fading = MakeSequence(TEXT("SetUpFading"));
+	Fading->GetMovieScene()->AddTrack<UMovieSceneFadeTrack>();
+	ULevelSequence* Main = MakeSequence(TEXT("SetUpMain"));
+	UMovieSceneSubSection* Played = Main->GetMovieScene()->AddTrack<UMovieSceneSubTrack>()->AddSequence(Fading, FFrameNumber(0), 24000);
+	UMovieGraphConfig* Graph = MakeGraph(TEXT("SetUpGraph"));
+	ASSERT_TRUE(StandInMovieGraph::AddLabeledEdge(Graph, Graph->GetInputNode(), UMovieGraphNode::GlobalsPinName, Graph->GetOutputNode(), UMovieGraphNode::GlobalsPinName));
+
+	struct FCase
+	{
+		const char* Name;
+		UClass* Class;
+		const TCHAR* Function;
+		bool bGraph;
+		FString Logged;
+	};
+	const FCase Cases[] = {
+		{"no way to read a sub-section's sequence", UMovieSceneSubSection::StaticClass(), TEXT("GetSequence"), false, TEXT("could not be muted in its render copy")},
+		{"no way to point a sub-section at its copy", UMovieSceneSubSection::StaticClass(), TEXT("SetSequence"), false, TEXT("could not be muted in its render copy")},
+		{"no way to read what feeds the Globals branch", UMovieGraphPin::StaticClass(), TEXT("GetAllConnectedPins"), true, TEXT("The Globals branch of")},
+		{"no way to link the output folder setting", UMovieGraphConfig::StaticClass(), TEXT("AddLabeledEdge"), true, TEXT("The output folder setting could not be linked")},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FStandInLogCapture Log;
+		const FStandInFunctionChange Gone(Case.Class, Case.Function);
+		if (Case.bGraph)
+		{
+			EXPECT_EQ(ZizevaGraphSend::PrepareGraphCopy(Graph, TEXT("/Saved/SetUp"), Held), nullptr);
+		}
+		else
+		{
+			EXPECT_EQ(ZizevaGraphSend::CloneClamped(Main, 0, 192000), nullptr);
+		}
+		EXPECT_TRUE(Log.Contains(Case.Logged));
+		EXPECT_EQ(StandInMovieScene::GetSequence(Played), Fading);
+	}
+	EXPECT_NE(ZizevaGraphSend::CloneClamped(Main, 0, 192000), nullptr);
+	EXPECT_NE(ZizevaGraphSend::PrepareGraphCopy(Graph, TEXT("/Saved/SetUp"), Held), nullptr);
 }
 
 TEST_F(FRenderCopiesTest, AGraphCopyKeepsWhateverFedTheGlobalsBranch)

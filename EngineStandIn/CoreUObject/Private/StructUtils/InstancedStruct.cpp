@@ -1,5 +1,7 @@
 #include "StructUtils/InstancedStruct.h"
 
+#include "UObject/GeneratedCppIncludes.h"
+
 #include <new>
 
 namespace
@@ -13,6 +15,15 @@ namespace
 	{
 		return std::align_val_t((SIZE_T)FMath::Max(Struct->GetMinAlignment(), 1));
 	}
+}
+
+UScriptStruct* FInstancedStruct::StaticStruct()
+{
+	static UECodeGen_Private::FTypeSlot Slot;
+	static const UECodeGen_Private::FStructParams Params = {
+		TEXT("/Script/CoreUObject"), TEXT("InstancedStruct"), TEXT("FInstancedStruct"), nullptr, &UECodeGen_Private::MakeStructOps<FInstancedStruct>, nullptr, 0, {},
+	};
+	return UECodeGen_Private::ConstructUScriptStruct(Slot, Params);
 }
 
 FInstancedStruct::FInstancedStruct(const UScriptStruct* InScriptStruct)

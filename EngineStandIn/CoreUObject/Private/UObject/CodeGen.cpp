@@ -102,6 +102,19 @@ namespace UECodeGen_Private
 			Function->FunctionFlags = (EFunctionFlags)Params.FunctionFlags | FUNC_Native;
 			Function->ParmsSize = (uint16)Params.ParmsSize;
 			Function->NativeFunc = Params.NativeFunc;
+			if (Params.BuildFunc)
+			{
+				Params.BuildFunc(Function);
+			}
+			Function->Link();
+			for (TFieldIterator<FProperty> It(Function, EFieldIteratorFlags::ExcludeSuper); It && It->HasAnyPropertyFlags(CPF_Parm); ++It)
+			{
+				++Function->NumParms;
+				if (It->HasAnyPropertyFlags(CPF_ReturnParm))
+				{
+					Function->ReturnValueOffset = (uint16)It->GetOffset_ForUFunction();
+				}
+			}
 			Class->AddFunctionToFunctionMap(Function, Function->GetFName());
 		}
 	};

@@ -56,6 +56,17 @@ UScriptStruct* TBaseStructure<FVector>::Get()
 	});
 }
 
+UScriptStruct* TBaseStructure<FVector4>::Get()
+{
+	static UECodeGen_Private::FTypeSlot Slot;
+	return MakeCoreStruct<FVector4>(Slot, TEXT("Vector4"), TEXT("FVector4"), [](UStruct* Struct) {
+		UE_STANDIN_MEMBER(FVector4, X);
+		UE_STANDIN_MEMBER(FVector4, Y);
+		UE_STANDIN_MEMBER(FVector4, Z);
+		UE_STANDIN_MEMBER(FVector4, W);
+	});
+}
+
 UScriptStruct* TBaseStructure<FRotator>::Get()
 {
 	static UECodeGen_Private::FTypeSlot Slot;

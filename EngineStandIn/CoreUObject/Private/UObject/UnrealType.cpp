@@ -257,6 +257,7 @@ IMPLEMENT_FIELD(FTextProperty)
 IMPLEMENT_FIELD(FStructProperty)
 IMPLEMENT_FIELD(FObjectPropertyBase)
 IMPLEMENT_FIELD(FObjectProperty)
+IMPLEMENT_FIELD(FClassProperty)
 IMPLEMENT_FIELD(FWeakObjectProperty)
 IMPLEMENT_FIELD(FSoftObjectProperty)
 IMPLEMENT_FIELD(FArrayProperty)
@@ -782,17 +783,8 @@ const TCHAR* FStructProperty::ImportText_Internal(const TCHAR* Buffer, void* Dat
 
 FObjectPropertyBase::FObjectPropertyBase(FFieldVariant InOwner, const FName& InName, EObjectFlags InObjectFlags, int32 InOffset, EPropertyFlags InFlags, UClass* (*InClassGetter)(), int32 InElementSize, const FStandInPropertyValueOps* InValueOps)
 	: FProperty(InOwner, InName, InObjectFlags, InOffset, InFlags, InElementSize, InValueOps)
-	, ClassGetter(InClassGetter)
+	, PropertyClass(InClassGetter)
 {
-}
-
-UClass* FObjectPropertyBase::GetPropertyClass() const
-{
-	if (!PropertyClass && ClassGetter)
-	{
-		PropertyClass = ClassGetter();
-	}
-	return PropertyClass;
 }
 
 bool FObjectPropertyBase::Identical(const void* A, const void* B, uint32 PortFlags) const
@@ -842,7 +834,7 @@ const TCHAR* FObjectPropertyBase::ImportText_Internal(const TCHAR* Buffer, void*
 		SetObjectPropertyValue(Data, nullptr);
 		return End;
 	}
-	UObject* Object = StaticFindObject(GetPropertyClass(), nullptr, *Token);
+	UObject* Object = StaticFindObject(PropertyClass.Get(), nullptr, *Token);
 	if (!Object)
 	{
 		ReportImportError(ErrorText, FString::Printf(TEXT("%s: no object '%s'"), *GetName(), *Token));
@@ -859,9 +851,21 @@ FObjectProperty::FObjectProperty(FFieldVariant InOwner, const FName& InName, EOb
 
 FString FObjectProperty::GetCPPType(FString* ExtendedTypeText, uint32 CPPExportFlags) const
 {
-	UClass* Class = GetPropertyClass();
+	UClass* Class = PropertyClass.Get();
 	const FString ClassName = Class ? Class->GetStructCPPName() : FString(TEXT("UObject"));
 	return HasAnyPropertyFlags(CPF_UObjectWrapper) ? FString::Printf(TEXT("TObjectPtr<%s>"), *ClassName) : ClassName + TEXT("*");
+}
+
+FClassProperty::FClassProperty(FFieldVariant InOwner, const FName& InName, EObjectFlags InObjectFlags, int32 InOffset, EPropertyFlags InFlags, UClass* (*InMetaClassGetter)())
+	: FObjectProperty(InOwner, InName, InObjectFlags, InOffset, InFlags, &UClass::StaticClass)
+	, MetaClass(InMetaClassGetter)
+{
+}
+
+FString FClassProperty::GetCPPType(FString* ExtendedTypeText, uint32 CPPExportFlags) const
+{
+	UClass* Class = MetaClass.Get();
+	return HasAnyPropertyFlags(CPF_UObjectWrapper) ? FString::Printf(TEXT("TSubclassOf<%s>"), Class ? *Class->GetStructCPPName() : TEXT("UObject")) : FString(TEXT("UClass*"));
 }
 
 FWeakObjectProperty::FWeakObjectProperty(FFieldVariant InOwner, const FName& InName, EObjectFlags InObjectFlags, int32 InOffset, EPropertyFlags InFlags, UClass* (*InClassGetter)())
@@ -871,7 +875,7 @@ FWeakObjectProperty::FWeakObjectProperty(FFieldVariant InOwner, const FName& InN
 
 FString FWeakObjectProperty::GetCPPType(FString* ExtendedTypeText, uint32 CPPExportFlags) const
 {
-	UClass* Class = GetPropertyClass();
+	UClass* Class = PropertyClass.Get();
 	return FString::Printf(TEXT("TWeakObjectPtr<%s>"), Class ? *Class->GetStructCPPName() : TEXT("UObject"));
 }
 
@@ -902,7 +906,7 @@ bool FSoftObjectProperty::Identical(const void* A, const void* B, uint32 PortFla
 
 FString FSoftObjectProperty::GetCPPType(FString* ExtendedTypeText, uint32 CPPExportFlags) const
 {
-	UClass* Class = GetPropertyClass();
+	UClass* Class = PropertyClass.Get();
 	return FString::Printf(TEXT("TSoftObjectPtr<%s>"), Class ? *Class->GetStructCPPName() : TEXT("UObject"));
 }
 

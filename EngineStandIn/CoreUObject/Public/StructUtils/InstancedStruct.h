@@ -8,6 +8,9 @@
 struct COREUOBJECT_API FInstancedStruct
 {
 public:
+	/** The USTRUCT of the type itself (a member or parameter of this type is a struct property of it). */
+	static UScriptStruct* StaticStruct();
+
 	FInstancedStruct() = default;
 
 	/** A default-constructed value of InScriptStruct (empty for null). */

@@ -5,11 +5,13 @@
 #include "CoreMinimal.h"
 #include "UObject/Object.h"
 #include "UObject/Field.h"
+#include "Math/Vector4.h"
 #include "Misc/FrameRate.h"
 
 #include <type_traits>
 
 class FOutputDevice;
+class FStandInFunctionChange;
 struct FTopLevelAssetPath;
 namespace UECodeGen_Private
 {
@@ -294,6 +296,12 @@ private:
  * memory laid out as a struct of them in declaration order (values, not references), the return value last
  * (ReturnValue); ParmsSize is that struct's size, 0 for a function without parameters or result. Out parameters and
  * the result are written back into the block.
+ *
+ * The function's own properties are its parameters, in that order, each flagged CPF_Parm at its offset in the block
+ * (FProperty::GetOffset_ForUFunction): a parameter taken by const reference CPF_ConstParm | CPF_ReferenceParm |
+ * CPF_OutParm, one taken by non-const reference CPF_OutParm, a const value CPF_ConstParm, and the return value
+ * CPF_OutParm | CPF_ReturnParm. NumParms counts them all, the return value included; ReturnValueOffset is the return
+ * value's offset, MAX_uint16 without one.
  */
 class COREUOBJECT_API UFunction : public UStruct
 {
@@ -308,7 +316,9 @@ public:
 	}
 
 	EFunctionFlags FunctionFlags = FUNC_None;
+	uint8 NumParms = 0;
 	uint16 ParmsSize = 0;
+	uint16 ReturnValueOffset = MAX_uint16;
 
 	FORCEINLINE bool HasAnyFunctionFlags(EFunctionFlags FlagsToCheck) const { return (FunctionFlags & FlagsToCheck) != 0; }
 	/** The class that declares the function. */
@@ -397,6 +407,7 @@ public:
 
 private:
 	friend struct FStandInObjectConstruction;
+	friend class FStandInFunctionChange;
 	mutable UObject* ClassDefaultObject = nullptr;
 	TMap<FName, UFunction*> FuncMap;
 };
@@ -579,6 +590,7 @@ namespace UE::StandIn::Private
 UE_STANDIN_CORE_BASE_STRUCTURE(FGuid)
 UE_STANDIN_CORE_BASE_STRUCTURE(FDateTime)
 UE_STANDIN_CORE_BASE_STRUCTURE(FVector)
+UE_STANDIN_CORE_BASE_STRUCTURE(FVector4)
 UE_STANDIN_CORE_BASE_STRUCTURE(FRotator)
 UE_STANDIN_CORE_BASE_STRUCTURE(FColor)
 UE_STANDIN_CORE_BASE_STRUCTURE(FIntPoint)

@@ -10,6 +10,7 @@
 #include "UObject/SoftObjectPath.h"
 #include "UObject/SoftObjectPtr.h"
 #include "UObject/ScriptDelegates.h"
+#include "Templates/SubclassOf.h"
 
 #include <atomic>
 #include <cstddef>
@@ -68,13 +69,14 @@ namespace UECodeGen_Private
 	}
 
 	/** A UFUNCTION of a class: its name, the native code that unpacks its parameters and calls it, the size of its
-	 *  parameter block and its flags. */
+	 *  parameter block, its flags, and what adds the properties of its parameters (null without parameters). */
 	struct FFunctionParams
 	{
 		const TCHAR* Name;
 		void (*NativeFunc)(UObject* Context, void* Parms);
 		uint32 ParmsSize;
 		uint32 FunctionFlags;
+		void (*BuildFunc)(UStruct*);
 	};
 
 	struct FClassParams
@@ -208,6 +210,16 @@ namespace UECodeGen_Private
 	};
 	template <typename U>
 	struct TIsTObjectPtr<TObjectPtr<U>> : std::true_type
+	{
+		using ObjectType = U;
+	};
+
+	template <typename T>
+	struct TIsTSubclassOf : std::false_type
+	{
+	};
+	template <typename U>
+	struct TIsTSubclassOf<TSubclassOf<U>> : std::true_type
 	{
 		using ObjectType = U;
 	};
@@ -364,6 +376,10 @@ namespace UECodeGen_Private
 			Property->AddCppProperty(NewProperty<typename TIsTMap<T>::KeyType>(Property, FName(*(Name.ToString() + TEXT("_Key"))), 0, Flags & CPF_PropagateToMapKey));
 			Property->AddCppProperty(NewProperty<typename TIsTMap<T>::ValueType>(Property, Name, 0, Flags & CPF_PropagateToMapValue));
 			return Property;
+		}
+		else if constexpr (TIsTSubclassOf<T>::value)
+		{
+			return new FClassProperty(Owner, Name, ObjectFlags, Offset, Flags | CPF_UObjectWrapper, &StaticClassOf<typename TIsTSubclassOf<T>::ObjectType>);
 		}
 		else if constexpr (TIsTObjectPtr<T>::value)
 		{

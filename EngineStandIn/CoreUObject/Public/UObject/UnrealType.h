@@ -75,6 +75,8 @@ public:
 	FProperty* PropertyLinkNext = nullptr;
 
 	FORCEINLINE int32 GetOffset_ForInternal() const { return Offset_Internal; }
+	/** The offset of a parameter in its function's parameter block (UObject::ProcessEvent's Parms). */
+	FORCEINLINE int32 GetOffset_ForUFunction() const { return Offset_Internal; }
 	void SetOffset_Internal(int32 NewOffset) { Offset_Internal = NewOffset; }
 	FORCEINLINE int32 GetOffset_ForDebug() const { return Offset_Internal; }
 	FORCEINLINE int32 GetSize() const { return ArrayDim * ElementSize; }
@@ -480,6 +482,47 @@ protected:
 // ---------------------------------------------------------------------------------------------------
 // Object references
 
+namespace UE::StandIn::Private
+{
+	/**
+	 * A class a property names (FObjectPropertyBase::PropertyClass, FClassProperty::MetaClass). It reads as the class,
+	 * as the engine's TObjectPtr<UClass> member does, and is looked up on its first read, so that a member may point
+	 * to a class made after the property.
+	 */
+	class FPropertyClassRef
+	{
+	public:
+		explicit FPropertyClassRef(UClass* (*InGetter)())
+			: Getter(InGetter)
+		{
+		}
+		FPropertyClassRef(const FPropertyClassRef&) = delete;
+		FPropertyClassRef& operator=(const FPropertyClassRef&) = delete;
+
+		FPropertyClassRef& operator=(UClass* InClass)
+		{
+			Class = InClass;
+			Getter = nullptr;
+			return *this;
+		}
+
+		UClass* Get() const
+		{
+			if (!Class && Getter)
+			{
+				Class = Getter();
+			}
+			return Class;
+		}
+		operator UClass*() const { return Get(); }
+		UClass* operator->() const { return Get(); }
+
+	private:
+		mutable UClass* Class = nullptr;
+		UClass* (*Getter)() = nullptr;
+	};
+}
+
 class COREUOBJECT_API FObjectPropertyBase : public FProperty
 {
 	DECLARE_FIELD(FObjectPropertyBase, FProperty, CASTCLASS_FObjectPropertyBase)
@@ -489,7 +532,7 @@ public:
 	FObjectPropertyBase(FFieldVariant InOwner, const FName& InName, EObjectFlags InObjectFlags, int32 InOffset, EPropertyFlags InFlags, UClass* (*InClassGetter)(), int32 InElementSize, const FStandInPropertyValueOps* InValueOps);
 
 	/** The class every referenced object must be (or derive from). */
-	UClass* GetPropertyClass() const;
+	UE::StandIn::Private::FPropertyClassRef PropertyClass;
 	void SetPropertyClass(UClass* NewPropertyClass) { PropertyClass = NewPropertyClass; }
 
 	virtual UObject* GetObjectPropertyValue(const void* PropertyValueAddress) const = 0;
@@ -502,9 +545,6 @@ public:
 protected:
 	virtual void ExportText_Internal(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent, int32 PortFlags, UObject* ExportRootScope) const override;
 	virtual const TCHAR* ImportText_Internal(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject* OwnerObject, FOutputDevice* ErrorText) const override;
-
-	mutable UClass* PropertyClass = nullptr;
-	UClass* (*ClassGetter)() = nullptr;
 };
 
 /** A TObjectPtr<T> or T* member. */
@@ -517,6 +557,21 @@ public:
 
 	virtual UObject* GetObjectPropertyValue(const void* PropertyValueAddress) const override { return *(UObject* const*)PropertyValueAddress; }
 	virtual void SetObjectPropertyValue(void* PropertyValueAddress, UObject* Value) const override { *(UObject**)PropertyValueAddress = Value; }
+	virtual FString GetCPPType(FString* ExtendedTypeText = nullptr, uint32 CPPExportFlags = 0) const override;
+};
+
+/** A TSubclassOf<T> member: a reference to a class (PropertyClass is UClass) that is MetaClass or derived from it. */
+class COREUOBJECT_API FClassProperty : public FObjectProperty
+{
+	DECLARE_FIELD(FClassProperty, FObjectProperty, CASTCLASS_FClassProperty)
+
+public:
+	FClassProperty(FFieldVariant InOwner, const FName& InName, EObjectFlags InObjectFlags, int32 InOffset, EPropertyFlags InFlags, UClass* (*InMetaClassGetter)());
+
+	/** The class every referenced class must be or derive from. */
+	UE::StandIn::Private::FPropertyClassRef MetaClass;
+	void SetMetaClass(UClass* NewMetaClass) { MetaClass = NewMetaClass; }
+
 	virtual FString GetCPPType(FString* ExtendedTypeText = nullptr, uint32 CPPExportFlags = 0) const override;
 };
 
@@ -781,12 +836,11 @@ public:
 	bool operator==(const TFieldIterator& Rhs) const { return Field == Rhs.Field; }
 	bool operator!=(const TFieldIterator& Rhs) const { return Field != Rhs.Field; }
 
-	TFieldIterator& operator++()
+	void operator++()
 	{
 		check(Field);
 		Field = Field->Next;
 		IterateToNext();
-		return *this;
 	}
 
 	T* operator*() const { return (T*)Field; }

@@ -208,17 +208,18 @@ namespace ZizevaFrameCapture
 	FIntRect ReadRectPixels(const FZizevaCaptureLayout& Layout, FIntPoint Size);
 
 	/** Renders the scene depth (cm, the first float of each pixel) into the float target and starts reading
-	 *  the rectangle back; null without a component or target. */
+	 *  the rectangle back; null without a component or target, or when the scene could not be rendered. */
 	TSharedPtr<FReadbackState> CaptureSceneDepth(USceneCaptureComponent2D* Component, UTextureRenderTarget2D* Target, const FIntRect& Rect);
 
 	/** Renders the lighting-only (clay) picture into the colour target and starts reading the rectangle back;
 	 *  the component's show flags and "r.SubsurfaceScattering" are as before afterwards. Null when a piece is
-	 *  missing. */
+	 *  missing or the picture could not be rendered. */
 	TSharedPtr<FReadbackState> CaptureSceneClay(USceneCaptureComponent2D* Component, UTextureRenderTarget2D* Target, const TSharedPtr<FZizevaClayViewExtension, ESPMode::ThreadSafe>& Extension, const FIntRect& Rect);
 
 	/** Renders the custom stencil of every pixel into the red channel of the target through the id material;
-	 *  the component's post-process and show-flag settings are as before afterwards. */
-	void CaptureSceneObjectId(USceneCaptureComponent2D* Component, UTextureRenderTarget2D* Target, UMaterial* IdMaterial);
+	 *  the component's post-process and show-flag settings are as before afterwards. False when nothing was
+	 *  rendered: the target then holds no ids to read. */
+	bool CaptureSceneObjectId(USceneCaptureComponent2D* Component, UTextureRenderTarget2D* Target, UMaterial* IdMaterial);
 }
 
 /** One capped wait of the warm-up. */

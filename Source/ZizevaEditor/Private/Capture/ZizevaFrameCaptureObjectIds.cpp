@@ -131,7 +131,11 @@ namespace ZizevaFrameCapture
 		for (int32 Attempt = 0; Attempt < MaxMeasurementPasses; ++Attempt)
 		{
 			Scope.Apply(Gather, Ids);
-			CaptureSceneObjectId(Component, Target, IdMaterial);
+			if (!CaptureSceneObjectId(Component, Target, IdMaterial))
+			{
+				UE_LOG(LogZizevaCapture, Warning, TEXT("object id measurement pass %d could not be rendered"), Attempt + 1);
+				return;
+			}
 			TSharedPtr<FReadbackState> Readback = StartReadback(Target, Rect, 4);
 			TArray<uint8> Map;
 			int32 MaxId = 0;
@@ -191,8 +195,12 @@ namespace ZizevaFrameCapture
 		const ESceneCapturePrimitiveRenderMode SavedMode = Component->PrimitiveRenderMode;
 		UTextureRenderTarget2D* const SavedTarget = Component->TextureTarget;
 		const TArray<TWeakObjectPtr<UPrimitiveComponent>> SavedShowOnly = Component->ShowOnlyComponents;
-		const TArray<FEngineShowFlagsSetting> SavedFlags = ZizevaReflectedCalls::GetShowFlagSettings(Component);
-		ZizevaReflectedCalls::SetShowFlagSettings(Component, MakeMapShowFlags());
+		const TOptional<TArray<FEngineShowFlagsSetting>> SavedFlags = ZizevaReflectedCalls::GetShowFlagSettings(Component);
+		if (!SavedFlags || !ZizevaReflectedCalls::SetShowFlagSettings(Component, MakeMapShowFlags()))
+		{
+			UE_LOG(LogZizevaCapture, Warning, TEXT("depth match skipped: the show flags of the scene capture could not be set"));
+			return Result;
+		}
 
 		TSharedPtr<FReadbackState> SceneReadback = CaptureSceneDepth(Component, Target, Rect);
 		Component->PrimitiveRenderMode = ESceneCapturePrimitiveRenderMode::PRM_UseShowOnlyList;
@@ -212,16 +220,18 @@ namespace ZizevaFrameCapture
 			}
 			Component->CaptureSource = SCS_SceneDepth;
 			Component->TextureTarget = Target;
+			bool bRendered = false;
 			{
 				TRACE_CPUPROFILER_EVENT_SCOPE(ZizevaCapture_CaptureScene_Depth);
-				ZizevaReflectedCalls::CaptureScene(Component);
+				bRendered = ZizevaReflectedCalls::CaptureScene(Component);
 			}
-			SoloReadbacks.Add(StartReadback(Target, Rect, 16));
+			// A solo depth that was not rendered is not read: its candidate claims nothing.
+			SoloReadbacks.Add(bRendered ? StartReadback(Target, Rect, 16) : nullptr);
 		}
 
 		Component->ShowOnlyComponents = SavedShowOnly;
 		Component->PrimitiveRenderMode = SavedMode;
-		ZizevaReflectedCalls::SetShowFlagSettings(Component, SavedFlags);
+		ZizevaReflectedCalls::SetShowFlagSettings(Component, *SavedFlags);
 		Component->TextureTarget = SavedTarget;
 		Component->CaptureSource = SavedSource;
 
@@ -496,8 +506,14 @@ void FZizevaFrameCapture::CaptureObjectIds(FZizevaCaptureResult& Result, USceneC
 		Scope.Apply(Gather, FinalIds);
 		const FIntPoint Size = bObjectIdPass ? RenderSize : Half;
 		UTextureRenderTarget2D* const Target = bObjectIdPass ? GetColorTarget(IdTarget, RenderSize) : HalfTarget;
-		CaptureSceneObjectId(Component, Target, Material);
-		Result.ObjectIdReadback = StartReadback(Target, ReadRectPixels(Layout, Size), 4);
+		if (CaptureSceneObjectId(Component, Target, Material))
+		{
+			Result.ObjectIdReadback = StartReadback(Target, ReadRectPixels(Layout, Size), 4);
+		}
+		else
+		{
+			UE_LOG(LogZizevaCapture, Warning, TEXT("object_id pass dropped: it could not be rendered"));
+		}
 		Result.MatchSize = Match.Size;
 		for (int32 MaskIndex = 0; MaskIndex < Match.Masks.Num() && MaskIndex < Matched.Num(); ++MaskIndex)
 		{

@@ -107,7 +107,10 @@ namespace ZizevaFrameCapture
 		Component->TextureTarget = Target;
 		{
 			TRACE_CPUPROFILER_EVENT_SCOPE(ZizevaCapture_CaptureScene_Depth);
-			ZizevaReflectedCalls::CaptureScene(Component);
+			if (!ZizevaReflectedCalls::CaptureScene(Component))
+			{
+				return nullptr;
+			}
 		}
 		return StartReadback(Target, Rect, 16);
 	}
@@ -118,54 +121,67 @@ namespace ZizevaFrameCapture
 		{
 			return nullptr;
 		}
-		const TArray<FEngineShowFlagsSetting> Saved = ZizevaReflectedCalls::GetShowFlagSettings(Component);
-		TArray<FEngineShowFlagsSetting> Clay = Saved;
+		const TOptional<TArray<FEngineShowFlagsSetting>> Saved = ZizevaReflectedCalls::GetShowFlagSettings(Component);
+		if (!Saved)
+		{
+			return nullptr;
+		}
+		TArray<FEngineShowFlagsSetting> Clay = *Saved;
 		Clay.Add({TEXT("LightingOnlyOverride"), true});
-		ZizevaReflectedCalls::SetShowFlagSettings(Component, Clay);
+		if (!ZizevaReflectedCalls::SetShowFlagSettings(Component, Clay))
+		{
+			return nullptr;
+		}
 		Component->CaptureSource = SCS_FinalColorLDR;
 		Component->TextureTarget = Target;
 		Extension->bActive = true;
 
-		TSharedPtr<FReadbackState> Readback;
+		bool bRendered = false;
 		{
 			FZizevaConsoleVariableOverrides Overrides;
 			Overrides.Set(TEXT("r.SubsurfaceScattering"), TEXT("0"));
 			TRACE_CPUPROFILER_EVENT_SCOPE(ZizevaCapture_CaptureScene_Clay);
-			ZizevaReflectedCalls::CaptureScene(Component);
+			bRendered = ZizevaReflectedCalls::CaptureScene(Component);
 		}
 		Extension->bActive = false;
-		Readback = StartReadback(Target, Rect, 4);
+		TSharedPtr<FReadbackState> Readback = bRendered ? StartReadback(Target, Rect, 4) : nullptr;
 
-		ZizevaReflectedCalls::SetShowFlagSettings(Component, Saved);
+		ZizevaReflectedCalls::SetShowFlagSettings(Component, *Saved);
 		return Readback;
 	}
 
-	void CaptureSceneObjectId(USceneCaptureComponent2D* Component, UTextureRenderTarget2D* Target, UMaterial* IdMaterial)
+	bool CaptureSceneObjectId(USceneCaptureComponent2D* Component, UTextureRenderTarget2D* Target, UMaterial* IdMaterial)
 	{
 		if (!Component || !Target)
 		{
-			return;
+			return false;
+		}
+		const TOptional<TArray<FEngineShowFlagsSetting>> SavedFlags = ZizevaReflectedCalls::GetShowFlagSettings(Component);
+		if (!SavedFlags)
+		{
+			return false;
 		}
 		const FPostProcessSettings SavedSettings = Component->PostProcessSettings;
 		const float SavedWeight = Component->PostProcessBlendWeight;
-		const TArray<FEngineShowFlagsSetting> SavedFlags = ZizevaReflectedCalls::GetShowFlagSettings(Component);
 
 		FPostProcessSettings IdSettings;
 		IdSettings.AddBlendable(IdMaterial, 1.0f);
 		Component->PostProcessSettings = IdSettings;
 		Component->PostProcessBlendWeight = 1.0f;
-		ZizevaReflectedCalls::SetShowFlagSettings(Component, MakeMapShowFlags());
 		Component->CaptureSource = SCS_FinalColorLDR;
 		Component->TextureTarget = Target;
+		bool bRendered = false;
+		if (ZizevaReflectedCalls::SetShowFlagSettings(Component, MakeMapShowFlags()))
 		{
 			TRACE_CPUPROFILER_EVENT_SCOPE(ZizevaCapture_CaptureScene_ObjectId);
-			ZizevaReflectedCalls::CaptureScene(Component);
+			bRendered = ZizevaReflectedCalls::CaptureScene(Component);
 		}
 
 		Component->PostProcessSettings = SavedSettings;
 		// The blend weight goes back too, so that a clay pass after the ids renders with the camera's weight.
 		Component->PostProcessBlendWeight = SavedWeight;
-		ZizevaReflectedCalls::SetShowFlagSettings(Component, SavedFlags);
+		ZizevaReflectedCalls::SetShowFlagSettings(Component, *SavedFlags);
+		return bRendered;
 	}
 }
 

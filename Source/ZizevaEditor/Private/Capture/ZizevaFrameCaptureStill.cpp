@@ -109,8 +109,9 @@ namespace ZizevaFrameCapture
 
 namespace
 {
-	/** Puts the scene capture where the camera is, looking as it looks, drawing into the beauty target. */
-	void PlaceSceneCapture(USceneCaptureComponent2D& Component, AActor* CameraActor, const FMinimalViewInfo& View, UTextureRenderTarget2D* Beauty, const FZizevaCaptureSettings& Settings)
+	/** Puts the scene capture where the camera is, looking as it looks, drawing into the beauty target; false when its
+	 *  show flags could not be set. */
+	bool PlaceSceneCapture(USceneCaptureComponent2D& Component, AActor* CameraActor, const FMinimalViewInfo& View, UTextureRenderTarget2D* Beauty, const FZizevaCaptureSettings& Settings)
 	{
 		if (CameraActor && CameraActor->GetRootComponent())
 		{
@@ -128,12 +129,12 @@ namespace
 		Component.CaptureSource = SCS_FinalColorLDR;
 		Component.PostProcessSettings = View.PostProcessSettings;
 		Component.PostProcessBlendWeight = View.PostProcessBlendWeight;
-		ZizevaReflectedCalls::SetShowFlagSettings(&Component, ZizevaFrameCapture::MakeCaptureShowFlags(Settings.Switches));
+		return ZizevaReflectedCalls::SetShowFlagSettings(&Component, ZizevaFrameCapture::MakeCaptureShowFlags(Settings.Switches));
 	}
 
 	/** Captures the beauty with the still's anti-aliasing: the warm-up captures first, each later one blending into
-	 *  the history. */
-	void CaptureBeauty(USceneCaptureComponent2D& Component, const FZizevaCaptureSettings& Settings)
+	 *  the history. False when the scene could not be rendered. */
+	bool CaptureBeauty(USceneCaptureComponent2D& Component, const FZizevaCaptureSettings& Settings)
 	{
 		int32 Captures = Settings.WarmUpCaptures;
 		bool bEvenWeights = false;
@@ -148,15 +149,17 @@ namespace
 		Component.ShowFlags.SetTemporalAA(Captures > 0);
 		Component.bCameraCutThisFrame = Captures > 0;
 		TRACE_CPUPROFILER_EVENT_SCOPE(ZizevaCapture_CaptureScene_Beauty);
-		for (int32 Index = 0; Index <= Captures; ++Index)
+		bool bRendered = true;
+		for (int32 Index = 0; Index <= Captures && bRendered; ++Index)
 		{
 			if (bEvenWeights)
 			{
 				Overrides.Set(TEXT("r.TemporalAACurrentFrameWeight"), FString::SanitizeFloat(ZizevaFrameCapture::TaaCurrentFrameWeight(Index)));
 			}
-			ZizevaReflectedCalls::CaptureScene(&Component);
+			bRendered = ZizevaReflectedCalls::CaptureScene(&Component);
 		}
 		Component.ShowFlags.SetTemporalAA(false);
+		return bRendered;
 	}
 }
 
@@ -203,8 +206,16 @@ bool FZizevaFrameCapture::CaptureFrame(const TSharedPtr<FZizevaCaptureResult>& R
 		return false;
 	}
 
-	PlaceSceneCapture(*Component, CameraActor, View, Beauty, Settings);
-	CaptureBeauty(*Component, Settings);
+	if (!PlaceSceneCapture(*Component, CameraActor, View, Beauty, Settings))
+	{
+		OutError = TEXT("The scene capture's show flags could not be set (SetShowFlagSettings could not be called)");
+		return false;
+	}
+	if (!CaptureBeauty(*Component, Settings))
+	{
+		OutError = TEXT("The scene capture could not render the frame (CaptureScene could not be called)");
+		return false;
+	}
 
 	Result->Camera.FieldOfView = View.FOV;
 	Result->Camera.Location = View.Location;

@@ -77,8 +77,16 @@ bool FZizevaFrameCapture::CaptureViewport(int32 LongEdge, TArray<uint8>& OutByte
 	Component->FOVAngle = Client->ViewFOV;
 	Component->PostProcessSettings = FPostProcessSettings();
 	Component->PostProcessBlendWeight = 0.0f;
-	ZizevaReflectedCalls::SetShowFlagSettings(Component, TArray<FEngineShowFlagsSetting>());
-	ZizevaReflectedCalls::CaptureScene(Component);
+	if (!ZizevaReflectedCalls::SetShowFlagSettings(Component, TArray<FEngineShowFlagsSetting>()))
+	{
+		OutError = TEXT("The scene capture's show flags could not be set (SetShowFlagSettings could not be called)");
+		return false;
+	}
+	if (!ZizevaReflectedCalls::CaptureScene(Component))
+	{
+		OutError = TEXT("The scene capture could not render the viewport (CaptureScene could not be called)");
+		return false;
+	}
 
 	FTextureRenderTargetResource* Resource = Target->GameThread_GetRenderTargetResource();
 	if (!Resource)

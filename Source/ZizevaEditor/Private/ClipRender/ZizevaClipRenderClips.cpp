@@ -259,6 +259,11 @@ bool FZizevaClipRender::BuildClipJobs(FZizevaRenderJob& NewJob, const FZizevaCli
 		const FString Label = ZizevaClipRender::ClipLabel(Item.Name, Item.MarkerId);
 
 		UMoviePipelineExecutorJob* ClipJob = ZizevaReflectedCalls::AllocateNewJob(RenderQueue, UMoviePipelineExecutorJob::StaticClass());
+		if (!ClipJob)
+		{
+			OutRefusal = TEXT("The render job could not be made.");
+			return false;
+		}
 		ClipJob->JobName = Label;
 		ClipJob->Map = MapPath;
 		ClipJob->Author = Services->UserName;
@@ -311,7 +316,10 @@ bool FZizevaClipRender::BuildClipJobs(FZizevaRenderJob& NewJob, const FZizevaCli
 				StillFrames.Add(Exact.DisplayFrame);
 			}
 		}
-		ZizevaClipRender::ConfigureClipJob(ClipJob, Plan.EncoderClass, Plan.MatteMaterial, NewJob.bClay, Item.OutputDir, Item.ClipSize, Quality, Plan.Switches, StillFrames);
+		if (!ZizevaClipRender::ConfigureClipJob(ClipJob, Plan.EncoderClass, Plan.MatteMaterial, NewJob.bClay, Item.OutputDir, Item.ClipSize, Quality, Plan.Switches, StillFrames, OutRefusal))
+		{
+			return false;
+		}
 
 		if (NewJob.bClay)
 		{
@@ -323,12 +331,20 @@ bool FZizevaClipRender::BuildClipJobs(FZizevaRenderJob& NewJob, const FZizevaCli
 			}
 			KeepAlive.Emplace(ClayCopy);
 			UMoviePipelineExecutorJob* ClayJob = ZizevaReflectedCalls::AllocateNewJob(RenderQueue, UMoviePipelineExecutorJob::StaticClass());
+			if (!ClayJob)
+			{
+				OutRefusal = TEXT("The render job could not be made.");
+				return false;
+			}
 			ClayJob->JobName = Label + TEXT(" clay");
 			ClayJob->Map = MapPath;
 			ClayJob->Author = Services->UserName;
 			ClayJob->SetSequence(FSoftObjectPath(ClayCopy));
 			const FIntPoint ClaySize = ZizevaClipRender::ClipOutputSize(Services->AspectRatio, FMath::Min(Quality.ClipLongEdge, 1920), CameraAspect, Plan.Policy);
-			ZizevaClipRender::ConfigureClayJob(ClayJob, Plan.EncoderClass, Item.OutputDir, ClaySize, Quality, Plan.Switches);
+			if (!ZizevaClipRender::ConfigureClayJob(ClayJob, Plan.EncoderClass, Item.OutputDir, ClaySize, Quality, Plan.Switches, OutRefusal))
+			{
+				return false;
+			}
 		}
 	}
 	return true;

@@ -34,189 +34,242 @@ namespace
 		}
 		return Found;
 	}
+
+	/** The config's setting of that class, added when it has none; null, with the reason in OutError, when none could be
+	 *  had. */
+	UMoviePipelineSetting* FindOrAddSetting(UMoviePipelinePrimaryConfig* Config, TSubclassOf<UMoviePipelineSetting> Class, bool bExactMatch, FString& OutError)
+	{
+		UClass* const Wanted = Class.Get();
+		UMoviePipelineSetting* Setting = Wanted ? ZizevaReflectedCalls::FindOrAddSettingByClass(Config, Wanted, false, bExactMatch) : nullptr;
+		if (!Setting || !Setting->IsA(Wanted))
+		{
+			OutError = FString::Printf(TEXT("The render job's %s setting could not be made."), Wanted ? *Wanted->GetName() : TEXT("(no class)"));
+			return nullptr;
+		}
+		return Setting;
+	}
+
+	template <typename SettingType>
+	SettingType* FindOrAddSetting(UMoviePipelinePrimaryConfig* Config, FString& OutError, bool bExactMatch = false)
+	{
+		return Cast<SettingType>(FindOrAddSetting(Config, SettingType::StaticClass(), bExactMatch, OutError));
+	}
+
+	bool SetConsoleVariable(UMoviePipelineConsoleVariableSetting* Variables, const TCHAR* Name, float Value, FString& OutError)
+	{
+		if (!ZizevaReflectedCalls::AddOrUpdateConsoleVariable(Variables, Name, Value))
+		{
+			OutError = FString::Printf(TEXT("The render job's console variable %s could not be set."), Name);
+			return false;
+		}
+		return true;
+	}
+
+	/** The config of the job; null, with the reason in OutError, for none. */
+	UMoviePipelinePrimaryConfig* ConfigOf(UMoviePipelineExecutorJob* Job, FString& OutError)
+	{
+		UMoviePipelinePrimaryConfig* Config = Job ? Job->GetConfiguration() : nullptr;
+		if (!Config)
+		{
+			OutError = TEXT("The render job has no configuration.");
+		}
+		return Config;
+	}
 }
 
 namespace ZizevaClipRender
 {
 	const TCHAR* const Mp4EncoderClassPath = TEXT("/Script/MovieRenderPipelineMP4Encoder.MoviePipelineMP4EncoderOutput");
 
-	void ApplyCaptureSwitches(UMoviePipelinePrimaryConfig* Config, const FZizevaCaptureSwitches& Switches, int32 SampleBudget)
+	bool ApplyCaptureSwitches(UMoviePipelinePrimaryConfig* Config, const FZizevaCaptureSwitches& Switches, int32 SampleBudget, FString& OutError)
 	{
-		if (!Config)
+		UMoviePipelineAntiAliasingSetting* AntiAliasing = FindOrAddSetting<UMoviePipelineAntiAliasingSetting>(Config, OutError);
+		if (!AntiAliasing)
 		{
-			return;
+			return false;
 		}
-		if (UMoviePipelineAntiAliasingSetting* AntiAliasing = Cast<UMoviePipelineAntiAliasingSetting>(ZizevaReflectedCalls::FindOrAddSettingByClass(Config, UMoviePipelineAntiAliasingSetting::StaticClass())))
+		const int32 Budget = FMath::Max(SampleBudget, 1);
+		if (Switches.bMotionBlur)
 		{
-			const int32 Budget = FMath::Max(SampleBudget, 1);
-			if (Switches.bMotionBlur)
-			{
-				AntiAliasing->TemporalSampleCount = Budget;
-				AntiAliasing->SpatialSampleCount = 1;
-			}
-			else
-			{
-				AntiAliasing->TemporalSampleCount = 1;
-				AntiAliasing->SpatialSampleCount = SampleBudget > 0 && SampleBudget % 2 == 0 ? SampleBudget - 1 : Budget;
-			}
+			AntiAliasing->TemporalSampleCount = Budget;
+			AntiAliasing->SpatialSampleCount = 1;
+		}
+		else
+		{
+			AntiAliasing->TemporalSampleCount = 1;
+			AntiAliasing->SpatialSampleCount = SampleBudget > 0 && SampleBudget % 2 == 0 ? SampleBudget - 1 : Budget;
 		}
 		if (Switches.bMotionBlur && Switches.bDepthOfField)
 		{
-			return;
+			return true;
 		}
-		if (UMoviePipelineConsoleVariableSetting* Variables =
-				Cast<UMoviePipelineConsoleVariableSetting>(ZizevaReflectedCalls::FindOrAddSettingByClass(Config, UMoviePipelineConsoleVariableSetting::StaticClass())))
-		{
-			if (!Switches.bMotionBlur)
-			{
-				ZizevaReflectedCalls::AddOrUpdateConsoleVariable(Variables, TEXT("r.MotionBlurQuality"), 0.0f);
-			}
-			if (!Switches.bDepthOfField)
-			{
-				ZizevaReflectedCalls::AddOrUpdateConsoleVariable(Variables, TEXT("r.DepthOfFieldQuality"), 0.0f);
-			}
-		}
+		UMoviePipelineConsoleVariableSetting* Variables = FindOrAddSetting<UMoviePipelineConsoleVariableSetting>(Config, OutError);
+		return Variables && (Switches.bMotionBlur || SetConsoleVariable(Variables, TEXT("r.MotionBlurQuality"), 0.0f, OutError)) &&
+			(Switches.bDepthOfField || SetConsoleVariable(Variables, TEXT("r.DepthOfFieldQuality"), 0.0f, OutError));
 	}
 
-	void ConfigureMp4Encoder(UMoviePipelineSetting* Encoder, float AverageMbps, float MaxMbps)
+	bool ConfigureMp4Encoder(UMoviePipelineSetting* Encoder, float AverageMbps, float MaxMbps, FString& OutError)
 	{
 		if (!Encoder)
 		{
-			return;
+			OutError = TEXT("The render job has no MP4 encoder.");
+			return false;
 		}
 		const UClass* Class = Encoder->GetClass();
-		if (const FEnumProperty* RateControl = CastField<FEnumProperty>(Class->FindPropertyByName(TEXT("EncodingRateControl"))))
+		const FEnumProperty* RateControl = CastField<FEnumProperty>(Class->FindPropertyByName(TEXT("EncodingRateControl")));
+		const FFloatProperty* Average = CastField<FFloatProperty>(Class->FindPropertyByName(TEXT("AverageBitrateInMbps")));
+		const FFloatProperty* Max = CastField<FFloatProperty>(Class->FindPropertyByName(TEXT("MaxBitrateInMbps")));
+		const FBoolProperty* Audio = CastField<FBoolProperty>(Class->FindPropertyByName(TEXT("bIncludeAudio")));
+		struct FRequired
 		{
-			const UEnum* Enum = RateControl->GetEnum();
-			const int64 Variable = Enum ? FindVariableBitRate(*Enum) : INDEX_NONE;
-			if (Variable != INDEX_NONE)
+			const FProperty* Property;
+			const TCHAR* What;
+		};
+		const FRequired Required[] = {{RateControl, TEXT("EncodingRateControl (an enum)")}, {Average, TEXT("AverageBitrateInMbps (a float)")},
+			{Max, TEXT("MaxBitrateInMbps (a float)")}, {Audio, TEXT("bIncludeAudio (a bool)")}};
+		for (const FRequired& Each : Required)
+		{
+			if (!Each.Property)
 			{
-				RateControl->GetUnderlyingProperty()->SetIntPropertyValue(RateControl->ContainerPtrToValuePtr<void>(Encoder), Variable);
+				OutError = FString::Printf(TEXT("The MP4 encoder %s has no property %s."), *Class->GetName(), Each.What);
+				return false;
 			}
 		}
-		if (const FFloatProperty* Average = CastField<FFloatProperty>(Class->FindPropertyByName(TEXT("AverageBitrateInMbps"))))
+		const UEnum* Enum = RateControl->GetEnum();
+		const int64 Variable = Enum ? FindVariableBitRate(*Enum) : INDEX_NONE;
+		if (Variable == INDEX_NONE)
 		{
-			Average->SetPropertyValue_InContainer(Encoder, AverageMbps);
+			OutError = FString::Printf(TEXT("The MP4 encoder %s has no variable bit-rate mode."), *Class->GetName());
+			return false;
 		}
-		if (const FFloatProperty* Max = CastField<FFloatProperty>(Class->FindPropertyByName(TEXT("MaxBitrateInMbps"))))
-		{
-			Max->SetPropertyValue_InContainer(Encoder, MaxMbps);
-		}
-		if (const FBoolProperty* Audio = CastField<FBoolProperty>(Class->FindPropertyByName(TEXT("bIncludeAudio"))))
-		{
-			Audio->SetPropertyValue_InContainer(Encoder, false);
-		}
+		RateControl->GetUnderlyingProperty()->SetIntPropertyValue(RateControl->ContainerPtrToValuePtr<void>(Encoder), Variable);
+		Average->SetPropertyValue_InContainer(Encoder, AverageMbps);
+		Max->SetPropertyValue_InContainer(Encoder, MaxMbps);
+		Audio->SetPropertyValue_InContainer(Encoder, false);
+		return true;
 	}
 
-	void ConfigureOutput(UMoviePipelinePrimaryConfig* Config, const FString& OutputDir, const FString& FileNameFormat, FIntPoint Size)
+	bool ConfigureOutput(UMoviePipelinePrimaryConfig* Config, const FString& OutputDir, const FString& FileNameFormat, FIntPoint Size, FString& OutError)
 	{
-		UMoviePipelineOutputSetting* Output = Config ? Cast<UMoviePipelineOutputSetting>(ZizevaReflectedCalls::FindOrAddSettingByClass(Config, UMoviePipelineOutputSetting::StaticClass())) : nullptr;
+		UMoviePipelineOutputSetting* Output = FindOrAddSetting<UMoviePipelineOutputSetting>(Config, OutError);
 		if (!Output)
 		{
-			return;
+			return false;
 		}
 		Output->OutputDirectory.Path = OutputDir;
 		Output->FileNameFormat = FileNameFormat;
 		Output->OutputResolution = Size;
 		Output->bOverrideExistingOutput = true;
 		Output->ZeroPadFrameNumbers = 0;
+		return true;
 	}
 
-	void ConfigureWarmUp(UMoviePipelinePrimaryConfig* Config, int32 WarmUpFrames)
+	bool ConfigureWarmUp(UMoviePipelinePrimaryConfig* Config, int32 WarmUpFrames, FString& OutError)
 	{
-		UMoviePipelineAntiAliasingSetting* AntiAliasing =
-			Config ? Cast<UMoviePipelineAntiAliasingSetting>(ZizevaReflectedCalls::FindOrAddSettingByClass(Config, UMoviePipelineAntiAliasingSetting::StaticClass())) : nullptr;
-		if (AntiAliasing)
+		UMoviePipelineAntiAliasingSetting* AntiAliasing = FindOrAddSetting<UMoviePipelineAntiAliasingSetting>(Config, OutError);
+		if (!AntiAliasing)
 		{
-			AntiAliasing->RenderWarmUpCount = WarmUpFrames;
-			AntiAliasing->bUseCameraCutForWarmUp = false;
+			return false;
 		}
+		AntiAliasing->RenderWarmUpCount = WarmUpFrames;
+		AntiAliasing->bUseCameraCutForWarmUp = false;
+		return true;
 	}
 
-	void ConfigureClipJob(UMoviePipelineExecutorJob* Job, TSubclassOf<UMoviePipelineSetting> EncoderClass, UMaterialInterface* MatteMaterial, bool bClay,
-		const FString& OutputDir, FIntPoint Size, const FZizevaCaptureQualityValues& Quality, const FZizevaCaptureSwitches& Switches, const TArray<int32>& ExactStillFrames)
+	bool ConfigureClipJob(UMoviePipelineExecutorJob* Job, TSubclassOf<UMoviePipelineSetting> EncoderClass, UMaterialInterface* MatteMaterial, bool bClay,
+		const FString& OutputDir, FIntPoint Size, const FZizevaCaptureQualityValues& Quality, const FZizevaCaptureSwitches& Switches, const TArray<int32>& ExactStillFrames,
+		FString& OutError)
 	{
-		UMoviePipelinePrimaryConfig* Config = Job ? Job->GetConfiguration() : nullptr;
-		if (!Config)
+		UMoviePipelinePrimaryConfig* Config = ConfigOf(Job, OutError);
+		UMoviePipelineDeferredPassBase* Deferred = Config ? FindOrAddSetting<UMoviePipelineDeferredPassBase>(Config, OutError, true) : nullptr;
+		if (!Deferred)
 		{
-			return;
+			return false;
 		}
-		UMoviePipelineDeferredPassBase* Deferred =
-			Cast<UMoviePipelineDeferredPassBase>(ZizevaReflectedCalls::FindOrAddSettingByClass(Config, UMoviePipelineDeferredPassBase::StaticClass(), false, true));
 		if (EncoderClass)
 		{
-			ConfigureMp4Encoder(ZizevaReflectedCalls::FindOrAddSettingByClass(Config, EncoderClass), Quality.ClipAverageMbps, Quality.ClipMaxMbps);
+			UMoviePipelineSetting* Encoder = FindOrAddSetting(Config, EncoderClass, false, OutError);
+			if (!Encoder || !ConfigureMp4Encoder(Encoder, Quality.ClipAverageMbps, Quality.ClipMaxMbps, OutError))
+			{
+				return false;
+			}
 		}
-		if (MatteMaterial && Deferred)
+		if (MatteMaterial)
 		{
 			FMoviePipelinePostProcessPass& Matte = Deferred->AdditionalPostProcessMaterials.AddDefaulted_GetRef();
 			Matte.bEnabled = true;
 			Matte.Name = TEXT("ZizevaMatte");
 			Matte.Material = MatteMaterial;
-			if (UMoviePipelineConsoleVariableSetting* Variables =
-					Cast<UMoviePipelineConsoleVariableSetting>(ZizevaReflectedCalls::FindOrAddSettingByClass(Config, UMoviePipelineConsoleVariableSetting::StaticClass())))
+			UMoviePipelineConsoleVariableSetting* Variables = FindOrAddSetting<UMoviePipelineConsoleVariableSetting>(Config, OutError);
+			// Subjects are told apart by their stencil value, which custom depth writes only in this mode.
+			if (!Variables || !SetConsoleVariable(Variables, TEXT("r.CustomDepth"), 3.0f, OutError))
 			{
-				// Subjects are told apart by their stencil value, which custom depth writes only in this mode.
-				ZizevaReflectedCalls::AddOrUpdateConsoleVariable(Variables, TEXT("r.CustomDepth"), 3.0f);
+				return false;
 			}
 		}
-		ApplyCaptureSwitches(Config, Switches, Quality.ClipSamples);
-		ConfigureWarmUp(Config, Quality.ClipWarmUpFrames);
+		if (!ApplyCaptureSwitches(Config, Switches, Quality.ClipSamples, OutError) || !ConfigureWarmUp(Config, Quality.ClipWarmUpFrames, OutError))
+		{
+			return false;
+		}
 		if (!ExactStillFrames.IsEmpty())
 		{
-			if (UZizevaFramePngOutput* Png = Cast<UZizevaFramePngOutput>(ZizevaReflectedCalls::FindOrAddSettingByClass(Config, UZizevaFramePngOutput::StaticClass(), false, true)))
+			UZizevaFramePngOutput* Png = FindOrAddSetting<UZizevaFramePngOutput>(Config, OutError, true);
+			if (!Png)
 			{
-				for (const int32 Frame : ExactStillFrames)
-				{
-					Png->Frames.AddUnique(Frame);
-				}
+				return false;
 			}
-		}
-		ConfigureOutput(Config, OutputDir, MatteMaterial || bClay ? TEXT("clip.{render_pass}") : TEXT("clip"), Size);
-	}
-
-	void ConfigureClayJob(UMoviePipelineExecutorJob* Job, TSubclassOf<UMoviePipelineSetting> EncoderClass, const FString& OutputDir, FIntPoint Size,
-		const FZizevaCaptureQualityValues& Quality, const FZizevaCaptureSwitches& Switches)
-	{
-		UMoviePipelinePrimaryConfig* Config = Job ? Job->GetConfiguration() : nullptr;
-		if (!Config)
-		{
-			return;
-		}
-		ZizevaReflectedCalls::FindOrAddSettingByClass(Config, UMoviePipelineDeferredPass_LightingOnly::StaticClass(), false, true);
-		if (EncoderClass)
-		{
-			ConfigureMp4Encoder(ZizevaReflectedCalls::FindOrAddSettingByClass(Config, EncoderClass), Quality.ClayAverageMbps, Quality.ClayMaxMbps);
-		}
-		// One sample per frame: a clay clip shows shapes, and nothing smears.
-		ApplyCaptureSwitches(Config, Switches, 1);
-		ConfigureWarmUp(Config, Quality.ClipWarmUpFrames);
-		if (UMoviePipelineConsoleVariableSetting* Variables =
-				Cast<UMoviePipelineConsoleVariableSetting>(ZizevaReflectedCalls::FindOrAddSettingByClass(Config, UMoviePipelineConsoleVariableSetting::StaticClass())))
-		{
-			ZizevaReflectedCalls::AddOrUpdateConsoleVariable(Variables, TEXT("r.SubsurfaceScattering"), 0.0f);
-		}
-		ConfigureOutput(Config, OutputDir, TEXT("clip.{render_pass}"), Size);
-	}
-
-	void ConfigureStillJob(UMoviePipelineExecutorJob* Job, const FString& OutputDir, FIntPoint Size, int32 Count, const FZizevaCaptureQualityValues& Quality,
-		const FZizevaCaptureSwitches& Switches)
-	{
-		UMoviePipelinePrimaryConfig* Config = Job ? Job->GetConfiguration() : nullptr;
-		if (!Config)
-		{
-			return;
-		}
-		ZizevaReflectedCalls::FindOrAddSettingByClass(Config, UMoviePipelineDeferredPassBase::StaticClass(), false, true);
-		ApplyCaptureSwitches(Config, Switches, Quality.ClipSamples);
-		ConfigureWarmUp(Config, Quality.ClipWarmUpFrames);
-		if (UZizevaFramePngOutput* Png = Cast<UZizevaFramePngOutput>(ZizevaReflectedCalls::FindOrAddSettingByClass(Config, UZizevaFramePngOutput::StaticClass(), false, true)))
-		{
-			for (int32 Frame = 0; Frame < Count; ++Frame)
+			for (const int32 Frame : ExactStillFrames)
 			{
 				Png->Frames.AddUnique(Frame);
 			}
 		}
-		ConfigureOutput(Config, OutputDir, TEXT("still"), Size);
+		return ConfigureOutput(Config, OutputDir, MatteMaterial || bClay ? TEXT("clip.{render_pass}") : TEXT("clip"), Size, OutError);
+	}
+
+	bool ConfigureClayJob(UMoviePipelineExecutorJob* Job, TSubclassOf<UMoviePipelineSetting> EncoderClass, const FString& OutputDir, FIntPoint Size,
+		const FZizevaCaptureQualityValues& Quality, const FZizevaCaptureSwitches& Switches, FString& OutError)
+	{
+		UMoviePipelinePrimaryConfig* Config = ConfigOf(Job, OutError);
+		if (!Config || !FindOrAddSetting<UMoviePipelineDeferredPass_LightingOnly>(Config, OutError, true))
+		{
+			return false;
+		}
+		if (EncoderClass)
+		{
+			UMoviePipelineSetting* Encoder = FindOrAddSetting(Config, EncoderClass, false, OutError);
+			if (!Encoder || !ConfigureMp4Encoder(Encoder, Quality.ClayAverageMbps, Quality.ClayMaxMbps, OutError))
+			{
+				return false;
+			}
+		}
+		// One sample per frame: a clay clip shows shapes, and nothing smears.
+		if (!ApplyCaptureSwitches(Config, Switches, 1, OutError) || !ConfigureWarmUp(Config, Quality.ClipWarmUpFrames, OutError))
+		{
+			return false;
+		}
+		UMoviePipelineConsoleVariableSetting* Variables = FindOrAddSetting<UMoviePipelineConsoleVariableSetting>(Config, OutError);
+		return Variables && SetConsoleVariable(Variables, TEXT("r.SubsurfaceScattering"), 0.0f, OutError) &&
+			ConfigureOutput(Config, OutputDir, TEXT("clip.{render_pass}"), Size, OutError);
+	}
+
+	bool ConfigureStillJob(UMoviePipelineExecutorJob* Job, const FString& OutputDir, FIntPoint Size, int32 Count, const FZizevaCaptureQualityValues& Quality,
+		const FZizevaCaptureSwitches& Switches, FString& OutError)
+	{
+		UMoviePipelinePrimaryConfig* Config = ConfigOf(Job, OutError);
+		if (!Config || !FindOrAddSetting<UMoviePipelineDeferredPassBase>(Config, OutError, true) || !ApplyCaptureSwitches(Config, Switches, Quality.ClipSamples, OutError) ||
+			!ConfigureWarmUp(Config, Quality.ClipWarmUpFrames, OutError))
+		{
+			return false;
+		}
+		UZizevaFramePngOutput* Png = FindOrAddSetting<UZizevaFramePngOutput>(Config, OutError, true);
+		if (!Png)
+		{
+			return false;
+		}
+		for (int32 Frame = 0; Frame < Count; ++Frame)
+		{
+			Png->Frames.AddUnique(Frame);
+		}
+		return ConfigureOutput(Config, OutputDir, TEXT("still"), Size, OutError);
 	}
 }

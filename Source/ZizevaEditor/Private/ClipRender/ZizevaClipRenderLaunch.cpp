@@ -78,7 +78,7 @@ int32 ZizevaClipRender::PipelineProgress()
 	{
 		if (It->GetPipelineState() == EMovieRenderPipelineState::ProducingFrames)
 		{
-			Fraction = FMath::Max(Fraction, ZizevaReflectedCalls::GetCompletionPercentage(*It));
+			Fraction = FMath::Max(Fraction, ZizevaReflectedCalls::GetCompletionPercentage(*It).Get(0.0f));
 		}
 	}
 	return FMath::Clamp((int32)FMath::FloorToDouble((double)Fraction * 100.0), 0, 100);

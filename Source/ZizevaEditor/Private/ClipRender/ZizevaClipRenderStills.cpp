@@ -130,11 +130,21 @@ void FZizevaClipRender::StartStillRender()
 		IFileManager::Get().DeleteDirectory(*Folder, false, true);
 
 		UMoviePipelineExecutorJob* StillJob = ZizevaReflectedCalls::AllocateNewJob(RenderQueue, UMoviePipelineExecutorJob::StaticClass());
-		StillJob->JobName = FString::Printf(TEXT("Zizeva stills %d"), JobIndex + 1);
-		StillJob->Map = MapPath;
-		StillJob->Author = Services->UserName;
-		StillJob->SetSequence(FSoftObjectPath(Shots));
-		ZizevaClipRender::ConfigureStillJob(StillJob, Folder, List[0].Size, List.Num(), Quality, Switches);
+		FString Error = TEXT("The render job could not be made.");
+		if (StillJob)
+		{
+			StillJob->JobName = FString::Printf(TEXT("Zizeva stills %d"), JobIndex + 1);
+			StillJob->Map = MapPath;
+			StillJob->Author = Services->UserName;
+			StillJob->SetSequence(FSoftObjectPath(Shots));
+		}
+		if (!StillJob || !ZizevaClipRender::ConfigureStillJob(StillJob, Folder, List[0].Size, List.Num(), Quality, Switches, Error))
+		{
+			UE_LOG(LogZizevaClipRender, Warning, TEXT("%s The stills keep their scene capture."), *Error);
+			Queue.Reset();
+			KeepAlive.Reset();
+			return;
+		}
 
 		for (int32 Position = 0; Position < List.Num(); ++Position)
 		{

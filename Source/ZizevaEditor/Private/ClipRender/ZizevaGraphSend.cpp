@@ -89,11 +89,16 @@ void FZizevaGraphSend::SendMarkerFrame(int64 Frame, const FString& Name, const F
 		ZizevaNotifications::ShowError(LOCTEXT("NoSequence", "Open a level sequence first."));
 		return;
 	}
+	if (!Cast<ULevelSequence>(Focused))
+	{
+		ZizevaNotifications::ShowError(LOCTEXT("NoLevelSequence", "The focused sequence is not a level sequence."));
+		return;
+	}
 	const int64 One = OneFrameTicks(*MovieScene);
 	ULevelSequence* Copy = ZizevaGraphSend::CloneClamped(Focused, (int32)Frame, (int32)(Frame + One));
 	if (!Copy)
 	{
-		ZizevaNotifications::ShowError(LOCTEXT("NoLevelSequence", "The focused sequence is not a level sequence."));
+		ZizevaNotifications::ShowError(LOCTEXT("SequenceCopyFailed", "The sequence could not be prepared for the render."));
 		return;
 	}
 
@@ -140,6 +145,12 @@ void FZizevaGraphSend::Start(UMovieSceneSequence* InSequence, const FString& Nam
 
 	Queue.Reset(NewObject<UMoviePipelineQueue>(GetTransientPackage()));
 	UMoviePipelineExecutorJob* Job = ZizevaReflectedCalls::AllocateNewJob(Queue.Get(), UMoviePipelineExecutorJob::StaticClass());
+	if (!Job)
+	{
+		ReleaseRender();
+		ZizevaNotifications::ShowError(LOCTEXT("JobFailed", "The render job could not be made."));
+		return;
+	}
 	Job->JobName = Name;
 	Job->SetSequence(FSoftObjectPath(InSequence));
 	Job->Map = FSoftObjectPath(World);

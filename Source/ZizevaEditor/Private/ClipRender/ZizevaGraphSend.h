@@ -122,13 +122,15 @@ namespace ZizevaGraphSend
 	/**
 	 * A transient copy of the level sequence that plays [Start, End) (ticks): its camera cuts and shots outside
 	 * the span are made inactive (unlocked first), and its fades are muted when the sequence's fade switch is
-	 * off. Null for anything that is not a level sequence with a movie scene.
+	 * off. Null for anything that is not a level sequence with a movie scene, and when its fades could not be
+	 * muted.
 	 */
 	ULevelSequence* CloneClamped(UObject* Source, int32 Start, int32 End);
 
 	/** Mutes the fade tracks of a render copy and of every sub-sequence it plays that fades, those through
-	 *  copies of their own (one per source, shared by every section that plays it). */
-	void MuteFades(UMovieSceneSequence* Sequence);
+	 *  copies of their own (one per source, shared by every section that plays it). False when a sub-section's
+	 *  sequence could not be read or set to its copy. */
+	bool MuteFades(UMovieSceneSequence* Sequence);
 
 	/** An evaluating fade track in the sequence or in an active sub-section's sequence, at any depth. */
 	bool HasFade(const UMovieSceneSequence* Sequence, FFadeMemo& Memo);
@@ -145,8 +147,8 @@ namespace ZizevaGraphSend
 	/**
 	 * A transient copy of the graph (its sub-graphs copied too) that writes into OutputDir: a global output
 	 * setting with that folder becomes the last setting of the Globals branch. Everything else stays the
-	 * graph's own. A copy without an Outputs node or Globals input is returned as copied. Null for no graph
-	 * or a failed copy. Every copy made (the graph's and its sub-graphs') is added to OutKeepAlive, which the
+	 * graph's own. A copy without an Outputs node or Globals input is returned as copied. Null for no graph,
+	 * a failed copy, or a setting that could not be linked into the branch. Every copy made (the graph's and its sub-graphs') is added to OutKeepAlive, which the
 	 * caller holds for as long as the render runs: a sub-graph node names its graph by a soft pointer, which
 	 * keeps nothing in memory.
 	 */

@@ -94,12 +94,14 @@ namespace
 		TSet<const UMovieSceneSequence*> Visited;
 	};
 
-	void WalkAndMute(UMovieSceneSequence* Sequence, FFadeMuteContext& Context)
+	/** False when a sub-section's sequence could not be read or pointed at its copy: the copy would play fades that
+	 *  are meant to be muted, or a section half changed. */
+	bool WalkAndMute(UMovieSceneSequence* Sequence, FFadeMuteContext& Context)
 	{
 		UMovieScene* MovieScene = Sequence ? Sequence->GetMovieScene() : nullptr;
 		if (!MovieScene || Context.Visited.Contains(Sequence))
 		{
-			return;
+			return true;
 		}
 		Context.Visited.Add(Sequence);
 		MovieScene->SetReadOnly(false);
@@ -125,7 +127,16 @@ namespace
 			for (UMovieSceneSection* Section : Track->GetAllSections())
 			{
 				UMovieSceneSubSection* Sub = Cast<UMovieSceneSubSection>(Section);
-				UMovieSceneSequence* Played = Sub && Sub->IsActive() ? ZizevaReflectedCalls::GetSequence(Sub) : nullptr;
+				if (!Sub || !Sub->IsActive())
+				{
+					continue;
+				}
+				const TOptional<UMovieSceneSequence*> Read = ZizevaReflectedCalls::GetSequence(Sub);
+				if (!Read)
+				{
+					return false;
+				}
+				UMovieSceneSequence* Played = *Read;
 				if (!Played || Context.Visited.Contains(Played) || !ZizevaGraphSend::HasFade(Played, Context.Memo))
 				{
 					continue;
@@ -139,7 +150,10 @@ namespace
 						Copy = Duplicate;
 						// Stored before the walk, so that a cycle back to the source reuses this copy.
 						Context.Copies.Add(Played, Copy);
-						WalkAndMute(Copy, Context);
+						if (!WalkAndMute(Copy, Context))
+						{
+							return false;
+						}
 					}
 				}
 				if (!Copy)
@@ -149,10 +163,14 @@ namespace
 				}
 				Sub->Modify();
 				Sub->SetIsLocked(false);
-				ZizevaReflectedCalls::SetSequence(Sub, Copy);
+				if (!ZizevaReflectedCalls::SetSequence(Sub, Copy))
+				{
+					return false;
+				}
 				Sub->MarkAsChanged();
 			}
 		}
+		return true;
 	}
 }
 
@@ -200,17 +218,18 @@ namespace ZizevaGraphSend
 			Section->MarkAsChanged();
 		}
 
-		if (!ZizevaCaptureConfig::EffectivePassesForSequence(SourceSequence).Switches.bFade)
+		if (!ZizevaCaptureConfig::EffectivePassesForSequence(SourceSequence).Switches.bFade && !MuteFades(Copy))
 		{
-			MuteFades(Copy);
+			UE_LOG(LogZizevaGraphSend, Error, TEXT("The fades of %s could not be muted in its render copy."), *SourceSequence->GetPathName());
+			return nullptr;
 		}
 		return Copy;
 	}
 
-	void MuteFades(UMovieSceneSequence* Sequence)
+	bool MuteFades(UMovieSceneSequence* Sequence)
 	{
 		FFadeMuteContext Context;
-		WalkAndMute(Sequence, Context);
+		return WalkAndMute(Sequence, Context);
 	}
 
 	bool HasFade(const UMovieSceneSequence* Sequence, FFadeMemo& Memo)
@@ -245,7 +264,7 @@ namespace ZizevaGraphSend
 			for (const UMovieSceneSection* Section : Track->GetAllSections())
 			{
 				const UMovieSceneSubSection* Sub = Cast<UMovieSceneSubSection>(Section);
-				if (Sub && Sub->IsActive() && HasFade(ZizevaReflectedCalls::GetSequence(Sub), Memo))
+				if (Sub && Sub->IsActive() && HasFade(ZizevaReflectedCalls::GetSequence(Sub).Get(nullptr), Memo))
 				{
 					bFades = true;
 					break;
@@ -324,8 +343,13 @@ namespace ZizevaGraphSend
 		{
 			return Copy;
 		}
-		const TArray<UMovieGraphPin*> FeedingPins = ZizevaReflectedCalls::GetAllConnectedPins(Globals);
-		const UMovieGraphPin* Feeding = FeedingPins.IsEmpty() ? nullptr : FeedingPins[0];
+		const TOptional<TArray<UMovieGraphPin*>> FeedingPins = ZizevaReflectedCalls::GetAllConnectedPins(Globals);
+		if (!FeedingPins)
+		{
+			UE_LOG(LogZizevaGraphSend, Error, TEXT("The Globals branch of %s could not be read."), *Graph->GetPathName());
+			return nullptr;
+		}
+		const UMovieGraphPin* Feeding = FeedingPins->IsEmpty() ? nullptr : (*FeedingPins)[0];
 		UMovieGraphNode* Feeder = Feeding ? Feeding->Node.Get() : nullptr;
 
 		UMovieGraphGlobalOutputSettingNode* Setting = Copy->ConstructRuntimeNode<UMovieGraphGlobalOutputSettingNode>();
@@ -337,10 +361,11 @@ namespace ZizevaGraphSend
 		// branch feeds the new setting from the same pin: a labelled one (a sub-graph's Globals) included, so
 		// that nothing upstream drops out of the render.
 		const FName FeedingLabel = Feeding ? Feeding->Properties.Label : NAME_None;
-		ZizevaReflectedCalls::AddLabeledEdge(Copy, Setting, NAME_None, OutputNode, UMovieGraphNode::GlobalsPinName);
-		if (Feeder)
+		if (!ZizevaReflectedCalls::AddLabeledEdge(Copy, Setting, NAME_None, OutputNode, UMovieGraphNode::GlobalsPinName) ||
+			(Feeder && !ZizevaReflectedCalls::AddLabeledEdge(Copy, Feeder, FeedingLabel, Setting, NAME_None)))
 		{
-			ZizevaReflectedCalls::AddLabeledEdge(Copy, Feeder, FeedingLabel, Setting, NAME_None);
+			UE_LOG(LogZizevaGraphSend, Error, TEXT("The output folder setting could not be linked into the Globals branch of %s."), *Graph->GetPathName());
+			return nullptr;
 		}
 		Setting->bOverride_OutputDirectory = true;
 		Setting->OutputDirectory.Path = OutputDir;

@@ -72,7 +72,7 @@ namespace
 	{
 		for (const TPair<UMovieSceneSubSection*, int32>& Pair : ZizevaShotCollector::GetUsableSubSections(MovieScene))
 		{
-			UMovieScene* Inner = ZizevaReflectedCalls::GetSequence(Pair.Key)->GetMovieScene();
+			UMovieScene* Inner = ZizevaReflectedCalls::GetSequence(Pair.Key).Get(nullptr)->GetMovieScene();
 			Path.Push(Pair.Key->GetSequenceID());
 			UMovieScene* Found = nullptr;
 			if (ZizevaShotCollector::AccumulateSequenceId(Path) == SequenceID)
@@ -166,7 +166,8 @@ namespace ZizevaShotCollector
 			for (UMovieSceneSection* Section : Track->GetAllSections())
 			{
 				UMovieSceneSubSection* Sub = Cast<UMovieSceneSubSection>(Section);
-				if (Sub && Sub->IsActive() && !Track->IsRowEvalDisabled(Sub->GetRowIndex()) && ZizevaReflectedCalls::GetSequence(Sub) && ZizevaReflectedCalls::GetSequence(Sub)->GetMovieScene())
+				const UMovieSceneSequence* Played = Sub && Sub->IsActive() && !Track->IsRowEvalDisabled(Sub->GetRowIndex()) ? ZizevaReflectedCalls::GetSequence(Sub).Get(nullptr) : nullptr;
+				if (Played && Played->GetMovieScene())
 				{
 					Result.Emplace(Sub, TrackIndex);
 				}
@@ -187,7 +188,7 @@ namespace ZizevaShotCollector
 		}
 		for (const TPair<UMovieSceneSubSection*, int32>& Pair : GetUsableSubSections(MovieScene))
 		{
-			if (HasCutsBelow(ZizevaReflectedCalls::GetSequence(Pair.Key)->GetMovieScene(), Depth + 1))
+			if (HasCutsBelow(ZizevaReflectedCalls::GetSequence(Pair.Key).Get(nullptr)->GetMovieScene(), Depth + 1))
 			{
 				return true;
 			}
@@ -335,11 +336,11 @@ namespace ZizevaShotCollector
 				{
 					continue;
 				}
-				const FString Name = IsCinematicShotSection(Sub) ? ZizevaReflectedCalls::GetShotDisplayName(static_cast<UMovieSceneCinematicShotSection*>(Sub)) : InheritedName;
+				const FString Name = IsCinematicShotSection(Sub) ? ZizevaReflectedCalls::GetShotDisplayName(static_cast<UMovieSceneCinematicShotSection*>(Sub)).Get(FString()) : InheritedName;
 				const FMovieSceneSequenceTransform Full = Sub->OuterToInnerTransform();
 				const bool bLinear = Full.IsLinear() && FMath::Abs(Full.GetTimeScale()) > 1e-8f;
 				const FMovieSceneTimeTransform T = bLinear ? Full.AsLinear() : FMovieSceneTimeTransform();
-				UMovieScene* Inner = ZizevaReflectedCalls::GetSequence(Sub)->GetMovieScene();
+				UMovieScene* Inner = ZizevaReflectedCalls::GetSequence(Sub).Get(nullptr)->GetMovieScene();
 
 				TArray<FCutSpan> Local;
 				if (bLinear && Inner && HasCutsBelow(Inner, Depth + 1))

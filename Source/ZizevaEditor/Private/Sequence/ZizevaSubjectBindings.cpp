@@ -119,10 +119,11 @@ namespace ZizevaSubjectBindings
 			for (const UMovieSceneSection* Section : SubTrack->GetAllSections())
 			{
 				const UMovieSceneSubSection* Sub = Cast<UMovieSceneSubSection>(Section);
-				if (Sub && Sub->IsActive() && ZizevaReflectedCalls::GetSequence(Sub))
+				const UMovieSceneSequence* Played = Sub && Sub->IsActive() ? ZizevaReflectedCalls::GetSequence(Sub).Get(nullptr) : nullptr;
+				if (Played)
 				{
 					Path.Push(Sub->GetSequenceID());
-					GatherBindings(ZizevaReflectedCalls::GetSequence(Sub), Path, Rows, Excluded, Depth + 1);
+					GatherBindings(Played, Path, Rows, Excluded, Depth + 1);
 					Path.Pop();
 				}
 			}

@@ -1,10 +1,16 @@
 // Engine functions the editor module calls through reflection. Their classes are MinimalAPI: other modules link
 // their type and those members that carry their module's export mark, which the engine's pages do not show. Each of
-// these is a UFUNCTION, so UObject::ProcessEvent reaches it whatever its module exports. Each call is null-safe and
-// answers as the function would for nothing done (null, false, empty) when the object or the function is missing.
+// these is a UFUNCTION, so UObject::ProcessEvent reaches it whatever its module exports.
+//
+// A call runs only when the object's function takes exactly the parameters passed here: the same number, each at
+// the same offset with the same size and kind of property (the class of an object, the struct of a struct, the
+// element of an array), inputs that are not outputs, and the same return value. Otherwise nothing is called and the
+// reason is logged under LogZizevaReflectedCalls. Each call answers whether it ran: a void function with a bool, one
+// that gives an object with null, one whose own answer may be null, empty or zero with an unset TOptional.
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Misc/Optional.h"
 #include "Templates/SubclassOf.h"
 
 class UMovieGraphConfig;
@@ -35,27 +41,27 @@ namespace ZizevaReflectedCalls
 	/** UMoviePipelineConfigBase::FindOrAddSettingByClass. */
 	UMoviePipelineSetting* FindOrAddSettingByClass(UMoviePipelineConfigBase* Config, TSubclassOf<UMoviePipelineSetting> SettingClass,
 		bool bIncludeDisabledSettings = false, bool bExactMatch = false);
-	/** UMoviePipelineConsoleVariableSetting::AddOrUpdateConsoleVariable. */
+	/** UMoviePipelineConsoleVariableSetting::AddOrUpdateConsoleVariable; false when it did not run or refused. */
 	bool AddOrUpdateConsoleVariable(UMoviePipelineConsoleVariableSetting* Setting, const FString& Name, float Value);
 
-	/** UMovieGraphConfig::AddLabeledEdge. */
+	/** UMovieGraphConfig::AddLabeledEdge; false when it did not run or refused the edge. */
 	bool AddLabeledEdge(UMovieGraphConfig* Graph, UMovieGraphNode* FromNode, FName FromPinLabel, UMovieGraphNode* ToNode, FName ToPinLabel);
 	/** UMovieGraphPin::GetAllConnectedPins. */
-	TArray<UMovieGraphPin*> GetAllConnectedPins(const UMovieGraphPin* Pin);
+	TOptional<TArray<UMovieGraphPin*>> GetAllConnectedPins(const UMovieGraphPin* Pin);
 	/** UMovieGraphBlueprintLibrary::GetCompletionPercentage. */
-	float GetCompletionPercentage(const UMovieGraphPipeline* Pipeline);
+	TOptional<float> GetCompletionPercentage(const UMovieGraphPipeline* Pipeline);
 
-	/** UMovieSceneSubSection::GetSequence. */
-	UMovieSceneSequence* GetSequence(const UMovieSceneSubSection* Section);
+	/** UMovieSceneSubSection::GetSequence (null for a section without one). */
+	TOptional<UMovieSceneSequence*> GetSequence(const UMovieSceneSubSection* Section);
 	/** UMovieSceneSubSection::SetSequence. */
-	void SetSequence(UMovieSceneSubSection* Section, UMovieSceneSequence* Sequence);
+	bool SetSequence(UMovieSceneSubSection* Section, UMovieSceneSequence* Sequence);
 	/** UMovieSceneCinematicShotSection::GetShotDisplayName. */
-	FString GetShotDisplayName(const UMovieSceneCinematicShotSection* Section);
+	TOptional<FString> GetShotDisplayName(const UMovieSceneCinematicShotSection* Section);
 
 	/** USceneCaptureComponent2D::CaptureScene. */
-	void CaptureScene(USceneCaptureComponent2D* Component);
+	bool CaptureScene(USceneCaptureComponent2D* Component);
 	/** USceneCaptureComponent::GetShowFlagSettings. */
-	TArray<FEngineShowFlagsSetting> GetShowFlagSettings(const USceneCaptureComponent* Component);
+	TOptional<TArray<FEngineShowFlagsSetting>> GetShowFlagSettings(const USceneCaptureComponent* Component);
 	/** USceneCaptureComponent::SetShowFlagSettings. */
-	void SetShowFlagSettings(USceneCaptureComponent* Component, const TArray<FEngineShowFlagsSetting>& Settings);
+	bool SetShowFlagSettings(USceneCaptureComponent* Component, const TArray<FEngineShowFlagsSetting>& Settings);
 }
