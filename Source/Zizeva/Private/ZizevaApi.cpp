@@ -5,6 +5,7 @@
 #include "Interfaces/IPluginManager.h"
 #include "PluginDescriptor.h"
 #include "ZizevaEditorPreferences.h"
+#include "Zizeva.h"
 #include "ZizevaSession.h"
 
 namespace
@@ -108,6 +109,24 @@ void FZizevaApi::Shutdown()
 {
 	Clients.Reset();
 	Transport.Reset();
+}
+
+FZizevaApi::FExitCalls::FExitCalls() = default;
+
+FZizevaApi::FExitCalls::~FExitCalls() = default;
+
+bool FZizevaApi::FinishExit()
+{
+	FConnectPendingRequests::CancelOthers();
+	const double WaitSeconds = FConnectPendingRequests::GetExitWaitSeconds();
+	const bool bAnswered = FConnectPendingRequests::WaitForExitCalls(WaitSeconds);
+	if (!bAnswered)
+	{
+		UE_LOG(LogZizeva, Log, TEXT("Exit: %d of the calls that sign this editor off had no answer within %.1f s; they are cancelled"),
+			FConnectPendingRequests::NumPendingExitCalls(), WaitSeconds);
+	}
+	FConnectPendingRequests::CancelAll();
+	return bAnswered;
 }
 
 template <typename ClientType>

@@ -6,6 +6,7 @@
 #include "CoreMinimal.h"
 #include "Misc/Timespan.h"
 #include "Templates/SharedPointer.h"
+#include "Connect/ZizevaConnectPendingRequests.h"
 #include "ZizevaProtoResult.h"
 #include "zizeva/auth/v1/ZizevaAuthV1Auth.h"
 #include "zizeva/documents/v1/ZizevaDocumentsV1Documents.h"
@@ -83,6 +84,33 @@ public:
 
 	/** Lets go of the clients and the transport; cancels nothing. */
 	void Shutdown();
+
+	/**
+	 * While one lives, the calls that begin are the exit's own: those that leave the service as this editor found
+	 * it (the peek picture deleted, the lease released, the presence and host session withdrawn). FinishExit waits
+	 * for them. Game thread only.
+	 */
+	class ZIZEVA_API FExitCalls
+	{
+	public:
+		FExitCalls();
+		~FExitCalls();
+
+		FExitCalls(const FExitCalls&) = delete;
+		FExitCalls& operator=(const FExitCalls&) = delete;
+
+	private:
+		FConnectPendingRequests::FExitScope Scope;
+	};
+
+	/**
+	 * Ends the plugin's requests still on their way at its exit, while its modules still stand: what nothing waits
+	 * for any more is cancelled at once, the exit's own calls get at most FConnectPendingRequests::GetExitWaitSeconds
+	 * (within the engine's shut-down limits) for their answers, and whatever is left is cancelled with its
+	 * completions unbound, so that none runs after the plugin's modules (FConnectPendingRequests says which engine
+	 * behaviour each step relies on). True when every exit call was answered. Game thread only.
+	 */
+	static bool FinishExit();
 
 private:
 	FZizevaApi() = default;

@@ -1,6 +1,5 @@
 #include "ZizevaEditorModule.h"
 
-#include "Connect/ZizevaConnectPendingRequests.h"
 #include "Framework/Application/SlateApplication.h"
 #include "HAL/PlatformTime.h"
 #include "ISequencerModule.h"
@@ -9,7 +8,6 @@
 #include "ToolMenus.h"
 #include "UObject/UObjectBase.h"
 #include "Widgets/Notifications/SNotificationList.h"
-#include "Zizeva.h"
 #include "ZizevaApi.h"
 #include "Commands/ZizevaCommandRouter.h"
 #include "ZizevaEditorPreferences.h"
@@ -231,7 +229,7 @@ void FZizevaEditorModule::ShutdownModule()
 	{
 		// The calls that leave the service as this editor found it (the peek picture deleted, the lease released, the
 		// presence and host session withdrawn) are the exit's own: the end of the shut-down waits for their answers.
-		const FConnectPendingRequests::FExitScope ExitCalls;
+		const FZizevaApi::FExitCalls ExitCalls;
 
 		// The send component goes first: its peek picture is deleted while the API still works.
 		if (Services && Services->Send)
@@ -335,14 +333,7 @@ void FZizevaEditorModule::ShutdownModule()
 	// - the exit's own calls get at most as long as the engine's shut-down gives pending requests before it cancels
 	//   them, while the HTTP manager is ticked to deliver their answers;
 	// - whatever is left is cancelled and its completions unbound, so that none runs after the plugin's modules.
-	FConnectPendingRequests::CancelOthers();
-	const double WaitSeconds = FConnectPendingRequests::GetExitWaitSeconds();
-	if (!FConnectPendingRequests::WaitForExitCalls(WaitSeconds))
-	{
-		UE_LOG(LogZizeva, Log, TEXT("Exit: %d of the calls that sign this editor off had no answer within %.1f s; they are cancelled"),
-			FConnectPendingRequests::NumPendingExitCalls(), WaitSeconds);
-	}
-	FConnectPendingRequests::CancelAll();
+	FZizevaApi::FinishExit();
 }
 
 void FZizevaEditorModule::UnbindHandlers()
