@@ -154,13 +154,19 @@ namespace
 		return Passed;
 	}
 
-	FString DescribeProperty(const FProperty& Property)
+	/** Where the property's value lies in a parameter block: the engine's own way to a value in its container. */
+	int32 OffsetInBlock(const FProperty& Property, const void* Block)
+	{
+		return (int32)(Property.ContainerPtrToValuePtr<uint8>(Block) - (const uint8*)Block);
+	}
+
+	FString DescribeProperty(const FProperty& Property, const void* Block)
 	{
 		// A container's type gives its elements' in the extended text ("TArray" and "<FString>").
 		FString Extended;
 		const FString Type = Property.GetCPPType(&Extended);
 		return FString::Printf(TEXT("%s%s %s (%s, %d bytes at %d)"), *Type, *Extended, *Property.GetName(), *Property.GetClass()->GetName(), Property.GetSize(),
-			Property.GetOffset_ForUFunction());
+			OffsetInBlock(Property, Block));
 	}
 
 	FString DescribePassed(const FPassedParm& Passed)
@@ -173,7 +179,7 @@ namespace
 	 * it is passed; else the first difference. ParmsSize may count the block's padding at its end or not, so it must
 	 * lie between the end of the last value passed and the block's size.
 	 */
-	bool TakesPassedParms(const UFunction& Function, TConstArrayView<FPassedParm> Values, int32 BlockSize, FString& OutReason)
+	bool TakesPassedParms(const UFunction& Function, TConstArrayView<FPassedParm> Values, const void* Block, int32 BlockSize, FString& OutReason)
 	{
 		const int32 Count = Values.Num();
 		int32 Index = 0;
@@ -183,16 +189,16 @@ namespace
 			const FProperty& Property = **It;
 			if (Index >= Count)
 			{
-				OutReason = FString::Printf(TEXT("it takes %s beyond the %d value(s) this plugin passes"), *DescribeProperty(Property), Count);
+				OutReason = FString::Printf(TEXT("it takes %s beyond the %d value(s) this plugin passes"), *DescribeProperty(Property, Block), Count);
 				return false;
 			}
 			const FPassedParm& Value = Values[Index];
 			const bool bReturn = Property.HasAnyPropertyFlags(CPF_ReturnParm);
 			const bool bOutput = !bReturn && Property.HasAnyPropertyFlags(CPF_OutParm) && !Property.HasAnyPropertyFlags(CPF_ConstParm);
-			if (bReturn != Value.bReturnValue || bOutput || Property.GetOffset_ForUFunction() != Value.Offset || Property.GetSize() != Value.Size ||
+			if (bReturn != Value.bReturnValue || bOutput || OffsetInBlock(Property, Block) != Value.Offset || Property.GetSize() != Value.Size ||
 				!Value.Describes(Property))
 			{
-				OutReason = FString::Printf(TEXT("value %d is %s%s%s where this plugin passes %s"), Index + 1, bReturn ? TEXT("the result ") : TEXT(""), *DescribeProperty(Property),
+				OutReason = FString::Printf(TEXT("value %d is %s%s%s where this plugin passes %s"), Index + 1, bReturn ? TEXT("the result ") : TEXT(""), *DescribeProperty(Property, Block),
 					bOutput ? TEXT(", an output") : TEXT(""), *DescribePassed(Value));
 				return false;
 			}
@@ -239,7 +245,7 @@ namespace
 			return false;
 		}
 		FString Reason;
-		if (!TakesPassedParms(*Function, Passed, (int32)sizeof(ParmsType), Reason))
+		if (!TakesPassedParms(*Function, Passed, &Parms, (int32)sizeof(ParmsType), Reason))
 		{
 			UE_LOG(LogZizevaReflectedCalls, Error, TEXT("%s.%s is not called: %s"), *Object->GetClass()->GetName(), FunctionName, *Reason);
 			return false;
