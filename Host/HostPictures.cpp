@@ -87,6 +87,42 @@ namespace
 	 * The bytes of the file Name of the folder when it is a regular file there (a link is not followed, a device
 	 * or pipe is not read), at most MaxBytes of them; false with OutWhy otherwise.
 	 */
+	enum class EReadAll : uint8
+	{
+		Read,
+		TooLarge,
+		/** errno says why. */
+		Failed,
+	};
+
+	/** Reads the file open at Fd from its start to its end (it may have grown since it was opened), up to MaxBytes. */
+	EReadAll ReadAllBytes(int Fd, int64 MaxBytes, TArray<uint8>& OutBytes)
+	{
+		OutBytes.Reset();
+		uint8 Buffer[64 * 1024];
+		for (;;)
+		{
+			const ssize_t Got = pread(Fd, Buffer, sizeof(Buffer), off_t(OutBytes.Num()));
+			if (Got < 0 && errno == EINTR)
+			{
+				continue;
+			}
+			if (Got < 0)
+			{
+				return EReadAll::Failed;
+			}
+			if (Got == 0)
+			{
+				return EReadAll::Read;
+			}
+			if (int64(OutBytes.Num()) + Got > MaxBytes)
+			{
+				return EReadAll::TooLarge;
+			}
+			OutBytes.Append(Buffer, int32(Got));
+		}
+	}
+
 	bool ReadFolderFile(int FolderFd, const FString& Name, int64 MaxBytes, TArray<uint8>& OutBytes, FString& OutWhy, struct stat* OutInfo = nullptr)
 	{
 		OutBytes.Reset();
@@ -105,33 +141,12 @@ namespace
 		{
 			*OutInfo = Info;
 		}
-		bool bRead = Info.st_size <= MaxBytes;
-		OutWhy = bRead ? FString() : FString::Printf(TEXT("it is larger than %lld bytes"), static_cast<long long>(MaxBytes));
-		// Read to its end (it may have grown since), up to one byte past the bound.
-		uint8 Buffer[64 * 1024];
-		while (bRead)
-		{
-			const ssize_t Got = read(Fd, Buffer, sizeof(Buffer));
-			if (Got < 0 && errno == EINTR)
-			{
-				continue;
-			}
-			if (Got <= 0)
-			{
-				bRead = Got == 0;
-				OutWhy = bRead ? FString() : FString(TEXT("it cannot be read"));
-				break;
-			}
-			if (int64(OutBytes.Num()) + Got > MaxBytes)
-			{
-				bRead = false;
-				OutWhy = FString::Printf(TEXT("it is larger than %lld bytes"), static_cast<long long>(MaxBytes));
-				break;
-			}
-			OutBytes.Append(Buffer, int32(Got));
-		}
+		const EReadAll Read = Info.st_size <= MaxBytes ? ReadAllBytes(Fd, MaxBytes, OutBytes) : EReadAll::TooLarge;
+		OutWhy = Read == EReadAll::Read ? FString()
+			: Read == EReadAll::TooLarge ? FString::Printf(TEXT("it is larger than %lld bytes"), static_cast<long long>(MaxBytes))
+			: FString(TEXT("it cannot be read"));
 		close(Fd);
-		return bRead;
+		return Read == EReadAll::Read;
 	}
 
 	/** Whether anything (a file, a folder, a link) is under the name in the folder. */
@@ -325,28 +340,15 @@ namespace
 			return EMarkReplace::Kept;
 		}
 		TArray<uint8> Bytes;
-		uint8 Buffer[64 * 1024];
-		for (;;)
+		const EReadAll Read = ReadAllBytes(MarkFd, MaxOwnerFileBytes, Bytes);
+		if (Read == EReadAll::Failed)
 		{
-			const ssize_t Got = pread(MarkFd, Buffer, sizeof(Buffer), off_t(Bytes.Num()));
-			if (Got < 0 && errno == EINTR)
-			{
-				continue;
-			}
-			if (Got < 0)
-			{
-				OutWhy = ErrnoText(errno);
-				return EMarkReplace::Failed;
-			}
-			if (Got == 0)
-			{
-				break;
-			}
-			if (int64(Bytes.Num()) + Got > MaxOwnerFileBytes)
-			{
-				return EMarkReplace::Kept;
-			}
-			Bytes.Append(Buffer, int32(Got));
+			OutWhy = ErrnoText(errno);
+			return EMarkReplace::Failed;
+		}
+		if (Read == EReadAll::TooLarge)
+		{
+			return EMarkReplace::Kept;
 		}
 		FString NewName;
 		int NewFd = -1;
