@@ -44,6 +44,7 @@ namespace ConnectCallTest
 		virtual TOptional<float> GetTimeout() const override { return TOptional<float>(); }
 		virtual bool ProcessRequest() override { return true; }
 		virtual FHttpRequestCompleteDelegate& OnProcessRequestComplete() override { return Delegate; }
+		virtual void SetDelegateThreadPolicy(EHttpRequestDelegateThreadPolicy InThreadPolicy) override {}
 		virtual void CancelRequest() override { bCancelled |= !bCompleted; }
 		virtual EHttpRequestStatus::Type GetStatus() const override { return EHttpRequestStatus::Processing; }
 		virtual EHttpFailureReason GetFailureReason() const override { return EHttpFailureReason::None; }

@@ -307,14 +307,45 @@ TArray<TSharedRef<FCurlHttpRequest>> FCurlCompletions::GetPending()
 	return Requests;
 }
 
-void FCurlCompletions::Post(const std::shared_ptr<FCurlRound>& Round, TUniqueFunction<void()> Completion)
+void FCurlCompletions::Post(const std::shared_ptr<FCurlRound>& Round, TUniqueFunction<void()> Completion, bool bOnHttpThread)
 {
+	if (bOnHttpThread)
+	{
+		std::function<void()> WakeWorker;
+		{
+			std::lock_guard<std::mutex> Guard(Mutex);
+			if (Wake)
+			{
+				HttpThreadQueued.push_back(FQueued{Round, MoveTemp(Completion)});
+				WakeWorker = Wake;
+			}
+			else
+			{
+				Unpend(Round);
+			}
+		}
+		if (WakeWorker)
+		{
+			WakeWorker();
+		}
+		else if (Completion)
+		{
+			// No worker any more: the posting thread is the one that finished the request.
+			Completion();
+		}
+		return;
+	}
 	{
 		std::lock_guard<std::mutex> Guard(Mutex);
 		Queued.push_back(FQueued{Round, MoveTemp(Completion)});
 	}
 	Posted.notify_all();
 	AsyncTask(ENamedThreads::GameThread, [Self = shared_from_this()]() { Self->RunOne(); });
+}
+
+void FCurlCompletions::Unpend(const std::shared_ptr<FCurlRound>& Round)
+{
+	Pending.erase(std::remove_if(Pending.begin(), Pending.end(), [&Round](const FPending& Entry) { return Entry.Round == Round; }), Pending.end());
 }
 
 bool FCurlCompletions::RunOne()
@@ -329,10 +360,52 @@ bool FCurlCompletions::RunOne()
 		FQueued Next = MoveTemp(Queued.front());
 		Queued.pop_front();
 		Completion = MoveTemp(Next.Completion);
-		Pending.erase(std::remove_if(Pending.begin(), Pending.end(), [&Next](const FPending& Entry) { return Entry.Round == Next.Round; }), Pending.end());
+		Unpend(Next.Round);
 	}
 	Completion();
 	return true;
+}
+
+void FCurlCompletions::SetWorker(std::function<void()> InWake)
+{
+	std::lock_guard<std::mutex> Guard(Mutex);
+	Wake = MoveTemp(InWake);
+}
+
+void FCurlCompletions::ClearWorker()
+{
+	{
+		std::lock_guard<std::mutex> Guard(Mutex);
+		Wake = nullptr;
+	}
+	// What the worker did not run before it stopped runs here.
+	RunHttpThreadQueued();
+}
+
+bool FCurlCompletions::HasHttpThreadQueued()
+{
+	std::lock_guard<std::mutex> Guard(Mutex);
+	return !HttpThreadQueued.empty();
+}
+
+void FCurlCompletions::RunHttpThreadQueued()
+{
+	for (;;)
+	{
+		TUniqueFunction<void()> Completion;
+		{
+			std::lock_guard<std::mutex> Guard(Mutex);
+			if (HttpThreadQueued.empty())
+			{
+				return;
+			}
+			FQueued Next = MoveTemp(HttpThreadQueued.front());
+			HttpThreadQueued.pop_front();
+			Completion = MoveTemp(Next.Completion);
+			Unpend(Next.Round);
+		}
+		Completion();
+	}
 }
 
 int32 FCurlCompletions::NumQueued()
@@ -353,13 +426,14 @@ void FCurlHttpRequest::PostCompletion(FCurlCompletions& Completions, const TShar
 	{
 		return;
 	}
+	const bool bOnHttpThread = Request->ThreadPolicy.load() == EHttpRequestDelegateThreadPolicy::CompleteOnHttpThread;
 	Completions.Post(Round, [Request, Round, InResponse = MoveTemp(InResponse), Reason]() mutable
 	{
-		Request->FinishOnGameThread(Round, MoveTemp(InResponse), Reason);
-	});
+		Request->FinishRequest(Round, MoveTemp(InResponse), Reason);
+	}, bOnHttpThread);
 }
 
-void FCurlHttpRequest::FinishOnGameThread(const std::shared_ptr<FCurlRound>& Round, FHttpResponsePtr InResponse, EHttpFailureReason Reason)
+void FCurlHttpRequest::FinishRequest(const std::shared_ptr<FCurlRound>& Round, FHttpResponsePtr InResponse, EHttpFailureReason Reason)
 {
 	const bool bConnected = InResponse.IsValid();
 	{
@@ -373,7 +447,8 @@ void FCurlHttpRequest::FinishOnGameThread(const std::shared_ptr<FCurlRound>& Rou
 		FailureReason = bConnected ? EHttpFailureReason::None : Reason;
 		Status = bConnected ? EHttpRequestStatus::Succeeded : EHttpRequestStatus::Failed;
 	}
-	// A copy, so that the delegate may rebind or drop itself while it runs.
+	// A copy, so that the delegate may rebind or drop itself while it runs. Taken now, on whichever thread this is:
+	// a delegate unbound from another thread from here on still runs this once.
 	FHttpRequestCompleteDelegate Delegate = CompleteDelegate;
 	Delegate.ExecuteIfBound(AsShared(), MoveTemp(InResponse), bConnected);
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -51,9 +52,10 @@ struct FCurlRound
 
 /**
  * The requests of the module that are pending (from ProcessRequest until their completion runs), and their
- * completions, in the order they were posted. Each completion runs once on the game thread: by the game-thread task
- * posted with it, or earlier, by the manager's Tick or a flush that runs them while it waits. Outlives the manager:
- * the tasks posted hold it.
+ * completions, in the order they were posted. A completion of the game-thread policy runs once on the game thread:
+ * by the game-thread task posted with it, or earlier, by the manager's Tick or a flush that runs them while it waits.
+ * One of the HTTP-thread policy runs on the manager's worker, outside the manager's lock, or on the posting thread
+ * once the worker has stopped. Outlives the manager: the tasks posted hold it.
  */
 class FCurlCompletions : public std::enable_shared_from_this<FCurlCompletions>
 {
@@ -64,18 +66,32 @@ public:
 	/** The requests pending now, in the order they started. */
 	TArray<TSharedRef<FCurlHttpRequest>> GetPending();
 
-	/** Queues the completion of Round and a game-thread task that runs the oldest one queued; any thread. */
-	void Post(const std::shared_ptr<FCurlRound>& Round, TUniqueFunction<void()> Completion);
+	/**
+	 * Queues the completion of Round; any thread. For the game thread (bOnHttpThread false) with a game-thread task
+	 * that runs the oldest one queued; for the HTTP thread with a wake-up of the worker, which runs it.
+	 */
+	void Post(const std::shared_ptr<FCurlRound>& Round, TUniqueFunction<void()> Completion, bool bOnHttpThread);
 
-	/** Runs the oldest completion queued, if any (game thread); false when there was none. Its round is no longer
-	 *  pending from then on. */
+	/** Runs the oldest game-thread completion queued, if any (game thread); false when there was none. Its round is
+	 *  no longer pending from then on. */
 	bool RunOne();
 
-	/** How many completions are queued. */
+	/** How many game-thread completions are queued. */
 	int32 NumQueued();
 
-	/** Blocks until a completion is queued or Until passes; true when one is queued. */
+	/** Blocks until a game-thread completion is queued or Until passes; true when one is queued. */
 	bool WaitUntil(std::chrono::steady_clock::time_point Until);
+
+	/** The worker that runs the HTTP-thread completions: Wake makes it look. Cleared once it has stopped, after which
+	 *  such a completion runs on the thread that posts it. */
+	void SetWorker(std::function<void()> InWake);
+	void ClearWorker();
+
+	/** Whether HTTP-thread completions are queued. */
+	bool HasHttpThreadQueued();
+
+	/** Runs the HTTP-thread completions queued, oldest first, with no lock held (the worker). */
+	void RunHttpThreadQueued();
 
 private:
 	struct FQueued
@@ -89,10 +105,15 @@ private:
 		std::shared_ptr<FCurlRound> Round;
 	};
 
+	/** Takes the completion's round off the pending list; Mutex is held. */
+	void Unpend(const std::shared_ptr<FCurlRound>& Round);
+
 	std::mutex Mutex;
 	std::condition_variable Posted;
 	std::deque<FQueued> Queued;
+	std::deque<FQueued> HttpThreadQueued;
 	std::vector<FPending> Pending;
+	std::function<void()> Wake;
 };
 
 /** What the worker needs of a request, copied when it starts. */
@@ -135,19 +156,21 @@ public:
 	virtual TOptional<float> GetTimeout() const override;
 	virtual bool ProcessRequest() override;
 	virtual FHttpRequestCompleteDelegate& OnProcessRequestComplete() override { return CompleteDelegate; }
+	virtual void SetDelegateThreadPolicy(EHttpRequestDelegateThreadPolicy InThreadPolicy) override { ThreadPolicy = InThreadPolicy; }
 	virtual void CancelRequest() override;
 	virtual EHttpRequestStatus::Type GetStatus() const override { return Status.load(); }
 	virtual EHttpFailureReason GetFailureReason() const override;
 	virtual const FHttpResponsePtr GetResponse() const override;
 
 	/**
-	 * Claims Round's completion and queues it in Completions for the game thread. Called by the worker when a
-	 * transfer ends and by CancelRequest; only the first caller for a round gets through.
+	 * Claims Round's completion and queues it in Completions for the thread the request's policy names. Called by
+	 * the worker when a transfer ends and by CancelRequest; only the first caller for a round gets through.
 	 */
 	static void PostCompletion(FCurlCompletions& Completions, const TSharedRef<FCurlHttpRequest>& Request, const std::shared_ptr<FCurlRound>& Round, FHttpResponsePtr Response, EHttpFailureReason Reason);
 
 private:
-	void FinishOnGameThread(const std::shared_ptr<FCurlRound>& Round, FHttpResponsePtr InResponse, EHttpFailureReason Reason);
+	/** Sets the outcome and runs the completion delegate, on the thread the policy names. */
+	void FinishRequest(const std::shared_ptr<FCurlRound>& Round, FHttpResponsePtr InResponse, EHttpFailureReason Reason);
 
 	mutable FCriticalSection Lock;
 	FString Url;
@@ -160,5 +183,6 @@ private:
 	EHttpFailureReason FailureReason = EHttpFailureReason::None;
 	std::shared_ptr<FCurlRound> CurrentRound;
 	std::atomic<EHttpRequestStatus::Type> Status{EHttpRequestStatus::NotStarted};
+	std::atomic<EHttpRequestDelegateThreadPolicy> ThreadPolicy{EHttpRequestDelegateThreadPolicy::CompleteOnGameThread};
 	FHttpRequestCompleteDelegate CompleteDelegate;
 };

@@ -97,10 +97,14 @@ namespace
 	/** The shut-down flush's limits unless the configuration sets others. */
 	constexpr FFlushLimits DefaultShutdownLimits{2.0, 4.0};
 
+	/** What a hard limit of 0 becomes: the cancelled requests still get a moment to go away. */
+	constexpr double ZeroHardLimitSeconds = 0.05;
+
 	/**
-	 * The shut-down flush's limits from the [HTTP] section of the engine configuration. A soft limit that is not
-	 * below the hard one (or none while there is a hard one) would leave the cancelled requests no time: it becomes
-	 * half the hard limit.
+	 * The shut-down flush's limits from the [HTTP] section of the engine configuration. A hard limit of 0 becomes
+	 * ZeroHardLimitSeconds, with a soft limit of 0 (what is pending is cancelled at once). Otherwise a soft limit
+	 * that is not below the hard one (or none while there is a hard one) would leave the cancelled requests no time:
+	 * it becomes half the hard limit.
 	 */
 	FFlushLimits ReadShutdownLimits()
 	{
@@ -109,6 +113,10 @@ namespace
 		{
 			GConfig->GetDouble(TEXT("HTTP"), TEXT("FlushSoftTimeLimitShutdown"), Limits.SoftSeconds, GEngineIni);
 			GConfig->GetDouble(TEXT("HTTP"), TEXT("FlushHardTimeLimitShutdown"), Limits.HardSeconds, GEngineIni);
+		}
+		if (Limits.HardSeconds == 0.0)
+		{
+			return FFlushLimits{0.0, ZeroHardLimitSeconds};
 		}
 		if (Limits.HardSeconds >= 0.0 && (Limits.SoftSeconds < 0.0 || Limits.SoftSeconds >= Limits.HardSeconds))
 		{
@@ -251,13 +259,14 @@ FHttpManager::FHttpManager()
 	curl_multi_setopt(Impl->Multi, CURLMOPT_SOCKETDATA, Impl);
 	curl_multi_setopt(Impl->Multi, CURLMOPT_TIMERFUNCTION, &FImpl::OnTimer);
 	curl_multi_setopt(Impl->Multi, CURLMOPT_TIMERDATA, Impl);
+	Impl->Completions->SetWorker([Impl = Impl]() { Impl->Wake(); });
 	Impl->Worker = std::thread([Impl = Impl]() { Impl->Run(); });
 	FStandInGameThread::SetSocketServer([Impl = Impl](int32 Socket, uint32 Events) { Impl->Serve(Socket, Events); });
 }
 
 FHttpManager::~FHttpManager()
 {
-	FTSTicker::RemoveTicker(TickHandle);
+	// The ticker object's registration goes with the base, after this; no tick runs in between on this thread.
 	Shutdown();
 	for (CURL* Easy : Impl->IdleHandles)
 	{
@@ -397,6 +406,7 @@ void FHttpManager::Shutdown()
 	{
 		Impl->Worker.join();
 	}
+	Impl->Completions->ClearWorker();
 }
 
 bool FHttpManager::Tick(float DeltaSeconds)
@@ -605,7 +615,18 @@ void FHttpManager::FImpl::Run()
 				Transfer->Round->bAbort = true;
 				Finish(Transfer, CURLE_ABORTED_BY_CALLBACK);
 			}
+			Guard.unlock();
+			Completions->RunHttpThreadQueued();
 			return;
+		}
+
+		// The completions of the HTTP-thread policy run here, outside the lock, so that one may start a request.
+		if (Completions->HasHttpThreadQueued())
+		{
+			Guard.unlock();
+			Completions->RunHttpThreadQueued();
+			Guard.lock();
+			continue;
 		}
 
 		// Transfers whose round was cancelled are dropped at once.

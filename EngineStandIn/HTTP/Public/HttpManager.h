@@ -3,7 +3,8 @@
 // thread waits on the sockets and libcurl's timer and finishes the transfers. While the game thread waits for
 // queued work it serves the sockets itself, so that an answer arriving then reaches it without a hop through the
 // worker. Finished easy handles are reset and kept for the next transfers. The manager is a ticker object of the
-// core ticker, as the engine's is: its Tick runs the completions of the requests that finished. A flush waits for
+// core ticker, as the engine's is: its Tick runs the completions of the requests that finished, whichever module
+// made them; a request of the HTTP-thread delegate policy completes on the worker instead. A flush waits for
 // the pending requests as the engine's does, and refuses the shut-down reason while a request's completion is bound;
 // Shutdown unbinds them first.
 #pragma once
@@ -62,7 +63,8 @@ public:
 	 */
 	void Shutdown();
 
-	/** Runs the completions of the requests that finished since the last tick, on the game thread. */
+	/** Runs the completions of the requests that finished since the last tick, on the game thread: every request of
+	 *  the game-thread delegate policy, whichever module made it. */
 	virtual bool Tick(float DeltaSeconds) override;
 
 private:

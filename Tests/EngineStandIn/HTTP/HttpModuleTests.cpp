@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -423,6 +425,68 @@ TEST_F(HttpModuleTest, TheManagersTickRunsTheCompletionsOfFinishedRequests)
 	EXPECT_EQ(Log->Count, 1) << "the completion runs once";
 }
 
+TEST_F(HttpModuleTest, ARequestOfTheHttpThreadPolicyCompletesOnTheWorkerWithoutATick)
+{
+	struct FThreadLog
+	{
+		std::atomic<int32> Count{0};
+		std::atomic<bool> bConnected{false};
+		std::atomic<bool> bOnGameThread{true};
+	};
+	const auto TrackOnWorker = [](const FHttpRequestRef& Request)
+	{
+		TSharedRef<FThreadLog, ESPMode::ThreadSafe> Log = MakeShared<FThreadLog, ESPMode::ThreadSafe>();
+		Request->OnProcessRequestComplete().BindLambda([Log](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected)
+			{
+				Log->bConnected = bConnected && Response.IsValid();
+				Log->bOnGameThread = IsInGameThread();
+				++Log->Count;
+			});
+		Request->SetDelegateThreadPolicy(EHttpRequestDelegateThreadPolicy::CompleteOnHttpThread);
+		return Log;
+	};
+	const auto WaitWithoutPumping = [](const TSharedRef<FThreadLog, ESPMode::ThreadSafe>& Log)
+	{
+		const double Deadline = FPlatformTime::Seconds() + 20.0;
+		while (Log->Count.load() == 0 && FPlatformTime::Seconds() < Deadline)
+		{
+			usleep(1000);
+		}
+		return Log->Count.load() > 0;
+	};
+
+	// Answered: the completion runs on the worker as soon as the answer is in, with no tick or pump of the game
+	// thread, and once.
+	FHttpRequestRef Answered = FHttpModule::Get().CreateRequest();
+	Answered->SetURL(BaseUrl + TEXT("/echo/on-the-worker"));
+	const TSharedRef<FThreadLog, ESPMode::ThreadSafe> AnsweredLog = TrackOnWorker(Answered);
+	ASSERT_TRUE(Answered->ProcessRequest());
+	ASSERT_TRUE(WaitWithoutPumping(AnsweredLog));
+	EXPECT_TRUE(AnsweredLog->bConnected);
+	EXPECT_FALSE(AnsweredLog->bOnGameThread);
+	EXPECT_EQ(Answered->GetStatus(), EHttpRequestStatus::Succeeded);
+	EXPECT_TRUE(static_cast<FTSTickerObjectBase&>(FHttpModule::Get().GetHttpManager()).Tick(0.0f));
+	PumpFor(0.05);
+	EXPECT_EQ(AnsweredLog->Count.load(), 1);
+
+	// Cancelled: it completes on the worker too, without a response.
+	FHttpRequestRef Cancelled = FHttpModule::Get().CreateRequest();
+	Cancelled->SetURL(BaseUrl + TEXT("/hang/cancelled-on-the-worker"));
+	const TSharedRef<FThreadLog, ESPMode::ThreadSafe> CancelledLog = TrackOnWorker(Cancelled);
+	ASSERT_TRUE(Cancelled->ProcessRequest());
+	Cancelled->CancelRequest();
+	ASSERT_TRUE(WaitWithoutPumping(CancelledLog));
+	EXPECT_FALSE(CancelledLog->bConnected);
+	EXPECT_FALSE(CancelledLog->bOnGameThread);
+	EXPECT_EQ(Cancelled->GetFailureReason(), EHttpFailureReason::Cancelled);
+
+	// A request of the game-thread policy beside them still waits for the game thread.
+	FHttpRequestRef OnGameThread = FHttpModule::Get().CreateRequest();
+	OnGameThread->SetURL(BaseUrl + TEXT("/echo/on-the-game-thread"));
+	const TSharedRef<FCompletionLog> GameLog = Run(OnGameThread);
+	EXPECT_TRUE(GameLog->bOnGameThread);
+}
+
 TEST_F(HttpModuleTest, AShutDownFlushIsRefusedWhileAPendingCompletionIsBound)
 {
 	FHttpRequestRef Hanging = FHttpModule::Get().CreateRequest();
@@ -471,6 +535,8 @@ TEST_F(HttpModuleTest, TheShutDownLimitsComeFromTheHttpSectionOfTheEngineConfigu
 		{"the same", 3.0, 3.0, 1.5, 3.0},
 		{"no soft limit but a hard one", -1.0, 1.0, 0.5, 1.0},
 		{"no limits", -1.0, -1.0, -1.0, -1.0},
+		{"a hard limit of 0 leaves a moment, and cancels at once", 1.0, 0.0, 0.0, 0.05},
+		{"a hard limit of 0 and no soft limit", -1.0, 0.0, 0.0, 0.05},
 	};
 	for (const FCase& Case : Cases)
 	{

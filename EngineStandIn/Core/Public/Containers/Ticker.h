@@ -93,7 +93,7 @@ public:
 	/** Called by the ticker with the time passed since the last call; true to go on ticking. */
 	virtual bool Tick(float DeltaTime) = 0;
 
-protected:
+private:
 	/** The registration with the ticker. */
 	FTSTicker::FDelegateHandle TickHandle;
 };

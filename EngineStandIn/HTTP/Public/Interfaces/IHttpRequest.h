@@ -1,5 +1,5 @@
-// An HTTP request of the HTTP module: set it up, start it with ProcessRequest, and receive its completion on
-// the game thread through OnProcessRequestComplete.
+// An HTTP request of the HTTP module: set it up, start it with ProcessRequest, and receive its completion through
+// OnProcessRequestComplete, on the game thread unless its delegate thread policy says otherwise.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -12,6 +12,15 @@ using FHttpRequestPtr = TSharedPtr<IHttpRequest, ESPMode::ThreadSafe>;
 using FHttpRequestRef = TSharedRef<IHttpRequest, ESPMode::ThreadSafe>;
 using FHttpResponsePtr = TSharedPtr<IHttpResponse, ESPMode::ThreadSafe>;
 using FHttpResponseRef = TSharedRef<IHttpResponse, ESPMode::ThreadSafe>;
+
+/** Which thread runs a request's completion. */
+enum class EHttpRequestDelegateThreadPolicy
+{
+	/** The game thread, in the HTTP manager's tick (the default). */
+	CompleteOnGameThread = 0,
+	/** Whichever thread finishes the request (here: the HTTP module's worker), as soon as it is finished. */
+	CompleteOnHttpThread,
+};
 
 /** (request, response or null, whether a response was received) */
 typedef TTSDelegate<void(FHttpRequestPtr, FHttpResponsePtr, bool)> FHttpRequestCompleteDelegate;
@@ -55,12 +64,19 @@ public:
 	 */
 	virtual bool ProcessRequest() = 0;
 
-	/** Runs on the game thread once the request completes. */
+	/** Runs once the request completes: on the game thread, in the HTTP manager's tick, or with the
+	 *  CompleteOnHttpThread policy on whichever thread finished it. */
 	virtual FHttpRequestCompleteDelegate& OnProcessRequestComplete() = 0;
 
 	/**
-	 * Cancels a request that has not completed: it completes, on the game thread, without a response and
-	 * with the connected flag false. Does nothing once the request has completed.
+	 * Sets which thread runs the completion delegate (the default: the game thread). With CompleteOnHttpThread it may
+	 * run on any thread, so the delegate must be thread-safe. Set before ProcessRequest.
+	 */
+	virtual void SetDelegateThreadPolicy(EHttpRequestDelegateThreadPolicy InThreadPolicy) = 0;
+
+	/**
+	 * Cancels a request that has not completed: it completes later (on the thread its policy names) without a
+	 * response and with the connected flag false. Does nothing once the request has completed.
 	 */
 	virtual void CancelRequest() = 0;
 
