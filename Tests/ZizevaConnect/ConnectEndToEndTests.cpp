@@ -3,6 +3,7 @@
 #include "Connect/ZizevaConnectInternal.h"
 #include "Connect/ZizevaConnectPendingRequests.h"
 #include "ConnectTestSupport.h"
+#include "HAL/PlatformProcess.h"
 #include "HttpModule.h"
 #include "Misc/Base64.h"
 #include "StandIn/StandInLog.h"
@@ -413,6 +414,72 @@ TEST_F(ConnectEndToEndTest, AtTheExitARequestNothingWaitsForIsCancelledWithItsCo
 		EXPECT_EQ(Request->GetFailureReason(), EHttpFailureReason::Cancelled);
 	}
 	EXPECT_EQ(FConnectPendingRequests::NumPendingRequests(), 0);
+}
+
+TEST_F(ConnectEndToEndTest, AnExitRequestIsAnsweredOnTheHttpThreadAndReachesItsCompletionOnTheGameThreadWithoutATick)
+{
+	FConnectPendingRequests::CancelAll();
+	TSharedRef<FConnectTransport> Transport = FConnectTransport::Create(ConnectUrl(false));
+	const TArray<uint8> Bytes = StdToBytes(LoginRequestBytes("a@b.c", "pw"));
+	struct FExitOutcome
+	{
+		int32 Calls = 0;
+		bool bOk = false;
+		bool bOnGameThread = false;
+	};
+	const auto Begin = [&](FExitOutcome& Outcome)
+	{
+		const FConnectPendingRequests::FExitScope ExitScope;
+		return Transport->BeginUnaryRaw(LoginPath, View(Bytes), LoginRequest, LoginResponse, TMap<FString, FString>(),
+			[&Outcome](bool bOk, TArray<uint8>, FZizevaProtoError)
+			{
+				++Outcome.Calls;
+				Outcome.bOk = bOk;
+				Outcome.bOnGameThread = IsInGameThread();
+			});
+	};
+	const auto WaitForTheAnswer = [](const FHttpRequestRef& Request)
+	{
+		const double Deadline = FPlatformTime::Seconds() + 20.0;
+		while (!EHttpRequestStatus::IsFinished(Request->GetStatus()) && FPlatformTime::Seconds() < Deadline)
+		{
+			FPlatformProcess::SleepNoStats(0.001f);
+		}
+		return EHttpRequestStatus::IsFinished(Request->GetStatus());
+	};
+	// Another module's request, answered meanwhile: its completion waits for the game thread's next frame.
+	int32 OtherCompletions = 0;
+	const FHttpRequestRef Other = FHttpModule::Get().CreateRequest();
+	Other->SetURL(RawBaseUrl + TEXT("/echo/other-module"));
+	Other->OnProcessRequestComplete().BindLambda([&OtherCompletions](FHttpRequestPtr, FHttpResponsePtr, bool) { ++OtherCompletions; });
+	ASSERT_TRUE(Other->ProcessRequest());
+
+	// The exit's request is finished by the HTTP module's thread; the plugin's completion runs only on the game
+	// thread, when the exit's wait hands it the answer. Nothing else runs there.
+	FExitOutcome Waited;
+	const FHttpRequestRef WaitedFor = Begin(Waited);
+	ASSERT_TRUE(WaitForTheAnswer(WaitedFor));
+	EXPECT_EQ(Waited.Calls, 0);
+	EXPECT_TRUE(FConnectPendingRequests::WaitForExitCalls(0.1));
+	EXPECT_EQ(Waited.Calls, 1);
+	EXPECT_TRUE(Waited.bOk);
+	EXPECT_TRUE(Waited.bOnGameThread);
+	EXPECT_EQ(OtherCompletions, 0) << "the exit's wait ran another module's completion";
+
+	// In a frame before the exit waits, an answer reaches its completion all the same.
+	FExitOutcome Framed;
+	Begin(Framed);
+	ASSERT_TRUE(PumpUntil([&] { return Framed.Calls > 0; }));
+	EXPECT_TRUE(Framed.bOk);
+	EXPECT_EQ(OtherCompletions, 1);
+
+	// An answer that came but was not handed on when the exit ends is dropped: nothing of the plugin runs for it.
+	FExitOutcome Dropped;
+	ASSERT_TRUE(WaitForTheAnswer(Begin(Dropped)));
+	FConnectPendingRequests::CancelAll();
+	PumpFor(0.1);
+	EXPECT_EQ(Dropped.Calls, 0);
+	EXPECT_EQ(Waited.Calls + Framed.Calls, 2) << "each completion runs once";
 }
 
 TEST_F(ConnectEndToEndTest, AnswersNoConformingServerGives)

@@ -107,8 +107,9 @@ public:
 	 * Ends the plugin's requests still on their way at its exit, while its modules still stand: what nothing waits
 	 * for any more is cancelled at once, the exit's own calls get at most FConnectPendingRequests::GetExitWaitSeconds
 	 * (within the engine's shut-down limits) for their answers, and whatever is left is cancelled with its
-	 * completions unbound, so that none runs after the plugin's modules (FConnectPendingRequests says which engine
-	 * behaviour each step relies on). True when every exit call was answered. Game thread only.
+	 * completions unbound, so that none runs after the plugin's modules. No code of another module runs meanwhile:
+	 * the exit's answers reach their completions without a tick of the HTTP manager (FConnectPendingRequests says
+	 * which engine behaviour each step relies on). True when every exit call was answered. Game thread only.
 	 */
 	static bool FinishExit();
 

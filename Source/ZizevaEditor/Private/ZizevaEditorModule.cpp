@@ -331,7 +331,8 @@ void FZizevaEditorModule::ShutdownModule()
 	// other modules' requests too.) So, step by step (FConnectPendingRequests says what each relies on):
 	// - what nothing waits for any more (a sync send, an upload, a realtime call) is cancelled at once;
 	// - the exit's own calls get at most as long as the engine's shut-down gives pending requests before it cancels
-	//   them, while the HTTP manager is ticked to deliver their answers;
+	//   them; their requests complete on the HTTP module's thread and their answers are handed to their completions
+	//   here, so that nothing is ticked and no code of another module (some have shut down already) runs;
 	// - whatever is left is cancelled and its completions unbound, so that none runs after the plugin's modules.
 	FZizevaApi::FinishExit();
 }

@@ -1,14 +1,16 @@
 // The editor closing while its sign-off (presence and host session withdrawn) is on its way. The plugin's modules
 // shut down in the reverse order of their start, the HTTP module, which started before them, after them; its
 // shut-down unbinds what is still pending, so the sign-off's answers are read in the editor module's shut-down or
-// not at all. Either way nothing of the plugin runs afterwards, and no check of the engine fails (a failed check
-// stops the program). The engine's exit ends the last test: a program of its own, since no test could run after it.
+// not at all. Either way nothing of the plugin runs afterwards, nothing of another module runs in the plugin's
+// shut-down, and no check of the engine fails (a failed check stops the program). The engine's exit ends the last test: a program of its own, since no test could run after it.
 #include "Connect/ZizevaConnectInterceptor.h"
 #include "Connect/ZizevaConnectPendingRequests.h"
 #include "Connect/ZizevaConnectTransport.h"
+#include "HAL/PlatformProcess.h"
 #include "HttpModule.h"
 #include "Modules/ModuleManager.h"
 #include "StandIn/StandInEngine.h"
+#include "StandIn/StandInGameThread.h"
 #include "StandIn/StandInLog.h"
 #include "StandIn/StandInSlate.h"
 #include "ZizevaApi.h"
@@ -213,6 +215,51 @@ TEST_F(ZizevaEditorShutdown, ASignOffAnsweredInTimeIsReadBeforeThePluginsModules
 	const TArray<FString> Calls = ZizevaDevServiceTest::CalledMethods(BaseUrl);
 	EXPECT_TRUE(Calls.Contains(TEXT("ClearPresence")));
 	EXPECT_TRUE(Calls.Contains(TEXT("ClearHostSession")));
+}
+
+TEST_F(ZizevaEditorShutdown, AnotherModulesAnswerThatWasNotDeliveredDoesNotRunInThePluginsShutDown)
+{
+	// The plugin's own sign-off, answered in time, is still read in its shut-down.
+	Delay(TEXT("zizeva.projects.v1.PresenceService/ClearPresence"), 200);
+
+	// A module loaded after the editor module (a later plugin, an editor module loaded on demand) made a request that
+	// was answered after the last frame: its completion is queued, not run. That module shuts down before the editor
+	// module, and what its completion would reach goes with it.
+	struct FOtherModule
+	{
+		bool bShutDown = false;
+		int32 CompletionsAfterItsShutDown = 0;
+		int32 CompletionsInThePluginsShutDown = 0;
+	};
+	const TSharedRef<FOtherModule> Other = MakeShared<FOtherModule>();
+	FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
+	Request->SetURL(BaseUrl + TEXT("/__dev/calls"));
+	Request->OnProcessRequestComplete().BindLambda([Other, Recorder = Recorder](FHttpRequestPtr, FHttpResponsePtr, bool)
+		{
+			Other->CompletionsAfterItsShutDown += Other->bShutDown ? 1 : 0;
+			Other->CompletionsInThePluginsShutDown += Recorder->bShuttingDown ? 1 : 0;
+		});
+	const int32 QueuedBefore = FStandInGameThread::NumQueued();
+	ASSERT_TRUE(Request->ProcessRequest());
+	// No frame runs: the HTTP module finishes the request and queues its completion for the game thread.
+	const double Deadline = FPlatformTime::Seconds() + 20.0;
+	while (FStandInGameThread::NumQueued() == QueuedBefore && FPlatformTime::Seconds() < Deadline)
+	{
+		FPlatformProcess::SleepNoStats(0.001f);
+	}
+	ASSERT_GT(FStandInGameThread::NumQueued(), QueuedBefore) << "the answer is in";
+	Other->bShutDown = true;
+
+	FStandInLogCapture Log;
+	ShutDownEditor();
+	Log.Stop();
+	EXPECT_EQ(Recorder->SignOff(true), "ClearHostSession 0, ClearPresence 0");
+	EXPECT_EQ(Other->CompletionsInThePluginsShutDown, 0) << "the plugin's exit ran another module's completion";
+	EXPECT_EQ(Other->CompletionsAfterItsShutDown, 0);
+	EXPECT_EQ(LeftAfterShutdown(Log), "");
+	// As that module's own exit would have, before the next frame runs it.
+	Request->OnProcessRequestComplete().Unbind();
+	ZizevaTest::PumpFor(0.1);
 }
 
 TEST_F(ZizevaEditorShutdown, ASignOffThatIsNeverAnsweredEndsWithinTheLimitAndNothingRunsAfterwards)

@@ -6,10 +6,7 @@
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTime.h"
 #include "Misc/ScopeLock.h"
-#include "HttpManager.h"
-#include "HttpModule.h"
 #include "Misc/ConfigCacheIni.h"
-#include "Modules/ModuleManager.h"
 
 namespace
 {
@@ -20,13 +17,44 @@ namespace
 		bool bExit = false;
 	};
 
+	/**
+	 * The answer of a request whose completion the HTTP module runs on its own thread, kept there for the game
+	 * thread. The completion bound to the request holds only this, so it is safe on any thread and at any time: it
+	 * notes the answer under the lock and touches nothing else of the plugin; once closed it notes nothing.
+	 */
+	struct FRelayedAnswer
+	{
+		FCriticalSection Lock;
+		bool bArrived = false;
+		bool bClosed = false;
+		FHttpRequestPtr Request;
+		FHttpResponsePtr Response;
+		bool bConnected = false;
+	};
+	using FRelayedAnswerRef = TSharedRef<FRelayedAnswer, ESPMode::ThreadSafe>;
+
+	/** A request of the exit whose completion is relayed: the plugin's own completion runs on the game thread once
+	 *  its answer is in. */
+	struct FRelayedRequest
+	{
+		TWeakPtr<IHttpRequest, ESPMode::ThreadSafe> Request;
+		FRelayedAnswerRef Answer;
+		FHttpRequestCompleteDelegate Completion;
+	};
+
 	/** What is kept. Requests may start on any thread; the exit's steps run on the game thread. */
 	struct FKeptRequests
 	{
 		FCriticalSection Lock;
 		TArray<TWeakPtr<IHttpRequest, ESPMode::ThreadSafe>> Requests;
 		TArray<FKeptCall> Calls;
+		/** Game thread only. */
+		TArray<FRelayedRequest> Relayed;
+		/** Delivers relayed answers in the frames that may still run before the exit waits; game thread only. */
+		FTSTicker::FDelegateHandle RelayTicker;
 		int32 ExitScopes = 0;
+		/** While WaitForExitCalls runs (game thread). */
+		bool bExitWaiting = false;
 		/** The sizes at which the lists are next cleared of what has ended. */
 		int32 RequestsPruneAt = 64;
 		int32 CallsPruneAt = 64;
@@ -41,7 +69,7 @@ namespace
 	/** The engine's own default for the HTTP module's shut-down: it cancels what is pending after 2 s. */
 	constexpr double DefaultExitWaitSeconds = 2.0;
 
-	/** Between two ticks of the HTTP manager while the exit waits. */
+	/** Between two looks at the relayed answers while the exit waits. */
 	constexpr float ExitWaitStepSeconds = 0.005f;
 
 	/** After this many rounds, calls that listeners keep beginning while calls are cancelled are left as they are. */
@@ -52,16 +80,153 @@ namespace
 		return Request.IsValid() && !EHttpRequestStatus::IsFinished(Request->GetStatus());
 	}
 
+	/** Closes a relayed answer: a completion that runs from now on notes nothing, and what it noted is let go. */
+	void CloseRelayedAnswer(const FRelayedAnswerRef& Answer)
+	{
+		FScopeLock ScopeLock(&Answer->Lock);
+		Answer->bClosed = true;
+		Answer->Request.Reset();
+		Answer->Response.Reset();
+	}
+
+	/** Forgets the relay of Request, if it has one, closing its answer; game thread. */
+	void ForgetRelay(const IHttpRequest& Request)
+	{
+		FKeptRequests& Kept = KeptRequests();
+		TArray<FRelayedRequest> Forgotten;
+		{
+			FScopeLock ScopeLock(&Kept.Lock);
+			for (int32 Index = Kept.Relayed.Num() - 1; Index >= 0; --Index)
+			{
+				const TSharedPtr<IHttpRequest, ESPMode::ThreadSafe> Relayed = Kept.Relayed[Index].Request.Pin();
+				if (!Relayed.IsValid() || Relayed.Get() == &Request)
+				{
+					Forgotten.Add(MoveTemp(Kept.Relayed[Index]));
+					Kept.Relayed.RemoveAt(Index);
+				}
+			}
+		}
+		for (const FRelayedRequest& Entry : Forgotten)
+		{
+			CloseRelayedAnswer(Entry.Answer);
+		}
+	}
+
 	/**
 	 * Cancels Request so that nothing of the plugin runs for it afterwards. A cancelled request still completes: the
-	 * engine runs its completion delegate later, on the game thread, without a response. That delegate is the
-	 * plugin's code and holds the plugin's objects, so it is unbound first; the request then goes its way with
-	 * nothing bound, as every request does once the HTTP module's own Shutdown has unbound them.
+	 * engine runs its completion delegate later, without a response. That delegate is the plugin's code and holds the
+	 * plugin's objects, so it is unbound first; the request then goes its way with nothing bound, as every request
+	 * does once the HTTP module's own Shutdown has unbound them. A relayed completion that the HTTP thread runs all
+	 * the same (it may have taken it just before) finds its answer closed.
 	 */
 	void AbandonKeptRequest(const TSharedRef<IHttpRequest, ESPMode::ThreadSafe>& Request)
 	{
 		Request->OnProcessRequestComplete().Unbind();
+		ForgetRelay(*Request);
 		Request->CancelRequest();
+	}
+
+	/**
+	 * Runs, on the game thread, the plugin's completion of every relayed request whose answer is in, as the HTTP
+	 * manager's tick would have run it; returns how many ran. A completion may start requests of its own.
+	 */
+	int32 DeliverRelayedAnswers()
+	{
+		check(IsInGameThread());
+		struct FReady
+		{
+			FHttpRequestCompleteDelegate Completion;
+			FHttpRequestPtr Request;
+			FHttpResponsePtr Response;
+			bool bConnected = false;
+		};
+		TArray<FReady> Ready;
+		FKeptRequests& Kept = KeptRequests();
+		{
+			FScopeLock ScopeLock(&Kept.Lock);
+			for (int32 Index = 0; Index < Kept.Relayed.Num();)
+			{
+				FRelayedRequest& Entry = Kept.Relayed[Index];
+				FScopeLock AnswerLock(&Entry.Answer->Lock);
+				if (!Entry.Answer->bArrived)
+				{
+					++Index;
+					continue;
+				}
+				Entry.Answer->bClosed = true;
+				Ready.Add(FReady{MoveTemp(Entry.Completion), MoveTemp(Entry.Answer->Request), MoveTemp(Entry.Answer->Response), Entry.Answer->bConnected});
+				AnswerLock.Unlock();
+				Kept.Relayed.RemoveAt(Index);
+			}
+		}
+		for (FReady& Each : Ready)
+		{
+			Each.Completion.ExecuteIfBound(Each.Request, Each.Response, Each.bConnected);
+		}
+		return Ready.Num();
+	}
+
+	/** The relay ticker: delivers what arrived, and goes once nothing is relayed any more. */
+	bool TickRelay(float)
+	{
+		DeliverRelayedAnswers();
+		FKeptRequests& Kept = KeptRequests();
+		FScopeLock ScopeLock(&Kept.Lock);
+		if (Kept.Relayed.IsEmpty())
+		{
+			Kept.RelayTicker.Reset();
+			return false;
+		}
+		return true;
+	}
+
+	/**
+	 * Lets the HTTP module run Request's completion on its own thread, and relays the answer to the plugin's own
+	 * completion, which runs on the game thread: in the exit's wait, or in a frame before it. The module's
+	 * EHttpRequestDelegateThreadPolicy::CompleteOnHttpThread ("the thread to trigger delegates could be any thread
+	 * ... user code should make the delegate thread-safe") is what lets the exit receive its own answers without
+	 * ticking the HTTP manager, whose tick runs every finished request's completion, other modules' too.
+	 */
+	void RelayCompletion(const FHttpRequestRef& Request)
+	{
+		check(IsInGameThread());
+		FKeptRequests& Kept = KeptRequests();
+		FRelayedRequest Entry{Request, MakeShared<FRelayedAnswer, ESPMode::ThreadSafe>(), Request->OnProcessRequestComplete()};
+		const FRelayedAnswerRef Answer = Entry.Answer;
+		Request->OnProcessRequestComplete().BindLambda([Answer](FHttpRequestPtr Completed, FHttpResponsePtr Response, bool bConnected)
+			{
+				FScopeLock ScopeLock(&Answer->Lock);
+				if (!Answer->bClosed && !Answer->bArrived)
+				{
+					Answer->bArrived = true;
+					Answer->Request = MoveTemp(Completed);
+					Answer->Response = MoveTemp(Response);
+					Answer->bConnected = bConnected;
+				}
+			});
+		Request->SetDelegateThreadPolicy(EHttpRequestDelegateThreadPolicy::CompleteOnHttpThread);
+		FScopeLock ScopeLock(&Kept.Lock);
+		Kept.Relayed.Add(MoveTemp(Entry));
+		if (!Kept.RelayTicker.IsValid())
+		{
+			Kept.RelayTicker = FTSTicker::GetCoreTicker().AddTicker(TEXT("ConnectExitRelay"), 0.0f, &TickRelay);
+		}
+	}
+
+	/** Removes the relay ticker; game thread. */
+	void RemoveRelayTicker()
+	{
+		FKeptRequests& Kept = KeptRequests();
+		FTSTicker::FDelegateHandle Handle;
+		{
+			FScopeLock ScopeLock(&Kept.Lock);
+			Handle = MoveTemp(Kept.RelayTicker);
+			Kept.RelayTicker.Reset();
+		}
+		if (Handle.IsValid())
+		{
+			FTSTicker::RemoveTicker(Handle);
+		}
 	}
 
 	/** The size at which a list is next cleared of what has ended: twice what is left, so that adding stays cheap. */
@@ -154,6 +319,7 @@ namespace
 bool FConnectPendingRequests::Process(const FHttpRequestRef& Request)
 {
 	FKeptRequests& Kept = KeptRequests();
+	bool bForExit = false;
 	{
 		FScopeLock ScopeLock(&Kept.Lock);
 		if (Kept.Requests.Num() >= Kept.RequestsPruneAt)
@@ -161,6 +327,12 @@ bool FConnectPendingRequests::Process(const FHttpRequestRef& Request)
 			PruneKeptRequests(Kept);
 		}
 		Kept.Requests.Add(Request);
+		bForExit = IsInGameThread() && (Kept.ExitScopes > 0 || Kept.bExitWaiting);
+	}
+	if (bForExit)
+	{
+		// The exit's own calls and what they lead to (a token refresh, a retry the wait sees through).
+		RelayCompletion(Request);
 	}
 	return Request->ProcessRequest();
 }
@@ -231,37 +403,37 @@ void FConnectPendingRequests::CancelOthers()
 bool FConnectPendingRequests::WaitForExitCalls(double Seconds)
 {
 	check(IsInGameThread());
-	// Flush cannot serve here. With the Shutdown reason the engine refuses it (a check) while any pending request has
-	// a bound completion, and the exit calls' completions are bound; the module's Shutdown, which unbinds them first,
-	// is the engine's own to call. With another reason it would wait for, and after its soft limit cancel, the
-	// requests of every other module too. The HTTP manager is a ticker object of the core ticker (FTSTickerObjectBase)
-	// instead, and its Tick, which the engine loop runs every frame, is where the completions of finished requests
-	// run on the game thread. No frame runs while modules shut down, so the wait ticks the manager itself, and only
-	// it: no other module's ticker runs, and no other module's request is waited for or cancelled. A call waiting to
-	// retry needs the core ticker, so it waits here until the limit.
-	FHttpModule* const Http = FModuleManager::GetModulePtr<FHttpModule>(TEXT("HTTP"));
+	// No frame runs while modules shut down, and nothing here runs one: neither the HTTP manager's tick, which runs
+	// every finished request's completion whichever module made it (a module that shut down before this one
+	// included), nor the core ticker. The exit's requests complete on the HTTP module's thread instead (their
+	// completions are relayed, see RelayCompletion), and their answers are handed to the plugin's own completions
+	// here, on the game thread. Flush cannot serve either: with the Shutdown reason the engine refuses it (a check)
+	// while any pending request has a bound completion, and with another it would wait for, and after its soft limit
+	// cancel, the requests of every other module too. A call waiting to retry needs the core ticker, so it waits
+	// here until the limit.
+	FKeptRequests& Kept = KeptRequests();
+	const auto SetWaiting = [&Kept](bool bWaiting)
+	{
+		FScopeLock ScopeLock(&Kept.Lock);
+		Kept.bExitWaiting = bWaiting;
+	};
+	SetWaiting(true);
 	const double StartSeconds = FPlatformTime::Seconds();
 	// Counted in steps as well, so that the wait is bounded whatever the clock does.
 	const int32 MaxSteps = int32(Seconds / ExitWaitStepSeconds) + 1;
-	double LastTick = StartSeconds;
+	bool bAnswered = false;
 	for (int32 Step = 0;; ++Step)
 	{
-		if (Http)
+		DeliverRelayedAnswers();
+		bAnswered = NumPendingExitCalls() == 0;
+		if (bAnswered || Step >= MaxSteps || FPlatformTime::Seconds() - StartSeconds >= Seconds)
 		{
-			const double Now = FPlatformTime::Seconds();
-			static_cast<FTSTickerObjectBase&>(Http->GetHttpManager()).Tick(float(Now - LastTick));
-			LastTick = Now;
-		}
-		if (NumPendingExitCalls() == 0)
-		{
-			return true;
-		}
-		if (!Http || Step >= MaxSteps || FPlatformTime::Seconds() - StartSeconds >= Seconds)
-		{
-			return false;
+			break;
 		}
 		FPlatformProcess::SleepNoStats(ExitWaitStepSeconds);
 	}
+	SetWaiting(false);
+	return bAnswered;
 }
 
 void FConnectPendingRequests::CancelAll()
@@ -273,12 +445,24 @@ void FConnectPendingRequests::CancelAll()
 		CancelKeptCalls(true);
 		AbandonKeptRequests(TArray<const IHttpRequest*>());
 	}
+	RemoveRelayTicker();
 	FKeptRequests& Kept = KeptRequests();
-	FScopeLock ScopeLock(&Kept.Lock);
-	Kept.Requests.Reset();
-	Kept.Calls.Reset();
-	Kept.RequestsPruneAt = NextPruneAt(0);
-	Kept.CallsPruneAt = NextPruneAt(0);
+	TArray<FRelayedRequest> Relayed;
+	{
+		FScopeLock ScopeLock(&Kept.Lock);
+		Relayed = MoveTemp(Kept.Relayed);
+		Kept.Relayed.Reset();
+		Kept.Requests.Reset();
+		Kept.Calls.Reset();
+		Kept.RequestsPruneAt = NextPruneAt(0);
+		Kept.CallsPruneAt = NextPruneAt(0);
+	}
+	// Answers that came and were not delivered are dropped with their completions: nothing of the plugin runs for
+	// them any more.
+	for (const FRelayedRequest& Entry : Relayed)
+	{
+		CloseRelayedAnswer(Entry.Answer);
+	}
 }
 
 int32 FConnectPendingRequests::NumPendingRequests()

@@ -13,8 +13,11 @@ class FConnectCallCore;
  * call) is cancelled at once (CancelOthers); the exit's own calls, those begun while an FExitScope lived (the
  * presence and host session withdrawn, the lease released), are waited for, for a bounded time (WaitForExitCalls);
  * then whatever is left is cancelled, its completions unbound (CancelAll), so that nothing of the plugin runs after
- * its modules shut down. The editor module's shut-down takes these steps. Requests may start on any thread; the
- * exit's steps, the exit scope and the calls run on the game thread.
+ * its modules shut down. The editor module's shut-down takes these steps. The exit runs no code of other modules:
+ * the requests started in an exit scope or in the wait complete on the HTTP module's own thread, and their answers
+ * reach the plugin's completions on the game thread in the wait (or in a frame before it), without a tick of the
+ * HTTP manager or the core ticker. Requests may start on any thread; the exit's steps, the exit scope and the calls
+ * run on the game thread.
  */
 class ZIZEVACONNECT_API FConnectPendingRequests
 {
@@ -26,7 +29,8 @@ public:
 	/** Keeps a Connect call that begins until it finishes; every call does this as it begins. */
 	static void AddCall(const TSharedRef<FConnectCallCore>& Call);
 
-	/** While one lives, the calls that begin are the exit's own: WaitForExitCalls waits for them. */
+	/** While one lives, the calls that begin are the exit's own: WaitForExitCalls waits for them. The requests that
+	 *  start meanwhile (game thread) complete on the HTTP module's thread, their answers relayed to the game thread. */
 	class ZIZEVACONNECT_API FExitScope
 	{
 	public:
@@ -50,12 +54,14 @@ public:
 	static void CancelOthers();
 
 	/**
-	 * Lets the HTTP module deliver answers until every exit call has finished or Seconds have passed; true when none
-	 * is left. Nothing else is waited for, other modules' requests included.
+	 * Hands the exit's answers to the plugin's completions until every exit call has finished or Seconds have passed;
+	 * true when none is left. Nothing else is waited for or run: no tick of the HTTP manager or of the core ticker, no
+	 * completion of another module's request.
 	 */
 	static bool WaitForExitCalls(double Seconds);
 
-	/** Cancels every call and request still kept, the requests' completions unbound first, and forgets them. */
+	/** Cancels every call and request still kept, the requests' completions unbound first, and forgets them; a
+	 *  relayed answer not yet delivered is dropped. */
 	static void CancelAll();
 
 	/** Requests kept that have not completed. */
