@@ -549,3 +549,33 @@ TEST(ZizevaStateFileReplace, TheNextSaveRemovesTheTemporaryFilesACrashLeftAndNot
 	EXPECT_TRUE(IFileManager::Get().DirectoryExists(*Dir.File(TEXT("sync-pending.json.fedcba98.tmp"))));
 	EXPECT_EQ(ReadText(Dir.File(TEXT("notes.txt"))), "someone else's") << "a link's target is untouched";
 }
+
+TEST(ZizevaStateFileReplace, TheFoldersHolderRemovesEveryTemporaryOfTheFileHoweverRecentAndNothingElse)
+{
+	ZizevaTest::FTempDir Dir;
+	const FString State = Dir.File(TEXT("sync-pending.json"));
+	WriteAged(State, "{\"kept\": true}", 0.0);
+	// A stopped run's temporaries of this file, one written a moment ago, in both of its name forms.
+	const char* const Removed[] = {"sync-pending.json.0123abcd.tmp", "SYNC-PENDING.JSON.0123ABCE.TMP", "sync-pending.json.0123456789abcdef0123456789abcdef.tmp"};
+	const char* const Kept[] = {"plugin-state.json.0123abcd.tmp", "auth.json.0123abcd.tmp", "sync-pending.json.tmp", "sync-pending.json.0123abcd.tmp.bak",
+		"sync-pending.json.0123abcg.tmp", "notes.tmp"};
+	for (const char* Name : Removed)
+	{
+		WriteAged(Dir.File(UTF8_TO_TCHAR(Name)), "half a file", 0.0);
+	}
+	for (const char* Name : Kept)
+	{
+		WriteAged(Dir.File(UTF8_TO_TCHAR(Name)), "someone else's", 0.0);
+	}
+	// Ours by name, but no file: a folder and a link stay.
+	ASSERT_TRUE(IFileManager::Get().MakeDirectory(*Dir.File(TEXT("sync-pending.json.fedcba98.tmp"))));
+	ASSERT_EQ(symlink(TCHAR_TO_UTF8(*Dir.File(TEXT("notes.tmp"))), TCHAR_TO_UTF8(*Dir.File(TEXT("sync-pending.json.fedcba99.tmp")))), 0);
+
+	EXPECT_EQ(ZizevaStatePaths::RemoveTemporariesOf(State), 3);
+	EXPECT_EQ(FilesIn(Dir.GetPath()), "auth.json.0123abcd.tmp notes.tmp plugin-state.json.0123abcd.tmp sync-pending.json sync-pending.json.0123abcd.tmp.bak "
+		"sync-pending.json.0123abcg.tmp sync-pending.json.fedcba99.tmp sync-pending.json.tmp");
+	EXPECT_EQ(ReadText(State), "{\"kept\": true}") << "the file itself stays";
+	EXPECT_TRUE(IFileManager::Get().DirectoryExists(*Dir.File(TEXT("sync-pending.json.fedcba98.tmp"))));
+	EXPECT_EQ(ZizevaStatePaths::RemoveTemporariesOf(State), 0);
+	EXPECT_EQ(ZizevaStatePaths::RemoveTemporariesOf(Dir.File(TEXT("missing/sync-pending.json"))), 0) << "a folder that is not there";
+}

@@ -223,31 +223,34 @@ namespace
 
 	/**
 	 * Removes the temporary files of ours that a replace of Path left beside it (a crash between their creation
-	 * and the rename). Only regular files of that name form go, and only once their last write is
-	 * LeftoverAgeSeconds old: a replace of the same file in another process writes and renames its own within a
-	 * moment.
+	 * and the rename). Only regular files of that name form go, and only once their last write is MinAgeSeconds
+	 * old (LeftoverAgeSeconds for a replace: a replace of the same file in another process writes and renames its
+	 * own within a moment). Returns how many went.
 	 */
-	void RemoveLeftovers(const FString& Path)
+	int32 RemoveLeftovers(const FString& Path, double MinAgeSeconds)
 	{
 		const FString Folder = FPaths::GetPath(Path);
 		const FString Name = FPaths::GetCleanFilename(Path);
 		DIR* Listing = opendir(Folder.IsEmpty() ? "/" : TCHAR_TO_UTF8(*Folder));
 		if (!Listing)
 		{
-			return;
+			return 0;
 		}
 		const int FolderFd = dirfd(Listing);
 		const time_t Now = time(nullptr);
+		int32 Removed = 0;
 		while (const dirent* Entry = readdir(Listing))
 		{
 			struct stat Info;
 			if (IsTemporaryNameFor(UTF8_TO_TCHAR(Entry->d_name), Name, true) && fstatat(FolderFd, Entry->d_name, &Info, AT_SYMLINK_NOFOLLOW) == 0
-				&& S_ISREG(Info.st_mode) && difftime(Now, Info.st_mtime) > LeftoverAgeSeconds)
+				&& S_ISREG(Info.st_mode) && (MinAgeSeconds <= 0.0 || difftime(Now, Info.st_mtime) > MinAgeSeconds)
+				&& unlinkat(FolderFd, Entry->d_name, 0) == 0)
 			{
-				unlinkat(FolderFd, Entry->d_name, 0);
+				++Removed;
 			}
 		}
 		closedir(Listing);
+		return Removed;
 	}
 
 	/**
@@ -257,7 +260,7 @@ namespace
 	 */
 	bool ReplaceWithPlatformCalls(TConstArrayView<uint8> Bytes, const FString& Path, bool bPrivateToUser, FString& OutError)
 	{
-		RemoveLeftovers(Path);
+		RemoveLeftovers(Path, LeftoverAgeSeconds);
 		const FString TempPath = TemporaryPathFor(Path);
 		const FString TempName = FPaths::GetCleanFilename(TempPath);
 		const std::string Target = TCHAR_TO_UTF8(*Path);
@@ -405,36 +408,39 @@ namespace
 	/**
 	 * Removes the temporary files of ours that a replace of the file at Target (an extended-length path) left
 	 * beside it, as the Linux version does. A file that another process still has open for its replace cannot
-	 * be deleted (it was opened without sharing), and one younger than LeftoverAgeSeconds is left alone anyway.
+	 * be deleted (it was opened without sharing), and one younger than MinAgeSeconds is left alone anyway.
+	 * Returns how many went.
 	 */
-	void RemoveLeftovers(const FString& Target, const FString& Name)
+	int32 RemoveLeftovers(const FString& Target, const FString& Name, double MinAgeSeconds)
 	{
 		int32 Slash = INDEX_NONE;
 		if (!Target.FindLastChar(TEXT('\\'), Slash))
 		{
-			return;
+			return 0;
 		}
 		const FString Folder = Target.Left(Slash + 1);
 		WIN32_FIND_DATAW Found;
 		const HANDLE Search = FindFirstFileExW(*(Folder + TEXT("*.tmp")), FindExInfoBasic, &Found, FindExSearchNameMatch, nullptr, 0);
 		if (Search == INVALID_HANDLE_VALUE)
 		{
-			return;
+			return 0;
 		}
 		FILETIME NowTime;
 		GetSystemTimeAsFileTime(&NowTime);
 		const uint64 Now = TicksOf(NowTime);
-		const uint64 MinAge = static_cast<uint64>(LeftoverAgeSeconds * 1e7);
+		const uint64 MinAge = static_cast<uint64>(FMath::Max(MinAgeSeconds, 0.0) * 1e7);
+		int32 Removed = 0;
 		do
 		{
 			const uint64 Written = TicksOf(Found.ftLastWriteTime);
-			if ((Found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 && Now > Written && Now - Written > MinAge
-				&& IsTemporaryNameFor(FString(Found.cFileName), Name, false))
+			if ((Found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 && (MinAge == 0 || (Now > Written && Now - Written > MinAge))
+				&& IsTemporaryNameFor(FString(Found.cFileName), Name, false) && DeleteFileW(*(Folder + Found.cFileName)))
 			{
-				DeleteFileW(*(Folder + Found.cFileName));
+				++Removed;
 			}
 		} while (FindNextFileW(Search, &Found));
 		FindClose(Search);
+		return Removed;
 	}
 
 	/**
@@ -453,7 +459,7 @@ namespace
 		{
 			return false;
 		}
-		RemoveLeftovers(Target, FPaths::GetCleanFilename(Path));
+		RemoveLeftovers(Target, FPaths::GetCleanFilename(Path), LeftoverAgeSeconds);
 		const HANDLE File = CreateFileW(*Temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
 		if (File == INVALID_HANDLE_VALUE)
 		{
@@ -644,6 +650,36 @@ bool ZizevaStatePaths::SaveArrayAtomically(TConstArrayView<uint8> Bytes, const F
 		return false;
 	}
 	return SaveArrayWithFileManager(Bytes, Path, OutError);
+#endif
+}
+
+int32 ZizevaStatePaths::RemoveTemporariesOf(const FString& InPath)
+{
+	if (InPath.IsEmpty())
+	{
+		return 0;
+	}
+	const FString Path = FPaths::ConvertRelativePathToFull(InPath);
+#if PLATFORM_LINUX || PLATFORM_MAC
+	return Internal::RemoveLeftovers(Path, 0.0);
+#elif PLATFORM_WINDOWS
+	FString Target;
+	FString Ignored;
+	return Internal::WindowsExtendedPath(Path, Target, Ignored) ? Internal::RemoveLeftovers(Target, FPaths::GetCleanFilename(Path), 0.0) : 0;
+#else
+	// The file manager's listing, with the same test of each name.
+	TArray<FString> Found;
+	IFileManager::Get().FindFiles(Found, *FPaths::GetPath(Path), TEXT(".tmp"));
+	int32 Removed = 0;
+	for (const FString& Name : Found)
+	{
+		if (Internal::IsTemporaryNameFor(Name, FPaths::GetCleanFilename(Path), false)
+			&& IFileManager::Get().Delete(*FPaths::Combine(FPaths::GetPath(Path), Name), false, true, true))
+		{
+			++Removed;
+		}
+	}
+	return Removed;
 #endif
 }
 

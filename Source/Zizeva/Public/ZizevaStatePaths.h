@@ -45,6 +45,14 @@ namespace ZizevaStatePaths
 	ZIZEVA_API bool SaveArrayAtomically(TConstArrayView<uint8> Bytes, const FString& Path, bool bPrivateToUser, FString& OutError);
 
 	/**
+	 * Removes every temporary file that a replace of the file at Path (SaveArrayAtomically's "<name>.<hex>.tmp",
+	 * of that file's own naming only) left beside it, however recent: for a caller that holds the folder, so that
+	 * no replace of that file is on its way in another process (a replace removes only those ten minutes old).
+	 * Nothing else in the folder is touched. Returns how many were removed.
+	 */
+	ZIZEVA_API int32 RemoveTemporariesOf(const FString& Path);
+
+	/**
 	 * Replaces the file at Path with Text (UTF-8 without a byte order mark), as SaveArrayAtomically does for a
 	 * file private to the user.
 	 */
