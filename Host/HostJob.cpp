@@ -48,6 +48,7 @@ void FHostCallWatcher::OnRequest(FConnectRequestContext& Context, FConnectInterc
 	{
 		FCalls& Entry = ByProcedure.FindOrAdd(Context.Spec->Procedure);
 		++Entry.Sent;
+		Entry.LastSentSeconds = FPlatformTime::Seconds();
 		if (OnCommandResult && Context.Attempt == 1 && Context.Message.Data != nullptr && Context.Message.Struct == FZizevaHostsV1ReportCommandResultRequest::StaticStruct()
 			&& Context.Spec->Procedure.Equals(HostJobCalls::ReportCommandResult))
 		{
@@ -73,6 +74,8 @@ void FHostCallWatcher::OnResponse(FConnectResponseContext& Context)
 	Attempt.bOk = Context.bOk;
 	Attempt.Error = Context.bOk || Context.Error == nullptr ? FZizevaProtoError() : *Context.Error;
 	Attempt.ContentType = Context.Headers != nullptr ? Context.Headers->GetFirst(TEXT("content-type")) : FString();
+	Attempt.SentSeconds = Entry.LastSentSeconds;
+	Attempt.EndedSeconds = FPlatformTime::Seconds();
 	if (!Context.bWillRetry)
 	{
 		++Entry.Answered;
@@ -114,23 +117,79 @@ const FHostCallWatcher::FAttempt* FHostCallWatcher::LastAttempt(const TCHAR* Pro
 	return Entry && Entry->LastAttempt.IsSet() ? &Entry->LastAttempt.GetValue() : nullptr;
 }
 
+double FHostCallWatcher::LastSentSeconds(const TCHAR* Procedure) const
+{
+	const FCalls* Entry = ByProcedure.Find(Procedure);
+	return Entry ? Entry->LastSentSeconds : 0.0;
+}
+
 void FHostCallWatcher::Forget(const TCHAR* Procedure)
 {
 	ByProcedure.Remove(Procedure);
 }
 
-void FHostSignOffNote::Set(const FString& InText, bool bInClean)
+void FHostSignOffNote::Set(TArray<FHostSignOffPart> InParts)
 {
 	std::lock_guard<std::mutex> Guard(Mutex);
-	Text = InText;
-	bClean = bInClean;
+	Parts = MoveTemp(InParts);
 }
 
-FString FHostSignOffNote::Get(bool& bOutClean) const
+FString FHostSignOffNote::Describe(bool bNextRunClears, double NowSeconds, bool& bOutClean) const
 {
 	std::lock_guard<std::mutex> Guard(Mutex);
-	bOutClean = bClean;
-	return Text;
+	return Describe(Parts, bNextRunClears, NowSeconds, bOutClean);
+}
+
+namespace
+{
+	/** A wait as the report says it: milliseconds under a second, tenths of seconds above. */
+	FString WaitText(double Seconds)
+	{
+		Seconds = FMath::Max(Seconds, 0.0);
+		return Seconds < 1.0 ? FString::Printf(TEXT("%d ms"), int32(Seconds * 1000.0 + 0.5)) : FString::Printf(TEXT("%.1f s"), Seconds);
+	}
+}
+
+FString FHostSignOffNote::Describe(const TArray<FHostSignOffPart>& InParts, bool bNextRunClears, double NowSeconds, bool& bOutClean)
+{
+	using EState = FHostSignOffPart::EState;
+	bOutClean = true;
+	TArray<FString> Texts;
+	for (const FHostSignOffPart& Part : InParts)
+	{
+		const bool bLease = Part.What == TEXT("lease");
+		const TCHAR* const Done = bLease ? TEXT("released") : TEXT("cleared");
+		const TCHAR* const NotDone = bLease ? TEXT("not released") : TEXT("not cleared");
+		// What the next run with the same state folder does about it.
+		const FString NextRun = !bNextRunClears ? FString()
+			: bLease ? FString(TEXT("; the next run releases it if it is still held")) : FString(TEXT("; the next run clears it if it is still there"));
+		bOutClean = bOutClean && (Part.State == EState::Done || Part.State == EState::NotHeld);
+		switch (Part.State)
+		{
+		case EState::Done:
+			Texts.Add(FString::Printf(TEXT("%s %s"), *Part.What, Done));
+			break;
+		case EState::NotHeld:
+			Texts.Add(TEXT("no lease held"));
+			break;
+		case EState::Refused:
+			Texts.Add(FString::Printf(TEXT("%s %s: %s"), *Part.What, NotDone, *Part.Error));
+			break;
+		case EState::InFlight:
+			Texts.Add(FString::Printf(TEXT("%s unconfirmed (sent, no answer within %s%s)"), *Part.What, *WaitText(NowSeconds - Part.SentSeconds), *NextRun));
+			break;
+		case EState::Unanswered:
+			Texts.Add(Part.Error.IsEmpty()
+					? FString::Printf(TEXT("%s unconfirmed (sent, no answer within %s%s)"), *Part.What, *WaitText(Part.EndedSeconds - Part.SentSeconds), *NextRun)
+					: FString::Printf(TEXT("%s unconfirmed (sent, no answer: %s%s)"), *Part.What, *Part.Error, *NextRun));
+			break;
+		case EState::NotSent:
+			Texts.Add(FString::Printf(TEXT("%s %s (not sent%s)"), *Part.What, NotDone,
+				!bNextRunClears ? TEXT("") : bLease ? TEXT("; the next run releases it") : TEXT("; the next run clears it")));
+			break;
+		}
+	}
+	return FString::Join(Texts, TEXT(", "));
 }
 
 FHostJob::~FHostJob()

@@ -44,9 +44,14 @@ public:
 		FZizevaProtoError Error;
 		/** The answer's Content-Type; empty when there was no answer or it named none. */
 		FString ContentType;
+		/** When the attempt was sent, and when it ended (FPlatformTime::Seconds). */
+		double SentSeconds = 0.0;
+		double EndedSeconds = 0.0;
 	};
 	/** The procedure's last attempt that ended (one the call retries included); null before the first. */
 	const FAttempt* LastAttempt(const TCHAR* Procedure) const;
+	/** When the procedure's last attempt was sent (FPlatformTime::Seconds); 0 before the first. */
+	double LastSentSeconds(const TCHAR* Procedure) const;
 	/** Forgets the procedure's calls so far: the questions above are about its later calls only. */
 	void Forget(const TCHAR* Procedure);
 
@@ -64,25 +69,63 @@ private:
 		int32 Answered = 0;
 		FString LastError;
 		TOptional<FAttempt> LastAttempt;
+		double LastSentSeconds = 0.0;
 	};
 	TMap<FString, FCalls> ByProcedure;
 };
 
+/** How one thing the run announced on the service stands in the sign-off. */
+struct FHostSignOffPart
+{
+	enum class EState : uint8
+	{
+		/** Withdrawn: the service answered the clear (or release). */
+		Done,
+		/** The service answered the clear with an error (Error). */
+		Refused,
+		/** The clear was sent and had no answer: the exit cancelled it, or it failed without one (Error). */
+		Unanswered,
+		/** The clear was sent and is still on its way. */
+		InFlight,
+		/** The clear was not sent. */
+		NotSent,
+		/** Nothing to withdraw (no lease held). */
+		NotHeld,
+	};
+
+	/** "presence", "host session" or "lease". */
+	FString What;
+	EState State = EState::NotSent;
+	FString Error;
+	/** When the clear was sent and, for Unanswered, when it ended (FPlatformTime::Seconds). */
+	double SentSeconds = 0.0;
+	double EndedSeconds = 0.0;
+};
+
 /**
- * The sign-off as it stands, in the words of the report's "Signed off:" line, kept by the job on the game thread and
- * readable from any other (the host's guard that ends the run at a second signal says it).
+ * The sign-off as it stands, kept by the job on the game thread and readable from any other (the host's guard that
+ * ends the run at a second signal says it). It says only what the host knows: a clear the service answered is
+ * "cleared" (or "not cleared: <its error>"); one sent without an answer is "unconfirmed", with how long it waited,
+ * since the service may have done it all the same; one never sent is still on the service.
  */
 class FHostSignOffNote
 {
 public:
-	/** bInClean: everything the run announced is withdrawn. */
-	void Set(const FString& InText, bool bInClean);
-	FString Get(bool& bOutClean) const;
+	void Set(TArray<FHostSignOffPart> InParts);
+
+	/**
+	 * The sign-off in the words of the report ("presence cleared, ..."), a clear on its way counted until NowSeconds;
+	 * empty when nothing was announced. bNextRunClears: the state folder's record outlives the run, so the next run
+	 * with it clears what is left. bOutClean: everything the run announced was withdrawn.
+	 */
+	FString Describe(bool bNextRunClears, double NowSeconds, bool& bOutClean) const;
+
+	/** The same, for these parts. */
+	static FString Describe(const TArray<FHostSignOffPart>& InParts, bool bNextRunClears, double NowSeconds, bool& bOutClean);
 
 private:
 	mutable std::mutex Mutex;
-	FString Text;
-	bool bClean = true;
+	TArray<FHostSignOffPart> Parts;
 };
 
 class FHostJob : public TSharedFromThis<FHostJob>
@@ -109,6 +152,8 @@ public:
 		TSharedPtr<FHostRunRecord> Record;
 		/** Kept up to date with how the sign-off stands, from the first call on; none without it. */
 		TSharedPtr<FHostSignOffNote> SignOffNote;
+		/** The state folder's record outlives the run: the report says that the next run clears what is left. */
+		bool bNextRunClears = false;
 	};
 
 	/** The serving step's wait for a first host command, unless told otherwise. */
@@ -228,10 +273,10 @@ private:
 	void SignOff();
 
 	/**
-	 * How the sign-off stands now: one part per thing the run announced ("presence cleared", "host session not
-	 * cleared (no answer)", "lease released", "no lease held", ...), and whether everything announced is withdrawn.
+	 * How the sign-off stands now: one part per thing the run announced (its presence and host session, and the
+	 * lease or that none was held), as the call watcher saw its clear.
 	 */
-	FString DescribeSignOff(bool& bOutClean) const;
+	TArray<FHostSignOffPart> SignOffParts() const;
 
 	/** Hands how the sign-off stands to the options' note, if any. */
 	void UpdateSignOffNote();

@@ -46,49 +46,85 @@ void FHostJob::StopRealtime()
 	}
 }
 
-FString FHostJob::DescribeSignOff(bool& bOutClean) const
+TArray<FHostSignOffPart> FHostJob::SignOffParts() const
 {
-	bOutClean = true;
-	TArray<FString> Parts;
-	// A clear the editor module's exit cancelled had no answer within the time the exit gives it.
-	const auto Outcome = [this, &bOutClean](const TCHAR* What, const TCHAR* Call, const TCHAR* Done, const TCHAR* NotDone)
+	using EState = FHostSignOffPart::EState;
+	TArray<FHostSignOffPart> Parts;
+	// Only what the service answered is known to be done, or not done. A clear that the editor module's exit
+	// cancelled after its wait, or that failed without an answer, may have been done all the same: the service may
+	// have acted on it after the wait, or its answer may have been lost on the way back.
+	const auto PartOf = [this](const TCHAR* What, const TCHAR* Call)
 	{
+		FHostSignOffPart Part;
+		Part.What = What;
 		const FHostCallWatcher::FAttempt* Last = Watcher->LastAttempt(Call);
-		const bool bAnswered = Watcher->Answered(Call) && !(Last && !Last->bOk && Last->Error.GetConnectCode() == EZizevaConnectCode::Canceled);
-		const FString Error = Watcher->LastError(Call);
-		bOutClean = bOutClean && bAnswered && Error.IsEmpty();
-		return !bAnswered ? FString::Printf(TEXT("%s %s (no answer)"), What, NotDone)
-			: Error.IsEmpty() ? FString::Printf(TEXT("%s %s"), What, Done)
-			: FString::Printf(TEXT("%s %s: %s"), What, NotDone, *Error);
+		if (!Watcher->Sent(Call))
+		{
+			Part.State = EState::NotSent;
+		}
+		else if (Watcher->InFlight(Call) > 0 || !Last)
+		{
+			Part.State = EState::InFlight;
+			Part.SentSeconds = Watcher->LastSentSeconds(Call);
+		}
+		else if (Last->bOk)
+		{
+			Part.State = EState::Done;
+		}
+		else if (!Last->ContentType.IsEmpty())
+		{
+			// An answer of the service's own, naming what it refused.
+			Part.State = EState::Refused;
+			Part.Error = HostJobCalls::Describe(Last->Error);
+		}
+		else
+		{
+			Part.State = EState::Unanswered;
+			Part.SentSeconds = Last->SentSeconds;
+			Part.EndedSeconds = Last->EndedSeconds;
+			if (Last->Error.GetConnectCode() != EZizevaConnectCode::Canceled)
+			{
+				Part.Error = HostJobCalls::Describe(Last->Error);
+			}
+		}
+		return Part;
 	};
 	if (Watcher->Sent(HostJobCalls::UpdatePresence))
 	{
-		Parts.Add(Outcome(TEXT("presence"), HostJobCalls::ClearPresence, TEXT("cleared"), TEXT("not cleared")));
+		Parts.Add(PartOf(TEXT("presence"), HostJobCalls::ClearPresence));
 	}
 	if (Watcher->Sent(HostJobCalls::UpdateHostSession))
 	{
-		Parts.Add(Outcome(TEXT("host session"), HostJobCalls::ClearHostSession, TEXT("cleared"), TEXT("not cleared")));
+		Parts.Add(PartOf(TEXT("host session"), HostJobCalls::ClearHostSession));
 	}
 	// Until the job's own sign-off step has seen it, the lease counts as it stands.
 	const TSharedPtr<FZizevaSequenceLease> Lease = Services->Lease;
 	const bool bLease = bHadLease || (!bFinished && Lease && (Lease->GetState() == EZizevaLeaseState::Holder || Lease->GetState() == EZizevaLeaseState::Requested));
-	Parts.Add(bLease ? Outcome(TEXT("lease"), HostJobCalls::ReleaseSequence, TEXT("released"), TEXT("not released")) : FString(TEXT("no lease held")));
-	return FString::Join(Parts, TEXT(", "));
+	if (bLease)
+	{
+		Parts.Add(PartOf(TEXT("lease"), HostJobCalls::ReleaseSequence));
+	}
+	else
+	{
+		FHostSignOffPart NoLease;
+		NoLease.What = TEXT("lease");
+		NoLease.State = EState::NotHeld;
+		Parts.Add(NoLease);
+	}
+	return Parts;
 }
 
 void FHostJob::UpdateSignOffNote()
 {
 	if (Options.SignOffNote.IsValid() && Watcher.IsValid())
 	{
-		bool bClean = false;
-		const FString Text = DescribeSignOff(bClean);
-		Options.SignOffNote->Set(Text, bClean);
+		Options.SignOffNote->Set(SignOffParts());
 	}
 }
 
 void FHostJob::ReportSignOff()
 {
-	SignOffSummary = DescribeSignOff(bSignOffClean);
+	SignOffSummary = FHostSignOffNote::Describe(SignOffParts(), Options.bNextRunClears, FPlatformTime::Seconds(), bSignOffClean);
 	UpdateSignOffNote();
 	// The verdict of a failed or incomplete job has no room for the sign-off; it is said here.
 	if (!FailReason.IsEmpty() || !MarkersNotTaken.IsEmpty())

@@ -47,6 +47,7 @@
 #include "ZizevaProjectSettings.h"
 #include "ZizevaOutsideText.h"
 #include "ZizevaStatePaths.h"
+#include "ZizevaSyncService.h"
 
 #include <atomic>
 #include <cerrno>
@@ -266,7 +267,7 @@ namespace
 			"  2  bad command line\n"
 			"  3  the run finished but the service did not take some markers (their names are in the last line)\n"
 			"  128+N  stopped by signal N (130 for SIGINT, 143 for SIGTERM), after it signed off; a second signal\n"
-			"         ends it at once, with what was not cleared\n",
+			"         ends it at once, saying how the sign-off stood\n",
 			TCHAR_TO_UTF8(*Defaults.SequenceFile), Defaults.TimeoutSeconds, FHostJob::FOptions().StepTimeoutSeconds, Defaults.CommandWaitSeconds);
 	}
 
@@ -349,12 +350,19 @@ namespace
 		}
 	}
 
+	/** The line that says where the record of what a run may have left on the service stays. */
+	FString KeptInRecordLine(const FString& StateDir)
+	{
+		return FString::Printf(TEXT("What this run may have left on the service stays listed in %s; the next run with this state folder clears what is still there"), *StateDir);
+	}
+
 	/**
 	 * Ends the run at once at a second SIGINT or SIGTERM, as a second Ctrl-C ends the editor, wherever the game thread
 	 * is: in the job, or in the editor module's shut-down, which waits a while for the sign-off's answers and does not
-	 * look at signals. From its own thread it says how the sign-off stands (what was not cleared), where the record of
-	 * what stays on the service is kept, and the verdict, last; then it exits with 128 + the signal's number. The run
-	 * record keeps this run, so the next run with the same state folder clears what it left.
+	 * look at signals. From its own thread it says how the sign-off stands (what was cleared, what was sent without an
+	 * answer yet and for how long, what was not sent), where the record of what may stay on the service is kept, and
+	 * the verdict, last; then it exits with 128 + the signal's number. The run record keeps this run, so the next run
+	 * with the same state folder clears what it left.
 	 */
 	class FSecondSignalGuard
 	{
@@ -398,12 +406,12 @@ namespace
 			// The report's lines from here on are this thread's: the game thread's next line waits for ever.
 			flockfile(stdout);
 			bool bClean = true;
-			const FString SignOff = Note->Get(bClean);
+			const FString SignOff = Note->Describe(OwnStateDir.empty(), FPlatformTime::Seconds(), bClean);
 			FHostJob::Say(FString::Printf(TEXT("Stopped at once by a second %s: %s"), UTF8_TO_TCHAR(SignalName(StopSignal)),
 				SignOff.IsEmpty() ? TEXT("nothing was announced on the service yet") : *SignOff));
 			if (OwnStateDir.empty() && !bClean)
 			{
-				FHostJob::Say(FString::Printf(TEXT("What this run left on the service stays in %s; the next run with this state folder clears it"), *StateDir));
+				FHostJob::Say(KeptInRecordLine(StateDir));
 			}
 			if (!OwnStateDir.empty())
 			{
@@ -599,6 +607,14 @@ int main(int argc, char** argv)
 		RemoveOwnStateDir();
 		return Refuse(Error);
 	}
+	// A run stopped at once (a second signal, SIGKILL) in the middle of a save of the pending markers leaves that
+	// save's temporary file; a later save removes it only once it is ten minutes old, and a run with nothing pending
+	// saves nothing. The folder is this run's alone from here on, so no save of another is on its way.
+	const int32 TemporariesRemoved = ZizevaStatePaths::RemoveTemporariesOf(ZizevaStatePaths::File(FZizevaSyncService::PendingFileName));
+	if (TemporariesRemoved > 0)
+	{
+		UE_LOG(LogZizevaHost, Log, TEXT("Removed %d temporary file(s) of %s that an earlier run left in %s"), TemporariesRemoved, FZizevaSyncService::PendingFileName, *Args.StateDir);
+	}
 
 	TSharedPtr<FHostPictures> Pictures;
 	if (!Args.OutDir.IsEmpty())
@@ -680,6 +696,7 @@ int main(int argc, char** argv)
 		Options.Pictures = Pictures;
 		Options.Record = Record;
 		Options.SignOffNote = SignOffNote;
+		Options.bNextRunClears = OwnStateDir.empty();
 		TSharedRef<FHostJob> Job = FHostJob::Create(Services, Sequence, Options);
 		Job->Start();
 
@@ -728,7 +745,7 @@ int main(int argc, char** argv)
 		}
 		else if (OwnStateDir.empty())
 		{
-			FHostJob::Say(FString::Printf(TEXT("What this run left on the service stays in %s; the next run with this state folder clears it"), *Args.StateDir));
+			FHostJob::Say(KeptInRecordLine(Args.StateDir));
 		}
 		if (Pictures.IsValid())
 		{

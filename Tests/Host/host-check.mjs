@@ -15,7 +15,8 @@
 // signoff: against the dev service (dev-stack.mjs), a job that fails after it announced itself and held the
 // lease, and a job stopped by SIGTERM in the middle of its sync, both sign off: the dev service holds no
 // presence, no host session and no lease afterwards, the exit status says what happened and the verdict is
-// the last line.
+// the last line. A sign-off the service does at once but answers only after the editor's exit stopped waiting is
+// said to be unconfirmed, and the run is kept in the state folder's record.
 // killed: a job killed with SIGKILL in the middle of its sync leaves its presence, host session and lease on
 // the dev service, and its pending markers in the state folder; the next run with the same state folder
 // clears them before it does its own job. Both are given their paths relative to the working folder, and
@@ -59,8 +60,9 @@
 // why the first was not kept.
 // second: a host stopped by SIGINT whose sign-off the service never answers (the presence's, host session's and
 // lease's clears held): a second SIGINT, sent once those clears have reached the service, ends the run at once (the
-// editor's exit alone would wait 2 s for them), with status 130, a line that says what was not cleared and where the
-// record of it stays, and the verdict last; the next run with the same state folder clears what it left.
+// editor's exit alone would wait 2 s for them; the run is over once its verdict is out), with status 130, a line
+// that says each clear is unconfirmed (sent, no answer yet) and where the record of it stays, and the verdict last;
+// the next run with the same state folder clears what it left.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -117,6 +119,7 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
     const errBytes = [];
     const outBytes = [];
     let signalledAt = 0;
+    let lastLineAt = 0;
     child.stderr.on("data", (chunk) => { errBytes.push(chunk); });
     child.stdout.on("data", (chunk) => { outBytes.push(chunk); });
     const lines = readline.createInterface({ input: child.stdout });
@@ -125,6 +128,7 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
         return;
       }
       out.push(line);
+      lastLineAt = Date.now();
       if (closeAfter && out.length === closeAfter) {
         lines.close();
         child.stdout.destroy();
@@ -142,7 +146,9 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
       // text: standard output as it came, for readers that split lines otherwise than readline does.
       const err = Buffer.concat(errBytes).toString("utf8");
       const text = Buffer.concat(outBytes).toString("utf8");
-      resolve({ code, signal, out, err, text, seconds: (Date.now() - startedAt) / 1000, secondsAfterSignal: signalledAt ? (Date.now() - signalledAt) / 1000 : 0 });
+      // lastLineAt: when the report's last line arrived, before the process's own exit (a sanitizer's runtime may
+      // hold that back a while).
+      resolve({ code, signal, out, err, text, lastLineAt, seconds: (Date.now() - startedAt) / 1000, secondsAfterSignal: signalledAt ? (Date.now() - signalledAt) / 1000 : 0 });
     });
   });
   done.pid = child.pid;
@@ -204,6 +210,30 @@ async function checkSignOff() {
     expect(stopped.secondsAfterSignal < 1, `the host exited ${stopped.secondsAfterSignal} s after SIGTERM`);
     for (const item of await leftovers(baseUrl)) {
       problems.push(`after SIGTERM the dev service still holds ${item}`);
+    }
+
+    // Clears the service answers only after the editor's exit has stopped waiting (2 s): the service does them all
+    // the same, so the report says they are unconfirmed, not that they were left, and the record keeps the run for
+    // the next one.
+    await post(`${baseUrl}/__dev/reset`, {});
+    const lateState = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-late-"));
+    try {
+      for (const method of ["zizeva.projects.v1.PresenceService/ClearPresence", "zizeva.hosts.v1.HostCommandService/ClearHostSession"]) {
+        await post(`${baseUrl}/__dev/script`, { method, answerDelayMs: 2500 });
+      }
+      const late = await runHost([...args, "--command-wait", "0", "--state-dir", lateState], env);
+      const unconfirmed = (what) => `${what} unconfirmed \\(sent, no answer within 2\\.\\d s; the next run clears it if it is still there\\)`;
+      const lateVerdict = new RegExp(`^Done: ${unconfirmed("presence")}, ${unconfirmed("host session")}, lease released$`);
+      expect(late.code === 0, `a run whose sign-off is answered late exits 0, not ${late.code ?? late.signal}`);
+      expect(lateVerdict.test(last(late)), `its verdict says the clears are unconfirmed (${lateVerdict}): "${last(late)}"`);
+      const kept = `What this run may have left on the service stays listed in ${lateState}; the next run with this state folder clears what is still there`;
+      expect(late.out.includes(kept), `it says where the record stays ("${kept}"):\n  ${late.out.join("\n  ")}`);
+      // The service did clear them, before the host stopped waiting.
+      for (const item of await leftovers(baseUrl)) {
+        problems.push(`the late clears were not done by the dev service: it still holds ${item}`);
+      }
+    } finally {
+      fs.rmSync(lateState, { recursive: true, force: true });
     }
 
     // The report piped into "head -n 3": its reader is gone during the sign-in. The report ends there; the job goes
@@ -306,20 +336,37 @@ async function checkSecondSignal() {
     const secondAt = Date.now();
     running.kill("SIGINT");
     const stopped = await running;
-    const seconds = (Date.now() - secondAt) / 1000;
+    // The run is over once its verdict is out: the time a sanitizer's runtime may spend in the exit that follows is
+    // not the run's.
+    const seconds = (stopped.lastLineAt - secondAt) / 1000;
     expect(stopped.code === 130, `a host stopped by a second SIGINT exits 130, not ${stopped.code ?? stopped.signal}:\n  ${stopped.err.split("\n").slice(-5).join("\n  ")}`);
-    expect(seconds < 1, `the host exited ${seconds} s after the second SIGINT`);
+    expect(seconds < 1, `the host ended its run ${seconds} s after the second SIGINT`);
     expect(last(stopped) === "FAILED: stopped by SIGINT", `its verdict comes last: "${last(stopped)}"`);
-    const notCleared = "Stopped at once by a second SIGINT: presence not cleared (no answer), host session not cleared (no answer), lease not released (no answer)";
-    expect(stopped.out.includes(notCleared), `it says what was not cleared ("${notCleared}"):\n  ${stopped.out.join("\n  ")}`);
-    const kept = `What this run left on the service stays in ${stateDir}; the next run with this state folder clears it`;
+    // Each clear reached the service and has no answer yet: the host does not know whether the service did it.
+    const waited = "no answer within (\\d+ ms|\\d+\\.\\d s)";
+    const unconfirmed = new RegExp(`^Stopped at once by a second SIGINT: presence unconfirmed \\(sent, ${waited}; the next run clears it if it is still there\\), `
+      + `host session unconfirmed \\(sent, ${waited}; the next run clears it if it is still there\\), `
+      + `lease unconfirmed \\(sent, ${waited}; the next run releases it if it is still held\\)$`);
+    expect(stopped.out.some((line) => unconfirmed.test(line)), `it says each clear is unconfirmed (${unconfirmed}):\n  ${stopped.out.join("\n  ")}`);
+    const kept = `What this run may have left on the service stays listed in ${stateDir}; the next run with this state folder clears what is still there`;
     expect(stopped.out.includes(kept), `it says where the record stays ("${kept}")`);
 
-    // The next run with the same state folder clears it, with a service that answers again.
+    // The next run with the same state folder clears it, with a service that answers again. It also removes what a
+    // save of the pending markers stopped half way leaves, and nothing else of the folder.
     for (const method of [...clears, "zizeva.unreal.v1.SequencerSyncService/SyncMarkers"]) {
       await post(`${baseUrl}/__dev/script`, { method, times: 0 });
     }
+    const leftTemporary = path.join(stateDir, "sync-pending.json.0123abcd.tmp");
+    const othersFiles = ["notes.tmp", "plugin-state.json.0123abcd.tmp", "sync-pending.json.0123abcd.tmp.bak"];
+    fs.writeFileSync(leftTemporary, "{\"half\": ");
+    for (const name of othersFiles) {
+      fs.writeFileSync(path.join(stateDir, name), "someone else's");
+    }
     const next = await runHost(args, env);
+    expect(!fs.existsSync(leftTemporary), "the next run left the stopped run's temporary file of the pending markers");
+    for (const name of othersFiles) {
+      expect(fs.existsSync(path.join(stateDir, name)), `the next run removed ${name}, which is not a temporary file of the pending markers`);
+    }
     expect(next.code === 0, `the next run exits 0, not ${next.code ?? next.signal}: ${last(next)}`);
     expect(next.out.some((line) => /^Cleared what an earlier run \(session [^)]+\) left on the service: /.test(line)),
       `the next run clears what the stopped one left:\n  ${next.out.join("\n  ")}`);

@@ -39,10 +39,13 @@
 //   GET  /__dev/calls   the RPCs received so far: [{method, userId, at}]
 //   POST /__dev/reset   empties every area's state (modules may register a reset with service.onReset)
 //   POST /__dev/script  {"method": "zizeva.x.v1.FooService/Bar", "fail": {"code": "unavailable",
-//                       "message": "...", "reason": "..."}, "answer": {...}, "delayMs": n, "times": n, "skip": n}
+//                       "message": "...", "reason": "..."}, "answer": {...}, "delayMs": n, "answerDelayMs": n,
+//                       "times": n, "skip": n}
 //                       lets the next `skip` calls of that method (default 0) through, then makes the
 //                       `times` calls after them (default 1) wait and then fail, or answer with the given
-//                       response (JSON form) instead of the dev service's own.
+//                       response (JSON form) instead of the dev service's own. With answerDelayMs the call is
+//                       done at once and only its answer waits, also after the caller has gone (a service
+//                       that acted on a call whose answer came too late).
 import { createHash, randomBytes, randomUUID } from "node:crypto";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import http from "node:http";
@@ -173,10 +176,12 @@ function handlerFor(serviceName, method) {
     calls.push({ method: key, userId: user?.id ?? null, at: new Date().toISOString() });
 
     const script = scripts.get(key);
+    let lateAnswerMs = 0;
     if (script && script.skip > 0) {
       script.skip -= 1;
     } else if (script && script.times > 0) {
       script.times -= 1;
+      lateAnswerMs = script.answerDelayMs;
       if (script.delayMs > 0) {
         await waitFor(script.delayMs, ctx.signal);
       }
@@ -194,6 +199,9 @@ function handlerFor(serviceName, method) {
     }
     const call = { ctx, user, userId: user?.id ?? null, header: (name) => ctx.requestHeader.get(name) };
     const result = await fn(request, call);
+    if (lateAnswerMs > 0) {
+      await new Promise((resolve) => setTimeout(resolve, lateAnswerMs));
+    }
     return isMessage(result) ? result : create(method.output, result ?? {});
   };
 }
@@ -286,6 +294,7 @@ async function control(req, res) {
       fail: entry.fail,
       answer: entry.answer,
       delayMs: Number(entry.delayMs ?? 0),
+      answerDelayMs: Number(entry.answerDelayMs ?? 0),
       times: Number(entry.times ?? 1),
       skip: Number(entry.skip ?? 0),
     });

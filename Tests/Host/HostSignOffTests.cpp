@@ -1,0 +1,90 @@
+// The sign-off as the host reports it: each thing the run announced is said as the host knows it, from what the
+// service answered. A clear sent without an answer is unconfirmed (the service may have done it all the same), with
+// how long it waited; only an answer of the service's own says that a clear was not done.
+#include "HostJob.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+	using EState = FHostSignOffPart::EState;
+
+	FHostSignOffPart Part(const TCHAR* What, EState State, const TCHAR* Error = TEXT(""), double SentSeconds = 0.0, double EndedSeconds = 0.0)
+	{
+		FHostSignOffPart Result;
+		Result.What = What;
+		Result.State = State;
+		Result.Error = Error;
+		Result.SentSeconds = SentSeconds;
+		Result.EndedSeconds = EndedSeconds;
+		return Result;
+	}
+
+	std::string Str(const FString& Text)
+	{
+		return std::string(TCHAR_TO_UTF8(*Text));
+	}
+}
+
+TEST(HostSignOff, EachPartSaysWhatTheHostKnows)
+{
+	struct FCase
+	{
+		const char* Name;
+		FHostSignOffPart Part;
+		bool bNextRunClears;
+		const char* Text;
+		bool bClean;
+	};
+	// The clock reads 100 s when the report is made.
+	const FCase Cases[] = {
+		{"answered", Part(TEXT("presence"), EState::Done), true, "presence cleared", true},
+		{"a lease answered", Part(TEXT("lease"), EState::Done), true, "lease released", true},
+		{"no lease", Part(TEXT("lease"), EState::NotHeld), true, "no lease held", true},
+		{"refused by the service", Part(TEXT("host session"), EState::Refused, TEXT("permission_denied: not yours")), true,
+			"host session not cleared: permission_denied: not yours", false},
+		{"a release refused", Part(TEXT("lease"), EState::Refused, TEXT("failed_precondition: not the holder")), false,
+			"lease not released: failed_precondition: not the holder", false},
+		{"cancelled after the exit's wait", Part(TEXT("presence"), EState::Unanswered, TEXT(""), 97.95, 99.96), true,
+			"presence unconfirmed (sent, no answer within 2.0 s; the next run clears it if it is still there)", false},
+		{"the same without a state folder that outlives the run", Part(TEXT("presence"), EState::Unanswered, TEXT(""), 97.95, 99.96), false,
+			"presence unconfirmed (sent, no answer within 2.0 s)", false},
+		{"a lease's release cancelled", Part(TEXT("lease"), EState::Unanswered, TEXT(""), 97.95, 99.96), true,
+			"lease unconfirmed (sent, no answer within 2.0 s; the next run releases it if it is still held)", false},
+		{"failed on the way, no answer", Part(TEXT("host session"), EState::Unanswered, TEXT("unavailable: HTTP request failed (no response)"), 99.0, 99.5), true,
+			"host session unconfirmed (sent, no answer: unavailable: HTTP request failed (no response); the next run clears it if it is still there)", false},
+		{"on its way for 12 ms", Part(TEXT("host session"), EState::InFlight, TEXT(""), 99.988), true,
+			"host session unconfirmed (sent, no answer within 12 ms; the next run clears it if it is still there)", false},
+		{"on its way for 1.5 s", Part(TEXT("lease"), EState::InFlight, TEXT(""), 98.5), false,
+			"lease unconfirmed (sent, no answer within 1.5 s)", false},
+		{"not sent", Part(TEXT("presence"), EState::NotSent), true, "presence not cleared (not sent; the next run clears it)", false},
+		{"a release not sent", Part(TEXT("lease"), EState::NotSent), true, "lease not released (not sent; the next run releases it)", false},
+		{"not sent, no state folder", Part(TEXT("presence"), EState::NotSent), false, "presence not cleared (not sent)", false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		bool bClean = !Case.bClean;
+		EXPECT_EQ(Str(FHostSignOffNote::Describe({Case.Part}, Case.bNextRunClears, 100.0, bClean)), Case.Text);
+		EXPECT_EQ(bClean, Case.bClean);
+	}
+}
+
+TEST(HostSignOff, TheNoteSaysThePartsInOrderAndCountsAWaitUntilItIsRead)
+{
+	FHostSignOffNote Note;
+	bool bClean = false;
+	EXPECT_EQ(Str(Note.Describe(true, 10.0, bClean)), "") << "nothing announced";
+	EXPECT_TRUE(bClean);
+
+	Note.Set({Part(TEXT("presence"), EState::Done), Part(TEXT("host session"), EState::InFlight, TEXT(""), 10.0), Part(TEXT("lease"), EState::NotHeld)});
+	EXPECT_EQ(Str(Note.Describe(false, 10.25, bClean)), "presence cleared, host session unconfirmed (sent, no answer within 250 ms), no lease held");
+	EXPECT_FALSE(bClean);
+	EXPECT_EQ(Str(Note.Describe(false, 13.0, bClean)), "presence cleared, host session unconfirmed (sent, no answer within 3.0 s), no lease held");
+
+	Note.Set({Part(TEXT("presence"), EState::Done), Part(TEXT("host session"), EState::Done), Part(TEXT("lease"), EState::Done)});
+	EXPECT_EQ(Str(Note.Describe(false, 14.0, bClean)), "presence cleared, host session cleared, lease released");
+	EXPECT_TRUE(bClean);
+}
