@@ -147,16 +147,24 @@ namespace
 			for (int32 Index = 0; Index < Kept.Relayed.Num();)
 			{
 				FRelayedRequest& Entry = Kept.Relayed[Index];
-				FScopeLock AnswerLock(&Entry.Answer->Lock);
-				if (!Entry.Answer->bArrived)
+				bool bArrived = false;
+				{
+					FScopeLock AnswerLock(&Entry.Answer->Lock);
+					if (Entry.Answer->bArrived)
+					{
+						bArrived = true;
+						Entry.Answer->bClosed = true;
+						Ready.Add(FReady{MoveTemp(Entry.Completion), MoveTemp(Entry.Answer->Request), MoveTemp(Entry.Answer->Response), Entry.Answer->bConnected});
+					}
+				}
+				if (bArrived)
+				{
+					Kept.Relayed.RemoveAt(Index);
+				}
+				else
 				{
 					++Index;
-					continue;
 				}
-				Entry.Answer->bClosed = true;
-				Ready.Add(FReady{MoveTemp(Entry.Completion), MoveTemp(Entry.Answer->Request), MoveTemp(Entry.Answer->Response), Entry.Answer->bConnected});
-				AnswerLock.Unlock();
-				Kept.Relayed.RemoveAt(Index);
 			}
 		}
 		for (FReady& Each : Ready)
