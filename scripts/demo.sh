@@ -170,7 +170,7 @@ if [ -z "$API_URL" ]; then
 	fi
 	API_URL="http://127.0.0.1:${BASH_REMATCH[1]}"
 	# What it stores lives in this run's work folder: say so, not a path that is gone once the demo ends.
-	echo "Dev service on $API_URL (realtime through the same port); it keeps the uploaded stills in a temporary folder that the demo removes when it ends (the pictures folder keeps every pass)"
+	echo "Dev service on $API_URL (realtime through the same port); it keeps what the host uploads in a temporary folder that the demo removes when it ends (the host's pictures stay in the pictures folder)"
 	LOCAL=1
 else
 	LOCAL=0

@@ -12,8 +12,8 @@
 // host commands demo-commands.mjs sent (sent.json), each command must have the result its arguments call for,
 // reported once (a marker added in a span the service takes); the command delivered again and the one for
 // another session none of their own. With the host's report, its lines must come in the order of the steps
-// docs/host.md lists for the demo, and docs/host.md must list them in that order. Exits 1 with the reasons when anything is missing, else 3 when the
-// service did not take the span of some markers (it names them), else 0.
+// docs/host.md lists for the demo, and docs/host.md must list them in that order. Exits 1 with the reasons when
+// anything is missing, else 3 when the service did not take the span of some markers (it names them), else 0.
 import { createHash } from "node:crypto";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
