@@ -33,6 +33,7 @@
 #include "MovieSceneZizevaSection.h"
 #include "MovieSceneZizevaTrack.h"
 #include "HostSequence.h"
+#include "HostUtf8.h"
 #include "Misc/CommandLine.h"
 #include "Misc/App.h"
 #include "Misc/Paths.h"
@@ -151,49 +152,8 @@ namespace
 	/** Whether Text is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF). */
 	bool IsUtf8(const char* Text)
 	{
-		const unsigned char* At = reinterpret_cast<const unsigned char*>(Text);
-		while (*At != 0)
-		{
-			const unsigned char Lead = *At;
-			int32 Follow = 0;
-			uint32 CodePoint = 0;
-			uint32 Lowest = 0;
-			if (Lead < 0x80)
-			{
-				++At;
-				continue;
-			}
-			if (Lead >= 0xC2 && Lead <= 0xDF)
-			{
-				Follow = 1, CodePoint = Lead & 0x1F, Lowest = 0x80;
-			}
-			else if (Lead >= 0xE0 && Lead <= 0xEF)
-			{
-				Follow = 2, CodePoint = Lead & 0x0F, Lowest = 0x800;
-			}
-			else if (Lead >= 0xF0 && Lead <= 0xF4)
-			{
-				Follow = 3, CodePoint = Lead & 0x07, Lowest = 0x10000;
-			}
-			else
-			{
-				return false;
-			}
-			for (int32 Index = 1; Index <= Follow; ++Index)
-			{
-				if ((At[Index] & 0xC0) != 0x80)
-				{
-					return false;
-				}
-				CodePoint = (CodePoint << 6) | (At[Index] & 0x3F);
-			}
-			if (CodePoint < Lowest || CodePoint > 0x10FFFF || (CodePoint >= 0xD800 && CodePoint <= 0xDFFF))
-			{
-				return false;
-			}
-			At += Follow + 1;
-		}
-		return true;
+		const int64 Length = int64(std::strlen(Text));
+		return HostUtf8::WellFormedLength(reinterpret_cast<const uint8*>(Text), Length) == Length;
 	}
 
 	/** A bad command line: one line that says what is wrong, on standard error; exit status 2. */

@@ -1,5 +1,6 @@
 #include "HostSequence.h"
 #include "HostLog.h"
+#include "HostUtf8.h"
 
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
@@ -274,6 +275,42 @@ namespace
 			return true;
 		}
 	};
+
+	/** Whether the bytes of a sequence file are UTF-8 text; when not, OutError says at which line and column. */
+	bool IsUtf8Text(TConstArrayView<uint8> Bytes, FString& OutError)
+	{
+		// Text in another encoding would reach the service with a replacement character in place of each byte the
+		// conversion cannot read (a marker "Caf\u00E9" saved as Latin-1 is named "Caf\uFFFD" there), so the file is
+		// refused, saying where the first such byte is. UTF-16 is named as such.
+		if (Bytes.Num() >= 2 && ((Bytes[0] == 0xFF && Bytes[1] == 0xFE) || (Bytes[0] == 0xFE && Bytes[1] == 0xFF)))
+		{
+			OutError = TEXT("not UTF-8 text: it starts with a UTF-16 byte order mark; save it as UTF-8");
+			return false;
+		}
+		const int64 Start = Bytes.Num() >= 3 && Bytes[0] == 0xEF && Bytes[1] == 0xBB && Bytes[2] == 0xBF ? 3 : 0;
+		const int64 Bad = Start + HostUtf8::WellFormedLength(Bytes.GetData() + Start, Bytes.Num() - Start);
+		if (Bad == Bytes.Num())
+		{
+			return true;
+		}
+		// Line and column as the JSON reader's errors count them: lines from 1, characters within the line from 1.
+		int64 Line = 1;
+		int64 Column = 1;
+		for (int64 At = Start; At < Bad; ++At)
+		{
+			if (Bytes[At] == '\n')
+			{
+				++Line;
+				Column = 1;
+			}
+			else if ((Bytes[At] & 0xC0) != 0x80)
+			{
+				++Column;
+			}
+		}
+		OutError = FString::Printf(TEXT("not UTF-8 text at line %lld, column %lld (byte 0x%02X); save it as UTF-8"), Line, Column, Bytes[Bad]);
+		return false;
+	}
 }
 
 bool FHostSequence::LoadFromFile(const FString& Filename, FHostSequence& OutSequence, FString& OutError)
@@ -302,12 +339,19 @@ bool FHostSequence::LoadFromFile(const FString& Filename, FHostSequence& OutSequ
 		OutError = FString::Printf(TEXT("%s: larger than %lld bytes"), *Filename, MaxFileBytes);
 		return false;
 	}
-	FString Text;
-	if (!FFileHelper::LoadFileToString(Text, *Filename))
+	TArray<uint8> Bytes;
+	if (!FFileHelper::LoadFileToArray(Bytes, *Filename, FILEREAD_Silent))
 	{
 		OutError = FString::Printf(TEXT("%s: cannot be read"), *Filename);
 		return false;
 	}
+	if (!IsUtf8Text(Bytes, OutError))
+	{
+		OutError = FString::Printf(TEXT("%s: %s"), *Filename, *OutError);
+		return false;
+	}
+	FString Text;
+	FFileHelper::BufferToString(Text, Bytes.GetData(), Bytes.Num());
 	if (!Parse(Text, OutSequence, OutError))
 	{
 		OutError = FString::Printf(TEXT("%s: %s"), *Filename, *OutError);

@@ -81,7 +81,10 @@ struct FHostSequence
 	static constexpr int32 MaxKeysPerMarker = 5;
 	static constexpr int32 MaxStillEdge = 4096;
 
-	/** Reads and checks a sequence file; on failure OutError says what is wrong and where. */
+	/**
+	 * Reads and checks a sequence file: UTF-8 text (a UTF-8 byte order mark is allowed) that Parse takes; on failure
+	 * OutError names the file and says what is wrong and where.
+	 */
 	static bool LoadFromFile(const FString& Filename, FHostSequence& OutSequence, FString& OutError);
 
 	/** Parses the text of a sequence file. */

@@ -169,7 +169,8 @@ if [ -z "$API_URL" ]; then
 		fail "the dev service did not start: ${WHY:-$(tail -n 1 "$WORK/stack.log")}"
 	fi
 	API_URL="http://127.0.0.1:${BASH_REMATCH[1]}"
-	echo "Dev service on $API_URL (realtime through the same port); uploaded stills go to $WORK/blobs"
+	# What it stores lives in this run's work folder: say so, not a path that is gone once the demo ends.
+	echo "Dev service on $API_URL (realtime through the same port); it keeps what the host uploads in a temporary folder that the demo removes when it ends (the host's pictures stay in the pictures folder)"
 	LOCAL=1
 else
 	LOCAL=0
@@ -240,13 +241,13 @@ if [ "$LOCAL" = 1 ]; then
 		"$API_URL/__dev/state" "$WORK/state.json" || fail "cannot read the dev service's state"
 	node -e 'fetch(process.argv[1]).then(async (r) => { if (!r.ok) throw new Error(r.status); require("fs").writeFileSync(process.argv[2], await r.text()); })' \
 		"$API_URL/__dev/calls" "$WORK/calls.json" || fail "cannot read the calls the dev service received"
-	node Tests/Host/demo-check.mjs --pictures "$OUT_DIR" "$WORK/state.json" "$SEQUENCE" "$WORK/blobs" "$WORK/calls.json" "$WORK/sent.json" \
+	node Tests/Host/demo-check.mjs --pictures "$OUT_DIR" --report "$WORK/host.out" "$WORK/state.json" "$SEQUENCE" "$WORK/blobs" "$WORK/calls.json" "$WORK/sent.json" \
 		2>"$WORK/check.err" || CHECK_STATUS=$?
 	if [ "$CHECK_STATUS" -ne 0 ] && [ "$CHECK_STATUS" -ne 3 ]; then
 		cat "$WORK/check.err" >&2
 		PROBLEMS=$(grep -c '^demo check: ' "$WORK/check.err" || true)
 		FIRST=$(sed -n 's/^demo check: //p' "$WORK/check.err" | head -n 1)
-		fail "the dev service does not hold what the host synced: ${FIRST:-the check ended with status $CHECK_STATUS}$([ "${PROBLEMS:-0}" -gt 1 ] && echo " (and $((PROBLEMS - 1)) more, above)")"
+		fail "the check of the report and of what the dev service holds failed: ${FIRST:-the check ended with status $CHECK_STATUS}$([ "${PROBLEMS:-0}" -gt 1 ] && echo " (and $((PROBLEMS - 1)) more, above)")"
 	fi
 	# The host and the dev service must agree on whether every span was taken.
 	if [ "$HOST_STATUS" -eq 0 ] && [ "$CHECK_STATUS" -eq 3 ]; then

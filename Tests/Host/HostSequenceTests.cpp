@@ -157,3 +157,62 @@ TEST(HostSequence, RefusesWhatIsNoReadableSequenceFileNamingTheFile)
 		EXPECT_TRUE(Error.StartsWith(Case.Expected)) << TCHAR_TO_UTF8(*Error);
 	}
 }
+
+TEST(HostSequence, AFileThatIsNotUtf8IsRefusedAtItsFirstBadByteAndUtf8IsReadWithOrWithoutByteOrderMark)
+{
+	// The marker's name sits on the file's second line, its first character at column NameColumn.
+	const std::string Head = "{\"name\": \"S\", \"path\": \"/Game/S.S\", \"guid\": \"99999999-8888-7777-6666-555555555555\", \"tickResolution\": \"24000/1\", \"displayRate\": \"24/1\", \"markers\": [\n";
+	const std::string NameAt = "  {\"id\": \"11111111-2222-3333-4444-555555555555\", \"start\": 0, \"end\": 72000, \"name\": \"";
+	const std::string Tail = "\"}]}\n";
+	const int32 NameColumn = int32(NameAt.size()) + 1;
+	const auto File = [&](const std::string& Name) { return Head + NameAt + Name + Tail; };
+	const ZizevaTest::FTempDir Dir;
+
+	struct FRefused
+	{
+		const char* What;
+		std::string Bytes;
+		FString Expected;
+	};
+	const auto At = [](int32 Line, int32 Column, const TCHAR* Byte)
+	{
+		return FString::Printf(TEXT("not UTF-8 text at line %d, column %d (byte %s); save it as UTF-8"), Line, Column, Byte);
+	};
+	const FRefused Refused[] = {
+		{"a Latin-1 letter", File("Caf\xE9 scene"), At(2, NameColumn + 3, TEXT("0xE9"))},
+		{"a raw 0xFF byte", File("Shot \xFF"), At(2, NameColumn + 5, TEXT("0xFF"))},
+		{"after UTF-8 letters, which count one column each", File("Caf\xC3\xA9 \xF0\x9F\x8E\xAC \xE9"), At(2, NameColumn + 7, TEXT("0xE9"))},
+		{"a character cut short by the end of the file", File("Cut") + "\xE2\x82", At(3, 1, TEXT("0xE2"))},
+		{"an overlong form of '/'", File("a\xC0\xAF" "b"), At(2, NameColumn + 1, TEXT("0xC0"))},
+		{"an overlong three-byte form", File("\xE0\x80\xAF"), At(2, NameColumn, TEXT("0xE0"))},
+		{"a surrogate encoded as UTF-8", File("x\xED\xA0\x80"), At(2, NameColumn + 1, TEXT("0xED"))},
+		{"a code point past U+10FFFF", File("\xF4\x90\x80\x80"), At(2, NameColumn, TEXT("0xF4"))},
+		{"a Latin-1 letter after a UTF-8 byte order mark", "\xEF\xBB\xBF" + File("Caf\xE9"), At(2, NameColumn + 3, TEXT("0xE9"))},
+		{"UTF-16 with its byte order mark", std::string("\xFF\xFE{\0}\0", 6), TEXT("not UTF-8 text: it starts with a UTF-16 byte order mark; save it as UTF-8")},
+	};
+	for (const FRefused& Case : Refused)
+	{
+		SCOPED_TRACE(Case.What);
+		const FString Path = Dir.File(TEXT("refused.json"));
+		ASSERT_TRUE(FFileHelper::SaveArrayToFile(TArrayView<const uint8>(reinterpret_cast<const uint8*>(Case.Bytes.data()), int32(Case.Bytes.size())), *Path));
+		FHostSequence Sequence;
+		Sequence.Name = TEXT("untouched");
+		FString Error;
+		EXPECT_FALSE(FHostSequence::LoadFromFile(Path, Sequence, Error));
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), std::string(TCHAR_TO_UTF8(*(Path + TEXT(": ") + Case.Expected))));
+		EXPECT_EQ(Sequence.Name, TEXT("untouched"));
+	}
+
+	// Every character of UTF-8 text is read as it is, with a byte order mark or without.
+	const std::string Name = "Caf\xC3\xA9 scene \xE2\x80\x94 \xF0\x9F\x8E\xAC";
+	for (const std::string& Bytes : {File(Name), "\xEF\xBB\xBF" + File(Name)})
+	{
+		const FString Path = Dir.File(TEXT("accepted.json"));
+		ASSERT_TRUE(FFileHelper::SaveArrayToFile(TArrayView<const uint8>(reinterpret_cast<const uint8*>(Bytes.data()), int32(Bytes.size())), *Path));
+		FHostSequence Sequence;
+		FString Error;
+		ASSERT_TRUE(FHostSequence::LoadFromFile(Path, Sequence, Error)) << TCHAR_TO_UTF8(*Error);
+		ASSERT_EQ(Sequence.Markers.Num(), 1);
+		EXPECT_EQ(Sequence.Markers[0].Name, FString(TEXT("Caf\u00E9 scene \u2014 \U0001F3AC")));
+	}
+}

@@ -1,6 +1,7 @@
 // Prints what the dev service holds after the demo and checks it against the sequence the host synced:
 //
-//   node demo-check.mjs [--pictures <dir>] <dev service state.json> <sequence.json> <blob dir> [<calls.json> [<sent.json>]]
+//   node demo-check.mjs [--pictures <dir>] [--report <host report>] <dev service state.json> <sequence.json> <blob dir>
+//                       [<calls.json> [<sent.json>]]
 //
 // Every marker of the sequence must be bound to a scene of the linked sequence's project, with a ready
 // still resource whose bytes are in the blob folder and match the recorded size and SHA-256, as must those of
@@ -10,8 +11,9 @@
 // announced (the calls the dev service received, when given) and must be gone after it signed off. With the
 // host commands demo-commands.mjs sent (sent.json), each command must have the result its arguments call for,
 // reported once (a marker added in a span the service takes); the command delivered again and the one for
-// another session none of their own. Exits 1 with the reasons when anything is missing, else 3 when the
-// service did not take the span of some markers (it names them), else 0.
+// another session none of their own. With the host's report, its lines must come in the order of the steps
+// docs/host.md lists for the demo, and docs/host.md must list them in that order. Exits 1 with the reasons when
+// anything is missing, else 3 when the service did not take the span of some markers (it names them), else 0.
 import { createHash } from "node:crypto";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
@@ -19,6 +21,8 @@ import path from "node:path";
 const args = process.argv.slice(2);
 const picturesAt = args.indexOf("--pictures");
 const picturesDir = picturesAt >= 0 ? args.splice(picturesAt, 2)[1] : undefined;
+const reportAt = args.indexOf("--report");
+const reportPath = reportAt >= 0 ? args.splice(reportAt, 2)[1] : undefined;
 const [statePath, sequencePath, blobDir, callsPath, sentPath] = args;
 if (!statePath || !sequencePath || !blobDir) {
   console.error("usage: demo-check.mjs <state.json> <sequence.json> <blob dir>");
@@ -145,6 +149,69 @@ if (callsPath) {
 
 if (sentPath) {
   checkCommands(JSON.parse(readFileSync(sentPath, "utf8")));
+}
+if (reportPath) {
+  checkReportOrder(readFileSync(reportPath, "utf8").split("\n"));
+}
+
+// The steps of the demo as docs/host.md lists them, each named there by its phrase, with the report lines that
+// belong to it, in the order the host prints them. The stills the link's sync captures come on while the host
+// session is announced and the lease taken, and a command may capture stills too: the steps "during" names.
+// A realtime event line may come anywhere.
+function checkReportOrder(lines) {
+  const steps = [
+    { phrase: "the editor module loaded", line: /^Editor module \S+ loaded/ },
+    { phrase: "signed in with the API key", line: /^(Signing in with an API key|Signed in )/ },
+    { phrase: "the project found or created", line: /^(Project (created|found)|Realtime: (connected; subscribed|the plugin's channel))/ },
+    { phrase: "the level sequence built and opened", line: /^(Opened the level sequence|Linked )/ },
+    { phrase: "each still the frame capture took", line: /^  (still|key) (not )?captured: /, during: ["the host session and presence announced", "the commands the service sent"] },
+    { phrase: "the host session and presence announced", line: /^(Host session \S+ announced|Edit lease |Syncing \d+ marker)/ },
+    { phrase: "the markers synced", line: /^(Markers synced|The service's view|  scene )/ },
+    { phrase: "the commands the service sent", line: /^(Realtime events received|Host commands)/ },
+  ];
+  const found = [];
+  // docs/host.md names the steps in this order in its list of what the demo prints.
+  const docs = readFileSync(new URL("../../docs/host.md", import.meta.url), "utf8");
+  const list = /^## The demo\n[\s\S]*?\n(1\. [\s\S]*?)\n\n/m.exec(docs)?.[1] ?? "";
+  const items = list.split(/\n(?=\d+\. )/).map((item) => item.replace(/\s+/g, " "));
+  const placeInDocs = steps.map((step) => items.findIndex((item) => item.includes(step.phrase)));
+  steps.forEach((step, index) => {
+    if (placeInDocs[index] < 0) {
+      found.push(`docs/host.md lists no step "${step.phrase}" of the demo's report`);
+    } else if (index > 0 && placeInDocs[index] <= placeInDocs[index - 1]) {
+      found.push(`docs/host.md lists "${step.phrase}" (item ${placeInDocs[index] + 1}) before "${steps[index - 1].phrase}" (item ${placeInDocs[index - 1] + 1}), which the report prints first`);
+    }
+  });
+  // The report: a step's line comes after the earlier steps began and before a later one began, unless that later
+  // step is one it goes on during; each step shows (the stills of a sequence with markers only).
+  // One problem per step, naming its first line out of place.
+  let reached = -1;
+  const seen = new Set();
+  const late = new Map();
+  for (const [number, text] of lines.entries()) {
+    const index = text.startsWith("Realtime event on ") ? -1 : steps.findIndex((step) => step.line.test(text));
+    if (index < 0) {
+      continue;
+    }
+    seen.add(index);
+    if (index < reached && !(steps[index].during ?? []).includes(steps[reached].phrase)) {
+      const first = late.get(index) ?? { number, text, after: steps[reached].phrase, more: -1 };
+      first.more += 1;
+      late.set(index, first);
+    }
+    reached = Math.max(reached, index);
+  }
+  for (const [index, first] of late) {
+    const shown = first.text.length > 100 ? `${first.text.slice(0, 97)}...` : first.text;
+    found.push(`the report's line ${first.number + 1} ("${shown}") of "${steps[index].phrase}" comes after "${first.after}" began${first.more > 0 ? ` (and ${first.more} more line(s) of that step)` : ""}`);
+  }
+  steps.forEach((step, index) => {
+    if (!seen.has(index) && (!step.during || sequence.markers.length > 0)) {
+      found.push(`the report has no line of "${step.phrase}"`);
+    }
+  });
+  console.log(`  report: ${lines.filter(Boolean).length} line(s), ${found.length === 0 ? "in the order of the steps docs/host.md lists" : "not in the order of the steps docs/host.md lists (see below)"}`);
+  problems.push(...found);
 }
 
 // The command script's results, as the dev service received them from the host.

@@ -27,10 +27,10 @@
 // so does a run in another pid namespace (where "unshare" can make one); the running job then signs off as
 // usual.
 // messages: what the host says when something is wrong, as a table: a key without the zzv_ prefix, a URL
-// with a user name and password (never repeated), a sequence that is a folder, a sequence whose marker spans
-// overlap (the message names both markers), a state folder that is a file (given relative to the working
-// folder too), pictures folders holding the user's files (all kept, those named as the host names its pictures
-// too) or a mark that links to a file elsewhere (which stays as it was).
+// with a user name and password (never repeated), a sequence that is a folder, a sequence file that is not UTF-8
+// (the message says where), a sequence whose marker spans overlap (the message names both markers), a state folder
+// that is a file (given relative to the working folder too), pictures folders holding the user's files (all kept,
+// those named as the host names its pictures too) or a mark that links to a file elsewhere (which stays as it was).
 // realtime: a host stopped by SIGTERM whose realtime connection the service drops with a code that asks for a
 // reconnect while the sign-off's answer is slow (the host session's clear waits 1 s, within the 2 s the editor's
 // exit gives it): the host has closed its realtime connection before the sign-off, does not reconnect, signs off
@@ -560,6 +560,10 @@ async function checkMessages() {
   // A sequence file that is not JSON.
   const broken = path.join(scratch, "broken.json");
   fs.writeFileSync(broken, '{"name": "Broken", "markers": [');
+  // The sample saved as Latin-1 with a marker named "Caf\u00e9 scene" (the letter the byte 0xE9), on one line.
+  const latin1 = path.join(scratch, "latin1.json");
+  const latin1Text = JSON.stringify(JSON.parse(fs.readFileSync(sequencePath, "utf8"))).replace('"Opening"', '"Caf\u00e9 scene"');
+  fs.writeFileSync(latin1, Buffer.from(latin1Text, "latin1"));
   // A pictures folder of an earlier run to which the user added files of their own.
   const pictures = path.join(scratch, "pictures");
   fs.mkdirSync(path.join(pictures, "sub"), { recursive: true });
@@ -593,6 +597,8 @@ async function checkMessages() {
       err: `the state folder ${quotedState} cannot be handed to the plugin whole (the engine command line cannot carry a path with a '"'); name another folder`,
       absent: [quotedState, path.join(scratch, "q")] },
     { name: "a sequence file that is not JSON", url: "http://127.0.0.1:9", key: apiKey, sequence: broken, code: 1, err: "the sequence cannot be used: " },
+    { name: "a sequence file that is not UTF-8", url: "http://127.0.0.1:9", key: apiKey, sequence: latin1, code: 1,
+      err: `the sequence cannot be used: ${latin1}: not UTF-8 text at line 1, column ${latin1Text.indexOf("\u00e9") + 1} (byte 0xE9); save it as UTF-8` },
     { name: "a pictures folder whose mark links elsewhere", url: "http://127.0.0.1:9", key: apiKey, extra: ["--out", linkedMark, "--timeout", "10"], code: 1,
       err: `the pictures folder ${linkedMark} holds files the host did not write (.zizeva-host-pictures)` },
     { name: "a pictures folder holding the user's files", url: "http://127.0.0.1:9", key: apiKey, extra: ["--out", pictures], code: 1, err: `the pictures folder ${pictures} holds files the host did not write (notes.txt, sub)` },

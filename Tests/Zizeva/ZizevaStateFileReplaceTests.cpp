@@ -447,6 +447,8 @@ TEST(ZizevaStateFileReplace, WindowsRefusesANameThatAPlainPathWouldOpenAsAnother
 		{TEXT("C:/Users/Ann/prn.txt"), "prn.txt", Device},
 		{TEXT("C:/nul/auth.json"), "nul", Device},
 		{TEXT("C:/Users/Ann/COM1"), "COM1", Device},
+		{TEXT("C:/x/COM0"), "COM0", Device},
+		{TEXT("C:/Users/Ann/lpt0.json"), "lpt0.json", Device},
 		{TEXT("C:/Users/Ann/com9.log"), "com9.log", Device},
 		{TEXT("C:/Users/Ann/LPT1.json"), "LPT1.json", Device},
 		{TEXT("C:/Users/Ann/lpt9"), "lpt9", Device},

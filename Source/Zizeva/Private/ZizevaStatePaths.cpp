@@ -80,7 +80,7 @@ namespace
 
 	/**
 	 * Whether Windows opens a device in place of a file named Name (one part of a path) in any folder: CON, PRN,
-	 * AUX, NUL, COM1 to COM9, LPT1 to LPT9, and COM and LPT with a superscript 1, 2 or 3, in any letter case, alone
+	 * AUX, NUL, COM0 to COM9, LPT0 to LPT9, and COM and LPT with a superscript 1, 2 or 3, in any letter case, alone
 	 * or followed by an extension ("nul.txt" and "NUL.tar.gz" are NUL).
 	 */
 	bool IsDeviceName(const FString& Name)
@@ -95,7 +95,7 @@ namespace
 		if (Base.Len() == 4 && (Base.StartsWith(TEXT("COM"), ESearchCase::IgnoreCase) || Base.StartsWith(TEXT("LPT"), ESearchCase::IgnoreCase)))
 		{
 			const TCHAR Digit = Base[3];
-			return (Digit >= TEXT('1') && Digit <= TEXT('9')) || Digit == TEXT('\u00B9') || Digit == TEXT('\u00B2') || Digit == TEXT('\u00B3');
+			return (Digit >= TEXT('0') && Digit <= TEXT('9')) || Digit == TEXT('\u00B9') || Digit == TEXT('\u00B2') || Digit == TEXT('\u00B3');
 		}
 		return false;
 	}

@@ -40,8 +40,8 @@ namespace ZizevaStatePaths::Internal
 	 * back with backslashes and no prefix. False, with the reason in OutError and OutPath as it was, when the result
 	 * is longer than MaxExtendedPathLength, or when a name of a drive or share path is one the system opens
 	 * otherwise in a plain path, so that the form would name another file than the same path does elsewhere: a
-	 * name that ends in a dot or a space (the system takes those off), or a device name (CON, PRN, AUX, NUL, COM1
-	 * to COM9, LPT1 to LPT9, COM and LPT with a superscript 1, 2 or 3; in any letter case, alone or before an
+	 * name that ends in a dot or a space (the system takes those off), or a device name (CON, PRN, AUX, NUL, COM0
+	 * to COM9, LPT0 to LPT9, COM and LPT with a superscript 1, 2 or 3; in any letter case, alone or before an
 	 * extension).
 	 */
 	bool WindowsExtendedPath(const FString& FullPath, FString& OutPath, FString& OutError);
