@@ -176,10 +176,10 @@ namespace
 
 	/**
 	 * Whether the function's parameters are the ones passed, one for one in their order, with the return value where
-	 * it is passed; else the first difference. ParmsSize may count the block's padding at its end or not, so it must
-	 * lie between the end of the last value passed and the block's size.
+	 * it is passed; else the first difference. The engine's ParmsSize ends at the end of the last parameter (the
+	 * block's padding after it is not counted), so it must be where the last value passed ends.
 	 */
-	bool TakesPassedParms(const UFunction& Function, TConstArrayView<FPassedParm> Values, const void* Block, int32 BlockSize, FString& OutReason)
+	bool TakesPassedParms(const UFunction& Function, TConstArrayView<FPassedParm> Values, const void* Block, FString& OutReason)
 	{
 		const int32 Count = Values.Num();
 		int32 Index = 0;
@@ -216,9 +216,9 @@ namespace
 				(int32)Function.ReturnValueOffset, Count, Return ? Return->Offset : (int32)MAX_uint16);
 			return false;
 		}
-		if (Function.ParmsSize < End || Function.ParmsSize > BlockSize)
+		if (Function.ParmsSize != End)
 		{
-			OutReason = FString::Printf(TEXT("its parameters take %d bytes where this plugin passes %d to %d"), (int32)Function.ParmsSize, End, BlockSize);
+			OutReason = FString::Printf(TEXT("its parameters take %d bytes where this plugin passes %d"), (int32)Function.ParmsSize, End);
 			return false;
 		}
 		return true;
@@ -245,7 +245,7 @@ namespace
 			return false;
 		}
 		FString Reason;
-		if (!TakesPassedParms(*Function, Passed, &Parms, (int32)sizeof(ParmsType), Reason))
+		if (!TakesPassedParms(*Function, Passed, &Parms, Reason))
 		{
 			UE_LOG(LogZizevaReflectedCalls, Error, TEXT("%s.%s is not called: %s"), *Object->GetClass()->GetName(), FunctionName, *Reason);
 			return false;
