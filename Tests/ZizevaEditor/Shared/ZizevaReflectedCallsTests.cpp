@@ -141,13 +141,14 @@ TEST_F(FReflectedCallsTest, ACallRunsOnlyWhereTheFunctionTakesTheParametersItPas
 	EXPECT_TRUE(Quiet.GetLines(FName(TEXT("LogZizevaReflectedCalls")), ELogVerbosity::All).IsEmpty());
 }
 
-TEST_F(FReflectedCallsTest, ACallRunsOnlyWhereParmsSizeEndsWithTheLastValuePassed)
+TEST_F(FReflectedCallsTest, TheEnginesParmsSizeRunsTheCallAndOneOutsideTheBlockIsRefused)
 {
 	UMoviePipelineConsoleVariableSetting* Setting = NewObject<UMoviePipelineConsoleVariableSetting>(GetTransientPackage());
 	UFunction* Function = Setting->FindFunctionChecked(TEXT("AddOrUpdateConsoleVariable"));
 
 	// The engine's reflection of the function: its parameters end with the bool result, short of the padding a struct
 	// of them has after it; the name, taken by const reference, is a plain input, and the const float a const one.
+	// The call runs on it. (A size that counts the padding would run too: it still ends within the block.)
 	struct FBlock
 	{
 		FString Name;
@@ -167,7 +168,6 @@ TEST_F(FReflectedCallsTest, ACallRunsOnlyWhereParmsSizeEndsWithTheLastValuePasse
 		int32 ParmsSize;
 	};
 	const FCase Cases[] = {
-		{"the size of a struct of the parameters, its padding counted", (int32)sizeof(FBlock)},
 		{"a size past the block", (int32)sizeof(FBlock) + 8},
 		{"a size short of the result", End - 1},
 	};
@@ -182,8 +182,8 @@ TEST_F(FReflectedCallsTest, ACallRunsOnlyWhereParmsSizeEndsWithTheLastValuePasse
 		EXPECT_FALSE(bRan);
 		const TArray<FStandInLogLine> Lines = Log.GetLines(FName(TEXT("LogZizevaReflectedCalls")), ELogVerbosity::Error);
 		ASSERT_EQ(Lines.Num(), 1);
-		const FString Logged = FString::Printf(TEXT("MoviePipelineConsoleVariableSetting.AddOrUpdateConsoleVariable is not called: its parameters take %d bytes where this plugin passes %d"),
-			Case.ParmsSize, End);
+		const FString Logged = FString::Printf(TEXT("MoviePipelineConsoleVariableSetting.AddOrUpdateConsoleVariable is not called: its parameters take %d bytes where this plugin passes %d to %d"),
+			Case.ParmsSize, End, (int32)sizeof(FBlock));
 		EXPECT_TRUE(Lines[0].Text.EndsWith(Logged)) << Lines[0].Text;
 	}
 	TArray<FString> Set;

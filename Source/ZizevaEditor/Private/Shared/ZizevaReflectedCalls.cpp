@@ -176,10 +176,11 @@ namespace
 
 	/**
 	 * Whether the function's parameters are the ones passed, one for one in their order, with the return value where
-	 * it is passed; else the first difference. The engine's ParmsSize ends at the end of the last parameter (the
-	 * block's padding after it is not counted), so it must be where the last value passed ends.
+	 * it is passed; else the first difference. The engine's ParmsSize ends where the last parameter ends, short of
+	 * the padding a struct of them has after it; it must lie between the end of the last value passed and the
+	 * block's size, so that the call touches nothing outside the block.
 	 */
-	bool TakesPassedParms(const UFunction& Function, TConstArrayView<FPassedParm> Values, const void* Block, FString& OutReason)
+	bool TakesPassedParms(const UFunction& Function, TConstArrayView<FPassedParm> Values, const void* Block, int32 BlockSize, FString& OutReason)
 	{
 		const int32 Count = Values.Num();
 		int32 Index = 0;
@@ -216,9 +217,9 @@ namespace
 				(int32)Function.ReturnValueOffset, Count, Return ? Return->Offset : (int32)MAX_uint16);
 			return false;
 		}
-		if (Function.ParmsSize != End)
+		if (Function.ParmsSize < End || Function.ParmsSize > BlockSize)
 		{
-			OutReason = FString::Printf(TEXT("its parameters take %d bytes where this plugin passes %d"), (int32)Function.ParmsSize, End);
+			OutReason = FString::Printf(TEXT("its parameters take %d bytes where this plugin passes %d to %d"), (int32)Function.ParmsSize, End, BlockSize);
 			return false;
 		}
 		return true;
@@ -245,7 +246,7 @@ namespace
 			return false;
 		}
 		FString Reason;
-		if (!TakesPassedParms(*Function, Passed, &Parms, Reason))
+		if (!TakesPassedParms(*Function, Passed, &Parms, (int32)sizeof(ParmsType), Reason))
 		{
 			UE_LOG(LogZizevaReflectedCalls, Error, TEXT("%s.%s is not called: %s"), *Object->GetClass()->GetName(), FunctionName, *Reason);
 			return false;

@@ -4,10 +4,9 @@
 //
 // A call runs only when the object's function takes exactly the parameters passed here: the same number, each at
 // the same offset with the same size and kind of property (the class of an object, the struct of a struct, the
-// element of an array), inputs that are not outputs, the same return value, and a parameter size (ParmsSize) that
-// ends where the last of them ends. Otherwise nothing is called and the reason is logged under
-// LogZizevaReflectedCalls. Each call answers whether it ran: a void function with a bool, one that gives an object
-// with null, one whose own answer may be null, empty or zero with an unset TOptional.
+// element of an array), inputs that are not outputs, and the same return value. Otherwise nothing is called and the
+// reason is logged under LogZizevaReflectedCalls. Each call answers whether it ran: a void function with a bool, one
+// that gives an object with null, one whose own answer may be null, empty or zero with an unset TOptional.
 #pragma once
 
 #include "CoreMinimal.h"
