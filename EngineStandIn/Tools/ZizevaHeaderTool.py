@@ -518,16 +518,22 @@ def _parameter_type(tokens, named=True):
 	return _parameter_value_type(_join_tokens(head[:-1] if named else head))
 
 
+# Types whose const reference parameter the engine's header tool reflects as a plain input, CPF_Parm alone.
+_CONST_REFERENCE_AS_VALUE = {'FString'}
+
+
 def _parameter_flags(tokens, named=True):
 	"""The property flags of a declared parameter as the engine's header tool sets them: every parameter CPF_Parm, a
-	reference CPF_OutParm, a const reference CPF_ConstParm | CPF_ReferenceParm as well, a const value CPF_ConstParm."""
+	non-const reference CPF_OutParm, a const reference CPF_ConstParm | CPF_OutParm | CPF_ReferenceParm (a const
+	FString reference nothing more), a const value CPF_ConstParm."""
 	head = _parameter_head(tokens)
 	text = _join_tokens(head[:-1] if named else head).strip()
 	flags = CPF['Parm']
 	if text.endswith('&'):
-		flags |= CPF['OutParm']
-		if text.startswith('const '):
-			flags |= CPF['ConstParm'] | CPF['ReferenceParm']
+		if not text.startswith('const '):
+			flags |= CPF['OutParm']
+		elif _parameter_value_type(text) not in _CONST_REFERENCE_AS_VALUE:
+			flags |= CPF['ConstParm'] | CPF['OutParm'] | CPF['ReferenceParm']
 	elif text.startswith('const ') and '*' not in text:
 		flags |= CPF['ConstParm']
 	return flags
@@ -1562,8 +1568,7 @@ def _gen_class(module, decl, module_rel, include_path, rel):
 	for function in functions:
 		out.extend('\t\t\t' + l for l in _cond_open(function.cond))
 		has_parms = function.param_types or function.result
-		out.append('\t\t\t\t{ %s, &exec%s, %s, 0x%x, %s },' % (cpp_string(function.name), function.name,
-			'sizeof(%s_Parms)' % function.name if has_parms else '0', function_flags(function),
+		out.append('\t\t\t\t{ %s, &exec%s, 0x%x, %s },' % (cpp_string(function.name), function.name, function_flags(function),
 			'&Build%s_Parms' % function.name if has_parms else 'nullptr'))
 		out.extend('\t\t\t' + l for l in _cond_close(function.cond))
 	if functions:

@@ -204,4 +204,6 @@ public:
 	static double GetCompletionAsDouble(const UMovieGraphPipeline* InPipeline) { return 1.0; }
 	UFUNCTION()
 	UMovieSceneSequence* SetSequenceGivingTheOld(UMovieSceneSequence* Sequence) { return nullptr; }
+	UFUNCTION()
+	bool ConsoleVariableGivingItsName(FString& Name, const float Value) { return true; }
 };

@@ -73,7 +73,7 @@ UMoviePipelineSetting* UMoviePipelineConfigBase::FindSettingByClass(TSubclassOf<
 	return nullptr;
 }
 
-UMoviePipelineSetting* UMoviePipelineConfigBase::FindOrAddSettingByClass(TSubclassOf<UMoviePipelineSetting> InClass, bool bIncludeDisabledSettings, bool bExactMatch)
+UMoviePipelineSetting* UMoviePipelineConfigBase::FindOrAddSettingByClass(TSubclassOf<UMoviePipelineSetting> InClass, const bool bIncludeDisabledSettings, const bool bExactMatch)
 {
 	if (UMoviePipelineSetting* Found = FindSettingByClass(InClass, bIncludeDisabledSettings, bExactMatch))
 	{

@@ -22,7 +22,7 @@ public:
 	UMoviePipelineSetting* FindSettingByClass(TSubclassOf<UMoviePipelineSetting> InClass, bool bIncludeDisabledSettings = false, bool bExactMatch = false) const;
 	/** That setting, or a new one of exactly the class appended (its outer is this configuration). */
 	UFUNCTION(BlueprintCallable, Category = "Movie Render Pipeline")
-	UMoviePipelineSetting* FindOrAddSettingByClass(TSubclassOf<UMoviePipelineSetting> InClass, bool bIncludeDisabledSettings = false, bool bExactMatch = false);
+	UMoviePipelineSetting* FindOrAddSettingByClass(TSubclassOf<UMoviePipelineSetting> InClass, const bool bIncludeDisabledSettings = false, const bool bExactMatch = false);
 	UFUNCTION(BlueprintCallable, Category = "Movie Render Pipeline")
 	void RemoveSetting(UMoviePipelineSetting* InSetting);
 	/** Every setting in the order added. */

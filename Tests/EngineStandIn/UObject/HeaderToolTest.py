@@ -145,6 +145,39 @@ class HeaderParsing(unittest.TestCase):
 		self.assertEqual((none.has_oi_ctor, none.has_default_ctor, none.has_other_ctor), (False, False, False))
 		self.assertEqual(none.properties[0].access, 'private', 'GENERATED_BODY leaves a class private')
 
+	def test_parameters_get_the_property_flags_of_the_engines_header_tool(self):
+		parm, const, out, ref, ret = (Tool.CPF[n] for n in ('Parm', 'ConstParm', 'OutParm', 'ReferenceParm', 'ReturnParm'))
+		cases = [
+			('int32 Count', parm),
+			('const bool bExact = false', parm | const),
+			('const float Value', parm | const),
+			('const FString& Name', parm),
+			('const FName& Label', parm | const | out | ref),
+			('const FVector& Location', parm | const | out | ref),
+			('const TArray<FString>& Parts', parm | const | out | ref),
+			('FString& OutName', parm | out),
+			('TArray<FString>& OutParts', parm | out),
+			('const UObject* Outer', parm),
+			('UObject* Object', parm),
+		]
+		for declared, flags in cases:
+			with self.subTest(declared):
+				(decl,) = parse('''
+					#include "Sample.generated.h"
+					UCLASS()
+					class USample : public UObject
+					{
+						GENERATED_BODY()
+					public:
+						UFUNCTION()
+						int32 Take(%s);
+					};
+					''' % declared)
+				(function,) = decl.functions
+				self.assertEqual(function.param_flags, [flags])
+				# The result comes after the parameters, an output of its own kind.
+				self.assertIn('(EPropertyFlags)0x%016xull' % (parm | out | ret), '\n'.join(Tool._gen_native_function(function)))
+
 	def test_interfaces_pair_their_u_and_i_classes(self):
 		types = parse('''
 			#include "Sample.generated.h"

@@ -432,9 +432,11 @@ TEST(UObjectReflection, AFunctionsPropertiesAreItsParametersAtTheirPlacesInTheBl
 	struct FCase
 	{
 		const TCHAR* Function;
+		/** Where the last parameter ends: the padding of a struct of them after it is not counted. */
 		int32 ParmsSize;
 		TArray<FExpected> Parameters;
 	};
+	// A const reference is an input passed by reference; a const FString reference a plain input.
 	const EPropertyFlags ConstRef = CPF_Parm | CPF_ConstParm | CPF_ReferenceParm | CPF_OutParm;
 	const EPropertyFlags Result = CPF_Parm | CPF_OutParm | CPF_ReturnParm;
 	struct FTwice
@@ -468,25 +470,25 @@ TEST(UObjectReflection, AFunctionsPropertiesAreItsParametersAtTheirPlacesInTheBl
 		FString Text;
 	};
 	const FCase Cases[] = {
-		{TEXT("Twice"), (int32)sizeof(FTwice),
+		{TEXT("Twice"), (int32)(offsetof(FTwice, ReturnValue) + sizeof(int32)),
 			{{"Input", FIntProperty::StaticClass(), (int32)offsetof(FTwice, Input), 4, CPF_Parm},
 				{"ReturnValue", FIntProperty::StaticClass(), (int32)offsetof(FTwice, ReturnValue), 4, Result}}},
-		{TEXT("SplitAtComma"), (int32)sizeof(FSplit),
-			{{"Text", FStrProperty::StaticClass(), 0, (int32)sizeof(FString), ConstRef},
+		{TEXT("SplitAtComma"), (int32)(offsetof(FSplit, ReturnValue) + sizeof(bool)),
+			{{"Text", FStrProperty::StaticClass(), 0, (int32)sizeof(FString), CPF_Parm},
 				{"OutLeft", FStrProperty::StaticClass(), (int32)sizeof(FString), (int32)sizeof(FString), CPF_Parm | CPF_OutParm},
 				{"OutRight", FStrProperty::StaticClass(), 2 * (int32)sizeof(FString), (int32)sizeof(FString), CPF_Parm | CPF_OutParm},
 				{"ReturnValue", FBoolProperty::StaticClass(), 3 * (int32)sizeof(FString), 1, Result}}},
-		{TEXT("Joined"), (int32)sizeof(FJoined),
+		{TEXT("Joined"), (int32)(offsetof(FJoined, ReturnValue) + sizeof(FString)),
 			{{"Parts", FArrayProperty::StaticClass(), 0, (int32)sizeof(TArray<FString>), ConstRef},
-				{"Separator", FStrProperty::StaticClass(), (int32)sizeof(TArray<FString>), (int32)sizeof(FString), ConstRef},
+				{"Separator", FStrProperty::StaticClass(), (int32)sizeof(TArray<FString>), (int32)sizeof(FString), CPF_Parm},
 				{"ReturnValue", FStrProperty::StaticClass(), (int32)(sizeof(TArray<FString>) + sizeof(FString)), (int32)sizeof(FString), Result}}},
-		{TEXT("DefaultOfOuter"), (int32)sizeof(FDefault),
+		{TEXT("DefaultOfOuter"), (int32)(offsetof(FDefault, ReturnValue) + sizeof(UObject*)),
 			{{"Class", FClassProperty::StaticClass(), (int32)offsetof(FDefault, Class), (int32)sizeof(UClass*), CPF_Parm | CPF_UObjectWrapper},
 				{"Outer", FObjectProperty::StaticClass(), (int32)offsetof(FDefault, Outer), (int32)sizeof(UObject*), CPF_Parm},
 				{"bExact", FBoolProperty::StaticClass(), (int32)offsetof(FDefault, bExact), 1, CPF_Parm | CPF_ConstParm},
 				{"ReturnValue", FObjectProperty::StaticClass(), (int32)offsetof(FDefault, ReturnValue), (int32)sizeof(UObject*), Result}}},
-		{TEXT("OnValue"), (int32)sizeof(FOnValue),
-			{{"Value", FIntProperty::StaticClass(), 0, 4, CPF_Parm}, {"Text", FStrProperty::StaticClass(), (int32)offsetof(FOnValue, Text), (int32)sizeof(FString), ConstRef}}},
+		{TEXT("OnValue"), (int32)(offsetof(FOnValue, Text) + sizeof(FString)),
+			{{"Value", FIntProperty::StaticClass(), 0, 4, CPF_Parm}, {"Text", FStrProperty::StaticClass(), (int32)offsetof(FOnValue, Text), (int32)sizeof(FString), CPF_Parm}}},
 	};
 	for (const FCase& Case : Cases)
 	{

@@ -5,6 +5,7 @@
 #include "Graph/MovieGraphConfig.h"
 #include "Graph/Nodes/MovieGraphDeferredPassNode.h"
 #include "Graph/Nodes/MovieGraphImageSequenceOutputNode.h"
+#include "MoviePipelineConsoleVariableSetting.h"
 #include "MoviePipelineOutputSetting.h"
 #include "MoviePipelinePrimaryConfig.h"
 #include "MoviePipelineQueue.h"
@@ -13,10 +14,13 @@
 #include "StandIn/StandInEditor.h"
 #include "StandIn/StandInFunctions.h"
 #include "StandIn/StandInLog.h"
+#include "StandIn/StandInMovieRenderQueue.h"
 #include "StandIn/StandInMoviePipeline.h"
 #include "StandIn/StandInSceneCaptures.h"
 #include "StandIn/StandInStringPrinters.h"
+#include "UObject/Class.h"
 #include "UObject/Package.h"
+#include "UObject/UnrealType.h"
 #include "Graph/MovieGraphBlueprintLibrary.h"
 #include "Shared/ZizevaReflectedCalls.h"
 #include "ZizevaEditorTestTypes.h"
@@ -49,6 +53,7 @@ TEST_F(FReflectedCallsTest, ACallRunsOnlyWhereTheFunctionTakesTheParametersItPas
 	UMoviePipelineQueue* Queue = NewObject<UMoviePipelineQueue>(GetTransientPackage());
 	UMoviePipelinePrimaryConfig* Config = StandInMoviePipeline::AllocateNewJob(Queue, UMoviePipelineExecutorJob::StaticClass())->GetConfiguration();
 	UMovieSceneSubSection* Section = NewObject<UMovieSceneSubSection>(NewObject<UMovieScene>(GetTransientPackage()));
+	UMoviePipelineConsoleVariableSetting* Variables = NewObject<UMoviePipelineConsoleVariableSetting>(GetTransientPackage());
 
 	// Each call answers whether it ran.
 	const TFunction<bool()> AddEdge = [Graph]()
@@ -65,6 +70,7 @@ TEST_F(FReflectedCallsTest, ACallRunsOnlyWhereTheFunctionTakesTheParametersItPas
 	{ return ZizevaReflectedCalls::FindOrAddSettingByClass(Config, UMoviePipelineOutputSetting::StaticClass()) != nullptr; };
 	const TFunction<bool()> Progress = []() { return ZizevaReflectedCalls::GetCompletionPercentage(nullptr).IsSet(); };
 	const TFunction<bool()> SetSequence = [Section]() { return ZizevaReflectedCalls::SetSequence(Section, nullptr); };
+	const TFunction<bool()> SetVariable = [Variables]() { return ZizevaReflectedCalls::AddOrUpdateConsoleVariable(Variables, TEXT("r.MotionBlurQuality"), 0.0f); };
 
 	struct FCase
 	{
@@ -85,6 +91,9 @@ TEST_F(FReflectedCallsTest, ACallRunsOnlyWhereTheFunctionTakesTheParametersItPas
 			TEXT("value 1 is UObject* FromNode (ObjectProperty, 8 bytes at 0) where this plugin passes MovieGraphNode* (8 bytes at 0)")},
 		{"a parameter that became an output", UMovieGraphConfig::StaticClass(), TEXT("AddLabeledEdge"), TEXT("EdgeWithOutputLabel"), AddEdge,
 			TEXT("value 2 is FName FromPinLabel (NameProperty, 4 bytes at 8), an output where this plugin passes FName (4 bytes at 8)")},
+		{"a string parameter that became an output", UMoviePipelineConsoleVariableSetting::StaticClass(), TEXT("AddOrUpdateConsoleVariable"),
+			TEXT("ConsoleVariableGivingItsName"), SetVariable,
+			TEXT("value 1 is FString Name (StrProperty, 16 bytes at 0), an output where this plugin passes FString (16 bytes at 0)")},
 		{"no result where one is passed", UMovieGraphConfig::StaticClass(), TEXT("AddLabeledEdge"), TEXT("EdgeWithoutResult"), AddEdge,
 			TEXT("it takes 4 value(s) where this plugin passes 5, the next bool as the result (1 bytes at 28)")},
 		{"a result of another kind", UMovieGraphConfig::StaticClass(), TEXT("AddLabeledEdge"), TEXT("EdgeWithCountResult"), AddEdge,
@@ -130,4 +139,54 @@ TEST_F(FReflectedCallsTest, ACallRunsOnlyWhereTheFunctionTakesTheParametersItPas
 	EXPECT_FALSE(ZizevaReflectedCalls::CaptureScene(nullptr));
 	EXPECT_FALSE(ZizevaReflectedCalls::GetSequence(nullptr).IsSet());
 	EXPECT_TRUE(Quiet.GetLines(FName(TEXT("LogZizevaReflectedCalls")), ELogVerbosity::All).IsEmpty());
+}
+
+TEST_F(FReflectedCallsTest, TheEnginesParmsSizeRunsTheCallAndOneOutsideTheBlockIsRefused)
+{
+	UMoviePipelineConsoleVariableSetting* Setting = NewObject<UMoviePipelineConsoleVariableSetting>(GetTransientPackage());
+	UFunction* Function = Setting->FindFunctionChecked(TEXT("AddOrUpdateConsoleVariable"));
+
+	// The engine's reflection of the function: its parameters end with the bool result, short of the padding a struct
+	// of them has after it; the name, taken by const reference, is a plain input, and the const float a const one.
+	// The call runs on it. (A size that counts the padding would run too: it still ends within the block.)
+	struct FBlock
+	{
+		FString Name;
+		float Value;
+		bool ReturnValue;
+	};
+	const int32 End = (int32)(offsetof(FBlock, ReturnValue) + sizeof(bool));
+	ASSERT_LT(End, (int32)sizeof(FBlock));
+	EXPECT_EQ(Function->ParmsSize, End);
+	EXPECT_EQ(Function->FindPropertyByName(TEXT("Name"))->GetPropertyFlags() & CPF_ParmFlags, CPF_Parm);
+	EXPECT_EQ(Function->FindPropertyByName(TEXT("Value"))->GetPropertyFlags() & CPF_ParmFlags, CPF_Parm | CPF_ConstParm);
+	EXPECT_TRUE(ZizevaReflectedCalls::AddOrUpdateConsoleVariable(Setting, TEXT("r.MotionBlurQuality"), 1.0f));
+
+	struct FCase
+	{
+		const char* Name;
+		int32 ParmsSize;
+	};
+	const FCase Cases[] = {
+		{"a size past the block", (int32)sizeof(FBlock) + 8},
+		{"a size short of the result", End - 1},
+	};
+	const uint16 EnginesSize = Function->ParmsSize;
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FStandInLogCapture Log;
+		Function->ParmsSize = (uint16)Case.ParmsSize;
+		const bool bRan = ZizevaReflectedCalls::AddOrUpdateConsoleVariable(Setting, TEXT("r.DepthOfFieldQuality"), 0.0f);
+		Function->ParmsSize = EnginesSize;
+		EXPECT_FALSE(bRan);
+		const TArray<FStandInLogLine> Lines = Log.GetLines(FName(TEXT("LogZizevaReflectedCalls")), ELogVerbosity::Error);
+		ASSERT_EQ(Lines.Num(), 1);
+		const FString Logged = FString::Printf(TEXT("MoviePipelineConsoleVariableSetting.AddOrUpdateConsoleVariable is not called: its parameters take %d bytes where this plugin passes %d to %d"),
+			Case.ParmsSize, End, (int32)sizeof(FBlock));
+		EXPECT_TRUE(Lines[0].Text.EndsWith(Logged)) << Lines[0].Text;
+	}
+	TArray<FString> Set;
+	FStandInMovieRenderQueue::GetConsoleVariables(*Setting).GetKeys(Set);
+	EXPECT_EQ(Set, TArray<FString>{TEXT("r.MotionBlurQuality")});
 }

@@ -100,16 +100,18 @@ namespace UECodeGen_Private
 			UFunction* Function = new UFunction(nullptr, RF_Public | RF_Standalone | RF_Transient | RF_MarkAsNative, Class, FName(Params.Name));
 			FStandInObjectConstruction::SetClass(Function, UFunction::StaticClass());
 			Function->FunctionFlags = (EFunctionFlags)Params.FunctionFlags | FUNC_Native;
-			Function->ParmsSize = (uint16)Params.ParmsSize;
 			Function->NativeFunc = Params.NativeFunc;
 			if (Params.BuildFunc)
 			{
 				Params.BuildFunc(Function);
 			}
 			Function->Link();
+			// As the engine's UFunction takes them from its parameters once linked: ParmsSize ends at the end of the
+			// last parameter, without the padding a struct of them would have after it.
 			for (TFieldIterator<FProperty> It(Function, EFieldIteratorFlags::ExcludeSuper); It && It->HasAnyPropertyFlags(CPF_Parm); ++It)
 			{
 				++Function->NumParms;
+				Function->ParmsSize = (uint16)(It->GetOffset_ForUFunction() + It->GetSize());
 				if (It->HasAnyPropertyFlags(CPF_ReturnParm))
 				{
 					Function->ReturnValueOffset = (uint16)It->GetOffset_ForUFunction();

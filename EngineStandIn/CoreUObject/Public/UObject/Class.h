@@ -294,14 +294,14 @@ private:
 /**
  * A reflected function of a class (UFUNCTION). UObject::ProcessEvent calls it with its parameters in one block of
  * memory laid out as a struct of them in declaration order (values, not references), the return value last
- * (ReturnValue); ParmsSize is that struct's size, 0 for a function without parameters or result. Out parameters and
- * the result are written back into the block.
+ * (ReturnValue); ParmsSize ends at the end of the last of them (the struct's padding after it not counted), 0 for a
+ * function without parameters or result. Out parameters and the result are written back into the block.
  *
  * The function's own properties are its parameters, in that order, each flagged CPF_Parm at its offset in the block
- * (FProperty::GetOffset_ForUFunction): a parameter taken by const reference CPF_ConstParm | CPF_ReferenceParm |
- * CPF_OutParm, one taken by non-const reference CPF_OutParm, a const value CPF_ConstParm, and the return value
- * CPF_OutParm | CPF_ReturnParm. NumParms counts them all, the return value included; ReturnValueOffset is the return
- * value's offset, MAX_uint16 without one.
+ * (FProperty::GetOffset_ForUFunction): a parameter taken by const reference CPF_ConstParm | CPF_OutParm |
+ * CPF_ReferenceParm as well, except a const FString reference, which has CPF_Parm alone; one taken by non-const
+ * reference CPF_OutParm, a const value CPF_ConstParm, and the return value CPF_OutParm | CPF_ReturnParm. NumParms
+ * counts them all, the return value included; ReturnValueOffset is the return value's offset, MAX_uint16 without one.
  */
 class COREUOBJECT_API UFunction : public UStruct
 {

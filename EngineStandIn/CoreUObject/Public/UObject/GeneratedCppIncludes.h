@@ -68,13 +68,13 @@ namespace UECodeGen_Private
 		}
 	}
 
-	/** A UFUNCTION of a class: its name, the native code that unpacks its parameters and calls it, the size of its
-	 *  parameter block, its flags, and what adds the properties of its parameters (null without parameters). */
+	/** A UFUNCTION of a class: its name, the native code that unpacks its parameters and calls it, its flags, and
+	 *  what adds the properties of its parameters (null without parameters), from which the size of its parameters
+	 *  is taken. */
 	struct FFunctionParams
 	{
 		const TCHAR* Name;
 		void (*NativeFunc)(UObject* Context, void* Parms);
-		uint32 ParmsSize;
 		uint32 FunctionFlags;
 		void (*BuildFunc)(UStruct*);
 	};

@@ -176,8 +176,9 @@ namespace
 
 	/**
 	 * Whether the function's parameters are the ones passed, one for one in their order, with the return value where
-	 * it is passed; else the first difference. ParmsSize may count the block's padding at its end or not, so it must
-	 * lie between the end of the last value passed and the block's size.
+	 * it is passed; else the first difference. The engine's ParmsSize ends where the last parameter ends, short of
+	 * the padding a struct of them has after it; it must lie between the end of the last value passed and the
+	 * block's size, so that the call touches nothing outside the block.
 	 */
 	bool TakesPassedParms(const UFunction& Function, TConstArrayView<FPassedParm> Values, const void* Block, int32 BlockSize, FString& OutReason)
 	{
