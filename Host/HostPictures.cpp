@@ -83,10 +83,6 @@ namespace
 		return true;
 	}
 
-	/**
-	 * The bytes of the file Name of the folder when it is a regular file there (a link is not followed, a device
-	 * or pipe is not read), at most MaxBytes of them; false with OutWhy otherwise.
-	 */
 	enum class EReadAll : uint8
 	{
 		Read,
@@ -123,18 +119,14 @@ namespace
 		}
 	}
 
-	bool ReadFolderFile(int FolderFd, const FString& Name, int64 MaxBytes, TArray<uint8>& OutBytes, FString& OutWhy, struct stat* OutInfo = nullptr)
+	/** ReadFolderFile of the file open at Fd. */
+	bool ReadOpenFile(int Fd, int64 MaxBytes, TArray<uint8>& OutBytes, FString& OutWhy, struct stat* OutInfo = nullptr)
 	{
 		OutBytes.Reset();
-		const int Fd = openat(FolderFd, TCHAR_TO_UTF8(*Name), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 		struct stat Info;
-		if (Fd < 0 || fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode))
+		if (fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode))
 		{
 			OutWhy = TEXT("it cannot be read");
-			if (Fd >= 0)
-			{
-				close(Fd);
-			}
 			return false;
 		}
 		if (OutInfo != nullptr)
@@ -145,8 +137,25 @@ namespace
 		OutWhy = Read == EReadAll::Read ? FString()
 			: Read == EReadAll::TooLarge ? FString::Printf(TEXT("it is larger than %lld bytes"), static_cast<long long>(MaxBytes))
 			: FString(TEXT("it cannot be read"));
-		close(Fd);
 		return Read == EReadAll::Read;
+	}
+
+	/**
+	 * The bytes of the file Name of the folder when it is a regular file there (a link is not followed, a device
+	 * or pipe is not read), at most MaxBytes of them; false with OutWhy otherwise.
+	 */
+	bool ReadFolderFile(int FolderFd, const FString& Name, int64 MaxBytes, TArray<uint8>& OutBytes, FString& OutWhy, struct stat* OutInfo = nullptr)
+	{
+		OutBytes.Reset();
+		const int Fd = openat(FolderFd, TCHAR_TO_UTF8(*Name), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+		if (Fd < 0)
+		{
+			OutWhy = TEXT("it cannot be read");
+			return false;
+		}
+		const bool bRead = ReadOpenFile(Fd, MaxBytes, OutBytes, OutWhy, OutInfo);
+		close(Fd);
+		return bRead;
 	}
 
 	/** Whether anything (a file, a folder, a link) is under the name in the folder. */
@@ -534,18 +543,26 @@ namespace
 			Drop();
 			return EMarkReplace::Failed;
 		}
+		// Still the mark this run opened, not one another run put in its place.
+		const auto IsOldMarkThere = [FolderFd, &Info]()
+		{
+			struct stat There;
+			return fstatat(FolderFd, TCHAR_TO_UTF8(OwnerFile), &There, AT_SYMLINK_NOFOLLOW) == 0 && There.st_dev == Info.st_dev && There.st_ino == Info.st_ino;
+		};
 		ReachStep(FHostPictures::EMarkReplaceStep::NewMarkWritten);
 		FString Slot;
 		const ESlot Place = TakeSlot(FolderFd, NewName, Slot, OutHolder, OutWhy);
 		if (Place != ESlot::Taken)
 		{
 			Drop();
-			return Place == ESlot::Held ? EMarkReplace::Busy : Place == ESlot::Changed ? EMarkReplace::Moved : EMarkReplace::Failed;
+			// A place held after the mark was replaced is a run's that comes too late as well: the run that replaced
+			// it is the one to name.
+			return Place == ESlot::Held ? (IsOldMarkThere() ? EMarkReplace::Busy : EMarkReplace::Moved)
+				: Place == ESlot::Changed ? EMarkReplace::Moved : EMarkReplace::Failed;
 		}
 		NewName = Slot;
-		// Holding the place: still the mark this run opened, not one another run put in its place.
-		struct stat There;
-		if (fstatat(FolderFd, TCHAR_TO_UTF8(OwnerFile), &There, AT_SYMLINK_NOFOLLOW) != 0 || There.st_dev != Info.st_dev || There.st_ino != Info.st_ino)
+		// Holding the place.
+		if (!IsOldMarkThere())
 		{
 			Drop();
 			return EMarkReplace::Moved;
@@ -617,7 +634,18 @@ namespace
 				continue;
 			}
 			struct stat Info;
-			const bool bRegular = fstatat(FolderFd, Raw.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(Info.st_mode);
+			bool bThere = fstatat(FolderFd, Raw.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0;
+			// A file replaced under its name while it was looked at has no name left: the one there now.
+			for (int32 Again = 0; bThere && Info.st_nlink == 0 && Again < 3; ++Again)
+			{
+				bThere = fstatat(FolderFd, Raw.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0;
+			}
+			if (!bThere && errno == ENOENT)
+			{
+				// Gone since it was listed, such as the new mark of another run that is replacing the mark.
+				continue;
+			}
+			const bool bRegular = bThere && S_ISREG(Info.st_mode);
 			OutEntries.Add({FString(UTF8_TO_TCHAR(Raw.c_str())), bRegular, bRegular && Info.st_nlink == 1});
 		}
 		closedir(Listing);
@@ -700,10 +728,10 @@ namespace
 	 * picture it was to name was never written, so it is passed over. False with OutError when the mark cannot
 	 * be read or names anything but a file the host writes (a path, "..", another kind of name).
 	 */
-	bool ReadOwnerFile(int FolderFd, FNameSet& OutNames, FString& OutError)
+	bool ReadOwnerFile(int MarkFd, FNameSet& OutNames, FString& OutError)
 	{
 		TArray<uint8> Bytes;
-		if (!ReadFolderFile(FolderFd, OwnerFile, MaxOwnerFileBytes, Bytes, OutError))
+		if (!ReadOpenFile(MarkFd, MaxOwnerFileBytes, Bytes, OutError))
 		{
 			return false;
 		}
@@ -738,18 +766,18 @@ namespace
 
 	/**
 	 * Whether the folder (Entries its entries) is one of an earlier run, which this one may clear: it holds the host's
-	 * mark (open when bMarkOpen) and the files the mark names, and nothing else but new marks that runs stopped before
-	 * they took the old one's place. Anything else (a folder, a link, a file the mark does not name, whatever its
-	 * name) is the user's, and so is everything in a folder without the mark (a mark that is no file of the folder's
-	 * own is none): false with OutError naming what is in the way.
+	 * mark (open at MarkFd, -1 when none is) and the files the mark names, and nothing else but new marks that runs
+	 * stopped before they took the old one's place. Anything else (a folder, a link, a file the mark does not name,
+	 * whatever its name) is the user's, and so is everything in a folder without the mark (a mark that is no file of
+	 * the folder's own is none): false with OutError naming what is in the way.
 	 */
-	bool IsEarlierRunsFolder(int FolderFd, const FString& Folder, const TArray<FEntry>& Entries, bool bMarkOpen, FString& OutError)
+	bool IsEarlierRunsFolder(int MarkFd, const FString& Folder, const TArray<FEntry>& Entries, FString& OutError)
 	{
 		const FEntry* Mark = Entries.FindByPredicate([](const FEntry& Entry) { return Entry.Name.Equals(OwnerFile, ESearchCase::CaseSensitive); });
-		const bool bMarked = Mark != nullptr && Mark->bOwnFile && bMarkOpen;
+		const bool bMarked = Mark != nullptr && Mark->bOwnFile && MarkFd >= 0;
 		FNameSet Named;
 		FString MarkError;
-		if (bMarked && !ReadOwnerFile(FolderFd, Named, MarkError))
+		if (bMarked && !ReadOwnerFile(MarkFd, Named, MarkError))
 		{
 			OutError = FString::Printf(TEXT("the pictures folder %s has a mark %s that is not the host's (%s); nothing in it is removed: name a new or empty folder"), *Folder,
 				OwnerFile, *MarkError);
@@ -902,13 +930,19 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 		}
 	}
 	struct stat MarkInfo;
-	// The mark open is a regular file of the folder's own, not a second name of one elsewhere, or none is.
-	const auto KeepOnlyOwnMark = [&Pictures, &MarkInfo]()
+	// The mark open is a regular file of the folder's own, not a second name of one elsewhere, or none is. One that
+	// another run replaced since it was opened (it has no name left) gives way to the one in its place.
+	const auto KeepOnlyOwnMark = [&Pictures, &MarkInfo, DirFd]()
 	{
-		if (Pictures->MarkFd >= 0 && (fstat(Pictures->MarkFd, &MarkInfo) != 0 || !S_ISREG(MarkInfo.st_mode) || MarkInfo.st_nlink != 1))
+		for (int32 Attempt = 0; Pictures->MarkFd >= 0; ++Attempt)
 		{
+			const bool bFile = fstat(Pictures->MarkFd, &MarkInfo) == 0 && S_ISREG(MarkInfo.st_mode);
+			if (bFile && MarkInfo.st_nlink == 1)
+			{
+				return;
+			}
 			close(Pictures->MarkFd);
-			Pictures->MarkFd = -1;
+			Pictures->MarkFd = bFile && MarkInfo.st_nlink == 0 && Attempt < 2 ? openat(DirFd, TCHAR_TO_UTF8(OwnerFile), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
 		}
 	};
 	KeepOnlyOwnMark();
@@ -924,7 +958,7 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 	// through it, whatever mode the file is given later: a new mark takes its place, in a folder this run may clear
 	// (one it refuses keeps its mark as it is). Another run may replace it first: the mark is then opened again.
 	const auto OthersMayOpenMark = [&Pictures, &MarkInfo]() { return Pictures->MarkFd >= 0 && (MarkInfo.st_mode & 07777) != 0600 && MarkInfo.st_uid == geteuid(); };
-	if (OthersMayOpenMark() && !IsEarlierRunsFolder(DirFd, Folder, Entries, true, OutError))
+	if (OthersMayOpenMark() && !IsEarlierRunsFolder(Pictures->MarkFd, Folder, Entries, OutError))
 	{
 		return nullptr;
 	}
@@ -1001,14 +1035,15 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 		return nullptr;
 	};
 
-	if (!IsEarlierRunsFolder(DirFd, Folder, Entries, Pictures->MarkFd >= 0, OutError))
+	if (!IsEarlierRunsFolder(Pictures->MarkFd, Folder, Entries, OutError))
 	{
 		return Refuse();
 	}
-	// The mark goes on naming what is not removed yet, until the folder holds nothing else; then it starts anew.
+	// The mark goes on naming what is not removed yet, until the folder holds nothing else; then it starts anew. What
+	// went meanwhile (the new mark of a run that lost the mark's replacement to this one) is as good as removed.
 	for (const FEntry& Entry : Entries)
 	{
-		if (!Entry.Name.Equals(OwnerFile, ESearchCase::CaseSensitive) && unlinkat(DirFd, TCHAR_TO_UTF8(*Entry.Name), 0) != 0)
+		if (!Entry.Name.Equals(OwnerFile, ESearchCase::CaseSensitive) && unlinkat(DirFd, TCHAR_TO_UTF8(*Entry.Name), 0) != 0 && errno != ENOENT)
 		{
 			OutError = FString::Printf(TEXT("cannot remove %s from the pictures folder: %s"), *(Folder / Entry.Name), *ErrnoText(errno));
 			return nullptr;
