@@ -83,10 +83,6 @@ namespace
 		return true;
 	}
 
-	/**
-	 * The bytes of the file Name of the folder when it is a regular file there (a link is not followed, a device
-	 * or pipe is not read), at most MaxBytes of them; false with OutWhy otherwise.
-	 */
 	enum class EReadAll : uint8
 	{
 		Read,
@@ -123,18 +119,14 @@ namespace
 		}
 	}
 
-	bool ReadFolderFile(int FolderFd, const FString& Name, int64 MaxBytes, TArray<uint8>& OutBytes, FString& OutWhy, struct stat* OutInfo = nullptr)
+	/** ReadFolderFile of the file open at Fd. */
+	bool ReadOpenFile(int Fd, int64 MaxBytes, TArray<uint8>& OutBytes, FString& OutWhy, struct stat* OutInfo = nullptr)
 	{
 		OutBytes.Reset();
-		const int Fd = openat(FolderFd, TCHAR_TO_UTF8(*Name), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 		struct stat Info;
-		if (Fd < 0 || fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode))
+		if (fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode))
 		{
 			OutWhy = TEXT("it cannot be read");
-			if (Fd >= 0)
-			{
-				close(Fd);
-			}
 			return false;
 		}
 		if (OutInfo != nullptr)
@@ -145,8 +137,25 @@ namespace
 		OutWhy = Read == EReadAll::Read ? FString()
 			: Read == EReadAll::TooLarge ? FString::Printf(TEXT("it is larger than %lld bytes"), static_cast<long long>(MaxBytes))
 			: FString(TEXT("it cannot be read"));
-		close(Fd);
 		return Read == EReadAll::Read;
+	}
+
+	/**
+	 * The bytes of the file Name of the folder when it is a regular file there (a link is not followed, a device
+	 * or pipe is not read), at most MaxBytes of them; false with OutWhy otherwise.
+	 */
+	bool ReadFolderFile(int FolderFd, const FString& Name, int64 MaxBytes, TArray<uint8>& OutBytes, FString& OutWhy, struct stat* OutInfo = nullptr)
+	{
+		OutBytes.Reset();
+		const int Fd = openat(FolderFd, TCHAR_TO_UTF8(*Name), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+		if (Fd < 0)
+		{
+			OutWhy = TEXT("it cannot be read");
+			return false;
+		}
+		const bool bRead = ReadOpenFile(Fd, MaxBytes, OutBytes, OutWhy, OutInfo);
+		close(Fd);
+		return bRead;
 	}
 
 	/** Whether anything (a file, a folder, a link) is under the name in the folder. */
@@ -154,6 +163,16 @@ namespace
 	{
 		struct stat Info;
 		return fstatat(FolderFd, TCHAR_TO_UTF8(*Name), &Info, AT_SYMLINK_NOFOLLOW) == 0;
+	}
+
+	/** Removes Name from the folder while it is the file Info tells (one made here), and nothing else. */
+	void RemoveIfSame(int FolderFd, const char* Name, const struct stat& Info)
+	{
+		struct stat There;
+		if (fstatat(FolderFd, Name, &There, AT_SYMLINK_NOFOLLOW) == 0 && There.st_dev == Info.st_dev && There.st_ino == Info.st_ino)
+		{
+			unlinkat(FolderFd, Name, 0);
+		}
 	}
 
 	enum class ENewFile : uint8
@@ -198,10 +217,9 @@ namespace
 				*OutWhy = ErrnoText(Error);
 			}
 			// Only the file made here goes: a full disk would otherwise leave the start of a picture.
-			struct stat There;
-			if (bMade && fstatat(FolderFd, Utf8Name.Get(), &There, AT_SYMLINK_NOFOLLOW) == 0 && There.st_dev == Info.st_dev && There.st_ino == Info.st_ino)
+			if (bMade)
 			{
-				unlinkat(FolderFd, Utf8Name.Get(), 0);
+				RemoveIfSame(FolderFd, Utf8Name.Get(), Info);
 			}
 			return ENewFile::Failed;
 		}
@@ -280,6 +298,15 @@ namespace
 		return fcntl(Fd, F_OFD_SETLK, &Lock) == 0;
 	}
 
+	/** Lets go of the lock LockForWriting took. */
+	void Unlock(int Fd)
+	{
+		struct flock Lock = {};
+		Lock.l_type = F_UNLCK;
+		Lock.l_whence = SEEK_SET;
+		fcntl(Fd, F_OFD_SETLK, &Lock);
+	}
+
 	/** The name a new mark is written under before it takes the mark's place: "<mark>.<8 hex digits>.new". */
 	FString NewMarkName(uint32 Random)
 	{
@@ -305,36 +332,152 @@ namespace
 		return true;
 	}
 
+	/** Test seam: told each step of a mark's replacement that a run comes to. */
+	TFunction<void(FHostPictures::EMarkReplaceStep)> MarkReplaceStepForTest;
+
+	void ReachStep(FHostPictures::EMarkReplaceStep Step)
+	{
+		if (MarkReplaceStepForTest)
+		{
+			MarkReplaceStepForTest(Step);
+		}
+	}
+
+	/** Gives the folder's file From the name To, which nothing may have yet; false with errno (EEXIST when something
+	 *  has it, ENOENT when From is gone). */
+	bool MoveNoReplace(int FolderFd, const FString& From, const FString& To)
+	{
+		const FTCHARToUTF8 FromName(*From);
+		const FTCHARToUTF8 ToName(*To);
+		if (renameat2(FolderFd, FromName.Get(), FolderFd, ToName.Get(), RENAME_NOREPLACE) == 0)
+		{
+			return true;
+		}
+		if (errno != EINVAL && errno != ENOSYS)
+		{
+			return false;
+		}
+		// A file system that does not take the flag: a second name, which a link makes only where there is none.
+		if (linkat(FolderFd, FromName.Get(), FolderFd, ToName.Get(), 0) != 0)
+		{
+			return false;
+		}
+		unlinkat(FolderFd, FromName.Get(), 0);
+		return true;
+	}
+
+	/** The places in line to replace a mark: the new marks named NewMarkName(0) to NewMarkName(MaxMarkSlots - 1). */
+	constexpr int32 MaxMarkSlots = 8;
+
+	enum class ESlot : uint8
+	{
+		/** The new mark has the place's name now. */
+		Taken,
+		/** Another run's new mark holds it; OutHolder is that run's process (0 when which is unknown). */
+		Held,
+		/** The folder changed meanwhile (the new mark is gone: a run that took the folder removed it); the mark is to
+		 *  be looked at again. */
+		Changed,
+		/** OutWhy says why. */
+		Failed,
+	};
+
+	/**
+	 * Moves the new mark NewName, written whole and locked, to the first place in line to replace the mark that no
+	 * run's new mark holds, passing over those left by runs that stopped. Only one run holds that place: a new mark
+	 * has a place's name only while its run holds its lock (it is locked before it is moved there, and its run gives
+	 * the name up before it lets go of the lock), so a place's file that nobody locks was left by a run that stopped,
+	 * and nobody locks it again. Every run passes over the same left places to the first one free or held, and a
+	 * move that replaces nothing gives a free one to one run only; a run that finds it held stops there, and its
+	 * holder's new mark names it on its first line.
+	 */
+	ESlot TakeSlot(int FolderFd, const FString& NewName, FString& OutSlot, int32& OutHolder, FString& OutWhy)
+	{
+		int32 Index = 0;
+		// A name that comes and goes is looked at again, a few times.
+		for (int32 Look = 0; Index < MaxMarkSlots && Look < 4 * MaxMarkSlots; ++Look)
+		{
+			const FString Slot = NewMarkName(uint32(Index));
+			if (MoveNoReplace(FolderFd, NewName, Slot))
+			{
+				OutSlot = Slot;
+				return ESlot::Taken;
+			}
+			if (errno == ENOENT)
+			{
+				return ESlot::Changed;
+			}
+			if (errno != EEXIST)
+			{
+				OutWhy = ErrnoText(errno);
+				return ESlot::Failed;
+			}
+			const FTCHARToUTF8 SlotName(*Slot);
+			const int Fd = openat(FolderFd, SlotName.Get(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+			if (Fd < 0)
+			{
+				// Gone meanwhile, or no file a run can have made there (a link).
+				Index += errno == ENOENT ? 0 : 1;
+				continue;
+			}
+			struct stat Info;
+			struct flock Lock = {};
+			Lock.l_type = F_WRLCK;
+			Lock.l_whence = SEEK_SET;
+			const bool bOfThisUser = fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_uid == geteuid();
+			if (bOfThisUser && fcntl(Fd, F_OFD_GETLK, &Lock) == 0 && Lock.l_type != F_UNLCK)
+			{
+				OutHolder = LockHolder(Fd);
+				close(Fd);
+				return ESlot::Held;
+			}
+			// Nobody locks it: left by a run that stopped while it was there (passed over), or gone since (looked at again).
+			struct stat There;
+			const bool bLeft = !bOfThisUser
+				|| (fstatat(FolderFd, SlotName.Get(), &There, AT_SYMLINK_NOFOLLOW) == 0 && There.st_dev == Info.st_dev && There.st_ino == Info.st_ino);
+			close(Fd);
+			Index += bLeft ? 1 : 0;
+		}
+		if (Index < MaxMarkSlots)
+		{
+			return ESlot::Changed;
+		}
+		OutWhy = FString::Printf(TEXT("new marks that %d runs left when they stopped are in the way (%s.0000000[0-%d].new)"), MaxMarkSlots, OwnerFile, MaxMarkSlots - 1);
+		return ESlot::Failed;
+	}
+
 	enum class EMarkReplace : uint8
 	{
 		Replaced,
 		/** The old mark stays in its place and open, for the lock that follows to take or to say why it cannot. */
 		Kept,
+		/** Another run replaced the mark meanwhile (or the folder changed): it is to be opened again. */
+		Moved,
+		/** Another run is replacing it; OutHolder is that run's process, 0 when which is unknown. */
+		Busy,
 		Failed,
 	};
 
 	/**
-	 * Puts a new mark, private to the user from the start and holding what the old one holds, in the place of the
-	 * mark open at MarkFd (Info its state), in one step: whoever opened the old one while its mode let them keeps a
-	 * descriptor of a file that is no longer the mark, and a lock through it holds nothing. The new mark is locked
-	 * before it takes the place; the old one too, unless another process holds a read lock on it, so that two runs
-	 * replacing the same mark do not both take the folder. On success MarkFd and Info are the new mark's, and the
-	 * old one is closed. Kept when a write lock holds the old mark (only the user can write it, so that is a run of
-	 * the user's), when it is larger than a mark is read, or when another run put its own in its place meanwhile.
-	 * Failed with OutWhy when the new mark cannot be written or put in place; the old one then stays as it is.
+	 * Puts a new mark, private to the user from the start, in the place of the mark open at MarkFd (Info its state),
+	 * in one step: whoever opened the old one while its mode let them keeps a descriptor of a file that is no longer
+	 * the mark, and a lock through it holds nothing. The new mark names the files the old one names, under a first
+	 * line that names this run.
+	 *
+	 * Only one run replaces a mark, however many find it at once. The new mark is written whole and locked first, and
+	 * then takes a place in line (TakeSlot), which one run holds at a time. Only the run holding it renames anything
+	 * over the mark, and only after it has seen, while it holds it, that the mark is still the one it opened: so the
+	 * old mark is replaced once, and a new mark never is. A run that finds the place held is Busy, refused with the
+	 * process of the run that holds it; one that comes after the mark was replaced lets the place go, and the mark is
+	 * Moved: the one there now is locked by the run that put it there, and names that run.
+	 *
+	 * The old mark is locked too while it is replaced, unless another process holds a read lock on it. On success
+	 * MarkFd and Info are the new mark's, and the old one is closed. Kept when a write lock holds the old mark (only
+	 * the user can write it, so that is a run of the user's) or when it is larger than a mark is read. Failed with
+	 * OutWhy when the new mark cannot be written or put in place; the old one then stays as it is.
 	 */
-	EMarkReplace ReplaceMark(int FolderFd, int& MarkFd, struct stat& Info, FString& OutWhy)
+	EMarkReplace ReplaceMark(int FolderFd, int& MarkFd, struct stat& Info, FString& OutWhy, int32& OutHolder)
 	{
-		if (!LockForWriting(MarkFd))
-		{
-			struct flock Held = {};
-			Held.l_type = F_WRLCK;
-			Held.l_whence = SEEK_SET;
-			if ((errno != EAGAIN && errno != EACCES) || fcntl(MarkFd, F_OFD_GETLK, &Held) != 0 || Held.l_type == F_WRLCK)
-			{
-				return EMarkReplace::Kept;
-			}
-		}
 		if (Info.st_size > MaxOwnerFileBytes)
 		{
 			return EMarkReplace::Kept;
@@ -350,42 +493,100 @@ namespace
 		{
 			return EMarkReplace::Kept;
 		}
+		const FTCHARToUTF8 Header(*OwnerHeader());
+		TArray<uint8> Text;
+		Text.Append(reinterpret_cast<const uint8*>(Header.Get()), Header.Length());
+		const int32 FirstLineEnd = Bytes.Find(uint8('\n'));
+		if (FirstLineEnd != INDEX_NONE)
+		{
+			Text.Append(Bytes.GetData() + FirstLineEnd + 1, Bytes.Num() - FirstLineEnd - 1);
+		}
 		FString NewName;
 		int NewFd = -1;
 		for (int32 Attempt = 0; Attempt < 8 && NewFd < 0; ++Attempt)
 		{
 			const FGuid Random = FGuid::NewGuid();
-			NewName = NewMarkName(Random.A ^ Random.B ^ Random.C ^ Random.D);
+			const uint32 Value = Random.A ^ Random.B ^ Random.C ^ Random.D;
+			// Not the name of a place in line.
+			NewName = NewMarkName(Value < uint32(MaxMarkSlots) ? ~Value : Value);
 			NewFd = openat(FolderFd, TCHAR_TO_UTF8(*NewName), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 			if (NewFd < 0 && errno != EEXIST)
 			{
 				break;
 			}
 		}
-		if (NewFd < 0)
+		struct stat NewInfo;
+		if (NewFd < 0 || fstat(NewFd, &NewInfo) != 0)
 		{
 			OutWhy = ErrnoText(errno);
+			if (NewFd >= 0)
+			{
+				close(NewFd);
+				unlinkat(FolderFd, TCHAR_TO_UTF8(*NewName), 0);
+			}
 			return EMarkReplace::Failed;
 		}
-		const auto Drop = [FolderFd, NewFd, &NewName]()
+		bool bOldLocked = false;
+		// The old mark is let go before the place in line, so that the next run in line finds it as it was.
+		const auto Drop = [FolderFd, MarkFd, NewFd, &NewName, &NewInfo, &bOldLocked]()
 		{
+			if (bOldLocked)
+			{
+				Unlock(MarkFd);
+			}
+			RemoveIfSame(FolderFd, TCHAR_TO_UTF8(*NewName), NewInfo);
 			close(NewFd);
-			unlinkat(FolderFd, TCHAR_TO_UTF8(*NewName), 0);
 		};
-		struct stat NewInfo;
-		if (!WriteAll(NewFd, Bytes.GetData(), Bytes.Num()) || fsync(NewFd) != 0 || !LockForWriting(NewFd) || fstat(NewFd, &NewInfo) != 0)
+		if (!WriteAll(NewFd, Text.GetData(), Text.Num()) || fsync(NewFd) != 0 || !LockForWriting(NewFd) || fstat(NewFd, &NewInfo) != 0)
 		{
 			OutWhy = ErrnoText(errno);
 			Drop();
 			return EMarkReplace::Failed;
 		}
 		// Still the mark this run opened, not one another run put in its place.
-		struct stat There;
-		if (fstatat(FolderFd, TCHAR_TO_UTF8(OwnerFile), &There, AT_SYMLINK_NOFOLLOW) != 0 || There.st_dev != Info.st_dev || There.st_ino != Info.st_ino)
+		const auto IsOldMarkThere = [FolderFd, &Info]()
+		{
+			struct stat There;
+			return fstatat(FolderFd, TCHAR_TO_UTF8(OwnerFile), &There, AT_SYMLINK_NOFOLLOW) == 0 && There.st_dev == Info.st_dev && There.st_ino == Info.st_ino;
+		};
+		ReachStep(FHostPictures::EMarkReplaceStep::NewMarkWritten);
+		FString Slot;
+		const ESlot Place = TakeSlot(FolderFd, NewName, Slot, OutHolder, OutWhy);
+		if (Place != ESlot::Taken)
 		{
 			Drop();
-			return EMarkReplace::Kept;
+			// A place held after the mark was replaced is a run's that comes too late as well: the run that replaced
+			// it is the one to name.
+			return Place == ESlot::Held ? (IsOldMarkThere() ? EMarkReplace::Busy : EMarkReplace::Moved)
+				: Place == ESlot::Changed ? EMarkReplace::Moved : EMarkReplace::Failed;
 		}
+		NewName = Slot;
+		// Holding the place.
+		if (!IsOldMarkThere())
+		{
+			Drop();
+			return EMarkReplace::Moved;
+		}
+		bOldLocked = LockForWriting(MarkFd);
+		if (!bOldLocked)
+		{
+			struct flock Held = {};
+			Held.l_type = F_WRLCK;
+			Held.l_whence = SEEK_SET;
+			if ((errno != EAGAIN && errno != EACCES) || fcntl(MarkFd, F_OFD_GETLK, &Held) != 0 || Held.l_type == F_WRLCK)
+			{
+				Drop();
+				return EMarkReplace::Kept;
+			}
+		}
+		// And it still holds what this run copied into the new one.
+		TArray<uint8> Now;
+		if (ReadAllBytes(MarkFd, MaxOwnerFileBytes, Now) != EReadAll::Read || !(Now == Bytes))
+		{
+			Drop();
+			return EMarkReplace::Moved;
+		}
+		ReachStep(FHostPictures::EMarkReplaceStep::Renaming);
 		if (renameat(FolderFd, TCHAR_TO_UTF8(*NewName), FolderFd, TCHAR_TO_UTF8(OwnerFile)) != 0)
 		{
 			OutWhy = ErrnoText(errno);
@@ -433,7 +634,18 @@ namespace
 				continue;
 			}
 			struct stat Info;
-			const bool bRegular = fstatat(FolderFd, Raw.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(Info.st_mode);
+			bool bThere = fstatat(FolderFd, Raw.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0;
+			// A file replaced under its name while it was looked at has no name left: the one there now.
+			for (int32 Again = 0; bThere && Info.st_nlink == 0 && Again < 3; ++Again)
+			{
+				bThere = fstatat(FolderFd, Raw.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0;
+			}
+			if (!bThere && errno == ENOENT)
+			{
+				// Gone since it was listed, such as the new mark of another run that is replacing the mark.
+				continue;
+			}
+			const bool bRegular = bThere && S_ISREG(Info.st_mode);
 			OutEntries.Add({FString(UTF8_TO_TCHAR(Raw.c_str())), bRegular, bRegular && Info.st_nlink == 1});
 		}
 		closedir(Listing);
@@ -516,10 +728,10 @@ namespace
 	 * picture it was to name was never written, so it is passed over. False with OutError when the mark cannot
 	 * be read or names anything but a file the host writes (a path, "..", another kind of name).
 	 */
-	bool ReadOwnerFile(int FolderFd, FNameSet& OutNames, FString& OutError)
+	bool ReadOwnerFile(int MarkFd, FNameSet& OutNames, FString& OutError)
 	{
 		TArray<uint8> Bytes;
-		if (!ReadFolderFile(FolderFd, OwnerFile, MaxOwnerFileBytes, Bytes, OutError))
+		if (!ReadOpenFile(MarkFd, MaxOwnerFileBytes, Bytes, OutError))
 		{
 			return false;
 		}
@@ -552,6 +764,53 @@ namespace
 		return true;
 	}
 
+	/**
+	 * Whether the folder (Entries its entries) is one of an earlier run, which this one may clear: it holds the host's
+	 * mark (open at MarkFd, -1 when none is) and the files the mark names, and nothing else but new marks that runs
+	 * stopped before they took the old one's place. Anything else (a folder, a link, a file the mark does not name,
+	 * whatever its name) is the user's, and so is everything in a folder without the mark (a mark that is no file of
+	 * the folder's own is none): false with OutError naming what is in the way.
+	 */
+	bool IsEarlierRunsFolder(int MarkFd, const FString& Folder, const TArray<FEntry>& Entries, FString& OutError)
+	{
+		const FEntry* Mark = Entries.FindByPredicate([](const FEntry& Entry) { return Entry.Name.Equals(OwnerFile, ESearchCase::CaseSensitive); });
+		const bool bMarked = Mark != nullptr && Mark->bOwnFile && MarkFd >= 0;
+		FNameSet Named;
+		FString MarkError;
+		if (bMarked && !ReadOwnerFile(MarkFd, Named, MarkError))
+		{
+			OutError = FString::Printf(TEXT("the pictures folder %s has a mark %s that is not the host's (%s); nothing in it is removed: name a new or empty folder"), *Folder,
+				OwnerFile, *MarkError);
+			return false;
+		}
+		TArray<FString> Foreign;
+		for (const FEntry& Entry : Entries)
+		{
+			const bool bHostFile = Entry.Name.Equals(OwnerFile, ESearchCase::CaseSensitive) || Named.Contains(Entry.Name) || IsNewMarkName(Entry.Name);
+			if (!bMarked || !bHostFile || !Entry.bRegular)
+			{
+				Foreign.Add(Entry.Name);
+			}
+		}
+		if (Foreign.IsEmpty())
+		{
+			return true;
+		}
+		Foreign.Sort();
+		const int32 NumShown = FMath::Min(Foreign.Num(), 3);
+		TArray<FString> Names;
+		for (int32 Index = 0; Index < NumShown; ++Index)
+		{
+			Names.Add(ZizevaOutsideText::OneLine(Foreign[Index], MaxShownChars));
+		}
+		// A mark of an older host names no file; what it marked is kept, as the user's would be.
+		const bool bNamesNone = bMarked && Named.IsEmpty() && Foreign.ContainsByPredicate(&IsHostFileName);
+		OutError = FString::Printf(TEXT("the pictures folder %s holds files the host did not write (%s%s)%s; name a new or empty folder"), *Folder,
+			*FString::Join(Names, TEXT(", ")), Foreign.Num() > NumShown ? TEXT(", ...") : TEXT(""),
+			bNamesNone ? TEXT("; its mark names no file (as an older host's does), so nothing in it is removed") : TEXT(""));
+		return false;
+	}
+
 	int32 PassRank(const FString& Pass)
 	{
 		for (int32 Index = 0; Index < int32(UE_ARRAY_COUNT(PassOrder)); ++Index)
@@ -572,6 +831,11 @@ bool FHostPictures::PassBefore(const FString& A, const FString& B)
 	const int32 RankA = PassRank(A);
 	const int32 RankB = PassRank(B);
 	return RankA != RankB ? RankA < RankB : A < B;
+}
+
+void FHostPictures::SetMarkReplaceStepForTest(TFunction<void(EMarkReplaceStep)> InStep)
+{
+	MarkReplaceStepForTest = MoveTemp(InStep);
 }
 
 FHostPictures::FHostPictures(const FString& InFolder)
@@ -666,23 +930,68 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 		}
 	}
 	struct stat MarkInfo;
-	if (Pictures->MarkFd >= 0 && (fstat(Pictures->MarkFd, &MarkInfo) != 0 || !S_ISREG(MarkInfo.st_mode) || MarkInfo.st_nlink != 1))
+	// The mark open is a regular file of the folder's own, not a second name of one elsewhere, or none is. One that
+	// another run replaced since it was opened (it has no name left) gives way to the one in its place.
+	const auto KeepOnlyOwnMark = [&Pictures, &MarkInfo, DirFd]()
 	{
-		close(Pictures->MarkFd);
-		Pictures->MarkFd = -1;
+		for (int32 Attempt = 0; Pictures->MarkFd >= 0; ++Attempt)
+		{
+			const bool bFile = fstat(Pictures->MarkFd, &MarkInfo) == 0 && S_ISREG(MarkInfo.st_mode);
+			if (bFile && MarkInfo.st_nlink == 1)
+			{
+				return;
+			}
+			close(Pictures->MarkFd);
+			Pictures->MarkFd = bFile && MarkInfo.st_nlink == 0 && Attempt < 2 ? openat(DirFd, TCHAR_TO_UTF8(OwnerFile), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+		}
+	};
+	KeepOnlyOwnMark();
+	const auto InUse = [&Folder, &OutError](int32 Holder)
+	{
+		OutError = Holder > 0
+			? FString::Printf(TEXT("the pictures folder %s is in use by another host run (process %d); wait for it to end or name another folder"), *Folder, Holder)
+			: FString::Printf(TEXT("the pictures folder %s is in use: something holds the lock on its mark %s, and which process is unknown (no host run this user can see); wait for it to end or name another folder"),
+				  *Folder, OwnerFile);
+		return nullptr;
+	};
+	// The mark of an older host may be readable by anyone, and whoever opened it keeps that descriptor, with any lock
+	// through it, whatever mode the file is given later: a new mark takes its place, in a folder this run may clear
+	// (one it refuses keeps its mark as it is). Another run may replace it first: the mark is then opened again.
+	const auto OthersMayOpenMark = [&Pictures, &MarkInfo]() { return Pictures->MarkFd >= 0 && (MarkInfo.st_mode & 07777) != 0600 && MarkInfo.st_uid == geteuid(); };
+	if (OthersMayOpenMark() && !IsEarlierRunsFolder(Pictures->MarkFd, Folder, Entries, OutError))
+	{
+		return nullptr;
 	}
-	if (Pictures->MarkFd >= 0)
+	bool bMarkNamesThisRun = false;
+	constexpr int32 MaxReplaceRounds = 3;
+	for (int32 Round = 0; OthersMayOpenMark(); ++Round)
 	{
-		// The mark of an older host may be readable by anyone, and whoever opened it keeps that descriptor, with any
-		// lock through it, whatever mode the file is given later: a new mark takes its place.
 		FString NotReplaced;
-		if ((MarkInfo.st_mode & 07777) != 0600 && MarkInfo.st_uid == geteuid()
-			&& ReplaceMark(DirFd, Pictures->MarkFd, MarkInfo, NotReplaced) == EMarkReplace::Failed)
+		int32 Holder = 0;
+		const EMarkReplace Replace = ReplaceMark(DirFd, Pictures->MarkFd, MarkInfo, NotReplaced, Holder);
+		if (Replace == EMarkReplace::Failed)
 		{
 			OutError = FString::Printf(TEXT("cannot replace the pictures folder's mark %s (mode %04o) with one private to this user: %s"), *(Folder / OwnerFile),
 				unsigned(MarkInfo.st_mode & 07777), *NotReplaced);
 			return nullptr;
 		}
+		const bool bLastRound = Round == MaxReplaceRounds - 1;
+		if (Replace == EMarkReplace::Busy && (Holder > 0 || bLastRound))
+		{
+			return InUse(Holder);
+		}
+		if (Replace == EMarkReplace::Replaced || Replace == EMarkReplace::Kept || bLastRound)
+		{
+			bMarkNamesThisRun = Replace == EMarkReplace::Replaced;
+			break;
+		}
+		// Moved, or being replaced by a run that let go meanwhile: the mark now in its place.
+		close(Pictures->MarkFd);
+		Pictures->MarkFd = openat(DirFd, TCHAR_TO_UTF8(OwnerFile), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+		KeepOnlyOwnMark();
+	}
+	if (Pictures->MarkFd >= 0)
+	{
 		if (!LockForWriting(Pictures->MarkFd))
 		{
 			const int Error = errno;
@@ -691,12 +1000,7 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 				OutError = FString::Printf(TEXT("cannot lock the pictures folder %s: %s"), *Folder, *ErrnoText(Error));
 				return nullptr;
 			}
-			const int32 Holder = LockHolder(Pictures->MarkFd);
-			OutError = Holder > 0
-				? FString::Printf(TEXT("the pictures folder %s is in use by another host run (process %d); wait for it to end or name another folder"), *Folder, Holder)
-				: FString::Printf(TEXT("the pictures folder %s is in use: something holds the lock on its mark %s, and which process is unknown (no host run this user can see); wait for it to end or name another folder"),
-					  *Folder, OwnerFile);
-			return nullptr;
+			return InUse(LockHolder(Pictures->MarkFd));
 		}
 		// Taken on the mark the folder holds now, not on one that was replaced meanwhile.
 		struct stat There;
@@ -722,69 +1026,35 @@ TSharedPtr<FHostPictures> FHostPictures::Create(const FString& InFolder, FString
 		return nullptr;
 	}
 	// A mark made here goes again when the folder turns out to hold something else after all.
-	const auto Refuse = [&Pictures, bMadeMark, DirFd]()
+	const auto Refuse = [bMadeMark, DirFd, &MarkInfo]()
 	{
 		if (bMadeMark)
 		{
-			struct stat There;
-			if (fstatat(DirFd, TCHAR_TO_UTF8(OwnerFile), &There, AT_SYMLINK_NOFOLLOW) == 0 && uint64(There.st_dev) == Pictures->MarkDevice && uint64(There.st_ino) == Pictures->MarkInode)
-			{
-				unlinkat(DirFd, TCHAR_TO_UTF8(OwnerFile), 0);
-			}
+			RemoveIfSame(DirFd, TCHAR_TO_UTF8(OwnerFile), MarkInfo);
 		}
 		return nullptr;
 	};
 
-	// A folder of an earlier run holds the host's mark and the files the mark names, and nothing else; only those
-	// files go, and a new mark that a run stopped before it took the old one's place. Anything else (a folder, a
-	// link, a file the mark does not name, whatever its name) is the user's, and so is everything in a folder
-	// without the mark (a mark that is no file of the folder's own is none).
-	const FEntry* Mark = Entries.FindByPredicate([](const FEntry& Entry) { return Entry.Name.Equals(OwnerFile, ESearchCase::CaseSensitive); });
-	const bool bMarked = Mark != nullptr && Mark->bOwnFile && Pictures->MarkFd >= 0;
-	FNameSet Named;
-	FString MarkError;
-	if (bMarked && !ReadOwnerFile(DirFd, Named, MarkError))
+	if (!IsEarlierRunsFolder(Pictures->MarkFd, Folder, Entries, OutError))
 	{
-		OutError = FString::Printf(TEXT("the pictures folder %s has a mark %s that is not the host's (%s); nothing in it is removed: name a new or empty folder"), *Folder,
-			OwnerFile, *MarkError);
 		return Refuse();
 	}
-	TArray<FString> Foreign;
+	// The mark goes on naming what is not removed yet, until the folder holds nothing else; then it starts anew. What
+	// went meanwhile (the new mark of a run that lost the mark's replacement to this one) is as good as removed.
 	for (const FEntry& Entry : Entries)
 	{
-		const bool bHostFile = Entry.Name.Equals(OwnerFile, ESearchCase::CaseSensitive) || Named.Contains(Entry.Name) || IsNewMarkName(Entry.Name);
-		if (!bMarked || !bHostFile || !Entry.bRegular)
-		{
-			Foreign.Add(Entry.Name);
-		}
-	}
-	if (!Foreign.IsEmpty())
-	{
-		Foreign.Sort();
-		const int32 NumShown = FMath::Min(Foreign.Num(), 3);
-		TArray<FString> Names;
-		for (int32 Index = 0; Index < NumShown; ++Index)
-		{
-			Names.Add(ZizevaOutsideText::OneLine(Foreign[Index], MaxShownChars));
-		}
-		// A mark of an older host names no file; what it marked is kept, as the user's would be.
-		const bool bNamesNone = bMarked && Named.IsEmpty() && Foreign.ContainsByPredicate(&IsHostFileName);
-		OutError = FString::Printf(TEXT("the pictures folder %s holds files the host did not write (%s%s)%s; name a new or empty folder"), *Folder,
-			*FString::Join(Names, TEXT(", ")), Foreign.Num() > NumShown ? TEXT(", ...") : TEXT(""),
-			bNamesNone ? TEXT("; its mark names no file (as an older host's does), so nothing in it is removed") : TEXT(""));
-		return Refuse();
-	}
-	// The mark goes on naming what is not removed yet, until the folder holds nothing else; then it starts anew.
-	for (const FEntry& Entry : Entries)
-	{
-		if (!Entry.Name.Equals(OwnerFile, ESearchCase::CaseSensitive) && unlinkat(DirFd, TCHAR_TO_UTF8(*Entry.Name), 0) != 0)
+		if (!Entry.Name.Equals(OwnerFile, ESearchCase::CaseSensitive) && unlinkat(DirFd, TCHAR_TO_UTF8(*Entry.Name), 0) != 0 && errno != ENOENT)
 		{
 			OutError = FString::Printf(TEXT("cannot remove %s from the pictures folder: %s"), *(Folder / Entry.Name), *ErrnoText(errno));
 			return nullptr;
 		}
 	}
+	// A mark this run put in place names it on its first line already, which stays while the rest goes: a run
+	// refused meanwhile names this one.
 	const FTCHARToUTF8 Header(*OwnerHeader());
-	if (ftruncate(Pictures->MarkFd, 0) != 0 || pwrite(Pictures->MarkFd, Header.Get(), size_t(Header.Length()), 0) != ssize_t(Header.Length()))
+	const bool bStartedAnew = bMarkNamesThisRun ? ftruncate(Pictures->MarkFd, off_t(Header.Length())) == 0
+		: ftruncate(Pictures->MarkFd, 0) == 0 && pwrite(Pictures->MarkFd, Header.Get(), size_t(Header.Length()), 0) == ssize_t(Header.Length());
+	if (!bStartedAnew)
 	{
 		OutError = FString::Printf(TEXT("cannot write the pictures folder's mark %s: %s"), *(Folder / OwnerFile), *ErrnoText(errno));
 		return nullptr;

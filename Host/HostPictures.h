@@ -35,11 +35,24 @@ public:
 	 * mark, each picture, the sheet) is made as a new file, never through a link or over what is there.
 	 * The folder is held until this object goes (or its process ends, however it ends) by a write lock on its mark,
 	 * which only the host's user may open: a folder another run holds is refused at once and left alone, OutError
-	 * naming the process that holds it when that is a host run this user can see. A folder that cannot be made,
-	 * read or written is refused with the system's reason.
+	 * naming the process that holds it when that is a host run this user can see. A mark others may read (an older
+	 * host's) is first replaced by a private one naming the same files, in a folder this run may clear; when several
+	 * runs find it at once, one of them replaces it and the others are refused, naming that run. A folder that cannot
+	 * be made, read or written is refused with the system's reason.
 	 */
 	static TSharedPtr<FHostPictures> Create(const FString& Folder, FString& OutError);
 	~FHostPictures();
+
+	/** The steps of replacing a mark others may read (see Create) at which a test can stop a run. */
+	enum class EMarkReplaceStep : uint8
+	{
+		/** The new mark is written and locked beside the old one; next the run takes its place in line. */
+		NewMarkWritten,
+		/** The run is first in line and has seen the old mark still in place; next it renames the new one over it. */
+		Renaming,
+	};
+	/** Test seam: InStep is called at each of those steps, on the run's thread; nothing is called when it is unset. */
+	static void SetMarkReplaceStepForTest(TFunction<void(EMarkReplaceStep)> InStep);
 
 	/** A new capture of the still's frame: the passes added next are its picture, and those of an earlier
 	 *  capture of the frame leave the sheet (their files stay in the folder). */

@@ -615,6 +615,12 @@ namespace
 			+ Chunk("IEND", "");
 	}
 
+	/** The refusal of a folder that the host run Process holds. */
+	std::string HeldBy(const fs::path& Folder, pid_t Process)
+	{
+		return "the pictures folder " + Folder.string() + " is in use by another host run (process " + std::to_string(Process) + "); wait for it to end or name another folder";
+	}
+
 	std::vector<std::string> Entries(const fs::path& Folder)
 	{
 		std::vector<std::string> Out;
@@ -645,23 +651,19 @@ TEST(HostPictures, TheFolderIsHeldByOneRunAtATime)
 	FString Path;
 	ASSERT_TRUE(First->AddPass({FGuid::NewGuid(), TEXT("Opening"), 0, true}, TEXT("beauty"), Solid(EImageFormat::PNG, 8, 8, Red), Path, Error));
 	fs::create_directory_symlink(Out, Root / "link");
-	const auto Held = [](const fs::path& Folder, int Process)
-	{
-		return "the pictures folder " + Folder.string() + " is in use by another host run (process " + std::to_string(Process) + "); wait for it to end or name another folder";
-	};
 	// Refused at once, however the folder is named, and left as it is: the first run's picture stays.
 	for (const fs::path& Named : {Out, Root / "link"})
 	{
 		SCOPED_TRACE(Named.string());
 		const std::vector<std::string> Before = Entries(Out);
 		EXPECT_FALSE(FHostPictures::Create(ToFString(Named), Error).IsValid());
-		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), Held(Named, getpid()));
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), HeldBy(Named, getpid()));
 		EXPECT_EQ(Entries(Out), Before);
 	}
 	// The folder moved elsewhere is still held.
 	fs::rename(Out, Root / "moved");
 	EXPECT_FALSE(FHostPictures::Create(ToFString(Root / "moved"), Error).IsValid());
-	EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), Held(Root / "moved", getpid()));
+	EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), HeldBy(Root / "moved", getpid()));
 	fs::rename(Root / "moved", Out);
 	// Let go, it is the next run's, which removes the first run's picture.
 	First.Reset();
@@ -692,7 +694,7 @@ TEST(HostPictures, TheFolderIsHeldByOneRunAtATime)
 	close(Ready[0]);
 	EXPECT_EQ(Answer, '1');
 	EXPECT_FALSE(FHostPictures::Create(ToFString(Out), Error).IsValid());
-	EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), Held(Out, Child));
+	EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), HeldBy(Out, Child));
 	kill(Child, SIGKILL);
 	waitpid(Child, nullptr, 0);
 	EXPECT_TRUE(FHostPictures::Create(ToFString(Out), Error).IsValid()) << TCHAR_TO_UTF8(*Error);
@@ -772,6 +774,20 @@ namespace
 		}
 		return bHeld ? Child : 0;
 	}
+
+	/** A child process, killed when this goes. */
+	struct FKilledAtEnd
+	{
+		pid_t Process;
+		~FKilledAtEnd()
+		{
+			if (Process > 0)
+			{
+				kill(Process, SIGKILL);
+				waitpid(Process, nullptr, 0);
+			}
+		}
+	};
 }
 
 // Only a host run holds the folder: its lock is on the mark, which only the host's user may open; a reader's lock
@@ -860,19 +876,7 @@ TEST(HostPictures, AMarkOthersMayReadIsReplacedByAPrivateOne)
 		ASSERT_EQ(stat(Mark.c_str(), &Old), 0);
 		const std::vector<std::string> Before = Entries(Out);
 		// The holder goes at the end of the case, however the case ends.
-		struct FHolder
-		{
-			pid_t Process;
-			~FHolder()
-			{
-				if (Process > 0)
-				{
-					kill(Process, SIGKILL);
-					waitpid(Process, nullptr, 0);
-				}
-			}
-		};
-		const FHolder Holder{Case.Type == F_UNLCK ? 0 : HoldLockInChild(Mark, Case.Type, Case.Command, Case.Type == F_RDLCK)};
+		const FKilledAtEnd Holder{Case.Type == F_UNLCK ? 0 : HoldLockInChild(Mark, Case.Type, Case.Command, Case.Type == F_RDLCK)};
 		ASSERT_TRUE(Case.Type == F_UNLCK || Holder.Process > 0);
 
 		TSharedPtr<FHostPictures> Run = FHostPictures::Create(ToFString(Out), Error);
@@ -946,6 +950,186 @@ TEST(HostPictures, AMarkOthersMayReadIsReplacedByAPrivateOne)
 	ASSERT_EQ(stat(Mark.c_str(), &Now), 0);
 	EXPECT_EQ(Now.st_ino, Old.st_ino);
 	EXPECT_EQ(Now.st_mode & 07777, 0644u);
+	fs::remove_all(Root);
+}
+
+namespace
+{
+	/**
+	 * A host run in a child process that stops at Step of replacing the folder's mark until it is told to go on. It
+	 * then says how its start ended: "taken" and the line on its pictures (it keeps one), or why it was refused; and
+	 * it holds what it took until it is killed, when this goes.
+	 */
+	class FRunStoppedAt
+	{
+	public:
+		FRunStoppedAt(const fs::path& Folder, FHostPictures::EMarkReplaceStep Step)
+		{
+			int Said[2], Go[2];
+			if (pipe(Said) != 0 || pipe(Go) != 0)
+			{
+				return;
+			}
+			Child.Process = fork();
+			if (Child.Process == 0)
+			{
+				close(Said[0]);
+				close(Go[1]);
+				FHostPictures::SetMarkReplaceStepForTest([Step, Said, Go](FHostPictures::EMarkReplaceStep At)
+					{
+						char Answer = 0;
+						if (At == Step && write(Said[1], "s", 1) == 1)
+						{
+							(void)!read(Go[0], &Answer, 1);
+						}
+					});
+				FString Error;
+				const TSharedPtr<FHostPictures> Run = FHostPictures::Create(ToFString(Folder), Error);
+				std::string Report = Run.IsValid() ? "taken" : TCHAR_TO_UTF8(*Error);
+				if (Run.IsValid())
+				{
+					FString Path, Line, Failure;
+					Run->AddPass({FGuid::NewGuid(), TEXT("Reveal"), 0, true}, TEXT("beauty"), Solid(EImageFormat::PNG, 8, 8, Red), Path, Error);
+					Run->Finish(Line, Failure);
+					Report += "\n" + std::string(TCHAR_TO_UTF8(*Line));
+				}
+				(void)!write(Said[1], Report.data(), Report.size());
+				close(Said[1]);
+				for (;;)
+				{
+					pause();
+				}
+			}
+			close(Said[1]);
+			close(Go[0]);
+			FromChild = Said[0];
+			ToChild = Go[1];
+		}
+		~FRunStoppedAt()
+		{
+			close(FromChild);
+			close(ToChild);
+		}
+
+		pid_t Process() const { return Child.Process; }
+
+		/** Kills the run where it stopped. */
+		void Kill()
+		{
+			kill(Child.Process, SIGKILL);
+			waitpid(Child.Process, nullptr, 0);
+			Child.Process = -1;
+		}
+
+		/** Whether the run stopped at its step. */
+		bool Stopped()
+		{
+			char Answer = 0;
+			return Child.Process > 0 && read(FromChild, &Answer, 1) == 1 && Answer == 's';
+		}
+
+		/** Lets the run go on; what it says of its start. */
+		std::string GoOn()
+		{
+			std::string Report;
+			char Buffer[512];
+			if (write(ToChild, "g", 1) != 1)
+			{
+				return "(cannot tell it to go on)";
+			}
+			for (ssize_t Got = 0; (Got = read(FromChild, Buffer, sizeof(Buffer))) > 0;)
+			{
+				Report.append(Buffer, size_t(Got));
+			}
+			return Report;
+		}
+
+	private:
+		FKilledAtEnd Child{-1};
+		int FromChild = -1;
+		int ToChild = -1;
+	};
+}
+
+// Two runs that both find a mark an older host left readable by others, which another user's read lock keeps
+// either from locking: only one of them puts a new mark in its place, and the other is refused, naming that run;
+// the pictures of the run that took the folder stay, and its report says what is there. One run is stopped at a
+// step of the replacement while the other starts; a run killed there leaves nothing in the way of the next.
+TEST(HostPictures, OnlyOneOfTwoRunsReplacesAMarkOthersMayRead)
+{
+	const fs::path Root = MakeTempDir();
+	const fs::perms Readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+	fs::permissions(Root, Readable);
+	const fs::path Out = Root / "out";
+	const fs::path Mark = Out / ".zizeva-host-pictures";
+	const std::string Kept = "Pictures: 1 file(s) in " + Out.string() + "; contact sheet " + (Out / "contact-sheet.png").string();
+	struct FCase
+	{
+		const char* What;
+		FHostPictures::EMarkReplaceStep Step;
+		bool bKilled;
+		bool bStoppedRunTakesIt;
+	};
+	const FCase Cases[] = {
+		{"stopped first in line, before it renames", FHostPictures::EMarkReplaceStep::Renaming, false, true},
+		{"stopped before it takes its place in line", FHostPictures::EMarkReplaceStep::NewMarkWritten, false, false},
+		{"killed first in line", FHostPictures::EMarkReplaceStep::Renaming, true, false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.What);
+		fs::remove_all(Out);
+		fs::create_directory(Out);
+		fs::permissions(Out, Readable);
+		std::ofstream(Mark, std::ios::binary)
+			<< "Pictures of the last Zizeva host run (process 1); the next run removes the files named below, and only them.\n001-Opening-0-beauty.png\n";
+		std::ofstream(Out / "001-Opening-0-beauty.png") << "the older run's";
+		ASSERT_EQ(chmod(Mark.c_str(), 0644), 0);
+		const FKilledAtEnd Reader{HoldLockInChild(Mark, F_RDLCK, F_OFD_SETLK, true)};
+		ASSERT_GT(Reader.Process, 0);
+
+		FRunStoppedAt Stopped(Out, Case.Step);
+		ASSERT_TRUE(Stopped.Stopped());
+		if (Case.bKilled)
+		{
+			Stopped.Kill();
+		}
+		FString Error;
+		TSharedPtr<FHostPictures> Other = FHostPictures::Create(ToFString(Out), Error);
+		const std::string OtherSaid = Other.IsValid() ? "taken" : TCHAR_TO_UTF8(*Error);
+		if (Other.IsValid())
+		{
+			FString Path;
+			EXPECT_TRUE(Other->AddPass({FGuid::NewGuid(), TEXT("Reveal"), 0, true}, TEXT("beauty"), Solid(EImageFormat::PNG, 8, 8, Red), Path, Error)) << TCHAR_TO_UTF8(*Error);
+		}
+		const std::string StoppedSaid = Case.bKilled ? "" : Stopped.GoOn();
+		FString Line, Failure;
+		if (Other.IsValid())
+		{
+			Other->Finish(Line, Failure);
+		}
+		const pid_t Winner = Case.bStoppedRunTakesIt ? Stopped.Process() : getpid();
+		if (!Case.bKilled)
+		{
+			EXPECT_EQ(Case.bStoppedRunTakesIt ? OtherSaid : StoppedSaid, HeldBy(Out, Winner));
+		}
+		EXPECT_EQ(Case.bStoppedRunTakesIt ? StoppedSaid : "taken\n" + std::string(TCHAR_TO_UTF8(*Line)), "taken\n" + Kept);
+
+		// What the report says is there: the picture of the run that took the folder, its sheet, and its private
+		// mark naming them and that run.
+		std::vector<std::string> Names;
+		for (const fs::directory_entry& Entry : fs::directory_iterator(Out))
+		{
+			Names.push_back(Entry.path().filename().string());
+		}
+		std::sort(Names.begin(), Names.end());
+		EXPECT_EQ(Names, std::vector<std::string>({".zizeva-host-pictures", "001-Reveal-0-beauty.png", "contact-sheet.png"}));
+		EXPECT_EQ(Contents(Mark), "Pictures of the last Zizeva host run (process " + std::to_string(Winner)
+			+ "); the next run removes the files named below, and only them.\n001-Reveal-0-beauty.png\ncontact-sheet.png\n");
+		struct stat Info;
+		ASSERT_EQ(stat(Mark.c_str(), &Info), 0);
+		EXPECT_EQ(Info.st_mode & 07777, 0600u);
+	}
 	fs::remove_all(Root);
 }
 
