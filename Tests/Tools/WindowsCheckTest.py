@@ -10,6 +10,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -32,6 +33,9 @@ REFUSED = [
     (('RefusedMsvcBranch.cpp',), 'ZizevaProtobuf', r'expected', 'msvc'),
     # MSVC names the architecture otherwise (_M_X64, never __x86_64__).
     (('RefusedArchitectureBranch.cpp',), 'ZizevaProtobuf', r'expected', 'msvc'),
+    # The branch for the oldest MSVC the engine builds with, and the one for a compiler without __has_builtin.
+    (('RefusedMsvcVersionBranch.cpp',), 'ZizevaProtobuf', r'expected', 'msvc'),
+    (('RefusedBuiltinProbeBranch.cpp',), 'ZizevaProtobuf', r'expected', 'msvc'),
     # A source that asks no compiler anything, expanding a macro that a header defines otherwise for MSVC.
     (('RefusedMsvcHeaderMacro.cpp',), 'Zizeva', r"expected .\(. before", 'msvc'),
     # Code of the public build, and of a game target (a runtime module without editor code).
@@ -178,6 +182,20 @@ class WindowsCompileCheck(unittest.TestCase):
         users = {source for source, text in texts.items() if 'ZIZEVA_PROTO_BEGIN_STRUCT_OFFSETS' in text}
         self.assertTrue(users)
         self.assertEqual(users - held('msvc'), set())
+
+    def test_a_build_folder_without_compile_commands_is_refused_before_anything_is_written(self):
+        with tempfile.TemporaryDirectory() as parent:
+            # (build folder, whether it exists, what it holds after the run)
+            for name, made, left in (('absent', False, None), ('empty', True, [])):
+                with self.subTest(name):
+                    folder = os.path.join(parent, name)
+                    if made:
+                        os.mkdir(folder)
+                    result = subprocess.run([sys.executable, CHECK, '--build', folder, '--list'],
+                                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                    self.assertEqual(result.returncode, 1, result.stdout)
+                    self.assertIn('compile_commands.json is missing', result.stdout)
+                    self.assertEqual(os.listdir(folder) if os.path.exists(folder) else None, left)
 
     def test_a_missing_compiler_is_a_failure_not_a_pass(self):
         result = run_check(*check_arguments(('Accepted.cpp',), 'Zizeva', '--compiler', 'x86_64-w64-mingw32-g++-absent'))

@@ -72,13 +72,20 @@ API = re.compile(r'^-D([A-Z0-9_]+_API)=.*$')
 THIRD_PARTY = {'openssl': ['/usr/include/openssl', '/usr/include/x86_64-linux-gnu/openssl'],
                'google': ['/usr/include/google']}
 # How MSVC for x64 answers the compiler macros a condition may ask for: these it never defines (the other
-# compilers' names of the architecture included)...
+# compilers' names of the architecture included, and __has_builtin, with which g++ and clang answer whether they
+# have a builtin function: MSVC has no such macro, so both `defined(__has_builtin)` and `__has_builtin(...)` are
+# false there)...
 NOT_MSVC = ('__GNUC__', '__GNUC_MINOR__', '__GNUG__', '__clang__', '__clang_major__', '__INTEL_COMPILER',
             '__MINGW32__', '__MINGW64__', '__SSE2__',
             '__x86_64__', '__x86_64', '__amd64__', '__amd64', '__i386__', '__i386', '__i686__', '__aarch64__',
-            '__arm__')
-# ... and these it defines (Visual Studio 2022's compiler, for x64).
-MSVC = {'_MSC_VER': '1930', '_MSC_FULL_VER': '193000000', '_M_X64': '100', '_M_AMD64': '100', '_WIN64': '1'}
+            '__arm__', '__has_builtin')
+# ... and these it defines, for x64 and as the oldest compiler the engine builds with. The engine's Windows SDK
+# settings file (in its 5.5 release) asks for the MSVC toolset 14.38.33130 at least (Visual Studio 2022 17.8), whose
+# compiler is version 19.38.33130: _MSC_VER is that version's major and minor number, 1938, and _MSC_FULL_VER those
+# and its build number, 193833130. So a branch for that compiler or an older one is the one compiled here.
+MSVC = {'_MSC_VER': '1938', '_MSC_FULL_VER': '193833130', '_M_X64': '100', '_M_AMD64': '100', '_WIN64': '1'}
+# The macros of NOT_MSVC that a condition calls with an argument; under MSVC each such call is false.
+PROBE_CALL = re.compile(r'\b__has_builtin\s*\([^()]*\)')
 CONDITION = re.compile(r'^\s*#\s*(if|elif|ifdef|ifndef|elifdef|elifndef)\b')
 COMPILER_MACRO = re.compile(r'\b(%s)\b' % '|'.join(map(re.escape, NOT_MSVC + tuple(MSVC))))
 SOURCE_SUFFIXES = ('.cpp', '.cxx', '.cc')
@@ -95,14 +102,16 @@ GAME_MODULE_TYPES = ('Runtime', 'RuntimeNoCommandlet', 'RuntimeAndProgram', 'Coo
 
 
 def third_party_headers(build):
-    """A folder of links to the third-party headers alone (see THIRD_PARTY), made in the build folder."""
+    """A folder of links to the third-party headers alone (see THIRD_PARTY), made in the build folder once every
+    folder they come from is there."""
+    for source in (source for sources in THIRD_PARTY.values() for source in sources):
+        if not os.path.isdir(source):
+            sys.exit('windows-check: %s is missing (bash scripts/setup.sh installs it)' % source)
     root = os.path.join(build, 'WindowsCheck', 'ThirdParty')
     for name, sources in THIRD_PARTY.items():
         folder = os.path.join(root, name)
         os.makedirs(folder, exist_ok=True)
         for source in sources:
-            if not os.path.isdir(source):
-                sys.exit('windows-check: %s is missing (bash scripts/setup.sh installs it)' % source)
             for entry in os.listdir(source):
                 link = os.path.join(folder, entry)
                 if not os.path.lexists(link):
@@ -207,6 +216,7 @@ def turn_for_msvc(line):
     line = re.sub(r'\bdefined\s*\(\s*(\w+)\s*\)|\bdefined\s+(\w+)',
                   lambda m: (('1' if (m.group(1) or m.group(2)) in MSVC else '0')
                              if COMPILER_MACRO.fullmatch(m.group(1) or m.group(2)) else m.group(0)), line)
+    line = PROBE_CALL.sub('0', line)
     return COMPILER_MACRO.sub(lambda m: MSVC.get(m.group(1), '0'), line)
 
 
@@ -454,9 +464,7 @@ class Planner:
         self.add('msvc', unity, command, module, directory, path, holds=sources)
 
 
-def plan(build, compiler):
-    entries = load_commands(build)
-    planner = Planner(compiler, build, [os.path.join(ROOT, 'Source')])
+def plan(build, compiler, entries):
     alone = {}
     unity = {}
     any_of_module = {}
@@ -469,6 +477,8 @@ def plan(build, compiler):
     for module in plugin_modules():
         if module not in any_of_module:
             sys.exit('windows-check: no compile command of the module %s (configure the build again)' % module)
+    planner = Planner(compiler, build, [os.path.join(ROOT, 'Source')])
+    for module in plugin_modules():
         sources = []
         held_by = {}
         for unity_file, command, directory in sorted(unity.get(module, [])):
@@ -506,11 +516,11 @@ def plan(build, compiler):
     return planner.jobs
 
 
-def plan_fixtures(build, compiler, fixtures, module, linux):
+def plan_fixtures(build, compiler, entries, fixtures, module, linux):
     """The compiles of `fixtures` as the sources of a module: their unity file in the order given, each alone where
     the plugin's would be, and their unity file with those that hold Windows code first. The headers next to them
     count as the plugin's do."""
-    commands = [(command, directory) for owner, _, command, directory, _ in load_commands(build) if owner == module]
+    commands = [(command, directory) for owner, _, command, directory, _ in entries if owner == module]
     if not commands:
         sys.exit('windows-check: no compile command of the module %s' % module)
     command, directory = commands[0]
@@ -608,13 +618,15 @@ def main():
                  % options.compiler)
     start = time.time()
     build = os.path.abspath(options.build)
+    # What the build folder must hold is checked before anything is written into it.
+    entries = load_commands(build)
     global THIRD_PARTY_ROOT
     THIRD_PARTY_ROOT = third_party_headers(build)
     if options.fixture:
-        jobs = plan_fixtures(build, options.compiler, [os.path.abspath(f) for f in options.fixture],
+        jobs = plan_fixtures(build, options.compiler, entries, [os.path.abspath(f) for f in options.fixture],
                              options.module, options.linux)
     else:
-        jobs = plan(build, options.compiler)
+        jobs = plan(build, options.compiler, entries)
         if not jobs:
             sys.exit('windows-check: no plugin source found to compile')
     jobs = in_configurations(jobs, options.jobs, game_modules())
