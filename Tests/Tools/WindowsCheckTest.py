@@ -24,6 +24,9 @@ REFUSED = [
     (('RefusedNarrowPath.cpp',), 'Zizeva', r'cannot convert .*LPCSTR|cannot convert .*const CHAR\*', 'alone'),
     (('RefusedUnpairedHide.cpp',), 'Zizeva', r'HideWindowsPlatformTypes.h without', 'alone'),
     (('RefusedShadowing.cpp',), 'Zizeva', r'shadows a parameter', 'alone'),
+    # A part of <windows.h> that the engine's wrapper header leaves out (the service manager's).
+    (('RefusedLeftOutWindowsApi.cpp',), 'Zizeva', r'.SC_HANDLE. does not name a type|.OpenSCManagerW. was not declared',
+     'alone'),
     # Common code: TEXT() is wchar_t text on Windows.
     (('RefusedTextAsChar16.cpp',), 'ZizevaEditor', r"invalid conversion from .const wchar_t\*. to .const char16_t\*.",
      'alone'),
