@@ -18,6 +18,8 @@ ROOT = os.path.normpath(os.path.join(HERE, '..', '..'))
 CHECK = os.path.join(ROOT, 'Tools', 'WindowsCheck', 'windows_check.py')
 FIXTURES = os.path.join(HERE, 'WindowsCheck')
 BUILD = os.environ.get('ZIZEVA_BINARY_DIR', '')
+sys.path.insert(0, os.path.dirname(CHECK))
+import windows_check  # noqa: E402
 
 # (fixtures, module whose flags they take, what the compiler says, the compile that refuses them)
 REFUSED = [
@@ -204,6 +206,52 @@ class WindowsCompileCheck(unittest.TestCase):
         result = run_check(*check_arguments(('Accepted.cpp',), 'Zizeva', '--compiler', 'x86_64-w64-mingw32-g++-absent'))
         self.assertNotEqual(result.returncode, 0)
         self.assertIn('g++-mingw-w64-x86-64', result.stdout)
+
+
+class PreprocessedRecord(unittest.TestCase):
+    """The check keeps the digests of what the preprocessor made of the plugin's compiles, so that the next run (a
+    listing after the check) does not preprocess them again; a kept digest must never stand for a text that would
+    now be different."""
+
+    def test_a_kept_digest_is_used_only_while_the_files_and_folders_it_came_from_are_unchanged(self):
+        def edit_header(root):
+            write(os.path.join(root, 'second', 'Value.h'), '#define VALUE 2\n')
+
+        def add_header_found_first(root):
+            write(os.path.join(root, 'first', 'Value.h'), '#define VALUE 3\n')
+
+        def write(path, text):
+            with open(path, 'w') as f:
+                f.write(text)
+
+        # (what changes between the two runs, the second run's extra arguments, whether it preprocesses again)
+        cases = [('nothing', None, [], False), ('a header it reads', edit_header, [], True),
+                 ('a header added where the include folders find it first', add_header_found_first, [], True),
+                 ('its definitions', None, ['-DEXTRA=1'], True)]
+        for name, change, extra, again in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                for folder in ('first', 'second', 'build'):
+                    os.mkdir(os.path.join(root, folder))
+                write(os.path.join(root, 'second', 'Value.h'), '#define VALUE 1\n')
+                write(os.path.join(root, 'Main.cpp'), '#include <Value.h>\nint Value = VALUE;\n')
+                arguments = ['c++', '-I', os.path.join(root, 'first'), '-I', os.path.join(root, 'second'),
+                             '-fsyntax-only']
+                build = os.path.join(root, 'build')
+                first = windows_check.Record(build)
+                first.digest(arguments + [os.path.join(root, 'Main.cpp')], root)
+                first.save()
+                if change:
+                    change(root)
+                compile_ = arguments + extra + [os.path.join(root, 'Main.cpp')]
+                made = []
+                preprocessed = windows_check.preprocessed
+                windows_check.preprocessed = lambda *call: made.append(call) or preprocessed(*call)
+                try:
+                    digest = windows_check.Record(build).digest(compile_, root)
+                finally:
+                    windows_check.preprocessed = preprocessed
+                self.assertEqual(digest, preprocessed(compile_, root)[0])
+                self.assertEqual(bool(made), again)
 
 
 if __name__ == '__main__':
