@@ -2,8 +2,9 @@
 """Tests of the Windows compile check: each refused fixture (code only a Windows build compiles) fails it with the
 compiler's message at the marked line, the accepted fixtures pass, and the same fixtures compile on Linux, so only
 the Windows compile can tell them apart; the plan of the check over the configured build reaches every plugin
-source, and each in the configurations and the MSVC reading that change it. Needs a configured build folder
-(ZIZEVA_BINARY_DIR), inside the checkout or not."""
+source, and each in the configurations and the MSVC reading that change it; a digest of preprocessed text that the
+check keeps for its next run stands only for an unchanged text. Needs a configured build folder (ZIZEVA_BINARY_DIR),
+inside the checkout or not."""
 
 import json
 import os
@@ -12,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, '..', '..'))
@@ -57,6 +59,8 @@ REFUSED = [
 ACCEPTED = [(('Accepted.cpp',), 'Zizeva'), (('OrderEngineCall.cpp', 'OrderWindowsNamesUndone.cpp'), 'Zizeva'),
             (('RefusedGameTargetText.cpp',), 'ZizevaEditor')]
 RUNS = {}
+# How many runs of the check setUpModule makes side by side (each with one job): the processors CTest gives the test.
+SIDE_BY_SIDE = 2
 
 
 def check_arguments(fixtures, module, *extra):
@@ -64,29 +68,26 @@ def check_arguments(fixtures, module, *extra):
 
 
 def run_check(*arguments):
-    """The finished run of the check (started side by side with the others in setUpModule)."""
+    """The finished run of the check (made in setUpModule, side by side with the others)."""
     if arguments not in RUNS:
-        RUNS[arguments] = subprocess.Popen([sys.executable, CHECK, '--build', BUILD, '--jobs', '1'] + list(arguments),
-                                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    run = RUNS[arguments]
-    if not hasattr(run, 'stdout_text'):
-        run.stdout_text, _ = run.communicate()
-    return subprocess.CompletedProcess(run.args, run.returncode, run.stdout_text)
+        RUNS[arguments] = subprocess.run([sys.executable, CHECK, '--build', BUILD, '--jobs', '1'] + list(arguments),
+                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    return RUNS[arguments]
 
 
 def fixture_runs():
+    yield ('--list',)
     for fixtures, module, _, _ in REFUSED:
         yield tuple(check_arguments(fixtures, module))
         yield tuple(check_arguments(fixtures, module, '--linux'))
     for fixtures, module in ACCEPTED:
         yield tuple(check_arguments(fixtures, module))
-    yield ('--list',)
 
 
 def setUpModule():
     if BUILD:
-        for arguments in fixture_runs():
-            run_check(*arguments)
+        with ThreadPoolExecutor(max_workers=SIDE_BY_SIDE) as pool:
+            list(pool.map(lambda arguments: run_check(*arguments), fixture_runs()))
 
 
 def shown(path):

@@ -570,7 +570,9 @@ def with_definitions(arguments, definitions):
             + ['-D%s=%s' % item for item in sorted(definitions.items())] + arguments[-1:])
 
 
-LINE_MARKER = re.compile(rb'^# \d+ "([^"\n]+)"', re.M)
+# A line marker of preprocessed text, which names the file the lines after it come from (the first, "# 0", is
+# repeated as "# 1" on a later line).
+LINE_MARKER = re.compile(rb'\n# [0-9]+ "([^"\n]+)"')
 INCLUDE_FOLDER = re.compile(r'^(-I|-iquote|-isystem|-idirafter)(.*)$')
 
 
