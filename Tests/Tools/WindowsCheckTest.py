@@ -2,27 +2,35 @@
 """Tests of the Windows compile check: each refused fixture (code only a Windows build compiles) fails it with the
 compiler's message at the marked line, the accepted fixtures pass, and the same fixtures compile on Linux, so only
 the Windows compile can tell them apart; the plan of the check over the configured build reaches every plugin
-source, and each in the configurations and the MSVC reading that change it. Needs a configured build folder
-(ZIZEVA_BINARY_DIR), inside the checkout or not."""
+source, and each in the configurations and the MSVC reading that change it; a digest of preprocessed text that the
+check keeps for its next run stands only for an unchanged text. Needs a configured build folder (ZIZEVA_BINARY_DIR),
+inside the checkout or not."""
 
 import json
 import os
 import re
 import subprocess
 import sys
+import tempfile
 import unittest
+from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, '..', '..'))
 CHECK = os.path.join(ROOT, 'Tools', 'WindowsCheck', 'windows_check.py')
 FIXTURES = os.path.join(HERE, 'WindowsCheck')
 BUILD = os.environ.get('ZIZEVA_BINARY_DIR', '')
+sys.path.insert(0, os.path.dirname(CHECK))
+import windows_check  # noqa: E402
 
 # (fixtures, module whose flags they take, what the compiler says, the compile that refuses them)
 REFUSED = [
     (('RefusedNarrowPath.cpp',), 'Zizeva', r'cannot convert .*LPCSTR|cannot convert .*const CHAR\*', 'alone'),
     (('RefusedUnpairedHide.cpp',), 'Zizeva', r'HideWindowsPlatformTypes.h without', 'alone'),
     (('RefusedShadowing.cpp',), 'Zizeva', r'shadows a parameter', 'alone'),
+    # A part of <windows.h> that the engine's wrapper header leaves out (the service manager's).
+    (('RefusedLeftOutWindowsApi.cpp',), 'Zizeva', r'.SC_HANDLE. does not name a type|.OpenSCManagerW. was not declared',
+     'alone'),
     # Common code: TEXT() is wchar_t text on Windows.
     (('RefusedTextAsChar16.cpp',), 'ZizevaEditor', r"invalid conversion from .const wchar_t\*. to .const char16_t\*.",
      'alone'),
@@ -32,6 +40,9 @@ REFUSED = [
     (('RefusedMsvcBranch.cpp',), 'ZizevaProtobuf', r'expected', 'msvc'),
     # MSVC names the architecture otherwise (_M_X64, never __x86_64__).
     (('RefusedArchitectureBranch.cpp',), 'ZizevaProtobuf', r'expected', 'msvc'),
+    # The branch for the oldest MSVC the engine builds with, and the one for a compiler without __has_builtin.
+    (('RefusedMsvcVersionBranch.cpp',), 'ZizevaProtobuf', r'expected', 'msvc'),
+    (('RefusedBuiltinProbeBranch.cpp',), 'ZizevaProtobuf', r'expected', 'msvc'),
     # A source that asks no compiler anything, expanding a macro that a header defines otherwise for MSVC.
     (('RefusedMsvcHeaderMacro.cpp',), 'Zizeva', r"expected .\(. before", 'msvc'),
     # Code of the public build, and of a game target (a runtime module without editor code).
@@ -48,6 +59,8 @@ REFUSED = [
 ACCEPTED = [(('Accepted.cpp',), 'Zizeva'), (('OrderEngineCall.cpp', 'OrderWindowsNamesUndone.cpp'), 'Zizeva'),
             (('RefusedGameTargetText.cpp',), 'ZizevaEditor')]
 RUNS = {}
+# How many runs of the check setUpModule makes side by side (each with one job): the processors CTest gives the test.
+SIDE_BY_SIDE = 2
 
 
 def check_arguments(fixtures, module, *extra):
@@ -55,29 +68,26 @@ def check_arguments(fixtures, module, *extra):
 
 
 def run_check(*arguments):
-    """The finished run of the check (started side by side with the others in setUpModule)."""
+    """The finished run of the check (made in setUpModule, side by side with the others)."""
     if arguments not in RUNS:
-        RUNS[arguments] = subprocess.Popen([sys.executable, CHECK, '--build', BUILD, '--jobs', '1'] + list(arguments),
-                                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    run = RUNS[arguments]
-    if not hasattr(run, 'stdout_text'):
-        run.stdout_text, _ = run.communicate()
-    return subprocess.CompletedProcess(run.args, run.returncode, run.stdout_text)
+        RUNS[arguments] = subprocess.run([sys.executable, CHECK, '--build', BUILD, '--jobs', '1'] + list(arguments),
+                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    return RUNS[arguments]
 
 
 def fixture_runs():
+    yield ('--list',)
     for fixtures, module, _, _ in REFUSED:
         yield tuple(check_arguments(fixtures, module))
         yield tuple(check_arguments(fixtures, module, '--linux'))
     for fixtures, module in ACCEPTED:
         yield tuple(check_arguments(fixtures, module))
-    yield ('--list',)
 
 
 def setUpModule():
     if BUILD:
-        for arguments in fixture_runs():
-            run_check(*arguments)
+        with ThreadPoolExecutor(max_workers=SIDE_BY_SIDE) as pool:
+            list(pool.map(lambda arguments: run_check(*arguments), fixture_runs()))
 
 
 def shown(path):
@@ -179,10 +189,70 @@ class WindowsCompileCheck(unittest.TestCase):
         self.assertTrue(users)
         self.assertEqual(users - held('msvc'), set())
 
+    def test_a_build_folder_without_compile_commands_is_refused_before_anything_is_written(self):
+        with tempfile.TemporaryDirectory() as parent:
+            # (build folder, whether it exists, what it holds after the run)
+            for name, made, left in (('absent', False, None), ('empty', True, [])):
+                with self.subTest(name):
+                    folder = os.path.join(parent, name)
+                    if made:
+                        os.mkdir(folder)
+                    result = subprocess.run([sys.executable, CHECK, '--build', folder, '--list'],
+                                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                    self.assertEqual(result.returncode, 1, result.stdout)
+                    self.assertIn('compile_commands.json is missing', result.stdout)
+                    self.assertEqual(os.listdir(folder) if os.path.exists(folder) else None, left)
+
     def test_a_missing_compiler_is_a_failure_not_a_pass(self):
         result = run_check(*check_arguments(('Accepted.cpp',), 'Zizeva', '--compiler', 'x86_64-w64-mingw32-g++-absent'))
         self.assertNotEqual(result.returncode, 0)
         self.assertIn('g++-mingw-w64-x86-64', result.stdout)
+
+
+class PreprocessedRecord(unittest.TestCase):
+    """The check keeps the digests of what the preprocessor made of the plugin's compiles, so that the next run (a
+    listing after the check) does not preprocess them again; a kept digest must never stand for a text that would
+    now be different."""
+
+    def test_a_kept_digest_is_used_only_while_the_files_and_folders_it_came_from_are_unchanged(self):
+        def edit_header(root):
+            write(os.path.join(root, 'second', 'Value.h'), '#define VALUE 2\n')
+
+        def add_header_found_first(root):
+            write(os.path.join(root, 'first', 'Value.h'), '#define VALUE 3\n')
+
+        def write(path, text):
+            with open(path, 'w') as f:
+                f.write(text)
+
+        # (what changes between the two runs, the second run's extra arguments, whether it preprocesses again)
+        cases = [('nothing', None, [], False), ('a header it reads', edit_header, [], True),
+                 ('a header added where the include folders find it first', add_header_found_first, [], True),
+                 ('its definitions', None, ['-DEXTRA=1'], True)]
+        for name, change, extra, again in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                for folder in ('first', 'second', 'build'):
+                    os.mkdir(os.path.join(root, folder))
+                write(os.path.join(root, 'second', 'Value.h'), '#define VALUE 1\n')
+                write(os.path.join(root, 'Main.cpp'), '#include <Value.h>\nint Value = VALUE;\n')
+                arguments = ['c++', '-I', os.path.join(root, 'first'), '-I', os.path.join(root, 'second'),
+                             '-fsyntax-only']
+                build = os.path.join(root, 'build')
+                first = windows_check.Record(build)
+                first.digest(arguments + [os.path.join(root, 'Main.cpp')], root)
+                first.save()
+                if change:
+                    change(root)
+                compile_ = arguments + extra + [os.path.join(root, 'Main.cpp')]
+                made = []
+                preprocessed = windows_check.preprocessed
+                windows_check.preprocessed = lambda *call: made.append(call) or preprocessed(*call)
+                try:
+                    digest = windows_check.Record(build).digest(compile_, root)
+                finally:
+                    windows_check.preprocessed = preprocessed
+                self.assertEqual(digest, preprocessed(compile_, root)[0])
+                self.assertEqual(bool(made), again)
 
 
 if __name__ == '__main__':

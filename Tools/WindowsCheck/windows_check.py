@@ -26,6 +26,12 @@ definitions, warnings as errors):
     target never builds an editor module; and [public,game]. A game target's compile of a runtime module changes
     wherever it includes an engine header with editor-only declarations, so most of those compile twice.
 
+Over the plugin, the digests of those preprocessed texts are kept in the build folder (WindowsCheck/
+Preprocessed.json) with the files each text was made of; a later run takes a digest from there while those files
+hold what they held and the compile's include folders hold the same files, so that the check and a listing after
+it preprocess each text once. A compile still compiles the file itself, never the preprocessed text, in which g++
+would no longer report misleading indentation (nor name the macros a message comes through).
+
 The compiler's _WIN32 makes the engine stand-in's platform header give PLATFORM_WINDOWS 1, the other platform
 macros 0, TCHAR as wchar_t and TEXT() as L"" literals, as the engine has them on Windows. Each module's *_API is
 __declspec(dllexport) in its own sources and __declspec(dllimport) elsewhere, as for a DLL. The third-party
@@ -45,12 +51,13 @@ headers, so that no Linux system header takes part.
   --linux          with --fixture: compile their unity file (and its configurations) as the Linux build does
                    instead, syntax only (to show that a fault is one only the Windows compile sees)
   --list           print what would be compiled, one line each (kind, then the files), and compile nothing (it
-                   preprocesses, to know what the configurations change)
+                   preprocesses, to know what the configurations change, where the last run did not keep that)
 
 Prints what it compiles and every compiler message; exits 1 when any compile fails or nothing is found to compile.
 """
 import argparse
 import collections
+import functools
 import hashlib
 import json
 import os
@@ -59,6 +66,7 @@ import shlex
 import shutil
 import subprocess
 import sys
+import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
@@ -72,13 +80,20 @@ API = re.compile(r'^-D([A-Z0-9_]+_API)=.*$')
 THIRD_PARTY = {'openssl': ['/usr/include/openssl', '/usr/include/x86_64-linux-gnu/openssl'],
                'google': ['/usr/include/google']}
 # How MSVC for x64 answers the compiler macros a condition may ask for: these it never defines (the other
-# compilers' names of the architecture included)...
+# compilers' names of the architecture included, and __has_builtin, with which g++ and clang answer whether they
+# have a builtin function: MSVC has no such macro, so both `defined(__has_builtin)` and `__has_builtin(...)` are
+# false there)...
 NOT_MSVC = ('__GNUC__', '__GNUC_MINOR__', '__GNUG__', '__clang__', '__clang_major__', '__INTEL_COMPILER',
             '__MINGW32__', '__MINGW64__', '__SSE2__',
             '__x86_64__', '__x86_64', '__amd64__', '__amd64', '__i386__', '__i386', '__i686__', '__aarch64__',
-            '__arm__')
-# ... and these it defines (Visual Studio 2022's compiler, for x64).
-MSVC = {'_MSC_VER': '1930', '_MSC_FULL_VER': '193000000', '_M_X64': '100', '_M_AMD64': '100', '_WIN64': '1'}
+            '__arm__', '__has_builtin')
+# ... and these it defines, for x64 and as the oldest compiler the engine builds with. The engine's Windows SDK
+# settings file (in its 5.5 release) asks for the MSVC toolset 14.38.33130 at least (Visual Studio 2022 17.8), whose
+# compiler is version 19.38.33130: _MSC_VER is that version's major and minor number, 1938, and _MSC_FULL_VER those
+# and its build number, 193833130. So a branch for that compiler or an older one is the one compiled here.
+MSVC = {'_MSC_VER': '1938', '_MSC_FULL_VER': '193833130', '_M_X64': '100', '_M_AMD64': '100', '_WIN64': '1'}
+# The macros of NOT_MSVC that a condition calls with an argument; under MSVC each such call is false.
+PROBE_CALL = re.compile(r'\b__has_builtin\s*\([^()]*\)')
 CONDITION = re.compile(r'^\s*#\s*(if|elif|ifdef|ifndef|elifdef|elifndef)\b')
 COMPILER_MACRO = re.compile(r'\b(%s)\b' % '|'.join(map(re.escape, NOT_MSVC + tuple(MSVC))))
 SOURCE_SUFFIXES = ('.cpp', '.cxx', '.cc')
@@ -95,14 +110,16 @@ GAME_MODULE_TYPES = ('Runtime', 'RuntimeNoCommandlet', 'RuntimeAndProgram', 'Coo
 
 
 def third_party_headers(build):
-    """A folder of links to the third-party headers alone (see THIRD_PARTY), made in the build folder."""
+    """A folder of links to the third-party headers alone (see THIRD_PARTY), made in the build folder once every
+    folder they come from is there."""
+    for source in (source for sources in THIRD_PARTY.values() for source in sources):
+        if not os.path.isdir(source):
+            sys.exit('windows-check: %s is missing (bash scripts/setup.sh installs it)' % source)
     root = os.path.join(build, 'WindowsCheck', 'ThirdParty')
     for name, sources in THIRD_PARTY.items():
         folder = os.path.join(root, name)
         os.makedirs(folder, exist_ok=True)
         for source in sources:
-            if not os.path.isdir(source):
-                sys.exit('windows-check: %s is missing (bash scripts/setup.sh installs it)' % source)
             for entry in os.listdir(source):
                 link = os.path.join(folder, entry)
                 if not os.path.lexists(link):
@@ -207,6 +224,7 @@ def turn_for_msvc(line):
     line = re.sub(r'\bdefined\s*\(\s*(\w+)\s*\)|\bdefined\s+(\w+)',
                   lambda m: (('1' if (m.group(1) or m.group(2)) in MSVC else '0')
                              if COMPILER_MACRO.fullmatch(m.group(1) or m.group(2)) else m.group(0)), line)
+    line = PROBE_CALL.sub('0', line)
     return COMPILER_MACRO.sub(lambda m: MSVC.get(m.group(1), '0'), line)
 
 
@@ -454,9 +472,7 @@ class Planner:
         self.add('msvc', unity, command, module, directory, path, holds=sources)
 
 
-def plan(build, compiler):
-    entries = load_commands(build)
-    planner = Planner(compiler, build, [os.path.join(ROOT, 'Source')])
+def plan(build, compiler, entries):
     alone = {}
     unity = {}
     any_of_module = {}
@@ -469,6 +485,8 @@ def plan(build, compiler):
     for module in plugin_modules():
         if module not in any_of_module:
             sys.exit('windows-check: no compile command of the module %s (configure the build again)' % module)
+    planner = Planner(compiler, build, [os.path.join(ROOT, 'Source')])
+    for module in plugin_modules():
         sources = []
         held_by = {}
         for unity_file, command, directory in sorted(unity.get(module, [])):
@@ -506,11 +524,11 @@ def plan(build, compiler):
     return planner.jobs
 
 
-def plan_fixtures(build, compiler, fixtures, module, linux):
+def plan_fixtures(build, compiler, entries, fixtures, module, linux):
     """The compiles of `fixtures` as the sources of a module: their unity file in the order given, each alone where
     the plugin's would be, and their unity file with those that hold Windows code first. The headers next to them
     count as the plugin's do."""
-    commands = [(command, directory) for owner, _, command, directory, _ in load_commands(build) if owner == module]
+    commands = [(command, directory) for owner, _, command, directory, _ in entries if owner == module]
     if not commands:
         sys.exit('windows-check: no compile command of the module %s' % module)
     command, directory = commands[0]
@@ -552,25 +570,155 @@ def with_definitions(arguments, definitions):
             + ['-D%s=%s' % item for item in sorted(definitions.items())] + arguments[-1:])
 
 
+# A line marker of preprocessed text, which names the file the lines after it come from (the first, "# 0", is
+# repeated as "# 1" on a later line).
+LINE_MARKER = re.compile(rb'\n# [0-9]+ "([^"\n]+)"')
+INCLUDE_FOLDER = re.compile(r'^(-I|-iquote|-isystem|-idirafter)(.*)$')
+
+
+class Record:
+    """What the preprocessor made of the plugin's compiles in the last run over the plugin, kept in the build folder:
+    for each compile (its compiler, arguments and folder) the digest of the text, the files the text was made of
+    and what its include folders held. A run takes the digest from here instead of preprocessing again wherever
+    those files hold what they held then and no file was added to or taken from those folders (the compiler's own
+    include folders are not looked at), so that the check and a listing after it preprocess each text once."""
+
+    VERSION = 1
+
+    def __init__(self, build):
+        self.path = os.path.join(build, 'WindowsCheck', 'Preprocessed.json')
+        try:
+            with open(self.path) as f:
+                stored = json.load(f)
+        except (OSError, ValueError):
+            stored = {}
+        if stored.get('version') != self.VERSION:
+            stored = {}
+        self.paths = stored.get('paths', [])
+        self.file_digests = stored.get('digests', [])
+        self.entries = stored.get('entries', {})
+        self.kept = {}
+        self.files = {}
+        self.folders = {}
+        self.lock = threading.Lock()
+
+    def memo(self, table, name, make):
+        with self.lock:
+            if name in table:
+                return table[name]
+        value = make(name)
+        with self.lock:
+            table[name] = value
+        return value
+
+    def file_digest(self, path):
+        """The digest of a file as it is now (None where it cannot be read)."""
+        def make(path):
+            try:
+                with open(path, 'rb') as f:
+                    return hashlib.sha1(f.read()).hexdigest()
+            except OSError:
+                return None
+        return self.memo(self.files, path, make)
+
+    def folders_digest(self, arguments):
+        """A digest of the names of the files under each include folder of a compile's arguments, in their order."""
+        def make(folder):
+            return sorted(os.path.relpath(os.path.join(parent, name), folder)
+                          for parent, _, names in os.walk(folder) for name in names)
+        folders = []
+        flag = None
+        for word in arguments:
+            if flag:
+                folders.append(word)
+                flag = None
+            elif word in ('-I', '-iquote', '-isystem', '-idirafter'):
+                flag = word
+            elif INCLUDE_FOLDER.match(word):
+                folders.append(INCLUDE_FOLDER.match(word).group(2))
+        listings = [[folder, self.memo(self.folders, os.path.normpath(folder), make)] for folder in folders]
+        return hashlib.sha1(json.dumps(listings).encode()).hexdigest()
+
+    @staticmethod
+    @functools.lru_cache(maxsize=None)
+    def compiler(name):
+        """The compiler a command names, as the file it runs (path, size and time of its last change)."""
+        path = os.path.realpath(shutil.which(name) or name)
+        try:
+            status = os.stat(path)
+            return [path, status.st_size, status.st_mtime_ns]
+        except OSError:
+            return [path]
+
+    def key(self, arguments, directory):
+        return hashlib.sha1(json.dumps([self.compiler(arguments[0]), arguments, directory]).encode()).hexdigest()
+
+    def digest(self, arguments, directory):
+        """The digest of what the preprocessor makes of a compile's file (None where it fails): the recorded one
+        where it still holds, else made now and recorded."""
+        key = self.key(arguments, directory)
+        folders = self.folders_digest(arguments)
+        entry = self.entries.get(key)
+        if self.holds(entry, folders):
+            digest, paths = entry[0], {self.paths[index] for index in entry[2]}
+        else:
+            digest, text = preprocessed(arguments, directory)
+            paths = {os.path.normpath(os.path.join(directory, os.fsdecode(name)))
+                     for name in set(LINE_MARKER.findall(text or b'')) if not name.startswith(b'<')}
+            for path in paths:
+                self.file_digest(path)
+        if digest is not None:
+            with self.lock:
+                self.kept[key] = (digest, folders, paths)
+        return digest
+
+    def holds(self, entry, folders):
+        """Whether a recorded entry stands for the text the preprocessor would make now (a damaged one does not)."""
+        try:
+            return bool(entry) and entry[1] == folders and all(
+                self.file_digests[index] is not None
+                and self.file_digest(self.paths[index]) == self.file_digests[index] for index in entry[2])
+        except (IndexError, KeyError, TypeError):
+            return False
+
+    def save(self):
+        """Keeps what this run preprocessed or took from the record, for the next run."""
+        paths = sorted({path for _, _, names in self.kept.values() for path in names})
+        index = {path: number for number, path in enumerate(paths)}
+        os.makedirs(os.path.dirname(self.path), exist_ok=True)
+        write_if_changed(self.path, json.dumps({
+            'version': self.VERSION, 'paths': paths, 'digests': [self.files[path] for path in paths],
+            'entries': {key: [digest, folders, sorted(index[path] for path in names)]
+                        for key, (digest, folders, names) in sorted(self.kept.items())}}))
+
+
 def preprocessed(arguments, directory):
-    """A digest of what the preprocessor makes of a compile's file, or None where it fails."""
+    """(a digest of what the preprocessor makes of a compile's file, that text), both None where it fails."""
     result = subprocess.run([word for word in arguments if word != '-fsyntax-only'] + ['-E'], cwd=directory,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    return hashlib.sha1(result.stdout).hexdigest() if result.returncode == 0 else None
+    if result.returncode != 0:
+        return None, None
+    return hashlib.sha1(result.stdout).hexdigest(), result.stdout
 
 
-def in_configurations(jobs, workers, game):
+def in_configurations(jobs, workers, game, record):
     """The compiles, and each again in those configurations (see CONFIGURATIONS) that change what the preprocessor
     makes of it, as it is made in the build's own and the configurations before: a configuration compiles only
     what its macros change, the engine's headers included (a game target's compile of a runtime module differs
     wherever it includes an engine header with editor-only declarations). An editor module takes no game target's
-    configuration."""
+    configuration. The digests come from the `record` where it has them (over the plugin)."""
     variants = [(job, name, with_definitions(job.arguments, definitions))
                 for job in jobs for name, definitions, game_only in CONFIGURATIONS
                 if not game_only or job.module in game]
+
+    def digest(arguments, directory):
+        return record.digest(arguments, directory) if record else preprocessed(arguments, directory)[0]
+
     with ThreadPoolExecutor(max_workers=max(1, workers)) as pool:
-        own = list(pool.map(lambda job: preprocessed(job.arguments, job.directory), jobs))
-        texts = list(pool.map(lambda variant: preprocessed(variant[2], variant[0].directory), variants))
+        own = list(pool.map(lambda job: digest(job.arguments, job.directory), jobs))
+        texts = list(pool.map(lambda variant: digest(variant[2], variant[0].directory), variants))
+    if record:
+        record.save()
     known = {(job.kind, job.what): {text} for job, text in zip(jobs, own)}
     added = []
     for (job, name, arguments), text in zip(variants, texts):
@@ -608,16 +756,19 @@ def main():
                  % options.compiler)
     start = time.time()
     build = os.path.abspath(options.build)
+    # What the build folder must hold is checked before anything is written into it.
+    entries = load_commands(build)
     global THIRD_PARTY_ROOT
     THIRD_PARTY_ROOT = third_party_headers(build)
     if options.fixture:
-        jobs = plan_fixtures(build, options.compiler, [os.path.abspath(f) for f in options.fixture],
+        jobs = plan_fixtures(build, options.compiler, entries, [os.path.abspath(f) for f in options.fixture],
                              options.module, options.linux)
     else:
-        jobs = plan(build, options.compiler)
+        jobs = plan(build, options.compiler, entries)
         if not jobs:
             sys.exit('windows-check: no plugin source found to compile')
-    jobs = in_configurations(jobs, options.jobs, game_modules())
+    # Over the plugin, the digests of the last run spare this one the preprocessing of what did not change.
+    jobs = in_configurations(jobs, options.jobs, game_modules(), None if options.fixture else Record(build))
     if options.list:
         for job in jobs:
             print(' '.join([job.kind, shown(job.what)] + [shown(name) for name in job.holds if name != job.what]))
