@@ -33,7 +33,6 @@
 #include "MovieSceneZizevaSection.h"
 #include "MovieSceneZizevaTrack.h"
 #include "HostSequence.h"
-#include "HostUtf8.h"
 #include "Misc/CommandLine.h"
 #include "Misc/App.h"
 #include "Misc/Paths.h"
@@ -46,6 +45,7 @@
 #include "ZizevaEditorPreferences.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaProjectSettings.h"
+#include "ZizevaProtoWire.h"
 #include "ZizevaOutsideText.h"
 #include "ZizevaStatePaths.h"
 #include "ZizevaSyncService.h"
@@ -152,8 +152,9 @@ namespace
 	/** Whether Text is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF). */
 	bool IsUtf8(const char* Text)
 	{
-		const int64 Length = int64(std::strlen(Text));
-		return HostUtf8::WellFormedLength(reinterpret_cast<const uint8*>(Text), Length) == Length;
+		const size_t Length = std::strlen(Text);
+		return Length <= size_t(MAX_int32)
+			&& ProtoText::WellFormedUtf8Length(TArrayView<const uint8>(reinterpret_cast<const uint8*>(Text), int32(Length))) == int32(Length);
 	}
 
 	/** A bad command line: one line that says what is wrong, on standard error; exit status 2. */

@@ -1,6 +1,6 @@
 #include "HostSequence.h"
 #include "HostLog.h"
-#include "HostUtf8.h"
+#include "ZizevaProtoWire.h"
 
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
@@ -287,8 +287,8 @@ namespace
 			OutError = TEXT("not UTF-8 text: it starts with a UTF-16 byte order mark; save it as UTF-8");
 			return false;
 		}
-		const int64 Start = Bytes.Num() >= 3 && Bytes[0] == 0xEF && Bytes[1] == 0xBB && Bytes[2] == 0xBF ? 3 : 0;
-		const int64 Bad = Start + HostUtf8::WellFormedLength(Bytes.GetData() + Start, Bytes.Num() - Start);
+		const int32 Start = Bytes.Num() >= 3 && Bytes[0] == 0xEF && Bytes[1] == 0xBB && Bytes[2] == 0xBF ? 3 : 0;
+		const int32 Bad = Start + ProtoText::WellFormedUtf8Length(Bytes.Slice(Start, Bytes.Num() - Start));
 		if (Bad == Bytes.Num())
 		{
 			return true;
@@ -296,7 +296,7 @@ namespace
 		// Line and column as the JSON reader's errors count them: lines from 1, characters within the line from 1.
 		int64 Line = 1;
 		int64 Column = 1;
-		for (int64 At = Start; At < Bad; ++At)
+		for (int32 At = Start; At < Bad; ++At)
 		{
 			if (Bytes[At] == '\n')
 			{

@@ -382,6 +382,36 @@ TEST(ProtoText, Utf8ToString)
 	EXPECT_EQ(Text[0], TEXT('a'));
 }
 
+TEST(ProtoText, WellFormedUtf8LengthStopsAtTheFirstBadSequence)
+{
+	struct FCase
+	{
+		const char* Input;
+		int32 Expected;
+	};
+	// Past a run of ASCII long enough for the checker's wide steps, so that both of its paths are seen.
+	const FCase Cases[] = {
+		{"", 0},
+		{"61 62 63", 3},
+		{"43 61 66 C3 A9", 5},
+		{"F0 9F 98 80 61", 5},
+		{"43 61 66 E9 20 73", 3},            // Latin-1 e acute
+		{"61 FF", 1},
+		{"61 C0 80", 1},                      // overlong NUL
+		{"61 E0 80 80", 1},                   // overlong three-byte form
+		{"61 ED A0 80", 1},                   // a surrogate
+		{"61 F4 90 80 80", 1},                // past U+10FFFF
+		{"61 62 E2 82", 2},                   // cut short by the end
+		{"C3 A9 C3 28", 2},                   // a second byte that is not a follower
+		{"30 31 32 33 34 35 36 37 38 39 41 42 43 44 45 46 47 80", 17},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const TArray<uint8> Bytes = FromHex(Case.Input);
+		EXPECT_EQ(ProtoText::WellFormedUtf8Length(Bytes), Case.Expected) << Case.Input;
+	}
+}
+
 TEST(ProtoWire, NestedMessagesRoundTrip)
 {
 	// A command with a nested message written into its own writer first, framed for the stream.

@@ -1,5 +1,7 @@
 #include "ZizevaProtoWire.h"
 
+#include "Codec/ZizevaProtoCodecText.h"
+
 namespace ZizevaProtoWirePrivate
 {
 	/** The longest varint: ten bytes carry 64 bits. */
@@ -209,4 +211,9 @@ TArrayView<const uint8> FProtoReader::Remaining() const
 {
 	const int32 Left = BytesLeft();
 	return TArrayView<const uint8>(Left > 0 ? Data.GetData() + Pos : nullptr, Left);
+}
+
+int32 ProtoText::WellFormedUtf8Length(TArrayView<const uint8> Bytes)
+{
+	return ZizevaProtoCodec::Text::WellFormedUtf8Length(Bytes.GetData(), Bytes.Num());
 }

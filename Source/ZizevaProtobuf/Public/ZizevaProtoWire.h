@@ -134,4 +134,11 @@ namespace ProtoText
 
 	/** The same into Out, whose buffer is reused when it is large enough. */
 	ZIZEVAPROTOBUF_API void Utf8ToString(TArrayView<const uint8> Bytes, FString& Out);
+
+	/**
+	 * How many bytes at the start of Bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
+	 * U+10FFFF, no sequence cut short by the end): Bytes.Num() when all are, else the offset of the first byte of the
+	 * first sequence that is not. The check that received strings pass, for text from elsewhere too.
+	 */
+	ZIZEVAPROTOBUF_API int32 WellFormedUtf8Length(TArrayView<const uint8> Bytes);
 }

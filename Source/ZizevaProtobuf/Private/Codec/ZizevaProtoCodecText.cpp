@@ -50,7 +50,7 @@ namespace ZizevaProtoCodec::Text
 		}
 	}
 
-	bool IsValidUtf8(const uint8* Data, int32 Count)
+	int32 WellFormedUtf8Length(const uint8* Data, int32 Count)
 	{
 		int32 Index = 0;
 		while (Index < Count)
@@ -88,27 +88,27 @@ namespace ZizevaProtoCodec::Text
 			}
 			else
 			{
-				return false;
+				return Index;
 			}
 			if (Index + Trail >= Count)
 			{
-				return false;
+				return Index;
 			}
 			const uint8 Second = Data[Index + 1];
 			if (Second < Low || Second > High)
 			{
-				return false;
+				return Index;
 			}
 			for (int32 Next = 2; Next <= Trail; ++Next)
 			{
 				if ((Data[Index + Next] & 0xC0) != 0x80)
 				{
-					return false;
+					return Index;
 				}
 			}
 			Index += Trail + 1;
 		}
-		return true;
+		return Count;
 	}
 
 	void AssignValidUtf8(const uint8* Data, int32 Count, FString& Out)

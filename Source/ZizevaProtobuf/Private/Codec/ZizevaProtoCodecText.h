@@ -320,8 +320,18 @@ namespace ZizevaProtoCodec::Text
 	/** Appends the JSON escape of the quote, the backslash or a control character: \b \f \n \r \t by name, others as \u00xx. */
 	void AppendJsonEscape(std::string& Out, uint32 Char);
 
-	/** Whether the bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. */
-	bool IsValidUtf8(const uint8* Data, int32 Count);
+	/**
+	 * How many bytes at the start are well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF,
+	 * no sequence cut short by the end): Count when all are, else the offset of the first byte of the first
+	 * sequence that is not.
+	 */
+	int32 WellFormedUtf8Length(const uint8* Data, int32 Count);
+
+	/** Whether the bytes are well-formed UTF-8 throughout. */
+	FORCEINLINE bool IsValidUtf8(const uint8* Data, int32 Count)
+	{
+		return WellFormedUtf8Length(Data, Count) == Count;
+	}
 
 	/**
 	 * Replaces Out with the text of well-formed UTF-8 (checked before), converted once into a string of the
