@@ -14,13 +14,10 @@
 #include "StandIn/StandInSlate.h"
 #include "ZizevaEditorModule.h"
 #include "ZizevaSessionTestSupport.h"
+#include "ZizevaTestLoopback.h"
 #include "ZizevaTestPump.h"
 
 #include <string>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace
 {
@@ -91,30 +88,13 @@ TEST(HostSignIn, AnswersNoZizevaApiGivesEndTheWaitAndOthersDoNot)
 
 namespace
 {
-	/** A port on 127.0.0.1 that nothing listens on: bound, read and let go. */
-	int32 ClosedPort()
-	{
-		const int Socket = socket(AF_INET, SOCK_STREAM, 0);
-		sockaddr_in Address = {};
-		Address.sin_family = AF_INET;
-		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		socklen_t Length = sizeof(Address);
-		const bool bBound = Socket >= 0 && bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0
-			&& getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length) == 0;
-		if (Socket >= 0)
-		{
-			close(Socket);
-		}
-		return bBound ? ntohs(Address.sin_port) : 9;
-	}
-
 	/** The host's job in front of the editor module, on the virtual clock, with an API key and a service that is down. */
 	class FHostSignInWaitTest : public ::testing::Test
 	{
 	protected:
 		FHostSignInWaitTest()
 			: ApiKey("ZIZEVA_API_KEY", "zzv_host_sign_in_wait")
-			, Url(FString::Printf(TEXT("http://127.0.0.1:%d"), ClosedPort()))
+			, Url(FString::Printf(TEXT("http://127.0.0.1:%d"), ZizevaTest::ClosedLoopbackPort()))
 			, Environment(Url)
 		{
 		}

@@ -9,9 +9,7 @@
 #include "Dom/JsonObject.h"
 #include "HttpModule.h"
 #include "Misc/Base64.h"
-#include "Misc/ConfigCacheIni.h"
 #include "Misc/FileHelper.h"
-#include "Modules/ModuleManager.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
 #include "StandIn/StandInLog.h"
@@ -19,6 +17,7 @@
 #include "StandIn/StandInStringPrinters.h"
 #include "ZizevaHeadlessChromium.h"
 #include "ZizevaNodePeer.h"
+#include "ZizevaTestHttpConfig.h"
 #include "ZizevaTestSkip.h"
 #include "ZizevaProtoModules.h"
 
@@ -457,20 +456,7 @@ TEST_F(ZizevaAuthFlowScripted, AHungIssuerEndsWithinTheHttpTimeouts)
 {
 	// The HTTP module's activity timeout (30 s without data unless the engine configuration's [HTTP]
 	// HttpActivityTimeout says otherwise), here 1 s; the module reads it when it starts.
-	struct FScopedActivityTimeout
-	{
-		FScopedActivityTimeout()
-		{
-			GConfig->SetFloat(TEXT("HTTP"), TEXT("HttpActivityTimeout"), 1.0f, GEngineIni);
-			FModuleManager::Get().UnloadModule(FName(TEXT("HTTP")));
-		}
-		~FScopedActivityTimeout()
-		{
-			GConfig->RemoveKey(TEXT("HTTP"), TEXT("HttpActivityTimeout"), GEngineIni);
-			FModuleManager::Get().UnloadModule(FName(TEXT("HTTP")));
-		}
-	};
-	const FScopedActivityTimeout ActivityTimeout;
+	const ZizevaTest::FScopedHttpConfig ActivityTimeout({{TEXT("HttpActivityTimeout"), 1.0}});
 	ASSERT_FLOAT_EQ(FHttpModule::Get().GetHttpActivityTimeout(), 1.0f);
 
 	const FString Hung = FString::Printf(TEXT("http://127.0.0.1:%d/hang/issuer"), Peer->GetPort());

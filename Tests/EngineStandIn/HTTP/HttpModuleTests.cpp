@@ -8,12 +8,13 @@
 #include "Interfaces/IHttpRequest.h"
 #include "Interfaces/IHttpResponse.h"
 #include "Misc/Compression.h"
-#include "Misc/ConfigCacheIni.h"
 #include "Modules/ModuleManager.h"
 #include "PlatformHttp.h"
 #include "StandIn/StandInAssert.h"
 #include "StandIn/StandInGameThread.h"
 #include "StandIn/StandInHttp.h"
+#include "ZizevaTestHttpConfig.h"
+#include "ZizevaTestLoopback.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,6 @@
 #include <string>
 #include <type_traits>
 
-#include <sys/socket.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 using namespace HttpTest;
@@ -284,15 +283,8 @@ TEST_F(HttpModuleTest, CancelCompletesOnceWithoutAResponseAndNothingAfterComplet
 
 TEST_F(HttpModuleTest, ExchangesWithoutAnAnswerCompleteWithoutAResponse)
 {
-	// A port that nothing listens on: bind one, then close it.
-	const int Socket = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in Address = {};
-	Address.sin_family = AF_INET;
-	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	ASSERT_EQ(bind(Socket, (sockaddr*)&Address, sizeof(Address)), 0);
-	socklen_t Length = sizeof(Address);
-	getsockname(Socket, (sockaddr*)&Address, &Length);
-	close(Socket);
+	const int32 ClosedPort = ZizevaTest::ClosedLoopbackPort();
+	ASSERT_NE(ClosedPort, 0);
 
 	FScriptedReply Cut;
 	Cut.Body = "only part of the body";
@@ -305,7 +297,7 @@ TEST_F(HttpModuleTest, ExchangesWithoutAnAnswerCompleteWithoutAResponse)
 		EHttpFailureReason Reason;
 	};
 	const FCase Cases[] = {
-		{"refused", FString::Printf(TEXT("http://127.0.0.1:%d/echo"), (int32)ntohs(Address.sin_port)), EHttpFailureReason::ConnectionError},
+		{"refused", FString::Printf(TEXT("http://127.0.0.1:%d/echo"), ClosedPort), EHttpFailureReason::ConnectionError},
 		{"cut short", BaseUrl + Cut.Path(), EHttpFailureReason::ConnectionError},
 	};
 	for (const FCase& Case : Cases)
@@ -384,36 +376,13 @@ namespace
 
 	const FName HttpModuleName(TEXT("HTTP"));
 
-	/** Sets the [HTTP] shut-down flush limits of the engine configuration (a missing value: the key removed) and
-	 *  starts the module again, so that its manager reads them; the destructor puts the defaults back. */
-	struct FScopedShutdownLimits
+	/** The [HTTP] shut-down flush limits of the engine configuration (a missing value: the key removed), for the
+	 *  module's manager to read as it starts again; the defaults come back at the scope's end. */
+	struct FScopedShutdownLimits : ZizevaTest::FScopedHttpConfig
 	{
 		FScopedShutdownLimits(TOptional<double> Soft, TOptional<double> Hard)
+			: FScopedHttpConfig({{TEXT("FlushSoftTimeLimitShutdown"), Soft}, {TEXT("FlushHardTimeLimitShutdown"), Hard}})
 		{
-			Set(Soft, Hard);
-		}
-
-		~FScopedShutdownLimits()
-		{
-			Set(TOptional<double>(), TOptional<double>());
-		}
-
-		static void Set(TOptional<double> Soft, TOptional<double> Hard)
-		{
-			const TPair<const TCHAR*, TOptional<double>> Keys[] = {{TEXT("FlushSoftTimeLimitShutdown"), Soft}, {TEXT("FlushHardTimeLimitShutdown"), Hard}};
-			for (const TPair<const TCHAR*, TOptional<double>>& Key : Keys)
-			{
-				if (Key.Value.IsSet())
-				{
-					GConfig->SetDouble(TEXT("HTTP"), Key.Key, Key.Value.GetValue(), GEngineIni);
-				}
-				else
-				{
-					GConfig->RemoveKey(TEXT("HTTP"), Key.Key, GEngineIni);
-				}
-			}
-			FModuleManager::Get().UnloadModule(HttpModuleName);
-			FHttpModule::Get();
 		}
 	};
 }
@@ -626,33 +595,19 @@ TEST_F(HttpModuleTest, TheActivityTimeoutComesFromTheHttpSectionOfTheEngineConfi
 {
 	EXPECT_FLOAT_EQ(FHttpModule::Get().GetHttpActivityTimeout(), 30.0f) << "unset: 30 s";
 	// The module reads it when it starts.
-	struct FScopedKey
 	{
-		FScopedKey()
-		{
-			GConfig->SetFloat(TEXT("HTTP"), TEXT("HttpActivityTimeout"), 1.0f, GEngineIni);
-			FModuleManager::Get().UnloadModule(HttpModuleName);
-		}
-		~FScopedKey()
-		{
-			GConfig->RemoveKey(TEXT("HTTP"), TEXT("HttpActivityTimeout"), GEngineIni);
-			FModuleManager::Get().UnloadModule(HttpModuleName);
-		}
-	};
-	TOptional<FScopedKey> Key;
-	Key.Emplace();
-	EXPECT_FLOAT_EQ(FHttpModule::Get().GetHttpActivityTimeout(), 1.0f);
+		const ZizevaTest::FScopedHttpConfig Key({{TEXT("HttpActivityTimeout"), 1.0}});
+		EXPECT_FLOAT_EQ(FHttpModule::Get().GetHttpActivityTimeout(), 1.0f);
 
-	// A server that accepts the request and then sends nothing: the request ends when that second has passed.
-	FHttpRequestRef Hanging = FHttpModule::Get().CreateRequest();
-	Hanging->SetURL(BaseUrl + TEXT("/hang/past-the-activity-timeout"));
-	const TSharedRef<FCompletionLog> Log = Track(Hanging);
-	ASSERT_TRUE(Hanging->ProcessRequest());
-	EXPECT_TRUE(PumpUntil([&] { return Log->Count > 0; }, 15.0));
-	EXPECT_FALSE(Log->bConnected);
-	EXPECT_EQ(Hanging->GetFailureReason(), EHttpFailureReason::TimedOut);
-
-	Key.Reset();
+		// A server that accepts the request and then sends nothing: the request ends when that second has passed.
+		FHttpRequestRef Hanging = FHttpModule::Get().CreateRequest();
+		Hanging->SetURL(BaseUrl + TEXT("/hang/past-the-activity-timeout"));
+		const TSharedRef<FCompletionLog> Log = Track(Hanging);
+		ASSERT_TRUE(Hanging->ProcessRequest());
+		EXPECT_TRUE(PumpUntil([&] { return Log->Count > 0; }, 15.0));
+		EXPECT_FALSE(Log->bConnected);
+		EXPECT_EQ(Hanging->GetFailureReason(), EHttpFailureReason::TimedOut);
+	}
 	EXPECT_FLOAT_EQ(FHttpModule::Get().GetHttpActivityTimeout(), 30.0f);
 }
 
