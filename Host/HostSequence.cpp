@@ -11,6 +11,9 @@
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
 
+#include <filesystem>
+#include <system_error>
+
 DEFINE_LOG_CATEGORY(LogZizevaHost);
 
 namespace
@@ -365,6 +368,15 @@ namespace
 		return false;
 	}
 
+	/** Whether the path cannot be followed to its end because its symbolic links lead round in a loop (the file manager
+	 *  says only that nothing is there). */
+	bool IsLinkLoop(const FString& Path)
+	{
+		std::error_code Why;
+		[[maybe_unused]] const std::filesystem::file_status Status = std::filesystem::status(std::filesystem::path(TCHAR_TO_UTF8(*Path)), Why);
+		return Why == std::errc::too_many_symbolic_link_levels;
+	}
+
 	/**
 	 * Whether JSON text that the reader took means one thing. The reader takes two forms without a word that a sequence
 	 * file cannot mean: a member given twice in one object, of which it keeps the last (a second "markers" array would
@@ -467,6 +479,10 @@ bool FHostSequence::LoadFromFile(const FString& Filename, FHostSequence& OutSequ
 		else if (FileManager.GetTimeStamp(*Filename) != FDateTime::MinValue())
 		{
 			OutError = FString::Printf(TEXT("%s: not a regular file"), *Filename);
+		}
+		else if (IsLinkLoop(Filename))
+		{
+			OutError = FString::Printf(TEXT("%s: a loop of symbolic links, not a sequence file"), *Filename);
 		}
 		else
 		{

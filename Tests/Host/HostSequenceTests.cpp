@@ -9,6 +9,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -176,6 +177,22 @@ TEST(HostSequence, RefusesWhatIsNoReadableSequenceFileNamingTheFile)
 	ASSERT_TRUE(FFileHelper::SaveStringToFile(FString(UTF8_TO_TCHAR(Nested.c_str())), *Deep));
 	const FString Fifo = Dir.File(TEXT("fifo"));
 	ASSERT_EQ(mkfifo(TCHAR_TO_UTF8(*Fifo), 0600), 0);
+	// Symbolic links: one to itself, two to each other, a folder link to itself on the way, and one to nothing.
+	const FString Self = Dir.File(TEXT("self.json"));
+	const FString Ping = Dir.File(TEXT("ping.json"));
+	const FString Pong = Dir.File(TEXT("pong.json"));
+	const FString Round = Dir.File(TEXT("round"));
+	const FString Dangling = Dir.File(TEXT("dangling.json"));
+	const struct
+	{
+		FString Path;
+		const char* Target;
+	} Links[] = {{Self, "self.json"}, {Ping, "pong.json"}, {Pong, "ping.json"}, {Round, "round"}, {Dangling, "missing.json"}};
+	for (const auto& Link : Links)
+	{
+		ASSERT_EQ(symlink(Link.Target, TCHAR_TO_UTF8(*Link.Path)), 0) << TCHAR_TO_UTF8(*Link.Path);
+	}
+
 	struct FCase
 	{
 		FString File;
@@ -187,6 +204,10 @@ TEST(HostSequence, RefusesWhatIsNoReadableSequenceFileNamingTheFile)
 		{Fifo, Fifo + TEXT(": not a regular file")},
 		{TEXT("/dev/zero"), TEXT("/dev/zero: not a regular file")},
 		{Deep, Deep + TEXT(": not a JSON object (Nested more than 512 levels deep.")},
+		{Self, Self + TEXT(": a loop of symbolic links, not a sequence file")},
+		{Ping, Ping + TEXT(": a loop of symbolic links, not a sequence file")},
+		{Round + TEXT("/sequence.json"), Round + TEXT("/sequence.json: a loop of symbolic links, not a sequence file")},
+		{Dangling, Dangling + TEXT(": no such file")},
 	};
 	for (const FCase& Case : Cases)
 	{
