@@ -252,8 +252,8 @@ namespace
 		return (Url.StartsWith(TEXT("http://")) || Url.StartsWith(TEXT("https://"))) && Url.Len() > 8 && !Url.Contains(TEXT("?")) && !Url.Contains(TEXT("#"));
 	}
 
-	/** Whether the URL's authority carries a user name or password ("https://user:pass@host/..."). */
-	bool HasUserInfo(const FString& Url)
+	/** The URL's authority: what follows "://" up to the path ("user@host:port"). */
+	FString UrlAuthority(const FString& Url)
 	{
 		const int32 Start = Url.Find(TEXT("://"));
 		FString Authority = Start == INDEX_NONE ? Url : Url.Mid(Start + 3);
@@ -262,7 +262,46 @@ namespace
 		{
 			Authority.LeftInline(Slash);
 		}
-		return Authority.Contains(TEXT("@"));
+		return Authority;
+	}
+
+	/** Whether the URL's authority carries a user name or password ("https://user:pass@host/..."). */
+	bool HasUserInfo(const FString& Url)
+	{
+		return UrlAuthority(Url).Contains(TEXT("@"));
+	}
+
+	/**
+	 * Whether the port an http(s) URL names, if any, is one a service can listen on: at most five decimal digits for 1
+	 * to 65535, as the realtime connection reads it too. The HTTP module cannot connect to another (99999, 0, "80a") and
+	 * says only that no answer came, as from a service that is down. An empty port ("http://host:/") is the scheme's
+	 * own, for both. OutPort is the port's text.
+	 */
+	bool HasUsablePort(const FString& Url, FString& OutPort)
+	{
+		const FString Authority = UrlAuthority(Url);
+		// An IPv6 address is written in brackets, its own ':'s inside them.
+		const int32 HostEnd = Authority.StartsWith(TEXT("[")) ? Authority.Find(TEXT("]")) : 0;
+		const int32 Colon = Authority.Find(TEXT(":"), ESearchCase::CaseSensitive, ESearchDir::FromEnd);
+		if (HostEnd == INDEX_NONE || Colon == INDEX_NONE || Colon < HostEnd)
+		{
+			return true;
+		}
+		OutPort = Authority.Mid(Colon + 1);
+		if (OutPort.Len() > 5)
+		{
+			return false;
+		}
+		int32 Port = 0;
+		for (int32 Index = 0; Index < OutPort.Len(); ++Index)
+		{
+			if (!FChar::IsDigit(OutPort[Index]))
+			{
+				return false;
+			}
+			Port = Port * 10 + (OutPort[Index] - TEXT('0'));
+		}
+		return OutPort.IsEmpty() || (Port >= 1 && Port <= 65535);
 	}
 
 	/** A path as compared with another: full, its "." and ".." resolved and the links of what exists followed, no
@@ -588,6 +627,11 @@ int main(int argc, char** argv)
 	if (!IsHttpUrl(Args.ApiUrl))
 	{
 		return Usage("--api-url must be an http:// or https:// base URL");
+	}
+	FString Port;
+	if (!HasUsablePort(Args.ApiUrl, Port))
+	{
+		return Usage("--api-url names the port " + ShownArgument(std::string(TCHAR_TO_UTF8(*Port))) + ": a port is a number from 1 to 65535, in at most five digits");
 	}
 
 	TSharedRef<FHostSequence> Sequence = MakeShared<FHostSequence>();

@@ -1,5 +1,6 @@
 #include "HostSequence.h"
 #include "HostLog.h"
+#include "ZizevaOutsideText.h"
 #include "ZizevaProtoWire.h"
 
 #include "Dom/JsonObject.h"
@@ -9,6 +10,9 @@
 #include "Misc/PackageName.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
+
+#include <filesystem>
+#include <system_error>
 
 DEFINE_LOG_CATEGORY(LogZizevaHost);
 
@@ -276,6 +280,31 @@ namespace
 		}
 	};
 
+	/**
+	 * "line L, column C" of the character just past Units, as the JSON reader's errors count them: lines from 1, characters
+	 * within the line from 1. IsContinuation says which units continue a character (a UTF-8 trail byte, the second half
+	 * of a surrogate pair), so that every character counts one column.
+	 */
+	template <typename UnitType, typename FIsContinuation>
+	FString LineAndColumn(TConstArrayView<UnitType> Units, FIsContinuation IsContinuation)
+	{
+		int64 Line = 1;
+		int64 Column = 1;
+		for (const UnitType Unit : Units)
+		{
+			if (Unit == UnitType('\n'))
+			{
+				++Line;
+				Column = 1;
+			}
+			else if (!IsContinuation(Unit))
+			{
+				++Column;
+			}
+		}
+		return FString::Printf(TEXT("line %lld, column %lld"), Line, Column);
+	}
+
 	/** The wider Unicode form (UTF-16 or UTF-32) a file's first bytes show, null for none. bOutMark says whether they
 	 *  show it by a byte order mark. Without a mark the zero bytes tell it: JSON text starts with an ASCII character,
 	 *  which UTF-16 writes with one zero byte and UTF-32 with three, before or after it by the byte order. */
@@ -334,23 +363,106 @@ namespace
 		{
 			return true;
 		}
-		// Line and column as the JSON reader's errors count them: lines from 1, characters within the line from 1.
-		int64 Line = 1;
-		int64 Column = 1;
-		for (int32 At = Start; At < Bad; ++At)
+		OutError = FString::Printf(TEXT("not UTF-8 text at %s (byte 0x%02X); save it as UTF-8"),
+			*LineAndColumn(Bytes.Slice(Start, Bad - Start), [](uint8 Byte) { return (Byte & 0xC0) == 0x80; }), Bytes[Bad]);
+		return false;
+	}
+
+	/** Whether the path cannot be followed to its end because its symbolic links lead round in a loop (the file manager
+	 *  says only that nothing is there). */
+	bool IsLinkLoop(const FString& Path)
+	{
+		std::error_code Why;
+		[[maybe_unused]] const std::filesystem::file_status Status = std::filesystem::status(std::filesystem::path(TCHAR_TO_UTF8(*Path)), Why);
+		return Why == std::errc::too_many_symbolic_link_levels;
+	}
+
+	/**
+	 * Whether JSON text that the reader took means one thing. The reader takes two forms without a word that a sequence
+	 * file cannot mean: a member given twice in one object, of which it keeps the last (a second "markers" array would
+	 * sync in place of the first), and the escape \u0000, which puts a NUL character in a name or text, where the text
+	 * ends for whatever reads it next (an asset path would lose what follows it). Member names count as the same
+	 * without regard to case, as the parsed object finds them. When the text holds either, OutError says which and at
+	 * what line and column.
+	 */
+	bool MeansOneThing(const FString& Text, FString& OutError)
+	{
+		// The member names of an object seen so far; an array collects none.
+		struct FContainer
 		{
-			if (Bytes[At] == '\n')
+			bool bObject = false;
+			TSet<FString> Names;
+		};
+		TArray<FContainer> Open;
+		const TConstArrayView<TCHAR> Chars(*Text, Text.Len());
+		const auto Position = [&Chars](int32 At) { return LineAndColumn(Chars.Left(At), [](TCHAR Unit) { return (Unit & 0xFC00) == 0xDC00; }); };
+		// Whether the next string is a member name: the first in an object, and each after a ',' there.
+		bool bName = false;
+		for (int32 At = 0; At < Chars.Num(); ++At)
+		{
+			const TCHAR Char = Chars[At];
+			if (Char == TEXT('{') || Char == TEXT('['))
 			{
-				++Line;
-				Column = 1;
+				Open.AddDefaulted_GetRef().bObject = Char == TEXT('{');
+				bName = Char == TEXT('{');
 			}
-			else if ((Bytes[At] & 0xC0) != 0x80)
+			else if ((Char == TEXT('}') || Char == TEXT(']')) && !Open.IsEmpty())
 			{
-				++Column;
+				Open.Pop();
+				bName = false;
+			}
+			else if (Char == TEXT(',') || Char == TEXT(':'))
+			{
+				bName = Char == TEXT(',') && !Open.IsEmpty() && Open.Last().bObject;
+			}
+			else if (Char == TEXT('"'))
+			{
+				const int32 NameAt = At;
+				FString Name;
+				for (++At; At < Chars.Num() && Chars[At] != TEXT('"'); ++At)
+				{
+					TCHAR Unit = Chars[At];
+					if (Unit == TEXT('\\') && At + 1 < Chars.Num())
+					{
+						const TCHAR Escaped = Chars[++At];
+						if (Escaped == TEXT('u') && At + 4 < Chars.Num())
+						{
+							Unit = TCHAR(FCString::Strtoi(*FString(4, Chars.GetData() + At + 1), nullptr, 16));
+							if (Unit == 0)
+							{
+								OutError = FString::Printf(TEXT("the escape \\u0000 at %s puts a NUL character in the text, which would end there; leave it out"), *Position(At - 1));
+								return false;
+							}
+							At += 4;
+						}
+						else
+						{
+							Unit = Escaped == TEXT('b') ? TEXT('\b') : Escaped == TEXT('f') ? TEXT('\f') : Escaped == TEXT('n') ? TEXT('\n')
+								: Escaped == TEXT('r') ? TEXT('\r') : Escaped == TEXT('t') ? TEXT('\t') : Escaped;
+						}
+					}
+					if (bName)
+					{
+						Name.AppendChar(Unit);
+					}
+				}
+				if (bName && !Open.IsEmpty())
+				{
+					bName = false;
+					if (const FString* Earlier = Open.Last().Names.Find(Name))
+					{
+						const FString Shown = ZizevaOutsideText::OneLine(Name, 80);
+						OutError = Earlier->Equals(Name, ESearchCase::CaseSensitive)
+							? FString::Printf(TEXT("the member \"%s\" is given twice in one object (again at %s); give each member once"), *Shown, *Position(NameAt))
+							: FString::Printf(TEXT("the member \"%s\" at %s is \"%s\" again: member names are read without regard to case; give each member once"), *Shown,
+								*Position(NameAt), *ZizevaOutsideText::OneLine(*Earlier, 80));
+						return false;
+					}
+					Open.Last().Names.Add(MoveTemp(Name));
+				}
 			}
 		}
-		OutError = FString::Printf(TEXT("not UTF-8 text at line %lld, column %lld (byte 0x%02X); save it as UTF-8"), Line, Column, Bytes[Bad]);
-		return false;
+		return true;
 	}
 }
 
@@ -367,6 +479,10 @@ bool FHostSequence::LoadFromFile(const FString& Filename, FHostSequence& OutSequ
 		else if (FileManager.GetTimeStamp(*Filename) != FDateTime::MinValue())
 		{
 			OutError = FString::Printf(TEXT("%s: not a regular file"), *Filename);
+		}
+		else if (IsLinkLoop(Filename))
+		{
+			OutError = FString::Printf(TEXT("%s: a loop of symbolic links, not a sequence file"), *Filename);
 		}
 		else
 		{
@@ -409,6 +525,10 @@ bool FHostSequence::Parse(const FString& Text, FHostSequence& OutSequence, FStri
 	{
 		const FString& Why = JsonReader->GetErrorMessage();
 		OutError = Why.IsEmpty() ? FString(TEXT("not a JSON object")) : FString::Printf(TEXT("not a JSON object (%s)"), *Why);
+		return false;
+	}
+	if (!MeansOneThing(Text, OutError))
+	{
 		return false;
 	}
 	FHostSequence Sequence;

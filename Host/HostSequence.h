@@ -16,11 +16,12 @@
 //     }, ...]
 //   }
 //
-// What a level sequence cannot hold is refused, naming the marker: rates whose parts do not fit 32 bits or
-// whose ticks are coarser than the display frames, ticks beyond 2147483647, spans that overlap, keys outside
-// their span, more than five keys per marker or two on one tick, more than 10,000 markers. The path names the
-// asset after its package ("/Game/Seq.Seq"); without a still key the earliest key is the still, and a marker
-// without keys gets one on its start.
+// A member given twice in one object (names compared without regard to case) and the escape \u0000 are refused,
+// naming the line and column. What a level sequence cannot hold is refused, naming the marker: rates whose parts
+// do not fit 32 bits or whose ticks are coarser than the display frames, ticks beyond 2147483647, spans that
+// overlap, keys outside their span, more than five keys per marker or two on one tick, more than 10,000 markers.
+// The path names the asset after its package ("/Game/Seq.Seq"); without a still key the earliest key is the
+// still, and a marker without keys gets one on its start.
 #pragma once
 
 #include "CoreMinimal.h"

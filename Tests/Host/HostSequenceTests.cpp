@@ -9,6 +9,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -115,6 +116,29 @@ TEST(HostSequence, RefusesBadFilesSayingWhere)
 			{"id": "AAAAAAAA-0000-0000-0000-000000000003", "frame": 3}, {"id": "AAAAAAAA-0000-0000-0000-000000000004", "frame": 4}, {"id": "AAAAAAAA-0000-0000-0000-000000000005", "frame": 5}, {"id": "AAAAAAAA-0000-0000-0000-000000000006", "frame": 6}]})"), *Id)), TEXT("markers[0]: more than 5 keys")},
 		{TEXT("two keys on one frame"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 10, "keys": [{"id": "AAAAAAAA-0000-0000-0000-000000000001", "frame": 4}, {"id": "AAAAAAAA-0000-0000-0000-000000000002", "frame": 4}]})"), *Id)), TEXT("markers[0].keys[1]: another key is on frame 4")},
 		{TEXT("still too large"), TEXT(R"({"name": "S", "path": "/Game/S.S", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "24000/1", "displayRate": "24/1", "still": {"width": 100000}, "markers": []})"), TEXT("still: \"width\" must be a whole number from 16 to 4096")},
+		// The JSON reader takes these without a word: the escape \u0000 ends the text for what reads it next (the path
+		// would be /Game/Mine/My_Seq.My_Seq, the rate 24/1), and of a member given twice the last is kept.
+		{TEXT("the escape \\u0000 in the path"), SmallFile(TEXT(""), TEXT(R"("name": "S", "path": "/Game/Mine/My_Seq.My_Seq\u0000/../../Other.Other", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "24000/1", "displayRate": "24/1")")),
+			TEXT("the escape \\u0000 at line 1, column 48 puts a NUL character in the text, which would end there; leave it out")},
+		{TEXT("the escape \\u0000 in a rate"), SmallFile(TEXT(""), TEXT(R"("name": "S", "path": "/Game/S.S", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "24000/1", "displayRate": "24/1\u0000x")")),
+			TEXT("the escape \\u0000 at line 1, column 133 ")},
+		{TEXT("the escape \\u0000 in a marker id"), SmallFile(TEXT(R"({"id": "11111111-2222-3333-4444-555555555555\u0000", "start": 0, "end": 72000})")), TEXT("the escape \\u0000 at line 1, column 192 ")},
+		{TEXT("the escape \\u0000 in a member name"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 72000, "note\u0000": "x"})"), *Id)), TEXT("the escape \\u0000 at line 1, column 226 ")},
+		{TEXT("two markers arrays"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 72000})"), *Id), TEXT(R"("name": "S", "path": "/Game/S.S", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "24000/1", "displayRate": "24/1", "markers": [])")),
+			TEXT("the member \"markers\" is given twice in one object (again at line 1, column 151); give each member once")},
+		{TEXT("two names"), SmallFile(TEXT(""), TEXT(R"("name": "S", "name": "T", "path": "/Game/S.S", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "24000/1", "displayRate": "24/1")")),
+			TEXT("the member \"name\" is given twice in one object (again at line 1, column 15)")},
+		{TEXT("a name given again through escapes"), SmallFile(TEXT(""), TEXT(R"("name": "S", "n\u0061\u006De": "T", "path": "/Game/S.S", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "24000/1", "displayRate": "24/1")")),
+			TEXT("the member \"name\" is given twice in one object (again at line 1, column 15)")},
+		// The parsed object finds a member whatever the case of its name, so "Markers" would stand for "markers".
+		{TEXT("a member given again in another case"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 72000})"), *Id), TEXT(R"("name": "S", "path": "/Game/S.S", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "24000/1", "displayRate": "24/1", "Markers": [])")),
+			TEXT("the member \"markers\" at line 1, column 151 is \"Markers\" again: member names are read without regard to case; give each member once")},
+		{TEXT("a key's frame twice"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 72000, "keys": [{"id": "AAAAAAAA-0000-0000-0000-000000000001", "frame": 1, "frame": 2}]})"), *Id)),
+			TEXT("the member \"frame\" is given twice in one object (again at line 1, column 289)")},
+		// Columns count characters: a letter written in two UTF-16 units (a surrogate pair) is one column, as in a file's
+		// other errors.
+		{TEXT("a member twice on the second line, after letters outside the BMP"), SmallFile(TEXT(""), TEXT("\"name\": \"S\",\n\t\"note\": \"Caf\u00E9 \U0001F3AC\", \"note\": \"x\", \"path\": \"/Game/S.S\", \"guid\": \"99999999-8888-7777-6666-555555555555\", \"tickResolution\": \"24000/1\", \"displayRate\": \"24/1\"")),
+			TEXT("the member \"note\" is given twice in one object (again at line 2, column 20)")},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -128,6 +152,23 @@ TEST(HostSequence, RefusesBadFilesSayingWhere)
 
 }
 
+TEST(HostSequence, TextThatOnlyLooksLikeARepeatedMemberOrANulIsReadAsWritten)
+{
+	// An escaped backslash before "u0000", quotes, braces and colons inside text, and the names of one object used
+	// again in an object inside it and in the next marker.
+	const FString Note = TEXT(R"(\\u0000 \"note\": {[\u0041]}, \\\"id\":)");
+	const FString Markers = FString::Printf(TEXT(R"({"id": "11111111-2222-3333-4444-555555555555", "note": "%s", "camera": {"name": "Cam", "note": 1}, "name": "A", "start": 0, "end": 72000},
+		{"id": "11111111-2222-3333-4444-666666666666", "name": "B", "note": "", "start": 72000, "end": 144000})"), *Note);
+	FHostSequence Sequence;
+	FString Error;
+	ASSERT_TRUE(FHostSequence::Parse(SmallFile(Markers), Sequence, Error)) << TCHAR_TO_UTF8(*Error);
+	ASSERT_EQ(Sequence.Markers.Num(), 2);
+	EXPECT_EQ(Sequence.Markers[0].Note, FString(TEXT(R"(\u0000 "note": {[A]}, \"id":)")));
+	EXPECT_EQ(Sequence.Markers[0].Name, TEXT("A"));
+	EXPECT_EQ(Sequence.Markers[0].Camera.Name, TEXT("Cam"));
+	EXPECT_EQ(Sequence.Markers[1].Name, TEXT("B"));
+}
+
 TEST(HostSequence, RefusesWhatIsNoReadableSequenceFileNamingTheFile)
 {
 	const ZizevaTest::FTempDir Dir;
@@ -136,6 +177,21 @@ TEST(HostSequence, RefusesWhatIsNoReadableSequenceFileNamingTheFile)
 	ASSERT_TRUE(FFileHelper::SaveStringToFile(FString(UTF8_TO_TCHAR(Nested.c_str())), *Deep));
 	const FString Fifo = Dir.File(TEXT("fifo"));
 	ASSERT_EQ(mkfifo(TCHAR_TO_UTF8(*Fifo), 0600), 0);
+	// Symbolic links: one to itself, two to each other, a folder link to itself on the way, and one to nothing.
+	const FString Self = Dir.File(TEXT("self.json"));
+	const FString Ping = Dir.File(TEXT("ping.json"));
+	const FString Pong = Dir.File(TEXT("pong.json"));
+	const FString Round = Dir.File(TEXT("round"));
+	const FString Dangling = Dir.File(TEXT("dangling.json"));
+	const struct
+	{
+		FString Path;
+		const char* Target;
+	} Links[] = {{Self, "self.json"}, {Ping, "pong.json"}, {Pong, "ping.json"}, {Round, "round"}, {Dangling, "missing.json"}};
+	for (const auto& Link : Links)
+	{
+		ASSERT_EQ(symlink(Link.Target, TCHAR_TO_UTF8(*Link.Path)), 0) << TCHAR_TO_UTF8(*Link.Path);
+	}
 
 	struct FCase
 	{
@@ -148,6 +204,10 @@ TEST(HostSequence, RefusesWhatIsNoReadableSequenceFileNamingTheFile)
 		{Fifo, Fifo + TEXT(": not a regular file")},
 		{TEXT("/dev/zero"), TEXT("/dev/zero: not a regular file")},
 		{Deep, Deep + TEXT(": not a JSON object (Nested more than 512 levels deep.")},
+		{Self, Self + TEXT(": a loop of symbolic links, not a sequence file")},
+		{Ping, Ping + TEXT(": a loop of symbolic links, not a sequence file")},
+		{Round + TEXT("/sequence.json"), Round + TEXT("/sequence.json: a loop of symbolic links, not a sequence file")},
+		{Dangling, Dangling + TEXT(": no such file")},
 	};
 	for (const FCase& Case : Cases)
 	{

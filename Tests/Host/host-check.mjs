@@ -942,6 +942,9 @@ async function checkOptions() {
     { args: ["--api-url", url, "--command-wait", "0x0"], err: "--command-wait takes a number of seconds from 0 to 600" },
     { args: ["--api-url", url, "--command-wait", "-1"], err: "--command-wait takes a number of seconds from 0 to 600" },
     { args: ["--api-url", "ftp://127.0.0.1:9"], err: "--api-url must be an http:// or https:// base URL" },
+    // A port no service can listen on would be waited for as a service that is down.
+    ...["99999", "0", "65536", "000080", "80a", "+80"].map((port) => ({ args: ["--api-url", `http://127.0.0.1:${port}`], err: `--api-url names the port ${port}: a port is a number from 1 to 65535, in at most five digits` })),
+    { args: ["--api-url", "https://[::1]:99999/api/"], err: "--api-url names the port 99999: a port is a number from 1 to 65535, in at most five digits" },
     // A line end in an argument stays on the one line that repeats it.
     { args: ["--api-url", url, "stray\nDone: forged"], err: "unexpected argument stray?Done: forged" },
     { args: ["--api-url", url, "--stray\nDone: forged"], err: "unknown option --stray?Done: forged" },
@@ -986,6 +989,14 @@ async function checkOptions() {
   }
   const made = fs.readdirSync(scratch).filter((name) => name !== given);
   expect(made.length === 0, `a refused command line made ${made.join(", ")} in the working folder`);
+
+  // Ports the HTTP module and the realtime connection both take pass the command line: the scheme's own for an empty
+  // one, five digits with leading zeros, an IPv6 address's. Each run stops at the sequence file, which is not there.
+  for (const apiUrl of ["http://127.0.0.1:/", "http://127.0.0.1:00080", "http://[::1]:65535/api", "http://[::1]", "https://zizeva.invalid:1"]) {
+    const run = await runHost(["--api-url", apiUrl, "--sequence", path.join(scratch, "missing.json")], env, () => "", { cwd: scratch });
+    expect(run.code === 1 && last(run) === `FAILED: the sequence cannot be used: ${path.join(scratch, "missing.json")}: no such file`,
+      `--api-url ${apiUrl} is not taken (${run.code ?? run.signal}):\n${run.err}`);
+  }
 
   // Relative paths from a working folder whose path holds a backslash would be taken from another folder.
   const slanted = path.join(scratch, "wo\\rk");
