@@ -452,18 +452,19 @@ async function checkRealtimeLost() {
   const back = realtimeBack;
 
   // The dev service stops while the host waits for commands: the report says when the connection was lost, and the run
-  // fails naming it once the wait is over without it, instead of saying that the service sent no command.
+  // fails naming it once the wait is over without it, instead of saying that the service sent no command. The loss
+  // shows at once, so a short wait proves it.
   let stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
   try {
     const lines = followedReport();
-    const running = runHost(["--api-url", `http://127.0.0.1:${stack.port}`, "--sequence", sequencePath, "--command-wait", "5"], env, lines.onLine);
+    const running = runHost(["--api-url", `http://127.0.0.1:${stack.port}`, "--sequence", sequencePath, "--command-wait", "1"], env, lines.onLine);
     if (await lineOf(lines, running, (line) => line === "Host commands:")) {
       await stack.stop();
     }
     const stopped = await running;
     expect(stopped.code === 1, `a host whose service stopped during the wait for commands exits 1, not ${stopped.code ?? stopped.signal}:${report(stopped)}`);
     expect(stopped.out.some((line) => lost.test(line)), `the report says that the connection was lost and when (${lost}):${report(stopped)}`);
-    const verdict = /^FAILED: the host's realtime connection was lost \d+\.\d s into the wait for host commands and was not back when the wait ended \(after [5-9]\.\d s\); commands the service sent meanwhile cannot have arrived$/;
+    const verdict = /^FAILED: the host's realtime connection was lost \d+\.\d s into the wait for host commands and was not back when the wait ended \(after [1-9]\.\d s\); commands the service sent meanwhile cannot have arrived$/;
     expect(verdict.test(last(stopped)), `the verdict names the lost connection (${verdict}):${report(stopped)}`);
     expect(!stopped.out.some((line) => line.startsWith("Done:") || line.includes("none arrived within")), `the report says that no command came:${report(stopped)}`);
   } finally {
