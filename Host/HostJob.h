@@ -16,6 +16,7 @@
 class FHostPictures;
 class FHostRealtimeObserver;
 class FHostRunRecord;
+struct FHostSubscriptionChange;
 struct FZizevaEditorServices;
 struct FZizevaHostCommand;
 struct FZizevaHostsV1CommandResult;
@@ -165,6 +166,12 @@ public:
 	static constexpr double DefaultCommandWaitSeconds = 15.0;
 	/** The serving step ends once nothing arrived or was answered for this long (and nothing is pending). */
 	static constexpr double CommandQuietSeconds = 3.0;
+	/**
+	 * A realtime connection or subscription that is on its way back when the serving step's wait ends is waited for
+	 * until this long after its loss (at most this long past the wait's end): the client's first reconnect comes
+	 * within 0.75 s of a drop, and its connect and subscribes follow within moments.
+	 */
+	static constexpr double RealtimeGraceSeconds = 3.0;
 
 	static TSharedRef<FHostJob> Create(const TSharedRef<FZizevaEditorServices>& InServices, const TSharedRef<const FHostSequence>& InSequence, const FOptions& InOptions);
 	~FHostJob();
@@ -336,6 +343,19 @@ private:
 	bool CommandsServed() const;
 	/** The host's realtime connection was made, or one that was made was lost (Why: the close, on one line). */
 	void NoteRealtimeConnection(bool bConnected, const FString& Why);
+	/** The service answered a subscribe of the host's realtime connection, or ended a subscription. */
+	void NoteRealtimeSubscription(const FHostSubscriptionChange& Change);
+	/** Says that a lost connection is back, once it is up and the service answered the command channels' subscribes. */
+	void SayIfRealtimeIsBack(double Now);
+	/** No command can arrive now: the host's realtime connection, or the subscription of a channel that carries
+	 *  commands, is not up. */
+	bool IsCommandChannelCut() const;
+	/** The cut is on its way back (a reconnect or a subscribe under way) and its grace has not run out at Now. */
+	bool IsRealtimeGraceRunning(double Now) const;
+	/** The realtime step's report after "connected; ": the channels subscribed, and those that are not with why. */
+	FString DescribeRealtimeSubscriptions() const;
+	/** When something was lost, for the report: "3.0 s into the wait for host commands", or "before the wait ...". */
+	FString WhenLost(double Seconds) const;
 	/** Where in the serving step a moment lies, for the report (", 3.0 s into the wait for host commands"); empty
 	 *  before it. */
 	FString WhenInTheWait(double Seconds) const;
@@ -414,4 +434,21 @@ private:
 	double LastCommandActivity = 0.0;
 	/** When the host's realtime connection was lost, while it has not come back; 0 while it is up. */
 	double RealtimeLostAt = 0.0;
+	/** How one channel of the host's realtime connection stands, for the report. */
+	struct FRealtimeChannelNote
+	{
+		/** When it stopped being subscribed, while it is not; 0 while it is, and before the service's first answer. */
+		double DownSince = 0.0;
+		/** How it was lost ("refused", "ended by the service" or "lost with the connection") and why. */
+		FString How;
+		FString Why;
+	};
+	/** The host's realtime channels that were answered or lost, by name. */
+	TMap<FString, FRealtimeChannelNote> RealtimeChannels;
+	/** Command channels that came back without what was published on them meanwhile: since the connection was last
+	 *  lost, and in the whole run. */
+	TArray<FString> NotRecoveredSinceLoss;
+	TArray<FString> NotRecovered;
+	/** The realtime step's report was said: from then on a subscription's changes get lines of their own. */
+	bool bRealtimeReported = false;
 };

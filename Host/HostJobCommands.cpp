@@ -4,6 +4,7 @@
 
 #include "Dom/JsonObject.h"
 #include "HAL/PlatformTime.h"
+#include "HostRealtimeObserver.h"
 #include "ZizevaOutsideText.h"
 #include "Policies/CondensedJsonPrintPolicy.h"
 #include "Serialization/JsonSerializer.h"
@@ -40,6 +41,42 @@ namespace
 		return Shorten(Text, MaxArgsChars);
 	}
 
+	// "a", "a and b", "a, b and c".
+	FString JoinNames(const TArray<FString>& Names)
+	{
+		if (Names.Num() < 2)
+		{
+			return Names.IsEmpty() ? FString() : Names[0];
+		}
+		return FString::Printf(TEXT("%s and %s"), *FString::Join(TArray<FString>(Names.GetData(), Names.Num() - 1), TEXT(", ")), *Names.Last());
+	}
+
+	// What a report says of commands on channels that came back without what was published on them meanwhile.
+	FString MaybeMissed(const TArray<FString>& Channels)
+	{
+		TArray<FString> Shown;
+		for (const FString& Channel : Channels)
+		{
+			Shown.Add(Shorten(Channel, MaxNameChars));
+		}
+		return FString::Printf(TEXT("commands the service sent on %s while %s not subscribed may be missed (it did not recover them)"), *JoinNames(Shown),
+			Channels.Num() == 1 ? TEXT("it was") : TEXT("they were"));
+	}
+
+	// The observer's channels that carry commands and are not subscribed now, each with where it stands.
+	TArray<TPair<FString, FHostRealtimeObserver::EStanding>> CommandChannelsNotSubscribed(const TSharedPtr<FHostRealtimeObserver>& Observer)
+	{
+		TArray<TPair<FString, FHostRealtimeObserver::EStanding>> NotSubscribed;
+		for (const FString& Channel : Observer.IsValid() ? Observer->GetChannels() : TArray<FString>())
+		{
+			const FHostRealtimeObserver::EStanding Standing = Observer->GetStanding(Channel);
+			if (FHostRealtimeObserver::CarriesCommands(Channel) && Standing != FHostRealtimeObserver::EStanding::Subscribed)
+			{
+				NotSubscribed.Emplace(Channel, Standing);
+			}
+		}
+		return NotSubscribed;
+	}
 }
 
 FString FHostJob::CommandSummary(const FZizevaHostCommand& Command)
@@ -133,6 +170,12 @@ FString FHostJob::WhenInTheWait(double Seconds) const
 	return bServing ? FString::Printf(TEXT(", %.1f s into the wait for host commands"), Seconds - ServingSince) : FString();
 }
 
+FString FHostJob::WhenLost(double Seconds) const
+{
+	return bServing && Seconds >= ServingSince ? FString::Printf(TEXT("%.1f s into the wait for host commands"), Seconds - ServingSince)
+											   : FString(TEXT("before the wait for host commands"));
+}
+
 void FHostJob::NoteRealtimeConnection(bool bConnected, const FString& Why)
 {
 	if (bFinished)
@@ -143,21 +186,163 @@ void FHostJob::NoteRealtimeConnection(bool bConnected, const FString& Why)
 	if (!bConnected)
 	{
 		RealtimeLostAt = Now;
+		for (const FString& Channel : Observer->GetChannels())
+		{
+			FRealtimeChannelNote& Note = RealtimeChannels.FindOrAdd(Channel);
+			if (Note.DownSince == 0.0)
+			{
+				Note.DownSince = Now;
+				Note.How = TEXT("lost with the connection");
+				Note.Why = Why;
+			}
+		}
 		Say(FString::Printf(TEXT("Realtime: the host's connection was lost (%s)%s"), *Why, *WhenInTheWait(Now)));
 	}
-	else if (RealtimeLostAt > 0.0)
+	else
 	{
-		Say(FString::Printf(TEXT("Realtime: the host's connection is back, after %.1f s without it%s"), Now - RealtimeLostAt, *WhenInTheWait(Now)));
-		RealtimeLostAt = 0.0;
+		SayIfRealtimeIsBack(Now);
 	}
+}
+
+void FHostJob::NoteRealtimeSubscription(const FHostSubscriptionChange& Change)
+{
+	if (bFinished)
+	{
+		return;
+	}
+	const double Now = FPlatformTime::Seconds();
+	FRealtimeChannelNote& Note = RealtimeChannels.FindOrAdd(Change.Channel);
+	const FString Channel = Shorten(Change.Channel, MaxNameChars);
+	if (!Change.bSubscribed)
+	{
+		Note.DownSince = Now;
+		Note.How = Change.bEnded ? TEXT("ended by the service") : TEXT("refused");
+		Note.Why = Change.Why;
+		// Until the realtime step has said how its subscribes were answered, its line says this one.
+		if (bRealtimeReported)
+		{
+			Say(FString::Printf(TEXT("Realtime: the host's subscription to %s was %s (%s)%s"), *Channel, *Note.How, *Note.Why, *WhenInTheWait(Now)));
+		}
+	}
+	else
+	{
+		const double DownFor = Note.DownSince > 0.0 ? Now - Note.DownSince : -1.0;
+		Note = FRealtimeChannelNote();
+		const bool bMissed = Change.bMissedPublications && FHostRealtimeObserver::CarriesCommands(Change.Channel);
+		if (bMissed)
+		{
+			NotRecovered.AddUnique(Change.Channel);
+		}
+		// After a lost connection, the line that says it is back says this too.
+		if (RealtimeLostAt > 0.0)
+		{
+			if (bMissed)
+			{
+				NotRecoveredSinceLoss.AddUnique(Change.Channel);
+			}
+		}
+		else if (DownFor >= 0.0 && bRealtimeReported)
+		{
+			Say(FString::Printf(TEXT("Realtime: the host's subscription to %s is back, after %.1f s without it%s%s"), *Channel, DownFor, *WhenInTheWait(Now),
+				bMissed ? *(TEXT("; ") + MaybeMissed({Change.Channel})) : TEXT("")));
+		}
+	}
+	SayIfRealtimeIsBack(Now);
+}
+
+void FHostJob::SayIfRealtimeIsBack(double Now)
+{
+	if (RealtimeLostAt <= 0.0 || !Observer->IsConnected())
+	{
+		return;
+	}
+	// Back once the service answered the subscribe of each channel that carries commands.
+	TArray<FString> NotBack;
+	for (const TPair<FString, FHostRealtimeObserver::EStanding>& Entry : CommandChannelsNotSubscribed(Observer))
+	{
+		if (Entry.Value == FHostRealtimeObserver::EStanding::Pending)
+		{
+			return;
+		}
+		NotBack.Add(Shorten(Entry.Key, MaxNameChars));
+	}
+	FString Line = FString::Printf(TEXT("Realtime: the host's connection is back, after %.1f s without it%s"), Now - RealtimeLostAt, *WhenInTheWait(Now));
+	if (!NotBack.IsEmpty())
+	{
+		Line += FString::Printf(TEXT("; its %s to %s %s not"), NotBack.Num() == 1 ? TEXT("subscription") : TEXT("subscriptions"), *JoinNames(NotBack),
+			NotBack.Num() == 1 ? TEXT("is") : TEXT("are"));
+	}
+	if (!NotRecoveredSinceLoss.IsEmpty())
+	{
+		Line += TEXT("; ") + MaybeMissed(NotRecoveredSinceLoss);
+	}
+	Say(Line);
+	RealtimeLostAt = 0.0;
+	NotRecoveredSinceLoss.Empty();
+}
+
+FString FHostJob::DescribeRealtimeSubscriptions() const
+{
+	TArray<FString> Subscribed;
+	TArray<FString> NotSubscribed;
+	for (const FString& Name : Observer->GetChannels())
+	{
+		const FString Channel = Shorten(Name, MaxNameChars);
+		const FRealtimeChannelNote Note = RealtimeChannels.FindRef(Name);
+		if (Observer->GetStanding(Name) == FHostRealtimeObserver::EStanding::Subscribed)
+		{
+			Subscribed.Add(Channel);
+		}
+		else
+		{
+			NotSubscribed.Add(Note.How.IsEmpty() ? Channel : FString::Printf(TEXT("%s (%s: %s)"), *Channel, *Note.How, *Note.Why));
+		}
+	}
+	TArray<FString> Parts;
+	if (!Subscribed.IsEmpty())
+	{
+		Parts.Add(FString::Printf(TEXT("subscribed to %s"), *JoinNames(Subscribed)));
+	}
+	if (!NotSubscribed.IsEmpty())
+	{
+		Parts.Add(FString::Printf(TEXT("not subscribed to %s"), *JoinNames(NotSubscribed)));
+	}
+	return FString::Join(Parts, TEXT("; "));
+}
+
+bool FHostJob::IsCommandChannelCut() const
+{
+	// The plugin's own channel says nothing of its subscriptions.
+	return Observer.IsValid() ? !CommandChannelsNotSubscribed(Observer).IsEmpty() : RealtimeLostAt > 0.0;
+}
+
+bool FHostJob::IsRealtimeGraceRunning(double Now) const
+{
+	// The grace counts from the earliest loss of what is on its way back.
+	double LostAt = 0.0;
+	for (const TPair<FString, FHostRealtimeObserver::EStanding>& Entry : CommandChannelsNotSubscribed(Observer))
+	{
+		if (Entry.Value == FHostRealtimeObserver::EStanding::Pending)
+		{
+			const double DownSince = RealtimeChannels.FindRef(Entry.Key).DownSince;
+			const double Since = DownSince > 0.0 ? DownSince : Now;
+			LostAt = LostAt > 0.0 ? FMath::Min(LostAt, Since) : Since;
+		}
+	}
+	return LostAt > 0.0 && Now < FMath::Min(LostAt, ServingSince + Options.CommandWaitSeconds) + RealtimeGraceSeconds;
 }
 
 bool FHostJob::CommandsServed() const
 {
 	const double Now = FPlatformTime::Seconds();
 	const bool bWaitOver = Now - ServingSince >= Options.CommandWaitSeconds;
-	// Without the connection no command can arrive: the step waits for it to come back while its time runs.
-	if (CommandsReceived == 0 || (RealtimeLostAt > 0.0 && !bWaitOver))
+	// Without the connection, or the subscription of a channel that carries commands, no command can arrive: the step
+	// waits for it to come back while its time runs, and a little longer for one on its way back.
+	if (IsCommandChannelCut() && (!bWaitOver || IsRealtimeGraceRunning(Now)))
+	{
+		return false;
+	}
+	if (CommandsReceived == 0)
 	{
 		return bWaitOver;
 	}
@@ -184,24 +369,42 @@ void FHostJob::ServeHostCommands()
 	WaitFor(TEXT("host commands"), 600.0 + Options.CommandWaitSeconds, [this]() { return CommandsServed(); },
 		[this]()
 		{
-			// Commands the service sent while the connection was down never reached the host: the service may have sent some.
-			if (RealtimeLostAt > 0.0)
+			// Commands the service sent while the connection or a command channel was down never reached the host: the
+			// service may have sent some.
+			const double Now = FPlatformTime::Seconds();
+			if (RealtimeLostAt > 0.0 && (!Observer.IsValid() || !Observer->IsConnected()))
 			{
-				const double Now = FPlatformTime::Seconds();
 				Fail(FString::Printf(TEXT("the host's realtime connection was lost %s and was not back when the wait ended (after %.1f s); commands the service sent meanwhile cannot have arrived"),
-					RealtimeLostAt >= ServingSince ? *FString::Printf(TEXT("%.1f s into the wait for host commands"), RealtimeLostAt - ServingSince) : TEXT("before the wait for host commands"),
-					Now - ServingSince));
+					*WhenLost(RealtimeLostAt), Now - ServingSince));
+				return;
+			}
+			TArray<FString> NotBack;
+			for (const TPair<FString, FHostRealtimeObserver::EStanding>& Entry : CommandChannelsNotSubscribed(Observer))
+			{
+				const FRealtimeChannelNote Note = RealtimeChannels.FindRef(Entry.Key);
+				NotBack.Add(FString::Printf(TEXT("%s (%s %s: %s)"), *Shorten(Entry.Key, MaxNameChars), *Note.How, *WhenLost(Note.DownSince), *Note.Why));
+			}
+			if (!NotBack.IsEmpty())
+			{
+				const bool bOne = NotBack.Num() == 1;
+				Fail(FString::Printf(TEXT("the host's realtime %s to %s %s not back when the wait ended (after %.1f s); commands the service sent on %s meanwhile cannot have arrived"),
+					bOne ? TEXT("subscription") : TEXT("subscriptions"), *JoinNames(NotBack), bOne ? TEXT("was") : TEXT("were"), Now - ServingSince, bOne ? TEXT("it") : TEXT("them")));
 				return;
 			}
 			if (CommandsReceived == 0)
 			{
-				Say(FString::Printf(TEXT("  none arrived within %.0f s (the service sent this editor session no command)"), Options.CommandWaitSeconds));
+				Say(NotRecovered.IsEmpty() ? FString::Printf(TEXT("  none arrived within %.0f s (the service sent this editor session no command)"), Options.CommandWaitSeconds)
+										   : FString::Printf(TEXT("  none arrived within %.0f s; %s"), Options.CommandWaitSeconds, *MaybeMissed(NotRecovered)));
 			}
 			else
 			{
 				const int32 Ok = Commands.FilterByPredicate([](const FServedCommand& Served) { return Served.bOk; }).Num();
 				Say(FString::Printf(TEXT("Host commands served: %d run (%d ok, %d failed), %d not run; their syncs finished"), Commands.Num(), Ok,
 					Commands.Num() - Ok, CommandsReceived - Commands.Num()));
+				if (!NotRecovered.IsEmpty())
+				{
+					Say(FString::Printf(TEXT("  %s"), *MaybeMissed(NotRecovered)));
+				}
 			}
 			NoteMarkersNotTaken();
 			for (const FString& Marker : MarkersNotTaken)

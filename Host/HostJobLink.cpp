@@ -72,14 +72,24 @@ void FHostJob::ConnectRealtime()
 					Job->NoteRealtimeConnection(bConnected, Why);
 				}
 			};
+		// A connection that is up carries no command on a channel whose subscription the service refused or ended.
+		Observer->OnSubscriptionChanged = [WeakJob](const FHostSubscriptionChange& Change)
+			{
+				if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
+				{
+					Job->NoteRealtimeSubscription(Change);
+				}
+			};
 		// The host commands it receives go to the plugin's channel, where the editor module's router runs them.
 		Observer->HandCommandsTo(Realtime);
 		Observer->Start(ProjectId, UserId);
+		// Connected, and the service answered every subscribe.
 		TWeakPtr<FHostRealtimeObserver> WeakObserver = Observer;
 		Connected = [WeakObserver]()
 			{
 				TSharedPtr<FHostRealtimeObserver> Pinned = WeakObserver.Pin();
-				return Pinned && Pinned->IsConnected();
+				return Pinned && Pinned->IsConnected()
+					&& !Pinned->GetChannels().ContainsByPredicate([&Pinned](const FString& Channel) { return Pinned->GetStanding(Channel) == FHostRealtimeObserver::EStanding::Pending; });
 			};
 		Say(FString::Printf(TEXT("Realtime: the plugin's channel stays closed in an API-key session; the host watches %s itself"), *Url));
 	}
@@ -95,8 +105,9 @@ void FHostJob::ConnectRealtime()
 	WaitFor(TEXT("the realtime connection"), Options.StepTimeoutSeconds, MoveTemp(Connected),
 		[this]()
 		{
-			const FString Project = ZizevaOutsideText::OneLine(ProjectId, MaxShownChars);
-			Say(FString::Printf(TEXT("Realtime: connected; subscribed to project:%s, presence:%s and user:%s"), *Project, *Project, *ZizevaOutsideText::OneLine(UserId, MaxShownChars)));
+			// The plugin's own channel says nothing of its subscriptions.
+			Say(Observer.IsValid() ? FString::Printf(TEXT("Realtime: connected; %s"), *DescribeRealtimeSubscriptions()) : FString(TEXT("Realtime: connected")));
+			bRealtimeReported = true;
 			LinkSequence();
 		});
 }

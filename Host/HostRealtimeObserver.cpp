@@ -84,9 +84,7 @@ void FHostRealtimeObserver::HandlePublication(const FString& Channel, const TArr
 	{
 		OnEvent(Channel, Type, Json);
 	}
-	// Commands come on the project and the user channel only, as on the plugin's own connection.
-	const bool bCommandChannel = Channel.StartsWith(TEXT("project:")) || Channel.StartsWith(TEXT("user:"));
-	if (!bCommandChannel || !Type.Equals(TEXT("host:command"), ESearchCase::IgnoreCase))
+	if (!CarriesCommands(Channel) || !Type.Equals(TEXT("host:command"), ESearchCase::IgnoreCase))
 	{
 		return;
 	}
@@ -98,24 +96,117 @@ void FHostRealtimeObserver::HandlePublication(const FString& Channel, const TArr
 	}
 }
 
+bool FHostRealtimeObserver::CarriesCommands(const FString& Channel)
+{
+	return Channel.StartsWith(TEXT("project:")) || Channel.StartsWith(TEXT("user:"));
+}
+
+TArray<FString> FHostRealtimeObserver::GetChannels() const
+{
+	TArray<FString> Names;
+	Channels.GetKeys(Names);
+	return Names;
+}
+
+FHostRealtimeObserver::EStanding FHostRealtimeObserver::GetStanding(const FString& Channel) const
+{
+	const FObservedChannel* Observed = Channels.Find(Channel);
+	if (Observed == nullptr || bStopped || !Client.IsValid())
+	{
+		return EStanding::Down;
+	}
+	if (Client->GetState() != ECentrifugeState::Connected)
+	{
+		const bool bReconnecting = !Client->IsUnauthorized() && (Client->IsReconnectPending() || Client->GetState() == ECentrifugeState::Connecting);
+		return bReconnecting ? EStanding::Pending : EStanding::Down;
+	}
+	switch (Observed->Subscription->GetState())
+	{
+	case ECentrifugeSubState::Subscribed:
+		return EStanding::Subscribed;
+	case ECentrifugeSubState::Subscribing:
+		return EStanding::Pending;
+	default:
+		// The connect reply subscribes every channel right after its handlers ran; until the service answers, the
+		// channel is on its way.
+		return Observed->bAnswered ? EStanding::Down : EStanding::Pending;
+	}
+}
+
+void FHostRealtimeObserver::NoteSubscribed(const FString& Channel, bool bRecovered)
+{
+	FObservedChannel* Observed = Channels.Find(Channel);
+	if (Observed == nullptr || bStopped)
+	{
+		return;
+	}
+	FHostSubscriptionChange Change;
+	Change.Channel = Channel;
+	Change.bSubscribed = true;
+	// What was published between an earlier answer and this one is lost unless this subscribe recovered it.
+	Change.bMissedPublications = Observed->bEverAnswered && !bRecovered;
+	NoteChange(*Observed, Change);
+}
+
+void FHostRealtimeObserver::NoteUnsubscribed(const FString& Channel, const FString& Reason)
+{
+	FObservedChannel* Observed = Channels.Find(Channel);
+	if (Observed == nullptr || bStopped)
+	{
+		return;
+	}
+	FHostSubscriptionChange Change;
+	Change.Channel = Channel;
+	// The subscription ends both when the service refuses its subscribe and when it ends one it made.
+	Change.bEnded = Observed->bSubscribed;
+	Change.Why = ZizevaOutsideText::OneLine(Reason.IsEmpty() ? FString(TEXT("no reason given")) : Reason, MaxWhyChars);
+	NoteChange(*Observed, Change);
+}
+
+void FHostRealtimeObserver::NoteChange(FObservedChannel& Observed, const FHostSubscriptionChange& Change)
+{
+	Observed.bEverAnswered = true;
+	Observed.bAnswered = true;
+	Observed.bSubscribed = Change.bSubscribed;
+	if (OnSubscriptionChanged)
+	{
+		OnSubscriptionChanged(Change);
+	}
+}
+
 void FHostRealtimeObserver::Start(const FString& ProjectId, const FString& UserId)
 {
-	TArray<FString> Channels;
-	Channels.Add(FString::Printf(TEXT("project:%s"), *ProjectId));
-	Channels.Add(FString::Printf(TEXT("presence:%s"), *ProjectId));
+	TArray<FString> Names;
+	Names.Add(FString::Printf(TEXT("project:%s"), *ProjectId));
+	Names.Add(FString::Printf(TEXT("presence:%s"), *ProjectId));
 	if (!UserId.IsEmpty())
 	{
-		Channels.Add(FString::Printf(TEXT("user:%s"), *UserId));
+		Names.Add(FString::Printf(TEXT("user:%s"), *UserId));
 	}
 	TWeakPtr<FHostRealtimeObserver> WeakThis = AsShared();
-	for (const FString& Channel : Channels)
+	for (const FString& Channel : Names)
 	{
 		TSharedRef<FCentrifugeSubscription> Subscription = Client->NewSubscription(Channel);
+		Channels.Add(Channel).Subscription = Subscription;
 		Subscription->OnPublication.AddLambda([WeakThis, Channel](const FZizevaCentrifugePublication& Publication)
 			{
 				if (TSharedPtr<FHostRealtimeObserver> This = WeakThis.Pin())
 				{
 					This->HandlePublication(Channel, Publication.Data);
+				}
+			});
+		Subscription->OnSubscribed.AddLambda([WeakThis, Channel](const FCentrifugeSubscribedContext& Context)
+			{
+				if (TSharedPtr<FHostRealtimeObserver> This = WeakThis.Pin())
+				{
+					This->NoteSubscribed(Channel, Context.bWasRecovering && Context.bRecovered);
+				}
+			});
+		Subscription->OnUnsubscribed.AddLambda([WeakThis, Channel](FString Reason)
+			{
+				if (TSharedPtr<FHostRealtimeObserver> This = WeakThis.Pin())
+				{
+					This->NoteUnsubscribed(Channel, Reason);
 				}
 			});
 		Subscription->Subscribe();
@@ -126,6 +217,12 @@ void FHostRealtimeObserver::Start(const FString& ProjectId, const FString& UserI
 			if (This && !This->bStopped)
 			{
 				This->bWasConnected = true;
+				// The connect reply subscribes every channel again.
+				for (TPair<FString, FObservedChannel>& Entry : This->Channels)
+				{
+					Entry.Value.bAnswered = false;
+					Entry.Value.bSubscribed = false;
+				}
 				if (This->OnConnectionChanged)
 				{
 					This->OnConnectionChanged(true, FString());

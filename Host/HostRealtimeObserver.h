@@ -2,13 +2,31 @@
 // realtime channel stays closed in such a session, so the host opens a Centrifuge connection of its own at
 // the same URL, with the session's realtime tokens, and reports every publication on the project,
 // presence and user channels. The host commands among them go on to the plugin's realtime channel, as if
-// its own connection had received them, so that whatever listens there (the command router) runs them.
+// its own connection had received them, so that whatever listens there (the command router) runs them. It
+// also says how each subscription stands, since a connection that is up carries no command on a channel whose
+// subscription the service refused or ended.
 #pragma once
 
 #include "CoreMinimal.h"
 
 class FCentrifugeClient;
+class FCentrifugeSubscription;
 class FZizevaRealtime;
+
+/** What the service answered about one of the host's realtime subscriptions. */
+struct FHostSubscriptionChange
+{
+	FString Channel;
+	/** The channel is subscribed now; otherwise the service refused the subscribe or ended the subscription. */
+	bool bSubscribed = false;
+	/** Subscribed again, and publications sent on the channel while it was not subscribed may have been missed: the
+	 *  subscribe did not recover them (the service could not, or the client had no position to ask from). */
+	bool bMissedPublications = false;
+	/** Not subscribed: the service ended a subscription it had made, rather than refusing the subscribe. */
+	bool bEnded = false;
+	/** Not subscribed: why (the service's error or reason), on one line. */
+	FString Why;
+};
 
 class FHostRealtimeObserver : public TSharedFromThis<FHostRealtimeObserver>
 {
@@ -24,6 +42,29 @@ public:
 
 	bool IsConnected() const;
 
+	/** The channels Start subscribed, in that order. */
+	TArray<FString> GetChannels() const;
+
+	/** Whether host commands come on the channel: the project and the user channel do, as on the plugin's own connection. */
+	static bool CarriesCommands(const FString& Channel);
+
+	/** Where one of the channels stands. */
+	enum class EStanding : uint8
+	{
+		/** Subscribed, on a connection that is up. */
+		Subscribed,
+		/** On its way back: the connection is being made again, or the subscribe waits for its answer or its retry. */
+		Pending,
+		/** Not subscribed, and nothing under way brings it back on this connection: the service refused the subscribe
+		 *  or ended the subscription (the client subscribes again once it connects again), or the connection is
+		 *  closed for good. */
+		Down,
+	};
+	EStanding GetStanding(const FString& Channel) const;
+
+	/** Called with every answer to a subscribe and every end of a subscription that the service made; not after Stop. */
+	TFunction<void(const FHostSubscriptionChange& Change)> OnSubscriptionChanged;
+
 	/**
 	 * Hands each "host:command" of the project and user channels, read by the realtime channel's own parser, to
 	 * the channel's OnHostCommand. The observer holds the channel weakly.
@@ -38,9 +79,9 @@ public:
 	TFunction<void(const FString& Channel, const FString& Type, const FString& Json)> OnEvent;
 
 	/**
-	 * Called when the connection is made (each time, the first one included) and when a connection that was made is
-	 * lost, with why (the close's code and reason, on one line); the client then reconnects as its rules say. Not
-	 * after Stop.
+	 * Called when the connection is made (each time, the first one included; its subscribes are answered later) and
+	 * when a connection that was made is lost, with why (the close's code and reason, on one line); the client then
+	 * reconnects as its rules say. Not after Stop.
 	 */
 	TFunction<void(bool bConnected, const FString& Why)> OnConnectionChanged;
 
@@ -53,7 +94,24 @@ public:
 private:
 	FHostRealtimeObserver() = default;
 
+	/** One channel Start subscribed. */
+	struct FObservedChannel
+	{
+		TSharedPtr<FCentrifugeSubscription> Subscription;
+		/** The service answered a subscribe of the channel (or ended it) since Start. */
+		bool bEverAnswered = false;
+		/** The same, since the connection was last made. */
+		bool bAnswered = false;
+		/** The service's last answer since the connection was last made subscribed the channel. */
+		bool bSubscribed = false;
+	};
+	void NoteSubscribed(const FString& Channel, bool bRecovered);
+	void NoteUnsubscribed(const FString& Channel, const FString& Reason);
+	void NoteChange(FObservedChannel& Observed, const FHostSubscriptionChange& Change);
+
 	TSharedPtr<FCentrifugeClient> Client;
+	/** By name, in the order Start subscribed them. */
+	TMap<FString, FObservedChannel> Channels;
 	TWeakPtr<FZizevaRealtime> CommandTarget;
 	/** A connection was made and has not been lost since. */
 	bool bWasConnected = false;

@@ -1,18 +1,24 @@
 // The host's realtime observer reads a publication's text and type as the plugin's channel does (UTF-8, a
 // trailing zero byte dropped, "type" only when it is a string of a JSON object, nothing past the channel's
-// bound) and hands the host commands it receives to the plugin's realtime channel.
+// bound) and hands the host commands it receives to the plugin's realtime channel; against the Centrifuge peer
+// (Tests/Peers/centrifuge-peer.mjs), it says how each of its subscriptions stands as the service answers them.
 #include <gtest/gtest.h>
 
 #include "Centrifuge/ZizevaCentrifugeTypes.h"
 #include "Containers/StringConv.h"
 #include "Dom/JsonObject.h"
 #include "HostRealtimeObserver.h"
+#include "HttpModule.h"
+#include "Interfaces/IHttpRequest.h"
+#include "Interfaces/IHttpResponse.h"
 #include "Policies/CondensedJsonPrintPolicy.h"
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
 #include "StandIn/StandInLog.h"
 #include "ZizevaRealtime.h"
+#include "ZizevaNodePeer.h"
 #include "ZizevaRealtimeTestAccess.h"
+#include "ZizevaTestPump.h"
 
 #include <string>
 #include <vector>
@@ -227,4 +233,114 @@ TEST(HostRealtimeObserver, DropsAPublicationPastTheBoundWithOneWarning)
 	EXPECT_EQ(Events, 1);
 	ASSERT_EQ(Handed.size(), 1u);
 	EXPECT_EQ(Handed[0].CommandId, "big");
+}
+
+namespace
+{
+	/** A call of the Centrifuge peer's control API with a JSON body; whether it answered 200. */
+	bool PeerApi(int32 Port, const TCHAR* Path, const FString& Json)
+	{
+		const FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
+		Request->SetURL(FString::Printf(TEXT("http://127.0.0.1:%d%s"), Port, Path));
+		Request->SetVerb(TEXT("POST"));
+		Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
+		Request->SetContentAsString(Json);
+		bool bDone = false;
+		bool bOk = false;
+		Request->OnProcessRequestComplete().BindLambda([&bDone, &bOk](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected)
+			{
+				bDone = true;
+				bOk = bConnected && Response.IsValid() && Response->GetResponseCode() == 200;
+			});
+		Request->ProcessRequest();
+		ZizevaTest::PumpUntil([&bDone]() { return bDone; });
+		return bOk;
+	}
+
+	/** A change as the test compares it: "<channel> subscribed[ missed]" or "<channel> refused|ended: <why>". */
+	std::string Describe(const FHostSubscriptionChange& Change)
+	{
+		const std::string Channel = TCHAR_TO_UTF8(*Change.Channel);
+		if (Change.bSubscribed)
+		{
+			return Channel + (Change.bMissedPublications ? " subscribed missed" : " subscribed");
+		}
+		return Channel + (Change.bEnded ? " ended: " : " refused: ") + TCHAR_TO_UTF8(*Change.Why);
+	}
+}
+
+// Each answer of the service about a subscription is said, and where each channel stands follows it: a subscription the
+// service ends or refuses is down on a connection that is up, one on its way back (a reconnect, a subscribe waiting for its
+// answer) is pending, and one that comes back without what it missed says so.
+TEST(HostRealtimeObserver, SaysHowEachSubscriptionStandsAsTheServiceAnswers)
+{
+	ZizevaTest::FNodePeer Peer;
+	ASSERT_TRUE(Peer.Start("centrifuge-peer.mjs", { "--ping", "0" })) << Peer.GetError();
+	const int32 Port = Peer.GetPort();
+	TSharedRef<FHostRealtimeObserver> Observer = FHostRealtimeObserver::Create(FString::Printf(TEXT("ws://127.0.0.1:%d/connection/websocket"), Port),
+		[](TFunction<void(const FString&)> OnToken) { OnToken(FString()); });
+	std::vector<std::string> Changes;
+	std::vector<bool> Connection;
+	Observer->OnSubscriptionChanged = [&Changes](const FHostSubscriptionChange& Change) { Changes.push_back(Describe(Change)); };
+	Observer->OnConnectionChanged = [&Connection](bool bConnected, const FString&) { Connection.push_back(bConnected); };
+	const auto Standings = [&Observer]()
+	{
+		std::string Text;
+		for (const FString& Channel : Observer->GetChannels())
+		{
+			const FHostRealtimeObserver::EStanding Standing = Observer->GetStanding(Channel);
+			Text += std::string(Text.empty() ? "" : " ") + (Standing == FHostRealtimeObserver::EStanding::Subscribed ? "subscribed"
+				: Standing == FHostRealtimeObserver::EStanding::Pending ? "pending" : "down");
+		}
+		return Text;
+	};
+	const auto Await = [&Changes](size_t Count) { return ZizevaTest::PumpUntil([&Changes, Count]() { return Changes.size() >= Count; }, 20.0); };
+
+	Observer->Start(TEXT("p1"), TEXT("u1"));
+	EXPECT_EQ(Standings(), "pending pending pending");
+	ASSERT_TRUE(Await(3));
+	EXPECT_EQ(Changes, std::vector<std::string>({ "project:p1 subscribed", "presence:p1 subscribed", "user:u1 subscribed" }));
+	EXPECT_EQ(Standings(), "subscribed subscribed subscribed");
+
+	// Ended with a code that asks for no resubscribe: down until the next connection. Ended with one that asks for it: back at
+	// once, with what it missed recovered.
+	ASSERT_TRUE(PeerApi(Port, TEXT("/api/unsubscribe"), TEXT("{\"channel\": \"user:u1\", \"code\": 2000, \"reason\": \"kicked\"}")));
+	ASSERT_TRUE(Await(4));
+	EXPECT_EQ(Changes.back(), "user:u1 ended: kicked");
+	EXPECT_EQ(Standings(), "subscribed subscribed down");
+	ASSERT_TRUE(PeerApi(Port, TEXT("/api/unsubscribe"), TEXT("{\"channel\": \"project:p1\", \"code\": 2500, \"reason\": \"\"}")));
+	ASSERT_TRUE(Await(6));
+	EXPECT_EQ(std::vector<std::string>(Changes.begin() + 4, Changes.end()), std::vector<std::string>({ "project:p1 ended: no reason given", "project:p1 subscribed" }));
+	EXPECT_EQ(Standings(), "subscribed subscribed down");
+
+	// A drop, then every subscribe refused: pending while the client reconnects and the service has not answered, then down
+	// on a connection that is up.
+	ASSERT_TRUE(PeerApi(Port, TEXT("/api/faults"), TEXT("{\"subscribeRefused\": 3}")));
+	ASSERT_TRUE(PeerApi(Port, TEXT("/api/disconnect"), TEXT("{\"code\": 3001, \"reason\": \"shutdown\"}")));
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&Connection]() { return Connection.size() == 2; }));
+	EXPECT_FALSE(Connection.back());
+	EXPECT_EQ(Standings(), "pending pending pending");
+	ASSERT_TRUE(Await(9));
+	EXPECT_EQ(Connection, std::vector<bool>({ true, false, true }));
+	EXPECT_EQ(std::vector<std::string>(Changes.begin() + 6, Changes.end()),
+		std::vector<std::string>({ "project:p1 refused: error 103: permission denied", "presence:p1 refused: error 103: permission denied", "user:u1 refused: error 103: permission denied" }));
+	EXPECT_TRUE(Observer->IsConnected());
+	EXPECT_EQ(Standings(), "down down down");
+
+	// The service restarts without its streams: every channel comes back, none with what it missed.
+	Peer.Stop();
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&Connection]() { return Connection.size() == 4; }));
+	EXPECT_EQ(Standings(), "pending pending pending");
+	ASSERT_TRUE(Peer.Start("centrifuge-peer.mjs", { "--ping", "0", "--port", std::to_string(Port) })) << Peer.GetError();
+	ASSERT_TRUE(Await(12));
+	EXPECT_EQ(std::vector<std::string>(Changes.begin() + 9, Changes.end()),
+		std::vector<std::string>({ "project:p1 subscribed missed", "presence:p1 subscribed missed", "user:u1 subscribed missed" }));
+	EXPECT_EQ(Standings(), "subscribed subscribed subscribed");
+
+	// Stopped: down, and nothing more is said.
+	Observer->Stop();
+	EXPECT_EQ(Standings(), "down down down");
+	ZizevaTest::PumpFor(0.2);
+	EXPECT_EQ(Changes.size(), 12u);
+	EXPECT_EQ(Connection.size(), 5u);
 }

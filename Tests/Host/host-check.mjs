@@ -39,7 +39,11 @@
 // lost: the host's realtime connection lost while it waits for host commands: the dev service stopped (the report
 // says when the connection was lost, and the run fails naming it, not that the service sent no command), and the
 // connection dropped by the service and back within the wait (the report says both, and a command sent after it is
-// served).
+// served), or dropped just before the wait's end (the reconnect under way is waited for). Its subscriptions: refused
+// after a drop, or ended by the service (each said with when and why; a command sent then never arrives and the run
+// fails naming them), refused when the host connects (the realtime step says only the others are subscribed), and
+// back without what they missed after a restart of the realtime service without its streams (the report says that
+// commands sent meanwhile may be missed, not that none was sent).
 // options: the command line as a table: --help and -h print the usage (every option with its default, the
 // environment, the exit statuses) and exit 0; an unknown option, an option without its value, no --api-url, values
 // out of range and paths with a backslash (a folder separator to the engine) each end with one line that names it,
@@ -426,25 +430,41 @@ function followedReport(onLine = () => "") {
   return lines;
 }
 
+const realtimeReport = (run) => `\n  ${run.out.join("\n  ")}\n  ${run.err.split("\n").slice(-5).join("\n  ")}`;
+const realtimeLost = /^Realtime: the host's connection was lost \(.+\), \d+\.\d s into the wait for host commands$/;
+const realtimeBack = /^Realtime: the host's connection is back, after \d+\.\d s without it, \d+\.\d s into the wait for host commands$/;
+
+// Has the dev service publish a sequence.seek of the sample's first marker to the running host's editor session, on the
+// user channel.
+async function sendHostCommand(baseUrl, commandId) {
+  const sessions = Object.values((await (await fetch(`${baseUrl}/__dev/state`)).json()).hosts?.sessions ?? {});
+  const marker = JSON.parse(fs.readFileSync(sequencePath, "utf8")).markers[0].id;
+  await post(`${baseUrl}/__dev/host-command`, {
+    to: "user",
+    command: { command_id: commandId, host: "unreal", session_id: sessions[0]?.sessionId ?? "", name: "sequence.seek", args: { marker_id: marker } },
+  });
+}
+
 async function checkRealtimeLost() {
   const env = { ZIZEVA_API_KEY: apiKey };
-  const report = (run) => `\n  ${run.out.join("\n  ")}\n  ${run.err.split("\n").slice(-5).join("\n  ")}`;
-  const lost = /^Realtime: the host's connection was lost \(.+\), \d+\.\d s into the wait for host commands$/;
-  const back = /^Realtime: the host's connection is back, after \d+\.\d s without it, \d+\.\d s into the wait for host commands$/;
+  const report = realtimeReport;
+  const lost = realtimeLost;
+  const back = realtimeBack;
 
   // The dev service stops while the host waits for commands: the report says when the connection was lost, and the run
-  // fails naming it once the wait is over without it, instead of saying that the service sent no command.
+  // fails naming it once the wait is over without it, instead of saying that the service sent no command. The loss
+  // shows at once, so a short wait proves it.
   let stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
   try {
     const lines = followedReport();
-    const running = runHost(["--api-url", `http://127.0.0.1:${stack.port}`, "--sequence", sequencePath, "--command-wait", "5"], env, lines.onLine);
+    const running = runHost(["--api-url", `http://127.0.0.1:${stack.port}`, "--sequence", sequencePath, "--command-wait", "1"], env, lines.onLine);
     if (await lineOf(lines, running, (line) => line === "Host commands:")) {
       await stack.stop();
     }
     const stopped = await running;
     expect(stopped.code === 1, `a host whose service stopped during the wait for commands exits 1, not ${stopped.code ?? stopped.signal}:${report(stopped)}`);
     expect(stopped.out.some((line) => lost.test(line)), `the report says that the connection was lost and when (${lost}):${report(stopped)}`);
-    const verdict = /^FAILED: the host's realtime connection was lost \d+\.\d s into the wait for host commands and was not back when the wait ended \(after [5-9]\.\d s\); commands the service sent meanwhile cannot have arrived$/;
+    const verdict = /^FAILED: the host's realtime connection was lost \d+\.\d s into the wait for host commands and was not back when the wait ended \(after [1-9]\.\d s\); commands the service sent meanwhile cannot have arrived$/;
     expect(verdict.test(last(stopped)), `the verdict names the lost connection (${verdict}):${report(stopped)}`);
     expect(!stopped.out.some((line) => line.startsWith("Done:") || line.includes("none arrived within")), `the report says that no command came:${report(stopped)}`);
   } finally {
@@ -462,12 +482,7 @@ async function checkRealtimeLost() {
     if (await lineOf(lines, running, (line) => line === "Host commands:")) {
       await post(`http://127.0.0.1:${stack.centrifugePort}/api/disconnect`, { code: 3001, reason: "shutdown" });
       if (await lineOf(lines, running, (line) => back.test(line))) {
-        const sessions = Object.values((await (await fetch(`${baseUrl}/__dev/state`)).json()).hosts?.sessions ?? {});
-        const marker = JSON.parse(fs.readFileSync(sequencePath, "utf8")).markers[0].id;
-        await post(`${baseUrl}/__dev/host-command`, {
-          to: "user",
-          command: { command_id: "cmd-after-the-drop", host: "unreal", session_id: sessions[0]?.sessionId ?? "", name: "sequence.seek", args: { marker_id: marker } },
-        });
+        await sendHostCommand(baseUrl, "cmd-after-the-drop");
         sent = true;
       }
     }
@@ -481,6 +496,149 @@ async function checkRealtimeLost() {
     expect(done.code === 0 && last(done).startsWith("Done: "), `the run is done (${done.code ?? done.signal}):${report(done)}`);
   } finally {
     await stack.stop();
+  }
+  await checkRealtimeSubscriptions();
+}
+
+// Runs the host against a dev stack of its own with --command-wait seconds: before(urls) runs first, during(urls) acts on
+// the report as it comes (urls: lines, running, baseUrl, centrifugeUrl). Resolves with the run and what during returned.
+async function realtimeRun(commandWait, during, before = async () => {}) {
+  const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  try {
+    const urls = { baseUrl: `http://127.0.0.1:${stack.port}`, centrifugeUrl: `http://127.0.0.1:${stack.centrifugePort}`, lines: followedReport() };
+    await before(urls);
+    urls.running = runHost(["--api-url", urls.baseUrl, "--sequence", sequencePath, "--command-wait", String(commandWait)], { ZIZEVA_API_KEY: apiKey }, urls.lines.onLine);
+    const result = await during(urls);
+    return { run: await urls.running, result };
+  } finally {
+    await stack.stop();
+  }
+}
+
+// The subscriptions of the host's realtime connection while it waits for commands: a connection that is up carries no
+// command on a channel whose subscription the service refused or ended, and one that came back without what it missed
+// may have missed commands.
+async function checkRealtimeSubscriptions() {
+  const report = realtimeReport;
+  const linked = /^Realtime: connected; subscribed to (project:\S+), (presence:\S+) and (user:\S+)$/;
+  const into = "\\d+\\.\\d s into the wait for host commands";
+  const serving = (lines, running) => lineOf(lines, running, (line) => line === "Host commands:");
+
+  // The service refuses every subscribe after a drop: the connection is back, its subscriptions are not. Each refusal is said
+  // with when and why, a command sent then never arrives, and the run fails naming the two channels that carry commands.
+  {
+    const { run, result: sent } = await realtimeRun(3, async ({ lines, running, baseUrl, centrifugeUrl }) => {
+      if (!await serving(lines, running)) {
+        return false;
+      }
+      await post(`${centrifugeUrl}/api/faults`, { subscribeRefused: 1000 });
+      await post(`${centrifugeUrl}/api/disconnect`, { code: 3001, reason: "shutdown" });
+      if (!await lineOf(lines, running, (line) => line.startsWith("Realtime: the host's connection is back"))) {
+        return false;
+      }
+      await sendHostCommand(baseUrl, "cmd-after-the-refusal");
+      return true;
+    });
+    expect(sent, `the connection did not come back after the drop:${report(run)}`);
+    for (const kind of ["project", "presence", "user"]) {
+      const refused = new RegExp(`^Realtime: the host's subscription to ${kind}:\\S+ was refused \\(error 103: permission denied\\), ${into}$`);
+      expect(run.out.some((line) => refused.test(line)), `the report says that the ${kind} channel's subscribe was refused, when and why (${refused}):${report(run)}`);
+    }
+    const back = new RegExp(`^Realtime: the host's connection is back, after \\d+\\.\\d s without it, ${into}; its subscriptions to project:\\S+ and user:\\S+ are not$`);
+    expect(run.out.some((line) => back.test(line)), `the connection is back without the subscriptions that carry commands (${back}):${report(run)}`);
+    const refusedIn = `refused ${into}: error 103: permission denied`;
+    const verdict = new RegExp(`^FAILED: the host's realtime subscriptions to project:\\S+ \\(${refusedIn}\\) and user:\\S+ \\(${refusedIn}\\) were not back when the wait ended `
+      + "\\(after [3-9]\\.\\d s\\); commands the service sent on them meanwhile cannot have arrived$");
+    expect(run.code === 1 && verdict.test(last(run)), `the run fails naming the subscriptions (${verdict}), exit ${run.code ?? run.signal}:${report(run)}`);
+    expect(!run.out.some((line) => line.startsWith("Done:") || line.includes("none arrived within") || line.includes("cmd-after-the-refusal")), `the report says that no command came:${report(run)}`);
+  }
+
+  // The service ends the user channel's subscription (an unsubscribe push whose code asks for no resubscribe): the report says
+  // when and why, a command sent on that channel then never arrives, and the run fails naming it.
+  {
+    const { run, result: sent } = await realtimeRun(3, async ({ lines, running, baseUrl, centrifugeUrl }) => {
+      const link = await lineOf(lines, running, (line) => linked.test(line));
+      if (!link || !await serving(lines, running)) {
+        return false;
+      }
+      const user = linked.exec(link)[3];
+      await post(`${centrifugeUrl}/api/unsubscribe`, { channel: user, code: 2000, reason: "unsubscribed by the service" });
+      if (!await lineOf(lines, running, (line) => line.startsWith(`Realtime: the host's subscription to ${user} `))) {
+        return false;
+      }
+      await sendHostCommand(baseUrl, "cmd-after-the-end");
+      return true;
+    });
+    expect(sent, `the report says nothing of the ended subscription:${report(run)}`);
+    const ended = new RegExp(`^Realtime: the host's subscription to user:\\S+ was ended by the service \\(unsubscribed by the service\\), ${into}$`);
+    expect(run.out.some((line) => ended.test(line)), `the report says that the subscription was ended, when and why (${ended}):${report(run)}`);
+    const verdict = new RegExp(`^FAILED: the host's realtime subscription to user:\\S+ \\(ended by the service ${into}: unsubscribed by the service\\) was not back when the wait `
+      + "ended \\(after [3-9]\\.\\d s\\); commands the service sent on it meanwhile cannot have arrived$");
+    expect(run.code === 1 && verdict.test(last(run)), `the run fails naming the subscription (${verdict}), exit ${run.code ?? run.signal}:${report(run)}`);
+    expect(!run.out.some((line) => line.startsWith("Done:") || line.includes("none arrived within") || line.includes("cmd-after-the-end")), `the report says that no command came:${report(run)}`);
+  }
+
+  // The service refuses the first subscribe, the project channel's, when the host connects: the realtime step says that only
+  // the others are subscribed, and the run fails at the wait's end naming the project channel.
+  {
+    const { run } = await realtimeRun(0, async () => null, ({ centrifugeUrl }) => post(`${centrifugeUrl}/api/faults`, { subscribeRefused: 1 }));
+    const partly = /^Realtime: connected; subscribed to presence:\S+ and user:\S+; not subscribed to project:\S+ \(refused: error 103: permission denied\)$/;
+    expect(run.out.some((line) => partly.test(line)), `the realtime step says which subscriptions succeeded (${partly}):${report(run)}`);
+    const verdict = /^FAILED: the host's realtime subscription to project:\S+ \(refused before the wait for host commands: error 103: permission denied\) was not back when the wait ended \(after \d+\.\d s\); commands the service sent on it meanwhile cannot have arrived$/;
+    expect(run.code === 1 && verdict.test(last(run)), `the run fails naming the subscription (${verdict}), exit ${run.code ?? run.signal}:${report(run)}`);
+  }
+
+  // A drop 0.4 s before the wait ends (its progress line at 5 s of 5.4), the service up: the reconnect under way is waited for,
+  // the connection is back and the run is done. A drop that a busy machine delayed past the wait's end is tried again.
+  for (let attempt = 1; attempt <= 3; ++attempt) {
+    const { run } = await realtimeRun(5.4, async ({ lines, running, centrifugeUrl }) => {
+      if (await serving(lines, running) && await lineOf(lines, running, (line) => line === "  ... waiting for host commands (5 s)")) {
+        await post(`${centrifugeUrl}/api/disconnect`, { code: 3001, reason: "shutdown" });
+      }
+    });
+    const lostAt = run.out.findIndex((line) => realtimeLost.test(line));
+    const droppedAt = Number(/, (\d+\.\d) s into the wait/.exec(run.out[lostAt] ?? "")?.[1] ?? NaN);
+    if (droppedAt >= 5.4 && attempt < 3) {
+      continue;
+    }
+    expect(droppedAt < 5.4, `the drop came before the wait's end (${droppedAt} s into it):${report(run)}`);
+    expect(lostAt >= 0 && run.out.findIndex((line) => realtimeBack.test(line)) > lostAt, `the report says that the connection was lost, then that it is back:${report(run)}`);
+    expect(run.code === 0 && last(run).startsWith("Done: "), `the run is done (${run.code ?? run.signal}):${report(run)}`);
+    break;
+  }
+
+  // The realtime service restarts without its streams while the host waits, and a command published while it was down is lost:
+  // the connection comes back, its subscriptions without what they missed. The report says that commands sent meanwhile may be
+  // missed, not that the service sent none.
+  let centrifuge = await startPeer("centrifuge-peer.mjs", ["--require-token"]);
+  const centrifugePort = centrifuge.port;
+  let dev = null;
+  try {
+    dev = await startPeer("dev-service.mjs", [descriptorSet, "--centrifuge-url", `http://127.0.0.1:${centrifugePort}`], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${dev.port}`;
+    const lines = followedReport();
+    const running = runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "8"], { ZIZEVA_API_KEY: apiKey }, lines.onLine);
+    let restarted = false;
+    if (await serving(lines, running)) {
+      await centrifuge.stop();
+      if (await lineOf(lines, running, (line) => realtimeLost.test(line))) {
+        await sendHostCommand(baseUrl, "cmd-while-down");
+        centrifuge = await startPeer("centrifuge-peer.mjs", ["--require-token", "--port", String(centrifugePort)]);
+        restarted = true;
+      }
+    }
+    const run = await running;
+    expect(restarted, `the connection was not lost when the realtime service stopped:${report(run)}`);
+    const missed = "commands the service sent on project:\\S+ and user:\\S+ while they were not subscribed may be missed \\(it did not recover them\\)";
+    const back = new RegExp(`^Realtime: the host's connection is back, after \\d+\\.\\d s without it, ${into}; ${missed}$`);
+    expect(run.out.some((line) => back.test(line)), `the connection is back, saying that commands may be missed (${back}):${report(run)}`);
+    const none = new RegExp(`^ {2}none arrived within 8 s; ${missed}$`);
+    expect(run.out.some((line) => none.test(line)), `the serving step says that commands may be missed (${none}):${report(run)}`);
+    expect(!run.out.some((line) => line.includes("the service sent this editor session no command")), `the report says that the service sent no command:${report(run)}`);
+    expect(run.code === 0 && last(run).startsWith("Done: "), `the run is done (${run.code ?? run.signal}):${report(run)}`);
+  } finally {
+    await centrifuge.stop();
+    await dev?.stop();
   }
 }
 

@@ -27,6 +27,8 @@
 //   POST /api/unsubscribe  {channel, user?, code, reason}           unsubscribe push, subscription removed
 //   POST /api/faults       {connectTemporary?, subscribeTemporary?} the next n connects / subscribes get a
 //                                                                   temporary error (code 100)
+//                          {subscribeRefused?}                      the next n subscribes are refused (error
+//                                                                   103, not temporary)
 //   GET  /api/log          every command received, in order, and the pongs
 //   GET  /api/stats        {connections, connects, refreshes, pongs, streams}
 //   POST /api/clear-log
@@ -98,7 +100,7 @@ function streamOf(channel) {
 
 const connections = new Set();
 const commandLog = [];
-const faults = { connectTemporary: 0, subscribeTemporary: 0 };
+const faults = { connectTemporary: 0, subscribeTemporary: 0, subscribeRefused: 0 };
 const stats = { connects: 0, refreshes: 0, pongs: 0 };
 
 function parseToken(token, prefix) {
@@ -304,6 +306,11 @@ class Connection {
         if (faults.subscribeTemporary > 0) {
           faults.subscribeTemporary--;
           fail(100, "internal server error", true);
+          return true;
+        }
+        if (faults.subscribeRefused > 0) {
+          faults.subscribeRefused--;
+          fail(103, "permission denied");
           return true;
         }
         if (!channel) {
