@@ -24,7 +24,8 @@ BUILD = os.environ.get('ZIZEVA_BINARY_DIR', '')
 sys.path.insert(0, os.path.dirname(CHECK))
 import windows_check  # noqa: E402
 
-# (fixtures, module whose flags they take, what the compiler says, the compile that refuses them)
+# (fixtures, module whose flags they take, what the compiler says (one message, or one for each line marked refused),
+# the compile that refuses them)
 REFUSED = [
     (('RefusedNarrowPath.cpp',), 'Zizeva', r'cannot convert .*LPCSTR|cannot convert .*const CHAR\*', 'alone'),
     (('RefusedUnpairedHide.cpp',), 'Zizeva', r'HideWindowsPlatformTypes.h without', 'alone'),
@@ -52,8 +53,11 @@ REFUSED = [
     (('RefusedGameTargetText.cpp',), 'Zizeva', r"invalid conversion from .const wchar_t\*. to .const char16_t\*.",
      'alone[game]'),
     # In the order given the engine call comes first and compiles; after the Windows headers it does not.
-    (('OrderEngineCall.cpp', 'OrderWindowsNames.cpp'), 'Zizeva',
-     r"'GetEnvironmentVariableW' is not a member of 'FPlatformMisc'|.GetEnvironmentVariableW. is not a member", 'order'),
+    (('OrderEngineCall.cpp', 'OrderWindowsNames.cpp'), 'Zizeva', r"has no member named .UpdateResourceW.", 'order'),
+    # The Windows macros the engine's wrapper undoes: a name without its W form, TRUE, an Interlocked name.
+    (('RefusedUndoneWindowsMacros.cpp',), 'Zizeva',
+     (r".DeleteFile. was not declared", r".TRUE. was not declared", r".InterlockedIncrement. was not declared"),
+     'alone'),
 ]
 # (fixtures, module) that pass: among them the parts of <windows.h> that the engine's wrapper header leaves in;
 # the last because a game target never builds an editor module, so an editor module's code without the editor is
@@ -100,14 +104,15 @@ def shown(path):
     return os.path.relpath(path, ROOT) if path.startswith(ROOT + os.sep) else path
 
 
-def refused_line(fixtures):
-    """(file, line) of the line marked "// refused" in one of the fixtures."""
+def refused_lines(fixtures):
+    """(file, line) of each line marked "// refused" in the fixtures."""
+    found = []
     for fixture in fixtures:
         with open(os.path.join(FIXTURES, fixture)) as f:
-            for number, text in enumerate(f, 1):
-                if '// refused' in text:
-                    return fixture, number
-    raise AssertionError('no line of %s is marked refused' % (fixtures,))
+            found += [(fixture, number) for number, text in enumerate(f, 1) if '// refused' in text]
+    if not found:
+        raise AssertionError('no line of %s is marked refused' % (fixtures,))
+    return found
 
 
 class WindowsCompileCheck(unittest.TestCase):
@@ -121,9 +126,10 @@ class WindowsCompileCheck(unittest.TestCase):
                 result = run_check(*check_arguments(fixtures, module))
                 self.assertEqual(result.returncode, 1, result.stdout)
                 self.assertIn('windows-check: FAILED %s ' % kind, result.stdout)
-                self.assertRegex(result.stdout, message)
-                fixture, line = refused_line(fixtures)
-                self.assertRegex(result.stdout, r'%s:%d[:,]' % (re.escape(fixture), line))
+                for said in (message,) if isinstance(message, str) else message:
+                    self.assertRegex(result.stdout, said)
+                for fixture, line in refused_lines(fixtures):
+                    self.assertRegex(result.stdout, r'%s:%d[:,]' % (re.escape(fixture), line))
 
     def test_windows_code_written_as_the_plugin_writes_it_passes(self):
         for fixtures, module in ACCEPTED:
