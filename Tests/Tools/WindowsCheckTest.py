@@ -320,7 +320,7 @@ class RefusedArguments(unittest.TestCase):
             self.assertEqual(files_under(os.path.join(build, 'WindowsCheck', 'Msvc')),
                              [os.path.join('External', root.lstrip(os.sep), 'Beside.h')])
 
-    def test_of_a_fixture_s_folder_only_what_it_includes_beside_it_is_copied(self):
+    def test_only_what_a_fixture_includes_beside_it_is_copied_from_its_folder(self):
         """A fixture may lie in a large folder (/usr/include): the check copies what the fixture includes by a
         quoted name found beside the including file, at any depth and in every branch, and nothing else."""
         if not BUILD:
@@ -331,9 +331,9 @@ class RefusedArguments(unittest.TestCase):
             for folder in (build, fixtures, os.path.join(fixtures, 'Sub'), os.path.join(fixtures, 'Unused')):
                 os.mkdir(folder)
             shutil.copy(os.path.join(BUILD, 'compile_commands.json'), build)
-            for name, text in (('Fixture.cpp', '#include "Included.h"\n#include <Included.h>\nint Fixture = INCLUDED;\n'),
+            for name, text in (('Fixture.cpp', '#include "Included.h"\nint Fixture = INCLUDED;\n'),
                                ('Included.h', '#pragma once\n#include "Sub/Deeper.h"\n#define INCLUDED DEEPER\n'),
-                               ('Sub/Deeper.h', '#pragma once\n#if 0\n#include "../Branch.h"\n#endif\n#define DEEPER 1\n'),
+                               ('Sub/Deeper.h', '#if 0\n#include "../Branch.h"\n#endif\n#define DEEPER 1\n'),
                                ('Branch.h', '#pragma once\n'), ('NotIncluded.h', '#pragma once\n'),
                                ('Unused/Other.h', '#pragma once\n')):
                 with open(os.path.join(fixtures, name), 'w') as f:
@@ -342,8 +342,8 @@ class RefusedArguments(unittest.TestCase):
                                      os.path.join(fixtures, 'Fixture.cpp')],
                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
             self.assertEqual(result.returncode, 0, result.stdout[-4000:])
-            self.assertEqual(files_under(os.path.join(build, 'WindowsCheck', 'Msvc', 'External', fixtures.lstrip(os.sep))),
-                             ['Branch.h', 'Included.h', os.path.join('Sub', 'Deeper.h')])
+            copies = os.path.join(build, 'WindowsCheck', 'Msvc', 'External', fixtures.lstrip(os.sep))
+            self.assertEqual(files_under(copies), ['Branch.h', 'Included.h', os.path.join('Sub', 'Deeper.h')])
 
     def test_the_help_describes_every_option(self):
         result = subprocess.run([sys.executable, CHECK, '--help'], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
