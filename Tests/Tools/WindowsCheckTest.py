@@ -24,7 +24,8 @@ BUILD = os.environ.get('ZIZEVA_BINARY_DIR', '')
 sys.path.insert(0, os.path.dirname(CHECK))
 import windows_check  # noqa: E402
 
-# (fixtures, module whose flags they take, what the compiler says, the compile that refuses them)
+# (fixtures, module whose flags they take, what the compiler says (one message, or one for each line marked refused),
+# the compile that refuses them)
 REFUSED = [
     (('RefusedNarrowPath.cpp',), 'Zizeva', r'cannot convert .*LPCSTR|cannot convert .*const CHAR\*', 'alone'),
     (('RefusedUnpairedHide.cpp',), 'Zizeva', r'HideWindowsPlatformTypes.h without', 'alone'),
@@ -52,8 +53,11 @@ REFUSED = [
     (('RefusedGameTargetText.cpp',), 'Zizeva', r"invalid conversion from .const wchar_t\*. to .const char16_t\*.",
      'alone[game]'),
     # In the order given the engine call comes first and compiles; after the Windows headers it does not.
-    (('OrderEngineCall.cpp', 'OrderWindowsNames.cpp'), 'Zizeva',
-     r"'GetEnvironmentVariableW' is not a member of 'FPlatformMisc'|.GetEnvironmentVariableW. is not a member", 'order'),
+    (('OrderEngineCall.cpp', 'OrderWindowsNames.cpp'), 'Zizeva', r"has no member named .UpdateResourceW.", 'order'),
+    # The Windows macros the engine's wrapper undoes: a name without its W form, TRUE, an Interlocked name.
+    (('RefusedUndoneWindowsMacros.cpp',), 'Zizeva',
+     (r".DeleteFile. was not declared", r".TRUE. was not declared", r".InterlockedIncrement. was not declared"),
+     'alone'),
 ]
 # (fixtures, module) that pass: among them the parts of <windows.h> that the engine's wrapper header leaves in;
 # the last because a game target never builds an editor module, so an editor module's code without the editor is
@@ -100,14 +104,15 @@ def shown(path):
     return os.path.relpath(path, ROOT) if path.startswith(ROOT + os.sep) else path
 
 
-def refused_line(fixtures):
-    """(file, line) of the line marked "// refused" in one of the fixtures."""
+def refused_lines(fixtures):
+    """(file, line) of each line marked "// refused" in the fixtures."""
+    found = []
     for fixture in fixtures:
         with open(os.path.join(FIXTURES, fixture)) as f:
-            for number, text in enumerate(f, 1):
-                if '// refused' in text:
-                    return fixture, number
-    raise AssertionError('no line of %s is marked refused' % (fixtures,))
+            found += [(fixture, number) for number, text in enumerate(f, 1) if '// refused' in text]
+    if not found:
+        raise AssertionError('no line of %s is marked refused' % (fixtures,))
+    return found
 
 
 class WindowsCompileCheck(unittest.TestCase):
@@ -121,9 +126,10 @@ class WindowsCompileCheck(unittest.TestCase):
                 result = run_check(*check_arguments(fixtures, module))
                 self.assertEqual(result.returncode, 1, result.stdout)
                 self.assertIn('windows-check: FAILED %s ' % kind, result.stdout)
-                self.assertRegex(result.stdout, message)
-                fixture, line = refused_line(fixtures)
-                self.assertRegex(result.stdout, r'%s:%d[:,]' % (re.escape(fixture), line))
+                for said in (message,) if isinstance(message, str) else message:
+                    self.assertRegex(result.stdout, said)
+                for fixture, line in refused_lines(fixtures):
+                    self.assertRegex(result.stdout, r'%s:%d[:,]' % (re.escape(fixture), line))
 
     def test_windows_code_written_as_the_plugin_writes_it_passes(self):
         for fixtures, module in ACCEPTED:
@@ -233,9 +239,17 @@ class RefusedArguments(unittest.TestCase):
             unreadable = os.path.join(root, 'unreadable')
             # JSON that is no compile database: an object, and a list with an entry that has no command.
             not_a_list, no_command = os.path.join(root, 'object'), os.path.join(root, 'no-command')
-            for folder in (build, unreadable, not_a_list, no_command):
+            # A compile database that is a folder, and a build folder whose WindowsCheck is a file, so that the
+            # check can neither read the one nor write into the other.
+            folder_database, blocked = os.path.join(root, 'folder-database'), os.path.join(root, 'blocked')
+            # A fixture that includes a file a macro names: which one it is, and so what to copy, the check cannot
+            # tell.
+            computed = os.path.join(root, 'computed', 'Computed.cpp')
+            for folder in (build, unreadable, not_a_list, no_command, folder_database,
+                           os.path.join(folder_database, 'compile_commands.json'), blocked, os.path.dirname(computed)):
                 os.mkdir(folder)
             shutil.copy(os.path.join(BUILD, 'compile_commands.json'), build)
+            shutil.copy(os.path.join(BUILD, 'compile_commands.json'), blocked)
             # Beside.h: a header next to the fixtures, which a walk of their folder into the build folder would copy
             # into it again and again.
             for path, text in ((os.path.join(root, 'Beside.h'), '#pragma once\n'),
@@ -244,7 +258,9 @@ class RefusedArguments(unittest.TestCase):
                                (os.path.join(unreadable, 'compile_commands.json'), '[{"file": \n'),
                                (os.path.join(not_a_list, 'compile_commands.json'), '{"file": "a.cpp"}\n'),
                                (os.path.join(no_command, 'compile_commands.json'),
-                                '[{"directory": "/", "file": "a.cpp", "command": "c++ a.cpp"}, {"file": 3}]\n')):
+                                '[{"directory": "/", "file": "a.cpp", "command": "c++ a.cpp"}, {"file": 3}]\n'),
+                               (os.path.join(blocked, 'WindowsCheck'), ''),
+                               (computed, '#define BESIDE "Beside.h"\n#include BESIDE\n')):
                 with open(path, 'w') as f:
                     f.write(text)
             absent, present, held = (os.path.join(root, 'Absent.cpp'), os.path.join(root, 'Present.cpp'),
@@ -275,6 +291,14 @@ class RefusedArguments(unittest.TestCase):
                 ('a compile database entry without a command', no_command, ['--fixture', accepted], ROOT,
                  r'%s is not a compile database \(entry 1 has no command, file and directory; '
                  % re.escape(os.path.join(no_command, 'compile_commands.json')), 1),
+                ('a compile database that is a folder', folder_database, ['--fixture', accepted], ROOT,
+                 r'%s cannot be read \(Is a directory\)$'
+                 % re.escape(os.path.join(folder_database, 'compile_commands.json')), 1),
+                ('a build folder the check cannot write in', blocked, ['--fixture', accepted], ROOT,
+                 r'%s\S*: (Not a directory|File exists)$' % re.escape(os.path.join(blocked, 'WindowsCheck')), 1),
+                ('a fixture that includes the file a macro names', build, ['--fixture', computed], ROOT,
+                 r'--fixture %s: %s:2 includes the file a macro names \(#include BESIDE\), '
+                 % (re.escape(computed), re.escape(computed)), 2),
             ]
             for case, folder, arguments, working, line, status in cases:
                 with self.subTest(case):
@@ -295,6 +319,31 @@ class RefusedArguments(unittest.TestCase):
             windows_check.mirror_headers([root], build)
             self.assertEqual(files_under(os.path.join(build, 'WindowsCheck', 'Msvc')),
                              [os.path.join('External', root.lstrip(os.sep), 'Beside.h')])
+
+    def test_only_what_a_fixture_includes_beside_it_is_copied_from_its_folder(self):
+        """A fixture may lie in a large folder (/usr/include): the check copies what the fixture includes by a
+        quoted name found beside the including file, at any depth and in every branch, and nothing else."""
+        if not BUILD:
+            self.fail('ZIZEVA_BINARY_DIR names no build folder')
+        with tempfile.TemporaryDirectory() as root:
+            root = os.path.realpath(root)
+            build, fixtures = os.path.join(root, 'build'), os.path.join(root, 'fixtures')
+            for folder in (build, fixtures, os.path.join(fixtures, 'Sub'), os.path.join(fixtures, 'Unused')):
+                os.mkdir(folder)
+            shutil.copy(os.path.join(BUILD, 'compile_commands.json'), build)
+            for name, text in (('Fixture.cpp', '#include "Included.h"\nint Fixture = INCLUDED;\n'),
+                               ('Included.h', '#pragma once\n#include "Sub/Deeper.h"\n#define INCLUDED DEEPER\n'),
+                               ('Sub/Deeper.h', '#if 0\n#include "../Branch.h"\n#endif\n#define DEEPER 1\n'),
+                               ('Branch.h', '#pragma once\n'), ('NotIncluded.h', '#pragma once\n'),
+                               ('Unused/Other.h', '#pragma once\n')):
+                with open(os.path.join(fixtures, name), 'w') as f:
+                    f.write(text)
+            result = subprocess.run([sys.executable, CHECK, '--build', build, '--list', '--fixture',
+                                     os.path.join(fixtures, 'Fixture.cpp')],
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            self.assertEqual(result.returncode, 0, result.stdout[-4000:])
+            copies = os.path.join(build, 'WindowsCheck', 'Msvc', 'External', fixtures.lstrip(os.sep))
+            self.assertEqual(files_under(copies), ['Branch.h', 'Included.h', os.path.join('Sub', 'Deeper.h')])
 
     def test_the_help_describes_every_option(self):
         result = subprocess.run([sys.executable, CHECK, '--help'], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,

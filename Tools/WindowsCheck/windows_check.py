@@ -41,9 +41,11 @@ headers, so that no Linux system header takes part.
 
 Its options are those of argument_parser() below (--help describes each).
 
-Prints what it compiles and every compiler message; exits 1 when any compile fails or nothing is found to compile.
-Every argument is checked before anything is written: one refused says why in one line, with status 2. A fixture's
-folder, whose headers are copied into the build folder, may neither lie in the build folder nor hold it.
+Prints what it compiles and every compiler message; exits 1 when any compile fails or nothing is found to compile,
+and when a file it must read or write cannot be (in one line, naming the file). Every argument is checked before
+anything is written: one refused says why in one line, with status 2. Of a fixture's folder only the files it
+includes beside it are read and copied (to the build folder), so it may be any folder but the build folder, one
+inside it, or one holding it.
 """
 import argparse
 import collections
@@ -171,6 +173,8 @@ def load_commands(build):
             database = json.load(f)
     except ValueError as error:
         sys.exit('windows-check: %s is not JSON (%s; configure the build again)' % (path, error))
+    except OSError as error:
+        sys.exit('windows-check: %s cannot be read (%s)' % (path, error.strerror or error))
     def not_a_database(why):
         sys.exit('windows-check: %s is not a compile database (%s; configure the build again)' % (path, why))
 
@@ -297,13 +301,15 @@ def msvc_include_paths(arguments, roots, build):
 
 DIRECTIVE = re.compile(r'^\s*#\s*(\w+)\s*(.*)$')
 DEFINE = re.compile(r'^(\w+)(.*)$', re.S)
+QUOTED_NAME = re.compile(r'^"([^"]+)"')
 
 
 def directives(text):
-    """(keyword, rest) of each preprocessor directive of `text`, continuation lines joined."""
+    """(line number, keyword, rest) of each preprocessor directive of `text`, continuation lines joined."""
     lines = text.split('\n')
     index = 0
     while index < len(lines):
+        number = index + 1
         line = lines[index]
         while line.endswith('\\') and index + 1 < len(lines):
             index += 1
@@ -311,7 +317,7 @@ def directives(text):
         index += 1
         match = DIRECTIVE.match(line)
         if match:
-            yield match.group(1), match.group(2)
+            yield number, match.group(1), match.group(2)
 
 
 def macros_of(text):
@@ -320,7 +326,7 @@ def macros_of(text):
     turned = set()
     bodies = {}
     asks = []
-    for keyword, rest in directives(text):
+    for _, keyword, rest in directives(text):
         if keyword in ('if', 'ifdef', 'ifndef'):
             asks.append(COMPILER_MACRO.search(rest) is not None)
         elif keyword in ('elif', 'elifdef', 'elifndef') and asks:
@@ -356,6 +362,35 @@ def msvc_macros(headers):
                 turned.add(name)
                 grown = True
     return turned
+
+
+class UnfollowedInclude(Exception):
+    """An include whose file the check cannot tell from the directive's text."""
+
+
+def included_beside(path):
+    """The files that `path` includes by a quoted name found beside the including file, and those that these include
+    so, at any depth and in every branch of their conditions: what the compile of a copy of `path` looks for beside
+    that copy, where only the copies are. What is included by an angled name, or found through the include folders,
+    is not looked for there, so it is left out. An include of a macro's expansion raises UnfollowedInclude."""
+    found = []
+    pending = [path]
+    while pending:
+        including = pending.pop()
+        for number, keyword, rest in directives(read(including)):
+            if keyword not in ('include', 'include_next', 'import'):
+                continue
+            if not rest.startswith(('"', '<')):
+                raise UnfollowedInclude('%s:%d includes the file a macro names (#%s %s), which the check cannot '
+                                        'follow' % (including, number, keyword, rest.strip()))
+            name = QUOTED_NAME.match(rest)
+            if not name or os.path.isabs(name.group(1)):
+                continue
+            beside = os.path.normpath(os.path.join(os.path.dirname(including), name.group(1)))
+            if os.path.isfile(beside) and beside not in found and beside != path:
+                found.append(beside)
+                pending.append(beside)
+    return found
 
 
 def expands_any(path, names):
@@ -432,17 +467,20 @@ Compile = collections.namedtuple('Compile', 'kind what arguments directory holds
 
 
 class Planner:
-    """Collects the compiles, each once. A compile as MSVC compiles reads the headers under `roots` in their MSVC
-    copies; `turned` are the macros those headers define otherwise for MSVC."""
+    """Collects the compiles, each once. A compile as MSVC compiles reads the headers under `roots`, and the files
+    of `beside` (what fixtures include beside them), in their MSVC copies; `turned` are the macros those define
+    otherwise for MSVC."""
 
-    def __init__(self, compiler, build, roots):
+    def __init__(self, compiler, build, roots, beside=()):
         self.compiler = compiler
         self.build = build
         self.roots = roots
         self.jobs = []
         self.seen = set()
         mirror_headers(roots, build)
-        self.turned = msvc_macros(headers_under(roots, build))
+        for path in beside:
+            msvc_copy(path, build)
+        self.turned = msvc_macros(list(headers_under(roots, build)) + list(beside))
 
     def add(self, kind, what, command, module, directory, path, header=False, linux=False, holds=None):
         if (kind, what) in self.seen:
@@ -534,13 +572,12 @@ def plan(build, compiler, entries):
     return planner.jobs
 
 
-def plan_fixtures(build, compiler, entries, fixtures, module, linux):
+def plan_fixtures(build, compiler, entries, fixtures, module, linux, beside):
     """The compiles of `fixtures` as the sources of a module: their unity file in the order given, each alone where
-    the plugin's would be, and their unity file with those that hold Windows code first. The headers next to them
-    count as the plugin's do."""
+    the plugin's would be, and their unity file with those that hold Windows code first. The files they include
+    beside them (`beside`) count as the plugin's headers do; nothing else of their folders is read."""
     command, directory = next((command, directory) for owner, _, command, directory, _ in entries if owner == module)
-    folders = sorted({os.path.dirname(fixture) for fixture in fixtures})
-    planner = Planner(compiler, build, [os.path.join(ROOT, 'Source')] + folders)
+    planner = Planner(compiler, build, [os.path.join(ROOT, 'Source')], beside)
     unity = None
     if len(fixtures) == 1:
         planner.add('alone', fixtures[0], command, module, directory, fixtures[0], linux=linux)
@@ -767,8 +804,9 @@ def compiler_count(text):
 def argument_parser():
     parser = OneLineParser(description=__doc__.split('\n')[0], epilog=(
         'Prints what it compiles and every compiler message. Exits 0 when every compile passes; 1 when one fails, '
-        'nothing is found to compile, the compiler is missing, or the build folder\'s compile database is missing '
-        'or not JSON; 2 when an argument is refused (before anything is written).'))
+        'nothing is found to compile, the compiler is missing, the build folder\'s compile database is missing, '
+        'cannot be read or is not one, or a file the check reads or writes cannot be; 2 when an argument is refused '
+        '(before anything is written).'))
     parser.add_argument('--build', required=True, metavar='DIR', help=(
         "the configured build folder: its compile_commands.json gives each module's compile command, and the "
         'check keeps what it makes (MSVC copies, unity files, the digests of its preprocessing) in its '
@@ -781,8 +819,9 @@ def argument_parser():
     parser.add_argument('--fixture', nargs='+', metavar='FILE', help=(
         'check these files as the sources of one module (--module) instead of the plugin: their unity file in the '
         'order given and with those that hold Windows code first, each that holds Windows code alone, each with '
-        "compiler conditions turned or a header's MSVC macros, the headers next to them counted as the plugin's, "
-        "and each in the configurations that change it (the check's own tests use it); a fixture's folder may "
+        "compiler conditions turned or a header's MSVC macros, the files they include beside them (by a quoted "
+        "name, at any depth) counted as the plugin's headers, and each in the configurations that change it (the "
+        "check's own tests use it); nothing else of a fixture's folder is read or copied, and that folder may "
         'neither lie in the build folder nor hold it'))
     parser.add_argument('--module', default='Zizeva', metavar='NAME', help=(
         'with --fixture: the plugin module whose compile command the fixtures take (default: %%(default)s; one '
@@ -802,6 +841,14 @@ def inside(path, folder):
     return os.path.commonpath([path, folder]) == folder
 
 
+def os_error_text(error):
+    """The file and the system's words of a failed read or write (a folder where a file should be, no permission)."""
+    if error.filename is None:
+        return str(error)
+    names = ' -> '.join(str(name) for name in (error.filename, error.filename2) if name is not None)
+    return '%s: %s' % (names, error.strerror or error)
+
+
 def main():
     parser = argument_parser()
     options = parser.parse_args()
@@ -815,14 +862,22 @@ def main():
     if options.module not in modules:
         parser.error('--module %s: no such plugin module (the modules are %s)'
                      % (options.module, ', '.join(modules)))
+    beside = []
     for fixture in map(os.path.abspath, options.fixture or []):
         if not os.path.isfile(fixture):
             parser.error('--fixture %s: no such file' % fixture)
         if inside(os.path.dirname(fixture), build):
             parser.error('--fixture %s: lies in the build folder %s' % (fixture, build))
         if inside(build, os.path.dirname(fixture)):
-            parser.error('--fixture %s: its folder holds the build folder %s, into which the headers next to it '
+            parser.error('--fixture %s: its folder holds the build folder %s, into which the files it includes '
                          'are copied' % (fixture, build))
+        # Only what the fixture includes beside it is copied, never the rest of its folder (which may be large).
+        try:
+            beside += [path for path in included_beside(fixture) if path not in beside]
+        except UnfollowedInclude as error:
+            parser.error('--fixture %s: %s' % (fixture, error))
+        except OSError as error:
+            parser.error('--fixture %s: %s' % (fixture, os_error_text(error)))
     if not options.linux and shutil.which(options.compiler) is None:
         sys.exit('windows-check: the compiler %s is missing (bash scripts/setup.sh installs g++-mingw-w64-x86-64)'
                  % options.compiler)
@@ -837,7 +892,7 @@ def main():
     THIRD_PARTY_ROOT = third_party_headers(build)
     if options.fixture:
         jobs = plan_fixtures(build, options.compiler, entries, [os.path.abspath(f) for f in options.fixture],
-                             options.module, options.linux)
+                             options.module, options.linux, beside)
     else:
         jobs = plan(build, options.compiler, entries)
         if not jobs:
@@ -862,4 +917,8 @@ def main():
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    try:
+        sys.exit(main())
+    except OSError as error:
+        # A file the check reads or writes that the system refuses, in one line as its other failures.
+        sys.exit('windows-check: %s' % os_error_text(error))

@@ -1,9 +1,10 @@
-// Calls an engine function whose name Windows defines as a macro. Alone, or before a file that includes the
-// Windows headers in a unity file, it compiles; after one that leaves the macro defined it does not.
+// Calls an engine function whose name Windows defines as a macro that the engine's Windows wrapper leaves defined.
+// Alone, or before a file that includes the Windows headers in a unity file, it compiles; after one that leaves the
+// macro defined it does not.
 #include "CoreMinimal.h"
-#include "HAL/PlatformMisc.h"
+#include "Engine/Texture2D.h"
 
-FString KeyForTheCheck()
+void RefreshForTheCheck(UTexture2D* Texture)
 {
-	return FPlatformMisc::GetEnvironmentVariable(TEXT("ZIZEVA_API_KEY")); // refused: GetEnvironmentVariableW
+	Texture->UpdateResource(); // refused: UpdateResourceW
 }

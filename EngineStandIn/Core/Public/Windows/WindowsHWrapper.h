@@ -13,11 +13,18 @@
 // switches that header leaves unset stay off here too: among them raster operations (SRCCOPY), text metrics
 // (TEXTMETRIC), DrawText, window hooks (WH_*), windows and their messages, styles, input, clipboard, message
 // boxes, GDI, system metrics, user and national language functions.
-// Left open by the documentation, so not modelled: which of the Windows macros that rename functions
-// (GetEnvironmentVariable, UpdateResource, DeleteFile, ...) the engine undefines, the Windows version it targets,
-// and how it relates to Microsoft/MinimalWindowsApi.h. Here every such macro stays defined, so code that includes
-// this header undoes those that would rename functions it or a later source calls. Built only by the syntax-only
-// compile of the plugin's Windows code; any other build is refused.
+// After <windows.h> it undoes Windows macros as the engine's wrapper does (no reference page lists them either;
+// the engine undoes 50, as its 5.6 headers are reported to, and those undone below are the ones known here by
+// name): function names that Windows maps to their W or A form (DeleteFile, GetEnvironmentVariable, ...; the W
+// and A forms stay), MemoryBarrier, Yield and fifteen Interlocked names; and TRUE and FALSE are what they were
+// before it (saved before <windows.h>, restored after: not defined where nothing defined them). So DeleteFile(...),
+// TRUE and InterlockedIncrement(...) do not compile after it, as on the engine: Windows code calls the W form,
+// compares a BOOL with 0 and uses the engine's atomics.
+// Left open by the documentation, so not modelled: the engine's other undone macros, the Windows version it
+// targets, and how it relates to Microsoft/MinimalWindowsApi.h. Every other macro that renames a function stays
+// defined here, so code that includes this header undoes those that would rename an engine function it or a
+// later source calls (the plugin's UpdateResource). Built only by the syntax-only compile of the plugin's Windows
+// code; any other build is refused.
 #pragma once
 
 #include "HAL/Platform.h"
@@ -103,7 +110,39 @@
 #endif
 
 #pragma push_macro("TEXT")
+#pragma push_macro("TRUE")
+#pragma push_macro("FALSE")
 #undef TEXT
 #include <windows.h>
 #undef TEXT
 #pragma pop_macro("TEXT")
+
+#undef DeleteFile
+#undef MoveFile
+#undef CopyFile
+#undef CreateDirectory
+#undef GetFileAttributes
+#undef GetEnvironmentVariable
+#undef GetObject
+#undef SendMessage
+#undef LoadString
+#undef DrawText
+#undef MemoryBarrier
+#undef Yield
+#undef InterlockedIncrement
+#undef InterlockedDecrement
+#undef InterlockedAdd
+#undef InterlockedExchange
+#undef InterlockedExchangeAdd
+#undef InterlockedCompareExchange
+#undef InterlockedCompareExchangePointer
+#undef InterlockedAnd
+#undef InterlockedOr
+#undef InterlockedXor
+#undef InterlockedIncrement64
+#undef InterlockedDecrement64
+#undef InterlockedExchange64
+#undef InterlockedExchangeAdd64
+#undef InterlockedCompareExchange64
+#pragma pop_macro("TRUE")
+#pragma pop_macro("FALSE")
