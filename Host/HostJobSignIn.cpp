@@ -30,7 +30,7 @@ namespace
 
 	/**
 	 * A look-up of the API URL's host name, on a thread of its own (a resolver may take seconds to answer), for an
-	 * attempt that got no answer: the HTTP module says only that it could not connect.
+	 * attempt that got no answer: the HTTP module says only that the connection failed or stalled.
 	 */
 	struct FHostNameLookup
 	{

@@ -7,7 +7,9 @@
 //                       "cut": true (optional: close the connection halfway through the body),
 //                       "nest": n (optional: "@NEST@" in the body becomes n "[" and n "]", so that a
 //                       deeply nested body needs no long URL),
-//                       "delayMs": n (optional: answer only after n milliseconds)}.
+//                       "delayMs": n (optional: answer only after n milliseconds),
+//                       "trickleMs": n (optional: send the headers at once, then the body one byte every n
+//                       milliseconds)}.
 // Every request is also kept; GET /requests answers them all as JSON, oldest first.
 import http from "node:http";
 import { announce, stopOnSignal } from "./lib/announce.mjs";
@@ -44,7 +46,28 @@ function reply(res, answer) {
   }
   headers.push("content-length", String(body.length));
   res.writeHead(answer.status ?? 200, headers);
+  if (answer.trickleMs > 0) {
+    res.flushHeaders();
+    trickle(res, body, 0, answer.trickleMs);
+    return;
+  }
   res.end(body);
+}
+
+function trickle(res, body, sent, intervalMs) {
+  const timer = setTimeout(() => {
+    delayed.delete(timer);
+    if (res.destroyed) {
+      return;
+    }
+    if (sent + 1 >= body.length) {
+      res.end(body.subarray(sent));
+      return;
+    }
+    res.write(body.subarray(sent, sent + 1));
+    trickle(res, body, sent + 1, intervalMs);
+  }, intervalMs);
+  delayed.add(timer);
 }
 
 const server = http.createServer((req, res) => {

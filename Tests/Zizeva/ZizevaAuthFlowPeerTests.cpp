@@ -465,8 +465,8 @@ TEST_F(ZizevaAuthFlowScripted, AHungIssuerEndsWithinTheHttpTimeouts)
 	FRecorder Events;
 	FFlowRef Flow = NewFlow(Events);
 	Flow->TrySilentSignIn();
-	// The module's timeout ends the request (some 6 s on: libcurl's speed check over its last seconds still counts
-	// the form the request sent), and the attempt is rescheduled.
+	// The module's activity timer ends the request a second after the form went out, and the attempt is
+	// rescheduled.
 	ASSERT_TRUE(ZizevaTest::PumpUntil([&] { return Events.SilentRetries > 0 || Events.FinalCount() > 0; }, 20.0));
 	EXPECT_EQ(Events.SilentRetries, 1);
 	EXPECT_EQ(Events.FinalCount(), 0);

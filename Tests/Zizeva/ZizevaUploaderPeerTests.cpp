@@ -1,6 +1,6 @@
 // The uploader end to end against the dev service's ResourcesService and its HTTP PUT sink on 127.0.0.1,
 // which checks the headers that the create answer asked for and the bytes' size and hash: batches of 16 and
-// 17, the item-by-item fallback, failed PUTs, finalisation failures, cancel and release.
+// 17, the item-by-item fallback, failed and stalled PUTs, finalisation failures, cancel and release.
 #include "CoreMinimal.h"
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
@@ -12,6 +12,7 @@
 #include "ZizevaErrors.h"
 #include "HAL/FileManager.h"
 #include "ZizevaNodePeer.h"
+#include "ZizevaTestHttpConfig.h"
 #include "ZizevaTestPump.h"
 #include "ZizevaUploader.h"
 #include "ZizevaUploaderTestSupport.h"
@@ -370,6 +371,18 @@ TEST_F(ZizevaUploaderEndToEnd, FailedPutsReleaseTheirResources)
 	}
 	EXPECT_EQ(AllFailed.FinalizeMs, 0.0);
 	EXPECT_EQ(CallCount(TEXT("FinalizeUploads")), FinalizesBefore);
+}
+
+TEST_F(ZizevaUploaderEndToEnd, APutThatStallsSaysSoAndReleasesItsResource)
+{
+	// The sink takes the bytes and then answers nothing: the HTTP module ends the PUT once a second passes without
+	// anything sent or received (the engine configuration's [HTTP] HttpActivityTimeout), as a connection error.
+	const ZizevaTest::FScopedHttpConfig ActivityTimeout({{TEXT("HttpActivityTimeout"), 1.0}});
+	ScriptSink(200, 1, 5000);
+	const FZizevaUploadResult Result = RunUpload(MakeBytes(79, 4));
+	ExpectLocal(Result, TEXT("Upload PUT failed: could not connect to the upload server, or the connection stalled"));
+	EXPECT_TRUE(Result.CanRetry());
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 1; }, 10.0)) << "the stalled PUT's resource was not deleted";
 }
 
 TEST_F(ZizevaUploaderEndToEnd, FinalisationFailuresCarryTheServiceReason)

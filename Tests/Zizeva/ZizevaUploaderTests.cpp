@@ -74,7 +74,7 @@ TEST(ZizevaUploadResult, APutFailureSaysItsStatusOrWhyThereWasNone)
 		{500, EHttpFailureReason::None, TEXT("Upload PUT failed (500)")},
 		{300, EHttpFailureReason::None, TEXT("Upload PUT failed (300)")},
 		{-1, EHttpFailureReason::TimedOut, TEXT("Upload PUT timed out (no answer from the upload server)")},
-		{-1, EHttpFailureReason::ConnectionError, TEXT("Upload PUT failed: could not connect to the upload server")},
+		{-1, EHttpFailureReason::ConnectionError, TEXT("Upload PUT failed: could not connect to the upload server, or the connection stalled")},
 		{0, EHttpFailureReason::Cancelled, TEXT("Upload PUT cancelled")},
 		{-1, EHttpFailureReason::Other, TEXT("Upload PUT failed: no answer from the upload server")},
 	};

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,7 +24,26 @@
 
 namespace
 {
-	/** One transfer on the worker: the round it serves, its easy handle and what has arrived so far. */
+	/** The steady clock in milliseconds. */
+	int64 NowMs()
+	{
+		return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+	}
+
+	/** Milliseconds of a timeout in seconds; 0 (none) for a timeout that is not positive. */
+	int64 ToTimeoutMs(float Seconds)
+	{
+		return Seconds > 0.0f ? FMath::Max<int64>(1, (int64)std::llround((double)Seconds * 1000.0)) : 0;
+	}
+
+	/** When Ms milliseconds from now have passed: the clock cuts its millisecond short, so one more keeps the deadline
+	 *  from coming early. */
+	int64 DeadlineAfter(int64 Ms)
+	{
+		return NowMs() + Ms + 1;
+	}
+
+	/** One transfer on the worker: the round it serves, its easy handle, what has arrived so far and its own timers. */
 	struct FTransfer
 	{
 		TSharedPtr<FCurlHttpRequest> Request;
@@ -36,6 +56,27 @@ namespace
 		TArray<TPair<FString, FString>> ResponseHeaders;
 		TArray<uint8> ResponseBody;
 		char ErrorBuffer[CURL_ERROR_SIZE] = {};
+		/** The activity timeout (0: none), and when it runs out (steady clock, ms): -1 until the connection is made,
+		 *  pushed on by everything sent or received after that. */
+		int64 ActivityTimeoutMs = 0;
+		int64 ActivityDeadline = -1;
+		/** When the whole request's time runs out, or -1. */
+		int64 TotalDeadline = -1;
+
+		/** Something was sent or received: the activity timer, once it runs, starts again. */
+		void NoteActivity()
+		{
+			if (ActivityDeadline >= 0)
+			{
+				ActivityDeadline = DeadlineAfter(ActivityTimeoutMs);
+			}
+		}
+
+		/** The earlier of the two deadlines, or -1. */
+		int64 Deadline() const
+		{
+			return ActivityDeadline < 0 ? TotalDeadline : TotalDeadline < 0 ? ActivityDeadline : FMath::Min(ActivityDeadline, TotalDeadline);
+		}
 	};
 
 	size_t OnBody(char* Data, size_t Size, size_t Count, void* User)
@@ -46,14 +87,35 @@ namespace
 		{
 			return 0;
 		}
+		Transfer->NoteActivity();
 		Transfer->ResponseBody.Append((const uint8*)Data, (int32)Bytes);
 		return Bytes;
+	}
+
+	/** The connection is made (or an open one is taken again) and the request is about to go out: the activity
+	 *  timer starts. */
+	int OnConnected(void* User, char* ConnectedIp, char* LocalIp, int ConnectedPort, int LocalPort)
+	{
+		FTransfer* Transfer = static_cast<FTransfer*>(User);
+		if (Transfer->ActivityTimeoutMs > 0)
+		{
+			Transfer->ActivityDeadline = DeadlineAfter(Transfer->ActivityTimeoutMs);
+		}
+		return CURL_PREREQFUNC_OK;
+	}
+
+	/** libcurl's account of the exchange: all it reports (text, headers and data either way) counts as activity. */
+	int OnDebug(CURL* Easy, curl_infotype Type, char* Data, size_t Size, void* User)
+	{
+		static_cast<FTransfer*>(User)->NoteActivity();
+		return 0;
 	}
 
 	size_t OnHeaderLine(char* Data, size_t Size, size_t Count, void* User)
 	{
 		FTransfer* Transfer = static_cast<FTransfer*>(User);
 		const size_t Bytes = Size * Count;
+		Transfer->NoteActivity();
 		std::string Line(Data, Bytes);
 		while (!Line.empty() && (Line.back() == '\n' || Line.back() == '\r'))
 		{
@@ -131,8 +193,8 @@ namespace
 	{
 		switch (Code)
 		{
+		// libcurl's only timeout here is the connection's; the request's own timeouts are the manager's timers.
 		case CURLE_OPERATION_TIMEDOUT:
-			return EHttpFailureReason::TimedOut;
 		case CURLE_COULDNT_RESOLVE_PROXY:
 		case CURLE_COULDNT_RESOLVE_HOST:
 		case CURLE_COULDNT_CONNECT:
@@ -189,13 +251,17 @@ struct FHttpManager::FImpl
 	 *  sleeps towards; unlocks Guard. */
 	void WakeForTimer(std::unique_lock<std::mutex>& Guard);
 	void Finish(FTransfer* Transfer, CURLcode Result);
+	/** Completes a transfer that got no answer (as cancelled when its round was cancelled) and releases it. */
+	void Fail(FTransfer* Transfer, EHttpFailureReason Reason);
 	void Release(FTransfer* Transfer);
+	/**
+	 * Ends the transfers whose own timers ran out: the activity timer as a connection error, as the engine's request
+	 * ends one it stops, and the whole request's time as timed out.
+	 */
+	void ExpireTransfers();
+	/** The earliest of libcurl's timer and the transfers' own deadlines (steady clock, ms), or -1. */
+	int64 NextDeadline() const;
 	void Wake();
-
-	static int64 NowMs()
-	{
-		return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-	}
 
 	/**
 	 * Keeps a socket in both wait sets with the readiness libcurl waits for (SocketData: what it is registered
@@ -426,7 +492,7 @@ void FHttpManager::FImpl::WakeForTimer(std::unique_lock<std::mutex>& Guard)
 		TimerDeadline = -1;
 		Drive(CURL_SOCKET_TIMEOUT, 0);
 	}
-	const int64 Deadline = TimerDeadline;
+	const int64 Deadline = NextDeadline();
 	const int64 Sleeping = WorkerDeadline;
 	Guard.unlock();
 	// New sockets reach the worker's wait by themselves; an earlier timer needs it awake.
@@ -480,19 +546,23 @@ void FHttpManager::FImpl::Start(FTransfer* Transfer)
 	curl_easy_setopt(Easy, CURLOPT_WRITEDATA, Transfer);
 	curl_easy_setopt(Easy, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
 	curl_easy_setopt(Easy, CURLOPT_HEADERDATA, Transfer);
+	curl_easy_setopt(Easy, CURLOPT_PREREQFUNCTION, &OnConnected);
+	curl_easy_setopt(Easy, CURLOPT_PREREQDATA, Transfer);
+	// The debug callback sees every byte sent, so that an upload in progress is activity; it runs only when verbose.
+	curl_easy_setopt(Easy, CURLOPT_DEBUGFUNCTION, &OnDebug);
+	curl_easy_setopt(Easy, CURLOPT_DEBUGDATA, Transfer);
+	curl_easy_setopt(Easy, CURLOPT_VERBOSE, 1L);
 
-	if (Snapshot.ConnectTimeout > 0.0f)
+	// libcurl limits the connection's making; the activity and the whole request's time are timers of the manager,
+	// as the engine's request runs its own.
+	if (const int64 ConnectMs = ToTimeoutMs(Snapshot.ConnectTimeout))
 	{
-		curl_easy_setopt(Easy, CURLOPT_CONNECTTIMEOUT_MS, (long)(Snapshot.ConnectTimeout * 1000.0f));
+		curl_easy_setopt(Easy, CURLOPT_CONNECTTIMEOUT_MS, (long)ConnectMs);
 	}
-	if (Snapshot.ActivityTimeout > 0.0f)
+	Transfer->ActivityTimeoutMs = ToTimeoutMs(Snapshot.ActivityTimeout);
+	if (const int64 TotalMs = ToTimeoutMs(Snapshot.TotalTimeout))
 	{
-		curl_easy_setopt(Easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-		curl_easy_setopt(Easy, CURLOPT_LOW_SPEED_TIME, (long)FMath::Max(1.0f, Snapshot.ActivityTimeout));
-	}
-	if (Snapshot.TotalTimeout > 0.0f)
-	{
-		curl_easy_setopt(Easy, CURLOPT_TIMEOUT_MS, (long)(Snapshot.TotalTimeout * 1000.0f));
+		Transfer->TotalDeadline = DeadlineAfter(TotalMs);
 	}
 
 	if (Snapshot.HttpVersion == TEXT("2TLS"))
@@ -562,23 +632,53 @@ void FHttpManager::FImpl::Drive(curl_socket_t Socket, int Events)
 
 void FHttpManager::FImpl::Finish(FTransfer* Transfer, CURLcode Result)
 {
-	TSharedRef<FCurlHttpRequest> Request = Transfer->Request.ToSharedRef();
-	if (Transfer->Round->bAbort.load())
+	if (Result != CURLE_OK || Transfer->Round->bAbort.load())
 	{
-		FCurlHttpRequest::PostCompletion(*Completions, Request, Transfer->Round, nullptr, EHttpFailureReason::Cancelled);
+		Fail(Transfer, ReasonOf(Result));
+		return;
 	}
-	else if (Result == CURLE_OK)
-	{
-		long Code = 0;
-		curl_easy_getinfo(Transfer->Easy, CURLINFO_RESPONSE_CODE, &Code);
-		FHttpResponsePtr Response = MakeShared<FCurlHttpResponse>(Transfer->Snapshot.Url, (int32)Code, MoveTemp(Transfer->ResponseHeaders), MoveTemp(Transfer->ResponseBody));
-		FCurlHttpRequest::PostCompletion(*Completions, Request, Transfer->Round, MoveTemp(Response), EHttpFailureReason::None);
-	}
-	else
-	{
-		FCurlHttpRequest::PostCompletion(*Completions, Request, Transfer->Round, nullptr, ReasonOf(Result));
-	}
+	long Code = 0;
+	curl_easy_getinfo(Transfer->Easy, CURLINFO_RESPONSE_CODE, &Code);
+	FHttpResponsePtr Response = MakeShared<FCurlHttpResponse>(Transfer->Snapshot.Url, (int32)Code, MoveTemp(Transfer->ResponseHeaders), MoveTemp(Transfer->ResponseBody));
+	FCurlHttpRequest::PostCompletion(*Completions, Transfer->Request.ToSharedRef(), Transfer->Round, MoveTemp(Response), EHttpFailureReason::None);
 	Release(Transfer);
+}
+
+void FHttpManager::FImpl::Fail(FTransfer* Transfer, EHttpFailureReason Reason)
+{
+	FCurlHttpRequest::PostCompletion(*Completions, Transfer->Request.ToSharedRef(), Transfer->Round, nullptr,
+		Transfer->Round->bAbort.load() ? EHttpFailureReason::Cancelled : Reason);
+	Release(Transfer);
+}
+
+void FHttpManager::FImpl::ExpireTransfers()
+{
+	const int64 Now = NowMs();
+	for (FTransfer* Transfer : std::vector<FTransfer*>(Active))
+	{
+		if (Transfer->TotalDeadline >= 0 && Now >= Transfer->TotalDeadline)
+		{
+			Fail(Transfer, EHttpFailureReason::TimedOut);
+		}
+		else if (Transfer->ActivityDeadline >= 0 && Now >= Transfer->ActivityDeadline)
+		{
+			Fail(Transfer, EHttpFailureReason::ConnectionError);
+		}
+	}
+}
+
+int64 FHttpManager::FImpl::NextDeadline() const
+{
+	int64 Next = TimerDeadline;
+	for (const FTransfer* Transfer : Active)
+	{
+		const int64 Deadline = Transfer->Deadline();
+		if (Deadline >= 0 && (Next < 0 || Deadline < Next))
+		{
+			Next = Deadline;
+		}
+	}
+	return Next;
 }
 
 void FHttpManager::FImpl::Release(FTransfer* Transfer)
@@ -644,8 +744,9 @@ void FHttpManager::FImpl::Run()
 			Drive(CURL_SOCKET_TIMEOUT, 0);
 			continue;
 		}
+		ExpireTransfers();
 
-		WorkerDeadline = TimerDeadline;
+		WorkerDeadline = NextDeadline();
 		const int WaitMs = WorkerDeadline < 0 ? -1 : static_cast<int>(FMath::Max<int64>(WorkerDeadline - NowMs(), 0));
 		Guard.unlock();
 		const int Count = epoll_wait(Epoll, Events, 32, WaitMs);

@@ -24,10 +24,12 @@ FHttpModule& FHttpModule::Get()
 
 void FHttpModule::StartupModule()
 {
-	// The [HTTP] section of the engine configuration may give another activity timeout; it is read once, here.
+	// The [HTTP] section of the engine configuration may give other timeouts; they are read once, here.
 	if (GConfig)
 	{
+		GConfig->GetFloat(TEXT("HTTP"), TEXT("HttpConnectionTimeout"), HttpConnectionTimeout, GEngineIni);
 		GConfig->GetFloat(TEXT("HTTP"), TEXT("HttpActivityTimeout"), HttpActivityTimeout, GEngineIni);
+		GConfig->GetFloat(TEXT("HTTP"), TEXT("HttpTotalTimeout"), HttpTotalTimeout, GEngineIni);
 	}
 	HttpManager = new FHttpManager;
 }

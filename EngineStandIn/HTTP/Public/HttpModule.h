@@ -17,13 +17,15 @@ public:
 	/** A new request, not started. */
 	virtual TSharedRef<IHttpRequest, ESPMode::ThreadSafe> CreateRequest();
 
-	/** Seconds allowed to establish a connection. */
+	/** Seconds allowed to establish a connection; a request still connecting then ends as a connection error. */
 	float GetHttpConnectionTimeout() const { return HttpConnectionTimeout; }
 
-	/** Seconds a transfer may go without receiving or sending anything. */
+	/** Seconds a request may go without receiving or sending anything once it is connected; it then ends as a
+	 *  connection error. */
 	float GetHttpActivityTimeout() const { return HttpActivityTimeout; }
 
-	/** Seconds allowed for a whole request when it sets no timeout of its own; 0 means no limit. */
+	/** Seconds allowed for a whole request when it sets no timeout of its own (it then ends as timed out); 0 means
+	 *  no limit. */
 	float GetHttpTotalTimeout() const { return HttpTotalTimeout; }
 
 	FHttpManager& GetHttpManager();
@@ -32,7 +34,7 @@ public:
 	virtual void ShutdownModule() override;
 
 private:
-	float HttpConnectionTimeout = 60.0f;
+	float HttpConnectionTimeout = 30.0f;
 	float HttpActivityTimeout = 30.0f;
 	float HttpTotalTimeout = 0.0f;
 	FHttpManager* HttpManager = nullptr;

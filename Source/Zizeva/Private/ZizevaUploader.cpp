@@ -281,7 +281,8 @@ FString FZizevaUploader::PutFailureText(int32 Status, EHttpFailureReason Reason)
 	case EHttpFailureReason::TimedOut:
 		return TEXT("Upload PUT timed out (no answer from the upload server)");
 	case EHttpFailureReason::ConnectionError:
-		return TEXT("Upload PUT failed: could not connect to the upload server");
+		// Also what a transfer that went quiet for the HTTP module's activity timeout ends as.
+		return TEXT("Upload PUT failed: could not connect to the upload server, or the connection stalled");
 	case EHttpFailureReason::Cancelled:
 		return TEXT("Upload PUT cancelled");
 	default:

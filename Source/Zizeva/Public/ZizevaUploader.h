@@ -102,7 +102,7 @@ public:
 
 	/**
 	 * The failure text of a PUT: its HTTP status when it got an answer ("Upload PUT failed (500)"), else why
-	 * it got none (timed out, could not connect, cancelled).
+	 * it got none (timed out, could not connect or stalled, cancelled).
 	 */
 	static FString PutFailureText(int32 Status, EHttpFailureReason Reason);
 

@@ -50,6 +50,8 @@ namespace
 		bool bConnected = false;
 		bool bOnGameThread = false;
 		FHttpResponsePtr Response;
+		/** When the completion ran (FPlatformTime::Seconds). */
+		double Seconds = 0.0;
 	};
 
 	class HttpModuleTest : public ::testing::Test
@@ -83,6 +85,7 @@ namespace
 				Log->bConnected = bConnected;
 				Log->bOnGameThread = IsInGameThread();
 				Log->Response = Response;
+				Log->Seconds = FPlatformTime::Seconds();
 			});
 			return Log;
 		}
@@ -606,9 +609,142 @@ TEST_F(HttpModuleTest, TheActivityTimeoutComesFromTheHttpSectionOfTheEngineConfi
 		ASSERT_TRUE(Hanging->ProcessRequest());
 		EXPECT_TRUE(PumpUntil([&] { return Log->Count > 0; }, 15.0));
 		EXPECT_FALSE(Log->bConnected);
-		EXPECT_EQ(Hanging->GetFailureReason(), EHttpFailureReason::TimedOut);
+		// The engine's request ends a request its activity timer stops as a connection error.
+		EXPECT_EQ(Hanging->GetFailureReason(), EHttpFailureReason::ConnectionError);
 	}
 	EXPECT_FLOAT_EQ(FHttpModule::Get().GetHttpActivityTimeout(), 30.0f);
+}
+
+TEST_F(HttpModuleTest, TheActivityTimerEndsAStalledRequestAsAConnectionErrorButNotOneThatTrickles)
+{
+	// Once connected, a request may go a second without sending or receiving anything.
+	const ZizevaTest::FScopedHttpConfig Key({{TEXT("HttpActivityTimeout"), 1.0}});
+	FScriptedReply Trickling;
+	Trickling.Body = "one byte at a time";
+	Trickling.TrickleMs = 150;
+	const std::string PostBody(64 * 1024, 'p');
+
+	struct FCase
+	{
+		const char* Name;
+		const TCHAR* Verb;
+		FString Url;
+		std::string Body;
+		bool bAnswered;
+	};
+	const FCase Cases[] = {
+		{"a GET without an answer", TEXT("GET"), BaseUrl + TEXT("/hang/stalled-get"), std::string(), false},
+		{"a POST whose body was sent, without an answer", TEXT("POST"), BaseUrl + TEXT("/hang/stalled-post"), PostBody, false},
+		{"an answer that trickles in for longer than the timeout", TEXT("GET"), BaseUrl + Trickling.Path(), std::string(), true},
+	};
+	struct FRun
+	{
+		FHttpRequestRef Request;
+		TSharedRef<FCompletionLog> Log;
+	};
+	// All at once: each runs its own timer.
+	TArray<FRun> Runs;
+	const double StartedAt = FPlatformTime::Seconds();
+	for (const FCase& Case : Cases)
+	{
+		FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
+		Request->SetVerb(Case.Verb);
+		Request->SetURL(Case.Url);
+		if (!Case.Body.empty())
+		{
+			Request->SetContent(StdToBytes(Case.Body));
+		}
+		Runs.Add(FRun{Request, Track(Request)});
+		ASSERT_TRUE(Request->ProcessRequest()) << Case.Name;
+	}
+	ASSERT_TRUE(PumpUntil([&] { return Runs.FindByPredicate([](const FRun& Each) { return Each.Log->Count == 0; }) == nullptr; }, 15.0));
+
+	for (int32 Index = 0; Index < Runs.Num(); ++Index)
+	{
+		const FCase& Case = Cases[Index];
+		const FRun& Done = Runs[Index];
+		SCOPED_TRACE(Case.Name);
+		const double Seconds = Done.Log->Seconds - StartedAt;
+		EXPECT_EQ(Done.Log->Count, 1);
+		EXPECT_EQ(Done.Log->bConnected, Case.bAnswered);
+		if (Case.bAnswered)
+		{
+			ASSERT_TRUE(Done.Log->Response.IsValid());
+			EXPECT_EQ(BytesToStd(Done.Log->Response->GetContent()), Trickling.Body);
+			EXPECT_GT(Seconds, 2.0) << "the answer took longer than the activity timeout";
+		}
+		else
+		{
+			EXPECT_EQ(Done.Request->GetFailureReason(), EHttpFailureReason::ConnectionError);
+			// The timer runs from the connection: at the timeout and a little more, however much was sent before.
+			EXPECT_GE(Seconds, 1.0);
+			EXPECT_LT(Seconds, 1.6);
+		}
+	}
+
+	// The POST's body had reached the peer.
+	FHttpRequestRef Seen = FHttpModule::Get().CreateRequest();
+	Seen->SetURL(BaseUrl + TEXT("/requests"));
+	const TSharedRef<FCompletionLog> SeenLog = Run(Seen);
+	ASSERT_TRUE(SeenLog->Response.IsValid());
+	const nlohmann::json Requests = nlohmann::json::parse(BytesToStd(SeenLog->Response->GetContent()), nullptr, false);
+	bool bPostSeen = false;
+	for (const nlohmann::json& Request : Requests)
+	{
+		if (Request.value("url", std::string()) == "/hang/stalled-post")
+		{
+			bPostSeen = true;
+			EXPECT_EQ(EchoBody(Request), PostBody);
+		}
+	}
+	EXPECT_TRUE(bPostSeen);
+}
+
+TEST_F(HttpModuleTest, TheConnectionAndWholeRequestTimeoutsComeFromTheHttpSectionOfTheEngineConfiguration)
+{
+	EXPECT_FLOAT_EQ(FHttpModule::Get().GetHttpConnectionTimeout(), 30.0f) << "unset: 30 s";
+	EXPECT_FLOAT_EQ(FHttpModule::Get().GetHttpTotalTimeout(), 0.0f) << "unset: no limit";
+	const ZizevaTest::FUnansweredLoopbackListener Unanswered;
+	ASSERT_NE(Unanswered.GetPort(), 0);
+	{
+		const ZizevaTest::FScopedHttpConfig Keys({{TEXT("HttpConnectionTimeout"), 0.5}, {TEXT("HttpTotalTimeout"), 1.0}});
+		EXPECT_FLOAT_EQ(FHttpModule::Get().GetHttpConnectionTimeout(), 0.5f);
+		EXPECT_FLOAT_EQ(FHttpModule::Get().GetHttpTotalTimeout(), 1.0f);
+
+		struct FCase
+		{
+			const char* Name;
+			FString Url;
+			/** The request's own timeout, which stands for the module's whole-request one; none when not set. */
+			TOptional<float> Timeout;
+			EHttpFailureReason Reason;
+			double Seconds;
+		};
+		const FCase Cases[] = {
+			{"a connection that is never made", FString::Printf(TEXT("http://127.0.0.1:%d/echo"), Unanswered.GetPort()), {}, EHttpFailureReason::ConnectionError, 0.5},
+			{"a connected request without an answer", BaseUrl + TEXT("/hang/past-the-total-timeout"), {}, EHttpFailureReason::TimedOut, 1.0},
+			{"a request with a timeout of its own", BaseUrl + TEXT("/hang/past-its-own-timeout"), 0.3f, EHttpFailureReason::TimedOut, 0.3},
+		};
+		for (const FCase& Case : Cases)
+		{
+			SCOPED_TRACE(Case.Name);
+			FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
+			Request->SetURL(Case.Url);
+			if (Case.Timeout.IsSet())
+			{
+				Request->SetTimeout(Case.Timeout.GetValue());
+			}
+			const double StartedAt = FPlatformTime::Seconds();
+			const TSharedRef<FCompletionLog> Log = Run(Request);
+			const double Seconds = Log->Seconds - StartedAt;
+			EXPECT_FALSE(Log->bConnected);
+			EXPECT_EQ(Request->GetFailureReason(), Case.Reason);
+			EXPECT_GE(Seconds, Case.Seconds);
+			EXPECT_LT(Seconds, Case.Seconds + 0.6);
+		}
+	}
+	EXPECT_FLOAT_EQ(FHttpModule::Get().GetHttpConnectionTimeout(), 30.0f);
+	EXPECT_FLOAT_EQ(FHttpModule::Get().GetHttpTotalTimeout(), 0.0f);
 }
 
 TEST_F(HttpModuleTest, ShuttingDownUnbindsEveryPendingCompletionThenWaitsWithinItsLimits)

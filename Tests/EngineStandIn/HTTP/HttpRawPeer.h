@@ -31,6 +31,9 @@ namespace HttpTest
 		int Nest = 0;
 		/** When positive, the peer answers only after this many milliseconds. */
 		int DelayMs = 0;
+		/** When positive, the peer sends the headers at once and then the body one byte every this many
+		 *  milliseconds. */
+		int TrickleMs = 0;
 
 		/** The path that makes the raw peer give this answer; the peer ignores whatever follows it. */
 		FString Path() const
@@ -52,6 +55,10 @@ namespace HttpTest
 			if (DelayMs > 0)
 			{
 				Spec["delayMs"] = DelayMs;
+			}
+			if (TrickleMs > 0)
+			{
+				Spec["trickleMs"] = TrickleMs;
 			}
 			const std::string Text = Spec.dump();
 			FString Encoded = FBase64::Encode(StdToBytes(Text), EBase64Mode::UrlSafe);

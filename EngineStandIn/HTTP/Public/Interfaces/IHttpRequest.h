@@ -53,7 +53,8 @@ public:
 	/** Sets the content to the UTF-8 encoding of the text. */
 	virtual void SetContentAsString(const FString& ContentString) = 0;
 
-	/** Limits the whole exchange to this many seconds; without it only the module's default timeouts apply. */
+	/** Limits the whole exchange, from ProcessRequest, to this many seconds (it then ends as timed out); without it
+	 *  only the module's default timeouts apply. */
 	virtual void SetTimeout(float InTimeoutSecs) = 0;
 	virtual void ClearTimeout() = 0;
 	virtual TOptional<float> GetTimeout() const = 0;
