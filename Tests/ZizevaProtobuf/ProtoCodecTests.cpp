@@ -3,6 +3,7 @@
 // refused, and cross-checks against protoc --encode/--decode and libprotobuf's own JSON.
 #include "ProtoCodecFixture.h"
 #include "ProtoTestUtil.h"
+#include "ZizevaProtoReflection.h"
 #include "ZizevaProtoRuntime.h"
 #include "ZizevaUpbProtocolRegistry.h"
 
@@ -941,6 +942,179 @@ TEST_F(ProtoCodec, QuotedIntegersReadAsTheirNumbers)
 		else
 		{
 			EXPECT_EQ(M.Int32Value, 3) << Case.Json;
+		}
+	}
+}
+
+// The codec and reflection's JsonToProto take one number in all its forms alike, quoted or not: the same texts
+// give the same value in both, and the same texts are refused. A float or double is the text's nearest double, for
+// a float rounded to a float, sign of zero kept; the words are NaN, Infinity and -Infinity, for floats and doubles
+// only; no hexadecimal form. An integer's digits are exact ("-0" is zero for unsigned types too); a fraction or an
+// exponent goes through a double. Where libprotobuf 3.21 reads the same text as well, it must give the same value;
+// the rows it reads otherwise follow the JSON mapping and current libprotobuf (bLibrary false, with the reason).
+TEST_F(ProtoCodec, BothJsonPathsReadANumberAlikeInEveryForm)
+{
+	const std::string Refused = "refused";
+	struct FCase
+	{
+		const char* Member;
+		const char* Value;
+		std::string Expected;
+		bool bLibrary = true;
+	};
+	const FCase Cases[] = {
+		// The largest float, quoted or not, and by a longer text that still rounds to it (3.21 refuses the quoted ones).
+		{"floatValue", "3.4028235e38", "5D FF FF 7F 7F"},
+		{"floatValue", "\"3.4028235e38\"", "5D FF FF 7F 7F", false},
+		{"floatValue", "\"-3.4028235e38\"", "5D FF FF 7F FF", false},
+		{"floatValue", "3.4028234663852886e38", "5D FF FF 7F 7F"},
+		{"floatValue", "3.4028235677973362e38", "5D FF FF 7F 7F"},
+		{"floatValue", "\"3.4028235677973362e38\"", "5D FF FF 7F 7F", false},
+		// Just past it, and beyond the double range.
+		{"floatValue", "3.40282357e38", Refused},
+		{"floatValue", "3.4028236e38", Refused},
+		{"floatValue", "\"3.4028236e38\"", Refused},
+		{"floatValue", "-1e39", Refused},
+		{"floatValue", "1e400", Refused},
+		{"floatValue", "\"1e400\"", Refused},
+		{"doubleValue", "3.4028236e38", "61 BC A7 14 F5 FF FF EF 47"},
+		{"doubleValue", "\"1.7976931348623157e308\"", "61 FF FF FF FF FF FF EF 7F"},
+		{"doubleValue", "1.7976931348623159e308", Refused},
+		{"doubleValue", "\"1.7976931348623159e308\"", Refused},
+		{"doubleValue", "\"-1e400\"", Refused},
+		// Rounding to a float: the nearest double first, in every form (3.21 rounds unquoted digits once, to 2^60 + 2^37).
+		{"floatValue", "0.1", "5D CD CC CC 3D"},
+		{"floatValue", "\"0.1\"", "5D CD CC CC 3D"},
+		{"floatValue", "\"1e-1\"", "5D CD CC CC 3D"},
+		{"floatValue", "16777217", "5D 00 00 80 4B"},
+		{"floatValue", "\"16777217\"", "5D 00 00 80 4B"},
+		{"floatValue", "1152921573326323713", "5D 00 00 80 5D", false},
+		{"floatValue", "\"1152921573326323713\"", "5D 00 00 80 5D"},
+		{"floatValue", "1.4e-45", "5D 01 00 00 00"},
+		{"floatValue", "1e-46", ""},
+		{"doubleValue", "9007199254740993", "61 00 00 00 00 00 00 40 43"},
+		{"doubleValue", "\"9007199254740993\"", "61 00 00 00 00 00 00 40 43"},
+		{"doubleValue", "4.9e-324", "61 01 00 00 00 00 00 00 00"},
+		{"doubleValue", "2e-324", ""},
+		// Decimal text in a string may start or end at the point, carry a '+' or leading zeros, or come escaped.
+		{"floatValue", "\".5\"", "5D 00 00 00 3F"},
+		{"floatValue", "\"+1.\"", "5D 00 00 80 3F"},
+		{"floatValue", "\"08\"", "5D 00 00 00 41"},
+		{"floatValue", "\"\\u0031e5\"", "5D 00 50 C3 47"},
+		{"floatValue", "\" 1\"", Refused},
+		{"floatValue", "\"1 \"", Refused},
+		{"floatValue", "\"1e\"", Refused},
+		// No hexadecimal form (3.21 takes it in a string).
+		{"floatValue", "\"0x1p3\"", Refused, false},
+		{"floatValue", "\"0x10\"", Refused, false},
+		{"doubleValue", "\"0x1p3\"", Refused, false},
+		{"doubleValue", "\"-0x1p3\"", Refused, false},
+		{"int32Value", "\"0x10\"", Refused},
+		// Minus zero keeps its sign in a float, a double and a Value (3.21 reads an unquoted -0 as the integer 0).
+		{"floatValue", "-0", "5D 00 00 00 80", false},
+		{"floatValue", "\"-0\"", "5D 00 00 00 80"},
+		{"floatValue", "-0.0", "5D 00 00 00 80"},
+		{"floatValue", "\"-0e0\"", "5D 00 00 00 80"},
+		{"floatValue", "-1e-46", "5D 00 00 00 80"},
+		{"doubleValue", "-0", "61 00 00 00 00 00 00 00 80", false},
+		{"doubleValue", "\"-0\"", "61 00 00 00 00 00 00 00 80"},
+		{"samples", "[-0,0]", "D2 01 10 00 00 00 00 00 00 00 80 00 00 00 00 00 00 00 00", false},
+		{"loose", "-0", "92 02 09 11 00 00 00 00 00 00 00 80", false},
+		{"loose", "-0.0", "92 02 09 11 00 00 00 00 00 00 00 80"},
+		// ... and is zero in every integral type, in every form (3.21 refuses the quoted ones for unsigned types).
+		{"uint32Value", "-0", ""},
+		{"uint32Value", "\"-0\"", "", false},
+		{"uint32Value", "\"-00\"", "", false},
+		{"uint32Value", "-0.0", ""},
+		{"uint32Value", "\"-0.0\"", "", false},
+		{"uint32Value", "\"-0e5\"", "", false},
+		{"uint64Value", "\"-0\"", "", false},
+		{"fixed32Value", "\"-0\"", "", false},
+		{"int32Value", "\"-0\"", ""},
+		{"uint32Value", "\"-1\"", Refused},
+		{"uint32Value", "-1e0", Refused},
+		{"uint64Value", "\"-0.5\"", Refused},
+		// Words: the three of the mapping for floats and doubles, nothing for integers; a Value keeps any as a string.
+		{"floatValue", "\"NaN\"", "5D 00 00 C0 7F"},
+		{"floatValue", "\"Infinity\"", "5D 00 00 80 7F"},
+		{"floatValue", "\"-Infinity\"", "5D 00 00 80 FF"},
+		{"doubleValue", "\"NaN\"", "61 00 00 00 00 00 00 F8 7F"},
+		{"doubleValue", "\"-Infinity\"", "61 00 00 00 00 00 00 F0 FF"},
+		{"floatValue", "Infinity", Refused},
+		{"floatValue", "\"inf\"", Refused},
+		{"floatValue", "\"nan\"", Refused},
+		{"doubleValue", "\"infinity\"", Refused},
+		{"doubleValue", "\"+Infinity\"", Refused},
+		{"doubleValue", "\"INFINITY\"", Refused},
+		{"int32Value", "\"Infinity\"", Refused},
+		{"int64Value", "\"NaN\"", Refused},
+		{"loose", "\"NaN\"", "92 02 05 1A 03 4E 61 4E"},
+		{"loose", "\"1e400\"", "92 02 07 1A 05 31 65 34 30 30"},
+		{"loose", "1e400", Refused},
+		// An integer's digits are exact, quoted or not: one past the range is refused, never rounded into it (3.21
+		// takes the unquoted one as the smallest int64).
+		{"int64Value", "-9223372036854775808", "10 80 80 80 80 80 80 80 80 80 01"},
+		{"int64Value", "\"-9223372036854775808\"", "10 80 80 80 80 80 80 80 80 80 01"},
+		{"int64Value", "-9223372036854775809", Refused, false},
+		{"int64Value", "\"-9223372036854775809\"", Refused},
+		{"int64Value", "9223372036854775808", Refused},
+		{"uint64Value", "18446744073709551615", "20 FF FF FF FF FF FF FF FF FF 01"},
+		{"uint64Value", "18446744073709551616", Refused},
+		{"uint64Value", "\"18446744073709551616\"", Refused},
+		{"int32Value", "1e5", "08 A0 8D 06"},
+		{"int32Value", "\"1e5\"", "08 A0 8D 06", false},
+		{"int32Value", "1e400", Refused},
+		{"int32Value", "\"1e400\"", Refused},
+		// A repeated field's element is one number, not an array of them (3.21 takes the inner array's numbers).
+		{"samples", "[[1.5]]", Refused, false},
+		{"samples", "[[]]", Refused, false},
+	};
+
+	FLibrarySchema Library;
+	for (const FCase& Case : Cases)
+	{
+		const std::string Json = std::string("{\"") + Case.Member + "\":" + Case.Value + "}";
+		SCOPED_TRACE(Json);
+		const FString Text(UTF8_TO_TCHAR(Json.c_str()));
+
+		FAll Decoded;
+		Decoded.Int32Value = 3;
+		std::string Codec = Refused;
+		if (CodecFixture::FromJson(Text, Decoded))
+		{
+			Codec = BytesOf(Decoded);
+		}
+		else
+		{
+			EXPECT_EQ(Decoded.Int32Value, 3) << "a refused text changes nothing";
+		}
+
+		TArray<uint8> Bytes = FromHex("EE");
+		FString Error;
+		std::string Reflection = Refused;
+		if (FProtoReflection::JsonToProto(TEXT("zizeva.codectest.v1.AllKinds"), Text, Bytes, Error))
+		{
+			Reflection = Hex(Bytes);
+		}
+		else
+		{
+			EXPECT_EQ(Bytes.Num(), 0);
+			EXPECT_EQ(Utf8(Error).rfind("JSON decode failed: ", 0), 0u) << Utf8(Error);
+		}
+
+		EXPECT_EQ(Codec, Case.Expected) << "the codec";
+		EXPECT_EQ(Reflection, Case.Expected) << "JsonToProto";
+		if (Case.bLibrary)
+		{
+			std::string Binary;
+			std::string Theirs = Refused;
+			FAll FromLibrary;
+			if (Library.TryJsonToBinary("zizeva.codectest.v1.AllKinds", Json, Binary))
+			{
+				ASSERT_TRUE(CodecFixture::FromBytes(FromStd(Binary), FromLibrary));
+				Theirs = BytesOf(FromLibrary);
+			}
+			EXPECT_EQ(Theirs, Case.Expected) << "libprotobuf";
 		}
 	}
 }

@@ -144,6 +144,12 @@ TEST_F(ProtoReflection, JsonToProtoConvertsOrSaysWhy)
 		{"zizeva.codectest.v1.AllKinds", "{\"int32Value\":\"\"}",
 			"error: JSON decode failed: Empty string is not a valid number (field: zizeva.codectest.v1.AllKinds.int32_value). This will be "
 			"an error in a future version."},
+		// A number its field's type cannot hold is named with the field.
+		{"zizeva.codectest.v1.AllKinds", "{\"floatValue\":\"0x1p3\"}",
+			"error: JSON decode failed: invalid value \"0x1p3\" for type float (field: zizeva.codectest.v1.AllKinds.float_value)"},
+		{"zizeva.codectest.v1.AllKinds", "{\"counters\":{\"a\":3e9}}",
+			"error: JSON decode failed: invalid value 3e9 for type int32 (field: zizeva.codectest.v1.AllKinds.CountersEntry.value)"},
+		{"zizeva.codectest.v1.AllKinds", "{\"list\":[1,-1e400]}", "error: JSON decode failed: invalid value -1e400 for type double"},
 	};
 	for (const FCase& Case : Cases)
 	{

@@ -400,11 +400,12 @@ namespace ZizevaProtobufLibrary
 		 * keys, trailing commas, comments or raw control characters in strings), at most MaxJsonDepth nested
 		 * containers, known member names, no member of a message given a value twice (by either of its names;
 		 * a null gives none, unless null is the field's value), a bool as true or false only, the well-known
-		 * types in their own JSON forms, and no empty string standing for a number. What it lets through is then
-		 * converted by the library, with two forms the library does not read handed on as the equivalent
-		 * canonical text: an integer quoted with a fraction or an exponent that is a whole number in range
-		 * ("1e5") as its digits, and base64 whose last character has bits no byte takes ("-_") with those bits
-		 * cleared. Every other byte is handed on as it was.
+		 * types in their own JSON forms, no empty string standing for a number, and numbers judged by the codec's
+		 * rules for their field's type. What it lets through is then converted by the library, with the forms the
+		 * library reads otherwise handed on as the equivalent canonical text: a number as the exact text of the
+		 * value the codec takes ("1e5" as "100000" for an integer, "-0" as -0.0 for a double), and base64 whose
+		 * last character has bits no byte takes ("-_") with those bits cleared. Every other byte is handed on as
+		 * it was.
 		 */
 		class FStrictJsonCheck
 		{
@@ -623,22 +624,9 @@ namespace ZizevaProtobufLibrary
 					return true;
 				}
 				case EShape::Number:
-					if (C == '"')
+					if (C == '"' || C == '-' || (C >= '0' && C <= '9'))
 					{
-						const char* Token = Ptr;
-						std::string Quoted;
-						if (!ParseString(&Quoted))
-						{
-							return false;
-						}
-						if (Quoted.empty())
-						{
-							Error = "Empty string is not a valid number (field: " + Expect.Field->full_name()
-								+ "). This will be an error in a future version.";
-							return false;
-						}
-						HandOnQuotedInteger(Expect.Field, Token, Quoted);
-						return true;
+						return ParseNumberValue(Expect.Field);
 					}
 					return ParseAny();
 				case EShape::Bool:
@@ -680,6 +668,10 @@ namespace ZizevaProtobufLibrary
 						List.Shape = EShape::List;
 						return ParseArray(List);
 					}
+					if (C == '-' || (C >= '0' && C <= '9'))
+					{
+						return ParseNumberValue(nullptr);
+					}
 					return ParseAny();
 				}
 				case EShape::Free:
@@ -698,35 +690,93 @@ namespace ZizevaProtobufLibrary
 			}
 
 			/**
-			 * An integer's quoted text (from Token to Ptr) with a fraction or an exponent that is a whole number in
-			 * the field's range, as the unquoted number is read, goes on as the quoted digits of that number ("1e5"
-			 * as "100000"). Any other text goes on as it is, for the library to judge.
+			 * A number of the numeric field Field, or of a google.protobuf.Value where Field is null, quoted or not
+			 * (a Value's string stays a string). It is judged by the codec's rules for the field's type, so that both
+			 * JSON paths take and refuse the same texts, and handed on as text the library reads as that very value:
+			 * an integer as its digits, a float or double as a number that reads back as the same double, NaN and
+			 * the infinities as their quoted words. Text that is already that form goes on as it is.
 			 */
-			void HandOnQuotedInteger(const FFieldDescriptor* Field, const char* Token, const std::string& Quoted)
+			bool ParseNumberValue(const FFieldDescriptor* Field)
 			{
-				Text::FIntegerRange Range{true, false};
-				switch (Field->cpp_type())
+				const char* Token = Ptr;
+				std::string Quoted;
+				bool bIntegral = true;
+				const bool bQuoted = *Ptr == '"';
+				if (bQuoted)
 				{
-				case FFieldDescriptor::CPPTYPE_INT32:
-					break;
-				case FFieldDescriptor::CPPTYPE_INT64:
-					Range = {true, true};
-					break;
-				case FFieldDescriptor::CPPTYPE_UINT32:
-					Range = {false, false};
-					break;
-				case FFieldDescriptor::CPPTYPE_UINT64:
-					Range = {false, true};
-					break;
-				default:
-					return;
+					if (!ParseString(&Quoted))
+					{
+						return false;
+					}
+					if (Quoted.empty())
+					{
+						Error = "Empty string is not a valid number (field: " + Field->full_name()
+							+ "). This will be an error in a future version.";
+						return false;
+					}
 				}
-				int64 Value = 0;
-				if (!Text::HasFractionOrExponent(Quoted) || !Text::IntegerFromDecimalText(Quoted, Range, Value))
+				else if (!ParseNumber(bIntegral))
 				{
-					return;
+					return false;
 				}
-				Replace(Token, "\"" + (Range.bSigned ? std::to_string(Value) : std::to_string(static_cast<uint64>(Value))) + "\"");
+				const size_t Size = static_cast<size_t>(Ptr - Token);
+				std::string Exact;
+				std::string Digits;
+				const FFieldDescriptor::CppType Type = Field ? Field->cpp_type() : FFieldDescriptor::CPPTYPE_DOUBLE;
+				if (Type == FFieldDescriptor::CPPTYPE_FLOAT || Type == FFieldDescriptor::CPPTYPE_DOUBLE)
+				{
+					const bool bFloat = Type == FFieldDescriptor::CPPTYPE_FLOAT;
+					double Value = 0.0;
+					if (!(bQuoted ? Text::FloatingFromQuotedText(Quoted, bFloat, Value) : Text::FloatingFromNumber(Token, Size, bFloat, Value)))
+					{
+						return RefuseNumber(Field, Token);
+					}
+					if (std::isnan(Value))
+					{
+						Exact = "\"NaN\"";
+					}
+					else if (std::isinf(Value))
+					{
+						Exact = Value > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+					}
+					else
+					{
+						// With neither a point nor an exponent the library would read an integer, and lose minus zero.
+						Text::AppendDouble(Exact, Value);
+						if (Exact.find_first_of(".e") == std::string::npos)
+						{
+							Exact += ".0";
+						}
+					}
+				}
+				else
+				{
+					const bool bSigned = Type == FFieldDescriptor::CPPTYPE_INT32 || Type == FFieldDescriptor::CPPTYPE_INT64;
+					const Text::FIntegerRange Range{bSigned, Type == FFieldDescriptor::CPPTYPE_INT64 || Type == FFieldDescriptor::CPPTYPE_UINT64};
+					int64 Value = 0;
+					if (!(bQuoted ? Text::IntegerFromQuotedText(Quoted, Range, Value) : Text::IntegerFromNumber(Token, Size, bIntegral, Range, Value)))
+					{
+						return RefuseNumber(Field, Token);
+					}
+					Digits = bSigned ? std::to_string(Value) : std::to_string(static_cast<uint64>(Value));
+					Exact = "\"" + Digits + "\"";
+				}
+				const auto Is = [Token, Size](const std::string& Form) {
+					return Form.size() == Size && std::memcmp(Token, Form.data(), Size) == 0;
+				};
+				if (!Is(Exact) && !Is(Digits))
+				{
+					Replace(Token, Exact);
+				}
+				return true;
+			}
+
+			/** Refuses the number from Token to Ptr for Field (a Value's number where Field is null). */
+			bool RefuseNumber(const FFieldDescriptor* Field, const char* Token)
+			{
+				Error = "invalid value " + std::string(Token, static_cast<size_t>(Ptr - Token)) + " for type "
+					+ (Field ? std::string(Field->type_name()) + " (field: " + Field->full_name() + ")" : std::string("double"));
+				return false;
 			}
 
 			bool ParseAny()
@@ -746,7 +796,8 @@ namespace ZizevaProtobufLibrary
 				}
 				if (C == '-' || (C >= '0' && C <= '9'))
 				{
-					return ParseNumber();
+					bool bIntegral = false;
+					return ParseNumber(bIntegral);
 				}
 				if (C == 't')
 				{
@@ -784,8 +835,10 @@ namespace ZizevaProtobufLibrary
 				return Ptr != Start;
 			}
 
-			bool ParseNumber()
+			/** Parses the number at Ptr; bOutIntegral says whether it has neither a fraction nor an exponent. */
+			bool ParseNumber(bool& bOutIntegral)
 			{
+				bOutIntegral = true;
 				if (*Ptr == '-')
 				{
 					++Ptr;
@@ -804,6 +857,7 @@ namespace ZizevaProtobufLibrary
 				}
 				if (Ptr != End && *Ptr == '.')
 				{
+					bOutIntegral = false;
 					++Ptr;
 					if (!SkipDigits())
 					{
@@ -812,6 +866,7 @@ namespace ZizevaProtobufLibrary
 				}
 				if (Ptr != End && (*Ptr == 'e' || *Ptr == 'E'))
 				{
+					bOutIntegral = false;
 					++Ptr;
 					if (Ptr != End && (*Ptr == '+' || *Ptr == '-'))
 					{
@@ -1096,6 +1151,12 @@ namespace ZizevaProtobufLibrary
 					if (Expect.Shape == EShape::Repeated && AtNull() && !IsNullAllowed(Element))
 					{
 						return Fail("null is not a valid array element");
+					}
+					// The library would take the elements of an array inside the field's array as the field's own.
+					if (Expect.Shape == EShape::Repeated && Ptr != End && *Ptr == '[' && Element.Shape != EShape::List
+						&& Element.Shape != EShape::Value)
+					{
+						return Fail("an array is not a valid array element");
 					}
 					if (!ParseValue(Element))
 					{

@@ -1,7 +1,10 @@
 #include "Codec/ZizevaProtoCodecText.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 namespace ZizevaProtoCodec::Text
 {
@@ -324,6 +327,51 @@ namespace ZizevaProtoCodec::Text
 		return true;
 	}
 
+	bool IntegerFromDigits(const char* Digits, size_t Size, FIntegerRange Range, bool bAllowPlus, int64& Out)
+	{
+		size_t Index = 0;
+		bool bNegative = false;
+		if (Index < Size && (Digits[Index] == '-' || (bAllowPlus && Digits[Index] == '+')))
+		{
+			bNegative = Digits[Index] == '-';
+			++Index;
+		}
+		if (Index == Size)
+		{
+			return false;
+		}
+		uint64 Magnitude = 0;
+		for (; Index < Size; ++Index)
+		{
+			const char C = Digits[Index];
+			if (C < '0' || C > '9')
+			{
+				return false;
+			}
+			if (Magnitude > (MAX_uint64 - static_cast<uint64>(C - '0')) / 10)
+			{
+				return false;
+			}
+			Magnitude = Magnitude * 10 + static_cast<uint64>(C - '0');
+		}
+		if (Range.bSigned)
+		{
+			const uint64 Limit = Range.b64 ? static_cast<uint64>(MAX_int64) : static_cast<uint64>(MAX_int32);
+			if (Magnitude > Limit + (bNegative ? 1 : 0))
+			{
+				return false;
+			}
+			Out = bNegative ? static_cast<int64>(0ull - Magnitude) : static_cast<int64>(Magnitude);
+			return true;
+		}
+		if ((bNegative && Magnitude != 0) || (!Range.b64 && Magnitude > MAX_uint32))
+		{
+			return false;
+		}
+		Out = static_cast<int64>(Magnitude);
+		return true;
+	}
+
 	bool IsDecimalText(const std::string& Text)
 	{
 		size_t Index = 0;
@@ -372,6 +420,19 @@ namespace ZizevaProtoCodec::Text
 		return Index == Size;
 	}
 
+	double DoubleFromText(const char* Number, size_t Size)
+	{
+		char Buffer[64];
+		if (Size < sizeof(Buffer))
+		{
+			std::memcpy(Buffer, Number, Size);
+			Buffer[Size] = 0;
+			return std::strtod(Buffer, nullptr);
+		}
+		const std::string Copy(Number, Size);
+		return std::strtod(Copy.c_str(), nullptr);
+	}
+
 	bool IntegerFromDouble(double Value, FIntegerRange Range, int64& Out)
 	{
 		if (!std::isfinite(Value) || Value != std::floor(Value))
@@ -398,6 +459,43 @@ namespace ZizevaProtoCodec::Text
 
 	bool IntegerFromDecimalText(const std::string& Text, FIntegerRange Range, int64& Out)
 	{
-		return IsDecimalText(Text) && IntegerFromDouble(std::strtod(Text.c_str(), nullptr), Range, Out);
+		return IsDecimalText(Text) && IntegerFromDouble(DoubleFromText(Text.data(), Text.size()), Range, Out);
+	}
+
+	bool FloatingFromNumber(const char* Number, size_t Size, bool bFloat, double& Out)
+	{
+		const double Value = DoubleFromText(Number, Size);
+		if (std::isinf(Value) || (bFloat && std::isinf(static_cast<float>(Value))))
+		{
+			return false;
+		}
+		Out = bFloat ? static_cast<double>(static_cast<float>(Value)) : Value;
+		return true;
+	}
+
+	bool FloatingFromQuotedText(const std::string& Text, bool bFloat, double& Out)
+	{
+		if (Text == "NaN")
+		{
+			Out = std::numeric_limits<double>::quiet_NaN();
+			return true;
+		}
+		if (Text == "Infinity" || Text == "-Infinity")
+		{
+			Out = Text[0] == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+			return true;
+		}
+		return IsDecimalText(Text) && FloatingFromNumber(Text.data(), Text.size(), bFloat, Out);
+	}
+
+	void AppendDouble(std::string& Out, double Value)
+	{
+		char Buffer[32];
+		std::snprintf(Buffer, sizeof(Buffer), "%.15g", Value);
+		if (std::strtod(Buffer, nullptr) != Value)
+		{
+			std::snprintf(Buffer, sizeof(Buffer), "%.17g", Value);
+		}
+		Out += Buffer;
 	}
 }

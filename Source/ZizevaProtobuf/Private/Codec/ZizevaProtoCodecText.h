@@ -363,8 +363,18 @@ namespace ZizevaProtoCodec::Text
 		bool b64;
 	};
 
+	/**
+	 * An integer given as digits alone, [+-] digits (a '+' only where bAllowPlus), taken exactly and only within
+	 * the type's range: one past it is refused, not rounded into it. Zero may carry a minus sign in every type,
+	 * so "-0" is 0 for an unsigned type as "-0.0" is.
+	 */
+	bool IntegerFromDigits(const char* Digits, size_t Size, FIntegerRange Range, bool bAllowPlus, int64& Out);
+
 	/** A decimal number in text: [+-] digits [. digits] [e [+-] digits], or starting at the point. */
 	bool IsDecimalText(const std::string& Text);
+
+	/** The double nearest to a number's text (JSON's syntax or IsDecimalText's, checked before). */
+	double DoubleFromText(const char* Number, size_t Size);
 
 	/** A whole number within the type's range, from a double. */
 	bool IntegerFromDouble(double Value, FIntegerRange Range, int64& Out);
@@ -380,4 +390,40 @@ namespace ZizevaProtoCodec::Text
 	 * through a double, and taken only when that is a whole number within the type's range.
 	 */
 	bool IntegerFromDecimalText(const std::string& Text, FIntegerRange Range, int64& Out);
+
+	/**
+	 * The integer that a JSON number's text (its syntax checked before) stands for: digits alone exactly, as
+	 * IntegerFromDigits takes them, and a number with a fraction or an exponent through a double.
+	 */
+	inline bool IntegerFromNumber(const char* Number, size_t Size, bool bIntegral, FIntegerRange Range, int64& Out)
+	{
+		return bIntegral ? IntegerFromDigits(Number, Size, Range, false, Out) : IntegerFromDouble(DoubleFromText(Number, Size), Range, Out);
+	}
+
+	/**
+	 * The integer that a quoted integer stands for: the number its text would be unquoted, also with a '+' or
+	 * leading zeros ("+012" is 12). No other text is an integer: no word, no hexadecimal form, no space.
+	 */
+	inline bool IntegerFromQuotedText(const std::string& Text, FIntegerRange Range, int64& Out)
+	{
+		return HasFractionOrExponent(Text) ? IntegerFromDecimalText(Text, Range, Out) : IntegerFromDigits(Text.data(), Text.size(), Range, true, Out);
+	}
+
+	/**
+	 * The value of a double field (or, when bFloat, of a float field) that a JSON number's text (its syntax checked
+	 * before) gives: the nearest double, for a float field rounded to the nearest float, its sign kept ("-0" is
+	 * minus zero); false when that is out of range (a number just past the largest float that rounds to it is in
+	 * range). A float field's value is returned as the double it equals.
+	 */
+	bool FloatingFromNumber(const char* Number, size_t Size, bool bFloat, double& Out);
+
+	/**
+	 * The value of a double or float field given as a string: "NaN", "Infinity" or "-Infinity" exactly, or decimal
+	 * text (IsDecimalText) read as FloatingFromNumber reads a number. No other word ("inf", "nan"), no hexadecimal
+	 * form ("0x1p3") and no space is a number.
+	 */
+	bool FloatingFromQuotedText(const std::string& Text, bool bFloat, double& Out);
+
+	/** Appends the shortest of "%.15g" and "%.17g" that reads back as the same (finite) double. */
+	void AppendDouble(std::string& Out, double Value);
 }

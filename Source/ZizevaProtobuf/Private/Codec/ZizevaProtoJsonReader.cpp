@@ -2,16 +2,14 @@
 // no comments, single quotes, bare keys or trailing commas; valid UTF-8; at most 64 nested objects and
 // arrays) and to the schema: members by JSON name or declared name, no unknown member or enum name, no
 // member given twice (by either name), one member of a oneof, no repeated map key, numbers in range, a bool
-// as true or false only, the well-known types in their own forms only. An integer may be quoted, in any
-// form its number may take (1e5 as "1e5"). JSON null leaves a field unset (a Value field takes it as its
-// null), as if the member were not there. The whole text is checked in a first pass; the second pass writes.
+// as true or false only, the well-known types in their own forms only. A number may be quoted, in any form
+// it may take unquoted (1e5 as "1e5"), and is the same value either way. JSON null leaves a field unset (a
+// Value field takes it as its null), as if the member were not there. The whole text is checked in a first
+// pass; the second pass writes.
 #include "Codec/ZizevaProtoCodec.h"
 #include "Codec/ZizevaProtoCodecText.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <unordered_set>
 #include <vector>
 
@@ -20,8 +18,6 @@ namespace ZizevaProtoCodec
 	namespace
 	{
 		using Text::FIntegerRange;
-		using Text::IntegerFromDouble;
-		using Text::IsDecimalText;
 
 		FIntegerRange RangeOf(EScalar Scalar)
 		{
@@ -204,66 +200,6 @@ namespace ZizevaProtoCodec
 			return true;
 		}
 
-		/** A double that fits the field: finite, and finite as a float for a float field. */
-		bool FitsFloating(EScalar Scalar, double Value)
-		{
-			if (std::isinf(Value))
-			{
-				return false;
-			}
-			return Scalar != EScalar::Float || std::isnan(Value) || !std::isinf(static_cast<float>(Value));
-		}
-
-		/** An integer given exactly: [+-] digits (no '-' for an unsigned type), within the type's range. */
-		bool ParseIntegerText(const char* Text, size_t Size, FIntegerRange Range, bool bAllowPlus, int64& Out)
-		{
-			size_t Index = 0;
-			bool bNegative = false;
-			if (Index < Size && (Text[Index] == '-' || (bAllowPlus && Text[Index] == '+')))
-			{
-				bNegative = Text[Index] == '-';
-				++Index;
-			}
-			if (Index == Size || (bNegative && !Range.bSigned && bAllowPlus))
-			{
-				return false;
-			}
-			uint64 Magnitude = 0;
-			for (; Index < Size; ++Index)
-			{
-				const char C = Text[Index];
-				if (C < '0' || C > '9')
-				{
-					return false;
-				}
-				if (Magnitude > (MAX_uint64 - static_cast<uint64>(C - '0')) / 10)
-				{
-					return false;
-				}
-				Magnitude = Magnitude * 10 + static_cast<uint64>(C - '0');
-			}
-			if (Range.bSigned)
-			{
-				const uint64 Limit = Range.b64 ? static_cast<uint64>(MAX_int64) : static_cast<uint64>(MAX_int32);
-				if (Magnitude > Limit + (bNegative ? 1 : 0))
-				{
-					return false;
-				}
-				Out = bNegative ? static_cast<int64>(0ull - Magnitude) : static_cast<int64>(Magnitude);
-				return true;
-			}
-			if (bNegative && Magnitude != 0)
-			{
-				return false;
-			}
-			if (!Range.b64 && Magnitude > MAX_uint32)
-			{
-				return false;
-			}
-			Out = static_cast<int64>(Magnitude);
-			return true;
-		}
-
 		/** An enum value given as text: one of its names, or the decimal text of a number it names. */
 		bool EnumFromText(const FCodecEnum& Enum, const std::string& Text, int32& Out)
 		{
@@ -272,7 +208,7 @@ namespace ZizevaProtoCodec
 				return true;
 			}
 			int64 Number = 0;
-			if (!ParseIntegerText(Text.data(), Text.size(), {true, false}, true, Number) || !Enum.NameOf(static_cast<int32>(Number)))
+			if (!Text::IntegerFromDigits(Text.data(), Text.size(), {true, false}, true, Number) || !Enum.NameOf(static_cast<int32>(Number)))
 			{
 				return false;
 			}
@@ -577,20 +513,6 @@ namespace ZizevaProtoCodec
 					}
 				}
 				return true;
-			}
-
-			static double ToDouble(const char* Start, const char* Stop)
-			{
-				char Buffer[64];
-				const size_t Length = static_cast<size_t>(Stop - Start);
-				if (Length < sizeof(Buffer))
-				{
-					std::memcpy(Buffer, Start, Length);
-					Buffer[Length] = 0;
-					return std::strtod(Buffer, nullptr);
-				}
-				const std::string Copy(Start, Length);
-				return std::strtod(Copy.c_str(), nullptr);
 			}
 
 			/** Skips one JSON value of any kind, checking its syntax. */
@@ -1063,7 +985,7 @@ namespace ZizevaProtoCodec
 						const char* Start = nullptr;
 						bool bIntegral = false;
 						int64 Value = 0;
-						if (!Number(Start, bIntegral) || !IntegerFromDouble(ToDouble(Start, Ptr), {true, false}, Value))
+						if (!Number(Start, bIntegral) || !Text::IntegerFromNumber(Start, static_cast<size_t>(Ptr - Start), bIntegral, {true, false}, Value))
 						{
 							return false;
 						}
@@ -1078,26 +1000,12 @@ namespace ZizevaProtoCodec
 				case EScalar::Float:
 				case EScalar::Double:
 				{
+					// The same value whether quoted or not: the nearest double, rounded to a float for a float field.
+					const bool bFloat = Field.Scalar == EScalar::Float;
 					double Value = 0.0;
 					if (Next == '"')
 					{
-						if (!String(Scratch))
-						{
-							return false;
-						}
-						if (Scratch == "NaN")
-						{
-							Value = std::numeric_limits<double>::quiet_NaN();
-						}
-						else if (Scratch == "Infinity")
-						{
-							Value = std::numeric_limits<double>::infinity();
-						}
-						else if (Scratch == "-Infinity")
-						{
-							Value = -std::numeric_limits<double>::infinity();
-						}
-						else if (!IsDecimalText(Scratch) || !FitsFloating(Field.Scalar, Value = std::strtod(Scratch.c_str(), nullptr)))
+						if (!String(Scratch) || !Text::FloatingFromQuotedText(Scratch, bFloat, Value))
 						{
 							return false;
 						}
@@ -1106,7 +1014,7 @@ namespace ZizevaProtoCodec
 					{
 						const char* Start = nullptr;
 						bool bIntegral = false;
-						if (!Number(Start, bIntegral) || !FitsFloating(Field.Scalar, Value = ToDouble(Start, Ptr)))
+						if (!Number(Start, bIntegral) || !Text::FloatingFromNumber(Start, static_cast<size_t>(Ptr - Start), bFloat, Value))
 						{
 							return false;
 						}
@@ -1126,19 +1034,13 @@ namespace ZizevaProtoCodec
 				}
 				default:
 				{
-					// The integral types: a number, or the text of one. Digits alone are taken exactly; a text with
-					// a fraction or an exponent ("1e5", "1.0") goes through a double, as such a number does.
+					// The integral types: a number, or the text of one. Digits alone are taken exactly, quoted or not;
+					// a fraction or an exponent ("1e5", "1.0") goes through a double.
 					const FIntegerRange Range = RangeOf(Field.Scalar);
 					int64 Value = 0;
 					if (Next == '"')
 					{
-						if (!String(Scratch))
-						{
-							return false;
-						}
-						if (!Text::HasFractionOrExponent(Scratch)
-								? !ParseIntegerText(Scratch.data(), Scratch.size(), Range, true, Value)
-								: !Text::IntegerFromDecimalText(Scratch, Range, Value))
+						if (!String(Scratch) || !Text::IntegerFromQuotedText(Scratch, Range, Value))
 						{
 							return false;
 						}
@@ -1147,12 +1049,7 @@ namespace ZizevaProtoCodec
 					{
 						const char* Start = nullptr;
 						bool bIntegral = false;
-						if (!Number(Start, bIntegral))
-						{
-							return false;
-						}
-						if (!(bIntegral && ParseIntegerText(Start, static_cast<size_t>(Ptr - Start), Range, false, Value))
-							&& !IntegerFromDouble(ToDouble(Start, Ptr), Range, Value))
+						if (!Number(Start, bIntegral) || !Text::IntegerFromNumber(Start, static_cast<size_t>(Ptr - Start), bIntegral, Range, Value))
 						{
 							return false;
 						}
@@ -1316,7 +1213,7 @@ namespace ZizevaProtoCodec
 					const char* Start = nullptr;
 					bool bIntegral = false;
 					double Value = 0.0;
-					bOk = Number(Start, bIntegral) && std::isfinite(Value = ToDouble(Start, Ptr));
+					bOk = Number(Start, bIntegral) && Text::FloatingFromNumber(Start, static_cast<size_t>(Ptr - Start), false, Value);
 					if constexpr (bWrite)
 					{
 						*static_cast<double*>(Member) = Value;

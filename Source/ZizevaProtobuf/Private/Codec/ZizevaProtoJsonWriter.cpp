@@ -44,18 +44,6 @@ namespace ZizevaProtoCodec
 			}
 		}
 
-		/** The shortest of "%.15g" and "%.17g" that reads back as the same double. */
-		void AppendDouble(std::string& Out, double Value)
-		{
-			char Buffer[32];
-			std::snprintf(Buffer, sizeof(Buffer), "%.15g", Value);
-			if (std::strtod(Buffer, nullptr) != Value)
-			{
-				std::snprintf(Buffer, sizeof(Buffer), "%.17g", Value);
-			}
-			Out += Buffer;
-		}
-
 		/** The shortest of "%.6g" and "%.9g" that reads back as the same float. */
 		void AppendFloat(std::string& Out, float Value)
 		{
@@ -443,7 +431,7 @@ namespace ZizevaProtoCodec
 					std::memcpy(&Number, &Value, 8);
 					if (!AppendSpecial(Out, Number))
 					{
-						AppendDouble(Out, Number);
+						Text::AppendDouble(Out, Number);
 					}
 					break;
 				}
@@ -680,7 +668,7 @@ namespace ZizevaProtoCodec
 						{
 							return false;
 						}
-						AppendDouble(Out, Number);
+						Text::AppendDouble(Out, Number);
 						return true;
 					}
 					case 5:
