@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -142,42 +143,32 @@ namespace
 	}
 
 	/**
-	 * The host run that holds the folder's lock: the process the mark's first line names, when that process has the
-	 * mark open with a write lock on it (its /proc entries tell); 0 when which process holds the lock is unknown (one
-	 * that is no host run, or one this user cannot see).
+	 * Whether the process holds a write lock on the file Mark tells through one of its descriptors (its /proc entries
+	 * tell); with Folder, also whether it has that folder open, as a host run has the folder whose mark it holds.
 	 */
-	int32 LockHolder(int MarkFd)
+	bool HoldsWriteLock(int64 Process, const struct stat& Mark, const struct stat* Folder)
 	{
-		char Head[256];
-		const ssize_t Got = pread(MarkFd, Head, sizeof(Head), 0);
-		const std::string Text(Head, Got > 0 ? size_t(Got) : 0);
-		const size_t Prefix = std::strlen(OwnerProcess);
-		if (Text.compare(0, Prefix, OwnerProcess) != 0)
-		{
-			return 0;
-		}
-		int64 Process = 0;
-		size_t Index = Prefix;
-		for (; Index < Text.size() && Index < Prefix + 10 && Text[Index] >= '0' && Text[Index] <= '9'; ++Index)
-		{
-			Process = Process * 10 + (Text[Index] - '0');
-		}
-		struct stat Mark;
-		if (Index == Prefix || Index >= Text.size() || Text[Index] != ')' || Process <= 0 || Process > MAX_int32 || fstat(MarkFd, &Mark) != 0)
-		{
-			return 0;
-		}
 		const std::string Fds = "/proc/" + std::to_string(Process) + "/fd";
 		DIR* const Listing = opendir(Fds.c_str());
 		if (Listing == nullptr)
 		{
-			return 0;
+			return false;
 		}
 		bool bHolds = false;
+		bool bFolderOpen = Folder == nullptr;
 		while (const dirent* Each = readdir(Listing))
 		{
 			struct stat Open;
-			if (bHolds || Each->d_name[0] == '.' || stat((Fds + "/" + Each->d_name).c_str(), &Open) != 0 || Open.st_dev != Mark.st_dev || Open.st_ino != Mark.st_ino)
+			if ((bHolds && bFolderOpen) || Each->d_name[0] == '.' || stat((Fds + "/" + Each->d_name).c_str(), &Open) != 0)
+			{
+				continue;
+			}
+			if (!bFolderOpen && S_ISDIR(Open.st_mode) && Open.st_dev == Folder->st_dev && Open.st_ino == Folder->st_ino)
+			{
+				bFolderOpen = true;
+				continue;
+			}
+			if (bHolds || Open.st_dev != Mark.st_dev || Open.st_ino != Mark.st_ino)
 			{
 				continue;
 			}
@@ -194,7 +185,57 @@ namespace
 			}
 		}
 		closedir(Listing);
-		return bHolds ? int32(Process) : 0;
+		return bHolds && bFolderOpen;
+	}
+
+	/**
+	 * The host run that holds the lock on the mark open at MarkFd, in the folder open at FolderFd: the process the
+	 * mark's first line names, when that process holds the lock; else a process of this user that holds the lock and
+	 * has the folder open, as a run has from before it takes the lock until it lets go (a run that has just taken
+	 * the lock has not yet written its first line, or writes it anew). 0 when which process holds the lock is unknown
+	 * (one that is no host run, or one this user cannot see).
+	 */
+	int32 LockHolder(int FolderFd, int MarkFd)
+	{
+		struct stat Mark;
+		if (fstat(MarkFd, &Mark) != 0)
+		{
+			return 0;
+		}
+		char Head[256];
+		const ssize_t Got = pread(MarkFd, Head, sizeof(Head), 0);
+		const std::string Text(Head, Got > 0 ? size_t(Got) : 0);
+		const size_t Prefix = std::strlen(OwnerProcess);
+		int64 Process = 0;
+		size_t Index = Prefix;
+		for (; Text.compare(0, Prefix, OwnerProcess) == 0 && Index < Text.size() && Index < Prefix + 10 && Text[Index] >= '0' && Text[Index] <= '9'; ++Index)
+		{
+			Process = Process * 10 + (Text[Index] - '0');
+		}
+		if (Index > Prefix && Index < Text.size() && Text[Index] == ')' && Process > 0 && Process <= MAX_int32 && HoldsWriteLock(Process, Mark, nullptr))
+		{
+			return int32(Process);
+		}
+		struct stat Folder;
+		DIR* const Processes = fstat(FolderFd, &Folder) == 0 ? opendir("/proc") : nullptr;
+		if (Processes == nullptr)
+		{
+			return 0;
+		}
+		int32 Holder = 0;
+		while (const dirent* Each = Holder == 0 ? readdir(Processes) : nullptr)
+		{
+			char* End = nullptr;
+			const long long Candidate = std::strtoll(Each->d_name, &End, 10);
+			struct stat Owner;
+			if (End == Each->d_name || *End != '\0' || Candidate <= 0 || Candidate > MAX_int32 || fstatat(dirfd(Processes), Each->d_name, &Owner, 0) != 0 || Owner.st_uid != geteuid())
+			{
+				continue;
+			}
+			Holder = HoldsWriteLock(Candidate, Mark, &Folder) ? int32(Candidate) : 0;
+		}
+		closedir(Processes);
+		return Holder;
 	}
 
 	/** A write lock on the whole of the open file, held as long as the file stays open in this process (however
@@ -360,7 +401,7 @@ namespace
 					close(Fd);
 					return EPlace::Failed;
 				}
-				OutHolder = LockHolder(Fd);
+				OutHolder = LockHolder(FolderFd, Fd);
 				close(Fd);
 				return EPlace::Held;
 			}
@@ -939,7 +980,7 @@ TSharedPtr<FHostPicturesFolder> FHostPicturesFolder::Take(const FString& InFolde
 				OutError = FString::Printf(TEXT("cannot lock the pictures folder %s: %s"), *Folder, *ErrnoText(Error));
 				return nullptr;
 			}
-			return InUse(LockHolder(Held->MarkFd));
+			return InUse(LockHolder(DirFd, Held->MarkFd));
 		}
 		// Taken on the mark the folder holds now, not on one that was replaced meanwhile.
 		struct stat There;

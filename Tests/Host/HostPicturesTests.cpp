@@ -1189,6 +1189,57 @@ TEST(HostPictures, OnlyOneOfTwoRunsReplacesAMarkOthersMayRead)
 	fs::remove_all(Root);
 }
 
+namespace
+{
+	/** A first line of the host's mark, naming Process. */
+	std::string MarkHeader(pid_t Process)
+	{
+		return "Pictures of the last Zizeva host run (process " + std::to_string(Process) + "); the next run removes the files named below, and only them.\n";
+	}
+}
+
+// A run refused a folder that another host run of this user holds names that run, whatever the holder's mark says
+// at that moment: a run takes the lock before it writes its first line, and writes the line anew once it has cleared
+// the folder. A lock of a process that is no host run stays one of a process unknown (see OnlyAHostRunHoldsTheFolder).
+TEST(HostPictures, TheRefusalNamesTheHostRunThatHoldsTheFolder)
+{
+	const fs::path Root = MakeTempDir();
+	const fs::path Out = Root / "out";
+	const fs::path Mark = Out / ".zizeva-host-pictures";
+	FRunStoppedAt Holder(Out, FHostPicturesFolder::EMarkReplaceStep::Renaming);
+	ASSERT_EQ(Holder.GoOn().rfind("taken\n", 0), 0u);
+	const std::string Names = "001-Reveal-0-beauty.png\ncontact-sheet.png\n";
+	ASSERT_EQ(Contents(Mark), MarkHeader(Holder.Process()) + Names);
+	const pid_t Gone = fork();
+	if (Gone == 0)
+	{
+		_exit(0);
+	}
+	waitpid(Gone, nullptr, 0);
+	const struct
+	{
+		const char* What;
+		std::string Text;
+	} Cases[] = {
+		{"no first line yet", ""},
+		{"its first line begun", "Pictures of the last Zizeva host run (proc"},
+		{"a first line naming an earlier run that has ended", MarkHeader(Gone) + Names},
+		{"an older host's first line", "Pictures of the last Zizeva host run; the next run removes them, and only them.\n" + Names},
+		{"a first line naming a process that does not hold it", MarkHeader(getpid()) + Names},
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.What);
+		std::ofstream(Mark, std::ios::binary | std::ios::trunc) << Case.Text;
+		const std::vector<std::string> Before = Entries(Out);
+		FString Error;
+		EXPECT_FALSE(FHostPictures::Create(ToFString(Out), Error).IsValid());
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), HeldBy(Out, Holder.Process()));
+		EXPECT_EQ(Entries(Out), Before);
+	}
+	fs::remove_all(Root);
+}
+
 // What another user made in the folder is not the host's, whatever its name: a run refuses a folder that holds it
 // (a file named as a new mark or as the place in line of a mark's replacement, a picture the mark names, the mark
 // itself) and leaves all of it as it is, also when it appears while the run waits to replace a mark others may read.
