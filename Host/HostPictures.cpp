@@ -142,6 +142,7 @@ bool FHostPictures::AddPass(const FStill& Still, const FString& Pass, const TArr
 		return false;
 	}
 	++Files;
+	FilesWritten.Add(File);
 	FindOrAddPicture(Still).Passes.Add(Pass, MoveTemp(File));
 	OutPath = Path;
 	return true;
@@ -292,8 +293,33 @@ void FHostPictures::Finish(FString& OutLine, FString& OutFailure)
 		OutFailure = ZizevaOutsideText::OneLine(FString::Printf(TEXT("none of the %d pass(es) captured was kept in %s; the first was not: %s"), Captured, *Folder, *FirstNotKept), MaxLineChars);
 		return;
 	}
-	const FString Kept = Files == Captured ? FString::Printf(TEXT("%d file(s) in %s"), Files, *Folder)
-										   : FString::Printf(TEXT("%d file(s) in %s, %d of the %d pass(es) captured not kept (the first: %s)"), Files, *Folder, Captured - Files, Captured, *FirstNotKept);
+	// Only the pictures still there as this run wrote them are counted: another run or program may have removed or
+	// replaced one since.
+	int32 Gone = 0;
+	FString FirstGone;
+	for (const FPassFile& File : FilesWritten)
+	{
+		FHostPicturesFolder::FFileState Now;
+		if (!HeldFolder->FindFile(File.Name, Now) || !Now.bRegular || !Now.IsSameFile(File.State))
+		{
+			if (Gone == 0)
+			{
+				FirstGone = File.Name;
+			}
+			++Gone;
+		}
+	}
+	FString Kept = FString::Printf(TEXT("%d file(s) in %s"), Files - Gone, *Folder);
+	if (Files < Captured)
+	{
+		Kept += FString::Printf(TEXT(", %d of the %d pass(es) captured not kept (the first: %s)"), Captured - Files, Captured, *FirstNotKept);
+	}
+	if (Gone > 0)
+	{
+		Kept += FString::Printf(TEXT(", %d of the %d written gone from it since (the first: %s)"), Gone, Files, *FirstGone);
+		OutFailure = ZizevaOutsideText::OneLine(
+			FString::Printf(TEXT("%d of the %d picture(s) written in %s went from it before the run ended (the first: %s)"), Gone, Files, *Folder, *FirstGone), MaxLineChars);
+	}
 	FString SheetPath, SheetError;
 	if (WriteContactSheet(SheetPath, SheetError))
 	{
@@ -301,5 +327,8 @@ void FHostPictures::Finish(FString& OutLine, FString& OutFailure)
 		return;
 	}
 	OutLine = ZizevaOutsideText::OneLine(FString::Printf(TEXT("Pictures: %s; no contact sheet: %s"), *Kept, *SheetError), MaxLineChars);
-	OutFailure = ZizevaOutsideText::OneLine(FString::Printf(TEXT("no contact sheet: %s"), *SheetError), MaxLineChars);
+	if (OutFailure.IsEmpty())
+	{
+		OutFailure = ZizevaOutsideText::OneLine(FString::Printf(TEXT("no contact sheet: %s"), *SheetError), MaxLineChars);
+	}
 }

@@ -1608,7 +1608,8 @@ TEST(HostPictures, AFolderItCannotUseSaysWhichAndWhy)
 }
 
 // What the run's last lines say of its pictures: how many were captured and kept, and why the first one not kept
-// was not; a run that kept none of those it captured fails.
+// was not; a run that kept none of those it captured fails, and so does one whose pictures went from the folder
+// before it ended (they are not counted).
 TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 {
 	const fs::path Root = MakeTempDir();
@@ -1629,8 +1630,18 @@ TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 		std::function<void(FHostPictures&, const fs::path&)> Run;
 		std::string Line;
 		std::string Failure;
+		/** Pictures written that are gone by the end. */
+		int32 Gone = 0;
 	} Cases[] = {
 		{"nothing captured", "none", [](FHostPictures&, const fs::path&) {}, "Pictures: none captured; {F} is empty", ""},
+		{"a picture gone before the end", "gone",
+			[&](FHostPictures& Pictures, const fs::path& Folder)
+			{
+				AddBoth(Pictures, Picture, Picture);
+				fs::remove(Folder / "001-Opening-0-beauty.png");
+			},
+			"Pictures: 1 file(s) in {F}, 1 of the 2 written gone from it since (the first: 001-Opening-0-beauty.png); contact sheet {F}/contact-sheet.png",
+			"1 of the 2 picture(s) written in {F} went from it before the run ended (the first: 001-Opening-0-beauty.png)", 1},
 		{"every pass kept", "all", [&](FHostPictures& Pictures, const fs::path&) { AddBoth(Pictures, Picture, Picture); },
 			"Pictures: 2 file(s) in {F}; contact sheet {F}/contact-sheet.png", ""},
 		{"one of two kept", "one", [&](FHostPictures& Pictures, const fs::path&) { AddBoth(Pictures, TArray<uint8>({1, 2, 3}), Picture); },
@@ -1697,7 +1708,7 @@ TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 		{
 			Pictured += Entry.path().extension() == ".png" && Entry.path().filename() != "contact-sheet.png" ? 1 : 0;
 		}
-		EXPECT_EQ(Pictured, size_t(Pictures->NumFiles()));
+		EXPECT_EQ(Pictured, size_t(Pictures->NumFiles() - Case.Gone));
 	}
 	fs::remove_all(Root);
 }
