@@ -281,15 +281,18 @@ bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError)
 void FHostPictures::Finish(FString& OutLine, FString& OutFailure)
 {
 	OutFailure.Reset();
+	// A folder made for pictures that never came does not stay behind.
+	const bool bRemoved = Files == 0 && !bSheetWritten && HeldFolder->RemoveIfMadeAndEmpty();
+	const FString Removed = bRemoved ? FString::Printf(TEXT("; %s, which this run made, is removed again"), *Folder) : FString();
 	if (Captured == 0)
 	{
-		OutLine = ZizevaOutsideText::OneLine(FString::Printf(TEXT("Pictures: none captured; %s is empty"), *Folder), MaxLineChars);
+		OutLine = ZizevaOutsideText::OneLine(bRemoved ? TEXT("Pictures: none captured") + Removed : FString::Printf(TEXT("Pictures: none captured; %s holds no picture"), *Folder), MaxLineChars);
 		return;
 	}
 	if (Files == 0)
 	{
 		// Nothing to show: what was asked for is not there.
-		OutLine = ZizevaOutsideText::OneLine(FString::Printf(TEXT("Pictures: %d pass(es) captured, none kept in %s"), Captured, *Folder), MaxLineChars);
+		OutLine = ZizevaOutsideText::OneLine(FString::Printf(TEXT("Pictures: %d pass(es) captured, none kept in %s%s"), Captured, *Folder, *Removed), MaxLineChars);
 		OutFailure = ZizevaOutsideText::OneLine(FString::Printf(TEXT("none of the %d pass(es) captured was kept in %s; the first was not: %s"), Captured, *Folder, *FirstNotKept), MaxLineChars);
 		return;
 	}

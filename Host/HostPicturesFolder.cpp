@@ -936,8 +936,19 @@ TSharedPtr<FHostPicturesFolder> FHostPicturesFolder::Take(const FString& InFolde
 		return nullptr;
 	}
 	const FTCHARToUTF8 FolderPath(*Folder);
+	// The folders this run makes, the folder first and then those above it that are missing too.
+	TArray<FString> Missing;
+	for (std::filesystem::path Each = FolderPath.Get(); !Each.empty() && Each != Each.root_path(); Each = Each.parent_path())
+	{
+		struct stat Info;
+		if (lstat(Each.c_str(), &Info) == 0 || errno != ENOENT)
+		{
+			break;
+		}
+		Missing.Add(FString(UTF8_TO_TCHAR(Each.c_str())));
+	}
 	std::error_code NotMade;
-	std::filesystem::create_directories(FolderPath.Get(), NotMade);
+	const bool bMadeFolder = std::filesystem::create_directories(FolderPath.Get(), NotMade);
 	if (NotMade)
 	{
 		// The system's text alone ("File exists") does not say that a link to nothing, or a file, is in the way.
@@ -948,6 +959,10 @@ TSharedPtr<FHostPicturesFolder> FHostPicturesFolder::Take(const FString& InFolde
 	// The folder is opened once, as the user named it; what is in it is reached through it, and no link in it is
 	// followed.
 	TSharedPtr<FHostPicturesFolder> Held(new FHostPicturesFolder(Folder));
+	if (bMadeFolder)
+	{
+		Held->MadeFolders = MoveTemp(Missing);
+	}
 	Held->FolderFd = open(FolderPath.Get(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	const int DirFd = Held->FolderFd;
 	TArray<FEntry> Entries;
@@ -1229,4 +1244,33 @@ FHostPicturesFolder::ENewFile FHostPicturesFolder::WriteNewFile(const FString& N
 bool FHostPicturesFolder::RemoveFile(const FString& Name) const
 {
 	return unlinkat(FolderFd, TCHAR_TO_UTF8(*Name), 0) == 0;
+}
+
+bool FHostPicturesFolder::RemoveIfMadeAndEmpty()
+{
+	TArray<FEntry> Entries;
+	struct stat Mark;
+	if (MadeFolders.IsEmpty() || MarkFd < 0 || !ListEntries(FolderFd, Entries) || Entries.Num() != 1 || !Entries[0].Name.Equals(OwnerFile, ESearchCase::CaseSensitive)
+		|| fstatat(FolderFd, TCHAR_TO_UTF8(OwnerFile), &Mark, AT_SYMLINK_NOFOLLOW) != 0 || uint64(Mark.st_dev) != MarkDevice || uint64(Mark.st_ino) != MarkInode)
+	{
+		return false;
+	}
+	// The folder goes by its path only while that is still the folder this run made; one that something was put in
+	// meanwhile stays, as do the folders above it.
+	struct stat Made, Named;
+	const FTCHARToUTF8 FolderPath(*Path);
+	if (fstat(FolderFd, &Made) != 0 || stat(FolderPath.Get(), &Named) != 0 || Made.st_dev != Named.st_dev || Made.st_ino != Named.st_ino
+		|| unlinkat(FolderFd, TCHAR_TO_UTF8(OwnerFile), 0) != 0 || rmdir(FolderPath.Get()) != 0)
+	{
+		return false;
+	}
+	for (int32 Index = 1; Index < MadeFolders.Num(); ++Index)
+	{
+		if (rmdir(TCHAR_TO_UTF8(*MadeFolders[Index])) != 0)
+		{
+			break;
+		}
+	}
+	MadeFolders.Reset();
+	return true;
 }

@@ -93,6 +93,11 @@ public:
 	/** Removes the name from the folder; false when it cannot. */
 	bool RemoveFile(const FString& Name) const;
 
+	/** Removes the folder again, with its mark, when this run made it and it holds nothing but the mark; and then the
+	 *  folders above it that the run made too, while they are empty. A folder that was there before the run stays.
+	 *  True when the folder went. */
+	bool RemoveIfMadeAndEmpty();
+
 private:
 	explicit FHostPicturesFolder(const FString& InPath);
 
@@ -103,4 +108,6 @@ private:
 	int MarkFd = -1;
 	uint64 MarkDevice = 0;
 	uint64 MarkInode = 0;
+	/** The folders this run made: the folder, then those above it that it made with it. */
+	TArray<FString> MadeFolders;
 };

@@ -1609,7 +1609,8 @@ TEST(HostPictures, AFolderItCannotUseSaysWhichAndWhy)
 
 // What the run's last lines say of its pictures: how many were captured and kept, and why the first one not kept
 // was not; a run that kept none of those it captured fails, and so does one whose pictures went from the folder
-// before it ended (they are not counted).
+// before it ended (they are not counted). A folder the run made and kept no picture in is removed again, with the
+// folders above it that it made; one that was there before stays.
 TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 {
 	const fs::path Root = MakeTempDir();
@@ -1630,10 +1631,15 @@ TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 		std::function<void(FHostPictures&, const fs::path&)> Run;
 		std::string Line;
 		std::string Failure;
+		/** The folder was there before the run; else the run made it, and the folders above it that are named. */
+		bool bThereBefore = false;
 		/** Pictures written that are gone by the end. */
 		int32 Gone = 0;
 	} Cases[] = {
-		{"nothing captured", "none", [](FHostPictures&, const fs::path&) {}, "Pictures: none captured; {F} is empty", ""},
+		{"nothing captured", "none", [](FHostPictures&, const fs::path&) {}, "Pictures: none captured; {F}, which this run made, is removed again", ""},
+		{"nothing captured in a folder made with the folders above it", "made/above/none", [](FHostPictures&, const fs::path&) {},
+			"Pictures: none captured; {F}, which this run made, is removed again", ""},
+		{"nothing captured in a folder that was there", "there", [](FHostPictures&, const fs::path&) {}, "Pictures: none captured; {F} holds no picture", "", true},
 		{"a picture gone before the end", "gone",
 			[&](FHostPictures& Pictures, const fs::path& Folder)
 			{
@@ -1641,7 +1647,7 @@ TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 				fs::remove(Folder / "001-Opening-0-beauty.png");
 			},
 			"Pictures: 1 file(s) in {F}, 1 of the 2 written gone from it since (the first: 001-Opening-0-beauty.png); contact sheet {F}/contact-sheet.png",
-			"1 of the 2 picture(s) written in {F} went from it before the run ended (the first: 001-Opening-0-beauty.png)", 1},
+			"1 of the 2 picture(s) written in {F} went from it before the run ended (the first: 001-Opening-0-beauty.png)", false, 1},
 		{"every pass kept", "all", [&](FHostPictures& Pictures, const fs::path&) { AddBoth(Pictures, Picture, Picture); },
 			"Pictures: 2 file(s) in {F}; contact sheet {F}/contact-sheet.png", ""},
 		{"one of two kept", "one", [&](FHostPictures& Pictures, const fs::path&) { AddBoth(Pictures, TArray<uint8>({1, 2, 3}), Picture); },
@@ -1672,17 +1678,21 @@ TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 				setrlimit(RLIMIT_FSIZE, &Before);
 				signal(SIGXFSZ, Handler);
 			},
-			"Pictures: 2 pass(es) captured, none kept in {F}",
+			"Pictures: 2 pass(es) captured, none kept in {F}; {F}, which this run made, is removed again",
 			"none of the 2 pass(es) captured was kept in {F}; the first was not: cannot write {F}/001-Opening-0-beauty.png: File too large"},
 		// The folder's name is the user's: it cannot make a line of its own.
 		{"a line end in the folder's name", "line\nDone: forged", [&](FHostPictures& Pictures, const fs::path&) { AddBoth(Pictures, TArray<uint8>({1}), TArray<uint8>({2})); },
-			"Pictures: 2 pass(es) captured, none kept in {F}",
+			"Pictures: 2 pass(es) captured, none kept in {F}; {F}, which this run made, is removed again",
 			"none of the 2 pass(es) captured was kept in {F}; the first was not: the beauty pass of \"Opening\" at tick 0 is neither PNG nor JPEG"},
 	};
 	for (const auto& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
 		const fs::path Folder = Root / Case.Folder;
+		if (Case.bThereBefore)
+		{
+			fs::create_directories(Folder);
+		}
 		FString Error;
 		TSharedPtr<FHostPictures> Pictures = FHostPictures::Create(ToFString(Folder), Error);
 		ASSERT_TRUE(Pictures.IsValid()) << TCHAR_TO_UTF8(*Error);
@@ -1703,13 +1713,18 @@ TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Failure)), Expected(Case.Failure));
 		// A sheet only of what was kept; nothing of a picture not kept stays in the folder.
 		EXPECT_EQ(fs::exists(Folder / "contact-sheet.png"), Pictures->NumFiles() > 0);
+		// The folder stays where it holds more than the mark, or was there before.
+		const bool bStays = Pictures->NumFiles() > 0 || Case.bThereBefore || fs::is_directory(Folder / ".zizeva-host-pictures");
+		EXPECT_EQ(fs::exists(Folder), bStays);
+		EXPECT_EQ(fs::exists(Root / *fs::path(Case.Folder).begin()), bStays) << "the folders above it that the run made";
 		size_t Pictured = 0;
-		for (const fs::directory_entry& Entry : fs::directory_iterator(Folder))
+		for (const fs::directory_entry& Entry : bStays ? fs::directory_iterator(Folder) : fs::directory_iterator())
 		{
 			Pictured += Entry.path().extension() == ".png" && Entry.path().filename() != "contact-sheet.png" ? 1 : 0;
 		}
 		EXPECT_EQ(Pictured, size_t(Pictures->NumFiles() - Case.Gone));
 	}
+	EXPECT_TRUE(fs::exists(Root / "there" / ".zizeva-host-pictures"));
 	fs::remove_all(Root);
 }
 
