@@ -234,6 +234,8 @@ bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError)
 			Cells.Add(File);
 		}
 	}
+	SheetMarkers = FMath::Min(SheetRows.Num(), FHostContactSheet::MaxRows);
+	MarkersOffSheet = SheetRows.Num() - SheetMarkers;
 	TArray<uint8> Bytes;
 	if (!FHostContactSheet::Draw(Columns, SheetRows, [this, &RowFiles](int32 Row, int32 Column, TArray<uint8>& OutBgra)
 			{ return RowFiles[Row][Column] != nullptr && ReadPass(*RowFiles[Row][Column], OutBgra); },
@@ -326,7 +328,10 @@ void FHostPictures::Finish(FString& OutLine, FString& OutFailure)
 	FString SheetPath, SheetError;
 	if (WriteContactSheet(SheetPath, SheetError))
 	{
-		OutLine = ZizevaOutsideText::OneLine(FString::Printf(TEXT("Pictures: %s; contact sheet %s"), *Kept, *SheetPath), MaxLineChars);
+		const FString LeftOff = MarkersOffSheet == 0 ? FString()
+			: FString::Printf(TEXT(" (the first %d of the %d markers by tick: a sheet holds %d rows; the pictures of the other %d are in the folder only)"), SheetMarkers, SheetMarkers + MarkersOffSheet,
+				  FHostContactSheet::MaxRows, MarkersOffSheet);
+		OutLine = ZizevaOutsideText::OneLine(FString::Printf(TEXT("Pictures: %s; contact sheet %s%s"), *Kept, *SheetPath, *LeftOff), MaxLineChars);
 		return;
 	}
 	OutLine = ZizevaOutsideText::OneLine(FString::Printf(TEXT("Pictures: %s; no contact sheet: %s"), *Kept, *SheetError), MaxLineChars);

@@ -104,6 +104,10 @@ private:
 	/** The contact sheet this run wrote, as its file system tells it apart from another file of the name. */
 	bool bSheetWritten = false;
 	FHostPicturesFolder::FFileState SheetFile;
+	/** Markers the contact sheet written last has a row for, and those it leaves off (it holds at most
+	 *  FHostContactSheet::MaxRows). */
+	int32 SheetMarkers = 0;
+	int32 MarkersOffSheet = 0;
 	/** Every file written, in the order written, earlier captures' included. */
 	TArray<FPassFile> FilesWritten;
 	/** In the order the stills were first seen. */

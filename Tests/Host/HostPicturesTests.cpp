@@ -3,6 +3,7 @@
 // column per pass, "not captured" where it lacks one, and a label under each row.
 #include <gtest/gtest.h>
 
+#include "HostContactSheet.h"
 #include "HostPictures.h"
 #include "HostPicturesFolder.h"
 #include "HostTestFolders.h"
@@ -1725,6 +1726,43 @@ TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 		EXPECT_EQ(Pictured, size_t(Pictures->NumFiles() - Case.Gone));
 	}
 	EXPECT_TRUE(fs::exists(Root / "there" / ".zizeva-host-pictures"));
+	fs::remove_all(Root);
+}
+
+// The contact sheet holds a row for each of the first 200 markers by tick; the report's line says when it leaves
+// markers off, whose pictures are in the folder all the same.
+TEST(HostPictures, TheLineSaysWhenMarkersAreLeftOffTheSheet)
+{
+	const fs::path Root = MakeTempDir();
+	const TArray<uint8> Picture = Solid(EImageFormat::PNG, 16, 9, Red);
+	for (const int32 Markers : {FHostContactSheet::MaxRows, FHostContactSheet::MaxRows + 3})
+	{
+		SCOPED_TRACE(Markers);
+		const fs::path Out = Root / std::to_string(Markers);
+		FString Error;
+		TSharedPtr<FHostPictures> Pictures = FHostPictures::Create(ToFString(Out), Error);
+		ASSERT_TRUE(Pictures.IsValid()) << TCHAR_TO_UTF8(*Error);
+		// The last marker added first: the rows go by tick.
+		for (int32 Index = Markers - 1; Index >= 0; --Index)
+		{
+			const FHostPictures::FStill Still{FGuid::NewGuid(), FString::Printf(TEXT("Shot%d"), Index), Index * 1000, true};
+			FString Path;
+			Pictures->BeginCapture(Still);
+			ASSERT_TRUE(Pictures->AddPass(Still, TEXT("beauty"), Picture, Path, Error)) << TCHAR_TO_UTF8(*Error);
+		}
+		FString Line, Failure;
+		Pictures->Finish(Line, Failure);
+		const std::string Sheet = "Pictures: " + std::to_string(Markers) + " file(s) in " + Out.string() + "; contact sheet " + (Out / "contact-sheet.png").string();
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Line)), Markers > FHostContactSheet::MaxRows
+				? Sheet + " (the first 200 of the 203 markers by tick: a sheet holds 200 rows; the pictures of the other 3 are in the folder only)"
+				: Sheet);
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Failure)), "");
+		FDecodedPng Drawn;
+		ASSERT_TRUE(ReadPng(Out / "contact-sheet.png", Drawn));
+		constexpr int CellHeight = 144, Band = 30;
+		EXPECT_EQ(Drawn.Height, Band + FHostContactSheet::MaxRows * (CellHeight + Band));
+		EXPECT_EQ(std::distance(fs::directory_iterator(Out), fs::directory_iterator()), Markers + 2) << "every picture, the sheet and the mark";
+	}
 	fs::remove_all(Root);
 }
 
