@@ -142,6 +142,7 @@ bool FHostPictures::AddPass(const FStill& Still, const FString& Pass, const TArr
 		return false;
 	}
 	++Files;
+	FilesWritten.Add(File);
 	FindOrAddPicture(Still).Passes.Add(Pass, MoveTemp(File));
 	OutPath = Path;
 	return true;
@@ -233,6 +234,8 @@ bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError)
 			Cells.Add(File);
 		}
 	}
+	SheetMarkers = FMath::Min(SheetRows.Num(), FHostContactSheet::MaxRows);
+	MarkersOffSheet = SheetRows.Num() - SheetMarkers;
 	TArray<uint8> Bytes;
 	if (!FHostContactSheet::Draw(Columns, SheetRows, [this, &RowFiles](int32 Row, int32 Column, TArray<uint8>& OutBgra)
 			{ return RowFiles[Row][Column] != nullptr && ReadPass(*RowFiles[Row][Column], OutBgra); },
@@ -280,26 +283,60 @@ bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError)
 void FHostPictures::Finish(FString& OutLine, FString& OutFailure)
 {
 	OutFailure.Reset();
+	// A folder made for pictures that never came does not stay behind.
+	const bool bRemoved = Files == 0 && !bSheetWritten && HeldFolder->RemoveIfMadeAndEmpty();
+	const FString Removed = bRemoved ? FString::Printf(TEXT("; %s, which this run made, is removed again"), *Folder) : FString();
 	if (Captured == 0)
 	{
-		OutLine = ZizevaOutsideText::OneLine(FString::Printf(TEXT("Pictures: none captured; %s is empty"), *Folder), MaxLineChars);
+		OutLine = ZizevaOutsideText::OneLine(bRemoved ? TEXT("Pictures: none captured") + Removed : FString::Printf(TEXT("Pictures: none captured; %s holds no picture"), *Folder), MaxLineChars);
 		return;
 	}
 	if (Files == 0)
 	{
 		// Nothing to show: what was asked for is not there.
-		OutLine = ZizevaOutsideText::OneLine(FString::Printf(TEXT("Pictures: %d pass(es) captured, none kept in %s"), Captured, *Folder), MaxLineChars);
+		OutLine = ZizevaOutsideText::OneLine(FString::Printf(TEXT("Pictures: %d pass(es) captured, none kept in %s%s"), Captured, *Folder, *Removed), MaxLineChars);
 		OutFailure = ZizevaOutsideText::OneLine(FString::Printf(TEXT("none of the %d pass(es) captured was kept in %s; the first was not: %s"), Captured, *Folder, *FirstNotKept), MaxLineChars);
 		return;
 	}
-	const FString Kept = Files == Captured ? FString::Printf(TEXT("%d file(s) in %s"), Files, *Folder)
-										   : FString::Printf(TEXT("%d file(s) in %s, %d of the %d pass(es) captured not kept (the first: %s)"), Files, *Folder, Captured - Files, Captured, *FirstNotKept);
+	// Only the pictures still there as this run wrote them are counted: another run or program may have removed or
+	// replaced one since.
+	int32 Gone = 0;
+	FString FirstGone;
+	for (const FPassFile& File : FilesWritten)
+	{
+		FHostPicturesFolder::FFileState Now;
+		if (!HeldFolder->FindFile(File.Name, Now) || !Now.bRegular || !Now.IsSameFile(File.State))
+		{
+			if (Gone == 0)
+			{
+				FirstGone = File.Name;
+			}
+			++Gone;
+		}
+	}
+	FString Kept = FString::Printf(TEXT("%d file(s) in %s"), Files - Gone, *Folder);
+	if (Files < Captured)
+	{
+		Kept += FString::Printf(TEXT(", %d of the %d pass(es) captured not kept (the first: %s)"), Captured - Files, Captured, *FirstNotKept);
+	}
+	if (Gone > 0)
+	{
+		Kept += FString::Printf(TEXT(", %d of the %d written gone from it since (the first: %s)"), Gone, Files, *FirstGone);
+		OutFailure = ZizevaOutsideText::OneLine(
+			FString::Printf(TEXT("%d of the %d picture(s) written in %s went from it before the run ended (the first: %s)"), Gone, Files, *Folder, *FirstGone), MaxLineChars);
+	}
 	FString SheetPath, SheetError;
 	if (WriteContactSheet(SheetPath, SheetError))
 	{
-		OutLine = ZizevaOutsideText::OneLine(FString::Printf(TEXT("Pictures: %s; contact sheet %s"), *Kept, *SheetPath), MaxLineChars);
+		const FString LeftOff = MarkersOffSheet == 0 ? FString()
+			: FString::Printf(TEXT(" (the first %d of the %d markers by tick: a sheet holds %d rows; the pictures of the other %d are in the folder only)"), SheetMarkers, SheetMarkers + MarkersOffSheet,
+				  FHostContactSheet::MaxRows, MarkersOffSheet);
+		OutLine = ZizevaOutsideText::OneLine(FString::Printf(TEXT("Pictures: %s; contact sheet %s%s"), *Kept, *SheetPath, *LeftOff), MaxLineChars);
 		return;
 	}
 	OutLine = ZizevaOutsideText::OneLine(FString::Printf(TEXT("Pictures: %s; no contact sheet: %s"), *Kept, *SheetError), MaxLineChars);
-	OutFailure = ZizevaOutsideText::OneLine(FString::Printf(TEXT("no contact sheet: %s"), *SheetError), MaxLineChars);
+	if (OutFailure.IsEmpty())
+	{
+		OutFailure = ZizevaOutsideText::OneLine(FString::Printf(TEXT("no contact sheet: %s"), *SheetError), MaxLineChars);
+	}
 }

@@ -51,7 +51,8 @@ public:
 
 	/** The end of the run's pictures: the contact sheet written when some were kept, OutLine the report's line on
 	 *  them, OutFailure (empty when there is none) why the run fails for them: passes were captured and none of
-	 *  them kept, or the sheet cannot be written. Both are one line. */
+	 *  them kept, pictures written are no longer in the folder as written, or the sheet cannot be written. Both are
+	 *  one line. A folder this run made and kept no picture in is removed again. */
 	void Finish(FString& OutLine, FString& OutFailure);
 
 	const FString& GetFolder() const { return Folder; }
@@ -103,6 +104,12 @@ private:
 	/** The contact sheet this run wrote, as its file system tells it apart from another file of the name. */
 	bool bSheetWritten = false;
 	FHostPicturesFolder::FFileState SheetFile;
+	/** Markers the contact sheet written last has a row for, and those it leaves off (it holds at most
+	 *  FHostContactSheet::MaxRows). */
+	int32 SheetMarkers = 0;
+	int32 MarkersOffSheet = 0;
+	/** Every file written, in the order written, earlier captures' included. */
+	TArray<FPassFile> FilesWritten;
 	/** In the order the stills were first seen. */
 	TArray<FPicture> Pictures;
 };

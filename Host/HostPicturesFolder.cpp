@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -142,42 +143,32 @@ namespace
 	}
 
 	/**
-	 * The host run that holds the folder's lock: the process the mark's first line names, when that process has the
-	 * mark open with a write lock on it (its /proc entries tell); 0 when which process holds the lock is unknown (one
-	 * that is no host run, or one this user cannot see).
+	 * Whether the process holds a write lock on the file Mark tells through one of its descriptors (its /proc entries
+	 * tell); with Folder, also whether it has that folder open, as a host run has the folder whose mark it holds.
 	 */
-	int32 LockHolder(int MarkFd)
+	bool HoldsWriteLock(int64 Process, const struct stat& Mark, const struct stat* Folder)
 	{
-		char Head[256];
-		const ssize_t Got = pread(MarkFd, Head, sizeof(Head), 0);
-		const std::string Text(Head, Got > 0 ? size_t(Got) : 0);
-		const size_t Prefix = std::strlen(OwnerProcess);
-		if (Text.compare(0, Prefix, OwnerProcess) != 0)
-		{
-			return 0;
-		}
-		int64 Process = 0;
-		size_t Index = Prefix;
-		for (; Index < Text.size() && Index < Prefix + 10 && Text[Index] >= '0' && Text[Index] <= '9'; ++Index)
-		{
-			Process = Process * 10 + (Text[Index] - '0');
-		}
-		struct stat Mark;
-		if (Index == Prefix || Index >= Text.size() || Text[Index] != ')' || Process <= 0 || Process > MAX_int32 || fstat(MarkFd, &Mark) != 0)
-		{
-			return 0;
-		}
 		const std::string Fds = "/proc/" + std::to_string(Process) + "/fd";
 		DIR* const Listing = opendir(Fds.c_str());
 		if (Listing == nullptr)
 		{
-			return 0;
+			return false;
 		}
 		bool bHolds = false;
+		bool bFolderOpen = Folder == nullptr;
 		while (const dirent* Each = readdir(Listing))
 		{
 			struct stat Open;
-			if (bHolds || Each->d_name[0] == '.' || stat((Fds + "/" + Each->d_name).c_str(), &Open) != 0 || Open.st_dev != Mark.st_dev || Open.st_ino != Mark.st_ino)
+			if ((bHolds && bFolderOpen) || Each->d_name[0] == '.' || stat((Fds + "/" + Each->d_name).c_str(), &Open) != 0)
+			{
+				continue;
+			}
+			if (!bFolderOpen && S_ISDIR(Open.st_mode) && Open.st_dev == Folder->st_dev && Open.st_ino == Folder->st_ino)
+			{
+				bFolderOpen = true;
+				continue;
+			}
+			if (bHolds || Open.st_dev != Mark.st_dev || Open.st_ino != Mark.st_ino)
 			{
 				continue;
 			}
@@ -194,7 +185,57 @@ namespace
 			}
 		}
 		closedir(Listing);
-		return bHolds ? int32(Process) : 0;
+		return bHolds && bFolderOpen;
+	}
+
+	/**
+	 * The host run that holds the lock on the mark open at MarkFd, in the folder open at FolderFd: the process the
+	 * mark's first line names, when that process holds the lock; else a process of this user that holds the lock and
+	 * has the folder open, as a run has from before it takes the lock until it lets go (a run that has just taken
+	 * the lock has not yet written its first line, or writes it anew). 0 when which process holds the lock is unknown
+	 * (one that is no host run, or one this user cannot see).
+	 */
+	int32 LockHolder(int FolderFd, int MarkFd)
+	{
+		struct stat Mark;
+		if (fstat(MarkFd, &Mark) != 0)
+		{
+			return 0;
+		}
+		char Head[256];
+		const ssize_t Got = pread(MarkFd, Head, sizeof(Head), 0);
+		const std::string Text(Head, Got > 0 ? size_t(Got) : 0);
+		const size_t Prefix = std::strlen(OwnerProcess);
+		int64 Process = 0;
+		size_t Index = Prefix;
+		for (; Text.compare(0, Prefix, OwnerProcess) == 0 && Index < Text.size() && Index < Prefix + 10 && Text[Index] >= '0' && Text[Index] <= '9'; ++Index)
+		{
+			Process = Process * 10 + (Text[Index] - '0');
+		}
+		if (Index > Prefix && Index < Text.size() && Text[Index] == ')' && Process > 0 && Process <= MAX_int32 && HoldsWriteLock(Process, Mark, nullptr))
+		{
+			return int32(Process);
+		}
+		struct stat Folder;
+		DIR* const Processes = fstat(FolderFd, &Folder) == 0 ? opendir("/proc") : nullptr;
+		if (Processes == nullptr)
+		{
+			return 0;
+		}
+		int32 Holder = 0;
+		while (const dirent* Each = Holder == 0 ? readdir(Processes) : nullptr)
+		{
+			char* End = nullptr;
+			const long long Candidate = std::strtoll(Each->d_name, &End, 10);
+			struct stat Owner;
+			if (End == Each->d_name || *End != '\0' || Candidate <= 0 || Candidate > MAX_int32 || fstatat(dirfd(Processes), Each->d_name, &Owner, 0) != 0 || Owner.st_uid != geteuid())
+			{
+				continue;
+			}
+			Holder = HoldsWriteLock(Candidate, Mark, &Folder) ? int32(Candidate) : 0;
+		}
+		closedir(Processes);
+		return Holder;
 	}
 
 	/** A write lock on the whole of the open file, held as long as the file stays open in this process (however
@@ -279,30 +320,33 @@ namespace
 
 	enum class EPlace : uint8
 	{
-		/** The new mark has the place's name now. */
+		/** The run's file has the place's name now. */
 		Taken,
-		/** Another run's new mark holds it; OutHolder is that run's process (0 when which is unknown). */
+		/** Another run holds it; OutHolder is that run's process (0 when which is unknown). */
 		Held,
-		/** The folder changed meanwhile: the new mark is gone (a run that took the folder removed it), or what has
-		 *  the place's name is no new mark of a run of this user. The folder is to be looked at again. */
+		/** The folder changed meanwhile: the run's file is gone (a run that took the folder removed it), or what has
+		 *  the place's name is no file of a run of this user. The folder is to be looked at again. */
 		Changed,
 		/** OutWhy says why. */
 		Failed,
 	};
 
+	/** The places in line to replace a mark. This host's runs take the first, NewMarkName(0); an earlier host kept
+	 *  eight, NewMarkName(0) to NewMarkName(EarlierPlaces - 1), and its runs took the first one that no run's new mark
+	 *  held, passing over those that runs killed there had left. */
+	constexpr uint32 EarlierPlaces = 8;
+
 	/**
-	 * Moves the new mark NewName, written whole and locked, to the place in line to replace the mark: the name
-	 * NewMarkName(0), which one run holds at a time. A run holds it while its new mark has that name and it holds the
-	 * lock on that file; it locks its new mark before it moves it there, and gives the name up before it lets go of
-	 * the lock. So only the run that holds the lock on the file under the place's name ever gives the name to
-	 * another file, and whatever else comes and goes in the folder, no two runs hold the place at once. A file there
-	 * that nobody locks was left by a run that stopped while it held the place: a run takes the place over by
-	 * locking that file first, and then moves its new mark over it. A run that finds the place held stops there,
-	 * and the holder's new mark names it on its first line.
+	 * Moves the file NewName, written whole and locked, to the place in line PlaceName, which one run holds at a
+	 * time. A run holds it while its file has that name and it holds the lock on that file; it locks its file before
+	 * it moves it there, and gives the name up before it lets go of the lock. So only the run that holds the lock on
+	 * the file under the place's name ever gives the name to another file, and whatever else comes and goes in the
+	 * folder, no two runs hold the place at once. A file there that nobody locks was left by a run that stopped
+	 * while it held the place: a run takes the place over by locking that file first, and then moves its own file
+	 * over it. A run that finds the place held stops there, and the holder's file names it on its first line.
 	 */
-	EPlace TakePlace(int FolderFd, const FString& NewName, int32& OutHolder, FString& OutWhy)
+	EPlace TakePlace(int FolderFd, const FString& NewName, const FString& PlaceName, int32& OutHolder, FString& OutWhy)
 	{
-		const FString PlaceName = NewMarkName(0);
 		const FTCHARToUTF8 Place(*PlaceName);
 		const FTCHARToUTF8 New(*NewName);
 		// A file that comes and goes under the name is looked at again, a few times.
@@ -360,12 +404,12 @@ namespace
 					close(Fd);
 					return EPlace::Failed;
 				}
-				OutHolder = LockHolder(Fd);
+				OutHolder = LockHolder(FolderFd, Fd);
 				close(Fd);
 				return EPlace::Held;
 			}
 			// Left by a run that stopped while it held the place. While this run holds that file's lock no other run
-			// takes the place, and the new mark takes the file's name.
+			// takes the place, and this run's file takes the file's name.
 			const bool bMoved = renameat(FolderFd, New.Get(), FolderFd, Place.Get()) == 0;
 			const int MoveError = errno;
 			close(Fd);
@@ -381,6 +425,103 @@ namespace
 			return EPlace::Failed;
 		}
 		return EPlace::Changed;
+	}
+
+	/**
+	 * Makes a new file of the folder under a name NewMarkName gives that is no place in line, holding the bytes (on
+	 * the disk before it is locked, with bSync) and locked for writing. False with errno when it cannot; nothing of it
+	 * is left then.
+	 */
+	bool MakeLockedFile(int FolderFd, const TArray<uint8>& Bytes, bool bSync, FString& OutName, int& OutFd, struct stat& OutInfo)
+	{
+		OutFd = -1;
+		for (int32 Attempt = 0; Attempt < 8 && OutFd < 0; ++Attempt)
+		{
+			const FGuid Random = FGuid::NewGuid();
+			const uint32 Value = Random.A ^ Random.B ^ Random.C ^ Random.D;
+			OutName = NewMarkName(Value < EarlierPlaces ? ~Value : Value);
+			OutFd = openat(FolderFd, TCHAR_TO_UTF8(*OutName), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+			if (OutFd < 0 && errno != EEXIST)
+			{
+				break;
+			}
+		}
+		if (OutFd < 0)
+		{
+			return false;
+		}
+		const bool bMade = fstat(OutFd, &OutInfo) == 0;
+		if (bMade && WriteAll(OutFd, Bytes.GetData(), Bytes.Num()) && (!bSync || fsync(OutFd) == 0) && LockForWriting(OutFd) && fstat(OutFd, &OutInfo) == 0)
+		{
+			return true;
+		}
+		const int Error = errno;
+		if (bMade)
+		{
+			RemoveIfSame(FolderFd, TCHAR_TO_UTF8(*OutName), OutInfo);
+		}
+		else
+		{
+			unlinkat(FolderFd, TCHAR_TO_UTF8(*OutName), 0);
+		}
+		close(OutFd);
+		OutFd = -1;
+		errno = Error;
+		return false;
+	}
+
+	/** A place in line that a run holds with a file of its own, open and locked. */
+	struct FHeldPlace
+	{
+		FString Name;
+		int Fd = -1;
+		struct stat Info = {};
+	};
+
+	/**
+	 * Takes the earlier host's places in line after the first (TakePlace), each with a locked file whose first line
+	 * names this run, for a run that holds the first place. A run of the earlier host may have passed over the first
+	 * place, left by a killed run, just before this run took it over, and be on its way to the next place no run
+	 * holds. It goes through the places in their order, as this run does, so this run either finds it holding one
+	 * (Held) or holds the place it comes to next. OutHeld holds the places taken, also when not all were.
+	 */
+	EPlace TakeEarlierPlaces(int FolderFd, const TArray<uint8>& FirstLine, TArray<FHeldPlace>& OutHeld, int32& OutHolder, FString& OutWhy)
+	{
+		for (uint32 Index = 1; Index < EarlierPlaces; ++Index)
+		{
+			FHeldPlace Place;
+			FString MadeName;
+			if (!MakeLockedFile(FolderFd, FirstLine, false, MadeName, Place.Fd, Place.Info))
+			{
+				OutWhy = ErrnoText(errno);
+				return EPlace::Failed;
+			}
+			Place.Name = NewMarkName(Index);
+			const EPlace Taken = TakePlace(FolderFd, MadeName, Place.Name, OutHolder, OutWhy);
+			if (Taken != EPlace::Taken)
+			{
+				RemoveIfSame(FolderFd, TCHAR_TO_UTF8(*MadeName), Place.Info);
+				close(Place.Fd);
+				return Taken;
+			}
+			OutHeld.Add(MoveTemp(Place));
+		}
+		return EPlace::Taken;
+	}
+
+	/** Lets go of the places TakeEarlierPlaces took; with bRemove their files go too, else they stay as a killed run
+	 *  leaves them. */
+	void LetGoOfPlaces(int FolderFd, TArray<FHeldPlace>& Held, bool bRemove)
+	{
+		for (FHeldPlace& Place : Held)
+		{
+			if (bRemove)
+			{
+				RemoveIfSame(FolderFd, TCHAR_TO_UTF8(*Place.Name), Place.Info);
+			}
+			close(Place.Fd);
+		}
+		Held.Reset();
 	}
 
 	enum class EMarkReplace : uint8
@@ -401,12 +542,15 @@ namespace
 	 * the mark, and a lock through it holds nothing. The new mark names the files the old one names, under a first
 	 * line that names this run.
 	 *
-	 * Only one run replaces a mark, however many find it at once. The new mark is written whole and locked first, and
-	 * then takes the place in line (TakePlace), which one run holds at a time. Only the run holding it renames anything
-	 * over the mark, and only after it has seen, while it holds it, that the mark is still the one it opened: so the
-	 * old mark is replaced once, and a new mark never is. A run that finds the place held is Busy, refused with the
-	 * process of the run that holds it; one that comes after the mark was replaced lets the place go, and the mark is
-	 * Moved: the one there now is locked by the run that put it there, and names that run.
+	 * Only one run replaces a mark, however many find it at once, runs of the earlier host among them. The new mark is
+	 * written whole and locked first, and then takes the first place in line (TakePlace), which one run holds at a
+	 * time, and the earlier host's other places after it (TakeEarlierPlaces). Only a run holding a place renames
+	 * anything over the mark, and a run of this host only while it holds them all, after it has seen, while it holds
+	 * them, that the mark is still the one it opened: so the old mark is replaced once, and a new mark never is. A
+	 * run that finds a place held is Busy, refused with the process of the run that holds it (the places it took
+	 * after the first stay, as a killed run leaves them, for the run of the earlier host further on); one that comes
+	 * after the mark was replaced lets the places go, and the mark is Moved: the one there now is locked by the run
+	 * that put it there, and names that run.
 	 *
 	 * The old mark is locked too while it is replaced, unless another process holds a read lock on it. On success
 	 * MarkFd and Info are the new mark's, and the old one is closed. Kept when a write lock holds the old mark (only
@@ -431,8 +575,8 @@ namespace
 			return EMarkReplace::Kept;
 		}
 		const FTCHARToUTF8 Header(*OwnerHeader());
-		TArray<uint8> Text;
-		Text.Append(reinterpret_cast<const uint8*>(Header.Get()), Header.Length());
+		const TArray<uint8> FirstLine(reinterpret_cast<const uint8*>(Header.Get()), Header.Length());
+		TArray<uint8> Text = FirstLine;
 		const int32 FirstLineEnd = Bytes.Find(uint8('\n'));
 		if (FirstLineEnd != INDEX_NONE)
 		{
@@ -440,46 +584,27 @@ namespace
 		}
 		FString NewName;
 		int NewFd = -1;
-		for (int32 Attempt = 0; Attempt < 8 && NewFd < 0; ++Attempt)
-		{
-			const FGuid Random = FGuid::NewGuid();
-			const uint32 Value = Random.A ^ Random.B ^ Random.C ^ Random.D;
-			// Not the name of the place in line.
-			NewName = NewMarkName(Value == 0 ? ~Value : Value);
-			NewFd = openat(FolderFd, TCHAR_TO_UTF8(*NewName), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-			if (NewFd < 0 && errno != EEXIST)
-			{
-				break;
-			}
-		}
 		struct stat NewInfo;
-		if (NewFd < 0 || fstat(NewFd, &NewInfo) != 0)
+		if (!MakeLockedFile(FolderFd, Text, true, NewName, NewFd, NewInfo))
 		{
 			OutWhy = ErrnoText(errno);
-			if (NewFd >= 0)
-			{
-				close(NewFd);
-				unlinkat(FolderFd, TCHAR_TO_UTF8(*NewName), 0);
-			}
 			return EMarkReplace::Failed;
 		}
+		// The places of the earlier host's line that this run holds beside the first.
+		TArray<FHeldPlace> EarlierHeld;
 		bool bOldLocked = false;
-		// The old mark is let go before the place in line, so that the next run in line finds it as it was.
-		const auto Drop = [FolderFd, MarkFd, NewFd, &NewName, &NewInfo, &bOldLocked]()
+		// The old mark is let go before the places in line, and the first place last, so that the next run in line
+		// finds it as it was.
+		const auto Drop = [FolderFd, MarkFd, NewFd, &NewName, &NewInfo, &bOldLocked, &EarlierHeld]()
 		{
 			if (bOldLocked)
 			{
 				Unlock(MarkFd);
 			}
+			LetGoOfPlaces(FolderFd, EarlierHeld, true);
 			RemoveIfSame(FolderFd, TCHAR_TO_UTF8(*NewName), NewInfo);
 			close(NewFd);
 		};
-		if (!WriteAll(NewFd, Text.GetData(), Text.Num()) || fsync(NewFd) != 0 || !LockForWriting(NewFd) || fstat(NewFd, &NewInfo) != 0)
-		{
-			OutWhy = ErrnoText(errno);
-			Drop();
-			return EMarkReplace::Failed;
-		}
 		// Still the mark this run opened, not one another run put in its place.
 		const auto IsOldMarkThere = [FolderFd, &Info]()
 		{
@@ -487,17 +612,31 @@ namespace
 			return fstatat(FolderFd, TCHAR_TO_UTF8(OwnerFile), &There, AT_SYMLINK_NOFOLLOW) == 0 && There.st_dev == Info.st_dev && There.st_ino == Info.st_ino;
 		};
 		ReachStep(FHostPicturesFolder::EMarkReplaceStep::NewMarkWritten);
-		const EPlace Place = TakePlace(FolderFd, NewName, OutHolder, OutWhy);
+		// A place held after the mark was replaced is a run's that comes too late as well: the run that replaced it is
+		// the one to name.
+		const auto NotTaken = [&IsOldMarkThere](EPlace Place)
+		{
+			return Place == EPlace::Held ? (IsOldMarkThere() ? EMarkReplace::Busy : EMarkReplace::Moved)
+				: Place == EPlace::Changed ? EMarkReplace::Moved : EMarkReplace::Failed;
+		};
+		const EPlace Place = TakePlace(FolderFd, NewName, NewMarkName(0), OutHolder, OutWhy);
 		if (Place != EPlace::Taken)
 		{
 			Drop();
-			// A place held after the mark was replaced is a run's that comes too late as well: the run that replaced
-			// it is the one to name.
-			return Place == EPlace::Held ? (IsOldMarkThere() ? EMarkReplace::Busy : EMarkReplace::Moved)
-				: Place == EPlace::Changed ? EMarkReplace::Moved : EMarkReplace::Failed;
+			return NotTaken(Place);
 		}
 		NewName = NewMarkName(0);
-		// Holding the place.
+		// Holding the first place; and the earlier host's others, before the mark is looked at.
+		const EPlace Earlier = TakeEarlierPlaces(FolderFd, FirstLine, EarlierHeld, OutHolder, OutWhy);
+		if (Earlier != EPlace::Taken)
+		{
+			// A run of the earlier host in line further on passed over the places before its own as files nobody
+			// locked, and so does the next run of that host: they stay so, as a killed run leaves them. Removed, they
+			// would be free for that next run to take beside the one in line.
+			LetGoOfPlaces(FolderFd, EarlierHeld, false);
+			close(NewFd);
+			return NotTaken(Earlier);
+		}
 		if (!IsOldMarkThere())
 		{
 			Drop();
@@ -529,6 +668,8 @@ namespace
 			Drop();
 			return EMarkReplace::Failed;
 		}
+		// A run that comes for a place from now on finds the mark replaced.
+		LetGoOfPlaces(FolderFd, EarlierHeld, true);
 		close(MarkFd);
 		MarkFd = NewFd;
 		Info = NewInfo;
@@ -795,8 +936,19 @@ TSharedPtr<FHostPicturesFolder> FHostPicturesFolder::Take(const FString& InFolde
 		return nullptr;
 	}
 	const FTCHARToUTF8 FolderPath(*Folder);
+	// The folders this run makes, the folder first and then those above it that are missing too.
+	TArray<FString> Missing;
+	for (std::filesystem::path Each = FolderPath.Get(); !Each.empty() && Each != Each.root_path(); Each = Each.parent_path())
+	{
+		struct stat Info;
+		if (lstat(Each.c_str(), &Info) == 0 || errno != ENOENT)
+		{
+			break;
+		}
+		Missing.Add(FString(UTF8_TO_TCHAR(Each.c_str())));
+	}
 	std::error_code NotMade;
-	std::filesystem::create_directories(FolderPath.Get(), NotMade);
+	const bool bMadeFolder = std::filesystem::create_directories(FolderPath.Get(), NotMade);
 	if (NotMade)
 	{
 		// The system's text alone ("File exists") does not say that a link to nothing, or a file, is in the way.
@@ -807,6 +959,10 @@ TSharedPtr<FHostPicturesFolder> FHostPicturesFolder::Take(const FString& InFolde
 	// The folder is opened once, as the user named it; what is in it is reached through it, and no link in it is
 	// followed.
 	TSharedPtr<FHostPicturesFolder> Held(new FHostPicturesFolder(Folder));
+	if (bMadeFolder)
+	{
+		Held->MadeFolders = MoveTemp(Missing);
+	}
 	Held->FolderFd = open(FolderPath.Get(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	const int DirFd = Held->FolderFd;
 	TArray<FEntry> Entries;
@@ -939,7 +1095,7 @@ TSharedPtr<FHostPicturesFolder> FHostPicturesFolder::Take(const FString& InFolde
 				OutError = FString::Printf(TEXT("cannot lock the pictures folder %s: %s"), *Folder, *ErrnoText(Error));
 				return nullptr;
 			}
-			return InUse(LockHolder(Held->MarkFd));
+			return InUse(LockHolder(DirFd, Held->MarkFd));
 		}
 		// Taken on the mark the folder holds now, not on one that was replaced meanwhile.
 		struct stat There;
@@ -1088,4 +1244,33 @@ FHostPicturesFolder::ENewFile FHostPicturesFolder::WriteNewFile(const FString& N
 bool FHostPicturesFolder::RemoveFile(const FString& Name) const
 {
 	return unlinkat(FolderFd, TCHAR_TO_UTF8(*Name), 0) == 0;
+}
+
+bool FHostPicturesFolder::RemoveIfMadeAndEmpty()
+{
+	TArray<FEntry> Entries;
+	struct stat Mark;
+	if (MadeFolders.IsEmpty() || MarkFd < 0 || !ListEntries(FolderFd, Entries) || Entries.Num() != 1 || !Entries[0].Name.Equals(OwnerFile, ESearchCase::CaseSensitive)
+		|| fstatat(FolderFd, TCHAR_TO_UTF8(OwnerFile), &Mark, AT_SYMLINK_NOFOLLOW) != 0 || uint64(Mark.st_dev) != MarkDevice || uint64(Mark.st_ino) != MarkInode)
+	{
+		return false;
+	}
+	// The folder goes by its path only while that is still the folder this run made; one that something was put in
+	// meanwhile stays, as do the folders above it.
+	struct stat Made, Named;
+	const FTCHARToUTF8 FolderPath(*Path);
+	if (fstat(FolderFd, &Made) != 0 || stat(FolderPath.Get(), &Named) != 0 || Made.st_dev != Named.st_dev || Made.st_ino != Named.st_ino
+		|| unlinkat(FolderFd, TCHAR_TO_UTF8(OwnerFile), 0) != 0 || rmdir(FolderPath.Get()) != 0)
+	{
+		return false;
+	}
+	for (int32 Index = 1; Index < MadeFolders.Num(); ++Index)
+	{
+		if (rmdir(TCHAR_TO_UTF8(*MadeFolders[Index])) != 0)
+		{
+			break;
+		}
+	}
+	MadeFolders.Reset();
+	return true;
 }

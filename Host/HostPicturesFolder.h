@@ -21,8 +21,8 @@ public:
 	 * which only the host's user may open: a folder another run holds is refused at once and left alone, OutError
 	 * naming the process that holds it when that is a host run this user can see. A mark others may read (an older
 	 * host's) is first replaced by a private one naming the same files, in a folder this run may clear; when several
-	 * runs find it at once, one of them replaces it and the others are refused, naming that run. A folder that cannot
-	 * be made, read or written is refused with the system's reason.
+	 * runs find it at once (runs of an earlier host among them), one of them replaces it and the others are refused,
+	 * naming that run. A folder that cannot be made, read or written is refused with the system's reason.
 	 */
 	static TSharedPtr<FHostPicturesFolder> Take(const FString& Folder, FString& OutError);
 	~FHostPicturesFolder();
@@ -30,9 +30,10 @@ public:
 	/** The steps of replacing a mark others may read (see Take) at which a test can stop a run. */
 	enum class EMarkReplaceStep : uint8
 	{
-		/** The new mark is written and locked beside the old one; next the run takes its place in line. */
+		/** The new mark is written and locked beside the old one; next the run takes its places in line. */
 		NewMarkWritten,
-		/** The run is first in line and has seen the old mark still in place; next it renames the new one over it. */
+		/** The run holds the places in line and has seen the old mark still in place; next it renames the new one
+		 *  over it. */
 		Renaming,
 	};
 	/** Test seam: InStep is called at each of those steps, on the run's thread; nothing is called when it is unset. */
@@ -92,6 +93,11 @@ public:
 	/** Removes the name from the folder; false when it cannot. */
 	bool RemoveFile(const FString& Name) const;
 
+	/** Removes the folder again, with its mark, when this run made it and it holds nothing but the mark; and then the
+	 *  folders above it that the run made too, while they are empty. A folder that was there before the run stays.
+	 *  True when the folder went. */
+	bool RemoveIfMadeAndEmpty();
+
 private:
 	explicit FHostPicturesFolder(const FString& InPath);
 
@@ -102,4 +108,6 @@ private:
 	int MarkFd = -1;
 	uint64 MarkDevice = 0;
 	uint64 MarkInode = 0;
+	/** The folders this run made: the folder, then those above it that it made with it. */
+	TArray<FString> MadeFolders;
 };

@@ -3,6 +3,7 @@
 // column per pass, "not captured" where it lacks one, and a label under each row.
 #include <gtest/gtest.h>
 
+#include "HostContactSheet.h"
 #include "HostPictures.h"
 #include "HostPicturesFolder.h"
 #include "HostTestFolders.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1189,6 +1191,280 @@ TEST(HostPictures, OnlyOneOfTwoRunsReplacesAMarkOthersMayRead)
 	fs::remove_all(Root);
 }
 
+namespace
+{
+	/** A first line of the host's mark, naming Process. */
+	std::string MarkHeader(pid_t Process)
+	{
+		return "Pictures of the last Zizeva host run (process " + std::to_string(Process) + "); the next run removes the files named below, and only them.\n";
+	}
+
+	/**
+	 * A run of the earlier host replacing the folder's mark, which others may read, in a child process a step at a
+	 * time. That host kept eight places in line, .zizeva-host-pictures.0000000N.new for N 0 to 7, and its run took
+	 * the first one that no run's new mark held, passing over one that nobody locked (a killed run's). Once made, its
+	 * new mark (a first line naming it, then the old mark's names) is written and locked for writing; Look() looks at
+	 * the next place as that host did, and Replace() renames the new mark over the mark from the place it holds, when
+	 * the mark is still the one it opened. It holds what it took until it is killed, when this goes.
+	 */
+	class FEarlierHostRun
+	{
+	public:
+		explicit FEarlierHostRun(const fs::path& Folder)
+		{
+			int Said[2], Told[2];
+			if (pipe(Said) != 0 || pipe(Told) != 0)
+			{
+				return;
+			}
+			Child.Process = fork();
+			if (Child.Process == 0)
+			{
+				close(Said[0]);
+				close(Told[1]);
+				Serve(Folder, Told[0], Said[1]);
+				for (;;)
+				{
+					pause();
+				}
+			}
+			close(Said[1]);
+			close(Told[0]);
+			FromChild = Said[0];
+			ToChild = Told[1];
+		}
+		~FEarlierHostRun()
+		{
+			close(FromChild);
+			close(ToChild);
+		}
+
+		pid_t Process() const { return Child.Process; }
+
+		/** "ready" once its new mark is written and locked. */
+		std::string Ready() { return Answer(); }
+
+		/** "passed over place N", "in line at place N" or "held at place N". */
+		std::string Look() { return Ask('l'); }
+
+		/** "replaced the mark", or "the mark was replaced" when another run did it first. */
+		std::string Replace() { return Ask('r'); }
+
+	private:
+		std::string Ask(char Command)
+		{
+			return write(ToChild, &Command, 1) == 1 ? Answer() : std::string("(cannot ask)");
+		}
+
+		std::string Answer()
+		{
+			std::string Line;
+			char Char = 0;
+			while (read(FromChild, &Char, 1) == 1 && Char != '\n')
+			{
+				Line += Char;
+			}
+			return Line;
+		}
+
+		static void Serve(const fs::path& Folder, int In, int Out)
+		{
+			const auto Say = [Out](const std::string& Line)
+			{
+				const std::string Text = Line + "\n";
+				(void)!write(Out, Text.data(), Text.size());
+			};
+			const auto Place = [](int Index) { return ".zizeva-host-pictures.0000000" + std::to_string(Index) + ".new"; };
+			const int Dir = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+			const int Mark = openat(Dir, ".zizeva-host-pictures", O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+			struct stat Old;
+			const std::string OldText = Contents(Folder / ".zizeva-host-pictures");
+			char Random[16];
+			std::snprintf(Random, sizeof(Random), "%08x", unsigned(0x40000000 | getpid()));
+			std::string NewName = ".zizeva-host-pictures." + std::string(Random) + ".new";
+			const std::string Text = MarkHeader(getpid()) + OldText.substr(OldText.find('\n') + 1);
+			const int New = openat(Dir, NewName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+			struct flock Lock = {};
+			Lock.l_type = F_WRLCK;
+			Lock.l_whence = SEEK_SET;
+			if (Mark < 0 || fstat(Mark, &Old) != 0 || New < 0 || write(New, Text.data(), Text.size()) != ssize_t(Text.size()) || fcntl(New, F_OFD_SETLK, &Lock) != 0)
+			{
+				Say("(cannot start)");
+				return;
+			}
+			Say("ready");
+			int Index = 0;
+			for (char Command = 0; read(In, &Command, 1) == 1;)
+			{
+				if (Command == 'l')
+				{
+					const std::string Name = Place(Index);
+					if (renameat2(Dir, NewName.c_str(), Dir, Name.c_str(), RENAME_NOREPLACE) == 0)
+					{
+						NewName = Name;
+						Say("in line at place " + std::to_string(Index));
+						continue;
+					}
+					const int Fd = openat(Dir, Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+					struct flock There = {};
+					There.l_type = F_WRLCK;
+					There.l_whence = SEEK_SET;
+					const bool bHeld = Fd >= 0 && fcntl(Fd, F_OFD_GETLK, &There) == 0 && There.l_type != F_UNLCK;
+					if (Fd >= 0)
+					{
+						close(Fd);
+					}
+					Say((bHeld ? "held at place " : "passed over place ") + std::to_string(Index));
+					Index += bHeld ? 0 : 1;
+				}
+				else if (Command == 'r')
+				{
+					// The old mark cannot be locked for writing past the reader's lock, as that host found.
+					struct stat Now;
+					const bool bThere = fstatat(Dir, ".zizeva-host-pictures", &Now, AT_SYMLINK_NOFOLLOW) == 0 && Now.st_ino == Old.st_ino;
+					Say(!bThere ? "the mark was replaced"
+						: renameat(Dir, NewName.c_str(), Dir, ".zizeva-host-pictures") == 0 ? "replaced the mark"
+																						   : std::string("cannot rename: ") + strerror(errno));
+				}
+			}
+		}
+
+		FKilledAtEnd Child{-1};
+		int FromChild = -1;
+		int ToChild = -1;
+	};
+}
+
+// A run of the earlier host, which kept eight places in line, and a run of this one both find a mark others may read
+// (a reader's lock keeps either from locking it) beside the first place, which a killed run left: whatever order
+// they come in, one of them replaces the mark. This one is refused, naming the earlier run, while that run is in line,
+// and the earlier run finds a place held while this one is; the run that takes the folder keeps its pictures.
+TEST(HostPictures, OneRunTakesTheFolderBesideARunOfTheEarlierHost)
+{
+	const fs::path Root = MakeTempDir();
+	fs::permissions(Root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+	const fs::path Out = Root / "out";
+	const fs::path Mark = Out / ".zizeva-host-pictures";
+	const std::string Kept = "Pictures: 1 file(s) in " + Out.string() + "; contact sheet " + (Out / "contact-sheet.png").string();
+	/** Steps of the earlier run and what it says at each: 'l' looks at its next place, 'r' replaces the mark. */
+	using FSteps = std::vector<std::pair<char, std::string>>;
+	struct FCase
+	{
+		const char* What;
+		/** Where this run stops while the earlier one takes the steps Meanwhile. */
+		FHostPicturesFolder::EMarkReplaceStep Step;
+		FSteps Before;
+		FSteps Meanwhile;
+		/** Else the earlier run takes it, replacing the mark once this one is refused. */
+		bool bThisRunTakesIt;
+	};
+	const FCase Cases[] = {
+		{"the earlier run is in line before this one comes", FHostPicturesFolder::EMarkReplaceStep::NewMarkWritten, {{'l', "passed over place 0"}, {'l', "in line at place 1"}}, {},
+			false},
+		{"the earlier run gets in line while this one waits to take its place", FHostPicturesFolder::EMarkReplaceStep::NewMarkWritten, {},
+			{{'l', "passed over place 0"}, {'l', "in line at place 1"}}, false},
+		{"the earlier run passes over the left place, and this one takes it before the earlier one takes the next", FHostPicturesFolder::EMarkReplaceStep::Renaming,
+			{{'l', "passed over place 0"}}, {{'l', "held at place 1"}}, true},
+		{"the earlier run comes while this one is in line", FHostPicturesFolder::EMarkReplaceStep::Renaming, {}, {{'l', "held at place 0"}}, true},
+	};
+	const pid_t Gone = fork();
+	if (Gone == 0)
+	{
+		_exit(0);
+	}
+	waitpid(Gone, nullptr, 0);
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.What);
+		ASSERT_NO_FATAL_FAILURE(MakeEarlierRunsFolder(Out, 0644, "the older run's"));
+		const FKilledAtEnd Reader{HoldLockInChild(Mark, F_RDLCK, F_OFD_SETLK, true)};
+		ASSERT_GT(Reader.Process, 0);
+		// The first place as a run of either host killed there leaves it: its new mark, which nobody locks.
+		{
+			std::ofstream Left(Out / ".zizeva-host-pictures.00000000.new", std::ios::binary);
+			Left << MarkHeader(Gone) << "001-Opening-0-beauty.png\n";
+		}
+		ASSERT_EQ(chmod((Out / ".zizeva-host-pictures.00000000.new").c_str(), 0600), 0);
+
+		FEarlierHostRun Earlier(Out);
+		ASSERT_EQ(Earlier.Ready(), "ready");
+		const auto Take = [&Earlier](const FSteps& Steps)
+		{
+			for (const auto& [Command, Said] : Steps)
+			{
+				EXPECT_EQ(Command == 'l' ? Earlier.Look() : Earlier.Replace(), Said);
+			}
+		};
+		Take(Case.Before);
+		FRunStoppedAt Run(Out, Case.Step);
+		ASSERT_TRUE(Run.Stopped());
+		Take(Case.Meanwhile);
+		const std::string RunSaid = Run.GoOn();
+		if (Case.bThisRunTakesIt)
+		{
+			EXPECT_EQ(RunSaid, "taken\n" + Kept);
+			std::vector<std::string> Names;
+			for (const fs::directory_entry& Entry : fs::directory_iterator(Out))
+			{
+				Names.push_back(Entry.path().filename().string());
+			}
+			std::sort(Names.begin(), Names.end());
+			EXPECT_EQ(Names, std::vector<std::string>({".zizeva-host-pictures", "001-Reveal-0-beauty.png", "contact-sheet.png"}));
+			EXPECT_EQ(Contents(Mark), MarkHeader(Run.Process()) + "001-Reveal-0-beauty.png\ncontact-sheet.png\n");
+		}
+		else
+		{
+			EXPECT_EQ(RunSaid, HeldBy(Out, Earlier.Process()));
+			EXPECT_EQ(Earlier.Replace(), "replaced the mark");
+			EXPECT_EQ(Contents(Mark), MarkHeader(Earlier.Process()) + "001-Opening-0-beauty.png\n");
+			EXPECT_EQ(Contents(Out / "001-Opening-0-beauty.png"), "the older run's") << "the earlier run clears the folder, not this one";
+		}
+	}
+	fs::remove_all(Root);
+}
+
+// A run refused a folder that another host run of this user holds names that run, whatever the holder's mark says
+// at that moment: a run takes the lock before it writes its first line, and writes the line anew once it has cleared
+// the folder. A lock of a process that is no host run stays one of a process unknown (see OnlyAHostRunHoldsTheFolder).
+TEST(HostPictures, TheRefusalNamesTheHostRunThatHoldsTheFolder)
+{
+	const fs::path Root = MakeTempDir();
+	const fs::path Out = Root / "out";
+	const fs::path Mark = Out / ".zizeva-host-pictures";
+	FRunStoppedAt Holder(Out, FHostPicturesFolder::EMarkReplaceStep::Renaming);
+	ASSERT_EQ(Holder.GoOn().rfind("taken\n", 0), 0u);
+	const std::string Names = "001-Reveal-0-beauty.png\ncontact-sheet.png\n";
+	ASSERT_EQ(Contents(Mark), MarkHeader(Holder.Process()) + Names);
+	const pid_t Gone = fork();
+	if (Gone == 0)
+	{
+		_exit(0);
+	}
+	waitpid(Gone, nullptr, 0);
+	const struct
+	{
+		const char* What;
+		std::string Text;
+	} Cases[] = {
+		{"no first line yet", ""},
+		{"its first line begun", "Pictures of the last Zizeva host run (proc"},
+		{"a first line naming an earlier run that has ended", MarkHeader(Gone) + Names},
+		{"an older host's first line", "Pictures of the last Zizeva host run; the next run removes them, and only them.\n" + Names},
+		{"a first line naming a process that does not hold it", MarkHeader(getpid()) + Names},
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.What);
+		std::ofstream(Mark, std::ios::binary | std::ios::trunc) << Case.Text;
+		const std::vector<std::string> Before = Entries(Out);
+		FString Error;
+		EXPECT_FALSE(FHostPictures::Create(ToFString(Out), Error).IsValid());
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), HeldBy(Out, Holder.Process()));
+		EXPECT_EQ(Entries(Out), Before);
+	}
+	fs::remove_all(Root);
+}
+
 // What another user made in the folder is not the host's, whatever its name: a run refuses a folder that holds it
 // (a file named as a new mark or as the place in line of a mark's replacement, a picture the mark names, the mark
 // itself) and leaves all of it as it is, also when it appears while the run waits to replace a mark others may read.
@@ -1333,7 +1609,9 @@ TEST(HostPictures, AFolderItCannotUseSaysWhichAndWhy)
 }
 
 // What the run's last lines say of its pictures: how many were captured and kept, and why the first one not kept
-// was not; a run that kept none of those it captured fails.
+// was not; a run that kept none of those it captured fails, and so does one whose pictures went from the folder
+// before it ended (they are not counted). A folder the run made and kept no picture in is removed again, with the
+// folders above it that it made; one that was there before stays.
 TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 {
 	const fs::path Root = MakeTempDir();
@@ -1354,8 +1632,23 @@ TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 		std::function<void(FHostPictures&, const fs::path&)> Run;
 		std::string Line;
 		std::string Failure;
+		/** The folder was there before the run; else the run made it, and the folders above it that are named. */
+		bool bThereBefore = false;
+		/** Pictures written that are gone by the end. */
+		int32 Gone = 0;
 	} Cases[] = {
-		{"nothing captured", "none", [](FHostPictures&, const fs::path&) {}, "Pictures: none captured; {F} is empty", ""},
+		{"nothing captured", "none", [](FHostPictures&, const fs::path&) {}, "Pictures: none captured; {F}, which this run made, is removed again", ""},
+		{"nothing captured in a folder made with the folders above it", "made/above/none", [](FHostPictures&, const fs::path&) {},
+			"Pictures: none captured; {F}, which this run made, is removed again", ""},
+		{"nothing captured in a folder that was there", "there", [](FHostPictures&, const fs::path&) {}, "Pictures: none captured; {F} holds no picture", "", true},
+		{"a picture gone before the end", "gone",
+			[&](FHostPictures& Pictures, const fs::path& Folder)
+			{
+				AddBoth(Pictures, Picture, Picture);
+				fs::remove(Folder / "001-Opening-0-beauty.png");
+			},
+			"Pictures: 1 file(s) in {F}, 1 of the 2 written gone from it since (the first: 001-Opening-0-beauty.png); contact sheet {F}/contact-sheet.png",
+			"1 of the 2 picture(s) written in {F} went from it before the run ended (the first: 001-Opening-0-beauty.png)", false, 1},
 		{"every pass kept", "all", [&](FHostPictures& Pictures, const fs::path&) { AddBoth(Pictures, Picture, Picture); },
 			"Pictures: 2 file(s) in {F}; contact sheet {F}/contact-sheet.png", ""},
 		{"one of two kept", "one", [&](FHostPictures& Pictures, const fs::path&) { AddBoth(Pictures, TArray<uint8>({1, 2, 3}), Picture); },
@@ -1386,17 +1679,21 @@ TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 				setrlimit(RLIMIT_FSIZE, &Before);
 				signal(SIGXFSZ, Handler);
 			},
-			"Pictures: 2 pass(es) captured, none kept in {F}",
+			"Pictures: 2 pass(es) captured, none kept in {F}; {F}, which this run made, is removed again",
 			"none of the 2 pass(es) captured was kept in {F}; the first was not: cannot write {F}/001-Opening-0-beauty.png: File too large"},
 		// The folder's name is the user's: it cannot make a line of its own.
 		{"a line end in the folder's name", "line\nDone: forged", [&](FHostPictures& Pictures, const fs::path&) { AddBoth(Pictures, TArray<uint8>({1}), TArray<uint8>({2})); },
-			"Pictures: 2 pass(es) captured, none kept in {F}",
+			"Pictures: 2 pass(es) captured, none kept in {F}; {F}, which this run made, is removed again",
 			"none of the 2 pass(es) captured was kept in {F}; the first was not: the beauty pass of \"Opening\" at tick 0 is neither PNG nor JPEG"},
 	};
 	for (const auto& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
 		const fs::path Folder = Root / Case.Folder;
+		if (Case.bThereBefore)
+		{
+			fs::create_directories(Folder);
+		}
 		FString Error;
 		TSharedPtr<FHostPictures> Pictures = FHostPictures::Create(ToFString(Folder), Error);
 		ASSERT_TRUE(Pictures.IsValid()) << TCHAR_TO_UTF8(*Error);
@@ -1417,12 +1714,54 @@ TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Failure)), Expected(Case.Failure));
 		// A sheet only of what was kept; nothing of a picture not kept stays in the folder.
 		EXPECT_EQ(fs::exists(Folder / "contact-sheet.png"), Pictures->NumFiles() > 0);
+		// The folder stays where it holds more than the mark, or was there before.
+		const bool bStays = Pictures->NumFiles() > 0 || Case.bThereBefore || fs::is_directory(Folder / ".zizeva-host-pictures");
+		EXPECT_EQ(fs::exists(Folder), bStays);
+		EXPECT_EQ(fs::exists(Root / *fs::path(Case.Folder).begin()), bStays) << "the folders above it that the run made";
 		size_t Pictured = 0;
-		for (const fs::directory_entry& Entry : fs::directory_iterator(Folder))
+		for (const fs::directory_entry& Entry : bStays ? fs::directory_iterator(Folder) : fs::directory_iterator())
 		{
 			Pictured += Entry.path().extension() == ".png" && Entry.path().filename() != "contact-sheet.png" ? 1 : 0;
 		}
-		EXPECT_EQ(Pictured, size_t(Pictures->NumFiles()));
+		EXPECT_EQ(Pictured, size_t(Pictures->NumFiles() - Case.Gone));
+	}
+	EXPECT_TRUE(fs::exists(Root / "there" / ".zizeva-host-pictures"));
+	fs::remove_all(Root);
+}
+
+// The contact sheet holds a row for each of the first 200 markers by tick; the report's line says when it leaves
+// markers off, whose pictures are in the folder all the same.
+TEST(HostPictures, TheLineSaysWhenMarkersAreLeftOffTheSheet)
+{
+	const fs::path Root = MakeTempDir();
+	const TArray<uint8> Picture = Solid(EImageFormat::PNG, 16, 9, Red);
+	for (const int32 Markers : {FHostContactSheet::MaxRows, FHostContactSheet::MaxRows + 3})
+	{
+		SCOPED_TRACE(Markers);
+		const fs::path Out = Root / std::to_string(Markers);
+		FString Error;
+		TSharedPtr<FHostPictures> Pictures = FHostPictures::Create(ToFString(Out), Error);
+		ASSERT_TRUE(Pictures.IsValid()) << TCHAR_TO_UTF8(*Error);
+		// The last marker added first: the rows go by tick.
+		for (int32 Index = Markers - 1; Index >= 0; --Index)
+		{
+			const FHostPictures::FStill Still{FGuid::NewGuid(), FString::Printf(TEXT("Shot%d"), Index), Index * 1000, true};
+			FString Path;
+			Pictures->BeginCapture(Still);
+			ASSERT_TRUE(Pictures->AddPass(Still, TEXT("beauty"), Picture, Path, Error)) << TCHAR_TO_UTF8(*Error);
+		}
+		FString Line, Failure;
+		Pictures->Finish(Line, Failure);
+		const std::string Sheet = "Pictures: " + std::to_string(Markers) + " file(s) in " + Out.string() + "; contact sheet " + (Out / "contact-sheet.png").string();
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Line)), Markers > FHostContactSheet::MaxRows
+				? Sheet + " (the first 200 of the 203 markers by tick: a sheet holds 200 rows; the pictures of the other 3 are in the folder only)"
+				: Sheet);
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Failure)), "");
+		FDecodedPng Drawn;
+		ASSERT_TRUE(ReadPng(Out / "contact-sheet.png", Drawn));
+		constexpr int CellHeight = 144, Band = 30;
+		EXPECT_EQ(Drawn.Height, Band + FHostContactSheet::MaxRows * (CellHeight + Band));
+		EXPECT_EQ(std::distance(fs::directory_iterator(Out), fs::directory_iterator()), Markers + 2) << "every picture, the sheet and the mark";
 	}
 	fs::remove_all(Root);
 }

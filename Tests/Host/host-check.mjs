@@ -67,7 +67,8 @@
 // by a link to it) is refused at once, naming the folder and the job's process, and changes nothing in it; once
 // the job is killed with SIGKILL the next run takes the folder. A run whose pictures cannot be kept (the folder's
 // mark taken away while it signs in) captures its passes, keeps none and fails, saying how many it captured and
-// why the first was not kept.
+// why the first was not kept. A run that fails at sign-in removes the pictures folder it made, and keeps one that
+// was there before.
 // second: a host stopped by SIGINT whose sign-off the service never answers (the presence's, host session's and
 // lease's clears held): a second SIGINT, sent once those clears have reached the service, ends the run at once (the
 // editor's exit alone would wait 2 s for them; the run is over once its verdict is out), with status 130, a line
@@ -1379,6 +1380,20 @@ async function checkPictures() {
     expect(captured > 0 && failed.code === 1 && verdict.test(last(failed)), `a run that kept none of its ${captured} pass(es) fails saying so (${failed.code ?? failed.signal}):${report(failed)}`);
     expect(failed.out.includes(`Pictures: ${captured} pass(es) captured, none kept in ${unkept}`), `its report says none was kept:${report(failed)}`);
     expect(fs.readdirSync(unkept).join(", ") === ".zizeva-host-pictures", `the folder holds what the run could not keep: ${fs.readdirSync(unkept).join(", ")}`);
+
+    // A run that fails at sign-in leaves no folder that it made for its pictures, nor the folders above it that it
+    // made; a folder that was there before stays.
+    const made = path.join(scratch, "made", "pictures");
+    const there = path.join(scratch, "there");
+    fs.mkdirSync(there);
+    for (const [dir, stays] of [[made, false], [there, true]]) {
+      const refused = await runHost(args(dir), { ZIZEVA_API_KEY: "zzv_not_the_dev_key" });
+      expect(refused.code === 1 && last(refused).startsWith("FAILED: sign-in failed: "), `a run with a refused key fails at sign-in (${refused.code ?? refused.signal}):${report(refused)}`);
+      const said = stays ? `Pictures: none captured; ${dir} holds no picture` : `Pictures: none captured; ${dir}, which this run made, is removed again`;
+      expect(refused.out.includes(said), `its report says "${said}":${report(refused)}`);
+      expect(fs.existsSync(dir) === stays, `${dir} ${stays ? "is gone" : "stays"} after the run`);
+    }
+    expect(!fs.existsSync(path.join(scratch, "made")), `the folder the run made above its pictures folder stays`);
   } finally {
     running?.kill("SIGKILL");
     await running;
