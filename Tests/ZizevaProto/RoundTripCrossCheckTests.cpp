@@ -1031,7 +1031,7 @@ namespace
 			{ApiKey, R"({"createdAt":"1970-01-01T00:00:00+1:00"})", EDirect::Refuses},
 			{Box, R"({"x":1e39})"}, {Box, R"({"x":3.4028235e38})"}, {Box, R"({"x":"NaN"})"}, {Box, R"({"x":"-Infinity"})"}, {Box, R"({"x":"1.5"})"},
 			{Box, R"({"x":".5"})"}, {Box, R"({"x":"1."})"}, {Box, R"({"x":1e-50})"}, {Box, R"({"x":"nan"})"}, {Box, R"({"x":"1e400"})"},
-			{Box, R"({"x":"0x10"})", EDirect::Refuses}, {Box, R"({"x":"3.4028235e38"})", EDirect::Accepts},
+			{Box, R"({"x":"0x10"})"}, {Box, R"({"x":"3.4028235e38"})"}, {Box, R"({"x":"-0"})"}, {Box, R"({"x":"-0e0"})"},
 			{Share, R"({"accessLevel":"ACCESS_LEVEL_EDIT"})"}, {Share, R"({"accessLevel":2})"}, {Share, R"({"accessLevel":"2"})"}, {Share, R"({"accessLevel":"+02"})"}, {Share, R"({"accessLevel":"7"})"},
 			{Share, R"({"accessLevel":7})"}, {Share, R"({"accessLevel":-1})"}, {Share, R"({"accessLevel":1.0})"}, {Share, R"({"accessLevel":1.5})"},
 			{Share, R"({"accessLevel":"access_level_edit"})"}, {Share, R"({"accessLevel":2147483648})"}, {Share, R"({"accessLevel":null})"},
