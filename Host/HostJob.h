@@ -240,6 +240,13 @@ public:
 	static FString SignInDeadEnd(const FHostCallWatcher::FAttempt& Attempt);
 
 	/**
+	 * The host name of an http(s) URL that the HTTP module resolves itself, for a look-up after an attempt that got
+	 * no answer; empty for an address written as one (IPv4 or IPv6), and when a proxy variable of the environment
+	 * sends the request through a proxy, which resolves it instead.
+	 */
+	static FString NameToResolve(const FString& Url);
+
+	/**
 	 * Whether an answer to a clear (or a release) is the service's own refusal of it: the protocol's error body, with
 	 * a code that says the call was not carried out. An answer that is not the protocol's (a proxy's page, a body
 	 * that does not decode), or an error that leaves it open (unknown, internal, unavailable, a deadline, lost data,

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/socket.h>
 
@@ -46,42 +47,6 @@ namespace
 		/** The resolver's words, set before State becomes DoesNotResolve. */
 		std::string Why;
 	};
-
-	/**
-	 * The host name of an http(s) URL the HTTP module resolves itself; empty for an address written as one, and when
-	 * a proxy variable of the environment sends the request through a proxy, which resolves it instead.
-	 */
-	FString NameToResolve(const FString& Url)
-	{
-		const int32 SchemeEnd = Url.Find(TEXT("://"));
-		if (SchemeEnd == INDEX_NONE)
-		{
-			return FString();
-		}
-		const FString Scheme = Url.Left(SchemeEnd).ToLower();
-		for (const TCHAR* Variable : {TEXT("all_proxy"), TEXT("ALL_PROXY"), Scheme == TEXT("https") ? TEXT("https_proxy") : TEXT("http_proxy"), Scheme == TEXT("https") ? TEXT("HTTPS_PROXY") : TEXT("")})
-		{
-			if (*Variable != 0 && !FPlatformMisc::GetEnvironmentVariable(Variable).IsEmpty())
-			{
-				return FString();
-			}
-		}
-		FString Authority = Url.Mid(SchemeEnd + 3);
-		int32 End = INDEX_NONE;
-		if (Authority.FindChar(TEXT('/'), End))
-		{
-			Authority.LeftInline(End);
-		}
-		if (Authority.StartsWith(TEXT("[")))
-		{
-			return FString();
-		}
-		if (Authority.FindChar(TEXT(':'), End))
-		{
-			Authority.LeftInline(End);
-		}
-		return Authority;
-	}
 
 	/** Starts looking the name up, unless a look-up runs or found it. */
 	void LookUp(const std::shared_ptr<FHostNameLookup>& Lookup, const FString& Name)
@@ -120,6 +85,46 @@ namespace
 	{
 		return ContentType.StartsWith(TEXT("application/proto"), ESearchCase::IgnoreCase) || ContentType.StartsWith(TEXT("application/json"), ESearchCase::IgnoreCase);
 	}
+}
+
+FString FHostJob::NameToResolve(const FString& Url)
+{
+	const int32 SchemeEnd = Url.Find(TEXT("://"));
+	if (SchemeEnd == INDEX_NONE)
+	{
+		return FString();
+	}
+	const FString Scheme = Url.Left(SchemeEnd).ToLower();
+	for (const TCHAR* Variable : {TEXT("all_proxy"), TEXT("ALL_PROXY"), Scheme == TEXT("https") ? TEXT("https_proxy") : TEXT("http_proxy"), Scheme == TEXT("https") ? TEXT("HTTPS_PROXY") : TEXT("")})
+	{
+		if (*Variable != 0 && !FPlatformMisc::GetEnvironmentVariable(Variable).IsEmpty())
+		{
+			return FString();
+		}
+	}
+	FString Authority = Url.Mid(SchemeEnd + 3);
+	int32 End = INDEX_NONE;
+	if (Authority.FindChar(TEXT('/'), End))
+	{
+		Authority.LeftInline(End);
+	}
+	if (Authority.StartsWith(TEXT("[")))
+	{
+		return FString();
+	}
+	if (Authority.FindChar(TEXT(':'), End))
+	{
+		Authority.LeftInline(End);
+	}
+	// An IPv4 address, in any of the forms the HTTP module takes for one (127.0.0.1, 127.1, 0x7f000001), is no name.
+	// The C library's reader takes more than that after a space; an address holds only digits, dots and the x of hex.
+	const bool bAddressLike = Authority.FindLastCharByPredicate([](TCHAR Char) { return !FChar::IsHexDigit(Char) && Char != TEXT('.') && Char != TEXT('x') && Char != TEXT('X'); }) == INDEX_NONE;
+	in_addr Address = {};
+	if (!Authority.IsEmpty() && bAddressLike && inet_aton(TCHAR_TO_UTF8(*Authority), &Address) != 0)
+	{
+		return FString();
+	}
+	return Authority;
 }
 
 FString FHostJob::SignInDeadEnd(const FHostCallWatcher::FAttempt& Attempt)
