@@ -70,13 +70,7 @@ void FHostCallWatcher::OnResponse(FConnectResponseContext& Context)
 	}
 	FCalls& Entry = ByProcedure.FindOrAdd(Context.Spec->Procedure);
 	++Entry.Ended;
-	FAttempt& Attempt = Entry.LastAttempt.Emplace();
-	Attempt.bOk = Context.bOk;
-	Attempt.Error = Context.bOk || Context.Error == nullptr ? FZizevaProtoError() : *Context.Error;
-	Attempt.ContentType = Context.Headers != nullptr ? Context.Headers->GetFirst(TEXT("content-type")) : FString();
-	// An HTTP answer always brings headers of its own (its length, its date), whatever its status or body; a call
-	// that got none had no answer.
-	Attempt.bAnswered = Context.Headers != nullptr && Context.Headers->Entries.Num() > 0;
+	FAttempt& Attempt = Entry.LastAttempt.Emplace(MakeAttempt(Context.bOk, Context.Error, Context.Headers));
 	Attempt.SentSeconds = Entry.LastSentSeconds;
 	Attempt.EndedSeconds = FPlatformTime::Seconds();
 	if (!Context.bWillRetry)
@@ -118,6 +112,18 @@ const FHostCallWatcher::FAttempt* FHostCallWatcher::LastAttempt(const TCHAR* Pro
 {
 	const FCalls* Entry = ByProcedure.Find(Procedure);
 	return Entry && Entry->LastAttempt.IsSet() ? &Entry->LastAttempt.GetValue() : nullptr;
+}
+
+FHostCallWatcher::FAttempt FHostCallWatcher::MakeAttempt(bool bOk, const FZizevaProtoError* Error, const FZizevaConnectMetadata* Headers)
+{
+	FAttempt Attempt;
+	Attempt.bOk = bOk;
+	Attempt.Error = bOk || Error == nullptr ? FZizevaProtoError() : *Error;
+	Attempt.ContentType = Headers != nullptr ? Headers->GetFirst(TEXT("content-type")) : FString();
+	// An HTTP answer always brings headers of its own (its length, its date), whatever its status or body; a call
+	// that got none had no answer.
+	Attempt.bAnswered = Headers != nullptr && Headers->Entries.Num() > 0;
+	return Attempt;
 }
 
 double FHostCallWatcher::LastSentSeconds(const TCHAR* Procedure) const

@@ -52,6 +52,14 @@ public:
 	};
 	/** The procedure's last attempt that ended (one the call retries included); null before the first. */
 	const FAttempt* LastAttempt(const TCHAR* Procedure) const;
+	/** How an attempt ended, from its outcome, its error (null without one) and the answer's headers (null without). */
+	static FAttempt MakeAttempt(bool bOk, const FZizevaProtoError* Error, const FZizevaConnectMetadata* Headers);
+	/** How a call the job made itself ended, judged as the watcher judges the calls it sees. */
+	template <typename T>
+	static FAttempt AttemptOf(const TProtoResult<T>& Result)
+	{
+		return MakeAttempt(Result.bOk, Result.bOk ? nullptr : &Result.Error(), &Result.Headers);
+	}
 	/** When the procedure's last attempt was sent (FPlatformTime::Seconds); 0 before the first. */
 	double LastSentSeconds(const TCHAR* Procedure) const;
 	/** Forgets the procedure's calls so far: the questions above are about its later calls only. */
@@ -253,6 +261,13 @@ public:
 	 * cancelled: the codes a front's failure status also turns into), does not say whether the service did it.
 	 */
 	static bool IsSignOffRefusal(const FHostCallWatcher::FAttempt& Attempt);
+
+	/**
+	 * How a thing the run announced stands once the last attempt of its clear (or release) ended: done, refused by the
+	 * service (IsSignOffRefusal), answered without saying whether it was done, or not answered. The sign-off and the
+	 * next run's clean-up of what a run left judge their clears by it.
+	 */
+	static FHostSignOffPart ClearPart(const TCHAR* What, const FHostCallWatcher::FAttempt& Attempt);
 
 private:
 	FHostJob(const TSharedRef<FZizevaEditorServices>& InServices, const TSharedRef<const FHostSequence>& InSequence, const FOptions& InOptions);

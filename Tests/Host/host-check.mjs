@@ -22,7 +22,9 @@
 // the dev service, and its pending markers in the state folder; the next run with the same state folder
 // clears them before it does its own job. Both are given their paths relative to the working folder, and
 // find them there. Session ids of the record that hold a line end are shown on one line; a link planted
-// under the name of a picture while the next run signs in is not written through.
+// under the name of a picture while the next run signs in is not written through. A next run behind a front that
+// answers the clean-up's clears with a 500 (passed on or not) or a success that does not decode says that they are
+// unconfirmed and keeps the run listed, and a run straight at the service then clears what is still there.
 // live: a run started with a copy of a running job's state folder leaves what the running job holds on the
 // dev service alone (and says so), does its own job, and keeps the running job listed in the copy's record;
 // so does a run in another pid namespace (where "unshare" can make one); the running job then signs off as
@@ -166,23 +168,40 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
 
 // A front before the dev service (a proxy, a gateway): it passes every request and WebSocket upgrade on, and for the
 // procedures that answers names ("service/Method") lets the dev service answer, then answers the host what answers
-// says instead ({status, contentType, body}), as a front that forwarded a call and failed on its way back.
+// says instead ({status, contentType, body}), as a front that forwarded a call and failed on its way back; with
+// notForwarded it answers so without passing the call on, and with times only that many calls, then passes them.
 async function startFront(port, answers) {
   const http = await import("node:http");
   const net = await import("node:net");
+  const answerFor = (url) => {
+    const replaced = answers[url.replace(/^\//, "")];
+    if (!replaced || replaced.times === 0) {
+      return null;
+    }
+    if (replaced.times !== undefined) {
+      --replaced.times;
+    }
+    return replaced;
+  };
+  const give = (res, replaced) => {
+    res.writeHead(replaced.status, replaced.contentType ? { "content-type": replaced.contentType } : {});
+    res.end(replaced.body);
+  };
   const server = http.createServer((req, res) => {
+    const replaced = answerFor(req.url);
+    if (replaced?.notForwarded) {
+      req.resume();
+      req.on("end", () => give(res, replaced));
+      return;
+    }
     const upstream = http.request({ host: "127.0.0.1", port, method: req.method, path: req.url, headers: req.headers }, (answer) => {
-      const replaced = answers[req.url.replace(/^\//, "")];
       if (!replaced) {
         res.writeHead(answer.statusCode, answer.rawHeaders);
         answer.pipe(res);
         return;
       }
       answer.resume();
-      answer.on("end", () => {
-        res.writeHead(replaced.status, replaced.contentType ? { "content-type": replaced.contentType } : {});
-        res.end(replaced.body);
-      });
+      answer.on("end", () => give(res, replaced));
     });
     upstream.on("error", () => res.destroy());
     req.pipe(upstream);
@@ -305,7 +324,7 @@ async function checkSignOff() {
       const fronted = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--command-wait", "0", "--state-dir", frontState], env);
       const open = (what, answer, next) => `${what} unconfirmed (sent; its answer, ${answer}, does not say whether it was done; ${next})`;
       const frontVerdict = `Done: ${open("presence", "[rpc:internal] HTTP 500", "the next run clears it if it is still there")}, `
-        + `${open("host session", "[rpc:unavailable]", "the next run clears it if it is still there")}, `
+        + `${open("host session", "[rpc:unavailable] with no message", "the next run clears it if it is still there")}, `
         + `${open("lease", "[rpc:internal] failed to decode response payload", "the next run releases it if it is still held")}`;
       expect(fronted.code === 0 && last(fronted) === frontVerdict, `a sign-off whose answers a front spoilt is unconfirmed (${fronted.code ?? fronted.signal}), last line "${frontVerdict}":\n  ${fronted.out.join("\n  ")}`);
       for (const item of await leftovers(baseUrl)) {
@@ -670,6 +689,60 @@ async function checkKilled() {
   } finally {
     await stack.stop();
     fs.rmSync(scratch, { recursive: true, force: true });
+  }
+  await checkClearedBehindAFront();
+}
+
+// A run killed in its sync, and the next run's clean-up through a front that spoils its answers: a 500 to the host
+// session's clear that it never passed on, a success whose body does not decode to the presence's clear and a plain-text
+// 500 to the lease's release, both passed on. None is the service's refusal, so none says that the service did not
+// clear: the run is unconfirmed and stays in the record, and the next run, straight at the service, clears what is
+// still there.
+async function checkClearedBehindAFront() {
+  const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const baseUrl = `http://127.0.0.1:${stack.port}`;
+  const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-killed-front-"));
+  const args = (url) => ["--api-url", url, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const report = (run) => `\n  ${run.out.join("\n  ")}`;
+  const recordFile = path.join(stateDir, "host-run.json");
+  const records = () => (fs.existsSync(recordFile) ? JSON.parse(fs.readFileSync(recordFile, "utf8")).runs ?? [] : []);
+  const syncMarkers = "zizeva.unreal.v1.SequencerSyncService/SyncMarkers";
+  let front;
+  try {
+    await post(`${baseUrl}/__dev/script`, { method: syncMarkers, delayMs: 60000, times: 1000 });
+    const killed = await runHost(args(baseUrl), env, (line) => (line.startsWith("Syncing ") ? "SIGKILL" : ""));
+    expect(killed.signal === "SIGKILL", `the first run was killed, not ended with ${killed.code ?? killed.signal}`);
+    await post(`${baseUrl}/__dev/script`, { method: syncMarkers, times: 0 });
+    const session = records()[0]?.session_id ?? "";
+    // Only the clean-up's calls: the run's own sign-off goes through.
+    front = await startFront(stack.port, {
+      "zizeva.hosts.v1.HostCommandService/ClearHostSession": { status: 500, contentType: "text/plain", body: "no upstream", notForwarded: true, times: 1 },
+      "zizeva.projects.v1.PresenceService/ClearPresence": { status: 200, contentType: "application/json", body: "<html>bad gateway</html>", times: 1 },
+      "zizeva.unreal.v1.SequencerSyncService/ReleaseSequence": { status: 500, body: "upstream exploded", times: 1 },
+    });
+    const fronted = await runHost(args(`http://127.0.0.1:${front.port}`), env);
+    const open = (what, answer) => `${what} unconfirmed (sent; its answer, ${answer}, does not say whether it was done)`;
+    const unconfirmed = `What an earlier run (session ${session}) may have left is not known to be cleared: ${open("host session", "[rpc:internal] HTTP 500")}, `
+      + `${open("presence", "[rpc:internal] failed to decode response payload")}, ${open("lease", "[rpc:internal] HTTP 500")}; the next run tries again`;
+    expect(fronted.code === 0 && fronted.out.includes(unconfirmed), `the run behind the front says "${unconfirmed}" (${fronted.code ?? fronted.signal}):${report(fronted)}`);
+    expect(!fronted.out.some((line) => line.includes("not cleared") || line.startsWith("Made sure no ")), `the run behind the front says what it does not know:${report(fronted)}`);
+    expect(records().length === 1 && records()[0].session_id === session, `the record keeps the killed run, and only it: ${JSON.stringify(records())}`);
+    // The host session's clear never reached the service; the others did.
+    const held = await leftovers(baseUrl);
+    expect(held.length === 1 && held[0].startsWith("host session ") && held[0].endsWith(`/${session}`), `the dev service holds the killed run's host session alone: ${held.join(", ")}`);
+
+    const direct = await runHost(args(baseUrl), env);
+    const madeSure = `Made sure no host session, presence or lease of an earlier run (session ${session}) is left on the service`;
+    expect(direct.code === 0 && direct.out.includes(madeSure), `the next run says "${madeSure}" (${direct.code ?? direct.signal}):${report(direct)}`);
+    expect(records().length === 0, `the record still lists runs: ${JSON.stringify(records())}`);
+    for (const item of await leftovers(baseUrl)) {
+      problems.push(`after the run straight at the service the dev service still holds ${item}`);
+    }
+  } finally {
+    await front?.stop();
+    await stack.stop();
+    fs.rmSync(stateDir, { recursive: true, force: true });
   }
 }
 
@@ -1253,8 +1326,10 @@ async function checkForged() {
     markerSync,
     { name: "the service's link state", method: `${sync}/GetLinkState`, verdict: "FAILED: GetLinkState failed: " },
     { name: "the sign-off", method: "zizeva.projects.v1.PresenceService/ClearPresence", code: "failed_precondition", status: 0, verdict: "Done: presence not cleared: " },
-    { name: "the clean-up of a killed run", method: "zizeva.hosts.v1.HostCommandService/ClearHostSession", killedFirst: true, status: 0, verdict: "Done: ",
-      line: " not cleared, and not tried again: host session: ", verdictWithout: true },
+    { name: "the clean-up of a killed run", method: "zizeva.hosts.v1.HostCommandService/ClearHostSession", code: "failed_precondition", killedFirst: true, status: 0,
+      verdict: "Done: ", line: " not cleared, and not tried again: host session: ", verdictWithout: true },
+    { name: "the clean-up of a killed run, unconfirmed", method: "zizeva.hosts.v1.HostCommandService/ClearHostSession", killedFirst: true, status: 0, verdict: "Done: ",
+      line: " may have left is not known to be cleared: host session unconfirmed (sent; its answer, ", verdictWithout: true },
   ].map((item) => ({ ...item, ...lineEnd }));
   const megabyte = "x".repeat(1000000);
   for (const [forged, on] of [
