@@ -52,6 +52,11 @@ public:
 	};
 	/** The procedure's last attempt that ended (one the call retries included); null before the first. */
 	const FAttempt* LastAttempt(const TCHAR* Procedure) const;
+	/**
+	 * Of the procedures named, the attempt that failed last, if it ended at Seconds or later (null otherwise), and its
+	 * procedure in OutProcedure.
+	 */
+	const FAttempt* LastFailureSince(const TArray<const TCHAR*>& Procedures, double Seconds, FString& OutProcedure) const;
 	/** How an attempt ended, from its outcome, its error (null without one) and the answer's headers (null without). */
 	static FAttempt MakeAttempt(bool bOk, const FZizevaProtoError* Error, const FZizevaConnectMetadata* Headers);
 	/** How a call the job made itself ended, judged as the watcher judges the calls it sees. */
@@ -79,6 +84,7 @@ private:
 		int32 Answered = 0;
 		FString LastError;
 		TOptional<FAttempt> LastAttempt;
+		TOptional<FAttempt> LastFailure;
 		double LastSentSeconds = 0.0;
 	};
 	TMap<FString, FCalls> ByProcedure;
@@ -330,10 +336,11 @@ private:
 	/**
 	 * Polls Condition every tick until it holds (then Then runs) or the step's time is up (then the job fails).
 	 * With Progress, the step's time counts from the last change of what Progress returns, so that a long step
-	 * that keeps moving (a large sequence's stills) is bounded by the job's own time limit instead.
+	 * that keeps moving (a large sequence's stills) is bounded by the job's own time limit instead. A step that
+	 * stood still that long names the last failure of Calls (the procedures whose answers move it) meanwhile.
 	 */
 	void WaitFor(const FString& What, double TimeoutSeconds, TFunction<bool()> Condition, TFunction<void()> Then, bool bFailOnTimeout = true,
-		TFunction<int64()> Progress = nullptr);
+		TFunction<int64()> Progress = nullptr, const TArray<const TCHAR*>& Calls = TArray<const TCHAR*>());
 	bool HandleTick(float DeltaTime);
 
 	FString MarkerName(const FGuid& MarkerId) const;
@@ -395,6 +402,7 @@ private:
 		TFunction<void()> Then;
 		TFunction<int64()> Progress;
 		int64 LastProgress = 0;
+		TArray<const TCHAR*> Calls;
 	};
 	TOptional<FWait> Wait;
 	FTSTicker::FDelegateHandle TickHandle;

@@ -12,6 +12,7 @@
 //   node host-check.mjs pictures <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs forged   <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs second   <ZizevaHost> <descriptor set> <sequence.json>
+//   node host-check.mjs cut      <ZizevaHost> <descriptor set> <sequence.json>
 //
 // signoff: against the dev service (dev-stack.mjs), a job that fails after it announced itself and held the
 // lease, and a job stopped by SIGTERM in the middle of its sync, both sign off: the dev service holds no
@@ -73,6 +74,10 @@
 // the next run with the same state folder clears what it left. One SIGINT once the job has ended, while the sign-off
 // waits, ends the run as a stopped run (130); a second SIGINT as the report says how the sign-off went leaves the
 // report one ending.
+// cut: the line to the service broken for 1 s while the host announces itself (at the report's "Linked ..." line, and
+// 0.3 s after it) is ridden out: the announce goes through on a later call and the run is done. A service that dies
+// while the marker sync waits for it ends the run once nothing moved for the step's time, and the verdict names the
+// last error of the sync's calls.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -84,7 +89,7 @@ import { fileURLToPath } from "node:url";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const peers = path.join(here, "..", "Peers");
 const [mode, hostPath, descriptorSet, sequencePath] = process.argv.slice(2);
-const modes = ["signoff", "killed", "messages", "live", "realtime", "lost", "options", "signin", "project", "pictures", "forged", "second"];
+const modes = ["signoff", "killed", "messages", "live", "realtime", "lost", "options", "signin", "project", "pictures", "forged", "second", "cut"];
 if (!modes.includes(mode) || !hostPath || !descriptorSet || !sequencePath) {
   console.error(`usage: host-check.mjs <${modes.join("|")}> <ZizevaHost> <descriptor set> <sequence.json>`);
   process.exit(2);
@@ -120,8 +125,9 @@ function startPeer(script, args, env = {}) {
 // Runs the host; onLine(line) sees each stdout line as it arrives and may answer a signal to send the host
 // ("SIGTERM", "SIGKILL"); the first one is sent. The promise's pid and kill(signal) reach the host meanwhile.
 // cwd is the working folder it runs in; prefix, a command that runs it (["unshare", ...]); closeAfter, a number
-// of lines after which the reading end of its standard output is closed, as "| head -n N" closes it.
-function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 0 } = {}) {
+// of lines after which the reading end of its standard output is closed, as "| head -n N" closes it; killAfter, the
+// seconds after which it is killed.
+function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 0, killAfter = 120 } = {}) {
   const command = [...prefix, hostPath, ...args];
   const child = spawn(command[0], command.slice(1), { cwd, stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, ...env } });
   const done = new Promise((resolve) => {
@@ -150,7 +156,7 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
       }
     });
     const startedAt = Date.now();
-    const killer = setTimeout(() => child.kill("SIGKILL"), 120000);
+    const killer = setTimeout(() => child.kill("SIGKILL"), killAfter * 1000);
     child.on("close", (code, signal) => {
       clearTimeout(killer);
       // text: standard output as it came, for readers that split lines otherwise than readline does.
@@ -170,9 +176,12 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
 // procedures that answers names ("service/Method") lets the dev service answer, then answers the host what answers
 // says instead ({status, contentType, body}), as a front that forwarded a call and failed on its way back; with
 // notForwarded it answers so without passing the call on, and with times only that many calls, then passes them.
+// cut(ms) breaks the line for that long: every open connection is closed, and each new one at once.
 async function startFront(port, answers) {
   const http = await import("node:http");
   const net = await import("node:net");
+  const sockets = new Set();
+  let cutUntil = 0;
   const answerFor = (url) => {
     const replaced = answers[url.replace(/^\//, "")];
     if (!replaced || replaced.times === 0) {
@@ -206,6 +215,14 @@ async function startFront(port, answers) {
     upstream.on("error", () => res.destroy());
     req.pipe(upstream);
   });
+  server.on("connection", (socket) => {
+    if (Date.now() < cutUntil) {
+      socket.destroy();
+      return;
+    }
+    sockets.add(socket);
+    socket.on("close", () => sockets.delete(socket));
+  });
   server.on("upgrade", (req, socket, head) => {
     const upstream = net.connect(port, "127.0.0.1", () => {
       const lines = [];
@@ -218,10 +235,17 @@ async function startFront(port, answers) {
     });
     upstream.on("error", () => socket.destroy());
     socket.on("error", () => upstream.destroy());
+    socket.on("close", () => upstream.destroy());
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   return {
     port: server.address().port,
+    cut: (ms) => {
+      cutUntil = Date.now() + ms;
+      for (const socket of sockets) {
+        socket.destroy();
+      }
+    },
     stop: () => new Promise((resolve) => {
       server.closeAllConnections();
       server.close(() => resolve());
@@ -1390,8 +1414,61 @@ async function checkForged() {
   }
 }
 
+async function checkCut() {
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const report = (run) => `\n  ${run.out.join("\n  ")}\n  ${run.err.split("\n").slice(-8).join("\n  ")}`;
+
+  // A break of 1 s as the host announces itself, through a front before the dev service.
+  const announceBreaks = async () => {
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${stack.port}`;
+    const front = await startFront(stack.port, {});
+    try {
+      for (const delayMs of [0, 300]) {
+        await post(`${baseUrl}/__dev/reset`, {});
+        const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--command-wait", "0"], env, (line) => {
+          if (line.startsWith("Linked ")) {
+            setTimeout(() => front.cut(1000), delayMs);
+          }
+          return "";
+        });
+        const name = `a 1 s break ${delayMs} ms after the link`;
+        expect(run.code === 0 && last(run).startsWith("Done: "), `${name}: the run is done (${run.code ?? run.signal}):${report(run)}`);
+        expect(run.out.some((line) => /^Host session \S+ announced; presence set on /.test(line)), `${name}: the host session and presence are announced:${report(run)}`);
+        for (const item of await leftovers(baseUrl)) {
+          problems.push(`${name}: the dev service still holds ${item}`);
+        }
+      }
+    } finally {
+      await front.stop();
+      await stack.stop();
+    }
+  };
+
+  // The dev service dies while the marker sync waits for its answer.
+  const deadService = async () => {
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${stack.port}`;
+    try {
+      await post(`${baseUrl}/__dev/script`, { method: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers", delayMs: 60000, times: 1000 });
+      const run = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], env, (line) => {
+        if (line.startsWith("Syncing ")) {
+          stack.stop();
+        }
+        return "";
+      }, { killAfter: 180 });
+      const verdict = /^FAILED: nothing moved for 120 s waiting for the marker sync \(the last of its calls to fail: (SyncMarkers|CreateUploads?|FinalizeUploads?), \[rpc:unavailable\] HTTP request failed \(no response\)\)$/;
+      expect(run.code === 1 && verdict.test(last(run)), `a service that died during the sync is named in the verdict (${verdict}), status ${run.code ?? run.signal}:${report(run)}`);
+    } finally {
+      await stack.stop();
+    }
+  };
+
+  await Promise.all([announceBreaks(), deadService()]);
+}
+
 try {
-  await ({ signoff: checkSignOff, second: checkSecondSignal, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, lost: checkRealtimeLost, options: checkOptions, signin: checkSignIn, project: checkProject, pictures: checkPictures, forged: checkForged })[mode]();
+  await ({ signoff: checkSignOff, second: checkSecondSignal, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, lost: checkRealtimeLost, options: checkOptions, signin: checkSignIn, project: checkProject, pictures: checkPictures, forged: checkForged, cut: checkCut })[mode]();
 } catch (error) {
   problems.push(String(error?.stack ?? error));
 }
