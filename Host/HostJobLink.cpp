@@ -140,7 +140,7 @@ void FHostJob::AwaitAnnounce()
 			{
 				if (!Calls->LastError(Call).IsEmpty())
 				{
-					Fail(FString::Printf(TEXT("%s failed for %.0f s: %s"), *HostJobCalls::MethodName(Call), Options.StepTimeoutSeconds, *Calls->LastError(Call)));
+					Fail(FString::Printf(TEXT("no %s got through within %.0f s (last answer: %s)"), *HostJobCalls::MethodName(Call), Options.StepTimeoutSeconds, *Calls->LastError(Call)));
 					return;
 				}
 			}
