@@ -70,15 +70,13 @@ void FHostCallWatcher::OnResponse(FConnectResponseContext& Context)
 	}
 	FCalls& Entry = ByProcedure.FindOrAdd(Context.Spec->Procedure);
 	++Entry.Ended;
-	FAttempt& Attempt = Entry.LastAttempt.Emplace();
-	Attempt.bOk = Context.bOk;
-	Attempt.Error = Context.bOk || Context.Error == nullptr ? FZizevaProtoError() : *Context.Error;
-	Attempt.ContentType = Context.Headers != nullptr ? Context.Headers->GetFirst(TEXT("content-type")) : FString();
-	// An HTTP answer always brings headers of its own (its length, its date), whatever its status or body; a call
-	// that got none had no answer.
-	Attempt.bAnswered = Context.Headers != nullptr && Context.Headers->Entries.Num() > 0;
+	FAttempt& Attempt = Entry.LastAttempt.Emplace(MakeAttempt(Context.bOk, Context.Error, Context.Headers));
 	Attempt.SentSeconds = Entry.LastSentSeconds;
 	Attempt.EndedSeconds = FPlatformTime::Seconds();
+	if (!Attempt.bOk)
+	{
+		Entry.LastFailure = Attempt;
+	}
 	if (!Context.bWillRetry)
 	{
 		++Entry.Answered;
@@ -118,6 +116,33 @@ const FHostCallWatcher::FAttempt* FHostCallWatcher::LastAttempt(const TCHAR* Pro
 {
 	const FCalls* Entry = ByProcedure.Find(Procedure);
 	return Entry && Entry->LastAttempt.IsSet() ? &Entry->LastAttempt.GetValue() : nullptr;
+}
+
+const FHostCallWatcher::FAttempt* FHostCallWatcher::LastFailureSince(const TArray<const TCHAR*>& Procedures, double Seconds, FString& OutProcedure) const
+{
+	const FAttempt* Last = nullptr;
+	for (const TCHAR* Procedure : Procedures)
+	{
+		const FCalls* Entry = ByProcedure.Find(Procedure);
+		if (Entry && Entry->LastFailure.IsSet() && Entry->LastFailure->EndedSeconds >= Seconds && (!Last || Entry->LastFailure->EndedSeconds > Last->EndedSeconds))
+		{
+			Last = &Entry->LastFailure.GetValue();
+			OutProcedure = Procedure;
+		}
+	}
+	return Last;
+}
+
+FHostCallWatcher::FAttempt FHostCallWatcher::MakeAttempt(bool bOk, const FZizevaProtoError* Error, const FZizevaConnectMetadata* Headers)
+{
+	FAttempt Attempt;
+	Attempt.bOk = bOk;
+	Attempt.Error = bOk || Error == nullptr ? FZizevaProtoError() : *Error;
+	Attempt.ContentType = Headers != nullptr ? Headers->GetFirst(TEXT("content-type")) : FString();
+	// An HTTP answer always brings headers of its own (its length, its date), whatever its status or body; a call
+	// that got none had no answer.
+	Attempt.bAnswered = Headers != nullptr && Headers->Entries.Num() > 0;
+	return Attempt;
 }
 
 double FHostCallWatcher::LastSentSeconds(const TCHAR* Procedure) const
@@ -277,7 +302,7 @@ FString FHostJob::Verdict() const
 }
 
 void FHostJob::WaitFor(const FString& What, double TimeoutSeconds, TFunction<bool()> Condition, TFunction<void()> Then, bool bFailOnTimeout,
-	TFunction<int64()> Progress)
+	TFunction<int64()> Progress, const TArray<const TCHAR*>& Calls)
 {
 	if (Condition())
 	{
@@ -295,6 +320,7 @@ void FHostJob::WaitFor(const FString& What, double TimeoutSeconds, TFunction<boo
 	Entry.Then = MoveTemp(Then);
 	Entry.Progress = MoveTemp(Progress);
 	Entry.LastProgress = Entry.Progress ? Entry.Progress() : 0;
+	Entry.Calls = Calls;
 	Wait = MoveTemp(Entry);
 }
 
@@ -328,11 +354,16 @@ bool FHostJob::HandleTick(float DeltaTime)
 		TFunction<void()> Then = MoveTemp(Wait->Then);
 		const bool bFail = Wait->bFailOnTimeout;
 		const bool bHadProgress = static_cast<bool>(Wait->Progress);
+		// A step stands still when its calls keep failing (the service gone): the last failure says why.
+		FString Procedure;
+		const FHostCallWatcher::FAttempt* Failure = Watcher->LastFailureSince(Wait->Calls, Wait->QuietSince, Procedure);
+		const FString Why = Failure ? FString::Printf(TEXT(" (the last of its calls to fail: %s, %s)"), *HostJobCalls::MethodName(*Procedure), *HostJobCalls::Describe(Failure->Error))
+									: FString();
 		Wait.Reset();
 		if (bFail)
 		{
-			Fail(bHadProgress ? FString::Printf(TEXT("nothing moved for %.0f s waiting for %s"), Timeout, *What)
-							  : FString::Printf(TEXT("timed out after %.0f s waiting for %s"), Timeout, *What));
+			Fail(bHadProgress ? FString::Printf(TEXT("nothing moved for %.0f s waiting for %s%s"), Timeout, *What, *Why)
+							  : FString::Printf(TEXT("timed out after %.0f s waiting for %s%s"), Timeout, *What, *Why));
 		}
 		else
 		{

@@ -53,6 +53,19 @@ public:
 	};
 	/** The procedure's last attempt that ended (one the call retries included); null before the first. */
 	const FAttempt* LastAttempt(const TCHAR* Procedure) const;
+	/**
+	 * Of the procedures named, the attempt that failed last, if it ended at Seconds or later (null otherwise), and its
+	 * procedure in OutProcedure.
+	 */
+	const FAttempt* LastFailureSince(const TArray<const TCHAR*>& Procedures, double Seconds, FString& OutProcedure) const;
+	/** How an attempt ended, from its outcome, its error (null without one) and the answer's headers (null without). */
+	static FAttempt MakeAttempt(bool bOk, const FZizevaProtoError* Error, const FZizevaConnectMetadata* Headers);
+	/** How a call the job made itself ended, judged as the watcher judges the calls it sees. */
+	template <typename T>
+	static FAttempt AttemptOf(const TProtoResult<T>& Result)
+	{
+		return MakeAttempt(Result.bOk, Result.bOk ? nullptr : &Result.Error(), &Result.Headers);
+	}
 	/** When the procedure's last attempt was sent (FPlatformTime::Seconds); 0 before the first. */
 	double LastSentSeconds(const TCHAR* Procedure) const;
 	/** Forgets the procedure's calls so far: the questions above are about its later calls only. */
@@ -72,6 +85,7 @@ private:
 		int32 Answered = 0;
 		FString LastError;
 		TOptional<FAttempt> LastAttempt;
+		TOptional<FAttempt> LastFailure;
 		double LastSentSeconds = 0.0;
 	};
 	TMap<FString, FCalls> ByProcedure;
@@ -247,12 +261,26 @@ public:
 	static FString SignInDeadEnd(const FHostCallWatcher::FAttempt& Attempt);
 
 	/**
+	 * The host name of an http(s) URL that the HTTP module resolves itself, for a look-up after an attempt that got
+	 * no answer; empty for an address written as one (IPv4 or IPv6), and when a proxy variable of the environment
+	 * sends the request through a proxy, which resolves it instead.
+	 */
+	static FString NameToResolve(const FString& Url);
+
+	/**
 	 * Whether an answer to a clear (or a release) is the service's own refusal of it: the protocol's error body, with
 	 * a code that says the call was not carried out. An answer that is not the protocol's (a proxy's page, a body
 	 * that does not decode), or an error that leaves it open (unknown, internal, unavailable, a deadline, lost data,
 	 * cancelled: the codes a front's failure status also turns into), does not say whether the service did it.
 	 */
 	static bool IsSignOffRefusal(const FHostCallWatcher::FAttempt& Attempt);
+
+	/**
+	 * How a thing the run announced stands once the last attempt of its clear (or release) ended: done, refused by the
+	 * service (IsSignOffRefusal), answered without saying whether it was done, or not answered. The sign-off and the
+	 * next run's clean-up of what a run left judge their clears by it.
+	 */
+	static FHostSignOffPart ClearPart(const TCHAR* What, const FHostCallWatcher::FAttempt& Attempt);
 
 private:
 	FHostJob(const TSharedRef<FZizevaEditorServices>& InServices, const TSharedRef<const FHostSequence>& InSequence, const FOptions& InOptions);
@@ -315,10 +343,11 @@ private:
 	/**
 	 * Polls Condition every tick until it holds (then Then runs) or the step's time is up (then the job fails).
 	 * With Progress, the step's time counts from the last change of what Progress returns, so that a long step
-	 * that keeps moving (a large sequence's stills) is bounded by the job's own time limit instead.
+	 * that keeps moving (a large sequence's stills) is bounded by the job's own time limit instead. A step that
+	 * stood still that long names the last failure of Calls (the procedures whose answers move it) meanwhile.
 	 */
 	void WaitFor(const FString& What, double TimeoutSeconds, TFunction<bool()> Condition, TFunction<void()> Then, bool bFailOnTimeout = true,
-		TFunction<int64()> Progress = nullptr);
+		TFunction<int64()> Progress = nullptr, const TArray<const TCHAR*>& Calls = TArray<const TCHAR*>());
 	bool HandleTick(float DeltaTime);
 
 	FString MarkerName(const FGuid& MarkerId) const;
@@ -393,6 +422,7 @@ private:
 		TFunction<void()> Then;
 		TFunction<int64()> Progress;
 		int64 LastProgress = 0;
+		TArray<const TCHAR*> Calls;
 	};
 	TOptional<FWait> Wait;
 	FTSTicker::FDelegateHandle TickHandle;

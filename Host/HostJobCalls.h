@@ -16,6 +16,20 @@ namespace HostJobCalls
 	inline const TCHAR* const ReleaseSequence = TEXT("/zizeva.unreal.v1.SequencerSyncService/ReleaseSequence");
 	inline const TCHAR* const LinkProject = TEXT("/zizeva.unreal.v1.SequencerSyncService/LinkProject");
 	inline const TCHAR* const ReportCommandResult = TEXT("/zizeva.hosts.v1.HostCommandService/ReportCommandResult");
+	inline const TCHAR* const SyncMarkers = TEXT("/zizeva.unreal.v1.SequencerSyncService/SyncMarkers");
+	inline const TCHAR* const CreateUpload = TEXT("/zizeva.resources.v1.ResourcesService/CreateUpload");
+	inline const TCHAR* const CreateUploads = TEXT("/zizeva.resources.v1.ResourcesService/CreateUploads");
+	inline const TCHAR* const FinalizeUpload = TEXT("/zizeva.resources.v1.ResourcesService/FinalizeUpload");
+	inline const TCHAR* const FinalizeUploads = TEXT("/zizeva.resources.v1.ResourcesService/FinalizeUploads");
+
+	/** A procedure's method, as a line of the report names it ("UpdatePresence"). */
+	inline FString MethodName(const TCHAR* Procedure)
+	{
+		const FString Path(Procedure);
+		int32 Slash = INDEX_NONE;
+		Path.FindLastChar(TEXT('/'), Slash);
+		return Path.Mid(Slash + 1);
+	}
 
 	/** How much of a service's error text a line repeats. */
 	constexpr int32 MaxErrorChars = 300;

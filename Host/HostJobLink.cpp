@@ -115,27 +115,50 @@ void FHostJob::ConnectRealtime()
 void FHostJob::AwaitAnnounce()
 {
 	// The editor module announces this editor: the host session at sign-in, the presence once the sequence is
-	// linked (within a second).
+	// linked (within a second), and both again on its heartbeat and whenever what they say changes. A call that found
+	// the service unreachable is not the end: a later one may get through, within the step's time.
 	const TSharedRef<FHostCallWatcher> Calls = Watcher.ToSharedRef();
+	const auto Unreached = [Calls](const TCHAR* Call)
+	{
+		const FHostCallWatcher::FAttempt* Last = Calls->LastAttempt(Call);
+		return Last && !Last->bOk && Last->Error.Domain == EZizevaProtoErrorDomain::Rpc && Last->Error.GetConnectCode() == EZizevaConnectCode::Unavailable;
+	};
+	const auto Settled = [Calls, Unreached](const TCHAR* Call) { return Calls->Answered(Call) && (Calls->LastError(Call).IsEmpty() || !Unreached(Call)); };
 	WaitFor(TEXT("the host session and presence"), Options.StepTimeoutSeconds,
-		[Calls]() { return Calls->Answered(HostJobCalls::UpdateHostSession) && Calls->Answered(HostJobCalls::UpdatePresence); },
-		[this, Calls]()
+		[Settled]() { return Settled(HostJobCalls::UpdateHostSession) && Settled(HostJobCalls::UpdatePresence); },
+		[this, Calls, Unreached]()
 		{
-			const FString HostError = Calls->LastError(HostJobCalls::UpdateHostSession);
-			if (!HostError.IsEmpty())
+			const TCHAR* const Announces[] = {HostJobCalls::UpdateHostSession, HostJobCalls::UpdatePresence};
+			// An answer that waiting does not change first; then what was still unanswered, or unreached, when the
+			// step's time ran out.
+			for (const TCHAR* Call : Announces)
 			{
-				Fail(FString::Printf(TEXT("UpdateHostSession failed: %s"), *HostError));
-				return;
+				if (!Calls->LastError(Call).IsEmpty() && !Unreached(Call))
+				{
+					Fail(FString::Printf(TEXT("%s failed: %s"), *HostJobCalls::MethodName(Call), *Calls->LastError(Call)));
+					return;
+				}
 			}
-			const FString PresenceError = Calls->LastError(HostJobCalls::UpdatePresence);
-			if (!PresenceError.IsEmpty())
+			for (const TCHAR* Call : Announces)
 			{
-				Fail(FString::Printf(TEXT("UpdatePresence failed: %s"), *PresenceError));
-				return;
+				if (!Calls->Answered(Call))
+				{
+					Fail(FString::Printf(TEXT("timed out after %.0f s waiting for the host session and presence"), Options.StepTimeoutSeconds));
+					return;
+				}
+			}
+			for (const TCHAR* Call : Announces)
+			{
+				if (!Calls->LastError(Call).IsEmpty())
+				{
+					Fail(FString::Printf(TEXT("no %s got through within %.0f s (last answer: %s)"), *HostJobCalls::MethodName(Call), Options.StepTimeoutSeconds, *Calls->LastError(Call)));
+					return;
+				}
 			}
 			Say(FString::Printf(TEXT("Host session %s announced; presence set on %s"), *Services->SessionId, *Sequence->Path));
 			HoldLease();
-		});
+		},
+		false);
 }
 
 void FHostJob::LinkSequence()

@@ -4,6 +4,7 @@
 #include "HostJobCalls.h"
 
 #include "HAL/PlatformMisc.h"
+#include "HAL/PlatformTime.h"
 #include "ZizevaOutsideText.h"
 #include "HostRunRecord.h"
 #include "ZizevaApi.h"
@@ -17,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/socket.h>
 
@@ -46,42 +48,6 @@ namespace
 		/** The resolver's words, set before State becomes DoesNotResolve. */
 		std::string Why;
 	};
-
-	/**
-	 * The host name of an http(s) URL the HTTP module resolves itself; empty for an address written as one, and when
-	 * a proxy variable of the environment sends the request through a proxy, which resolves it instead.
-	 */
-	FString NameToResolve(const FString& Url)
-	{
-		const int32 SchemeEnd = Url.Find(TEXT("://"));
-		if (SchemeEnd == INDEX_NONE)
-		{
-			return FString();
-		}
-		const FString Scheme = Url.Left(SchemeEnd).ToLower();
-		for (const TCHAR* Variable : {TEXT("all_proxy"), TEXT("ALL_PROXY"), Scheme == TEXT("https") ? TEXT("https_proxy") : TEXT("http_proxy"), Scheme == TEXT("https") ? TEXT("HTTPS_PROXY") : TEXT("")})
-		{
-			if (*Variable != 0 && !FPlatformMisc::GetEnvironmentVariable(Variable).IsEmpty())
-			{
-				return FString();
-			}
-		}
-		FString Authority = Url.Mid(SchemeEnd + 3);
-		int32 End = INDEX_NONE;
-		if (Authority.FindChar(TEXT('/'), End))
-		{
-			Authority.LeftInline(End);
-		}
-		if (Authority.StartsWith(TEXT("[")))
-		{
-			return FString();
-		}
-		if (Authority.FindChar(TEXT(':'), End))
-		{
-			Authority.LeftInline(End);
-		}
-		return Authority;
-	}
 
 	/** Starts looking the name up, unless a look-up runs or found it. */
 	void LookUp(const std::shared_ptr<FHostNameLookup>& Lookup, const FString& Name)
@@ -120,6 +86,46 @@ namespace
 	{
 		return ContentType.StartsWith(TEXT("application/proto"), ESearchCase::IgnoreCase) || ContentType.StartsWith(TEXT("application/json"), ESearchCase::IgnoreCase);
 	}
+}
+
+FString FHostJob::NameToResolve(const FString& Url)
+{
+	const int32 SchemeEnd = Url.Find(TEXT("://"));
+	if (SchemeEnd == INDEX_NONE)
+	{
+		return FString();
+	}
+	const FString Scheme = Url.Left(SchemeEnd).ToLower();
+	for (const TCHAR* Variable : {TEXT("all_proxy"), TEXT("ALL_PROXY"), Scheme == TEXT("https") ? TEXT("https_proxy") : TEXT("http_proxy"), Scheme == TEXT("https") ? TEXT("HTTPS_PROXY") : TEXT("")})
+	{
+		if (*Variable != 0 && !FPlatformMisc::GetEnvironmentVariable(Variable).IsEmpty())
+		{
+			return FString();
+		}
+	}
+	FString Authority = Url.Mid(SchemeEnd + 3);
+	int32 End = INDEX_NONE;
+	if (Authority.FindChar(TEXT('/'), End))
+	{
+		Authority.LeftInline(End);
+	}
+	if (Authority.StartsWith(TEXT("[")))
+	{
+		return FString();
+	}
+	if (Authority.FindChar(TEXT(':'), End))
+	{
+		Authority.LeftInline(End);
+	}
+	// An IPv4 address, in any of the forms the HTTP module takes for one (127.0.0.1, 127.1, 0x7f000001), is no name.
+	// The C library's reader takes more than that after a space; an address holds only digits, dots and the x of hex.
+	const bool bAddressLike = Authority.FindLastCharByPredicate([](TCHAR Char) { return !FChar::IsHexDigit(Char) && Char != TEXT('.') && Char != TEXT('x') && Char != TEXT('X'); }) == INDEX_NONE;
+	in_addr Address = {};
+	if (!Authority.IsEmpty() && bAddressLike && inet_aton(TCHAR_TO_UTF8(*Authority), &Address) != 0)
+	{
+		return FString();
+	}
+	return Authority;
 }
 
 FString FHostJob::SignInDeadEnd(const FHostCallWatcher::FAttempt& Attempt)
@@ -271,15 +277,15 @@ void FHostJob::ClearLeftRuns()
 		FetchUser();
 		return;
 	}
-	// Each earlier run's host session, presence and lease, cleared as its own sign-off would have.
+	// Each earlier run's host session, presence and lease, cleared as its own sign-off would have, and each clear's
+	// answer judged as the sign-off judges its own.
 	struct FClearing
 	{
 		FHostRunRecord::FRun Run;
-		int32 Waiting = 0;
-		TArray<FString> Cleared;
-		TArray<FString> Failed;
-		/** A call did not reach the service: the run stays listed, for the next run to try again. */
-		bool bUnreached = false;
+		/** One per clear sent, in the order sent; on its way until its answer came. */
+		TArray<FHostSignOffPart> Parts;
+		/** A clear was refused for want of a valid sign-in, not for the run's sake. */
+		bool bSignInRefused = false;
 	};
 	TSharedRef<TArray<FClearing>> Clearings = MakeShared<TArray<FClearing>>();
 	for (const FHostRunRecord::FRun& Run : Left)
@@ -287,34 +293,36 @@ void FHostJob::ClearLeftRuns()
 		Clearings->AddDefaulted_GetRef().Run = Run;
 	}
 	TSharedRef<FZizevaApi> Api = Services->Api.ToSharedRef();
+	const double SentSeconds = FPlatformTime::Seconds();
 	for (int32 Index = 0; Index < Clearings->Num(); ++Index)
 	{
 		const FHostRunRecord::FRun& Run = (*Clearings)[Index].Run;
-		const auto Done = [Clearings, Index](const TCHAR* What, bool bOk, const FZizevaProtoError& Error)
+		// Notes a clear on its way; what it returns takes the clear's answer.
+		const auto Send = [Clearings, Index, SentSeconds](const TCHAR* What)
 		{
-			FClearing& Clearing = (*Clearings)[Index];
-			--Clearing.Waiting;
-			if (bOk)
+			FHostSignOffPart& Part = (*Clearings)[Index].Parts.AddDefaulted_GetRef();
+			Part.What = What;
+			Part.State = FHostSignOffPart::EState::InFlight;
+			Part.SentSeconds = SentSeconds;
+			return [Clearings, Index, At = (*Clearings)[Index].Parts.Num() - 1, What, SentSeconds](FHostCallWatcher::FAttempt Attempt)
 			{
-				Clearing.Cleared.Add(What);
-				return;
-			}
-			Clearing.Failed.Add(FString::Printf(TEXT("%s: %s"), What, *HostJobCalls::Describe(Error)));
-			const EZizevaConnectCode Code = Error.GetConnectCode();
-			Clearing.bUnreached |= Code == EZizevaConnectCode::Unavailable || Code == EZizevaConnectCode::DeadlineExceeded || Code == EZizevaConnectCode::Unauthenticated;
+				FClearing& Clearing = (*Clearings)[Index];
+				Attempt.SentSeconds = SentSeconds;
+				Attempt.EndedSeconds = FPlatformTime::Seconds();
+				Clearing.Parts[At] = ClearPart(What, Attempt);
+				Clearing.bSignInRefused |= !Attempt.bOk && Attempt.Error.GetConnectCode() == EZizevaConnectCode::Unauthenticated;
+			};
 		};
 		FZizevaHostsV1ClearHostSessionRequest HostRequest;
 		HostRequest.Host = TEXT("unreal");
 		HostRequest.SessionId = Run.SessionId;
-		++(*Clearings)[Index].Waiting;
-		Api->Hosts()->ClearHostSession(HostRequest, [Done](const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>& Result) { Done(TEXT("host session"), Result.bOk, Result.Error()); });
+		Api->Hosts()->ClearHostSession(HostRequest, [Done = Send(TEXT("host session"))](const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>& Result) { Done(FHostCallWatcher::AttemptOf(Result)); });
 		if (!Run.ProjectId.IsEmpty())
 		{
 			FZizevaProjectsV1ClearPresenceRequest PresenceRequest;
 			PresenceRequest.ProjectId = Run.ProjectId;
 			PresenceRequest.SessionId = Run.SessionId;
-			++(*Clearings)[Index].Waiting;
-			Api->Presence()->ClearPresence(PresenceRequest, [Done](const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>& Result) { Done(TEXT("presence"), Result.bOk, Result.Error()); });
+			Api->Presence()->ClearPresence(PresenceRequest, [Done = Send(TEXT("presence"))](const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>& Result) { Done(FHostCallWatcher::AttemptOf(Result)); });
 		}
 		if (!Run.ProjectId.IsEmpty() && !Run.SequenceGuid.IsEmpty())
 		{
@@ -322,12 +330,18 @@ void FHostJob::ClearLeftRuns()
 			LeaseRequest.ProjectId = Run.ProjectId;
 			LeaseRequest.SequenceGuid = Run.SequenceGuid;
 			LeaseRequest.SessionId = Run.SessionId;
-			++(*Clearings)[Index].Waiting;
-			Api->Sync()->ReleaseSequence(LeaseRequest, [Done](const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>& Result) { Done(TEXT("lease"), Result.bOk, Result.Error()); });
+			Api->Sync()->ReleaseSequence(LeaseRequest, [Done = Send(TEXT("lease"))](const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>& Result) { Done(FHostCallWatcher::AttemptOf(Result)); });
 		}
 	}
+	using EState = FHostSignOffPart::EState;
 	WaitFor(TEXT("the clean-up of earlier runs"), Options.StepTimeoutSeconds,
-		[Clearings]() { return !Clearings->ContainsByPredicate([](const FClearing& Clearing) { return Clearing.Waiting > 0; }); },
+		[Clearings]()
+		{
+			return !Clearings->ContainsByPredicate([](const FClearing& Clearing)
+				{
+					return Clearing.Parts.ContainsByPredicate([](const FHostSignOffPart& Part) { return Part.State == EState::InFlight; });
+				});
+		},
 		[this, Clearings]()
 		{
 			// The sign-off's questions are about this run's own calls of these procedures.
@@ -335,43 +349,53 @@ void FHostJob::ClearLeftRuns()
 			{
 				Watcher->Forget(Call);
 			}
-			for (FClearing& Clearing : *Clearings)
+			for (const FClearing& Clearing : *Clearings)
 			{
-				// The answers come in any order; the report names them in the order the calls were made.
-				const auto CallOrder = [](const FString& Text)
-				{
-					return Text.StartsWith(TEXT("host session")) ? 0 : Text.StartsWith(TEXT("presence")) ? 1 : 2;
-				};
-				const auto ByCallOrder = [&CallOrder](const FString& A, const FString& B) { return CallOrder(A) < CallOrder(B); };
-				Clearing.Cleared.Sort(ByCallOrder);
-				Clearing.Failed.Sort(ByCallOrder);
 				// The session id is the record's text, shown on one line.
 				const FString Session = ZizevaOutsideText::OneLine(Clearing.Run.SessionId, FHostRunRecord::MaxIdChars);
-				if (Clearing.Waiting > 0 || Clearing.bUnreached)
+				// A clear that had no answer, or one whose answer does not say whether it was done, may have been done
+				// or not: the run stays listed, and the next run clears what is still there.
+				const TArray<FHostSignOffPart> NotDone = Clearing.Parts.FilterByPredicate([](const FHostSignOffPart& Part) { return Part.State != EState::Done; });
+				if (Clearing.bSignInRefused || NotDone.ContainsByPredicate([](const FHostSignOffPart& Part) { return Part.State != EState::Refused; }))
 				{
-					Say(FString::Printf(TEXT("What an earlier run (session %s) left is not cleared yet%s; the next run tries again"), *Session,
-						Clearing.Failed.IsEmpty() ? TEXT(" (no answer)") : *FString::Printf(TEXT(" (%s)"), *FString::Join(Clearing.Failed, TEXT(", ")))));
+					bool bClean = false;
+					Say(FString::Printf(TEXT("What an earlier run (session %s) may have left is not known to be cleared: %s; the next run tries again"), *Session,
+						*FHostSignOffNote::Describe(NotDone, false, FPlatformTime::Seconds(), bClean)));
 					continue;
 				}
-				// The service answers a clear alike whether there was something to clear or not: what the run knows
-				// is that none of these is left, not that the earlier run had left them.
+				// The service answered each clear: done, or refused with its own error. It answers a clear alike whether
+				// there was something to clear or not: what the run knows is that none of these is left, not that the
+				// earlier run had left them.
+				TArray<FString> Cleared;
+				TArray<FString> Failed;
+				for (const FHostSignOffPart& Part : Clearing.Parts)
+				{
+					if (Part.State == EState::Done)
+					{
+						Cleared.Add(Part.What);
+					}
+					else
+					{
+						Failed.Add(FString::Printf(TEXT("%s: %s"), *Part.What, *Part.Error));
+					}
+				}
 				FString Line;
-				if (Clearing.Cleared.IsEmpty())
+				if (Cleared.IsEmpty())
 				{
 					Line = FString::Printf(TEXT("What an earlier run (session %s) may have left on the service:"), *Session);
 				}
 				else
 				{
-					FString Parts = Clearing.Cleared.Last();
-					if (Clearing.Cleared.Num() > 1)
+					FString Parts = Cleared.Last();
+					if (Cleared.Num() > 1)
 					{
-						Parts = FString::Printf(TEXT("%s or %s"), *FString::Join(TArray<FString>(Clearing.Cleared.GetData(), Clearing.Cleared.Num() - 1), TEXT(", ")), *Parts);
+						Parts = FString::Printf(TEXT("%s or %s"), *FString::Join(TArray<FString>(Cleared.GetData(), Cleared.Num() - 1), TEXT(", ")), *Parts);
 					}
 					Line = FString::Printf(TEXT("Made sure no %s of an earlier run (session %s) is left on the service"), *Parts, *Session);
 				}
-				if (!Clearing.Failed.IsEmpty())
+				if (!Failed.IsEmpty())
 				{
-					Line += FString::Printf(TEXT("%s not cleared, and not tried again: %s"), Clearing.Cleared.IsEmpty() ? TEXT("") : TEXT(";"), *FString::Join(Clearing.Failed, TEXT(", ")));
+					Line += FString::Printf(TEXT("%s not cleared, and not tried again: %s"), Cleared.IsEmpty() ? TEXT("") : TEXT(";"), *FString::Join(Failed, TEXT(", ")));
 				}
 				Say(Line);
 				FString RecordError;

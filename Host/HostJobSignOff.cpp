@@ -70,6 +70,41 @@ bool FHostJob::IsSignOffRefusal(const FHostCallWatcher::FAttempt& Attempt)
 	}
 }
 
+FHostSignOffPart FHostJob::ClearPart(const TCHAR* What, const FHostCallWatcher::FAttempt& Attempt)
+{
+	using EState = FHostSignOffPart::EState;
+	FHostSignOffPart Part;
+	Part.What = What;
+	if (Attempt.bOk)
+	{
+		Part.State = EState::Done;
+	}
+	else if (IsSignOffRefusal(Attempt))
+	{
+		// An answer of the service's own, naming what it refused.
+		Part.State = EState::Refused;
+		Part.Error = HostJobCalls::Describe(Attempt.Error);
+	}
+	else if (Attempt.bAnswered)
+	{
+		// Something answered, but not with a refusal of the service's: it may have done it all the same. A gateway's
+		// JSON without the protocol's words leaves the code its status gave, and nothing else.
+		Part.State = EState::Unclear;
+		Part.Error = HostJobCalls::Describe(Attempt.Error) + (Attempt.Error.Message.IsEmpty() ? TEXT(" with no message") : TEXT(""));
+	}
+	else
+	{
+		Part.State = EState::Unanswered;
+		Part.SentSeconds = Attempt.SentSeconds;
+		Part.EndedSeconds = Attempt.EndedSeconds;
+		if (Attempt.Error.GetConnectCode() != EZizevaConnectCode::Canceled)
+		{
+			Part.Error = HostJobCalls::Describe(Attempt.Error);
+		}
+	}
+	return Part;
+}
+
 void FHostJob::StopRealtime()
 {
 	if (Observer)
@@ -99,31 +134,9 @@ TArray<FHostSignOffPart> FHostJob::SignOffParts() const
 			Part.State = EState::InFlight;
 			Part.SentSeconds = Watcher->LastSentSeconds(Call);
 		}
-		else if (Last->bOk)
-		{
-			Part.State = EState::Done;
-		}
-		else if (IsSignOffRefusal(*Last))
-		{
-			// An answer of the service's own, naming what it refused.
-			Part.State = EState::Refused;
-			Part.Error = HostJobCalls::Describe(Last->Error);
-		}
-		else if (Last->bAnswered)
-		{
-			// Something answered, but not with a refusal of the service's: it may have done it all the same.
-			Part.State = EState::Unclear;
-			Part.Error = HostJobCalls::Describe(Last->Error);
-		}
 		else
 		{
-			Part.State = EState::Unanswered;
-			Part.SentSeconds = Last->SentSeconds;
-			Part.EndedSeconds = Last->EndedSeconds;
-			if (Last->Error.GetConnectCode() != EZizevaConnectCode::Canceled)
-			{
-				Part.Error = HostJobCalls::Describe(Last->Error);
-			}
+			Part = ClearPart(What, *Last);
 		}
 		return Part;
 	};

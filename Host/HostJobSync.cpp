@@ -196,8 +196,10 @@ void FHostJob::SyncMarkers()
 			ReadServiceView();
 		},
 		true,
-		// Every pass captured (the count rises) and every marker delivered (the pending count falls) moves it.
-		[this]() { return static_cast<int64>(StillsCaptured) - UZizevaEditorLibrary::GetPendingSyncCount(FHostEditor::GetSequence()); });
+		// Every pass captured (the count rises) and every marker delivered (the pending count falls) moves it; the
+		// uploads and sends are the calls that move it.
+		[this]() { return static_cast<int64>(StillsCaptured) - UZizevaEditorLibrary::GetPendingSyncCount(FHostEditor::GetSequence()); },
+		{HostJobCalls::CreateUploads, HostJobCalls::CreateUpload, HostJobCalls::FinalizeUploads, HostJobCalls::FinalizeUpload, HostJobCalls::SyncMarkers});
 }
 
 void FHostJob::ReadServiceView()

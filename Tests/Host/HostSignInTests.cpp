@@ -1,7 +1,8 @@
 // What in an answer to the host's API-key sign-in ends the wait at once: answers no Zizeva API gives end it (a 501
 // and the other statuses that say the server does not do what was asked included), answers a later attempt may get
 // past (no answer, a server error, a gateway's 502/503/504, a timeout, too many requests) and the protocol's own
-// errors do not. A service that stays down is waited for the sign-in step's limit, then named with the last answer.
+// errors do not. A service that stays down is waited for the sign-in step's limit, then named with the last answer. Only
+// a host name is looked up after an attempt that got no answer; an address written as one is not.
 #include <gtest/gtest.h>
 
 #include "HAL/PlatformTime.h"
@@ -84,6 +85,45 @@ TEST(HostSignIn, AnswersNoZizevaApiGivesEndTheWaitAndOthersDoNot)
 	Local.Error.RawCode = static_cast<int32>(EZizevaConnectCode::DeadlineExceeded);
 	Local.Error.Message = TEXT("deadline exceeded");
 	EXPECT_TRUE(FHostJob::SignInDeadEnd(Local).IsEmpty());
+}
+
+TEST(HostSignIn, OnlyAHostNameIsLookedUp)
+{
+	// Without a proxy the HTTP module resolves the URL's host itself.
+	ZizevaSessionTest::FScopedEnv AllProxy("all_proxy", nullptr);
+	ZizevaSessionTest::FScopedEnv AllProxyUpper("ALL_PROXY", nullptr);
+	ZizevaSessionTest::FScopedEnv HttpProxy("http_proxy", nullptr);
+	ZizevaSessionTest::FScopedEnv HttpsProxy("https_proxy", nullptr);
+	ZizevaSessionTest::FScopedEnv HttpsProxyUpper("HTTPS_PROXY", nullptr);
+	struct FCase
+	{
+		const TCHAR* Url;
+		const char* Name;
+	};
+	const FCase Cases[] = {
+		{TEXT("http://127.0.0.1:8080"), ""},
+		{TEXT("http://127.0.0.1"), ""},
+		{TEXT("https://10.0.0.7/api"), ""},
+		// Other forms of an IPv4 address that the HTTP module takes for one.
+		{TEXT("http://127.1:9"), ""},
+		{TEXT("http://0x7f000001:9/"), ""},
+		{TEXT("http://[::1]:9/"), ""},
+		{TEXT("https://api.example.test/v1"), "api.example.test"},
+		{TEXT("http://localhost:9"), "localhost"},
+		// Names that only look like numbers in part.
+		{TEXT("http://1.2.3.4.example:9"), "1.2.3.4.example"},
+		{TEXT("http://cafe.dead:9"), "cafe.dead"},
+		{TEXT("http://256.1.1.1:9"), "256.1.1.1"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*FHostJob::NameToResolve(Case.Url))), Case.Name) << TCHAR_TO_UTF8(Case.Url);
+	}
+
+	// A proxy for the URL's scheme resolves the name instead; one for the other scheme does not.
+	ZizevaSessionTest::FScopedEnv Proxy("http_proxy", "http://127.0.0.1:3128");
+	EXPECT_TRUE(FHostJob::NameToResolve(TEXT("http://api.example.test")).IsEmpty());
+	EXPECT_EQ(std::string(TCHAR_TO_UTF8(*FHostJob::NameToResolve(TEXT("https://api.example.test")))), "api.example.test");
 }
 
 namespace

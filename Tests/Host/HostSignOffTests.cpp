@@ -147,3 +147,56 @@ TEST(HostSignOff, OnlyTheServicesOwnRefusalSaysAClearWasNotDone)
 	Local.ContentType = TEXT("application/json");
 	EXPECT_FALSE(FHostJob::IsSignOffRefusal(Local));
 }
+
+TEST(HostSignOff, EachAnswerOfAClearIsSaidAsItStands)
+{
+	struct FAnswer
+	{
+		const char* What;
+		bool bOk;
+		bool bAnswered;
+		EZizevaConnectCode Code;
+		const TCHAR* Message;
+		const TCHAR* ContentType;
+		const char* Text;
+	};
+	// Each answer as the Connect transport words it; the clear was sent at 10 s and ended at 10.5 s.
+	const FAnswer Answers[] = {
+		{"cleared", true, true, EZizevaConnectCode::Ok, TEXT(""), TEXT("application/proto"), "presence cleared"},
+		{"the service's refusal", false, true, EZizevaConnectCode::FailedPrecondition, TEXT("not yours"), TEXT("application/json"),
+			"presence not cleared: [rpc:failed_precondition] not yours"},
+		{"the service's refusal without words", false, true, EZizevaConnectCode::NotFound, TEXT(""), TEXT("application/json"), "presence not cleared: [rpc:not_found]"},
+		{"a front's plain-text 500", false, true, EZizevaConnectCode::Internal, TEXT("HTTP 500"), TEXT("text/plain"),
+			"presence unconfirmed (sent; its answer, [rpc:internal] HTTP 500, does not say whether it was done)"},
+		// A gateway's 502 whose JSON carries neither the protocol's code nor a message: the code its status gave.
+		{"a gateway's JSON without words", false, true, EZizevaConnectCode::Unavailable, TEXT(""), TEXT("application/json"),
+			"presence unconfirmed (sent; its answer, [rpc:unavailable] with no message, does not say whether it was done)"},
+		{"no answer", false, false, EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"), TEXT(""),
+			"presence unconfirmed (sent, no answer: [rpc:unavailable] HTTP request failed (no response))"},
+	};
+	for (const FAnswer& Answer : Answers)
+	{
+		SCOPED_TRACE(Answer.What);
+		FHostCallWatcher::FAttempt Attempt;
+		Attempt.bOk = Answer.bOk;
+		Attempt.bAnswered = Answer.bAnswered;
+		Attempt.Error.RawCode = Answer.bOk ? 0 : static_cast<int32>(Answer.Code);
+		Attempt.Error.Message = Answer.Message;
+		Attempt.ContentType = Answer.ContentType;
+		Attempt.SentSeconds = 10.0;
+		Attempt.EndedSeconds = 10.5;
+		bool bClean = false;
+		EXPECT_EQ(Str(FHostSignOffNote::Describe({FHostJob::ClearPart(TEXT("presence"), Attempt)}, false, 20.0, bClean)), Answer.Text);
+	}
+
+	// A clear the editor's exit cancelled says how long it waited.
+	FHostCallWatcher::FAttempt Cancelled;
+	Cancelled.Error.Domain = EZizevaProtoErrorDomain::Local;
+	Cancelled.Error.RawCode = static_cast<int32>(EZizevaConnectCode::Canceled);
+	Cancelled.SentSeconds = 10.0;
+	Cancelled.EndedSeconds = 12.0;
+	bool bClean = true;
+	EXPECT_EQ(Str(FHostSignOffNote::Describe({FHostJob::ClearPart(TEXT("lease"), Cancelled)}, true, 20.0, bClean)),
+		"lease unconfirmed (sent, no answer within 2.0 s; the next run releases it if it is still held)");
+	EXPECT_FALSE(bClean);
+}

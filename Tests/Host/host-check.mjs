@@ -12,6 +12,7 @@
 //   node host-check.mjs pictures <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs forged   <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs second   <ZizevaHost> <descriptor set> <sequence.json>
+//   node host-check.mjs cut      <ZizevaHost> <descriptor set> <sequence.json>
 //
 // signoff: against the dev service (dev-stack.mjs), a job that fails after it announced itself and held the
 // lease, and a job stopped by SIGTERM in the middle of its sync, both sign off: the dev service holds no
@@ -22,7 +23,9 @@
 // the dev service, and its pending markers in the state folder; the next run with the same state folder
 // clears them before it does its own job. Both are given their paths relative to the working folder, and
 // find them there. Session ids of the record that hold a line end are shown on one line; a link planted
-// under the name of a picture while the next run signs in is not written through.
+// under the name of a picture while the next run signs in is not written through. A next run behind a front that
+// answers the clean-up's clears with a 500 (passed on or not) or a success that does not decode says that they are
+// unconfirmed and keeps the run listed, and a run straight at the service then clears what is still there.
 // live: a run started with a copy of a running job's state folder leaves what the running job holds on the
 // dev service alone (and says so), does its own job, and keeps the running job listed in the copy's record;
 // so does a run in another pid namespace (where "unshare" can make one); the running job then signs off as
@@ -76,6 +79,10 @@
 // the next run with the same state folder clears what it left. One SIGINT once the job has ended, while the sign-off
 // waits, ends the run as a stopped run (130); a second SIGINT as the report says how the sign-off went leaves the
 // report one ending.
+// cut: the line to the service broken for 1 s while the host announces itself (at the report's "Linked ..." line, and
+// 0.3 s after it) is ridden out: the announce goes through on a later call and the run is done. A service that dies
+// while the marker sync waits for it ends the run once nothing moved for the step's time, and the verdict names the
+// last error of the sync's calls.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -87,7 +94,7 @@ import { fileURLToPath } from "node:url";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const peers = path.join(here, "..", "Peers");
 const [mode, hostPath, descriptorSet, sequencePath] = process.argv.slice(2);
-const modes = ["signoff", "killed", "messages", "live", "realtime", "lost", "options", "signin", "project", "pictures", "forged", "second"];
+const modes = ["signoff", "killed", "messages", "live", "realtime", "lost", "options", "signin", "project", "pictures", "forged", "second", "cut"];
 if (!modes.includes(mode) || !hostPath || !descriptorSet || !sequencePath) {
   console.error(`usage: host-check.mjs <${modes.join("|")}> <ZizevaHost> <descriptor set> <sequence.json>`);
   process.exit(2);
@@ -123,8 +130,9 @@ function startPeer(script, args, env = {}) {
 // Runs the host; onLine(line) sees each stdout line as it arrives and may answer a signal to send the host
 // ("SIGTERM", "SIGKILL"); the first one is sent. The promise's pid and kill(signal) reach the host meanwhile.
 // cwd is the working folder it runs in; prefix, a command that runs it (["unshare", ...]); closeAfter, a number
-// of lines after which the reading end of its standard output is closed, as "| head -n N" closes it.
-function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 0 } = {}) {
+// of lines after which the reading end of its standard output is closed, as "| head -n N" closes it; killAfter, the
+// seconds after which it is killed.
+function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 0, killAfter = 120 } = {}) {
   const command = [...prefix, hostPath, ...args];
   const child = spawn(command[0], command.slice(1), { cwd, stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, ...env } });
   const done = new Promise((resolve) => {
@@ -153,7 +161,7 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
       }
     });
     const startedAt = Date.now();
-    const killer = setTimeout(() => child.kill("SIGKILL"), 120000);
+    const killer = setTimeout(() => child.kill("SIGKILL"), killAfter * 1000);
     child.on("close", (code, signal) => {
       clearTimeout(killer);
       // text: standard output as it came, for readers that split lines otherwise than readline does.
@@ -171,26 +179,54 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
 
 // A front before the dev service (a proxy, a gateway): it passes every request and WebSocket upgrade on, and for the
 // procedures that answers names ("service/Method") lets the dev service answer, then answers the host what answers
-// says instead ({status, contentType, body}), as a front that forwarded a call and failed on its way back.
+// says instead ({status, contentType, body}), as a front that forwarded a call and failed on its way back; with
+// notForwarded it answers so without passing the call on, and with times only that many calls, then passes them.
+// cut(ms) breaks the line for that long: every open connection is closed, and each new one at once.
 async function startFront(port, answers) {
   const http = await import("node:http");
   const net = await import("node:net");
+  const sockets = new Set();
+  let cutUntil = 0;
+  const answerFor = (url) => {
+    const replaced = answers[url.replace(/^\//, "")];
+    if (!replaced || replaced.times === 0) {
+      return null;
+    }
+    if (replaced.times !== undefined) {
+      --replaced.times;
+    }
+    return replaced;
+  };
+  const give = (res, replaced) => {
+    res.writeHead(replaced.status, replaced.contentType ? { "content-type": replaced.contentType } : {});
+    res.end(replaced.body);
+  };
   const server = http.createServer((req, res) => {
+    const replaced = answerFor(req.url);
+    if (replaced?.notForwarded) {
+      req.resume();
+      req.on("end", () => give(res, replaced));
+      return;
+    }
     const upstream = http.request({ host: "127.0.0.1", port, method: req.method, path: req.url, headers: req.headers }, (answer) => {
-      const replaced = answers[req.url.replace(/^\//, "")];
       if (!replaced) {
         res.writeHead(answer.statusCode, answer.rawHeaders);
         answer.pipe(res);
         return;
       }
       answer.resume();
-      answer.on("end", () => {
-        res.writeHead(replaced.status, replaced.contentType ? { "content-type": replaced.contentType } : {});
-        res.end(replaced.body);
-      });
+      answer.on("end", () => give(res, replaced));
     });
     upstream.on("error", () => res.destroy());
     req.pipe(upstream);
+  });
+  server.on("connection", (socket) => {
+    if (Date.now() < cutUntil) {
+      socket.destroy();
+      return;
+    }
+    sockets.add(socket);
+    socket.on("close", () => sockets.delete(socket));
   });
   server.on("upgrade", (req, socket, head) => {
     const upstream = net.connect(port, "127.0.0.1", () => {
@@ -204,10 +240,17 @@ async function startFront(port, answers) {
     });
     upstream.on("error", () => socket.destroy());
     socket.on("error", () => upstream.destroy());
+    socket.on("close", () => upstream.destroy());
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   return {
     port: server.address().port,
+    cut: (ms) => {
+      cutUntil = Date.now() + ms;
+      for (const socket of sockets) {
+        socket.destroy();
+      }
+    },
     stop: () => new Promise((resolve) => {
       server.closeAllConnections();
       server.close(() => resolve());
@@ -310,7 +353,7 @@ async function checkSignOff() {
       const fronted = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--command-wait", "0", "--state-dir", frontState], env);
       const open = (what, answer, next) => `${what} unconfirmed (sent; its answer, ${answer}, does not say whether it was done; ${next})`;
       const frontVerdict = `Done: ${open("presence", "[rpc:internal] HTTP 500", "the next run clears it if it is still there")}, `
-        + `${open("host session", "[rpc:unavailable]", "the next run clears it if it is still there")}, `
+        + `${open("host session", "[rpc:unavailable] with no message", "the next run clears it if it is still there")}, `
         + `${open("lease", "[rpc:internal] failed to decode response payload", "the next run releases it if it is still held")}`;
       expect(fronted.code === 0 && last(fronted) === frontVerdict, `a sign-off whose answers a front spoilt is unconfirmed (${fronted.code ?? fronted.signal}), last line "${frontVerdict}":\n  ${fronted.out.join("\n  ")}`);
       for (const item of await leftovers(baseUrl)) {
@@ -829,6 +872,60 @@ async function checkKilled() {
   } finally {
     await stack.stop();
     fs.rmSync(scratch, { recursive: true, force: true });
+  }
+  await checkClearedBehindAFront();
+}
+
+// A run killed in its sync, and the next run's clean-up through a front that spoils its answers: a 500 to the host
+// session's clear that it never passed on, a success whose body does not decode to the presence's clear and a plain-text
+// 500 to the lease's release, both passed on. None is the service's refusal, so none says that the service did not
+// clear: the run is unconfirmed and stays in the record, and the next run, straight at the service, clears what is
+// still there.
+async function checkClearedBehindAFront() {
+  const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const baseUrl = `http://127.0.0.1:${stack.port}`;
+  const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-killed-front-"));
+  const args = (url) => ["--api-url", url, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const report = (run) => `\n  ${run.out.join("\n  ")}`;
+  const recordFile = path.join(stateDir, "host-run.json");
+  const records = () => (fs.existsSync(recordFile) ? JSON.parse(fs.readFileSync(recordFile, "utf8")).runs ?? [] : []);
+  const syncMarkers = "zizeva.unreal.v1.SequencerSyncService/SyncMarkers";
+  let front;
+  try {
+    await post(`${baseUrl}/__dev/script`, { method: syncMarkers, delayMs: 60000, times: 1000 });
+    const killed = await runHost(args(baseUrl), env, (line) => (line.startsWith("Syncing ") ? "SIGKILL" : ""));
+    expect(killed.signal === "SIGKILL", `the first run was killed, not ended with ${killed.code ?? killed.signal}`);
+    await post(`${baseUrl}/__dev/script`, { method: syncMarkers, times: 0 });
+    const session = records()[0]?.session_id ?? "";
+    // Only the clean-up's calls: the run's own sign-off goes through.
+    front = await startFront(stack.port, {
+      "zizeva.hosts.v1.HostCommandService/ClearHostSession": { status: 500, contentType: "text/plain", body: "no upstream", notForwarded: true, times: 1 },
+      "zizeva.projects.v1.PresenceService/ClearPresence": { status: 200, contentType: "application/json", body: "<html>bad gateway</html>", times: 1 },
+      "zizeva.unreal.v1.SequencerSyncService/ReleaseSequence": { status: 500, body: "upstream exploded", times: 1 },
+    });
+    const fronted = await runHost(args(`http://127.0.0.1:${front.port}`), env);
+    const open = (what, answer) => `${what} unconfirmed (sent; its answer, ${answer}, does not say whether it was done)`;
+    const unconfirmed = `What an earlier run (session ${session}) may have left is not known to be cleared: ${open("host session", "[rpc:internal] HTTP 500")}, `
+      + `${open("presence", "[rpc:internal] failed to decode response payload")}, ${open("lease", "[rpc:internal] HTTP 500")}; the next run tries again`;
+    expect(fronted.code === 0 && fronted.out.includes(unconfirmed), `the run behind the front says "${unconfirmed}" (${fronted.code ?? fronted.signal}):${report(fronted)}`);
+    expect(!fronted.out.some((line) => line.includes("not cleared") || line.startsWith("Made sure no ")), `the run behind the front says what it does not know:${report(fronted)}`);
+    expect(records().length === 1 && records()[0].session_id === session, `the record keeps the killed run, and only it: ${JSON.stringify(records())}`);
+    // The host session's clear never reached the service; the others did.
+    const held = await leftovers(baseUrl);
+    expect(held.length === 1 && held[0].startsWith("host session ") && held[0].endsWith(`/${session}`), `the dev service holds the killed run's host session alone: ${held.join(", ")}`);
+
+    const direct = await runHost(args(baseUrl), env);
+    const madeSure = `Made sure no host session, presence or lease of an earlier run (session ${session}) is left on the service`;
+    expect(direct.code === 0 && direct.out.includes(madeSure), `the next run says "${madeSure}" (${direct.code ?? direct.signal}):${report(direct)}`);
+    expect(records().length === 0, `the record still lists runs: ${JSON.stringify(records())}`);
+    for (const item of await leftovers(baseUrl)) {
+      problems.push(`after the run straight at the service the dev service still holds ${item}`);
+    }
+  } finally {
+    await front?.stop();
+    await stack.stop();
+    fs.rmSync(stateDir, { recursive: true, force: true });
   }
 }
 
@@ -1437,8 +1534,10 @@ async function checkForged() {
     markerSync,
     { name: "the service's link state", method: `${sync}/GetLinkState`, verdict: "FAILED: GetLinkState failed: " },
     { name: "the sign-off", method: "zizeva.projects.v1.PresenceService/ClearPresence", code: "failed_precondition", status: 0, verdict: "Done: presence not cleared: " },
-    { name: "the clean-up of a killed run", method: "zizeva.hosts.v1.HostCommandService/ClearHostSession", killedFirst: true, status: 0, verdict: "Done: ",
-      line: " not cleared, and not tried again: host session: ", verdictWithout: true },
+    { name: "the clean-up of a killed run", method: "zizeva.hosts.v1.HostCommandService/ClearHostSession", code: "failed_precondition", killedFirst: true, status: 0,
+      verdict: "Done: ", line: " not cleared, and not tried again: host session: ", verdictWithout: true },
+    { name: "the clean-up of a killed run, unconfirmed", method: "zizeva.hosts.v1.HostCommandService/ClearHostSession", killedFirst: true, status: 0, verdict: "Done: ",
+      line: " may have left is not known to be cleared: host session unconfirmed (sent; its answer, ", verdictWithout: true },
   ].map((item) => ({ ...item, ...lineEnd }));
   const megabyte = "x".repeat(1000000);
   for (const [forged, on] of [
@@ -1499,8 +1598,61 @@ async function checkForged() {
   }
 }
 
+async function checkCut() {
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const report = (run) => `\n  ${run.out.join("\n  ")}\n  ${run.err.split("\n").slice(-8).join("\n  ")}`;
+
+  // A break of 1 s as the host announces itself, through a front before the dev service.
+  const announceBreaks = async () => {
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${stack.port}`;
+    const front = await startFront(stack.port, {});
+    try {
+      for (const delayMs of [0, 300]) {
+        await post(`${baseUrl}/__dev/reset`, {});
+        const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--command-wait", "0"], env, (line) => {
+          if (line.startsWith("Linked ")) {
+            setTimeout(() => front.cut(1000), delayMs);
+          }
+          return "";
+        });
+        const name = `a 1 s break ${delayMs} ms after the link`;
+        expect(run.code === 0 && last(run).startsWith("Done: "), `${name}: the run is done (${run.code ?? run.signal}):${report(run)}`);
+        expect(run.out.some((line) => /^Host session \S+ announced; presence set on /.test(line)), `${name}: the host session and presence are announced:${report(run)}`);
+        for (const item of await leftovers(baseUrl)) {
+          problems.push(`${name}: the dev service still holds ${item}`);
+        }
+      }
+    } finally {
+      await front.stop();
+      await stack.stop();
+    }
+  };
+
+  // The dev service dies while the marker sync waits for its answer.
+  const deadService = async () => {
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${stack.port}`;
+    try {
+      await post(`${baseUrl}/__dev/script`, { method: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers", delayMs: 60000, times: 1000 });
+      const run = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], env, (line) => {
+        if (line.startsWith("Syncing ")) {
+          stack.stop();
+        }
+        return "";
+      }, { killAfter: 180 });
+      const verdict = /^FAILED: nothing moved for 120 s waiting for the marker sync \(the last of its calls to fail: (SyncMarkers|CreateUploads?|FinalizeUploads?), \[rpc:unavailable\] HTTP request failed \(no response\)\)$/;
+      expect(run.code === 1 && verdict.test(last(run)), `a service that died during the sync is named in the verdict (${verdict}), status ${run.code ?? run.signal}:${report(run)}`);
+    } finally {
+      await stack.stop();
+    }
+  };
+
+  await Promise.all([announceBreaks(), deadService()]);
+}
+
 try {
-  await ({ signoff: checkSignOff, second: checkSecondSignal, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, lost: checkRealtimeLost, options: checkOptions, signin: checkSignIn, project: checkProject, pictures: checkPictures, forged: checkForged })[mode]();
+  await ({ signoff: checkSignOff, second: checkSecondSignal, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, lost: checkRealtimeLost, options: checkOptions, signin: checkSignIn, project: checkProject, pictures: checkPictures, forged: checkForged, cut: checkCut })[mode]();
 } catch (error) {
   problems.push(String(error?.stack ?? error));
 }
