@@ -13,3 +13,17 @@ if(ZIZEVA_SANITIZE)
 	add_link_options(-fsanitize=${ZIZEVA_SANITIZE})
 	message(STATUS "Sanitizers: ${ZIZEVA_SANITIZE}")
 endif()
+
+# A sanitized program runs several times slower than the plain build (ThreadSanitizer about ten times,
+# AddressSanitizer about twice), so a test's bound on real work (a peer's answer, a worker's result, a render)
+# chosen for the plain build would cut that work short. ZIZEVA_TEST_TIME_SCALE is how many times longer such bounds
+# are in this build: the test support stretches the C++ tests' waits by it (ZizevaTest::WorkSeconds, which
+# ZizevaTest::PumpUntil applies), and a test case's CTest time-outs grow with them (zizeva_test). The plain build
+# keeps its bounds as they are written.
+if(ZIZEVA_SANITIZE MATCHES "thread")
+	set(ZIZEVA_TEST_TIME_SCALE 4)
+elseif(ZIZEVA_SANITIZE MATCHES "address")
+	set(ZIZEVA_TEST_TIME_SCALE 2)
+else()
+	set(ZIZEVA_TEST_TIME_SCALE 1)
+endif()

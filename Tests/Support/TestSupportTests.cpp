@@ -155,6 +155,16 @@ TEST(Pump, GivesUpAtItsBound)
 	EXPECT_FALSE(ZizevaTest::PumpUntil([] { return false; }, 0.05));
 }
 
+TEST(Pump, WaitsLongerForRealWorkOnlyInASanitizerBuild)
+{
+	// The build's scale reaches the test support: a sanitized program runs slower, a plain run waits no longer.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+	EXPECT_GT(ZizevaTest::WorkSeconds(10.0), 10.0);
+#else
+	EXPECT_EQ(ZizevaTest::WorkSeconds(10.0), 10.0);
+#endif
+}
+
 TEST(Pump, StepsTheVirtualClockThroughTimersInOrder)
 {
 	ZizevaTest::FScopedVirtualClock Clock;

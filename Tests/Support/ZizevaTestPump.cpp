@@ -13,6 +13,12 @@
 
 #include <sys/resource.h>
 
+// The test support's build sets the scale (cmake/ZizevaSanitize.cmake); the benchmarks that compile this file
+// themselves wait as the plain build does.
+#ifndef ZIZEVA_TEST_TIME_SCALE
+#define ZIZEVA_TEST_TIME_SCALE 1
+#endif
+
 namespace ZizevaTest
 {
 	namespace
@@ -24,33 +30,43 @@ namespace ZizevaTest
 		}
 
 		constexpr double RealStep = 0.005;
+
+		bool PumpUntilRealSeconds(TFunctionRef<bool()> Condition, double Seconds)
+		{
+			const double Deadline = RealSeconds() + Seconds;
+			double Last = FPlatformTime::Seconds();
+			while (true)
+			{
+				if (Condition())
+				{
+					return true;
+				}
+				if (RealSeconds() >= Deadline)
+				{
+					return Condition();
+				}
+				// Wait for queued work briefly rather than spinning; timers still tick at the step rate.
+				FStandInGameThread::WaitForQueued(RealStep);
+				const double Now = FPlatformTime::Seconds();
+				FStandInGameThread::PumpOnce(static_cast<float>(Now - Last));
+				Last = Now;
+			}
+		}
+	}
+
+	double WorkSeconds(double Seconds)
+	{
+		return Seconds * ZIZEVA_TEST_TIME_SCALE;
 	}
 
 	bool PumpUntil(TFunctionRef<bool()> Condition, double TimeoutSeconds)
 	{
-		const double Deadline = RealSeconds() + TimeoutSeconds;
-		double Last = FPlatformTime::Seconds();
-		while (true)
-		{
-			if (Condition())
-			{
-				return true;
-			}
-			if (RealSeconds() >= Deadline)
-			{
-				return Condition();
-			}
-			// Wait for queued work briefly rather than spinning; timers still tick at the step rate.
-			FStandInGameThread::WaitForQueued(RealStep);
-			const double Now = FPlatformTime::Seconds();
-			FStandInGameThread::PumpOnce(static_cast<float>(Now - Last));
-			Last = Now;
-		}
+		return PumpUntilRealSeconds(Condition, WorkSeconds(TimeoutSeconds));
 	}
 
 	void PumpFor(double Seconds)
 	{
-		PumpUntil([] { return false; }, Seconds);
+		PumpUntilRealSeconds([] { return false; }, Seconds);
 	}
 
 	void StepVirtual(double Seconds, double StepSeconds)

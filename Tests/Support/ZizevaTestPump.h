@@ -8,8 +8,16 @@
 namespace ZizevaTest
 {
 	/**
+	 * A bound on real work (a peer's answer, a worker thread's result, a child process) that takes Seconds in the
+	 * plain build: Seconds there, and as many times longer in a sanitizer build as that build runs slower
+	 * (ZIZEVA_TEST_TIME_SCALE, cmake/ZizevaSanitize.cmake), so that the bound holds there too.
+	 */
+	double WorkSeconds(double Seconds);
+
+	/**
 	 * Pumps the game thread (queued tasks, then the core ticker) in real time until Condition holds or
-	 * TimeoutSeconds pass. For work that a real peer or a worker thread finishes. Returns Condition's last value.
+	 * TimeoutSeconds pass, stretched as WorkSeconds stretches them. For work that a real peer or a worker thread
+	 * finishes. Returns Condition's last value.
 	 */
 	bool PumpUntil(TFunctionRef<bool()> Condition, double TimeoutSeconds = 10.0);
 

@@ -180,7 +180,14 @@ bool FZizevaAuthFlow::StartListener()
 	{
 		Candidates.AddUnique(Port);
 	}
+	// The handler is made before the listener that calls it on its own thread, a thread the listener's constructor
+	// starts: that thread then sees the handler and what it holds as made here, and only the listener's delegate itself
+	// is set while the thread runs, before the browser, which gets the sign-in URL after this, can connect.
 	const TWeakPtr<FZizevaAuthFlow, ESPMode::ThreadSafe> WeakFlow = AsWeak();
+	FOnTcpListenerConnectionAccepted Handler = FOnTcpListenerConnectionAccepted::CreateLambda([WeakFlow](FSocket* Socket, const FIPv4Endpoint& Endpoint)
+	{
+		return OnConnectionAccepted(Socket, Endpoint, WeakFlow);
+	});
 	for (const int32 Port : Candidates)
 	{
 		// Not reusable: a reusable socket can be bound to a port another program listens on (Windows lets it),
@@ -192,10 +199,7 @@ bool FZizevaAuthFlow::StartListener()
 		{
 			continue;
 		}
-		Candidate->OnConnectionAccepted().BindLambda([WeakFlow](FSocket* Socket, const FIPv4Endpoint& Endpoint)
-		{
-			return OnConnectionAccepted(Socket, Endpoint, WeakFlow);
-		});
+		Candidate->OnConnectionAccepted() = MoveTemp(Handler);
 		Listener = MoveTemp(Candidate);
 		CallbackPort = Port;
 		return true;

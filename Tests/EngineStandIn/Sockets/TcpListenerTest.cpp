@@ -155,16 +155,21 @@ TEST(TcpListenerTest, AcceptsOnLoopbackAndCarriesDataBothWays)
 
 TEST(TcpListenerTest, ConnectionsWithoutAHandlerOrRefusedByItAreClosed)
 {
+	// Unbound: the listener closes each connection itself.
+	{
+		std::unique_ptr<FTcpListener> Unbound = ListenOnLoopback();
+		ASSERT_TRUE(Unbound->IsActive());
+		FSocketPtr First = Connect(PortOf(*Unbound));
+		ASSERT_TRUE(First);
+		EXPECT_EQ(ReadUntilClosed(*First), "");
+	}
+
+	// A handler that keeps the socket owns it; the connection stays open until the handler's side closes. The
+	// listener's thread reads the delegate for each connection it accepts, so the handler is bound before the first
+	// connection, as a user of the listener binds it (binding it later, while the thread may be reading it, races).
 	std::unique_ptr<FTcpListener> Listener = ListenOnLoopback();
 	ASSERT_TRUE(Listener->IsActive());
 	const uint16 Port = PortOf(*Listener);
-
-	// Unbound: the listener closes each connection itself.
-	FSocketPtr First = Connect(Port);
-	ASSERT_TRUE(First);
-	EXPECT_EQ(ReadUntilClosed(*First), "");
-
-	// A handler that keeps the socket owns it; the connection stays open until the handler's side closes.
 	std::mutex Mutex;
 	FSocket* Kept = nullptr;
 	std::atomic<int> Calls{0};
