@@ -6,6 +6,7 @@
 #include "HAL/PlatformProcess.h"
 #include "HttpModule.h"
 #include "Misc/Base64.h"
+#include "StandIn/StandInHttp.h"
 #include "StandIn/StandInLog.h"
 
 #include <gtest/gtest.h>
@@ -480,6 +481,40 @@ TEST_F(ConnectEndToEndTest, AnExitRequestIsAnsweredOnTheHttpThreadAndReachesItsC
 	PumpFor(0.1);
 	EXPECT_EQ(Dropped.Calls, 0);
 	EXPECT_EQ(Waited.Calls + Framed.Calls, 2) << "each completion runs once";
+}
+
+TEST_F(ConnectEndToEndTest, TheExitWaitHandsOnAnAnswerWhoseCompletionRunsJustAfterItsRequestFinished)
+{
+	FConnectPendingRequests::CancelAll();
+	TSharedRef<FConnectTransport> Transport = FConnectTransport::Create(ConnectUrl(false));
+	const TArray<uint8> Bytes = StdToBytes(LoginRequestBytes("a@b.c", "pw"));
+	// The HTTP thread runs the completion a while after the request's status says it finished.
+	struct FDelayedCompletions
+	{
+		FDelayedCompletions() { FStandInHttp::SetHttpThreadCompletionDelay(0.2); }
+		~FDelayedCompletions() { FStandInHttp::SetHttpThreadCompletionDelay(0.0); }
+	} Delayed;
+	int32 Calls = 0;
+	bool bOk = false;
+	FHttpRequestRef Request = [&]()
+	{
+		const FConnectPendingRequests::FExitScope ExitScope;
+		return Transport->BeginUnaryRaw(LoginPath, View(Bytes), LoginRequest, LoginResponse, TMap<FString, FString>(),
+			[&Calls, &bOk](bool bInOk, TArray<uint8>, FZizevaProtoError)
+			{
+				++Calls;
+				bOk = bInOk;
+			});
+	}();
+	const double Deadline = FPlatformTime::Seconds() + 20.0;
+	while (!EHttpRequestStatus::IsFinished(Request->GetStatus()) && FPlatformTime::Seconds() < Deadline)
+	{
+		FPlatformProcess::SleepNoStats(0.001f);
+	}
+	ASSERT_TRUE(EHttpRequestStatus::IsFinished(Request->GetStatus()));
+	EXPECT_TRUE(FConnectPendingRequests::WaitForExitCalls(2.0));
+	EXPECT_EQ(Calls, 1) << "the wait ended before the finished request's answer reached its completion";
+	EXPECT_TRUE(bOk);
 }
 
 TEST_F(ConnectEndToEndTest, AnswersNoConformingServerGives)

@@ -4,8 +4,12 @@
 #include "HttpManager.h"
 #include "HttpModule.h"
 #include "Misc/ScopeLock.h"
+#include "StandIn/StandInHttp.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 DEFINE_LOG_CATEGORY_STATIC(LogHttp, Log, All);
 
@@ -26,10 +30,18 @@ namespace
 {
 	const FName HttpVersionOption(TEXT("HttpVersion"));
 
+	/** FStandInHttp::SetHttpThreadCompletionDelay, in seconds. */
+	std::atomic<double> HttpThreadCompletionDelay{0.0};
+
 	bool IsKnownVerb(const FString& Verb)
 	{
 		return Verb == TEXT("GET") || Verb == TEXT("POST") || Verb == TEXT("PUT") || Verb == TEXT("DELETE") || Verb == TEXT("HEAD");
 	}
+}
+
+void FStandInHttp::SetHttpThreadCompletionDelay(double Seconds)
+{
+	HttpThreadCompletionDelay.store(Seconds);
 }
 
 FCurlHttpResponse::FCurlHttpResponse(const FString& InUrl, int32 InCode, TArray<TPair<FString, FString>> InHeaderLines, TArray<uint8> InContent)
@@ -446,6 +458,13 @@ void FCurlHttpRequest::FinishRequest(const std::shared_ptr<FCurlRound>& Round, F
 		Response = InResponse;
 		FailureReason = bConnected ? EHttpFailureReason::None : Reason;
 		Status = bConnected ? EHttpRequestStatus::Succeeded : EHttpRequestStatus::Failed;
+	}
+	if (ThreadPolicy.load() == EHttpRequestDelegateThreadPolicy::CompleteOnHttpThread)
+	{
+		if (const double Delay = HttpThreadCompletionDelay.load(); Delay > 0.0)
+		{
+			std::this_thread::sleep_for(std::chrono::duration<double>(Delay));
+		}
 	}
 	// Run in place, as the engine runs it: under the delegate's own lock, so that an Unbind from another thread waits
 	// for a completion that is running, and one that comes first leaves nothing to run.

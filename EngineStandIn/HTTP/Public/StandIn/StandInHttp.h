@@ -10,4 +10,11 @@ struct HTTP_API FStandInHttp
 	 * them from the engine configuration when it was made (a negative value: no limit). False without a loaded module.
 	 */
 	static bool GetShutdownFlushLimits(double& OutSoftSeconds, double& OutHardSeconds);
+
+	/**
+	 * How long a completion that runs on the HTTP thread waits between the request's status saying it finished and
+	 * its delegate running (0, the default: no wait), as when that thread is put aside there. Another thread that
+	 * reads the status meanwhile sees a finished request whose completion has not run.
+	 */
+	static void SetHttpThreadCompletionDelay(double Seconds);
 };

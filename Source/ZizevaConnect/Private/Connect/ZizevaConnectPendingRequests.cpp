@@ -175,6 +175,29 @@ namespace
 		return Ready.Num();
 	}
 
+	/**
+	 * Whether a relayed request has finished and its completion has not yet noted the answer: the request's status
+	 * says it finished before the HTTP thread runs its completion, so the answer is on its way.
+	 */
+	bool IsRelayedAnswerOnItsWay()
+	{
+		FKeptRequests& Kept = KeptRequests();
+		FScopeLock ScopeLock(&Kept.Lock);
+		for (const FRelayedRequest& Entry : Kept.Relayed)
+		{
+			const TSharedPtr<IHttpRequest, ESPMode::ThreadSafe> Request = Entry.Request.Pin();
+			if (Request.IsValid() && EHttpRequestStatus::IsFinished(Request->GetStatus()))
+			{
+				FScopeLock AnswerLock(&Entry.Answer->Lock);
+				if (!Entry.Answer->bArrived && !Entry.Answer->bClosed)
+				{
+					return true;
+				}
+			}
+		}
+		return false;
+	}
+
 	/** The relay ticker: delivers what arrived, and goes once nothing is relayed any more. */
 	bool TickRelay(float)
 	{
@@ -434,7 +457,8 @@ bool FConnectPendingRequests::WaitForExitCalls(double Seconds)
 	for (int32 Step = 0;; ++Step)
 	{
 		DeliverRelayedAnswers();
-		bAnswered = NumPendingExitCalls() == 0;
+		// A request that finished has its answer handed on too, once its completion noted it.
+		bAnswered = NumPendingExitCalls() == 0 && !IsRelayedAnswerOnItsWay();
 		if (bAnswered || Step >= MaxSteps || FPlatformTime::Seconds() - StartSeconds >= Seconds)
 		{
 			break;
