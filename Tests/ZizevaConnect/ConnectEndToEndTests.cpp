@@ -453,7 +453,14 @@ TEST_F(ConnectEndToEndTest, AnExitRequestIsAnsweredOnTheHttpThreadAndReachesItsC
 	const FHttpRequestRef Other = FHttpModule::Get().CreateRequest();
 	Other->SetURL(RawBaseUrl + TEXT("/echo/other-module"));
 	Other->OnProcessRequestComplete().BindLambda([&OtherCompletions](FHttpRequestPtr, FHttpResponsePtr, bool) { ++OtherCompletions; });
+	const int32 QueuedBefore = FStandInHttp::GetGameThreadCompletionsQueued();
 	ASSERT_TRUE(Other->ProcessRequest());
+	const double OtherDeadline = FPlatformTime::Seconds() + 20.0;
+	while (FStandInHttp::GetGameThreadCompletionsQueued() == QueuedBefore && FPlatformTime::Seconds() < OtherDeadline)
+	{
+		FPlatformProcess::SleepNoStats(0.001f);
+	}
+	ASSERT_GT(FStandInHttp::GetGameThreadCompletionsQueued(), QueuedBefore) << "the other module's request was not answered";
 
 	// The exit's request is finished by the HTTP module's thread; the plugin's completion runs only on the game
 	// thread, when the exit's wait hands it the answer. Nothing else runs there.
