@@ -64,6 +64,20 @@ namespace ZizevaTest
 		return PumpUntilRealSeconds(Condition, WorkSeconds(TimeoutSeconds));
 	}
 
+	bool WaitWithoutAFrame(TFunctionRef<bool()> Condition, double TimeoutSeconds)
+	{
+		const double Deadline = RealSeconds() + WorkSeconds(TimeoutSeconds);
+		while (!Condition())
+		{
+			if (RealSeconds() >= Deadline)
+			{
+				return Condition();
+			}
+			FPlatformProcess::SleepNoStats(0.001f);
+		}
+		return true;
+	}
+
 	void PumpFor(double Seconds)
 	{
 		PumpUntilRealSeconds([] { return false; }, Seconds);

@@ -21,6 +21,13 @@ namespace ZizevaTest
 	 */
 	bool PumpUntil(TFunctionRef<bool()> Condition, double TimeoutSeconds = 10.0);
 
+	/**
+	 * Waits in real time, running nothing of the game thread, until Condition holds or TimeoutSeconds pass,
+	 * stretched as WorkSeconds stretches them. For what another thread finishes while no frame runs (an answer
+	 * the HTTP module queues for the game thread, a request's status). Returns Condition's last value.
+	 */
+	bool WaitWithoutAFrame(TFunctionRef<bool()> Condition, double TimeoutSeconds = 20.0);
+
 	/** Pumps the game thread in real time for Seconds, whatever happens. For "nothing more arrives" checks. */
 	void PumpFor(double Seconds);
 

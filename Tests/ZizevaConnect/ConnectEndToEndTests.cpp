@@ -3,11 +3,12 @@
 #include "Connect/ZizevaConnectInternal.h"
 #include "Connect/ZizevaConnectPendingRequests.h"
 #include "ConnectTestSupport.h"
-#include "HAL/PlatformProcess.h"
 #include "HttpModule.h"
 #include "Misc/Base64.h"
+#include "StandIn/StandInGameThread.h"
 #include "StandIn/StandInHttp.h"
 #include "StandIn/StandInLog.h"
+#include "ZizevaTestPump.h"
 
 #include <gtest/gtest.h>
 
@@ -441,26 +442,17 @@ TEST_F(ConnectEndToEndTest, AnExitRequestIsAnsweredOnTheHttpThreadAndReachesItsC
 	};
 	const auto WaitForTheAnswer = [](const FHttpRequestRef& Request)
 	{
-		const double Deadline = FPlatformTime::Seconds() + 20.0;
-		while (!EHttpRequestStatus::IsFinished(Request->GetStatus()) && FPlatformTime::Seconds() < Deadline)
-		{
-			FPlatformProcess::SleepNoStats(0.001f);
-		}
-		return EHttpRequestStatus::IsFinished(Request->GetStatus());
+		return ZizevaTest::WaitWithoutAFrame([&] { return EHttpRequestStatus::IsFinished(Request->GetStatus()); });
 	};
 	// Another module's request, answered meanwhile: its completion waits for the game thread's next frame.
 	int32 OtherCompletions = 0;
 	const FHttpRequestRef Other = FHttpModule::Get().CreateRequest();
 	Other->SetURL(RawBaseUrl + TEXT("/echo/other-module"));
 	Other->OnProcessRequestComplete().BindLambda([&OtherCompletions](FHttpRequestPtr, FHttpResponsePtr, bool) { ++OtherCompletions; });
-	const int32 QueuedBefore = FStandInHttp::GetGameThreadCompletionsQueued();
+	const int32 QueuedBefore = FStandInGameThread::NumQueued();
 	ASSERT_TRUE(Other->ProcessRequest());
-	const double OtherDeadline = FPlatformTime::Seconds() + 20.0;
-	while (FStandInHttp::GetGameThreadCompletionsQueued() == QueuedBefore && FPlatformTime::Seconds() < OtherDeadline)
-	{
-		FPlatformProcess::SleepNoStats(0.001f);
-	}
-	ASSERT_GT(FStandInHttp::GetGameThreadCompletionsQueued(), QueuedBefore) << "the other module's request was not answered";
+	ZizevaTest::WaitWithoutAFrame([&] { return FStandInGameThread::NumQueued() > QueuedBefore; });
+	ASSERT_GT(FStandInGameThread::NumQueued(), QueuedBefore) << "the other module's request was not answered";
 
 	// The exit's request is finished by the HTTP module's thread; the plugin's completion runs only on the game
 	// thread, when the exit's wait hands it the answer. Nothing else runs there.
@@ -513,11 +505,7 @@ TEST_F(ConnectEndToEndTest, TheExitWaitHandsOnAnAnswerWhoseCompletionRunsJustAft
 				bOk = bInOk;
 			});
 	}();
-	const double Deadline = FPlatformTime::Seconds() + 20.0;
-	while (!EHttpRequestStatus::IsFinished(Request->GetStatus()) && FPlatformTime::Seconds() < Deadline)
-	{
-		FPlatformProcess::SleepNoStats(0.001f);
-	}
+	ZizevaTest::WaitWithoutAFrame([&] { return EHttpRequestStatus::IsFinished(Request->GetStatus()); });
 	ASSERT_TRUE(EHttpRequestStatus::IsFinished(Request->GetStatus()));
 	EXPECT_TRUE(FConnectPendingRequests::WaitForExitCalls(2.0));
 	EXPECT_EQ(Calls, 1) << "the wait ended before the finished request's answer reached its completion";

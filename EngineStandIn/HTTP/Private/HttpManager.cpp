@@ -778,9 +778,3 @@ bool FStandInHttp::GetShutdownFlushLimits(double& OutSoftSeconds, double& OutHar
 	OutHardSeconds = Module->GetHttpManager().Impl->ShutdownLimits.HardSeconds;
 	return true;
 }
-
-int32 FStandInHttp::GetGameThreadCompletionsQueued()
-{
-	FHttpModule* Module = FModuleManager::GetModulePtr<FHttpModule>(FName(TEXT("HTTP")));
-	return Module == nullptr ? 0 : Module->GetHttpManager().Impl->Completions->NumQueued();
-}

@@ -6,7 +6,6 @@
 #include "Connect/ZizevaConnectInterceptor.h"
 #include "Connect/ZizevaConnectPendingRequests.h"
 #include "Connect/ZizevaConnectTransport.h"
-#include "HAL/PlatformProcess.h"
 #include "HttpModule.h"
 #include "Modules/ModuleManager.h"
 #include "StandIn/StandInEngine.h"
@@ -24,6 +23,7 @@
 #include "ZizevaSession.h"
 #include "ZizevaSessionTestSupport.h"
 #include "ZizevaSyncService.h"
+#include "ZizevaTestPump.h"
 
 #include <gtest/gtest.h>
 
@@ -242,11 +242,7 @@ TEST_F(ZizevaEditorShutdown, AnotherModulesAnswerThatWasNotDeliveredDoesNotRunIn
 	const int32 QueuedBefore = FStandInGameThread::NumQueued();
 	ASSERT_TRUE(Request->ProcessRequest());
 	// No frame runs: the HTTP module finishes the request and queues its completion for the game thread.
-	const double Deadline = FPlatformTime::Seconds() + 20.0;
-	while (FStandInGameThread::NumQueued() == QueuedBefore && FPlatformTime::Seconds() < Deadline)
-	{
-		FPlatformProcess::SleepNoStats(0.001f);
-	}
+	ZizevaTest::WaitWithoutAFrame([&] { return FStandInGameThread::NumQueued() > QueuedBefore; });
 	ASSERT_GT(FStandInGameThread::NumQueued(), QueuedBefore) << "the answer is in";
 	Other->bShutDown = true;
 

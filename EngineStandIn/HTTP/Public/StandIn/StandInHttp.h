@@ -17,10 +17,4 @@ struct HTTP_API FStandInHttp
 	 * reads the status meanwhile sees a finished request whose completion has not run.
 	 */
 	static void SetHttpThreadCompletionDelay(double Seconds);
-
-	/**
-	 * How many answered requests of the game-thread policy wait for the game thread to run their completions (0
-	 * without a loaded module): the answers that came in since the last tick.
-	 */
-	static int32 GetGameThreadCompletionsQueued();
 };
