@@ -284,8 +284,15 @@ void FHostPictures::Finish(FString& OutLine, FString& OutFailure)
 {
 	OutFailure.Reset();
 	// A folder made for pictures that never came does not stay behind.
-	const bool bRemoved = Files == 0 && !bSheetWritten && HeldFolder->RemoveIfMadeAndEmpty();
-	const FString Removed = bRemoved ? FString::Printf(TEXT("; %s, which this run made, is removed again"), *Folder) : FString();
+	TArray<FString> RemovedFolders;
+	const bool bRemoved = Files == 0 && !bSheetWritten && HeldFolder->RemoveIfMadeAndEmpty(RemovedFolders);
+	FString Removed;
+	if (bRemoved)
+	{
+		const FString Outermost = RemovedFolders.Pop();
+		Removed = RemovedFolders.IsEmpty() ? FString::Printf(TEXT("; %s, which this run made, is removed again"), *Outermost)
+			: FString::Printf(TEXT("; %s and %s, which this run made, are removed again"), *FString::Join(RemovedFolders, TEXT(", ")), *Outermost);
+	}
 	if (Captured == 0)
 	{
 		OutLine = ZizevaOutsideText::OneLine(bRemoved ? TEXT("Pictures: none captured") + Removed : FString::Printf(TEXT("Pictures: none captured; %s holds no picture"), *Folder), MaxLineChars);

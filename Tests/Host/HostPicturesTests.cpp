@@ -1639,7 +1639,7 @@ TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 	} Cases[] = {
 		{"nothing captured", "none", [](FHostPictures&, const fs::path&) {}, "Pictures: none captured; {F}, which this run made, is removed again", ""},
 		{"nothing captured in a folder made with the folders above it", "made/above/none", [](FHostPictures&, const fs::path&) {},
-			"Pictures: none captured; {F}, which this run made, is removed again", ""},
+			"Pictures: none captured; {F}, {R}/made/above and {R}/made, which this run made, are removed again", ""},
 		{"nothing captured in a folder that was there", "there", [](FHostPictures&, const fs::path&) {}, "Pictures: none captured; {F} holds no picture", "", true},
 		{"a picture gone before the end", "gone",
 			[&](FHostPictures& Pictures, const fs::path& Folder)
@@ -1702,11 +1702,15 @@ TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 		Pictures->Finish(Line, Failure);
 		std::string Shown = Folder.string();
 		std::replace(Shown.begin(), Shown.end(), '\n', '?');
-		const auto Expected = [&Shown](std::string Text)
+		const auto Expected = [&Shown, &Root](std::string Text)
 		{
 			for (size_t At = Text.find("{F}"); At != std::string::npos; At = Text.find("{F}", At + Shown.size()))
 			{
 				Text.replace(At, 3, Shown);
+			}
+			for (size_t At = Text.find("{R}"); At != std::string::npos; At = Text.find("{R}", At + Root.string().size()))
+			{
+				Text.replace(At, 3, Root.string());
 			}
 			return Text;
 		};
@@ -1726,6 +1730,81 @@ TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 		EXPECT_EQ(Pictured, size_t(Pictures->NumFiles() - Case.Gone));
 	}
 	EXPECT_TRUE(fs::exists(Root / "there" / ".zizeva-host-pictures"));
+	fs::remove_all(Root);
+}
+
+// A run that keeps no picture removes only the folders it made itself: one that another user or program made at the
+// moment the run was to make it (its own mkdir found it there) stays, and so does one put in the place of a folder the
+// run made. The line names each folder removed.
+TEST(HostPictures, ARunRemovesOnlyTheFoldersItMade)
+{
+	const fs::path Root = MakeTempDir();
+	const struct
+	{
+		const char* Name;
+		/** The folder (under the case's own folder) that another process makes just before the run makes At. */
+		const char* Theirs;
+		const char* At;
+		/** The folders removed, as the line names them, deepest first. */
+		std::vector<const char*> Removed;
+		/** The folders that stay. */
+		std::vector<const char*> Stay;
+	} Cases[] = {
+		{"nobody else makes one", nullptr, nullptr, {"a/b/c", "a/b", "a"}, {}},
+		{"another makes the outermost", "a", "a", {"a/b/c", "a/b"}, {"a"}},
+		{"another makes the one between", "a/b", "a/b", {"a/b/c"}, {"a/b", "a"}},
+		{"another makes the folder itself", "a/b/c", "a/b/c", {}, {"a/b/c", "a/b", "a"}},
+		// The run's own "a" is moved away first; the run makes "a/b" in theirs.
+		{"another puts its folder in the place of one the run made", "a", "a/b", {"a/b/c", "a/b"}, {"a", "moved"}},
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const fs::path Base = Root / Case.Name;
+		fs::create_directory(Base);
+		const fs::path Folder = Base / "a/b/c";
+		FHostPicturesFolder::SetBeforeMakingFolderForTest([&Case, &Base](const FString& Making)
+			{
+				if (Case.At == nullptr || fs::path(TCHAR_TO_UTF8(*Making)) != Base / Case.At)
+				{
+					return;
+				}
+				std::error_code Ignored;
+				if (fs::is_directory(Base / Case.Theirs))
+				{
+					fs::rename(Base / Case.Theirs, Base / "moved", Ignored);
+				}
+				fs::create_directory(Base / Case.Theirs, Ignored);
+				fs::permissions(Base / Case.Theirs, fs::perms::all, Ignored);
+			});
+		FString Error;
+		TSharedPtr<FHostPictures> Pictures = FHostPictures::Create(ToFString(Folder), Error);
+		FHostPicturesFolder::SetBeforeMakingFolderForTest(nullptr);
+		ASSERT_TRUE(Pictures.IsValid()) << TCHAR_TO_UTF8(*Error);
+		FString Line, Failure;
+		Pictures->Finish(Line, Failure);
+		std::string Said = "Pictures: none captured; ";
+		for (size_t Index = 0; Index < Case.Removed.size(); ++Index)
+		{
+			Said += (Index == 0 ? "" : Index + 1 == Case.Removed.size() ? " and " : ", ") + (Base / Case.Removed[Index]).string();
+		}
+		Said += Case.Removed.empty() ? Folder.string() + " holds no picture"
+			: Case.Removed.size() == 1 ? ", which this run made, is removed again" : ", which this run made, are removed again";
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Line)), Said);
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Failure)), "");
+		for (const char* Removed : Case.Removed)
+		{
+			EXPECT_FALSE(fs::exists(Base / Removed)) << Removed;
+		}
+		for (const char* Stays : Case.Stay)
+		{
+			EXPECT_TRUE(fs::is_directory(Base / Stays)) << Stays;
+		}
+		if (Case.Theirs != nullptr && std::find(Case.Stay.begin(), Case.Stay.end(), std::string(Case.Theirs)) != Case.Stay.end())
+		{
+			EXPECT_EQ(fs::status(Base / Case.Theirs).permissions(), fs::perms::all) << "theirs stays as it was made";
+		}
+	}
 	fs::remove_all(Root);
 }
 
