@@ -1609,8 +1609,8 @@ TEST(HostPictures, AFolderItCannotUseSaysWhichAndWhy)
 }
 
 // What the run's last lines say of its pictures: how many were captured and kept, and why the first one not kept
-// was not; a run that kept none of those it captured fails, and so does one whose pictures went from the folder
-// before it ended (they are not counted). A folder the run made and kept no picture in is removed again, with the
+// was not; a run that kept none of those it captured fails, and so does one whose pictures went from the folder or
+// were changed in it before it ended (they are not counted). A folder the run made and kept no picture in is removed again, with the
 // folders above it that it made; one that was there before stays.
 TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 {
@@ -1634,7 +1634,7 @@ TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 		std::string Failure;
 		/** The folder was there before the run; else the run made it, and the folders above it that are named. */
 		bool bThereBefore = false;
-		/** Pictures written that are gone by the end. */
+		/** Pictures written that are removed by the end. */
 		int32 Gone = 0;
 	} Cases[] = {
 		{"nothing captured", "none", [](FHostPictures&, const fs::path&) {}, "Pictures: none captured; {F}, which this run made, is removed again", ""},
@@ -1647,8 +1647,36 @@ TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 				AddBoth(Pictures, Picture, Picture);
 				fs::remove(Folder / "001-Opening-0-beauty.png");
 			},
-			"Pictures: 1 file(s) in {F}, 1 of the 2 written gone from it since (the first: 001-Opening-0-beauty.png); contact sheet {F}/contact-sheet.png",
-			"1 of the 2 picture(s) written in {F} went from it before the run ended (the first: 001-Opening-0-beauty.png)", false, 1},
+			"Pictures: 1 file(s) in {F}, 1 of the 2 written gone from it or changed since (the first: 001-Opening-0-beauty.png); contact sheet {F}/contact-sheet.png",
+			"1 of the 2 picture(s) written in {F} went from it or changed before the run ended (the first: 001-Opening-0-beauty.png)", false, 1},
+		// A picture changed in place is no longer the one the run wrote, whatever its name and file.
+		{"a picture emptied", "emptied",
+			[&](FHostPictures& Pictures, const fs::path& Folder)
+			{
+				AddBoth(Pictures, Picture, Picture);
+				fs::resize_file(Folder / "001-Opening-0-beauty.png", 0);
+			},
+			"Pictures: 1 file(s) in {F}, 1 of the 2 written gone from it or changed since (the first: 001-Opening-0-beauty.png); contact sheet {F}/contact-sheet.png",
+			"1 of the 2 picture(s) written in {F} went from it or changed before the run ended (the first: 001-Opening-0-beauty.png)"},
+		{"a byte added to a picture", "grown",
+			[&](FHostPictures& Pictures, const fs::path& Folder)
+			{
+				AddBoth(Pictures, Picture, Picture);
+				std::ofstream(Folder / "002-Opening-0-depth.png", std::ios::binary | std::ios::app) << 'x';
+			},
+			"Pictures: 1 file(s) in {F}, 1 of the 2 written gone from it or changed since (the first: 002-Opening-0-depth.png); contact sheet {F}/contact-sheet.png",
+			"1 of the 2 picture(s) written in {F} went from it or changed before the run ended (the first: 002-Opening-0-depth.png)"},
+		{"a picture rewritten as zeros of its size", "zeroed",
+			[&](FHostPictures& Pictures, const fs::path& Folder)
+			{
+				AddBoth(Pictures, Picture, Picture);
+				const fs::path File = Folder / "001-Opening-0-beauty.png";
+				const std::string Zeros(size_t(fs::file_size(File)), '\0');
+				std::ofstream(File, std::ios::binary | std::ios::in | std::ios::out).write(Zeros.data(), std::streamsize(Zeros.size()));
+				ASSERT_EQ(fs::file_size(File), size_t(Picture.Num()));
+			},
+			"Pictures: 1 file(s) in {F}, 1 of the 2 written gone from it or changed since (the first: 001-Opening-0-beauty.png); contact sheet {F}/contact-sheet.png",
+			"1 of the 2 picture(s) written in {F} went from it or changed before the run ended (the first: 001-Opening-0-beauty.png)"},
 		{"every pass kept", "all", [&](FHostPictures& Pictures, const fs::path&) { AddBoth(Pictures, Picture, Picture); },
 			"Pictures: 2 file(s) in {F}; contact sheet {F}/contact-sheet.png", ""},
 		{"one of two kept", "one", [&](FHostPictures& Pictures, const fs::path&) { AddBoth(Pictures, TArray<uint8>({1, 2, 3}), Picture); },
