@@ -284,8 +284,15 @@ void FHostPictures::Finish(FString& OutLine, FString& OutFailure)
 {
 	OutFailure.Reset();
 	// A folder made for pictures that never came does not stay behind.
-	const bool bRemoved = Files == 0 && !bSheetWritten && HeldFolder->RemoveIfMadeAndEmpty();
-	const FString Removed = bRemoved ? FString::Printf(TEXT("; %s, which this run made, is removed again"), *Folder) : FString();
+	TArray<FString> RemovedFolders;
+	const bool bRemoved = Files == 0 && !bSheetWritten && HeldFolder->RemoveIfMadeAndEmpty(RemovedFolders);
+	FString Removed;
+	if (bRemoved)
+	{
+		const FString Outermost = RemovedFolders.Pop();
+		Removed = RemovedFolders.IsEmpty() ? FString::Printf(TEXT("; %s, which this run made, is removed again"), *Outermost)
+			: FString::Printf(TEXT("; %s and %s, which this run made, are removed again"), *FString::Join(RemovedFolders, TEXT(", ")), *Outermost);
+	}
 	if (Captured == 0)
 	{
 		OutLine = ZizevaOutsideText::OneLine(bRemoved ? TEXT("Pictures: none captured") + Removed : FString::Printf(TEXT("Pictures: none captured; %s holds no picture"), *Folder), MaxLineChars);
@@ -298,14 +305,14 @@ void FHostPictures::Finish(FString& OutLine, FString& OutFailure)
 		OutFailure = ZizevaOutsideText::OneLine(FString::Printf(TEXT("none of the %d pass(es) captured was kept in %s; the first was not: %s"), Captured, *Folder, *FirstNotKept), MaxLineChars);
 		return;
 	}
-	// Only the pictures still there as this run wrote them are counted: another run or program may have removed or
-	// replaced one since.
+	// Only the pictures still there as this run wrote them are counted, as the sheet shows only those: another run or
+	// program may have removed, replaced or changed one since.
 	int32 Gone = 0;
 	FString FirstGone;
 	for (const FPassFile& File : FilesWritten)
 	{
 		FHostPicturesFolder::FFileState Now;
-		if (!HeldFolder->FindFile(File.Name, Now) || !Now.bRegular || !Now.IsSameFile(File.State))
+		if (!HeldFolder->FindFile(File.Name, Now) || !Now.IsUnchanged(File.State))
 		{
 			if (Gone == 0)
 			{
@@ -321,9 +328,9 @@ void FHostPictures::Finish(FString& OutLine, FString& OutFailure)
 	}
 	if (Gone > 0)
 	{
-		Kept += FString::Printf(TEXT(", %d of the %d written gone from it since (the first: %s)"), Gone, Files, *FirstGone);
+		Kept += FString::Printf(TEXT(", %d of the %d written gone from it or changed since (the first: %s)"), Gone, Files, *FirstGone);
 		OutFailure = ZizevaOutsideText::OneLine(
-			FString::Printf(TEXT("%d of the %d picture(s) written in %s went from it before the run ended (the first: %s)"), Gone, Files, *Folder, *FirstGone), MaxLineChars);
+			FString::Printf(TEXT("%d of the %d picture(s) written in %s went from it or changed before the run ended (the first: %s)"), Gone, Files, *Folder, *FirstGone), MaxLineChars);
 	}
 	FString SheetPath, SheetError;
 	if (WriteContactSheet(SheetPath, SheetError))

@@ -51,8 +51,9 @@ public:
 
 	/** The end of the run's pictures: the contact sheet written when some were kept, OutLine the report's line on
 	 *  them, OutFailure (empty when there is none) why the run fails for them: passes were captured and none of
-	 *  them kept, pictures written are no longer in the folder as written, or the sheet cannot be written. Both are
-	 *  one line. A folder this run made and kept no picture in is removed again. */
+	 *  them kept, pictures written are no longer in the folder as written (gone, replaced or changed), or the sheet
+	 *  cannot be written. Both are one line. A folder this run made and kept no picture in is removed again, with the
+	 *  folders above it that it made (FHostPicturesFolder::RemoveIfMadeAndEmpty), and OutLine names each one removed. */
 	void Finish(FString& OutLine, FString& OutFailure);
 
 	const FString& GetFolder() const { return Folder; }

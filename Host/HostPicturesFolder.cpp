@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -286,6 +287,9 @@ namespace
 
 	/** Test seam: told each step of a mark's replacement that a run comes to. */
 	TFunction<void(FHostPicturesFolder::EMarkReplaceStep)> MarkReplaceStepForTest;
+
+	/** Test seam: told each folder that Take is about to make. */
+	TFunction<void(const FString&)> BeforeMakingFolderForTest;
 
 	void ReachStep(FHostPicturesFolder::EMarkReplaceStep Step)
 	{
@@ -903,6 +907,11 @@ void FHostPicturesFolder::SetMarkReplaceStepForTest(TFunction<void(EMarkReplaceS
 	MarkReplaceStepForTest = MoveTemp(InStep);
 }
 
+void FHostPicturesFolder::SetBeforeMakingFolderForTest(TFunction<void(const FString&)> InMaking)
+{
+	BeforeMakingFolderForTest = MoveTemp(InMaking);
+}
+
 FHostPicturesFolder::FHostPicturesFolder(const FString& InPath)
 	: Path(InPath)
 {
@@ -936,33 +945,52 @@ TSharedPtr<FHostPicturesFolder> FHostPicturesFolder::Take(const FString& InFolde
 		return nullptr;
 	}
 	const FTCHARToUTF8 FolderPath(*Folder);
-	// The folders this run makes, the folder first and then those above it that are missing too.
-	TArray<FString> Missing;
+	// The folder and those above it are made one at a time, the outermost first, as mkdir -p makes them. A folder is
+	// this run's only when its own mkdir made it: one there already, or one another user or program made at that
+	// moment (mkdir says it exists), is not, and is never removed.
+	std::vector<std::string> Parts;
 	for (std::filesystem::path Each = FolderPath.Get(); !Each.empty() && Each != Each.root_path(); Each = Each.parent_path())
 	{
-		struct stat Info;
-		if (lstat(Each.c_str(), &Info) == 0 || errno != ENOENT)
-		{
-			break;
-		}
-		Missing.Add(FString(UTF8_TO_TCHAR(Each.c_str())));
+		Parts.push_back(Each.string());
 	}
-	std::error_code NotMade;
-	const bool bMadeFolder = std::filesystem::create_directories(FolderPath.Get(), NotMade);
-	if (NotMade)
+	TArray<FMadeFolder> Made;
+	int NotMade = 0;
+	for (auto Part = Parts.rbegin(); Part != Parts.rend() && NotMade == 0; ++Part)
+	{
+		if (BeforeMakingFolderForTest)
+		{
+			BeforeMakingFolderForTest(FString(UTF8_TO_TCHAR(Part->c_str())));
+		}
+		struct stat Info;
+		if (mkdir(Part->c_str(), 0777) != 0)
+		{
+			NotMade = errno == EEXIST ? 0 : errno;
+		}
+		else if (lstat(Part->c_str(), &Info) == 0)
+		{
+			Made.Insert(FMadeFolder{FString(UTF8_TO_TCHAR(Part->c_str())), uint64(Info.st_dev), uint64(Info.st_ino)}, 0);
+		}
+	}
+	struct stat FolderInfo;
+	if (NotMade == 0 && stat(FolderPath.Get(), &FolderInfo) != 0)
+	{
+		NotMade = errno;
+	}
+	else if (NotMade == 0 && !S_ISDIR(FolderInfo.st_mode))
+	{
+		NotMade = EEXIST;
+	}
+	if (NotMade != 0)
 	{
 		// The system's text alone ("File exists") does not say that a link to nothing, or a file, is in the way.
 		const FString Why = FHostFolders::WhyNotMade(Folder);
-		OutError = FString::Printf(TEXT("cannot make the pictures folder %s: %s"), *Folder, Why.IsEmpty() ? UTF8_TO_TCHAR(NotMade.message().c_str()) : *Why);
+		OutError = FString::Printf(TEXT("cannot make the pictures folder %s: %s"), *Folder, Why.IsEmpty() ? *ErrnoText(NotMade) : *Why);
 		return nullptr;
 	}
 	// The folder is opened once, as the user named it; what is in it is reached through it, and no link in it is
 	// followed.
 	TSharedPtr<FHostPicturesFolder> Held(new FHostPicturesFolder(Folder));
-	if (bMadeFolder)
-	{
-		Held->MadeFolders = MoveTemp(Missing);
-	}
+	Held->MadeFolders = MoveTemp(Made);
 	Held->FolderFd = open(FolderPath.Get(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	const int DirFd = Held->FolderFd;
 	TArray<FEntry> Entries;
@@ -1246,31 +1274,31 @@ bool FHostPicturesFolder::RemoveFile(const FString& Name) const
 	return unlinkat(FolderFd, TCHAR_TO_UTF8(*Name), 0) == 0;
 }
 
-bool FHostPicturesFolder::RemoveIfMadeAndEmpty()
+bool FHostPicturesFolder::RemoveIfMadeAndEmpty(TArray<FString>& OutRemoved)
 {
+	OutRemoved.Reset();
 	TArray<FEntry> Entries;
-	struct stat Mark;
-	if (MadeFolders.IsEmpty() || MarkFd < 0 || !ListEntries(FolderFd, Entries) || Entries.Num() != 1 || !Entries[0].Name.Equals(OwnerFile, ESearchCase::CaseSensitive)
-		|| fstatat(FolderFd, TCHAR_TO_UTF8(OwnerFile), &Mark, AT_SYMLINK_NOFOLLOW) != 0 || uint64(Mark.st_dev) != MarkDevice || uint64(Mark.st_ino) != MarkInode)
+	struct stat Mark, Open;
+	if (MadeFolders.IsEmpty() || !MadeFolders[0].Path.Equals(Path, ESearchCase::CaseSensitive) || MarkFd < 0 || fstat(FolderFd, &Open) != 0
+		|| uint64(Open.st_dev) != MadeFolders[0].Device || uint64(Open.st_ino) != MadeFolders[0].Inode || !ListEntries(FolderFd, Entries) || Entries.Num() != 1
+		|| !Entries[0].Name.Equals(OwnerFile, ESearchCase::CaseSensitive) || fstatat(FolderFd, TCHAR_TO_UTF8(OwnerFile), &Mark, AT_SYMLINK_NOFOLLOW) != 0
+		|| uint64(Mark.st_dev) != MarkDevice || uint64(Mark.st_ino) != MarkInode)
 	{
 		return false;
 	}
-	// The folder goes by its path only while that is still the folder this run made; one that something was put in
-	// meanwhile stays, as do the folders above it.
-	struct stat Made, Named;
-	const FTCHARToUTF8 FolderPath(*Path);
-	if (fstat(FolderFd, &Made) != 0 || stat(FolderPath.Get(), &Named) != 0 || Made.st_dev != Named.st_dev || Made.st_ino != Named.st_ino
-		|| unlinkat(FolderFd, TCHAR_TO_UTF8(OwnerFile), 0) != 0 || rmdir(FolderPath.Get()) != 0)
+	// Each folder goes by its path only while that is still the folder this run made, and only while it is empty
+	// (rmdir's own answer): one that something was put in meanwhile stays, as do the folders above it.
+	for (const FMadeFolder& Each : MadeFolders)
 	{
-		return false;
-	}
-	for (int32 Index = 1; Index < MadeFolders.Num(); ++Index)
-	{
-		if (rmdir(TCHAR_TO_UTF8(*MadeFolders[Index])) != 0)
+		const FTCHARToUTF8 EachPath(*Each.Path);
+		struct stat Named;
+		if (lstat(EachPath.Get(), &Named) != 0 || uint64(Named.st_dev) != Each.Device || uint64(Named.st_ino) != Each.Inode
+			|| (OutRemoved.IsEmpty() && unlinkat(FolderFd, TCHAR_TO_UTF8(OwnerFile), 0) != 0) || rmdir(EachPath.Get()) != 0)
 		{
 			break;
 		}
+		OutRemoved.Add(Each.Path);
 	}
-	MadeFolders.Reset();
-	return true;
+	MadeFolders.RemoveAt(0, OutRemoved.Num());
+	return !OutRemoved.IsEmpty();
 }

@@ -38,6 +38,9 @@ public:
 	};
 	/** Test seam: InStep is called at each of those steps, on the run's thread; nothing is called when it is unset. */
 	static void SetMarkReplaceStepForTest(TFunction<void(EMarkReplaceStep)> InStep);
+	/** Test seam: InMaking is called with the full path of each folder Take makes (the folder, or one above it), just
+	 *  before it makes it, on the run's thread; nothing is called when it is unset. */
+	static void SetBeforeMakingFolderForTest(TFunction<void(const FString&)> InMaking);
 
 	/** The name of the contact sheet inside the folder. */
 	static const TCHAR* const SheetName;
@@ -94,9 +97,10 @@ public:
 	bool RemoveFile(const FString& Name) const;
 
 	/** Removes the folder again, with its mark, when this run made it and it holds nothing but the mark; and then the
-	 *  folders above it that the run made too, while they are empty. A folder that was there before the run stays.
-	 *  True when the folder went. */
-	bool RemoveIfMadeAndEmpty();
+	 *  folders above it that the run made too, while they are empty. A folder this run did not make itself (one that
+	 *  was there before, or that another user or program made as the run came to make it) stays, and so does one no
+	 *  longer the folder the run made. OutRemoved names the folders removed, deepest first; true when the folder went. */
+	bool RemoveIfMadeAndEmpty(TArray<FString>& OutRemoved);
 
 private:
 	explicit FHostPicturesFolder(const FString& InPath);
@@ -108,6 +112,13 @@ private:
 	int MarkFd = -1;
 	uint64 MarkDevice = 0;
 	uint64 MarkInode = 0;
-	/** The folders this run made: the folder, then those above it that it made with it. */
-	TArray<FString> MadeFolders;
+	/** A folder this run made, and which folder it is. */
+	struct FMadeFolder
+	{
+		FString Path;
+		uint64 Device = 0;
+		uint64 Inode = 0;
+	};
+	/** The folders this run made, deepest first: the folder, when the run made it, and those above it that it made. */
+	TArray<FMadeFolder> MadeFolders;
 };

@@ -1609,8 +1609,8 @@ TEST(HostPictures, AFolderItCannotUseSaysWhichAndWhy)
 }
 
 // What the run's last lines say of its pictures: how many were captured and kept, and why the first one not kept
-// was not; a run that kept none of those it captured fails, and so does one whose pictures went from the folder
-// before it ended (they are not counted). A folder the run made and kept no picture in is removed again, with the
+// was not; a run that kept none of those it captured fails, and so does one whose pictures went from the folder or
+// were changed in it before it ended (they are not counted). A folder the run made and kept no picture in is removed again, with the
 // folders above it that it made; one that was there before stays.
 TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 {
@@ -1634,12 +1634,12 @@ TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 		std::string Failure;
 		/** The folder was there before the run; else the run made it, and the folders above it that are named. */
 		bool bThereBefore = false;
-		/** Pictures written that are gone by the end. */
+		/** Pictures written that are removed by the end. */
 		int32 Gone = 0;
 	} Cases[] = {
 		{"nothing captured", "none", [](FHostPictures&, const fs::path&) {}, "Pictures: none captured; {F}, which this run made, is removed again", ""},
 		{"nothing captured in a folder made with the folders above it", "made/above/none", [](FHostPictures&, const fs::path&) {},
-			"Pictures: none captured; {F}, which this run made, is removed again", ""},
+			"Pictures: none captured; {F}, {R}/made/above and {R}/made, which this run made, are removed again", ""},
 		{"nothing captured in a folder that was there", "there", [](FHostPictures&, const fs::path&) {}, "Pictures: none captured; {F} holds no picture", "", true},
 		{"a picture gone before the end", "gone",
 			[&](FHostPictures& Pictures, const fs::path& Folder)
@@ -1647,8 +1647,36 @@ TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 				AddBoth(Pictures, Picture, Picture);
 				fs::remove(Folder / "001-Opening-0-beauty.png");
 			},
-			"Pictures: 1 file(s) in {F}, 1 of the 2 written gone from it since (the first: 001-Opening-0-beauty.png); contact sheet {F}/contact-sheet.png",
-			"1 of the 2 picture(s) written in {F} went from it before the run ended (the first: 001-Opening-0-beauty.png)", false, 1},
+			"Pictures: 1 file(s) in {F}, 1 of the 2 written gone from it or changed since (the first: 001-Opening-0-beauty.png); contact sheet {F}/contact-sheet.png",
+			"1 of the 2 picture(s) written in {F} went from it or changed before the run ended (the first: 001-Opening-0-beauty.png)", false, 1},
+		// A picture changed in place is no longer the one the run wrote, whatever its name and file.
+		{"a picture emptied", "emptied",
+			[&](FHostPictures& Pictures, const fs::path& Folder)
+			{
+				AddBoth(Pictures, Picture, Picture);
+				fs::resize_file(Folder / "001-Opening-0-beauty.png", 0);
+			},
+			"Pictures: 1 file(s) in {F}, 1 of the 2 written gone from it or changed since (the first: 001-Opening-0-beauty.png); contact sheet {F}/contact-sheet.png",
+			"1 of the 2 picture(s) written in {F} went from it or changed before the run ended (the first: 001-Opening-0-beauty.png)"},
+		{"a byte added to a picture", "grown",
+			[&](FHostPictures& Pictures, const fs::path& Folder)
+			{
+				AddBoth(Pictures, Picture, Picture);
+				std::ofstream(Folder / "002-Opening-0-depth.png", std::ios::binary | std::ios::app) << 'x';
+			},
+			"Pictures: 1 file(s) in {F}, 1 of the 2 written gone from it or changed since (the first: 002-Opening-0-depth.png); contact sheet {F}/contact-sheet.png",
+			"1 of the 2 picture(s) written in {F} went from it or changed before the run ended (the first: 002-Opening-0-depth.png)"},
+		{"a picture rewritten as zeros of its size", "zeroed",
+			[&](FHostPictures& Pictures, const fs::path& Folder)
+			{
+				AddBoth(Pictures, Picture, Picture);
+				const fs::path File = Folder / "001-Opening-0-beauty.png";
+				const std::string Zeros(size_t(fs::file_size(File)), '\0');
+				std::ofstream(File, std::ios::binary | std::ios::in | std::ios::out).write(Zeros.data(), std::streamsize(Zeros.size()));
+				ASSERT_EQ(fs::file_size(File), size_t(Picture.Num()));
+			},
+			"Pictures: 1 file(s) in {F}, 1 of the 2 written gone from it or changed since (the first: 001-Opening-0-beauty.png); contact sheet {F}/contact-sheet.png",
+			"1 of the 2 picture(s) written in {F} went from it or changed before the run ended (the first: 001-Opening-0-beauty.png)"},
 		{"every pass kept", "all", [&](FHostPictures& Pictures, const fs::path&) { AddBoth(Pictures, Picture, Picture); },
 			"Pictures: 2 file(s) in {F}; contact sheet {F}/contact-sheet.png", ""},
 		{"one of two kept", "one", [&](FHostPictures& Pictures, const fs::path&) { AddBoth(Pictures, TArray<uint8>({1, 2, 3}), Picture); },
@@ -1702,11 +1730,15 @@ TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 		Pictures->Finish(Line, Failure);
 		std::string Shown = Folder.string();
 		std::replace(Shown.begin(), Shown.end(), '\n', '?');
-		const auto Expected = [&Shown](std::string Text)
+		const auto Expected = [&Shown, &Root](std::string Text)
 		{
 			for (size_t At = Text.find("{F}"); At != std::string::npos; At = Text.find("{F}", At + Shown.size()))
 			{
 				Text.replace(At, 3, Shown);
+			}
+			for (size_t At = Text.find("{R}"); At != std::string::npos; At = Text.find("{R}", At + Root.string().size()))
+			{
+				Text.replace(At, 3, Root.string());
 			}
 			return Text;
 		};
@@ -1726,6 +1758,81 @@ TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 		EXPECT_EQ(Pictured, size_t(Pictures->NumFiles() - Case.Gone));
 	}
 	EXPECT_TRUE(fs::exists(Root / "there" / ".zizeva-host-pictures"));
+	fs::remove_all(Root);
+}
+
+// A run that keeps no picture removes only the folders it made itself: one that another user or program made at the
+// moment the run was to make it (its own mkdir found it there) stays, and so does one put in the place of a folder the
+// run made. The line names each folder removed.
+TEST(HostPictures, ARunRemovesOnlyTheFoldersItMade)
+{
+	const fs::path Root = MakeTempDir();
+	const struct
+	{
+		const char* Name;
+		/** The folder (under the case's own folder) that another process makes just before the run makes At. */
+		const char* Theirs;
+		const char* At;
+		/** The folders removed, as the line names them, deepest first. */
+		std::vector<const char*> Removed;
+		/** The folders that stay. */
+		std::vector<const char*> Stay;
+	} Cases[] = {
+		{"nobody else makes one", nullptr, nullptr, {"a/b/c", "a/b", "a"}, {}},
+		{"another makes the outermost", "a", "a", {"a/b/c", "a/b"}, {"a"}},
+		{"another makes the one between", "a/b", "a/b", {"a/b/c"}, {"a/b", "a"}},
+		{"another makes the folder itself", "a/b/c", "a/b/c", {}, {"a/b/c", "a/b", "a"}},
+		// The run's own "a" is moved away first; the run makes "a/b" in theirs.
+		{"another puts its folder in the place of one the run made", "a", "a/b", {"a/b/c", "a/b"}, {"a", "moved"}},
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const fs::path Base = Root / Case.Name;
+		fs::create_directory(Base);
+		const fs::path Folder = Base / "a/b/c";
+		FHostPicturesFolder::SetBeforeMakingFolderForTest([&Case, &Base](const FString& Making)
+			{
+				if (Case.At == nullptr || fs::path(TCHAR_TO_UTF8(*Making)) != Base / Case.At)
+				{
+					return;
+				}
+				std::error_code Ignored;
+				if (fs::is_directory(Base / Case.Theirs))
+				{
+					fs::rename(Base / Case.Theirs, Base / "moved", Ignored);
+				}
+				fs::create_directory(Base / Case.Theirs, Ignored);
+				fs::permissions(Base / Case.Theirs, fs::perms::all, Ignored);
+			});
+		FString Error;
+		TSharedPtr<FHostPictures> Pictures = FHostPictures::Create(ToFString(Folder), Error);
+		FHostPicturesFolder::SetBeforeMakingFolderForTest(nullptr);
+		ASSERT_TRUE(Pictures.IsValid()) << TCHAR_TO_UTF8(*Error);
+		FString Line, Failure;
+		Pictures->Finish(Line, Failure);
+		std::string Said = "Pictures: none captured; ";
+		for (size_t Index = 0; Index < Case.Removed.size(); ++Index)
+		{
+			Said += (Index == 0 ? "" : Index + 1 == Case.Removed.size() ? " and " : ", ") + (Base / Case.Removed[Index]).string();
+		}
+		Said += Case.Removed.empty() ? Folder.string() + " holds no picture"
+			: Case.Removed.size() == 1 ? ", which this run made, is removed again" : ", which this run made, are removed again";
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Line)), Said);
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Failure)), "");
+		for (const char* Removed : Case.Removed)
+		{
+			EXPECT_FALSE(fs::exists(Base / Removed)) << Removed;
+		}
+		for (const char* Stays : Case.Stay)
+		{
+			EXPECT_TRUE(fs::is_directory(Base / Stays)) << Stays;
+		}
+		if (Case.Theirs != nullptr && std::find(Case.Stay.begin(), Case.Stay.end(), std::string(Case.Theirs)) != Case.Stay.end())
+		{
+			EXPECT_EQ(fs::status(Base / Case.Theirs).permissions(), fs::perms::all) << "theirs stays as it was made";
+		}
+	}
 	fs::remove_all(Root);
 }
 

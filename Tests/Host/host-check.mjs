@@ -1486,7 +1486,8 @@ async function checkPictures() {
     for (const [dir, stays] of [[made, false], [there, true]]) {
       const refused = await runHost(args(dir), { ZIZEVA_API_KEY: "zzv_not_the_dev_key" });
       expect(refused.code === 1 && last(refused).startsWith("FAILED: sign-in failed: "), `a run with a refused key fails at sign-in (${refused.code ?? refused.signal}):${report(refused)}`);
-      const said = stays ? `Pictures: none captured; ${dir} holds no picture` : `Pictures: none captured; ${dir}, which this run made, is removed again`;
+      const said = stays ? `Pictures: none captured; ${dir} holds no picture`
+        : `Pictures: none captured; ${dir} and ${path.dirname(dir)}, which this run made, are removed again`;
       expect(refused.out.includes(said), `its report says "${said}":${report(refused)}`);
       expect(fs.existsSync(dir) === stays, `${dir} ${stays ? "is gone" : "stays"} after the run`);
     }
