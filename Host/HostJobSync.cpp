@@ -207,12 +207,18 @@ void FHostJob::ReadServiceView()
 	FZizevaUnrealV1GetLinkStateRequest Request;
 	Request.ProjectId = ProjectId;
 	Request.SequenceGuid = Sequence->Guid;
-	TSharedPtr<TOptional<TProtoResult<FZizevaUnrealV1GetLinkStateResponse>>> Answer = MakeShared<TOptional<TProtoResult<FZizevaUnrealV1GetLinkStateResponse>>>();
-	Services->Api->Sync()->GetLinkState(Request, [Answer](const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result) { *Answer = Result; });
-	WaitFor(TEXT("the service's link state"), Options.StepTimeoutSeconds, [Answer]() { return Answer->IsSet(); },
-		[this, Answer]()
+	using FAnswer = TProtoResult<FZizevaUnrealV1GetLinkStateResponse>;
+	TWeakPtr<FZizevaApi> WeakApi = Services->Api;
+	CallService<FZizevaUnrealV1GetLinkStateResponse>(TEXT("the service's link state"), HostJobCalls::GetLinkState,
+		[WeakApi, Request](TFunction<void(const FAnswer&)> Done)
 		{
-			const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result = Answer->GetValue();
+			if (const TSharedPtr<FZizevaApi> Api = WeakApi.Pin())
+			{
+				Api->Sync()->GetLinkState(Request, [Done](const FAnswer& Result) { Done(Result); });
+			}
+		},
+		[this](const FAnswer& Result)
+		{
 			if (!Result.bOk)
 			{
 				Fail(FString::Printf(TEXT("GetLinkState failed: %s"), *HostJobCalls::Describe(Result.Error())));
