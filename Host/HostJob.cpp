@@ -70,7 +70,12 @@ FString FHostJob::NotThrough(const TCHAR* Procedure, double LimitSeconds, const 
 
 FHostJob::ERetry FHostJob::RetryAfterBackoff(const FHostCallWatcher::FAttempt& Attempt, double StartedAt, double LimitSeconds, TFunction<void()> Again)
 {
-	if (!IsUnavailable(Attempt))
+	return RetryAfterBackoff(IsUnavailable(Attempt), StartedAt, LimitSeconds, MoveTemp(Again));
+}
+
+FHostJob::ERetry FHostJob::RetryAfterBackoff(bool bUnavailable, double StartedAt, double LimitSeconds, TFunction<void()> Again)
+{
+	if (!bUnavailable)
 	{
 		return ERetry::Answered;
 	}

@@ -325,6 +325,8 @@ private:
 	 * from StartedAt) leaves time for it; once the job has stopped, Again does not run.
 	 */
 	ERetry RetryAfterBackoff(const FHostCallWatcher::FAttempt& Attempt, double StartedAt, double LimitSeconds, TFunction<void()> Again);
+	/** The same, for an outcome already judged: bUnavailable, it said that the service is unavailable. */
+	ERetry RetryAfterBackoff(bool bUnavailable, double StartedAt, double LimitSeconds, TFunction<void()> Again);
 
 	/**
 	 * Sends a call (Send, handing each attempt's outcome to the function it is given) and sends it again under the
@@ -414,6 +416,9 @@ private:
 	void AwaitAnnounce();
 	void HoldLease();
 	void SyncMarkers();
+	/** Waits for the end of the sync's attempt; one the service's absence failed is made again under the retry rule
+	 *  (StartedAt: the step's start; Delivered: the markers earlier attempts delivered). */
+	void AwaitSync(double StartedAt, TSharedRef<TArray<FGuid>> Delivered);
 	void ReadServiceView();
 	void AwaitRealtimeEvents();
 	void ServeHostCommands();

@@ -183,12 +183,14 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
 // procedures that answers names ("service/Method") lets the dev service answer, then answers the host what answers
 // says instead ({status, contentType, body}), as a front that forwarded a call and failed on its way back; with
 // notForwarded it answers so without passing the call on, and with times only that many calls, then passes them.
-// cut(ms) breaks the line for that long: every open connection is closed, and each new one at once.
+// cut(ms) breaks the line for that long: every open connection is closed, and each new one at once; cutAtAnswer(method,
+// ms) does so when the dev service's answer to the next call of that method comes back, which the break then takes away.
 async function startFront(port, answers) {
   const http = await import("node:http");
   const net = await import("node:net");
   const sockets = new Set();
   let cutUntil = 0;
+  let cutAt = null;
   const answerFor = (url) => {
     const replaced = answers[url.replace(/^\//, "")];
     if (!replaced || replaced.times === 0) {
@@ -211,6 +213,13 @@ async function startFront(port, answers) {
       return;
     }
     const upstream = http.request({ host: "127.0.0.1", port, method: req.method, path: req.url, headers: req.headers }, (answer) => {
+      if (cutAt && req.url.replace(/^\//, "") === cutAt.method) {
+        const { ms } = cutAt;
+        cutAt = null;
+        answer.resume();
+        cut(ms);
+        return;
+      }
       if (!replaced) {
         res.writeHead(answer.statusCode, answer.rawHeaders);
         answer.pipe(res);
@@ -244,14 +253,18 @@ async function startFront(port, answers) {
     socket.on("error", () => upstream.destroy());
     socket.on("close", () => upstream.destroy());
   });
+  function cut(ms) {
+    cutUntil = Date.now() + ms;
+    for (const socket of sockets) {
+      socket.destroy();
+    }
+  }
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   return {
     port: server.address().port,
-    cut: (ms) => {
-      cutUntil = Date.now() + ms;
-      for (const socket of sockets) {
-        socket.destroy();
-      }
+    cut,
+    cutAtAnswer: (method, ms) => {
+      cutAt = { method, ms };
     },
     stop: () => new Promise((resolve) => {
       server.closeAllConnections();
@@ -1606,28 +1619,25 @@ async function checkCut() {
   const state = async (baseUrl) => (await fetch(`${baseUrl}/__dev/state`)).json();
   const hostProjects = async (baseUrl) => Object.values((await state(baseUrl)).projects ?? {}).filter((project) => (project.description ?? "").startsWith("Made by the Zizeva headless host"));
 
-  // Each step of a run, the line to the service broken for 1 s and for 5 s as it begins (at the report's line that
-  // comes right before its first call), through a front before a dev service of its own: the run rides it out and is
-  // done, with one project (a CreateProject the service carried out whose answer the break lost is not made a second
-  // time), and leaves nothing on the service (a sign-off the break kept from its answers says so, and the next run
-  // with the state folder clears what is left).
-  // A step whose first call is held at the service for a moment (script) has the break come while it is on its way:
-  // the service carries it out and the break takes its answer away.
-  const held = (method) => ({ method, answerDelayMs: 500 });
+  // Each step of a run, the line to the service broken for 1 s and for 5 s as it begins, through a front before a dev
+  // service of its own: the run rides it out and is done, with one project (a CreateProject the service carried out
+  // whose answer the break lost is not made a second time), and leaves nothing on the service (a sign-off the break
+  // kept from its answers says so, and the next run with the state folder clears what is left).
+  // Where a step's first call is named (answer), the break comes as the service's answer to it comes back: the service
+  // has carried it out and the break takes the answer away.
   const steps = [
     { step: "sign-in", at: "start" },
-    { step: "project", at: /^Signed in as /, script: held("zizeva.projects.v1.ProjectsService/CreateProject") },
-    { step: "link", at: /^Opened the /, script: held("zizeva.unreal.v1.SequencerSyncService/LinkProject") },
-    { step: "announce", at: /^Linked / },
-    { step: "sync", at: /^Syncing \d+ marker/ },
+    { step: "project", answer: "zizeva.projects.v1.ProjectsService/CreateProject" },
+    { step: "link", answer: "zizeva.unreal.v1.SequencerSyncService/LinkProject" },
+    { step: "announce", answer: "zizeva.projects.v1.PresenceService/UpdatePresence" },
+    { step: "sync", answer: "zizeva.resources.v1.ResourcesService/FinalizeUploads" },
     { step: "command wait", at: /^Host commands:$/, args: ["--command-wait", "12"] },
-    { step: "sign-off", at: /^  none arrived within /, signOff: true, script: held("zizeva.hosts.v1.HostCommandService/ClearHostSession") },
+    { step: "sign-off", answer: "zizeva.hosts.v1.HostCommandService/ClearHostSession", signOff: true },
   ];
   const cases = [
     ...steps.flatMap((step) => [1000, 5000].map((ms) => ({ ...step, ms, name: `a ${ms / 1000} s break at the ${step.step}` }))),
     { step: "announce", at: /^Linked /, ms: 1000, delayMs: 300, name: "a 1 s break 300 ms into the announce" },
-    // The user, the listing and the new project each find the line broken: nothing reached the service.
-    { step: "project", at: /^Signed in with the API key$/, ms: 5000, name: "a 5 s break before the user is read" },
+    { step: "project", answer: "zizeva.users.v1.UsersService/GetMe", ms: 5000, name: "a 5 s break at the user" },
   ];
   const runCase = async (item) => {
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
@@ -1635,10 +1645,10 @@ async function checkCut() {
     const front = await startFront(stack.port, {});
     const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-cut-"));
     try {
-      if (item.script) {
-        await post(`${baseUrl}/__dev/script`, item.script);
+      if (item.answer) {
+        front.cutAtAnswer(item.answer, item.ms);
       }
-      let cut = item.at === "start";
+      let cut = item.at === "start" || !!item.answer;
       if (cut) {
         front.cut(item.ms);
       }
@@ -1650,6 +1660,10 @@ async function checkCut() {
         return "";
       });
       expect(cut, `${item.name}: the report has no line ${item.at}:${report(run)}`);
+      if (item.answer) {
+        const calls = (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((call) => call.method === item.answer);
+        expect(calls.length >= 1, `${item.name}: the service had no call of ${item.answer}, whose answer the break was to take:${report(run)}`);
+      }
       expect(run.code === 0 && last(run).startsWith("Done: "), `${item.name}: the run is done (${run.code ?? run.signal}):${report(run)}`);
       expect(run.out.some((line) => /^Host session \S+ announced; presence set on /.test(line)), `${item.name}: the host session and presence are announced:${report(run)}`);
       const projects = await hostProjects(baseUrl);
