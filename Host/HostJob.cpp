@@ -3,6 +3,7 @@
 #include "HostJob.h"
 #include "HostJobCalls.h"
 
+#include "HAL/PlatformMisc.h"
 #include "HAL/PlatformTime.h"
 #include "HostEditor.h"
 #include "ZizevaOutsideText.h"
@@ -40,6 +41,85 @@ FHostJob::FHostJob(const TSharedRef<FZizevaEditorServices>& InServices, const TS
 	, Sequence(InSequence)
 	, Options(InOptions)
 {
+	// The tests' control of the steps' limits: it may shorten them, never lengthen them.
+	const FString TestStepSeconds = FPlatformMisc::GetEnvironmentVariable(TestStepSecondsVariable);
+	if (!TestStepSeconds.IsEmpty() && TestStepSeconds.IsNumeric())
+	{
+		const double Seconds = FCString::Atod(*TestStepSeconds);
+		if (Seconds >= 1.0 && Seconds < Options.StepTimeoutSeconds)
+		{
+			Options.StepTimeoutSeconds = Seconds;
+		}
+	}
+}
+
+bool FHostJob::IsUnavailable(const FHostCallWatcher::FAttempt& Attempt)
+{
+	if (Attempt.bOk || Attempt.Error.Domain != EZizevaProtoErrorDomain::Rpc)
+	{
+		return false;
+	}
+	const EZizevaConnectCode Code = Attempt.Error.GetConnectCode();
+	return Code == EZizevaConnectCode::Unavailable || (!Attempt.bAnswered && Code == EZizevaConnectCode::DeadlineExceeded);
+}
+
+FString FHostJob::NotThrough(const TCHAR* Procedure, double LimitSeconds, const FString& LastAnswer)
+{
+	return FString::Printf(TEXT("no %s got through within %.0f s (last answer: %s)"), *HostJobCalls::MethodName(Procedure), LimitSeconds, *LastAnswer);
+}
+
+FHostJob::ERetry FHostJob::RetryAfterBackoff(const FHostCallWatcher::FAttempt& Attempt, double StartedAt, double LimitSeconds, TFunction<void()> Again)
+{
+	return RetryAfterBackoff(IsUnavailable(Attempt), StartedAt, LimitSeconds, MoveTemp(Again));
+}
+
+FHostJob::ERetry FHostJob::RetryAfterBackoff(bool bUnavailable, double StartedAt, double LimitSeconds, TFunction<void()> Again)
+{
+	if (!bUnavailable)
+	{
+		return ERetry::Answered;
+	}
+	if (FPlatformTime::Seconds() + RetryBackoffSeconds >= StartedAt + LimitSeconds)
+	{
+		return ERetry::LimitOver;
+	}
+	TWeakPtr<FHostJob> WeakJob = AsShared();
+	FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([WeakJob, Again = MoveTemp(Again)](float)
+		{
+			const TSharedPtr<FHostJob> Job = WeakJob.Pin();
+			if (Job && !Job->bSigningOff && !Job->bFinished)
+			{
+				Again();
+			}
+			return false;
+		}),
+		float(RetryBackoffSeconds));
+	return ERetry::Again;
+}
+
+void FHostJob::SendUnderRule(double StartedAt, double LimitSeconds, TFunction<void(TFunction<void(const FHostCallWatcher::FAttempt&)>)> Send,
+	TFunction<void(const FHostCallWatcher::FAttempt&)> Done)
+{
+	TWeakPtr<FHostJob> WeakJob = AsShared();
+	Send([WeakJob, StartedAt, LimitSeconds, Send, Done](const FHostCallWatcher::FAttempt& Attempt)
+		{
+			const TSharedPtr<FHostJob> Job = WeakJob.Pin();
+			if (!Job)
+			{
+				return;
+			}
+			const ERetry Retry = Job->RetryAfterBackoff(Attempt, StartedAt, LimitSeconds, [WeakJob, StartedAt, LimitSeconds, Send, Done]()
+				{
+					if (const TSharedPtr<FHostJob> Again = WeakJob.Pin())
+					{
+						Again->SendUnderRule(StartedAt, LimitSeconds, Send, Done);
+					}
+				});
+			if (Retry != ERetry::Again)
+			{
+				Done(Attempt);
+			}
+		});
 }
 
 void FHostCallWatcher::OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue)
@@ -302,7 +382,7 @@ FString FHostJob::Verdict() const
 }
 
 void FHostJob::WaitFor(const FString& What, double TimeoutSeconds, TFunction<bool()> Condition, TFunction<void()> Then, bool bFailOnTimeout,
-	TFunction<int64()> Progress, const TArray<const TCHAR*>& Calls)
+	TFunction<int64()> Progress, const TArray<const TCHAR*>& Calls, double Since)
 {
 	if (Condition())
 	{
@@ -311,8 +391,8 @@ void FHostJob::WaitFor(const FString& What, double TimeoutSeconds, TFunction<boo
 	}
 	FWait Entry;
 	Entry.What = What;
-	Entry.StartedAt = FPlatformTime::Seconds();
-	Entry.LastProgressAt = Entry.StartedAt;
+	Entry.StartedAt = Since > 0.0 ? Since : FPlatformTime::Seconds();
+	Entry.LastProgressAt = FPlatformTime::Seconds();
 	Entry.QuietSince = Entry.StartedAt;
 	Entry.Timeout = TimeoutSeconds;
 	Entry.bFailOnTimeout = bFailOnTimeout;

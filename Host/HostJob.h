@@ -8,6 +8,8 @@
 #include "CoreMinimal.h"
 #include "Connect/ZizevaConnectInterceptor.h"
 #include "Containers/Ticker.h"
+#include "HAL/PlatformTime.h"
+#include "HostJobCalls.h"
 #include "HostSequence.h"
 #include "ZizevaSyncTypes.h"
 
@@ -176,6 +178,16 @@ public:
 		bool bNextRunClears = false;
 	};
 
+	/** The wait before a service call is sent again after an answer that says the service is unavailable (or none). */
+	static constexpr double RetryBackoffSeconds = 1.0;
+
+	/**
+	 * The environment variable through which the host's tests shorten the steps' limits (seconds, at least 1): each
+	 * step's own limit then counts no longer than that (the marker sync's twice that), so that a run against a dead
+	 * service ends within seconds. It never lengthens a limit.
+	 */
+	static constexpr const TCHAR* TestStepSecondsVariable = TEXT("ZIZEVA_HOST_TEST_STEP_SECONDS");
+
 	/** The serving step's wait for a first host command, unless told otherwise. */
 	static constexpr double DefaultCommandWaitSeconds = 15.0;
 	/** The serving step ends once nothing arrived or was answered for this long (and nothing is pending). */
@@ -282,8 +294,84 @@ public:
 	 */
 	static FHostSignOffPart ClearPart(const TCHAR* What, const FHostCallWatcher::FAttempt& Attempt);
 
+	/**
+	 * Whether an attempt's outcome says that the service cannot be reached for now: the protocol's unavailable (no
+	 * answer at all, a front's 502, 503 or 504 among them), or no answer within the call's deadline. Every service
+	 * call of a run is sent again on it while its step's limit lasts; any other answer is the call's own.
+	 */
+	static bool IsUnavailable(const FHostCallWatcher::FAttempt& Attempt);
+
+	/** Why a step ends whose call the service did not answer within the step's limit ("no GetMe got through within
+	 *  60 s (last answer: ...)"). */
+	static FString NotThrough(const TCHAR* Procedure, double LimitSeconds, const FString& LastAnswer);
+
 private:
 	FHostJob(const TSharedRef<FZizevaEditorServices>& InServices, const TSharedRef<const FHostSequence>& InSequence, const FOptions& InOptions);
+
+	/** What the retry rule made of an attempt's outcome. */
+	enum class ERetry : uint8
+	{
+		/** An answer that waiting does not change: the step goes on with it. */
+		Answered,
+		/** The service is unavailable: the call goes again after the backoff. */
+		Again,
+		/** The service is unavailable and the step's limit leaves no time for another attempt. */
+		LimitOver,
+	};
+
+	/**
+	 * The one rule for the outcome of every service call of a run: an answer that says the service is unavailable
+	 * (IsUnavailable) has Again run after RetryBackoffSeconds, on the core ticker, while the step's limit (LimitSeconds
+	 * from StartedAt) leaves time for it; once the job has stopped, Again does not run.
+	 */
+	ERetry RetryAfterBackoff(const FHostCallWatcher::FAttempt& Attempt, double StartedAt, double LimitSeconds, TFunction<void()> Again);
+	/** The same, for an outcome already judged: bUnavailable, it said that the service is unavailable. */
+	ERetry RetryAfterBackoff(bool bUnavailable, double StartedAt, double LimitSeconds, TFunction<void()> Again);
+
+	/**
+	 * Sends a call (Send, handing each attempt's outcome to the function it is given) and sends it again under the
+	 * retry rule; Done gets the outcome that ends it: an answer, or the last unavailable one once the limit is over.
+	 */
+	void SendUnderRule(double StartedAt, double LimitSeconds, TFunction<void(TFunction<void(const FHostCallWatcher::FAttempt&)>)> Send,
+		TFunction<void(const FHostCallWatcher::FAttempt&)> Done);
+
+	/**
+	 * A step's service call under the retry rule, waited for for the step's limit (What names it in the waits): Then
+	 * gets its answer, and the job fails naming the last one when the service stayed unavailable.
+	 */
+	template <typename T>
+	void CallService(const FString& What, const TCHAR* Procedure, TFunction<void(TFunction<void(const TProtoResult<T>&)>)> Send, TFunction<void(const TProtoResult<T>&)> Then)
+	{
+		struct FAnswer
+		{
+			TOptional<TProtoResult<T>> Latest;
+			bool bDone = false;
+		};
+		const TSharedRef<FAnswer> Answer = MakeShared<FAnswer>();
+		const double Limit = Options.StepTimeoutSeconds;
+		SendUnderRule(FPlatformTime::Seconds(), Limit,
+			[Answer, Send](TFunction<void(const FHostCallWatcher::FAttempt&)> Ended)
+			{
+				Send([Answer, Ended](const TProtoResult<T>& Result)
+					{
+						Answer->Latest = Result;
+						Ended(FHostCallWatcher::AttemptOf(Result));
+					});
+			},
+			[Answer](const FHostCallWatcher::FAttempt&) { Answer->bDone = true; });
+		WaitFor(What, Limit, [Answer]() { return Answer->bDone; },
+			[this, Answer, Procedure, Limit, Then]()
+			{
+				const TProtoResult<T>& Result = Answer->Latest.GetValue();
+				if (IsUnavailable(FHostCallWatcher::AttemptOf(Result)))
+				{
+					Fail(NotThrough(Procedure, Limit, HostJobCalls::Describe(Result.Error())));
+					return;
+				}
+				Then(Result);
+			},
+			true, nullptr, {Procedure});
+	}
 
 	// The steps, in order.
 	void SignIn();
@@ -295,6 +383,8 @@ private:
 	{
 		FString Id;
 		bool bMadeByHost = false;
+		/** Its description is the one this run gives the project it makes. */
+		bool bThisRuns = false;
 	};
 	/**
 	 * Lists the user's projects named as the run's project, page by page (Found: those on the pages before), and
@@ -307,14 +397,28 @@ private:
 	 * Creates the run's project. One found by name is listed again once made: when another run made one of that
 	 * name first, this run stops and names both.
 	 */
-	void CreateProject();
+	void CreateProject(double StartedAt = 0.0);
+	/**
+	 * After a CreateProject that had no answer, or an unavailable one (it may have made the project all the same):
+	 * the run's project, found by its name and description, is used; only when there is none is it created again.
+	 */
+	void FindOwnProjectOrCreate(double StartedAt);
+	/** The run made its project Id: used, once a run given a name has made sure that no other made one first. */
+	void UseCreatedProject(const FString& Id, const FString& Name);
+	/** The description of the project the run makes: the host's, the sequence's path and the editor session. */
+	FString RunProjectDescription() const;
 	/** The run's project is known: recorded, then the realtime connection. */
 	void UseProject(const FString& Id, const FString& Name, const TCHAR* How);
 	void ConnectRealtime();
 	void LinkSequence();
+	/** Starts the link through the scripting library, and again under the retry rule (StartedAt: the step's start). */
+	void StartLink(double StartedAt);
 	void AwaitAnnounce();
 	void HoldLease();
 	void SyncMarkers();
+	/** Waits for the end of the sync's attempt; one the service's absence failed is made again under the retry rule
+	 *  (StartedAt: the step's start; Delivered: the markers earlier attempts delivered). */
+	void AwaitSync(double StartedAt, TSharedRef<TArray<FGuid>> Delivered);
 	void ReadServiceView();
 	void AwaitRealtimeEvents();
 	void ServeHostCommands();
@@ -344,10 +448,11 @@ private:
 	 * Polls Condition every tick until it holds (then Then runs) or the step's time is up (then the job fails).
 	 * With Progress, the step's time counts from the last change of what Progress returns, so that a long step
 	 * that keeps moving (a large sequence's stills) is bounded by the job's own time limit instead. A step that
-	 * stood still that long names the last failure of Calls (the procedures whose answers move it) meanwhile.
+	 * stood still that long names the last failure of Calls (the procedures whose answers move it) meanwhile. Since,
+	 * when given, is when the step began (its time counts from then: a step that sends its call again waits anew).
 	 */
 	void WaitFor(const FString& What, double TimeoutSeconds, TFunction<bool()> Condition, TFunction<void()> Then, bool bFailOnTimeout = true,
-		TFunction<int64()> Progress = nullptr, const TArray<const TCHAR*>& Calls = TArray<const TCHAR*>());
+		TFunction<int64()> Progress = nullptr, const TArray<const TCHAR*>& Calls = TArray<const TCHAR*>(), double Since = 0.0);
 	bool HandleTick(float DeltaTime);
 
 	FString MarkerName(const FGuid& MarkerId) const;

@@ -9,6 +9,10 @@
 namespace HostJobCalls
 {
 	inline const TCHAR* const ExchangeApiKey = TEXT("/zizeva.auth.v1.AuthService/ExchangeApiKey");
+	inline const TCHAR* const GetMe = TEXT("/zizeva.users.v1.UsersService/GetMe");
+	inline const TCHAR* const ListProjects = TEXT("/zizeva.projects.v1.ProjectsService/ListProjects");
+	inline const TCHAR* const CreateProject = TEXT("/zizeva.projects.v1.ProjectsService/CreateProject");
+	inline const TCHAR* const GetLinkState = TEXT("/zizeva.unreal.v1.SequencerSyncService/GetLinkState");
 	inline const TCHAR* const UpdateHostSession = TEXT("/zizeva.hosts.v1.HostCommandService/UpdateHostSession");
 	inline const TCHAR* const ClearHostSession = TEXT("/zizeva.hosts.v1.HostCommandService/ClearHostSession");
 	inline const TCHAR* const UpdatePresence = TEXT("/zizeva.projects.v1.PresenceService/UpdatePresence");
@@ -21,6 +25,9 @@ namespace HostJobCalls
 	inline const TCHAR* const CreateUploads = TEXT("/zizeva.resources.v1.ResourcesService/CreateUploads");
 	inline const TCHAR* const FinalizeUpload = TEXT("/zizeva.resources.v1.ResourcesService/FinalizeUpload");
 	inline const TCHAR* const FinalizeUploads = TEXT("/zizeva.resources.v1.ResourcesService/FinalizeUploads");
+
+	/** The transport's words for a request that got no answer at all (the line down, the service gone). */
+	inline const TCHAR* const NoResponse = TEXT("HTTP request failed (no response)");
 
 	/** A procedure's method, as a line of the report names it ("UpdatePresence"). */
 	inline FString MethodName(const TCHAR* Procedure)

@@ -3,6 +3,7 @@
 #include "HostJob.h"
 #include "HostJobCalls.h"
 
+#include "HAL/PlatformTime.h"
 #include "HostEditor.h"
 #include "ZizevaOutsideText.h"
 #include "HostRealtimeObserver.h"
@@ -121,7 +122,7 @@ void FHostJob::AwaitAnnounce()
 	const auto Unreached = [Calls](const TCHAR* Call)
 	{
 		const FHostCallWatcher::FAttempt* Last = Calls->LastAttempt(Call);
-		return Last && !Last->bOk && Last->Error.Domain == EZizevaProtoErrorDomain::Rpc && Last->Error.GetConnectCode() == EZizevaConnectCode::Unavailable;
+		return Last && IsUnavailable(*Last);
 	};
 	const auto Settled = [Calls, Unreached](const TCHAR* Call) { return Calls->Answered(Call) && (Calls->LastError(Call).IsEmpty() || !Unreached(Call)); };
 	WaitFor(TEXT("the host session and presence"), Options.StepTimeoutSeconds,
@@ -151,7 +152,7 @@ void FHostJob::AwaitAnnounce()
 			{
 				if (!Calls->LastError(Call).IsEmpty())
 				{
-					Fail(FString::Printf(TEXT("no %s got through within %.0f s (last answer: %s)"), *HostJobCalls::MethodName(Call), Options.StepTimeoutSeconds, *Calls->LastError(Call)));
+					Fail(NotThrough(Call, Options.StepTimeoutSeconds, Calls->LastError(Call)));
 					return;
 				}
 			}
@@ -183,7 +184,14 @@ void FHostJob::LinkSequence()
 		return;
 	}
 
-	if (!UZizevaEditorLibrary::LinkSequence(Asset, ProjectId, TEXT("none")))
+	StartLink(FPlatformTime::Seconds());
+}
+
+void FHostJob::StartLink(double StartedAt)
+{
+	// The questions below are about this attempt's LinkProject.
+	Watcher->Forget(HostJobCalls::LinkProject);
+	if (!UZizevaEditorLibrary::LinkSequence(FHostEditor::GetSequence(), ProjectId, TEXT("none")))
 	{
 		Fail(TEXT("the link did not start (see the log)"));
 		return;
@@ -197,15 +205,28 @@ void FHostJob::LinkSequence()
 			const bool bLinked = UZizevaEditorLibrary::IsLinked(FHostEditor::GetSequence()) && Link && Link->IsLinked();
 			return bLinked || (Calls->Answered(HostJobCalls::LinkProject) && !Calls->LastError(HostJobCalls::LinkProject).IsEmpty());
 		},
-		[this, Calls]()
+		[this, Calls, StartedAt]()
 		{
 			const FString Error = Calls->LastError(HostJobCalls::LinkProject);
 			if (!Error.IsEmpty())
 			{
+				// The link is the scripting library's to make; one the service could not take for now is asked for again.
+				const FHostCallWatcher::FAttempt* Last = Calls->LastAttempt(HostJobCalls::LinkProject);
+				switch (Last ? RetryAfterBackoff(*Last, StartedAt, Options.StepTimeoutSeconds, [this, StartedAt]() { StartLink(StartedAt); }) : ERetry::Answered)
+				{
+				case ERetry::Again:
+					return;
+				case ERetry::LimitOver:
+					Fail(NotThrough(HostJobCalls::LinkProject, Options.StepTimeoutSeconds, Error));
+					return;
+				case ERetry::Answered:
+					break;
+				}
 				Fail(FString::Printf(TEXT("linking failed: %s"), *Error));
 				return;
 			}
 			Say(FString::Printf(TEXT("Linked %s (%s, %d markers) to the project"), *Sequence->Path, *Sequence->Guid, FHostEditor::GetTrack()->GetMarkerSections().Num()));
 			AwaitAnnounce();
-		});
+		},
+		true, nullptr, {HostJobCalls::LinkProject}, StartedAt);
 }

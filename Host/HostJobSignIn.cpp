@@ -216,8 +216,7 @@ void FHostJob::SignIn()
 			}
 			else if (!Message.IsEmpty())
 			{
-				if (Attempt && !Attempt->bOk && !Attempt->bAnswered && Attempt->Error.Domain == EZizevaProtoErrorDomain::Rpc
-					&& Attempt->Error.GetConnectCode() == EZizevaConnectCode::Unavailable)
+				if (Attempt && !Attempt->bAnswered && IsUnavailable(*Attempt))
 				{
 					LookUp(Lookup, HostName);
 				}
@@ -292,37 +291,52 @@ void FHostJob::ClearLeftRuns()
 	{
 		Clearings->AddDefaulted_GetRef().Run = Run;
 	}
-	TSharedRef<FZizevaApi> Api = Services->Api.ToSharedRef();
+	TWeakPtr<FZizevaApi> WeakApi = Services->Api;
 	const double SentSeconds = FPlatformTime::Seconds();
+	const double Limit = Options.StepTimeoutSeconds;
 	for (int32 Index = 0; Index < Clearings->Num(); ++Index)
 	{
 		const FHostRunRecord::FRun& Run = (*Clearings)[Index].Run;
-		// Notes a clear on its way; what it returns takes the clear's answer.
-		const auto Send = [Clearings, Index, SentSeconds](const TCHAR* What)
+		// Sends a clear under the retry rule, noted on its way until its last attempt ends. Call sends one attempt,
+		// handing its answer to the function it is given.
+		const auto Clear = [this, Clearings, Index, SentSeconds, Limit](const TCHAR* What, TFunction<void(TFunction<void(const FHostCallWatcher::FAttempt&)>)> Call)
 		{
 			FHostSignOffPart& Part = (*Clearings)[Index].Parts.AddDefaulted_GetRef();
 			Part.What = What;
 			Part.State = FHostSignOffPart::EState::InFlight;
 			Part.SentSeconds = SentSeconds;
-			return [Clearings, Index, At = (*Clearings)[Index].Parts.Num() - 1, What, SentSeconds](FHostCallWatcher::FAttempt Attempt)
-			{
-				FClearing& Clearing = (*Clearings)[Index];
-				Attempt.SentSeconds = SentSeconds;
-				Attempt.EndedSeconds = FPlatformTime::Seconds();
-				Clearing.Parts[At] = ClearPart(What, Attempt);
-				Clearing.bSignInRefused |= !Attempt.bOk && Attempt.Error.GetConnectCode() == EZizevaConnectCode::Unauthenticated;
-			};
+			SendUnderRule(SentSeconds, Limit, MoveTemp(Call),
+				[Clearings, Index, At = (*Clearings)[Index].Parts.Num() - 1, What, SentSeconds](FHostCallWatcher::FAttempt Attempt)
+				{
+					FClearing& Clearing = (*Clearings)[Index];
+					Attempt.SentSeconds = SentSeconds;
+					Attempt.EndedSeconds = FPlatformTime::Seconds();
+					Clearing.Parts[At] = ClearPart(What, Attempt);
+					Clearing.bSignInRefused |= !Attempt.bOk && Attempt.Error.GetConnectCode() == EZizevaConnectCode::Unauthenticated;
+				});
 		};
 		FZizevaHostsV1ClearHostSessionRequest HostRequest;
 		HostRequest.Host = TEXT("unreal");
 		HostRequest.SessionId = Run.SessionId;
-		Api->Hosts()->ClearHostSession(HostRequest, [Done = Send(TEXT("host session"))](const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>& Result) { Done(FHostCallWatcher::AttemptOf(Result)); });
+		Clear(TEXT("host session"), [WeakApi, HostRequest](TFunction<void(const FHostCallWatcher::FAttempt&)> Done)
+			{
+				if (const TSharedPtr<FZizevaApi> Api = WeakApi.Pin())
+				{
+					Api->Hosts()->ClearHostSession(HostRequest, [Done](const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>& Result) { Done(FHostCallWatcher::AttemptOf(Result)); });
+				}
+			});
 		if (!Run.ProjectId.IsEmpty())
 		{
 			FZizevaProjectsV1ClearPresenceRequest PresenceRequest;
 			PresenceRequest.ProjectId = Run.ProjectId;
 			PresenceRequest.SessionId = Run.SessionId;
-			Api->Presence()->ClearPresence(PresenceRequest, [Done = Send(TEXT("presence"))](const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>& Result) { Done(FHostCallWatcher::AttemptOf(Result)); });
+			Clear(TEXT("presence"), [WeakApi, PresenceRequest](TFunction<void(const FHostCallWatcher::FAttempt&)> Done)
+				{
+					if (const TSharedPtr<FZizevaApi> Api = WeakApi.Pin())
+					{
+						Api->Presence()->ClearPresence(PresenceRequest, [Done](const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>& Result) { Done(FHostCallWatcher::AttemptOf(Result)); });
+					}
+				});
 		}
 		if (!Run.ProjectId.IsEmpty() && !Run.SequenceGuid.IsEmpty())
 		{
@@ -330,11 +344,17 @@ void FHostJob::ClearLeftRuns()
 			LeaseRequest.ProjectId = Run.ProjectId;
 			LeaseRequest.SequenceGuid = Run.SequenceGuid;
 			LeaseRequest.SessionId = Run.SessionId;
-			Api->Sync()->ReleaseSequence(LeaseRequest, [Done = Send(TEXT("lease"))](const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>& Result) { Done(FHostCallWatcher::AttemptOf(Result)); });
+			Clear(TEXT("lease"), [WeakApi, LeaseRequest](TFunction<void(const FHostCallWatcher::FAttempt&)> Done)
+				{
+					if (const TSharedPtr<FZizevaApi> Api = WeakApi.Pin())
+					{
+						Api->Sync()->ReleaseSequence(LeaseRequest, [Done](const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>& Result) { Done(FHostCallWatcher::AttemptOf(Result)); });
+					}
+				});
 		}
 	}
 	using EState = FHostSignOffPart::EState;
-	WaitFor(TEXT("the clean-up of earlier runs"), Options.StepTimeoutSeconds,
+	WaitFor(TEXT("the clean-up of earlier runs"), Limit,
 		[Clearings]()
 		{
 			return !Clearings->ContainsByPredicate([](const FClearing& Clearing)
@@ -411,12 +431,18 @@ void FHostJob::ClearLeftRuns()
 
 void FHostJob::FetchUser()
 {
-	TSharedPtr<TOptional<TProtoResult<FZizevaUsersV1GetMeResponse>>> Answer = MakeShared<TOptional<TProtoResult<FZizevaUsersV1GetMeResponse>>>();
-	Services->Api->Users()->GetMe(FZizevaUsersV1GetMeRequest(), [Answer](const TProtoResult<FZizevaUsersV1GetMeResponse>& Result) { *Answer = Result; });
-	WaitFor(TEXT("the signed-in user"), Options.StepTimeoutSeconds, [Answer]() { return Answer->IsSet(); },
-		[this, Answer]()
+	using FAnswer = TProtoResult<FZizevaUsersV1GetMeResponse>;
+	TWeakPtr<FZizevaApi> WeakApi = Services->Api;
+	CallService<FZizevaUsersV1GetMeResponse>(TEXT("the signed-in user"), HostJobCalls::GetMe,
+		[WeakApi](TFunction<void(const FAnswer&)> Done)
 		{
-			const TProtoResult<FZizevaUsersV1GetMeResponse>& Result = Answer->GetValue();
+			if (const TSharedPtr<FZizevaApi> Api = WeakApi.Pin())
+			{
+				Api->Users()->GetMe(FZizevaUsersV1GetMeRequest(), [Done](const FAnswer& Result) { Done(Result); });
+			}
+		},
+		[this](const FAnswer& Result)
+		{
 			if (!Result.bOk)
 			{
 				Fail(FString::Printf(TEXT("GetMe failed: %s"), *HostJobCalls::Describe(Result.Error())));
@@ -451,12 +477,19 @@ void FHostJob::ListNamedProjects(TFunction<void(const TArray<FNamedProject>&)> T
 	Request.Sort = TEXT("created");
 	Request.Search = Options.ProjectName;
 	Request.Scope = TEXT("my");
-	TSharedPtr<TOptional<TProtoResult<FZizevaProjectsV1ListProjectsResponse>>> Answer = MakeShared<TOptional<TProtoResult<FZizevaProjectsV1ListProjectsResponse>>>();
-	Services->Api->Projects()->ListProjects(Request, [Answer](const TProtoResult<FZizevaProjectsV1ListProjectsResponse>& Result) { *Answer = Result; });
-	WaitFor(FString::Printf(TEXT("the projects named \"%s\""), *ZizevaOutsideText::OneLine(Options.ProjectName, MaxShownChars)), Options.StepTimeoutSeconds, [Answer]() { return Answer->IsSet(); },
-		[this, Answer, Page, Found, Then]()
+	using FAnswer = TProtoResult<FZizevaProjectsV1ListProjectsResponse>;
+	TWeakPtr<FZizevaApi> WeakApi = Services->Api;
+	CallService<FZizevaProjectsV1ListProjectsResponse>(FString::Printf(TEXT("the projects named \"%s\""), *ZizevaOutsideText::OneLine(Options.ProjectName, MaxShownChars)),
+		HostJobCalls::ListProjects,
+		[WeakApi, Request](TFunction<void(const FAnswer&)> Done)
 		{
-			const TProtoResult<FZizevaProjectsV1ListProjectsResponse>& Result = Answer->GetValue();
+			if (const TSharedPtr<FZizevaApi> Api = WeakApi.Pin())
+			{
+				Api->Projects()->ListProjects(Request, [Done](const FAnswer& Result) { Done(Result); });
+			}
+		},
+		[this, Page, Found, Then](const FAnswer& Result)
+		{
 			if (!Result.bOk)
 			{
 				Fail(FString::Printf(TEXT("ListProjects failed: %s"), *HostJobCalls::Describe(Result.Error())));
@@ -468,7 +501,7 @@ void FHostJob::ListNamedProjects(TFunction<void(const TArray<FNamedProject>&)> T
 				if (Item.Name.Equals(Options.ProjectName, ESearchCase::CaseSensitive) && !Item.Id.IsEmpty()
 					&& !Projects.ContainsByPredicate([&Item](const FNamedProject& Known) { return Known.Id == Item.Id; }))
 				{
-					Projects.Add({Item.Id, Item.Description.StartsWith(HostProjectDescription)});
+					Projects.Add({Item.Id, Item.Description.StartsWith(HostProjectDescription), Item.Description.Equals(RunProjectDescription(), ESearchCase::CaseSensitive)});
 				}
 			}
 			if (Page < Result.Value().PageInfo.TotalPages && !Result.Value().Items.IsEmpty())
@@ -518,62 +551,100 @@ void FHostJob::FindProject()
 		});
 }
 
-void FHostJob::CreateProject()
+FString FHostJob::RunProjectDescription() const
 {
+	// The editor session names this run's project among others of its name and sequence.
+	return FString::Printf(TEXT("%s %s (editor session %s)"), HostProjectDescription, *Sequence->Path, *Services->SessionId);
+}
+
+void FHostJob::CreateProject(double StartedAt)
+{
+	const double Since = StartedAt > 0.0 ? StartedAt : FPlatformTime::Seconds();
 	FZizevaProjectsV1CreateProjectRequest Request;
 	Request.Name = Options.ProjectName;
-	Request.Description = FString::Printf(TEXT("%s %s"), HostProjectDescription, *Sequence->Path);
+	Request.Description = RunProjectDescription();
 	TSharedPtr<TOptional<TProtoResult<FZizevaProjectsV1CreateProjectResponse>>> Answer = MakeShared<TOptional<TProtoResult<FZizevaProjectsV1CreateProjectResponse>>>();
 	Services->Api->Projects()->CreateProject(Request, [Answer](const TProtoResult<FZizevaProjectsV1CreateProjectResponse>& Result) { *Answer = Result; });
 	WaitFor(TEXT("the new project"), Options.StepTimeoutSeconds, [Answer]() { return Answer->IsSet(); },
-		[this, Answer]()
+		[this, Answer, Since]()
 		{
 			const TProtoResult<FZizevaProjectsV1CreateProjectResponse>& Result = Answer->GetValue();
+			// An attempt without an answer may have made the project: the next one looks for it first.
+			switch (RetryAfterBackoff(FHostCallWatcher::AttemptOf(Result), Since, Options.StepTimeoutSeconds, [this, Since]() { FindOwnProjectOrCreate(Since); }))
+			{
+			case ERetry::Again:
+				return;
+			case ERetry::LimitOver:
+				Fail(NotThrough(HostJobCalls::CreateProject, Options.StepTimeoutSeconds, HostJobCalls::Describe(Result.Error())));
+				return;
+			case ERetry::Answered:
+				break;
+			}
 			if (!Result.bOk)
 			{
 				Fail(FString::Printf(TEXT("CreateProject failed: %s"), *HostJobCalls::Describe(Result.Error())));
 				return;
 			}
 			const FString Id = Result.Value().Project.Id;
-			const FString Name = Result.Value().Project.Name;
 			if (Id.IsEmpty())
 			{
 				Fail(TEXT("CreateProject answered no project id"));
 				return;
 			}
-			if (!Options.bFindProject)
+			UseCreatedProject(Id, Result.Value().Project.Name);
+		},
+		true, nullptr, {HostJobCalls::CreateProject}, Since);
+}
+
+void FHostJob::FindOwnProjectOrCreate(double StartedAt)
+{
+	ListNamedProjects([this, StartedAt](const TArray<FNamedProject>& Projects)
+		{
+			const FNamedProject* Own = Projects.FindByPredicate([](const FNamedProject& Project) { return Project.bThisRuns; });
+			if (Own == nullptr)
+			{
+				CreateProject(StartedAt);
+				return;
+			}
+			Say(FString::Printf(TEXT("  project: the service made it though its answer was lost (%s)"), *ZizevaOutsideText::OneLine(Own->Id, MaxShownChars)));
+			UseCreatedProject(Own->Id, Options.ProjectName);
+		});
+}
+
+void FHostJob::UseCreatedProject(const FString& Id, const FString& Name)
+{
+	if (!Options.bFindProject)
+	{
+		UseProject(Id, Name, TEXT("created"));
+		return;
+	}
+	// Another run given the same new name may have found none either and made one too: the listing, oldest
+	// first, says which was made first. The run that made a second one stops and says so.
+	ListNamedProjects([this, Id, Name](const TArray<FNamedProject>& Projects)
+		{
+			const FString ShownName = ZizevaOutsideText::OneLine(Options.ProjectName, MaxShownChars);
+			TArray<FString> Others;
+			for (const FNamedProject& Project : Projects)
+			{
+				if (Project.Id != Id)
+				{
+					Others.Add(ZizevaOutsideText::OneLine(Project.Id, MaxShownChars));
+				}
+			}
+			if (Others.IsEmpty())
 			{
 				UseProject(Id, Name, TEXT("created"));
 				return;
 			}
-			// Another run given the same new name may have found none either and made one too: the listing, oldest
-			// first, says which was made first. The run that made a second one stops and says so.
-			ListNamedProjects([this, Id, Name](const TArray<FNamedProject>& Projects)
-				{
-					const FString ShownName = ZizevaOutsideText::OneLine(Options.ProjectName, MaxShownChars);
-					TArray<FString> Others;
-					for (const FNamedProject& Project : Projects)
-					{
-						if (Project.Id != Id)
-						{
-							Others.Add(ZizevaOutsideText::OneLine(Project.Id, MaxShownChars));
-						}
-					}
-					if (Others.IsEmpty())
-					{
-						UseProject(Id, Name, TEXT("created"));
-						return;
-					}
-					if (Projects[0].Id == Id)
-					{
-						Say(FString::Printf(TEXT("A second project named \"%s\" (%s) was made right after this run made its own, most likely by a run started at once; this run keeps the first"),
-							*ShownName, *FString::Join(Others, TEXT(", "))));
-						UseProject(Id, Name, TEXT("created"));
-						return;
-					}
-					Fail(FString::Printf(TEXT("a project named \"%s\" (%s) was made just before this run made its own (%s), most likely by a run started at once with this new --project-name; you now have %d of that name: delete or rename this run's in Zizeva"),
-						*ShownName, *Others[0], *ZizevaOutsideText::OneLine(Id, MaxShownChars), Projects.Num()));
-				});
+			if (Projects[0].Id == Id)
+			{
+				Say(FString::Printf(TEXT("A second project named \"%s\" (%s) was made right after this run made its own, most likely by a run started at once; this run keeps the first"),
+					*ShownName, *FString::Join(Others, TEXT(", "))));
+				UseProject(Id, Name, TEXT("created"));
+				return;
+			}
+			Fail(FString::Printf(TEXT("a project named \"%s\" (%s) was made just before this run made its own (%s), most likely by a run started at once with this new --project-name; you now have %d of that name: delete or rename this run's in Zizeva"),
+				*ShownName, *Others[0], *ZizevaOutsideText::OneLine(Id, MaxShownChars), Projects.Num()));
 		});
 }
 

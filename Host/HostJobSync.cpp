@@ -3,6 +3,7 @@
 #include "HostJob.h"
 #include "HostJobCalls.h"
 
+#include "HAL/PlatformTime.h"
 #include "HostEditor.h"
 #include "ZizevaOutsideText.h"
 #include "HostPictures.h"
@@ -146,25 +147,53 @@ void FHostJob::SyncMarkers()
 	}
 	const int32 Queued = UZizevaEditorLibrary::SyncNow(FHostEditor::GetSequence());
 	Say(FString::Printf(TEXT("Syncing %d marker(s): the frame capture takes each still, the sync service uploads and sends them"), Queued));
+	AwaitSync(FPlatformTime::Seconds(), MakeShared<TArray<FGuid>>());
+}
+
+void FHostJob::AwaitSync(double StartedAt, TSharedRef<TArray<FGuid>> Delivered)
+{
 	const TSharedRef<FZizevaSyncService> Sync = Services->Sync.ToSharedRef();
 	// The end of the attempt SyncNow started says which markers went through and why others did not.
 	TSharedRef<TOptional<FSyncEnd>> End = MakeShared<TOptional<FSyncEnd>>();
-	Sync->RunOnce([End](bool bOk, const FString& Error, const TArray<FGuid>& Delivered, const TArray<FGuid>& Failed)
+	Sync->RunOnce([End](bool bOk, const FString& Error, const TArray<FGuid>& InDelivered, const TArray<FGuid>& Failed)
 		{
-			*End = FSyncEnd{bOk, Error, Delivered, Failed};
+			*End = FSyncEnd{bOk, Error, InDelivered, Failed};
 		});
+	const TArray<const TCHAR*> SyncCalls = {HostJobCalls::CreateUploads, HostJobCalls::CreateUpload, HostJobCalls::FinalizeUploads, HostJobCalls::FinalizeUpload, HostJobCalls::SyncMarkers};
+	const double AttemptSince = FPlatformTime::Seconds();
 	WaitFor(TEXT("the marker sync"), Options.StepTimeoutSeconds * 2.0,
 		[Sync, End]()
 		{
 			const bool bFailed = End->IsSet() && (!End->GetValue().bOk || !End->GetValue().Failed.IsEmpty());
 			return bFailed || (End->IsSet() && UZizevaEditorLibrary::GetPendingSyncCount(FHostEditor::GetSequence()) == 0 && !Sync->IsRunning());
 		},
-		[this, Sync, End]()
+		[this, Sync, End, StartedAt, Delivered, SyncCalls, AttemptSince]()
 		{
 			const FSyncEnd& Result = End->GetValue();
+			for (const FGuid& MarkerId : Result.Delivered)
+			{
+				Delivered->AddUnique(MarkerId);
+			}
 			// Why: the attempt's own error, else what the sync service reported at its end.
 			// Either may carry the service's words, shown on one line.
 			const FString Why = ZizevaOutsideText::OneLine(Result.Error.IsEmpty() ? Sync->GetLastError() : Result.Error, HostJobCalls::MaxErrorChars);
+			if (!Result.bOk || !Result.Failed.IsEmpty())
+			{
+				// An attempt that the service's absence failed: the last of its calls to fail found the service unavailable,
+				// or an upload of a picture (a request of its own, not one of the API's) got no answer.
+				FString Procedure;
+				const FHostCallWatcher::FAttempt* Failure = Watcher->LastFailureSince(SyncCalls, AttemptSince, Procedure);
+				const bool bUnavailable = Failure ? IsUnavailable(*Failure) : Why.Contains(HostJobCalls::NoResponse);
+				const ERetry Retry = RetryAfterBackoff(bUnavailable, StartedAt, Options.StepTimeoutSeconds * 2.0, [this, StartedAt, Delivered]()
+					{
+						UZizevaEditorLibrary::SyncNow(FHostEditor::GetSequence());
+						AwaitSync(StartedAt, Delivered);
+					});
+				if (Retry == ERetry::Again)
+				{
+					return;
+				}
+			}
 			if (!Result.Failed.IsEmpty())
 			{
 				TArray<FString> Names;
@@ -186,20 +215,19 @@ void FHostJob::SyncMarkers()
 				return;
 			}
 			// The link's own first sync may have taken the stills already; none at all means they came from elsewhere.
-			if (StillsCaptured == 0 && Result.Delivered.Num() > 0)
+			if (StillsCaptured == 0 && Delivered->Num() > 0)
 			{
 				Fail(TEXT("the sync delivered markers but the frame capture took no still"));
 				return;
 			}
-			Say(FString::Printf(TEXT("Markers synced: %d delivered, %d pass(es) captured, %d still(s) delivered"), Result.Delivered.Num(), StillsCaptured,
+			Say(FString::Printf(TEXT("Markers synced: %d delivered, %d pass(es) captured, %d still(s) delivered"), Delivered->Num(), StillsCaptured,
 				StillsDelivered));
 			ReadServiceView();
 		},
 		true,
 		// Every pass captured (the count rises) and every marker delivered (the pending count falls) moves it; the
 		// uploads and sends are the calls that move it.
-		[this]() { return static_cast<int64>(StillsCaptured) - UZizevaEditorLibrary::GetPendingSyncCount(FHostEditor::GetSequence()); },
-		{HostJobCalls::CreateUploads, HostJobCalls::CreateUpload, HostJobCalls::FinalizeUploads, HostJobCalls::FinalizeUpload, HostJobCalls::SyncMarkers});
+		[this]() { return static_cast<int64>(StillsCaptured) - UZizevaEditorLibrary::GetPendingSyncCount(FHostEditor::GetSequence()); }, SyncCalls);
 }
 
 void FHostJob::ReadServiceView()
@@ -207,12 +235,18 @@ void FHostJob::ReadServiceView()
 	FZizevaUnrealV1GetLinkStateRequest Request;
 	Request.ProjectId = ProjectId;
 	Request.SequenceGuid = Sequence->Guid;
-	TSharedPtr<TOptional<TProtoResult<FZizevaUnrealV1GetLinkStateResponse>>> Answer = MakeShared<TOptional<TProtoResult<FZizevaUnrealV1GetLinkStateResponse>>>();
-	Services->Api->Sync()->GetLinkState(Request, [Answer](const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result) { *Answer = Result; });
-	WaitFor(TEXT("the service's link state"), Options.StepTimeoutSeconds, [Answer]() { return Answer->IsSet(); },
-		[this, Answer]()
+	using FAnswer = TProtoResult<FZizevaUnrealV1GetLinkStateResponse>;
+	TWeakPtr<FZizevaApi> WeakApi = Services->Api;
+	CallService<FZizevaUnrealV1GetLinkStateResponse>(TEXT("the service's link state"), HostJobCalls::GetLinkState,
+		[WeakApi, Request](TFunction<void(const FAnswer&)> Done)
 		{
-			const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result = Answer->GetValue();
+			if (const TSharedPtr<FZizevaApi> Api = WeakApi.Pin())
+			{
+				Api->Sync()->GetLinkState(Request, [Done](const FAnswer& Result) { Done(Result); });
+			}
+		},
+		[this](const FAnswer& Result)
+		{
 			if (!Result.bOk)
 			{
 				Fail(FString::Printf(TEXT("GetLinkState failed: %s"), *HostJobCalls::Describe(Result.Error())));

@@ -79,10 +79,12 @@
 // the next run with the same state folder clears what it left. One SIGINT once the job has ended, while the sign-off
 // waits, ends the run as a stopped run (130); a second SIGINT as the report says how the sign-off went leaves the
 // report one ending.
-// cut: the line to the service broken for 1 s while the host announces itself (at the report's "Linked ..." line, and
-// 0.3 s after it) is ridden out: the announce goes through on a later call and the run is done. A service that dies
-// while the marker sync waits for it ends the run once nothing moved for the step's time, and the verdict names the
-// last error of the sync's calls.
+// cut: the line to the service broken for 1 s and for 5 s as each step of a run begins (sign-in, project, link,
+// announce, sync, command wait, sign-off) is ridden out: the run is done with one project and leaves nothing on the
+// service (a sign-off kept from its answers says which parts are unconfirmed, and the next run with the state folder
+// clears them); a CreateProject whose answer the break lost is not made twice. A service that dies while the marker
+// sync waits for it ends the run once nothing moved for the step's time (shortened by the tests' control), and the
+// verdict names the last error of the sync's calls.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -181,12 +183,14 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
 // procedures that answers names ("service/Method") lets the dev service answer, then answers the host what answers
 // says instead ({status, contentType, body}), as a front that forwarded a call and failed on its way back; with
 // notForwarded it answers so without passing the call on, and with times only that many calls, then passes them.
-// cut(ms) breaks the line for that long: every open connection is closed, and each new one at once.
+// cut(ms) breaks the line for that long: every open connection is closed, and each new one at once; cutAtAnswer(method,
+// ms) does so when the dev service's answer to the next call of that method comes back, which the break then takes away.
 async function startFront(port, answers) {
   const http = await import("node:http");
   const net = await import("node:net");
   const sockets = new Set();
   let cutUntil = 0;
+  let cutAt = null;
   const answerFor = (url) => {
     const replaced = answers[url.replace(/^\//, "")];
     if (!replaced || replaced.times === 0) {
@@ -209,6 +213,13 @@ async function startFront(port, answers) {
       return;
     }
     const upstream = http.request({ host: "127.0.0.1", port, method: req.method, path: req.url, headers: req.headers }, (answer) => {
+      if (cutAt && req.url.replace(/^\//, "") === cutAt.method) {
+        const { ms } = cutAt;
+        cutAt = null;
+        answer.resume();
+        cut(ms);
+        return;
+      }
       if (!replaced) {
         res.writeHead(answer.statusCode, answer.rawHeaders);
         answer.pipe(res);
@@ -242,14 +253,18 @@ async function startFront(port, answers) {
     socket.on("error", () => upstream.destroy());
     socket.on("close", () => upstream.destroy());
   });
+  function cut(ms) {
+    cutUntil = Date.now() + ms;
+    for (const socket of sockets) {
+      socket.destroy();
+    }
+  }
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   return {
     port: server.address().port,
-    cut: (ms) => {
-      cutUntil = Date.now() + ms;
-      for (const socket of sockets) {
-        socket.destroy();
-      }
+    cut,
+    cutAtAnswer: (method, ms) => {
+      cutAt = { method, ms };
     },
     stop: () => new Promise((resolve) => {
       server.closeAllConnections();
@@ -1602,54 +1617,103 @@ async function checkForged() {
 async function checkCut() {
   const env = { ZIZEVA_API_KEY: apiKey };
   const report = (run) => `\n  ${run.out.join("\n  ")}\n  ${run.err.split("\n").slice(-8).join("\n  ")}`;
+  const state = async (baseUrl) => (await fetch(`${baseUrl}/__dev/state`)).json();
+  const hostProjects = async (baseUrl) => Object.values((await state(baseUrl)).projects ?? {}).filter((project) => (project.description ?? "").startsWith("Made by the Zizeva headless host"));
 
-  // A break of 1 s as the host announces itself, through a front before the dev service.
-  const announceBreaks = async () => {
+  // Each step of a run, the line to the service broken for 1 s and for 5 s as it begins, through a front before a dev
+  // service of its own: the run rides it out and is done, with one project (a CreateProject the service carried out
+  // whose answer the break lost is not made a second time), and leaves nothing on the service (a sign-off the break
+  // kept from its answers says so, and the next run with the state folder clears what is left).
+  // Where a step's first call is named (answer), the break comes as the service's answer to it comes back: the service
+  // has carried it out and the break takes the answer away.
+  const steps = [
+    { step: "sign-in", at: "start" },
+    { step: "project", answer: "zizeva.projects.v1.ProjectsService/CreateProject" },
+    { step: "link", answer: "zizeva.unreal.v1.SequencerSyncService/LinkProject" },
+    { step: "announce", answer: "zizeva.projects.v1.PresenceService/UpdatePresence" },
+    { step: "sync", answer: "zizeva.resources.v1.ResourcesService/FinalizeUploads" },
+    { step: "command wait", at: /^Host commands:$/, args: ["--command-wait", "12"] },
+    { step: "sign-off", answer: "zizeva.hosts.v1.HostCommandService/ClearHostSession", signOff: true },
+  ];
+  const cases = [
+    ...steps.flatMap((step) => [1000, 5000].map((ms) => ({ ...step, ms, name: `a ${ms / 1000} s break at the ${step.step}` }))),
+    { step: "announce", at: /^Linked /, ms: 1000, delayMs: 300, name: "a 1 s break 300 ms into the announce" },
+    { step: "project", answer: "zizeva.users.v1.UsersService/GetMe", ms: 5000, name: "a 5 s break at the user" },
+  ];
+  const runCase = async (item) => {
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const baseUrl = `http://127.0.0.1:${stack.port}`;
     const front = await startFront(stack.port, {});
+    const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-cut-"));
     try {
-      for (const delayMs of [0, 300]) {
-        await post(`${baseUrl}/__dev/reset`, {});
-        const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--command-wait", "0"], env, (line) => {
-          if (line.startsWith("Linked ")) {
-            setTimeout(() => front.cut(1000), delayMs);
-          }
-          return "";
-        });
-        const name = `a 1 s break ${delayMs} ms after the link`;
-        expect(run.code === 0 && last(run).startsWith("Done: "), `${name}: the run is done (${run.code ?? run.signal}):${report(run)}`);
-        expect(run.out.some((line) => /^Host session \S+ announced; presence set on /.test(line)), `${name}: the host session and presence are announced:${report(run)}`);
-        for (const item of await leftovers(baseUrl)) {
-          problems.push(`${name}: the dev service still holds ${item}`);
+      if (item.answer) {
+        front.cutAtAnswer(item.answer, item.ms);
+      }
+      let cut = item.at === "start" || !!item.answer;
+      if (cut) {
+        front.cut(item.ms);
+      }
+      const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, ...(item.args ?? ["--command-wait", "0"])], env, (line) => {
+        if (!cut && item.at instanceof RegExp && item.at.test(line)) {
+          cut = true;
+          setTimeout(() => front.cut(item.ms), item.delayMs ?? 0);
         }
+        return "";
+      });
+      expect(cut, `${item.name}: the report has no line ${item.at}:${report(run)}`);
+      if (item.answer) {
+        const calls = (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((call) => call.method === item.answer);
+        expect(calls.length >= 1, `${item.name}: the service had no call of ${item.answer}, whose answer the break was to take:${report(run)}`);
+      }
+      expect(run.code === 0 && last(run).startsWith("Done: "), `${item.name}: the run is done (${run.code ?? run.signal}):${report(run)}`);
+      expect(run.out.some((line) => /^Host session \S+ announced; presence set on /.test(line)), `${item.name}: the host session and presence are announced:${report(run)}`);
+      const projects = await hostProjects(baseUrl);
+      expect(projects.length === 1, `${item.name}: the dev service holds ${projects.length} project(s) the host made, not one:${report(run)}`);
+      if (item.signOff) {
+        // Each part of the sign-off is cleared, or said to be unconfirmed for the next run to clear.
+        const part = String.raw`(presence|host session|lease) (cleared|released|unconfirmed \(sent, no answer([^()]|\([^()]*\))*; the next run (clears it if it is still there|releases it if it is still held)\))`;
+        expect(new RegExp(String.raw`^Done: ${part}(, ${part})*$`).test(last(run)), `${item.name}: the verdict says how each part of the sign-off went:${report(run)}`);
+        const next = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
+        expect(next.code === 0, `${item.name}: the next run with the state folder is done (${next.code ?? next.signal}):${report(next)}`);
+      }
+      for (const left of await leftovers(baseUrl)) {
+        problems.push(`${item.name}: the dev service still holds ${left}`);
       }
     } finally {
       await front.stop();
       await stack.stop();
+      fs.rmSync(stateDir, { recursive: true, force: true });
     }
   };
 
-  // The dev service dies while the marker sync waits for its answer.
+  // The dev service dies while the marker sync waits for its answer; the run's steps' limits shortened to 5 s, so
+  // that it ends once nothing moved for the sync's 10 s.
   const deadService = async () => {
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const baseUrl = `http://127.0.0.1:${stack.port}`;
     try {
       await post(`${baseUrl}/__dev/script`, { method: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers", delayMs: 60000, times: 1000 });
-      const run = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], env, (line) => {
+      const run = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], { ...env, ZIZEVA_HOST_TEST_STEP_SECONDS: "5" }, (line) => {
         if (line.startsWith("Syncing ")) {
           stack.stop();
         }
         return "";
-      }, { killAfter: 180 });
-      const verdict = /^FAILED: nothing moved for 120 s waiting for the marker sync \(the last of its calls to fail: (SyncMarkers|CreateUploads?|FinalizeUploads?), \[rpc:unavailable\] HTTP request failed \(no response\)\)$/;
+      });
+      const verdict = /^FAILED: nothing moved for 10 s waiting for the marker sync \(the last of its calls to fail: (SyncMarkers|CreateUploads?|FinalizeUploads?), \[rpc:unavailable\] HTTP request failed \(no response\)\)$/;
       expect(run.code === 1 && verdict.test(last(run)), `a service that died during the sync is named in the verdict (${verdict}), status ${run.code ?? run.signal}:${report(run)}`);
     } finally {
       await stack.stop();
     }
   };
 
-  await Promise.all([announceBreaks(), deadService()]);
+  // A few runs at a time: each is a host and a dev service of its own.
+  const queue = [...cases];
+  const worker = async () => {
+    while (queue.length > 0) {
+      await runCase(queue.shift());
+    }
+  };
+  await Promise.all([deadService(), worker(), worker(), worker(), worker()]);
 }
 
 try {
