@@ -245,9 +245,18 @@ class RefusedArguments(unittest.TestCase):
             # A fixture that includes a file a macro names: which one it is, and so what to copy, the check cannot
             # tell.
             computed = os.path.join(root, 'computed', 'Computed.cpp')
+            # Fixtures that are no files: a folder, a FIFO (which a read would wait on for ever) and a link to
+            # nothing; and a compile database that is a FIFO.
+            kinds, fifo_database = os.path.join(root, 'kinds'), os.path.join(root, 'fifo-database')
+            folder_fixture, fifo_fixture, dangling_fixture = (os.path.join(kinds, name)
+                                                              for name in ('Folder.cpp', 'Fifo.cpp', 'Dangling.cpp'))
             for folder in (build, unreadable, not_a_list, no_command, folder_database,
-                           os.path.join(folder_database, 'compile_commands.json'), blocked, os.path.dirname(computed)):
+                           os.path.join(folder_database, 'compile_commands.json'), blocked, os.path.dirname(computed),
+                           kinds, folder_fixture, fifo_database):
                 os.mkdir(folder)
+            os.mkfifo(fifo_fixture)
+            os.mkfifo(os.path.join(fifo_database, 'compile_commands.json'))
+            os.symlink(os.path.join(kinds, 'Gone.cpp'), dangling_fixture)
             shutil.copy(os.path.join(BUILD, 'compile_commands.json'), build)
             shutil.copy(os.path.join(BUILD, 'compile_commands.json'), blocked)
             # Beside.h: a header next to the fixtures, which a walk of their folder into the build folder would copy
@@ -271,6 +280,14 @@ class RefusedArguments(unittest.TestCase):
                  r'--fixture %s: no such file' % re.escape(absent), 2),
                 ('a missing fixture named from the working folder', build, ['--fixture', 'Absent.cpp'], root,
                  r'--fixture %s: no such file' % re.escape(absent), 2),
+                ('a fixture that is a folder', build, ['--fixture', folder_fixture], ROOT,
+                 r'--fixture %s: a folder, not a file ' % re.escape(folder_fixture), 2),
+                ('a fixture that is a FIFO', build, ['--fixture', accepted, fifo_fixture], ROOT,
+                 r'--fixture %s: a FIFO, not a file ' % re.escape(fifo_fixture), 2),
+                ('a fixture that is a link to nothing', build, ['--fixture', dangling_fixture], ROOT,
+                 r'--fixture %s: a link to nothing, not a file ' % re.escape(dangling_fixture), 2),
+                ('a build folder that is a file', present, ['--fixture', accepted], ROOT,
+                 r'--build %s: a file, not a folder ' % re.escape(present), 2),
                 ('a fixture whose folder holds the build folder', build, ['--fixture', present], ROOT,
                  r'--fixture %s: its folder holds the build folder %s, ' % (re.escape(present), re.escape(build)), 2),
                 ('a fixture in the build folder', build, ['--fixture', held], ROOT,
@@ -292,8 +309,11 @@ class RefusedArguments(unittest.TestCase):
                  r'%s is not a compile database \(entry 1 has no command, file and directory; '
                  % re.escape(os.path.join(no_command, 'compile_commands.json')), 1),
                 ('a compile database that is a folder', folder_database, ['--fixture', accepted], ROOT,
-                 r'%s cannot be read \(Is a directory\)$'
+                 r'%s cannot be read \(a folder, not a file\)$'
                  % re.escape(os.path.join(folder_database, 'compile_commands.json')), 1),
+                ('a compile database that is a FIFO', fifo_database, ['--fixture', accepted], ROOT,
+                 r'%s cannot be read \(a FIFO, not a file\)$'
+                 % re.escape(os.path.join(fifo_database, 'compile_commands.json')), 1),
                 ('a build folder the check cannot write in', blocked, ['--fixture', accepted], ROOT,
                  r'%s\S*: (Not a directory|File exists)$' % re.escape(os.path.join(blocked, 'WindowsCheck')), 1),
                 ('a fixture that includes the file a macro names', build, ['--fixture', computed], ROOT,
