@@ -52,18 +52,24 @@ REFUSED = [
      'alone[public]'),
     (('RefusedGameTargetText.cpp',), 'Zizeva', r"invalid conversion from .const wchar_t\*. to .const char16_t\*.",
      'alone[game]'),
-    # In the order given the engine call comes first and compiles; after the Windows headers it does not.
-    (('OrderEngineCall.cpp', 'OrderWindowsNames.cpp'), 'Zizeva', r"has no member named .UpdateResourceW.", 'order'),
-    # The Windows macros the engine's wrapper undoes: a name without its W form, TRUE, an Interlocked name.
+    # In the order given the module's call comes first and compiles; after the Windows headers it does not.
+    (('OrderModuleCall.cpp', 'OrderWindowsNames.cpp'), 'Zizeva', r"has no member named .GetUserNameW.", 'order'),
+    # The Windows macros the engine's wrapper undoes: names without their W (or Rtl) form, the old names of
+    # GetTickCount and of a memory query, TRUE outside a region and FALSE after one, an Interlocked name.
     (('RefusedUndoneWindowsMacros.cpp',), 'Zizeva',
-     (r".DeleteFile. was not declared", r".TRUE. was not declared", r".InterlockedIncrement. was not declared"),
+     tuple(r".%s. was not declared" % name for name in (
+         'DeleteFile', 'GetTempFileName', 'GetCommandLine', 'CreateDesktop', 'CreateFont', 'FindWindow',
+         'GetClassInfo', 'GetClassName', 'GetMessage', 'GetProp', 'PostMessage', 'ReportEvent', 'SetProp',
+         'UpdateResource', 'CaptureStackBackTrace', 'GetCurrentTime', 'GetFreeSpace', 'TRUE', 'FALSE',
+         'InterlockedIncrement')),
      'alone'),
 ]
-# (fixtures, module) that pass: among them the parts of <windows.h> that the engine's wrapper header leaves in;
-# the last because a game target never builds an editor module, so an editor module's code without the editor is
+# (fixtures, module) that pass: among them the parts of <windows.h> that the engine's wrapper header leaves in, and
+# an engine call after the Windows headers whose macro the wrapper undoes; the last because a game target never builds an editor module, so an editor module's code without the editor is
 # never compiled.
 ACCEPTED = [(('Accepted.cpp',), 'Zizeva'), (('AcceptedEngineWindowsSwitches.cpp',), 'Zizeva'),
-            (('OrderEngineCall.cpp', 'OrderWindowsNamesUndone.cpp'), 'Zizeva'),
+            (('OrderModuleCall.cpp', 'OrderWindowsNamesUndone.cpp'), 'Zizeva'),
+            (('OrderEngineCall.cpp', 'OrderWindowsNames.cpp'), 'Zizeva'),
             (('RefusedGameTargetText.cpp',), 'ZizevaEditor')]
 RUNS = {}
 # How many runs of the check setUpModule makes side by side (each with one job): the processors CTest gives the test.
