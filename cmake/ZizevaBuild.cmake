@@ -91,7 +91,7 @@ endfunction()
 # zizeva_test(<Name> SOURCES <files>... [LINKS <targets>...] [LABELS <labels>...] [RESOURCE_LOCK <names>...])
 # A GoogleTest executable registered with CTest; each test case becomes one CTest test. Test cases that hold
 # a resource of the machine (fixed ports) name it in RESOURCE_LOCK, so that a parallel ctest runs them one by one.
-# Each case may take 300 s in the plain build, longer in a sanitizer build (ZIZEVA_TEST_TIME_SCALE).
+# Each case may take 300 s in the plain build, longer in a sanitizer build (ZIZEVA_TEST_TIMEOUT).
 function(zizeva_test NAME)
 	cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS;RESOURCE_LOCK" ${ARGN})
 	add_executable(${NAME} ${ARG_SOURCES})
@@ -101,9 +101,8 @@ function(zizeva_test NAME)
 		ZIZEVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
 		ZIZEVA_BINARY_DIR="${CMAKE_BINARY_DIR}")
 	include(GoogleTest)
-	math(EXPR _timeout "300 * ${ZIZEVA_TEST_TIME_SCALE}")
 	math(EXPR _discovery_timeout "60 * ${ZIZEVA_TEST_TIME_SCALE}")
-	set(_props TIMEOUT ${_timeout})
+	set(_props TIMEOUT ${ZIZEVA_TEST_TIMEOUT})
 	if(ARG_LABELS)
 		list(APPEND _props LABELS "${ARG_LABELS}")
 	endif()

@@ -52,18 +52,24 @@ REFUSED = [
      'alone[public]'),
     (('RefusedGameTargetText.cpp',), 'Zizeva', r"invalid conversion from .const wchar_t\*. to .const char16_t\*.",
      'alone[game]'),
-    # In the order given the engine call comes first and compiles; after the Windows headers it does not.
-    (('OrderEngineCall.cpp', 'OrderWindowsNames.cpp'), 'Zizeva', r"has no member named .UpdateResourceW.", 'order'),
-    # The Windows macros the engine's wrapper undoes: a name without its W form, TRUE, an Interlocked name.
+    # In the order given the module's call comes first and compiles; after the Windows headers it does not.
+    (('OrderModuleCall.cpp', 'OrderWindowsNames.cpp'), 'Zizeva', r"has no member named .GetUserNameW.", 'order'),
+    # The Windows macros the engine's wrapper undoes: names without their W (or Rtl) form, the old names of
+    # GetTickCount and of a memory query, TRUE outside a region and FALSE after one, an Interlocked name.
     (('RefusedUndoneWindowsMacros.cpp',), 'Zizeva',
-     (r".DeleteFile. was not declared", r".TRUE. was not declared", r".InterlockedIncrement. was not declared"),
+     tuple(r".%s. was not declared" % name for name in (
+         'DeleteFile', 'GetTempFileName', 'GetCommandLine', 'CreateDesktop', 'CreateFont', 'FindWindow',
+         'GetClassInfo', 'GetClassName', 'GetMessage', 'GetProp', 'PostMessage', 'ReportEvent', 'SetProp',
+         'UpdateResource', 'CaptureStackBackTrace', 'GetCurrentTime', 'GetFreeSpace', 'TRUE', 'FALSE',
+         'InterlockedIncrement')),
      'alone'),
 ]
-# (fixtures, module) that pass: among them the parts of <windows.h> that the engine's wrapper header leaves in;
-# the last because a game target never builds an editor module, so an editor module's code without the editor is
+# (fixtures, module) that pass: among them the parts of <windows.h> that the engine's wrapper header leaves in, and
+# an engine call after the Windows headers whose macro the wrapper undoes; the last because a game target never builds an editor module, so an editor module's code without the editor is
 # never compiled.
 ACCEPTED = [(('Accepted.cpp',), 'Zizeva'), (('AcceptedEngineWindowsSwitches.cpp',), 'Zizeva'),
-            (('OrderEngineCall.cpp', 'OrderWindowsNamesUndone.cpp'), 'Zizeva'),
+            (('OrderModuleCall.cpp', 'OrderWindowsNamesUndone.cpp'), 'Zizeva'),
+            (('OrderEngineCall.cpp', 'OrderWindowsNames.cpp'), 'Zizeva'),
             (('RefusedGameTargetText.cpp',), 'ZizevaEditor')]
 RUNS = {}
 # How many runs of the check setUpModule makes side by side (each with one job): the processors CTest gives the test.
@@ -245,9 +251,18 @@ class RefusedArguments(unittest.TestCase):
             # A fixture that includes a file a macro names: which one it is, and so what to copy, the check cannot
             # tell.
             computed = os.path.join(root, 'computed', 'Computed.cpp')
+            # Fixtures that are no files: a folder, a FIFO (which a read would wait on for ever) and a link to
+            # nothing; and a compile database that is a FIFO.
+            kinds, fifo_database = os.path.join(root, 'kinds'), os.path.join(root, 'fifo-database')
+            folder_fixture, fifo_fixture, dangling_fixture = (os.path.join(kinds, name)
+                                                              for name in ('Folder.cpp', 'Fifo.cpp', 'Dangling.cpp'))
             for folder in (build, unreadable, not_a_list, no_command, folder_database,
-                           os.path.join(folder_database, 'compile_commands.json'), blocked, os.path.dirname(computed)):
+                           os.path.join(folder_database, 'compile_commands.json'), blocked, os.path.dirname(computed),
+                           kinds, folder_fixture, fifo_database):
                 os.mkdir(folder)
+            os.mkfifo(fifo_fixture)
+            os.mkfifo(os.path.join(fifo_database, 'compile_commands.json'))
+            os.symlink(os.path.join(kinds, 'Gone.cpp'), dangling_fixture)
             shutil.copy(os.path.join(BUILD, 'compile_commands.json'), build)
             shutil.copy(os.path.join(BUILD, 'compile_commands.json'), blocked)
             # Beside.h: a header next to the fixtures, which a walk of their folder into the build folder would copy
@@ -271,6 +286,14 @@ class RefusedArguments(unittest.TestCase):
                  r'--fixture %s: no such file' % re.escape(absent), 2),
                 ('a missing fixture named from the working folder', build, ['--fixture', 'Absent.cpp'], root,
                  r'--fixture %s: no such file' % re.escape(absent), 2),
+                ('a fixture that is a folder', build, ['--fixture', folder_fixture], ROOT,
+                 r'--fixture %s: a folder, not a file ' % re.escape(folder_fixture), 2),
+                ('a fixture that is a FIFO', build, ['--fixture', accepted, fifo_fixture], ROOT,
+                 r'--fixture %s: a FIFO, not a file ' % re.escape(fifo_fixture), 2),
+                ('a fixture that is a link to nothing', build, ['--fixture', dangling_fixture], ROOT,
+                 r'--fixture %s: a link to nothing, not a file ' % re.escape(dangling_fixture), 2),
+                ('a build folder that is a file', present, ['--fixture', accepted], ROOT,
+                 r'--build %s: a file, not a folder ' % re.escape(present), 2),
                 ('a fixture whose folder holds the build folder', build, ['--fixture', present], ROOT,
                  r'--fixture %s: its folder holds the build folder %s, ' % (re.escape(present), re.escape(build)), 2),
                 ('a fixture in the build folder', build, ['--fixture', held], ROOT,
@@ -292,8 +315,11 @@ class RefusedArguments(unittest.TestCase):
                  r'%s is not a compile database \(entry 1 has no command, file and directory; '
                  % re.escape(os.path.join(no_command, 'compile_commands.json')), 1),
                 ('a compile database that is a folder', folder_database, ['--fixture', accepted], ROOT,
-                 r'%s cannot be read \(Is a directory\)$'
+                 r'%s cannot be read \(a folder, not a file\)$'
                  % re.escape(os.path.join(folder_database, 'compile_commands.json')), 1),
+                ('a compile database that is a FIFO', fifo_database, ['--fixture', accepted], ROOT,
+                 r'%s cannot be read \(a FIFO, not a file\)$'
+                 % re.escape(os.path.join(fifo_database, 'compile_commands.json')), 1),
                 ('a build folder the check cannot write in', blocked, ['--fixture', accepted], ROOT,
                  r'%s\S*: (Not a directory|File exists)$' % re.escape(os.path.join(blocked, 'WindowsCheck')), 1),
                 ('a fixture that includes the file a macro names', build, ['--fixture', computed], ROOT,

@@ -574,7 +574,7 @@ TEST_F(ZizevaAuthFlowIssuer, NoFrameIsHeldUpFromTheRedirectToSignedIn)
 	FFrameGaps Gaps;
 	ASSERT_TRUE(ZizevaTest::PumpUntil([&] { Gaps.Frame(); return Events.FinalCount() > 0; }, 30.0));
 	EXPECT_EQ(Events.LastFinalMessage(), TEXT("Signed in"));
-	EXPECT_LT(Gaps.LongestMs(), FrameBoundMs) << "the longest frame of the sign-in";
+	EXPECT_LT(Gaps.LongestMs(), FrameBoundMs()) << "the longest frame of the sign-in";
 	RecordProperty("longest_frame_ms", std::to_string(Gaps.LongestMs()));
 }
 
@@ -670,7 +670,7 @@ TEST_F(ZizevaAuthFlowIssuer, HeadlessChromiumSignsIn)
 	ASSERT_TRUE(bEnded) << ZizevaTest::HeadlessChromiumReport(DumpPath);
 	EXPECT_EQ(Events.LastFinalMessage(), TEXT("Signed in")) << ZizevaTest::HeadlessChromiumReport(DumpPath);
 	// Chromium's own connections to the listener (a speculative one it sends nothing on) hold up no frame either.
-	EXPECT_LT(Gaps.LongestMs(), FrameBoundMs) << "the longest frame of the sign-in";
+	EXPECT_LT(Gaps.LongestMs(), FrameBoundMs()) << "the longest frame of the sign-in";
 	RecordProperty("longest_frame_ms", std::to_string(Gaps.LongestMs()));
 	ASSERT_EQ(Events.Pairs.size(), 1u);
 	EXPECT_TRUE(Events.Pairs[0].first.StartsWith(TEXT("dev_access_")));

@@ -234,10 +234,14 @@ namespace ZizevaAuthFlowTest
 
 	/**
 	 * The longest game-thread frame the end of a sign-in may take, in milliseconds. Its own work takes a few (the
-	 * state file's write and flush are most of it); the bound leaves room for a loaded test machine and is far
+	 * state file's write and flush are most of it); the bound, 50 ms in the plain build and as many times longer as
+	 * a sanitizer build runs slower (ZizevaTest::WorkSeconds), leaves room for a loaded test machine and is far
 	 * below the second that waiting for the listener's thread took.
 	 */
-	constexpr double FrameBoundMs = 50.0;
+	inline double FrameBoundMs()
+	{
+		return ZizevaTest::WorkSeconds(0.05) * 1000.0;
+	}
 
 	/**
 	 * The longest time between two frames of the game thread, each frame noted once (a pump's condition), less the

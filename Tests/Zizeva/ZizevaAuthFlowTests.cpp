@@ -573,7 +573,7 @@ TEST_F(ZizevaAuthFlowListener, TheCodesArrivalHoldsUpNoFrame)
 		ASSERT_TRUE(bEnded);
 		// Nothing answers at the configured issuer: the grant went out and failed without an answer.
 		EXPECT_EQ(Events.LastFinalMessage(), TEXT("Token exchange failed: unknown"));
-		EXPECT_LT(Gaps.LongestMs(), FrameBoundMs) << "the longest frame from the redirect to the end";
+		EXPECT_LT(Gaps.LongestMs(), FrameBoundMs()) << "the longest frame from the redirect to the end";
 		RecordProperty(std::string("longest_frame_ms_") + (Case.bIdleConnection ? "idle" : "alone"), std::to_string(Gaps.LongestMs()));
 		EXPECT_FALSE(IsListeningAfterStop(*Flow, Port));
 	}

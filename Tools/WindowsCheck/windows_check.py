@@ -56,6 +56,7 @@ import os
 import re
 import shlex
 import shutil
+import stat
 import subprocess
 import sys
 import threading
@@ -163,11 +164,40 @@ def module_of(output):
     return (match.group(2), bool(match.group(1))) if match else None
 
 
+# What a path names other than a file or a folder, by the test of its mode.
+OTHER_KINDS = ((stat.S_ISFIFO, 'a FIFO'), (stat.S_ISSOCK, 'a socket'), (stat.S_ISCHR, 'a character device'),
+               (stat.S_ISBLK, 'a block device'))
+
+
+def kind_of(path):
+    """What `path` names, links followed: 'a file', 'a folder', 'a FIFO', ..., 'a link to nothing', or None where
+    nothing is there."""
+    try:
+        mode = os.stat(path).st_mode
+    except OSError:
+        return 'a link to nothing' if os.path.islink(path) else None
+    if stat.S_ISREG(mode):
+        return 'a file'
+    if stat.S_ISDIR(mode):
+        return 'a folder'
+    return next((name for test, name in OTHER_KINDS if test(mode)), 'not a file')
+
+
+def not_a_file(path):
+    """Why `path` cannot be read as a file ('no such file', 'a folder, not a file', 'a FIFO, not a file', ...), or
+    None where it is one. Reading a FIFO would wait for a writer, so nothing that is not a file is opened."""
+    kind = kind_of(path)
+    return None if kind == 'a file' else 'no such file' if kind is None else '%s, not a file' % kind
+
+
 def load_commands(build):
     """(module, file, command, directory, one-file) of each compile of a plugin module."""
     path = os.path.join(build, 'compile_commands.json')
-    if not os.path.exists(path):
+    why = not_a_file(path)
+    if why == 'no such file':
         sys.exit('windows-check: %s is missing (configure the build first)' % path)
+    if why:
+        sys.exit('windows-check: %s cannot be read (%s)' % (path, why))
     try:
         with open(path, encoding='utf-8') as f:
             database = json.load(f)
@@ -863,9 +893,12 @@ def main():
         parser.error('--module %s: no such plugin module (the modules are %s)'
                      % (options.module, ', '.join(modules)))
     beside = []
+    if kind_of(build) not in (None, 'a folder'):
+        parser.error('--build %s: %s, not a folder' % (build, kind_of(build)))
     for fixture in map(os.path.abspath, options.fixture or []):
-        if not os.path.isfile(fixture):
-            parser.error('--fixture %s: no such file' % fixture)
+        why = not_a_file(fixture)
+        if why:
+            parser.error('--fixture %s: %s' % (fixture, why))
         if inside(os.path.dirname(fixture), build):
             parser.error('--fixture %s: lies in the build folder %s' % (fixture, build))
         if inside(build, os.path.dirname(fixture)):

@@ -256,7 +256,6 @@ bool FCurlHttpRequest::ProcessRequest()
 		{
 			Snapshot.HttpVersion = *Version;
 		}
-		Snapshot.ConnectTimeout = Module.GetHttpConnectionTimeout();
 		Snapshot.ActivityTimeout = Module.GetHttpActivityTimeout();
 		Snapshot.TotalTimeout = Timeout.IsSet() ? Timeout.GetValue() : Module.GetHttpTotalTimeout();
 	}

@@ -124,7 +124,6 @@ struct FCurlRequestSnapshot
 	TArray<TPair<FString, FString>> Headers;
 	TArray<uint8> Content;
 	FString HttpVersion;
-	float ConnectTimeout = 0.0f;
 	float ActivityTimeout = 0.0f;
 	float TotalTimeout = 0.0f;
 };

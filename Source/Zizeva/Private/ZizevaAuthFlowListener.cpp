@@ -181,8 +181,11 @@ bool FZizevaAuthFlow::StartListener()
 		Candidates.AddUnique(Port);
 	}
 	// The handler is made before the listener that calls it on its own thread, a thread the listener's constructor
-	// starts: that thread then sees the handler and what it holds as made here, and only the listener's delegate itself
-	// is set while the thread runs, before the browser, which gets the sign-in URL after this, can connect.
+	// starts: that thread then sees the handler and what it holds as made here. The listener's delegate itself can only
+	// be set once the constructor has returned, and by then its thread listens: a connection from another local
+	// process in between is accepted with the delegate unbound (the listener closes it), and that thread's read of the
+	// delegate races with the assignment below. The browser connects only after it gets the sign-in URL, which is
+	// made after this, so its redirect always finds the handler.
 	const TWeakPtr<FZizevaAuthFlow, ESPMode::ThreadSafe> WeakFlow = AsWeak();
 	FOnTcpListenerConnectionAccepted Handler = FOnTcpListenerConnectionAccepted::CreateLambda([WeakFlow](FSocket* Socket, const FIPv4Endpoint& Endpoint)
 	{

@@ -22,7 +22,6 @@
 #include <unistd.h>
 #elif PLATFORM_WINDOWS
 #include "Windows/WindowsHWrapper.h"
-#include "ZizevaUndoWindowsMacros.h"
 #endif
 
 // The helpers sit beside the names they build, and out of the way of the other files of a unity blob.

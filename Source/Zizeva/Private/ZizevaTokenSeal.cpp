@@ -11,7 +11,6 @@
 #include <wincrypt.h>
 #include <dpapi.h>
 #include "Windows/HideWindowsPlatformTypes.h"
-#include "ZizevaUndoWindowsMacros.h"
 
 namespace ZizevaTokenSeal
 {

@@ -678,7 +678,7 @@ TEST_F(HttpModuleTest, TheActivityTimerEndsAStalledRequestAsAConnectionErrorButN
 			EXPECT_EQ(Done.Request->GetFailureReason(), EHttpFailureReason::ConnectionError);
 			// The timer runs from the connection: at the timeout and a little more, however much was sent before.
 			EXPECT_GE(Seconds, 1.0);
-			EXPECT_LT(Seconds, 1.6);
+			EXPECT_LT(Seconds, 1.0 + ZizevaTest::WorkSeconds(0.6));
 		}
 	}
 
@@ -700,6 +700,34 @@ TEST_F(HttpModuleTest, TheActivityTimerEndsAStalledRequestAsAConnectionErrorButN
 	EXPECT_TRUE(bPostSeen);
 }
 
+TEST_F(HttpModuleTest, TheConnectionTimeoutIsWholeSecondsAboveZeroOrTheDefault)
+{
+	// As the engine's curl requests read HttpConnectionTimeout: a whole number of seconds (what follows the point is
+	// cut off), and 30 s where that is not above 0.
+	struct FCase
+	{
+		const char* Name;
+		TOptional<double> Configured;
+		int32 Seconds;
+	};
+	const FCase Cases[] = {
+		{"unset", {}, 30},
+		{"whole seconds", 4.0, 4},
+		{"a fraction is cut off", 1.9, 1},
+		{"less than a second is 0: the default", 0.5, 30},
+		{"0", 0.0, 30},
+		{"below 0", -2.0, 30},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const ZizevaTest::FScopedHttpConfig Key({{TEXT("HttpConnectionTimeout"), Case.Configured}});
+		int32 Seconds = 0;
+		ASSERT_TRUE(FStandInHttp::GetConnectionTimeout(Seconds));
+		EXPECT_EQ(Seconds, Case.Seconds);
+	}
+}
+
 TEST_F(HttpModuleTest, TheConnectionAndWholeRequestTimeoutsComeFromTheHttpSectionOfTheEngineConfiguration)
 {
 	EXPECT_FLOAT_EQ(FHttpModule::Get().GetHttpConnectionTimeout(), 30.0f) << "unset: 30 s";
@@ -707,8 +735,9 @@ TEST_F(HttpModuleTest, TheConnectionAndWholeRequestTimeoutsComeFromTheHttpSectio
 	const ZizevaTest::FUnansweredLoopbackListener Unanswered;
 	ASSERT_NE(Unanswered.GetPort(), 0);
 	{
-		const ZizevaTest::FScopedHttpConfig Keys({{TEXT("HttpConnectionTimeout"), 0.5}, {TEXT("HttpTotalTimeout"), 1.0}});
-		EXPECT_FLOAT_EQ(FHttpModule::Get().GetHttpConnectionTimeout(), 0.5f);
+		// The connection gets the whole second of 1.9 s.
+		const ZizevaTest::FScopedHttpConfig Keys({{TEXT("HttpConnectionTimeout"), 1.9}, {TEXT("HttpTotalTimeout"), 1.0}});
+		EXPECT_FLOAT_EQ(FHttpModule::Get().GetHttpConnectionTimeout(), 1.9f);
 		EXPECT_FLOAT_EQ(FHttpModule::Get().GetHttpTotalTimeout(), 1.0f);
 
 		struct FCase
@@ -721,26 +750,42 @@ TEST_F(HttpModuleTest, TheConnectionAndWholeRequestTimeoutsComeFromTheHttpSectio
 			double Seconds;
 		};
 		const FCase Cases[] = {
-			{"a connection that is never made", FString::Printf(TEXT("http://127.0.0.1:%d/echo"), Unanswered.GetPort()), {}, EHttpFailureReason::ConnectionError, 0.5},
+			{"a connection that is never made", FString::Printf(TEXT("http://127.0.0.1:%d/echo"), Unanswered.GetPort()), {}, EHttpFailureReason::ConnectionError, 1.0},
 			{"a connected request without an answer", BaseUrl + TEXT("/hang/past-the-total-timeout"), {}, EHttpFailureReason::TimedOut, 1.0},
 			{"a request with a timeout of its own", BaseUrl + TEXT("/hang/past-its-own-timeout"), 0.3f, EHttpFailureReason::TimedOut, 0.3},
 		};
+		// All at once, each timed from its own start.
+		struct FRun
+		{
+			FHttpRequestRef Request;
+			TSharedRef<FCompletionLog> Log;
+			double StartedAt;
+		};
+		TArray<FRun> Runs;
 		for (const FCase& Case : Cases)
 		{
-			SCOPED_TRACE(Case.Name);
 			FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
 			Request->SetURL(Case.Url);
 			if (Case.Timeout.IsSet())
 			{
 				Request->SetTimeout(Case.Timeout.GetValue());
 			}
+			const TSharedRef<FCompletionLog> Log = Track(Request);
 			const double StartedAt = FPlatformTime::Seconds();
-			const TSharedRef<FCompletionLog> Log = Run(Request);
-			const double Seconds = Log->Seconds - StartedAt;
-			EXPECT_FALSE(Log->bConnected);
-			EXPECT_EQ(Request->GetFailureReason(), Case.Reason);
+			ASSERT_TRUE(Request->ProcessRequest()) << Case.Name;
+			Runs.Add(FRun{Request, Log, StartedAt});
+		}
+		ASSERT_TRUE(PumpUntil([&] { return Runs.FindByPredicate([](const FRun& Each) { return Each.Log->Count == 0; }) == nullptr; }));
+		for (int32 Index = 0; Index < Runs.Num(); ++Index)
+		{
+			const FCase& Case = Cases[Index];
+			const FRun& Done = Runs[Index];
+			SCOPED_TRACE(Case.Name);
+			const double Seconds = Done.Log->Seconds - Done.StartedAt;
+			EXPECT_FALSE(Done.Log->bConnected);
+			EXPECT_EQ(Done.Request->GetFailureReason(), Case.Reason);
 			EXPECT_GE(Seconds, Case.Seconds);
-			EXPECT_LT(Seconds, Case.Seconds + 0.6);
+			EXPECT_LT(Seconds, Case.Seconds + ZizevaTest::WorkSeconds(0.6));
 		}
 	}
 	EXPECT_FLOAT_EQ(FHttpModule::Get().GetHttpConnectionTimeout(), 30.0f);
@@ -781,7 +826,7 @@ TEST_F(HttpModuleTest, ShuttingDownUnbindsEveryPendingCompletionThenWaitsWithinI
 	EXPECT_EQ(Hanging->GetStatus(), EHttpRequestStatus::Failed);
 	EXPECT_EQ(Hanging->GetFailureReason(), EHttpFailureReason::Cancelled);
 	EXPECT_GE(Seconds, 0.45);
-	EXPECT_LT(Seconds, 1.5);
+	EXPECT_LT(Seconds, 1.0 + ZizevaTest::WorkSeconds(0.5));
 
 	// The next use loads the module again; the hanging request had reached the peer.
 	FHttpRequestRef Seen = FHttpModule::Get().CreateRequest();

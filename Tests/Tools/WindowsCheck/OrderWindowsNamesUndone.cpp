@@ -1,10 +1,10 @@
-// Includes the Windows headers and then undoes the macros that rename engine functions the module calls, as the
-// plugin's files with Windows code do.
+// Includes the Windows headers and then undoes the macro that would rename a function the module calls in a later
+// source, as a file of the plugin with Windows code does for each such name the engine's wrapper leaves defined.
 #include "CoreMinimal.h"
 
 #if PLATFORM_WINDOWS
 #include "Windows/WindowsHWrapper.h"
-#include "ZizevaUndoWindowsMacros.h"
+#undef GetUserName
 
 uint32 ErrorForTheCheck()
 {

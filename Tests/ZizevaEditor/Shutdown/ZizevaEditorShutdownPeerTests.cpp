@@ -207,7 +207,8 @@ TEST_F(ZizevaEditorShutdown, ASignOffAnsweredInTimeIsReadBeforeThePluginsModules
 	// cancelled (code 1) at once, and its listener ran then.
 	EXPECT_EQ(Recorder->SignOff(true), "ClearHostSession 0, ClearPresence 0");
 	EXPECT_EQ(HeldCodes, TArray<int32>({1}));
-	EXPECT_LT(Seconds, 1.5) << "the exit ends once its own calls have answered";
+	EXPECT_LT(Seconds, FMath::Min(0.5 + ZizevaTest::WorkSeconds(1.0), FConnectPendingRequests::GetExitWaitSeconds()))
+		<< "the exit ends once its own calls have answered";
 	EXPECT_EQ(LeftAfterShutdown(Log), "");
 	ZizevaTest::PumpFor(0.3);
 	EXPECT_EQ(Recorder->CountAfterShutdown(), 0) << "nothing answers after the shut-down";
@@ -273,7 +274,7 @@ TEST_F(ZizevaEditorShutdown, ASignOffThatIsNeverAnsweredEndsWithinTheLimitAndNot
 	const double Limit = FConnectPendingRequests::GetExitWaitSeconds();
 	EXPECT_DOUBLE_EQ(Limit, 2.0);
 	EXPECT_GE(Seconds, Limit - 0.05);
-	EXPECT_LT(Seconds, Limit + 1.0);
+	EXPECT_LT(Seconds, Limit + ZizevaTest::WorkSeconds(1.0));
 	EXPECT_EQ(Recorder->SignOff(true), "ClearHostSession 1, ClearPresence 1");
 	EXPECT_EQ(LeftAfterShutdown(Log), "");
 

@@ -4,11 +4,14 @@
 // What is modelled: the public documentation gives the header's path and its purpose (Windows headers and
 // Windows type names are used between it and HideWindowsPlatformTypes.h, and the two come in pairs) and
 // nothing of its contents. So the pairing is checked (a second Allow before its Hide, or a Hide without an
-// Allow, stops the compile), and <windows.h> comes in as Windows/WindowsHWrapper.h brings it.
-// Left open by the documentation, so not modelled: which engine macros and type names the engine's pair
-// saves, hides and restores (INT, UINT, DWORD, FLOAT, TRUE and FALSE are likely ones); here nothing is hidden
-// outside a region, so a Windows type used outside one is not refused. Built only by the syntax-only compile
-// of the plugin's Windows code; any other build is refused.
+// Allow, stops the compile), and <windows.h> comes in as Windows/WindowsHWrapper.h brings it. Within the region
+// TRUE is 1 and FALSE is 0, as the engine's pair defines them (a check of the engine's headers reports it), so
+// Windows headers and code there may use them; Hide gives back what they were before (after the wrapper: not
+// defined).
+// Left open by the documentation, so not modelled: which other engine macros and type names the engine's pair
+// saves, hides and restores (INT, UINT, DWORD and FLOAT are likely ones); here nothing else is hidden outside a
+// region, so a Windows type used outside one is not refused. Built only by the syntax-only compile of the
+// plugin's Windows code; any other build is refused.
 
 #include "Windows/WindowsHWrapper.h"
 
@@ -16,3 +19,10 @@
 #error "Windows/AllowWindowsPlatformTypes.h is included again before its Windows/HideWindowsPlatformTypes.h"
 #endif
 #define STANDIN_WINDOWS_PLATFORM_TYPES_ALLOWED 1
+
+#pragma push_macro("TRUE")
+#pragma push_macro("FALSE")
+#undef TRUE
+#undef FALSE
+#define TRUE 1
+#define FALSE 0

@@ -2,8 +2,9 @@
 //
 // What is modelled: the public documentation gives the header's path and its purpose (it ends the region
 // AllowWindowsPlatformTypes.h began) and nothing of its contents. So a Hide without its Allow stops the compile.
-// Left open by the documentation, so not modelled: what the engine restores here (see
-// AllowWindowsPlatformTypes.h). Built only by the syntax-only compile of the plugin's Windows code.
+// TRUE and FALSE are given back as they were before the Allow. Left open by the documentation, so not modelled:
+// what else the engine restores here (see AllowWindowsPlatformTypes.h). Built only by the syntax-only compile of
+// the plugin's Windows code.
 
 #include "HAL/Platform.h"
 
@@ -15,3 +16,5 @@
 #error "Windows/HideWindowsPlatformTypes.h without a Windows/AllowWindowsPlatformTypes.h before it"
 #endif
 #undef STANDIN_WINDOWS_PLATFORM_TYPES_ALLOWED
+#pragma pop_macro("TRUE")
+#pragma pop_macro("FALSE")

@@ -13,18 +13,20 @@
 // switches that header leaves unset stay off here too: among them raster operations (SRCCOPY), text metrics
 // (TEXTMETRIC), DrawText, window hooks (WH_*), windows and their messages, styles, input, clipboard, message
 // boxes, GDI, system metrics, user and national language functions.
-// After <windows.h> it undoes Windows macros as the engine's wrapper does (no reference page lists them either;
-// the engine undoes 50, as its 5.6 headers are reported to, and those undone below are the ones known here by
-// name): function names that Windows maps to their W or A form (DeleteFile, GetEnvironmentVariable, ...; the W
-// and A forms stay), MemoryBarrier, Yield and fifteen Interlocked names; and TRUE and FALSE are what they were
-// before it (saved before <windows.h>, restored after: not defined where nothing defined them). So DeleteFile(...),
-// TRUE and InterlockedIncrement(...) do not compile after it, as on the engine: Windows code calls the W form,
-// compares a BOOL with 0 and uses the engine's atomics.
-// Left open by the documentation, so not modelled: the engine's other undone macros, the Windows version it
-// targets, and how it relates to Microsoft/MinimalWindowsApi.h. Every other macro that renames a function stays
-// defined here, so code that includes this header undoes those that would rename an engine function it or a
-// later source calls (the plugin's UpdateResource). Built only by the syntax-only compile of the plugin's Windows
-// code; any other build is refused.
+// After <windows.h> it undoes the 50 Windows macros that the engine's wrapper undoes (no reference page lists them
+// either; this is the list as a check of the engine's PostWindowsApi.h reports it): function names that Windows maps
+// to their W or A form (DeleteFile, GetEnvironmentVariable, GetTempFileName, GetCommandLine, UpdateResource, ...; the
+// W and A forms stay), CaptureStackBackTrace (RtlCaptureStackBackTrace stays), GetCurrentTime and GetFreeSpace,
+// MemoryBarrier, Yield and fifteen Interlocked names, and names that other Windows headers define (PF_MAX,
+// IMediaEventSink, IsMaximized, IsMinimized, GetNextSibling, PlaySound, SetPort), which are no macros after the
+// <windows.h> these switches make; and TRUE and FALSE are what they were before it (saved before <windows.h>,
+// restored after: not defined where nothing defined them; Windows/AllowWindowsPlatformTypes.h gives them for its
+// region). So DeleteFile(...), GetCommandLine(), TRUE and InterlockedIncrement(...) do not compile after it, as on
+// the engine: Windows code calls the W form, compares a BOOL with 0 and uses the engine's atomics.
+// Left open by the documentation, so not modelled: the Windows version it targets, and how it relates to
+// Microsoft/MinimalWindowsApi.h. Every other macro that renames a function stays defined here, as there, so code
+// that includes this header undoes those that would rename a function it or a later source calls. Built only by
+// the syntax-only compile of the plugin's Windows code; any other build is refused.
 #pragma once
 
 #include "HAL/Platform.h"
@@ -127,6 +129,29 @@
 #undef SendMessage
 #undef LoadString
 #undef DrawText
+#undef CreateDesktop
+#undef CreateFont
+#undef FindWindow
+#undef GetClassInfo
+#undef GetClassName
+#undef GetCommandLine
+#undef GetMessage
+#undef GetProp
+#undef GetTempFileName
+#undef PostMessage
+#undef ReportEvent
+#undef SetProp
+#undef UpdateResource
+#undef CaptureStackBackTrace
+#undef GetCurrentTime
+#undef GetFreeSpace
+#undef PF_MAX
+#undef IMediaEventSink
+#undef IsMaximized
+#undef IsMinimized
+#undef GetNextSibling
+#undef PlaySound
+#undef SetPort
 #undef MemoryBarrier
 #undef Yield
 #undef InterlockedIncrement

@@ -11,6 +11,10 @@ struct HTTP_API FStandInHttp
 	 */
 	static bool GetShutdownFlushLimits(double& OutSoftSeconds, double& OutHardSeconds);
 
+	/** The whole seconds the loaded module's manager gives libcurl to make a connection, as it read them from the
+	 *  engine configuration when it was made. False without a loaded module. */
+	static bool GetConnectionTimeout(int32& OutSeconds);
+
 	/**
 	 * How long a completion that runs on the HTTP thread waits between the request's status saying it finished and
 	 * its delegate running (0, the default: no wait), as when that thread is put aside there. Another thread that
