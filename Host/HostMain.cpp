@@ -26,6 +26,7 @@
 #include "CoreMinimal.h"
 #include "HAL/PlatformTime.h"
 #include "HostEditor.h"
+#include "HostFolders.h"
 #include "HostJob.h"
 #include "HostLog.h"
 #include "HostPictures.h"
@@ -601,8 +602,10 @@ int main(int argc, char** argv)
 	// Paths are taken from the working folder, as a command-line tool takes them; from here on they are full.
 	std::error_code NoWorkingDir;
 	const std::string WorkingDir = std::filesystem::current_path(NoWorkingDir).string();
-	for (FString* Path : {&Args.SequenceFile, &Args.StateDir, &Args.OutDir})
+	const TPair<const TCHAR*, FString*> PathOptions[] = {{TEXT("--sequence"), &Args.SequenceFile}, {TEXT("--state-dir"), &Args.StateDir}, {TEXT("--out"), &Args.OutDir}};
+	for (const TPair<const TCHAR*, FString*>& PathOption : PathOptions)
 	{
+		FString* const Path = PathOption.Value;
 		if (!Path->IsEmpty() && NoWorkingDir && FPaths::IsRelative(*Path))
 		{
 			return Refuse(FString::Printf(TEXT("the working folder cannot be read (%s), so %s cannot be found"), UTF8_TO_TCHAR(NoWorkingDir.message().c_str()), **Path));
@@ -616,7 +619,17 @@ int main(int argc, char** argv)
 			return Refuse(FString::Printf(TEXT("the working folder's path holds a '\\', which the engine's path functions read as a folder separator, so %s cannot be found from it; give a full path"),
 				**Path));
 		}
-		*Path = Path->IsEmpty() ? *Path : FPaths::ConvertRelativePathToFull(FString(UTF8_TO_TCHAR(WorkingDir.c_str())), *Path);
+		if (Path->IsEmpty())
+		{
+			continue;
+		}
+		FString Why;
+		const FString Full = FHostFolders::FullPath(FString(UTF8_TO_TCHAR(WorkingDir.c_str())), *Path, Why);
+		if (Full.IsEmpty())
+		{
+			return Refuse(FString::Printf(TEXT("%s %s: %s"), PathOption.Key, **Path, *Why));
+		}
+		*Path = Full;
 	}
 	Args.ApiUrl.RemoveFromEnd(TEXT("/"));
 	if (HasUserInfo(Args.ApiUrl))
@@ -676,8 +689,15 @@ int main(int argc, char** argv)
 			const std::string Why = std::strerror(errno);
 			return Refuse(FString::Printf(TEXT("cannot make a state folder in %s: %s"), UTF8_TO_TCHAR(TempDir.string().c_str()), UTF8_TO_TCHAR(Why.c_str())));
 		}
-		Args.StateDir = UTF8_TO_TCHAR(Dir.c_str());
-		OwnStateDir = Dir;
+		// TMPDIR is a path of the user's too: the state folder's path is handed on as the system names it.
+		FString Why;
+		Args.StateDir = FHostFolders::FullPath(FString(UTF8_TO_TCHAR(WorkingDir.c_str())), FString(UTF8_TO_TCHAR(Dir.c_str())), Why);
+		if (Args.StateDir.IsEmpty())
+		{
+			rmdir(Dir.c_str());
+			return Refuse(FString::Printf(TEXT("the state folder %s made in %s cannot be used: %s"), UTF8_TO_TCHAR(Dir.c_str()), UTF8_TO_TCHAR(TempDir.string().c_str()), *Why));
+		}
+		OwnStateDir = TCHAR_TO_UTF8(*Args.StateDir);
 	}
 	const auto RemoveOwnStateDir = [&OwnStateDir]()
 	{

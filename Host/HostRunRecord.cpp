@@ -59,10 +59,16 @@ const TCHAR* const FHostRunRecord::FileName = TEXT("host-run.json");
 TSharedPtr<FHostRunRecord> FHostRunRecord::Open(const FString& StateDir, FString& OutError)
 {
 	IFileManager& Files = IFileManager::Get();
-	const FString Dir = FPaths::ConvertRelativePathToFull(StateDir);
+	FString NotFollowed;
+	const FString Dir = FHostFolders::FullPath(FPlatformProcess::BaseDir(), StateDir, NotFollowed);
 	if (StateDir.IsEmpty())
 	{
 		OutError = TEXT("an empty path cannot be the state folder");
+		return nullptr;
+	}
+	if (Dir.IsEmpty())
+	{
+		OutError = FString::Printf(TEXT("cannot make the state folder %s: %s"), *StateDir, *NotFollowed);
 		return nullptr;
 	}
 	if (Files.FileExists(*Dir))

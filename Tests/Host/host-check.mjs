@@ -35,6 +35,9 @@
 // (the message says where), a sequence whose marker spans overlap (the message names both markers), a state folder
 // that is a file (given relative to the working folder too), pictures folders holding the user's files (all kept,
 // those named as the host names its pictures too) or a mark that links to a file elsewhere (which stays as it was).
+// Each path option and TMPDIR given through a symbolic link and "..", as the system reads them: the sequence, state
+// and pictures folder the host takes are those below the link's target, the folders beside the link stay as they were,
+// and two folders are compared as the system names them.
 // realtime: a host stopped by SIGTERM whose realtime connection the service drops with a code that asks for a
 // reconnect while the sign-off's answer is slow (the host session's clear waits 1 s, within the 2 s the editor's
 // exit gives it): the host has closed its realtime connection before the sign-off, does not reconnect, signs off
@@ -1063,7 +1066,43 @@ async function checkMessages() {
   const nowhere = path.join(scratch, "nowhere");
   const danglingOut = path.join(scratch, "dangling-out");
   fs.symlinkSync(nowhere, danglingOut);
+  // R/L is a link to R/deep/x, and each path option goes up from it: the system (ls, cat, mkdir -p) reads R/L/../NAME
+  // as R/deep/NAME, where text folding would read R/NAME. What is in R/deep shows which the host took; what is in R
+  // must stay as it was.
+  const linkRoot = path.join(scratch, "R");
+  const deep = path.join(linkRoot, "deep");
+  fs.mkdirSync(path.join(deep, "x"), { recursive: true });
+  fs.symlinkSync(path.join(deep, "x"), path.join(linkRoot, "L"));
+  const upFromLink = (name) => `${linkRoot}/L/../${name}`;
+  fs.writeFileSync(path.join(deep, "seq.json"), JSON.stringify(sample));
+  fs.writeFileSync(path.join(deep, "state-file"), "mine");
+  fs.mkdirSync(path.join(deep, "pictures"));
+  fs.writeFileSync(path.join(deep, "pictures", "notes.txt"), "mine");
+  // R/pictures holds an earlier run's pictures, which a run given R/L/../pictures must not replace.
+  fs.mkdirSync(path.join(linkRoot, "pictures"));
+  fs.writeFileSync(path.join(linkRoot, "pictures", ".zizeva-host-pictures"), "Pictures of the last Zizeva host run\n001-Opening-0-beauty.png\n");
+  fs.writeFileSync(path.join(linkRoot, "pictures", "001-Opening-0-beauty.png"), "");
+  const afterLink = (item) => ({ url: "http://127.0.0.1:9", key: apiKey, code: 1, ...item, extra: [...(item.extra ?? []), "--timeout", "10"],
+    kept: [path.join(linkRoot, "pictures", ".zizeva-host-pictures"), path.join(linkRoot, "pictures", "001-Opening-0-beauty.png"), path.join(deep, "pictures", "notes.txt")],
+    only: [linkRoot, ["L", "deep", "pictures"]] });
   const cases = [
+    afterLink({ name: "a sequence named through a link and ..", sequence: upFromLink("seq.json"),
+      err: `the sequence cannot be used: ${path.join(deep, "seq.json")}: markers[1] ("Hero reveal"): its span overlaps the span of markers[0] ("Opening")` }),
+    afterLink({ name: "a state folder named through a link and ..", extra: ["--state-dir", upFromLink("state-file")], err: `the state folder ${path.join(deep, "state-file")} is a file` }),
+    afterLink({ name: "a pictures folder named through a link and ..", extra: ["--out", upFromLink("pictures")],
+      err: `the pictures folder ${path.join(deep, "pictures")} holds files the host did not write (notes.txt)` }),
+    afterLink({ name: "one folder as state and pictures folder, through a link and ..", extra: ["--state-dir", upFromLink("both"), "--out", path.join(deep, "both")],
+      err: `--state-dir and --out both name ${path.join(deep, "both")}: the state folder and the pictures folder must be two folders, neither in the other`, absent: [path.join(deep, "both")] }),
+    afterLink({ name: "a pictures folder in the state folder, through a link and ..", extra: ["--state-dir", path.join(deep, "state"), "--out", `${linkRoot}/L/../state/pictures`],
+      err: `--out ${path.join(deep, "state", "pictures")} lies in the state folder ${path.join(deep, "state")}: the state folder and the pictures folder must be two folders, neither in the other`,
+      absent: [path.join(deep, "state")] }),
+    // TMPDIR is a path of the user's too: the run's own state folder is made in R/deep and removed there.
+    afterLink({ name: "a TMPDIR named through a link and ..", env: { TMPDIR: `${linkRoot}/L/..` }, extra: ["--out", userPictures],
+      err: `the pictures folder ${userPictures} holds files the host did not write (001-tax-return-2023.jpg, 20240714-beach-day-1.png)`,
+      only: [deep, ["x", "seq.json", "state-file", "pictures"]] }),
+    // A ".." the system cannot follow names no path.
+    afterLink({ name: "a state folder through a file and ..", extra: ["--state-dir", `${path.join(deep, "state-file")}/../state`],
+      err: `--state-dir ${path.join(deep, "state-file")}/../state: the system cannot follow ${path.join(deep, "state-file")}/..: Not a directory` }),
     { name: "a key without the zzv_ prefix", url: "http://127.0.0.1:9", key: "not-a-zizeva-key", code: 1, last: "FAILED: the API key in ZIZEVA_API_KEY does not start with zzv_" },
     { name: "a URL with a user name and password", url: "http://someone:pa55word@127.0.0.1:9", key: apiKey, code: 2, err: "must not carry a user name or password", secret: "pa55word" },
     { name: "a sequence that is a folder", url: "http://127.0.0.1:9", key: apiKey, sequence: here, code: 1, err: "is a folder, not a sequence file" },
@@ -1096,7 +1135,7 @@ async function checkMessages() {
   try {
     for (const item of cases) {
       const args = ["--api-url", item.url, "--sequence", item.sequence ?? sequencePath, ...(item.extra ?? [])];
-      const run = await runHost(args, { ZIZEVA_API_KEY: item.key }, () => "", { cwd: item.cwd });
+      const run = await runHost(args, { ZIZEVA_API_KEY: item.key, ...item.env }, () => "", { cwd: item.cwd });
       expect(run.code === item.code, `${item.name}: exit status ${run.code}, expected ${item.code}`);
       if (item.last) {
         expect(last(run) === item.last, `${item.name}: last line "${last(run)}"`);
@@ -1113,6 +1152,14 @@ async function checkMessages() {
       }
       for (const absent of item.absent ?? []) {
         expect(!fs.existsSync(absent), `${item.name}: ${absent} was made`);
+      }
+      for (const kept of item.kept ?? []) {
+        expect(fs.existsSync(kept), `${item.name}: ${kept} is gone`);
+      }
+      if (item.only) {
+        const [folder, entries] = item.only;
+        const found = fs.readdirSync(folder).sort();
+        expect(JSON.stringify(found) === JSON.stringify([...entries].sort()), `${item.name}: ${folder} holds ${found.join(", ")}, not only ${entries.join(", ")}`);
       }
       if (item.extra) {
         expect(fs.readFileSync(stateFile, "utf8") === "mine", `${item.name}: the file named as the state folder changed`);
