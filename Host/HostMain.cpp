@@ -273,36 +273,62 @@ namespace
 	}
 
 	/**
-	 * Whether the port an http(s) URL names, if any, is one a service can listen on: at most five decimal digits for 1
-	 * to 65535, as the realtime connection reads it too. The HTTP module cannot connect to another (99999, 0, "80a") and
-	 * says only that no answer came, as from a service that is down. An empty port ("http://host:/") is the scheme's
-	 * own, for both. OutPort is the port's text.
+	 * What is wrong with the host and port of an http(s) URL's authority, as the Usage line says it; empty when a
+	 * service can be at them. The host is a name or an address, an IPv6 address in brackets ("[::1]"), never empty;
+	 * the port that follows its ':', if any, is at most five decimal digits for 1 to 65535, as the realtime connection
+	 * reads it too. The HTTP module cannot connect to another host or port ("host:80:90", "[::1", ":80", 99999, "80a")
+	 * and says only that no answer came, as from a service that is down. An empty port ("http://host:/") is the
+	 * scheme's own, for both.
 	 */
-	bool HasUsablePort(const FString& Url, FString& OutPort)
+	std::string AuthorityProblem(const FString& Url)
 	{
 		const FString Authority = UrlAuthority(Url);
-		// An IPv6 address is written in brackets, its own ':'s inside them.
-		const int32 HostEnd = Authority.StartsWith(TEXT("[")) ? Authority.Find(TEXT("]")) : 0;
-		const int32 Colon = Authority.Find(TEXT(":"), ESearchCase::CaseSensitive, ESearchDir::FromEnd);
-		if (HostEnd == INDEX_NONE || Colon == INDEX_NONE || Colon < HostEnd)
+		// An IPv6 address is written in brackets, its own ':'s inside them; a name or another address holds none.
+		int32 HostEnd = 0;
+		if (Authority.StartsWith(TEXT("[")))
 		{
-			return true;
-		}
-		OutPort = Authority.Mid(Colon + 1);
-		if (OutPort.Len() > 5)
-		{
-			return false;
-		}
-		int32 Port = 0;
-		for (int32 Index = 0; Index < OutPort.Len(); ++Index)
-		{
-			if (!FChar::IsDigit(OutPort[Index]))
+			HostEnd = Authority.Find(TEXT("]"));
+			if (HostEnd == INDEX_NONE)
 			{
-				return false;
+				return "--api-url names an IPv6 address without its closing ']': write it [ADDRESS]:PORT";
 			}
-			Port = Port * 10 + (OutPort[Index] - TEXT('0'));
+			if (HostEnd == 1)
+			{
+				return "--api-url names no host: it is http://HOST:PORT or https://HOST:PORT";
+			}
+			++HostEnd;
+			if (HostEnd < Authority.Len() && Authority[HostEnd] != TEXT(':'))
+			{
+				return "--api-url holds " + ShownArgument(std::string(TCHAR_TO_UTF8(*Authority.Mid(HostEnd)))) + " after its IPv6 address, where only :PORT may follow";
+			}
 		}
-		return OutPort.IsEmpty() || (Port >= 1 && Port <= 65535);
+		else
+		{
+			HostEnd = Authority.Find(TEXT(":"));
+			HostEnd = HostEnd == INDEX_NONE ? Authority.Len() : HostEnd;
+			if (HostEnd == 0)
+			{
+				return "--api-url names no host: it is http://HOST:PORT or https://HOST:PORT";
+			}
+		}
+		if (HostEnd >= Authority.Len())
+		{
+			return std::string();
+		}
+		// What follows the host's ':' is the port, all of it.
+		const FString Port = Authority.Mid(HostEnd + 1);
+		int32 Number = 0;
+		bool bDigits = Port.Len() <= 5;
+		for (int32 Index = 0; bDigits && Index < Port.Len(); ++Index)
+		{
+			bDigits = FChar::IsDigit(Port[Index]);
+			Number = Number * 10 + (Port[Index] - TEXT('0'));
+		}
+		if (Port.IsEmpty() || (bDigits && Number >= 1 && Number <= 65535))
+		{
+			return std::string();
+		}
+		return "--api-url names the port " + ShownArgument(std::string(TCHAR_TO_UTF8(*Port))) + ": a port is a number from 1 to 65535, in at most five digits";
 	}
 
 	/** A path as compared with another: full, its "." and ".." resolved and the links of what exists followed, no
@@ -641,10 +667,10 @@ int main(int argc, char** argv)
 	{
 		return Usage("--api-url must be an http:// or https:// base URL");
 	}
-	FString Port;
-	if (!HasUsablePort(Args.ApiUrl, Port))
+	const std::string AuthorityWrong = AuthorityProblem(Args.ApiUrl);
+	if (!AuthorityWrong.empty())
 	{
-		return Usage("--api-url names the port " + ShownArgument(std::string(TCHAR_TO_UTF8(*Port))) + ": a port is a number from 1 to 65535, in at most five digits");
+		return Usage(AuthorityWrong);
 	}
 
 	TSharedRef<FHostSequence> Sequence = MakeShared<FHostSequence>();

@@ -1248,6 +1248,12 @@ async function checkOptions() {
     // A port no service can listen on would be waited for as a service that is down.
     ...["99999", "0", "65536", "000080", "80a", "+80"].map((port) => ({ args: ["--api-url", `http://127.0.0.1:${port}`], err: `--api-url names the port ${port}: a port is a number from 1 to 65535, in at most five digits` })),
     { args: ["--api-url", "https://[::1]:99999/api/"], err: "--api-url names the port 99999: a port is a number from 1 to 65535, in at most five digits" },
+    // A host no service can be at: the port is all that follows the host's ':', a bracket is closed, a host is named.
+    { args: ["--api-url", "http://127.0.0.1:5000:9090"], err: "--api-url names the port 5000:9090: a port is a number from 1 to 65535, in at most five digits" },
+    { args: ["--api-url", "http://zizeva.example:80:80/api"], err: "--api-url names the port 80:80: a port is a number from 1 to 65535, in at most five digits" },
+    { args: ["--api-url", "http://[::1:5000"], err: "--api-url names an IPv6 address without its closing ']': write it [ADDRESS]:PORT" },
+    { args: ["--api-url", "http://[::1]5000/"], err: "--api-url holds 5000 after its IPv6 address, where only :PORT may follow" },
+    ...["http://:5000/", "https://:5000", "http://[]:5000"].map((apiUrl) => ({ args: ["--api-url", apiUrl], err: "--api-url names no host: it is http://HOST:PORT or https://HOST:PORT" })),
     // A line end in an argument stays on the one line that repeats it.
     { args: ["--api-url", url, "stray\nDone: forged"], err: "unexpected argument stray?Done: forged" },
     { args: ["--api-url", url, "--stray\nDone: forged"], err: "unknown option --stray?Done: forged" },
