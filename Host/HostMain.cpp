@@ -810,9 +810,10 @@ int main(int argc, char** argv)
 
 	FHostJob::Say(FString::Printf(TEXT("Zizeva headless host: sequence %s (%d markers) from %s"), *Sequence->Path, Sequence->Markers.Num(), *Args.SequenceFile));
 	FHostJob::Say(FString::Printf(TEXT("Editor module %s loaded; it composed %s"), EditorModule, *ComposedServices(*FZizevaEditorModule::GetServices())));
-	// Listed before the editor module announces the session at sign-in, so a run killed from here on is known.
+	// Listed before the editor module announces the session at sign-in, so a run killed from here on is known. A full
+	// record lists the run once the job's clean-up of earlier runs has made room in it.
 	const FString SessionId = FZizevaEditorModule::GetServices()->SessionId;
-	if (!Record->Note({SessionId, FString(), FString()}, Error))
+	if (!Record->IsFull() && !Record->Note({SessionId, FString(), FString()}, Error))
 	{
 		Record.Reset();
 		RemoveOwnStateDir();
@@ -895,7 +896,7 @@ int main(int argc, char** argv)
 				FHostJob::Say(FString::Printf(TEXT("The state folder's record keeps this run: %s"), *Error));
 			}
 		}
-		else if (OwnStateDir.empty())
+		else if (OwnStateDir.empty() && Record->Lists(SessionId))
 		{
 			FHostJob::Say(KeptInRecordLine(Args.StateDir));
 		}

@@ -25,7 +25,9 @@
 // find them there. Session ids of the record that hold a line end are shown on one line; a link planted
 // under the name of a picture while the next run signs in is not written through. A next run behind a front that
 // answers the clean-up's clears with a 500 (passed on or not) or a success that does not decode says that they are
-// unconfirmed and keeps the run listed, and a run straight at the service then clears what is still there.
+// unconfirmed and keeps the run listed, and a run straight at the service then clears what is still there. A record
+// that lists 64 runs (as many as it holds) does not block the next run: it clears the ended ones and lists itself, and
+// only a record still full after that refuses the run, saying what is left.
 // live: a run started with a copy of a running job's state folder leaves what the running job holds on the
 // dev service alone (and says so), does its own job, and keeps the running job listed in the copy's record;
 // so does a run in another pid namespace (where "unshare" can make one); the running job then signs off as
@@ -877,6 +879,55 @@ async function checkKilled() {
     fs.rmSync(scratch, { recursive: true, force: true });
   }
   await checkClearedBehindAFront();
+  await checkFullRecord();
+}
+
+// A record that lists as many runs as it holds (64) does not block the runs after it: a run clears what they left and
+// then lists itself, and only a record still full after its clean-up refuses the run, saying what is left in it.
+async function checkFullRecord() {
+  const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const baseUrl = `http://127.0.0.1:${stack.port}`;
+  const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-full-record-"));
+  const recordFile = path.join(stateDir, "host-run.json");
+  const records = () => (fs.existsSync(recordFile) ? JSON.parse(fs.readFileSync(recordFile, "utf8")).runs ?? [] : []);
+  const args = ["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const report = (run) => `\n  ${run.out.join("\n  ")}`;
+  // Runs of a host process that has ended (cleared), and runs an older host listed without its process (left alone).
+  const ended = spawn("true", [], { stdio: "ignore" });
+  await new Promise((resolve) => ended.once("exit", resolve));
+  const endedRun = (session_id) => ({ session_id, project_id: "", sequence_guid: "", pid: ended.pid, process_start: "0:1", machine: os.hostname(), pid_namespace: fs.readlinkSync("/proc/self/ns/pid") });
+  const olderRun = (session_id) => ({ session_id, project_id: "", sequence_guid: "" });
+  const sessions = (prefix, count) => Array.from({ length: count }, (_, index) => `${prefix}-${index}`);
+  const madeSure = (session) => `Made sure no host session of an earlier run (session ${session}) is left on the service`;
+  const cases = [
+    { name: "64 ended runs", cleared: sessions("ended", 64), kept: [] },
+    { name: "63 runs left alone and one ended run", cleared: ["ended-0"], kept: sessions("older", 63) },
+    { name: "64 runs left alone", cleared: [], kept: sessions("older", 64),
+      last: `FAILED: the host's record ${recordFile} still lists 64 runs that did not sign off after this run's clean-up: 0 whose clears went unconfirmed, which a later run tries again, and 64 left alone, each named above; run again once the service answers the clears, or clear what those runs hold on the service once their hosts have ended, and remove the record` },
+  ];
+  try {
+    for (const item of cases) {
+      fs.writeFileSync(recordFile, JSON.stringify({ runs: [...item.kept.map(olderRun), ...item.cleared.map(endedRun)] }));
+      const run = await runHost(args, env);
+      if (item.last) {
+        expect(run.code === 1 && last(run) === item.last, `${item.name}: the run is refused with "${item.last}" (${run.code ?? run.signal}):${report(run)}`);
+      } else {
+        expect(run.code === 0, `${item.name}: the run exits 0, not ${run.code ?? run.signal}:${report(run)}`);
+      }
+      for (const session of item.cleared) {
+        expect(run.out.includes(madeSure(session)), `${item.name}: the run says "${madeSure(session)}":${report(run)}`);
+      }
+      const listed = records().map((listedRun) => listedRun.session_id);
+      expect(JSON.stringify(listed) === JSON.stringify(item.kept), `${item.name}: the record lists the runs left alone, and only them: ${JSON.stringify(listed)}`);
+      for (const left of await leftovers(baseUrl)) {
+        problems.push(`${item.name}: after the run the dev service still holds ${left}`);
+      }
+    }
+  } finally {
+    await stack.stop();
+    fs.rmSync(stateDir, { recursive: true, force: true });
+  }
 }
 
 // A run killed in its sync, and the next run's clean-up through a front that spoils its answers: a 500 to the host
