@@ -537,6 +537,14 @@ int main(int argc, char** argv)
 	// A report piped into a command that stops reading ("| head") ends the report, not the run: the run still
 	// signs off, and its exit status is the usual one.
 	std::signal(SIGPIPE, SIG_IGN);
+	// SIGINT and SIGTERM are noted from the start, before the run makes anything (its folders, its record): one that
+	// comes before the job starts stops it as soon as it starts, and the run ends as a stopped run ends, its verdict
+	// said and what it made removed.
+	struct sigaction Action = {};
+	Action.sa_handler = HandleStopSignal;
+	sigemptyset(&Action.sa_mask);
+	sigaction(SIGINT, &Action, nullptr);
+	sigaction(SIGTERM, &Action, nullptr);
 
 	FArguments Args = DefaultArguments();
 	for (int Index = 1; Index < argc; ++Index)
@@ -822,11 +830,6 @@ int main(int argc, char** argv)
 
 	const TSharedRef<FHostSignOffNote> SignOffNote = MakeShared<FHostSignOffNote>();
 	FSecondSignalGuard Guard(SignOffNote, Args.StateDir, OwnStateDir);
-	struct sigaction Action = {};
-	Action.sa_handler = HandleStopSignal;
-	sigemptyset(&Action.sa_mask);
-	sigaction(SIGINT, &Action, nullptr);
-	sigaction(SIGTERM, &Action, nullptr);
 
 	int ExitCode = 1;
 	FString Verdict;

@@ -18,7 +18,8 @@
 // lease, and a job stopped by SIGTERM in the middle of its sync, both sign off: the dev service holds no
 // presence, no host session and no lease afterwards, the exit status says what happened and the verdict is
 // the last line. A sign-off the service does at once but answers only after the editor's exit stopped waiting is
-// said to be unconfirmed, and the run is kept in the state folder's record.
+// said to be unconfirmed, and the run is kept in the state folder's record. A SIGINT as the run makes its folders and
+// its record, before its job starts, ends it as a stopped run: status 130, the verdict last, nothing it made left.
 // killed: a job killed with SIGKILL in the middle of its sync leaves its presence, host session and lease on
 // the dev service, and its pending markers in the state folder; the next run with the same state folder
 // clears them before it does its own job. Both are given their paths relative to the working folder, and
@@ -389,6 +390,52 @@ async function checkSignOff() {
     }
   } finally {
     await stack.stop();
+  }
+  await checkEarlySignal();
+}
+
+// A SIGINT sent as the run makes its folders and its record, before its job starts, stops the run as a stopped run
+// ends: the verdict last, status 130, and nothing it made left behind. Each moment is the appearance of what the run
+// makes there.
+async function checkEarlySignal() {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-early-"));
+  const tmp = path.join(scratch, "tmp");
+  const state = path.join(scratch, "state");
+  const pictures = path.join(scratch, "pictures");
+  const url = `http://127.0.0.1:${await closedPort()}`;
+  const moments = [
+    { name: "its own state folder", watch: tmp, entry: (name) => name.startsWith("zizeva-host-"), extra: [] },
+    { name: "the state folder's lock", watch: state, entry: (name) => name === "host-run.lock", extra: ["--state-dir", state] },
+    { name: "the record's first write", watch: state, entry: (name) => name.startsWith("host-run.json"), extra: ["--state-dir", state] },
+    { name: "its pictures folder", watch: scratch, entry: (name) => name === "pictures", extra: ["--out", pictures] },
+  ];
+  try {
+    for (const moment of moments) {
+      fs.mkdirSync(tmp, { recursive: true });
+      fs.mkdirSync(state, { recursive: true });
+      let run;
+      let sent = false;
+      const watcher = fs.watch(moment.watch, (event, name) => {
+        if (!sent && name && moment.entry(name)) {
+          sent = true;
+          run.kill("SIGINT");
+        }
+      });
+      run = runHost(["--api-url", url, "--sequence", sequencePath, ...moment.extra], { ZIZEVA_API_KEY: apiKey, TMPDIR: tmp });
+      const ended = await run;
+      watcher.close();
+      const name = `a SIGINT at ${moment.name}`;
+      expect(sent, `${name}: the moment did not come (${ended.code ?? ended.signal}): ${last(ended)}`);
+      expect(ended.code === 130 && last(ended) === "FAILED: stopped by SIGINT", `${name}: the run ends 130 with its verdict last, not ${ended.code ?? ended.signal}: "${last(ended)}"`);
+      // The state folder given keeps the plugin's state, as after any run; the record goes with the run that signed off.
+      const left = [...fs.readdirSync(tmp).map((entry) => `tmp/${entry}`), ...fs.readdirSync(state).filter((entry) => entry.startsWith("host-run.json") || entry.endsWith(".tmp")).map((entry) => `state/${entry}`),
+        ...(fs.existsSync(pictures) ? ["pictures"] : [])];
+      expect(left.length === 0, `${name}: the run left ${left.join(", ")}`);
+      fs.rmSync(state, { recursive: true, force: true });
+      fs.rmSync(tmp, { recursive: true, force: true });
+    }
+  } finally {
+    fs.rmSync(scratch, { recursive: true, force: true });
   }
 }
 
