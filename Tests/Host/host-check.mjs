@@ -55,8 +55,9 @@
 // commands sent meanwhile may be missed, not that none was sent).
 // options: the command line as a table: --help and -h print the usage (every option with its default, the
 // environment, the exit statuses) and exit 0; an unknown option, an option without its value, no --api-url, values
-// out of range and paths with a backslash (a folder separator to the engine) each end with one line that names it,
-// status 2, before anything runs; so does a relative path from a working folder with a backslash in its path.
+// out of range, an --api-url whose host or port no service can be at and paths with a backslash (a folder separator to
+// the engine) each end with one line that names it, status 2, before anything runs; so does a relative path from a
+// working folder with a backslash in its path.
 // signin: answers to the sign-in that show that waiting cannot help (a 404, a page or a JSON body that is not
 // the protocol's, an answer without a token, a key the service refuses, a host name that does not resolve) each end
 // the run at once with one line that names the cause; a service that is down or answers 5xx is waited for (each retry
