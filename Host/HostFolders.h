@@ -1,12 +1,15 @@
-// Why the host cannot make a folder it was given (the state folder, the pictures folder), in the words its one line
-// of refusal gives the user.
+// The paths the host is given, as the system reads them, and why the host cannot make a folder it was given (the
+// state folder, the pictures folder), in the words its one line of refusal gives the user.
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Misc/Paths.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -15,6 +18,78 @@
 
 struct FHostFolders
 {
+	/**
+	 * The full path that Given, a path the user gave (an option's value, TMPDIR), names as the system reads it; a
+	 * relative one is taken from BaseDir. The engine's path functions fold ".." as text ("R/L/../pics" is "R/pics" to
+	 * them), where the system goes up from where a symbolic link L leads; so the part of the path up to its last ".."
+	 * is resolved by the system, and what of it does not exist yet is folded as mkdir -p makes it. The rest is kept as
+	 * given, a link at its end included. Empty with OutError when the system cannot follow that part (a file or a loop
+	 * of links on the way: the system's reason), or when it leads to a path that the engine's path functions would read
+	 * as another one (not UTF-8, or holding a '\').
+	 */
+	static FString FullPath(const FString& BaseDir, const FString& Given, FString& OutError)
+	{
+		const FString Joined = FPaths::IsRelative(Given) ? FPaths::Combine(BaseDir, Given) : Given;
+		const std::string Path = TCHAR_TO_UTF8(*Joined);
+		// The end of the path's last ".." part.
+		size_t DotDotEnd = std::string::npos;
+		for (size_t Start = 0;;)
+		{
+			const size_t Slash = Path.find('/', Start);
+			const size_t End = Slash == std::string::npos ? Path.size() : Slash;
+			if (End - Start == 2 && Path.compare(Start, 2, "..") == 0)
+			{
+				DotDotEnd = End;
+			}
+			if (Slash == std::string::npos)
+			{
+				break;
+			}
+			Start = Slash + 1;
+		}
+		if (DotDotEnd == std::string::npos)
+		{
+			return FPaths::ConvertRelativePathToFull(Joined);
+		}
+		const std::string Through = Path.substr(0, DotDotEnd);
+		std::string Resolved;
+		const std::unique_ptr<char, decltype(&std::free)> Real(realpath(Through.c_str(), nullptr), &std::free);
+		const int Error = errno;
+		if (Real)
+		{
+			Resolved = Real.get();
+		}
+		else if (Error == ENOENT)
+		{
+			std::error_code NotResolved;
+			Resolved = std::filesystem::weakly_canonical(Through, NotResolved).string();
+			if (NotResolved)
+			{
+				OutError = FString::Printf(TEXT("the system cannot follow %s: %s"), UTF8_TO_TCHAR(Through.c_str()), UTF8_TO_TCHAR(NotResolved.message().c_str()));
+				return FString();
+			}
+		}
+		else
+		{
+			OutError = FString::Printf(TEXT("the system cannot follow %s: %s"), UTF8_TO_TCHAR(Through.c_str()), UTF8_TO_TCHAR(std::strerror(Error)));
+			return FString();
+		}
+		// The folded form of a missing part ends in a '/' ("R/missing/.." is "R/"); what follows starts with one.
+		while (Resolved.size() > 1 && Resolved.back() == '/')
+		{
+			Resolved.pop_back();
+		}
+		Resolved += Resolved == "/" && DotDotEnd < Path.size() ? Path.substr(DotDotEnd + 1) : Path.substr(DotDotEnd);
+		const FString Full(UTF8_TO_TCHAR(Resolved.c_str()));
+		if (std::string(TCHAR_TO_UTF8(*Full)) != Resolved || Resolved.find('\\') != std::string::npos)
+		{
+			OutError = FString::Printf(TEXT("%s leads through its links to %s, which the engine's path functions would read as another path (%s)"), UTF8_TO_TCHAR(Through.c_str()),
+				*Full, Resolved.find('\\') != std::string::npos ? TEXT("they read a '\\' as a folder separator") : TEXT("it is not valid UTF-8"));
+			return FString();
+		}
+		return FPaths::ConvertRelativePathToFull(Full);
+	}
+
 	/**
 	 * Why the folder at the full path Folder, with its missing parents, cannot be made, once making it failed: the
 	 * first part of the path in the way (a file, a symbolic link to nothing, with where it points), else the system's

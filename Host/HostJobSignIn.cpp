@@ -261,6 +261,17 @@ void FHostJob::SignIn()
 
 void FHostJob::ClearLeftRuns()
 {
+	// A record that was full when the run started lists it once the clean-up has made room; one still full refuses it.
+	const auto ListAndGoOn = [this]()
+	{
+		FString RecordError;
+		if (Options.Record.IsValid() && !Options.Record->Lists(Services->SessionId) && !Options.Record->Note({Services->SessionId, FString(), FString()}, RecordError))
+		{
+			Fail(RecordError);
+			return;
+		}
+		FetchUser();
+	};
 	if (Options.Record.IsValid())
 	{
 		// A run that may still be running keeps what it holds; it stays listed for a later run to look at again.
@@ -273,7 +284,7 @@ void FHostJob::ClearLeftRuns()
 	const TArray<FHostRunRecord::FRun> Left = Options.Record.IsValid() ? Options.Record->GetLeftRuns() : TArray<FHostRunRecord::FRun>();
 	if (Left.IsEmpty())
 	{
-		FetchUser();
+		ListAndGoOn();
 		return;
 	}
 	// Each earlier run's host session, presence and lease, cleared as its own sign-off would have, and each clear's
@@ -362,7 +373,7 @@ void FHostJob::ClearLeftRuns()
 					return Clearing.Parts.ContainsByPredicate([](const FHostSignOffPart& Part) { return Part.State == EState::InFlight; });
 				});
 		},
-		[this, Clearings]()
+		[this, Clearings, ListAndGoOn]()
 		{
 			// The sign-off's questions are about this run's own calls of these procedures.
 			for (const TCHAR* Call : {HostJobCalls::ClearHostSession, HostJobCalls::ClearPresence, HostJobCalls::ReleaseSequence})
@@ -424,7 +435,7 @@ void FHostJob::ClearLeftRuns()
 					Say(FString::Printf(TEXT("  %s"), *RecordError));
 				}
 			}
-			FetchUser();
+			ListAndGoOn();
 		},
 		false);
 }

@@ -26,6 +26,7 @@
 #include "CoreMinimal.h"
 #include "HAL/PlatformTime.h"
 #include "HostEditor.h"
+#include "HostFolders.h"
 #include "HostJob.h"
 #include "HostLog.h"
 #include "HostPictures.h"
@@ -272,36 +273,62 @@ namespace
 	}
 
 	/**
-	 * Whether the port an http(s) URL names, if any, is one a service can listen on: at most five decimal digits for 1
-	 * to 65535, as the realtime connection reads it too. The HTTP module cannot connect to another (99999, 0, "80a") and
-	 * says only that no answer came, as from a service that is down. An empty port ("http://host:/") is the scheme's
-	 * own, for both. OutPort is the port's text.
+	 * What is wrong with the host and port of an http(s) URL's authority, as the Usage line says it; empty when a
+	 * service can be at them. The host is a name or an address, an IPv6 address in brackets ("[::1]"), never empty;
+	 * the port that follows its ':', if any, is at most five decimal digits for 1 to 65535, as the realtime connection
+	 * reads it too. The HTTP module cannot connect to another host or port ("host:80:90", "[::1", ":80", 99999, "80a")
+	 * and says only that no answer came, as from a service that is down. An empty port ("http://host:/") is the
+	 * scheme's own, for both.
 	 */
-	bool HasUsablePort(const FString& Url, FString& OutPort)
+	std::string AuthorityProblem(const FString& Url)
 	{
 		const FString Authority = UrlAuthority(Url);
-		// An IPv6 address is written in brackets, its own ':'s inside them.
-		const int32 HostEnd = Authority.StartsWith(TEXT("[")) ? Authority.Find(TEXT("]")) : 0;
-		const int32 Colon = Authority.Find(TEXT(":"), ESearchCase::CaseSensitive, ESearchDir::FromEnd);
-		if (HostEnd == INDEX_NONE || Colon == INDEX_NONE || Colon < HostEnd)
+		// An IPv6 address is written in brackets, its own ':'s inside them; a name or another address holds none.
+		int32 HostEnd = 0;
+		if (Authority.StartsWith(TEXT("[")))
 		{
-			return true;
-		}
-		OutPort = Authority.Mid(Colon + 1);
-		if (OutPort.Len() > 5)
-		{
-			return false;
-		}
-		int32 Port = 0;
-		for (int32 Index = 0; Index < OutPort.Len(); ++Index)
-		{
-			if (!FChar::IsDigit(OutPort[Index]))
+			HostEnd = Authority.Find(TEXT("]"));
+			if (HostEnd == INDEX_NONE)
 			{
-				return false;
+				return "--api-url names an IPv6 address without its closing ']': write it [ADDRESS]:PORT";
 			}
-			Port = Port * 10 + (OutPort[Index] - TEXT('0'));
+			if (HostEnd == 1)
+			{
+				return "--api-url names no host: it is http://HOST:PORT or https://HOST:PORT";
+			}
+			++HostEnd;
+			if (HostEnd < Authority.Len() && Authority[HostEnd] != TEXT(':'))
+			{
+				return "--api-url holds " + ShownArgument(std::string(TCHAR_TO_UTF8(*Authority.Mid(HostEnd)))) + " after its IPv6 address, where only :PORT may follow";
+			}
 		}
-		return OutPort.IsEmpty() || (Port >= 1 && Port <= 65535);
+		else
+		{
+			HostEnd = Authority.Find(TEXT(":"));
+			HostEnd = HostEnd == INDEX_NONE ? Authority.Len() : HostEnd;
+			if (HostEnd == 0)
+			{
+				return "--api-url names no host: it is http://HOST:PORT or https://HOST:PORT";
+			}
+		}
+		if (HostEnd >= Authority.Len())
+		{
+			return std::string();
+		}
+		// What follows the host's ':' is the port, all of it.
+		const FString Port = Authority.Mid(HostEnd + 1);
+		int32 Number = 0;
+		bool bDigits = Port.Len() <= 5;
+		for (int32 Index = 0; bDigits && Index < Port.Len(); ++Index)
+		{
+			bDigits = FChar::IsDigit(Port[Index]);
+			Number = Number * 10 + (Port[Index] - TEXT('0'));
+		}
+		if (Port.IsEmpty() || (bDigits && Number >= 1 && Number <= 65535))
+		{
+			return std::string();
+		}
+		return "--api-url names the port " + ShownArgument(std::string(TCHAR_TO_UTF8(*Port))) + ": a port is a number from 1 to 65535, in at most five digits";
 	}
 
 	/** A path as compared with another: full, its "." and ".." resolved and the links of what exists followed, no
@@ -510,6 +537,14 @@ int main(int argc, char** argv)
 	// A report piped into a command that stops reading ("| head") ends the report, not the run: the run still
 	// signs off, and its exit status is the usual one.
 	std::signal(SIGPIPE, SIG_IGN);
+	// SIGINT and SIGTERM are noted from the start, before the run makes anything (its folders, its record): one that
+	// comes before the job starts stops it as soon as it starts, and the run ends as a stopped run ends, its verdict
+	// said and what it made removed.
+	struct sigaction Action = {};
+	Action.sa_handler = HandleStopSignal;
+	sigemptyset(&Action.sa_mask);
+	sigaction(SIGINT, &Action, nullptr);
+	sigaction(SIGTERM, &Action, nullptr);
 
 	FArguments Args = DefaultArguments();
 	for (int Index = 1; Index < argc; ++Index)
@@ -601,8 +636,10 @@ int main(int argc, char** argv)
 	// Paths are taken from the working folder, as a command-line tool takes them; from here on they are full.
 	std::error_code NoWorkingDir;
 	const std::string WorkingDir = std::filesystem::current_path(NoWorkingDir).string();
-	for (FString* Path : {&Args.SequenceFile, &Args.StateDir, &Args.OutDir})
+	const TPair<const TCHAR*, FString*> PathOptions[] = {{TEXT("--sequence"), &Args.SequenceFile}, {TEXT("--state-dir"), &Args.StateDir}, {TEXT("--out"), &Args.OutDir}};
+	for (const TPair<const TCHAR*, FString*>& PathOption : PathOptions)
 	{
+		FString* const Path = PathOption.Value;
 		if (!Path->IsEmpty() && NoWorkingDir && FPaths::IsRelative(*Path))
 		{
 			return Refuse(FString::Printf(TEXT("the working folder cannot be read (%s), so %s cannot be found"), UTF8_TO_TCHAR(NoWorkingDir.message().c_str()), **Path));
@@ -616,7 +653,17 @@ int main(int argc, char** argv)
 			return Refuse(FString::Printf(TEXT("the working folder's path holds a '\\', which the engine's path functions read as a folder separator, so %s cannot be found from it; give a full path"),
 				**Path));
 		}
-		*Path = Path->IsEmpty() ? *Path : FPaths::ConvertRelativePathToFull(FString(UTF8_TO_TCHAR(WorkingDir.c_str())), *Path);
+		if (Path->IsEmpty())
+		{
+			continue;
+		}
+		FString Why;
+		const FString Full = FHostFolders::FullPath(FString(UTF8_TO_TCHAR(WorkingDir.c_str())), *Path, Why);
+		if (Full.IsEmpty())
+		{
+			return Refuse(FString::Printf(TEXT("%s %s: %s"), PathOption.Key, **Path, *Why));
+		}
+		*Path = Full;
 	}
 	Args.ApiUrl.RemoveFromEnd(TEXT("/"));
 	if (HasUserInfo(Args.ApiUrl))
@@ -628,10 +675,10 @@ int main(int argc, char** argv)
 	{
 		return Usage("--api-url must be an http:// or https:// base URL");
 	}
-	FString Port;
-	if (!HasUsablePort(Args.ApiUrl, Port))
+	const std::string AuthorityWrong = AuthorityProblem(Args.ApiUrl);
+	if (!AuthorityWrong.empty())
 	{
-		return Usage("--api-url names the port " + ShownArgument(std::string(TCHAR_TO_UTF8(*Port))) + ": a port is a number from 1 to 65535, in at most five digits");
+		return Usage(AuthorityWrong);
 	}
 
 	TSharedRef<FHostSequence> Sequence = MakeShared<FHostSequence>();
@@ -676,8 +723,15 @@ int main(int argc, char** argv)
 			const std::string Why = std::strerror(errno);
 			return Refuse(FString::Printf(TEXT("cannot make a state folder in %s: %s"), UTF8_TO_TCHAR(TempDir.string().c_str()), UTF8_TO_TCHAR(Why.c_str())));
 		}
-		Args.StateDir = UTF8_TO_TCHAR(Dir.c_str());
-		OwnStateDir = Dir;
+		// TMPDIR is a path of the user's too: the state folder's path is handed on as the system names it.
+		FString Why;
+		Args.StateDir = FHostFolders::FullPath(FString(UTF8_TO_TCHAR(WorkingDir.c_str())), FString(UTF8_TO_TCHAR(Dir.c_str())), Why);
+		if (Args.StateDir.IsEmpty())
+		{
+			rmdir(Dir.c_str());
+			return Refuse(FString::Printf(TEXT("the state folder %s made in %s cannot be used: %s"), UTF8_TO_TCHAR(Dir.c_str()), UTF8_TO_TCHAR(TempDir.string().c_str()), *Why));
+		}
+		OwnStateDir = TCHAR_TO_UTF8(*Args.StateDir);
 	}
 	const auto RemoveOwnStateDir = [&OwnStateDir]()
 	{
@@ -764,9 +818,10 @@ int main(int argc, char** argv)
 
 	FHostJob::Say(FString::Printf(TEXT("Zizeva headless host: sequence %s (%d markers) from %s"), *Sequence->Path, Sequence->Markers.Num(), *Args.SequenceFile));
 	FHostJob::Say(FString::Printf(TEXT("Editor module %s loaded; it composed %s"), EditorModule, *ComposedServices(*FZizevaEditorModule::GetServices())));
-	// Listed before the editor module announces the session at sign-in, so a run killed from here on is known.
+	// Listed before the editor module announces the session at sign-in, so a run killed from here on is known. A full
+	// record lists the run once the job's clean-up of earlier runs has made room in it.
 	const FString SessionId = FZizevaEditorModule::GetServices()->SessionId;
-	if (!Record->Note({SessionId, FString(), FString()}, Error))
+	if (!Record->IsFull() && !Record->Note({SessionId, FString(), FString()}, Error))
 	{
 		Record.Reset();
 		RemoveOwnStateDir();
@@ -775,11 +830,6 @@ int main(int argc, char** argv)
 
 	const TSharedRef<FHostSignOffNote> SignOffNote = MakeShared<FHostSignOffNote>();
 	FSecondSignalGuard Guard(SignOffNote, Args.StateDir, OwnStateDir);
-	struct sigaction Action = {};
-	Action.sa_handler = HandleStopSignal;
-	sigemptyset(&Action.sa_mask);
-	sigaction(SIGINT, &Action, nullptr);
-	sigaction(SIGTERM, &Action, nullptr);
 
 	int ExitCode = 1;
 	FString Verdict;
@@ -849,7 +899,7 @@ int main(int argc, char** argv)
 				FHostJob::Say(FString::Printf(TEXT("The state folder's record keeps this run: %s"), *Error));
 			}
 		}
-		else if (OwnStateDir.empty())
+		else if (OwnStateDir.empty() && Record->Lists(SessionId))
 		{
 			FHostJob::Say(KeptInRecordLine(Args.StateDir));
 		}

@@ -1,6 +1,7 @@
 #include "HostPicturesFolder.h"
 
 #include "HAL/FileManager.h"
+#include "HAL/PlatformProcess.h"
 #include "HostFolders.h"
 #include "ZizevaOutsideText.h"
 #include "Misc/FileHelper.h"
@@ -932,8 +933,14 @@ FHostPicturesFolder::~FHostPicturesFolder()
 
 TSharedPtr<FHostPicturesFolder> FHostPicturesFolder::Take(const FString& InFolder, FString& OutError)
 {
-	FString Folder = FPaths::ConvertRelativePathToFull(InFolder);
+	FString NotFollowed;
+	FString Folder = FHostFolders::FullPath(FPlatformProcess::BaseDir(), InFolder, NotFollowed);
 	FPaths::NormalizeDirectoryName(Folder);
+	if (!InFolder.IsEmpty() && !NotFollowed.IsEmpty())
+	{
+		OutError = FString::Printf(TEXT("cannot make the pictures folder %s: %s"), *InFolder, *NotFollowed);
+		return nullptr;
+	}
 	if (InFolder.IsEmpty() || Folder.IsEmpty() || Folder == TEXT("/"))
 	{
 		OutError = FString::Printf(TEXT("%s cannot be the pictures folder"), InFolder.IsEmpty() ? TEXT("an empty path") : *InFolder);

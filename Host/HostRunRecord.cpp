@@ -59,10 +59,16 @@ const TCHAR* const FHostRunRecord::FileName = TEXT("host-run.json");
 TSharedPtr<FHostRunRecord> FHostRunRecord::Open(const FString& StateDir, FString& OutError)
 {
 	IFileManager& Files = IFileManager::Get();
-	const FString Dir = FPaths::ConvertRelativePathToFull(StateDir);
+	FString NotFollowed;
+	const FString Dir = FHostFolders::FullPath(FPlatformProcess::BaseDir(), StateDir, NotFollowed);
 	if (StateDir.IsEmpty())
 	{
 		OutError = TEXT("an empty path cannot be the state folder");
+		return nullptr;
+	}
+	if (Dir.IsEmpty())
+	{
+		OutError = FString::Printf(TEXT("cannot make the state folder %s: %s"), *StateDir, *NotFollowed);
 		return nullptr;
 	}
 	if (Files.FileExists(*Dir))
@@ -146,9 +152,11 @@ bool FHostRunRecord::Note(const FRun& InRun, FString& OutError)
 	Run.Machine = FPlatformProcess::ComputerName();
 	Run.PidNamespace = PidNamespaceOfThisProcess();
 	FRun* Listed = Runs.FindByPredicate([&Run](const FRun& Each) { return Each.SessionId.Equals(Run.SessionId, ESearchCase::IgnoreCase); });
-	if (Listed == nullptr && Runs.Num() >= MaxRuns)
+	if (Listed == nullptr && IsFull())
 	{
-		OutError = FString::Printf(TEXT("the host's record %s lists %d runs that did not sign off; clear them on the service and remove it"), *Path, MaxRuns);
+		// Each of them is named in a line of the report's clean-up.
+		OutError = FString::Printf(TEXT("the host's record %s still lists %d runs that did not sign off after this run's clean-up: %d whose clears went unconfirmed, which a later run tries again, and %d left alone, each named above; run again once the service answers the clears, or clear what those runs hold on the service once their hosts have ended, and remove the record"),
+			*Path, Runs.Num(), LeftRuns.Num(), Runs.Num() - LeftRuns.Num());
 		return false;
 	}
 	if (Listed != nullptr)
@@ -160,6 +168,11 @@ bool FHostRunRecord::Note(const FRun& InRun, FString& OutError)
 		Runs.Add(Run);
 	}
 	return Save(OutError);
+}
+
+bool FHostRunRecord::Lists(const FString& SessionId) const
+{
+	return Runs.ContainsByPredicate([&SessionId](const FRun& Each) { return Each.SessionId.Equals(SessionId, ESearchCase::IgnoreCase); });
 }
 
 bool FHostRunRecord::Forget(const FString& SessionId, FString& OutError)

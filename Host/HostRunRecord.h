@@ -71,9 +71,19 @@ public:
 	 *  things alone, and they stay listed. */
 	const TArray<FKeptRun>& GetKeptRuns() const { return KeptRuns; }
 
-	/** Lists the run (or updates the listed run of its session) as a run of this process and writes the record;
-	 *  false with OutError when it cannot be written or is full. */
+	/**
+	 * Lists the run (or updates the listed run of its session) as a run of this process and writes the record; false
+	 * with OutError when it cannot be written, or when it lists MaxRuns runs already: OutError then says how many of
+	 * them are left runs not yet forgotten (whose clears went unconfirmed) and how many are kept runs, and how to clear
+	 * them.
+	 */
 	bool Note(const FRun& Run, FString& OutError);
+
+	/** Whether the record lists MaxRuns runs: a new run is listed only once some of them are forgotten. */
+	bool IsFull() const { return Runs.Num() >= MaxRuns; }
+
+	/** Whether the session's run is listed. */
+	bool Lists(const FString& SessionId) const;
 
 	/** The session's run left nothing on the service: it leaves the record (the file goes with the last run). */
 	bool Forget(const FString& SessionId, FString& OutError);

@@ -18,14 +18,17 @@
 // lease, and a job stopped by SIGTERM in the middle of its sync, both sign off: the dev service holds no
 // presence, no host session and no lease afterwards, the exit status says what happened and the verdict is
 // the last line. A sign-off the service does at once but answers only after the editor's exit stopped waiting is
-// said to be unconfirmed, and the run is kept in the state folder's record.
+// said to be unconfirmed, and the run is kept in the state folder's record. A SIGINT as the run makes its folders and
+// its record, before its job starts, ends it as a stopped run: status 130, the verdict last, nothing it made left.
 // killed: a job killed with SIGKILL in the middle of its sync leaves its presence, host session and lease on
 // the dev service, and its pending markers in the state folder; the next run with the same state folder
 // clears them before it does its own job. Both are given their paths relative to the working folder, and
 // find them there. Session ids of the record that hold a line end are shown on one line; a link planted
 // under the name of a picture while the next run signs in is not written through. A next run behind a front that
 // answers the clean-up's clears with a 500 (passed on or not) or a success that does not decode says that they are
-// unconfirmed and keeps the run listed, and a run straight at the service then clears what is still there.
+// unconfirmed and keeps the run listed, and a run straight at the service then clears what is still there. A record
+// that lists 64 runs (as many as it holds) does not block the next run: it clears the ended ones and lists itself, and
+// only a record still full after that refuses the run, saying what is left.
 // live: a run started with a copy of a running job's state folder leaves what the running job holds on the
 // dev service alone (and says so), does its own job, and keeps the running job listed in the copy's record;
 // so does a run in another pid namespace (where "unshare" can make one); the running job then signs off as
@@ -35,6 +38,9 @@
 // (the message says where), a sequence whose marker spans overlap (the message names both markers), a state folder
 // that is a file (given relative to the working folder too), pictures folders holding the user's files (all kept,
 // those named as the host names its pictures too) or a mark that links to a file elsewhere (which stays as it was).
+// Each path option and TMPDIR given through a symbolic link and "..", as the system reads them: the sequence, state
+// and pictures folder the host takes are those below the link's target, the folders beside the link stay as they were,
+// and two folders are compared as the system names them.
 // realtime: a host stopped by SIGTERM whose realtime connection the service drops with a code that asks for a
 // reconnect while the sign-off's answer is slow (the host session's clear waits 1 s, within the 2 s the editor's
 // exit gives it): the host has closed its realtime connection before the sign-off, does not reconnect, signs off
@@ -49,8 +55,9 @@
 // commands sent meanwhile may be missed, not that none was sent).
 // options: the command line as a table: --help and -h print the usage (every option with its default, the
 // environment, the exit statuses) and exit 0; an unknown option, an option without its value, no --api-url, values
-// out of range and paths with a backslash (a folder separator to the engine) each end with one line that names it,
-// status 2, before anything runs; so does a relative path from a working folder with a backslash in its path.
+// out of range, an --api-url whose host or port no service can be at and paths with a backslash (a folder separator to
+// the engine) each end with one line that names it, status 2, before anything runs; so does a relative path from a
+// working folder with a backslash in its path.
 // signin: answers to the sign-in that show that waiting cannot help (a 404, a page or a JSON body that is not
 // the protocol's, an answer without a token, a key the service refuses, a host name that does not resolve) each end
 // the run at once with one line that names the cause; a service that is down or answers 5xx is waited for (each retry
@@ -399,6 +406,52 @@ async function checkSignOff() {
     }
   } finally {
     await stack.stop();
+  }
+  await checkEarlySignal();
+}
+
+// A SIGINT sent as the run makes its folders and its record, before its job starts, stops the run as a stopped run
+// ends: the verdict last, status 130, and nothing it made left behind. Each moment is the appearance of what the run
+// makes there.
+async function checkEarlySignal() {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-early-"));
+  const tmp = path.join(scratch, "tmp");
+  const state = path.join(scratch, "state");
+  const pictures = path.join(scratch, "pictures");
+  const url = `http://127.0.0.1:${await closedPort()}`;
+  const moments = [
+    { name: "its own state folder", watch: tmp, entry: (name) => name.startsWith("zizeva-host-"), extra: [] },
+    { name: "the state folder's lock", watch: state, entry: (name) => name === "host-run.lock", extra: ["--state-dir", state] },
+    { name: "the record's first write", watch: state, entry: (name) => name.startsWith("host-run.json"), extra: ["--state-dir", state] },
+    { name: "its pictures folder", watch: scratch, entry: (name) => name === "pictures", extra: ["--out", pictures] },
+  ];
+  try {
+    for (const moment of moments) {
+      fs.mkdirSync(tmp, { recursive: true });
+      fs.mkdirSync(state, { recursive: true });
+      let run;
+      let sent = false;
+      const watcher = fs.watch(moment.watch, (event, name) => {
+        if (!sent && name && moment.entry(name)) {
+          sent = true;
+          run.kill("SIGINT");
+        }
+      });
+      run = runHost(["--api-url", url, "--sequence", sequencePath, ...moment.extra], { ZIZEVA_API_KEY: apiKey, TMPDIR: tmp });
+      const ended = await run;
+      watcher.close();
+      const name = `a SIGINT at ${moment.name}`;
+      expect(sent, `${name}: the moment did not come (${ended.code ?? ended.signal}): ${last(ended)}`);
+      expect(ended.code === 130 && last(ended) === "FAILED: stopped by SIGINT", `${name}: the run ends 130 with its verdict last, not ${ended.code ?? ended.signal}: "${last(ended)}"`);
+      // The state folder given keeps the plugin's state, as after any run; the record goes with the run that signed off.
+      const left = [...fs.readdirSync(tmp).map((entry) => `tmp/${entry}`), ...fs.readdirSync(state).filter((entry) => entry.startsWith("host-run.json") || entry.endsWith(".tmp")).map((entry) => `state/${entry}`),
+        ...(fs.existsSync(pictures) ? ["pictures"] : [])];
+      expect(left.length === 0, `${name}: the run left ${left.join(", ")}`);
+      fs.rmSync(state, { recursive: true, force: true });
+      fs.rmSync(tmp, { recursive: true, force: true });
+    }
+  } finally {
+    fs.rmSync(scratch, { recursive: true, force: true });
   }
 }
 
@@ -889,6 +942,55 @@ async function checkKilled() {
     fs.rmSync(scratch, { recursive: true, force: true });
   }
   await checkClearedBehindAFront();
+  await checkFullRecord();
+}
+
+// A record that lists as many runs as it holds (64) does not block the runs after it: a run clears what they left and
+// then lists itself, and only a record still full after its clean-up refuses the run, saying what is left in it.
+async function checkFullRecord() {
+  const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const baseUrl = `http://127.0.0.1:${stack.port}`;
+  const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-full-record-"));
+  const recordFile = path.join(stateDir, "host-run.json");
+  const records = () => (fs.existsSync(recordFile) ? JSON.parse(fs.readFileSync(recordFile, "utf8")).runs ?? [] : []);
+  const args = ["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const report = (run) => `\n  ${run.out.join("\n  ")}`;
+  // Runs of a host process that has ended (cleared), and runs an older host listed without its process (left alone).
+  const ended = spawn("true", [], { stdio: "ignore" });
+  await new Promise((resolve) => ended.once("exit", resolve));
+  const endedRun = (session_id) => ({ session_id, project_id: "", sequence_guid: "", pid: ended.pid, process_start: "0:1", machine: os.hostname(), pid_namespace: fs.readlinkSync("/proc/self/ns/pid") });
+  const olderRun = (session_id) => ({ session_id, project_id: "", sequence_guid: "" });
+  const sessions = (prefix, count) => Array.from({ length: count }, (_, index) => `${prefix}-${index}`);
+  const madeSure = (session) => `Made sure no host session of an earlier run (session ${session}) is left on the service`;
+  const cases = [
+    { name: "64 ended runs", cleared: sessions("ended", 64), kept: [] },
+    { name: "63 runs left alone and one ended run", cleared: ["ended-0"], kept: sessions("older", 63) },
+    { name: "64 runs left alone", cleared: [], kept: sessions("older", 64),
+      last: `FAILED: the host's record ${recordFile} still lists 64 runs that did not sign off after this run's clean-up: 0 whose clears went unconfirmed, which a later run tries again, and 64 left alone, each named above; run again once the service answers the clears, or clear what those runs hold on the service once their hosts have ended, and remove the record` },
+  ];
+  try {
+    for (const item of cases) {
+      fs.writeFileSync(recordFile, JSON.stringify({ runs: [...item.kept.map(olderRun), ...item.cleared.map(endedRun)] }));
+      const run = await runHost(args, env);
+      if (item.last) {
+        expect(run.code === 1 && last(run) === item.last, `${item.name}: the run is refused with "${item.last}" (${run.code ?? run.signal}):${report(run)}`);
+      } else {
+        expect(run.code === 0, `${item.name}: the run exits 0, not ${run.code ?? run.signal}:${report(run)}`);
+      }
+      for (const session of item.cleared) {
+        expect(run.out.includes(madeSure(session)), `${item.name}: the run says "${madeSure(session)}":${report(run)}`);
+      }
+      const listed = records().map((listedRun) => listedRun.session_id);
+      expect(JSON.stringify(listed) === JSON.stringify(item.kept), `${item.name}: the record lists the runs left alone, and only them: ${JSON.stringify(listed)}`);
+      for (const left of await leftovers(baseUrl)) {
+        problems.push(`${item.name}: after the run the dev service still holds ${left}`);
+      }
+    }
+  } finally {
+    await stack.stop();
+    fs.rmSync(stateDir, { recursive: true, force: true });
+  }
 }
 
 // A run killed in its sync, and the next run's clean-up through a front that spoils its answers: a 500 to the host
@@ -1078,7 +1180,43 @@ async function checkMessages() {
   const nowhere = path.join(scratch, "nowhere");
   const danglingOut = path.join(scratch, "dangling-out");
   fs.symlinkSync(nowhere, danglingOut);
+  // R/L is a link to R/deep/x, and each path option goes up from it: the system (ls, cat, mkdir -p) reads R/L/../NAME
+  // as R/deep/NAME, where text folding would read R/NAME. What is in R/deep shows which the host took; what is in R
+  // must stay as it was.
+  const linkRoot = path.join(scratch, "R");
+  const deep = path.join(linkRoot, "deep");
+  fs.mkdirSync(path.join(deep, "x"), { recursive: true });
+  fs.symlinkSync(path.join(deep, "x"), path.join(linkRoot, "L"));
+  const upFromLink = (name) => `${linkRoot}/L/../${name}`;
+  fs.writeFileSync(path.join(deep, "seq.json"), JSON.stringify(sample));
+  fs.writeFileSync(path.join(deep, "state-file"), "mine");
+  fs.mkdirSync(path.join(deep, "pictures"));
+  fs.writeFileSync(path.join(deep, "pictures", "notes.txt"), "mine");
+  // R/pictures holds an earlier run's pictures, which a run given R/L/../pictures must not replace.
+  fs.mkdirSync(path.join(linkRoot, "pictures"));
+  fs.writeFileSync(path.join(linkRoot, "pictures", ".zizeva-host-pictures"), "Pictures of the last Zizeva host run\n001-Opening-0-beauty.png\n");
+  fs.writeFileSync(path.join(linkRoot, "pictures", "001-Opening-0-beauty.png"), "");
+  const afterLink = (item) => ({ url: "http://127.0.0.1:9", key: apiKey, code: 1, ...item, extra: [...(item.extra ?? []), "--timeout", "10"],
+    kept: [path.join(linkRoot, "pictures", ".zizeva-host-pictures"), path.join(linkRoot, "pictures", "001-Opening-0-beauty.png"), path.join(deep, "pictures", "notes.txt")],
+    only: [linkRoot, ["L", "deep", "pictures"]] });
   const cases = [
+    afterLink({ name: "a sequence named through a link and ..", sequence: upFromLink("seq.json"),
+      err: `the sequence cannot be used: ${path.join(deep, "seq.json")}: markers[1] ("Hero reveal"): its span overlaps the span of markers[0] ("Opening")` }),
+    afterLink({ name: "a state folder named through a link and ..", extra: ["--state-dir", upFromLink("state-file")], err: `the state folder ${path.join(deep, "state-file")} is a file` }),
+    afterLink({ name: "a pictures folder named through a link and ..", extra: ["--out", upFromLink("pictures")],
+      err: `the pictures folder ${path.join(deep, "pictures")} holds files the host did not write (notes.txt)` }),
+    afterLink({ name: "one folder as state and pictures folder, through a link and ..", extra: ["--state-dir", upFromLink("both"), "--out", path.join(deep, "both")],
+      err: `--state-dir and --out both name ${path.join(deep, "both")}: the state folder and the pictures folder must be two folders, neither in the other`, absent: [path.join(deep, "both")] }),
+    afterLink({ name: "a pictures folder in the state folder, through a link and ..", extra: ["--state-dir", path.join(deep, "state"), "--out", `${linkRoot}/L/../state/pictures`],
+      err: `--out ${path.join(deep, "state", "pictures")} lies in the state folder ${path.join(deep, "state")}: the state folder and the pictures folder must be two folders, neither in the other`,
+      absent: [path.join(deep, "state")] }),
+    // TMPDIR is a path of the user's too: the run's own state folder is made in R/deep and removed there.
+    afterLink({ name: "a TMPDIR named through a link and ..", env: { TMPDIR: `${linkRoot}/L/..` }, extra: ["--out", userPictures],
+      err: `the pictures folder ${userPictures} holds files the host did not write (001-tax-return-2023.jpg, 20240714-beach-day-1.png)`,
+      only: [deep, ["x", "seq.json", "state-file", "pictures"]] }),
+    // A ".." the system cannot follow names no path.
+    afterLink({ name: "a state folder through a file and ..", extra: ["--state-dir", `${path.join(deep, "state-file")}/../state`],
+      err: `--state-dir ${path.join(deep, "state-file")}/../state: the system cannot follow ${path.join(deep, "state-file")}/..: Not a directory` }),
     { name: "a key without the zzv_ prefix", url: "http://127.0.0.1:9", key: "not-a-zizeva-key", code: 1, last: "FAILED: the API key in ZIZEVA_API_KEY does not start with zzv_" },
     { name: "a URL with a user name and password", url: "http://someone:pa55word@127.0.0.1:9", key: apiKey, code: 2, err: "must not carry a user name or password", secret: "pa55word" },
     { name: "a sequence that is a folder", url: "http://127.0.0.1:9", key: apiKey, sequence: here, code: 1, err: "is a folder, not a sequence file" },
@@ -1111,7 +1249,7 @@ async function checkMessages() {
   try {
     for (const item of cases) {
       const args = ["--api-url", item.url, "--sequence", item.sequence ?? sequencePath, ...(item.extra ?? [])];
-      const run = await runHost(args, { ZIZEVA_API_KEY: item.key }, () => "", { cwd: item.cwd });
+      const run = await runHost(args, { ZIZEVA_API_KEY: item.key, ...item.env }, () => "", { cwd: item.cwd });
       expect(run.code === item.code, `${item.name}: exit status ${run.code}, expected ${item.code}`);
       if (item.last) {
         expect(last(run) === item.last, `${item.name}: last line "${last(run)}"`);
@@ -1128,6 +1266,14 @@ async function checkMessages() {
       }
       for (const absent of item.absent ?? []) {
         expect(!fs.existsSync(absent), `${item.name}: ${absent} was made`);
+      }
+      for (const kept of item.kept ?? []) {
+        expect(fs.existsSync(kept), `${item.name}: ${kept} is gone`);
+      }
+      if (item.only) {
+        const [folder, entries] = item.only;
+        const found = fs.readdirSync(folder).sort();
+        expect(JSON.stringify(found) === JSON.stringify([...entries].sort()), `${item.name}: ${folder} holds ${found.join(", ")}, not only ${entries.join(", ")}`);
       }
       if (item.extra) {
         expect(fs.readFileSync(stateFile, "utf8") === "mine", `${item.name}: the file named as the state folder changed`);
@@ -1216,6 +1362,12 @@ async function checkOptions() {
     // A port no service can listen on would be waited for as a service that is down.
     ...["99999", "0", "65536", "000080", "80a", "+80"].map((port) => ({ args: ["--api-url", `http://127.0.0.1:${port}`], err: `--api-url names the port ${port}: a port is a number from 1 to 65535, in at most five digits` })),
     { args: ["--api-url", "https://[::1]:99999/api/"], err: "--api-url names the port 99999: a port is a number from 1 to 65535, in at most five digits" },
+    // A host no service can be at: the port is all that follows the host's ':', a bracket is closed, a host is named.
+    { args: ["--api-url", "http://127.0.0.1:5000:9090"], err: "--api-url names the port 5000:9090: a port is a number from 1 to 65535, in at most five digits" },
+    { args: ["--api-url", "http://zizeva.example:80:80/api"], err: "--api-url names the port 80:80: a port is a number from 1 to 65535, in at most five digits" },
+    { args: ["--api-url", "http://[::1:5000"], err: "--api-url names an IPv6 address without its closing ']': write it [ADDRESS]:PORT" },
+    { args: ["--api-url", "http://[::1]5000/"], err: "--api-url holds 5000 after its IPv6 address, where only :PORT may follow" },
+    ...["http://:5000/", "https://:5000", "http://[]:5000"].map((apiUrl) => ({ args: ["--api-url", apiUrl], err: "--api-url names no host: it is http://HOST:PORT or https://HOST:PORT" })),
     // A line end in an argument stays on the one line that repeats it.
     { args: ["--api-url", url, "stray\nDone: forged"], err: "unexpected argument stray?Done: forged" },
     { args: ["--api-url", url, "--stray\nDone: forged"], err: "unknown option --stray?Done: forged" },

@@ -1,0 +1,133 @@
+// The paths the host is given, read as the system reads them: a ".." after a symbolic link goes up from where the
+// link leads, as ls and mkdir -p go, in the full path the host makes of a path and in the folders it takes by it.
+#include <gtest/gtest.h>
+
+#include "HostFolders.h"
+#include "HostPicturesFolder.h"
+#include "HostRunRecord.h"
+#include "HostTestFolders.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+	namespace fs = std::filesystem;
+	using HostTest::ToFString;
+
+	/**
+	 * A folder R holding deep/x, the link L to deep/x, the file a-file, the link loop to itself and the link slanted
+	 * to a folder whose name holds a backslash. Its path is canonical, so that the paths the system names compare as
+	 * text.
+	 */
+	class HostFoldersTest : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			Root = fs::canonical(HostTest::MakeTempDir("zizeva-host-folders"));
+			fs::create_directories(Root / "deep" / "x");
+			fs::create_symlink(Root / "deep" / "x", Root / "L");
+			std::ofstream(Root / "a-file") << "x";
+			fs::create_symlink(Root / "loop", Root / "loop");
+			fs::create_directories(Root / "we\\ird" / "x");
+			fs::create_symlink(Root / "we\\ird", Root / "slanted");
+		}
+
+		void TearDown() override
+		{
+			std::error_code Ignored;
+			fs::remove_all(Root, Ignored);
+		}
+
+		std::string Full(const std::string& Given, FString& OutError) const
+		{
+			return TCHAR_TO_UTF8(*FHostFolders::FullPath(ToFString(Root), UTF8_TO_TCHAR(Given.c_str()), OutError));
+		}
+
+		fs::path Root;
+	};
+}
+
+TEST_F(HostFoldersTest, FullPathsAreWhatTheSystemNames)
+{
+	struct FCase
+	{
+		const char* Given;
+		/** Below Root. */
+		const char* Named;
+	};
+	const FCase Cases[] = {
+		{"L/../pics", "deep/pics"},
+		{"L/../seq.json", "deep/seq.json"},
+		{"L/..", "deep"},
+		{"./L/./../pics/", "deep/pics/"},
+		{"L/../L/../pics", "deep/pics"},
+		// A ".." through a folder not made yet is folded as mkdir -p makes the path.
+		{"missing/../pics", "pics"},
+		{"L/../missing/../pics", "deep/pics"},
+		// Without a "..", a link stays as it is named.
+		{"L", "L"},
+		{"L/pics", "L/pics"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		for (const bool bRelative : {true, false})
+		{
+			const std::string Given = bRelative ? std::string(Case.Given) : (Root / Case.Given).string();
+			FString Error;
+			EXPECT_EQ(Full(Given, Error), (Root / Case.Named).string()) << Given << ": " << TCHAR_TO_UTF8(*Error);
+			EXPECT_TRUE(Error.IsEmpty()) << Given;
+		}
+	}
+}
+
+TEST_F(HostFoldersTest, PathsTheSystemCannotFollowAreRefused)
+{
+	struct FCase
+	{
+		const char* Given;
+		const char* Error;
+	};
+	const FCase Cases[] = {
+		{"a-file/../pics", "the system cannot follow {R}/a-file/..: Not a directory"},
+		{"loop/../pics", "the system cannot follow {R}/loop/..: Too many levels of symbolic links"},
+		{"slanted/x/../pics", "{R}/slanted/x/.. leads through its links to {R}/we\\ird/pics, which the engine's path functions would read as another path (they read a '\\' as a folder separator)"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FString Error;
+		EXPECT_EQ(Full(Case.Given, Error), "") << Case.Given;
+		FString Expected = UTF8_TO_TCHAR(Case.Error);
+		Expected.ReplaceInline(TEXT("{R}"), *ToFString(Root));
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), std::string(TCHAR_TO_UTF8(*Expected))) << Case.Given;
+	}
+}
+
+// The pictures folder and the state folder, named through a link and "..", are made where the system names: not
+// beside the link, where the folded text would put them.
+TEST_F(HostFoldersTest, FoldersNamedThroughALinkAreTakenWhereTheSystemNamesThem)
+{
+	FString Error;
+	{
+		TSharedPtr<FHostPicturesFolder> Pictures = FHostPicturesFolder::Take(ToFString(Root / "L" / ".." / "pics"), Error);
+		ASSERT_TRUE(Pictures.IsValid()) << TCHAR_TO_UTF8(*Error);
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Pictures->GetPath())), (Root / "deep" / "pics").string());
+		EXPECT_TRUE(fs::is_directory(Root / "deep" / "pics"));
+		EXPECT_FALSE(fs::exists(Root / "pics"));
+	}
+	{
+		TSharedPtr<FHostRunRecord> Record = FHostRunRecord::Open(ToFString(Root / "L" / ".." / "state"), Error);
+		ASSERT_TRUE(Record.IsValid()) << TCHAR_TO_UTF8(*Error);
+		EXPECT_TRUE(fs::exists(Root / "deep" / "state" / "host-run.lock"));
+		EXPECT_FALSE(fs::exists(Root / "state"));
+	}
+	// A ".." the system cannot follow names no folder to make.
+	EXPECT_FALSE(FHostPicturesFolder::Take(ToFString(Root / "a-file" / ".." / "pics"), Error).IsValid());
+	EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), "cannot make the pictures folder " + (Root / "a-file" / ".." / "pics").string() + ": the system cannot follow " + (Root / "a-file" / "..").string() + ": Not a directory");
+	EXPECT_FALSE(FHostRunRecord::Open(ToFString(Root / "a-file" / ".." / "state"), Error).IsValid());
+	EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), "cannot make the state folder " + (Root / "a-file" / ".." / "state").string() + ": the system cannot follow " + (Root / "a-file" / "..").string() + ": Not a directory");
+	EXPECT_FALSE(fs::exists(Root / "pics"));
+	EXPECT_FALSE(fs::exists(Root / "state"));
+}
