@@ -1100,6 +1100,18 @@ TEST_F(ProtoCodec, BothJsonPathsReadANumberAlikeInEveryForm)
 		{"int32Value", "-1.5e0", Refused},
 		{"uint32Value", "4.294967295e9", "18 FF FF FF FF 0F"},
 		{"uint32Value", "4.294967296e9", Refused},
+		// Digits alone in a double, a float or a Value: the same number as with a point, whatever the library would
+		// make of them as an integer.
+		{"samples", "[1,-2,0.5,9007199254740991]", "D2 01 20 00 00 00 00 00 00 F0 3F 00 00 00 00 00 00 00 C0 00 00 00 00 00 00 E0 3F FF FF FF FF FF FF 3F 43"},
+		{"doubleValue", "-9007199254740993", "61 00 00 00 00 00 00 40 C3"},
+		{"floatValue", "9007199254740993", "5D 00 00 00 5A"},
+		{"floatValue", "9007199254740991", "5D 00 00 00 5A"},
+		{"loose", "42", "92 02 09 11 00 00 00 00 00 00 45 40"},
+		{"loose", "9007199254740993", "92 02 09 11 00 00 00 00 00 00 40 43"},
+		{"loose", "-9007199254740993", "92 02 09 11 00 00 00 00 00 00 40 C3"},
+		{"loose", "9223372036854775807", "92 02 09 11 00 00 00 00 00 00 E0 43"},
+		{"doubleValue", "9223372036854775807", "61 00 00 00 00 00 00 E0 43"},
+		{"floatValue", "9223372036854775807", "5D 00 00 00 5F"},
 		// A repeated field's element is one number, not an array of them (3.21 takes the inner array's numbers).
 		{"samples", "[[1.5]]", Refused, false},
 		{"samples", "[[]]", Refused, false},
