@@ -1,6 +1,8 @@
 // Encoding and decoding one populated message with the runtime codec (struct, descriptor walk, dynamic
-// message) and, as the baseline, with libprotobuf's generated code for the same schema, in binary and JSON.
+// message) and, as the baseline, with libprotobuf's generated code for the same schema, in binary and JSON; and
+// the reflection's JSON reading of a long repeated double field against libprotobuf's own JSON parser.
 #include "ProtoCodecFixture.h"
+#include "ZizevaProtoReflection.h"
 #include "ZizevaProtoRuntime.h"
 
 #include "codec_test.pb.h"
@@ -8,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <google/protobuf/util/json_util.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -140,6 +143,64 @@ namespace
 			benchmark::DoNotOptimize(google::protobuf::util::JsonStringToMessage(Json, &Message).ok());
 		}
 	}
+
+	/** How many numbers the repeated double field holds in the JSON reading benchmarks. */
+	constexpr int32 SampleCount = 1000;
+
+	/** A message whose repeated double field holds SampleCount numbers, with a fraction or whole. */
+	std::string SamplesJson(bool bWhole)
+	{
+		std::string Json = "{\"samples\":[";
+		for (int32 Index = 0; Index < SampleCount; ++Index)
+		{
+			char Number[32];
+			if (bWhole)
+			{
+				std::snprintf(Number, sizeof(Number), "%d", Index * 37 - 5000);
+			}
+			else
+			{
+				std::snprintf(Number, sizeof(Number), "%.15g", Index * 0.37 - 50.125);
+			}
+			Json += Index > 0 ? "," : "";
+			Json += Number;
+		}
+		return Json + "]}";
+	}
+
+	void ReflectionJsonToProtoSamples(benchmark::State& State, bool bWhole)
+	{
+		Sample();
+		const FString Json(UTF8_TO_TCHAR(SamplesJson(bWhole).c_str()));
+		for (auto _ : State)
+		{
+			TArray<uint8> Bytes;
+			FString Error;
+			if (!FProtoReflection::JsonToProto(TEXT("zizeva.codectest.v1.AllKinds"), Json, Bytes, Error))
+			{
+				State.SkipWithError("JsonToProto refused the samples");
+				break;
+			}
+			benchmark::DoNotOptimize(Bytes.GetData());
+		}
+		State.SetItemsProcessed(State.iterations() * SampleCount);
+	}
+
+	void GeneratedJsonToProtoSamples(benchmark::State& State, bool bWhole)
+	{
+		const std::string Json = SamplesJson(bWhole);
+		for (auto _ : State)
+		{
+			zizeva::codectest::v1::AllKinds Message;
+			if (!google::protobuf::util::JsonStringToMessage(Json, &Message).ok())
+			{
+				State.SkipWithError("libprotobuf refused the samples");
+				break;
+			}
+			benchmark::DoNotOptimize(Message.samples_size());
+		}
+		State.SetItemsProcessed(State.iterations() * SampleCount);
+	}
 }
 
 BENCHMARK(CodecEncodeBinary);
@@ -150,5 +211,9 @@ BENCHMARK(CodecEncodeJson);
 BENCHMARK(GeneratedEncodeJson);
 BENCHMARK(CodecDecodeJson);
 BENCHMARK(GeneratedDecodeJson);
+BENCHMARK_CAPTURE(ReflectionJsonToProtoSamples, Fractions, false);
+BENCHMARK_CAPTURE(GeneratedJsonToProtoSamples, Fractions, false);
+BENCHMARK_CAPTURE(ReflectionJsonToProtoSamples, WholeNumbers, true);
+BENCHMARK_CAPTURE(GeneratedJsonToProtoSamples, WholeNumbers, true);
 
 BENCHMARK_MAIN();

@@ -484,32 +484,77 @@ TEST_F(ConnectEndToEndTest, AnExitRequestIsAnsweredOnTheHttpThreadAndReachesItsC
 
 TEST_F(ConnectEndToEndTest, TheExitWaitHandsOnAnAnswerWhoseCompletionRunsJustAfterItsRequestFinished)
 {
-	FConnectPendingRequests::CancelAll();
+	// The HTTP thread runs a request's completion a while after the request's status says it finished; that
+	// completion notes the answer at any moment of the exit's wait. A raw send is not a call: only its request says
+	// that an answer is still to come.
+	enum class ENoted
+	{
+		/** After the wait has looked for answers still on their way. */
+		AfterTheLook,
+		/** Between the wait's delivery of the answers that are in and its look for those on their way. */
+		BetweenDeliveryAndLook,
+	};
+	struct FCase
+	{
+		const char* Name;
+		ENoted Noted;
+	};
+	const FCase Cases[] = {
+		{"noted after the wait looked", ENoted::AfterTheLook},
+		{"noted between delivery and look", ENoted::BetweenDeliveryAndLook},
+	};
 	TSharedRef<FConnectTransport> Transport = FConnectTransport::Create(ConnectUrl(false));
 	const TArray<uint8> Bytes = StdToBytes(LoginRequestBytes("a@b.c", "pw"));
-	// The HTTP thread runs the completion a while after the request's status says it finished.
-	struct FDelayedCompletions
+	for (const FCase& Case : Cases)
 	{
-		FDelayedCompletions() { FStandInHttp::SetHttpThreadCompletionDelay(0.2); }
-		~FDelayedCompletions() { FStandInHttp::SetHttpThreadCompletionDelay(0.0); }
-	} Delayed;
-	int32 Calls = 0;
-	bool bOk = false;
-	FHttpRequestRef Request = [&]()
-	{
-		const FConnectPendingRequests::FExitScope ExitScope;
-		return Transport->BeginUnaryRaw(LoginPath, View(Bytes), LoginRequest, LoginResponse, TMap<FString, FString>(),
-			[&Calls, &bOk](bool bInOk, TArray<uint8>, FZizevaProtoError)
+		SCOPED_TRACE(Case.Name);
+		FConnectPendingRequests::CancelAll();
+		struct FHeldCompletions
+		{
+			FHeldCompletions() { FStandInHttp::HoldHttpThreadCompletions(true); }
+			~FHeldCompletions() { FStandInHttp::HoldHttpThreadCompletions(false); }
+		} Held;
+		const int32 RunBefore = FStandInHttp::NumHttpThreadCompletionsRun();
+		int32 Calls = 0;
+		bool bOk = false;
+		FHttpRequestRef Request = [&]()
+		{
+			const FConnectPendingRequests::FExitScope ExitScope;
+			return Transport->BeginUnaryRaw(LoginPath, View(Bytes), LoginRequest, LoginResponse, TMap<FString, FString>(),
+				[&Calls, &bOk](bool bInOk, TArray<uint8>, FZizevaProtoError)
+				{
+					++Calls;
+					bOk = bInOk;
+				});
+		}();
+		ZizevaTest::WaitWithoutAFrame([&] { return EHttpRequestStatus::IsFinished(Request->GetStatus()); });
+		ASSERT_TRUE(EHttpRequestStatus::IsFinished(Request->GetStatus()));
+
+		int32 Deliveries = 0;
+		bool bHeldAtFirstDelivery = false;
+		const FConnectPendingRequestsTestAccess::FAfterExitWaitDelivery Hook([&]()
 			{
-				++Calls;
-				bOk = bInOk;
+				++Deliveries;
+				if (Deliveries == 1)
+				{
+					bHeldAtFirstDelivery = FStandInHttp::NumHttpThreadCompletionsRun() == RunBefore && Calls == 0;
+				}
+				const bool bRelease = Case.Noted == ENoted::BetweenDeliveryAndLook ? Deliveries == 1 : Deliveries == 2;
+				if (bRelease)
+				{
+					FStandInHttp::HoldHttpThreadCompletions(false);
+				}
+				if (bRelease && Case.Noted == ENoted::BetweenDeliveryAndLook)
+				{
+					ZizevaTest::WaitWithoutAFrame([&] { return FStandInHttp::NumHttpThreadCompletionsRun() > RunBefore; });
+				}
 			});
-	}();
-	ZizevaTest::WaitWithoutAFrame([&] { return EHttpRequestStatus::IsFinished(Request->GetStatus()); });
-	ASSERT_TRUE(EHttpRequestStatus::IsFinished(Request->GetStatus()));
-	EXPECT_TRUE(FConnectPendingRequests::WaitForExitCalls(2.0));
-	EXPECT_EQ(Calls, 1) << "the wait ended before the finished request's answer reached its completion";
-	EXPECT_TRUE(bOk);
+		EXPECT_TRUE(FConnectPendingRequests::WaitForExitCalls(2.0));
+		EXPECT_TRUE(bHeldAtFirstDelivery) << "the completion ran before the wait began";
+		EXPECT_GT(FStandInHttp::NumHttpThreadCompletionsRun(), RunBefore);
+		EXPECT_EQ(Calls, 1) << "the wait ended before the finished request's answer reached its completion";
+		EXPECT_TRUE(bOk);
+	}
 }
 
 TEST_F(ConnectEndToEndTest, AnswersNoConformingServerGives)

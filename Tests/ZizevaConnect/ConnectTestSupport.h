@@ -1,8 +1,9 @@
-// Shared pieces of the transport's tests: access to the transport's private members, a response object
+// Shared pieces of the transport's tests: access to the transport's and the exit wait's private members, a response object
 // for handler tests, the schema in the descriptor pool, the Connect peer, and small byte helpers.
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Connect/ZizevaConnectPendingRequests.h"
 #include "Connect/ZizevaConnectTransport.h"
 #include "HttpRawPeer.h"
 #include "HttpTestSupport.h"
@@ -48,6 +49,16 @@ struct FConnectTransportTestAccess
 
 	static void ConsumeStreamFrames(FConnectTransport::FStreamState& State) { FConnectTransport::ConsumeStreamFrames(State); }
 	static void FinishStream(FConnectTransport::FStreamState& State, FHttpResponsePtr Response, bool bConnected) { FConnectTransport::FinishStream(State, Response, bConnected); }
+};
+
+struct FConnectPendingRequestsTestAccess
+{
+	/** Hook runs in the exit's wait after each delivery of the answers that are in, for its lifetime. */
+	struct FAfterExitWaitDelivery
+	{
+		explicit FAfterExitWaitDelivery(TFunction<void()> Hook) { FConnectPendingRequests::SetAfterExitWaitDelivery(MoveTemp(Hook)); }
+		~FAfterExitWaitDelivery() { FConnectPendingRequests::SetAfterExitWaitDelivery(nullptr); }
+	};
 };
 
 namespace ConnectTest

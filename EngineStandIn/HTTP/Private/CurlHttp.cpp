@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 DEFINE_LOG_CATEGORY_STATIC(LogHttp, Log, All);
 
@@ -30,8 +31,13 @@ namespace
 {
 	const FName HttpVersionOption(TEXT("HttpVersion"));
 
-	/** FStandInHttp::SetHttpThreadCompletionDelay, in seconds. */
-	std::atomic<double> HttpThreadCompletionDelay{0.0};
+	/** FStandInHttp::HoldHttpThreadCompletions, and the completions held waiting for their release. */
+	std::mutex HeldCompletionsMutex;
+	std::condition_variable HeldCompletionsReleased;
+	bool bHttpThreadCompletionsHeld = false;
+
+	/** FStandInHttp::NumHttpThreadCompletionsRun. */
+	std::atomic<int32> HttpThreadCompletionsRun{0};
 
 	bool IsKnownVerb(const FString& Verb)
 	{
@@ -39,9 +45,18 @@ namespace
 	}
 }
 
-void FStandInHttp::SetHttpThreadCompletionDelay(double Seconds)
+void FStandInHttp::HoldHttpThreadCompletions(bool bHold)
 {
-	HttpThreadCompletionDelay.store(Seconds);
+	{
+		std::lock_guard<std::mutex> Guard(HeldCompletionsMutex);
+		bHttpThreadCompletionsHeld = bHold;
+	}
+	HeldCompletionsReleased.notify_all();
+}
+
+int32 FStandInHttp::NumHttpThreadCompletionsRun()
+{
+	return HttpThreadCompletionsRun.load();
 }
 
 FCurlHttpResponse::FCurlHttpResponse(const FString& InUrl, int32 InCode, TArray<TPair<FString, FString>> InHeaderLines, TArray<uint8> InContent)
@@ -458,14 +473,17 @@ void FCurlHttpRequest::FinishRequest(const std::shared_ptr<FCurlRound>& Round, F
 		FailureReason = bConnected ? EHttpFailureReason::None : Reason;
 		Status = bConnected ? EHttpRequestStatus::Succeeded : EHttpRequestStatus::Failed;
 	}
-	if (ThreadPolicy.load() == EHttpRequestDelegateThreadPolicy::CompleteOnHttpThread)
+	const bool bOnHttpThread = ThreadPolicy.load() == EHttpRequestDelegateThreadPolicy::CompleteOnHttpThread;
+	if (bOnHttpThread)
 	{
-		if (const double Delay = HttpThreadCompletionDelay.load(); Delay > 0.0)
-		{
-			std::this_thread::sleep_for(std::chrono::duration<double>(Delay));
-		}
+		std::unique_lock<std::mutex> Guard(HeldCompletionsMutex);
+		HeldCompletionsReleased.wait(Guard, []() { return !bHttpThreadCompletionsHeld; });
 	}
 	// Run in place, as the engine runs it: under the delegate's own lock, so that an Unbind from another thread waits
 	// for a completion that is running, and one that comes first leaves nothing to run.
 	CompleteDelegate.ExecuteIfBound(AsShared(), MoveTemp(InResponse), bConnected);
+	if (bOnHttpThread)
+	{
+		++HttpThreadCompletionsRun;
+	}
 }

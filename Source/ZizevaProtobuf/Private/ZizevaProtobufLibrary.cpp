@@ -694,7 +694,8 @@ namespace ZizevaProtobufLibrary
 			 * (a Value's string stays a string). It is judged by the codec's rules for the field's type, so that both
 			 * JSON paths take and refuse the same texts, and handed on as text the library reads as that very value:
 			 * an integer as its digits, a float or double as a number that reads back as the same double, NaN and
-			 * the infinities as their quoted words. Text that is already that form goes on as it is.
+			 * the infinities as their quoted words. Text that is already that form goes on as it is, and so does an
+			 * unquoted float or double that the library reads alike, without being written again.
 			 */
 			bool ParseNumberValue(const FFieldDescriptor* Field)
 			{
@@ -730,6 +731,10 @@ namespace ZizevaProtobufLibrary
 					if (!(bQuoted ? Text::FloatingFromQuotedText(Quoted, bFloat, Value) : Text::FloatingFromNumber(Token, Size, bFloat, Value)))
 					{
 						return RefuseNumber(Field, Token);
+					}
+					if (!bQuoted && IsReadAlikeByTheLibrary(bIntegral, Value))
+					{
+						return true;
 					}
 					if (std::isnan(Value))
 					{
@@ -769,6 +774,19 @@ namespace ZizevaProtobufLibrary
 					Replace(Token, Exact);
 				}
 				return true;
+			}
+
+			/**
+			 * Whether the library reads an unquoted number that the codec reads as Value (a float's value, rounded to a
+			 * float, where the field is one) as that very value. It reads a number as the codec does, the nearest
+			 * double, for a float rounded once more; but digits alone it reads as an integer first, which is the same
+			 * number only where a double holds that integer exactly, and which loses minus zero.
+			 */
+			static bool IsReadAlikeByTheLibrary(bool bIntegral, double Value)
+			{
+				// 2^53: a double holds every integer below it.
+				constexpr double ExactIntegersBelow = 9007199254740992.0;
+				return !bIntegral || (std::fabs(Value) < ExactIntegersBelow && !(Value == 0.0 && std::signbit(Value)));
 			}
 
 			/** Refuses the number from Token to Ptr for Field (a Value's number where Field is null). */

@@ -16,9 +16,12 @@ struct HTTP_API FStandInHttp
 	static bool GetConnectionTimeout(int32& OutSeconds);
 
 	/**
-	 * How long a completion that runs on the HTTP thread waits between the request's status saying it finished and
-	 * its delegate running (0, the default: no wait), as when that thread is put aside there. Another thread that
-	 * reads the status meanwhile sees a finished request whose completion has not run.
+	 * While held, a completion that runs on the HTTP thread waits between the request's status saying it finished and
+	 * its delegate running, until it is released, as when that thread is put aside there. Another thread that reads
+	 * the status meanwhile sees a finished request whose completion has not run. Not held by default.
 	 */
-	static void SetHttpThreadCompletionDelay(double Seconds);
+	static void HoldHttpThreadCompletions(bool bHold);
+
+	/** How many completions the HTTP thread has run to their end (their delegates returned) since the program began. */
+	static int32 NumHttpThreadCompletionsRun();
 };

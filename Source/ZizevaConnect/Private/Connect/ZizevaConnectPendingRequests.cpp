@@ -55,6 +55,8 @@ namespace
 		int32 ExitScopes = 0;
 		/** While WaitForExitCalls runs (game thread). */
 		bool bExitWaiting = false;
+		/** Runs in the exit's wait after each delivery of the answers that are in; set by tests only (game thread). */
+		TFunction<void()> AfterExitWaitDelivery;
 		/** The sizes at which the lists are next cleared of what has ended. */
 		int32 RequestsPruneAt = 64;
 		int32 CallsPruneAt = 64;
@@ -176,8 +178,9 @@ namespace
 	}
 
 	/**
-	 * Whether a relayed request has finished and its completion has not yet noted the answer: the request's status
-	 * says it finished before the HTTP thread runs its completion, so the answer is on its way.
+	 * Whether a relayed request has finished and its answer is not yet handed on. The request's status says it
+	 * finished before the HTTP thread runs its completion, and that completion may note the answer at any moment, so
+	 * a finished request's answer counts as on its way whether it has been noted or not, until it is delivered.
 	 */
 	bool IsRelayedAnswerOnItsWay()
 	{
@@ -189,7 +192,7 @@ namespace
 			if (Request.IsValid() && EHttpRequestStatus::IsFinished(Request->GetStatus()))
 			{
 				FScopeLock AnswerLock(&Entry.Answer->Lock);
-				if (!Entry.Answer->bArrived && !Entry.Answer->bClosed)
+				if (!Entry.Answer->bClosed)
 				{
 					return true;
 				}
@@ -457,6 +460,10 @@ bool FConnectPendingRequests::WaitForExitCalls(double Seconds)
 	for (int32 Step = 0;; ++Step)
 	{
 		DeliverRelayedAnswers();
+		if (Kept.AfterExitWaitDelivery)
+		{
+			Kept.AfterExitWaitDelivery();
+		}
 		// A request that finished has its answer handed on too, once its completion noted it.
 		bAnswered = NumPendingExitCalls() == 0 && !IsRelayedAnswerOnItsWay();
 		if (bAnswered || Step >= MaxSteps || FPlatformTime::Seconds() - StartSeconds >= Seconds)
@@ -518,4 +525,10 @@ int32 FConnectPendingRequests::NumPendingCalls()
 int32 FConnectPendingRequests::NumPendingExitCalls()
 {
 	return UnfinishedKeptCalls(true).Num();
+}
+
+void FConnectPendingRequests::SetAfterExitWaitDelivery(TFunction<void()> Hook)
+{
+	check(IsInGameThread());
+	KeptRequests().AfterExitWaitDelivery = MoveTemp(Hook);
 }

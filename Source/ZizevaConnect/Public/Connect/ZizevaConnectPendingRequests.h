@@ -70,4 +70,11 @@ public:
 	/** Calls kept that have not finished, and of those the exit's own. */
 	static int32 NumPendingCalls();
 	static int32 NumPendingExitCalls();
+
+private:
+	friend struct FConnectPendingRequestsTestAccess;
+
+	/** Hook runs in WaitForExitCalls after each delivery of the answers that are in, before it looks for those still on
+	 *  their way, so that a test can hold the wait there; unset, nothing runs. Game thread. */
+	static void SetAfterExitWaitDelivery(TFunction<void()> Hook);
 };

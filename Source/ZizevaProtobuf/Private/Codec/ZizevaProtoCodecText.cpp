@@ -327,6 +327,33 @@ namespace ZizevaProtoCodec::Text
 		return true;
 	}
 
+	namespace
+	{
+		/** The integer of that magnitude and sign, when it is within the type's range; minus zero is zero. */
+		bool IntegerOfMagnitude(uint64 Magnitude, bool bNegative, FIntegerRange Range, int64& Out)
+		{
+			if (Range.bSigned)
+			{
+				const uint64 Limit = Range.b64 ? static_cast<uint64>(MAX_int64) : static_cast<uint64>(MAX_int32);
+				if (Magnitude > Limit + (bNegative ? 1 : 0))
+				{
+					return false;
+				}
+				Out = bNegative ? static_cast<int64>(0ull - Magnitude) : static_cast<int64>(Magnitude);
+				return true;
+			}
+			if ((bNegative && Magnitude != 0) || (!Range.b64 && Magnitude > MAX_uint32))
+			{
+				return false;
+			}
+			Out = static_cast<int64>(Magnitude);
+			return true;
+		}
+
+		/** Where an exponent's value stops growing: beyond it a digit is far out of every range, or a fraction. */
+		constexpr int64 MaxDecimalExponent = 1000000000000LL;
+	}
+
 	bool IntegerFromDigits(const char* Digits, size_t Size, FIntegerRange Range, bool bAllowPlus, int64& Out)
 	{
 		size_t Index = 0;
@@ -354,22 +381,7 @@ namespace ZizevaProtoCodec::Text
 			}
 			Magnitude = Magnitude * 10 + static_cast<uint64>(C - '0');
 		}
-		if (Range.bSigned)
-		{
-			const uint64 Limit = Range.b64 ? static_cast<uint64>(MAX_int64) : static_cast<uint64>(MAX_int32);
-			if (Magnitude > Limit + (bNegative ? 1 : 0))
-			{
-				return false;
-			}
-			Out = bNegative ? static_cast<int64>(0ull - Magnitude) : static_cast<int64>(Magnitude);
-			return true;
-		}
-		if ((bNegative && Magnitude != 0) || (!Range.b64 && Magnitude > MAX_uint32))
-		{
-			return false;
-		}
-		Out = static_cast<int64>(Magnitude);
-		return true;
+		return IntegerOfMagnitude(Magnitude, bNegative, Range, Out);
 	}
 
 	bool IsDecimalText(const std::string& Text)
@@ -433,33 +445,115 @@ namespace ZizevaProtoCodec::Text
 		return std::strtod(Copy.c_str(), nullptr);
 	}
 
-	bool IntegerFromDouble(double Value, FIntegerRange Range, int64& Out)
+	bool IntegerFromDecimalText(const char* Text, size_t Size, FIntegerRange Range, int64& Out)
 	{
-		if (!std::isfinite(Value) || Value != std::floor(Value))
+		size_t Index = 0;
+		bool bNegative = false;
+		if (Index < Size && (Text[Index] == '+' || Text[Index] == '-'))
+		{
+			bNegative = Text[Index] == '-';
+			++Index;
+		}
+		// The mantissa's digits, counted across the point, and where its first and last digit other than zero stand
+		// in the text.
+		int64 NumDigits = 0;
+		int64 IntegerDigits = -1;
+		int64 FirstNonZero = -1;
+		int64 LastNonZero = -1;
+		size_t FirstNonZeroAt = 0;
+		size_t LastNonZeroAt = 0;
+		for (; Index < Size; ++Index)
+		{
+			const char C = Text[Index];
+			if (C == '.' && IntegerDigits < 0)
+			{
+				IntegerDigits = NumDigits;
+				continue;
+			}
+			if (C < '0' || C > '9')
+			{
+				break;
+			}
+			if (C != '0')
+			{
+				if (FirstNonZero < 0)
+				{
+					FirstNonZero = NumDigits;
+					FirstNonZeroAt = Index;
+				}
+				LastNonZero = NumDigits;
+				LastNonZeroAt = Index;
+			}
+			++NumDigits;
+		}
+		if (NumDigits == 0)
 		{
 			return false;
 		}
-		if (Range.bSigned)
+		if (IntegerDigits < 0)
 		{
-			const double Low = Range.b64 ? -9223372036854775808.0 : -2147483648.0;
-			if (Value < Low || (Range.b64 ? Value >= 9223372036854775808.0 : Value > 2147483647.0))
+			IntegerDigits = NumDigits;
+		}
+		int64 Exponent = 0;
+		if (Index < Size && (Text[Index] == 'e' || Text[Index] == 'E'))
+		{
+			++Index;
+			bool bNegativeExponent = false;
+			if (Index < Size && (Text[Index] == '+' || Text[Index] == '-'))
+			{
+				bNegativeExponent = Text[Index] == '-';
+				++Index;
+			}
+			const size_t ExponentStart = Index;
+			for (; Index < Size && Text[Index] >= '0' && Text[Index] <= '9'; ++Index)
+			{
+				Exponent = FMath::Min<int64>(Exponent * 10 + (Text[Index] - '0'), MaxDecimalExponent);
+			}
+			if (Index == ExponentStart)
 			{
 				return false;
 			}
-			Out = static_cast<int64>(Value);
-			return true;
+			Exponent = bNegativeExponent ? -Exponent : Exponent;
 		}
-		if (Value < 0.0 || (Range.b64 ? Value >= 18446744073709551616.0 : Value > 4294967295.0))
+		if (Index != Size)
 		{
 			return false;
 		}
-		Out = static_cast<int64>(static_cast<uint64>(Value));
-		return true;
-	}
-
-	bool IntegerFromDecimalText(const std::string& Text, FIntegerRange Range, int64& Out)
-	{
-		return IsDecimalText(Text) && IntegerFromDouble(DoubleFromText(Text.data(), Text.size()), Range, Out);
+		uint64 Magnitude = 0;
+		if (FirstNonZero >= 0)
+		{
+			// The mantissa's digit K stands for itself times ten to the power IntegerDigits - 1 - K + Exponent: the
+			// number is whole when its last digit other than zero has no negative power, and has as many digits as
+			// the power of its first one, plus one.
+			const int64 LastPower = IntegerDigits - 1 - LastNonZero + Exponent;
+			const int64 WholeDigits = IntegerDigits - FirstNonZero + Exponent;
+			if (LastPower < 0 || WholeDigits > 20)
+			{
+				return false;
+			}
+			for (size_t At = FirstNonZeroAt; At <= LastNonZeroAt; ++At)
+			{
+				if (Text[At] == '.')
+				{
+					continue;
+				}
+				const uint64 Digit = static_cast<uint64>(Text[At] - '0');
+				if (Magnitude > (MAX_uint64 - Digit) / 10)
+				{
+					return false;
+				}
+				Magnitude = Magnitude * 10 + Digit;
+			}
+			for (int64 Power = 0; Power < LastPower; ++Power)
+			{
+				if (Magnitude > MAX_uint64 / 10)
+				{
+					return false;
+				}
+				Magnitude *= 10;
+			}
+		}
+		return IntegerOfMagnitude(Magnitude, bNegative, Range, Out);
 	}
 
 	bool FloatingFromNumber(const char* Number, size_t Size, bool bFloat, double& Out)

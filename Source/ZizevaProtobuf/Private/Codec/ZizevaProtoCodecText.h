@@ -376,28 +376,26 @@ namespace ZizevaProtoCodec::Text
 	/** The double nearest to a number's text (JSON's syntax or IsDecimalText's, checked before). */
 	double DoubleFromText(const char* Number, size_t Size);
 
-	/** A whole number within the type's range, from a double. */
-	bool IntegerFromDouble(double Value, FIntegerRange Range, int64& Out);
-
-	/** Whether an integer's quoted text has a fraction or an exponent ("1e5", "1.0"), so that it is read through a double. */
+	/** Whether an integer's quoted text has a fraction or an exponent ("1e5", "1.0"). */
 	inline bool HasFractionOrExponent(const std::string& Text)
 	{
 		return Text.find_first_of(".eE") != std::string::npos;
 	}
 
 	/**
-	 * The integer that decimal text with a fraction or an exponent stands for, read as the unquoted number is:
-	 * through a double, and taken only when that is a whole number within the type's range.
+	 * The integer that decimal text (IsDecimalText's syntax, which it checks) stands for, with a fraction or an
+	 * exponent too, taken exactly as IntegerFromDigits takes digits: only a whole number ("1.0", "5e-0", "1.5e1"),
+	 * and only within the type's range, one past it refused at any length of its text ("9.223372036854775808e18").
 	 */
-	bool IntegerFromDecimalText(const std::string& Text, FIntegerRange Range, int64& Out);
+	bool IntegerFromDecimalText(const char* Text, size_t Size, FIntegerRange Range, int64& Out);
 
 	/**
-	 * The integer that a JSON number's text (its syntax checked before) stands for: digits alone exactly, as
-	 * IntegerFromDigits takes them, and a number with a fraction or an exponent through a double.
+	 * The integer that a JSON number's text (its syntax checked before) stands for, exactly: digits alone as
+	 * IntegerFromDigits takes them, a number with a fraction or an exponent as IntegerFromDecimalText does.
 	 */
 	inline bool IntegerFromNumber(const char* Number, size_t Size, bool bIntegral, FIntegerRange Range, int64& Out)
 	{
-		return bIntegral ? IntegerFromDigits(Number, Size, Range, false, Out) : IntegerFromDouble(DoubleFromText(Number, Size), Range, Out);
+		return bIntegral ? IntegerFromDigits(Number, Size, Range, false, Out) : IntegerFromDecimalText(Number, Size, Range, Out);
 	}
 
 	/**
@@ -406,7 +404,7 @@ namespace ZizevaProtoCodec::Text
 	 */
 	inline bool IntegerFromQuotedText(const std::string& Text, FIntegerRange Range, int64& Out)
 	{
-		return HasFractionOrExponent(Text) ? IntegerFromDecimalText(Text, Range, Out) : IntegerFromDigits(Text.data(), Text.size(), Range, true, Out);
+		return HasFractionOrExponent(Text) ? IntegerFromDecimalText(Text.data(), Text.size(), Range, Out) : IntegerFromDigits(Text.data(), Text.size(), Range, true, Out);
 	}
 
 	/**

@@ -1034,8 +1034,8 @@ namespace ZizevaProtoCodec
 				}
 				default:
 				{
-					// The integral types: a number, or the text of one. Digits alone are taken exactly, quoted or not;
-					// a fraction or an exponent ("1e5", "1.0") goes through a double.
+					// The integral types: a number, or the text of one, taken exactly, quoted or not, with a fraction
+					// or an exponent ("1e5", "1.0") too.
 					const FIntegerRange Range = RangeOf(Field.Scalar);
 					int64 Value = 0;
 					if (Next == '"')
