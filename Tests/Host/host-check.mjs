@@ -46,7 +46,8 @@
 // after a drop, or ended by the service (each said with when and why; a command sent then never arrives and the run
 // fails naming them), refused when the host connects (the realtime step says only the others are subscribed), and
 // back without what they missed after a restart of the realtime service without its streams (the report says that
-// commands sent meanwhile may be missed, not that none was sent).
+// commands sent meanwhile may be missed, and the run fails naming the channels and when they were down, though a command
+// sent after it is served).
 // options: the command line as a table: --help and -h print the usage (every option with its default, the
 // environment, the exit statuses) and exit 0; an unknown option, an option without its value, no --api-url, values
 // out of range and paths with a backslash (a folder separator to the engine) each end with one line that names it,
@@ -653,7 +654,8 @@ async function checkRealtimeSubscriptions() {
 
   // The realtime service restarts without its streams while the host waits, and a command published while it was down is lost:
   // the connection comes back, its subscriptions without what they missed. The report says that commands sent meanwhile may be
-  // missed, not that the service sent none.
+  // missed, and the run fails naming the channels and when they were down, though a command sent after it is served. (The
+  // served command ends the wait; its time is only a bound.)
   let centrifuge = await startPeer("centrifuge-peer.mjs", ["--require-token"]);
   const centrifugePort = centrifuge.port;
   let dev = null;
@@ -661,25 +663,32 @@ async function checkRealtimeSubscriptions() {
     dev = await startPeer("dev-service.mjs", [descriptorSet, "--centrifuge-url", `http://127.0.0.1:${centrifugePort}`], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const baseUrl = `http://127.0.0.1:${dev.port}`;
     const lines = followedReport();
-    const running = runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "8"], { ZIZEVA_API_KEY: apiKey }, lines.onLine);
+    const running = runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "60"], { ZIZEVA_API_KEY: apiKey }, lines.onLine);
     let restarted = false;
+    let sent = false;
     if (await serving(lines, running)) {
       await centrifuge.stop();
       if (await lineOf(lines, running, (line) => realtimeLost.test(line))) {
         await sendHostCommand(baseUrl, "cmd-while-down");
         centrifuge = await startPeer("centrifuge-peer.mjs", ["--require-token", "--port", String(centrifugePort)]);
         restarted = true;
+        if (await lineOf(lines, running, (line) => line.startsWith("Realtime: the host's connection is back"))) {
+          await sendHostCommand(baseUrl, "cmd-after-the-restart");
+          sent = true;
+        }
       }
     }
     const run = await running;
-    expect(restarted, `the connection was not lost when the realtime service stopped:${report(run)}`);
+    expect(restarted && sent, `the connection was not lost when the realtime service stopped, or did not come back:${report(run)}`);
     const missed = "commands the service sent on project:\\S+ and user:\\S+ while they were not subscribed may be missed \\(it did not recover them\\)";
     const back = new RegExp(`^Realtime: the host's connection is back, after \\d+\\.\\d s without it, ${into}; ${missed}$`);
     expect(run.out.some((line) => back.test(line)), `the connection is back, saying that commands may be missed (${back}):${report(run)}`);
-    const none = new RegExp(`^ {2}none arrived within 8 s; ${missed}$`);
-    expect(run.out.some((line) => none.test(line)), `the serving step says that commands may be missed (${none}):${report(run)}`);
-    expect(!run.out.some((line) => line.includes("the service sent this editor session no command")), `the report says that the service sent no command:${report(run)}`);
-    expect(run.code === 0 && last(run).startsWith("Done: "), `the run is done (${run.code ?? run.signal}):${report(run)}`);
+    expect(run.out.some((line) => /^ {2}cmd-after-the-restart sequence\.seek .*: ok /.test(line)), `the command sent after the restart is served:${report(run)}`);
+    const gap = `lost with the connection ${into}, back \\d+\\.\\d s into it`;
+    const verdict = new RegExp(`^FAILED: the host's realtime subscriptions to project:\\S+ \\(${gap}\\) and user:\\S+ \\(${gap}\\) came back without what was published on them `
+      + "while they were down \\(the service did not recover it\\); commands the service sent on them then may be missed$");
+    expect(run.code === 1 && verdict.test(last(run)), `a run that may have missed commands fails naming the channels and when (${verdict}), exit ${run.code ?? run.signal}:${report(run)}`);
+    expect(!run.out.some((line) => line.startsWith("Done:") || line.includes("none arrived within") || line.includes("cmd-while-down")), `the report says that the run was done, or that the lost command came:${report(run)}`);
   } finally {
     await centrifuge.stop();
     await dev?.stop();
