@@ -572,7 +572,7 @@ async function checkRealtimeSubscriptions() {
   // The service refuses every subscribe after a drop: the connection is back, its subscriptions are not. Each refusal is said
   // with when and why, a command sent then never arrives, and the run fails naming the two channels that carry commands.
   {
-    const { run, result: sent } = await realtimeRun(3, async ({ lines, running, baseUrl, centrifugeUrl }) => {
+    const { run, result: sent } = await realtimeRun(2, async ({ lines, running, baseUrl, centrifugeUrl }) => {
       if (!await serving(lines, running)) {
         return false;
       }
@@ -593,7 +593,7 @@ async function checkRealtimeSubscriptions() {
     expect(run.out.some((line) => back.test(line)), `the connection is back without the subscriptions that carry commands (${back}):${report(run)}`);
     const refusedIn = `refused ${into}: error 103: permission denied`;
     const verdict = new RegExp(`^FAILED: the host's realtime subscriptions to project:\\S+ \\(${refusedIn}\\) and user:\\S+ \\(${refusedIn}\\) were not back when the wait ended `
-      + "\\(after [3-9]\\.\\d s\\); commands the service sent on them meanwhile cannot have arrived$");
+      + "\\(after [2-9]\\.\\d s\\); commands the service sent on them meanwhile cannot have arrived$");
     expect(run.code === 1 && verdict.test(last(run)), `the run fails naming the subscriptions (${verdict}), exit ${run.code ?? run.signal}:${report(run)}`);
     expect(!run.out.some((line) => line.startsWith("Done:") || line.includes("none arrived within") || line.includes("cmd-after-the-refusal")), `the report says that no command came:${report(run)}`);
   }
@@ -601,7 +601,7 @@ async function checkRealtimeSubscriptions() {
   // The service ends the user channel's subscription (an unsubscribe push whose code asks for no resubscribe): the report says
   // when and why, a command sent on that channel then never arrives, and the run fails naming it.
   {
-    const { run, result: sent } = await realtimeRun(3, async ({ lines, running, baseUrl, centrifugeUrl }) => {
+    const { run, result: sent } = await realtimeRun(2, async ({ lines, running, baseUrl, centrifugeUrl }) => {
       const link = await lineOf(lines, running, (line) => linked.test(line));
       if (!link || !await serving(lines, running)) {
         return false;
@@ -618,7 +618,7 @@ async function checkRealtimeSubscriptions() {
     const ended = new RegExp(`^Realtime: the host's subscription to user:\\S+ was ended by the service \\(unsubscribed by the service\\), ${into}$`);
     expect(run.out.some((line) => ended.test(line)), `the report says that the subscription was ended, when and why (${ended}):${report(run)}`);
     const verdict = new RegExp(`^FAILED: the host's realtime subscription to user:\\S+ \\(ended by the service ${into}: unsubscribed by the service\\) was not back when the wait `
-      + "ended \\(after [3-9]\\.\\d s\\); commands the service sent on it meanwhile cannot have arrived$");
+      + "ended \\(after [2-9]\\.\\d s\\); commands the service sent on it meanwhile cannot have arrived$");
     expect(run.code === 1 && verdict.test(last(run)), `the run fails naming the subscription (${verdict}), exit ${run.code ?? run.signal}:${report(run)}`);
     expect(!run.out.some((line) => line.startsWith("Done:") || line.includes("none arrived within") || line.includes("cmd-after-the-end")), `the report says that no command came:${report(run)}`);
   }
@@ -633,20 +633,22 @@ async function checkRealtimeSubscriptions() {
     expect(run.code === 1 && verdict.test(last(run)), `the run fails naming the subscription (${verdict}), exit ${run.code ?? run.signal}:${report(run)}`);
   }
 
-  // A drop 0.4 s before the wait ends (its progress line at 5 s of 5.4), the service up: the reconnect under way is waited for,
-  // the connection is back and the run is done. A drop that a busy machine delayed past the wait's end is tried again.
+  // A drop 0.4 s before the wait ends (1 s after the report said the wait began, of 1.4), the service up: the reconnect under way
+  // is waited for, the connection is back and the run is done. A drop that a busy machine delayed past the wait's end is tried
+  // again.
   for (let attempt = 1; attempt <= 3; ++attempt) {
-    const { run } = await realtimeRun(5.4, async ({ lines, running, centrifugeUrl }) => {
-      if (await serving(lines, running) && await lineOf(lines, running, (line) => line === "  ... waiting for host commands (5 s)")) {
+    const { run } = await realtimeRun(1.4, async ({ lines, running, centrifugeUrl }) => {
+      if (await serving(lines, running)) {
+        await new Promise((resolve) => setTimeout(resolve, 1000));
         await post(`${centrifugeUrl}/api/disconnect`, { code: 3001, reason: "shutdown" });
       }
     });
     const lostAt = run.out.findIndex((line) => realtimeLost.test(line));
     const droppedAt = Number(/, (\d+\.\d) s into the wait/.exec(run.out[lostAt] ?? "")?.[1] ?? NaN);
-    if (droppedAt >= 5.4 && attempt < 3) {
+    if (!(droppedAt < 1.4) && attempt < 3) {
       continue;
     }
-    expect(droppedAt < 5.4, `the drop came before the wait's end (${droppedAt} s into it):${report(run)}`);
+    expect(droppedAt < 1.4, `the drop came before the wait's end (${droppedAt} s into it):${report(run)}`);
     expect(lostAt >= 0 && run.out.findIndex((line) => realtimeBack.test(line)) > lostAt, `the report says that the connection was lost, then that it is back:${report(run)}`);
     expect(run.code === 0 && last(run).startsWith("Done: "), `the run is done (${run.code ?? run.signal}):${report(run)}`);
     break;
