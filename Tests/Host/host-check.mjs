@@ -325,7 +325,10 @@ async function checkSignOff() {
         await post(`${baseUrl}/__dev/script`, { method, answerDelayMs: 2500 });
       }
       const late = await runHost([...args, "--command-wait", "0", "--state-dir", lateState], env);
-      const unconfirmed = (what) => `${what} unconfirmed \\(sent, no answer within 2\\.\\d s; the next run clears it if it is still there\\)`;
+      // The exit's 2 s count from the clears' sending, and no answer after them is taken: the service's answers, 2.5 s
+      // after the clears arrived, come too late on any machine. The figure is when they were cancelled, a busy one's a
+      // little later.
+      const unconfirmed = (what) => `${what} unconfirmed \\(sent, no answer within [2-9]\\.\\d s; the next run clears it if it is still there\\)`;
       const lateVerdict = new RegExp(`^Done: ${unconfirmed("presence")}, ${unconfirmed("host session")}, lease released$`);
       expect(late.code === 0, `a run whose sign-off is answered late exits 0, not ${late.code ?? late.signal}`);
       expect(lateVerdict.test(last(late)), `its verdict says the clears are unconfirmed (${lateVerdict}): "${last(late)}"`);
