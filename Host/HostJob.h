@@ -580,10 +580,19 @@ private:
 	};
 	/** The host's realtime channels that were answered or lost, by name. */
 	TMap<FString, FRealtimeChannelNote> RealtimeChannels;
-	/** Command channels that came back without what was published on them meanwhile: since the connection was last
-	 *  lost, and in the whole run. */
+	/** Command channels that came back without what was published on them meanwhile, since the connection was last
+	 *  lost. */
 	TArray<FString> NotRecoveredSinceLoss;
-	TArray<FString> NotRecovered;
+	/** When a command channel was without its subscription and came back without what was published meanwhile: from
+	 *  the first such loss (and how it was lost) to the last such return. */
+	struct FUnrecoveredGap
+	{
+		double LostAt = 0.0;
+		double BackAt = 0.0;
+		FString How;
+	};
+	/** The command channels that came back so in the run, by name, in the order they first did. */
+	TMap<FString, FUnrecoveredGap> NotRecovered;
 	/** The realtime step's report was said: from then on a subscription's changes get lines of their own. */
 	bool bRealtimeReported = false;
 };

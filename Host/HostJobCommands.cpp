@@ -227,12 +227,19 @@ void FHostJob::NoteRealtimeSubscription(const FHostSubscriptionChange& Change)
 	else
 	{
 		const double DownFor = Note.DownSince > 0.0 ? Now - Note.DownSince : -1.0;
-		Note = FRealtimeChannelNote();
 		const bool bMissed = Change.bMissedPublications && FHostRealtimeObserver::CarriesCommands(Change.Channel);
 		if (bMissed)
 		{
-			NotRecovered.AddUnique(Change.Channel);
+			FUnrecoveredGap* Gap = NotRecovered.Find(Change.Channel);
+			if (Gap == nullptr)
+			{
+				Gap = &NotRecovered.Add(Change.Channel);
+				Gap->LostAt = Note.DownSince > 0.0 ? Note.DownSince : Now;
+				Gap->How = Note.How;
+			}
+			Gap->BackAt = Now;
 		}
+		Note = FRealtimeChannelNote();
 		// After a lost connection, the line that says it is back says this too.
 		if (RealtimeLostAt > 0.0)
 		{
@@ -370,7 +377,7 @@ void FHostJob::ServeHostCommands()
 		[this]()
 		{
 			// Commands the service sent while the connection or a command channel was down never reached the host: the
-			// service may have sent some.
+			// service may have sent some, and the run cannot say that it served what was sent.
 			const double Now = FPlatformTime::Seconds();
 			if (RealtimeLostAt > 0.0 && (!Observer.IsValid() || !Observer->IsConnected()))
 			{
@@ -391,20 +398,31 @@ void FHostJob::ServeHostCommands()
 					bOne ? TEXT("subscription") : TEXT("subscriptions"), *JoinNames(NotBack), bOne ? TEXT("was") : TEXT("were"), Now - ServingSince, bOne ? TEXT("it") : TEXT("them")));
 				return;
 			}
+			// A command channel that came back without what was published on it meanwhile leaves the same doubt.
+			TArray<FString> Gaps;
+			for (const TPair<FString, FUnrecoveredGap>& Entry : NotRecovered)
+			{
+				const FUnrecoveredGap& Gap = Entry.Value;
+				Gaps.Add(FString::Printf(TEXT("%s (%s %s, back %s)"), *Shorten(Entry.Key, MaxNameChars), Gap.How.IsEmpty() ? TEXT("lost") : *Gap.How, *WhenLost(Gap.LostAt),
+					bServing && Gap.BackAt >= ServingSince ? *FString::Printf(TEXT("%.1f s into it"), Gap.BackAt - ServingSince) : TEXT("before it")));
+			}
+			if (!Gaps.IsEmpty())
+			{
+				const bool bOne = Gaps.Num() == 1;
+				Fail(FString::Printf(TEXT("the host's realtime %s to %s came back without what was published on %s while %s down (the service did not recover it); commands the service sent on %s then may be missed"),
+					bOne ? TEXT("subscription") : TEXT("subscriptions"), *JoinNames(Gaps), bOne ? TEXT("it") : TEXT("them"), bOne ? TEXT("it was") : TEXT("they were"),
+					bOne ? TEXT("it") : TEXT("them")));
+				return;
+			}
 			if (CommandsReceived == 0)
 			{
-				Say(NotRecovered.IsEmpty() ? FString::Printf(TEXT("  none arrived within %.0f s (the service sent this editor session no command)"), Options.CommandWaitSeconds)
-										   : FString::Printf(TEXT("  none arrived within %.0f s; %s"), Options.CommandWaitSeconds, *MaybeMissed(NotRecovered)));
+				Say(FString::Printf(TEXT("  none arrived within %.0f s (the service sent this editor session no command)"), Options.CommandWaitSeconds));
 			}
 			else
 			{
 				const int32 Ok = Commands.FilterByPredicate([](const FServedCommand& Served) { return Served.bOk; }).Num();
 				Say(FString::Printf(TEXT("Host commands served: %d run (%d ok, %d failed), %d not run; their syncs finished"), Commands.Num(), Ok,
 					Commands.Num() - Ok, CommandsReceived - Commands.Num()));
-				if (!NotRecovered.IsEmpty())
-				{
-					Say(FString::Printf(TEXT("  %s"), *MaybeMissed(NotRecovered)));
-				}
 			}
 			NoteMarkersNotTaken();
 			for (const FString& Marker : MarkersNotTaken)

@@ -52,7 +52,8 @@
 // after a drop, or ended by the service (each said with when and why; a command sent then never arrives and the run
 // fails naming them), refused when the host connects (the realtime step says only the others are subscribed), and
 // back without what they missed after a restart of the realtime service without its streams (the report says that
-// commands sent meanwhile may be missed, not that none was sent).
+// commands sent meanwhile may be missed, and the run fails naming the channels and when they were down, though a command
+// sent after it is served).
 // options: the command line as a table: --help and -h print the usage (every option with its default, the
 // environment, the exit statuses) and exit 0; an unknown option, an option without its value, no --api-url, values
 // out of range, an --api-url whose host or port no service can be at and paths with a backslash (a folder separator to
@@ -346,7 +347,10 @@ async function checkSignOff() {
         await post(`${baseUrl}/__dev/script`, { method, answerDelayMs: 2500 });
       }
       const late = await runHost([...args, "--command-wait", "0", "--state-dir", lateState], env);
-      const unconfirmed = (what) => `${what} unconfirmed \\(sent, no answer within 2\\.\\d s; the next run clears it if it is still there\\)`;
+      // The exit's 2 s count from the clears' sending, and no answer after them is taken: the service's answers, 2.5 s
+      // after the clears arrived, come too late on any machine. The figure is when they were cancelled, a busy one's a
+      // little later.
+      const unconfirmed = (what) => `${what} unconfirmed \\(sent, no answer within [2-9]\\.\\d s; the next run clears it if it is still there\\)`;
       const lateVerdict = new RegExp(`^Done: ${unconfirmed("presence")}, ${unconfirmed("host session")}, lease released$`);
       expect(late.code === 0, `a run whose sign-off is answered late exits 0, not ${late.code ?? late.signal}`);
       expect(lateVerdict.test(last(late)), `its verdict says the clears are unconfirmed (${lateVerdict}): "${last(late)}"`);
@@ -639,7 +643,7 @@ async function checkRealtimeSubscriptions() {
   // The service refuses every subscribe after a drop: the connection is back, its subscriptions are not. Each refusal is said
   // with when and why, a command sent then never arrives, and the run fails naming the two channels that carry commands.
   {
-    const { run, result: sent } = await realtimeRun(3, async ({ lines, running, baseUrl, centrifugeUrl }) => {
+    const { run, result: sent } = await realtimeRun(2, async ({ lines, running, baseUrl, centrifugeUrl }) => {
       if (!await serving(lines, running)) {
         return false;
       }
@@ -660,7 +664,7 @@ async function checkRealtimeSubscriptions() {
     expect(run.out.some((line) => back.test(line)), `the connection is back without the subscriptions that carry commands (${back}):${report(run)}`);
     const refusedIn = `refused ${into}: error 103: permission denied`;
     const verdict = new RegExp(`^FAILED: the host's realtime subscriptions to project:\\S+ \\(${refusedIn}\\) and user:\\S+ \\(${refusedIn}\\) were not back when the wait ended `
-      + "\\(after [3-9]\\.\\d s\\); commands the service sent on them meanwhile cannot have arrived$");
+      + "\\(after [2-9]\\.\\d s\\); commands the service sent on them meanwhile cannot have arrived$");
     expect(run.code === 1 && verdict.test(last(run)), `the run fails naming the subscriptions (${verdict}), exit ${run.code ?? run.signal}:${report(run)}`);
     expect(!run.out.some((line) => line.startsWith("Done:") || line.includes("none arrived within") || line.includes("cmd-after-the-refusal")), `the report says that no command came:${report(run)}`);
   }
@@ -668,7 +672,7 @@ async function checkRealtimeSubscriptions() {
   // The service ends the user channel's subscription (an unsubscribe push whose code asks for no resubscribe): the report says
   // when and why, a command sent on that channel then never arrives, and the run fails naming it.
   {
-    const { run, result: sent } = await realtimeRun(3, async ({ lines, running, baseUrl, centrifugeUrl }) => {
+    const { run, result: sent } = await realtimeRun(2, async ({ lines, running, baseUrl, centrifugeUrl }) => {
       const link = await lineOf(lines, running, (line) => linked.test(line));
       if (!link || !await serving(lines, running)) {
         return false;
@@ -685,7 +689,7 @@ async function checkRealtimeSubscriptions() {
     const ended = new RegExp(`^Realtime: the host's subscription to user:\\S+ was ended by the service \\(unsubscribed by the service\\), ${into}$`);
     expect(run.out.some((line) => ended.test(line)), `the report says that the subscription was ended, when and why (${ended}):${report(run)}`);
     const verdict = new RegExp(`^FAILED: the host's realtime subscription to user:\\S+ \\(ended by the service ${into}: unsubscribed by the service\\) was not back when the wait `
-      + "ended \\(after [3-9]\\.\\d s\\); commands the service sent on it meanwhile cannot have arrived$");
+      + "ended \\(after [2-9]\\.\\d s\\); commands the service sent on it meanwhile cannot have arrived$");
     expect(run.code === 1 && verdict.test(last(run)), `the run fails naming the subscription (${verdict}), exit ${run.code ?? run.signal}:${report(run)}`);
     expect(!run.out.some((line) => line.startsWith("Done:") || line.includes("none arrived within") || line.includes("cmd-after-the-end")), `the report says that no command came:${report(run)}`);
   }
@@ -700,20 +704,22 @@ async function checkRealtimeSubscriptions() {
     expect(run.code === 1 && verdict.test(last(run)), `the run fails naming the subscription (${verdict}), exit ${run.code ?? run.signal}:${report(run)}`);
   }
 
-  // A drop 0.4 s before the wait ends (its progress line at 5 s of 5.4), the service up: the reconnect under way is waited for,
-  // the connection is back and the run is done. A drop that a busy machine delayed past the wait's end is tried again.
+  // A drop 0.4 s before the wait ends (1 s after the report said the wait began, of 1.4), the service up: the reconnect under way
+  // is waited for, the connection is back and the run is done. A drop that a busy machine delayed past the wait's end is tried
+  // again.
   for (let attempt = 1; attempt <= 3; ++attempt) {
-    const { run } = await realtimeRun(5.4, async ({ lines, running, centrifugeUrl }) => {
-      if (await serving(lines, running) && await lineOf(lines, running, (line) => line === "  ... waiting for host commands (5 s)")) {
+    const { run } = await realtimeRun(1.4, async ({ lines, running, centrifugeUrl }) => {
+      if (await serving(lines, running)) {
+        await new Promise((resolve) => setTimeout(resolve, 1000));
         await post(`${centrifugeUrl}/api/disconnect`, { code: 3001, reason: "shutdown" });
       }
     });
     const lostAt = run.out.findIndex((line) => realtimeLost.test(line));
     const droppedAt = Number(/, (\d+\.\d) s into the wait/.exec(run.out[lostAt] ?? "")?.[1] ?? NaN);
-    if (droppedAt >= 5.4 && attempt < 3) {
+    if (!(droppedAt < 1.4) && attempt < 3) {
       continue;
     }
-    expect(droppedAt < 5.4, `the drop came before the wait's end (${droppedAt} s into it):${report(run)}`);
+    expect(droppedAt < 1.4, `the drop came before the wait's end (${droppedAt} s into it):${report(run)}`);
     expect(lostAt >= 0 && run.out.findIndex((line) => realtimeBack.test(line)) > lostAt, `the report says that the connection was lost, then that it is back:${report(run)}`);
     expect(run.code === 0 && last(run).startsWith("Done: "), `the run is done (${run.code ?? run.signal}):${report(run)}`);
     break;
@@ -721,7 +727,8 @@ async function checkRealtimeSubscriptions() {
 
   // The realtime service restarts without its streams while the host waits, and a command published while it was down is lost:
   // the connection comes back, its subscriptions without what they missed. The report says that commands sent meanwhile may be
-  // missed, not that the service sent none.
+  // missed, and the run fails naming the channels and when they were down, though a command sent after it is served. (The
+  // served command ends the wait; its time is only a bound.)
   let centrifuge = await startPeer("centrifuge-peer.mjs", ["--require-token"]);
   const centrifugePort = centrifuge.port;
   let dev = null;
@@ -729,25 +736,32 @@ async function checkRealtimeSubscriptions() {
     dev = await startPeer("dev-service.mjs", [descriptorSet, "--centrifuge-url", `http://127.0.0.1:${centrifugePort}`], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const baseUrl = `http://127.0.0.1:${dev.port}`;
     const lines = followedReport();
-    const running = runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "8"], { ZIZEVA_API_KEY: apiKey }, lines.onLine);
+    const running = runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "60"], { ZIZEVA_API_KEY: apiKey }, lines.onLine);
     let restarted = false;
+    let sent = false;
     if (await serving(lines, running)) {
       await centrifuge.stop();
       if (await lineOf(lines, running, (line) => realtimeLost.test(line))) {
         await sendHostCommand(baseUrl, "cmd-while-down");
         centrifuge = await startPeer("centrifuge-peer.mjs", ["--require-token", "--port", String(centrifugePort)]);
         restarted = true;
+        if (await lineOf(lines, running, (line) => line.startsWith("Realtime: the host's connection is back"))) {
+          await sendHostCommand(baseUrl, "cmd-after-the-restart");
+          sent = true;
+        }
       }
     }
     const run = await running;
-    expect(restarted, `the connection was not lost when the realtime service stopped:${report(run)}`);
+    expect(restarted && sent, `the connection was not lost when the realtime service stopped, or did not come back:${report(run)}`);
     const missed = "commands the service sent on project:\\S+ and user:\\S+ while they were not subscribed may be missed \\(it did not recover them\\)";
     const back = new RegExp(`^Realtime: the host's connection is back, after \\d+\\.\\d s without it, ${into}; ${missed}$`);
     expect(run.out.some((line) => back.test(line)), `the connection is back, saying that commands may be missed (${back}):${report(run)}`);
-    const none = new RegExp(`^ {2}none arrived within 8 s; ${missed}$`);
-    expect(run.out.some((line) => none.test(line)), `the serving step says that commands may be missed (${none}):${report(run)}`);
-    expect(!run.out.some((line) => line.includes("the service sent this editor session no command")), `the report says that the service sent no command:${report(run)}`);
-    expect(run.code === 0 && last(run).startsWith("Done: "), `the run is done (${run.code ?? run.signal}):${report(run)}`);
+    expect(run.out.some((line) => /^ {2}cmd-after-the-restart sequence\.seek .*: ok /.test(line)), `the command sent after the restart is served:${report(run)}`);
+    const gap = `lost with the connection ${into}, back \\d+\\.\\d s into it`;
+    const verdict = new RegExp(`^FAILED: the host's realtime subscriptions to project:\\S+ \\(${gap}\\) and user:\\S+ \\(${gap}\\) came back without what was published on them `
+      + "while they were down \\(the service did not recover it\\); commands the service sent on them then may be missed$");
+    expect(run.code === 1 && verdict.test(last(run)), `a run that may have missed commands fails naming the channels and when (${verdict}), exit ${run.code ?? run.signal}:${report(run)}`);
+    expect(!run.out.some((line) => line.startsWith("Done:") || line.includes("none arrived within") || line.includes("cmd-while-down")), `the report says that the run was done, or that the lost command came:${report(run)}`);
   } finally {
     await centrifuge.stop();
     await dev?.stop();

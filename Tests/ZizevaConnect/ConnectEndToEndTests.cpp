@@ -5,6 +5,7 @@
 #include "ConnectTestSupport.h"
 #include "HttpModule.h"
 #include "Misc/Base64.h"
+#include "StandIn/StandInClock.h"
 #include "StandIn/StandInGameThread.h"
 #include "StandIn/StandInHttp.h"
 #include "StandIn/StandInLog.h"
@@ -460,7 +461,8 @@ TEST_F(ConnectEndToEndTest, AnExitRequestIsAnsweredOnTheHttpThreadAndReachesItsC
 	const FHttpRequestRef WaitedFor = Begin(Waited);
 	ASSERT_TRUE(WaitForTheAnswer(WaitedFor));
 	EXPECT_EQ(Waited.Calls, 0);
-	EXPECT_TRUE(FConnectPendingRequests::WaitForExitCalls(0.1));
+	// (The exit's time counts from its first call: ample here, the wait ends as the answer is handed on.)
+	EXPECT_TRUE(FConnectPendingRequests::WaitForExitCalls(2.0));
 	EXPECT_EQ(Waited.Calls, 1);
 	EXPECT_TRUE(Waited.bOk);
 	EXPECT_TRUE(Waited.bOnGameThread);
@@ -555,6 +557,39 @@ TEST_F(ConnectEndToEndTest, TheExitWaitHandsOnAnAnswerWhoseCompletionRunsJustAft
 		EXPECT_EQ(Calls, 1) << "the wait ended before the finished request's answer reached its completion";
 		EXPECT_TRUE(bOk);
 	}
+}
+
+// The exit's calls get the exit's time from when they were sent, not from when its wait begins: what the shut-down did
+// in between counts, and an answer that came once that time was up is not taken (the exit did not wait for it), however
+// late the wait comes to look.
+TEST_F(ConnectEndToEndTest, TheExitsTimeCountsFromItsCallsAndAnAnswerAfterItIsNotTaken)
+{
+	FConnectPendingRequests::CancelAll();
+	const ZizevaTest::FScopedVirtualClock Clock;
+	TSharedRef<FConnectTransport> Transport = FConnectTransport::Create(ConnectUrl(false));
+	const TArray<uint8> Bytes = StdToBytes(LoginRequestBytes("a@b.c", "pw"));
+	// The answer reaches the completion a while after the request finished, once the clock below has moved on.
+	struct FDelayedCompletions
+	{
+		FDelayedCompletions() { FStandInHttp::SetHttpThreadCompletionDelay(0.2); }
+		~FDelayedCompletions() { FStandInHttp::SetHttpThreadCompletionDelay(0.0); }
+	} Delayed;
+	int32 Calls = 0;
+	FHttpRequestRef Request = [&]()
+	{
+		const FConnectPendingRequests::FExitScope ExitScope;
+		return Transport->BeginUnaryRaw(LoginPath, View(Bytes), LoginRequest, LoginResponse, TMap<FString, FString>(),
+			[&Calls](bool, TArray<uint8>, FZizevaProtoError) { ++Calls; });
+	}();
+	// The rest of the shut-down takes longer than the exit's time before the wait begins.
+	const double Limit = 2.0;
+	FStandInClock::Advance(Limit + 1.0);
+	ASSERT_TRUE(ZizevaTest::WaitWithoutAFrame([&] { return EHttpRequestStatus::IsFinished(Request->GetStatus()); }));
+	EXPECT_FALSE(FConnectPendingRequests::WaitForExitCalls(Limit)) << "the wait took an answer that came after the exit's time";
+	EXPECT_EQ(Calls, 0);
+	FConnectPendingRequests::CancelAll();
+	PumpFor(0.3);
+	EXPECT_EQ(Calls, 0) << "nothing of the plugin runs for an answer the exit did not take";
 }
 
 TEST_F(ConnectEndToEndTest, AnswersNoConformingServerGives)

@@ -30,6 +30,8 @@ namespace
 		FHttpRequestPtr Request;
 		FHttpResponsePtr Response;
 		bool bConnected = false;
+		/** When the completion noted the answer (FPlatformTime::Seconds). */
+		double ArrivedSeconds = 0.0;
 	};
 	using FRelayedAnswerRef = TSharedRef<FRelayedAnswer, ESPMode::ThreadSafe>;
 
@@ -53,6 +55,9 @@ namespace
 		/** Delivers relayed answers in the frames that may still run before the exit waits; game thread only. */
 		FTSTicker::FDelegateHandle RelayTicker;
 		int32 ExitScopes = 0;
+		/** When the first exit scope since the last CancelAll opened: the exit began (FPlatformTime::Seconds); 0 before.
+		 *  Game thread only. */
+		double ExitBeganSeconds = 0.0;
 		/** While WaitForExitCalls runs (game thread). */
 		bool bExitWaiting = false;
 		/** Runs in the exit's wait after each delivery of the answers that are in; set by tests only (game thread). */
@@ -130,10 +135,11 @@ namespace
 	}
 
 	/**
-	 * Runs, on the game thread, the plugin's completion of every relayed request whose answer is in, as the HTTP
-	 * manager's tick would have run it; returns how many ran. A completion may start requests of its own.
+	 * Runs, on the game thread, the plugin's completion of every relayed request whose answer came by NotedBy
+	 * (FPlatformTime::Seconds), as the HTTP manager's tick would have run it; returns how many ran. A later answer
+	 * stays where it is. A completion may start requests of its own.
 	 */
-	int32 DeliverRelayedAnswers()
+	int32 DeliverRelayedAnswers(double NotedBy = TNumericLimits<double>::Max())
 	{
 		check(IsInGameThread());
 		struct FReady
@@ -153,7 +159,7 @@ namespace
 				bool bArrived = false;
 				{
 					FScopeLock AnswerLock(&Entry.Answer->Lock);
-					if (Entry.Answer->bArrived)
+					if (Entry.Answer->bArrived && Entry.Answer->ArrivedSeconds <= NotedBy)
 					{
 						bArrived = true;
 						Entry.Answer->bClosed = true;
@@ -180,7 +186,8 @@ namespace
 	/**
 	 * Whether a relayed request has finished and its answer is not yet handed on. The request's status says it
 	 * finished before the HTTP thread runs its completion, and that completion may note the answer at any moment, so
-	 * a finished request's answer counts as on its way whether it has been noted or not, until it is delivered.
+	 * a finished request's answer counts as on its way whether it has been noted or not, until it is delivered (an
+	 * answer noted too late for the exit's wait to take it included).
 	 */
 	bool IsRelayedAnswerOnItsWay()
 	{
@@ -189,13 +196,11 @@ namespace
 		for (const FRelayedRequest& Entry : Kept.Relayed)
 		{
 			const TSharedPtr<IHttpRequest, ESPMode::ThreadSafe> Request = Entry.Request.Pin();
-			if (Request.IsValid() && EHttpRequestStatus::IsFinished(Request->GetStatus()))
+			const bool bFinished = Request.IsValid() && EHttpRequestStatus::IsFinished(Request->GetStatus());
+			FScopeLock AnswerLock(&Entry.Answer->Lock);
+			if (!Entry.Answer->bClosed && (Entry.Answer->bArrived || bFinished))
 			{
-				FScopeLock AnswerLock(&Entry.Answer->Lock);
-				if (!Entry.Answer->bClosed)
-				{
-					return true;
-				}
+				return true;
 			}
 		}
 		return false;
@@ -237,6 +242,7 @@ namespace
 					Answer->Request = MoveTemp(Completed);
 					Answer->Response = MoveTemp(Response);
 					Answer->bConnected = bConnected;
+					Answer->ArrivedSeconds = FPlatformTime::Seconds();
 				}
 			});
 		Request->SetDelegateThreadPolicy(EHttpRequestDelegateThreadPolicy::CompleteOnHttpThread);
@@ -386,7 +392,12 @@ void FConnectPendingRequests::AddCall(const TSharedRef<FConnectCallCore>& Call)
 FConnectPendingRequests::FExitScope::FExitScope()
 {
 	check(IsInGameThread());
-	++KeptRequests().ExitScopes;
+	FKeptRequests& Kept = KeptRequests();
+	++Kept.ExitScopes;
+	if (Kept.ExitBeganSeconds <= 0.0)
+	{
+		Kept.ExitBeganSeconds = FPlatformTime::Seconds();
+	}
 }
 
 FConnectPendingRequests::FExitScope::~FExitScope()
@@ -446,6 +457,10 @@ bool FConnectPendingRequests::WaitForExitCalls(double Seconds)
 	// while any pending request has a bound completion, and with another it would wait for, and after its soft limit
 	// cancel, the requests of every other module too. A call waiting to retry needs the core ticker, so it waits
 	// here until the limit.
+	// The exit's calls get Seconds from when the exit began, when they were sent, not from here: what the shut-down did
+	// in between counts. An answer that came after that is not taken, however late this thread comes to look (a busy
+	// machine may hold it past the limit between two looks): the exit's calls get at most Seconds, and a clear
+	// answered later is one the exit did not wait for.
 	FKeptRequests& Kept = KeptRequests();
 	const auto SetWaiting = [&Kept](bool bWaiting)
 	{
@@ -454,19 +469,20 @@ bool FConnectPendingRequests::WaitForExitCalls(double Seconds)
 	};
 	SetWaiting(true);
 	const double StartSeconds = FPlatformTime::Seconds();
+	const double EndSeconds = (Kept.ExitBeganSeconds > 0.0 ? FMath::Min(Kept.ExitBeganSeconds, StartSeconds) : StartSeconds) + Seconds;
 	// Counted in steps as well, so that the wait is bounded whatever the clock does.
-	const int32 MaxSteps = int32(Seconds / ExitWaitStepSeconds) + 1;
+	const int32 MaxSteps = int32(FMath::Max(EndSeconds - StartSeconds, 0.0) / ExitWaitStepSeconds) + 1;
 	bool bAnswered = false;
 	for (int32 Step = 0;; ++Step)
 	{
-		DeliverRelayedAnswers();
+		DeliverRelayedAnswers(EndSeconds);
 		if (Kept.AfterExitWaitDelivery)
 		{
 			Kept.AfterExitWaitDelivery();
 		}
 		// A request that finished has its answer handed on too, once its completion noted it.
 		bAnswered = NumPendingExitCalls() == 0 && !IsRelayedAnswerOnItsWay();
-		if (bAnswered || Step >= MaxSteps || FPlatformTime::Seconds() - StartSeconds >= Seconds)
+		if (bAnswered || Step >= MaxSteps || FPlatformTime::Seconds() >= EndSeconds)
 		{
 			break;
 		}
@@ -494,6 +510,7 @@ void FConnectPendingRequests::CancelAll()
 		Kept.Relayed.Reset();
 		Kept.Requests.Reset();
 		Kept.Calls.Reset();
+		Kept.ExitBeganSeconds = 0.0;
 		Kept.RequestsPruneAt = NextPruneAt(0);
 		Kept.CallsPruneAt = NextPruneAt(0);
 	}

@@ -42,8 +42,9 @@ public:
 	};
 
 	/**
-	 * How long the exit waits for its own calls: 2 s, and never longer than either of the HTTP module's shut-down
-	 * limits where the engine configuration sets them ([HTTP] FlushSoftTimeLimitShutdown, FlushHardTimeLimitShutdown).
+	 * How long the exit's own calls get for their answers, from when the exit began: 2 s, and never longer than either
+	 * of the HTTP module's shut-down limits where the engine configuration sets them ([HTTP] FlushSoftTimeLimitShutdown,
+	 * FlushHardTimeLimitShutdown).
 	 */
 	static double GetExitWaitSeconds();
 
@@ -54,9 +55,11 @@ public:
 	static void CancelOthers();
 
 	/**
-	 * Hands the exit's answers to the plugin's completions until every exit call has finished or Seconds have passed;
-	 * true when none is left. Nothing else is waited for or run: no tick of the HTTP manager or of the core ticker, no
-	 * completion of another module's request.
+	 * Hands the exit's answers to the plugin's completions until every exit call has finished or Seconds have passed
+	 * since the exit began (the first FExitScope since the last CancelAll; without one, since the call); true when none
+	 * is left. An answer that came after those Seconds is not handed on, however late the wait looks at it. Nothing
+	 * else is waited for or run: no tick of the HTTP manager or of the core ticker, no completion of another module's
+	 * request.
 	 */
 	static bool WaitForExitCalls(double Seconds);
 
