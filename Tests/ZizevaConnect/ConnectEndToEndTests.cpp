@@ -568,12 +568,13 @@ TEST_F(ConnectEndToEndTest, TheExitsTimeCountsFromItsCallsAndAnAnswerAfterItIsNo
 	const ZizevaTest::FScopedVirtualClock Clock;
 	TSharedRef<FConnectTransport> Transport = FConnectTransport::Create(ConnectUrl(false));
 	const TArray<uint8> Bytes = StdToBytes(LoginRequestBytes("a@b.c", "pw"));
-	// The answer reaches the completion a while after the request finished, once the clock below has moved on.
-	struct FDelayedCompletions
+	// The answer reaches the completion after the request finished, once the clock below has moved on.
+	struct FHeldCompletions
 	{
-		FDelayedCompletions() { FStandInHttp::SetHttpThreadCompletionDelay(0.2); }
-		~FDelayedCompletions() { FStandInHttp::SetHttpThreadCompletionDelay(0.0); }
-	} Delayed;
+		FHeldCompletions() { FStandInHttp::HoldHttpThreadCompletions(true); }
+		~FHeldCompletions() { FStandInHttp::HoldHttpThreadCompletions(false); }
+	} Held;
+	const int32 RunBefore = FStandInHttp::NumHttpThreadCompletionsRun();
 	int32 Calls = 0;
 	FHttpRequestRef Request = [&]()
 	{
@@ -585,6 +586,8 @@ TEST_F(ConnectEndToEndTest, TheExitsTimeCountsFromItsCallsAndAnAnswerAfterItIsNo
 	const double Limit = 2.0;
 	FStandInClock::Advance(Limit + 1.0);
 	ASSERT_TRUE(ZizevaTest::WaitWithoutAFrame([&] { return EHttpRequestStatus::IsFinished(Request->GetStatus()); }));
+	FStandInHttp::HoldHttpThreadCompletions(false);
+	ASSERT_TRUE(ZizevaTest::WaitWithoutAFrame([&] { return FStandInHttp::NumHttpThreadCompletionsRun() > RunBefore; }));
 	EXPECT_FALSE(FConnectPendingRequests::WaitForExitCalls(Limit)) << "the wait took an answer that came after the exit's time";
 	EXPECT_EQ(Calls, 0);
 	FConnectPendingRequests::CancelAll();
