@@ -484,6 +484,13 @@ TEST_F(ConnectEndToEndTest, AnExitRequestIsAnsweredOnTheHttpThreadAndReachesItsC
 	EXPECT_EQ(Waited.Calls + Framed.Calls, 2) << "each completion runs once";
 }
 
+/** Holds the HTTP thread's completions of finished requests while it lives (a test releases them earlier itself). */
+struct FHeldHttpThreadCompletions
+{
+	FHeldHttpThreadCompletions() { FStandInHttp::HoldHttpThreadCompletions(true); }
+	~FHeldHttpThreadCompletions() { FStandInHttp::HoldHttpThreadCompletions(false); }
+};
+
 TEST_F(ConnectEndToEndTest, TheExitWaitHandsOnAnAnswerWhoseCompletionRunsJustAfterItsRequestFinished)
 {
 	// The HTTP thread runs a request's completion a while after the request's status says it finished; that
@@ -511,11 +518,7 @@ TEST_F(ConnectEndToEndTest, TheExitWaitHandsOnAnAnswerWhoseCompletionRunsJustAft
 	{
 		SCOPED_TRACE(Case.Name);
 		FConnectPendingRequests::CancelAll();
-		struct FHeldCompletions
-		{
-			FHeldCompletions() { FStandInHttp::HoldHttpThreadCompletions(true); }
-			~FHeldCompletions() { FStandInHttp::HoldHttpThreadCompletions(false); }
-		} Held;
+		const FHeldHttpThreadCompletions Held;
 		const int32 RunBefore = FStandInHttp::NumHttpThreadCompletionsRun();
 		int32 Calls = 0;
 		bool bOk = false;
@@ -569,11 +572,7 @@ TEST_F(ConnectEndToEndTest, TheExitsTimeCountsFromItsCallsAndAnAnswerAfterItIsNo
 	TSharedRef<FConnectTransport> Transport = FConnectTransport::Create(ConnectUrl(false));
 	const TArray<uint8> Bytes = StdToBytes(LoginRequestBytes("a@b.c", "pw"));
 	// The answer reaches the completion after the request finished, once the clock below has moved on.
-	struct FHeldCompletions
-	{
-		FHeldCompletions() { FStandInHttp::HoldHttpThreadCompletions(true); }
-		~FHeldCompletions() { FStandInHttp::HoldHttpThreadCompletions(false); }
-	} Held;
+	const FHeldHttpThreadCompletions Held;
 	const int32 RunBefore = FStandInHttp::NumHttpThreadCompletionsRun();
 	int32 Calls = 0;
 	FHttpRequestRef Request = [&]()
