@@ -26,9 +26,6 @@ namespace HostJobCalls
 	inline const TCHAR* const FinalizeUpload = TEXT("/zizeva.resources.v1.ResourcesService/FinalizeUpload");
 	inline const TCHAR* const FinalizeUploads = TEXT("/zizeva.resources.v1.ResourcesService/FinalizeUploads");
 
-	/** The transport's words for a request that got no answer at all (the line down, the service gone). */
-	inline const TCHAR* const NoResponse = TEXT("HTTP request failed (no response)");
-
 	/** A procedure's method, as a line of the report names it ("UpdatePresence"). */
 	inline FString MethodName(const TCHAR* Procedure)
 	{

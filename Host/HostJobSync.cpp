@@ -179,11 +179,10 @@ void FHostJob::AwaitSync(double StartedAt, TSharedRef<TArray<FGuid>> Delivered)
 			const FString Why = ZizevaOutsideText::OneLine(Result.Error.IsEmpty() ? Sync->GetLastError() : Result.Error, HostJobCalls::MaxErrorChars);
 			if (!Result.bOk || !Result.Failed.IsEmpty())
 			{
-				// An attempt that the service's absence failed: the last of its calls to fail found the service unavailable,
-				// or an upload of a picture (a request of its own, not one of the API's) got no answer.
+				// An attempt that the service's absence failed: the last of its calls to fail found the service unavailable.
 				FString Procedure;
 				const FHostCallWatcher::FAttempt* Failure = Watcher->LastFailureSince(SyncCalls, AttemptSince, Procedure);
-				const bool bUnavailable = Failure ? IsUnavailable(*Failure) : Why.Contains(HostJobCalls::NoResponse);
+				const bool bUnavailable = Failure != nullptr && IsUnavailable(*Failure);
 				const ERetry Retry = RetryAfterBackoff(bUnavailable, StartedAt, Options.StepTimeoutSeconds * 2.0, [this, StartedAt, Delivered]()
 					{
 						UZizevaEditorLibrary::SyncNow(FHostEditor::GetSequence());
