@@ -371,6 +371,22 @@ class RefusedArguments(unittest.TestCase):
             copies = os.path.join(build, 'WindowsCheck', 'Msvc', 'External', fixtures.lstrip(os.sep))
             self.assertEqual(files_under(copies), ['Branch.h', 'Included.h', os.path.join('Sub', 'Deeper.h')])
 
+    def test_the_default_number_of_compilers_is_that_of_the_processors_the_check_may_run_on(self):
+        # Fewer processors than the machine has, as a CI runner's or taskset's affinity gives them.
+        allowed = sorted(os.sched_getaffinity(0))
+        for count in (1, 2):
+            if count > len(allowed):
+                continue
+            with self.subTest(processors=count):
+                processors = set(allowed[:count])
+                result = subprocess.run([sys.executable, CHECK, '--help'], stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True,
+                                        preexec_fn=lambda: os.sched_setaffinity(0, processors))
+                self.assertEqual(result.returncode, 0, result.stdout)
+                default = re.search(r'default: one for each processor[^,]*, (\d+)\)', ' '.join(result.stdout.split()))
+                self.assertIsNotNone(default, result.stdout)
+                self.assertEqual(int(default.group(1)), count)
+
     def test_the_help_describes_every_option(self):
         result = subprocess.run([sys.executable, CHECK, '--help'], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                 text=True)
