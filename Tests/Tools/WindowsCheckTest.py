@@ -55,13 +55,15 @@ REFUSED = [
     # In the order given the module's call comes first and compiles; after the Windows headers it does not.
     (('OrderModuleCall.cpp', 'OrderWindowsNames.cpp'), 'Zizeva', r"has no member named .GetUserNameW.", 'order'),
     # The Windows macros the engine's wrapper undoes: names without their W (or Rtl) form, the old names of
-    # GetTickCount and of a memory query, TRUE outside a region and FALSE after one, an Interlocked name.
+    # GetTickCount and of a memory query, TRUE outside a region and FALSE after one, an Interlocked name; a Windows
+    # type name a region makes a macro, taken for the code's own name there; TRUE after a region, though defined
+    # before it.
     (('RefusedUndoneWindowsMacros.cpp',), 'Zizeva',
      tuple(r".%s. was not declared" % name for name in (
          'DeleteFile', 'GetTempFileName', 'GetCommandLine', 'CreateDesktop', 'CreateFont', 'FindWindow',
          'GetClassInfo', 'GetClassName', 'GetMessage', 'GetProp', 'PostMessage', 'ReportEvent', 'SetProp',
          'UpdateResource', 'CaptureStackBackTrace', 'GetCurrentTime', 'GetFreeSpace', 'TRUE', 'FALSE',
-         'InterlockedIncrement')),
+         'InterlockedIncrement')) + (r"expected identifier before .::. token", r".TRUE. was not declared"),
      'alone'),
 ]
 # (fixtures, module) that pass: among them the parts of <windows.h> that the engine's wrapper header leaves in, and
