@@ -5,6 +5,7 @@ gives nothing."""
 
 import os
 import re
+import subprocess
 import sys
 import unittest
 
@@ -45,6 +46,16 @@ class StaticMemberShadowing(unittest.TestCase):
 		_, findings, errors = check('Accepted.cpp')
 		self.assertEqual(errors, [])
 		self.assertEqual(findings, [])
+
+	def test_the_default_number_of_parsers_is_that_of_the_processors_the_check_may_run_on(self):
+		# Fewer processors than the machine has, as a CI runner's or taskset's affinity gives them.
+		processors = {sorted(os.sched_getaffinity(0))[0]}
+		result = subprocess.run([sys.executable, Check.__file__, '--help'], stdout=subprocess.PIPE,
+								stderr=subprocess.STDOUT, text=True, preexec_fn=lambda: os.sched_setaffinity(0, processors))
+		self.assertEqual(result.returncode, 0, result.stdout)
+		default = re.search(r'default: one for each processor[^,]*, (\d+)\)', ' '.join(result.stdout.split()))
+		self.assertIsNotNone(default, result.stdout)
+		self.assertEqual(int(default.group(1)), 1)
 
 	def test_a_source_that_does_not_parse_is_an_error_not_a_pass(self):
 		source = os.path.join(FIXTURES, 'Plugin', 'Refused.cpp')

@@ -55,13 +55,15 @@ REFUSED = [
     # In the order given the module's call comes first and compiles; after the Windows headers it does not.
     (('OrderModuleCall.cpp', 'OrderWindowsNames.cpp'), 'Zizeva', r"has no member named .GetUserNameW.", 'order'),
     # The Windows macros the engine's wrapper undoes: names without their W (or Rtl) form, the old names of
-    # GetTickCount and of a memory query, TRUE outside a region and FALSE after one, an Interlocked name.
+    # GetTickCount and of a memory query, TRUE outside a region and FALSE after one, an Interlocked name; a Windows
+    # type name a region makes a macro, taken for the code's own name there; TRUE after a region, though defined
+    # before it.
     (('RefusedUndoneWindowsMacros.cpp',), 'Zizeva',
      tuple(r".%s. was not declared" % name for name in (
          'DeleteFile', 'GetTempFileName', 'GetCommandLine', 'CreateDesktop', 'CreateFont', 'FindWindow',
          'GetClassInfo', 'GetClassName', 'GetMessage', 'GetProp', 'PostMessage', 'ReportEvent', 'SetProp',
          'UpdateResource', 'CaptureStackBackTrace', 'GetCurrentTime', 'GetFreeSpace', 'TRUE', 'FALSE',
-         'InterlockedIncrement')),
+         'InterlockedIncrement')) + (r"expected identifier before .::. token", r".TRUE. was not declared"),
      'alone'),
 ]
 # (fixtures, module) that pass: among them the parts of <windows.h> that the engine's wrapper header leaves in, and
@@ -370,6 +372,22 @@ class RefusedArguments(unittest.TestCase):
             self.assertEqual(result.returncode, 0, result.stdout[-4000:])
             copies = os.path.join(build, 'WindowsCheck', 'Msvc', 'External', fixtures.lstrip(os.sep))
             self.assertEqual(files_under(copies), ['Branch.h', 'Included.h', os.path.join('Sub', 'Deeper.h')])
+
+    def test_the_default_number_of_compilers_is_that_of_the_processors_the_check_may_run_on(self):
+        # Fewer processors than the machine has, as a CI runner's or taskset's affinity gives them.
+        allowed = sorted(os.sched_getaffinity(0))
+        for count in (1, 2):
+            if count > len(allowed):
+                continue
+            with self.subTest(processors=count):
+                processors = set(allowed[:count])
+                result = subprocess.run([sys.executable, CHECK, '--help'], stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True,
+                                        preexec_fn=lambda: os.sched_setaffinity(0, processors))
+                self.assertEqual(result.returncode, 0, result.stdout)
+                default = re.search(r'default: one for each processor[^,]*, (\d+)\)', ' '.join(result.stdout.split()))
+                self.assertIsNotNone(default, result.stdout)
+                self.assertEqual(int(default.group(1)), count)
 
     def test_the_help_describes_every_option(self):
         result = subprocess.run([sys.executable, CHECK, '--help'], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,

@@ -502,6 +502,8 @@ TEST_F(ConnectEndToEndTest, TheExitWaitHandsOnAnAnswerWhoseCompletionRunsJustAft
 		AfterTheLook,
 		/** Between the wait's delivery of the answers that are in and its look for those on their way. */
 		BetweenDeliveryAndLook,
+		/** Between a delivery and a look that the game thread, held meanwhile, makes only once the exit's time is up. */
+		BetweenDeliveryAndALookAfterTheEnd,
 	};
 	struct FCase
 	{
@@ -511,12 +513,21 @@ TEST_F(ConnectEndToEndTest, TheExitWaitHandsOnAnAnswerWhoseCompletionRunsJustAft
 	const FCase Cases[] = {
 		{"noted after the wait looked", ENoted::AfterTheLook},
 		{"noted between delivery and look", ENoted::BetweenDeliveryAndLook},
+		{"noted between delivery and a look after the exit's time", ENoted::BetweenDeliveryAndALookAfterTheEnd},
 	};
+	const double Limit = 2.0;
 	TSharedRef<FConnectTransport> Transport = FConnectTransport::Create(ConnectUrl(false));
 	const TArray<uint8> Bytes = StdToBytes(LoginRequestBytes("a@b.c", "pw"));
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
+		// On the virtual clock, the answer is noted within the exit's time, which the clock then passes before the look.
+		const bool bLookAfterTheEnd = Case.Noted == ENoted::BetweenDeliveryAndALookAfterTheEnd;
+		TOptional<ZizevaTest::FScopedVirtualClock> Clock;
+		if (bLookAfterTheEnd)
+		{
+			Clock.Emplace();
+		}
 		FConnectPendingRequests::CancelAll();
 		const FHeldHttpThreadCompletions Held;
 		const int32 RunBefore = FStandInHttp::NumHttpThreadCompletionsRun();
@@ -544,17 +555,22 @@ TEST_F(ConnectEndToEndTest, TheExitWaitHandsOnAnAnswerWhoseCompletionRunsJustAft
 				{
 					bHeldAtFirstDelivery = FStandInHttp::NumHttpThreadCompletionsRun() == RunBefore && Calls == 0;
 				}
-				const bool bRelease = Case.Noted == ENoted::BetweenDeliveryAndLook ? Deliveries == 1 : Deliveries == 2;
+				const bool bBeforeTheLook = Case.Noted != ENoted::AfterTheLook;
+				const bool bRelease = bBeforeTheLook ? Deliveries == 1 : Deliveries == 2;
 				if (bRelease)
 				{
 					FStandInHttp::HoldHttpThreadCompletions(false);
 				}
-				if (bRelease && Case.Noted == ENoted::BetweenDeliveryAndLook)
+				if (bRelease && bBeforeTheLook)
 				{
 					ZizevaTest::WaitWithoutAFrame([&] { return FStandInHttp::NumHttpThreadCompletionsRun() > RunBefore; });
 				}
+				if (bRelease && bLookAfterTheEnd)
+				{
+					FStandInClock::Advance(Limit + 1.0);
+				}
 			});
-		EXPECT_TRUE(FConnectPendingRequests::WaitForExitCalls(2.0));
+		EXPECT_TRUE(FConnectPendingRequests::WaitForExitCalls(Limit));
 		EXPECT_TRUE(bHeldAtFirstDelivery) << "the completion ran before the wait began";
 		EXPECT_GT(FStandInHttp::NumHttpThreadCompletionsRun(), RunBefore);
 		EXPECT_EQ(Calls, 1) << "the wait ended before the finished request's answer reached its completion";

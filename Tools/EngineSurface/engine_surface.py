@@ -34,6 +34,12 @@ MEMBER_OF_TYPE_KINDS = {'CONSTRUCTOR', 'DESTRUCTOR', 'CONVERSION_FUNCTION'}
 ROOT = BUILD = None
 
 
+def usable_processors():
+    """How many processors this process may run on: those of its affinity (a CI runner or taskset may give it fewer
+    than the machine has)."""
+    return len(os.sched_getaffinity(0)) or 1
+
+
 def engine_location(path):
     """(module, include path) of a stand-in file, or None for anything else."""
     if not path:
@@ -293,7 +299,8 @@ def main():
     parser.add_argument('--check', action='store_true', help='list what no module table holds')
     parser.add_argument('--surface', help='read the references from a file written by --json')
     parser.add_argument('--add-missing', action='store_true', help='add rows for what no module table holds')
-    parser.add_argument('--jobs', type=int, default=os.cpu_count())
+    parser.add_argument('--jobs', type=int, default=usable_processors(), help=(
+        'parsers run side by side (default: one for each processor it may run on, %(default)s)'))
     options = parser.parse_args()
     ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
     BUILD = os.path.abspath(options.build)

@@ -25,7 +25,7 @@ from multiprocessing import Pool
 
 import clang.cindex as ci
 
-from engine_surface import PLUGIN_MODULES, parse_arguments
+from engine_surface import PLUGIN_MODULES, parse_arguments, usable_processors
 
 RECORD_KINDS = {ci.CursorKind.CLASS_DECL, ci.CursorKind.STRUCT_DECL, ci.CursorKind.UNION_DECL,
                 ci.CursorKind.CLASS_TEMPLATE, ci.CursorKind.CLASS_TEMPLATE_PARTIAL_SPECIALIZATION}
@@ -159,7 +159,8 @@ def run(entries, roots, jobs):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('--build', default='build')
-    parser.add_argument('--jobs', type=int, default=os.cpu_count())
+    parser.add_argument('--jobs', type=int, default=usable_processors(), help=(
+        'parsers run side by side (default: one for each processor it may run on, %(default)s)'))
     options = parser.parse_args()
     root = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
     build = os.path.abspath(options.build)

@@ -831,6 +831,14 @@ def compiler_count(text):
     return count
 
 
+def usable_processors():
+    """How many processors the check may run on: those of its affinity where the system keeps one (a CI runner or
+    taskset may give it fewer than the machine has), else the machine's."""
+    if hasattr(os, 'sched_getaffinity'):
+        return len(os.sched_getaffinity(0)) or 1
+    return os.cpu_count() or 1
+
+
 def argument_parser():
     parser = OneLineParser(description=__doc__.split('\n')[0], epilog=(
         'Prints what it compiles and every compiler message. Exits 0 when every compile passes; 1 when one fails, '
@@ -844,8 +852,9 @@ def argument_parser():
     parser.add_argument('--compiler', default='x86_64-w64-mingw32-g++-posix', metavar='CXX', help=(
         "the Windows compiler (default: %(default)s, the variant of mingw-w64's g++ whose C++ library has "
         'std::thread and std::mutex)'))
-    parser.add_argument('--jobs', type=compiler_count, default=os.cpu_count() or 1, metavar='N', help=(
-        'how many compilers run side by side, 1 or more (default: one for each processor, %(default)s)'))
+    parser.add_argument('--jobs', type=compiler_count, default=usable_processors(), metavar='N', help=(
+        'how many compilers run side by side, 1 or more (default: one for each processor it may run on, '
+        '%(default)s)'))
     parser.add_argument('--fixture', nargs='+', metavar='FILE', help=(
         'check these files as the sources of one module (--module) instead of the plugin: their unity file in the '
         'order given and with those that hold Windows code first, each that holds Windows code alone, each with '

@@ -31,6 +31,15 @@ namespace
 {
 	const FName HttpVersionOption(TEXT("HttpVersion"));
 
+	/**
+	 * An int32 of Seconds, what follows the point cut off, as C++ converts a float. A value no int32 holds (or not a
+	 * number) gives the lowest int32, as the x64 conversion the engine's Windows and Linux builds make does.
+	 */
+	int32 ToWholeSeconds(float Seconds)
+	{
+		return Seconds > -2147483648.0f && Seconds < 2147483648.0f ? (int32)Seconds : MIN_int32;
+	}
+
 	/** FStandInHttp::HoldHttpThreadCompletions, and the completions held waiting for their release. */
 	std::mutex HeldCompletionsMutex;
 	std::condition_variable HeldCompletionsReleased;
@@ -52,6 +61,14 @@ void FStandInHttp::HoldHttpThreadCompletions(bool bHold)
 		bHttpThreadCompletionsHeld = bHold;
 	}
 	HeldCompletionsReleased.notify_all();
+}
+
+bool FStandInHttp::GetConnectionTimeout(const IHttpRequest& Request, int32& OutSeconds)
+{
+	const FCurlHttpRequest& Curl = static_cast<const FCurlHttpRequest&>(Request);
+	FScopeLock ScopeLock(&Curl.Lock);
+	OutSeconds = Curl.ConnectionTimeoutSeconds;
+	return OutSeconds != 0;
 }
 
 int32 FStandInHttp::NumHttpThreadCompletionsRun()
@@ -245,6 +262,10 @@ bool FCurlHttpRequest::ProcessRequest()
 {
 	TSharedRef<FCurlHttpRequest> Self = StaticCastSharedRef<FCurlHttpRequest>(AsShared());
 	FHttpModule& Module = FHttpModule::Get();
+	// As the engine's curl request sets itself up: libcurl's connect timeout is an int32 of the module's value, which
+	// must be above 0.
+	const int32 ConnectionSeconds = ToWholeSeconds(Module.GetHttpConnectionTimeout());
+	check(ConnectionSeconds > 0);
 
 	std::shared_ptr<FCurlRound> Round = std::make_shared<FCurlRound>();
 	FCurlRequestSnapshot Snapshot;
@@ -273,6 +294,8 @@ bool FCurlHttpRequest::ProcessRequest()
 		}
 		Snapshot.ActivityTimeout = Module.GetHttpActivityTimeout();
 		Snapshot.TotalTimeout = Timeout.IsSet() ? Timeout.GetValue() : Module.GetHttpTotalTimeout();
+		Snapshot.ConnectionTimeoutSeconds = ConnectionSeconds;
+		ConnectionTimeoutSeconds = ConnectionSeconds;
 	}
 
 	// Pending from here until its completion runs, whether it starts or fails at once.

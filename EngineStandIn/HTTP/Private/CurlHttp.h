@@ -126,6 +126,8 @@ struct FCurlRequestSnapshot
 	FString HttpVersion;
 	float ActivityTimeout = 0.0f;
 	float TotalTimeout = 0.0f;
+	/** The whole seconds libcurl gets to make the connection. */
+	int32 ConnectionTimeoutSeconds = 0;
 };
 
 class FCurlHttpRequest final : public IHttpRequest
@@ -168,6 +170,8 @@ public:
 	static void PostCompletion(FCurlCompletions& Completions, const TSharedRef<FCurlHttpRequest>& Request, const std::shared_ptr<FCurlRound>& Round, FHttpResponsePtr Response, EHttpFailureReason Reason);
 
 private:
+	friend struct FStandInHttp;
+
 	/** Sets the outcome and runs the completion delegate, on the thread the policy names. */
 	void FinishRequest(const std::shared_ptr<FCurlRound>& Round, FHttpResponsePtr InResponse, EHttpFailureReason Reason);
 
@@ -178,6 +182,8 @@ private:
 	TArray<uint8> Content;
 	TMap<FName, FString> Options;
 	TOptional<float> Timeout;
+	/** What the last ProcessRequest took of the module's connection timeout; 0 before. */
+	int32 ConnectionTimeoutSeconds = 0;
 	FHttpResponsePtr Response;
 	EHttpFailureReason FailureReason = EHttpFailureReason::None;
 	std::shared_ptr<FCurlRound> CurrentRound;

@@ -189,24 +189,6 @@ namespace
 		return Limits;
 	}
 
-	/** The time to make a connection, in whole seconds, unless the configuration sets another. */
-	constexpr int32 DefaultConnectionTimeoutSeconds = 30;
-
-	/**
-	 * The time libcurl gets to make a connection, from HttpConnectionTimeout in the [HTTP] section of the engine
-	 * configuration: read as the engine's curl requests read it, a whole number of seconds (a fraction is cut off:
-	 * 1.9 is 1, 0.5 is 0), and the default where it is not above 0.
-	 */
-	int32 ReadConnectionTimeoutSeconds()
-	{
-		int32 Seconds = 0;
-		if (GConfig && GConfig->GetInt(TEXT("HTTP"), TEXT("HttpConnectionTimeout"), Seconds, GEngineIni) && Seconds > 0)
-		{
-			return Seconds;
-		}
-		return DefaultConnectionTimeoutSeconds;
-	}
-
 	EHttpFailureReason ReasonOf(CURLcode Code)
 	{
 		switch (Code)
@@ -236,8 +218,6 @@ struct FHttpManager::FImpl
 {
 	/** The shut-down flush's limits, read when the manager was made. */
 	FFlushLimits ShutdownLimits = DefaultShutdownLimits;
-	/** The seconds libcurl gets to make each connection, read when the manager was made. */
-	int32 ConnectionTimeoutSeconds = DefaultConnectionTimeoutSeconds;
 	/** Guards the multi handle, the easy handles, the transfers and the timer: libcurl is driven by whichever
 	 *  thread holds it (the caller starting a transfer, the worker otherwise). */
 	std::mutex Mutex;
@@ -331,7 +311,6 @@ FHttpManager::FHttpManager()
 	: Impl(new FImpl)
 {
 	Impl->ShutdownLimits = ReadShutdownLimits();
-	Impl->ConnectionTimeoutSeconds = ReadConnectionTimeoutSeconds();
 	curl_global_init(CURL_GLOBAL_DEFAULT);
 	Impl->Multi = curl_multi_init();
 	Impl->Epoll = epoll_create1(EPOLL_CLOEXEC);
@@ -576,7 +555,7 @@ void FHttpManager::FImpl::Start(FTransfer* Transfer)
 
 	// libcurl limits the connection's making; the activity and the whole request's time are timers of the manager,
 	// as the engine's request runs its own.
-	curl_easy_setopt(Easy, CURLOPT_CONNECTTIMEOUT, (long)ConnectionTimeoutSeconds);
+	curl_easy_setopt(Easy, CURLOPT_CONNECTTIMEOUT, (long)Snapshot.ConnectionTimeoutSeconds);
 	Transfer->ActivityTimeoutMs = ToTimeoutMs(Snapshot.ActivityTimeout);
 	if (const int64 TotalMs = ToTimeoutMs(Snapshot.TotalTimeout))
 	{
@@ -783,17 +762,6 @@ void FHttpManager::FImpl::Run()
 			Drive(Fd, SelectFlagsOf(Events[Index].events));
 		}
 	}
-}
-
-bool FStandInHttp::GetConnectionTimeout(int32& OutSeconds)
-{
-	FHttpModule* Module = FModuleManager::GetModulePtr<FHttpModule>(FName(TEXT("HTTP")));
-	if (Module == nullptr)
-	{
-		return false;
-	}
-	OutSeconds = Module->GetHttpManager().Impl->ConnectionTimeoutSeconds;
-	return true;
 }
 
 bool FStandInHttp::GetShutdownFlushLimits(double& OutSoftSeconds, double& OutHardSeconds)

@@ -24,7 +24,10 @@ FHttpModule& FHttpModule::Get()
 
 void FHttpModule::StartupModule()
 {
-	// The [HTTP] section of the engine configuration may give other timeouts; they are read once, here.
+	// The [HTTP] section of the engine configuration may give other timeouts, as floats; they are read here, and each
+	// request takes the module's values as it is processed. (The engine's module reads them again when that section
+	// changes, as a hotfix changes it; nothing changes the configuration of a running module here, and a test that
+	// changes it starts the module again.)
 	if (GConfig)
 	{
 		GConfig->GetFloat(TEXT("HTTP"), TEXT("HttpConnectionTimeout"), HttpConnectionTimeout, GEngineIni);

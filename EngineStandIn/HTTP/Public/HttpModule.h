@@ -17,7 +17,8 @@ public:
 	/** A new request, not started. */
 	virtual TSharedRef<IHttpRequest, ESPMode::ThreadSafe> CreateRequest();
 
-	/** Seconds allowed to establish a connection; a request still connecting then ends as a connection error. */
+	/** Seconds allowed to establish a connection; a request still connecting then ends as a connection error. Each
+	 *  request takes the whole seconds of it as it is processed, and fails a check where they are not above 0. */
 	float GetHttpConnectionTimeout() const { return HttpConnectionTimeout; }
 
 	/** Seconds a request may go without receiving or sending anything once it is connected; it then ends as a

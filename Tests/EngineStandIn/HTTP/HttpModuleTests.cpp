@@ -700,31 +700,93 @@ TEST_F(HttpModuleTest, TheActivityTimerEndsAStalledRequestAsAConnectionErrorButN
 	EXPECT_TRUE(bPostSeen);
 }
 
-TEST_F(HttpModuleTest, TheConnectionTimeoutIsWholeSecondsAboveZeroOrTheDefault)
+namespace
 {
-	// As the engine's curl requests read HttpConnectionTimeout: a whole number of seconds (what follows the point is
-	// cut off), and 30 s where that is not above 0.
+	/** HttpConnectionTimeout of the engine configuration as its text gives it (none: the key removed), for the module
+	 *  to read as it starts again; removed at the scope's end. */
+	struct FScopedConnectionTimeoutText
+	{
+		explicit FScopedConnectionTimeoutText(const TCHAR* Text)
+		{
+			if (Text)
+			{
+				GConfig->SetString(TEXT("HTTP"), TEXT("HttpConnectionTimeout"), Text, GEngineIni);
+			}
+			else
+			{
+				GConfig->RemoveKey(TEXT("HTTP"), TEXT("HttpConnectionTimeout"), GEngineIni);
+			}
+			RestartModule();
+		}
+
+		~FScopedConnectionTimeoutText()
+		{
+			GConfig->RemoveKey(TEXT("HTTP"), TEXT("HttpConnectionTimeout"), GEngineIni);
+			RestartModule();
+		}
+
+		static void RestartModule()
+		{
+			FModuleManager::Get().UnloadModule(HttpModuleName);
+			FModuleManager::Get().LoadModule(HttpModuleName);
+		}
+	};
+}
+
+TEST_F(HttpModuleTest, EachRequestTakesTheWholeSecondsOfTheConnectionTimeoutWhichMustBeAboveZero)
+{
+	// The module reads HttpConnectionTimeout as a float (30 where it is not set), and each request, as it is processed,
+	// takes an int32 of it for libcurl's connect timeout (what follows the point cut off), checking that it is above 0:
+	// a configuration that gives less than a second stops the program at the first request, as the engine does.
 	struct FCase
 	{
 		const char* Name;
-		TOptional<double> Configured;
+		const TCHAR* Configured;
+		/** The request's seconds; 0: its processing fails the check. */
 		int32 Seconds;
 	};
 	const FCase Cases[] = {
-		{"unset", {}, 30},
-		{"whole seconds", 4.0, 4},
-		{"a fraction is cut off", 1.9, 1},
-		{"less than a second is 0: the default", 0.5, 30},
-		{"0", 0.0, 30},
-		{"below 0", -2.0, 30},
+		{"unset", nullptr, 30},
+		{"whole seconds", TEXT("4"), 4},
+		{"a fraction is cut off", TEXT("1.9"), 1},
+		{"a float's exponent", TEXT("1e1"), 10},
+		{"less than a second", TEXT("0.5"), 0},
+		{"0", TEXT("0"), 0},
+		{"below 0", TEXT("-2"), 0},
+		{"more seconds than an int32 holds", TEXT("1e10"), 0},
 	};
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		const ZizevaTest::FScopedHttpConfig Key({{TEXT("HttpConnectionTimeout"), Case.Configured}});
+		const FScopedConnectionTimeoutText Configured(Case.Configured);
+		FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
+		Request->SetURL(BaseUrl + TEXT("/echo/connection-timeout"));
+		const TSharedRef<FCompletionLog> Log = Track(Request);
+		bool bChecked = false;
+		{
+			const FCheckTrap Trap;
+			try
+			{
+				EXPECT_TRUE(Request->ProcessRequest());
+			}
+			catch (const FFailedCheck&)
+			{
+				bChecked = true;
+			}
+		}
 		int32 Seconds = 0;
-		ASSERT_TRUE(FStandInHttp::GetConnectionTimeout(Seconds));
+		if (Case.Seconds == 0)
+		{
+			EXPECT_TRUE(bChecked) << "a request was processed with a connection timeout of no whole second";
+			EXPECT_EQ(Request->GetStatus(), EHttpRequestStatus::NotStarted);
+			EXPECT_FALSE(FStandInHttp::GetConnectionTimeout(*Request, Seconds));
+			continue;
+		}
+		ASSERT_FALSE(bChecked);
+		ASSERT_TRUE(FStandInHttp::GetConnectionTimeout(*Request, Seconds));
 		EXPECT_EQ(Seconds, Case.Seconds);
+		ASSERT_TRUE(PumpUntil([&] { return Log->Count > 0; }));
+		EXPECT_TRUE(Log->bConnected);
 	}
 }
 

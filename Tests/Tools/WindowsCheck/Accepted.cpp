@@ -1,6 +1,7 @@
 // Windows-only code as the plugin writes it: the Windows API through the engine's wrapper headers, engine text
 // handed to the W functions as it is (TCHAR is wchar_t there), the W forms of names the wrapper undoes, and
-// TRUE and FALSE between the headers that open and close a region of Windows platform types.
+// TRUE, FALSE and the Windows types INT, UINT, DWORD and FLOAT between the headers that open and close a region of
+// Windows platform types, in a namespace of the plugin's too.
 #include "CoreMinimal.h"
 
 #if PLATFORM_WINDOWS
@@ -11,6 +12,14 @@
 BOOL IsYesForTheCheck(bool bYes)
 {
 	return bYes ? TRUE : FALSE;
+}
+
+namespace ZizevaWindowsCheck
+{
+	FLOAT ShareForTheCheck(INT Part, UINT Whole, DWORD Flags)
+	{
+		return Whole != 0 && Flags != 0 ? static_cast<FLOAT>(Part) / static_cast<FLOAT>(Whole) : 0.0f;
+	}
 }
 #include "Windows/HideWindowsPlatformTypes.h"
 

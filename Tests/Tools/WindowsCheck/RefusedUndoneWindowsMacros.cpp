@@ -1,7 +1,8 @@
 // Windows code that leans on macros the engine's Windows wrapper undoes after <windows.h>: function names without
 // their W form (or, for CaptureStackBackTrace, its Rtl form), the old names of GetTickCount and of a memory query,
-// TRUE outside a region of Windows platform types and after one, and an Interlocked name in place of the engine's
-// atomics. Each line marked refused fails there.
+// TRUE outside a region of Windows platform types and after one (whatever defined it before the region), an
+// Interlocked name in place of the engine's atomics, and one of the Windows type names that a region makes macros
+// taken for a name of the code's own there. Each line marked refused fails there.
 #include "CoreMinimal.h"
 
 #if PLATFORM_WINDOWS
@@ -62,11 +63,23 @@ int32 AnswerForTheCheck()
 
 int32 LaterAnswerForTheCheck()
 {
-	return FALSE; // refused: the end of a region gives FALSE back as it was before
+	return FALSE; // refused: the end of a region undefines FALSE
 }
 
 int32 CountForTheCheck(volatile long* Counter)
 {
 	return static_cast<int32>(InterlockedIncrement(Counter)); // refused: the engine's atomics have this name
+}
+
+// Truth values of its own, as a C library's header may define them, before a region.
+#define TRUE 1
+#define FALSE 0
+#include "Windows/AllowWindowsPlatformTypes.h"
+enum class ENumberKindForTheCheck { Whole, FLOAT }; // refused: FLOAT names the Windows type within a region
+#include "Windows/HideWindowsPlatformTypes.h"
+
+int32 AnswerAfterARegionForTheCheck()
+{
+	return TRUE; // refused: the end of a region undefines TRUE, whatever defined it before
 }
 #endif

@@ -5,13 +5,13 @@
 // Windows type names are used between it and HideWindowsPlatformTypes.h, and the two come in pairs) and
 // nothing of its contents. So the pairing is checked (a second Allow before its Hide, or a Hide without an
 // Allow, stops the compile), and <windows.h> comes in as Windows/WindowsHWrapper.h brings it. Within the region
-// TRUE is 1 and FALSE is 0, as the engine's pair defines them (a check of the engine's headers reports it), so
-// Windows headers and code there may use them; Hide gives back what they were before (after the wrapper: not
-// defined).
+// TRUE is 1 and FALSE is 0, and INT, UINT, DWORD and FLOAT are macros that name the Windows types of those names,
+// as the engine's pair defines them (a check of the engine's headers, 5.5, reports it), so Windows headers and
+// code there may use them, and code there cannot take one of those four names for one of its own; Hide undefines
+// all six, whatever they were before the Allow.
 // Left open by the documentation, so not modelled: which other engine macros and type names the engine's pair
-// saves, hides and restores (INT, UINT, DWORD and FLOAT are likely ones); here nothing else is hidden outside a
-// region, so a Windows type used outside one is not refused. Built only by the syntax-only compile of the
-// plugin's Windows code; any other build is refused.
+// may hide and restore; here nothing else is hidden outside a region, so a Windows type used outside one is not
+// refused. Built only by the syntax-only compile of the plugin's Windows code; any other build is refused.
 
 #include "Windows/WindowsHWrapper.h"
 
@@ -20,8 +20,11 @@
 #endif
 #define STANDIN_WINDOWS_PLATFORM_TYPES_ALLOWED 1
 
-#pragma push_macro("TRUE")
-#pragma push_macro("FALSE")
+#define INT ::INT
+#define UINT ::UINT
+#define DWORD ::DWORD
+#define FLOAT ::FLOAT
+
 #undef TRUE
 #undef FALSE
 #define TRUE 1

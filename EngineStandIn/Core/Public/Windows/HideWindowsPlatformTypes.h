@@ -2,8 +2,9 @@
 //
 // What is modelled: the public documentation gives the header's path and its purpose (it ends the region
 // AllowWindowsPlatformTypes.h began) and nothing of its contents. So a Hide without its Allow stops the compile.
-// TRUE and FALSE are given back as they were before the Allow. Left open by the documentation, so not modelled:
-// what else the engine restores here (see AllowWindowsPlatformTypes.h). Built only by the syntax-only compile of
+// TRUE, FALSE, INT, UINT, DWORD and FLOAT are undefined, as the engine's Hide undefines them (a check of the
+// engine's headers, 5.5, reports it), whatever they were before the Allow: after a region TRUE and FALSE are no
+// names, and INT, UINT, DWORD and FLOAT are the Windows types themselves. Built only by the syntax-only compile of
 // the plugin's Windows code.
 
 #include "HAL/Platform.h"
@@ -16,5 +17,9 @@
 #error "Windows/HideWindowsPlatformTypes.h without a Windows/AllowWindowsPlatformTypes.h before it"
 #endif
 #undef STANDIN_WINDOWS_PLATFORM_TYPES_ALLOWED
-#pragma pop_macro("TRUE")
-#pragma pop_macro("FALSE")
+#undef INT
+#undef UINT
+#undef DWORD
+#undef FLOAT
+#undef TRUE
+#undef FALSE

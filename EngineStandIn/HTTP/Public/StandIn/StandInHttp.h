@@ -3,6 +3,8 @@
 
 #include "CoreTypes.h"
 
+class IHttpRequest;
+
 struct HTTP_API FStandInHttp
 {
 	/**
@@ -11,9 +13,9 @@ struct HTTP_API FStandInHttp
 	 */
 	static bool GetShutdownFlushLimits(double& OutSoftSeconds, double& OutHardSeconds);
 
-	/** The whole seconds the loaded module's manager gives libcurl to make a connection, as it read them from the
-	 *  engine configuration when it was made. False without a loaded module. */
-	static bool GetConnectionTimeout(int32& OutSeconds);
+	/** The whole seconds libcurl got to make Request's connection, as Request took them from the module's connection
+	 *  timeout when it was last processed. False before that. */
+	static bool GetConnectionTimeout(const IHttpRequest& Request, int32& OutSeconds);
 
 	/**
 	 * While held, a completion that runs on the HTTP thread waits between the request's status saying it finished and

@@ -475,6 +475,10 @@ bool FConnectPendingRequests::WaitForExitCalls(double Seconds)
 	bool bAnswered = false;
 	for (int32 Step = 0;; ++Step)
 	{
+		// Whether this look is the last is settled before the answers are handed on, so that the last delivery comes
+		// once the time is up: an answer noted by then is handed on, however long this thread is held between the
+		// delivery and the look (the HTTP thread may note one meanwhile), and one noted later is not taken.
+		const bool bLastLook = Step >= MaxSteps || FPlatformTime::Seconds() > EndSeconds;
 		DeliverRelayedAnswers(EndSeconds);
 		if (Kept.AfterExitWaitDelivery)
 		{
@@ -482,7 +486,7 @@ bool FConnectPendingRequests::WaitForExitCalls(double Seconds)
 		}
 		// A request that finished has its answer handed on too, once its completion noted it.
 		bAnswered = NumPendingExitCalls() == 0 && !IsRelayedAnswerOnItsWay();
-		if (bAnswered || Step >= MaxSteps || FPlatformTime::Seconds() >= EndSeconds)
+		if (bAnswered || bLastLook)
 		{
 			break;
 		}
