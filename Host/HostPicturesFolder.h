@@ -22,7 +22,9 @@ public:
 	 * naming the process that holds it when that is a host run this user can see. A mark others may read (an older
 	 * host's) is first replaced by a private one naming the same files, in a folder this run may clear; when several
 	 * runs find it at once (runs of an earlier host among them), one of them replaces it and the others are refused,
-	 * naming that run. A folder that cannot be made, read or written is refused with the system's reason.
+	 * naming that run. A folder that cannot be made, read or written is refused with the system's reason. A refused
+	 * folder leaves none of the folders the run made on the way to it (each while it is empty and still the folder
+	 * made), nor a mark the run made.
 	 */
 	static TSharedPtr<FHostPicturesFolder> Take(const FString& Folder, FString& OutError);
 	~FHostPicturesFolder();
@@ -105,6 +107,24 @@ public:
 private:
 	explicit FHostPicturesFolder(const FString& InPath);
 
+	/** Take's steps. The full path of the folder the user named, as the system names it and without a '/' at its end;
+	 *  false with OutError when it names no folder the host may take. */
+	static bool ResolvePath(const FString& InFolder, FString& OutFolder, FString& OutError);
+	/** Makes the folder and the folders above it that are missing, noting those this run's mkdir made. */
+	bool MakeFolders(FString& OutError);
+	/** Opens the folder and takes its mark, with the lock that holds the folder for the run, once the folder shows to
+	 *  be a new one or one of an earlier run. */
+	bool TakeMark(FString& OutError);
+	/** Removes the files of the earlier run that the mark names (and what runs stopped while they replaced it left)
+	 *  from the folder, and then starts the mark anew, naming this run. What is not the host's stays. */
+	bool ClearEarlierRun(FString& OutError);
+	/** Undoes what Take did before it refused the folder: a mark it made and holds goes, and so do the folders it made
+	 *  (RemoveMadeFolders). */
+	void UndoTake();
+	/** Removes the folders this run made by their paths, deepest first, each only while it is still the folder made and
+	 *  empty (rmdir's own answer), and stops at the first that stays. OutRemoved names those removed. */
+	void RemoveMadeFolders(TArray<FString>& OutRemoved);
+
 	FString Path;
 	/** The folder, opened once; everything in it is reached through it. */
 	int FolderFd = -1;
@@ -112,6 +132,10 @@ private:
 	int MarkFd = -1;
 	uint64 MarkDevice = 0;
 	uint64 MarkInode = 0;
+	/** The mark is one this run made, in a folder that had none. */
+	bool bMadeMark = false;
+	/** The mark's first line names this run already (a mark this run put in place of one others may read). */
+	bool bMarkNamesThisRun = false;
 	/** A folder this run made, and which folder it is. */
 	struct FMadeFolder
 	{

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -1763,10 +1764,18 @@ TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 
 // A run that keeps no picture removes only the folders it made itself: one that another user or program made at the
 // moment the run was to make it (its own mkdir found it there) stays, and so does one put in the place of a folder the
-// run made. The line names each folder removed.
+// run made. The line names each folder removed. A run whose folder is refused after it made folders on the way to it
+// (a name or a path longer than the system takes) removes them as well.
 TEST(HostPictures, ARunRemovesOnlyTheFoldersItMade)
 {
 	const fs::path Root = MakeTempDir();
+	// Long names, so that the path passes PATH_MAX after a few folders.
+	const std::string LongName(200, 'p');
+	std::string PastPathMax = LongName;
+	while (PastPathMax.size() <= PATH_MAX)
+	{
+		PastPathMax += "/" + LongName;
+	}
 	const struct
 	{
 		const char* Name;
@@ -1777,6 +1786,10 @@ TEST(HostPictures, ARunRemovesOnlyTheFoldersItMade)
 		std::vector<const char*> Removed;
 		/** The folders that stay. */
 		std::vector<const char*> Stay;
+		/** The pictures folder, under the case's own folder. */
+		std::string Folder = "a/b/c";
+		/** What the refusal says, when the folder is refused. */
+		std::string Refused;
 	} Cases[] = {
 		{"nobody else makes one", nullptr, nullptr, {"a/b/c", "a/b", "a"}, {}},
 		{"another makes the outermost", "a", "a", {"a/b/c", "a/b"}, {"a"}},
@@ -1784,13 +1797,16 @@ TEST(HostPictures, ARunRemovesOnlyTheFoldersItMade)
 		{"another makes the folder itself", "a/b/c", "a/b/c", {}, {"a/b/c", "a/b", "a"}},
 		// The run's own "a" is moved away first; the run makes "a/b" in theirs.
 		{"another puts its folder in the place of one the run made", "a", "a/b", {"a/b/c", "a/b"}, {"a", "moved"}},
+		{"the folder named with slashes after its name", nullptr, nullptr, {"a/b/c", "a/b", "a"}, {}, "a/b/c//"},
+		{"a name longer than the system takes", nullptr, nullptr, {"a/b", "a"}, {}, "a/b/" + std::string(300, 'n'), strerror(ENAMETOOLONG)},
+		{"a path longer than the system takes", nullptr, nullptr, {LongName.c_str()}, {}, PastPathMax, strerror(ENAMETOOLONG)},
 	};
 	for (const auto& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
 		const fs::path Base = Root / Case.Name;
 		fs::create_directory(Base);
-		const fs::path Folder = Base / "a/b/c";
+		const fs::path Folder = Base / Case.Folder;
 		FHostPicturesFolder::SetBeforeMakingFolderForTest([&Case, &Base](const FString& Making)
 			{
 				if (Case.At == nullptr || fs::path(TCHAR_TO_UTF8(*Making)) != Base / Case.At)
@@ -1808,18 +1824,28 @@ TEST(HostPictures, ARunRemovesOnlyTheFoldersItMade)
 		FString Error;
 		TSharedPtr<FHostPictures> Pictures = FHostPictures::Create(ToFString(Folder), Error);
 		FHostPicturesFolder::SetBeforeMakingFolderForTest(nullptr);
-		ASSERT_TRUE(Pictures.IsValid()) << TCHAR_TO_UTF8(*Error);
-		FString Line, Failure;
-		Pictures->Finish(Line, Failure);
-		std::string Said = "Pictures: none captured; ";
-		for (size_t Index = 0; Index < Case.Removed.size(); ++Index)
+		if (!Case.Refused.empty())
 		{
-			Said += (Index == 0 ? "" : Index + 1 == Case.Removed.size() ? " and " : ", ") + (Base / Case.Removed[Index]).string();
+			EXPECT_FALSE(Pictures.IsValid());
+			EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find("cannot make the pictures folder " + Folder.string() + ": " + Case.Refused), std::string::npos) << TCHAR_TO_UTF8(*Error);
 		}
-		Said += Case.Removed.empty() ? Folder.string() + " holds no picture"
-			: Case.Removed.size() == 1 ? ", which this run made, is removed again" : ", which this run made, are removed again";
-		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Line)), Said);
-		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Failure)), "");
+		else
+		{
+			ASSERT_TRUE(Pictures.IsValid()) << TCHAR_TO_UTF8(*Error);
+			FString Line, Failure;
+			Pictures->Finish(Line, Failure);
+			std::string Said = "Pictures: none captured; ";
+			for (size_t Index = 0; Index < Case.Removed.size(); ++Index)
+			{
+				Said += (Index == 0 ? "" : Index + 1 == Case.Removed.size() ? " and " : ", ") + (Base / Case.Removed[Index]).string();
+			}
+			Said += Case.Removed.empty() ? Folder.string() + " holds no picture"
+				: Case.Removed.size() == 1 ? ", which this run made, is removed again" : ", which this run made, are removed again";
+			EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Line)), Said);
+			EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Failure)), "");
+		}
+		// Nothing of the run's is left in the case's folder but what stays.
+		EXPECT_EQ(fs::is_empty(Base), Case.Stay.empty());
 		for (const char* Removed : Case.Removed)
 		{
 			EXPECT_FALSE(fs::exists(Base / Removed)) << Removed;
