@@ -1198,11 +1198,18 @@ bool FHostPicturesFolder::TakeMark(FString& OutError)
 	{
 		return false;
 	}
-	return ClearEarlierRun(OutError);
+	// An earlier run's pictures stay, named in the mark, until this run writes its first file; a folder that holds
+	// none starts its mark anew at once.
+	bEarlierRunKept = Entries.ContainsByPredicate([](const FEntry& Entry) { return !Entry.Name.Equals(OwnerFile, ESearchCase::CaseSensitive) && !IsNewMarkName(Entry.Name); });
+	return bEarlierRunKept || ClearEarlierRun(OutError);
 }
 
 bool FHostPicturesFolder::ClearEarlierRun(FString& OutError)
 {
+	if (bCleared)
+	{
+		return true;
+	}
 	// What the mark names in the folder as it is now: what came into it since it was taken is no file of the host's.
 	TArray<FEntry> Entries;
 	if (!ListEntries(FolderFd, Entries))
@@ -1217,6 +1224,7 @@ bool FHostPicturesFolder::ClearEarlierRun(FString& OutError)
 		OutError = FString::Printf(TEXT("cannot read the pictures folder's mark %s: %s"), *(Path / OwnerFile), *NotRead);
 		return false;
 	}
+	bEarlierRunKept = false;
 	// The mark goes on naming what is not removed yet, until the folder holds nothing else of the host's; then it
 	// starts anew. What went meanwhile (the new mark of a run that lost the mark's replacement to this one) is as good
 	// as removed.
@@ -1242,6 +1250,8 @@ bool FHostPicturesFolder::ClearEarlierRun(FString& OutError)
 		OutError = FString::Printf(TEXT("cannot write the pictures folder's mark %s: %s"), *(Path / OwnerFile), *ErrnoText(errno));
 		return false;
 	}
+	bMarkNamesThisRun = true;
+	bCleared = true;
 	return true;
 }
 

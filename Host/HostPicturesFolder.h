@@ -11,12 +11,14 @@ public:
 	/**
 	 * Readies the folder for this run, making it when it does not exist. The host's mark in the folder names
 	 * each file the host writes there, before it is written. A folder of an earlier run (it holds the mark and
-	 * the files the mark names) loses those files; a folder that holds anything else (a file the mark does not
-	 * name, whatever its name, a folder, or no mark) is left alone and refused, OutError naming what is in the
-	 * way, so a mistyped path cannot lose files. So is a folder whose mark names anything but a file the host
-	 * writes (a path, ".."): the mark is read as outside input. No link in the folder is followed: a link (one
-	 * named as the mark included) is an entry the host did not write, and every file the host writes there (the
-	 * mark, each picture, the sheet) is made as a new file, never through a link or over what is there.
+	 * the files the mark names) keeps those files, and its mark names them, until this run writes its first file
+	 * there (ClearEarlierRun): a run that ends before that leaves the last run's pictures as they were. A folder
+	 * that holds anything else (a file the mark does not name, whatever its name, a folder, or no mark) is left
+	 * alone and refused, OutError naming what is in the way, so a mistyped path cannot lose files. So is a folder
+	 * whose mark names anything but a file the host writes (a path, ".."): the mark is read as outside input. No link
+	 * in the folder is followed: a link (one named as the mark included) is an entry the host did not write, and every
+	 * file the host writes there (the mark, each picture, the sheet) is made as a new file, never through a link or
+	 * over what is there.
 	 * The folder is held until this object goes (or its process ends, however it ends) by a write lock on its mark,
 	 * which only the host's user may open: a folder another run holds is refused at once and left alone, OutError
 	 * naming the process that holds it when that is a host run this user can see. A mark others may read (an older
@@ -73,6 +75,19 @@ public:
 		}
 	};
 
+	/**
+	 * Removes the files of the earlier run that the mark names (and what runs stopped while they replaced it left)
+	 * from the folder, and then starts the mark anew, naming this run; once, before the first file this run writes
+	 * there: till then the earlier run's files stay, named in the mark, for the next run to take and clear as this one
+	 * would. What came into the folder since it was taken and is not the host's stays. False with OutError when a file
+	 * cannot be removed or the mark cannot be started anew; it is done again before the next file.
+	 */
+	bool ClearEarlierRun(FString& OutError);
+
+	/** Whether the folder still holds the files of an earlier run as they were when it was taken: it held some, and
+	 *  ClearEarlierRun has not begun to remove them. */
+	bool KeepsEarlierRun() const { return bEarlierRunKept; }
+
 	/** Names the file in the folder's mark, before it is written; false with OutError when the mark cannot take it. */
 	bool NoteFile(const FString& Name, FString& OutError);
 
@@ -115,9 +130,6 @@ private:
 	/** Opens the folder and takes its mark, with the lock that holds the folder for the run, once the folder shows to
 	 *  be a new one or one of an earlier run. */
 	bool TakeMark(FString& OutError);
-	/** Removes the files of the earlier run that the mark names (and what runs stopped while they replaced it left)
-	 *  from the folder, and then starts the mark anew, naming this run. What is not the host's stays. */
-	bool ClearEarlierRun(FString& OutError);
 	/** Undoes what Take did before it refused the folder: a mark it made and holds goes, and so do the folders it made
 	 *  (RemoveMadeFolders). */
 	void UndoTake();
@@ -136,6 +148,10 @@ private:
 	bool bMadeMark = false;
 	/** The mark's first line names this run already (a mark this run put in place of one others may read). */
 	bool bMarkNamesThisRun = false;
+	/** The folder held files of an earlier run when it was taken, and none of them has been removed yet. */
+	bool bEarlierRunKept = false;
+	/** ClearEarlierRun is done: the mark names this run and what it wrote. */
+	bool bCleared = false;
 	/** A folder this run made, and which folder it is. */
 	struct FMadeFolder
 	{

@@ -79,7 +79,8 @@
 // the job is killed with SIGKILL the next run takes the folder. A run whose pictures cannot be kept (the folder's
 // mark taken away while it signs in) captures its passes, keeps none and fails, saying how many it captured and
 // why the first was not kept. A run that fails at sign-in removes the pictures folder it made, and keeps one that
-// was there before.
+// was there before. After a finished run, a run against a service that is down leaves that run's pictures and its
+// mark as they were, and says so; a run that fails after its first picture leaves only its own, named in the mark.
 // second: a host stopped by SIGINT whose sign-off the service never answers (the presence's, host session's and
 // lease's clears held): a second SIGINT, sent once those clears have reached the service, ends the run at once (the
 // editor's exit alone would wait 2 s for them; the run is over once its verdict is out), with status 130, a line
@@ -1643,6 +1644,18 @@ async function checkPictures() {
     expect(next.code === 0 && next.out.some((line) => line.startsWith(`Pictures: `) && line.includes(`file(s) in ${pictures}; contact sheet`)),
       `after the job was killed the next run takes the folder (${next.code ?? next.signal}):${report(next)}`);
 
+    // After that finished run, a run against a service that is down leaves its pictures as they were, and its mark
+    // naming them; a run that fails after its first picture (the service refuses the uploads of the stills it
+    // captured) leaves only its own, named in the mark. The run against the service that is down asks nothing of the
+    // dev service, and goes on beside the next check.
+    const held = (dir) => fs.readdirSync(dir).sort().map((name) => {
+      const info = fs.statSync(path.join(dir, name));
+      return { name, size: info.size, ino: info.ino, mtimeMs: info.mtimeMs };
+    });
+    const pictureMark = path.join(pictures, ".zizeva-host-pictures");
+    const finished = JSON.stringify([held(pictures), fs.readFileSync(pictureMark, "utf8")]);
+    const downRun = runHost(["--api-url", `http://127.0.0.1:${await closedPort()}`, "--sequence", sequencePath, "--out", pictures], { ...env, ZIZEVA_HOST_TEST_STEP_SECONDS: "1" });
+
     // The mark goes while the run signs in: no pass it captures can be named in it, so none is written.
     const unkept = path.join(scratch, "unkept");
     const mark = path.join(unkept, ".zizeva-host-pictures");
@@ -1658,6 +1671,22 @@ async function checkPictures() {
     expect(captured > 0 && failed.code === 1 && verdict.test(last(failed)), `a run that kept none of its ${captured} pass(es) fails saying so (${failed.code ?? failed.signal}):${report(failed)}`);
     expect(failed.out.includes(`Pictures: ${captured} pass(es) captured, none kept in ${unkept}`), `its report says none was kept:${report(failed)}`);
     expect(fs.readdirSync(unkept).join(", ") === ".zizeva-host-pictures", `the folder holds what the run could not keep: ${fs.readdirSync(unkept).join(", ")}`);
+
+    const down = await downRun;
+    expect(down.code === 1 && down.out.includes(`Pictures: none captured; the earlier run's pictures in ${pictures} are left as they were`),
+      `a run against a service that is down says it left the earlier run's pictures (${down.code ?? down.signal}):${report(down)}`);
+    expect(JSON.stringify([held(pictures), fs.readFileSync(pictureMark, "utf8")]) === finished, `the run against a service that is down changed the pictures folder: ${listing(pictures)}`);
+    const createUploads = "zizeva.resources.v1.ResourcesService/CreateUploads";
+    await post(`${baseUrl}/__dev/script`, { method: createUploads, fail: { code: "permission_denied", message: "not this time" }, times: 1000 });
+    const failingFrom = Date.now();
+    const failing = await runHost(args(pictures), env);
+    await post(`${baseUrl}/__dev/script`, { method: createUploads, times: 0 });
+    expect(failing.code === 1 && last(failing).includes("not this time"), `a run whose uploads are refused fails after its pictures (${failing.code ?? failing.signal}):${report(failing)}`);
+    const written = held(pictures).filter((entry) => entry.name !== ".zizeva-host-pictures");
+    const named = fs.readFileSync(pictureMark, "utf8").split("\n").slice(1, -1).sort();
+    expect(written.length > 0 && JSON.stringify(named) === JSON.stringify(written.map((entry) => entry.name)),
+      `the mark after the failed run names ${named.join(", ")}, the folder holds ${listing(pictures)}`);
+    expect(written.every((entry) => entry.mtimeMs >= failingFrom), `the finished run's pictures stay beside the failed run's: ${listing(pictures)}`);
 
     // A run that fails at sign-in leaves no folder that it made for its pictures, nor the folders above it that it
     // made; a folder that was there before stays.
