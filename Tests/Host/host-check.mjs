@@ -40,7 +40,8 @@
 // those named as the host names its pictures too) or a mark that links to a file elsewhere (which stays as it was).
 // Each path option and TMPDIR given through a symbolic link and "..", as the system reads them: the sequence, state
 // and pictures folder the host takes are those below the link's target, the folders beside the link stay as they were,
-// and two folders are compared as the system names them.
+// and two folders are compared as the system names them; through a link to nothing and "..", each is refused with the
+// system's reason. A pictures folder refused once the folders on the way to it are made leaves none of them.
 // realtime: a host stopped by SIGTERM whose realtime connection the service drops with a code that asks for a
 // reconnect while the sign-off's answer is slow (the host session's clear waits 1 s, within the 2 s the editor's
 // exit gives it): the host has closed its realtime connection before the sign-off, does not reconnect, signs off
@@ -1193,6 +1194,7 @@ async function checkMessages() {
   fs.symlinkSync(linkedState, stateLink);
   // A pictures folder that is a link to nothing.
   const nowhere = path.join(scratch, "nowhere");
+  const longOut = path.join(scratch, "made-on-the-way", "b", "n".repeat(300));
   const danglingOut = path.join(scratch, "dangling-out");
   fs.symlinkSync(nowhere, danglingOut);
   // R/L is a link to R/deep/x, and each path option goes up from it: the system (ls, cat, mkdir -p) reads R/L/../NAME
@@ -1203,6 +1205,12 @@ async function checkMessages() {
   fs.mkdirSync(path.join(deep, "x"), { recursive: true });
   fs.symlinkSync(path.join(deep, "x"), path.join(linkRoot, "L"));
   const upFromLink = (name) => `${linkRoot}/L/../${name}`;
+  // R/D is a link to nothing: ls and cat cannot go up from it, so R/D/../NAME names nothing, not R/NAME (where a
+  // sequence waits to be read in its place).
+  fs.symlinkSync(path.join(linkRoot, "gone", "y"), path.join(linkRoot, "D"));
+  const upFromNothing = (name) => `${linkRoot}/D/../${name}`;
+  const notFollowed = (option, name) => `${option} ${upFromNothing(name)}: the system cannot follow ${linkRoot}/D/..: No such file or directory`;
+  fs.writeFileSync(path.join(linkRoot, "seq.json"), JSON.stringify(JSON.parse(fs.readFileSync(sequencePath, "utf8"))));
   fs.writeFileSync(path.join(deep, "seq.json"), JSON.stringify(sample));
   fs.writeFileSync(path.join(deep, "state-file"), "mine");
   fs.mkdirSync(path.join(deep, "pictures"));
@@ -1213,7 +1221,7 @@ async function checkMessages() {
   fs.writeFileSync(path.join(linkRoot, "pictures", "001-Opening-0-beauty.png"), "");
   const afterLink = (item) => ({ url: "http://127.0.0.1:9", key: apiKey, code: 1, ...item, extra: [...(item.extra ?? []), "--timeout", "10"],
     kept: [path.join(linkRoot, "pictures", ".zizeva-host-pictures"), path.join(linkRoot, "pictures", "001-Opening-0-beauty.png"), path.join(deep, "pictures", "notes.txt")],
-    only: [linkRoot, ["L", "deep", "pictures"]] });
+    only: [linkRoot, ["L", "D", "deep", "pictures", "seq.json"]] });
   const cases = [
     afterLink({ name: "a sequence named through a link and ..", sequence: upFromLink("seq.json"),
       err: `the sequence cannot be used: ${path.join(deep, "seq.json")}: markers[1] ("Hero reveal"): its span overlaps the span of markers[0] ("Opening")` }),
@@ -1232,6 +1240,9 @@ async function checkMessages() {
     // A ".." the system cannot follow names no path.
     afterLink({ name: "a state folder through a file and ..", extra: ["--state-dir", `${path.join(deep, "state-file")}/../state`],
       err: `--state-dir ${path.join(deep, "state-file")}/../state: the system cannot follow ${path.join(deep, "state-file")}/..: Not a directory` }),
+    afterLink({ name: "a sequence through a link to nothing and ..", sequence: upFromNothing("seq.json"), err: notFollowed("--sequence", "seq.json") }),
+    afterLink({ name: "a state folder through a link to nothing and ..", extra: ["--state-dir", upFromNothing("state")], err: notFollowed("--state-dir", "state") }),
+    afterLink({ name: "a pictures folder through a link to nothing and ..", extra: ["--out", upFromNothing("pictures")], err: notFollowed("--out", "pictures") }),
     { name: "a key without the zzv_ prefix", url: "http://127.0.0.1:9", key: "not-a-zizeva-key", code: 1, last: "FAILED: the API key in ZIZEVA_API_KEY does not start with zzv_" },
     { name: "a URL with a user name and password", url: "http://someone:pa55word@127.0.0.1:9", key: apiKey, code: 2, err: "must not carry a user name or password", secret: "pa55word" },
     { name: "a sequence that is a folder", url: "http://127.0.0.1:9", key: apiKey, sequence: here, code: 1, err: "is a folder, not a sequence file" },
@@ -1249,6 +1260,9 @@ async function checkMessages() {
       err: `--state-dir ${linkedState} and --out ${stateLink} name one folder: the state folder and the pictures folder must be two folders, neither in the other` },
     { name: "a pictures folder that is a link to nothing", url: "http://127.0.0.1:9", key: apiKey, extra: ["--out", danglingOut], code: 1,
       err: `cannot make the pictures folder ${danglingOut}: it is a symbolic link to ${nowhere}, which does not exist`, absent: [nowhere] },
+    // Refused once the folders on the way to it are made: they go again.
+    { name: "a pictures folder whose name is longer than the system takes", url: "http://127.0.0.1:9", key: apiKey, extra: ["--out", longOut], code: 1,
+      err: `cannot make the pictures folder ${longOut}: File name too long`, absent: [path.join(scratch, "made-on-the-way")] },
     { name: "a state folder given relative", url: "http://127.0.0.1:9", key: apiKey, cwd: scratch, extra: ["--state-dir", "state-file"], code: 1, err: `the state folder ${stateFile} is a file` },
     { name: "a state folder with a quote in its path", url: "http://127.0.0.1:9", key: apiKey, extra: ["--state-dir", quotedState], code: 1,
       err: `the state folder ${quotedState} cannot be handed to the plugin whole (the engine command line cannot carry a path with a '"'); name another folder`,
