@@ -172,11 +172,10 @@ void FHostPictures::MarkStill(const FGuid& MarkerId, int64 Tick, const FString& 
 
 bool FHostPictures::ReadPass(const FPassFile& File, TArray<uint8>& OutBgra) const
 {
-	// The very file this run wrote, as it wrote it: no link, no other file put under its name, nothing written into
-	// it since; and then only a picture of the size written is decoded, whatever its bytes declare.
+	// The very file this run wrote, as it wrote it: no link, no other file put under its name, its bytes those
+	// written; and then only a picture of the size written is decoded, whatever its bytes declare.
 	TArray<uint8> Bytes;
-	FHostPicturesFolder::FFileState Now;
-	if (File.Name.IsEmpty() || !HeldFolder->ReadFile(File.Name, File.State.Size, Bytes, Now) || !Now.IsUnchanged(File.State) || int64(Bytes.Num()) != File.State.Size)
+	if (File.Name.IsEmpty() || !HeldFolder->IsAsWritten(File.Name, File.State, &Bytes))
 	{
 		return false;
 	}
@@ -325,8 +324,7 @@ void FHostPictures::Finish(FString& OutLine, FString& OutFailure)
 	FString FirstGone;
 	for (const FPassFile& File : FilesWritten)
 	{
-		FHostPicturesFolder::FFileState Now;
-		if (!HeldFolder->FindFile(File.Name, Now) || !Now.IsUnchanged(File.State))
+		if (!HeldFolder->IsAsWritten(File.Name, File.State))
 		{
 			if (Gone == 0)
 			{

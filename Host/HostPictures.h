@@ -46,7 +46,8 @@ public:
 	/** Draws the contact sheet of the stills added so far and writes it through the image wrapper, replacing the
 	 *  one it wrote before; false with OutError when there is nothing to show or it cannot be written, or when
 	 *  something else is under its name (left as it is). Each cell shows the file this run wrote for it, only
-	 *  while it is that very file, unchanged, and the picture it holds is of the size written. */
+	 *  while it is that very file holding the bytes written (FHostPicturesFolder::IsAsWritten), and the picture it
+	 *  holds is of the size written. */
 	bool WriteContactSheet(FString& OutPath, FString& OutError);
 
 	/** The end of the run's pictures: the contact sheet written when some were kept, OutLine the report's line on

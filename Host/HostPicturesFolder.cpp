@@ -2,11 +2,16 @@
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
+#include "HAL/UnrealMemory.h"
 #include "HostFolders.h"
 #include "ZizevaOutsideText.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
+
+THIRD_PARTY_INCLUDES_START
+#include <openssl/sha.h>
+THIRD_PARTY_INCLUDES_END
 
 #include <cerrno>
 #include <cstdio>
@@ -138,8 +143,6 @@ namespace
 		State.Device = uint64(Info.st_dev);
 		State.Inode = uint64(Info.st_ino);
 		State.Size = int64(Info.st_size);
-		State.ChangedSeconds = int64(Info.st_ctim.tv_sec);
-		State.ChangedNanoseconds = int64(Info.st_ctim.tv_nsec);
 		State.bRegular = S_ISREG(Info.st_mode);
 		return State;
 	}
@@ -906,6 +909,8 @@ namespace
 
 const TCHAR* const FHostPicturesFolder::SheetName = TEXT("contact-sheet.png");
 
+static_assert(sizeof(FHostPicturesFolder::FFileState::Sha256) == SHA256_DIGEST_LENGTH, "a file's digest is a SHA-256");
+
 FString FHostPicturesFolder::PassFileName(int32 Number, const FString& MarkerName, int64 Tick, const FString& Pass, const TCHAR* Extension)
 {
 	return FString::Printf(TEXT("%03d-%s-%lld-%s.%s"), Number, *FilePart(MarkerName), static_cast<long long>(Tick), *FilePart(Pass), Extension);
@@ -1302,23 +1307,24 @@ bool FHostPicturesFolder::FindFile(const FString& Name, FFileState& OutState) co
 	return true;
 }
 
-bool FHostPicturesFolder::ReadFile(const FString& Name, int64 MaxBytes, TArray<uint8>& OutBytes, FFileState& OutState) const
+bool FHostPicturesFolder::IsAsWritten(const FString& Name, const FFileState& Written, TArray<uint8>* OutBytes) const
 {
-	OutBytes.Reset();
+	TArray<uint8> Read;
+	TArray<uint8>& Bytes = OutBytes != nullptr ? *OutBytes : Read;
+	Bytes.Reset();
 	const int Fd = openat(FolderFd, TCHAR_TO_UTF8(*Name), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 	if (Fd < 0)
 	{
 		return false;
 	}
+	// No more is read than was written: a file grown since is not the one written.
 	FString Why;
 	struct stat Info;
-	const bool bRead = ReadOpenFile(Fd, MaxBytes, OutBytes, Why, &Info);
+	const bool bRead = ReadOpenFile(Fd, Written.Size, Bytes, Why, &Info);
 	close(Fd);
-	if (bRead)
-	{
-		OutState = StateOf(Info);
-	}
-	return bRead;
+	uint8 Digest[SHA256_DIGEST_LENGTH];
+	return bRead && StateOf(Info).IsSameFile(Written) && int64(Bytes.Num()) == Written.Size && SHA256(Bytes.GetData(), size_t(Bytes.Num()), Digest) != nullptr
+		&& FMemory::Memcmp(Digest, Written.Sha256, sizeof(Digest)) == 0;
 }
 
 FHostPicturesFolder::ENewFile FHostPicturesFolder::WriteNewFile(const FString& Name, const TArray<uint8>& Bytes, FFileState& OutState, FString& OutWhy) const
@@ -1351,6 +1357,7 @@ FHostPicturesFolder::ENewFile FHostPicturesFolder::WriteNewFile(const FString& N
 		return ENewFile::Failed;
 	}
 	OutState = StateOf(Info);
+	SHA256(Bytes.GetData(), size_t(Bytes.Num()), OutState.Sha256);
 	return ENewFile::Written;
 }
 

@@ -56,23 +56,17 @@ public:
 	/** The folder's full path. */
 	const FString& GetPath() const { return Path; }
 
-	/** A file of the folder as its file system tells it apart from another one of the name, with its size and last
-	 *  change. */
+	/** A file of the folder as its file system tells it apart from another one of the name, with its size; for a file
+	 *  this run wrote (WriteNewFile), the SHA-256 of the bytes written. */
 	struct FFileState
 	{
 		uint64 Device = 0;
 		uint64 Inode = 0;
 		int64 Size = 0;
-		int64 ChangedSeconds = 0;
-		int64 ChangedNanoseconds = 0;
 		bool bRegular = false;
+		uint8 Sha256[32] = {};
 
 		bool IsSameFile(const FFileState& Other) const { return Device == Other.Device && Inode == Other.Inode; }
-		bool IsUnchanged(const FFileState& Other) const
-		{
-			return IsSameFile(Other) && Size == Other.Size && ChangedSeconds == Other.ChangedSeconds && ChangedNanoseconds == Other.ChangedNanoseconds
-				&& bRegular == Other.bRegular;
-		}
 	};
 
 	/**
@@ -94,9 +88,13 @@ public:
 	/** Whether anything (a file, a folder, a link) is under the name in the folder; OutState tells what when it is. */
 	bool FindFile(const FString& Name, FFileState& OutState) const;
 
-	/** The bytes of the file Name of the folder when it is a regular file there (a link is not followed, a device or
-	 *  pipe is not read), at most MaxBytes of them, with the state of the file read; false otherwise. */
-	bool ReadFile(const FString& Name, int64 MaxBytes, TArray<uint8>& OutBytes, FFileState& OutState) const;
+	/**
+	 * Whether the file Name of the folder is still the one this run wrote, Written its state as WriteNewFile told it:
+	 * the very file (no link, no other file put under its name, a link is not followed, a device or pipe is not read),
+	 * holding the bytes written (their size and SHA-256). Only its bytes are the picture: a change of its mode, its
+	 * links or its times alone is none. OutBytes, when given, gets the bytes read.
+	 */
+	bool IsAsWritten(const FString& Name, const FFileState& Written, TArray<uint8>* OutBytes = nullptr) const;
 
 	enum class ENewFile : uint8
 	{
@@ -106,8 +104,8 @@ public:
 		Failed,
 	};
 	/** Makes Name in the folder as a new file holding the bytes: never through a link, never over what is under the
-	 *  name already. OutState tells the file made; OutWhy why it failed. A file made but not written whole is
-	 *  removed again. */
+	 *  name already. OutState tells the file made, with the SHA-256 of the bytes; OutWhy why it failed. A file made
+	 *  but not written whole is removed again. */
 	ENewFile WriteNewFile(const FString& Name, const TArray<uint8>& Bytes, FFileState& OutState, FString& OutWhy) const;
 
 	/** Removes the name from the folder; false when it cannot. */

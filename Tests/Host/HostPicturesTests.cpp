@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -1813,6 +1814,28 @@ TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 			"1 of the 2 picture(s) written in {F} went from it or changed before the run ended (the first: 001-Opening-0-beauty.png)"},
 		{"every pass kept", "all", [&](FHostPictures& Pictures, const fs::path&) { AddBoth(Pictures, Picture, Picture); },
 			"Pictures: 2 file(s) in {F}; contact sheet {F}/contact-sheet.png", ""},
+		// Only a picture's bytes are the picture: its mode, its links and its times are not.
+		{"a picture's mode changed", "mode",
+			[&](FHostPictures& Pictures, const fs::path& Folder)
+			{
+				AddBoth(Pictures, Picture, Picture);
+				fs::permissions(Folder / "001-Opening-0-beauty.png", fs::perms::owner_read);
+			},
+			"Pictures: 2 file(s) in {F}; contact sheet {F}/contact-sheet.png", ""},
+		{"a picture given a second name", "linked",
+			[&](FHostPictures& Pictures, const fs::path& Folder)
+			{
+				AddBoth(Pictures, Picture, Picture);
+				fs::create_hard_link(Folder / "002-Opening-0-depth.png", Root / "second-name.png");
+			},
+			"Pictures: 2 file(s) in {F}; contact sheet {F}/contact-sheet.png", ""},
+		{"a picture touched", "touched",
+			[&](FHostPictures& Pictures, const fs::path& Folder)
+			{
+				AddBoth(Pictures, Picture, Picture);
+				fs::last_write_time(Folder / "001-Opening-0-beauty.png", fs::last_write_time(Folder / "001-Opening-0-beauty.png") + std::chrono::hours(1));
+			},
+			"Pictures: 2 file(s) in {F}; contact sheet {F}/contact-sheet.png", ""},
 		{"one of two kept", "one", [&](FHostPictures& Pictures, const fs::path&) { AddBoth(Pictures, TArray<uint8>({1, 2, 3}), Picture); },
 			"Pictures: 1 file(s) in {F}, 1 of the 2 pass(es) captured not kept (the first: the beauty pass of \"Opening\" at tick 0 is neither PNG nor JPEG); contact sheet "
 			"{F}/contact-sheet.png",
@@ -2050,8 +2073,13 @@ TEST(HostPictures, TheSheetShowsOnlyTheFilesTheRunWrote)
 	{
 		const char* Name;
 		std::function<void(const fs::path&)> Change;
+		/** Its cell shows the picture the run wrote. */
+		bool bShown = false;
 	} Rows[] = {
-		{"left as written", [](const fs::path&) {}},
+		{"left as written", [](const fs::path&) {}, true},
+		{"its mode changed", [](const fs::path& File) { fs::permissions(File, fs::perms::owner_read); }, true},
+		{"given a second name", [&](const fs::path& File) { fs::create_hard_link(File, Root / "second-name.png"); }, true},
+		{"touched", [](const fs::path& File) { fs::last_write_time(File, fs::last_write_time(File) - std::chrono::hours(1)); }, true},
 		{"swapped for a picture declaring 23000 x 23000 pixels", [&](const fs::path& File)
 			{
 				std::ofstream(Root / "swap.png", std::ios::binary) << Huge;
@@ -2095,7 +2123,7 @@ TEST(HostPictures, TheSheetShowsOnlyTheFilesTheRunWrote)
 	{
 		SCOPED_TRACE(Rows[Row].Name);
 		const FColor Centre = Sheet.At(Gap + Cell / 2, Band + Row * (CellHeight + Band) + CellHeight / 2);
-		EXPECT_EQ(Centre, Row == 0 ? Red : FColor(56, 56, 56, 255)) << Describe(Centre);
+		EXPECT_EQ(Centre, Rows[Row].bShown ? Red : FColor(56, 56, 56, 255)) << Describe(Centre);
 	}
 	EXPECT_EQ(Contents(Root / "blue.png").size(), fs::file_size(Root / "blue.png"));
 	Pictures.Reset();
