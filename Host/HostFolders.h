@@ -5,6 +5,7 @@
 #include "CoreMinimal.h"
 #include "Misc/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,10 +23,10 @@ struct FHostFolders
 	 * The full path that Given, a path the user gave (an option's value, TMPDIR), names as the system reads it; a
 	 * relative one is taken from BaseDir. The engine's path functions fold ".." as text ("R/L/../pics" is "R/pics" to
 	 * them), where the system goes up from where a symbolic link L leads; so the part of the path up to its last ".."
-	 * is resolved by the system, and what of it does not exist yet is folded as mkdir -p makes it. The rest is kept as
-	 * given, a link at its end included. Empty with OutError when the system cannot follow that part (a file or a loop
-	 * of links on the way: the system's reason), or when it leads to a path that the engine's path functions would read
-	 * as another one (not UTF-8, or holding a '\').
+	 * is followed as the system follows it (Follow), and what of it does not exist yet is folded as mkdir -p makes it.
+	 * The rest is kept as given, a link at its end included. Empty with OutError when the system cannot follow that
+	 * part (a file, a link to nothing or a loop of links on the way: the system's reason), or when it leads to a path
+	 * that the engine's path functions would read as another one (not UTF-8, or holding a '\').
 	 */
 	static FString FullPath(const FString& BaseDir, const FString& Given, FString& OutError)
 	{
@@ -53,32 +54,13 @@ struct FHostFolders
 		}
 		const std::string Through = Path.substr(0, DotDotEnd);
 		std::string Resolved;
-		const std::unique_ptr<char, decltype(&std::free)> Real(realpath(Through.c_str(), nullptr), &std::free);
-		const int Error = errno;
-		if (Real)
-		{
-			Resolved = Real.get();
-		}
-		else if (Error == ENOENT)
-		{
-			std::error_code NotResolved;
-			Resolved = std::filesystem::weakly_canonical(Through, NotResolved).string();
-			if (NotResolved)
-			{
-				OutError = FString::Printf(TEXT("the system cannot follow %s: %s"), UTF8_TO_TCHAR(Through.c_str()), UTF8_TO_TCHAR(NotResolved.message().c_str()));
-				return FString();
-			}
-		}
-		else
+		const int Error = Follow(Through, Resolved);
+		if (Error != 0)
 		{
 			OutError = FString::Printf(TEXT("the system cannot follow %s: %s"), UTF8_TO_TCHAR(Through.c_str()), UTF8_TO_TCHAR(std::strerror(Error)));
 			return FString();
 		}
-		// The folded form of a missing part ends in a '/' ("R/missing/.." is "R/"); what follows starts with one.
-		while (Resolved.size() > 1 && Resolved.back() == '/')
-		{
-			Resolved.pop_back();
-		}
+		// What follows starts with a '/', which the root has already.
 		Resolved += Resolved == "/" && DotDotEnd < Path.size() ? Path.substr(DotDotEnd + 1) : Path.substr(DotDotEnd);
 		const FString Full(UTF8_TO_TCHAR(Resolved.c_str()));
 		if (std::string(TCHAR_TO_UTF8(*Full)) != Resolved || Resolved.find('\\') != std::string::npos)
@@ -138,5 +120,76 @@ struct FHostFolders
 			break;
 		}
 		return FString();
+	}
+
+private:
+	/**
+	 * Where the system goes by the full path Through, which ends in "..", part by part as it looks each one up: a
+	 * symbolic link leads where the system resolves it, and a ".." goes up from where the system is. A part that does
+	 * not exist yet is one mkdir -p would make: what follows it is folded as text, and a ".." back out of it goes on
+	 * from the folder it would be made in. OutResolved is the full path reached, without a '/' at its end (the root
+	 * aside); 0, else the system's reason (errno) for the first part it cannot follow: a link to nothing or a loop of
+	 * links (realpath's reason), a file on the way, a part it may not look up.
+	 */
+	static int Follow(const std::string& Through, std::string& OutResolved)
+	{
+		// Where the system is, as the system names it, and how many of its last parts are still to be made.
+		std::string At = "/";
+		int32 ToMake = 0;
+		for (size_t Start = 0; Start <= Through.size();)
+		{
+			const size_t Slash = std::min(Through.find('/', Start), Through.size());
+			const std::string Part = Through.substr(Start, Slash - Start);
+			Start = Slash + 1;
+			if (Part.empty() || Part == ".")
+			{
+				continue;
+			}
+			if (Part == "..")
+			{
+				const size_t Up = At.rfind('/');
+				At = Up == 0 ? std::string("/") : At.substr(0, Up);
+				ToMake = ToMake > 0 ? ToMake - 1 : 0;
+				continue;
+			}
+			const std::string Next = At == "/" ? "/" + Part : At + "/" + Part;
+			struct stat Info;
+			const bool bThere = ToMake == 0 && lstat(Next.c_str(), &Info) == 0;
+			if (ToMake > 0 || (!bThere && errno == ENOENT))
+			{
+				At = Next;
+				++ToMake;
+				continue;
+			}
+			if (!bThere)
+			{
+				return errno;
+			}
+			if (S_ISLNK(Info.st_mode))
+			{
+				// A link, to nothing too, is the system's to follow; where it cannot, neither can the host.
+				const std::unique_ptr<char, decltype(&std::free)> Real(realpath(Next.c_str(), nullptr), &std::free);
+				if (!Real)
+				{
+					return errno;
+				}
+				At = Real.get();
+				if (stat(At.c_str(), &Info) != 0)
+				{
+					return errno;
+				}
+			}
+			else
+			{
+				At = Next;
+			}
+			// Every part before the last ".." has one after it, so it is a folder to the system or cannot be followed.
+			if (!S_ISDIR(Info.st_mode))
+			{
+				return ENOTDIR;
+			}
+		}
+		OutResolved = At;
+		return 0;
 	}
 };

@@ -120,7 +120,13 @@ bool FHostPictures::AddPass(const FStill& Still, const FString& Pass, const TArr
 	// Numbered in capture order, so a retake of the same frame keeps the earlier files.
 	File.Name = FHostPicturesFolder::PassFileName(Files + 1, Still.MarkerName, Still.Tick, Pass, Format == EImageFormat::PNG ? TEXT("png") : TEXT("jpg"));
 	const FString Path = Folder / File.Name;
-	// Nothing should be there: the folder held only the mark when the run began.
+	// The earlier run's files go before this run writes its first; then nothing should be under the name, as the
+	// folder holds only the mark and what this run wrote.
+	if (!HeldFolder->ClearEarlierRun(OutError))
+	{
+		NotKept(OutError);
+		return false;
+	}
 	FHostPicturesFolder::FFileState There;
 	if (HeldFolder->FindFile(File.Name, There))
 	{
@@ -166,11 +172,10 @@ void FHostPictures::MarkStill(const FGuid& MarkerId, int64 Tick, const FString& 
 
 bool FHostPictures::ReadPass(const FPassFile& File, TArray<uint8>& OutBgra) const
 {
-	// The very file this run wrote, as it wrote it: no link, no other file put under its name, nothing written into
-	// it since; and then only a picture of the size written is decoded, whatever its bytes declare.
+	// The very file this run wrote, as it wrote it: no link, no other file put under its name, its bytes those
+	// written; and then only a picture of the size written is decoded, whatever its bytes declare.
 	TArray<uint8> Bytes;
-	FHostPicturesFolder::FFileState Now;
-	if (File.Name.IsEmpty() || !HeldFolder->ReadFile(File.Name, File.State.Size, Bytes, Now) || !Now.IsUnchanged(File.State) || int64(Bytes.Num()) != File.State.Size)
+	if (File.Name.IsEmpty() || !HeldFolder->IsAsWritten(File.Name, File.State, &Bytes))
 	{
 		return false;
 	}
@@ -245,7 +250,12 @@ bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError)
 	}
 	const TCHAR* const SheetName = FHostPicturesFolder::SheetName;
 	const FString Path = Folder / SheetName;
-	// The sheet this run wrote before is replaced; anything else under its name is left as it is.
+	// The sheet this run wrote before is replaced; anything else under its name is left as it is, once the earlier
+	// run's files are gone.
+	if (!HeldFolder->ClearEarlierRun(OutError))
+	{
+		return false;
+	}
 	FHostPicturesFolder::FFileState There;
 	if (HeldFolder->FindFile(SheetName, There))
 	{
@@ -293,15 +303,18 @@ void FHostPictures::Finish(FString& OutLine, FString& OutFailure)
 		Removed = RemovedFolders.IsEmpty() ? FString::Printf(TEXT("; %s, which this run made, is removed again"), *Outermost)
 			: FString::Printf(TEXT("; %s and %s, which this run made, are removed again"), *FString::Join(RemovedFolders, TEXT(", ")), *Outermost);
 	}
+	// A run that wrote nothing leaves the pictures of the run before it as they were.
+	const FString Left = HeldFolder->KeepsEarlierRun() ? FString::Printf(TEXT("; the earlier run's pictures in %s are left as they were"), *Folder) : FString();
 	if (Captured == 0)
 	{
-		OutLine = ZizevaOutsideText::OneLine(bRemoved ? TEXT("Pictures: none captured") + Removed : FString::Printf(TEXT("Pictures: none captured; %s holds no picture"), *Folder), MaxLineChars);
+		const FString Said = bRemoved ? Removed : !Left.IsEmpty() ? Left : FString::Printf(TEXT("; %s holds no picture"), *Folder);
+		OutLine = ZizevaOutsideText::OneLine(TEXT("Pictures: none captured") + Said, MaxLineChars);
 		return;
 	}
 	if (Files == 0)
 	{
 		// Nothing to show: what was asked for is not there.
-		OutLine = ZizevaOutsideText::OneLine(FString::Printf(TEXT("Pictures: %d pass(es) captured, none kept in %s%s"), Captured, *Folder, *Removed), MaxLineChars);
+		OutLine = ZizevaOutsideText::OneLine(FString::Printf(TEXT("Pictures: %d pass(es) captured, none kept in %s%s%s"), Captured, *Folder, *Removed, *Left), MaxLineChars);
 		OutFailure = ZizevaOutsideText::OneLine(FString::Printf(TEXT("none of the %d pass(es) captured was kept in %s; the first was not: %s"), Captured, *Folder, *FirstNotKept), MaxLineChars);
 		return;
 	}
@@ -311,8 +324,7 @@ void FHostPictures::Finish(FString& OutLine, FString& OutFailure)
 	FString FirstGone;
 	for (const FPassFile& File : FilesWritten)
 	{
-		FHostPicturesFolder::FFileState Now;
-		if (!HeldFolder->FindFile(File.Name, Now) || !Now.IsUnchanged(File.State))
+		if (!HeldFolder->IsAsWritten(File.Name, File.State))
 		{
 			if (Gone == 0)
 			{

@@ -23,9 +23,9 @@ public:
 	static bool PassBefore(const FString& A, const FString& B);
 
 	/**
-	 * Takes the folder for this run (FHostPicturesFolder::Take: made when it does not exist, cleared of an earlier
-	 * run's pictures, refused when it holds anything else or another run holds it); null with OutError when it is
-	 * refused.
+	 * Takes the folder for this run (FHostPicturesFolder::Take: made when it does not exist, refused when it holds
+	 * anything but an earlier run's pictures or another run holds it); null with OutError when it is refused. The
+	 * earlier run's pictures go as the first file of this run is written (FHostPicturesFolder::ClearEarlierRun).
 	 */
 	static TSharedPtr<FHostPictures> Create(const FString& Folder, FString& OutError);
 	~FHostPictures();
@@ -46,14 +46,16 @@ public:
 	/** Draws the contact sheet of the stills added so far and writes it through the image wrapper, replacing the
 	 *  one it wrote before; false with OutError when there is nothing to show or it cannot be written, or when
 	 *  something else is under its name (left as it is). Each cell shows the file this run wrote for it, only
-	 *  while it is that very file, unchanged, and the picture it holds is of the size written. */
+	 *  while it is that very file holding the bytes written (FHostPicturesFolder::IsAsWritten), and the picture it
+	 *  holds is of the size written. */
 	bool WriteContactSheet(FString& OutPath, FString& OutError);
 
 	/** The end of the run's pictures: the contact sheet written when some were kept, OutLine the report's line on
 	 *  them, OutFailure (empty when there is none) why the run fails for them: passes were captured and none of
 	 *  them kept, pictures written are no longer in the folder as written (gone, replaced or changed), or the sheet
 	 *  cannot be written. Both are one line. A folder this run made and kept no picture in is removed again, with the
-	 *  folders above it that it made (FHostPicturesFolder::RemoveIfMadeAndEmpty), and OutLine names each one removed. */
+	 *  folders above it that it made (FHostPicturesFolder::RemoveIfMadeAndEmpty), and OutLine names each one removed;
+	 *  OutLine says so when the run wrote nothing and left an earlier run's pictures as they were. */
 	void Finish(FString& OutLine, FString& OutFailure);
 
 	const FString& GetFolder() const { return Folder; }

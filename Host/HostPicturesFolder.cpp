@@ -2,11 +2,16 @@
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
+#include "HAL/UnrealMemory.h"
 #include "HostFolders.h"
 #include "ZizevaOutsideText.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
+
+THIRD_PARTY_INCLUDES_START
+#include <openssl/sha.h>
+THIRD_PARTY_INCLUDES_END
 
 #include <cerrno>
 #include <cstdio>
@@ -138,8 +143,6 @@ namespace
 		State.Device = uint64(Info.st_dev);
 		State.Inode = uint64(Info.st_ino);
 		State.Size = int64(Info.st_size);
-		State.ChangedSeconds = int64(Info.st_ctim.tv_sec);
-		State.ChangedNanoseconds = int64(Info.st_ctim.tv_nsec);
 		State.bRegular = S_ISREG(Info.st_mode);
 		return State;
 	}
@@ -847,6 +850,15 @@ namespace
 		return true;
 	}
 
+	/** Whether the entry is one a host run wrote, as far as the mark's names (Named) tell: a regular file of the folder's
+	 *  own that this user made, which is the mark, a file the mark names, or a new mark that a run stopped before it
+	 *  took the mark's place. */
+	bool IsHostEntry(const FEntry& Entry, const FNameSet& Named)
+	{
+		return Entry.bRegular && Entry.bThisUsers
+			&& (Entry.Name.Equals(OwnerFile, ESearchCase::CaseSensitive) || Named.Contains(Entry.Name) || IsNewMarkName(Entry.Name));
+	}
+
 	/**
 	 * Whether the folder (Entries its entries) is one of an earlier run, which this one may clear: it holds the host's
 	 * mark (open at MarkFd, -1 when none is) and the files the mark names, and nothing else but new marks that runs
@@ -870,8 +882,7 @@ namespace
 		TArray<FString> Foreign;
 		for (const FEntry& Entry : Entries)
 		{
-			const bool bHostFile = Entry.Name.Equals(OwnerFile, ESearchCase::CaseSensitive) || Named.Contains(Entry.Name) || IsNewMarkName(Entry.Name);
-			if (!bMarked || !bHostFile || !Entry.bRegular || !Entry.bThisUsers)
+			if (!bMarked || !IsHostEntry(Entry, Named))
 			{
 				Foreign.Add(Entry.Name);
 			}
@@ -897,6 +908,8 @@ namespace
 }
 
 const TCHAR* const FHostPicturesFolder::SheetName = TEXT("contact-sheet.png");
+
+static_assert(sizeof(FHostPicturesFolder::FFileState::Sha256) == SHA256_DIGEST_LENGTH, "a file's digest is a SHA-256");
 
 FString FHostPicturesFolder::PassFileName(int32 Number, const FString& MarkerName, int64 Tick, const FString& Pass, const TCHAR* Extension)
 {
@@ -933,25 +946,54 @@ FHostPicturesFolder::~FHostPicturesFolder()
 
 TSharedPtr<FHostPicturesFolder> FHostPicturesFolder::Take(const FString& InFolder, FString& OutError)
 {
+	FString Folder;
+	if (!ResolvePath(InFolder, Folder, OutError))
+	{
+		return nullptr;
+	}
+	TSharedPtr<FHostPicturesFolder> Held(new FHostPicturesFolder(Folder));
+	if (!Held->MakeFolders(OutError) || !Held->TakeMark(OutError))
+	{
+		// However the folder came to be refused, nothing this run made on the way to it stays.
+		Held->UndoTake();
+		return nullptr;
+	}
+	return Held;
+}
+
+bool FHostPicturesFolder::ResolvePath(const FString& InFolder, FString& OutFolder, FString& OutError)
+{
 	FString NotFollowed;
 	FString Folder = FHostFolders::FullPath(FPlatformProcess::BaseDir(), InFolder, NotFollowed);
 	FPaths::NormalizeDirectoryName(Folder);
+	// The folder is named as mkdir names the folder it makes, and the run the folders it made: "R/pics//" is R/pics,
+	// which NormalizeDirectoryName leaves with a '/' at its end.
+	while (Folder.Len() > 1 && Folder.EndsWith(TEXT("/"), ESearchCase::CaseSensitive))
+	{
+		Folder.LeftChopInline(1);
+	}
 	if (!InFolder.IsEmpty() && !NotFollowed.IsEmpty())
 	{
 		OutError = FString::Printf(TEXT("cannot make the pictures folder %s: %s"), *InFolder, *NotFollowed);
-		return nullptr;
+		return false;
 	}
 	if (InFolder.IsEmpty() || Folder.IsEmpty() || Folder == TEXT("/"))
 	{
 		OutError = FString::Printf(TEXT("%s cannot be the pictures folder"), InFolder.IsEmpty() ? TEXT("an empty path") : *InFolder);
-		return nullptr;
+		return false;
 	}
 	if (IFileManager::Get().FileExists(*Folder))
 	{
 		OutError = FString::Printf(TEXT("the pictures folder %s is a file"), *Folder);
-		return nullptr;
+		return false;
 	}
-	const FTCHARToUTF8 FolderPath(*Folder);
+	OutFolder = MoveTemp(Folder);
+	return true;
+}
+
+bool FHostPicturesFolder::MakeFolders(FString& OutError)
+{
+	const FTCHARToUTF8 FolderPath(*Path);
 	// The folder and those above it are made one at a time, the outermost first, as mkdir -p makes them. A folder is
 	// this run's only when its own mkdir made it: one there already, or one another user or program made at that
 	// moment (mkdir says it exists), is not, and is never removed.
@@ -960,7 +1002,6 @@ TSharedPtr<FHostPicturesFolder> FHostPicturesFolder::Take(const FString& InFolde
 	{
 		Parts.push_back(Each.string());
 	}
-	TArray<FMadeFolder> Made;
 	int NotMade = 0;
 	for (auto Part = Parts.rbegin(); Part != Parts.rend() && NotMade == 0; ++Part)
 	{
@@ -975,7 +1016,7 @@ TSharedPtr<FHostPicturesFolder> FHostPicturesFolder::Take(const FString& InFolde
 		}
 		else if (lstat(Part->c_str(), &Info) == 0)
 		{
-			Made.Insert(FMadeFolder{FString(UTF8_TO_TCHAR(Part->c_str())), uint64(Info.st_dev), uint64(Info.st_ino)}, 0);
+			MadeFolders.Insert(FMadeFolder{FString(UTF8_TO_TCHAR(Part->c_str())), uint64(Info.st_dev), uint64(Info.st_ino)}, 0);
 		}
 	}
 	struct stat FolderInfo;
@@ -989,27 +1030,31 @@ TSharedPtr<FHostPicturesFolder> FHostPicturesFolder::Take(const FString& InFolde
 	}
 	if (NotMade != 0)
 	{
-		// The system's text alone ("File exists") does not say that a link to nothing, or a file, is in the way.
-		const FString Why = FHostFolders::WhyNotMade(Folder);
-		OutError = FString::Printf(TEXT("cannot make the pictures folder %s: %s"), *Folder, Why.IsEmpty() ? *ErrnoText(NotMade) : *Why);
-		return nullptr;
+		// The system's text alone ("File exists") does not say that a link to nothing, or a file, is in the way. Asked
+		// while the folders made on the way are still there, which the refusal then removes.
+		const FString Why = FHostFolders::WhyNotMade(Path);
+		OutError = FString::Printf(TEXT("cannot make the pictures folder %s: %s"), *Path, Why.IsEmpty() ? *ErrnoText(NotMade) : *Why);
+		return false;
 	}
+	return true;
+}
+
+bool FHostPicturesFolder::TakeMark(FString& OutError)
+{
 	// The folder is opened once, as the user named it; what is in it is reached through it, and no link in it is
 	// followed.
-	TSharedPtr<FHostPicturesFolder> Held(new FHostPicturesFolder(Folder));
-	Held->MadeFolders = MoveTemp(Made);
-	Held->FolderFd = open(FolderPath.Get(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	const int DirFd = Held->FolderFd;
+	FolderFd = open(TCHAR_TO_UTF8(*Path), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	const int DirFd = FolderFd;
 	TArray<FEntry> Entries;
 	if (DirFd < 0 || !ListEntries(DirFd, Entries))
 	{
-		OutError = FString::Printf(TEXT("cannot read the pictures folder %s: %s"), *Folder, *ErrnoText(errno));
-		return nullptr;
+		OutError = FString::Printf(TEXT("cannot read the pictures folder %s: %s"), *Path, *ErrnoText(errno));
+		return false;
 	}
-	const auto CannotWrite = [&Folder, &OutError](int Error)
+	const auto CannotWrite = [this, &OutError](int Error)
 	{
-		OutError = FString::Printf(TEXT("cannot write in the pictures folder %s: %s"), *Folder, *ErrnoText(Error));
-		return nullptr;
+		OutError = FString::Printf(TEXT("cannot write in the pictures folder %s: %s"), *Path, *ErrnoText(Error));
+		return false;
 	};
 	// Not one picture could be written into a folder this user may not write.
 	if (faccessat(DirFd, ".", W_OK | X_OK, AT_EACCESS) != 0)
@@ -1021,12 +1066,11 @@ TSharedPtr<FHostPicturesFolder> FHostPicturesFolder::Take(const FString& InFolde
 	// that no one who cannot write there can hold it. The lock goes with the mark's open file, so it ends with the
 	// run however the run ends, and it holds whatever path, link or mount names the folder. A folder without the
 	// mark gets one only when it is empty; a run that finds the lock held touches nothing in the folder.
-	bool bMadeMark = false;
-	for (int32 Attempt = 0; Attempt < 3 && Held->MarkFd < 0; ++Attempt)
+	for (int32 Attempt = 0; Attempt < 3 && MarkFd < 0; ++Attempt)
 	{
-		Held->MarkFd = openat(DirFd, TCHAR_TO_UTF8(OwnerFile), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+		MarkFd = openat(DirFd, TCHAR_TO_UTF8(OwnerFile), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 		const int Error = errno;
-		if (Held->MarkFd >= 0 || (Error == ENOENT && !Entries.IsEmpty()))
+		if (MarkFd >= 0 || (Error == ENOENT && !Entries.IsEmpty()))
 		{
 			break;
 		}
@@ -1039,9 +1083,9 @@ TSharedPtr<FHostPicturesFolder> FHostPicturesFolder::Take(const FString& InFolde
 			// A link, a folder or anything else under the mark's name is the user's: the listing below refuses it.
 			break;
 		}
-		Held->MarkFd = openat(DirFd, TCHAR_TO_UTF8(OwnerFile), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-		bMadeMark = Held->MarkFd >= 0;
-		if (Held->MarkFd < 0 && errno != EEXIST)
+		MarkFd = openat(DirFd, TCHAR_TO_UTF8(OwnerFile), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+		bMadeMark = MarkFd >= 0;
+		if (MarkFd < 0 && errno != EEXIST)
 		{
 			return CannotWrite(errno);
 		}
@@ -1049,48 +1093,47 @@ TSharedPtr<FHostPicturesFolder> FHostPicturesFolder::Take(const FString& InFolde
 	struct stat MarkInfo;
 	// The mark open is a regular file of the folder's own, not a second name of one elsewhere, or none is. One that
 	// another run replaced since it was opened (it has no name left) gives way to the one in its place.
-	const auto KeepOnlyOwnMark = [&Held, &MarkInfo, DirFd]()
+	const auto KeepOnlyOwnMark = [this, &MarkInfo, DirFd]()
 	{
-		for (int32 Attempt = 0; Held->MarkFd >= 0; ++Attempt)
+		for (int32 Attempt = 0; MarkFd >= 0; ++Attempt)
 		{
-			const bool bFile = fstat(Held->MarkFd, &MarkInfo) == 0 && S_ISREG(MarkInfo.st_mode);
+			const bool bFile = fstat(MarkFd, &MarkInfo) == 0 && S_ISREG(MarkInfo.st_mode);
 			if (bFile && MarkInfo.st_nlink == 1)
 			{
 				return;
 			}
-			close(Held->MarkFd);
-			Held->MarkFd = bFile && MarkInfo.st_nlink == 0 && Attempt < 2 ? openat(DirFd, TCHAR_TO_UTF8(OwnerFile), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+			close(MarkFd);
+			MarkFd = bFile && MarkInfo.st_nlink == 0 && Attempt < 2 ? openat(DirFd, TCHAR_TO_UTF8(OwnerFile), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
 		}
 	};
 	KeepOnlyOwnMark();
-	const auto InUse = [&Folder, &OutError](int32 Holder)
+	const auto InUse = [this, &OutError](int32 Holder)
 	{
 		OutError = Holder > 0
-			? FString::Printf(TEXT("the pictures folder %s is in use by another host run (process %d); wait for it to end or name another folder"), *Folder, Holder)
+			? FString::Printf(TEXT("the pictures folder %s is in use by another host run (process %d); wait for it to end or name another folder"), *Path, Holder)
 			: FString::Printf(TEXT("the pictures folder %s is in use: something holds the lock on its mark %s, and which process is unknown (no host run this user can see); wait for it to end or name another folder"),
-				  *Folder, OwnerFile);
-		return nullptr;
+				  *Path, OwnerFile);
+		return false;
 	};
 	// The mark of an older host may be readable by anyone, and whoever opened it keeps that descriptor, with any lock
 	// through it, whatever mode the file is given later: a new mark takes its place, in a folder this run may clear
 	// (one it refuses keeps its mark as it is). Another run may replace it first: the mark is then opened again.
-	const auto OthersMayOpenMark = [&Held, &MarkInfo]() { return Held->MarkFd >= 0 && (MarkInfo.st_mode & 07777) != 0600 && MarkInfo.st_uid == geteuid(); };
-	if (OthersMayOpenMark() && !IsEarlierRunsFolder(Held->MarkFd, Folder, Entries, OutError))
+	const auto OthersMayOpenMark = [this, &MarkInfo]() { return MarkFd >= 0 && (MarkInfo.st_mode & 07777) != 0600 && MarkInfo.st_uid == geteuid(); };
+	if (OthersMayOpenMark() && !IsEarlierRunsFolder(MarkFd, Path, Entries, OutError))
 	{
-		return nullptr;
+		return false;
 	}
-	bool bMarkNamesThisRun = false;
 	constexpr int32 MaxReplaceRounds = 3;
 	for (int32 Round = 0; OthersMayOpenMark(); ++Round)
 	{
 		FString NotReplaced;
 		int32 Holder = 0;
-		const EMarkReplace Replace = ReplaceMark(DirFd, Held->MarkFd, MarkInfo, NotReplaced, Holder);
+		const EMarkReplace Replace = ReplaceMark(DirFd, MarkFd, MarkInfo, NotReplaced, Holder);
 		if (Replace == EMarkReplace::Failed)
 		{
-			OutError = FString::Printf(TEXT("cannot replace the pictures folder's mark %s (mode %04o) with one private to this user: %s"), *(Folder / OwnerFile),
+			OutError = FString::Printf(TEXT("cannot replace the pictures folder's mark %s (mode %04o) with one private to this user: %s"), *(Path / OwnerFile),
 				unsigned(MarkInfo.st_mode & 07777), *NotReplaced);
-			return nullptr;
+			return false;
 		}
 		const bool bLastRound = Round == MaxReplaceRounds - 1;
 		if (Replace == EMarkReplace::Busy && (Holder > 0 || bLastRound))
@@ -1104,93 +1147,133 @@ TSharedPtr<FHostPicturesFolder> FHostPicturesFolder::Take(const FString& InFolde
 		}
 		// Moved, or being replaced by a run that let go meanwhile: the mark now in its place, in the folder as it is
 		// now (which may hold what was not there before).
-		close(Held->MarkFd);
-		Held->MarkFd = openat(DirFd, TCHAR_TO_UTF8(OwnerFile), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+		close(MarkFd);
+		MarkFd = openat(DirFd, TCHAR_TO_UTF8(OwnerFile), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 		KeepOnlyOwnMark();
 		if (OthersMayOpenMark())
 		{
 			if (!ListEntries(DirFd, Entries))
 			{
-				OutError = FString::Printf(TEXT("cannot read the pictures folder %s: %s"), *Folder, *ErrnoText(errno));
-				return nullptr;
+				OutError = FString::Printf(TEXT("cannot read the pictures folder %s: %s"), *Path, *ErrnoText(errno));
+				return false;
 			}
-			if (!IsEarlierRunsFolder(Held->MarkFd, Folder, Entries, OutError))
+			if (!IsEarlierRunsFolder(MarkFd, Path, Entries, OutError))
 			{
-				return nullptr;
+				return false;
 			}
 		}
 	}
-	if (Held->MarkFd >= 0)
+	if (MarkFd >= 0)
 	{
-		if (!LockForWriting(Held->MarkFd))
+		if (!LockForWriting(MarkFd))
 		{
 			const int Error = errno;
 			if (Error != EAGAIN && Error != EACCES)
 			{
-				OutError = FString::Printf(TEXT("cannot lock the pictures folder %s: %s"), *Folder, *ErrnoText(Error));
-				return nullptr;
+				OutError = FString::Printf(TEXT("cannot lock the pictures folder %s: %s"), *Path, *ErrnoText(Error));
+				return false;
 			}
-			return InUse(LockHolder(DirFd, Held->MarkFd));
+			return InUse(LockHolder(DirFd, MarkFd));
 		}
 		// Taken on the mark the folder holds now, not on one that was replaced meanwhile.
 		struct stat There;
 		if (fstatat(DirFd, TCHAR_TO_UTF8(OwnerFile), &There, AT_SYMLINK_NOFOLLOW) != 0 || There.st_dev != MarkInfo.st_dev || There.st_ino != MarkInfo.st_ino)
 		{
 			OutError = FString::Printf(TEXT("the pictures folder %s is in use: its mark %s was replaced while this run took it; wait for the other run to end or name another folder"),
-				*Folder, OwnerFile);
-			return nullptr;
+				*Path, OwnerFile);
+			return false;
 		}
-		Held->MarkDevice = uint64(MarkInfo.st_dev);
-		Held->MarkInode = uint64(MarkInfo.st_ino);
+		// From here on the run holds the mark.
+		MarkDevice = uint64(MarkInfo.st_dev);
+		MarkInode = uint64(MarkInfo.st_ino);
 		if (!ListEntries(DirFd, Entries))
 		{
-			OutError = FString::Printf(TEXT("cannot read the pictures folder %s: %s"), *Folder, *ErrnoText(errno));
-			return nullptr;
+			OutError = FString::Printf(TEXT("cannot read the pictures folder %s: %s"), *Path, *ErrnoText(errno));
+			return false;
 		}
 	}
 	else if (Entries.IsEmpty())
 	{
 		// Another run made the mark each time this one looked for it, and took it away again.
 		OutError = FString::Printf(TEXT("the pictures folder %s is in use: its mark %s came and went while this run looked; wait for the other run to end or name another folder"),
-			*Folder, OwnerFile);
-		return nullptr;
+			*Path, OwnerFile);
+		return false;
 	}
-	// A mark made here goes again when the folder turns out to hold something else after all.
-	const auto Refuse = [bMadeMark, DirFd, &MarkInfo]()
+	if (!IsEarlierRunsFolder(MarkFd, Path, Entries, OutError))
 	{
-		if (bMadeMark)
-		{
-			RemoveIfSame(DirFd, TCHAR_TO_UTF8(OwnerFile), MarkInfo);
-		}
-		return nullptr;
-	};
+		return false;
+	}
+	// An earlier run's pictures stay, named in the mark, until this run writes its first file; a folder that holds
+	// none starts its mark anew at once.
+	bEarlierRunKept = Entries.ContainsByPredicate([](const FEntry& Entry) { return !Entry.Name.Equals(OwnerFile, ESearchCase::CaseSensitive) && !IsNewMarkName(Entry.Name); });
+	return bEarlierRunKept || ClearEarlierRun(OutError);
+}
 
-	if (!IsEarlierRunsFolder(Held->MarkFd, Folder, Entries, OutError))
+bool FHostPicturesFolder::ClearEarlierRun(FString& OutError)
+{
+	if (bCleared)
 	{
-		return Refuse();
+		return true;
 	}
-	// The mark goes on naming what is not removed yet, until the folder holds nothing else; then it starts anew. What
-	// went meanwhile (the new mark of a run that lost the mark's replacement to this one) is as good as removed.
+	// What the mark names in the folder as it is now: what came into it since it was taken is no file of the host's.
+	TArray<FEntry> Entries;
+	if (!ListEntries(FolderFd, Entries))
+	{
+		OutError = FString::Printf(TEXT("cannot read the pictures folder %s: %s"), *Path, *ErrnoText(errno));
+		return false;
+	}
+	FNameSet Named;
+	FString NotRead;
+	if (!ReadOwnerFile(MarkFd, Named, NotRead))
+	{
+		OutError = FString::Printf(TEXT("cannot read the pictures folder's mark %s: %s"), *(Path / OwnerFile), *NotRead);
+		return false;
+	}
+	bEarlierRunKept = false;
+	// The mark goes on naming what is not removed yet, until the folder holds nothing else of the host's; then it
+	// starts anew. What went meanwhile (the new mark of a run that lost the mark's replacement to this one) is as good
+	// as removed.
 	for (const FEntry& Entry : Entries)
 	{
-		if (!Entry.Name.Equals(OwnerFile, ESearchCase::CaseSensitive) && unlinkat(DirFd, TCHAR_TO_UTF8(*Entry.Name), 0) != 0 && errno != ENOENT)
+		if (Entry.Name.Equals(OwnerFile, ESearchCase::CaseSensitive) || !IsHostEntry(Entry, Named))
 		{
-			OutError = FString::Printf(TEXT("cannot remove %s from the pictures folder: %s"), *(Folder / Entry.Name), *ErrnoText(errno));
-			return nullptr;
+			continue;
+		}
+		if (unlinkat(FolderFd, TCHAR_TO_UTF8(*Entry.Name), 0) != 0 && errno != ENOENT)
+		{
+			OutError = FString::Printf(TEXT("cannot remove %s from the pictures folder: %s"), *(Path / Entry.Name), *ErrnoText(errno));
+			return false;
 		}
 	}
 	// A mark this run put in place names it on its first line already, which stays while the rest goes: a run
 	// refused meanwhile names this one.
 	const FTCHARToUTF8 Header(*OwnerHeader());
-	const bool bStartedAnew = bMarkNamesThisRun ? ftruncate(Held->MarkFd, off_t(Header.Length())) == 0
-		: ftruncate(Held->MarkFd, 0) == 0 && pwrite(Held->MarkFd, Header.Get(), size_t(Header.Length()), 0) == ssize_t(Header.Length());
+	const bool bStartedAnew = bMarkNamesThisRun ? ftruncate(MarkFd, off_t(Header.Length())) == 0
+		: ftruncate(MarkFd, 0) == 0 && pwrite(MarkFd, Header.Get(), size_t(Header.Length()), 0) == ssize_t(Header.Length());
 	if (!bStartedAnew)
 	{
-		OutError = FString::Printf(TEXT("cannot write the pictures folder's mark %s: %s"), *(Folder / OwnerFile), *ErrnoText(errno));
-		return nullptr;
+		OutError = FString::Printf(TEXT("cannot write the pictures folder's mark %s: %s"), *(Path / OwnerFile), *ErrnoText(errno));
+		return false;
 	}
-	return Held;
+	bMarkNamesThisRun = true;
+	bCleared = true;
+	return true;
 }
+
+void FHostPicturesFolder::UndoTake()
+{
+	// A mark this run made goes while it is still the one the run holds; one another run made or holds stays, and
+	// so does the folder it is in.
+	struct stat Mark;
+	if (bMadeMark && MarkInode != 0 && fstatat(FolderFd, TCHAR_TO_UTF8(OwnerFile), &Mark, AT_SYMLINK_NOFOLLOW) == 0 && uint64(Mark.st_dev) == MarkDevice
+		&& uint64(Mark.st_ino) == MarkInode)
+	{
+		unlinkat(FolderFd, TCHAR_TO_UTF8(OwnerFile), 0);
+	}
+	TArray<FString> Removed;
+	RemoveMadeFolders(Removed);
+}
+
 bool FHostPicturesFolder::NoteFile(const FString& Name, FString& OutError)
 {
 	// Named before it is written: a run stopped in between leaves a name without its file, never a file of the
@@ -1224,23 +1307,24 @@ bool FHostPicturesFolder::FindFile(const FString& Name, FFileState& OutState) co
 	return true;
 }
 
-bool FHostPicturesFolder::ReadFile(const FString& Name, int64 MaxBytes, TArray<uint8>& OutBytes, FFileState& OutState) const
+bool FHostPicturesFolder::IsAsWritten(const FString& Name, const FFileState& Written, TArray<uint8>* OutBytes) const
 {
-	OutBytes.Reset();
+	TArray<uint8> Read;
+	TArray<uint8>& Bytes = OutBytes != nullptr ? *OutBytes : Read;
+	Bytes.Reset();
 	const int Fd = openat(FolderFd, TCHAR_TO_UTF8(*Name), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 	if (Fd < 0)
 	{
 		return false;
 	}
+	// No more is read than was written: a file grown since is not the one written.
 	FString Why;
 	struct stat Info;
-	const bool bRead = ReadOpenFile(Fd, MaxBytes, OutBytes, Why, &Info);
+	const bool bRead = ReadOpenFile(Fd, Written.Size, Bytes, Why, &Info);
 	close(Fd);
-	if (bRead)
-	{
-		OutState = StateOf(Info);
-	}
-	return bRead;
+	uint8 Digest[SHA256_DIGEST_LENGTH];
+	return bRead && StateOf(Info).IsSameFile(Written) && int64(Bytes.Num()) == Written.Size && SHA256(Bytes.GetData(), size_t(Bytes.Num()), Digest) != nullptr
+		&& FMemory::Memcmp(Digest, Written.Sha256, sizeof(Digest)) == 0;
 }
 
 FHostPicturesFolder::ENewFile FHostPicturesFolder::WriteNewFile(const FString& Name, const TArray<uint8>& Bytes, FFileState& OutState, FString& OutWhy) const
@@ -1273,6 +1357,7 @@ FHostPicturesFolder::ENewFile FHostPicturesFolder::WriteNewFile(const FString& N
 		return ENewFile::Failed;
 	}
 	OutState = StateOf(Info);
+	SHA256(Bytes.GetData(), size_t(Bytes.Num()), OutState.Sha256);
 	return ENewFile::Written;
 }
 
@@ -1285,27 +1370,34 @@ bool FHostPicturesFolder::RemoveIfMadeAndEmpty(TArray<FString>& OutRemoved)
 {
 	OutRemoved.Reset();
 	TArray<FEntry> Entries;
-	struct stat Mark, Open;
+	struct stat Mark, Open, Named;
+	// The mark goes from the folder only while the folder's path still names the folder this run made and holds.
 	if (MadeFolders.IsEmpty() || !MadeFolders[0].Path.Equals(Path, ESearchCase::CaseSensitive) || MarkFd < 0 || fstat(FolderFd, &Open) != 0
 		|| uint64(Open.st_dev) != MadeFolders[0].Device || uint64(Open.st_ino) != MadeFolders[0].Inode || !ListEntries(FolderFd, Entries) || Entries.Num() != 1
 		|| !Entries[0].Name.Equals(OwnerFile, ESearchCase::CaseSensitive) || fstatat(FolderFd, TCHAR_TO_UTF8(OwnerFile), &Mark, AT_SYMLINK_NOFOLLOW) != 0
-		|| uint64(Mark.st_dev) != MarkDevice || uint64(Mark.st_ino) != MarkInode)
+		|| uint64(Mark.st_dev) != MarkDevice || uint64(Mark.st_ino) != MarkInode || lstat(TCHAR_TO_UTF8(*Path), &Named) != 0 || uint64(Named.st_dev) != MadeFolders[0].Device
+		|| uint64(Named.st_ino) != MadeFolders[0].Inode || unlinkat(FolderFd, TCHAR_TO_UTF8(OwnerFile), 0) != 0)
 	{
 		return false;
 	}
+	RemoveMadeFolders(OutRemoved);
+	return !OutRemoved.IsEmpty();
+}
+
+void FHostPicturesFolder::RemoveMadeFolders(TArray<FString>& OutRemoved)
+{
+	OutRemoved.Reset();
 	// Each folder goes by its path only while that is still the folder this run made, and only while it is empty
 	// (rmdir's own answer): one that something was put in meanwhile stays, as do the folders above it.
 	for (const FMadeFolder& Each : MadeFolders)
 	{
 		const FTCHARToUTF8 EachPath(*Each.Path);
 		struct stat Named;
-		if (lstat(EachPath.Get(), &Named) != 0 || uint64(Named.st_dev) != Each.Device || uint64(Named.st_ino) != Each.Inode
-			|| (OutRemoved.IsEmpty() && unlinkat(FolderFd, TCHAR_TO_UTF8(OwnerFile), 0) != 0) || rmdir(EachPath.Get()) != 0)
+		if (lstat(EachPath.Get(), &Named) != 0 || uint64(Named.st_dev) != Each.Device || uint64(Named.st_ino) != Each.Inode || rmdir(EachPath.Get()) != 0)
 		{
 			break;
 		}
 		OutRemoved.Add(Each.Path);
 	}
 	MadeFolders.RemoveAt(0, OutRemoved.Num());
-	return !OutRemoved.IsEmpty();
 }

@@ -17,9 +17,9 @@ namespace
 	using HostTest::ToFString;
 
 	/**
-	 * A folder R holding deep/x, the link L to deep/x, the file a-file, the link loop to itself and the link slanted
-	 * to a folder whose name holds a backslash. Its path is canonical, so that the paths the system names compare as
-	 * text.
+	 * A folder R holding deep/x, the link L to deep/x, the file a-file, the link loop to itself, the link slanted
+	 * to a folder whose name holds a backslash, and the links to nothing D (a full path) and Near (a relative one).
+	 * Its path is canonical, so that the paths the system names compare as text.
 	 */
 	class HostFoldersTest : public ::testing::Test
 	{
@@ -33,6 +33,8 @@ namespace
 			fs::create_symlink(Root / "loop", Root / "loop");
 			fs::create_directories(Root / "we\\ird" / "x");
 			fs::create_symlink(Root / "we\\ird", Root / "slanted");
+			fs::create_symlink(Root / "nowhere" / "y", Root / "D");
+			fs::create_symlink("not-there", Root / "Near");
 		}
 
 		void TearDown() override
@@ -67,6 +69,9 @@ TEST_F(HostFoldersTest, FullPathsAreWhatTheSystemNames)
 		// A ".." through a folder not made yet is folded as mkdir -p makes the path.
 		{"missing/../pics", "pics"},
 		{"L/../missing/../pics", "deep/pics"},
+		// Back out of a folder not made yet, the system goes on from where it is.
+		{"missing/../L/../pics", "deep/pics"},
+		{"missing/x/../../L/../pics", "deep/pics"},
 		// Without a "..", a link stays as it is named.
 		{"L", "L"},
 		{"L/pics", "L/pics"},
@@ -93,6 +98,11 @@ TEST_F(HostFoldersTest, PathsTheSystemCannotFollowAreRefused)
 	const FCase Cases[] = {
 		{"a-file/../pics", "the system cannot follow {R}/a-file/..: Not a directory"},
 		{"loop/../pics", "the system cannot follow {R}/loop/..: Too many levels of symbolic links"},
+		// A link to nothing is not a folder to make: ls and mkdir -p cannot go up from it either.
+		{"D/../pics", "the system cannot follow {R}/D/..: No such file or directory"},
+		{"Near/../seq.json", "the system cannot follow {R}/Near/..: No such file or directory"},
+		{"D/x/../state", "the system cannot follow {R}/D/x/..: No such file or directory"},
+		{"missing/../D/../pics", "the system cannot follow {R}/missing/../D/..: No such file or directory"},
 		{"slanted/x/../pics", "{R}/slanted/x/.. leads through its links to {R}/we\\ird/pics, which the engine's path functions would read as another path (they read a '\\' as a folder separator)"},
 	};
 	for (const FCase& Case : Cases)

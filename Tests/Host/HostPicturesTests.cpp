@@ -23,6 +23,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -224,31 +226,51 @@ TEST(HostPictures, RemovesOnlyThePicturesItWrote)
 		std::sort(Out.begin(), Out.end());
 		return Out;
 	};
+	// What the folder holds but its mark, with each file's contents.
+	const auto Unmarked = [](const fs::path& Folder)
+	{
+		std::vector<std::string> Out;
+		for (const fs::directory_entry& Entry : fs::is_directory(Folder) ? fs::directory_iterator(Folder) : fs::directory_iterator())
+		{
+			if (Entry.path().filename() != ".zizeva-host-pictures")
+			{
+				Out.push_back(Entry.path().filename().string() + " " + (Entry.is_regular_file() ? Contents(Entry.path()) : std::string("(not a file)")));
+			}
+		}
+		std::sort(Out.begin(), Out.end());
+		return Out;
+	};
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Folder);
 		const fs::path Folder = Root / Case.Folder;
 		const std::vector<std::string> Before = Listing();
+		const std::vector<std::string> UnmarkedBefore = Unmarked(Folder);
 		Error.Reset();
 		const TSharedPtr<FHostPictures> Pictures = FHostPictures::Create(ToFString(Folder), Error);
 		EXPECT_EQ(Pictures.IsValid(), Case.bAccepted) << TCHAR_TO_UTF8(*Error);
 		if (Case.bAccepted)
 		{
-			// Only the folder's own mark is in it, naming nothing yet.
+			// The earlier run's files stay until the run writes its first picture; then only the folder's own mark is in
+			// it, naming that picture alone.
+			EXPECT_EQ(Unmarked(Folder), UnmarkedBefore);
+			FString Path;
+			ASSERT_TRUE(Pictures->AddPass({FGuid::NewGuid(), TEXT("New"), 0, true}, TEXT("beauty"), Solid(EImageFormat::PNG, 8, 8, Green), Path, Error)) << TCHAR_TO_UTF8(*Error);
 			std::vector<std::string> Entries;
 			for (const fs::directory_entry& Entry : fs::directory_iterator(Folder))
 			{
 				Entries.push_back(Entry.path().filename().string());
 			}
-			EXPECT_EQ(Entries, std::vector<std::string>({".zizeva-host-pictures"}));
+			std::sort(Entries.begin(), Entries.end());
+			EXPECT_EQ(Entries, std::vector<std::string>({".zizeva-host-pictures", "001-New-0-beauty.png"}));
 			std::ifstream Mark(Folder / ".zizeva-host-pictures");
-			std::string Line;
-			int32 Lines = 0;
-			while (std::getline(Mark, Line))
+			std::vector<std::string> Lines;
+			for (std::string Line; std::getline(Mark, Line);)
 			{
-				++Lines;
+				Lines.push_back(Line);
 			}
-			EXPECT_EQ(Lines, 1);
+			EXPECT_EQ(Lines.size(), 2u);
+			EXPECT_EQ(Lines.back(), "001-New-0-beauty.png");
 			continue;
 		}
 		EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find(Case.ErrorPart), std::string::npos) << TCHAR_TO_UTF8(*Error);
@@ -683,11 +705,18 @@ TEST(HostPictures, TheFolderIsHeldByOneRunAtATime)
 	EXPECT_FALSE(FHostPictures::Create(ToFString(Root / "moved"), Error).IsValid());
 	EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), HeldBy(Root / "moved", getpid()));
 	fs::rename(Root / "moved", Out);
-	// Let go, it is the next run's, which removes the first run's picture.
+	// Let go, it is the next run's, which removes the first run's picture as it writes its own.
 	First.Reset();
 	TSharedPtr<FHostPictures> Next = FHostPictures::Create(ToFString(Out), Error);
 	ASSERT_TRUE(Next.IsValid()) << TCHAR_TO_UTF8(*Error);
-	EXPECT_EQ(Entries(Out).size(), 1u);
+	ASSERT_TRUE(Next->AddPass({FGuid::NewGuid(), TEXT("Closing"), 0, true}, TEXT("beauty"), Solid(EImageFormat::PNG, 8, 8, Red), Path, Error));
+	std::vector<std::string> Names;
+	for (const fs::directory_entry& Entry : fs::directory_iterator(Out))
+	{
+		Names.push_back(Entry.path().filename().string());
+	}
+	std::sort(Names.begin(), Names.end());
+	EXPECT_EQ(Names, std::vector<std::string>({".zizeva-host-pictures", "001-Closing-0-beauty.png"}));
 	Next.Reset();
 
 	// A run killed with SIGKILL holds it no longer.
@@ -906,9 +935,13 @@ TEST(HostPictures, AMarkOthersMayReadIsReplacedByAPrivateOne)
 			EXPECT_NE(Now.st_ino, Old.st_ino) << "a new file in the mark's place";
 			EXPECT_EQ(Now.st_mode & 07777, 0600u);
 			EXPECT_EQ(Now.st_uid, geteuid());
-			// What the old mark named was the host's, and is gone; nothing else is left beside the mark.
-			EXPECT_EQ(Entries(Out).size(), 1u);
-			EXPECT_EQ(Entries(Out)[0].rfind(".zizeva-host-pictures Pictures of the last Zizeva host run (process ", 0), 0u) << Entries(Out)[0];
+			// What the old mark named was the host's: it stays, named in the new mark under a first line naming this
+			// run, until the run writes its first picture; nothing else is left beside them.
+			const std::vector<std::string> Taken = Entries(Out);
+			ASSERT_EQ(Taken.size(), 2u);
+			EXPECT_EQ(Taken[0].rfind(".zizeva-host-pictures Pictures of the last Zizeva host run (process " + std::to_string(getpid()) + ")", 0), 0u) << Taken[0];
+			EXPECT_NE(Taken[0].find("\n001-Opening-0-beauty.png\n"), std::string::npos) << Taken[0];
+			EXPECT_EQ(Taken[1], Before[1]);
 			// The run holds the folder; the old descriptor, still open, holds nothing once the run lets go.
 			EXPECT_FALSE(FHostPictures::Create(ToFString(Out), Error).IsValid());
 			EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find("in use by another host run (process " + std::to_string(getpid()) + ")"), std::string::npos)
@@ -935,13 +968,15 @@ TEST(HostPictures, AMarkOthersMayReadIsReplacedByAPrivateOne)
 		std::ofstream(Out / Name) << "Pictures of the last Zizeva host run (process 1); the next run removes the files named below, and only them.\n";
 		TSharedPtr<FHostPictures> Run = FHostPictures::Create(ToFString(Out), Error);
 		EXPECT_EQ(Run.IsValid(), bHosts) << TCHAR_TO_UTF8(*Error);
+		FString Path;
+		EXPECT_TRUE(!Run.IsValid() || Run->AddPass({FGuid::NewGuid(), TEXT("Opening"), 0, true}, TEXT("beauty"), Solid(EImageFormat::PNG, 8, 8, Red), Path, Error));
 		EXPECT_EQ(fs::exists(Out / Name), !bHosts);
 		fs::remove(Out / Name);
 	}
 
 	// A new mark that cannot be written whole (no room for it): the run is refused with the reason, and the old mark
-	// stays as it was, with nothing beside it.
-	std::string Names = "Pictures of the last Zizeva host run (process 1); the next run removes the files named below, and only them.\n";
+	// stays as it was, with nothing beside it but the picture it names.
+	std::string Names = "Pictures of the last Zizeva host run (process 1); the next run removes the files named below, and only them.\n001-Opening-0-beauty.png\n";
 	for (int32 Index = 1; Index <= 300; ++Index)
 	{
 		Names += std::to_string(100 + Index) + "-Opening-0-beauty.png\n";
@@ -1608,6 +1643,106 @@ TEST(HostPictures, AFolderItCannotUseSaysWhichAndWhy)
 	fs::remove_all(Root);
 }
 
+// An earlier run's pictures stay in the folder, named in its mark, until the next run writes its first picture: a run
+// that ends before that (nothing captured, or no pass kept) says that it left them as they were, and so does a run
+// stopped before that leave them (as a killed run does: its end is never reached). The run after it takes the folder
+// and clears it as it would have; one stopped after its first picture leaves only its own, which the mark names.
+TEST(HostPictures, TheEarlierRunsPicturesGoWithTheFirstPictureOfTheNext)
+{
+	const fs::path Root = MakeTempDir();
+	const fs::path Out = Root / "out";
+	const FHostPictures::FStill Still{FGuid::NewGuid(), TEXT("Opening"), 0, true};
+	FString Error, Path;
+	{
+		TSharedPtr<FHostPictures> Finished = FHostPictures::Create(ToFString(Out), Error);
+		ASSERT_TRUE(Finished.IsValid()) << TCHAR_TO_UTF8(*Error);
+		Finished->BeginCapture(Still);
+		ASSERT_TRUE(Finished->AddPass(Still, TEXT("beauty"), Solid(EImageFormat::PNG, 8, 8, Red), Path, Error)) << TCHAR_TO_UTF8(*Error);
+		ASSERT_TRUE(Finished->AddPass(Still, TEXT("depth"), Solid(EImageFormat::JPEG, 8, 8, Red), Path, Error)) << TCHAR_TO_UTF8(*Error);
+		FString Line, Failure;
+		Finished->Finish(Line, Failure);
+		ASSERT_EQ(std::string(TCHAR_TO_UTF8(*Failure)), "");
+	}
+	const std::vector<std::string> FinishedRuns = Entries(Out);
+	ASSERT_EQ(FinishedRuns.size(), 4u) << "the mark, two pictures and the sheet";
+	const TArray<uint8> Green8 = Solid(EImageFormat::PNG, 8, 8, Green);
+	const TArray<uint8> Blue8 = Solid(EImageFormat::PNG, 8, 8, Blue);
+	const struct
+	{
+		const char* Name;
+		/** The beauty passes the run is handed, in turn. */
+		std::vector<TArray<uint8>> Passes;
+		/** The run comes to its end; else it stops where it is. */
+		bool bEnds;
+		std::string Line;
+		/** The folder holds this run's last pass (the mark naming it, and the sheet when the run ended) after it; else
+		 *  the finished run's files, as they were. */
+		bool bOwn;
+	} Runs[] = {
+		{"nothing captured", {}, true, "Pictures: none captured; the earlier run's pictures in {F} are left as they were", false},
+		{"stopped before its first picture", {}, false, "", false},
+		{"no pass kept", {TArray<uint8>({1, 2, 3})}, true,
+			"Pictures: 1 pass(es) captured, none kept in {F}; the earlier run's pictures in {F} are left as they were", false},
+		{"stopped after its first picture", {Green8}, false, "", true},
+		{"finished after a run stopped after its first picture", {Blue8}, true, "Pictures: 1 file(s) in {F}; contact sheet {F}/contact-sheet.png", true},
+	};
+	for (const auto& Run : Runs)
+	{
+		SCOPED_TRACE(Run.Name);
+		TSharedPtr<FHostPictures> Pictures = FHostPictures::Create(ToFString(Out), Error);
+		ASSERT_TRUE(Pictures.IsValid()) << TCHAR_TO_UTF8(*Error);
+		Pictures->BeginCapture(Still);
+		for (const TArray<uint8>& Pass : Run.Passes)
+		{
+			Pictures->AddPass(Still, TEXT("beauty"), Pass, Path, Error);
+		}
+		if (Run.bEnds)
+		{
+			FString Line, Failure;
+			Pictures->Finish(Line, Failure);
+			std::string Said = Run.Line;
+			for (size_t At = Said.find("{F}"); At != std::string::npos; At = Said.find("{F}"))
+			{
+				Said.replace(At, 3, Out.string());
+			}
+			EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Line)), Said);
+		}
+		Pictures.Reset();
+		if (!Run.bOwn)
+		{
+			EXPECT_EQ(Entries(Out), FinishedRuns);
+			continue;
+		}
+		// Only this run's files, each named in the mark.
+		std::vector<std::string> Names;
+		for (const fs::directory_entry& Entry : fs::directory_iterator(Out))
+		{
+			Names.push_back(Entry.path().filename().string());
+		}
+		std::sort(Names.begin(), Names.end());
+		std::vector<std::string> Marked = {".zizeva-host-pictures", "001-Opening-0-beauty.png"};
+		if (Run.bEnds)
+		{
+			Marked.push_back("contact-sheet.png");
+		}
+		EXPECT_EQ(Names, Marked);
+		std::ifstream Mark(Out / ".zizeva-host-pictures");
+		std::vector<std::string> Lines;
+		for (std::string Line; std::getline(Mark, Line);)
+		{
+			Lines.push_back(Line);
+		}
+		ASSERT_FALSE(Lines.empty());
+		EXPECT_EQ(Lines[0].rfind("Pictures of the last Zizeva host run (process " + std::to_string(getpid()) + ")", 0), 0u) << Lines[0];
+		Lines[0] = ".zizeva-host-pictures";
+		std::sort(Lines.begin(), Lines.end());
+		EXPECT_EQ(Lines, Marked);
+		const TArray<uint8>& Written = Run.Passes.back();
+		EXPECT_EQ(Contents(Out / "001-Opening-0-beauty.png"), std::string(reinterpret_cast<const char*>(Written.GetData()), size_t(Written.Num())));
+	}
+	fs::remove_all(Root);
+}
+
 // What the run's last lines say of its pictures: how many were captured and kept, and why the first one not kept
 // was not; a run that kept none of those it captured fails, and so does one whose pictures went from the folder or
 // were changed in it before it ended (they are not counted). A folder the run made and kept no picture in is removed again, with the
@@ -1678,6 +1813,28 @@ TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 			"Pictures: 1 file(s) in {F}, 1 of the 2 written gone from it or changed since (the first: 001-Opening-0-beauty.png); contact sheet {F}/contact-sheet.png",
 			"1 of the 2 picture(s) written in {F} went from it or changed before the run ended (the first: 001-Opening-0-beauty.png)"},
 		{"every pass kept", "all", [&](FHostPictures& Pictures, const fs::path&) { AddBoth(Pictures, Picture, Picture); },
+			"Pictures: 2 file(s) in {F}; contact sheet {F}/contact-sheet.png", ""},
+		// Only a picture's bytes are the picture: its mode, its links and its times are not.
+		{"a picture's mode changed", "mode",
+			[&](FHostPictures& Pictures, const fs::path& Folder)
+			{
+				AddBoth(Pictures, Picture, Picture);
+				fs::permissions(Folder / "001-Opening-0-beauty.png", fs::perms::owner_read);
+			},
+			"Pictures: 2 file(s) in {F}; contact sheet {F}/contact-sheet.png", ""},
+		{"a picture given a second name", "linked",
+			[&](FHostPictures& Pictures, const fs::path& Folder)
+			{
+				AddBoth(Pictures, Picture, Picture);
+				fs::create_hard_link(Folder / "002-Opening-0-depth.png", Root / "second-name.png");
+			},
+			"Pictures: 2 file(s) in {F}; contact sheet {F}/contact-sheet.png", ""},
+		{"a picture touched", "touched",
+			[&](FHostPictures& Pictures, const fs::path& Folder)
+			{
+				AddBoth(Pictures, Picture, Picture);
+				fs::last_write_time(Folder / "001-Opening-0-beauty.png", fs::last_write_time(Folder / "001-Opening-0-beauty.png") + std::chrono::hours(1));
+			},
 			"Pictures: 2 file(s) in {F}; contact sheet {F}/contact-sheet.png", ""},
 		{"one of two kept", "one", [&](FHostPictures& Pictures, const fs::path&) { AddBoth(Pictures, TArray<uint8>({1, 2, 3}), Picture); },
 			"Pictures: 1 file(s) in {F}, 1 of the 2 pass(es) captured not kept (the first: the beauty pass of \"Opening\" at tick 0 is neither PNG nor JPEG); contact sheet "
@@ -1763,10 +1920,18 @@ TEST(HostPictures, TheEndOfTheRunSaysWhatWasKept)
 
 // A run that keeps no picture removes only the folders it made itself: one that another user or program made at the
 // moment the run was to make it (its own mkdir found it there) stays, and so does one put in the place of a folder the
-// run made. The line names each folder removed.
+// run made. The line names each folder removed. A run whose folder is refused after it made folders on the way to it
+// (a name or a path longer than the system takes) removes them as well.
 TEST(HostPictures, ARunRemovesOnlyTheFoldersItMade)
 {
 	const fs::path Root = MakeTempDir();
+	// Long names, so that the path passes PATH_MAX after a few folders.
+	const std::string LongName(200, 'p');
+	std::string PastPathMax = LongName;
+	while (PastPathMax.size() <= PATH_MAX)
+	{
+		PastPathMax += "/" + LongName;
+	}
 	const struct
 	{
 		const char* Name;
@@ -1777,6 +1942,10 @@ TEST(HostPictures, ARunRemovesOnlyTheFoldersItMade)
 		std::vector<const char*> Removed;
 		/** The folders that stay. */
 		std::vector<const char*> Stay;
+		/** The pictures folder, under the case's own folder. */
+		std::string Folder = "a/b/c";
+		/** What the refusal says, when the folder is refused. */
+		std::string Refused;
 	} Cases[] = {
 		{"nobody else makes one", nullptr, nullptr, {"a/b/c", "a/b", "a"}, {}},
 		{"another makes the outermost", "a", "a", {"a/b/c", "a/b"}, {"a"}},
@@ -1784,13 +1953,16 @@ TEST(HostPictures, ARunRemovesOnlyTheFoldersItMade)
 		{"another makes the folder itself", "a/b/c", "a/b/c", {}, {"a/b/c", "a/b", "a"}},
 		// The run's own "a" is moved away first; the run makes "a/b" in theirs.
 		{"another puts its folder in the place of one the run made", "a", "a/b", {"a/b/c", "a/b"}, {"a", "moved"}},
+		{"the folder named with slashes after its name", nullptr, nullptr, {"a/b/c", "a/b", "a"}, {}, "a/b/c//"},
+		{"a name longer than the system takes", nullptr, nullptr, {"a/b", "a"}, {}, "a/b/" + std::string(300, 'n'), strerror(ENAMETOOLONG)},
+		{"a path longer than the system takes", nullptr, nullptr, {LongName.c_str()}, {}, PastPathMax, strerror(ENAMETOOLONG)},
 	};
 	for (const auto& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
 		const fs::path Base = Root / Case.Name;
 		fs::create_directory(Base);
-		const fs::path Folder = Base / "a/b/c";
+		const fs::path Folder = Base / Case.Folder;
 		FHostPicturesFolder::SetBeforeMakingFolderForTest([&Case, &Base](const FString& Making)
 			{
 				if (Case.At == nullptr || fs::path(TCHAR_TO_UTF8(*Making)) != Base / Case.At)
@@ -1808,18 +1980,28 @@ TEST(HostPictures, ARunRemovesOnlyTheFoldersItMade)
 		FString Error;
 		TSharedPtr<FHostPictures> Pictures = FHostPictures::Create(ToFString(Folder), Error);
 		FHostPicturesFolder::SetBeforeMakingFolderForTest(nullptr);
-		ASSERT_TRUE(Pictures.IsValid()) << TCHAR_TO_UTF8(*Error);
-		FString Line, Failure;
-		Pictures->Finish(Line, Failure);
-		std::string Said = "Pictures: none captured; ";
-		for (size_t Index = 0; Index < Case.Removed.size(); ++Index)
+		if (!Case.Refused.empty())
 		{
-			Said += (Index == 0 ? "" : Index + 1 == Case.Removed.size() ? " and " : ", ") + (Base / Case.Removed[Index]).string();
+			EXPECT_FALSE(Pictures.IsValid());
+			EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find("cannot make the pictures folder " + Folder.string() + ": " + Case.Refused), std::string::npos) << TCHAR_TO_UTF8(*Error);
 		}
-		Said += Case.Removed.empty() ? Folder.string() + " holds no picture"
-			: Case.Removed.size() == 1 ? ", which this run made, is removed again" : ", which this run made, are removed again";
-		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Line)), Said);
-		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Failure)), "");
+		else
+		{
+			ASSERT_TRUE(Pictures.IsValid()) << TCHAR_TO_UTF8(*Error);
+			FString Line, Failure;
+			Pictures->Finish(Line, Failure);
+			std::string Said = "Pictures: none captured; ";
+			for (size_t Index = 0; Index < Case.Removed.size(); ++Index)
+			{
+				Said += (Index == 0 ? "" : Index + 1 == Case.Removed.size() ? " and " : ", ") + (Base / Case.Removed[Index]).string();
+			}
+			Said += Case.Removed.empty() ? Folder.string() + " holds no picture"
+				: Case.Removed.size() == 1 ? ", which this run made, is removed again" : ", which this run made, are removed again";
+			EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Line)), Said);
+			EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Failure)), "");
+		}
+		// Nothing of the run's is left in the case's folder but what stays.
+		EXPECT_EQ(fs::is_empty(Base), Case.Stay.empty());
 		for (const char* Removed : Case.Removed)
 		{
 			EXPECT_FALSE(fs::exists(Base / Removed)) << Removed;
@@ -1891,8 +2073,13 @@ TEST(HostPictures, TheSheetShowsOnlyTheFilesTheRunWrote)
 	{
 		const char* Name;
 		std::function<void(const fs::path&)> Change;
+		/** Its cell shows the picture the run wrote. */
+		bool bShown = false;
 	} Rows[] = {
-		{"left as written", [](const fs::path&) {}},
+		{"left as written", [](const fs::path&) {}, true},
+		{"its mode changed", [](const fs::path& File) { fs::permissions(File, fs::perms::owner_read); }, true},
+		{"given a second name", [&](const fs::path& File) { fs::create_hard_link(File, Root / "second-name.png"); }, true},
+		{"touched", [](const fs::path& File) { fs::last_write_time(File, fs::last_write_time(File) - std::chrono::hours(1)); }, true},
 		{"swapped for a picture declaring 23000 x 23000 pixels", [&](const fs::path& File)
 			{
 				std::ofstream(Root / "swap.png", std::ios::binary) << Huge;
@@ -1936,7 +2123,7 @@ TEST(HostPictures, TheSheetShowsOnlyTheFilesTheRunWrote)
 	{
 		SCOPED_TRACE(Rows[Row].Name);
 		const FColor Centre = Sheet.At(Gap + Cell / 2, Band + Row * (CellHeight + Band) + CellHeight / 2);
-		EXPECT_EQ(Centre, Row == 0 ? Red : FColor(56, 56, 56, 255)) << Describe(Centre);
+		EXPECT_EQ(Centre, Rows[Row].bShown ? Red : FColor(56, 56, 56, 255)) << Describe(Centre);
 	}
 	EXPECT_EQ(Contents(Root / "blue.png").size(), fs::file_size(Root / "blue.png"));
 	Pictures.Reset();

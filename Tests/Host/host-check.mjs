@@ -40,7 +40,8 @@
 // those named as the host names its pictures too) or a mark that links to a file elsewhere (which stays as it was).
 // Each path option and TMPDIR given through a symbolic link and "..", as the system reads them: the sequence, state
 // and pictures folder the host takes are those below the link's target, the folders beside the link stay as they were,
-// and two folders are compared as the system names them.
+// and two folders are compared as the system names them; through a link to nothing and "..", each is refused with the
+// system's reason. A pictures folder refused once the folders on the way to it are made leaves none of them.
 // realtime: a host stopped by SIGTERM whose realtime connection the service drops with a code that asks for a
 // reconnect while the sign-off's answer is slow (the host session's clear waits 1 s, within the 2 s the editor's
 // exit gives it): the host has closed its realtime connection before the sign-off, does not reconnect, signs off
@@ -79,7 +80,8 @@
 // the job is killed with SIGKILL the next run takes the folder. A run whose pictures cannot be kept (the folder's
 // mark taken away while it signs in) captures its passes, keeps none and fails, saying how many it captured and
 // why the first was not kept. A run that fails at sign-in removes the pictures folder it made, and keeps one that
-// was there before.
+// was there before. After a finished run, a run against a service that is down leaves that run's pictures and its
+// mark as they were, and says so; a run that fails after its first picture leaves only its own, named in the mark.
 // second: a host stopped by SIGINT whose sign-off the service never answers (the presence's, host session's and
 // lease's clears held): a second SIGINT, sent once those clears have reached the service, ends the run at once (the
 // editor's exit alone would wait 2 s for them; the run is over once its verdict is out), with status 130, a line
@@ -1192,6 +1194,7 @@ async function checkMessages() {
   fs.symlinkSync(linkedState, stateLink);
   // A pictures folder that is a link to nothing.
   const nowhere = path.join(scratch, "nowhere");
+  const longOut = path.join(scratch, "made-on-the-way", "b", "n".repeat(300));
   const danglingOut = path.join(scratch, "dangling-out");
   fs.symlinkSync(nowhere, danglingOut);
   // R/L is a link to R/deep/x, and each path option goes up from it: the system (ls, cat, mkdir -p) reads R/L/../NAME
@@ -1202,6 +1205,12 @@ async function checkMessages() {
   fs.mkdirSync(path.join(deep, "x"), { recursive: true });
   fs.symlinkSync(path.join(deep, "x"), path.join(linkRoot, "L"));
   const upFromLink = (name) => `${linkRoot}/L/../${name}`;
+  // R/D is a link to nothing: ls and cat cannot go up from it, so R/D/../NAME names nothing, not R/NAME (where a
+  // sequence waits to be read in its place).
+  fs.symlinkSync(path.join(linkRoot, "gone", "y"), path.join(linkRoot, "D"));
+  const upFromNothing = (name) => `${linkRoot}/D/../${name}`;
+  const notFollowed = (option, name) => `${option} ${upFromNothing(name)}: the system cannot follow ${linkRoot}/D/..: No such file or directory`;
+  fs.writeFileSync(path.join(linkRoot, "seq.json"), JSON.stringify(JSON.parse(fs.readFileSync(sequencePath, "utf8"))));
   fs.writeFileSync(path.join(deep, "seq.json"), JSON.stringify(sample));
   fs.writeFileSync(path.join(deep, "state-file"), "mine");
   fs.mkdirSync(path.join(deep, "pictures"));
@@ -1212,7 +1221,7 @@ async function checkMessages() {
   fs.writeFileSync(path.join(linkRoot, "pictures", "001-Opening-0-beauty.png"), "");
   const afterLink = (item) => ({ url: "http://127.0.0.1:9", key: apiKey, code: 1, ...item, extra: [...(item.extra ?? []), "--timeout", "10"],
     kept: [path.join(linkRoot, "pictures", ".zizeva-host-pictures"), path.join(linkRoot, "pictures", "001-Opening-0-beauty.png"), path.join(deep, "pictures", "notes.txt")],
-    only: [linkRoot, ["L", "deep", "pictures"]] });
+    only: [linkRoot, ["L", "D", "deep", "pictures", "seq.json"]] });
   const cases = [
     afterLink({ name: "a sequence named through a link and ..", sequence: upFromLink("seq.json"),
       err: `the sequence cannot be used: ${path.join(deep, "seq.json")}: markers[1] ("Hero reveal"): its span overlaps the span of markers[0] ("Opening")` }),
@@ -1231,6 +1240,9 @@ async function checkMessages() {
     // A ".." the system cannot follow names no path.
     afterLink({ name: "a state folder through a file and ..", extra: ["--state-dir", `${path.join(deep, "state-file")}/../state`],
       err: `--state-dir ${path.join(deep, "state-file")}/../state: the system cannot follow ${path.join(deep, "state-file")}/..: Not a directory` }),
+    afterLink({ name: "a sequence through a link to nothing and ..", sequence: upFromNothing("seq.json"), err: notFollowed("--sequence", "seq.json") }),
+    afterLink({ name: "a state folder through a link to nothing and ..", extra: ["--state-dir", upFromNothing("state")], err: notFollowed("--state-dir", "state") }),
+    afterLink({ name: "a pictures folder through a link to nothing and ..", extra: ["--out", upFromNothing("pictures")], err: notFollowed("--out", "pictures") }),
     { name: "a key without the zzv_ prefix", url: "http://127.0.0.1:9", key: "not-a-zizeva-key", code: 1, last: "FAILED: the API key in ZIZEVA_API_KEY does not start with zzv_" },
     { name: "a URL with a user name and password", url: "http://someone:pa55word@127.0.0.1:9", key: apiKey, code: 2, err: "must not carry a user name or password", secret: "pa55word" },
     { name: "a sequence that is a folder", url: "http://127.0.0.1:9", key: apiKey, sequence: here, code: 1, err: "is a folder, not a sequence file" },
@@ -1248,6 +1260,9 @@ async function checkMessages() {
       err: `--state-dir ${linkedState} and --out ${stateLink} name one folder: the state folder and the pictures folder must be two folders, neither in the other` },
     { name: "a pictures folder that is a link to nothing", url: "http://127.0.0.1:9", key: apiKey, extra: ["--out", danglingOut], code: 1,
       err: `cannot make the pictures folder ${danglingOut}: it is a symbolic link to ${nowhere}, which does not exist`, absent: [nowhere] },
+    // Refused once the folders on the way to it are made: they go again.
+    { name: "a pictures folder whose name is longer than the system takes", url: "http://127.0.0.1:9", key: apiKey, extra: ["--out", longOut], code: 1,
+      err: `cannot make the pictures folder ${longOut}: File name too long`, absent: [path.join(scratch, "made-on-the-way")] },
     { name: "a state folder given relative", url: "http://127.0.0.1:9", key: apiKey, cwd: scratch, extra: ["--state-dir", "state-file"], code: 1, err: `the state folder ${stateFile} is a file` },
     { name: "a state folder with a quote in its path", url: "http://127.0.0.1:9", key: apiKey, extra: ["--state-dir", quotedState], code: 1,
       err: `the state folder ${quotedState} cannot be handed to the plugin whole (the engine command line cannot carry a path with a '"'); name another folder`,
@@ -1643,6 +1658,18 @@ async function checkPictures() {
     expect(next.code === 0 && next.out.some((line) => line.startsWith(`Pictures: `) && line.includes(`file(s) in ${pictures}; contact sheet`)),
       `after the job was killed the next run takes the folder (${next.code ?? next.signal}):${report(next)}`);
 
+    // After that finished run, a run against a service that is down leaves its pictures as they were, and its mark
+    // naming them; a run that fails after its first picture (the service refuses the uploads of the stills it
+    // captured) leaves only its own, named in the mark. The run against the service that is down asks nothing of the
+    // dev service, and goes on beside the next check.
+    const held = (dir) => fs.readdirSync(dir).sort().map((name) => {
+      const info = fs.statSync(path.join(dir, name));
+      return { name, size: info.size, ino: info.ino, mtimeMs: info.mtimeMs };
+    });
+    const pictureMark = path.join(pictures, ".zizeva-host-pictures");
+    const finished = JSON.stringify([held(pictures), fs.readFileSync(pictureMark, "utf8")]);
+    const downRun = runHost(["--api-url", `http://127.0.0.1:${await closedPort()}`, "--sequence", sequencePath, "--out", pictures], { ...env, ZIZEVA_HOST_TEST_STEP_SECONDS: "1" });
+
     // The mark goes while the run signs in: no pass it captures can be named in it, so none is written.
     const unkept = path.join(scratch, "unkept");
     const mark = path.join(unkept, ".zizeva-host-pictures");
@@ -1658,6 +1685,22 @@ async function checkPictures() {
     expect(captured > 0 && failed.code === 1 && verdict.test(last(failed)), `a run that kept none of its ${captured} pass(es) fails saying so (${failed.code ?? failed.signal}):${report(failed)}`);
     expect(failed.out.includes(`Pictures: ${captured} pass(es) captured, none kept in ${unkept}`), `its report says none was kept:${report(failed)}`);
     expect(fs.readdirSync(unkept).join(", ") === ".zizeva-host-pictures", `the folder holds what the run could not keep: ${fs.readdirSync(unkept).join(", ")}`);
+
+    const down = await downRun;
+    expect(down.code === 1 && down.out.includes(`Pictures: none captured; the earlier run's pictures in ${pictures} are left as they were`),
+      `a run against a service that is down says it left the earlier run's pictures (${down.code ?? down.signal}):${report(down)}`);
+    expect(JSON.stringify([held(pictures), fs.readFileSync(pictureMark, "utf8")]) === finished, `the run against a service that is down changed the pictures folder: ${listing(pictures)}`);
+    const createUploads = "zizeva.resources.v1.ResourcesService/CreateUploads";
+    await post(`${baseUrl}/__dev/script`, { method: createUploads, fail: { code: "permission_denied", message: "not this time" }, times: 1000 });
+    const failingFrom = Date.now();
+    const failing = await runHost(args(pictures), env);
+    await post(`${baseUrl}/__dev/script`, { method: createUploads, times: 0 });
+    expect(failing.code === 1 && last(failing).includes("not this time"), `a run whose uploads are refused fails after its pictures (${failing.code ?? failing.signal}):${report(failing)}`);
+    const written = held(pictures).filter((entry) => entry.name !== ".zizeva-host-pictures");
+    const named = fs.readFileSync(pictureMark, "utf8").split("\n").slice(1, -1).sort();
+    expect(written.length > 0 && JSON.stringify(named) === JSON.stringify(written.map((entry) => entry.name)),
+      `the mark after the failed run names ${named.join(", ")}, the folder holds ${listing(pictures)}`);
+    expect(written.every((entry) => entry.mtimeMs >= failingFrom), `the finished run's pictures stay beside the failed run's: ${listing(pictures)}`);
 
     // A run that fails at sign-in leaves no folder that it made for its pictures, nor the folders above it that it
     // made; a folder that was there before stays.
