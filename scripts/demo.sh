@@ -15,7 +15,7 @@
 #                   ZIZEVA_API_KEY
 # --sequence FILE   another level sequence file (its form: docs/host.md, "The sequence file")
 # --out DIR         where the pictures go: every pass of every still captured and a contact sheet
-#                   (default demo-out/ in the checkout; replaced at each run)
+#                   (default demo-out/ in the checkout; replaced by each run that keeps pictures)
 # --no-setup        skip installing packages
 # --no-build        skip the build (the host in the build folder must be built from this checkout)
 # -h, --help        print this text
