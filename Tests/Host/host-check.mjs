@@ -1382,6 +1382,11 @@ async function checkOptions() {
     { args: ["--api-url", "http://[::1:5000"], err: "--api-url names an IPv6 address without its closing ']': write it [ADDRESS]:PORT" },
     { args: ["--api-url", "http://[::1]5000/"], err: "--api-url holds 5000 after its IPv6 address, where only :PORT may follow" },
     ...["http://:5000/", "https://:5000", "http://[]:5000"].map((apiUrl) => ({ args: ["--api-url", apiUrl], err: "--api-url names no host: it is http://HOST:PORT or https://HOST:PORT" })),
+    // Brackets hold an IPv6 address and nothing else: no URL parser takes an IPv4 address, a name or a broken address in them.
+    ...["http://[127.0.0.1]:5000", "https://[localhost]", "http://[::1::2]:5000/api", "http://[::1%25]:5000", "http://[12345::1]:5000"].map((apiUrl) => {
+      const host = /^https?:\/\/(\[[^\]]*\])/.exec(apiUrl)[1];
+      return { args: ["--api-url", apiUrl], err: `--api-url names the host ${host}, which is no IPv6 address: brackets hold an IPv6 address only; write an IPv4 address or a host name without them` };
+    }),
     // A line end in an argument stays on the one line that repeats it.
     { args: ["--api-url", url, "stray\nDone: forged"], err: "unexpected argument stray?Done: forged" },
     { args: ["--api-url", url, "--stray\nDone: forged"], err: "unknown option --stray?Done: forged" },
@@ -1428,8 +1433,9 @@ async function checkOptions() {
   expect(made.length === 0, `a refused command line made ${made.join(", ")} in the working folder`);
 
   // Ports the HTTP module and the realtime connection both take pass the command line: the scheme's own for an empty
-  // one, five digits with leading zeros, an IPv6 address's. Each run stops at the sequence file, which is not there.
-  for (const apiUrl of ["http://127.0.0.1:/", "http://127.0.0.1:00080", "http://[::1]:65535/api", "http://[::1]", "https://zizeva.invalid:1"]) {
+  // one, five digits with leading zeros, an IPv6 address's (an IPv4 address written as one, and one with its zone too).
+  // Each run stops at the sequence file, which is not there.
+  for (const apiUrl of ["http://127.0.0.1:/", "http://127.0.0.1:00080", "http://[::1]:65535/api", "http://[::1]", "http://[::ffff:127.0.0.1]:5000", "http://[fe80::1%25lo]:5000", "https://zizeva.invalid:1"]) {
     const run = await runHost(["--api-url", apiUrl, "--sequence", path.join(scratch, "missing.json")], env, () => "", { cwd: scratch });
     expect(run.code === 1 && last(run) === `FAILED: the sequence cannot be used: ${path.join(scratch, "missing.json")}: no such file`,
       `--api-url ${apiUrl} is not taken (${run.code ?? run.signal}):\n${run.err}`);
