@@ -403,8 +403,22 @@ private:
 	 * the run's project, found by its name and description, is used; only when there is none is it created again.
 	 */
 	void FindOwnProjectOrCreate(double StartedAt);
-	/** The run made its project Id: used, once a run given a name has made sure that no other made one first. */
+	/**
+	 * The run made its project Id: one look among the projects of its name finds every other one the service made for
+	 * this run (a CreateProject carried out more than once), which the run removes again, keeping the first; the project
+	 * is used once a run given a name has made sure that no other run made one first.
+	 */
 	void UseCreatedProject(const FString& Id, const FString& Name);
+	/** Removes, one after the other, every project of Projects that this run made other than KeptId, saying so, then
+	 *  runs Then; the job fails when the service refuses a removal. */
+	void RemoveOwnOtherProjects(const TArray<FNamedProject>& Projects, const FString& KeptId, TFunction<void()> Then);
+	/**
+	 * Once the job has done its steps, before its sign-off: when an attempt of this run's CreateProject had no answer or
+	 * an unavailable one, it may have reached the service after the run made its project (a front that held it and
+	 * passed it on later), so the run looks among the projects of its name once more and removes what it made besides
+	 * its own; then Then.
+	 */
+	void LookAgainForOwnProjects(TFunction<void()> Then);
 	/** The description of the project the run makes: the host's, the sequence's path and the editor session. */
 	FString RunProjectDescription() const;
 	/** The run's project is known: recorded, then the realtime connection. */
@@ -501,6 +515,8 @@ private:
 
 	FString UserId;
 	FString ProjectId;
+	/** An attempt of this run's CreateProject had no answer or an unavailable one: it may reach the service later. */
+	bool bCreateMayLandLate = false;
 	bool bFinished = false;
 	bool bSigningOff = false;
 	FString FailReason;

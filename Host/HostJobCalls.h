@@ -12,6 +12,7 @@ namespace HostJobCalls
 	inline const TCHAR* const GetMe = TEXT("/zizeva.users.v1.UsersService/GetMe");
 	inline const TCHAR* const ListProjects = TEXT("/zizeva.projects.v1.ProjectsService/ListProjects");
 	inline const TCHAR* const CreateProject = TEXT("/zizeva.projects.v1.ProjectsService/CreateProject");
+	inline const TCHAR* const DeleteProject = TEXT("/zizeva.projects.v1.ProjectsService/DeleteProject");
 	inline const TCHAR* const GetLinkState = TEXT("/zizeva.unreal.v1.SequencerSyncService/GetLinkState");
 	inline const TCHAR* const UpdateHostSession = TEXT("/zizeva.hosts.v1.HostCommandService/UpdateHostSession");
 	inline const TCHAR* const ClearHostSession = TEXT("/zizeva.hosts.v1.HostCommandService/ClearHostSession");

@@ -429,6 +429,6 @@ void FHostJob::ServeHostCommands()
 			{
 				Say(FString::Printf(TEXT("Not taken by the service: %s"), *Marker));
 			}
-			SignOff();
+			LookAgainForOwnProjects([this]() { SignOff(); });
 		});
 }

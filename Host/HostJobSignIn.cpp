@@ -580,8 +580,11 @@ void FHostJob::CreateProject(double StartedAt)
 		[this, Answer, Since]()
 		{
 			const TProtoResult<FZizevaProjectsV1CreateProjectResponse>& Result = Answer->GetValue();
-			// An attempt without an answer may have made the project: the next one looks for it first.
-			switch (RetryAfterBackoff(FHostCallWatcher::AttemptOf(Result), Since, Options.StepTimeoutSeconds, [this, Since]() { FindOwnProjectOrCreate(Since); }))
+			// An attempt without an answer may have made the project, or may still make it: the next one looks for it
+			// first, and the run looks again as it ends.
+			const ERetry Retry = RetryAfterBackoff(FHostCallWatcher::AttemptOf(Result), Since, Options.StepTimeoutSeconds, [this, Since]() { FindOwnProjectOrCreate(Since); });
+			bCreateMayLandLate |= Retry != ERetry::Answered;
+			switch (Retry)
 			{
 			case ERetry::Again:
 				return;
@@ -624,39 +627,101 @@ void FHostJob::FindOwnProjectOrCreate(double StartedAt)
 
 void FHostJob::UseCreatedProject(const FString& Id, const FString& Name)
 {
-	if (!Options.bFindProject)
-	{
-		UseProject(Id, Name, TEXT("created"));
-		return;
-	}
-	// Another run given the same new name may have found none either and made one too: the listing, oldest
-	// first, says which was made first. The run that made a second one stops and says so.
+	// The service may have made this run's project more than once: an attempt whose answer was lost and the one sent
+	// after it, or a call the HTTP layer sent again itself on a new connection when the one it had reused closed
+	// before the answer, which the run never sees. The listing, oldest first, names them all by this run's
+	// description; the run keeps the first. Another run given the same new name may have found none either and made
+	// one too: the same listing says which was made first, and the run that made the second one stops and says so.
 	ListNamedProjects([this, Id, Name](const TArray<FNamedProject>& Projects)
 		{
-			const FString ShownName = ZizevaOutsideText::OneLine(Options.ProjectName, MaxShownChars);
-			TArray<FString> Others;
-			for (const FNamedProject& Project : Projects)
-			{
-				if (Project.Id != Id)
+			const FNamedProject* First = Projects.FindByPredicate([](const FNamedProject& Project) { return Project.bThisRuns; });
+			const FString Kept = First ? First->Id : Id;
+			RemoveOwnOtherProjects(Projects, Kept, [this, Projects, Kept, Name]()
 				{
-					Others.Add(ZizevaOutsideText::OneLine(Project.Id, MaxShownChars));
-				}
-			}
-			if (Others.IsEmpty())
-			{
-				UseProject(Id, Name, TEXT("created"));
-				return;
-			}
-			if (Projects[0].Id == Id)
-			{
-				Say(FString::Printf(TEXT("A second project named \"%s\" (%s) was made right after this run made its own, most likely by a run started at once; this run keeps the first"),
-					*ShownName, *FString::Join(Others, TEXT(", "))));
-				UseProject(Id, Name, TEXT("created"));
-				return;
-			}
-			Fail(FString::Printf(TEXT("a project named \"%s\" (%s) was made just before this run made its own (%s), most likely by a run started at once with this new --project-name; you now have %d of that name: delete or rename this run's in Zizeva"),
-				*ShownName, *Others[0], *ZizevaOutsideText::OneLine(Id, MaxShownChars), Projects.Num()));
+					if (!Options.bFindProject)
+					{
+						UseProject(Kept, Name, TEXT("created"));
+						return;
+					}
+					// Only projects of other sessions tell of another run; this run's own others are gone.
+					const FString ShownName = ZizevaOutsideText::OneLine(Options.ProjectName, MaxShownChars);
+					TArray<FString> Others;
+					for (const FNamedProject& Project : Projects)
+					{
+						if (!Project.bThisRuns)
+						{
+							Others.Add(ZizevaOutsideText::OneLine(Project.Id, MaxShownChars));
+						}
+					}
+					if (Others.IsEmpty())
+					{
+						UseProject(Kept, Name, TEXT("created"));
+						return;
+					}
+					const FNamedProject* Earliest = Projects.FindByPredicate([&Kept](const FNamedProject& Project) { return !Project.bThisRuns || Project.Id == Kept; });
+					if (Earliest != nullptr && Earliest->Id == Kept)
+					{
+						Say(FString::Printf(TEXT("A second project named \"%s\" (%s) was made right after this run made its own, most likely by a run started at once; this run keeps the first"),
+							*ShownName, *FString::Join(Others, TEXT(", "))));
+						UseProject(Kept, Name, TEXT("created"));
+						return;
+					}
+					Fail(FString::Printf(TEXT("a project named \"%s\" (%s) was made just before this run made its own (%s), most likely by a run started at once with this new --project-name; you now have %d of that name: delete or rename this run's in Zizeva"),
+						*ShownName, *Others[0], *ZizevaOutsideText::OneLine(Kept, MaxShownChars), Others.Num() + 1));
+				});
 		});
+}
+
+void FHostJob::RemoveOwnOtherProjects(const TArray<FNamedProject>& Projects, const FString& KeptId, TFunction<void()> Then)
+{
+	// Only a project whose description names this run's editor session is this run's: one of another run, or of the
+	// user, is never removed.
+	const FNamedProject* Other = Projects.FindByPredicate([&KeptId](const FNamedProject& Project) { return Project.bThisRuns && Project.Id != KeptId; });
+	if (Other == nullptr)
+	{
+		Then();
+		return;
+	}
+	const FString Id = Other->Id;
+	const TArray<FNamedProject> Rest = Projects.FilterByPredicate([&Id](const FNamedProject& Project) { return Project.Id != Id; });
+	FZizevaProjectsV1DeleteProjectRequest Request;
+	Request.ProjectId = Id;
+	using FAnswer = TProtoResult<FZizevaProjectsV1DeleteProjectResponse>;
+	TWeakPtr<FZizevaApi> WeakApi = Services->Api;
+	CallService<FZizevaProjectsV1DeleteProjectResponse>(TEXT("the removal of a second project of this run"), HostJobCalls::DeleteProject,
+		[WeakApi, Request](TFunction<void(const FAnswer&)> Done)
+		{
+			if (const TSharedPtr<FZizevaApi> Api = WeakApi.Pin())
+			{
+				Api->Projects()->DeleteProject(Request, [Done](const FAnswer& Result) { Done(Result); });
+			}
+		},
+		[this, Id, Rest, KeptId, Then](const FAnswer& Result)
+		{
+			const FString ShownName = ZizevaOutsideText::OneLine(Options.ProjectName, MaxShownChars);
+			const FString ShownId = ZizevaOutsideText::OneLine(Id, MaxShownChars);
+			// The service's own word that it has no such project (a removal whose answer was lost, sent again) means
+			// that it is gone all the same.
+			const FHostCallWatcher::FAttempt Attempt = FHostCallWatcher::AttemptOf(Result);
+			if (!Result.bOk && !(IsSignOffRefusal(Attempt) && Attempt.Error.GetConnectCode() == EZizevaConnectCode::NotFound))
+			{
+				Fail(FString::Printf(TEXT("this run made a second project named \"%s\" (%s), as the service carried out its CreateProject more than once, and DeleteProject failed: %s; delete it in Zizeva"),
+					*ShownName, *ShownId, *HostJobCalls::Describe(Result.Error())));
+				return;
+			}
+			Say(FString::Printf(TEXT("Project removed: \"%s\" (%s), a second project this run made (the service carried out its CreateProject more than once)"), *ShownName, *ShownId));
+			RemoveOwnOtherProjects(Rest, KeptId, Then);
+		});
+}
+
+void FHostJob::LookAgainForOwnProjects(TFunction<void()> Then)
+{
+	if (!bCreateMayLandLate || ProjectId.IsEmpty())
+	{
+		Then();
+		return;
+	}
+	ListNamedProjects([this, Then](const TArray<FNamedProject>& Projects) { RemoveOwnOtherProjects(Projects, ProjectId, Then); });
 }
 
 void FHostJob::UseProject(const FString& Id, const FString& Name, const TCHAR* How)

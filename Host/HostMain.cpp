@@ -61,6 +61,7 @@
 #include <string>
 #include <thread>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -274,7 +275,7 @@ namespace
 
 	/**
 	 * What is wrong with the host and port of an http(s) URL's authority, as the Usage line says it; empty when a
-	 * service can be at them. The host is a name or an address, an IPv6 address in brackets ("[::1]"), never empty;
+	 * service can be at them. The host is a name or an address, an IPv6 address in brackets ("[::1]", and nothing else in them), never empty;
 	 * the port that follows its ':', if any, is at most five decimal digits for 1 to 65535, as the realtime connection
 	 * reads it too. The HTTP module cannot connect to another host or port ("host:80:90", "[::1", ":80", 99999, "80a")
 	 * and says only that no answer came, as from a service that is down. An empty port ("http://host:/") is the
@@ -295,6 +296,18 @@ namespace
 			if (HostEnd == 1)
 			{
 				return "--api-url names no host: it is http://HOST:PORT or https://HOST:PORT";
+			}
+			// Brackets hold an IPv6 address (with its zone after a '%', written "%25" in a URL, if any) and nothing else:
+			// no URL parser takes an IPv4 address or a name in them.
+			const FString Inside = Authority.Mid(1, HostEnd - 1);
+			FString Address = Inside, Zone;
+			const bool bZoned = Inside.Split(TEXT("%"), &Address, &Zone);
+			Zone.RemoveFromStart(TEXT("25"));
+			in6_addr Parsed = {};
+			if ((bZoned && Zone.IsEmpty()) || inet_pton(AF_INET6, TCHAR_TO_UTF8(*Address), &Parsed) != 1)
+			{
+				return "--api-url names the host " + ShownArgument(std::string(TCHAR_TO_UTF8(*Authority.Left(HostEnd + 1))))
+					+ ", which is no IPv6 address: brackets hold an IPv6 address only; write an IPv4 address or a host name without them";
 			}
 			++HostEnd;
 			if (HostEnd < Authority.Len() && Authority[HostEnd] != TEXT(':'))

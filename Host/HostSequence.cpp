@@ -46,6 +46,11 @@ namespace
 			{
 				return Fail(Where, FString::Printf(TEXT("\"%s\" is longer than %d characters"), Field, MaxLength));
 			}
+			// A required text says something: empty or only white space, it is as good as missing.
+			if (bRequired && Out.TrimStartAndEnd().IsEmpty())
+			{
+				return Fail(Where, FString::Printf(TEXT("\"%s\" is %s"), Field, Out.IsEmpty() ? TEXT("empty") : TEXT("blank")));
+			}
 			return true;
 		}
 

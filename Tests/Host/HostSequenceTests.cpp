@@ -78,6 +78,8 @@ TEST(HostSequence, KeysAreSortedAndAMarkerWithoutStillKeyGetsOneAtItsStart)
 TEST(HostSequence, RefusesBadFilesSayingWhere)
 {
 	const FString Id = TEXT("\"id\": \"11111111-2222-3333-4444-555555555555\"");
+	// A marker the reader takes, so that a row's sequence fields alone are wrong.
+	const FString Valid = FString::Printf(TEXT(R"({%s, "start": 0, "end": 72000})"), *Id);
 	struct FCase
 	{
 		const TCHAR* Name;
@@ -94,6 +96,14 @@ TEST(HostSequence, RefusesBadFilesSayingWhere)
 		{TEXT("level with spaces"), SmallFile(TEXT("{}"), TEXT(R"("name": "S", "path": "/Game/S.S", "level": "/Game/My Maps/Main", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "24000/1", "displayRate": "24/1")")), TEXT("sequence: \"level\" must be a map package")},
 		{TEXT("zero rate"), SmallFile(TEXT("{}"), TEXT(R"("name": "S", "path": "/Game/S.S", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "0/1", "displayRate": "24/1")")), TEXT("\"tickResolution\" must be a rate")},
 		{TEXT("negative rate"), SmallFile(TEXT("{}"), TEXT(R"("name": "S", "path": "/Game/S.S", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "24000/1", "displayRate": "-24/1")")), TEXT("\"displayRate\" must be a rate")},
+		// A required text that is empty or only white space is as good as missing (the project would be named after
+		// nothing); each required text is judged so.
+		{TEXT("empty name"), SmallFile(Valid, TEXT(R"("name": "", "path": "/Game/S.S", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "24000/1", "displayRate": "24/1")")), TEXT("sequence: \"name\" is empty")},
+		{TEXT("blank name"), SmallFile(Valid, TEXT(R"("name": " \t\n ", "path": "/Game/S.S", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "24000/1", "displayRate": "24/1")")), TEXT("sequence: \"name\" is blank")},
+		{TEXT("blank path"), SmallFile(Valid, TEXT(R"("name": "S", "path": "  ", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "24000/1", "displayRate": "24/1")")), TEXT("sequence: \"path\" is blank")},
+		{TEXT("empty guid"), SmallFile(Valid, TEXT(R"("name": "S", "path": "/Game/S.S", "guid": "", "tickResolution": "24000/1", "displayRate": "24/1")")), TEXT("sequence: \"guid\" is empty")},
+		{TEXT("empty rate"), SmallFile(Valid, TEXT(R"("name": "S", "path": "/Game/S.S", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "", "displayRate": "24/1")")), TEXT("sequence: \"tickResolution\" is empty")},
+		{TEXT("empty marker id"), SmallFile(TEXT(R"({"id": "", "start": 0, "end": 10})")), TEXT("markers[0]: \"id\" is empty")},
 		{TEXT("zero guid"), SmallFile(TEXT("{}"), TEXT(R"("name": "S", "path": "/Game/S.S", "guid": "00000000-0000-0000-0000-000000000000", "tickResolution": "24000/1", "displayRate": "24/1")")), TEXT("\"guid\" is not a non-zero GUID")},
 		{TEXT("marker not object"), SmallFile(TEXT("3")), TEXT("markers[0]: must be an object")},
 		{TEXT("marker bad id"), SmallFile(TEXT(R"({"id": "nope", "start": 0, "end": 10})")), TEXT("markers[0]: \"id\" is not a non-zero GUID")},

@@ -67,7 +67,10 @@
 // project: --project-name creates the user's project of that name when there is none, links to it when there
 // is one (found on a later page of the listing, past projects whose names only contain it) and refuses when
 // there are several, naming their ids; without it each run creates a project of its own. Two runs started at once
-// with one new name: the one whose project came second stops and names both, and a later run says how two came.
+// with one new name: the one whose project came second stops and names both, and a later run says how two came. A
+// CreateProject the service carried out twice (a front closed the connection after the service answered, and the HTTP
+// layer sent it again; or a front held it past the client's deadline and passed it on later), with and without a name:
+// the run removes its second project, says so, and is done with one project on the service, its own.
 // forged: a service error whose message holds a line end ("Traceback ...\nDone: forged"), answered to each call
 // whose failure the report names (sign-in, user, projects, link, sync, link state, the clean-up of a killed run,
 // the sign-off), and messages with Unicode line ends, terminal controls and bidirectional controls, and one of a
@@ -195,12 +198,19 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
 // notForwarded it answers so without passing the call on, and with times only that many calls, then passes them.
 // cut(ms) breaks the line for that long: every open connection is closed, and each new one at once; cutAtAnswer(method,
 // ms) does so when the dev service's answer to the next call of that method comes back, which the break then takes away.
+// closeAtAnswer(method) closes only the connection the next call of that method came on, once the dev service has
+// answered it, and resolves with whether the host had sent an earlier call on that connection (so that the HTTP layer
+// sends it again on a new one); holdCall(method) keeps the next call of that method from the dev service, unanswered,
+// until release() passes it on (its answer then goes nowhere) and resolves with the dev service's status.
 async function startFront(port, answers) {
   const http = await import("node:http");
   const net = await import("node:net");
   const sockets = new Set();
   let cutUntil = 0;
   let cutAt = null;
+  let closeAt = null;
+  let held = null;
+  const calls = new WeakMap();
   const answerFor = (url) => {
     const replaced = answers[url.replace(/^\//, "")];
     if (!replaced || replaced.times === 0) {
@@ -216,6 +226,18 @@ async function startFront(port, answers) {
     res.end(replaced.body);
   };
   const server = http.createServer((req, res) => {
+    const earlier = calls.get(req.socket) ?? 0;
+    calls.set(req.socket, earlier + 1);
+    if (held && !held.body && req.url.replace(/^\//, "") === held.method) {
+      const chunks = [];
+      req.on("data", (chunk) => chunks.push(chunk));
+      req.on("end", () => {
+        held.body = Buffer.concat(chunks);
+        held.headers = req.headers;
+        held.path = req.url;
+      });
+      return;
+    }
     const replaced = answerFor(req.url);
     if (replaced?.notForwarded) {
       req.resume();
@@ -228,6 +250,14 @@ async function startFront(port, answers) {
         cutAt = null;
         answer.resume();
         cut(ms);
+        return;
+      }
+      if (closeAt && req.url.replace(/^\//, "") === closeAt.method) {
+        const { done } = closeAt;
+        closeAt = null;
+        answer.resume();
+        req.socket.destroy();
+        done(earlier > 0);
         return;
       }
       if (!replaced) {
@@ -276,6 +306,20 @@ async function startFront(port, answers) {
     cutAtAnswer: (method, ms) => {
       cutAt = { method, ms };
     },
+    closeAtAnswer: (method) => new Promise((done) => {
+      closeAt = { method, done };
+    }),
+    holdCall: (method) => {
+      held = { method };
+    },
+    release: () => new Promise((resolve) => {
+      const upstream = http.request({ host: "127.0.0.1", port, method: "POST", path: held.path, headers: held.headers }, (answer) => {
+        answer.resume();
+        answer.on("end", () => resolve(answer.statusCode));
+      });
+      upstream.on("error", () => resolve(0));
+      upstream.end(held.body);
+    }),
     stop: () => new Promise((resolve) => {
       server.closeAllConnections();
       server.close(() => resolve());
@@ -1397,6 +1441,11 @@ async function checkOptions() {
     { args: ["--api-url", "http://[::1:5000"], err: "--api-url names an IPv6 address without its closing ']': write it [ADDRESS]:PORT" },
     { args: ["--api-url", "http://[::1]5000/"], err: "--api-url holds 5000 after its IPv6 address, where only :PORT may follow" },
     ...["http://:5000/", "https://:5000", "http://[]:5000"].map((apiUrl) => ({ args: ["--api-url", apiUrl], err: "--api-url names no host: it is http://HOST:PORT or https://HOST:PORT" })),
+    // Brackets hold an IPv6 address and nothing else: no URL parser takes an IPv4 address, a name or a broken address in them.
+    ...["http://[127.0.0.1]:5000", "https://[localhost]", "http://[::1::2]:5000/api", "http://[::1%25]:5000", "http://[12345::1]:5000"].map((apiUrl) => {
+      const host = /^https?:\/\/(\[[^\]]*\])/.exec(apiUrl)[1];
+      return { args: ["--api-url", apiUrl], err: `--api-url names the host ${host}, which is no IPv6 address: brackets hold an IPv6 address only; write an IPv4 address or a host name without them` };
+    }),
     // A line end in an argument stays on the one line that repeats it.
     { args: ["--api-url", url, "stray\nDone: forged"], err: "unexpected argument stray?Done: forged" },
     { args: ["--api-url", url, "--stray\nDone: forged"], err: "unknown option --stray?Done: forged" },
@@ -1443,8 +1492,9 @@ async function checkOptions() {
   expect(made.length === 0, `a refused command line made ${made.join(", ")} in the working folder`);
 
   // Ports the HTTP module and the realtime connection both take pass the command line: the scheme's own for an empty
-  // one, five digits with leading zeros, an IPv6 address's. Each run stops at the sequence file, which is not there.
-  for (const apiUrl of ["http://127.0.0.1:/", "http://127.0.0.1:00080", "http://[::1]:65535/api", "http://[::1]", "https://zizeva.invalid:1"]) {
+  // one, five digits with leading zeros, an IPv6 address's (an IPv4 address written as one, and one with its zone too).
+  // Each run stops at the sequence file, which is not there.
+  for (const apiUrl of ["http://127.0.0.1:/", "http://127.0.0.1:00080", "http://[::1]:65535/api", "http://[::1]", "http://[::ffff:127.0.0.1]:5000", "http://[fe80::1%25lo]:5000", "https://zizeva.invalid:1"]) {
     const run = await runHost(["--api-url", apiUrl, "--sequence", path.join(scratch, "missing.json")], env, () => "", { cwd: scratch });
     expect(run.code === 1 && last(run) === `FAILED: the sequence cannot be used: ${path.join(scratch, "missing.json")}: no such file`,
       `--api-url ${apiUrl} is not taken (${run.code ?? run.signal}):\n${run.err}`);
@@ -1544,7 +1594,68 @@ async function checkSignIn() {
   }
 }
 
+// A CreateProject the service carried out more than once leaves one project, the run's own: through a front that closes
+// the connection once the service has answered (the HTTP layer sends the call again on a new connection, and the run
+// sees only the second answer), and one that holds the call past the client's deadline and passes it on once the run
+// has made its project again; with and without --project-name. Each case has a dev service and a front of its own.
+async function checkProjectMadeOnce() {
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const create = "zizeva.projects.v1.ProjectsService/CreateProject";
+  // The host's HTTP requests give up after 3 s without a byte (the engine's [HTTP] HttpActivityTimeout, read from the
+  // project's configuration, here the working folder's), so that a held call outlasts the client's deadline soon.
+  const project = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-made-once-"));
+  fs.mkdirSync(path.join(project, "Config"));
+  fs.writeFileSync(path.join(project, "Config", "DefaultEngine.ini"), "[HTTP]\nHttpActivityTimeout=3\n");
+  const report = (run) => `\n  ${run.out.join("\n  ")}`;
+  const removed = /^Project removed: ".+" \((.+)\), a second project this run made \(the service carried out its CreateProject more than once\)$/;
+  const runCase = async ({ how, name }) => {
+    const title = `a front that ${how === "close" ? "closes the connection after the service answered CreateProject" : "holds CreateProject past the client's deadline"}, ${name ? "with" : "without"} --project-name`;
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${stack.port}`;
+    const front = await startFront(stack.port, {});
+    try {
+      let reused = null;
+      if (how === "close") {
+        front.closeAtAnswer(create).then((value) => { reused = value; });
+      }
+      if (how === "hold") {
+        front.holdCall(create);
+      }
+      let released = null;
+      const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--command-wait", "0", ...(name ? ["--project-name", name] : [])], env, (line) => {
+        if (how === "hold" && !released && line.startsWith("Project created: ")) {
+          released = front.release();
+        }
+        return "";
+      }, { cwd: project });
+      const landed = released ? await released : 0;
+      const calls = (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((call) => call.method === create);
+      if (how === "close") {
+        expect(reused === true && calls.length === 2, `${title}: the HTTP layer did not send CreateProject again on a new connection (the check needs it to), ${calls.length} call(s):${report(run)}`);
+      } else {
+        expect(landed === 200 && calls.length === 2, `${title}: the held CreateProject did not reach the service once the run had made its project (the check needs it to): ${landed}, ${calls.length} call(s):${report(run)}`);
+      }
+      const made = run.out.map((line) => /^Project created: ".+" \((.+)\)$/.exec(line)).find(Boolean)?.[1];
+      expect(run.code === 0 && last(run).startsWith("Done: "), `${title}: the run is done (${run.code ?? run.signal}):${report(run)}`);
+      const projects = Object.values((await (await fetch(`${baseUrl}/__dev/state`)).json()).projects ?? {});
+      expect(projects.length === 1 && projects[0].id === made, `${title}: the dev service holds ${projects.map((item) => item.id).join(", ")}, not the run's own project ${made} alone:${report(run)}`);
+      const said = run.out.map((line) => removed.exec(line)).filter(Boolean).map((match) => match[1]);
+      expect(said.length === 1 && said[0] !== made && calls.length === 2, `${title}: the run says once that it removed its second project:${report(run)}`);
+    } finally {
+      await front.stop();
+      await stack.stop();
+    }
+  };
+  try {
+    await Promise.all(["close", "hold"].flatMap((how) => [null, `Made once ${how}`].map((name) => runCase({ how, name }))));
+  } finally {
+    fs.rmSync(project, { recursive: true, force: true });
+  }
+}
+
 async function checkProject() {
+  // Beside the checks below: each of its cases has a dev service of its own.
+  const madeOnce = checkProjectMadeOnce();
   const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
   const baseUrl = `http://127.0.0.1:${stack.port}`;
   const env = { ZIZEVA_API_KEY: apiKey };
@@ -1587,7 +1698,11 @@ async function checkProject() {
     const own = await runHost(args, env);
     expect(own.code === 0 && own.out.some((line) => /^Project created: "Demo_Seq \d{4}-\d\d-\d\d \d\d:\d\d:\d\d" \(.+\)$/.test(line)),
       `without --project-name the run creates a project named after the sequence and the time (${own.code ?? own.signal}):${report(own)}`);
-    expect(((await state()).projectListRequests ?? []).length === listsBefore, "without --project-name the run lists no projects");
+    // It looks once among its projects of that name, after it made its own, for others the service made for it.
+    const ownName = own.out.map((line) => /^Project created: "(.+)" \(.+\)$/.exec(line)).find(Boolean)?.[1];
+    const ownLists = ((await state()).projectListRequests ?? []).slice(listsBefore);
+    expect(ownLists.length === 1 && ownLists[0].search === ownName && ownLists[0].scope === "my",
+      `without --project-name the run lists its projects of its name once, after it made its own: ${JSON.stringify(ownLists)}`);
 
     // Two hosts started at once with one new name: the creates are held until both runs have looked and found none.
     const race = "Race check";
@@ -1614,6 +1729,7 @@ async function checkProject() {
       `a later run says how the two projects came about (${after.code ?? after.signal}):${report(after)}`);
   } finally {
     await stack.stop();
+    await madeOnce;
   }
 }
 

@@ -1,4 +1,4 @@
-// The dev service's projects and sequencer sync: projects (ListProjects, CreateProject, GetProject) under
+// The dev service's projects and sequencer sync: projects (ListProjects, CreateProject, GetProject, DeleteProject) under
 // service.state.projects, and SequencerSyncService (LinkProject, UnlinkProject, GetLinkState, SyncMarkers,
 // UnbindMarker) with DocumentsService.SyncStoryboardPanels under service.state.sync.
 //
@@ -6,7 +6,8 @@
 // first, unless the request says), finds by a part of the name (any letter case), keeps to the caller's own
 // projects for the scope "my" (signed in only), and pages by the request's page (1-based) and per_page (at
 // most 100; without a page every project on one page); each request, as the client sent it in JSON, is kept in
-// service.state.projectListRequests. Test control:
+// service.state.projectListRequests. DeleteProject removes a project of the caller's own, with its link and scenes
+// (another user's is refused). Test control:
 //   POST /__dev/projects  {"count": n, "namePrefix": "Project", "aspectRatio": "16:9"} or {"projects": [{"name",
 //                         "aspectRatio", "ownerId" (default "user_dev"), "externalLink", "sequences"}]}: adds
 //                         projects, each updated after the one before (the last one is the newest); a given
@@ -163,6 +164,22 @@ export function install(service) {
 
   service.implement(PROJECTS, "GetProject", async (request) => {
     return { project: projectMessage(projectOrFail(request.projectId)) };
+  });
+
+  service.implement(PROJECTS, "DeleteProject", async (request, call) => {
+    const user = service.requireUser(call);
+    const project = projectOrFail(request.projectId);
+    if (project.ownerId !== user.id) {
+      service.fail(Code.PermissionDenied, `project ${request.projectId} is not yours`, "PERMISSION_DENIED");
+    }
+    projects().delete(project.id);
+    sync().links.delete(project.id);
+    for (const [id, scene] of sync().scenes) {
+      if (scene.projectId === project.id) {
+        sync().scenes.delete(id);
+      }
+    }
+    return {};
   });
 
   // The orders ListProjects knows by sort key; a leading minus sorts descending. "-updated" when none is given.
