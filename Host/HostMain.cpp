@@ -790,6 +790,21 @@ int main(int argc, char** argv)
 			return Refuse(Error);
 		}
 	}
+	// A run refused from here on, before its job, leaves what it made as a run that kept nothing does: the pictures
+	// folder let go (the folders it made removed again, an earlier run's pictures as they were), its own state folder
+	// removed.
+	const auto RefuseBeforeJob = [&Pictures, &Record, &RemoveOwnStateDir](const FString& Reason)
+	{
+		if (Pictures.IsValid())
+		{
+			FString PicturesLine, PicturesFailure;
+			Pictures->Finish(PicturesLine, PicturesFailure);
+			Pictures.Reset();
+		}
+		Record.Reset();
+		RemoveOwnStateDir();
+		return Refuse(Reason);
+	};
 	// A name given links to the user's project of that name; without one the run makes a project of its own.
 	const bool bFindProject = !Args.ProjectName.IsEmpty();
 	if (!bFindProject)
@@ -804,7 +819,7 @@ int main(int argc, char** argv)
 	{
 		if (FModuleManager::Get().LoadModule(FName(Module)) == nullptr)
 		{
-			return Refuse(FString::Printf(TEXT("module %s did not load"), Module));
+			return RefuseBeforeJob(FString::Printf(TEXT("module %s did not load"), Module));
 		}
 	}
 
@@ -826,7 +841,7 @@ int main(int argc, char** argv)
 	// The editor module is the composition root: its start-up creates the runtime services the job uses.
 	if (FModuleManager::Get().LoadModule(FName(EditorModule)) == nullptr || !FZizevaEditorModule::GetServices().IsValid())
 	{
-		return Refuse(FString::Printf(TEXT("module %s did not load"), EditorModule));
+		return RefuseBeforeJob(FString::Printf(TEXT("module %s did not load"), EditorModule));
 	}
 
 	FHostJob::Say(FString::Printf(TEXT("Zizeva headless host: sequence %s (%d markers) from %s"), *Sequence->Path, Sequence->Markers.Num(), *Args.SequenceFile));
@@ -836,9 +851,7 @@ int main(int argc, char** argv)
 	const FString SessionId = FZizevaEditorModule::GetServices()->SessionId;
 	if (!Record->IsFull() && !Record->Note({SessionId, FString(), FString()}, Error))
 	{
-		Record.Reset();
-		RemoveOwnStateDir();
-		return Refuse(Error);
+		return RefuseBeforeJob(Error);
 	}
 
 	const TSharedRef<FHostSignOffNote> SignOffNote = MakeShared<FHostSignOffNote>();
