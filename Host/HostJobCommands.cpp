@@ -331,7 +331,7 @@ FString FHostJob::RealtimeDownNote() const
 		return FString::Printf(TEXT("the host's realtime connection is not up (its last attempt to connect: %s)"), LastAttempt.IsEmpty() ? TEXT("none ended") : *LastAttempt);
 	}
 	// The loss is the last close until an attempt to connect again has ended.
-	const bool bTriedAgain = !LastAttempt.IsEmpty() && !LastAttempt.Equals(RealtimeLostWhy);
+	const bool bTriedAgain = Observer->GetLastClosedAt() > RealtimeLostAt;
 	return FString::Printf(TEXT("the host's realtime connection was lost %.1f s earlier (%s) and is not back%s"), Now - RealtimeLostAt, *RealtimeLostWhy,
 		bTriedAgain ? *FString::Printf(TEXT(" (its last attempt to connect: %s)"), *LastAttempt) : TEXT(""));
 }

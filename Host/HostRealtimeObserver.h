@@ -48,9 +48,10 @@ public:
 	 */
 	void ReconnectIfWaiting(double AfterSeconds);
 
-	/** How the client's last attempt to connect, or its connection, ended (the close's code and reason, on one line);
-	 *  empty before any ended. */
+	/** How the client's last attempt to connect, or its connection, ended (the close's code and reason, on one line),
+	 *  and when (FPlatformTime::Seconds); empty and 0 before any ended. */
 	const FString& GetLastCloseWhy() const { return LastCloseWhy; }
+	double GetLastClosedAt() const { return LastClosedAt; }
 
 	/** The channels Start subscribed, in that order. */
 	TArray<FString> GetChannels() const;
