@@ -6,6 +6,7 @@
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformTime.h"
 #include "HostEditor.h"
+#include "HostRealtimeObserver.h"
 #include "ZizevaOutsideText.h"
 #include "Connect/ZizevaConnectTransport.h"
 #include "MovieSceneZizevaSection.h"
@@ -55,12 +56,26 @@ FHostJob::FHostJob(const TSharedRef<FZizevaEditorServices>& InServices, const TS
 
 bool FHostJob::IsUnavailable(const FHostCallWatcher::FAttempt& Attempt)
 {
-	if (Attempt.bOk || Attempt.Error.Domain != EZizevaProtoErrorDomain::Rpc)
+	if (Attempt.bOk)
 	{
 		return false;
 	}
-	const EZizevaConnectCode Code = Attempt.Error.GetConnectCode();
-	return Code == EZizevaConnectCode::Unavailable || (!Attempt.bAnswered && Code == EZizevaConnectCode::DeadlineExceeded);
+	const FZizevaProtoError& Error = Attempt.Error;
+	const EZizevaConnectCode Code = Error.GetConnectCode();
+	if (Error.Domain == EZizevaProtoErrorDomain::Local)
+	{
+		// The client's own deadline: the call was cancelled for want of an answer.
+		return Code == EZizevaConnectCode::DeadlineExceeded;
+	}
+	if (Error.Domain != EZizevaProtoErrorDomain::Rpc)
+	{
+		return false;
+	}
+	// No answer at all, and a front's 502 or 503, are the protocol's unavailable. A front's 504 is its deadline in the
+	// transport's own words for a status whose body is not the protocol's error; the service's own deadline error is
+	// its answer.
+	return Code == EZizevaConnectCode::Unavailable
+		|| (Code == EZizevaConnectCode::DeadlineExceeded && (!Attempt.bAnswered || Error.Message.Equals(TEXT("HTTP 504"))));
 }
 
 FString FHostJob::NotThrough(const TCHAR* Procedure, double LimitSeconds, const FString& LastAnswer)
@@ -122,6 +137,75 @@ void FHostJob::SendUnderRule(double StartedAt, double LimitSeconds, TFunction<vo
 		});
 }
 
+void FHostJob::PluginCallsUnderRule(const TArray<const TCHAR*>& Procedures, double LimitSeconds, TFunction<void()> Again)
+{
+	FPluginCalls& Calls = PluginCalls.Emplace();
+	Calls.Procedures = Procedures;
+	Calls.StartedAt = FPlatformTime::Seconds();
+	Calls.LimitSeconds = LimitSeconds;
+	Calls.Again = MoveTemp(Again);
+	// One that found the service away before the step began is not sent again by the module before its next turn.
+	for (const TCHAR* Procedure : Procedures)
+	{
+		const FHostCallWatcher::FAttempt* Last = Watcher->LastAttempt(Procedure);
+		if (Last && Watcher->InFlight(Procedure) == 0 && IsUnavailable(*Last))
+		{
+			RetryPluginCalls(*Last);
+			break;
+		}
+	}
+}
+
+void FHostJob::RetryPluginCalls(const FHostCallWatcher::FAttempt& Attempt)
+{
+	if (!PluginCalls.IsSet() || PluginCalls->bAgainPending)
+	{
+		return;
+	}
+	const ERetry Retry = RetryAfterBackoff(Attempt, PluginCalls->StartedAt, PluginCalls->LimitSeconds, [this]()
+		{
+			if (PluginCalls.IsSet())
+			{
+				PluginCalls->bAgainPending = false;
+				PluginCalls->Again();
+			}
+		});
+	PluginCalls->bAgainPending = Retry == ERetry::Again;
+}
+
+void FHostJob::NoteAttemptEnded(const FString& Procedure, const FHostCallWatcher::FAttempt& Attempt)
+{
+	if (bSigningOff || bFinished)
+	{
+		return;
+	}
+	if (!IsUnavailable(Attempt))
+	{
+		// The service answered after it was away: the line is back, and what waits for a backoff of the plugin's need
+		// not wait longer.
+		if (bLineDown)
+		{
+			bLineDown = false;
+			LineBackAt = FPlatformTime::Seconds();
+			RetryRealtime(true);
+		}
+		return;
+	}
+	bLineDown = true;
+	if (PluginCalls.IsSet() && PluginCalls->Procedures.ContainsByPredicate([&Procedure](const TCHAR* Call) { return Procedure.Equals(Call); }))
+	{
+		RetryPluginCalls(Attempt);
+	}
+}
+
+void FHostJob::RetryRealtime(bool bAtOnce)
+{
+	if (Observer.IsValid() && !bSigningOff && !bFinished)
+	{
+		Observer->ReconnectIfWaiting(bAtOnce ? 0.0 : RetryBackoffSeconds);
+	}
+}
+
 void FHostCallWatcher::OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue)
 {
 	if (Context.Spec != nullptr)
@@ -165,6 +249,10 @@ void FHostCallWatcher::OnResponse(FConnectResponseContext& Context)
 	if (OnActivity)
 	{
 		OnActivity();
+	}
+	if (OnAttemptEnded)
+	{
+		OnAttemptEnded(Context.Spec->Procedure, Attempt);
 	}
 }
 
@@ -342,6 +430,13 @@ void FHostJob::Start()
 				Job->UpdateSignOffNote();
 			}
 		};
+	Watcher->OnAttemptEnded = [WeakJob](const FString& Procedure, const FHostCallWatcher::FAttempt& Attempt)
+		{
+			if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
+			{
+				Job->NoteAttemptEnded(Procedure, Attempt);
+			}
+		};
 	Services->Api->GetTransport()->AddInterceptor(Watcher.ToSharedRef());
 	BindEvents();
 	SignIn();
@@ -382,7 +477,7 @@ FString FHostJob::Verdict() const
 }
 
 void FHostJob::WaitFor(const FString& What, double TimeoutSeconds, TFunction<bool()> Condition, TFunction<void()> Then, bool bFailOnTimeout,
-	TFunction<int64()> Progress, const TArray<const TCHAR*>& Calls, double Since)
+	TFunction<int64()> Progress, const TArray<const TCHAR*>& Calls, double Since, bool bOnRealtime)
 {
 	if (Condition())
 	{
@@ -401,6 +496,7 @@ void FHostJob::WaitFor(const FString& What, double TimeoutSeconds, TFunction<boo
 	Entry.Progress = MoveTemp(Progress);
 	Entry.LastProgress = Entry.Progress ? Entry.Progress() : 0;
 	Entry.Calls = Calls;
+	Entry.bOnRealtime = bOnRealtime;
 	Wait = MoveTemp(Entry);
 }
 
@@ -411,6 +507,10 @@ bool FHostJob::HandleTick(float DeltaTime)
 		return true;
 	}
 	const double Now = FPlatformTime::Seconds();
+	if (Wait->bOnRealtime)
+	{
+		RetryRealtime(false);
+	}
 	if (Wait->Condition())
 	{
 		TFunction<void()> Then = MoveTemp(Wait->Then);

@@ -79,6 +79,9 @@ public:
 	/** Called after each attempt sent and each that ended. */
 	TFunction<void()> OnActivity;
 
+	/** Called after each attempt that ended (the call's own retries included), with its procedure and how it ended. */
+	TFunction<void(const FString& Procedure, const FAttempt& Attempt)> OnAttemptEnded;
+
 private:
 	struct FCalls
 	{
@@ -164,7 +167,7 @@ public:
 		bool bFindProject = false;
 		/** Longest wait of any single step, in seconds. */
 		double StepTimeoutSeconds = 60.0;
-		/** How long to wait for realtime events after the sync. */
+		/** How long to wait for a first realtime event after the sync (a connection on its way back a little longer). */
 		double RealtimeWaitSeconds = 10.0;
 		/** How long the serving step waits for a first host command. */
 		double CommandWaitSeconds = DefaultCommandWaitSeconds;
@@ -194,8 +197,9 @@ public:
 	static constexpr double CommandQuietSeconds = 3.0;
 	/**
 	 * A realtime connection or subscription that is on its way back when the serving step's wait ends is waited for
-	 * until this long after its loss (at most this long past the wait's end): the client's first reconnect comes
-	 * within 0.75 s of a drop, and its connect and subscribes follow within moments.
+	 * until this long after its loss, or after the line to the service came back if that was later (at most this long
+	 * past the wait's end): the client's first reconnect comes within 0.75 s of a drop, one waiting for its backoff is
+	 * made when the line is back, and its connect and subscribes follow within moments.
 	 */
 	static constexpr double RealtimeGraceSeconds = 3.0;
 
@@ -295,9 +299,10 @@ public:
 	static FHostSignOffPart ClearPart(const TCHAR* What, const FHostCallWatcher::FAttempt& Attempt);
 
 	/**
-	 * Whether an attempt's outcome says that the service cannot be reached for now: the protocol's unavailable (no
-	 * answer at all, a front's 502, 503 or 504 among them), or no answer within the call's deadline. Every service
-	 * call of a run is sent again on it while its step's limit lasts; any other answer is the call's own.
+	 * The run's one word on whether an attempt's outcome says that the service is away for now: no answer at all, no
+	 * answer within the client's own deadline, the protocol's unavailable, or a front's 502, 503 or 504 (the transport
+	 * reads the last as a deadline, "HTTP 504"). Every wait of a run goes on under the retry rule on it while its
+	 * step's limit lasts; any other answer is the call's own.
 	 */
 	static bool IsUnavailable(const FHostCallWatcher::FAttempt& Attempt);
 
@@ -334,6 +339,43 @@ private:
 	 */
 	void SendUnderRule(double StartedAt, double LimitSeconds, TFunction<void(TFunction<void(const FHostCallWatcher::FAttempt&)>)> Send,
 		TFunction<void(const FHostCallWatcher::FAttempt&)> Done);
+
+	/**
+	 * Calls of the step that the plugin sends on its own schedule (the announce's, the lease's claim, the sync service's
+	 * uploads and sends) under the retry rule: an attempt of one of them that found the service away, before the step
+	 * or in it, has Again (which has the plugin send them now) run after the backoff while the step's limit
+	 * (LimitSeconds from now) lasts. Until EndPluginCallsRule, or the next step's rule.
+	 */
+	void PluginCallsUnderRule(const TArray<const TCHAR*>& Procedures, double LimitSeconds, TFunction<void()> Again);
+	void EndPluginCallsRule() { PluginCalls.Reset(); }
+	/** An attempt of one of the rule's calls found the service away: Again after the backoff, unless one is due. */
+	void RetryPluginCalls(const FHostCallWatcher::FAttempt& Attempt);
+
+	/** Each attempt the watcher saw end: one the service answered says that the line is back; one of the current
+	 *  step's plugin calls that found it away is sent again under the rule. */
+	void NoteAttemptEnded(const FString& Procedure, const FHostCallWatcher::FAttempt& Attempt);
+
+	/**
+	 * The host's realtime connection under the retry rule: when its client waits for its backoff before connecting
+	 * again, it connects now if its last attempt ended RetryBackoffSeconds ago, or at once with bAtOnce (the line is
+	 * back: a call got through, or a step that waits on the connection begins). The client's own backoff stays as the
+	 * editor has it for the rest.
+	 */
+	void RetryRealtime(bool bAtOnce);
+	/** Where the host's realtime connection stands when a wait on it ends without it, for the report ("the host's
+	 *  realtime connection was lost 12.3 s earlier (code 1006) and is not back (its last attempt to connect: ...)");
+	 *  empty while it is up. */
+	FString RealtimeDownNote() const;
+	/** The connection, or a subscription of it, is on its way back. */
+	bool IsRealtimeOnItsWayBack() const;
+
+	/**
+	 * Hands the host's realtime connection a token, asked for under the retry rule: an answer that found the service
+	 * away is asked again after the backoff, and is never handed on as an empty token, which the realtime service
+	 * refuses for good (the client's connect timeout ends an attempt whose token does not come). Ask counts the
+	 * client's asks: one that a later ask overtook is dropped, as the client waits for the latest only.
+	 */
+	void SupplyRealtimeToken(TFunction<void(const FString&)> OnToken, int32 Ask, const TSharedRef<int32>& Asks);
 
 	/**
 	 * A step's service call under the retry rule, waited for for the step's limit (What names it in the waits): Then
@@ -464,9 +506,10 @@ private:
 	 * that keeps moving (a large sequence's stills) is bounded by the job's own time limit instead. A step that
 	 * stood still that long names the last failure of Calls (the procedures whose answers move it) meanwhile. Since,
 	 * when given, is when the step began (its time counts from then: a step that sends its call again waits anew).
+	 * bOnRealtime: the step waits on the host's realtime connection, which goes under the retry rule meanwhile.
 	 */
 	void WaitFor(const FString& What, double TimeoutSeconds, TFunction<bool()> Condition, TFunction<void()> Then, bool bFailOnTimeout = true,
-		TFunction<int64()> Progress = nullptr, const TArray<const TCHAR*>& Calls = TArray<const TCHAR*>(), double Since = 0.0);
+		TFunction<int64()> Progress = nullptr, const TArray<const TCHAR*>& Calls = TArray<const TCHAR*>(), double Since = 0.0, bool bOnRealtime = false);
 	bool HandleTick(float DeltaTime);
 
 	FString MarkerName(const FGuid& MarkerId) const;
@@ -544,8 +587,25 @@ private:
 		TFunction<int64()> Progress;
 		int64 LastProgress = 0;
 		TArray<const TCHAR*> Calls;
+		bool bOnRealtime = false;
 	};
 	TOptional<FWait> Wait;
+
+	/** The last call that ended found the service away; and when one got through after such a call. */
+	bool bLineDown = false;
+	double LineBackAt = 0.0;
+
+	/** The current step's plugin calls under the retry rule (PluginCallsUnderRule). */
+	struct FPluginCalls
+	{
+		TArray<const TCHAR*> Procedures;
+		double StartedAt = 0.0;
+		double LimitSeconds = 0.0;
+		TFunction<void()> Again;
+		/** Again is due after the backoff. */
+		bool bAgainPending = false;
+	};
+	TOptional<FPluginCalls> PluginCalls;
 	FTSTicker::FDelegateHandle TickHandle;
 
 	/** How a sync attempt ended. */
@@ -585,6 +645,8 @@ private:
 	double LastCommandActivity = 0.0;
 	/** When the host's realtime connection was lost, while it has not come back; 0 while it is up. */
 	double RealtimeLostAt = 0.0;
+	/** How it was lost (the close, on one line), while it has not come back. */
+	FString RealtimeLostWhy;
 	/** How one channel of the host's realtime connection stands, for the report. */
 	struct FRealtimeChannelNote
 	{

@@ -26,6 +26,8 @@ namespace HostJobCalls
 	inline const TCHAR* const CreateUploads = TEXT("/zizeva.resources.v1.ResourcesService/CreateUploads");
 	inline const TCHAR* const FinalizeUpload = TEXT("/zizeva.resources.v1.ResourcesService/FinalizeUpload");
 	inline const TCHAR* const FinalizeUploads = TEXT("/zizeva.resources.v1.ResourcesService/FinalizeUploads");
+	inline const TCHAR* const RealtimeToken = TEXT("/zizeva.auth.v1.AuthService/RealtimeToken");
+	inline const TCHAR* const ClaimSequence = TEXT("/zizeva.unreal.v1.SequencerSyncService/ClaimSequence");
 
 	/** A procedure's method, as a line of the report names it ("UpdatePresence"). */
 	inline FString MethodName(const TCHAR* Procedure)

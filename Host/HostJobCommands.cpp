@@ -186,6 +186,7 @@ void FHostJob::NoteRealtimeConnection(bool bConnected, const FString& Why)
 	if (!bConnected)
 	{
 		RealtimeLostAt = Now;
+		RealtimeLostWhy = Why;
 		for (const FString& Channel : Observer->GetChannels())
 		{
 			FRealtimeChannelNote& Note = RealtimeChannels.FindOrAdd(Channel);
@@ -317,6 +318,30 @@ FString FHostJob::DescribeRealtimeSubscriptions() const
 	return FString::Join(Parts, TEXT("; "));
 }
 
+FString FHostJob::RealtimeDownNote() const
+{
+	if (!Observer.IsValid() || Observer->IsConnected())
+	{
+		return FString();
+	}
+	const double Now = FPlatformTime::Seconds();
+	const FString& LastAttempt = Observer->GetLastCloseWhy();
+	if (RealtimeLostAt <= 0.0)
+	{
+		return FString::Printf(TEXT("the host's realtime connection is not up (its last attempt to connect: %s)"), LastAttempt.IsEmpty() ? TEXT("none ended") : *LastAttempt);
+	}
+	// The loss is the last close until an attempt to connect again has ended.
+	const bool bTriedAgain = Observer->GetLastClosedAt() > RealtimeLostAt;
+	return FString::Printf(TEXT("the host's realtime connection was lost %.1f s earlier (%s) and is not back%s"), Now - RealtimeLostAt, *RealtimeLostWhy,
+		bTriedAgain ? *FString::Printf(TEXT(" (its last attempt to connect: %s)"), *LastAttempt) : TEXT(""));
+}
+
+bool FHostJob::IsRealtimeOnItsWayBack() const
+{
+	return Observer.IsValid()
+		&& Observer->GetChannels().ContainsByPredicate([this](const FString& Channel) { return Observer->GetStanding(Channel) == FHostRealtimeObserver::EStanding::Pending; });
+}
+
 bool FHostJob::IsCommandChannelCut() const
 {
 	// The plugin's own channel says nothing of its subscriptions.
@@ -336,7 +361,8 @@ bool FHostJob::IsRealtimeGraceRunning(double Now) const
 			LostAt = LostAt > 0.0 ? FMath::Min(LostAt, Since) : Since;
 		}
 	}
-	return LostAt > 0.0 && Now < FMath::Min(LostAt, ServingSince + Options.CommandWaitSeconds) + RealtimeGraceSeconds;
+	// A reconnect waiting for its backoff is made when the line comes back: its grace counts from then.
+	return LostAt > 0.0 && Now < FMath::Min(FMath::Max(LostAt, LineBackAt), ServingSince + Options.CommandWaitSeconds) + RealtimeGraceSeconds;
 }
 
 bool FHostJob::CommandsServed() const
@@ -371,6 +397,8 @@ void FHostJob::ServeHostCommands()
 		Say(Line);
 	}
 	HeldCommandLines.Empty();
+	// The wait hangs on the realtime connection: one waiting for the client's backoff tries again now.
+	RetryRealtime(true);
 	// A command the router never answers ends in its own timeout (at most ten minutes); the job's time limit
 	// comes first.
 	WaitFor(TEXT("host commands"), 600.0 + Options.CommandWaitSeconds, [this]() { return CommandsServed(); },
@@ -430,5 +458,6 @@ void FHostJob::ServeHostCommands()
 				Say(FString::Printf(TEXT("Not taken by the service: %s"), *Marker));
 			}
 			LookAgainForOwnProjects([this]() { SignOff(); });
-		});
+		},
+		true, nullptr, TArray<const TCHAR*>(), 0.0, true);
 }

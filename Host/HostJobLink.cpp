@@ -9,9 +9,11 @@
 #include "HostRealtimeObserver.h"
 #include "ISequencer.h"
 #include "LevelSequence.h"
+#include "Modules/ModuleManager.h"
 #include "MovieSceneZizevaTrack.h"
 #include "ZizevaApi.h"
 #include "ZizevaEditorLibrary.h"
+#include "ZizevaEditorModule.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaLink.h"
 #include "ZizevaRealtime.h"
@@ -38,21 +40,19 @@ void FHostJob::ConnectRealtime()
 	{
 		// The session hands out no realtime tokens in an API-key session either; the host asks for them itself,
 		// with the session's bearer token on the call.
-		TWeakPtr<FZizevaApi> WeakApi = Services->Api;
-		Observer = FHostRealtimeObserver::Create(Url, [WeakApi](TFunction<void(const FString&)> OnToken)
+		TWeakPtr<FHostJob> WeakJob = AsShared();
+		const TSharedRef<int32> TokenAsks = MakeShared<int32>(0);
+		Observer = FHostRealtimeObserver::Create(Url, [WeakJob, TokenAsks](TFunction<void(const FString&)> OnToken)
 			{
-				TSharedPtr<FZizevaApi> Api = WeakApi.Pin();
-				if (!Api)
+				if (const TSharedPtr<FHostJob> Job = WeakJob.Pin())
+				{
+					Job->SupplyRealtimeToken(MoveTemp(OnToken), ++*TokenAsks, TokenAsks);
+				}
+				else
 				{
 					OnToken(FString());
-					return;
 				}
-				Api->Auth()->RealtimeToken(FZizevaAuthV1RealtimeTokenRequest(), [OnToken](const TProtoResult<FZizevaAuthV1RealtimeTokenResponse>& Result)
-					{
-						OnToken(Result.bOk ? Result.Value().Token : FString());
-					});
 			});
-		TWeakPtr<FHostJob> WeakJob = AsShared();
 		Observer->OnEvent = [WeakJob](const FString& Channel, const FString& Type, const FString& Json)
 			{
 				if (TSharedPtr<FHostJob> Job = WeakJob.Pin())
@@ -103,13 +103,56 @@ void FHostJob::ConnectRealtime()
 				return Pinned && Pinned->IsConnected();
 			};
 	}
-	WaitFor(TEXT("the realtime connection"), Options.StepTimeoutSeconds, MoveTemp(Connected),
-		[this]()
+	const double StartedAt = FPlatformTime::Seconds();
+	WaitFor(TEXT("the realtime connection"), Options.StepTimeoutSeconds, Connected,
+		[this, Connected, Url, StartedAt]()
 		{
+			if (!Connected())
+			{
+				// Why: the token's last answer when the service was away for it, else how the last attempt ended.
+				const FHostCallWatcher::FAttempt* Token = Watcher->LastAttempt(HostJobCalls::RealtimeToken);
+				const bool bTokenAway = Token && Token->EndedSeconds >= StartedAt && IsUnavailable(*Token);
+				const FString Down = RealtimeDownNote();
+				Fail(FString::Printf(TEXT("no realtime connection within %.0f s at %s (%s)"), Options.StepTimeoutSeconds, *Url,
+					bTokenAway ? *NotThrough(HostJobCalls::RealtimeToken, Options.StepTimeoutSeconds, HostJobCalls::Describe(Token->Error))
+					: !Down.IsEmpty() ? *Down : TEXT("the service did not answer every subscribe")));
+				return;
+			}
 			// The plugin's own channel says nothing of its subscriptions.
 			Say(Observer.IsValid() ? FString::Printf(TEXT("Realtime: connected; %s"), *DescribeRealtimeSubscriptions()) : FString(TEXT("Realtime: connected")));
 			bRealtimeReported = true;
 			LinkSequence();
+		},
+		false, nullptr, TArray<const TCHAR*>(), StartedAt, true);
+}
+
+void FHostJob::SupplyRealtimeToken(TFunction<void(const FString&)> OnToken, int32 Ask, const TSharedRef<int32>& Asks)
+{
+	TWeakPtr<FZizevaApi> WeakApi = Services->Api;
+	const TSharedRef<FString> Token = MakeShared<FString>();
+	SendUnderRule(FPlatformTime::Seconds(), Options.StepTimeoutSeconds,
+		[WeakApi, Token, Ask, Asks](TFunction<void(const FHostCallWatcher::FAttempt&)> Ended)
+		{
+			const TSharedPtr<FZizevaApi> Api = WeakApi.Pin();
+			// The client asked again for a later attempt of its own: that ask carries on.
+			if (!Api || *Asks != Ask)
+			{
+				return;
+			}
+			Api->Auth()->RealtimeToken(FZizevaAuthV1RealtimeTokenRequest(), [Token, Ended](const TProtoResult<FZizevaAuthV1RealtimeTokenResponse>& Result)
+				{
+					*Token = Result.bOk ? Result.Value().Token : FString();
+					Ended(FHostCallWatcher::AttemptOf(Result));
+				});
+		},
+		[OnToken, Token, Ask, Asks](const FHostCallWatcher::FAttempt& Attempt)
+		{
+			// The service's own answer goes on as it is, a refusal as no token. One that found it away to the end is not
+			// handed on: the client drops the attempt at its connect timeout and connects again by its own rules.
+			if (*Asks == Ask && !IsUnavailable(Attempt))
+			{
+				OnToken(*Token);
+			}
 		});
 }
 
@@ -119,6 +162,14 @@ void FHostJob::AwaitAnnounce()
 	// linked (within a second), and both again on its heartbeat and whenever what they say changes. A call that found
 	// the service unreachable is not the end: a later one may get through, within the step's time.
 	const TSharedRef<FHostCallWatcher> Calls = Watcher.ToSharedRef();
+	// What the module sends again when what it says changes, and on its heartbeat, goes again under the rule too.
+	PluginCallsUnderRule({HostJobCalls::UpdateHostSession, HostJobCalls::UpdatePresence}, Options.StepTimeoutSeconds, []()
+		{
+			if (FZizevaEditorModule* Module = FModuleManager::GetModulePtr<FZizevaEditorModule>(TEXT("ZizevaEditor")))
+			{
+				Module->SendHeartbeat();
+			}
+		});
 	const auto Unreached = [Calls](const TCHAR* Call)
 	{
 		const FHostCallWatcher::FAttempt* Last = Calls->LastAttempt(Call);
@@ -129,6 +180,7 @@ void FHostJob::AwaitAnnounce()
 		[Settled]() { return Settled(HostJobCalls::UpdateHostSession) && Settled(HostJobCalls::UpdatePresence); },
 		[this, Calls, Unreached]()
 		{
+			EndPluginCallsRule();
 			const TCHAR* const Announces[] = {HostJobCalls::UpdateHostSession, HostJobCalls::UpdatePresence};
 			// An answer that waiting does not change first; then what was still unanswered, or unreached, when the
 			// step's time ran out.

@@ -16,6 +16,7 @@ void FHostJob::SignOff()
 	}
 	bSigningOff = true;
 	Wait.Reset();
+	EndPluginCallsRule();
 	// The editor module withdraws the presence and the host session and releases the lease when it shuts down.
 	// A clear sent before its announce, or a release before its claim, would leave them on the service, so the
 	// job waits for those first.

@@ -22,6 +22,12 @@ namespace
 	constexpr int32 MaxMarkerNameChars = 60;
 	// Longest id or status from the service a line of the service's view shows.
 	constexpr int32 MaxServiceIdChars = 80;
+
+	// The sync's calls: the uploads and sends that move it.
+	TArray<const TCHAR*> SyncCalls()
+	{
+		return {HostJobCalls::CreateUploads, HostJobCalls::CreateUpload, HostJobCalls::FinalizeUploads, HostJobCalls::FinalizeUpload, HostJobCalls::SyncMarkers};
+	}
 }
 
 bool FHostJob::WatchStills()
@@ -112,17 +118,28 @@ void FHostJob::NoteStill(int64 Frame, int64 EndFrame, bool bOk, const FZizevaCap
 
 void FHostJob::HoldLease()
 {
-	// The editor module points the lease at the focused, linked sequence.
+	// The editor module points the lease at the focused, linked sequence; the lease claims it then, and again about
+	// every 20 s. A claim that found the service away is claimed again under the rule.
 	TSharedRef<FZizevaSequenceLease> Lease = Services->Lease.ToSharedRef();
 	TWeakPtr<FZizevaSequenceLease> WeakLease = Lease;
-	WaitFor(TEXT("the edit lease"), FMath::Min(Options.StepTimeoutSeconds, 15.0),
+	const double Limit = FMath::Min(Options.StepTimeoutSeconds, 15.0);
+	const double StartedAt = FPlatformTime::Seconds();
+	PluginCallsUnderRule({HostJobCalls::ClaimSequence}, Limit, [WeakLease]()
+		{
+			if (const TSharedPtr<FZizevaSequenceLease> Pinned = WeakLease.Pin())
+			{
+				Pinned->ClaimNow();
+			}
+		});
+	WaitFor(TEXT("the edit lease"), Limit,
 		[WeakLease]()
 		{
 			TSharedPtr<FZizevaSequenceLease> Pinned = WeakLease.Pin();
 			return Pinned && Pinned->GetState() == EZizevaLeaseState::Holder;
 		},
-		[this, WeakLease]()
+		[this, WeakLease, Limit, StartedAt]()
 		{
+			EndPluginCallsRule();
 			TSharedPtr<FZizevaSequenceLease> Pinned = WeakLease.Pin();
 			if (Pinned && Pinned->GetState() == EZizevaLeaseState::Holder)
 			{
@@ -130,7 +147,11 @@ void FHostJob::HoldLease()
 			}
 			else
 			{
-				Say(FString::Printf(TEXT("Edit lease not held (state %d); syncing as far as the service allows"), Pinned ? int32(Pinned->GetState()) : -1));
+				// A claim that found the service away to the end of the step says so.
+				const FHostCallWatcher::FAttempt* Last = Watcher->LastAttempt(HostJobCalls::ClaimSequence);
+				const bool bAway = Last && Last->EndedSeconds >= StartedAt && IsUnavailable(*Last);
+				Say(FString::Printf(TEXT("Edit lease not held (state %d%s); syncing as far as the service allows"), Pinned ? int32(Pinned->GetState()) : -1,
+					bAway ? *(TEXT("; ") + NotThrough(HostJobCalls::ClaimSequence, Limit, HostJobCalls::Describe(Last->Error))) : TEXT("")));
 			}
 			SyncMarkers();
 		},
@@ -147,6 +168,16 @@ void FHostJob::SyncMarkers()
 	}
 	const int32 Queued = UZizevaEditorLibrary::SyncNow(FHostEditor::GetSequence());
 	Say(FString::Printf(TEXT("Syncing %d marker(s): the frame capture takes each still, the sync service uploads and sends them"), Queued));
+	// The sync service sends again what found the service away on its own backoff (1 s, then 2, 4, ... up to 30 s);
+	// under the rule it goes again after the host's.
+	TWeakPtr<FZizevaSyncService> WeakSync = Services->Sync;
+	PluginCallsUnderRule(SyncCalls(), Options.StepTimeoutSeconds * 2.0, [WeakSync]()
+		{
+			if (const TSharedPtr<FZizevaSyncService> Sync = WeakSync.Pin())
+			{
+				Sync->RetryNowIfWaiting();
+			}
+		});
 	AwaitSync(FPlatformTime::Seconds(), MakeShared<TArray<FGuid>>());
 }
 
@@ -159,7 +190,7 @@ void FHostJob::AwaitSync(double StartedAt, TSharedRef<TArray<FGuid>> Delivered)
 		{
 			*End = FSyncEnd{bOk, Error, InDelivered, Failed};
 		});
-	const TArray<const TCHAR*> SyncCalls = {HostJobCalls::CreateUploads, HostJobCalls::CreateUpload, HostJobCalls::FinalizeUploads, HostJobCalls::FinalizeUpload, HostJobCalls::SyncMarkers};
+	const TArray<const TCHAR*> Calls = SyncCalls();
 	const double AttemptSince = FPlatformTime::Seconds();
 	WaitFor(TEXT("the marker sync"), Options.StepTimeoutSeconds * 2.0,
 		[Sync, End]()
@@ -167,7 +198,7 @@ void FHostJob::AwaitSync(double StartedAt, TSharedRef<TArray<FGuid>> Delivered)
 			const bool bFailed = End->IsSet() && (!End->GetValue().bOk || !End->GetValue().Failed.IsEmpty());
 			return bFailed || (End->IsSet() && UZizevaEditorLibrary::GetPendingSyncCount(FHostEditor::GetSequence()) == 0 && !Sync->IsRunning());
 		},
-		[this, Sync, End, StartedAt, Delivered, SyncCalls, AttemptSince]()
+		[this, Sync, End, StartedAt, Delivered, Calls, AttemptSince]()
 		{
 			const FSyncEnd& Result = End->GetValue();
 			for (const FGuid& MarkerId : Result.Delivered)
@@ -181,7 +212,7 @@ void FHostJob::AwaitSync(double StartedAt, TSharedRef<TArray<FGuid>> Delivered)
 			{
 				// An attempt that the service's absence failed: the last of its calls to fail found the service unavailable.
 				FString Procedure;
-				const FHostCallWatcher::FAttempt* Failure = Watcher->LastFailureSince(SyncCalls, AttemptSince, Procedure);
+				const FHostCallWatcher::FAttempt* Failure = Watcher->LastFailureSince(Calls, AttemptSince, Procedure);
 				const bool bUnavailable = Failure != nullptr && IsUnavailable(*Failure);
 				const ERetry Retry = RetryAfterBackoff(bUnavailable, StartedAt, Options.StepTimeoutSeconds * 2.0, [this, StartedAt, Delivered]()
 					{
@@ -221,12 +252,13 @@ void FHostJob::AwaitSync(double StartedAt, TSharedRef<TArray<FGuid>> Delivered)
 			}
 			Say(FString::Printf(TEXT("Markers synced: %d delivered, %d pass(es) captured, %d still(s) delivered"), Delivered->Num(), StillsCaptured,
 				StillsDelivered));
+			EndPluginCallsRule();
 			ReadServiceView();
 		},
 		true,
 		// Every pass captured (the count rises) and every marker delivered (the pending count falls) moves it; the
 		// uploads and sends are the calls that move it.
-		[this]() { return static_cast<int64>(StillsCaptured) - UZizevaEditorLibrary::GetPendingSyncCount(FHostEditor::GetSequence()); }, SyncCalls);
+		[this]() { return static_cast<int64>(StillsCaptured) - UZizevaEditorLibrary::GetPendingSyncCount(FHostEditor::GetSequence()); }, Calls);
 }
 
 void FHostJob::ReadServiceView()
@@ -281,18 +313,25 @@ void FHostJob::ReadServiceView()
 
 void FHostJob::AwaitRealtimeEvents()
 {
-	WaitFor(TEXT("realtime events"), Options.RealtimeWaitSeconds, [this]() { return RealtimeEvents > 0; },
-		[this]()
+	// The step's limit, shortened as the others are; a connection on its way back when it ends is waited for a little
+	// longer, as its subscribes bring what was published meanwhile.
+	const double Limit = FMath::Min(Options.RealtimeWaitSeconds, Options.StepTimeoutSeconds);
+	const double StartedAt = FPlatformTime::Seconds();
+	RetryRealtime(true);
+	WaitFor(TEXT("realtime events"), Limit + RealtimeGraceSeconds,
+		[this, Limit, StartedAt]() { return RealtimeEvents > 0 || (FPlatformTime::Seconds() - StartedAt >= Limit && !IsRealtimeOnItsWayBack()); },
+		[this, Limit]()
 		{
 			if (RealtimeEvents == 0)
 			{
-				Fail(FString::Printf(TEXT("no realtime event arrived within %.0f s"), Options.RealtimeWaitSeconds));
+				const FString Down = RealtimeDownNote();
+				Fail(FString::Printf(TEXT("no realtime event arrived within %.0f s%s"), Limit, Down.IsEmpty() ? TEXT("") : *(TEXT("; ") + Down)));
 				return;
 			}
 			Say(FString::Printf(TEXT("Realtime events received: %d"), RealtimeEvents));
 			ServeHostCommands();
 		},
-		false);
+		false, nullptr, TArray<const TCHAR*>(), StartedAt, true);
 }
 
 FString FHostJob::SpanRefusal(const FString& SpanStatus, double LengthSeconds)

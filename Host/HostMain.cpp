@@ -547,6 +547,11 @@ namespace
 int main(int argc, char** argv)
 {
 	FStandInGameThread::MarkCurrentThread();
+	// The engine's start seeds its random functions from the cycle counter, so that editors started together do not
+	// draw alike (the realtime client's reconnect jitter among them: hosts that lost the service at one instant must
+	// not all come back to it at one instant). The host takes no engine switches, so no -FixedSeed.
+	FMath::RandInit(int32(FPlatformTime::Cycles()));
+	FMath::SRandInit(int32(FPlatformTime::Cycles()));
 	// A report piped into a command that stops reading ("| head") ends the report, not the run: the run still
 	// signs off, and its exit status is the usual one.
 	std::signal(SIGPIPE, SIG_IGN);

@@ -4,6 +4,7 @@
 #include "Centrifuge/CentrifugeSubscription.h"
 #include "Containers/StringConv.h"
 #include "Dom/JsonObject.h"
+#include "HAL/PlatformTime.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
 #include "ZizevaOutsideText.h"
@@ -229,16 +230,22 @@ void FHostRealtimeObserver::Start(const FString& ProjectId, const FString& UserI
 				}
 			}
 		});
-	// Each failed attempt to connect closes too; only the loss of a connection that was made counts.
+	// Each failed attempt to connect closes too; only the loss of a connection that was made counts as a loss.
 	Client->OnDisconnected.AddLambda([WeakThis](int32 Code, const FString& Reason)
 		{
 			TSharedPtr<FHostRealtimeObserver> This = WeakThis.Pin();
-			if (This && !This->bStopped && This->bWasConnected)
+			if (!This || This->bStopped)
+			{
+				return;
+			}
+			const FString Why = ZizevaOutsideText::OneLine(Reason.IsEmpty() ? FString::Printf(TEXT("code %d"), Code) : FString::Printf(TEXT("code %d, %s"), Code, *Reason), MaxWhyChars);
+			This->LastClosedAt = FPlatformTime::Seconds();
+			This->LastCloseWhy = Why;
+			if (This->bWasConnected)
 			{
 				This->bWasConnected = false;
 				if (This->OnConnectionChanged)
 				{
-					const FString Why = ZizevaOutsideText::OneLine(Reason.IsEmpty() ? FString::Printf(TEXT("code %d"), Code) : FString::Printf(TEXT("code %d, %s"), Code, *Reason), MaxWhyChars);
 					This->OnConnectionChanged(false, Why);
 				}
 			}
@@ -258,4 +265,12 @@ void FHostRealtimeObserver::Stop()
 bool FHostRealtimeObserver::IsConnected() const
 {
 	return Client.IsValid() && Client->GetState() == ECentrifugeState::Connected;
+}
+
+void FHostRealtimeObserver::ReconnectIfWaiting(double AfterSeconds)
+{
+	if (!bStopped && Client.IsValid() && Client->IsReconnectPending() && FPlatformTime::Seconds() - LastClosedAt >= AfterSeconds)
+	{
+		Client->ReconnectNowIfPending();
+	}
 }

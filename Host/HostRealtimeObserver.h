@@ -42,6 +42,17 @@ public:
 
 	bool IsConnected() const;
 
+	/**
+	 * When the client waits for its backoff before it connects again, and its last attempt ended at least AfterSeconds
+	 * ago, it connects now (0: at once, the line is back); nothing happens otherwise.
+	 */
+	void ReconnectIfWaiting(double AfterSeconds);
+
+	/** How the client's last attempt to connect, or its connection, ended (the close's code and reason, on one line),
+	 *  and when (FPlatformTime::Seconds); empty and 0 before any ended. */
+	const FString& GetLastCloseWhy() const { return LastCloseWhy; }
+	double GetLastClosedAt() const { return LastClosedAt; }
+
 	/** The channels Start subscribed, in that order. */
 	TArray<FString> GetChannels() const;
 
@@ -115,5 +126,8 @@ private:
 	TWeakPtr<FZizevaRealtime> CommandTarget;
 	/** A connection was made and has not been lost since. */
 	bool bWasConnected = false;
+	/** When the client's last attempt or connection ended (FPlatformTime::Seconds), and how. */
+	double LastClosedAt = 0.0;
+	FString LastCloseWhy;
 	bool bStopped = false;
 };

@@ -95,9 +95,15 @@
 // cut: the line to the service broken for 1 s and for 5 s as each step of a run begins (sign-in, project, link,
 // announce, sync, command wait, sign-off) is ridden out: the run is done with one project and leaves nothing on the
 // service (a sign-off kept from its answers says which parts are unconfirmed, and the next run with the state folder
-// clears them); a CreateProject whose answer the break lost is not made twice. A service that dies while the marker
-// sync waits for it ends the run once nothing moved for the step's time (shortened by the tests' control), and the
-// verdict names the last error of the sync's calls.
+// clears them); a CreateProject whose answer the break lost is not made twice. With the steps' limits shortened by the
+// tests' control, a break that ends 5 s before the limit of each wait of a run (the sign-in, the clean-up of an earlier
+// run, the user, the project, the realtime connection, the link, the announce, the lease, the sync, the service's view,
+// the first realtime event, the command wait), and a gateway's 504 to each call of the run for as long, are ridden out
+// too, the lease held, though the plugin's own retries come later; a realtime connection on its way back when the first
+// event's wait ends is waited for; a lease step and a first-event wait that end while the service stays away say so.
+// Three hosts cut at one instant do not try their realtime line again at one instant. A service that dies while the
+// marker sync waits for it ends the run once nothing moved for the step's time (shortened by the tests' control), and
+// the verdict names the last error of the sync's calls.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -195,13 +201,16 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
 // A front before the dev service (a proxy, a gateway): it passes every request and WebSocket upgrade on, and for the
 // procedures that answers names ("service/Method") lets the dev service answer, then answers the host what answers
 // says instead ({status, contentType, body}), as a front that forwarded a call and failed on its way back; with
-// notForwarded it answers so without passing the call on, and with times only that many calls, then passes them.
+// notForwarded it answers so without passing the call on, and with times only that many calls, then passes them; with
+// windowMs only for that long from the first such call (a gateway that times out on its way back for a while).
 // cut(ms) breaks the line for that long: every open connection is closed, and each new one at once; cutAtAnswer(method,
 // ms) does so when the dev service's answer to the next call of that method comes back, which the break then takes away.
 // closeAtAnswer(method) closes only the connection the next call of that method came on, once the dev service has
 // answered it, and resolves with whether the host had sent an earlier call on that connection (so that the HTTP layer
 // sends it again on a new one); holdCall(method) keeps the next call of that method from the dev service, unanswered,
 // until release() passes it on (its answer then goes nowhere) and resolves with the dev service's status.
+// cutRealtime(ms) breaks the realtime connections alone for that long (a realtime service that restarts). upgrades holds
+// when each WebSocket upgrade the front passed on arrived (Date.now()).
 async function startFront(port, answers) {
   const http = await import("node:http");
   const net = await import("node:net");
@@ -211,10 +220,19 @@ async function startFront(port, answers) {
   let closeAt = null;
   let held = null;
   const calls = new WeakMap();
+  let realtimeCutUntil = 0;
+  const realtimeSockets = new Set();
+  const upgrades = [];
   const answerFor = (url) => {
     const replaced = answers[url.replace(/^\//, "")];
     if (!replaced || replaced.times === 0) {
       return null;
+    }
+    if (replaced.windowMs !== undefined) {
+      replaced.until ??= Date.now() + replaced.windowMs;
+      if (Date.now() >= replaced.until) {
+        return null;
+      }
     }
     if (replaced.times !== undefined) {
       --replaced.times;
@@ -280,6 +298,13 @@ async function startFront(port, answers) {
     socket.on("close", () => sockets.delete(socket));
   });
   server.on("upgrade", (req, socket, head) => {
+    if (Date.now() < realtimeCutUntil) {
+      socket.destroy();
+      return;
+    }
+    upgrades.push(Date.now());
+    realtimeSockets.add(socket);
+    socket.on("close", () => realtimeSockets.delete(socket));
     const upstream = net.connect(port, "127.0.0.1", () => {
       const lines = [];
       for (let index = 0; index < req.rawHeaders.length; index += 2) {
@@ -303,6 +328,13 @@ async function startFront(port, answers) {
   return {
     port: server.address().port,
     cut,
+    cutRealtime: (ms) => {
+      realtimeCutUntil = Date.now() + ms;
+      for (const socket of realtimeSockets) {
+        socket.destroy();
+      }
+    },
+    upgrades,
     cutAtAnswer: (method, ms) => {
       cutAt = { method, ms };
     },
@@ -1960,38 +1992,133 @@ async function checkCut() {
     { step: "command wait", at: /^Host commands:$/, args: ["--command-wait", "12"] },
     { step: "sign-off", answer: "zizeva.hosts.v1.HostCommandService/ClearHostSession", signOff: true },
   ];
+  // With the steps' limits shortened to 12 s (the marker sync's "nothing moved" to 24 s, the first realtime event's 10 s
+  // wait stays), a break that ends 5 s before the limit of each wait of a run, and a front that answers each call of the
+  // run with a gateway's 504 for as long (passing the call on: the service may have done it), are ridden out as well:
+  // the run is done, and holds the lease. The plugin's own retries come later than that (the sign-in's after 5, 10
+  // and 20 s, the realtime connection's after up to 30 s, the lease's claim about every 20 s, the announce on a 20 s
+  // heartbeat), and a 504 is no answer of the service's.
+  const stepSeconds = 12;
+  const shortened = { ZIZEVA_HOST_TEST_STEP_SECONDS: String(stepSeconds) };
+  const breakMs = (stepSeconds - 5) * 1000;
+  const call = {
+    signIn: "zizeva.auth.v1.AuthService/ExchangeApiKey",
+    clear: "zizeva.hosts.v1.HostCommandService/ClearHostSession",
+    user: "zizeva.users.v1.UsersService/GetMe",
+    projects: "zizeva.projects.v1.ProjectsService/ListProjects",
+    project: "zizeva.projects.v1.ProjectsService/CreateProject",
+    token: "zizeva.auth.v1.AuthService/RealtimeToken",
+    link: "zizeva.unreal.v1.SequencerSyncService/LinkProject",
+    hostSession: "zizeva.hosts.v1.HostCommandService/UpdateHostSession",
+    presence: "zizeva.projects.v1.PresenceService/UpdatePresence",
+    claim: "zizeva.unreal.v1.SequencerSyncService/ClaimSequence",
+    uploads: "zizeva.resources.v1.ResourcesService/CreateUploads",
+    finalize: "zizeva.resources.v1.ResourcesService/FinalizeUploads",
+    sync: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers",
+    view: "zizeva.unreal.v1.SequencerSyncService/GetLinkState",
+  };
+  const waits = [
+    { step: "sign-in", at: "start" },
+    { step: "clean-up of an earlier run", answer: call.clear, earlierRun: true },
+    { step: "user", answer: call.user },
+    { step: "project", answer: call.project },
+    { step: "realtime", answer: call.token },
+    { step: "link", answer: call.link },
+    { step: "announce", answer: call.presence },
+    { step: "lease", answer: call.claim },
+    // The sync's "nothing moved" limit is twice the step's; the realtime connection is lost with it, and must be back for
+    // the command wait that follows at once. The service answers each SyncMarkers a little late, so that the break
+    // takes the answer of the step's own.
+    { step: "sync", at: /^Syncing /, ms: (2 * stepSeconds - 5) * 1000, script: { method: call.sync, delayMs: 300, times: 1000 } },
+    { step: "service's view", answer: call.view },
+    // The realtime connection alone, from before the link: the first realtime event waits for it.
+    { step: "first realtime event", at: /^Realtime: connected/, realtimeOnly: true, ms: 6000 },
+    { step: "command wait", at: /^Host commands:$/, args: ["--command-wait", String(stepSeconds)] },
+  ];
+  const gateways = [
+    { call: call.signIn },
+    { call: call.clear, earlierRun: true },
+    { call: call.user },
+    { call: call.projects, args: ["--project-name", "Gateway project", "--command-wait", "0"] },
+    { call: call.project },
+    { call: call.token },
+    { call: call.link },
+    { call: call.hostSession },
+    { call: call.presence },
+    { call: call.claim },
+    // The sync's calls for as long as its "nothing moved" limit leaves, from the link's own sync on.
+    { call: call.uploads, ms: (2 * stepSeconds - 5) * 1000 },
+    { call: call.finalize, ms: (2 * stepSeconds - 5) * 1000 },
+    { call: call.sync, ms: (2 * stepSeconds - 5) * 1000 },
+    { call: call.view },
+  ];
   const cases = [
     ...steps.flatMap((step) => [1000, 5000].map((ms) => ({ ...step, ms, name: `a ${ms / 1000} s break at the ${step.step}` }))),
     { step: "announce", at: /^Linked /, ms: 1000, delayMs: 300, name: "a 1 s break 300 ms into the announce" },
     { step: "project", answer: "zizeva.users.v1.UsersService/GetMe", ms: 5000, name: "a 5 s break at the user" },
+    ...waits.map((wait) => ({ ms: breakMs, ...wait, env: shortened, lease: true, name: `a break that ends 5 s before the ${stepSeconds} s limit of the ${wait.step}` })),
+    // A realtime connection on its way back when the first event's wait ends is waited for a little longer.
+    { step: "first realtime event", at: /^Realtime: connected/, realtimeOnly: true, ms: 11500, env: shortened, lease: true, name: "a realtime break that ends as the first realtime event's wait does" },
+    ...gateways.map((gateway) => ({ ms: breakMs, ...gateway, gateway: gateway.call, env: shortened, lease: true, name: `a gateway's 504 to ${gateway.call.split("/")[1]} for ${(gateway.ms ?? breakMs) / 1000} s` })),
+    // Waits that end while the service stays away say so.
+    { gateway: call.claim, ms: 60000, notForwarded: true, env: shortened, name: "a gateway's 504 to every ClaimSequence",
+      line: /^Edit lease not held \(state 9; no ClaimSequence got through within 12 s \(last answer: \[rpc:deadline_exceeded\] HTTP 504\)\); syncing as far as the service allows$/ },
+    { step: "first realtime event", at: /^Realtime: connected/, realtimeOnly: true, ms: 60000, env: shortened, name: "a realtime break past the first realtime event's wait",
+      verdict: /^FAILED: no realtime event arrived within 10 s; the host's realtime connection was lost \d+\.\d s earlier \(code \d+[^)]*\) and is not back \(its last attempt to connect: code \d+[^)]*\)$/ },
   ];
   const runCase = async (item) => {
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const baseUrl = `http://127.0.0.1:${stack.port}`;
-    const front = await startFront(stack.port, {});
+    const gatewayTimeout = { status: 504, contentType: "text/html", body: "<html><body><h1>504 Gateway Time-out</h1></body></html>", windowMs: item.ms };
+    const front = await startFront(stack.port, item.gateway ? { [item.gateway]: { ...gatewayTimeout, notForwarded: item.notForwarded } } : {});
     const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-cut-"));
     try {
+      // A run of an ended host process that did not sign off, for the clean-up to clear.
+      const earlierSession = "earlier-run-session";
+      if (item.earlierRun) {
+        const ended = spawn("true", [], { stdio: "ignore" });
+        await new Promise((resolve) => ended.once("exit", resolve));
+        const run = { session_id: earlierSession, project_id: "", sequence_guid: "", pid: ended.pid, process_start: "0:1", machine: os.hostname(), pid_namespace: fs.readlinkSync("/proc/self/ns/pid") };
+        fs.writeFileSync(path.join(stateDir, "host-run.json"), JSON.stringify({ runs: [run] }));
+      }
+      if (item.script) {
+        await post(`${baseUrl}/__dev/script`, item.script);
+      }
       if (item.answer) {
         front.cutAtAnswer(item.answer, item.ms);
       }
-      let cut = item.at === "start" || !!item.answer;
-      if (cut) {
+      let cut = item.at === "start" || !!item.answer || !!item.gateway;
+      if (item.at === "start") {
         front.cut(item.ms);
       }
-      const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, ...(item.args ?? ["--command-wait", "0"])], env, (line) => {
+      const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, ...(item.args ?? ["--command-wait", "0"])], { ...env, ...item.env }, (line) => {
         if (!cut && item.at instanceof RegExp && item.at.test(line)) {
           cut = true;
-          setTimeout(() => front.cut(item.ms), item.delayMs ?? 0);
+          setTimeout(() => (item.realtimeOnly ? front.cutRealtime(item.ms) : front.cut(item.ms)), item.delayMs ?? 0);
         }
         return "";
       });
       expect(cut, `${item.name}: the report has no line ${item.at}:${report(run)}`);
-      if (item.answer) {
-        const calls = (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((call) => call.method === item.answer);
-        expect(calls.length >= 1, `${item.name}: the service had no call of ${item.answer}, whose answer the break was to take:${report(run)}`);
+      if (item.answer || (item.gateway && !item.notForwarded)) {
+        const calls = (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((call) => call.method === (item.answer ?? item.gateway));
+        expect(calls.length >= 1, `${item.name}: the service had no call of ${item.answer ?? item.gateway}, whose answer was to be taken:${report(run)}`);
+      }
+      if (item.line) {
+        expect(run.out.some((line) => item.line.test(line)), `${item.name}: the report has a line ${item.line}:${report(run)}`);
+      }
+      if (item.verdict) {
+        expect(run.code === 1 && item.verdict.test(last(run)), `${item.name}: the run fails saying why, ${item.verdict} (${run.code ?? run.signal}):${report(run)}`);
+        return;
       }
       expect(run.code === 0 && last(run).startsWith("Done: "), `${item.name}: the run is done (${run.code ?? run.signal}):${report(run)}`);
       expect(run.out.some((line) => /^Host session \S+ announced; presence set on /.test(line)), `${item.name}: the host session and presence are announced:${report(run)}`);
+      if (item.lease) {
+        expect(run.out.includes("Edit lease held by this session"), `${item.name}: the edit lease is held:${report(run)}`);
+      }
+      if (item.earlierRun) {
+        const madeSure = `Made sure no host session of an earlier run (session ${earlierSession}) is left on the service`;
+        expect(run.out.includes(madeSure), `${item.name}: the clean-up says "${madeSure}":${report(run)}`);
+      }
       const projects = await hostProjects(baseUrl);
       expect(projects.length === 1, `${item.name}: the dev service holds ${projects.length} project(s) the host made, not one:${report(run)}`);
       if (item.signOff) {
@@ -2031,14 +2158,62 @@ async function checkCut() {
     }
   };
 
-  // A few runs at a time: each is a host and a dev service of its own.
+  // Three hosts cut at one instant while each waits for host commands do not try their realtime line again at one
+  // instant: each draws its reconnect jitter from a seed of its own. Each front sees its own host's attempts. Hosts seeded
+  // alike come back within milliseconds of one another after every cut; seeded apart, they seldom come back that close
+  // together once, and next to never twice.
+  const apart = async () => {
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const fronts = await Promise.all([0, 1, 2].map(() => startFront(stack.port, {})));
+    try {
+      let serving = 0;
+      let allServing;
+      const inTheWait = new Promise((resolve) => { allServing = resolve; });
+      const runs = fronts.map((front) => runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--command-wait", "14"], env, (line) => {
+        if (line === "Host commands:" && ++serving === fronts.length) {
+          allServing();
+        }
+        return "";
+      }));
+      const ended = Promise.all(runs);
+      await Promise.race([inTheWait, ended]);
+      // Each cut lasts 3 s; when each host's first realtime connection after it came through, in ms after the cut.
+      const cutMs = 3000;
+      const backs = [];
+      for (let cuts = 0; cuts < 2 && serving === fronts.length; ++cuts) {
+        const cutAt = Date.now();
+        for (const front of fronts) {
+          front.cut(cutMs);
+        }
+        const backAt = () => fronts.map((front) => front.upgrades.find((at) => at >= cutAt + cutMs));
+        while (backAt().includes(undefined) && Date.now() - cutAt < cutMs + 8000) {
+          await new Promise((resolve) => setTimeout(resolve, 50));
+        }
+        backs.push(backAt().map((at) => (at === undefined ? undefined : at - cutAt)));
+      }
+      const done = await ended;
+      for (const run of done) {
+        expect(run.code === 0 && last(run).startsWith("Done: "), `three hosts cut at once: each run is done (${run.code ?? run.signal}):${report(run)}`);
+      }
+      const spreads = backs.map((back) => (back.includes(undefined) ? -1 : Math.max(...back) - Math.min(...back)));
+      expect(spreads.length === 2 && spreads.some((spread) => spread >= 50),
+        `three hosts cut at once tried their realtime line again at one instant after each cut (${backs.map((back) => back.map((at) => (at === undefined ? "never" : `${at} ms`)).join(", ")).join("; ")} after it)`);
+    } finally {
+      for (const front of fronts) {
+        await front.stop();
+      }
+      await stack.stop();
+    }
+  };
+
+  // A few runs at a time: each is a host and a dev service of its own; most of them wait out a break.
   const queue = [...cases];
   const worker = async () => {
     while (queue.length > 0) {
       await runCase(queue.shift());
     }
   };
-  await Promise.all([deadService(), worker(), worker(), worker(), worker()]);
+  await Promise.all([deadService(), apart(), ...Array.from({ length: 6 }, worker)]);
 }
 
 try {

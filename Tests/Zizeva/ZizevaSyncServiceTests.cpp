@@ -437,6 +437,58 @@ TEST_F(FSyncServiceTest, AContentSendThatCannotReachTheServiceIsResentWithoutRec
 	EXPECT_EQ(Service->GetUnsyncedCount(), 0);
 }
 
+TEST_F(FSyncServiceTest, WhatWaitsForItsBackoffAfterTheServiceWasUnreachableGoesAtOnceWhenAsked)
+{
+	InstallCapture();
+	const FGuid A = Source->AddMarker(0);
+	const TSharedRef<FHookLog> Log = MakeShared<FHookLog>();
+	// Nothing waits: asking sends nothing.
+	Service->RetryNowIfWaiting();
+	StepVirtual(0.01);
+	EXPECT_EQ(Sent.Num(), 0);
+
+	// The attempt whose timing send found the service unreachable waits 1 s, then 2 s, before the next: asked, it starts
+	// now, and the one after it still waits its turn of the series.
+	Service->MarkDirty(A, false);
+	Service->RunOnce(Hook(Log));
+	StepVirtual(0.01);
+	ASSERT_EQ(Sent.Num(), 1);
+	Refuse(0, RpcError(14));
+	Service->RetryNowIfWaiting();
+	StepVirtual(0.01);
+	ASSERT_EQ(Sent.Num(), 2);
+	Refuse(1, RpcError(14));
+	EXPECT_EQ(Service->GetLastError(), TEXT("Zizeva is unreachable; retrying in 2s"));
+	Service->RetryNowIfWaiting();
+	StepVirtual(0.01);
+	ASSERT_EQ(Sent.Num(), 3);
+	Accept(2);
+	CaptureOk(0);
+	UploadOk(0);
+	ASSERT_EQ(Sent.Num(), 4);
+
+	// The content send that found it unreachable is sent again now, without a new capture or upload.
+	Refuse(3, RpcError(14));
+	ASSERT_TRUE(FZizevaSyncServiceTestAccess::ResendArmed(*Service));
+	Service->RetryNowIfWaiting();
+	ASSERT_EQ(Sent.Num(), 5);
+	EXPECT_FALSE(FZizevaSyncServiceTestAccess::ResendArmed(*Service));
+	EXPECT_EQ(Sent[4]->Request.Markers[0].StillResourceId, Sent[3]->Request.Markers[0].StillResourceId);
+	EXPECT_EQ(Captures.Num(), 1);
+	Accept(4);
+	EXPECT_EQ(Log->Calls, 1);
+	EXPECT_TRUE(Log->bOk);
+
+	// A failure of another kind keeps its backoff.
+	Service->MarkDirty(A, false);
+	StepVirtual(0.35);
+	ASSERT_EQ(Sent.Num(), 6);
+	Refuse(5, RpcError(13, TEXT("boom")));
+	Service->RetryNowIfWaiting();
+	StepVirtual(0.5);
+	EXPECT_EQ(Sent.Num(), 6);
+}
+
 TEST_F(FSyncServiceTest, CancelWhileIdleChangesNothing)
 {
 	Service->Cancel(TEXT("Stopped."));

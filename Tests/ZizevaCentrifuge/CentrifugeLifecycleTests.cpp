@@ -55,6 +55,67 @@ TEST_F(FCentrifugeClientTest, ReconnectDelaysDoubleFromHalfASecondToTwentyWithHa
 	}
 }
 
+TEST_F(FCentrifugeClientTest, TheJitterComesFromTheEnginesRandomFunctions)
+{
+	// Seeded alike, two clients wait alike; seeded apart, they do not come back at one instant.
+	const auto Delays = [this](int32 Seed)
+	{
+		FMath::RandInit(Seed);
+		std::vector<double> Drawn;
+		for (int32 Attempt = 0; Attempt < 6; ++Attempt)
+		{
+			Drawn.push_back(Client->ComputeReconnectDelay(Attempt));
+		}
+		return Drawn;
+	};
+	EXPECT_EQ(Delays(2024), Delays(2024));
+	EXPECT_NE(Delays(2024), Delays(2025));
+}
+
+TEST_F(FCentrifugeClientTest, AReconnectWaitingForItsBackoffIsMadeAtOnceWhenAsked)
+{
+	// Nothing waits before the first connect, nor while connected.
+	Client->ReconnectNowIfPending();
+	EXPECT_EQ(Sockets.Num(), 0);
+	ConnectFully();
+	Client->ReconnectNowIfPending();
+	EXPECT_EQ(Sockets.Num(), 1);
+	EXPECT_EQ(Client->GetState(), ECentrifugeState::Connected);
+
+	// Each lost attempt waits for its backoff; asked, the client connects now, and drops what the old socket had.
+	for (int32 Drop = 0; Drop < 5; ++Drop)
+	{
+		SCOPED_TRACE(Drop);
+		Socket().ServerError(TEXT("connection refused"));
+		ASSERT_TRUE(Client->IsReconnectPending());
+		const int32 Made = Sockets.Num();
+		Client->ReconnectNowIfPending();
+		ASSERT_EQ(Sockets.Num(), Made + 1);
+		EXPECT_FALSE(Client->IsReconnectPending());
+		EXPECT_EQ(Client->GetState(), ECentrifugeState::Connecting);
+		EXPECT_FALSE(Sockets[Made - 1]->HasBindings());
+	}
+	// The backoff went on counting: the sixth wait is 16 s give or take half, not the first's half second.
+	Socket().ServerError(TEXT("connection refused"));
+	const int32 Made = Sockets.Num();
+	Tick(0.8f);
+	EXPECT_EQ(Sockets.Num(), Made);
+	Client->ReconnectNowIfPending();
+	EXPECT_EQ(Sockets.Num(), Made + 1);
+
+	// Closed for good, or refused for good: nothing waits, and nothing is made.
+	Client->Disconnect();
+	Client->ReconnectNowIfPending();
+	EXPECT_EQ(Sockets.Num(), Made + 1);
+	Client->Connect();
+	Socket().ServerOpen();
+	Socket().ServerClose(3500, TEXT("invalid token"));
+	EXPECT_FALSE(Client->IsReconnectPending());
+	const int32 Refused = Sockets.Num();
+	Client->ReconnectNowIfPending();
+	EXPECT_EQ(Sockets.Num(), Refused);
+}
+
 TEST_F(FCentrifugeClientTest, SuccessiveDropsBackOffUntilAConnectReplyStartsOver)
 {
 	ConnectFully();

@@ -538,6 +538,7 @@ float FZizevaSyncService::DebounceDelay() const
 
 void FZizevaSyncService::ArmDebounce(float Seconds)
 {
+	bUnreachableBackoff = false;
 	if (DebounceHandle.IsValid())
 	{
 		FTSTicker::RemoveTicker(DebounceHandle);
@@ -553,6 +554,7 @@ void FZizevaSyncService::ArmDebounce(float Seconds)
 bool FZizevaSyncService::HandleDebounce(float /*DeltaTime*/)
 {
 	DebounceHandle.Reset();
+	bUnreachableBackoff = false;
 	Run();
 	return false;
 }
@@ -1010,6 +1012,21 @@ void FZizevaSyncService::RequeueAndBackoff(const TSharedRef<FAttempt>& Attempt)
 	const float Delay = NextBackoff();
 	SetState(EZizevaSyncState::Error, FString::Printf(TEXT("Zizeva is unreachable; retrying in %.0fs"), Delay), FString());
 	ArmDebounce(Delay);
+	bUnreachableBackoff = true;
+}
+
+void FZizevaSyncService::RetryNowIfWaiting()
+{
+	if (ResendHandle.IsValid())
+	{
+		FTSTicker::RemoveTicker(ResendHandle);
+		ResendHandle.Reset();
+		HandleResend(0.0f);
+	}
+	else if (bUnreachableBackoff && DebounceHandle.IsValid())
+	{
+		ArmDebounce(0.0f);
+	}
 }
 
 // ---------------------------------------------------------------------------------------------------------

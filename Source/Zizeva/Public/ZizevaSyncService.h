@@ -333,6 +333,12 @@ public:
 	void MarkDirty(const FGuid& MarkerId, bool bEverything);
 	void MarkAllDirty(bool bRecapture, bool bByUser);
 	void RunOnce(FRunOnceHook Hook);
+	/**
+	 * What waits for its backoff after the service was unreachable goes now, as after the wait (the network is back): the
+	 * running attempt's send, or the attempt of the markers it put back. Nothing happens otherwise; the backoff of what
+	 * follows goes on from where it was.
+	 */
+	void RetryNowIfWaiting();
 	void Cancel(const FString& Reason);
 
 	// Link state and link operations.
@@ -539,6 +545,8 @@ private:
 	// The attempt in flight and the timers.
 	TSharedPtr<FAttempt> Current;
 	FTSTicker::FDelegateHandle DebounceHandle;
+	/** The debounce armed is the backoff after an attempt that could not reach the service. */
+	bool bUnreachableBackoff = false;
 	FTSTicker::FDelegateHandle ResendHandle;
 	FTSTicker::FDelegateHandle LinkStateRefreshHandle;
 	bool bLinkStateRefreshRequested = false;

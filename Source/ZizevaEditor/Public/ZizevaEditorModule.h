@@ -85,6 +85,12 @@ public:
 	FString MakeProgressKey() const;
 	/** The change key of a snapshot. */
 	static FString MakeProgressKey(const FZizevaPresenceState& State);
+	/**
+	 * Sends the host session and the presence now, as the heartbeat does; for a caller that knows the service is
+	 * reachable again, whose next heartbeat may be up to 20 s away. Nothing is sent while signed out (the presence
+	 * also needs a linked sequence).
+	 */
+	void SendHeartbeat();
 
 	// Lease target and lease request toast
 

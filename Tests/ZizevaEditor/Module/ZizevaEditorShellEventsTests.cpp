@@ -176,6 +176,28 @@ TEST_F(FShellEventsTest, PresenceAndHostSessionFollowSignInLinkAndChanges)
 	EXPECT_TRUE(Services->UserId.IsEmpty());
 }
 
+TEST_F(FShellEventsTest, AHeartbeatAskedForIsSentAtOnceAsTheTickersWouldSendIt)
+{
+	// Signed out: nothing.
+	Module->SendHeartbeat();
+	EXPECT_TRUE(Recorder->Procedures.IsEmpty());
+
+	// Signed in without a link: the host session alone; linked: both, with what the heartbeat would say.
+	SignIn();
+	Recorder->Reset();
+	Module->SendHeartbeat();
+	EXPECT_EQ(Recorder->Count(TEXT("UpdateHostSession")), 1);
+	EXPECT_EQ(Recorder->Count(TEXT("UpdatePresence")), 0);
+	Link();
+	ZizevaTest::StepVirtual(1.1, 0.25);
+	Recorder->Reset();
+	Module->SendHeartbeat();
+	EXPECT_EQ(Recorder->Count(TEXT("UpdateHostSession")), 1);
+	ASSERT_EQ(Recorder->Presences.Num(), 1);
+	EXPECT_EQ(Str(Recorder->Presences[0].SequenceGuid), Str(FString(LinkedGuid)));
+	EXPECT_EQ(Str(Recorder->Presences[0].SessionId), Str(Services->SessionId));
+}
+
 TEST_F(FShellEventsTest, ATokensEventWithoutATokenOnlyBroadcasts)
 {
 	Changes = 0;

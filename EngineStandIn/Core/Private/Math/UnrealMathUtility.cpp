@@ -1,5 +1,6 @@
 #include "Math/UnrealMathUtility.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <random>
 
@@ -12,6 +13,18 @@ namespace
 		static std::mt19937 Engine(0x5EEDu);
 		return Engine;
 	}
+
+	std::mt19937& SeededGenerator()
+	{
+		static std::mt19937 Engine(0x5EEDu);
+		return Engine;
+	}
+
+	/** 24 random bits of the generator as a float: every value is exactly representable and strictly below 1. */
+	float UnitOf(std::mt19937& Engine)
+	{
+		return static_cast<float>(Engine() >> 8) * (1.0f / 16777216.0f);
+	}
 }
 
 void FMath::RandInit(int32 Seed)
@@ -20,11 +33,29 @@ void FMath::RandInit(int32 Seed)
 	Generator().seed(static_cast<uint32>(Seed));
 }
 
+int32 FMath::Rand()
+{
+	// The C library's RAND_MAX is one less than a power of two (2^31 here, 2^15 on Windows): the low bits are uniform.
+	std::lock_guard<std::mutex> Lock(GRandomMutex);
+	return static_cast<int32>(Generator()() % (static_cast<uint32>(RAND_MAX) + 1u));
+}
+
+void FMath::SRandInit(int32 Seed)
+{
+	std::lock_guard<std::mutex> Lock(GRandomMutex);
+	SeededGenerator().seed(static_cast<uint32>(Seed));
+}
+
+float FMath::SRand()
+{
+	std::lock_guard<std::mutex> Lock(GRandomMutex);
+	return UnitOf(SeededGenerator());
+}
+
 float FMath::FRand()
 {
 	std::lock_guard<std::mutex> Lock(GRandomMutex);
-	// 24 random bits: every value is exactly representable and strictly below 1.
-	return static_cast<float>(Generator()() >> 8) * (1.0f / 16777216.0f);
+	return UnitOf(Generator());
 }
 
 int32 FMath::RandHelper(int32 A)

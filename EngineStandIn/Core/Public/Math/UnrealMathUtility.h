@@ -220,11 +220,17 @@ struct CORE_API FMath
 		return Lerp(OutMin, OutMax, GetRangePct(InMin, InMax, Value));
 	}
 
-	// Random numbers (one process-wide generator; RandInit reseeds it)
+	// Random numbers: one process-wide generator behind Rand, FRand and the ranges (RandInit seeds it), and another
+	// behind SRand (SRandInit seeds it). The engine's start seeds both; until then each starts from a fixed seed.
 
 	static void RandInit(int32 Seed);
+	/** In [0, RAND_MAX]. */
+	[[nodiscard]] static int32 Rand();
 	/** In [0, 1). */
 	[[nodiscard]] static float FRand();
+	static void SRandInit(int32 Seed);
+	/** In [0, 1), from the seed SRandInit gave. */
+	[[nodiscard]] static float SRand();
 	/** In [0, A); 0 when A <= 0. */
 	[[nodiscard]] static int32 RandHelper(int32 A);
 	[[nodiscard]] static int64 RandHelper64(int64 A);

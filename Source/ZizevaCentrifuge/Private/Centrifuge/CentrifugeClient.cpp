@@ -8,8 +8,6 @@
 #include "WebSocketsModule.h"
 #include "ZizevaProtoWire.h"
 
-#include <cstdlib>
-
 using namespace CentrifugeProtocol;
 
 namespace
@@ -112,8 +110,9 @@ void FCentrifugeClient::SetTokenSupplier(FTokenSupplier Supplier)
 
 double FCentrifugeClient::ComputeReconnectDelay(int32 Attempt) const
 {
-	const float Jitter = (float)(std::rand() & 0x7FFF) * (2.0f / 32767.0f) - 1.0f;
-	return ComputeReconnectDelay(Attempt, Jitter);
+	// The engine's random functions, which its start seeds: clients of editors that lost one service at one instant
+	// come back to it at different ones.
+	return ComputeReconnectDelay(Attempt, FMath::RandRange(-1.0f, 1.0f));
 }
 
 double FCentrifugeClient::ComputeReconnectDelay(int32 Attempt, float Jitter) const
@@ -367,6 +366,17 @@ void FCentrifugeClient::ScheduleReconnect()
 		Client.ReconnectTickerHandle.Reset();
 		Client.DoReconnect();
 	});
+}
+
+void FCentrifugeClient::ReconnectNowIfPending()
+{
+	if (!ReconnectTickerHandle.IsValid())
+	{
+		return;
+	}
+	FTSTicker::RemoveTicker(ReconnectTickerHandle);
+	ReconnectTickerHandle.Reset();
+	DoReconnect();
 }
 
 void FCentrifugeClient::DoReconnect()

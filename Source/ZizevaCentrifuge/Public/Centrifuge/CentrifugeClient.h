@@ -102,6 +102,12 @@ public:
 
 	bool IsUnauthorized() const { return bUnauthorized; }
 	bool IsReconnectPending() const { return ReconnectTickerHandle.IsValid(); }
+
+	/**
+	 * A reconnect that waits for its backoff is made now, as after the wait (the network is back); nothing happens
+	 * when none waits. The backoff of the attempts after it goes on from where it was.
+	 */
+	void ReconnectNowIfPending();
 	int32 GetRefreshRequestCount() const { return RefreshRequestCount; }
 
 	/** The backoff before reconnect attempt Attempt, with random jitter: half to one and a half times its base. */

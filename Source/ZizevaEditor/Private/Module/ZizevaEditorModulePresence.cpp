@@ -164,10 +164,15 @@ void FZizevaEditorModule::SendPresenceIfChanged()
 	}
 }
 
-bool FZizevaEditorModule::TickHeartbeat(float DeltaTime)
+void FZizevaEditorModule::SendHeartbeat()
 {
 	UpdatePresence();
 	UpdateHostSession();
+}
+
+bool FZizevaEditorModule::TickHeartbeat(float DeltaTime)
+{
+	SendHeartbeat();
 	return true;
 }
 
