@@ -241,6 +241,10 @@ void FHostCallWatcher::OnResponse(FConnectResponseContext& Context)
 	{
 		Entry.LastFailure = Attempt;
 	}
+	else
+	{
+		++Entry.Succeeded;
+	}
 	if (!Context.bWillRetry)
 	{
 		++Entry.Answered;
@@ -272,6 +276,17 @@ int32 FHostCallWatcher::InFlight(const TCHAR* Procedure) const
 {
 	const FCalls* Entry = ByProcedure.Find(Procedure);
 	return Entry ? Entry->Sent - Entry->Ended : 0;
+}
+
+int32 FHostCallWatcher::Succeeded(const TArray<const TCHAR*>& Procedures) const
+{
+	int32 Count = 0;
+	for (const TCHAR* Procedure : Procedures)
+	{
+		const FCalls* Entry = ByProcedure.Find(Procedure);
+		Count += Entry ? Entry->Succeeded : 0;
+	}
+	return Count;
 }
 
 FString FHostCallWatcher::LastError(const TCHAR* Procedure) const

@@ -36,6 +36,8 @@ public:
 	bool Answered(const TCHAR* Procedure) const;
 	/** Attempts of the procedure sent and not yet answered. */
 	int32 InFlight(const TCHAR* Procedure) const;
+	/** Attempts of the procedures that succeeded, in all. */
+	int32 Succeeded(const TArray<const TCHAR*>& Procedures) const;
 	/** The error of the procedure's last finished call, on one line as HostJobCalls::Describe shows it; empty after a
 	 *  success. */
 	FString LastError(const TCHAR* Procedure) const;
@@ -88,6 +90,7 @@ private:
 		int32 Sent = 0;
 		int32 Ended = 0;
 		int32 Answered = 0;
+		int32 Succeeded = 0;
 		FString LastError;
 		TOptional<FAttempt> LastAttempt;
 		TOptional<FAttempt> LastFailure;

@@ -256,9 +256,14 @@ void FHostJob::AwaitSync(double StartedAt, TSharedRef<TArray<FGuid>> Delivered)
 			ReadServiceView();
 		},
 		true,
-		// Every pass captured (the count rises) and every marker delivered (the pending count falls) moves it; the
-		// uploads and sends are the calls that move it.
-		[this]() { return static_cast<int64>(StillsCaptured) - UZizevaEditorLibrary::GetPendingSyncCount(FHostEditor::GetSequence()); }, Calls);
+		// Every pass captured (the count rises), every marker delivered (the pending count falls) and every upload or
+		// send that went through moves it: once the line is back after a break, the sync's first call that gets through
+		// starts its time anew, however many calls the sync still needs before a marker is delivered.
+		[this, Calls]()
+		{
+			return static_cast<int64>(StillsCaptured) + Watcher->Succeeded(Calls) - UZizevaEditorLibrary::GetPendingSyncCount(FHostEditor::GetSequence());
+		},
+		Calls);
 }
 
 void FHostJob::ReadServiceView()
