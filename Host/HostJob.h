@@ -344,10 +344,10 @@ private:
 		TFunction<void(const FHostCallWatcher::FAttempt&)> Done);
 
 	/**
-	 * Calls of the step that the plugin sends on its own schedule (the announce's, the lease's claim, the sync service's
-	 * uploads and sends) under the retry rule: an attempt of one of them that found the service away, before the step
-	 * or in it, has Again (which has the plugin send them now) run after the backoff while the step's limit
-	 * (LimitSeconds from now) lasts. Until EndPluginCallsRule, or the next step's rule.
+	 * Calls of the step that the plugin sends on its own schedule (the session's sign-in, the announce's, the lease's
+	 * claim, the sync service's uploads and sends) under the retry rule: an attempt of one of them that found the
+	 * service away, before the step or in it, has Again (which has the plugin send them now) run after the backoff
+	 * while the step's limit (LimitSeconds from now) lasts. Until EndPluginCallsRule, or the next step's rule.
 	 */
 	void PluginCallsUnderRule(const TArray<const TCHAR*>& Procedures, double LimitSeconds, TFunction<void()> Again);
 	void EndPluginCallsRule() { PluginCalls.Reset(); }

@@ -192,10 +192,17 @@ void FHostJob::SignIn()
 	// A name that does not resolve fails each attempt as a service that is down does; waiting cannot help it.
 	const std::shared_ptr<FHostNameLookup> Lookup = std::make_shared<FHostNameLookup>();
 	const FString HostName = NameToResolve(BaseUrl);
-	TWeakPtr<FHostJob> WeakJob = AsShared();
-	const double StartedAt = FPlatformTime::Seconds();
-	const double Limit = Options.StepTimeoutSeconds;
-	Session->OnAuthStatus.AddLambda([AuthError, LastAnswer, WeakStatusSession, Calls, BaseUrl, Lookup, HostName, WeakJob, StartedAt, Limit](bool bFinal, bool bSuccess, const FString& Message)
+	// The session sends the sign-in again on its own backoff (5 s, then 10, 20, ...); under the rule it goes again
+	// after the host's, while the step's limit lasts.
+	PluginCallsUnderRule({HostJobCalls::ExchangeApiKey}, Options.StepTimeoutSeconds, [WeakStatusSession]()
+		{
+			const TSharedPtr<FZizevaSession> Again = WeakStatusSession.Pin();
+			if (Again && !Again->HasTokens())
+			{
+				Again->TrySilentSignIn();
+			}
+		});
+	Session->OnAuthStatus.AddLambda([AuthError, LastAnswer, WeakStatusSession, Calls, BaseUrl, Lookup, HostName](bool bFinal, bool bSuccess, const FString& Message)
 		{
 			if (bSuccess || !AuthError->IsEmpty())
 			{
@@ -219,26 +226,9 @@ void FHostJob::SignIn()
 			}
 			else if (!Message.IsEmpty())
 			{
-				if (Attempt && IsUnavailable(*Attempt))
+				if (Attempt && !Attempt->bAnswered && IsUnavailable(*Attempt))
 				{
-					if (!Attempt->bAnswered)
-					{
-						LookUp(Lookup, HostName);
-					}
-					// The session sends it again on its own backoff (5 s, then 10, 20, ...); under the rule it goes again
-					// after the host's, while the step's limit lasts.
-					const TSharedPtr<FHostJob> Job = WeakJob.Pin();
-					if (Job && Pinned && !Pinned->HasTokens())
-					{
-						Job->RetryAfterBackoff(*Attempt, StartedAt, Limit, [WeakStatusSession]()
-							{
-								const TSharedPtr<FZizevaSession> Again = WeakStatusSession.Pin();
-								if (Again && !Again->HasTokens())
-								{
-									Again->TrySilentSignIn();
-								}
-							});
-					}
+					LookUp(Lookup, HostName);
 				}
 				// Each retry says why the last attempt did not sign in (no answer, a 500 ...).
 				*LastAnswer = Cause.IsEmpty() ? Said : Cause;
@@ -252,6 +242,7 @@ void FHostJob::SignIn()
 		[AuthError, Lookup]() { return !AuthError->IsEmpty() || UZizevaEditorLibrary::IsSignedIn() || Lookup->State.load() == FHostNameLookup::DoesNotResolve; },
 		[this, AuthError, LastAnswer, BaseUrl, Lookup, HostName]()
 		{
+			EndPluginCallsRule();
 			if (!AuthError->IsEmpty())
 			{
 				Fail(*AuthError);
