@@ -171,7 +171,7 @@ class PluginInstall(unittest.TestCase):
 		commands = json.loads(read_text(os.path.join(build, 'compile_commands.json')))
 		units = [c for c in commands if re.search(r' -o Source/CMakeFiles/Zizeva\w*\.dir/', c['command'])]
 		self.assertTrue(units)
-		with ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+		with ThreadPoolExecutor(max_workers=min(4, len(os.sched_getaffinity(0)) or 1)) as pool:
 			problems = [p for found in pool.map(lambda unit: self.include_problems(unit, build), units) for p in found]
 		self.assertEqual(problems, [])
 
