@@ -14,7 +14,7 @@
 # zizeva_fuzz_target(<Name> SOURCES <files>... [USAGE_FROM <target>] [LINKS <targets>...] [SECONDS <n>]
 #                    [CORPUS <folder>])
 #   Compiles SOURCES (the fuzz driver, and any source file under test that is not in an instrumented module)
-#   with clang and -fsanitize=fuzzer,address,undefined into bin/<Name>, with the include paths and
+#   with clang and -fsanitize=fuzzer,address,undefined, each with its header dependencies, into bin/<Name>, with the include paths and
 #   definitions that USAGE_FROM compiles with, and links every instrumented module and the shared libraries
 #   of LINKS. Inputs may be up to 1 MiB. Registers a CTest test that fuzzes for SECONDS (default 10) from a
 #   fixed seed, starting from the committed seed corpus in CORPUS; new inputs go to a folder of the build.
@@ -205,17 +205,44 @@ function(zizeva_fuzz_target NAME)
 		endif()
 	endforeach()
 
+	# Each source is compiled alone with its header dependencies, as the instrumented modules are, so that a changed
+	# header (a struct the driver shares with a module) rebuilds the program; and it is linked again whenever an
+	# instrumented module is.
+	set(_obj_dir ${CMAKE_CURRENT_BINARY_DIR}/${NAME}-obj)
+	set(_objects)
+	foreach(_source IN LISTS ARG_SOURCES)
+		get_filename_component(_file ${_source} ABSOLUTE)
+		string(MD5 _key ${_file})
+		get_filename_component(_stem ${_file} NAME_WE)
+		set(_object ${_obj_dir}/${_stem}-${_key}.o)
+		add_custom_command(
+			OUTPUT ${_object}
+			COMMAND ${CMAKE_COMMAND} -E make_directory ${_obj_dir}
+			COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} ${ZIZEVA_FUZZ_CLANGXX} ${ZIZEVA_FUZZ_FLAGS}
+				-fsanitize=fuzzer,address,undefined
+				"$<$<BOOL:${_includes}>:-I$<JOIN:${_includes},;-I>>"
+				"$<$<BOOL:${_defines}>:-D$<JOIN:${_defines},;-D>>"
+				-MD -MF ${_object}.d -c ${_file} -o ${_object}
+			DEPENDS ${_file}
+			DEPFILE ${_object}.d
+			COMMAND_EXPAND_LISTS
+			VERBATIM)
+		list(APPEND _objects ${_object})
+	endforeach()
+	set(_stamps "")
+	foreach(_module IN LISTS _modules)
+		list(APPEND _stamps ${ZIZEVA_FUZZ_LIB_DIR}/${_module}.stamp)
+	endforeach()
+
 	add_custom_command(
 		OUTPUT ${_out}
 		COMMAND ${ZIZEVA_FUZZ_CLANGXX} ${ZIZEVA_FUZZ_FLAGS}
 			-fsanitize=fuzzer,address,undefined
-			"$<$<BOOL:${_includes}>:-I$<JOIN:${_includes},;-I>>"
-			"$<$<BOOL:${_defines}>:-D$<JOIN:${_defines},;-D>>"
-			${ARG_SOURCES} ${_link_files}
+			${_objects} ${_link_files}
 			-Wl,--allow-shlib-undefined -Wl,--disable-new-dtags
 			-Wl,-rpath,${ZIZEVA_FUZZ_LIB_DIR}:${CMAKE_LIBRARY_OUTPUT_DIRECTORY} -lpthread
 			-o ${_out}
-		DEPENDS ${ARG_SOURCES} ${_link_deps}
+		DEPENDS ${_objects} ${_stamps} ${_link_deps}
 		COMMAND_EXPAND_LISTS
 		VERBATIM
 		COMMENT "Building fuzz target ${NAME} with clang")
