@@ -71,11 +71,11 @@ bool FHostJob::IsUnavailable(const FHostCallWatcher::FAttempt& Attempt)
 	{
 		return false;
 	}
-	// No answer at all, and a front's 502 or 503, are the protocol's unavailable. A front's 504 is its deadline in the
-	// transport's own words for a status whose body is not the protocol's error; the service's own deadline error is
-	// its answer.
+	// No answer at all, and a front's 502 or 503, are the protocol's unavailable. A front's 504 is a deadline read from
+	// the status of an answer that gave no code of the protocol's, whatever its body; the service's own deadline error
+	// (its code in its body) is its answer.
 	return Code == EZizevaConnectCode::Unavailable
-		|| (Code == EZizevaConnectCode::DeadlineExceeded && (!Attempt.bAnswered || Error.Message.Equals(TEXT("HTTP 504"))));
+		|| (Code == EZizevaConnectCode::DeadlineExceeded && (!Attempt.bAnswered || Error.HttpStatus == 504));
 }
 
 FString FHostJob::NotThrough(const TCHAR* Procedure, double LimitSeconds, const FString& LastAnswer)

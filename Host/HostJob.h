@@ -304,7 +304,7 @@ public:
 	/**
 	 * The run's one word on whether an attempt's outcome says that the service is away for now: no answer at all, no
 	 * answer within the client's own deadline, the protocol's unavailable, or a front's 502, 503 or 504 (the transport
-	 * reads the last as a deadline, "HTTP 504"). Every wait of a run goes on under the retry rule on it while its
+	 * reads the last as a deadline, from the status of an answer that gave no code of the protocol's). Every wait of a run goes on under the retry rule on it while its
 	 * step's limit lasts; any other answer is the call's own.
 	 */
 	static bool IsUnavailable(const FHostCallWatcher::FAttempt& Attempt);

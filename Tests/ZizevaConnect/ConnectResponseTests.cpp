@@ -80,6 +80,36 @@ TEST(ConnectResponseTest, JudgesConnectUnaryAnswers)
 	}
 }
 
+TEST(ConnectResponseTest, NotesTheStatusACodeWasReadFrom)
+{
+	// A gateway's 504 and the service's own deadline error both come as HTTP 504: only the body's code tells them apart.
+	const std::string Json = "application/json";
+	struct FCase
+	{
+		const char* Name;
+		FHttpResponsePtr Response;
+		int32 Code;
+		int32 HttpStatus;
+	};
+	const FCase Cases[] = {
+		{"the service's deadline error", MakeResponse(504, {{"Content-Type", Json}}, R"({"code":"deadline_exceeded","message":"took too long"})"), 4, 0},
+		{"a gateway's JSON without a code", MakeResponse(504, {{"Content-Type", Json}}, R"({"message":"Endpoint request timed out"})"), 4, 504},
+		{"a gateway's page", MakeResponse(504, {{"Content-Type", "text/html"}}, "<html>Gateway Timeout</html>"), 4, 504},
+		{"a proxy's 502", MakeResponse(502, {}, ""), 14, 502},
+		{"an answer", MakeResponse(200, {}, ""), 0, 0},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FDecoderLog Log;
+		bool bOk = false;
+		FZizevaProtoError Error;
+		FConnectTransportTestAccess::HandleUnaryComplete(Case.Response, true, Recording(Log, true), bOk, Error);
+		EXPECT_EQ(Error.RawCode, Case.Code);
+		EXPECT_EQ(Error.HttpStatus, Case.HttpStatus);
+	}
+}
+
 TEST(ConnectResponseTest, ErrorBodyDetailsAndCallerState)
 {
 	FZizevaProtoError Error;

@@ -99,6 +99,11 @@ struct ZIZEVAPROTOBUF_API FZizevaProtoError
 	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Proto")
 	TArray<FZizevaConnectErrorDetail> Details;
 
+	/** The HTTP status that RawCode was read from, when the answer gave no code of the protocol's (a proxy's or
+	 *  gateway's page, an error body without a code); 0 when the code is the protocol's own or there was no answer. */
+	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Proto")
+	int32 HttpStatus = 0;
+
 	/** The error as a Connect code: RawCode itself for Rpc and Local codes 1..16, otherwise Unknown. Never Ok. */
 	EZizevaConnectCode GetConnectCode() const;
 

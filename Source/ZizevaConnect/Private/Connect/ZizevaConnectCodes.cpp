@@ -23,6 +23,12 @@ EZizevaConnectCode ConnectCodes::FromHttpStatus(int32 HttpStatus)
 	}
 }
 
+void ConnectCodes::SetFromHttpStatus(FZizevaProtoError& Error, int32 HttpStatus)
+{
+	Error.RawCode = (int32)FromHttpStatus(HttpStatus);
+	Error.HttpStatus = HttpStatus;
+}
+
 EZizevaConnectCode ConnectCodes::FromString(const FString& Name)
 {
 	for (int32 Code = 1; Code <= 16; ++Code)

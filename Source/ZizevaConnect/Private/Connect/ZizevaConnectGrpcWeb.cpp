@@ -316,7 +316,7 @@ bool ConnectGrpcWeb::ProcessUnaryResponse(int32 HttpStatus, const TArray<FString
 
 	if (HttpStatus < 200 || HttpStatus > 299)
 	{
-		OutError.RawCode = (int32)ConnectCodes::FromHttpStatus(HttpStatus);
+		ConnectCodes::SetFromHttpStatus(OutError, HttpStatus);
 		OutError.Message = FString::Printf(TEXT("HTTP %d"), HttpStatus);
 		return false;
 	}

@@ -128,11 +128,11 @@ void FConnectTransport::HandleUnaryComplete(FHttpRequestPtr Request, FHttpRespon
 		{
 			if (InOutError.RawCode == 0)
 			{
-				InOutError.RawCode = (int32)ConnectCodes::FromHttpStatus(Status);
+				ConnectCodes::SetFromHttpStatus(InOutError, Status);
 			}
 			return;
 		}
-		InOutError.RawCode = (int32)ConnectCodes::FromHttpStatus(Status);
+		ConnectCodes::SetFromHttpStatus(InOutError, Status);
 		if (InOutError.Message.IsEmpty())
 		{
 			InOutError.Message = FString::Printf(TEXT("HTTP %d"), Status);

@@ -202,14 +202,14 @@ void FConnectTransport::FinishStream(FStreamState& State, FHttpResponsePtr Respo
 			{
 				if (Error.RawCode == 0)
 				{
-					Error.RawCode = (int32)ConnectCodes::FromHttpStatus(Status);
+					ConnectCodes::SetFromHttpStatus(Error, Status);
 				}
 				DispatchStreamCompletion(State, false, MoveTemp(Error));
 				return;
 			}
 		}
 		Error = FZizevaProtoError();
-		Error.RawCode = (int32)ConnectCodes::FromHttpStatus(Status);
+		ConnectCodes::SetFromHttpStatus(Error, Status);
 		Error.Message = FString::Printf(TEXT("HTTP %d"), Status);
 		DispatchStreamCompletion(State, false, MoveTemp(Error));
 		return;

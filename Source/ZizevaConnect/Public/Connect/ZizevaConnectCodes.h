@@ -9,6 +9,10 @@ namespace ConnectCodes
 	/** The code of an HTTP status that carries no code of its own; Unknown for every status not mapped. */
 	ZIZEVACONNECT_API EZizevaConnectCode FromHttpStatus(int32 HttpStatus);
 
+	/** Gives Error the code of an answer's HTTP status, as one that carried no code of its own, and notes the status
+	 *  it came from (FZizevaProtoError::HttpStatus). */
+	ZIZEVACONNECT_API void SetFromHttpStatus(FZizevaProtoError& Error, int32 HttpStatus);
+
 	/** The code whose wire name equals Name ignoring case ("not_found" gives NotFound); Unknown otherwise. */
 	ZIZEVACONNECT_API EZizevaConnectCode FromString(const FString& Name);
 
