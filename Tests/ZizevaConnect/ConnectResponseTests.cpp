@@ -41,27 +41,34 @@ TEST(ConnectResponseTest, JudgesConnectUnaryAnswers)
 		int32 DecoderCalls;
 		std::string Decoded;
 		int32 Details;
+		/** The status the code was read from, for an answer that gave no code of the protocol's. */
+		int32 HttpStatus;
 	};
 	const FCase Cases[] = {
-		{"no response", nullptr, false, true, false, 14, TEXT("HTTP request failed (no response)"), 0, "", 0},
-		{"response but not connected", MakeResponse(200, {}, "x"), false, true, false, 14, TEXT("HTTP request failed (no response)"), 0, "", 0},
-		{"empty 200", MakeResponse(200, {}, ""), true, true, true, 0, TEXT(""), 1, "", 0},
-		{"plain 200", MakeResponse(204, {{"Content-Type", "application/proto"}}, "\x08\x01"), true, true, true, 0, TEXT(""), 1, "\x08\x01", 0},
-		{"gzip 200 without header", MakeResponse(200, {}, Gzip("payload")), true, true, true, 0, TEXT(""), 1, "payload", 0},
-		{"short gzip 200", MakeResponse(200, {}, "\x1f\x8b\x08\x00short"), true, true, false, 13, TEXT("failed to gunzip response body"), 0, "", 0},
-		{"decoder refuses", MakeResponse(200, {}, "zz"), true, false, false, 13, TEXT("failed to decode response payload"), 1, "zz", 0},
-		{"json error", MakeResponse(404, {{"Content-Type", "application/json; charset=utf-8"}}, R"({"code":"not_found","message":"no such thing"})"), true, true, false, 5, TEXT("no such thing"), 0, "", 0},
-		{"json message only", MakeResponse(404, {{"Content-Type", Json}}, R"({"message":"only text"})"), true, true, false, 5, TEXT("only text"), 0, "", 0},
-		{"empty json object", MakeResponse(404, {{"Content-Type", Json}}, "{}"), true, true, false, 5, TEXT(""), 0, "", 0},
-		{"unknown code name", MakeResponse(404, {{"Content-Type", Json}}, R"({"code":"nope"})"), true, true, false, 2, TEXT(""), 0, "", 0},
-		{"details", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":"invalid_argument","details":[{"type":"a.B","value":"CAE"},5,{"value":""},{"type":"c.D"}]})"), true, true, false, 3, TEXT(""), 0, "", 3},
-		{"plain 503", MakeResponse(503, {{"Content-Type", "text/plain"}}, "Service Unavailable"), true, true, false, 14, TEXT("HTTP 503"), 0, "", 0},
-		{"invalid json 500", MakeResponse(500, {{"Content-Type", Json}}, "not json{"), true, true, false, 13, TEXT("HTTP 500"), 0, "", 0},
-		{"json array body", MakeResponse(500, {{"Content-Type", Json}}, "[1,2]"), true, true, false, 13, TEXT("HTTP 500"), 0, "", 0},
-		{"json body without json type", MakeResponse(404, {{"Content-Type", "text/plain"}}, R"({"code":"internal"})"), true, true, false, 5, TEXT("HTTP 404"), 0, "", 0},
-		{"redirect", MakeResponse(302, {{"Location", "/elsewhere"}}, ""), true, true, false, 2, TEXT("HTTP 302"), 0, "", 0},
-		{"gzip json error", MakeResponse(409, {{"Content-Type", Json}, {"Content-Encoding", "gzip"}}, Gzip(R"({"code":"aborted","message":"conflict"})")), true, true, false, 10, TEXT("conflict"), 0, "", 0},
-		{"broken gzip error", MakeResponse(429, {{"Content-Type", Json}}, "\x1f\x8b not really"), true, true, false, 8, TEXT("HTTP 429"), 0, "", 0},
+		{"no response", nullptr, false, true, false, 14, TEXT("HTTP request failed (no response)"), 0, "", 0, 0},
+		{"response but not connected", MakeResponse(200, {}, "x"), false, true, false, 14, TEXT("HTTP request failed (no response)"), 0, "", 0, 0},
+		{"empty 200", MakeResponse(200, {}, ""), true, true, true, 0, TEXT(""), 1, "", 0, 0},
+		{"plain 200", MakeResponse(204, {{"Content-Type", "application/proto"}}, "\x08\x01"), true, true, true, 0, TEXT(""), 1, "\x08\x01", 0, 0},
+		{"gzip 200 without header", MakeResponse(200, {}, Gzip("payload")), true, true, true, 0, TEXT(""), 1, "payload", 0, 0},
+		{"short gzip 200", MakeResponse(200, {}, "\x1f\x8b\x08\x00short"), true, true, false, 13, TEXT("failed to gunzip response body"), 0, "", 0, 0},
+		{"decoder refuses", MakeResponse(200, {}, "zz"), true, false, false, 13, TEXT("failed to decode response payload"), 1, "zz", 0, 0},
+		{"json error", MakeResponse(404, {{"Content-Type", "application/json; charset=utf-8"}}, R"({"code":"not_found","message":"no such thing"})"), true, true, false, 5, TEXT("no such thing"), 0, "", 0, 0},
+		{"json message only", MakeResponse(404, {{"Content-Type", Json}}, R"({"message":"only text"})"), true, true, false, 5, TEXT("only text"), 0, "", 0, 404},
+		{"empty json object", MakeResponse(404, {{"Content-Type", Json}}, "{}"), true, true, false, 5, TEXT(""), 0, "", 0, 404},
+		{"unknown code name", MakeResponse(404, {{"Content-Type", Json}}, R"({"code":"nope"})"), true, true, false, 2, TEXT(""), 0, "", 0, 0},
+		{"details", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":"invalid_argument","details":[{"type":"a.B","value":"CAE"},5,{"value":""},{"type":"c.D"}]})"), true, true, false, 3, TEXT(""), 0, "", 3, 0},
+		{"plain 503", MakeResponse(503, {{"Content-Type", "text/plain"}}, "Service Unavailable"), true, true, false, 14, TEXT("HTTP 503"), 0, "", 0, 503},
+		{"invalid json 500", MakeResponse(500, {{"Content-Type", Json}}, "not json{"), true, true, false, 13, TEXT("HTTP 500"), 0, "", 0, 500},
+		{"json array body", MakeResponse(500, {{"Content-Type", Json}}, "[1,2]"), true, true, false, 13, TEXT("HTTP 500"), 0, "", 0, 500},
+		{"json body without json type", MakeResponse(404, {{"Content-Type", "text/plain"}}, R"({"code":"internal"})"), true, true, false, 5, TEXT("HTTP 404"), 0, "", 0, 404},
+		{"redirect", MakeResponse(302, {{"Location", "/elsewhere"}}, ""), true, true, false, 2, TEXT("HTTP 302"), 0, "", 0, 302},
+		{"gzip json error", MakeResponse(409, {{"Content-Type", Json}, {"Content-Encoding", "gzip"}}, Gzip(R"({"code":"aborted","message":"conflict"})")), true, true, false, 10, TEXT("conflict"), 0, "", 0, 0},
+		{"broken gzip error", MakeResponse(429, {{"Content-Type", Json}}, "\x1f\x8b not really"), true, true, false, 8, TEXT("HTTP 429"), 0, "", 0, 429},
+		// A gateway's 504 and the service's own deadline error both come as HTTP 504: only the body's code tells them apart.
+		{"the service's deadline error", MakeResponse(504, {{"Content-Type", Json}}, R"({"code":"deadline_exceeded","message":"took too long"})"), true, true, false, 4, TEXT("took too long"), 0, "", 0, 0},
+		{"a gateway's JSON 504 without a code", MakeResponse(504, {{"Content-Type", Json}}, R"({"message":"Endpoint request timed out"})"), true, true, false, 4, TEXT("Endpoint request timed out"), 0, "", 0, 504},
+		{"a gateway's 504 page", MakeResponse(504, {{"Content-Type", "text/html"}}, "<html>Gateway Timeout</html>"), true, true, false, 4, TEXT("HTTP 504"), 0, "", 0, 504},
+		{"a proxy's empty 502", MakeResponse(502, {}, ""), true, true, false, 14, TEXT("HTTP 502"), 0, "", 0, 502},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -77,35 +84,6 @@ TEST(ConnectResponseTest, JudgesConnectUnaryAnswers)
 		EXPECT_EQ(Log.Calls, Case.DecoderCalls);
 		EXPECT_EQ(Log.Bytes, Case.Decoded);
 		EXPECT_EQ(Error.Details.Num(), Case.Details);
-	}
-}
-
-TEST(ConnectResponseTest, NotesTheStatusACodeWasReadFrom)
-{
-	// A gateway's 504 and the service's own deadline error both come as HTTP 504: only the body's code tells them apart.
-	const std::string Json = "application/json";
-	struct FCase
-	{
-		const char* Name;
-		FHttpResponsePtr Response;
-		int32 Code;
-		int32 HttpStatus;
-	};
-	const FCase Cases[] = {
-		{"the service's deadline error", MakeResponse(504, {{"Content-Type", Json}}, R"({"code":"deadline_exceeded","message":"took too long"})"), 4, 0},
-		{"a gateway's JSON without a code", MakeResponse(504, {{"Content-Type", Json}}, R"({"message":"Endpoint request timed out"})"), 4, 504},
-		{"a gateway's page", MakeResponse(504, {{"Content-Type", "text/html"}}, "<html>Gateway Timeout</html>"), 4, 504},
-		{"a proxy's 502", MakeResponse(502, {}, ""), 14, 502},
-		{"an answer", MakeResponse(200, {}, ""), 0, 0},
-	};
-	for (const FCase& Case : Cases)
-	{
-		SCOPED_TRACE(Case.Name);
-		FDecoderLog Log;
-		bool bOk = false;
-		FZizevaProtoError Error;
-		FConnectTransportTestAccess::HandleUnaryComplete(Case.Response, true, Recording(Log, true), bOk, Error);
-		EXPECT_EQ(Error.RawCode, Case.Code);
 		EXPECT_EQ(Error.HttpStatus, Case.HttpStatus);
 	}
 }
