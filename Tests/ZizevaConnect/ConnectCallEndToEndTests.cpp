@@ -3,6 +3,7 @@
 // what the message logger and the traffic sink see of credentials. Also a request that cannot be encoded.
 #include "ConnectCallTestSupport.h"
 #include "ConnectTestSupport.h"
+#include "Connect/ZizevaConnectPendingRequests.h"
 #include "Misc/Base64.h"
 #include "StandIn/StandInGameThread.h"
 #include "zizeva/auth/v1/ZizevaAuthV1Auth.h"
@@ -283,6 +284,71 @@ TEST_F(ConnectCallEndToEnd, AnUnauthenticatedAttemptIsRetriedAfterTheHookRefresh
 	EXPECT_EQ(Result.Error().Domain, EZizevaProtoErrorDomain::Rpc);
 	EXPECT_EQ(Result.Error().RawCode, 16);
 	EXPECT_EQ(Plain->Attempt, 1);
+}
+
+// At the editor's exit no frame runs: a call of the exit that the service refused for a token it no longer knows is
+// sent again from the exit's wait once the new sign-in (a call the hook makes, answered in the wait) has answered and
+// the backoff has passed, and its answer reaches the caller within the exit's time. When the new sign-in fails, the
+// call ends with the refusal as it came, its headers with it.
+TEST_F(ConnectCallEndToEnd, AnExitCallRefusedForItsTokenGoesAgainFromTheExitsWait)
+{
+	for (const bool bSignedInAgain : {true, false})
+	{
+		SCOPED_TRACE(bSignedInAgain ? "signed in again" : "the new sign-in refused");
+		FConnectPendingRequests::CancelAll();
+		FClientParts Calls;
+		Calls.Headers->Add(TEXT("x-peer-fail"), TEXT("unauthenticated"));
+		Calls.Headers->Add(TEXT("x-peer-message"), TEXT("token%20unknown"));
+		int32 SignIns = 0;
+		FConnectRetryPolicy Policy;
+		Policy.RetryableCodes.Add(16);
+		Policy.RetryHook = [this, &SignIns, bSignedInAgain, Headers = Calls.Headers](EZizevaConnectCode, TFunction<void(bool)> Done)
+		{
+			// The session signs in again with a call of its own, begun in the exit's wait; its answer decides.
+			TSharedRef<FLoginCall> SignIn = MakeShared<FLoginCall>(Transport.ToSharedRef(), LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
+			SignIn->OnComplete.AddLambda([&SignIns, bSignedInAgain, Headers, Done](const TProtoResult<FZizevaAuthV1LoginResponse>& Result)
+				{
+					++SignIns;
+					if (Result.bOk && bSignedInAgain)
+					{
+						Headers->Remove(TEXT("x-peer-fail"));
+					}
+					Done(Result.bOk && bSignedInAgain);
+				});
+			SignIn->Start();
+		};
+		TSharedRef<FLoginCall> Clear = MakeShared<FLoginCall>(Transport.ToSharedRef(), LoginPath, MakeLogin(), Calls.Headers, false, Calls.Interceptors);
+		Clear->RetryPolicy = Policy;
+		Clear->RetrySource = EConnectRetrySource::ClientDefault;
+		int32 Delivered = 0;
+		TProtoResult<FZizevaAuthV1LoginResponse> Result;
+		Clear->OnComplete.AddLambda([&Delivered, &Result](const TProtoResult<FZizevaAuthV1LoginResponse>& InResult)
+			{
+				++Delivered;
+				Result = InResult;
+			});
+		{
+			const FConnectPendingRequests::FExitScope ExitScope;
+			Clear->Start();
+		}
+		EXPECT_EQ(FConnectPendingRequests::WaitForExitCalls(2.0), true);
+		ASSERT_EQ(Delivered, 1);
+		EXPECT_EQ(SignIns, 1);
+		if (bSignedInAgain)
+		{
+			EXPECT_TRUE(Result.bOk) << TCHAR_TO_UTF8(*Result.Error().ToString());
+			EXPECT_EQ(Clear->Attempt, 2);
+		}
+		else
+		{
+			ASSERT_FALSE(Result.bOk);
+			EXPECT_EQ(Result.Error().RawCode, 16);
+			EXPECT_EQ(Result.Error().Message, TEXT("token unknown"));
+			EXPECT_TRUE(Result.Headers.GetFirst(TEXT("content-type")).Contains(TEXT("json"))) << "the refusal's headers are its answer's";
+			EXPECT_EQ(Clear->Attempt, 1);
+		}
+		FConnectPendingRequests::CancelAll();
+	}
 }
 
 TEST_F(ConnectCallEndToEnd, TheDeadlineEndsAHangingCall)

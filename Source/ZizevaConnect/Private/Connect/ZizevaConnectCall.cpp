@@ -1,6 +1,7 @@
 #include "Connect/ZizevaConnectCall.h"
 #include "Connect/ZizevaConnectPendingRequests.h"
 
+#include "HAL/PlatformTime.h"
 #include "Interfaces/IHttpRequest.h"
 #include "Math/UnrealMathUtility.h"
 
@@ -313,6 +314,8 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	}
 
 	LastError = Error;
+	LastHeaders = InHeaders;
+	LastTrailers = InTrailers;
 	const EZizevaConnectCode Code = Error.GetConnectCode();
 	if (EffectiveInterceptors.IsValid())
 	{
@@ -433,34 +436,55 @@ void FConnectCallCore::RunRetryHook(EZizevaConnectCode Code)
 		return;
 	}
 
-	TSharedRef<bool> bAnswered = MakeShared<bool>(false);
-	TFunction<void(bool)> Done = [Weak = WeakSelf, bAnswered](bool bRetry)
+	const TSharedRef<std::atomic<uint8>, ESPMode::ThreadSafe> Answer = MakeShared<std::atomic<uint8>, ESPMode::ThreadSafe>(uint8(0));
+	HookAnswer = Answer;
+	TFunction<void(bool)> Done = [Weak = WeakSelf, Answer](bool bRetry)
 	{
-		// From any thread: the answer is acted on, at most once, on the game thread.
+		// From any thread, and taken at most once: it is acted on on the game thread, in the next frame.
+		uint8 Awaited = 0;
+		if (!Answer->compare_exchange_strong(Awaited, bRetry ? uint8(1) : uint8(2)))
+		{
+			return;
+		}
 		FTSTicker::GetCoreTicker().AddTicker(TEXT("ConnectCallRetryAnswer"), 0.0f,
-			[Weak, bAnswered, bRetry](float)
+			[Weak](float)
 			{
-				if (*bAnswered)
+				if (TSharedPtr<FConnectCallCore> Call = Weak.Pin())
 				{
-					return false;
-				}
-				*bAnswered = true;
-				TSharedPtr<FConnectCallCore> Call = Weak.Pin();
-				if (Call.IsValid() && !Call->bFinished)
-				{
-					if (bRetry)
-					{
-						Call->ScheduleRetry();
-					}
-					else
-					{
-						Call->Complete(false, nullptr, Call->LastError, FZizevaConnectMetadata(), FZizevaConnectMetadata(), false);
-					}
+					Call->RunDueRetry();
 				}
 				return false;
 			});
 	};
 	RetryPolicy.RetryHook(Code, MoveTemp(Done));
+}
+
+void FConnectCallCore::RunDueRetry()
+{
+	if (bFinished)
+	{
+		return;
+	}
+	if (HookAnswer.IsValid())
+	{
+		const uint8 Answer = HookAnswer->load();
+		if (Answer == 0)
+		{
+			return;
+		}
+		HookAnswer.Reset();
+		if (Answer != 1)
+		{
+			// The attempt's answer is the call's: its error, with the headers and trailers it came with.
+			Complete(false, nullptr, LastError, LastHeaders, LastTrailers, false);
+			return;
+		}
+		ScheduleRetry();
+	}
+	if (RetryTicker.IsValid() && FPlatformTime::Seconds() >= RetryDueSeconds)
+	{
+		SendRetry();
+	}
 }
 
 void FConnectCallCore::ScheduleRetry()
@@ -472,6 +496,7 @@ void FConnectCallCore::ScheduleRetry()
 	ClearRetryTicker();
 	FRandomStream* Stream = RandomStream.IsSet() ? &RandomStream.GetValue() : nullptr;
 	const double Wait = RetryPolicy.ComputeBackoff(Attempt - 1, Stream);
+	RetryDueSeconds = FPlatformTime::Seconds() + Wait;
 	RetryTicker = FTSTicker::GetCoreTicker().AddTicker(TEXT("ConnectCallRetry"), (float)Wait,
 		[Weak = WeakSelf](float)
 		{
@@ -479,11 +504,17 @@ void FConnectCallCore::ScheduleRetry()
 			if (Call.IsValid() && !Call->bFinished)
 			{
 				Call->RetryTicker.Reset();
-				Call->Attempt += 1;
-				Call->Send(Call->Attempt);
+				Call->SendRetry();
 			}
 			return false;
 		});
+}
+
+void FConnectCallCore::SendRetry()
+{
+	ClearRetryTicker();
+	Attempt += 1;
+	Send(Attempt);
 }
 
 void FConnectCallCore::ClearRetryTicker()

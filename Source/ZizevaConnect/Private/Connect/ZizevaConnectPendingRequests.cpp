@@ -455,8 +455,8 @@ bool FConnectPendingRequests::WaitForExitCalls(double Seconds)
 	// completions are relayed, see RelayCompletion), and their answers are handed to the plugin's own completions
 	// here, on the game thread. Flush cannot serve either: with the Shutdown reason the engine refuses it (a check)
 	// while any pending request has a bound completion, and with another it would wait for, and after its soft limit
-	// cancel, the requests of every other module too. A call waiting to retry needs the core ticker, so it waits
-	// here until the limit.
+	// cancel, the requests of every other module too. A call of the exit waiting to retry is sent again from here once
+	// its retry hook has answered and its backoff has passed (RunDueRetry).
 	// The exit's calls get Seconds from when the exit began, when they were sent, not from here: what the shut-down did
 	// in between counts. An answer that came after that is not taken, however late this thread comes to look (a busy
 	// machine may hold it past the limit between two looks): the exit's calls get at most Seconds, and a clear
@@ -480,6 +480,12 @@ bool FConnectPendingRequests::WaitForExitCalls(double Seconds)
 		// delivery and the look (the HTTP thread may note one meanwhile), and one noted later is not taken.
 		const bool bLastLook = Step >= MaxSteps || FPlatformTime::Seconds() > EndSeconds;
 		DeliverRelayedAnswers(EndSeconds);
+		// A call of the exit that its answer sends again (after a new sign-in, say) waits for its retry hook and its
+		// backoff, which the core ticker would go on with in a frame; none runs here.
+		for (const TSharedRef<FConnectCallCore>& Call : UnfinishedKeptCalls(true))
+		{
+			Call->RunDueRetry();
+		}
 		if (Kept.AfterExitWaitDelivery)
 		{
 			Kept.AfterExitWaitDelivery();

@@ -13,6 +13,8 @@
 #include "Misc/Timespan.h"
 #include "ZizevaProtoResult.h"
 
+#include <atomic>
+
 /** What every request and response context of a call points to. Filled when the call begins with interceptors. */
 struct FConnectCallSpec
 {
@@ -105,11 +107,26 @@ public:
 	/** Whether Start parks the call while the transport is offline; unset means bNoSideEffects decides. */
 	TOptional<bool> ParkWhenOffline;
 	FConnectRetryPolicy RetryPolicy;
-	/** The error of the latest attempt that went to the retry step. */
+	/** The error of the latest attempt that went to the retry step, and its answer's headers and trailers: the call
+	 *  ends with them when it is not sent again. */
 	FZizevaProtoError LastError;
+	FZizevaConnectMetadata LastHeaders;
+	FZizevaConnectMetadata LastTrailers;
 	/** The number of the latest send; 0 before the first. */
 	int32 Attempt = 0;
 	FTSTicker::FDelegateHandle RetryTicker;
+	/** When the retry RetryTicker waits for is due (FPlatformTime::Seconds). */
+	double RetryDueSeconds = 0.0;
+	/** The retry hook's answer for the latest attempt, set from any thread: 0 while it is awaited, 1 to send again,
+	 *  2 to end with LastError. Null when no answer is awaited. */
+	TSharedPtr<std::atomic<uint8>, ESPMode::ThreadSafe> HookAnswer;
+
+	/**
+	 * Goes on with a retry that waits for nothing but the retry hook's answer and its backoff: acts on the hook's
+	 * answer once it came, and sends the retry once its backoff has passed. The core ticker does this in the frames
+	 * that run; an exit, which runs no frame while it waits for its own calls, asks them itself.
+	 */
+	void RunDueRetry();
 	/** The jitter source of the backoff; unset means the global random source. */
 	TOptional<FRandomStream> RandomStream;
 
@@ -149,6 +166,7 @@ private:
 	bool OnDeadline();
 	void RunRetryHook(EZizevaConnectCode Code);
 	void ScheduleRetry();
+	void SendRetry();
 	void ClearRetryTicker();
 	void EnqueueOffline(TSharedRef<FConnectCallCore> Self);
 	void OnOfflineDropped();

@@ -58,8 +58,10 @@ public:
 	 * Hands the exit's answers to the plugin's completions until every exit call has finished or Seconds have passed
 	 * since the exit began (the first FExitScope since the last CancelAll; without one, since the call); true when none
 	 * is left. An answer that came within those Seconds is handed on, and one that came after them is not, however late
-	 * the wait looks at either. Nothing else is waited for or run: no tick of the HTTP manager or of the core ticker, no
-	 * completion of another module's request.
+	 * the wait looks at either. An exit call that its answer sends again (an attempt refused for a token the service no
+	 * longer knows, sent again once the session has signed in again) goes again from here, once its retry hook has
+	 * answered and its backoff has passed. Nothing else is waited for or run: no tick of the HTTP manager or of the core
+	 * ticker, no completion of another module's request.
 	 */
 	static bool WaitForExitCalls(double Seconds);
 
