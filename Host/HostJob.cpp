@@ -192,7 +192,8 @@ void FHostJob::NoteAttemptEnded(const FString& Procedure, const FHostCallWatcher
 		return;
 	}
 	bLineDown = true;
-	if (PluginCalls.IsSet() && PluginCalls->Procedures.ContainsByPredicate([&Procedure](const TCHAR* Call) { return Procedure.Equals(Call); }))
+	// An attempt the call sends again itself is not its answer: the call goes on.
+	if (!Attempt.bSentAgain && PluginCalls.IsSet() && PluginCalls->Procedures.ContainsByPredicate([&Procedure](const TCHAR* Call) { return Procedure.Equals(Call); }))
 	{
 		RetryPluginCalls(Attempt);
 	}
@@ -211,7 +212,12 @@ void FHostCallWatcher::OnRequest(FConnectRequestContext& Context, FConnectInterc
 	if (Context.Spec != nullptr)
 	{
 		FCalls& Entry = ByProcedure.FindOrAdd(Context.Spec->Procedure);
-		++Entry.Sent;
+		// A call's later attempts are the same call sent again.
+		if (Context.Attempt <= 1)
+		{
+			++Entry.Sent;
+		}
+		Entry.SendingAgainAfter.Reset();
 		Entry.LastSentSeconds = FPlatformTime::Seconds();
 		if (OnCommandResult && Context.Attempt == 1 && Context.Message.Data != nullptr && Context.Message.Struct == FZizevaHostsV1ReportCommandResultRequest::StaticStruct()
 			&& Context.Spec->Procedure.Equals(HostJobCalls::ReportCommandResult))
@@ -233,30 +239,40 @@ void FHostCallWatcher::OnResponse(FConnectResponseContext& Context)
 		return;
 	}
 	FCalls& Entry = ByProcedure.FindOrAdd(Context.Spec->Procedure);
-	++Entry.Ended;
-	FAttempt& Attempt = Entry.LastAttempt.Emplace(MakeAttempt(Context.bOk, Context.Error, Context.Headers));
+	FAttempt Attempt = MakeAttempt(Context.bOk, Context.Error, Context.Headers);
 	Attempt.SentSeconds = Entry.LastSentSeconds;
 	Attempt.EndedSeconds = FPlatformTime::Seconds();
-	if (!Attempt.bOk)
+	Attempt.bSentAgain = Context.bWillRetry;
+	if (Context.bWillRetry)
 	{
-		Entry.LastFailure = Attempt;
+		Entry.SendingAgainAfter = Attempt;
 	}
 	else
 	{
-		++Entry.Succeeded;
-	}
-	if (!Context.bWillRetry)
-	{
+		// A call that ended before it was sent again (cancelled meanwhile) has the answer it was to be sent again after.
+		const FAttempt& Answer = Entry.SendingAgainAfter.IsSet() ? Entry.SendingAgainAfter.GetValue() : Attempt;
+		Entry.LastAttempt = Answer;
+		Entry.LastAttempt->bSentAgain = false;
+		if (Answer.bOk)
+		{
+			++Entry.Succeeded;
+		}
+		else
+		{
+			Entry.LastFailure = Entry.LastAttempt;
+		}
 		++Entry.Answered;
-		Entry.LastError = Context.bOk || Context.Error == nullptr ? FString() : HostJobCalls::Describe(*Context.Error);
+		Entry.SendingAgainAfter.Reset();
 	}
+	// What the listeners are told: the attempt, or the call's answer once it ended. Copied, as they may ask again.
+	const FAttempt Ended = Context.bWillRetry ? Attempt : Entry.LastAttempt.GetValue();
 	if (OnActivity)
 	{
 		OnActivity();
 	}
 	if (OnAttemptEnded)
 	{
-		OnAttemptEnded(Context.Spec->Procedure, Attempt);
+		OnAttemptEnded(Context.Spec->Procedure, Ended);
 	}
 }
 
@@ -275,7 +291,7 @@ bool FHostCallWatcher::Answered(const TCHAR* Procedure) const
 int32 FHostCallWatcher::InFlight(const TCHAR* Procedure) const
 {
 	const FCalls* Entry = ByProcedure.Find(Procedure);
-	return Entry ? Entry->Sent - Entry->Ended : 0;
+	return Entry ? FMath::Max(Entry->Sent - Entry->Answered, 0) : 0;
 }
 
 int32 FHostCallWatcher::Succeeded(const TArray<const TCHAR*>& Procedures) const
@@ -291,8 +307,8 @@ int32 FHostCallWatcher::Succeeded(const TArray<const TCHAR*>& Procedures) const
 
 FString FHostCallWatcher::LastError(const TCHAR* Procedure) const
 {
-	const FCalls* Entry = ByProcedure.Find(Procedure);
-	return Entry ? Entry->LastError : FString();
+	const FAttempt* Last = LastAttempt(Procedure);
+	return Last && !Last->bOk ? HostJobCalls::Describe(Last->Error) : FString();
 }
 
 const FHostCallWatcher::FAttempt* FHostCallWatcher::LastAttempt(const TCHAR* Procedure) const

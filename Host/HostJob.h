@@ -30,15 +30,18 @@ public:
 	virtual void OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue) override;
 	virtual void OnResponse(FConnectResponseContext& Context) override;
 
+	// An attempt that the call itself sends again (after a new sign-in, or one the transport retries) is not the call's
+	// answer: the questions below are about calls, each answered by its last attempt.
+
 	/** At least one call of the procedure (its path, e.g. "/zizeva.x.v1.FooService/Bar") was sent. */
 	bool Sent(const TCHAR* Procedure) const;
 	/** At least one call of the procedure has ended for good. */
 	bool Answered(const TCHAR* Procedure) const;
-	/** Attempts of the procedure sent and not yet answered. */
+	/** Calls of the procedure sent and not yet answered (one waiting to be sent again included). */
 	int32 InFlight(const TCHAR* Procedure) const;
-	/** Attempts of the procedures that succeeded, in all. */
+	/** Calls of the procedures that succeeded, in all. */
 	int32 Succeeded(const TArray<const TCHAR*>& Procedures) const;
-	/** The error of the procedure's last finished call, on one line as HostJobCalls::Describe shows it; empty after a
+	/** The error of the procedure's last answered call, on one line as HostJobCalls::Describe shows it; empty after a
 	 *  success. */
 	FString LastError(const TCHAR* Procedure) const;
 
@@ -54,11 +57,17 @@ public:
 		/** When the attempt was sent, and when it ended (FPlatformTime::Seconds). */
 		double SentSeconds = 0.0;
 		double EndedSeconds = 0.0;
+		/** The call sends again after it: this attempt is not the call's answer. */
+		bool bSentAgain = false;
 	};
-	/** The procedure's last attempt that ended (one the call retries included); null before the first. */
+	/**
+	 * The answer of the procedure's last call that ended: its last attempt, or, for a call that ended while it waited to
+	 * be sent again (cancelled then), the attempt it was to be sent again after, which is the last the service said;
+	 * null before the first.
+	 */
 	const FAttempt* LastAttempt(const TCHAR* Procedure) const;
 	/**
-	 * Of the procedures named, the attempt that failed last, if it ended at Seconds or later (null otherwise), and its
+	 * Of the procedures named, the answer that failed last, if it ended at Seconds or later (null otherwise), and its
 	 * procedure in OutProcedure.
 	 */
 	const FAttempt* LastFailureSince(const TArray<const TCHAR*>& Procedures, double Seconds, FString& OutProcedure) const;
@@ -81,19 +90,20 @@ public:
 	/** Called after each attempt sent and each that ended. */
 	TFunction<void()> OnActivity;
 
-	/** Called after each attempt that ended (the call's own retries included), with its procedure and how it ended. */
+	/** Called after each attempt that ended (those the call sends again after included, bSentAgain), with its procedure
+	 *  and how it ended. */
 	TFunction<void(const FString& Procedure, const FAttempt& Attempt)> OnAttemptEnded;
 
 private:
 	struct FCalls
 	{
 		int32 Sent = 0;
-		int32 Ended = 0;
 		int32 Answered = 0;
 		int32 Succeeded = 0;
-		FString LastError;
 		TOptional<FAttempt> LastAttempt;
 		TOptional<FAttempt> LastFailure;
+		/** The attempt a call is to be sent again after, until its next attempt is sent. */
+		TOptional<FAttempt> SendingAgainAfter;
 		double LastSentSeconds = 0.0;
 	};
 	TMap<FString, FCalls> ByProcedure;

@@ -1,0 +1,192 @@
+// The host's call watcher counts calls, not attempts: an attempt that the call sends again itself (after a new sign-in,
+// or one the transport retries) is not the call's answer, so that a wait reading the watcher sees the call still on its
+// way, and the answer that ended it once it ended; a call cancelled while it waited to go again has the service's last
+// word as its answer.
+#include "Connect/ZizevaConnectCall.h"
+#include "HostJob.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+	const TCHAR* const Procedure = TEXT("/zizeva.hosts.v1.HostCommandService/ClearHostSession");
+
+	/** One attempt of a call the watcher sees: what it sends, then how it ends. */
+	struct FStep
+	{
+		int32 Attempt = 1;
+		/** How the attempt ends: ok, or the error's code, domain and whether an answer with headers came. */
+		bool bOk = false;
+		EZizevaProtoErrorDomain Domain = EZizevaProtoErrorDomain::Rpc;
+		EZizevaConnectCode Code = EZizevaConnectCode::Ok;
+		const TCHAR* Message = TEXT("");
+		bool bAnswered = true;
+		bool bWillRetry = false;
+		/** The call ends without a new attempt on the wire (cancelled while it waited to go again). */
+		bool bNotSent = false;
+	};
+
+	class FWatched
+	{
+	public:
+		FWatched()
+		{
+			Spec.Procedure = Procedure;
+		}
+
+		void Send(int32 Attempt)
+		{
+			FConnectRequestContext Context;
+			Context.Spec = &Spec;
+			Context.Attempt = Attempt;
+			Watcher.OnRequest(Context, [](TOptional<FZizevaProtoError>) {});
+		}
+
+		void End(const FStep& Step)
+		{
+			FZizevaProtoError Error;
+			Error.Domain = Step.Domain;
+			Error.RawCode = Step.bOk ? 0 : static_cast<int32>(Step.Code);
+			Error.Message = Step.Message;
+			FZizevaConnectMetadata Headers;
+			if (Step.bAnswered)
+			{
+				Headers.Add(TEXT("content-type"), Step.bOk ? TEXT("application/proto") : TEXT("application/json"));
+			}
+			FZizevaConnectMetadata Trailers;
+			FConnectResponseContext Context;
+			Context.Spec = &Spec;
+			Context.bOk = Step.bOk;
+			Context.Error = &Error;
+			Context.Headers = &Headers;
+			Context.Trailers = &Trailers;
+			Context.Attempt = Step.Attempt;
+			Context.bWillRetry = Step.bWillRetry;
+			Watcher.OnResponse(Context);
+		}
+
+		void Run(const FStep& Step)
+		{
+			if (!Step.bNotSent)
+			{
+				Send(Step.Attempt);
+			}
+			End(Step);
+		}
+
+		FConnectCallSpec Spec;
+		FHostCallWatcher Watcher;
+	};
+
+	FStep Refused(int32 Attempt, bool bWillRetry)
+	{
+		FStep Step;
+		Step.Attempt = Attempt;
+		Step.Code = EZizevaConnectCode::Unauthenticated;
+		Step.Message = TEXT("missing or expired access token");
+		Step.bWillRetry = bWillRetry;
+		return Step;
+	}
+
+	FStep Away(int32 Attempt)
+	{
+		FStep Step;
+		Step.Attempt = Attempt;
+		Step.Code = EZizevaConnectCode::Unavailable;
+		Step.Message = TEXT("HTTP request failed (no response)");
+		Step.bAnswered = false;
+		return Step;
+	}
+
+	FStep Ok(int32 Attempt)
+	{
+		FStep Step;
+		Step.Attempt = Attempt;
+		Step.bOk = true;
+		return Step;
+	}
+
+	FStep CancelledBeforeItWentAgain(int32 Attempt)
+	{
+		FStep Step;
+		Step.Attempt = Attempt;
+		Step.Domain = EZizevaProtoErrorDomain::Local;
+		Step.Code = EZizevaConnectCode::Canceled;
+		Step.Message = TEXT("canceled by caller");
+		Step.bAnswered = false;
+		Step.bNotSent = true;
+		return Step;
+	}
+
+	std::string Str(const FString& Text)
+	{
+		return std::string(TCHAR_TO_UTF8(*Text));
+	}
+}
+
+TEST(HostCallWatcher, AnAttemptTheCallSendsAgainIsNotItsAnswer)
+{
+	// A call that found the service away, then the call sent again once the line is back: refused for a token the
+	// restarted service no longer knows, and sent again by the call after a new sign-in.
+	FWatched Calls;
+	Calls.Run(Away(1));
+	ASSERT_TRUE(Calls.Watcher.Answered(Procedure));
+	Calls.Run(Refused(1, true));
+	// The refused attempt is not the second call's answer: it is still on its way, and the first call's answer stands.
+	EXPECT_EQ(Calls.Watcher.InFlight(Procedure), 1);
+	ASSERT_NE(Calls.Watcher.LastAttempt(Procedure), nullptr);
+	EXPECT_TRUE(FHostJob::IsUnavailable(*Calls.Watcher.LastAttempt(Procedure)));
+	EXPECT_EQ(Str(Calls.Watcher.LastError(Procedure)), "[rpc:unavailable] HTTP request failed (no response)");
+	Calls.Run(Ok(2));
+	EXPECT_EQ(Calls.Watcher.InFlight(Procedure), 0);
+	EXPECT_TRUE(Calls.Watcher.LastAttempt(Procedure)->bOk);
+	EXPECT_TRUE(Calls.Watcher.LastError(Procedure).IsEmpty());
+	EXPECT_EQ(Calls.Watcher.Succeeded({Procedure}), 1);
+	FString Failed;
+	EXPECT_NE(Calls.Watcher.LastFailureSince({Procedure}, 0.0, Failed), nullptr) << "the first call's failure stays the last failure";
+	EXPECT_FALSE(FHostJob::IsSignOffRefusal(*Calls.Watcher.LastFailureSince({Procedure}, 0.0, Failed)));
+}
+
+TEST(HostCallWatcher, ACallEndsWithTheAnswerThatEndedIt)
+{
+	struct FCase
+	{
+		const char* Name;
+		TArray<FStep> Steps;
+		/** The sign-off's word on the clear the call was. */
+		const char* Part;
+	};
+	const FCase Cases[] = {
+		{"sent again and answered", {Refused(1, true), Ok(2)}, "host session cleared"},
+		// The call gave up after the new sign-in failed: the service's own refusal.
+		{"refused again after the new sign-in", {Refused(1, true), Refused(2, false)}, "host session not cleared: [rpc:unauthenticated] missing or expired access token"},
+		// Cancelled by the exit while it waited to go again: the service had refused it, and it was not sent again.
+		{"cancelled before it went again", {Refused(1, true), CancelledBeforeItWentAgain(1)},
+			"host session not cleared: [rpc:unauthenticated] missing or expired access token"},
+		// Cancelled once it had gone again: the service may have done it.
+		{"cancelled on its way again", {Refused(1, true), [] { FStep Step = CancelledBeforeItWentAgain(2); Step.bNotSent = false; return Step; }()},
+			"host session unconfirmed (sent, no answer within 0 ms)"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FWatched Calls;
+		for (const FStep& Step : Case.Steps)
+		{
+			Calls.Run(Step);
+		}
+		EXPECT_EQ(Calls.Watcher.InFlight(Procedure), 0);
+		EXPECT_TRUE(Calls.Watcher.Answered(Procedure));
+		const FHostCallWatcher::FAttempt* Last = Calls.Watcher.LastAttempt(Procedure);
+		ASSERT_NE(Last, nullptr);
+		EXPECT_FALSE(Last->bSentAgain);
+		bool bClean = false;
+		const FHostSignOffPart Part = FHostJob::ClearPart(TEXT("host session"), *Last);
+		// The figure of an unanswered clear is how long it waited, which this test does not set.
+		FHostSignOffPart Shown = Part;
+		Shown.SentSeconds = Shown.EndedSeconds = 0.0;
+		EXPECT_EQ(Str(FHostSignOffNote::Describe({Shown}, false, 0.0, bClean)), Case.Part);
+	}
+}
