@@ -25,8 +25,10 @@ void FHostJob::SignOff()
 	WaitFor(TEXT("the calls the sign-off follows"), SignOffSeconds,
 		[WeakLease, Calls]()
 		{
+			// A claim on its way in any state of the lease (a claim again on its cadence, one sent again after a new
+			// sign-in): the service may grant it after a release that went before it, or without one.
 			const TSharedPtr<FZizevaSequenceLease> Lease = WeakLease.Pin();
-			const bool bClaiming = Lease && Lease->GetState() == EZizevaLeaseState::Claiming;
+			const bool bClaiming = (Lease && Lease->GetState() == EZizevaLeaseState::Claiming) || Calls->InFlight(HostJobCalls::ClaimSequence) > 0;
 			return !bClaiming && Calls->InFlight(HostJobCalls::UpdateHostSession) == 0 && Calls->InFlight(HostJobCalls::UpdatePresence) == 0;
 		},
 		[this, WeakLease]()

@@ -101,7 +101,10 @@
 // the first realtime event, the command wait), and a gateway's 504 to each call of the run for as long, are ridden out
 // too, the lease held, though the plugin's own retries come later; a realtime connection on its way back when the first
 // event's wait ends is waited for; a lease step and a first-event wait that end while the service stays away say so.
-// Three hosts cut at one instant do not try their realtime line again at one instant. A service that dies while the
+// The run's tokens forgotten by the service during a 2 s break as each of those waits begins, and as the run signs off,
+// are ridden out too: the plugin signs in again and sends again what was refused, each wait takes that call's answer,
+// and the run is done, leaving nothing on the service. A dev service restarted empty as the run links ends the run on
+// the restarted service's own answer. Three hosts cut at one instant do not try their realtime line again at one instant. A service that dies while the
 // marker sync waits for it ends the run once nothing moved for the step's time (shortened by the tests' control), and
 // the verdict names the last error of the sync's calls.
 // Exits 1 with the reasons when anything differs.
@@ -204,7 +207,8 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
 // notForwarded it answers so without passing the call on, and with times only that many calls, then passes them; with
 // windowMs only for that long from the first such call (a gateway that times out on its way back for a while).
 // cut(ms) breaks the line for that long: every open connection is closed, and each new one at once; cutAtAnswer(method,
-// ms) does so when the dev service's answer to the next call of that method comes back, which the break then takes away.
+// ms, then) does so when the dev service's answer to the next call of that method comes back, which the break then takes
+// away, and then runs then() as the break begins.
 // closeAtAnswer(method) closes only the connection the next call of that method came on, once the dev service has
 // answered it, and resolves with whether the host had sent an earlier call on that connection (so that the HTTP layer
 // sends it again on a new one); holdCall(method) keeps the next call of that method from the dev service, unanswered,
@@ -264,10 +268,11 @@ async function startFront(port, answers) {
     }
     const upstream = http.request({ host: "127.0.0.1", port, method: req.method, path: req.url, headers: req.headers }, (answer) => {
       if (cutAt && req.url.replace(/^\//, "") === cutAt.method) {
-        const { ms } = cutAt;
+        const { ms, then } = cutAt;
         cutAt = null;
         answer.resume();
         cut(ms);
+        then?.();
         return;
       }
       if (closeAt && req.url.replace(/^\//, "") === closeAt.method) {
@@ -335,8 +340,8 @@ async function startFront(port, answers) {
       }
     },
     upgrades,
-    cutAtAnswer: (method, ms) => {
-      cutAt = { method, ms };
+    cutAtAnswer: (method, ms, then) => {
+      cutAt = { method, ms, then };
     },
     closeAtAnswer: (method) => new Promise((done) => {
       closeAt = { method, done };
@@ -2012,6 +2017,7 @@ async function checkCut() {
     hostSession: "zizeva.hosts.v1.HostCommandService/UpdateHostSession",
     presence: "zizeva.projects.v1.PresenceService/UpdatePresence",
     claim: "zizeva.unreal.v1.SequencerSyncService/ClaimSequence",
+    release: "zizeva.unreal.v1.SequencerSyncService/ReleaseSequence",
     uploads: "zizeva.resources.v1.ResourcesService/CreateUploads",
     finalize: "zizeva.resources.v1.ResourcesService/FinalizeUploads",
     sync: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers",
@@ -2060,6 +2066,15 @@ async function checkCut() {
     // A realtime connection on its way back when the first event's wait ends is waited for a little longer.
     { step: "first realtime event", at: /^Realtime: connected/, realtimeOnly: true, ms: 11500, env: shortened, lease: true, name: "a realtime break that ends as the first realtime event's wait does" },
     ...gateways.map((gateway) => ({ ms: breakMs, ...gateway, gateway: gateway.call, env: shortened, lease: true, name: `a gateway's 504 to ${gateway.call.split("/")[1]} for ${(gateway.ms ?? breakMs) / 1000} s` })),
+    // The run's tokens forgotten by the service during a 2 s break as each wait of a run begins (a service that restarted
+    // with its data but without the sessions it gave, or tokens revoked meanwhile): the plugin signs in again and sends
+    // again what was refused for them, and each wait takes the call's answer, not the refused attempt. The run is done
+    // and leaves nothing on the service.
+    ...waits.map((wait) => ({ ...wait, ...(wait.at === "start" ? { at: undefined, answer: call.signIn } : {}), ms: 2000, forget: true, lease: true,
+      name: `a 2 s break at the ${wait.step} with the run's tokens forgotten` })),
+    // Forgotten as the run signs off (as the lease's release, the first of its calls, reaches the service): what is
+    // refused is sent again after the new sign-in within the exit's time, and done.
+    { step: "sign-off", script: { method: call.release, forgetTokens: true }, forget: true, cleared: true, name: "the run's tokens forgotten as it signs off" },
     // Waits that end while the service stays away say so.
     { gateway: call.claim, ms: 60000, notForwarded: true, env: shortened, name: "a gateway's 504 to every ClaimSequence",
       line: /^Edit lease not held \(state 9; no ClaimSequence got through within 12 s \(last answer: \[rpc:deadline_exceeded\] HTTP 504\)\); syncing as far as the service allows$/ },
@@ -2084,17 +2099,23 @@ async function checkCut() {
       if (item.script) {
         await post(`${baseUrl}/__dev/script`, item.script);
       }
+      // The service forgets every token it gave as the break begins.
+      const forget = () => (item.forget ? post(`${baseUrl}/__auth/forget`, {}) : Promise.resolve());
       if (item.answer) {
-        front.cutAtAnswer(item.answer, item.ms);
+        front.cutAtAnswer(item.answer, item.ms, forget);
       }
-      let cut = item.at === "start" || !!item.answer || !!item.gateway;
+      let cut = item.at === "start" || !!item.answer || !!item.gateway || !!item.script?.forgetTokens;
       if (item.at === "start") {
         front.cut(item.ms);
+        await forget();
       }
       const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, ...(item.args ?? ["--command-wait", "0"])], { ...env, ...item.env }, (line) => {
         if (!cut && item.at instanceof RegExp && item.at.test(line)) {
           cut = true;
-          setTimeout(() => (item.realtimeOnly ? front.cutRealtime(item.ms) : front.cut(item.ms)), item.delayMs ?? 0);
+          setTimeout(() => {
+            (item.realtimeOnly ? front.cutRealtime(item.ms) : front.cut(item.ms));
+            forget();
+          }, item.delayMs ?? 0);
         }
         return "";
       });
@@ -2114,6 +2135,15 @@ async function checkCut() {
       expect(run.out.some((line) => /^Host session \S+ announced; presence set on /.test(line)), `${item.name}: the host session and presence are announced:${report(run)}`);
       if (item.lease) {
         expect(run.out.includes("Edit lease held by this session"), `${item.name}: the edit lease is held:${report(run)}`);
+      }
+      if (item.forget) {
+        const exchanges = (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((entry) => entry.method === call.signIn);
+        expect(exchanges.length >= 2, `${item.name}: the run did not sign in again after its tokens were forgotten:${report(run)}`);
+      }
+      if (item.cleared) {
+        const releases = (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((entry) => entry.method === call.release);
+        expect(releases.length === 2, `${item.name}: the release refused for its token was not sent again once (${releases.length} sent):${report(run)}`);
+        expect(last(run) === "Done: presence cleared, host session cleared, lease released", `${item.name}: each clear is done:${report(run)}`);
       }
       if (item.earlierRun) {
         const madeSure = `Made sure no host session of an earlier run (session ${earlierSession}) is left on the service`;
@@ -2154,6 +2184,38 @@ async function checkCut() {
       const verdict = /^FAILED: nothing moved for 10 s waiting for the marker sync \(the last of its calls to fail: (SyncMarkers|CreateUploads?|FinalizeUploads?), \[rpc:unavailable\] HTTP request failed \(no response\)\)$/;
       expect(run.code === 1 && verdict.test(last(run)), `a service that died during the sync is named in the verdict (${verdict}), status ${run.code ?? run.signal}:${report(run)}`);
     } finally {
+      await stack.stop();
+    }
+  };
+
+  // The dev service stopped as the run links and started again 1 s later on its port, empty: the plugin signs in again,
+  // and the run ends on the restarted service's own answer to the call it sends again, not on the refused attempt or on
+  // the break before it; it leaves nothing on the restarted service.
+  const restartedService = async () => {
+    let stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const { port } = stack;
+    const baseUrl = `http://127.0.0.1:${port}`;
+    let restarting = null;
+    try {
+      const run = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], env, (line) => {
+        if (!restarting && line.startsWith("Linked ")) {
+          restarting = (async () => {
+            await stack.stop();
+            await new Promise((resolve) => setTimeout(resolve, 1000));
+            stack = await startPeer("dev-stack.mjs", [descriptorSet, "--port", String(port)], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+          })();
+        }
+        return "";
+      });
+      await restarting;
+      // The restarted service knows no project of the run's: the first call that needs it says so.
+      const verdict = /^FAILED: [^[]*(\[rpc:not_found\] )?project \S+ not found$/;
+      expect(run.code === 1 && verdict.test(last(run)), `the dev service restarted at the link: the run ends on the restarted service's own answer (${verdict}), status ${run.code ?? run.signal}:${report(run)}`);
+      for (const left of await leftovers(baseUrl)) {
+        problems.push(`the dev service restarted at the link: the restarted service still holds ${left}`);
+      }
+    } finally {
+      await restarting;
       await stack.stop();
     }
   };
@@ -2213,7 +2275,7 @@ async function checkCut() {
       await runCase(queue.shift());
     }
   };
-  await Promise.all([deadService(), apart(), ...Array.from({ length: 6 }, worker)]);
+  await Promise.all([deadService(), apart(), restartedService(), ...Array.from({ length: 6 }, worker)]);
 }
 
 try {

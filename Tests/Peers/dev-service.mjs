@@ -45,7 +45,9 @@
 //                       `times` calls after them (default 1) wait and then fail, or answer with the given
 //                       response (JSON form) instead of the dev service's own. With answerDelayMs the call is
 //                       done at once and only its answer waits, also after the caller has gone (a service
-//                       that acted on a call whose answer came too late).
+//                       that acted on a call whose answer came too late). With "forgetTokens": true the service
+//                       forgets every token it gave just before it takes the scripted call (a service that restarted
+//                       with its data but not its sessions): that call and every later one with such a token are refused.
 import { createHash, randomBytes, randomUUID } from "node:crypto";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import http from "node:http";
@@ -172,14 +174,18 @@ seed();
 function handlerFor(serviceName, method) {
   const key = `${serviceName}/${method.name}`;
   return async (request, ctx) => {
+    const script = scripts.get(key);
+    const scripted = script && script.skip === 0 && script.times > 0;
+    if (scripted && script.forgetTokens) {
+      service.state.tokens.clear();
+    }
     const user = service.userFor(ctx.requestHeader.get("authorization"));
     calls.push({ method: key, userId: user?.id ?? null, at: new Date().toISOString() });
 
-    const script = scripts.get(key);
     let lateAnswerMs = 0;
     if (script && script.skip > 0) {
       script.skip -= 1;
-    } else if (script && script.times > 0) {
+    } else if (scripted) {
       script.times -= 1;
       lateAnswerMs = script.answerDelayMs;
       if (script.delayMs > 0) {
@@ -297,6 +303,7 @@ async function control(req, res) {
       answerDelayMs: Number(entry.answerDelayMs ?? 0),
       times: Number(entry.times ?? 1),
       skip: Number(entry.skip ?? 0),
+      forgetTokens: entry.forgetTokens === true,
     });
     return reply(200, "{}");
   }

@@ -15,6 +15,8 @@
 //   POST /__auth/pair     {userId?, accessTtlSeconds?} -> {accessToken, refreshToken}: a pair as a
 //                             browser sign-in would have got it
 //   POST /__auth/revoke   {token}                      -> {}: the token stops working
+//   POST /__auth/forget   {}                           -> {forgotten}: every token stops working, as after a
+//                             restart of a service that keeps its data but not its sessions
 //
 // state.auth counts what was asked: exchanges (with the keys received), refreshes (with the refresh tokens
 // received) and realtime tokens (with the access tokens they were asked with).
@@ -109,6 +111,12 @@ export function install(service) {
     if (req.url === "/__auth/revoke") {
       service.state.tokens.delete(input.token ?? "");
       return reply(200, {});
+    }
+    if (req.url === "/__auth/forget") {
+      const forgotten = service.state.tokens.size;
+      service.state.tokens.clear();
+      pairs.clear();
+      return reply(200, { forgotten });
     }
     return reply(404, { error: "no such auth control route" });
   });
