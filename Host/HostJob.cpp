@@ -217,7 +217,7 @@ void FHostCallWatcher::OnRequest(FConnectRequestContext& Context, FConnectInterc
 		{
 			++Entry.Sent;
 		}
-		Entry.SendingAgainAfter.Reset();
+		Entry.SendingAgainAfter.Remove(&Context.Attributes.Get());
 		Entry.LastSentSeconds = FPlatformTime::Seconds();
 		if (OnCommandResult && Context.Attempt == 1 && Context.Message.Data != nullptr && Context.Message.Struct == FZizevaHostsV1ReportCommandResultRequest::StaticStruct()
 			&& Context.Spec->Procedure.Equals(HostJobCalls::ReportCommandResult))
@@ -243,14 +243,17 @@ void FHostCallWatcher::OnResponse(FConnectResponseContext& Context)
 	Attempt.SentSeconds = Entry.LastSentSeconds;
 	Attempt.EndedSeconds = FPlatformTime::Seconds();
 	Attempt.bSentAgain = Context.bWillRetry;
+	const FConnectCallAttributes* const Call = &Context.Attributes.Get();
 	if (Context.bWillRetry)
 	{
-		Entry.SendingAgainAfter = Attempt;
+		Entry.SendingAgainAfter.Add(Call, Attempt);
 	}
 	else
 	{
 		// A call that ended before it was sent again (cancelled meanwhile) has the answer it was to be sent again after.
-		const FAttempt& Answer = Entry.SendingAgainAfter.IsSet() ? Entry.SendingAgainAfter.GetValue() : Attempt;
+		const FAttempt* const Held = Entry.SendingAgainAfter.Find(Call);
+		const FAttempt Answer = Held ? *Held : Attempt;
+		Entry.SendingAgainAfter.Remove(Call);
 		Entry.LastAttempt = Answer;
 		Entry.LastAttempt->bSentAgain = false;
 		if (Answer.bOk)
@@ -262,7 +265,6 @@ void FHostCallWatcher::OnResponse(FConnectResponseContext& Context)
 			Entry.LastFailure = Entry.LastAttempt;
 		}
 		++Entry.Answered;
-		Entry.SendingAgainAfter.Reset();
 	}
 	// What the listeners are told: the attempt, or the call's answer once it ended. Copied, as they may ask again.
 	const FAttempt Ended = Context.bWillRetry ? Attempt : Entry.LastAttempt.GetValue();

@@ -102,8 +102,9 @@ private:
 		int32 Succeeded = 0;
 		TOptional<FAttempt> LastAttempt;
 		TOptional<FAttempt> LastFailure;
-		/** The attempt a call is to be sent again after, until its next attempt is sent. */
-		TOptional<FAttempt> SendingAgainAfter;
+		/** The attempt each call that is to be sent again is to be sent again after, until its next attempt is sent; by
+		 *  the call's attributes, which every context of one call shares. */
+		TMap<const FConnectCallAttributes*, FAttempt> SendingAgainAfter;
 		double LastSentSeconds = 0.0;
 	};
 	TMap<FString, FCalls> ByProcedure;

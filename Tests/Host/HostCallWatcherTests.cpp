@@ -41,6 +41,12 @@ namespace
 			FConnectRequestContext Context;
 			Context.Spec = &Spec;
 			Context.Attempt = Attempt;
+			// A first attempt begins a new call; a later one is the current call's.
+			if (Attempt <= 1)
+			{
+				Current = MakeShared<FConnectCallAttributes>();
+			}
+			Context.Attributes = Current;
 			Watcher.OnRequest(Context, [](TOptional<FZizevaProtoError>) {});
 		}
 
@@ -64,6 +70,7 @@ namespace
 			Context.Trailers = &Trailers;
 			Context.Attempt = Step.Attempt;
 			Context.bWillRetry = Step.bWillRetry;
+			Context.Attributes = Current;
 			Watcher.OnResponse(Context);
 		}
 
@@ -78,6 +85,8 @@ namespace
 
 		FConnectCallSpec Spec;
 		FHostCallWatcher Watcher;
+		/** What every context of the current call shares. */
+		TSharedRef<FConnectCallAttributes> Current = MakeShared<FConnectCallAttributes>();
 	};
 
 	FStep Refused(int32 Attempt, bool bWillRetry)
@@ -189,4 +198,22 @@ TEST(HostCallWatcher, ACallEndsWithTheAnswerThatEndedIt)
 		Shown.SentSeconds = Shown.EndedSeconds = 0.0;
 		EXPECT_EQ(Str(FHostSignOffNote::Describe({Shown}, false, 0.0, bClean)), Case.Part);
 	}
+}
+
+TEST(HostCallWatcher, EachCallOfAProcedureKeepsItsOwnAnswer)
+{
+	// Two calls of one procedure on their way at once (a heartbeat's announce beside one sent when what it says changed):
+	// the first is refused for its token and cancelled while it waits to go again; the second is sent and answered
+	// meanwhile. The first's answer is its refusal.
+	FWatched Calls;
+	Calls.Send(1);
+	const TSharedRef<FConnectCallAttributes> First = Calls.Current;
+	Calls.End(Refused(1, true));
+	Calls.Send(1);
+	Calls.End(Ok(1));
+	EXPECT_EQ(Calls.Watcher.InFlight(Procedure), 1);
+	Calls.Current = First;
+	Calls.End(CancelledBeforeItWentAgain(1));
+	EXPECT_EQ(Calls.Watcher.InFlight(Procedure), 0);
+	EXPECT_EQ(Str(Calls.Watcher.LastError(Procedure)), "[rpc:unauthenticated] missing or expired access token");
 }
