@@ -19,16 +19,26 @@
 
 struct FHostFolders
 {
+	/** What the run does with a path it is given: only a folder it makes may be named through parts not there yet. */
+	enum class EUse : uint8
+	{
+		/** A file or folder the run reads or makes its own folder in (the sequence, TMPDIR): found as cat and ls find it. */
+		Read,
+		/** A folder the run makes with its missing parents (the state and pictures folders), as mkdir -p makes it. */
+		Make,
+	};
+
 	/**
 	 * The full path that Given, a path the user gave (an option's value, TMPDIR), names as the system reads it; a
 	 * relative one is taken from BaseDir. The engine's path functions fold ".." as text ("R/L/../pics" is "R/pics" to
 	 * them), where the system goes up from where a symbolic link L leads; so the part of the path up to its last ".."
-	 * is followed as the system follows it (Follow), and what of it does not exist yet is folded as mkdir -p makes it.
-	 * The rest is kept as given, a link at its end included. Empty with OutError when the system cannot follow that
-	 * part (a file, a link to nothing or a loop of links on the way: the system's reason), or when it leads to a path
-	 * that the engine's path functions would read as another one (not UTF-8, or holding a '\').
+	 * is followed as the system follows it (Follow). For a folder the run makes, what of that part does not exist yet
+	 * is folded as mkdir -p makes it; for a path it reads, a part not there is one the system cannot follow. The rest
+	 * is kept as given, a link at its end included. Empty with OutError when the system cannot follow that part (a
+	 * file, a link to nothing or a loop of links on the way, a missing part of a path read: the system's reason), or
+	 * when it leads to a path that the engine's path functions would read as another one (not UTF-8, or holding a '\').
 	 */
-	static FString FullPath(const FString& BaseDir, const FString& Given, FString& OutError)
+	static FString FullPath(const FString& BaseDir, const FString& Given, EUse Use, FString& OutError)
 	{
 		const FString Joined = FPaths::IsRelative(Given) ? FPaths::Combine(BaseDir, Given) : Given;
 		const std::string Path = TCHAR_TO_UTF8(*Joined);
@@ -54,7 +64,7 @@ struct FHostFolders
 		}
 		const std::string Through = Path.substr(0, DotDotEnd);
 		std::string Resolved;
-		const int Error = Follow(Through, Resolved);
+		const int Error = Follow(Through, Use, Resolved);
 		if (Error != 0)
 		{
 			OutError = FString::Printf(TEXT("the system cannot follow %s: %s"), UTF8_TO_TCHAR(Through.c_str()), UTF8_TO_TCHAR(std::strerror(Error)));
@@ -125,13 +135,14 @@ struct FHostFolders
 private:
 	/**
 	 * Where the system goes by the full path Through, which ends in "..", part by part as it looks each one up: a
-	 * symbolic link leads where the system resolves it, and a ".." goes up from where the system is. A part that does
-	 * not exist yet is one mkdir -p would make: what follows it is folded as text, and a ".." back out of it goes on
-	 * from the folder it would be made in. OutResolved is the full path reached, without a '/' at its end (the root
-	 * aside); 0, else the system's reason (errno) for the first part it cannot follow: a link to nothing or a loop of
-	 * links (realpath's reason), a file on the way, a part it may not look up.
+	 * symbolic link leads where the system resolves it, and a ".." goes up from where the system is. In a folder the
+	 * run makes, a part that does not exist yet is one mkdir -p would make: what follows it is folded as text, and a
+	 * ".." back out of it goes on from the folder it would be made in; in a path the run reads, it is as far as the
+	 * system gets. OutResolved is the full path reached, without a '/' at its end (the root aside); 0, else the
+	 * system's reason (errno) for the first part it cannot follow: a link to nothing or a loop of links (realpath's
+	 * reason), a file on the way, a part it may not look up, a part of a path read that is not there.
 	 */
-	static int Follow(const std::string& Through, std::string& OutResolved)
+	static int Follow(const std::string& Through, EUse Use, std::string& OutResolved)
 	{
 		// Where the system is, as the system names it, and how many of its last parts are still to be made.
 		std::string At = "/";
@@ -155,7 +166,7 @@ private:
 			const std::string Next = At == "/" ? "/" + Part : At + "/" + Part;
 			struct stat Info;
 			const bool bThere = ToMake == 0 && lstat(Next.c_str(), &Info) == 0;
-			if (ToMake > 0 || (!bThere && errno == ENOENT))
+			if (ToMake > 0 || (!bThere && errno == ENOENT && Use == EUse::Make))
 			{
 				At = Next;
 				++ToMake;

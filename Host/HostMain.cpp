@@ -654,10 +654,18 @@ int main(int argc, char** argv)
 	// Paths are taken from the working folder, as a command-line tool takes them; from here on they are full.
 	std::error_code NoWorkingDir;
 	const std::string WorkingDir = std::filesystem::current_path(NoWorkingDir).string();
-	const TPair<const TCHAR*, FString*> PathOptions[] = {{TEXT("--sequence"), &Args.SequenceFile}, {TEXT("--state-dir"), &Args.StateDir}, {TEXT("--out"), &Args.OutDir}};
-	for (const TPair<const TCHAR*, FString*>& PathOption : PathOptions)
+	// The sequence is read where it is; the state and pictures folders are made, with their missing parents.
+	struct FPathOption
 	{
-		FString* const Path = PathOption.Value;
+		const TCHAR* Name;
+		FString* Path;
+		FHostFolders::EUse Use;
+	};
+	const FPathOption PathOptions[] = {{TEXT("--sequence"), &Args.SequenceFile, FHostFolders::EUse::Read}, {TEXT("--state-dir"), &Args.StateDir, FHostFolders::EUse::Make},
+		{TEXT("--out"), &Args.OutDir, FHostFolders::EUse::Make}};
+	for (const FPathOption& PathOption : PathOptions)
+	{
+		FString* const Path = PathOption.Path;
 		if (!Path->IsEmpty() && NoWorkingDir && FPaths::IsRelative(*Path))
 		{
 			return Refuse(FString::Printf(TEXT("the working folder cannot be read (%s), so %s cannot be found"), UTF8_TO_TCHAR(NoWorkingDir.message().c_str()), **Path));
@@ -676,10 +684,10 @@ int main(int argc, char** argv)
 			continue;
 		}
 		FString Why;
-		const FString Full = FHostFolders::FullPath(FString(UTF8_TO_TCHAR(WorkingDir.c_str())), *Path, Why);
+		const FString Full = FHostFolders::FullPath(FString(UTF8_TO_TCHAR(WorkingDir.c_str())), *Path, PathOption.Use, Why);
 		if (Full.IsEmpty())
 		{
-			return Refuse(FString::Printf(TEXT("%s %s: %s"), PathOption.Key, **Path, *Why));
+			return Refuse(FString::Printf(TEXT("%s %s: %s"), PathOption.Name, **Path, *Why));
 		}
 		*Path = Full;
 	}
@@ -728,7 +736,17 @@ int main(int argc, char** argv)
 	std::string OwnStateDir;
 	if (Args.StateDir.IsEmpty())
 	{
-		// TMPDIR when it names a folder, else /tmp.
+		// TMPDIR when it names a folder, else /tmp. TMPDIR is a path of the user's too, and read as the sequence is: one
+		// whose ".." the system cannot follow names no folder, and is refused as an option's path is, not put aside.
+		const char* const TempDirGiven = std::getenv("TMPDIR");
+		if (TempDirGiven != nullptr && *TempDirGiven != '\0')
+		{
+			FString Why;
+			if (FHostFolders::FullPath(FString(UTF8_TO_TCHAR(WorkingDir.c_str())), FString(UTF8_TO_TCHAR(TempDirGiven)), FHostFolders::EUse::Read, Why).IsEmpty())
+			{
+				return Refuse(FString::Printf(TEXT("TMPDIR %s: %s"), UTF8_TO_TCHAR(TempDirGiven), *Why));
+			}
+		}
 		std::error_code NoTempDir;
 		std::filesystem::path TempDir = std::filesystem::temp_directory_path(NoTempDir);
 		if (NoTempDir)
@@ -743,7 +761,7 @@ int main(int argc, char** argv)
 		}
 		// TMPDIR is a path of the user's too: the state folder's path is handed on as the system names it.
 		FString Why;
-		Args.StateDir = FHostFolders::FullPath(FString(UTF8_TO_TCHAR(WorkingDir.c_str())), FString(UTF8_TO_TCHAR(Dir.c_str())), Why);
+		Args.StateDir = FHostFolders::FullPath(FString(UTF8_TO_TCHAR(WorkingDir.c_str())), FString(UTF8_TO_TCHAR(Dir.c_str())), FHostFolders::EUse::Make, Why);
 		if (Args.StateDir.IsEmpty())
 		{
 			rmdir(Dir.c_str());

@@ -964,7 +964,7 @@ TSharedPtr<FHostPicturesFolder> FHostPicturesFolder::Take(const FString& InFolde
 bool FHostPicturesFolder::ResolvePath(const FString& InFolder, FString& OutFolder, FString& OutError)
 {
 	FString NotFollowed;
-	FString Folder = FHostFolders::FullPath(FPlatformProcess::BaseDir(), InFolder, NotFollowed);
+	FString Folder = FHostFolders::FullPath(FPlatformProcess::BaseDir(), InFolder, FHostFolders::EUse::Make, NotFollowed);
 	FPaths::NormalizeDirectoryName(Folder);
 	// The folder is named as mkdir names the folder it makes, and the run the folders it made: "R/pics//" is R/pics,
 	// which NormalizeDirectoryName leaves with a '/' at its end.

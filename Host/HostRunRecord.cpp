@@ -60,7 +60,7 @@ TSharedPtr<FHostRunRecord> FHostRunRecord::Open(const FString& StateDir, FString
 {
 	IFileManager& Files = IFileManager::Get();
 	FString NotFollowed;
-	const FString Dir = FHostFolders::FullPath(FPlatformProcess::BaseDir(), StateDir, NotFollowed);
+	const FString Dir = FHostFolders::FullPath(FPlatformProcess::BaseDir(), StateDir, FHostFolders::EUse::Make, NotFollowed);
 	if (StateDir.IsEmpty())
 	{
 		OutError = TEXT("an empty path cannot be the state folder");

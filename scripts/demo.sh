@@ -259,16 +259,20 @@ if [ "$LOCAL" = 1 ]; then
 fi
 
 SHEET="$OUT_DIR/contact-sheet.png"
-# Counted in the folder the path names, a link to one too; one character per picture, as a path may hold a line
-# end.
-PICTURES=$(find -H "$OUT_DIR" -mindepth 1 -maxdepth 1 -type f ! -name '.*' ! -name contact-sheet.png -printf x | wc -c)
+# The host's own line says whether this run captured pictures. One that captured none leaves the folder as it was,
+# with an earlier run's pictures in it, if any: those are not this run's to show, and its line says so.
+HOST_PICTURES=$(grep '^Pictures: ' "$WORK/host.out" | tail -n 1 || true)
+[ -n "$HOST_PICTURES" ] || fail "the host's report does not say which pictures the run kept (no \"Pictures:\" line)"
 echo
-if [ "$PICTURES" -gt 0 ]; then
+if [[ $HOST_PICTURES == "Pictures: none captured"* ]]; then
+	printf '%s\n' "$HOST_PICTURES"
+else
+	# Counted in the folder the path names, a link to one too; one character per picture, as a path may hold a line
+	# end. The run's first picture took the place of the earlier run's, so all of them are this run's.
+	PICTURES=$(find -H "$OUT_DIR" -mindepth 1 -maxdepth 1 -type f ! -name '.*' ! -name contact-sheet.png -printf x | wc -c)
 	[ -s "$SHEET" ] || fail "no contact sheet at $SHEET"
 	echo "Pictures: $PICTURES still pass(es) in $OUT_DIR"
 	echo "Contact sheet: $SHEET"
-else
-	echo "Pictures: none captured (the sequence has no markers)"
 fi
 echo
 if [ "$HOST_STATUS" -eq 3 ]; then

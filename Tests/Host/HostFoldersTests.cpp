@@ -43,9 +43,17 @@ namespace
 			fs::remove_all(Root, Ignored);
 		}
 
-		std::string Full(const std::string& Given, FString& OutError) const
+		std::string Full(const std::string& Given, FHostFolders::EUse Use, FString& OutError) const
 		{
-			return TCHAR_TO_UTF8(*FHostFolders::FullPath(ToFString(Root), UTF8_TO_TCHAR(Given.c_str()), OutError));
+			return TCHAR_TO_UTF8(*FHostFolders::FullPath(ToFString(Root), UTF8_TO_TCHAR(Given.c_str()), Use, OutError));
+		}
+
+		/** Text with {R} replaced by Root. */
+		std::string WithRoot(const char* Text) const
+		{
+			FString Replaced = UTF8_TO_TCHAR(Text);
+			Replaced.ReplaceInline(TEXT("{R}"), *ToFString(Root));
+			return TCHAR_TO_UTF8(*Replaced);
 		}
 
 		fs::path Root;
@@ -59,33 +67,42 @@ TEST_F(HostFoldersTest, FullPathsAreWhatTheSystemNames)
 		const char* Given;
 		/** Below Root. */
 		const char* Named;
+		/** For a path the run reads, where that differs: the system's reason for not following it. */
+		const char* NotRead;
 	};
 	const FCase Cases[] = {
-		{"L/../pics", "deep/pics"},
-		{"L/../seq.json", "deep/seq.json"},
-		{"L/..", "deep"},
-		{"./L/./../pics/", "deep/pics/"},
-		{"L/../L/../pics", "deep/pics"},
-		// A ".." through a folder not made yet is folded as mkdir -p makes the path.
-		{"missing/../pics", "pics"},
-		{"L/../missing/../pics", "deep/pics"},
+		{"L/../pics", "deep/pics", nullptr},
+		{"L/../seq.json", "deep/seq.json", nullptr},
+		{"L/..", "deep", nullptr},
+		{"./L/./../pics/", "deep/pics/", nullptr},
+		// A ".." through a folder not made yet is folded as mkdir -p makes the path; cat cannot go up from it.
+		{"L/../L/../pics", "deep/pics", "the system cannot follow {R}/L/../L/..: No such file or directory"},
+		{"missing/../pics", "pics", "the system cannot follow {R}/missing/..: No such file or directory"},
+		{"L/../missing/../pics", "deep/pics", "the system cannot follow {R}/L/../missing/..: No such file or directory"},
 		// Back out of a folder not made yet, the system goes on from where it is.
-		{"missing/../L/../pics", "deep/pics"},
-		{"missing/x/../../L/../pics", "deep/pics"},
-		// Without a "..", a link stays as it is named.
-		{"L", "L"},
-		{"L/pics", "L/pics"},
+		{"missing/../L/../pics", "deep/pics", "the system cannot follow {R}/missing/../L/..: No such file or directory"},
+		{"missing/x/../../L/../pics", "deep/pics", "the system cannot follow {R}/missing/x/../../L/..: No such file or directory"},
+		{"missing/x/../../seq.json", "seq.json", "the system cannot follow {R}/missing/x/../..: No such file or directory"},
+		// Without a "..", a link stays as it is named, and what is missing is for the run's own use of the path to find.
+		{"L", "L", nullptr},
+		{"L/pics", "L/pics", nullptr},
+		{"missing/seq.json", "missing/seq.json", nullptr},
 	};
 	for (const FCase& Case : Cases)
 	{
-		for (const bool bRelative : {true, false})
+		for (const FHostFolders::EUse Use : {FHostFolders::EUse::Make, FHostFolders::EUse::Read})
 		{
-			const std::string Given = bRelative ? std::string(Case.Given) : (Root / Case.Given).string();
-			FString Error;
-			EXPECT_EQ(Full(Given, Error), (Root / Case.Named).string()) << Given << ": " << TCHAR_TO_UTF8(*Error);
-			EXPECT_TRUE(Error.IsEmpty()) << Given;
+			for (const bool bRelative : {true, false})
+			{
+				const std::string Given = bRelative ? std::string(Case.Given) : (Root / Case.Given).string();
+				const bool bRefused = Use == FHostFolders::EUse::Read && Case.NotRead != nullptr;
+				FString Error;
+				EXPECT_EQ(Full(Given, Use, Error), bRefused ? std::string() : (Root / Case.Named).string()) << Given << ": " << TCHAR_TO_UTF8(*Error);
+				EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), bRefused ? WithRoot(Case.NotRead) : std::string()) << Given;
+			}
 		}
 	}
+	EXPECT_FALSE(fs::exists(Root / "missing"));
 }
 
 TEST_F(HostFoldersTest, PathsTheSystemCannotFollowAreRefused)
@@ -107,11 +124,12 @@ TEST_F(HostFoldersTest, PathsTheSystemCannotFollowAreRefused)
 	};
 	for (const FCase& Case : Cases)
 	{
-		FString Error;
-		EXPECT_EQ(Full(Case.Given, Error), "") << Case.Given;
-		FString Expected = UTF8_TO_TCHAR(Case.Error);
-		Expected.ReplaceInline(TEXT("{R}"), *ToFString(Root));
-		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), std::string(TCHAR_TO_UTF8(*Expected))) << Case.Given;
+		for (const FHostFolders::EUse Use : {FHostFolders::EUse::Make, FHostFolders::EUse::Read})
+		{
+			FString Error;
+			EXPECT_EQ(Full(Case.Given, Use, Error), "") << Case.Given;
+			EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), WithRoot(Case.Error)) << Case.Given;
+		}
 	}
 }
 

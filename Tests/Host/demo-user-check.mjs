@@ -7,7 +7,9 @@
 // own: a one-marker sequence (two keys) ends "demo: OK" with every span taken; the pictures are in the folder
 // --out names there (a link to a folder, its name ending in a line end) and the demo counts them, and the driver
 // leaves out the capture of another marker with one line saying why; the report's sync and service view count the
-// one marker, the driver's added marker coming only after them.
+// one marker, the driver's added marker coming only after them. A second run into that folder, against a service
+// named by --api-url, on a sequence without markers, captures nothing: it ends "demo: OK", the earlier run's
+// pictures stay as they were, and the demo says so, as the host does, without showing them as its own.
 // refused: a one-marker sequence with a single key and a span of 2 s, which the dev service does not take,
 // ends "demo: INCOMPLETE: ..." with status 3 naming the marker and the reason, as the host's verdict does;
 // the driver leaves out the still change, and the marker it adds after the span is taken.
@@ -25,6 +27,7 @@ import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import readline from "node:readline";
 
 const [mode, checkout, buildDir] = process.argv.slice(2);
 if (!["own", "refused", "failures", "docs"].includes(mode) || !checkout || !buildDir) {
@@ -109,6 +112,29 @@ function runDemo(folder, args, onLine = () => {}, env = { BUILD_DIR: path.relati
 
 const has = (run, pattern) => run.lines.some((line) => pattern.test(line));
 
+// The dev service started apart from the demo, as another service a user names with --api-url: its URL and a stop
+// function.
+function startDevStack(apiKey) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(process.execPath, [path.join(checkout, "Tests", "Peers", "dev-stack.mjs"), path.join(buildDir, "Proto", "zizeva-descriptors.pb")], {
+      env: { ...process.env, ZIZEVA_DEV_SERVICE_API_KEY: apiKey },
+      stdio: ["ignore", "pipe", "inherit"],
+    });
+    child.once("exit", (code, signal) => reject(new Error(`dev-stack.mjs ended before it announced (${signal ?? code})`)));
+    readline.createInterface({ input: child.stdout }).once("line", (line) => {
+      const stop = () => new Promise((done) => {
+        if (child.exitCode !== null || child.signalCode !== null) {
+          done();
+          return;
+        }
+        child.once("exit", done);
+        child.kill("SIGTERM");
+      });
+      resolve({ url: `http://127.0.0.1:${JSON.parse(line).port}`, stop });
+    });
+  });
+}
+
 async function checkOwn() {
   const keys = [
     { id: "0F1E2D3C-4B5A-4968-8776-655443322110", frame: 0, still: true },
@@ -133,6 +159,25 @@ async function checkOwn() {
   // before it show the one marker of the sequence.
   expect(has(run, /^Markers synced: 1 delivered, /) && has(run, /^The service's view: link version \d+, 1 scene\(s\)$/),
     `the main sync's lines count more than the sequence's marker: ${run.lines.filter((line) => /^(Markers synced|The service's view):/.test(line)).join(" | ")}`);
+
+  // A run against another service on a sequence without markers captures nothing, and the host leaves the first run's
+  // pictures as they were: the demo says so and shows none of them as this run's.
+  const before = fs.readdirSync(path.join(folder, "mypics")).sort();
+  fs.writeFileSync(path.join(folder, "shots", "empty.json"), JSON.stringify({ ...userSequence("Unused", 120000, keys), markers: [] }));
+  const apiKey = `zzv_demo_${Math.random().toString(16).slice(2)}`;
+  const service = await startDevStack(apiKey);
+  try {
+    const empty = await runDemo(folder, ["--api-url", service.url, "--sequence", "shots/empty.json", "--out", "mylink\n"], () => {},
+      { BUILD_DIR: path.relative(folder, buildDir), ZIZEVA_API_KEY: apiKey });
+    expect(empty.code === 0 && empty.last === "demo: OK", `a sequence without markers ends "${empty.last}" with status ${empty.code}, not "demo: OK" with 0`);
+    const left = /^Pictures: none captured; the earlier run's pictures in .* are left as they were$/;
+    expect(empty.lines.filter((line) => left.test(line)).length === 2, `the host and the demo do not both say that the earlier run's pictures are left as they were:\n  ${empty.lines.join("\n  ")}`);
+    expect(!has(empty, /still pass\(es\)|^Contact sheet: /), `the demo shows the earlier run's pictures as this run's: ${empty.lines.filter((line) => /still pass|Contact sheet/.test(line)).join(" | ")}`);
+  } finally {
+    await service.stop();
+  }
+  const after = fs.readdirSync(path.join(folder, "mypics")).sort();
+  expect(JSON.stringify(after) === JSON.stringify(before), `the earlier run's pictures changed: ${before.join(", ")} became ${after.join(", ")}`);
   fs.rmSync(folder, { recursive: true, force: true });
 }
 

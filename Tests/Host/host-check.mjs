@@ -41,7 +41,9 @@
 // Each path option and TMPDIR given through a symbolic link and "..", as the system reads them: the sequence, state
 // and pictures folder the host takes are those below the link's target, the folders beside the link stay as they were,
 // and two folders are compared as the system names them; through a link to nothing and "..", each is refused with the
-// system's reason. A pictures folder refused once the folders on the way to it are made leaves none of them.
+// system's reason, and so are the sequence and TMPDIR through a folder that is not there and "..", where a state folder
+// so named is folded as mkdir -p makes it. A pictures folder refused once the folders on the way to it are made leaves
+// none of them.
 // realtime: a host stopped by SIGTERM whose realtime connection the service drops with a code that asks for a
 // reconnect while the sign-off's answer is slow (the host session's clear waits 1 s, within the 2 s the editor's
 // exit gives it): the host has closed its realtime connection before the sign-off, does not reconnect, signs off
@@ -1302,7 +1304,7 @@ async function checkMessages() {
   fs.writeFileSync(path.join(linkRoot, "pictures", "001-Opening-0-beauty.png"), "");
   const afterLink = (item) => ({ url: "http://127.0.0.1:9", key: apiKey, code: 1, ...item, extra: [...(item.extra ?? []), "--timeout", "10"],
     kept: [path.join(linkRoot, "pictures", ".zizeva-host-pictures"), path.join(linkRoot, "pictures", "001-Opening-0-beauty.png"), path.join(deep, "pictures", "notes.txt")],
-    only: [linkRoot, ["L", "D", "deep", "pictures", "seq.json"]] });
+    only: [[linkRoot, ["L", "D", "deep", "pictures", "seq.json"]], ...(item.only ?? [])] });
   const cases = [
     afterLink({ name: "a sequence named through a link and ..", sequence: upFromLink("seq.json"),
       err: `the sequence cannot be used: ${path.join(deep, "seq.json")}: markers[1] ("Hero reveal"): its span overlaps the span of markers[0] ("Opening")` }),
@@ -1317,13 +1319,23 @@ async function checkMessages() {
     // TMPDIR is a path of the user's too: the run's own state folder is made in R/deep and removed there.
     afterLink({ name: "a TMPDIR named through a link and ..", env: { TMPDIR: `${linkRoot}/L/..` }, extra: ["--out", userPictures],
       err: `the pictures folder ${userPictures} holds files the host did not write (001-tax-return-2023.jpg, 20240714-beach-day-1.png)`,
-      only: [deep, ["x", "seq.json", "state-file", "pictures"]] }),
+      only: [[deep, ["x", "seq.json", "state-file", "pictures"]]] }),
     // A ".." the system cannot follow names no path.
     afterLink({ name: "a state folder through a file and ..", extra: ["--state-dir", `${path.join(deep, "state-file")}/../state`],
       err: `--state-dir ${path.join(deep, "state-file")}/../state: the system cannot follow ${path.join(deep, "state-file")}/..: Not a directory` }),
     afterLink({ name: "a sequence through a link to nothing and ..", sequence: upFromNothing("seq.json"), err: notFollowed("--sequence", "seq.json") }),
     afterLink({ name: "a state folder through a link to nothing and ..", extra: ["--state-dir", upFromNothing("state")], err: notFollowed("--state-dir", "state") }),
     afterLink({ name: "a pictures folder through a link to nothing and ..", extra: ["--out", upFromNothing("pictures")], err: notFollowed("--out", "pictures") }),
+    afterLink({ name: "a TMPDIR through a link to nothing and ..", env: { TMPDIR: `${linkRoot}/D/..` },
+      err: `TMPDIR ${linkRoot}/D/..: the system cannot follow ${linkRoot}/D/..: No such file or directory` }),
+    // A missing part before a ".." is folded only in a folder the run makes, as mkdir -p makes it; cat and ls cannot go
+    // up from it, so the sequence and TMPDIR so named name nothing (not R/seq.json, not R).
+    afterLink({ name: "a sequence through a missing folder and ..", sequence: `${linkRoot}/missing/x/../../seq.json`,
+      err: `--sequence ${linkRoot}/missing/x/../../seq.json: the system cannot follow ${linkRoot}/missing/x/../..: No such file or directory` }),
+    afterLink({ name: "a TMPDIR through a missing folder and ..", env: { TMPDIR: `${linkRoot}/missing/..` },
+      err: `TMPDIR ${linkRoot}/missing/..: the system cannot follow ${linkRoot}/missing/..: No such file or directory` }),
+    afterLink({ name: "a state folder through a missing folder and ..", extra: ["--state-dir", `${deep}/missing/x/../../state-file`],
+      err: `the state folder ${path.join(deep, "state-file")} is a file`, only: [[deep, ["x", "seq.json", "state-file", "pictures"]]] }),
     { name: "a key without the zzv_ prefix", url: "http://127.0.0.1:9", key: "not-a-zizeva-key", code: 1, last: "FAILED: the API key in ZIZEVA_API_KEY does not start with zzv_" },
     { name: "a URL with a user name and password", url: "http://someone:pa55word@127.0.0.1:9", key: apiKey, code: 2, err: "must not carry a user name or password", secret: "pa55word" },
     { name: "a sequence that is a folder", url: "http://127.0.0.1:9", key: apiKey, sequence: here, code: 1, err: "is a folder, not a sequence file" },
@@ -1380,8 +1392,7 @@ async function checkMessages() {
       for (const kept of item.kept ?? []) {
         expect(fs.existsSync(kept), `${item.name}: ${kept} is gone`);
       }
-      if (item.only) {
-        const [folder, entries] = item.only;
+      for (const [folder, entries] of item.only ?? []) {
         const found = fs.readdirSync(folder).sort();
         expect(JSON.stringify(found) === JSON.stringify([...entries].sort()), `${item.name}: ${folder} holds ${found.join(", ")}, not only ${entries.join(", ")}`);
       }

@@ -1,5 +1,5 @@
 // The global random functions: RandInit seeds what Rand, FRand and RandRange draw, SRandInit what SRand draws,
-// each apart from the other, and every draw stays in its range.
+// each apart from the other, and every draw stays in its range; FRand's takes in both of its ends.
 #include "CoreMinimal.h"
 
 #include <gtest/gtest.h>
@@ -79,14 +79,53 @@ TEST(Random, EachDrawStaysInItsRange)
 		ASSERT_GE(Value, 0);
 		ASSERT_LE(Value, RAND_MAX);
 		bHighHalf |= Value > RAND_MAX / 2;
-		for (const float Unit : { FMath::FRand(), FMath::SRand() })
-		{
-			ASSERT_GE(Unit, 0.0f);
-			ASSERT_LT(Unit, 1.0f);
-		}
+		// FRand may give 1 itself (see below); SRand stays below it.
+		const float Unit = FMath::FRand();
+		ASSERT_GE(Unit, 0.0f);
+		ASSERT_LE(Unit, 1.0f);
+		const float Seeded = FMath::SRand();
+		ASSERT_GE(Seeded, 0.0f);
+		ASSERT_LT(Seeded, 1.0f);
 		const float Signed = FMath::RandRange(-1.0f, 1.0f);
 		ASSERT_GE(Signed, -1.0f);
 		ASSERT_LE(Signed, 1.0f);
 	}
 	EXPECT_TRUE(bHighHalf) << "Rand reaches the upper half of its range";
+}
+
+// FRand is one draw of Rand over the low bits a float holds: the draw whose bits are all set gives 1 exactly, and
+// FRandRange its upper end, as the one with none set gives 0 and the lower end. Each case is a seed whose draw after
+// Skip others has those bits.
+TEST(Random, FRandGivesBothEndsOfItsRange)
+{
+	constexpr int32 RandMax = 0x00ffffff < RAND_MAX ? 0x00ffffff : RAND_MAX;
+	struct FCase
+	{
+		int32 Seed;
+		int32 Skip;
+		int32 Bits;
+		float Unit;
+		float InRange;
+	};
+	const FCase Cases[] = {
+		{ 1038307, 22, RandMax, 1.0f, 6.0f },
+		{ 194552, 25, 0, 0.0f, -2.0f },
+	};
+	const auto SeedAndSkip = [](const FCase& Case)
+	{
+		FMath::RandInit(Case.Seed);
+		for (int32 Index = 0; Index < Case.Skip; ++Index)
+		{
+			(void)FMath::Rand();
+		}
+	};
+	for (const FCase& Case : Cases)
+	{
+		SeedAndSkip(Case);
+		ASSERT_EQ(FMath::Rand() & RandMax, Case.Bits) << "seed " << Case.Seed << " no longer draws the bits this case needs";
+		SeedAndSkip(Case);
+		EXPECT_EQ(FMath::FRand(), Case.Unit) << "seed " << Case.Seed;
+		SeedAndSkip(Case);
+		EXPECT_EQ(FMath::FRandRange(-2.0f, 6.0f), Case.InRange) << "seed " << Case.Seed;
+	}
 }

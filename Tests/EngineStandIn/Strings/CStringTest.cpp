@@ -169,7 +169,7 @@ TEST(MathTest, RoundingAndRandomRanges)
 		bSeen[Value - 1] = true;
 		const float Unit = FMath::FRand();
 		ASSERT_GE(Unit, 0.0f);
-		ASSERT_LT(Unit, 1.0f);
+		ASSERT_LE(Unit, 1.0f);
 		const double Range = FMath::RandRange(2.0, 3.0);
 		ASSERT_GE(Range, 2.0);
 		ASSERT_LE(Range, 3.0);

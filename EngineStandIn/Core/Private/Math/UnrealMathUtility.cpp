@@ -54,8 +54,10 @@ float FMath::SRand()
 
 float FMath::FRand()
 {
-	std::lock_guard<std::mutex> Lock(GRandomMutex);
-	return UnitOf(Generator());
+	// A draw of Rand over the largest of its values that a float's mantissa holds (24 bits; RAND_MAX where it has
+	// fewer, 15 bits on Windows): both ends come out, 0 and 1 alike.
+	constexpr int32 RandMax = 0x00ffffff < RAND_MAX ? 0x00ffffff : RAND_MAX;
+	return static_cast<float>(Rand() & RandMax) / static_cast<float>(RandMax);
 }
 
 int32 FMath::RandHelper(int32 A)

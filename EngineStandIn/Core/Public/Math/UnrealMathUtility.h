@@ -226,7 +226,7 @@ struct CORE_API FMath
 	static void RandInit(int32 Seed);
 	/** In [0, RAND_MAX]. */
 	[[nodiscard]] static int32 Rand();
-	/** In [0, 1). */
+	/** In [0, 1], both ends included: a draw of Rand, scaled. */
 	[[nodiscard]] static float FRand();
 	static void SRandInit(int32 Seed);
 	/** In [0, 1), from the seed SRandInit gave. */
@@ -237,7 +237,7 @@ struct CORE_API FMath
 	/** In [Min, Max], both included. */
 	[[nodiscard]] static int32 RandRange(int32 Min, int32 Max);
 	[[nodiscard]] static int64 RandRange(int64 Min, int64 Max);
-	/** In [Min, Max). */
+	/** In [Min, Max], as FRand is in [0, 1]. */
 	[[nodiscard]] static float RandRange(float Min, float Max) { return Min + (Max - Min) * FRand(); }
 	[[nodiscard]] static double RandRange(double Min, double Max) { return Min + (Max - Min) * static_cast<double>(FRand()); }
 	[[nodiscard]] static float FRandRange(float Min, float Max) { return RandRange(Min, Max); }
