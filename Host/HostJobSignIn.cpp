@@ -186,6 +186,8 @@ void FHostJob::SignIn()
 	TSharedPtr<FString> AuthError = MakeShared<FString>();
 	// What the last attempt that may pass got, for the line after the wait.
 	TSharedPtr<FString> LastAnswer = MakeShared<FString>();
+	// The last retry line said: each attempt that fails alike goes without one.
+	TSharedPtr<FString> LastRetryLine = MakeShared<FString>();
 	TWeakPtr<FZizevaSession> WeakStatusSession = Session;
 	const TSharedRef<FHostCallWatcher> Calls = Watcher.ToSharedRef();
 	const FString BaseUrl = Services->Api->GetBaseUrl();
@@ -202,7 +204,7 @@ void FHostJob::SignIn()
 				Again->TrySilentSignIn();
 			}
 		});
-	Session->OnAuthStatus.AddLambda([AuthError, LastAnswer, WeakStatusSession, Calls, BaseUrl, Lookup, HostName](bool bFinal, bool bSuccess, const FString& Message)
+	Session->OnAuthStatus.AddLambda([AuthError, LastAnswer, LastRetryLine, WeakStatusSession, Calls, BaseUrl, Lookup, HostName](bool bFinal, bool bSuccess, const FString& Message)
 		{
 			if (bSuccess || !AuthError->IsEmpty())
 			{
@@ -230,9 +232,14 @@ void FHostJob::SignIn()
 				{
 					LookUp(Lookup, HostName);
 				}
-				// Each retry says why the last attempt did not sign in (no answer, a 500 ...).
+				// A retry says why the last attempt did not sign in (no answer, a 500 ...), once for each answer in a row.
 				*LastAnswer = Cause.IsEmpty() ? Said : Cause;
-				Say(Cause.IsEmpty() ? FString::Printf(TEXT("  sign-in: %s"), *Said) : FString::Printf(TEXT("  sign-in: %s (last answer: %s)"), *Said, *Cause));
+				const FString Line = Cause.IsEmpty() ? FString::Printf(TEXT("  sign-in: %s"), *Said) : FString::Printf(TEXT("  sign-in: %s (last answer: %s)"), *Said, *Cause);
+				if (!Line.Equals(*LastRetryLine, ESearchCase::CaseSensitive))
+				{
+					*LastRetryLine = Line;
+					Say(Line);
+				}
 			}
 		});
 	// The editor module signs in silently on the first tick after its start-up; the job waits for that, as a

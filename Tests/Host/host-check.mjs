@@ -33,8 +33,9 @@
 // dev service alone (and says so), does its own job, and keeps the running job listed in the copy's record;
 // so does a run in another pid namespace (where "unshare" can make one); the running job then signs off as
 // usual.
-// messages: what the host says when something is wrong, as a table: a key without the zzv_ prefix, a URL
-// with a user name and password (never repeated), a sequence that is a folder, a sequence file that is not UTF-8
+// messages: what the host says when something is wrong, as a table: a key without the zzv_ prefix, a --timeout that
+// ends a run waiting for a service that is down (the step and its last answer named), a URL with a user name and
+// password (never repeated), a sequence that is a folder, a sequence file that is not UTF-8
 // (the message says where), a sequence whose marker spans overlap (the message names both markers), a state folder
 // that is a file (given relative to the working folder too), pictures folders holding the user's files (all kept,
 // those named as the host names its pictures too) or a mark that links to a file elsewhere (which stays as it was).
@@ -63,7 +64,8 @@
 // signin: answers to the sign-in that show that waiting cannot help (a 404, a page or a JSON body that is not
 // the protocol's, an answer without a token, a key the service refuses, a host name that does not resolve) each end
 // the run at once with one line that names the cause; a service that is down or answers 5xx is waited for (each retry
-// names the answer).
+// names the answer). A service down for seconds, then busy, then back: the retry line is said once for each answer in a
+// row, and the run signs in.
 // project: --project-name creates the user's project of that name when there is none, links to it when there
 // is one (found on a later page of the listing, past projects whose names only contain it) and refuses when
 // there are several, naming their ids; without it each run creates a project of its own. Two runs started at once
@@ -1320,6 +1322,9 @@ async function checkMessages() {
     afterLink({ name: "a state folder through a link to nothing and ..", extra: ["--state-dir", upFromNothing("state")], err: notFollowed("--state-dir", "state") }),
     afterLink({ name: "a pictures folder through a link to nothing and ..", extra: ["--out", upFromNothing("pictures")], err: notFollowed("--out", "pictures") }),
     { name: "a key without the zzv_ prefix", url: "http://127.0.0.1:9", key: "not-a-zizeva-key", code: 1, last: "FAILED: the API key in ZIZEVA_API_KEY does not start with zzv_" },
+    // The run's own time ends it within a step's longer limit: the verdict names the step and its last answer.
+    { name: "a --timeout below the sign-in's limit, the service down", url: `http://127.0.0.1:${await closedPort()}`, key: apiKey, extra: ["--timeout", "10"], code: 1,
+      last: "FAILED: the job did not finish within 10 s, still waiting for sign-in (the last of its calls to fail: ExchangeApiKey, [rpc:unavailable] HTTP request failed (no response))" },
     { name: "a URL with a user name and password", url: "http://someone:pa55word@127.0.0.1:9", key: apiKey, code: 2, err: "must not carry a user name or password", secret: "pa55word" },
     { name: "a sequence that is a folder", url: "http://127.0.0.1:9", key: apiKey, sequence: here, code: 1, err: "is a folder, not a sequence file" },
     { name: "a sequence whose spans overlap", url: "http://127.0.0.1:9", key: apiKey, sequence: overlapping, code: 1, err: 'markers[1] ("Hero reveal"): its span overlaps the span of markers[0] ("Opening")' },
@@ -1619,6 +1624,29 @@ async function checkSignIn() {
       expect(run.code === 1 && last(run) === expected, `${item.name}: status ${run.code ?? run.signal}, expected 1 and the last line "${expected}":${report}`);
       expect(!run.out.some((line) => /retrying|waiting for sign-in/.test(line)), `${item.name}: the host waited:${report}`);
       expect(run.seconds < 20, `${item.name}: the run took ${run.seconds} s`);
+    }
+    // Down for 4 s (each connection closed as it opens), then a front's 503 for 3 s, then back: some seven attempts
+    // fail, and the report says each of the two answers once, as it comes.
+    const front = await startFront(stack.port, { "zizeva.auth.v1.AuthService/ExchangeApiKey": { status: 503, contentType: "text/html", body: "<html>busy</html>", notForwarded: true, windowMs: 3000 } });
+    try {
+      front.cut(4000);
+      const startedAt = Date.now();
+      let signedInAfter = 0;
+      const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--command-wait", "0"], { ZIZEVA_API_KEY: apiKey }, (line) => {
+        if (line !== "Signed in with the API key") {
+          return "";
+        }
+        signedInAfter = (Date.now() - startedAt) / 1000;
+        return "SIGTERM";
+      });
+      const report = `\n  ${run.out.join("\n  ")}`;
+      expect(signedInAfter >= 6, `a service down, then busy: the run did not sign in after both (the check needs it to), ${signedInAfter} s:${report}`);
+      const retries = run.out.filter((line) => /sign-in: .*retrying/.test(line));
+      expect(retries.length === 2 && /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:unavailable\] HTTP request failed \(no response\)\)$/.test(retries[0])
+        && retries[1] === "  sign-in: Zizeva unreachable — retrying (last answer: [rpc:unavailable] HTTP 503)",
+        `a service down, then busy: the report does not say each answer once, as it came:${report}`);
+    } finally {
+      await front.stop();
     }
   } finally {
     await raw.stop();
