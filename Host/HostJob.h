@@ -459,9 +459,20 @@ private:
 	 * is used once a run given a name has made sure that no other run made one first.
 	 */
 	void UseCreatedProject(const FString& Id, const FString& Name);
+	/**
+	 * Another run made a project of the run's new name (EarlierId) before this run made its own (OwnId): the run removes
+	 * every project of Projects it made, saying so, and fails naming both and how many of that name the service lists
+	 * once they are gone.
+	 */
+	void StopForEarlierProject(const TArray<FNamedProject>& Projects, const FString& OwnId, const FString& EarlierId);
 	/** Removes, one after the other, every project of Projects that this run made other than KeptId, saying so, then
 	 *  runs Then; the job fails when the service refuses a removal. */
 	void RemoveOwnOtherProjects(const TArray<FNamedProject>& Projects, const FString& KeptId, TFunction<void()> Then);
+	/** Removes the project Id, one this run made; Then gets the service's error, on one line, or nothing once the
+	 *  project is gone. */
+	void DeleteOwnProject(const FString& Id, TFunction<void(const FString& Error)> Then);
+	/** The projects' ids for a line of the report, the first ten of them. */
+	static FString ShownIds(const TArray<FNamedProject>& Projects);
 	/**
 	 * Once the job has done its steps, before its sign-off: when an attempt of this run's CreateProject had no answer or
 	 * an unavailable one, it may have reached the service after the run made its project (a front that held it and
