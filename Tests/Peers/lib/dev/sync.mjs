@@ -10,10 +10,9 @@
 // (another user's is refused). Test control:
 //   POST /__dev/projects  {"count": n, "namePrefix": "Project", "aspectRatio": "16:9"} or {"projects": [{"name",
 //                         "description", "aspectRatio", "ownerId" (default "user_dev"), "externalLink",
-//                         "sequences"}]}: adds
-//                         projects, each updated after the one before (the last one is the newest); a given
-//                         externalLink/sequences (JSON form of the messages) is what GetProject answers while
-//                         the project has no live link. Answers {"ids": [...]}.
+//                         "sequences"}]}: adds projects, each updated after the one before (the last one is the
+//                         newest); a given externalLink/sequences (JSON form of the messages) is what GetProject
+//                         answers while the project has no live link. Answers {"ids": [...]}.
 //
 // Model: a project links at most one sequence (by sequence GUID, letter case ignored). Every marker of a
 // linked sequence is bound to one scene of the project; a scene belongs to the sequence id the link was
