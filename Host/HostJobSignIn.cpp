@@ -455,7 +455,7 @@ void FHostJob::ClearLeftRuns()
 			}
 			ListAndGoOn();
 		},
-		false);
+		false, nullptr, {HostJobCalls::ClearHostSession, HostJobCalls::ClearPresence, HostJobCalls::ReleaseSequence}, SentSeconds);
 }
 
 void FHostJob::FetchUser()
