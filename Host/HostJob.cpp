@@ -480,6 +480,30 @@ void FHostJob::Stop(const FString& Reason)
 	Fail(Reason);
 }
 
+void FHostJob::StopAtTimeLimit(double LimitSeconds)
+{
+	const FString Reason = FString::Printf(TEXT("the job did not finish within %.0f s"), LimitSeconds);
+	Fail(Step.What.IsEmpty() ? Reason : FString::Printf(TEXT("%s, still %s"), *Reason, *WaitingFor(Step.What, Step.Calls, Step.Since)));
+}
+
+FString FHostJob::WaitingFor(const FString& What, const TArray<const TCHAR*>& Calls, double Since) const
+{
+	// A step stands still when its calls keep failing (the service gone): the last failure says why. The plugin's
+	// calls the step sends again under the retry rule are the step's too.
+	TArray<const TCHAR*> StepCalls = Calls;
+	if (PluginCalls.IsSet())
+	{
+		for (const TCHAR* Procedure : PluginCalls->Procedures)
+		{
+			StepCalls.AddUnique(Procedure);
+		}
+	}
+	FString Procedure;
+	const FHostCallWatcher::FAttempt* Failure = Watcher.IsValid() ? Watcher->LastFailureSince(StepCalls, Since, Procedure) : nullptr;
+	return Failure ? FString::Printf(TEXT("waiting for %s (the last of its calls to fail: %s, %s)"), *What, *HostJobCalls::MethodName(*Procedure), *HostJobCalls::Describe(Failure->Error))
+				   : FString::Printf(TEXT("waiting for %s"), *What);
+}
+
 void FHostJob::Fail(const FString& Reason)
 {
 	if (bFinished || bSigningOff)
@@ -512,6 +536,8 @@ FString FHostJob::Verdict() const
 void FHostJob::WaitFor(const FString& What, double TimeoutSeconds, TFunction<bool()> Condition, TFunction<void()> Then, bool bFailOnTimeout,
 	TFunction<int64()> Progress, const TArray<const TCHAR*>& Calls, double Since, bool bOnRealtime)
 {
+	// The step is in this wait from now on, and while it sends its call again after the backoff.
+	Step = {What, Calls, Since > 0.0 ? Since : FPlatformTime::Seconds()};
 	if (Condition())
 	{
 		Then();
@@ -567,16 +593,11 @@ bool FHostJob::HandleTick(float DeltaTime)
 		TFunction<void()> Then = MoveTemp(Wait->Then);
 		const bool bFail = Wait->bFailOnTimeout;
 		const bool bHadProgress = static_cast<bool>(Wait->Progress);
-		// A step stands still when its calls keep failing (the service gone): the last failure says why.
-		FString Procedure;
-		const FHostCallWatcher::FAttempt* Failure = Watcher->LastFailureSince(Wait->Calls, Wait->QuietSince, Procedure);
-		const FString Why = Failure ? FString::Printf(TEXT(" (the last of its calls to fail: %s, %s)"), *HostJobCalls::MethodName(*Procedure), *HostJobCalls::Describe(Failure->Error))
-									: FString();
+		const FString Waiting = WaitingFor(What, Wait->Calls, Wait->QuietSince);
 		Wait.Reset();
 		if (bFail)
 		{
-			Fail(bHadProgress ? FString::Printf(TEXT("nothing moved for %.0f s waiting for %s%s"), Timeout, *What, *Why)
-							  : FString::Printf(TEXT("timed out after %.0f s waiting for %s%s"), Timeout, *What, *Why));
+			Fail(FString::Printf(TEXT("%s %.0f s %s"), bHadProgress ? TEXT("nothing moved for") : TEXT("timed out after"), Timeout, *Waiting));
 		}
 		else
 		{

@@ -224,10 +224,15 @@ public:
 	void Start();
 
 	/**
-	 * Ends the job early (its time is up, or the host was told to stop) with Reason: it signs off as after a
-	 * failure and then finishes.
+	 * Ends the job early (the host was told to stop) with Reason: it signs off as after a failure and then finishes.
 	 */
 	void Stop(const FString& Reason);
+
+	/**
+	 * Ends the job as Stop does because its time is up (LimitSeconds, the host's --timeout), naming the step it was in and
+	 * the last of that step's calls to fail, as a step's own limit names them.
+	 */
+	void StopAtTimeLimit(double LimitSeconds);
 
 	/**
 	 * Finished: the job succeeded or failed, and the calls its sign-off must follow have answered. The editor
@@ -465,9 +470,20 @@ private:
 	 * is used once a run given a name has made sure that no other run made one first.
 	 */
 	void UseCreatedProject(const FString& Id, const FString& Name);
+	/**
+	 * Another run made a project of the run's new name (EarlierId) before this run made its own (OwnId): the run removes
+	 * every project of Projects it made, saying so, and fails naming both and how many of that name the service lists
+	 * once they are gone.
+	 */
+	void StopForEarlierProject(const TArray<FNamedProject>& Projects, const FString& OwnId, const FString& EarlierId);
 	/** Removes, one after the other, every project of Projects that this run made other than KeptId, saying so, then
 	 *  runs Then; the job fails when the service refuses a removal. */
 	void RemoveOwnOtherProjects(const TArray<FNamedProject>& Projects, const FString& KeptId, TFunction<void()> Then);
+	/** Removes the project Id, one this run made; Then gets the service's error, on one line, or nothing once the
+	 *  project is gone. */
+	void DeleteOwnProject(const FString& Id, TFunction<void(const FString& Error)> Then);
+	/** The projects' ids for a line of the report, the first ten of them. */
+	static FString ShownIds(const TArray<FNamedProject>& Projects);
 	/**
 	 * Once the job has done its steps, before its sign-off: when an attempt of this run's CreateProject had no answer or
 	 * an unavailable one, it may have reached the service after the run made its project (a front that held it and
@@ -525,6 +541,11 @@ private:
 	void WaitFor(const FString& What, double TimeoutSeconds, TFunction<bool()> Condition, TFunction<void()> Then, bool bFailOnTimeout = true,
 		TFunction<int64()> Progress = nullptr, const TArray<const TCHAR*>& Calls = TArray<const TCHAR*>(), double Since = 0.0, bool bOnRealtime = false);
 	bool HandleTick(float DeltaTime);
+	/**
+	 * A step's wait as a failure names it: "waiting for <What>", and the last of its calls (Calls, and the plugin's calls
+	 * the step has under the retry rule) to fail at Since or later, " (the last of its calls to fail: GetMe, <error>)".
+	 */
+	FString WaitingFor(const FString& What, const TArray<const TCHAR*>& Calls, double Since) const;
 
 	FString MarkerName(const FGuid& MarkerId) const;
 
@@ -604,6 +625,15 @@ private:
 		bool bOnRealtime = false;
 	};
 	TOptional<FWait> Wait;
+	/** The wait the current step began last, kept while the step sends its call again after the backoff: what it waits
+	 *  for, the calls whose answers move it, and since when. */
+	struct FStepNote
+	{
+		FString What;
+		TArray<const TCHAR*> Calls;
+		double Since = 0.0;
+	};
+	FStepNote Step;
 
 	/** The last call that ended found the service away; and when one got through after such a call. */
 	bool bLineDown = false;

@@ -186,6 +186,8 @@ void FHostJob::SignIn()
 	TSharedPtr<FString> AuthError = MakeShared<FString>();
 	// What the last attempt that may pass got, for the line after the wait.
 	TSharedPtr<FString> LastAnswer = MakeShared<FString>();
+	// The last retry line said: each attempt that fails alike goes without one.
+	TSharedPtr<FString> LastRetryLine = MakeShared<FString>();
 	TWeakPtr<FZizevaSession> WeakStatusSession = Session;
 	const TSharedRef<FHostCallWatcher> Calls = Watcher.ToSharedRef();
 	const FString BaseUrl = Services->Api->GetBaseUrl();
@@ -202,7 +204,7 @@ void FHostJob::SignIn()
 				Again->TrySilentSignIn();
 			}
 		});
-	Session->OnAuthStatus.AddLambda([AuthError, LastAnswer, WeakStatusSession, Calls, BaseUrl, Lookup, HostName](bool bFinal, bool bSuccess, const FString& Message)
+	Session->OnAuthStatus.AddLambda([AuthError, LastAnswer, LastRetryLine, WeakStatusSession, Calls, BaseUrl, Lookup, HostName](bool bFinal, bool bSuccess, const FString& Message)
 		{
 			if (bSuccess || !AuthError->IsEmpty())
 			{
@@ -230,9 +232,14 @@ void FHostJob::SignIn()
 				{
 					LookUp(Lookup, HostName);
 				}
-				// Each retry says why the last attempt did not sign in (no answer, a 500 ...).
+				// A retry says why the last attempt did not sign in (no answer, a 500 ...), once for each answer in a row.
 				*LastAnswer = Cause.IsEmpty() ? Said : Cause;
-				Say(Cause.IsEmpty() ? FString::Printf(TEXT("  sign-in: %s"), *Said) : FString::Printf(TEXT("  sign-in: %s (last answer: %s)"), *Said, *Cause));
+				const FString Line = Cause.IsEmpty() ? FString::Printf(TEXT("  sign-in: %s"), *Said) : FString::Printf(TEXT("  sign-in: %s (last answer: %s)"), *Said, *Cause);
+				if (!Line.Equals(*LastRetryLine, ESearchCase::CaseSensitive))
+				{
+					*LastRetryLine = Line;
+					Say(Line);
+				}
 			}
 		});
 	// The editor module signs in silently on the first tick after its start-up; the job waits for that, as a
@@ -448,7 +455,7 @@ void FHostJob::ClearLeftRuns()
 			}
 			ListAndGoOn();
 		},
-		false);
+		false, nullptr, {HostJobCalls::ClearHostSession, HostJobCalls::ClearPresence, HostJobCalls::ReleaseSequence}, SentSeconds);
 }
 
 void FHostJob::FetchUser()
@@ -555,22 +562,27 @@ void FHostJob::FindProject()
 				UseProject(Projects[0].Id, Options.ProjectName, TEXT("found"));
 				return;
 			}
-			constexpr int32 MaxShown = 10;
-			TArray<FString> Shown;
-			for (int32 Index = 0; Index < FMath::Min(Projects.Num(), MaxShown); ++Index)
-			{
-				Shown.Add(ZizevaOutsideText::OneLine(Projects[Index].Id, MaxShownChars));
-			}
-			if (Projects.Num() > MaxShown)
-			{
-				Shown.Add(FString::Printf(TEXT("and %d more"), Projects.Num() - MaxShown));
-			}
 			// Hosts started at once with a name new to the user each make a project of it; said, so that the user knows.
 			const int32 MadeByHost = Projects.FilterByPredicate([](const FNamedProject& Project) { return Project.bMadeByHost; }).Num();
 			Fail(FString::Printf(TEXT("%d of your projects are named \"%s\" (%s)%s; rename all but one in Zizeva, or give --project-name another name"), Projects.Num(),
-				*ZizevaOutsideText::OneLine(Options.ProjectName, MaxShownChars), *FString::Join(Shown, TEXT(", ")),
+				*ZizevaOutsideText::OneLine(Options.ProjectName, MaxShownChars), *ShownIds(Projects),
 				MadeByHost < 2 ? TEXT("") : *FString::Printf(TEXT(", %d of them made by the headless host (runs started at once with a new --project-name each make one)"), MadeByHost)));
 		});
+}
+
+FString FHostJob::ShownIds(const TArray<FNamedProject>& Projects)
+{
+	constexpr int32 MaxShown = 10;
+	TArray<FString> Shown;
+	for (int32 Index = 0; Index < FMath::Min(Projects.Num(), MaxShown); ++Index)
+	{
+		Shown.Add(ZizevaOutsideText::OneLine(Projects[Index].Id, MaxShownChars));
+	}
+	if (Projects.Num() > MaxShown)
+	{
+		Shown.Add(FString::Printf(TEXT("and %d more"), Projects.Num() - MaxShown));
+	}
+	return FString::Join(Shown, TEXT(", "));
 }
 
 FString FHostJob::RunProjectDescription() const
@@ -642,43 +654,58 @@ void FHostJob::UseCreatedProject(const FString& Id, const FString& Name)
 	// after it, or a call the HTTP layer sent again itself on a new connection when the one it had reused closed
 	// before the answer, which the run never sees. The listing, oldest first, names them all by this run's
 	// description; the run keeps the first. Another run given the same new name may have found none either and made
-	// one too: the same listing says which was made first, and the run that made the second one stops and says so.
+	// one too: the same listing says which was made first, and the run that made the second one removes its own and
+	// stops.
 	ListNamedProjects([this, Id, Name](const TArray<FNamedProject>& Projects)
 		{
 			const FNamedProject* First = Projects.FindByPredicate([](const FNamedProject& Project) { return Project.bThisRuns; });
 			const FString Kept = First ? First->Id : Id;
-			RemoveOwnOtherProjects(Projects, Kept, [this, Projects, Kept, Name]()
+			// Only projects of other sessions tell of another run.
+			const FNamedProject* Earliest = Projects.FindByPredicate([&Kept](const FNamedProject& Project) { return !Project.bThisRuns || Project.Id == Kept; });
+			const FString ShownName = ZizevaOutsideText::OneLine(Options.ProjectName, MaxShownChars);
+			if (Options.bFindProject && Earliest != nullptr && Earliest->Id != Kept)
+			{
+				StopForEarlierProject(Projects, Kept, Earliest->Id);
+				return;
+			}
+			RemoveOwnOtherProjects(Projects, Kept, [this, Projects, Kept, Name, ShownName]()
 				{
-					if (!Options.bFindProject)
-					{
-						UseProject(Kept, Name, TEXT("created"));
-						return;
-					}
-					// Only projects of other sessions tell of another run; this run's own others are gone.
-					const FString ShownName = ZizevaOutsideText::OneLine(Options.ProjectName, MaxShownChars);
-					TArray<FString> Others;
-					for (const FNamedProject& Project : Projects)
-					{
-						if (!Project.bThisRuns)
-						{
-							Others.Add(ZizevaOutsideText::OneLine(Project.Id, MaxShownChars));
-						}
-					}
-					if (Others.IsEmpty())
-					{
-						UseProject(Kept, Name, TEXT("created"));
-						return;
-					}
-					const FNamedProject* Earliest = Projects.FindByPredicate([&Kept](const FNamedProject& Project) { return !Project.bThisRuns || Project.Id == Kept; });
-					if (Earliest != nullptr && Earliest->Id == Kept)
+					const TArray<FNamedProject> Others = Projects.FilterByPredicate([](const FNamedProject& Project) { return !Project.bThisRuns; });
+					if (Options.bFindProject && !Others.IsEmpty())
 					{
 						Say(FString::Printf(TEXT("A second project named \"%s\" (%s) was made right after this run made its own, most likely by a run started at once; this run keeps the first"),
-							*ShownName, *FString::Join(Others, TEXT(", "))));
-						UseProject(Kept, Name, TEXT("created"));
+							*ShownName, *ShownIds(Others)));
+					}
+					UseProject(Kept, Name, TEXT("created"));
+				});
+		});
+}
+
+void FHostJob::StopForEarlierProject(const TArray<FNamedProject>& Projects, const FString& OwnId, const FString& EarlierId)
+{
+	const FString ShownName = ZizevaOutsideText::OneLine(Options.ProjectName, MaxShownChars);
+	const FString What = FString::Printf(TEXT("a project named \"%s\" (%s) was made just before this run made its own (%s), most likely by a run started at once with this new --project-name"),
+		*ShownName, *ZizevaOutsideText::OneLine(EarlierId, MaxShownChars), *ZizevaOutsideText::OneLine(OwnId, MaxShownChars));
+	// The run's own project goes too, after any second one the service made for it: the other run keeps the first.
+	RemoveOwnOtherProjects(Projects, OwnId, [this, OwnId, What, ShownName]()
+		{
+			DeleteOwnProject(OwnId, [this, OwnId, What, ShownName](const FString& Error)
+				{
+					if (!Error.IsEmpty())
+					{
+						Fail(FString::Printf(TEXT("%s, and DeleteProject failed for this run's: %s; delete it in Zizeva"), *What, *Error));
 						return;
 					}
-					Fail(FString::Printf(TEXT("a project named \"%s\" (%s) was made just before this run made its own (%s), most likely by a run started at once with this new --project-name; you now have %d of that name: delete or rename this run's in Zizeva"),
-						*ShownName, *Others[0], *ZizevaOutsideText::OneLine(Kept, MaxShownChars), Others.Num() + 1));
+					Say(FString::Printf(TEXT("Project removed: \"%s\" (%s), this run's own, as a run started at once made one of that name first"), *ShownName,
+						*ZizevaOutsideText::OneLine(OwnId, MaxShownChars)));
+					// What is left once the run's removals are done, as the service now lists it: the other run may have
+					// removed projects of its own meanwhile.
+					ListNamedProjects([this, What](const TArray<FNamedProject>& Left)
+						{
+							Fail(Left.IsEmpty() ? FString::Printf(TEXT("%s; this run removed its own, and you now have none of that name"), *What)
+								: Left.Num() == 1 ? FString::Printf(TEXT("%s; this run removed its own, and you now have 1 of that name (%s), which the next run with this --project-name links to"), *What, *ShownIds(Left))
+												  : FString::Printf(TEXT("%s; this run removed its own, and you now have %d of that name (%s): rename all but one in Zizeva"), *What, Left.Num(), *ShownIds(Left)));
+						});
 				});
 		});
 }
@@ -695,11 +722,29 @@ void FHostJob::RemoveOwnOtherProjects(const TArray<FNamedProject>& Projects, con
 	}
 	const FString Id = Other->Id;
 	const TArray<FNamedProject> Rest = Projects.FilterByPredicate([&Id](const FNamedProject& Project) { return Project.Id != Id; });
+	DeleteOwnProject(Id, [this, Id, Rest, KeptId, Then](const FString& Error)
+		{
+			const FString ShownName = ZizevaOutsideText::OneLine(Options.ProjectName, MaxShownChars);
+			const FString ShownId = ZizevaOutsideText::OneLine(Id, MaxShownChars);
+			if (!Error.IsEmpty())
+			{
+				Fail(FString::Printf(TEXT("this run made a second project named \"%s\" (%s), as the service carried out its CreateProject more than once, and DeleteProject failed: %s; delete it in Zizeva"),
+					*ShownName, *ShownId, *Error));
+				return;
+			}
+			Say(FString::Printf(TEXT("Project removed: \"%s\" (%s), a second project this run made (the service carried out its CreateProject more than once)"), *ShownName, *ShownId));
+			RemoveOwnOtherProjects(Rest, KeptId, Then);
+		});
+}
+
+void FHostJob::DeleteOwnProject(const FString& Id, TFunction<void(const FString& Error)> Then)
+{
 	FZizevaProjectsV1DeleteProjectRequest Request;
 	Request.ProjectId = Id;
 	using FAnswer = TProtoResult<FZizevaProjectsV1DeleteProjectResponse>;
 	TWeakPtr<FZizevaApi> WeakApi = Services->Api;
-	CallService<FZizevaProjectsV1DeleteProjectResponse>(TEXT("the removal of a second project of this run"), HostJobCalls::DeleteProject,
+	CallService<FZizevaProjectsV1DeleteProjectResponse>(FString::Printf(TEXT("the removal of this run's project %s"), *ZizevaOutsideText::OneLine(Id, MaxShownChars)),
+		HostJobCalls::DeleteProject,
 		[WeakApi, Request](TFunction<void(const FAnswer&)> Done)
 		{
 			if (const TSharedPtr<FZizevaApi> Api = WeakApi.Pin())
@@ -707,21 +752,13 @@ void FHostJob::RemoveOwnOtherProjects(const TArray<FNamedProject>& Projects, con
 				Api->Projects()->DeleteProject(Request, [Done](const FAnswer& Result) { Done(Result); });
 			}
 		},
-		[this, Id, Rest, KeptId, Then](const FAnswer& Result)
+		[Then](const FAnswer& Result)
 		{
-			const FString ShownName = ZizevaOutsideText::OneLine(Options.ProjectName, MaxShownChars);
-			const FString ShownId = ZizevaOutsideText::OneLine(Id, MaxShownChars);
 			// The service's own word that it has no such project (a removal whose answer was lost, sent again) means
 			// that it is gone all the same.
 			const FHostCallWatcher::FAttempt Attempt = FHostCallWatcher::AttemptOf(Result);
-			if (!Result.bOk && !(IsSignOffRefusal(Attempt) && Attempt.Error.GetConnectCode() == EZizevaConnectCode::NotFound))
-			{
-				Fail(FString::Printf(TEXT("this run made a second project named \"%s\" (%s), as the service carried out its CreateProject more than once, and DeleteProject failed: %s; delete it in Zizeva"),
-					*ShownName, *ShownId, *HostJobCalls::Describe(Result.Error())));
-				return;
-			}
-			Say(FString::Printf(TEXT("Project removed: \"%s\" (%s), a second project this run made (the service carried out its CreateProject more than once)"), *ShownName, *ShownId));
-			RemoveOwnOtherProjects(Rest, KeptId, Then);
+			const bool bGone = Result.bOk || (IsSignOffRefusal(Attempt) && Attempt.Error.GetConnectCode() == EZizevaConnectCode::NotFound);
+			Then(bGone ? FString() : HostJobCalls::Describe(Result.Error()));
 		});
 }
 

@@ -906,8 +906,14 @@ int main(int argc, char** argv)
 			if (StoppedAt == 0.0 && (StopSignals > 0 || Now - StartedAt > Args.TimeoutSeconds))
 			{
 				StoppedAt = Now;
-				Job->Stop(StopSignals > 0 ? FString::Printf(TEXT("stopped by %s"), UTF8_TO_TCHAR(SignalName(FirstStopSignal)))
-										  : FString::Printf(TEXT("the job did not finish within %.0f s"), Args.TimeoutSeconds));
+				if (StopSignals > 0)
+				{
+					Job->Stop(FString::Printf(TEXT("stopped by %s"), UTF8_TO_TCHAR(SignalName(FirstStopSignal))));
+				}
+				else
+				{
+					Job->StopAtTimeLimit(Args.TimeoutSeconds);
+				}
 			}
 			// A second signal ends the run through the guard; without one (no pipe to wake it), the job is not waited for.
 			if (StoppedAt > 0.0 && (StopSignals > 1 || Now - StoppedAt > 2.0 * FHostJob::SignOffSeconds + 1.0))

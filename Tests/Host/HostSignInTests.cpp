@@ -1,8 +1,9 @@
 // What in an answer to the host's API-key sign-in ends the wait at once: answers no Zizeva API gives end it (a 501
 // and the other statuses that say the server does not do what was asked included), answers a later attempt may get
 // past (no answer, a server error, a gateway's 502/503/504, a timeout, too many requests) and the protocol's own
-// errors do not. A service that stays down is waited for the sign-in step's limit, then named with the last answer. Only
-// a host name is looked up after an attempt that got no answer; an address written as one is not.
+// errors do not. A service that stays down is waited for the sign-in step's limit, said once as its attempts fail alike,
+// then named with the last answer. Only a host name is looked up after an attempt that got no answer; an address
+// written as one is not.
 #include <gtest/gtest.h>
 
 #include "HAL/PlatformTime.h"
@@ -183,11 +184,23 @@ TEST_F(FHostSignInWaitTest, AServiceThatStaysDownIsWaitedForTheSignInStepsLimit)
 	// Each attempt is refused at once; the session tries again and again while the step waits for it.
 	const TSharedRef<FHostJob> Job = FHostJob::Create(FZizevaEditorModule::GetServices().ToSharedRef(), Sequence, FHostJob::FOptions());
 	const double StartedAt = FPlatformTime::Seconds();
+	::testing::internal::CaptureStdout();
 	Job->Start();
-	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&Job]() { return Job->IsFinished(); }, 90.0, 0.25)) << "the job did not end";
+	const bool bEnded = ZizevaTest::StepVirtualUntil([&Job]() { return Job->IsFinished(); }, 90.0, 0.25);
+	const std::string Report = ::testing::internal::GetCapturedStdout();
+	ASSERT_TRUE(bEnded) << "the job did not end";
 	const double Waited = FPlatformTime::Seconds() - StartedAt;
 	EXPECT_GE(Waited, 60.0);
 	EXPECT_LT(Waited, 61.0);
 	EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Job->Verdict())), "FAILED: no sign-in within 60 s at " + std::string(TCHAR_TO_UTF8(*Url))
 		+ " (last answer: [rpc:unavailable] HTTP request failed (no response)); check --api-url, and that the service runs there");
+	// Some sixty attempts failed alike: the report says so once.
+	const std::string Retry = "  sign-in: Zizeva unreachable \u2014 retrying (last answer: [rpc:unavailable] HTTP request failed (no response))\n";
+	size_t Retries = 0;
+	for (size_t At = Report.find("  sign-in: "); At != std::string::npos; At = Report.find("  sign-in: ", At + 1))
+	{
+		++Retries;
+		EXPECT_EQ(Report.compare(At, Retry.size(), Retry), 0) << Report.substr(At, Report.find('\n', At) - At);
+	}
+	EXPECT_EQ(Retries, 1u) << Report;
 }

@@ -33,8 +33,9 @@
 // dev service alone (and says so), does its own job, and keeps the running job listed in the copy's record;
 // so does a run in another pid namespace (where "unshare" can make one); the running job then signs off as
 // usual.
-// messages: what the host says when something is wrong, as a table: a key without the zzv_ prefix, a URL
-// with a user name and password (never repeated), a sequence that is a folder, a sequence file that is not UTF-8
+// messages: what the host says when something is wrong, as a table: a key without the zzv_ prefix, a --timeout that
+// ends a run waiting for a service that is down (the step and its last answer named), a URL with a user name and
+// password (never repeated), a sequence that is a folder, a sequence file that is not UTF-8
 // (the message says where), a sequence whose marker spans overlap (the message names both markers), a state folder
 // that is a file (given relative to the working folder too), pictures folders holding the user's files (all kept,
 // those named as the host names its pictures too) or a mark that links to a file elsewhere (which stays as it was).
@@ -65,11 +66,13 @@
 // signin: answers to the sign-in that show that waiting cannot help (a 404, a page or a JSON body that is not
 // the protocol's, an answer without a token, a key the service refuses, a host name that does not resolve) each end
 // the run at once with one line that names the cause; a service that is down or answers 5xx is waited for (each retry
-// names the answer).
+// names the answer). A service down for seconds, then busy, then back: the retry line is said once for each answer in a
+// row, and the run signs in.
 // project: --project-name creates the user's project of that name when there is none, links to it when there
 // is one (found on a later page of the listing, past projects whose names only contain it) and refuses when
-// there are several, naming their ids; without it each run creates a project of its own. Two runs started at once
-// with one new name: the one whose project came second stops and names both, and a later run says how two came. A
+// there are several, naming their ids (and how two the headless host made came about); without it each run creates a
+// project of its own. Two runs started at once with one new name: the one whose project came second removes it, says
+// so, and stops naming both and how many of that name the service then holds (one), which a later run links to. A
 // CreateProject the service carried out twice (a front closed the connection after the service answered, and the HTTP
 // layer sent it again; or a front held it past the client's deadline and passed it on later), with and without a name:
 // the run removes its second project, says so, and is done with one project on the service, its own.
@@ -1337,6 +1340,9 @@ async function checkMessages() {
     afterLink({ name: "a state folder through a missing folder and ..", extra: ["--state-dir", `${deep}/missing/x/../../state-file`],
       err: `the state folder ${path.join(deep, "state-file")} is a file`, only: [[deep, ["x", "seq.json", "state-file", "pictures"]]] }),
     { name: "a key without the zzv_ prefix", url: "http://127.0.0.1:9", key: "not-a-zizeva-key", code: 1, last: "FAILED: the API key in ZIZEVA_API_KEY does not start with zzv_" },
+    // The run's own time ends it within a step's longer limit: the verdict names the step and its last answer.
+    { name: "a --timeout below the sign-in's limit, the service down", url: `http://127.0.0.1:${await closedPort()}`, key: apiKey, extra: ["--timeout", "10"], code: 1,
+      last: "FAILED: the job did not finish within 10 s, still waiting for sign-in (the last of its calls to fail: ExchangeApiKey, [rpc:unavailable] HTTP request failed (no response))" },
     { name: "a URL with a user name and password", url: "http://someone:pa55word@127.0.0.1:9", key: apiKey, code: 2, err: "must not carry a user name or password", secret: "pa55word" },
     { name: "a sequence that is a folder", url: "http://127.0.0.1:9", key: apiKey, sequence: here, code: 1, err: "is a folder, not a sequence file" },
     { name: "a sequence whose spans overlap", url: "http://127.0.0.1:9", key: apiKey, sequence: overlapping, code: 1, err: 'markers[1] ("Hero reveal"): its span overlaps the span of markers[0] ("Opening")' },
@@ -1636,6 +1642,29 @@ async function checkSignIn() {
       expect(!run.out.some((line) => /retrying|waiting for sign-in/.test(line)), `${item.name}: the host waited:${report}`);
       expect(run.seconds < 20, `${item.name}: the run took ${run.seconds} s`);
     }
+    // Down for 4 s (each connection closed as it opens), then a front's 503 for 3 s, then back: some seven attempts
+    // fail, and the report says each of the two answers once, as it comes.
+    const front = await startFront(stack.port, { "zizeva.auth.v1.AuthService/ExchangeApiKey": { status: 503, contentType: "text/html", body: "<html>busy</html>", notForwarded: true, windowMs: 3000 } });
+    try {
+      front.cut(4000);
+      const startedAt = Date.now();
+      let signedInAfter = 0;
+      const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--command-wait", "0"], { ZIZEVA_API_KEY: apiKey }, (line) => {
+        if (line !== "Signed in with the API key") {
+          return "";
+        }
+        signedInAfter = (Date.now() - startedAt) / 1000;
+        return "SIGTERM";
+      });
+      const report = `\n  ${run.out.join("\n  ")}`;
+      expect(signedInAfter >= 6, `a service down, then busy: the run did not sign in after both (the check needs it to), ${signedInAfter} s:${report}`);
+      const retries = run.out.filter((line) => /sign-in: .*retrying/.test(line));
+      expect(retries.length === 2 && /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:unavailable\] HTTP request failed \(no response\)\)$/.test(retries[0])
+        && retries[1] === "  sign-in: Zizeva unreachable — retrying (last answer: [rpc:unavailable] HTTP 503)",
+        `a service down, then busy: the report does not say each answer once, as it came:${report}`);
+    } finally {
+      await front.stop();
+    }
   } finally {
     await raw.stop();
     await stack.stop();
@@ -1755,26 +1784,41 @@ async function checkProject() {
     // Two hosts started at once with one new name: the creates are held until both runs have looked and found none.
     const race = "Race check";
     const raceArgs = [...args, "--project-name", race];
-    await post(`${baseUrl}/__dev/script`, { method: "zizeva.projects.v1.ProjectsService/CreateProject", delayMs: 2000, times: 2 });
+    const create = "zizeva.projects.v1.ProjectsService/CreateProject";
+    const creates = async () => (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((call) => call.method === create).length;
+    const createsBefore = await creates();
+    await post(`${baseUrl}/__dev/script`, { method: create, delayMs: 2000, times: 2 });
     const runs = await Promise.all([runHost(raceArgs, env), runHost(raceArgs, env)]);
+    expect(await creates() - createsBefore === 2, `the two runs did not both create a project (the check needs them to): ${await creates() - createsBefore} CreateProject call(s)`);
     const raced = Object.values((await state()).projects ?? {}).filter((project) => project.name === race).map((project) => project.id);
-    expect(raced.length === 2, `the two runs did not both create a project (the check needs them to): ${raced}`);
     const kept = runs.find((run) => run.code === 0);
     const stopped = runs.find((run) => run.code !== 0);
     const firstId = kept?.out.map((line) => /^Project created: "Race check" \((.+)\)$/.exec(line)).find(Boolean)?.[1] ?? "";
-    const secondId = raced.find((id) => id !== firstId) ?? "";
-    expect(kept && stopped && firstId && secondId, `one run keeps the first project and ends 0, the other does not (${runs.map((run) => run.code ?? run.signal)}):${runs.map(report).join("\n  --")}`);
+    expect(kept && stopped && firstId, `one run keeps the first project and ends 0, the other does not (${runs.map((run) => run.code ?? run.signal)}):${runs.map(report).join("\n  --")}`);
+    // The run whose project came second removes it before it stops: the service holds the first alone.
+    expect(raced.length === 1 && raced[0] === firstId, `the dev service holds ${raced.join(", ")} of that name, not the first project ${firstId} alone:${runs.map(report).join("\n  --")}`);
     if (kept && stopped) {
-      const said = `FAILED: a project named "Race check" (${firstId}) was made just before this run made its own (${secondId}), most likely by a run started at once with this new --project-name; you now have 2 of that name: delete or rename this run's in Zizeva`;
+      const removals = stopped.out.map((line) => /^Project removed: "Race check" \((.+)\), this run's own, as a run started at once made one of that name first$/.exec(line)).filter(Boolean);
+      const secondId = removals[0]?.[1] ?? "";
+      expect(removals.length === 1 && secondId && secondId !== firstId, `the run whose project came second says once that it removed its own:${report(stopped)}`);
+      const said = `FAILED: a project named "Race check" (${firstId}) was made just before this run made its own (${secondId}), most likely by a run started at once with this new --project-name; this run removed its own, and you now have 1 of that name (${firstId}), which the next run with this --project-name links to`;
       expect(stopped.code === 1 && last(stopped) === said, `the run whose project came second ends 1 with "${said}":${report(stopped)}`);
+      // Its count is what the service holds once it is done.
+      const counted = Number(/you now have (\d+) of that name/.exec(last(stopped))?.[1] ?? NaN);
+      expect(counted === raced.length, `the run whose project came second counts ${counted} of that name, where the dev service holds ${raced.length}`);
       expect(!stopped.out.some((line) => /^(Project found|Linked )/.test(line)), `the run whose project came second links nothing:${report(stopped)}`);
       expect(!kept.out.some((line) => line.startsWith("A second project")) || kept.out.includes(`A second project named "Race check" (${secondId}) was made right after this run made its own, most likely by a run started at once; this run keeps the first`),
         `the run that keeps the first names the second:${report(kept)}`);
     }
-    // A later run with that name is refused, and told how two came about.
+    // A later run with that name links to the one left.
     const after = await runHost(raceArgs, env);
-    expect(after.code === 1 && /^FAILED: 2 of your projects are named "Race check" \(.+\), 2 of them made by the headless host \(runs started at once with a new --project-name each make one\); /.test(last(after)),
-      `a later run says how the two projects came about (${after.code ?? after.signal}):${report(after)}`);
+    expect(after.code === 0 && after.out.includes(`Project found: "Race check" (${firstId})`), `a later run links to the project left (${after.code ?? after.signal}):${report(after)}`);
+    // Two projects of a name that the headless host made: a run with that name says how they came about.
+    const hostMade = "Made by the Zizeva headless host for /Game/Demo/Demo_Seq.Demo_Seq (editor session";
+    await postJson(`${baseUrl}/__dev/projects`, { projects: [{ name: "Twice made", description: `${hostMade} a)` }, { name: "Twice made", description: `${hostMade} b)` }] });
+    const twice = await runHost([...args, "--project-name", "Twice made"], env);
+    expect(twice.code === 1 && /^FAILED: 2 of your projects are named "Twice made" \(.+\), 2 of them made by the headless host \(runs started at once with a new --project-name each make one\); /.test(last(twice)),
+      `a run says how two projects of its name came about (${twice.code ?? twice.signal}):${report(twice)}`);
   } finally {
     await stack.stop();
     await madeOnce;

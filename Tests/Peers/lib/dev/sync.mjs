@@ -9,10 +9,10 @@
 // service.state.projectListRequests. DeleteProject removes a project of the caller's own, with its link and scenes
 // (another user's is refused). Test control:
 //   POST /__dev/projects  {"count": n, "namePrefix": "Project", "aspectRatio": "16:9"} or {"projects": [{"name",
-//                         "aspectRatio", "ownerId" (default "user_dev"), "externalLink", "sequences"}]}: adds
-//                         projects, each updated after the one before (the last one is the newest); a given
-//                         externalLink/sequences (JSON form of the messages) is what GetProject answers while
-//                         the project has no live link. Answers {"ids": [...]}.
+//                         "description", "aspectRatio", "ownerId" (default "user_dev"), "externalLink",
+//                         "sequences"}]}: adds projects, each updated after the one before (the last one is the
+//                         newest); a given externalLink/sequences (JSON form of the messages) is what GetProject
+//                         answers while the project has no live link. Answers {"ids": [...]}.
 //
 // Model: a project links at most one sequence (by sequence GUID, letter case ignored). Every marker of a
 // linked sequence is bound to one scene of the project; a scene belongs to the sequence id the link was
@@ -228,7 +228,7 @@ export function install(service) {
         addProject({
           ownerId: entry.ownerId === undefined ? "user_dev" : String(entry.ownerId),
           name: String(entry.name ?? ""),
-          description: "",
+          description: String(entry.description ?? ""),
           type: "video",
           aspectRatio: entry.aspectRatio === undefined ? "16:9" : String(entry.aspectRatio),
           seededExternalLink: entry.externalLink,
