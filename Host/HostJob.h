@@ -304,9 +304,10 @@ public:
 
 	/**
 	 * Whether an answer to a clear (or a release) is the service's own refusal of it: the protocol's error body, with
-	 * a code that says the call was not carried out. An answer that is not the protocol's (a proxy's page, a body
-	 * that does not decode), or an error that leaves it open (unknown, internal, unavailable, a deadline, lost data,
-	 * cancelled: the codes a front's failure status also turns into), does not say whether the service did it.
+	 * a code that says the call was not carried out. An answer that is not the protocol's (a code read from its status:
+	 * a proxy's page, a gateway's JSON with a code of its own or none; a body that does not decode), or an error that
+	 * leaves it open (unknown, internal, unavailable, a deadline, lost data, cancelled), does not say whether the
+	 * service did it.
 	 */
 	static bool IsSignOffRefusal(const FHostCallWatcher::FAttempt& Attempt);
 

@@ -140,10 +140,10 @@ FString FHostJob::SignInDeadEnd(const FHostCallWatcher::FAttempt& Attempt)
 	{
 		return FString();
 	}
-	// The transport says "HTTP <status>" for a failure status whose body is not the protocol's error, and "failed
-	// to decode response payload" for a success status whose body is not the answer's message.
-	const FString StatusText = Error.Message.StartsWith(TEXT("HTTP ")) ? Error.Message.Mid(5) : FString();
-	const int32 Status = !StatusText.IsEmpty() && StatusText.IsNumeric() ? FCString::Atoi(*StatusText) : 0;
+	// The transport notes the failure status it read the code from when the answer gave no code of the protocol's (a
+	// front's page, JSON or not), and says "failed to decode response payload" for a success status whose body is not
+	// the answer's message.
+	const int32 Status = Error.HttpStatus;
 	const FString Type = Attempt.ContentType.IsEmpty() ? FString(TEXT("no Content-Type")) : ZizevaOutsideText::OneLine(Attempt.ContentType, MaxShownChars);
 	if (Status != 0)
 	{

@@ -44,13 +44,9 @@ void FHostJob::SignOff()
 bool FHostJob::IsSignOffRefusal(const FHostCallWatcher::FAttempt& Attempt)
 {
 	const FZizevaProtoError& Error = Attempt.Error;
-	// The protocol's errors come as a JSON body; the transport reads no other body as one.
-	if (Attempt.bOk || Error.Domain != EZizevaProtoErrorDomain::Rpc || !Attempt.ContentType.Contains(TEXT("application/json"), ESearchCase::IgnoreCase))
-	{
-		return false;
-	}
-	// The transport's own words for a failure status whose body it could not read as the protocol's error.
-	if (Error.Message.StartsWith(TEXT("HTTP ")) && Error.Message.Mid(5).IsNumeric())
+	// A code the transport read from the answer's status is a front's (a proxy's page, a gateway's JSON with a code of
+	// its own or none), whatever its words: only a code the service named in its error body is its refusal.
+	if (Attempt.bOk || Error.Domain != EZizevaProtoErrorDomain::Rpc || Error.HttpStatus != 0)
 	{
 		return false;
 	}

@@ -30,40 +30,48 @@ namespace
 		EZizevaConnectCode Code;
 		const TCHAR* Message;
 		const TCHAR* ContentType;
+		/** The status the transport read the code from, for an answer that gave no code of the protocol's. */
+		int32 HttpStatus;
 		/** The dead end the host names; empty: it waits. */
 		const char* DeadEnd;
 	};
 
 	// Each error as the Connect transport words it for that answer.
 	const FSignInAnswer Answers[] = {
-		{"no answer (connection refused)", false, EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"), TEXT(""), ""},
-		{"HTTP 500, plain text", false, EZizevaConnectCode::Internal, TEXT("HTTP 500"), TEXT("text/plain"), ""},
-		{"HTTP 502 from a proxy, a page", false, EZizevaConnectCode::Unavailable, TEXT("HTTP 502"), TEXT("text/html"), ""},
-		{"HTTP 503, no body", false, EZizevaConnectCode::Unavailable, TEXT("HTTP 503"), TEXT(""), ""},
-		{"HTTP 504", false, EZizevaConnectCode::DeadlineExceeded, TEXT("HTTP 504"), TEXT("text/html"), ""},
-		{"HTTP 429", false, EZizevaConnectCode::ResourceExhausted, TEXT("HTTP 429"), TEXT("text/plain"), ""},
-		{"HTTP 408", false, EZizevaConnectCode::DeadlineExceeded, TEXT("HTTP 408"), TEXT("text/plain"), ""},
-		{"the protocol's internal error", false, EZizevaConnectCode::Internal, TEXT("database is restarting"), TEXT("application/json"), ""},
-		{"the protocol's unavailable error", false, EZizevaConnectCode::Unavailable, TEXT("draining"), TEXT("application/json; charset=utf-8"), ""},
-		{"the protocol's refusal of the key", false, EZizevaConnectCode::Unauthenticated, TEXT("the API key is not valid"), TEXT("application/json"), ""},
-		{"HTTP 404, a page", false, EZizevaConnectCode::NotFound, TEXT("HTTP 404"), TEXT("text/html"), "HTTP 404, text/html"},
-		{"HTTP 501 from a plain web server, a page", false, EZizevaConnectCode::Unimplemented, TEXT("HTTP 501"), TEXT("text/html"), "HTTP 501, text/html"},
-		{"HTTP 505", false, EZizevaConnectCode::Unknown, TEXT("HTTP 505"), TEXT("text/plain"), "HTTP 505, text/plain"},
-		{"HTTP 511 from a captive portal", false, EZizevaConnectCode::Unknown, TEXT("HTTP 511"), TEXT("text/html"), "HTTP 511, text/html"},
-		{"HTTP 507", false, EZizevaConnectCode::Unknown, TEXT("HTTP 507"), TEXT("text/plain"), ""},
-		{"HTTP 404, no body", false, EZizevaConnectCode::NotFound, TEXT("HTTP 404"), TEXT(""), "HTTP 404, no Content-Type"},
-		{"HTTP 405, a page", false, EZizevaConnectCode::Unknown, TEXT("HTTP 405"), TEXT("text/html"), "HTTP 405, text/html"},
-		{"HTTP 401 without the protocol's error", false, EZizevaConnectCode::Unauthenticated, TEXT("HTTP 401"), TEXT("text/plain"), "HTTP 401, text/plain"},
-		{"HTTP 404 with a JSON body of another API", false, EZizevaConnectCode::NotFound, TEXT(""), TEXT("application/json"), "not_found"},
-		{"the protocol's unimplemented", false, EZizevaConnectCode::Unimplemented, TEXT("zizeva.auth.v1.AuthService/ExchangeApiKey is not implemented"), TEXT("application/json"),
+		{"no answer (connection refused)", false, EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"), TEXT(""), 0, ""},
+		{"HTTP 500, plain text", false, EZizevaConnectCode::Internal, TEXT("HTTP 500"), TEXT("text/plain"), 500, ""},
+		{"HTTP 502 from a proxy, a page", false, EZizevaConnectCode::Unavailable, TEXT("HTTP 502"), TEXT("text/html"), 502, ""},
+		{"HTTP 503, no body", false, EZizevaConnectCode::Unavailable, TEXT("HTTP 503"), TEXT(""), 503, ""},
+		{"HTTP 504", false, EZizevaConnectCode::DeadlineExceeded, TEXT("HTTP 504"), TEXT("text/html"), 504, ""},
+		{"HTTP 429", false, EZizevaConnectCode::ResourceExhausted, TEXT("HTTP 429"), TEXT("text/plain"), 429, ""},
+		{"HTTP 408", false, EZizevaConnectCode::DeadlineExceeded, TEXT("HTTP 408"), TEXT("text/plain"), 408, ""},
+		{"the protocol's internal error", false, EZizevaConnectCode::Internal, TEXT("database is restarting"), TEXT("application/json"), 0, ""},
+		{"the protocol's unavailable error", false, EZizevaConnectCode::Unavailable, TEXT("draining"), TEXT("application/json; charset=utf-8"), 0, ""},
+		{"the protocol's refusal of the key", false, EZizevaConnectCode::Unauthenticated, TEXT("the API key is not valid"), TEXT("application/json"), 0, ""},
+		{"HTTP 404, a page", false, EZizevaConnectCode::NotFound, TEXT("HTTP 404"), TEXT("text/html"), 404, "HTTP 404, text/html"},
+		{"HTTP 501 from a plain web server, a page", false, EZizevaConnectCode::Unimplemented, TEXT("HTTP 501"), TEXT("text/html"), 501, "HTTP 501, text/html"},
+		{"HTTP 505", false, EZizevaConnectCode::Unknown, TEXT("HTTP 505"), TEXT("text/plain"), 505, "HTTP 505, text/plain"},
+		{"HTTP 511 from a captive portal", false, EZizevaConnectCode::Unknown, TEXT("HTTP 511"), TEXT("text/html"), 511, "HTTP 511, text/html"},
+		{"HTTP 507", false, EZizevaConnectCode::Unknown, TEXT("HTTP 507"), TEXT("text/plain"), 507, ""},
+		{"HTTP 404, no body", false, EZizevaConnectCode::NotFound, TEXT("HTTP 404"), TEXT(""), 404, "HTTP 404, no Content-Type"},
+		{"HTTP 405, a page", false, EZizevaConnectCode::Unknown, TEXT("HTTP 405"), TEXT("text/html"), 405, "HTTP 405, text/html"},
+		{"HTTP 401 without the protocol's error", false, EZizevaConnectCode::Unauthenticated, TEXT("HTTP 401"), TEXT("text/plain"), 401, "HTTP 401, text/plain"},
+		{"HTTP 404 with a JSON body of another API", false, EZizevaConnectCode::NotFound, TEXT(""), TEXT("application/json"), 404, "HTTP 404, application/json"},
+		// A front's JSON page with a code of its own, or none, is judged by its status as any other page of the front's.
+		{"HTTP 503, a gateway's JSON with a number code", false, EZizevaConnectCode::Unavailable, TEXT("no healthy upstream"), TEXT("application/json"), 503, ""},
+		{"HTTP 504, a gateway's JSON with a name of its own", false, EZizevaConnectCode::DeadlineExceeded, TEXT("timed out"), TEXT("application/json"), 504, ""},
+		{"HTTP 405, a gateway's JSON with a number code", false, EZizevaConnectCode::Unknown, TEXT("Method Not Allowed"), TEXT("application/json"), 405, "HTTP 405, application/json"},
+		{"HTTP 401, a gateway's JSON without a code", false, EZizevaConnectCode::Unauthenticated, TEXT("Unauthorized"), TEXT("application/json"), 401, "HTTP 401, application/json"},
+		{"the protocol's not_found", false, EZizevaConnectCode::NotFound, TEXT("no such procedure"), TEXT("application/json"), 0, "not_found: no such procedure"},
+		{"the protocol's unimplemented", false, EZizevaConnectCode::Unimplemented, TEXT("zizeva.auth.v1.AuthService/ExchangeApiKey is not implemented"), TEXT("application/json"), 0,
 			"unimplemented: zizeva.auth.v1.AuthService/ExchangeApiKey is not implemented"},
-		{"a success status with a page", false, EZizevaConnectCode::Internal, TEXT("failed to decode response payload"), TEXT("text/html; charset=utf-8"),
+		{"a success status with a page", false, EZizevaConnectCode::Internal, TEXT("failed to decode response payload"), TEXT("text/html; charset=utf-8"), 0,
 			"an answer with text/html; charset=utf-8 instead of the protocol's"},
-		{"a success status without a Content-Type", false, EZizevaConnectCode::Internal, TEXT("failed to decode response payload"), TEXT(""),
+		{"a success status without a Content-Type", false, EZizevaConnectCode::Internal, TEXT("failed to decode response payload"), TEXT(""), 0,
 			"an answer with no Content-Type instead of the protocol's"},
-		{"a success status with JSON of another API", false, EZizevaConnectCode::Internal, TEXT("failed to decode response payload"), TEXT("application/json"),
+		{"a success status with JSON of another API", false, EZizevaConnectCode::Internal, TEXT("failed to decode response payload"), TEXT("application/json"), 0,
 			"an answer with application/json that is not the sign-in's"},
-		{"a success without an access token", true, EZizevaConnectCode::Ok, TEXT(""), TEXT("application/json"), "an answer without an access token"},
+		{"a success without an access token", true, EZizevaConnectCode::Ok, TEXT(""), TEXT("application/json"), 0, "an answer without an access token"},
 	};
 }
 
@@ -77,6 +85,7 @@ TEST(HostSignIn, AnswersNoZizevaApiGivesEndTheWaitAndOthersDoNot)
 		Attempt.Error.RawCode = static_cast<int32>(Answer.Code);
 		Attempt.Error.Message = Answer.Message;
 		Attempt.ContentType = Answer.ContentType;
+		Attempt.Error.HttpStatus = Answer.HttpStatus;
 		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*FHostJob::SignInDeadEnd(Attempt))), Answer.DeadEnd) << Answer.What;
 	}
 

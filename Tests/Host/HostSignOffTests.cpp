@@ -103,31 +103,39 @@ TEST(HostSignOff, OnlyTheServicesOwnRefusalSaysAClearWasNotDone)
 		EZizevaConnectCode Code;
 		const TCHAR* Message;
 		const TCHAR* ContentType;
+		/** The status the transport read the code from, for an answer that gave no code of the protocol's. */
+		int32 HttpStatus;
 		bool bRefusal;
 	};
 	// Each answer as the Connect transport words it.
 	const FAnswer Answers[] = {
-		{"the protocol's permission_denied", false, EZizevaConnectCode::PermissionDenied, TEXT("not your session"), TEXT("application/json"), true},
-		{"the protocol's failed_precondition", false, EZizevaConnectCode::FailedPrecondition, TEXT("not the holder"), TEXT("application/json; charset=utf-8"), true},
-		{"the protocol's not_found, no message", false, EZizevaConnectCode::NotFound, TEXT(""), TEXT("application/json"), true},
-		{"the protocol's invalid_argument", false, EZizevaConnectCode::InvalidArgument, TEXT("session_id: too long"), TEXT("application/json"), true},
-		{"the protocol's unauthenticated", false, EZizevaConnectCode::Unauthenticated, TEXT("token expired"), TEXT("application/json"), true},
+		{"the protocol's permission_denied", false, EZizevaConnectCode::PermissionDenied, TEXT("not your session"), TEXT("application/json"), 0, true},
+		{"the protocol's failed_precondition", false, EZizevaConnectCode::FailedPrecondition, TEXT("not the holder"), TEXT("application/json; charset=utf-8"), 0, true},
+		{"the protocol's not_found, no message", false, EZizevaConnectCode::NotFound, TEXT(""), TEXT("application/json"), 0, true},
+		{"the protocol's invalid_argument", false, EZizevaConnectCode::InvalidArgument, TEXT("session_id: too long"), TEXT("application/json"), 0, true},
+		{"the protocol's unauthenticated", false, EZizevaConnectCode::Unauthenticated, TEXT("token expired"), TEXT("application/json"), 0, true},
 		// A front that forwarded the clear and then failed.
-		{"HTTP 500, plain text", false, EZizevaConnectCode::Internal, TEXT("HTTP 500"), TEXT("text/plain"), false},
-		{"HTTP 502, JSON without a code or message", false, EZizevaConnectCode::Unavailable, TEXT(""), TEXT("application/json"), false},
-		{"HTTP 502, JSON without a code", false, EZizevaConnectCode::Unavailable, TEXT("upstream reset"), TEXT("application/json"), false},
-		{"HTTP 504, JSON without a code", false, EZizevaConnectCode::DeadlineExceeded, TEXT(""), TEXT("application/json"), false},
-		{"HTTP 404, JSON that is not an object", false, EZizevaConnectCode::NotFound, TEXT("HTTP 404"), TEXT("application/json"), false},
-		{"HTTP 403, a page", false, EZizevaConnectCode::PermissionDenied, TEXT("HTTP 403"), TEXT("text/html"), false},
-		{"a success status whose body does not decode", false, EZizevaConnectCode::Internal, TEXT("failed to decode response payload"), TEXT("application/json"), false},
+		{"HTTP 500, plain text", false, EZizevaConnectCode::Internal, TEXT("HTTP 500"), TEXT("text/plain"), 500, false},
+		{"HTTP 502, JSON without a code or message", false, EZizevaConnectCode::Unavailable, TEXT(""), TEXT("application/json"), 502, false},
+		{"HTTP 502, JSON without a code", false, EZizevaConnectCode::Unavailable, TEXT("upstream reset"), TEXT("application/json"), 502, false},
+		{"HTTP 504, JSON without a code", false, EZizevaConnectCode::DeadlineExceeded, TEXT(""), TEXT("application/json"), 504, false},
+		{"HTTP 404, JSON that is not an object", false, EZizevaConnectCode::NotFound, TEXT("HTTP 404"), TEXT("application/json"), 404, false},
+		{"HTTP 403, a page", false, EZizevaConnectCode::PermissionDenied, TEXT("HTTP 403"), TEXT("text/html"), 403, false},
+		// A front's JSON page with a code of its own, or none: the code its status gave, with the front's words.
+		{"HTTP 400, a gateway's JSON with a number code", false, EZizevaConnectCode::InvalidArgument, TEXT("bad request"), TEXT("application/json"), 400, false},
+		{"HTTP 404, a gateway's JSON with a name of its own", false, EZizevaConnectCode::NotFound, TEXT("route not found"), TEXT("application/json"), 404, false},
+		{"HTTP 403, JSON without a code", false, EZizevaConnectCode::PermissionDenied, TEXT("forbidden"), TEXT("application/json"), 403, false},
+		{"a success status whose body does not decode", false, EZizevaConnectCode::Internal, TEXT("failed to decode response payload"), TEXT("application/json"), 0, false},
+		// The service's own refusal is its code's, whatever its words.
+		{"the protocol's aborted, in words like a status's", false, EZizevaConnectCode::Aborted, TEXT("HTTP 409"), TEXT("application/json"), 0, true},
 		// Errors of the protocol that leave it open.
-		{"the protocol's internal", false, EZizevaConnectCode::Internal, TEXT("Traceback ..."), TEXT("application/json"), false},
-		{"the protocol's unavailable", false, EZizevaConnectCode::Unavailable, TEXT("draining"), TEXT("application/json"), false},
-		{"the protocol's deadline_exceeded", false, EZizevaConnectCode::DeadlineExceeded, TEXT("took too long"), TEXT("application/json"), false},
-		{"the protocol's unknown", false, EZizevaConnectCode::Unknown, TEXT("?"), TEXT("application/json"), false},
-		{"the protocol's data_loss", false, EZizevaConnectCode::DataLoss, TEXT("lost"), TEXT("application/json"), false},
-		{"no answer", false, EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"), TEXT(""), false},
-		{"cleared", true, EZizevaConnectCode::Ok, TEXT(""), TEXT("application/proto"), false},
+		{"the protocol's internal", false, EZizevaConnectCode::Internal, TEXT("Traceback ..."), TEXT("application/json"), 0, false},
+		{"the protocol's unavailable", false, EZizevaConnectCode::Unavailable, TEXT("draining"), TEXT("application/json"), 0, false},
+		{"the protocol's deadline_exceeded", false, EZizevaConnectCode::DeadlineExceeded, TEXT("took too long"), TEXT("application/json"), 0, false},
+		{"the protocol's unknown", false, EZizevaConnectCode::Unknown, TEXT("?"), TEXT("application/json"), 0, false},
+		{"the protocol's data_loss", false, EZizevaConnectCode::DataLoss, TEXT("lost"), TEXT("application/json"), 0, false},
+		{"no answer", false, EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"), TEXT(""), 0, false},
+		{"cleared", true, EZizevaConnectCode::Ok, TEXT(""), TEXT("application/proto"), 0, false},
 	};
 	for (const FAnswer& Answer : Answers)
 	{
@@ -137,6 +145,7 @@ TEST(HostSignOff, OnlyTheServicesOwnRefusalSaysAClearWasNotDone)
 		Attempt.Error.RawCode = Answer.bOk ? 0 : static_cast<int32>(Answer.Code);
 		Attempt.Error.Message = Answer.Message;
 		Attempt.ContentType = Answer.ContentType;
+		Attempt.Error.HttpStatus = Answer.HttpStatus;
 		EXPECT_EQ(FHostJob::IsSignOffRefusal(Attempt), Answer.bRefusal) << Answer.What;
 	}
 

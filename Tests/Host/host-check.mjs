@@ -2121,6 +2121,14 @@ async function checkCut() {
     // A realtime connection on its way back when the first event's wait ends is waited for a little longer.
     { step: "first realtime event", at: /^Realtime: connected/, realtimeOnly: true, ms: 11500, env: shortened, lease: true, name: "a realtime break that ends as the first realtime event's wait does" },
     ...gateways.map((gateway) => ({ ms: breakMs, ...gateway, gateway: gateway.call, env: shortened, lease: true, name: `a gateway's 504 to ${gateway.call.split("/")[1]} for ${(gateway.ms ?? breakMs) / 1000} s` })),
+    // A gateway's JSON page with a code of its own (a number, a name the protocol does not have) while the service
+    // behind it restarts is the gateway's, not the service's answer: its status says the service is away.
+    ...[
+      { call: call.link, page: { status: 503, body: '{"code":503,"message":"no healthy upstream"}' } },
+      { call: call.project, page: { status: 502, body: '{"code":"SERVICE_UNAVAILABLE","message":"upstream connect error"}' } },
+      { call: call.view, page: { status: 504, body: '{"code":14,"message":"upstream request timeout"}' } },
+    ].map((gateway) => ({ ms: breakMs, ...gateway, gateway: gateway.call, page: { contentType: "application/json", ...gateway.page }, env: shortened, lease: true,
+      name: `a gateway's JSON ${gateway.page.status} ${gateway.page.body} to ${gateway.call.split("/")[1]} for ${breakMs / 1000} s` })),
     // The run's tokens forgotten by the service during a 2 s break as each wait of a run begins (a service that restarted
     // with its data but without the sessions it gave, or tokens revoked meanwhile): the plugin signs in again and sends
     // again what was refused for them, and each wait takes the call's answer, not the refused attempt. The run is done
@@ -2140,7 +2148,7 @@ async function checkCut() {
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const baseUrl = `http://127.0.0.1:${stack.port}`;
     const gatewayTimeout = { status: 504, contentType: "text/html", body: "<html><body><h1>504 Gateway Time-out</h1></body></html>", windowMs: item.ms };
-    const front = await startFront(stack.port, item.gateway ? { [item.gateway]: { ...gatewayTimeout, notForwarded: item.notForwarded } } : {});
+    const front = await startFront(stack.port, item.gateway ? { [item.gateway]: { ...gatewayTimeout, ...item.page, notForwarded: item.notForwarded } } : {});
     const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-cut-"));
     try {
       // A run of an ended host process that did not sign off, for the clean-up to clear.

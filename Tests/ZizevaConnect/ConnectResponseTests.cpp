@@ -55,7 +55,7 @@ TEST(ConnectResponseTest, JudgesConnectUnaryAnswers)
 		{"json error", MakeResponse(404, {{"Content-Type", "application/json; charset=utf-8"}}, R"({"code":"not_found","message":"no such thing"})"), true, true, false, 5, TEXT("no such thing"), 0, "", 0, 0},
 		{"json message only", MakeResponse(404, {{"Content-Type", Json}}, R"({"message":"only text"})"), true, true, false, 5, TEXT("only text"), 0, "", 0, 404},
 		{"empty json object", MakeResponse(404, {{"Content-Type", Json}}, "{}"), true, true, false, 5, TEXT(""), 0, "", 0, 404},
-		{"unknown code name", MakeResponse(404, {{"Content-Type", Json}}, R"({"code":"nope"})"), true, true, false, 2, TEXT(""), 0, "", 0, 0},
+		{"unknown code name", MakeResponse(404, {{"Content-Type", Json}}, R"({"code":"nope"})"), true, true, false, 5, TEXT(""), 0, "", 0, 404},
 		{"details", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":"invalid_argument","details":[{"type":"a.B","value":"CAE"},5,{"value":""},{"type":"c.D"}]})"), true, true, false, 3, TEXT(""), 0, "", 3, 0},
 		{"plain 503", MakeResponse(503, {{"Content-Type", "text/plain"}}, "Service Unavailable"), true, true, false, 14, TEXT("HTTP 503"), 0, "", 0, 503},
 		{"invalid json 500", MakeResponse(500, {{"Content-Type", Json}}, "not json{"), true, true, false, 13, TEXT("HTTP 500"), 0, "", 0, 500},
@@ -69,6 +69,32 @@ TEST(ConnectResponseTest, JudgesConnectUnaryAnswers)
 		{"a gateway's JSON 504 without a code", MakeResponse(504, {{"Content-Type", Json}}, R"({"message":"Endpoint request timed out"})"), true, true, false, 4, TEXT("Endpoint request timed out"), 0, "", 0, 504},
 		{"a gateway's 504 page", MakeResponse(504, {{"Content-Type", "text/html"}}, "<html>Gateway Timeout</html>"), true, true, false, 4, TEXT("HTTP 504"), 0, "", 0, 504},
 		{"a proxy's empty 502", MakeResponse(502, {}, ""), true, true, false, 14, TEXT("HTTP 502"), 0, "", 0, 502},
+		// Only a string naming a code of the protocol's (in any letter case) is the answer's code. A front's JSON page
+		// with a code of its own (a number, a name the protocol does not have, anything but a string) has the code of
+		// its status, and keeps its words.
+		{"a gateway's number code, 503", MakeResponse(503, {{"Content-Type", Json}}, R"({"code":503,"message":"no healthy upstream"})"), true, true, false, 14, TEXT("no healthy upstream"), 0, "", 0, 503},
+		{"a gateway's number code, 502", MakeResponse(502, {{"Content-Type", Json}}, R"({"code":502,"message":"bad gateway"})"), true, true, false, 14, TEXT("bad gateway"), 0, "", 0, 502},
+		{"a gateway's number code, 504", MakeResponse(504, {{"Content-Type", Json}}, R"({"code":504,"message":"upstream request timeout"})"), true, true, false, 4, TEXT("upstream request timeout"), 0, "", 0, 504},
+		{"a gateway's number code, 400", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":400,"message":"bad request"})"), true, true, false, 3, TEXT("bad request"), 0, "", 0, 400},
+		{"a code's number is no name, 504", MakeResponse(504, {{"Content-Type", Json}}, R"({"code":14,"message":"upstream gone"})"), true, true, false, 4, TEXT("upstream gone"), 0, "", 0, 504},
+		{"a code's number is no name, 400", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":"5","message":"no such route"})"), true, true, false, 3, TEXT("no such route"), 0, "", 0, 400},
+		{"a gateway's own name, 503", MakeResponse(503, {{"Content-Type", Json}}, R"({"code":"SERVICE_UNAVAILABLE","message":"restarting"})"), true, true, false, 14, TEXT("restarting"), 0, "", 0, 503},
+		{"a gateway's own name, 502", MakeResponse(502, {{"Content-Type", Json}}, R"({"code":"BAD_GATEWAY"})"), true, true, false, 14, TEXT(""), 0, "", 0, 502},
+		{"a gateway's own name, 504", MakeResponse(504, {{"Content-Type", Json}}, R"({"code":"GATEWAY_TIMEOUT","message":"timed out"})"), true, true, false, 4, TEXT("timed out"), 0, "", 0, 504},
+		{"a gateway's own name, 400", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":"BAD_REQUEST","message":"bad request"})"), true, true, false, 3, TEXT("bad request"), 0, "", 0, 400},
+		{"ok is no error's code", MakeResponse(500, {{"Content-Type", Json}}, R"({"code":"ok"})"), true, true, false, 13, TEXT(""), 0, "", 0, 500},
+		{"an empty code", MakeResponse(503, {{"Content-Type", Json}}, R"({"code":"","message":"down"})"), true, true, false, 14, TEXT("down"), 0, "", 0, 503},
+		{"the protocol's name in capitals, 503", MakeResponse(503, {{"Content-Type", Json}}, R"({"code":"UNAVAILABLE","message":"draining"})"), true, true, false, 14, TEXT("draining"), 0, "", 0, 0},
+		{"the protocol's name over another status, 502", MakeResponse(502, {{"Content-Type", Json}}, R"({"code":"resource_exhausted","message":"quota"})"), true, true, false, 8, TEXT("quota"), 0, "", 0, 0},
+		{"the protocol's name over another status, 400", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":"failed_precondition","message":"not yet"})"), true, true, false, 9, TEXT("not yet"), 0, "", 0, 0},
+		{"no code, 503", MakeResponse(503, {{"Content-Type", Json}}, R"({"message":"no healthy upstream"})"), true, true, false, 14, TEXT("no healthy upstream"), 0, "", 0, 503},
+		{"no code, 502", MakeResponse(502, {{"Content-Type", Json}}, R"({"message":"upstream reset"})"), true, true, false, 14, TEXT("upstream reset"), 0, "", 0, 502},
+		{"no code, 400", MakeResponse(400, {{"Content-Type", Json}}, R"({"message":"bad request"})"), true, true, false, 3, TEXT("bad request"), 0, "", 0, 400},
+		{"a true code, 503", MakeResponse(503, {{"Content-Type", Json}}, R"({"code":true,"message":"down"})"), true, true, false, 14, TEXT("down"), 0, "", 0, 503},
+		{"a null code, 400", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":null,"message":"bad request"})"), true, true, false, 3, TEXT("bad request"), 0, "", 0, 400},
+		{"an object code, 502", MakeResponse(502, {{"Content-Type", Json}}, R"({"code":{"name":"unavailable"}})"), true, true, false, 14, TEXT(""), 0, "", 0, 502},
+		{"an array code, 504", MakeResponse(504, {{"Content-Type", Json}}, R"({"code":["deadline_exceeded"],"message":"slow"})"), true, true, false, 4, TEXT("slow"), 0, "", 0, 504},
+		{"a number code keeps the details", MakeResponse(503, {{"Content-Type", Json}}, R"({"code":503,"details":[{"type":"a.B","value":"CAE"}]})"), true, true, false, 14, TEXT(""), 0, "", 1, 503},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -91,7 +117,7 @@ TEST(ConnectResponseTest, JudgesConnectUnaryAnswers)
 TEST(ConnectResponseTest, ErrorBodyDetailsAndCallerState)
 {
 	FZizevaProtoError Error;
-	ASSERT_TRUE(ConnectInternal::ParseConnectErrorJson(TEXT(R"({"code":"permission_denied","details":[{"type":"google.rpc.ErrorInfo","value":"CgVyZWFzb24="},{"type":"x.Y","value":"CAE"}]})"), Error));
+	ASSERT_TRUE(ConnectInternal::ParseConnectErrorJson(TEXT(R"({"code":"permission_denied","details":[{"type":"google.rpc.ErrorInfo","value":"CgVyZWFzb24="},{"type":"x.Y","value":"CAE"}]})"), 403, Error));
 	EXPECT_EQ(Error.RawCode, 7);
 	ASSERT_EQ(Error.Details.Num(), 2);
 	EXPECT_EQ(Error.Details[0].TypeUrl, TEXT("google.rpc.ErrorInfo"));
@@ -100,7 +126,7 @@ TEST(ConnectResponseTest, ErrorBodyDetailsAndCallerState)
 
 	// The message keeps every character, U+0000 and what follows it included.
 	FZizevaProtoError WithNul;
-	ASSERT_TRUE(ConnectInternal::ParseConnectErrorJson(TEXT(R"({"code":"internal","message":"no\u0000 such"})"), WithNul));
+	ASSERT_TRUE(ConnectInternal::ParseConnectErrorJson(TEXT(R"({"code":"internal","message":"no\u0000 such"})"), 500, WithNul));
 	ASSERT_EQ(WithNul.Message.Len(), 8);
 	EXPECT_EQ(WithNul.Message.Mid(3), TEXT(" such"));
 
@@ -109,7 +135,7 @@ TEST(ConnectResponseTest, ErrorBodyDetailsAndCallerState)
 	Kept.Domain = EZizevaProtoErrorDomain::Local;
 	Kept.RawCode = 4;
 	Kept.Message = TEXT("kept");
-	EXPECT_FALSE(ConnectInternal::ParseConnectErrorJson(TEXT("\"just a string\""), Kept));
+	EXPECT_FALSE(ConnectInternal::ParseConnectErrorJson(TEXT("\"just a string\""), 500, Kept));
 	EXPECT_EQ(Kept.RawCode, 4);
 	EXPECT_EQ(Kept.Message, TEXT("kept"));
 

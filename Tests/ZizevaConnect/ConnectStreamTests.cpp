@@ -60,6 +60,9 @@ TEST(ConnectStreamTest, ConnectStreamsInPiecesAndTheirEnd)
 		{"end with metadata", Frame(0, "one") + Frame(2, R"({"metadata":{"x-a":["1","2"],"x-b":"3"}})"), true, 0, TEXT(""), 1},
 		{"end with error", Frame(2, R"({"error":{"code":"not_found","message":"gone"}})"), false, 5, TEXT("gone"), 0},
 		{"error without code", Frame(2, R"({"error":{"message":"what"}})"), false, 2, TEXT("what"), 0},
+		// Inside a success there is no status to read a code from: any code but a name of the protocol's is unknown.
+		{"error with a number code", Frame(2, R"({"error":{"code":503,"message":"no healthy upstream"}})"), false, 2, TEXT("no healthy upstream"), 0},
+		{"error with a name of its own", Frame(2, R"({"error":{"code":"SERVICE_UNAVAILABLE"}})"), false, 2, TEXT(""), 0},
 		{"compressed end", Frame(1, Gzip("zipped")) + Frame(3, Gzip("{}")), true, 0, TEXT(""), 1},
 		{"invalid end json", Frame(2, "nope"), false, 13, TEXT("invalid end-stream JSON"), 0},
 		{"end nested 200,000 levels", Frame(2, R"({"error":{"code":"not_found","details":)" + std::string(200000, '[') + std::string(200000, ']') + "}}"), false, 13, TEXT("invalid end-stream JSON"), 0},
@@ -129,25 +132,39 @@ TEST(ConnectStreamTest, GrpcWebStreamsAndFailedExchanges)
 		bool bOk;
 		int32 Code;
 		const TCHAR* Message;
+		/** The status the code was read from, for an answer that gave no code of the protocol's. */
+		int32 HttpStatus;
 	};
 	const FCase Cases[] = {
-		{"trailers ok", EConnectProtocol::GrpcWeb, 200, {}, Frame(0, "m") + Frame(0x80, "grpc-status: 0\r\n"), true, false, 0, true, 0, TEXT("")},
-		{"trailers error", EConnectProtocol::GrpcWeb, 200, {}, Frame(0x80, "grpc-status: 9\r\ngrpc-message: a%20b\r\n"), true, false, 0, false, 9, TEXT("a b")},
-		{"no trailers", EConnectProtocol::GrpcWeb, 200, {}, Frame(0, "m"), true, false, 0, false, 13, TEXT("stream ended without trailers frame")},
-		{"header status 0 and no trailers", EConnectProtocol::GrpcWeb, 200, {}, "", true, true, 0, true, 0, TEXT("")},
-		{"header status 8 and no trailers", EConnectProtocol::GrpcWeb, 200, {}, "", true, true, 8, false, 8, TEXT("slow%20down")},
-		{"grpc-web http error", EConnectProtocol::GrpcWeb, 503, {}, "", true, false, 0, false, 14, TEXT("HTTP 503")},
-		{"connect json error", EConnectProtocol::Connect, 403, {{"Content-Type", "application/json"}}, R"({"code":"unauthenticated","message":"who"})", true, false, 0, false, 16, TEXT("who")},
-		{"connect text error", EConnectProtocol::Connect, 404, {{"Content-Type", "text/plain"}}, "nope", true, false, 0, false, 5, TEXT("HTTP 404")},
-		{"no connection", EConnectProtocol::Connect, 200, {}, "", false, false, 0, false, 14, TEXT("stream connection failed")},
+		{"trailers ok", EConnectProtocol::GrpcWeb, 200, {}, Frame(0, "m") + Frame(0x80, "grpc-status: 0\r\n"), true, false, 0, true, 0, TEXT(""), 0},
+		{"trailers error", EConnectProtocol::GrpcWeb, 200, {}, Frame(0x80, "grpc-status: 9\r\ngrpc-message: a%20b\r\n"), true, false, 0, false, 9, TEXT("a b"), 0},
+		{"no trailers", EConnectProtocol::GrpcWeb, 200, {}, Frame(0, "m"), true, false, 0, false, 13, TEXT("stream ended without trailers frame"), 0},
+		{"header status 0 and no trailers", EConnectProtocol::GrpcWeb, 200, {}, "", true, true, 0, true, 0, TEXT(""), 0},
+		{"header status 8 and no trailers", EConnectProtocol::GrpcWeb, 200, {}, "", true, true, 8, false, 8, TEXT("slow%20down"), 0},
+		{"grpc-web http error", EConnectProtocol::GrpcWeb, 503, {}, "", true, false, 0, false, 14, TEXT("HTTP 503"), 503},
+		{"connect json error", EConnectProtocol::Connect, 403, {{"Content-Type", "application/json"}}, R"({"code":"unauthenticated","message":"who"})", true, false, 0, false, 16, TEXT("who"), 0},
+		{"connect text error", EConnectProtocol::Connect, 404, {{"Content-Type", "text/plain"}}, "nope", true, false, 0, false, 5, TEXT("HTTP 404"), 404},
+		{"no connection", EConnectProtocol::Connect, 200, {}, "", false, false, 0, false, 14, TEXT("stream connection failed"), 0},
 		// A body in a coding the transport cannot undo is not read: the end names the coding.
 		{"grpc-web stream in zstd", EConnectProtocol::GrpcWeb, 200, {{"Content-Encoding", "zstd"}}, std::string("\x28\xb5\x2f\xfd\x04\x58\x11\x00\x00\x08\x01\x6b\x0e\xee\x53", 15), true, false, 0, false, 13,
-			TEXT("unsupported response content-encoding \"zstd\"")},
+			TEXT("unsupported response content-encoding \"zstd\""), 0},
 		{"connect stream in gzip then br", EConnectProtocol::Connect, 200, {{"Content-Encoding", "gzip, br"}}, Frame(0, "m") + Frame(2, ""), true, false, 0, false, 13,
-			TEXT("unsupported response content-encoding \"br\"")},
-		{"grpc-web stream in identity", EConnectProtocol::GrpcWeb, 200, {{"Content-Encoding", "identity"}}, Frame(0, "m") + Frame(0x80, "grpc-status: 0\r\n"), true, false, 0, true, 0, TEXT("")},
+			TEXT("unsupported response content-encoding \"br\""), 0},
+		{"grpc-web stream in identity", EConnectProtocol::GrpcWeb, 200, {{"Content-Encoding", "identity"}}, Frame(0, "m") + Frame(0x80, "grpc-status: 0\r\n"), true, false, 0, true, 0, TEXT(""), 0},
 		{"connect json error in zstd", EConnectProtocol::Connect, 403, {{"Content-Type", "application/json"}, {"Content-Encoding", "zstd"}}, R"({"code":"unauthenticated","message":"who"})", true, false, 0, false, 7,
-			TEXT("HTTP 403")},
+			TEXT("HTTP 403"), 403},
+		// A failure status's JSON body gives the code only with a name of the protocol's; a front's own code leaves the
+		// status's, with the front's words.
+		{"a gateway's number code, 503", EConnectProtocol::Connect, 503, {{"Content-Type", "application/json"}}, R"({"code":503,"message":"no healthy upstream"})", true, false, 0, false, 14,
+			TEXT("no healthy upstream"), 503},
+		{"a gateway's number code, 400", EConnectProtocol::Connect, 400, {{"Content-Type", "application/json"}}, R"({"code":400,"message":"bad request"})", true, false, 0, false, 3, TEXT("bad request"), 400},
+		{"a code's number, 504", EConnectProtocol::Connect, 504, {{"Content-Type", "application/json"}}, R"({"code":14,"message":"upstream gone"})", true, false, 0, false, 4, TEXT("upstream gone"), 504},
+		{"a gateway's own name, 502", EConnectProtocol::Connect, 502, {{"Content-Type", "application/json"}}, R"({"code":"SERVICE_UNAVAILABLE","message":"restarting"})", true, false, 0, false, 14,
+			TEXT("restarting"), 502},
+		{"a true code, 503", EConnectProtocol::Connect, 503, {{"Content-Type", "application/json"}}, R"({"code":true})", true, false, 0, false, 14, TEXT(""), 503},
+		{"no code, 504", EConnectProtocol::Connect, 504, {{"Content-Type", "application/json"}}, R"({"message":"Endpoint request timed out"})", true, false, 0, false, 4, TEXT("Endpoint request timed out"), 504},
+		{"the protocol's name, 504", EConnectProtocol::Connect, 504, {{"Content-Type", "application/json"}}, R"({"code":"Deadline_Exceeded","message":"took too long"})", true, false, 0, false, 4,
+			TEXT("took too long"), 0},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -165,5 +182,6 @@ TEST(ConnectStreamTest, GrpcWebStreamsAndFailedExchanges)
 		EXPECT_EQ(Log.Error.RawCode, Case.Code);
 		const FString Expected = FString(Case.Message) == TEXT("slow%20down") ? FString(TEXT("slow down")) : FString(Case.Message);
 		EXPECT_EQ(Log.Error.Message, Expected);
+		EXPECT_EQ(Log.Error.HttpStatus, Case.HttpStatus);
 	}
 }

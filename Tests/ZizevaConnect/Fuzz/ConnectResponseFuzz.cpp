@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 	case 2:
 	{
 		FZizevaProtoError Error;
-		ConnectInternal::ParseConnectErrorJson(ConnectInternal::BodyText(Input), Error);
+		ConnectInternal::ParseConnectErrorJson(ConnectInternal::BodyText(Input), 503, Error);
 		break;
 	}
 	default:

@@ -29,16 +29,24 @@ void ConnectCodes::SetFromHttpStatus(FZizevaProtoError& Error, int32 HttpStatus)
 	Error.HttpStatus = HttpStatus;
 }
 
-EZizevaConnectCode ConnectCodes::FromString(const FString& Name)
+bool ConnectCodes::TryFromString(const FString& Name, EZizevaConnectCode& OutCode)
 {
 	for (int32 Code = 1; Code <= 16; ++Code)
 	{
 		if (Name.Equals(ZizevaConnectCodeName(Code), ESearchCase::IgnoreCase))
 		{
-			return (EZizevaConnectCode)Code;
+			OutCode = (EZizevaConnectCode)Code;
+			return true;
 		}
 	}
-	return EZizevaConnectCode::Unknown;
+	return false;
+}
+
+EZizevaConnectCode ConnectCodes::FromString(const FString& Name)
+{
+	EZizevaConnectCode Code = EZizevaConnectCode::Unknown;
+	TryFromString(Name, Code);
+	return Code;
 }
 
 FString ConnectCodes::ToString(EZizevaConnectCode Code)

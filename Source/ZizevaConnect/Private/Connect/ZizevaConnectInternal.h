@@ -8,8 +8,13 @@ class FJsonObject;
 
 namespace ConnectInternal
 {
-	/** Reads a Connect error body into Error ("code", "message", "details"); false when the text is not a JSON object. */
-	ZIZEVACONNECT_API bool ParseConnectErrorJson(const FString& BodyText, FZizevaProtoError& Error);
+	/**
+	 * Reads the Connect error body of an answer with the failure status HttpStatus into Error ("code", "message",
+	 * "details"). The code is the body's only when it is a string naming a code of the protocol's; any other (a number,
+	 * a name of a gateway's own, none) leaves the status's code (ConnectCodes::SetFromHttpStatus), with the body's
+	 * message and details. False, with Error as it was, when the text is not a JSON object.
+	 */
+	ZIZEVACONNECT_API bool ParseConnectErrorJson(const FString& BodyText, int32 HttpStatus, FZizevaProtoError& Error);
 
 	/** Appends the "details" of a parsed error object to Error. */
 	void ParseErrorDetails(const FJsonObject& Object, FZizevaProtoError& Error);

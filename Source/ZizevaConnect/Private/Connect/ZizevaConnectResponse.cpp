@@ -81,7 +81,7 @@ void ConnectInternal::ParseErrorDetails(const FJsonObject& Object, FZizevaProtoE
 	}
 }
 
-bool ConnectInternal::ParseConnectErrorJson(const FString& BodyText, FZizevaProtoError& Error)
+bool ConnectInternal::ParseConnectErrorJson(const FString& BodyText, int32 HttpStatus, FZizevaProtoError& Error)
 {
 	TSharedPtr<FJsonObject> Object;
 	TSharedRef<TJsonReader<TCHAR>> Reader = TJsonReaderFactory<TCHAR>::Create(BodyText);
@@ -89,10 +89,20 @@ bool ConnectInternal::ParseConnectErrorJson(const FString& BodyText, FZizevaProt
 	{
 		return false;
 	}
-	FString Code;
-	if (Object->TryGetStringField(TEXT("code"), Code))
+	// A gateway in front of the service may write a JSON page with a "code" of its own (503, "SERVICE_UNAVAILABLE"):
+	// that is no answer of the service's, and its status says what happened. The JSON reader hands a number over as
+	// text as well, so only a string member counts.
+	const TSharedPtr<FJsonValue> CodeValue = Object->TryGetField(TEXT("code"));
+	FString CodeName;
+	EZizevaConnectCode Code = EZizevaConnectCode::Unknown;
+	if (CodeValue.IsValid() && CodeValue->Type == EJson::String && CodeValue->TryGetString(CodeName) && ConnectCodes::TryFromString(CodeName, Code))
 	{
-		Error.RawCode = (int32)ConnectCodes::FromString(Code);
+		Error.RawCode = (int32)Code;
+		Error.HttpStatus = 0;
+	}
+	else
+	{
+		ConnectCodes::SetFromHttpStatus(Error, HttpStatus);
 	}
 	FString Message;
 	if (Object->TryGetStringField(TEXT("message"), Message))
@@ -124,12 +134,8 @@ void FConnectTransport::HandleUnaryComplete(FHttpRequestPtr Request, FHttpRespon
 	{
 		TArray<uint8> Inflated;
 		const FString Text = (ConnectGrpcWeb::LooksGzipped(Body) && GzipDecompress(Body, Inflated)) ? ConnectInternal::Utf8Text(Inflated) : Response->GetContentAsString();
-		if (UnsupportedEncoding.IsEmpty() && ConnectInternal::IsJsonContentType(ContentType) && ConnectInternal::ParseConnectErrorJson(Text, InOutError))
+		if (UnsupportedEncoding.IsEmpty() && ConnectInternal::IsJsonContentType(ContentType) && ConnectInternal::ParseConnectErrorJson(Text, Status, InOutError))
 		{
-			if (InOutError.RawCode == 0)
-			{
-				ConnectCodes::SetFromHttpStatus(InOutError, Status);
-			}
 			return;
 		}
 		ConnectCodes::SetFromHttpStatus(InOutError, Status);

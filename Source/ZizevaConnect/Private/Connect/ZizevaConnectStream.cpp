@@ -198,12 +198,8 @@ void FConnectTransport::FinishStream(FStreamState& State, FHttpResponsePtr Respo
 		if (State.Protocol == EConnectProtocol::Connect && UnsupportedEncoding.IsEmpty())
 		{
 			const FString Text = ConnectInternal::BodyText(State.Pending);
-			if (ConnectInternal::IsJsonContentType(Response->GetHeader(TEXT("Content-Type"))) && ConnectInternal::ParseConnectErrorJson(Text, Error))
+			if (ConnectInternal::IsJsonContentType(Response->GetHeader(TEXT("Content-Type"))) && ConnectInternal::ParseConnectErrorJson(Text, Status, Error))
 			{
-				if (Error.RawCode == 0)
-				{
-					ConnectCodes::SetFromHttpStatus(Error, Status);
-				}
 				DispatchStreamCompletion(State, false, MoveTemp(Error));
 				return;
 			}
