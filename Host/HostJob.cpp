@@ -83,6 +83,20 @@ FString FHostJob::NotThrough(const TCHAR* Procedure, double LimitSeconds, const 
 	return FString::Printf(TEXT("no %s got through within %.0f s (last answer: %s)"), *HostJobCalls::MethodName(Procedure), LimitSeconds, *LastAnswer);
 }
 
+FString FHostJob::CallFailed(const TCHAR* Procedure, const FString& Answer)
+{
+	return FString::Printf(TEXT("%s failed: %s"), *HostJobCalls::MethodName(Procedure), *Answer);
+}
+
+FString FHostJob::RealtimeTokenRefusal(const FHostCallWatcher::FAttempt& Attempt, const FString& Token)
+{
+	if (Attempt.bOk)
+	{
+		return Token.IsEmpty() ? FString::Printf(TEXT("%s answered no token"), *HostJobCalls::MethodName(HostJobCalls::RealtimeToken)) : FString();
+	}
+	return IsUnavailable(Attempt) ? FString() : CallFailed(HostJobCalls::RealtimeToken, HostJobCalls::Describe(Attempt.Error));
+}
+
 FHostJob::ERetry FHostJob::RetryAfterBackoff(const FHostCallWatcher::FAttempt& Attempt, double StartedAt, double LimitSeconds, TFunction<void()> Again)
 {
 	return RetryAfterBackoff(IsUnavailable(Attempt), StartedAt, LimitSeconds, MoveTemp(Again));
@@ -494,6 +508,12 @@ FString FHostJob::Verdict() const
 void FHostJob::WaitFor(const FString& What, double TimeoutSeconds, TFunction<bool()> Condition, TFunction<void()> Then, bool bFailOnTimeout,
 	TFunction<int64()> Progress, const TArray<const TCHAR*>& Calls, double Since, bool bOnRealtime)
 {
+	// A step that waits on the connection does not wait for one whose token the service refused: it ends with the answer.
+	if (bOnRealtime && !RealtimeTokenRefused.IsEmpty())
+	{
+		Fail(RealtimeTokenRefused);
+		return;
+	}
 	if (Condition())
 	{
 		Then();
@@ -524,6 +544,12 @@ bool FHostJob::HandleTick(float DeltaTime)
 	const double Now = FPlatformTime::Seconds();
 	if (Wait->bOnRealtime)
 	{
+		if (!RealtimeTokenRefused.IsEmpty())
+		{
+			Wait.Reset();
+			Fail(RealtimeTokenRefused);
+			return true;
+		}
 		RetryRealtime(false);
 	}
 	if (Wait->Condition())
