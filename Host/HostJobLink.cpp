@@ -282,7 +282,7 @@ void FHostJob::StartLink(double StartedAt)
 				case ERetry::Answered:
 					break;
 				}
-				Fail(FString::Printf(TEXT("linking failed: %s"), *Error));
+				Fail(CallFailed(HostJobCalls::LinkProject, Error));
 				return;
 			}
 			Say(FString::Printf(TEXT("Linked %s (%s, %d markers) to the project"), *Sequence->Path, *Sequence->Guid, FHostEditor::GetTrack()->GetMarkerSections().Num()));

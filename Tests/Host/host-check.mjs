@@ -106,7 +106,8 @@
 // the verdict names the last error of the sync's calls. An answer that is the call's own, not the service away, ends the
 // step that waits on it within seconds, naming the call and the answer: a realtime token answered internal, unknown,
 // resource_exhausted or permission_denied, a front's 500 or 429, or none in a success, at the realtime step and for a
-// reconnect before the first realtime event's wait and in the command wait.
+// reconnect before the first realtime event's wait and in the command wait; a sign-in refused with failed_precondition;
+// a lease claim answered internal or a front's 500 (the sync goes on without the lease); the link and the sync.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -1906,7 +1907,7 @@ async function checkForged() {
     { name: "the signed-in user", method: "zizeva.users.v1.UsersService/GetMe", skip: 1, verdict: "FAILED: GetMe failed: " },
     { name: "the projects of a name", method: "zizeva.projects.v1.ProjectsService/ListProjects", extra: ["--project-name", "Forged check"], verdict: "FAILED: ListProjects failed: " },
     newProject,
-    { name: "the link", method: `${sync}/LinkProject`, verdict: "FAILED: linking failed: " },
+    { name: "the link", method: `${sync}/LinkProject`, verdict: "FAILED: LinkProject failed: " },
     markerSync,
     { name: "the service's link state", method: `${sync}/GetLinkState`, verdict: "FAILED: GetLinkState failed: " },
     { name: "the sign-off", method: "zizeva.projects.v1.PresenceService/ClearPresence", code: "failed_precondition", status: 0, verdict: "Done: presence not cleared: " },
@@ -2058,7 +2059,9 @@ async function checkCut() {
   // An answer that is the call's own, not the service being away, ends the step that waits on it at once (a few seconds
   // at most, well before its limit), naming the call and the answer. A realtime token answered so is not handed on as
   // none (which the realtime service refuses for good): the realtime step, and for a reconnect later in the run the
-  // first realtime event's wait or the command wait, ends with it.
+  // first realtime event's wait or the command wait, ends with it. A sign-in refused with an error of the service's own
+  // that the session would send again on its backoff, the lease's claim (the sync then goes on without the lease, its
+  // line naming the answer), the link and the sync name the call too.
   const page = (status, words, times = 1) => ({ status, contentType: "text/html", body: `<html><body><h1>${status} ${words}</h1></body></html>`, times });
   const failWith = (method, code, times = 1) => ({ method, fail: { code, message: "boom" }, times });
   const refused = /^FAILED: RealtimeToken failed: \[rpc:internal\] boom$/;
@@ -2076,7 +2079,20 @@ async function checkCut() {
       scriptAt: failWith(call.token, "internal", 1000), verdict: refused, within: { from: /^The service's view: /, seconds: 5 } },
     { name: "a RealtimeToken refused for a reconnect in the command wait", at: /^Host commands:$/, realtimeOnly: true, ms: 2000, args: ["--command-wait", String(stepSeconds)],
       scriptAt: failWith(call.token, "internal", 1000), verdict: refused, within: { from: /^Host commands:$/, seconds: 8 } },
+    { name: "a sign-in refused with failed_precondition", script: failWith(call.signIn, "failed_precondition", 1000),
+      verdict: /^FAILED: ExchangeApiKey failed: \[rpc:failed_precondition\] boom$/, within: { from: /^Signing in /, seconds: 5 } },
+    { name: "a ClaimSequence answered internal", script: failWith(call.claim, "internal"),
+      line: /^Edit lease not held \(state 9; ClaimSequence failed: \[rpc:internal\] boom\); syncing as far as the service allows$/ },
+    { name: "a front's 500 to ClaimSequence", front: { [call.claim]: { ...page(500, "Internal Server Error"), notForwarded: true } },
+      line: /^Edit lease not held \(state 9; ClaimSequence failed: \[rpc:internal\] HTTP 500\); syncing as far as the service allows$/ },
+    { name: "a LinkProject answered internal", script: failWith(call.link, "internal"), verdict: /^FAILED: LinkProject failed: \[rpc:internal\] boom$/ },
+    { name: "a SyncMarkers answered internal", script: failWith(call.sync, "internal", 1000), verdict: /^FAILED: marker sync failed: boom; SyncMarkers failed: \[rpc:internal\] boom$/ },
+    { name: "a front's 500 to the uploads", front: { [call.uploads]: page(500, "Internal Server Error", 1000) },
+      verdict: /^FAILED: \d+ marker\(s\) did not sync: .+ \(\d+ pictures did not upload: HTTP 500; CreateUploads failed: \[rpc:internal\] HTTP 500\)$/ },
   );
+  for (const item of ownAnswers.filter((item) => item.line)) {
+    item.within = { from: /^Host session \S+ announced; /, to: item.line, seconds: 5 };
+  }
   const cases = [
     ...ownAnswers.map((item) => ({ ...item, env: shortened })),
     ...steps.flatMap((step) => [1000, 5000].map((ms) => ({ ...step, ms, name: `a ${ms / 1000} s break at the ${step.step}` }))),
