@@ -83,6 +83,20 @@ FString FHostJob::NotThrough(const TCHAR* Procedure, double LimitSeconds, const 
 	return FString::Printf(TEXT("no %s got through within %.0f s (last answer: %s)"), *HostJobCalls::MethodName(Procedure), LimitSeconds, *LastAnswer);
 }
 
+FString FHostJob::CallFailed(const TCHAR* Procedure, const FString& Answer)
+{
+	return FString::Printf(TEXT("%s failed: %s"), *HostJobCalls::MethodName(Procedure), *Answer);
+}
+
+FString FHostJob::RealtimeTokenRefusal(const FHostCallWatcher::FAttempt& Attempt, const FString& Token)
+{
+	if (Attempt.bOk)
+	{
+		return Token.IsEmpty() ? FString::Printf(TEXT("%s answered no token"), *HostJobCalls::MethodName(HostJobCalls::RealtimeToken)) : FString();
+	}
+	return IsUnavailable(Attempt) ? FString() : CallFailed(HostJobCalls::RealtimeToken, HostJobCalls::Describe(Attempt.Error));
+}
+
 FHostJob::ERetry FHostJob::RetryAfterBackoff(const FHostCallWatcher::FAttempt& Attempt, double StartedAt, double LimitSeconds, TFunction<void()> Again)
 {
 	return RetryAfterBackoff(IsUnavailable(Attempt), StartedAt, LimitSeconds, MoveTemp(Again));
@@ -538,6 +552,12 @@ void FHostJob::WaitFor(const FString& What, double TimeoutSeconds, TFunction<boo
 {
 	// The step is in this wait from now on, and while it sends its call again after the backoff.
 	Step = {What, Calls, Since > 0.0 ? Since : FPlatformTime::Seconds()};
+	// A step that waits on the connection does not wait for one whose token the service refused: it ends with the answer.
+	if (bOnRealtime && !RealtimeTokenRefused.IsEmpty())
+	{
+		Fail(RealtimeTokenRefused);
+		return;
+	}
 	if (Condition())
 	{
 		Then();
@@ -568,6 +588,12 @@ bool FHostJob::HandleTick(float DeltaTime)
 	const double Now = FPlatformTime::Seconds();
 	if (Wait->bOnRealtime)
 	{
+		if (!RealtimeTokenRefused.IsEmpty())
+		{
+			Wait.Reset();
+			Fail(RealtimeTokenRefused);
+			return true;
+		}
 		RetryRealtime(false);
 	}
 	if (Wait->Condition())

@@ -330,6 +330,17 @@ public:
 	 *  60 s (last answer: ...)"). */
 	static FString NotThrough(const TCHAR* Procedure, double LimitSeconds, const FString& LastAnswer);
 
+	/** Why a step ends with an error answer that is the call's own (Answer, as HostJobCalls::Describe shows it): "GetMe
+	 *  failed: [rpc:internal] ...". */
+	static FString CallFailed(const TCHAR* Procedure, const FString& Answer);
+
+	/**
+	 * An answer to RealtimeToken that is the call's own and holds no token to hand on: an error that does not say the
+	 * service is away, or a success without a token, in the words that end a step waiting on the host's realtime
+	 * connection. Empty for a token, and for an answer that found the service away (the token is asked again).
+	 */
+	static FString RealtimeTokenRefusal(const FHostCallWatcher::FAttempt& Attempt, const FString& Token);
+
 private:
 	FHostJob(const TSharedRef<FZizevaEditorServices>& InServices, const TSharedRef<const FHostSequence>& InSequence, const FOptions& InOptions);
 
@@ -391,9 +402,10 @@ private:
 
 	/**
 	 * Hands the host's realtime connection a token, asked for under the retry rule: an answer that found the service
-	 * away is asked again after the backoff, and is never handed on as an empty token, which the realtime service
-	 * refuses for good (the client's connect timeout ends an attempt whose token does not come). Ask counts the
-	 * client's asks: one that a later ask overtook is dropped, as the client waits for the latest only.
+	 * away is asked again after the backoff. No answer without a token is handed on as an empty token, which the
+	 * realtime service refuses for good (the client's connect timeout ends an attempt whose token does not come): one
+	 * that is the call's own is kept as RealtimeTokenRefused. Ask counts the client's asks: one that a later ask
+	 * overtook is dropped, as the client waits for the latest only.
 	 */
 	void SupplyRealtimeToken(TFunction<void(const FString&)> OnToken, int32 Ask, const TSharedRef<int32>& Asks);
 
@@ -537,7 +549,8 @@ private:
 	 * that keeps moving (a large sequence's stills) is bounded by the job's own time limit instead. A step that
 	 * stood still that long names the last failure of Calls (the procedures whose answers move it) meanwhile. Since,
 	 * when given, is when the step began (its time counts from then: a step that sends its call again waits anew).
-	 * bOnRealtime: the step waits on the host's realtime connection, which goes under the retry rule meanwhile.
+	 * bOnRealtime: the step waits on the host's realtime connection, which goes under the retry rule meanwhile; a
+	 * refusal of its token (RealtimeTokenRefused), when the step begins or while it waits, ends it at once.
 	 */
 	void WaitFor(const FString& What, double TimeoutSeconds, TFunction<bool()> Condition, TFunction<void()> Then, bool bFailOnTimeout = true,
 		TFunction<int64()> Progress = nullptr, const TArray<const TCHAR*>& Calls = TArray<const TCHAR*>(), double Since = 0.0, bool bOnRealtime = false);
@@ -635,6 +648,10 @@ private:
 		double Since = 0.0;
 	};
 	FStepNote Step;
+
+	/** The realtime token's last answer, when it was the call's own and held no token (RealtimeTokenRefusal); empty
+	 *  after a token, and after an answer that found the service away. */
+	FString RealtimeTokenRefused;
 
 	/** The last call that ended found the service away; and when one got through after such a call. */
 	bool bLineDown = false;

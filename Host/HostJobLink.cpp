@@ -128,6 +128,7 @@ void FHostJob::ConnectRealtime()
 
 void FHostJob::SupplyRealtimeToken(TFunction<void(const FString&)> OnToken, int32 Ask, const TSharedRef<int32>& Asks)
 {
+	TWeakPtr<FHostJob> WeakJob = AsShared();
 	TWeakPtr<FZizevaApi> WeakApi = Services->Api;
 	const TSharedRef<FString> Token = MakeShared<FString>();
 	SendUnderRule(FPlatformTime::Seconds(), Options.StepTimeoutSeconds,
@@ -145,11 +146,18 @@ void FHostJob::SupplyRealtimeToken(TFunction<void(const FString&)> OnToken, int3
 					Ended(FHostCallWatcher::AttemptOf(Result));
 				});
 		},
-		[OnToken, Token, Ask, Asks](const FHostCallWatcher::FAttempt& Attempt)
+		[WeakJob, OnToken, Token, Ask, Asks](const FHostCallWatcher::FAttempt& Attempt)
 		{
-			// The service's own answer goes on as it is, a refusal as no token. One that found it away to the end is not
-			// handed on: the client drops the attempt at its connect timeout and connects again by its own rules.
-			if (*Asks == Ask && !IsUnavailable(Attempt))
+			const TSharedPtr<FHostJob> Job = WeakJob.Pin();
+			if (!Job || *Asks != Ask)
+			{
+				return;
+			}
+			// Only a token is handed on. An answer that found the service away to the end, or one of the call's own
+			// without a token, is not: the client drops the attempt at its connect timeout and connects again by its
+			// own rules, and a step that waits on the connection ends with the refusal.
+			Job->RealtimeTokenRefused = RealtimeTokenRefusal(Attempt, *Token);
+			if (Attempt.bOk && Job->RealtimeTokenRefused.IsEmpty())
 			{
 				OnToken(*Token);
 			}
@@ -188,7 +196,7 @@ void FHostJob::AwaitAnnounce()
 			{
 				if (!Calls->LastError(Call).IsEmpty() && !Unreached(Call))
 				{
-					Fail(FString::Printf(TEXT("%s failed: %s"), *HostJobCalls::MethodName(Call), *Calls->LastError(Call)));
+					Fail(CallFailed(Call, Calls->LastError(Call)));
 					return;
 				}
 			}
@@ -274,7 +282,7 @@ void FHostJob::StartLink(double StartedAt)
 				case ERetry::Answered:
 					break;
 				}
-				Fail(FString::Printf(TEXT("linking failed: %s"), *Error));
+				Fail(CallFailed(HostJobCalls::LinkProject, Error));
 				return;
 			}
 			Say(FString::Printf(TEXT("Linked %s (%s, %d markers) to the project"), *Sequence->Path, *Sequence->Guid, FHostEditor::GetTrack()->GetMarkerSections().Num()));

@@ -226,6 +226,13 @@ void FHostJob::SignIn()
 				*AuthError = Cause.IsEmpty() ? FString::Printf(TEXT("sign-in failed: %s"), Said.IsEmpty() ? TEXT("sign-in refused") : *Said)
 											 : FString::Printf(TEXT("sign-in failed: %s (%s); set ZIZEVA_API_KEY to a valid key"), *Said, *Cause);
 			}
+			else if (Attempt && IsSignOffRefusal(*Attempt) && Attempt->Error.GetConnectCode() != EZizevaConnectCode::ResourceExhausted)
+			{
+				// The session sends again what it does not take for a refusal of the key; an error of the service's own
+				// that says the call was not carried out (other than too many requests, which a busy service gives) stays
+				// what it is.
+				*AuthError = CallFailed(HostJobCalls::ExchangeApiKey, HostJobCalls::Describe(Attempt->Error));
+			}
 			else if (!Message.IsEmpty())
 			{
 				if (Attempt && !Attempt->bAnswered && IsUnavailable(*Attempt))
@@ -474,7 +481,7 @@ void FHostJob::FetchUser()
 		{
 			if (!Result.bOk)
 			{
-				Fail(FString::Printf(TEXT("GetMe failed: %s"), *HostJobCalls::Describe(Result.Error())));
+				Fail(CallFailed(HostJobCalls::GetMe, HostJobCalls::Describe(Result.Error())));
 				return;
 			}
 			const FZizevaUsersV1User& User = Result.Value().User;
@@ -521,7 +528,7 @@ void FHostJob::ListNamedProjects(TFunction<void(const TArray<FNamedProject>&)> T
 		{
 			if (!Result.bOk)
 			{
-				Fail(FString::Printf(TEXT("ListProjects failed: %s"), *HostJobCalls::Describe(Result.Error())));
+				Fail(CallFailed(HostJobCalls::ListProjects, HostJobCalls::Describe(Result.Error())));
 				return;
 			}
 			TArray<FNamedProject> Projects = Found;
@@ -619,7 +626,7 @@ void FHostJob::CreateProject(double StartedAt)
 			}
 			if (!Result.bOk)
 			{
-				Fail(FString::Printf(TEXT("CreateProject failed: %s"), *HostJobCalls::Describe(Result.Error())));
+				Fail(CallFailed(HostJobCalls::CreateProject, HostJobCalls::Describe(Result.Error())));
 				return;
 			}
 			const FString Id = Result.Value().Project.Id;

@@ -131,13 +131,24 @@ void FHostJob::HoldLease()
 				Pinned->ClaimNow();
 			}
 		});
+	// A claim the service answered with an error of its own ends the step at once, as the lease claims again only on
+	// its own 20 s; while its first claim is still unsettled it claims again soon (after the host session it asked for).
+	const TSharedRef<FHostCallWatcher> Calls = Watcher.ToSharedRef();
+	const auto Refusal = [Calls, WeakLease]()
+	{
+		const TSharedPtr<FZizevaSequenceLease> Pinned = WeakLease.Pin();
+		const FHostCallWatcher::FAttempt* Last = Calls->LastAttempt(HostJobCalls::ClaimSequence);
+		const bool bRefused = Pinned && Pinned->GetState() != EZizevaLeaseState::Claiming && Last && !Last->bOk && !IsUnavailable(*Last)
+			&& Calls->InFlight(HostJobCalls::ClaimSequence) == 0;
+		return bRefused ? CallFailed(HostJobCalls::ClaimSequence, HostJobCalls::Describe(Last->Error)) : FString();
+	};
 	WaitFor(TEXT("the edit lease"), Limit,
-		[WeakLease]()
+		[WeakLease, Refusal]()
 		{
 			TSharedPtr<FZizevaSequenceLease> Pinned = WeakLease.Pin();
-			return Pinned && Pinned->GetState() == EZizevaLeaseState::Holder;
+			return (Pinned && Pinned->GetState() == EZizevaLeaseState::Holder) || !Refusal().IsEmpty();
 		},
-		[this, WeakLease, Limit, StartedAt]()
+		[this, WeakLease, Limit, StartedAt, Refusal]()
 		{
 			EndPluginCallsRule();
 			TSharedPtr<FZizevaSequenceLease> Pinned = WeakLease.Pin();
@@ -147,11 +158,12 @@ void FHostJob::HoldLease()
 			}
 			else
 			{
-				// A claim that found the service away to the end of the step says so.
+				// The claim's own answer, or one that found the service away to the end of the step, is said.
 				const FHostCallWatcher::FAttempt* Last = Watcher->LastAttempt(HostJobCalls::ClaimSequence);
 				const bool bAway = Last && Last->EndedSeconds >= StartedAt && IsUnavailable(*Last);
+				const FString Why = bAway ? NotThrough(HostJobCalls::ClaimSequence, Limit, HostJobCalls::Describe(Last->Error)) : Refusal();
 				Say(FString::Printf(TEXT("Edit lease not held (state %d%s); syncing as far as the service allows"), Pinned ? int32(Pinned->GetState()) : -1,
-					bAway ? *(TEXT("; ") + NotThrough(HostJobCalls::ClaimSequence, Limit, HostJobCalls::Describe(Last->Error))) : TEXT("")));
+					Why.IsEmpty() ? TEXT("") : *(TEXT("; ") + Why)));
 			}
 			SyncMarkers();
 		},
@@ -207,13 +219,20 @@ void FHostJob::AwaitSync(double StartedAt, TSharedRef<TArray<FGuid>> Delivered)
 			}
 			// Why: the attempt's own error, else what the sync service reported at its end.
 			// Either may carry the service's words, shown on one line.
-			const FString Why = ZizevaOutsideText::OneLine(Result.Error.IsEmpty() ? Sync->GetLastError() : Result.Error, HostJobCalls::MaxErrorChars);
+			FString Why = ZizevaOutsideText::OneLine(Result.Error.IsEmpty() ? Sync->GetLastError() : Result.Error, HostJobCalls::MaxErrorChars);
 			if (!Result.bOk || !Result.Failed.IsEmpty())
 			{
 				// An attempt that the service's absence failed: the last of its calls to fail found the service unavailable.
 				FString Procedure;
 				const FHostCallWatcher::FAttempt* Failure = Watcher->LastFailureSince(Calls, AttemptSince, Procedure);
 				const bool bUnavailable = Failure != nullptr && IsUnavailable(*Failure);
+				// An answer of the call's own ends the step with it: the sync service's words name neither the call nor
+				// the answer's code.
+				if (Failure != nullptr && !bUnavailable)
+				{
+					const FString Answer = CallFailed(*Procedure, HostJobCalls::Describe(Failure->Error));
+					Why = Why.IsEmpty() ? Answer : FString::Printf(TEXT("%s; %s"), *Why, *Answer);
+				}
 				const ERetry Retry = RetryAfterBackoff(bUnavailable, StartedAt, Options.StepTimeoutSeconds * 2.0, [this, StartedAt, Delivered]()
 					{
 						UZizevaEditorLibrary::SyncNow(FHostEditor::GetSequence());
@@ -285,7 +304,7 @@ void FHostJob::ReadServiceView()
 		{
 			if (!Result.bOk)
 			{
-				Fail(FString::Printf(TEXT("GetLinkState failed: %s"), *HostJobCalls::Describe(Result.Error())));
+				Fail(CallFailed(HostJobCalls::GetLinkState, HostJobCalls::Describe(Result.Error())));
 				return;
 			}
 			const FZizevaUnrealV1GetLinkStateResponse& State = Result.Value();

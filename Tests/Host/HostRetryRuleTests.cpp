@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
-TEST(HostRetryRule, OnlyAnAnswerThatSaysTheServiceIsAwayIsSentAgain)
+#include <string>
+
+namespace
 {
-	struct FAnswer
+	/** How an attempt ended, as the Connect transport words it. */
+	struct FOutcome
 	{
-		const char* What;
 		bool bOk;
 		EZizevaProtoErrorDomain Domain;
 		EZizevaConnectCode Code;
@@ -18,36 +20,83 @@ TEST(HostRetryRule, OnlyAnAnswerThatSaysTheServiceIsAwayIsSentAgain)
 		bool bAnswered;
 		/** The status the code was read from, for an answer that gave none of the protocol's. */
 		int32 HttpStatus;
+
+		FHostCallWatcher::FAttempt ToAttempt() const
+		{
+			FHostCallWatcher::FAttempt Attempt;
+			Attempt.bOk = bOk;
+			Attempt.bAnswered = bAnswered;
+			Attempt.Error.Domain = Domain;
+			Attempt.Error.RawCode = bOk ? 0 : static_cast<int32>(Code);
+			Attempt.Error.Message = Message;
+			Attempt.Error.HttpStatus = HttpStatus;
+			return Attempt;
+		}
+	};
+}
+
+TEST(HostRetryRule, OnlyAnAnswerThatSaysTheServiceIsAwayIsSentAgain)
+{
+	struct FAnswer
+	{
+		const char* What;
+		FOutcome Outcome;
 		bool bAway;
 	};
 	// Each outcome as the Connect transport words it. The service's own errors carry their code over HTTP 504 too, in
 	// their body.
 	const FAnswer Answers[] = {
-		{"no answer", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"), false, 0, true},
-		{"the client's own deadline", false, EZizevaProtoErrorDomain::Local, EZizevaConnectCode::DeadlineExceeded, TEXT("client deadline exceeded"), false, 0, true},
-		{"a front's 502", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("HTTP 502"), true, 502, true},
-		{"a front's 503 with JSON of its own", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT(""), true, 503, true},
-		{"a front's 504", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("HTTP 504"), true, 504, true},
-		{"a front's 504 with JSON of its own", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("Endpoint request timed out"), true, 504, true},
-		{"the protocol's unavailable", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("draining"), true, 0, true},
+		{"no answer", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"), false, 0}, true},
+		{"the client's own deadline", {false, EZizevaProtoErrorDomain::Local, EZizevaConnectCode::DeadlineExceeded, TEXT("client deadline exceeded"), false, 0}, true},
+		{"a front's 502", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("HTTP 502"), true, 502}, true},
+		{"a front's 503 with JSON of its own", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT(""), true, 503}, true},
+		{"a front's 504", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("HTTP 504"), true, 504}, true},
+		{"a front's 504 with JSON of its own", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("Endpoint request timed out"), true, 504}, true},
+		{"the protocol's unavailable", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("draining"), true, 0}, true},
 		// The service's own answers, and a front's that are no sign of it being away.
-		{"the service's deadline_exceeded", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("took too long"), true, 0, false},
-		{"a front's 408", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("HTTP 408"), true, 408, false},
-		{"a front's 500", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Internal, TEXT("HTTP 500"), true, 500, false},
-		{"too many requests", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::ResourceExhausted, TEXT("HTTP 429"), true, 429, false},
-		{"the service's refusal", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::PermissionDenied, TEXT("not yours"), true, 0, false},
-		{"cancelled by the caller", false, EZizevaProtoErrorDomain::Local, EZizevaConnectCode::Canceled, TEXT("canceled by caller"), false, 0, false},
-		{"an answer", true, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Ok, TEXT(""), true, 0, false},
+		{"the service's deadline_exceeded", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("took too long"), true, 0}, false},
+		{"a front's 408", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("HTTP 408"), true, 408}, false},
+		{"a front's 500", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Internal, TEXT("HTTP 500"), true, 500}, false},
+		{"too many requests", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::ResourceExhausted, TEXT("HTTP 429"), true, 429}, false},
+		{"the service's refusal", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::PermissionDenied, TEXT("not yours"), true, 0}, false},
+		{"cancelled by the caller", {false, EZizevaProtoErrorDomain::Local, EZizevaConnectCode::Canceled, TEXT("canceled by caller"), false, 0}, false},
+		{"an answer", {true, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Ok, TEXT(""), true, 0}, false},
 	};
 	for (const FAnswer& Answer : Answers)
 	{
-		FHostCallWatcher::FAttempt Attempt;
-		Attempt.bOk = Answer.bOk;
-		Attempt.bAnswered = Answer.bAnswered;
-		Attempt.Error.Domain = Answer.Domain;
-		Attempt.Error.RawCode = Answer.bOk ? 0 : static_cast<int32>(Answer.Code);
-		Attempt.Error.Message = Answer.Message;
-		Attempt.Error.HttpStatus = Answer.HttpStatus;
-		EXPECT_EQ(FHostJob::IsUnavailable(Attempt), Answer.bAway) << Answer.What;
+		EXPECT_EQ(FHostJob::IsUnavailable(Answer.Outcome.ToAttempt()), Answer.bAway) << Answer.What;
+	}
+}
+
+// What the host's realtime connection gets for an answer to RealtimeToken: a token is handed on; an answer that found
+// the service away hands on nothing and is asked again; any other answer without a token hands on nothing either (the
+// realtime service would refuse an empty token for good) and is the call's own, in the words that end the step waiting
+// on the connection.
+TEST(HostRetryRule, ARealtimeTokenIsHandedOnAndAnAnswerOfTheCallsOwnWithoutOneEndsTheWait)
+{
+	struct FAnswer
+	{
+		const char* What;
+		FOutcome Outcome;
+		const TCHAR* Token;
+		/** The words that end the wait; empty: a token is handed on (with one) or asked again (without). */
+		const char* Refusal;
+	};
+	const FAnswer Answers[] = {
+		{"a token", {true, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Ok, TEXT(""), true, 0}, TEXT("eyJ.token"), ""},
+		{"a success without a token", {true, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Ok, TEXT(""), true, 0}, TEXT(""), "RealtimeToken answered no token"},
+		{"no answer", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"), false, 0}, TEXT(""), ""},
+		{"the client's own deadline", {false, EZizevaProtoErrorDomain::Local, EZizevaConnectCode::DeadlineExceeded, TEXT("client deadline exceeded"), false, 0}, TEXT(""), ""},
+		{"a front's 504", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("HTTP 504"), true, 504}, TEXT(""), ""},
+		{"the service's internal", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Internal, TEXT("boom"), true, 0}, TEXT(""), "RealtimeToken failed: [rpc:internal] boom"},
+		{"a front's 500", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Internal, TEXT("HTTP 500"), true, 500}, TEXT(""), "RealtimeToken failed: [rpc:internal] HTTP 500"},
+		{"a front's 429", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::ResourceExhausted, TEXT("HTTP 429"), true, 429}, TEXT(""),
+			"RealtimeToken failed: [rpc:resource_exhausted] HTTP 429"},
+		{"the service's deadline_exceeded", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("took too long"), true, 0}, TEXT(""),
+			"RealtimeToken failed: [rpc:deadline_exceeded] took too long"},
+	};
+	for (const FAnswer& Answer : Answers)
+	{
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*FHostJob::RealtimeTokenRefusal(Answer.Outcome.ToAttempt(), Answer.Token))), Answer.Refusal) << Answer.What;
 	}
 }

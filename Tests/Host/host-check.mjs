@@ -111,7 +111,11 @@
 // and the run is done, leaving nothing on the service. A dev service restarted empty as the run links ends the run on
 // the restarted service's own answer. Three hosts cut at one instant do not try their realtime line again at one instant. A service that dies while the
 // marker sync waits for it ends the run once nothing moved for the step's time (shortened by the tests' control), and
-// the verdict names the last error of the sync's calls.
+// the verdict names the last error of the sync's calls. An answer that is the call's own, not the service away, ends the
+// step that waits on it within seconds, naming the call and the answer: a realtime token answered internal, unknown,
+// resource_exhausted or permission_denied, a front's 500 or 429, or none in a success, at the realtime step and for a
+// reconnect before the first realtime event's wait and in the command wait; a sign-in refused with failed_precondition;
+// a lease claim answered internal or a front's 500 (the sync goes on without the lease); the link and the sync.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -1963,7 +1967,7 @@ async function checkForged() {
     { name: "the signed-in user", method: "zizeva.users.v1.UsersService/GetMe", skip: 1, verdict: "FAILED: GetMe failed: " },
     { name: "the projects of a name", method: "zizeva.projects.v1.ProjectsService/ListProjects", extra: ["--project-name", "Forged check"], verdict: "FAILED: ListProjects failed: " },
     newProject,
-    { name: "the link", method: `${sync}/LinkProject`, verdict: "FAILED: linking failed: " },
+    { name: "the link", method: `${sync}/LinkProject`, verdict: "FAILED: LinkProject failed: " },
     markerSync,
     { name: "the service's link state", method: `${sync}/GetLinkState`, verdict: "FAILED: GetLinkState failed: " },
     { name: "the sign-off", method: "zizeva.projects.v1.PresenceService/ClearPresence", code: "failed_precondition", status: 0, verdict: "Done: presence not cleared: " },
@@ -2113,7 +2117,45 @@ async function checkCut() {
     { call: call.sync, ms: (2 * stepSeconds - 5) * 1000 },
     { call: call.view },
   ];
+  // An answer that is the call's own, not the service being away, ends the step that waits on it at once (a few seconds
+  // at most, well before its limit), naming the call and the answer. A realtime token answered so is not handed on as
+  // none (which the realtime service refuses for good): the realtime step, and for a reconnect later in the run the
+  // first realtime event's wait or the command wait, ends with it. A sign-in refused with an error of the service's own
+  // that the session would send again on its backoff, the lease's claim (the sync then goes on without the lease, its
+  // line naming the answer), the link and the sync name the call too.
+  const page = (status, words, times = 1) => ({ status, contentType: "text/html", body: `<html><body><h1>${status} ${words}</h1></body></html>`, times });
+  const failWith = (method, code, times = 1) => ({ method, fail: { code, message: "boom" }, times });
+  const refused = /^FAILED: RealtimeToken failed: \[rpc:internal\] boom$/;
+  const ownAnswers = [
+    ...["internal", "unknown", "resource_exhausted", "permission_denied"].map((code) => ({ name: `a RealtimeToken answered ${code}`, script: failWith(call.token, code),
+      verdict: new RegExp(String.raw`^FAILED: RealtimeToken failed: \[rpc:${code}\] boom$`) })),
+    { name: "a front's 500 to RealtimeToken", front: { [call.token]: page(500, "Internal Server Error") }, verdict: /^FAILED: RealtimeToken failed: \[rpc:internal\] HTTP 500$/ },
+    { name: "a front's 429 to RealtimeToken", front: { [call.token]: page(429, "Too Many Requests") }, verdict: /^FAILED: RealtimeToken failed: \[rpc:resource_exhausted\] HTTP 429$/ },
+    { name: "a RealtimeToken answered without a token", script: { method: call.token, answer: {} }, verdict: /^FAILED: RealtimeToken answered no token$/ },
+  ].map((item) => ({ ...item, within: { from: /^Realtime: the plugin's channel stays closed/, seconds: 5 } }));
+  ownAnswers.push(
+    // The realtime connection lost, and each token for it refused from then on: a reconnect during the link, whose
+    // refusal stands when the first realtime event's wait begins, and one while the command wait waits.
+    { name: "a RealtimeToken refused for a reconnect before the first realtime event's wait", at: /^Realtime: connected/, realtimeOnly: true, ms: 500,
+      scriptAt: failWith(call.token, "internal", 1000), verdict: refused, within: { from: /^The service's view: /, seconds: 5 } },
+    { name: "a RealtimeToken refused for a reconnect in the command wait", at: /^Host commands:$/, realtimeOnly: true, ms: 2000, args: ["--command-wait", String(stepSeconds)],
+      scriptAt: failWith(call.token, "internal", 1000), verdict: refused, within: { from: /^Host commands:$/, seconds: 8 } },
+    { name: "a sign-in refused with failed_precondition", script: failWith(call.signIn, "failed_precondition", 1000),
+      verdict: /^FAILED: ExchangeApiKey failed: \[rpc:failed_precondition\] boom$/, within: { from: /^Signing in /, seconds: 5 } },
+    { name: "a ClaimSequence answered internal", script: failWith(call.claim, "internal"),
+      line: /^Edit lease not held \(state 9; ClaimSequence failed: \[rpc:internal\] boom\); syncing as far as the service allows$/ },
+    { name: "a front's 500 to ClaimSequence", front: { [call.claim]: { ...page(500, "Internal Server Error"), notForwarded: true } },
+      line: /^Edit lease not held \(state 9; ClaimSequence failed: \[rpc:internal\] HTTP 500\); syncing as far as the service allows$/ },
+    { name: "a LinkProject answered internal", script: failWith(call.link, "internal"), verdict: /^FAILED: LinkProject failed: \[rpc:internal\] boom$/ },
+    { name: "a SyncMarkers answered internal", script: failWith(call.sync, "internal", 1000), verdict: /^FAILED: marker sync failed: boom; SyncMarkers failed: \[rpc:internal\] boom$/ },
+    { name: "a front's 500 to the uploads", front: { [call.uploads]: page(500, "Internal Server Error", 1000) },
+      verdict: /^FAILED: \d+ marker\(s\) did not sync: .+ \(\d+ pictures did not upload: HTTP 500; CreateUploads failed: \[rpc:internal\] HTTP 500\)$/ },
+  );
+  for (const item of ownAnswers.filter((item) => item.line)) {
+    item.within = { from: /^Host session \S+ announced; /, to: item.line, seconds: 5 };
+  }
   const cases = [
+    ...ownAnswers.map((item) => ({ ...item, env: shortened })),
     ...steps.flatMap((step) => [1000, 5000].map((ms) => ({ ...step, ms, name: `a ${ms / 1000} s break at the ${step.step}` }))),
     { step: "announce", at: /^Linked /, ms: 1000, delayMs: 300, name: "a 1 s break 300 ms into the announce" },
     { step: "project", answer: "zizeva.users.v1.UsersService/GetMe", ms: 5000, name: "a 5 s break at the user" },
@@ -2148,7 +2190,7 @@ async function checkCut() {
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const baseUrl = `http://127.0.0.1:${stack.port}`;
     const gatewayTimeout = { status: 504, contentType: "text/html", body: "<html><body><h1>504 Gateway Time-out</h1></body></html>", windowMs: item.ms };
-    const front = await startFront(stack.port, item.gateway ? { [item.gateway]: { ...gatewayTimeout, ...item.page, notForwarded: item.notForwarded } } : {});
+    const front = await startFront(stack.port, item.front ?? (item.gateway ? { [item.gateway]: { ...gatewayTimeout, ...item.page, notForwarded: item.notForwarded } } : {}));
     const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-cut-"));
     try {
       // A run of an ended host process that did not sign off, for the clean-up to clear.
@@ -2167,14 +2209,20 @@ async function checkCut() {
       if (item.answer) {
         front.cutAtAnswer(item.answer, item.ms, forget);
       }
-      let cut = item.at === "start" || !!item.answer || !!item.gateway || !!item.script?.forgetTokens;
+      let cut = !(item.at instanceof RegExp);
       if (item.at === "start") {
         front.cut(item.ms);
         await forget();
       }
+      // When each line came (ms), for the cases that say how soon a step ends.
+      const lineTimes = [];
       const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, ...(item.args ?? ["--command-wait", "0"])], { ...env, ...item.env }, (line) => {
+        lineTimes.push({ line, at: Date.now() });
         if (!cut && item.at instanceof RegExp && item.at.test(line)) {
           cut = true;
+          if (item.scriptAt) {
+            post(`${baseUrl}/__dev/script`, item.scriptAt).catch((error) => problems.push(`${item.name}: ${error}`));
+          }
           setTimeout(() => {
             (item.realtimeOnly ? front.cutRealtime(item.ms) : front.cut(item.ms));
             forget();
@@ -2183,6 +2231,13 @@ async function checkCut() {
         return "";
       });
       expect(cut, `${item.name}: the report has no line ${item.at}:${report(run)}`);
+      if (item.within) {
+        const from = lineTimes.find(({ line }) => item.within.from.test(line));
+        const to = lineTimes.find(({ line }) => (item.within.to ?? /^Stopping: /).test(line));
+        const seconds = from && to ? (to.at - from.at) / 1000 : NaN;
+        expect(seconds <= item.within.seconds, from && to ? `${item.name}: the step ended ${seconds.toFixed(1)} s after ${item.within.from}, not within ${item.within.seconds} s:${report(run)}`
+          : `${item.name}: the report has no line ${from ? item.within.to ?? /^Stopping: / : item.within.from}:${report(run)}`);
+      }
       if (item.answer || (item.gateway && !item.notForwarded)) {
         const calls = (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((call) => call.method === (item.answer ?? item.gateway));
         expect(calls.length >= 1, `${item.name}: the service had no call of ${item.answer ?? item.gateway}, whose answer was to be taken:${report(run)}`);
