@@ -89,43 +89,41 @@ namespace
 		TSharedRef<FConnectCallAttributes> Current = MakeShared<FConnectCallAttributes>();
 	};
 
-	FStep Refused(int32 Attempt, bool bWillRetry)
+	/** An attempt that ends with Code (ok with Ok), said as the transport words it. */
+	FStep Ending(int32 Attempt, EZizevaConnectCode Code, const TCHAR* Message = TEXT(""), bool bAnswered = true, EZizevaProtoErrorDomain Domain = EZizevaProtoErrorDomain::Rpc)
 	{
 		FStep Step;
 		Step.Attempt = Attempt;
-		Step.Code = EZizevaConnectCode::Unauthenticated;
-		Step.Message = TEXT("missing or expired access token");
+		Step.bOk = Code == EZizevaConnectCode::Ok;
+		Step.Code = Code;
+		Step.Message = Message;
+		Step.bAnswered = bAnswered;
+		Step.Domain = Domain;
+		return Step;
+	}
+
+	FStep Refused(int32 Attempt, bool bWillRetry)
+	{
+		FStep Step = Ending(Attempt, EZizevaConnectCode::Unauthenticated, TEXT("missing or expired access token"));
 		Step.bWillRetry = bWillRetry;
 		return Step;
 	}
 
 	FStep Away(int32 Attempt)
 	{
-		FStep Step;
-		Step.Attempt = Attempt;
-		Step.Code = EZizevaConnectCode::Unavailable;
-		Step.Message = TEXT("HTTP request failed (no response)");
-		Step.bAnswered = false;
-		return Step;
+		return Ending(Attempt, EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"), false);
 	}
 
 	FStep Ok(int32 Attempt)
 	{
-		FStep Step;
-		Step.Attempt = Attempt;
-		Step.bOk = true;
-		return Step;
+		return Ending(Attempt, EZizevaConnectCode::Ok);
 	}
 
-	FStep CancelledBeforeItWentAgain(int32 Attempt)
+	/** Cancelled by the exit; bNotSent: while the call waited to go again, else once its attempt was on its way. */
+	FStep Cancelled(int32 Attempt, bool bNotSent)
 	{
-		FStep Step;
-		Step.Attempt = Attempt;
-		Step.Domain = EZizevaProtoErrorDomain::Local;
-		Step.Code = EZizevaConnectCode::Canceled;
-		Step.Message = TEXT("canceled by caller");
-		Step.bAnswered = false;
-		Step.bNotSent = true;
+		FStep Step = Ending(Attempt, EZizevaConnectCode::Canceled, TEXT("canceled by caller"), false, EZizevaProtoErrorDomain::Local);
+		Step.bNotSent = bNotSent;
 		return Step;
 	}
 
@@ -172,10 +170,10 @@ TEST(HostCallWatcher, ACallEndsWithTheAnswerThatEndedIt)
 		// The call gave up after the new sign-in failed: the service's own refusal.
 		{"refused again after the new sign-in", {Refused(1, true), Refused(2, false)}, "host session not cleared: [rpc:unauthenticated] missing or expired access token"},
 		// Cancelled by the exit while it waited to go again: the service had refused it, and it was not sent again.
-		{"cancelled before it went again", {Refused(1, true), CancelledBeforeItWentAgain(1)},
+		{"cancelled before it went again", {Refused(1, true), Cancelled(1, true)},
 			"host session not cleared: [rpc:unauthenticated] missing or expired access token"},
 		// Cancelled once it had gone again: the service may have done it.
-		{"cancelled on its way again", {Refused(1, true), [] { FStep Step = CancelledBeforeItWentAgain(2); Step.bNotSent = false; return Step; }()},
+		{"cancelled on its way again", {Refused(1, true), Cancelled(2, false)},
 			"host session unconfirmed (sent, no answer within 0 ms)"},
 	};
 	for (const FCase& Case : Cases)
@@ -213,7 +211,7 @@ TEST(HostCallWatcher, EachCallOfAProcedureKeepsItsOwnAnswer)
 	Calls.End(Ok(1));
 	EXPECT_EQ(Calls.Watcher.InFlight(Procedure), 1);
 	Calls.Current = First;
-	Calls.End(CancelledBeforeItWentAgain(1));
+	Calls.End(Cancelled(1, true));
 	EXPECT_EQ(Calls.Watcher.InFlight(Procedure), 0);
 	EXPECT_EQ(Str(Calls.Watcher.LastError(Procedure)), "[rpc:unauthenticated] missing or expired access token");
 }
