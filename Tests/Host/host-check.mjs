@@ -98,7 +98,8 @@
 // clears them); a CreateProject whose answer the break lost is not made twice. With the steps' limits shortened by the
 // tests' control, a break that ends 5 s before the limit of each wait of a run (the sign-in, the clean-up of an earlier
 // run, the user, the project, the realtime connection, the link, the announce, the lease, the sync, the service's view,
-// the first realtime event, the command wait), and a gateway's 504 to each call of the run for as long, are ridden out
+// the first realtime event, the command wait), a break as long that comes as the sync's content send goes with its
+// uploads on their way, and a gateway's 504 to each call of the run for as long, are ridden out
 // too, the lease held, though the plugin's own retries come later; a realtime connection on its way back when the first
 // event's wait ends is waited for; a lease step and a first-event wait that end while the service stays away say so.
 // Three hosts cut at one instant do not try their realtime line again at one instant. A service that dies while the
@@ -204,7 +205,9 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
 // notForwarded it answers so without passing the call on, and with times only that many calls, then passes them; with
 // windowMs only for that long from the first such call (a gateway that times out on its way back for a while).
 // cut(ms) breaks the line for that long: every open connection is closed, and each new one at once; cutAtAnswer(method,
-// ms) does so when the dev service's answer to the next call of that method comes back, which the break then takes away.
+// ms) does so when the dev service's answer to the next call of that method comes back, which the break then takes away;
+// cutAtRequest(method, ms) as soon as the next call of that method is passed on, so that the break takes the answers of
+// the calls on their way with it.
 // closeAtAnswer(method) closes only the connection the next call of that method came on, once the dev service has
 // answered it, and resolves with whether the host had sent an earlier call on that connection (so that the HTTP layer
 // sends it again on a new one); holdCall(method) keeps the next call of that method from the dev service, unanswered,
@@ -217,6 +220,7 @@ async function startFront(port, answers) {
   const sockets = new Set();
   let cutUntil = 0;
   let cutAt = null;
+  let cutAtRequest = null;
   let closeAt = null;
   let held = null;
   const calls = new WeakMap();
@@ -287,6 +291,11 @@ async function startFront(port, answers) {
       answer.on("end", () => give(res, replaced));
     });
     upstream.on("error", () => res.destroy());
+    if (cutAtRequest && req.url.replace(/^\//, "") === cutAtRequest.method) {
+      const { ms } = cutAtRequest;
+      cutAtRequest = null;
+      upstream.on("finish", () => cut(ms));
+    }
     req.pipe(upstream);
   });
   server.on("connection", (socket) => {
@@ -337,6 +346,9 @@ async function startFront(port, answers) {
     upgrades,
     cutAtAnswer: (method, ms) => {
       cutAt = { method, ms };
+    },
+    cutAtRequest: (method, ms) => {
+      cutAtRequest = { method, ms };
     },
     closeAtAnswer: (method) => new Promise((done) => {
       closeAt = { method, done };
@@ -2030,6 +2042,11 @@ async function checkCut() {
     // the command wait that follows at once. The service answers each SyncMarkers a little late, so that the break
     // takes the answer of the step's own.
     { step: "sync", at: /^Syncing /, ms: (2 * stepSeconds - 5) * 1000, script: { method: call.sync, delayMs: 300, times: 1000 } },
+    // As the sync's content send goes, while the service holds its uploads a while: the attempt rides the break out on
+    // its resends, and the pictures whose uploads the break took go again once a resend got through, not on the backoff
+    // that the resends climbed to meanwhile.
+    { step: "sync as its content send goes", at: /^Syncing /, atRequest: call.sync, ms: (2 * stepSeconds - 5) * 1000,
+      script: [{ method: call.sync, delayMs: 300, times: 1000 }, { method: call.uploads, delayMs: 1000, times: 6 }] },
     { step: "service's view", answer: call.view },
     // The realtime connection alone, from before the link: the first realtime event waits for it.
     { step: "first realtime event", at: /^Realtime: connected/, realtimeOnly: true, ms: 6000 },
@@ -2081,8 +2098,8 @@ async function checkCut() {
         const run = { session_id: earlierSession, project_id: "", sequence_guid: "", pid: ended.pid, process_start: "0:1", machine: os.hostname(), pid_namespace: fs.readlinkSync("/proc/self/ns/pid") };
         fs.writeFileSync(path.join(stateDir, "host-run.json"), JSON.stringify({ runs: [run] }));
       }
-      if (item.script) {
-        await post(`${baseUrl}/__dev/script`, item.script);
+      for (const script of [].concat(item.script ?? [])) {
+        await post(`${baseUrl}/__dev/script`, script);
       }
       if (item.answer) {
         front.cutAtAnswer(item.answer, item.ms);
@@ -2094,7 +2111,8 @@ async function checkCut() {
       const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, ...(item.args ?? ["--command-wait", "0"])], { ...env, ...item.env }, (line) => {
         if (!cut && item.at instanceof RegExp && item.at.test(line)) {
           cut = true;
-          setTimeout(() => (item.realtimeOnly ? front.cutRealtime(item.ms) : front.cut(item.ms)), item.delayMs ?? 0);
+          setTimeout(() => (item.realtimeOnly ? front.cutRealtime(item.ms) : item.atRequest ? front.cutAtRequest(item.atRequest, item.ms) : front.cut(item.ms)),
+            item.delayMs ?? 0);
         }
         return "";
       });
