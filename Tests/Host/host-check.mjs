@@ -103,7 +103,8 @@
 // clears them); a CreateProject whose answer the break lost is not made twice. With the steps' limits shortened by the
 // tests' control, a break that ends 5 s before the limit of each wait of a run (the sign-in, the clean-up of an earlier
 // run, the user, the project, the realtime connection, the link, the announce, the lease, the sync, the service's view,
-// the first realtime event, the command wait), and a gateway's 504 to each call of the run for as long, are ridden out
+// the first realtime event, the command wait), a break as long that comes as the sync's content send goes with its
+// uploads on their way, and a gateway's 504 to each call of the run for as long, are ridden out
 // too, the lease held, though the plugin's own retries come later; a realtime connection on its way back when the first
 // event's wait ends is waited for; a lease step and a first-event wait that end while the service stays away say so.
 // The run's tokens forgotten by the service during a 2 s break as each of those waits begins, and as the run signs off,
@@ -217,7 +218,8 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
 // windowMs only for that long from the first such call (a gateway that times out on its way back for a while).
 // cut(ms) breaks the line for that long: every open connection is closed, and each new one at once; cutAtAnswer(method,
 // ms, then) does so when the dev service's answer to the next call of that method comes back, which the break then takes
-// away, and then runs then() as the break begins.
+// away, and then runs then() as the break begins; cutAtRequest(method, ms) as soon as the next call of that method is
+// passed on, so that the break takes the answers of the calls on their way with it.
 // closeAtAnswer(method) closes only the connection the next call of that method came on, once the dev service has
 // answered it, and resolves with whether the host had sent an earlier call on that connection (so that the HTTP layer
 // sends it again on a new one); holdCall(method) keeps the next call of that method from the dev service, unanswered,
@@ -230,6 +232,7 @@ async function startFront(port, answers) {
   const sockets = new Set();
   let cutUntil = 0;
   let cutAt = null;
+  let cutAtRequest = null;
   let closeAt = null;
   let held = null;
   const calls = new WeakMap();
@@ -301,6 +304,11 @@ async function startFront(port, answers) {
       answer.on("end", () => give(res, replaced));
     });
     upstream.on("error", () => res.destroy());
+    if (cutAtRequest && req.url.replace(/^\//, "") === cutAtRequest.method) {
+      const { ms } = cutAtRequest;
+      cutAtRequest = null;
+      upstream.on("finish", () => cut(ms));
+    }
     req.pipe(upstream);
   });
   server.on("connection", (socket) => {
@@ -351,6 +359,9 @@ async function startFront(port, answers) {
     upgrades,
     cutAtAnswer: (method, ms, then) => {
       cutAt = { method, ms, then };
+    },
+    cutAtRequest: (method, ms) => {
+      cutAtRequest = { method, ms };
     },
     closeAtAnswer: (method) => new Promise((done) => {
       closeAt = { method, done };
@@ -2095,6 +2106,11 @@ async function checkCut() {
     // the command wait that follows at once. The service answers each SyncMarkers a little late, so that the break
     // takes the answer of the step's own.
     { step: "sync", at: /^Syncing /, ms: (2 * stepSeconds - 5) * 1000, script: { method: call.sync, delayMs: 300, times: 1000 } },
+    // As the sync's content send goes, while the service holds its uploads a while: the attempt rides the break out on
+    // its resends, and the pictures whose uploads the break took go again once a resend got through, not on the backoff
+    // that the resends climbed to meanwhile.
+    { step: "sync as its content send goes", at: /^Syncing /, atRequest: call.sync, ms: (2 * stepSeconds - 5) * 1000,
+      script: [{ method: call.sync, delayMs: 300, times: 1000 }, { method: call.uploads, delayMs: 1000, times: 6 }] },
     { step: "service's view", answer: call.view },
     // The realtime connection alone, from before the link: the first realtime event waits for it.
     { step: "first realtime event", at: /^Realtime: connected/, realtimeOnly: true, ms: 6000 },
@@ -2201,8 +2217,8 @@ async function checkCut() {
         const run = { session_id: earlierSession, project_id: "", sequence_guid: "", pid: ended.pid, process_start: "0:1", machine: os.hostname(), pid_namespace: fs.readlinkSync("/proc/self/ns/pid") };
         fs.writeFileSync(path.join(stateDir, "host-run.json"), JSON.stringify({ runs: [run] }));
       }
-      if (item.script) {
-        await post(`${baseUrl}/__dev/script`, item.script);
+      for (const script of [].concat(item.script ?? [])) {
+        await post(`${baseUrl}/__dev/script`, script);
       }
       // The service forgets every token it gave as the break begins.
       const forget = () => (item.forget ? post(`${baseUrl}/__auth/forget`, {}) : Promise.resolve());
@@ -2224,7 +2240,7 @@ async function checkCut() {
             post(`${baseUrl}/__dev/script`, item.scriptAt).catch((error) => problems.push(`${item.name}: ${error}`));
           }
           setTimeout(() => {
-            (item.realtimeOnly ? front.cutRealtime(item.ms) : front.cut(item.ms));
+            (item.realtimeOnly ? front.cutRealtime(item.ms) : item.atRequest ? front.cutAtRequest(item.atRequest, item.ms) : front.cut(item.ms));
             forget();
           }, item.delayMs ?? 0);
         }

@@ -489,6 +489,137 @@ TEST_F(FSyncServiceTest, WhatWaitsForItsBackoffAfterTheServiceWasUnreachableGoes
 	EXPECT_EQ(Sent.Num(), 6);
 }
 
+// An attempt's content send meets a break, and rides it out on resends that a caller asks for at once as the break goes
+// on (the backoff series climbs meanwhile); one of its uploads fails in the break. The line back, the resend asked for
+// gets through and the attempt ends with that upload failed: its marker goes again at once, with the run the caller
+// asked for meanwhile, not after the backoff that the break's resends climbed to.
+TEST_F(FSyncServiceTest, WhatAnAttemptAskedToGoAgainPutsOffAtItsEndForTheBreakGoesAtOnce)
+{
+	InstallCapture();
+	const FGuid A = Source->AddMarker(0, TEXT("A"));
+	const FGuid B = Source->AddMarker(4, TEXT("B"));
+	Service->MarkAllDirty(false, false);
+	StepVirtual(0.35);
+	ASSERT_EQ(Sent.Num(), 1);
+	Accept(0);
+	const TSharedRef<FHookLog> Log = MakeShared<FHookLog>();
+	Service->RunOnce(Hook(Log));
+	ASSERT_EQ(Captures.Num(), 2);
+	CaptureOk(0);
+	CaptureOk(1);
+	ASSERT_EQ(Uploads.Num(), 2);
+	UploadOk(0);
+	ASSERT_EQ(Sent.Num(), 2) << "the content send of the first marker";
+
+	// The break: the second upload and the content send fail, and each resend asked for fails too.
+	UploadFails(1, RpcError(14, TEXT("HTTP request failed (no response)")));
+	Refuse(1, RpcError(14, TEXT("HTTP request failed (no response)")));
+	for (int32 Resend = 2; Resend < 7; ++Resend)
+	{
+		SCOPED_TRACE(Resend);
+		StepVirtual(0.5);
+		Service->RetryNowIfWaiting();
+		ASSERT_EQ(Sent.Num(), Resend + 1);
+		Refuse(Resend, RpcError(14, TEXT("HTTP request failed (no response)")));
+	}
+	EXPECT_EQ(Service->GetLastError(), TEXT("Zizeva is unreachable; retrying in 30s"));
+
+	// The line back: the resend asked for gets through, and the attempt ends without the second marker.
+	StepVirtual(0.5);
+	Service->RetryNowIfWaiting();
+	ASSERT_EQ(Sent.Num(), 8);
+	Accept(7);
+	EXPECT_FALSE(Service->IsRunning());
+	EXPECT_EQ(Service->GetState(), EZizevaSyncState::Warning);
+	EXPECT_TRUE(Pending().Contains(B));
+	EXPECT_FALSE(Pending().Contains(A));
+	EXPECT_EQ(Log->Calls, 0) << "the run asked for during the attempt is the next one";
+
+	StepVirtual(0.01);
+	ASSERT_EQ(Sent.Num(), 9) << "the next attempt goes at once";
+	Accept(8);
+	ASSERT_EQ(Captures.Num(), 3);
+	CaptureOk(2);
+	ASSERT_EQ(Uploads.Num(), 3);
+	UploadOk(2);
+	ASSERT_EQ(Sent.Num(), 10);
+	Accept(9);
+	EXPECT_EQ(Log->Calls, 1);
+	EXPECT_TRUE(Log->bOk);
+	EXPECT_TRUE(Log->Failed.IsEmpty());
+	EXPECT_EQ(Service->GetUnsyncedCount(), 0);
+}
+
+// Where an attempt ends because the service could not be reached, a caller's asking to go again now holds whether it
+// came while the attempt's last call was on its way (the line was back, and the call failed after it) or after the end;
+// not asked for, the attempt's backoff stays as it is, and a failure of another kind keeps its backoff however asked.
+TEST_F(FSyncServiceTest, AnAttemptThatCouldNotReachTheServiceGoesAgainAtOnceWhenAskedBeforeOrAfterItsEnd)
+{
+	enum class ELastCall : uint8
+	{
+		TimingSend,
+		Upload,
+	};
+	struct FCase
+	{
+		const char* Name;
+		ELastCall LastCall;
+		int32 Code;
+		bool bAskedWhileOnItsWay;
+		bool bAskedAfterTheEnd;
+		bool bAtOnce;
+	};
+	const FCase Cases[] = {
+		{"a timing send that found the service away, asked for while on its way", ELastCall::TimingSend, 14, true, false, true},
+		{"an upload that found the service away, asked for while on its way", ELastCall::Upload, 14, true, false, true},
+		{"an upload that found the service away, asked for after the end", ELastCall::Upload, 14, false, true, true},
+		{"an upload past its deadline, asked for while on its way", ELastCall::Upload, 4, true, false, true},
+		{"an upload that found the service away, not asked for", ELastCall::Upload, 14, false, false, false},
+		{"an upload the service failed, asked for both ways", ELastCall::Upload, 13, true, true, false},
+		{"a timing send the service failed, asked for both ways", ELastCall::TimingSend, 13, true, true, false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Restart();
+		InstallCapture();
+		const FGuid A = Source->AddMarker(0);
+		Service->MarkDirty(A, false);
+		StepVirtual(0.35);
+		ASSERT_EQ(Sent.Num(), 1);
+		if (Case.LastCall == ELastCall::Upload)
+		{
+			Accept(0);
+			CaptureOk(0);
+			ASSERT_EQ(Uploads.Num(), 1);
+		}
+		if (Case.bAskedWhileOnItsWay)
+		{
+			Service->RetryNowIfWaiting();
+			EXPECT_EQ(Sent.Num(), 1) << "nothing waits yet";
+		}
+		const FZizevaProtoError Error = RpcError(Case.Code);
+		if (Case.LastCall == ELastCall::Upload)
+		{
+			UploadFails(0, Error);
+		}
+		else
+		{
+			Refuse(0, Error);
+		}
+		ASSERT_FALSE(Service->IsRunning());
+		EXPECT_TRUE(Pending().Contains(A));
+		if (Case.bAskedAfterTheEnd)
+		{
+			Service->RetryNowIfWaiting();
+		}
+		StepVirtual(0.5);
+		EXPECT_EQ(Sent.Num(), Case.bAtOnce ? 2 : 1);
+		StepVirtual(0.6);
+		EXPECT_EQ(Sent.Num(), 2) << "the backoff of 1 s";
+	}
+}
+
 TEST_F(FSyncServiceTest, CancelWhileIdleChangesNothing)
 {
 	Service->Cancel(TEXT("Stopped."));

@@ -285,6 +285,18 @@ namespace ZizevaSyncTest
 			Uploads[Index]->Done(Result);
 		}
 
+		/** Answers an upload call with every item failed with Error. */
+		void UploadFails(int32 Index, const FZizevaProtoError& Error)
+		{
+			FZizevaBatchUploadResult Result;
+			for (int32 Item = 0; Item < Uploads[Index]->Items.Num(); ++Item)
+			{
+				Result.Results.AddDefaulted_GetRef().Error = Error;
+			}
+			Uploads[Index]->bAnswered = true;
+			Uploads[Index]->Done(Result);
+		}
+
 		const TSet<FGuid>& Pending() const { return FZizevaSyncServiceTestAccess::Pending(*Service); }
 
 		/** A RunOnce hook that records its calls. */

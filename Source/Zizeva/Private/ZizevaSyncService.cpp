@@ -669,6 +669,7 @@ void FZizevaSyncService::Run()
 
 	bRunning = true;
 	bRerun = false;
+	bRetryNowAsked = false;
 	EditedDuringRun.Empty();
 	ForcedDuringRun.Empty();
 	Current = Attempt;
@@ -884,8 +885,14 @@ void FZizevaSyncService::FinishAttempt(const TSharedRef<FAttempt>& Attempt, bool
 		{
 			return;
 		}
-		const float Delay = ((!bOutcome || bRetrySoon) && !bStopped) ? NextBackoff() : DebounceDelay();
-		ArmDebounce(Delay);
+		if (bRetrySoon && A.bUnreachableUploadFailure)
+		{
+			ArmUnreachableBackoff();
+		}
+		else
+		{
+			ArmDebounce(((!bOutcome || bRetrySoon) && !bStopped) ? NextBackoff() : DebounceDelay());
+		}
 	}
 	else
 	{
@@ -942,6 +949,24 @@ float FZizevaSyncService::NextBackoff()
 	const float Delay = FMath::Min(FMath::Pow(2.0f, static_cast<float>(BackoffExponent)), 30.0f);
 	BackoffExponent = FMath::Min(BackoffExponent + 1, 5);
 	return Delay;
+}
+
+float FZizevaSyncService::ArmUnreachableBackoff()
+{
+	// The series goes on either way, so the attempt after the one asked for waits its turn of it.
+	const float Backoff = NextBackoff();
+	const float Delay = bRetryNowAsked ? 0.0f : Backoff;
+	bRetryNowAsked = false;
+	ArmDebounce(Delay);
+	bUnreachableBackoff = true;
+	return Delay;
+}
+
+bool FZizevaSyncService::IsUnreachable(const FZizevaProtoError& Error)
+{
+	const bool bTransport = Error.RawCode == 0 && (Error.Domain == EZizevaProtoErrorDomain::Rpc || Error.Domain == EZizevaProtoErrorDomain::Local);
+	const EZizevaConnectCode Code = Error.GetConnectCode();
+	return bTransport || Code == EZizevaConnectCode::Unavailable || Code == EZizevaConnectCode::DeadlineExceeded;
 }
 
 void FZizevaSyncService::ClearResend()
@@ -1009,14 +1034,15 @@ void FZizevaSyncService::RequeueAndBackoff(const TSharedRef<FAttempt>& Attempt)
 	Waiters.Append(MoveTemp(A.Waiters));
 	A.Waiters.Reset();
 	SavePending();
-	const float Delay = NextBackoff();
+	const float Delay = ArmUnreachableBackoff();
 	SetState(EZizevaSyncState::Error, FString::Printf(TEXT("Zizeva is unreachable; retrying in %.0fs"), Delay), FString());
-	ArmDebounce(Delay);
-	bUnreachableBackoff = true;
 }
 
 void FZizevaSyncService::RetryNowIfWaiting()
 {
+	// The running attempt may yet end by putting something off for the service being unreachable: a call on its way now
+	// may fail, and what failed before may wait for the end of what goes on now.
+	bRetryNowAsked = bRunning;
 	if (ResendHandle.IsValid())
 	{
 		FTSTicker::RemoveTicker(ResendHandle);

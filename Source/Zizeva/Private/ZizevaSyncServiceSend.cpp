@@ -614,8 +614,7 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 	}
 
 	A.bSendOpen = false;
-	const bool bTransport = Error.RawCode == 0 && (Error.Domain == EZizevaProtoErrorDomain::Rpc || Error.Domain == EZizevaProtoErrorDomain::Local);
-	if (bTransport || ConnectCode == EZizevaConnectCode::Unavailable || ConnectCode == EZizevaConnectCode::DeadlineExceeded)
+	if (IsUnreachable(Error))
 	{
 		if (A.bTimingSynced)
 		{

@@ -365,6 +365,7 @@ void FZizevaSyncService::FailMarker(const TSharedRef<FAttempt>& Attempt, int32 J
 		if (Result->CanRetry())
 		{
 			A.bRetryableUploadFailure = true;
+			A.bUnreachableUploadFailure |= IsUnreachable(Result->Error);
 		}
 		else
 		{

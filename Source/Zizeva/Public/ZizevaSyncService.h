@@ -172,6 +172,8 @@ public:
 		FZizevaProtoError Error;
 		bool bRetryableUploadFailure = false;
 		bool bPermanentUploadFailure = false;
+		/** An upload failed because the service could not be reached (see IsUnreachable). */
+		bool bUnreachableUploadFailure = false;
 		TMap<int32, FCapturedMarker> Captured;
 		/** Jobs ready to send and not yet sent, in the order they became ready. */
 		TArray<int32> Carried;
@@ -335,8 +337,11 @@ public:
 	void RunOnce(FRunOnceHook Hook);
 	/**
 	 * What waits for its backoff after the service was unreachable goes now, as after the wait (the network is back): the
-	 * running attempt's send, or the attempt of the markers it put back. Nothing happens otherwise; the backoff of what
-	 * follows goes on from where it was.
+	 * running attempt's send, or the attempt of the markers it put back or of those whose uploads could not reach it.
+	 * Asked while an attempt runs, it holds for that attempt's end as well: what the attempt puts off as it ends for the
+	 * service being unreachable goes at once, be it for a call that was on its way when asked and failed after it, or for
+	 * uploads that failed earlier while the attempt went on. A wait for another failure keeps its backoff; the backoff of
+	 * what follows goes on from where it was.
 	 */
 	void RetryNowIfWaiting();
 	void Cancel(const FString& Reason);
@@ -412,6 +417,14 @@ private:
 	void ScheduleResend(const TSharedRef<FAttempt>& Attempt);
 	void RequeueAndBackoff(const TSharedRef<FAttempt>& Attempt);
 	float NextBackoff();
+	/**
+	 * Arms the next attempt after one that ended because the service could not be reached: after the next delay of the
+	 * backoff series, or at once when a caller asked the attempt to go again now while it ran (RetryNowIfWaiting).
+	 * Returns the delay.
+	 */
+	float ArmUnreachableBackoff();
+	/** The failure says that the service could not be reached: no answer, its unavailable, or a deadline. */
+	static bool IsUnreachable(const FZizevaProtoError& Error);
 	void ClearResend();
 	bool HandleResend(float DeltaTime);
 	bool HandleLinkStateRefresh(float DeltaTime);
@@ -547,6 +560,8 @@ private:
 	FTSTicker::FDelegateHandle DebounceHandle;
 	/** The debounce armed is the backoff after an attempt that could not reach the service. */
 	bool bUnreachableBackoff = false;
+	/** A caller asked to go again now while the current attempt ran (RetryNowIfWaiting); taken by the attempt's end. */
+	bool bRetryNowAsked = false;
 	FTSTicker::FDelegateHandle ResendHandle;
 	FTSTicker::FDelegateHandle LinkStateRefreshHandle;
 	bool bLinkStateRefreshRequested = false;
