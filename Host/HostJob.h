@@ -303,17 +303,17 @@ public:
 	static FString NameToResolve(const FString& Url);
 
 	/**
-	 * Whether an answer to a clear (or a release) is the service's own refusal of it: the protocol's error body, with
-	 * a code that says the call was not carried out. An answer that is not the protocol's (a code read from its status:
+	 * Whether an answer is the service's own refusal of the call (a clear, a release, a sign-in, a removal): the
+	 * protocol's error body, with a code that says the call was not carried out. An answer that is not the protocol's (a code read from its status:
 	 * a proxy's page, a gateway's JSON with a code of its own or none; a body that does not decode), or an error that
 	 * leaves it open (unknown, internal, unavailable, a deadline, lost data, cancelled), does not say whether the
 	 * service did it.
 	 */
-	static bool IsSignOffRefusal(const FHostCallWatcher::FAttempt& Attempt);
+	static bool IsServiceRefusal(const FHostCallWatcher::FAttempt& Attempt);
 
 	/**
 	 * How a thing the run announced stands once the last attempt of its clear (or release) ended: done, refused by the
-	 * service (IsSignOffRefusal), answered without saying whether it was done, or not answered. The sign-off and the
+	 * service (IsServiceRefusal), answered without saying whether it was done, or not answered. The sign-off and the
 	 * next run's clean-up of what a run left judge their clears by it.
 	 */
 	static FHostSignOffPart ClearPart(const TCHAR* What, const FHostCallWatcher::FAttempt& Attempt);

@@ -183,7 +183,7 @@ void FHostJob::AwaitAnnounce()
 		const FHostCallWatcher::FAttempt* Last = Calls->LastAttempt(Call);
 		return Last && IsUnavailable(*Last);
 	};
-	const auto Settled = [Calls, Unreached](const TCHAR* Call) { return Calls->Answered(Call) && (Calls->LastError(Call).IsEmpty() || !Unreached(Call)); };
+	const auto Settled = [Calls, Unreached](const TCHAR* Call) { return Calls->Answered(Call) && !Unreached(Call); };
 	WaitFor(TEXT("the host session and presence"), Options.StepTimeoutSeconds,
 		[Settled]() { return Settled(HostJobCalls::UpdateHostSession) && Settled(HostJobCalls::UpdatePresence); },
 		[this, Calls, Unreached]()

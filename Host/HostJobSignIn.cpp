@@ -226,7 +226,7 @@ void FHostJob::SignIn()
 				*AuthError = Cause.IsEmpty() ? FString::Printf(TEXT("sign-in failed: %s"), Said.IsEmpty() ? TEXT("sign-in refused") : *Said)
 											 : FString::Printf(TEXT("sign-in failed: %s (%s); set ZIZEVA_API_KEY to a valid key"), *Said, *Cause);
 			}
-			else if (Attempt && IsSignOffRefusal(*Attempt) && Attempt->Error.GetConnectCode() != EZizevaConnectCode::ResourceExhausted)
+			else if (Attempt && IsServiceRefusal(*Attempt) && Attempt->Error.GetConnectCode() != EZizevaConnectCode::ResourceExhausted)
 			{
 				// The session sends again what it does not take for a refusal of the key; an error of the service's own
 				// that says the call was not carried out (other than too many requests, which a busy service gives) stays
@@ -764,7 +764,7 @@ void FHostJob::DeleteOwnProject(const FString& Id, TFunction<void(const FString&
 			// The service's own word that it has no such project (a removal whose answer was lost, sent again) means
 			// that it is gone all the same.
 			const FHostCallWatcher::FAttempt Attempt = FHostCallWatcher::AttemptOf(Result);
-			const bool bGone = Result.bOk || (IsSignOffRefusal(Attempt) && Attempt.Error.GetConnectCode() == EZizevaConnectCode::NotFound);
+			const bool bGone = Result.bOk || (IsServiceRefusal(Attempt) && Attempt.Error.GetConnectCode() == EZizevaConnectCode::NotFound);
 			Then(bGone ? FString() : HostJobCalls::Describe(Result.Error()));
 		});
 }

@@ -41,7 +41,7 @@ void FHostJob::SignOff()
 		false);
 }
 
-bool FHostJob::IsSignOffRefusal(const FHostCallWatcher::FAttempt& Attempt)
+bool FHostJob::IsServiceRefusal(const FHostCallWatcher::FAttempt& Attempt)
 {
 	const FZizevaProtoError& Error = Attempt.Error;
 	// A code the transport read from the answer's status is a front's (a proxy's page, a gateway's JSON with a code of
@@ -78,7 +78,7 @@ FHostSignOffPart FHostJob::ClearPart(const TCHAR* What, const FHostCallWatcher::
 	{
 		Part.State = EState::Done;
 	}
-	else if (IsSignOffRefusal(Attempt))
+	else if (IsServiceRefusal(Attempt))
 	{
 		// An answer of the service's own, naming what it refused.
 		Part.State = EState::Refused;

@@ -153,7 +153,7 @@ TEST(HostCallWatcher, AnAttemptTheCallSendsAgainIsNotItsAnswer)
 	EXPECT_EQ(Calls.Watcher.Succeeded({Procedure}), 1);
 	FString Failed;
 	EXPECT_NE(Calls.Watcher.LastFailureSince({Procedure}, 0.0, Failed), nullptr) << "the first call's failure stays the last failure";
-	EXPECT_FALSE(FHostJob::IsSignOffRefusal(*Calls.Watcher.LastFailureSince({Procedure}, 0.0, Failed)));
+	EXPECT_FALSE(FHostJob::IsServiceRefusal(*Calls.Watcher.LastFailureSince({Procedure}, 0.0, Failed)));
 }
 
 TEST(HostCallWatcher, ACallEndsWithTheAnswerThatEndedIt)

@@ -146,7 +146,7 @@ TEST(HostSignOff, OnlyTheServicesOwnRefusalSaysAClearWasNotDone)
 		Attempt.Error.Message = Answer.Message;
 		Attempt.ContentType = Answer.ContentType;
 		Attempt.Error.HttpStatus = Answer.HttpStatus;
-		EXPECT_EQ(FHostJob::IsSignOffRefusal(Attempt), Answer.bRefusal) << Answer.What;
+		EXPECT_EQ(FHostJob::IsServiceRefusal(Attempt), Answer.bRefusal) << Answer.What;
 	}
 
 	// The plugin's own errors are no answer of the service.
@@ -154,7 +154,7 @@ TEST(HostSignOff, OnlyTheServicesOwnRefusalSaysAClearWasNotDone)
 	Local.Error.Domain = EZizevaProtoErrorDomain::Local;
 	Local.Error.RawCode = static_cast<int32>(EZizevaConnectCode::Canceled);
 	Local.ContentType = TEXT("application/json");
-	EXPECT_FALSE(FHostJob::IsSignOffRefusal(Local));
+	EXPECT_FALSE(FHostJob::IsServiceRefusal(Local));
 }
 
 TEST(HostSignOff, EachAnswerOfAClearIsSaidAsItStands)

@@ -2220,7 +2220,7 @@ async function checkCut() {
       for (const script of [].concat(item.script ?? [])) {
         await post(`${baseUrl}/__dev/script`, script);
       }
-      // The service forgets every token it gave as the break begins.
+      // The service forgets every token it gave as the break begins (at a step's line or a call's answer).
       const forget = () => (item.forget ? post(`${baseUrl}/__auth/forget`, {}) : Promise.resolve());
       if (item.answer) {
         front.cutAtAnswer(item.answer, item.ms, forget);
@@ -2228,7 +2228,6 @@ async function checkCut() {
       let cut = !(item.at instanceof RegExp);
       if (item.at === "start") {
         front.cut(item.ms);
-        await forget();
       }
       // When each line came (ms), for the cases that say how soon a step ends.
       const lineTimes = [];
