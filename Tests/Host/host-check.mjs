@@ -13,6 +13,7 @@
 //   node host-check.mjs forged   <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs second   <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs cut      <ZizevaHost> <descriptor set> <sequence.json>
+//   node host-check.mjs cut:GROUP <ZizevaHost> <descriptor set> <sequence.json>
 //
 // signoff: against the dev service (dev-stack.mjs), a job that fails after it announced itself and held the
 // lease, and a job stopped by SIGTERM in the middle of its sync, both sign off: the dev service holds no
@@ -117,6 +118,8 @@
 // resource_exhausted or permission_denied, a front's 500 or 429, or none in a success, at the realtime step and for a
 // reconnect before the first realtime event's wait and in the command wait; a sign-in refused with failed_precondition;
 // a lease claim answered internal or a front's 500 (the sync goes on without the lease); the link and the sync.
+// cut:GROUP runs one group of those cases (the groups are in cutGroups below), so that each is a test of its own that
+// a parallel ctest spreads over its workers; cut alone runs them all.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -127,10 +130,15 @@ import { fileURLToPath } from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const peers = path.join(here, "..", "Peers");
-const [mode, hostPath, descriptorSet, sequencePath] = process.argv.slice(2);
+const [modeGiven, hostPath, descriptorSet, sequencePath] = process.argv.slice(2);
 const modes = ["signoff", "killed", "messages", "live", "realtime", "lost", "options", "signin", "project", "pictures", "forged", "second", "cut"];
-if (!modes.includes(mode) || !hostPath || !descriptorSet || !sequencePath) {
-  console.error(`usage: host-check.mjs <${modes.join("|")}> <ZizevaHost> <descriptor set> <sequence.json>`);
+// The groups of the cut mode's cases: the call's own answers, a break at each step, a break that ends before each
+// limit, a gateway's 504 to each call, the tokens forgotten, a service that stays away, dies or restarts, and three
+// hosts cut at once.
+const cutGroups = ["own", "steps", "limits", "gateways", "forgotten", "away", "apart"];
+const [mode, cutGroup] = String(modeGiven ?? "").split(":");
+if (!modes.includes(mode) || (cutGroup !== undefined && (mode !== "cut" || !cutGroups.includes(cutGroup))) || !hostPath || !descriptorSet || !sequencePath) {
+  console.error(`usage: host-check.mjs <${modes.join("|")}|cut:<${cutGroups.join("|")}>> <ZizevaHost> <descriptor set> <sequence.json>`);
   process.exit(2);
 }
 const problems = [];
@@ -2170,14 +2178,19 @@ async function checkCut() {
   for (const item of ownAnswers.filter((item) => item.line)) {
     item.within = { from: /^Host session \S+ announced; /, to: item.line, seconds: 5 };
   }
+  // Each string names the group (cutGroups) of the cases that follow it.
   const cases = [
+    "own",
     ...ownAnswers.map((item) => ({ ...item, env: shortened })),
+    "steps",
     ...steps.flatMap((step) => [1000, 5000].map((ms) => ({ ...step, ms, name: `a ${ms / 1000} s break at the ${step.step}` }))),
     { step: "announce", at: /^Linked /, ms: 1000, delayMs: 300, name: "a 1 s break 300 ms into the announce" },
     { step: "project", answer: "zizeva.users.v1.UsersService/GetMe", ms: 5000, name: "a 5 s break at the user" },
+    "limits",
     ...waits.map((wait) => ({ ms: breakMs, ...wait, env: shortened, lease: true, name: `a break that ends 5 s before the ${stepSeconds} s limit of the ${wait.step}` })),
     // A realtime connection on its way back when the first event's wait ends is waited for a little longer.
     { step: "first realtime event", at: /^Realtime: connected/, realtimeOnly: true, ms: 11500, env: shortened, lease: true, name: "a realtime break that ends as the first realtime event's wait does" },
+    "gateways",
     ...gateways.map((gateway) => ({ ms: breakMs, ...gateway, gateway: gateway.call, env: shortened, lease: true, name: `a gateway's 504 to ${gateway.call.split("/")[1]} for ${(gateway.ms ?? breakMs) / 1000} s` })),
     // A gateway's JSON page with a code of its own (a number, a name the protocol does not have) while the service
     // behind it restarts is the gateway's, not the service's answer: its status says the service is away.
@@ -2187,6 +2200,7 @@ async function checkCut() {
       { call: call.view, page: { status: 504, body: '{"code":14,"message":"upstream request timeout"}' } },
     ].map((gateway) => ({ ms: breakMs, ...gateway, gateway: gateway.call, page: { contentType: "application/json", ...gateway.page }, env: shortened, lease: true,
       name: `a gateway's JSON ${gateway.page.status} ${gateway.page.body} to ${gateway.call.split("/")[1]} for ${breakMs / 1000} s` })),
+    "forgotten",
     // The run's tokens forgotten by the service during a 2 s break as each wait of a run begins (a service that restarted
     // with its data but without the sessions it gave, or tokens revoked meanwhile): the plugin signs in again and sends
     // again what was refused for them, and each wait takes the call's answer, not the refused attempt. The run is done
@@ -2196,6 +2210,7 @@ async function checkCut() {
     // Forgotten as the run signs off (as the lease's release, the first of its calls, reaches the service): what is
     // refused is sent again after the new sign-in within the exit's time, and done.
     { step: "sign-off", script: { method: call.release, forgetTokens: true }, forget: true, cleared: true, name: "the run's tokens forgotten as it signs off" },
+    "away",
     // Waits that end while the service stays away say so.
     { gateway: call.claim, ms: 60000, notForwarded: true, env: shortened, name: "a gateway's 504 to every ClaimSequence",
       line: /^Edit lease not held \(state 9; no ClaimSequence got through within 12 s \(last answer: \[rpc:deadline_exceeded\] HTTP 504\)\); syncing as far as the service allows$/ },
@@ -2401,14 +2416,26 @@ async function checkCut() {
     }
   };
 
-  // A few runs at a time: each is a host and a dev service of its own; most of them wait out a break.
-  const queue = [...cases];
+  // The cases of the group asked for (of every group with none), a few runs at a time: each is a host and a dev service
+  // of its own; most of them wait out a break.
+  let group;
+  const queue = [];
+  for (const item of cases) {
+    if (typeof item === "string") {
+      group = item;
+    } else if (!cutGroups.includes(group)) {
+      problems.push(`${item.name}: the case is in no group of the cut mode (${group}), so no test runs it`);
+    } else if (cutGroup === undefined || cutGroup === group) {
+      queue.push(item);
+    }
+  }
+  const asked = (name) => cutGroup === undefined || cutGroup === name;
   const worker = async () => {
     while (queue.length > 0) {
       await runCase(queue.shift());
     }
   };
-  await Promise.all([deadService(), apart(), restartedService(), ...Array.from({ length: 6 }, worker)]);
+  await Promise.all([...(asked("away") ? [deadService(), restartedService()] : []), ...(asked("apart") ? [apart()] : []), ...Array.from({ length: 6 }, worker)]);
 }
 
 try {
@@ -2417,7 +2444,7 @@ try {
   problems.push(String(error?.stack ?? error));
 }
 if (problems.length > 0) {
-  console.error(`host-check ${mode}: ${problems.length} problem(s):\n- ${problems.join("\n- ")}`);
+  console.error(`host-check ${modeGiven}: ${problems.length} problem(s):\n- ${problems.join("\n- ")}`);
   process.exit(1);
 }
-console.log(`host-check ${mode}: OK`);
+console.log(`host-check ${modeGiven}: OK`);
