@@ -213,11 +213,18 @@ void FHostJob::NoteAttemptEnded(const FString& Procedure, const FHostCallWatcher
 	}
 }
 
-void FHostJob::RetryRealtime(bool bAtOnce)
+void FHostJob::RetryRealtime(bool bLineBack)
 {
 	if (Observer.IsValid() && !bSigningOff && !bFinished)
 	{
-		Observer->ReconnectIfWaiting(bAtOnce ? 0.0 : RetryBackoffSeconds);
+		if (bLineBack)
+		{
+			Observer->ReconnectSoonIfWaiting();
+		}
+		else
+		{
+			Observer->ReconnectIfWaiting(RetryBackoffSeconds);
+		}
 	}
 }
 

@@ -213,7 +213,7 @@ public:
 	 * A realtime connection or subscription that is on its way back when the serving step's wait ends is waited for
 	 * until this long after its loss, or after the line to the service came back if that was later (at most this long
 	 * past the wait's end): the client's first reconnect comes within 0.75 s of a drop, one waiting for its backoff is
-	 * made when the line is back, and its connect and subscribes follow within moments.
+	 * made within 0.75 s of the line's return, and its connect and subscribes follow within moments.
 	 */
 	static constexpr double RealtimeGraceSeconds = 3.0;
 
@@ -388,11 +388,12 @@ private:
 
 	/**
 	 * The host's realtime connection under the retry rule: when its client waits for its backoff before connecting
-	 * again, it connects now if its last attempt ended RetryBackoffSeconds ago, or at once with bAtOnce (the line is
-	 * back: a call got through, or a step that waits on the connection begins). The client's own backoff stays as the
-	 * editor has it for the rest.
+	 * again, it connects now if its last attempt ended RetryBackoffSeconds ago, or with bLineBack (the line is back: a
+	 * call got through, or a step that waits on the connection begins) within a moment, the client's first backoff
+	 * drawn afresh (0.25 to 0.75 s), so that hosts the service comes back to at one instant come back at different
+	 * ones. The client's own backoff stays as the editor has it for the rest.
 	 */
-	void RetryRealtime(bool bAtOnce);
+	void RetryRealtime(bool bLineBack);
 	/** Where the host's realtime connection stands when a wait on it ends without it, for the report ("the host's
 	 *  realtime connection was lost 12.3 s earlier (code 1006) and is not back (its last attempt to connect: ...)");
 	 *  empty while it is up. */

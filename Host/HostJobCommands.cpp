@@ -361,7 +361,7 @@ bool FHostJob::IsRealtimeGraceRunning(double Now) const
 			LostAt = LostAt > 0.0 ? FMath::Min(LostAt, Since) : Since;
 		}
 	}
-	// A reconnect waiting for its backoff is made when the line comes back: its grace counts from then.
+	// A reconnect waiting for its backoff is made within moments of the line's return: its grace counts from then.
 	return LostAt > 0.0 && Now < FMath::Min(FMath::Max(LostAt, LineBackAt), ServingSince + Options.CommandWaitSeconds) + RealtimeGraceSeconds;
 }
 

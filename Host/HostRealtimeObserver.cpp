@@ -274,3 +274,11 @@ void FHostRealtimeObserver::ReconnectIfWaiting(double AfterSeconds)
 		Client->ReconnectNowIfPending();
 	}
 }
+
+void FHostRealtimeObserver::ReconnectSoonIfWaiting()
+{
+	if (!bStopped && Client.IsValid())
+	{
+		Client->ReconnectSoonIfPending();
+	}
+}

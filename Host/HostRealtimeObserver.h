@@ -44,9 +44,16 @@ public:
 
 	/**
 	 * When the client waits for its backoff before it connects again, and its last attempt ended at least AfterSeconds
-	 * ago, it connects now (0: at once, the line is back); nothing happens otherwise.
+	 * ago, it connects now; nothing happens otherwise.
 	 */
 	void ReconnectIfWaiting(double AfterSeconds);
+
+	/**
+	 * When the client waits for its backoff before it connects again, it connects within a moment (the line is back):
+	 * after a backoff drawn as its first one is, unless its own comes first, so that hosts the line comes back to at
+	 * one instant do not all connect again at that instant (FCentrifugeClient::ReconnectSoonIfPending).
+	 */
+	void ReconnectSoonIfWaiting();
 
 	/** How the client's last attempt to connect, or its connection, ended (the close's code and reason, on one line),
 	 *  and when (FPlatformTime::Seconds); empty and 0 before any ended. */

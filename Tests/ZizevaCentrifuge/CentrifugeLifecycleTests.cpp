@@ -1,6 +1,10 @@
 // The connection lifecycle: states, close codes, backoff, the ping watchdog, the connect timeout, token
 // refresh, the unauthorized state, explicit disconnect and destruction.
 #include "CentrifugeClientFixture.h"
+#include "StandIn/StandInClock.h"
+#include "ZizevaTestPump.h"
+
+#include <algorithm>
 
 using namespace CentrifugeTest;
 
@@ -114,6 +118,92 @@ TEST_F(FCentrifugeClientTest, AReconnectWaitingForItsBackoffIsMadeAtOnceWhenAske
 	const int32 Refused = Sockets.Num();
 	Client->ReconnectNowIfPending();
 	EXPECT_EQ(Sockets.Num(), Refused);
+}
+
+// Told that the network is back, a client whose reconnect waits for its backoff comes back after a backoff drawn as the
+// first attempt's is, not at that instant: clients seeded apart come back at different instants. Asked again meanwhile it
+// keeps the moment it drew, a wait of its own that ends sooner stands, and the backoff goes on from where it was.
+TEST_F(FCentrifugeClientTest, AReconnectHastenedWhenTheNetworkIsBackComesAfterTheFirstAttemptsJitteredBackoff)
+{
+	const ZizevaTest::FScopedVirtualClock VirtualClock;
+	// The seconds after which the client makes its next socket, stepped 5 ms at a time (asked again at every step with
+	// bAskEachStep); -1 when none comes within 30 s.
+	const auto NextSocketAfter = [this](bool bAskEachStep)
+	{
+		const int32 Made = Sockets.Num();
+		for (int32 Step = 1; Step <= 6000; ++Step)
+		{
+			if (bAskEachStep)
+			{
+				Client->ReconnectSoonIfPending();
+			}
+			FStandInClock::Advance(0.005);
+			Tick(0.005f);
+			if (Sockets.Num() > Made)
+			{
+				return Step * 0.005;
+			}
+		}
+		return -1.0;
+	};
+	// Nothing waits before the first connect, nor while connected.
+	Client->ReconnectSoonIfPending();
+	EXPECT_EQ(NextSocketAfter(false), -1.0);
+	ConnectFully();
+	Client->ReconnectSoonIfPending();
+	EXPECT_EQ(Sockets.Num(), 1);
+	EXPECT_EQ(Client->GetState(), ECentrifugeState::Connected);
+
+	// Three attempts lost in a row: the next waits 4 s give or take half.
+	Socket().ServerError(TEXT("connection refused"));
+	for (int32 Drop = 0; Drop < 3; ++Drop)
+	{
+		Client->ReconnectNowIfPending();
+		Socket().ServerError(TEXT("connection refused"));
+	}
+	struct FCase
+	{
+		int32 Seed;
+		bool bAskEachStep;
+	};
+	const FCase Cases[] = { { 11, false }, { 12, false }, { 13, false }, { 14, false }, { 15, true }, { 16, true } };
+	std::vector<double> Backs;
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Seed);
+		ASSERT_TRUE(Client->IsReconnectPending());
+		FMath::RandInit(Case.Seed);
+		const double Drawn = Client->ComputeReconnectDelay(0);
+		FMath::RandInit(Case.Seed);
+		Client->ReconnectSoonIfPending();
+		const double Back = NextSocketAfter(Case.bAskEachStep);
+		EXPECT_NEAR(Back, Drawn, 0.006) << "asked again at each step: " << Case.bAskEachStep;
+		EXPECT_GE(Back, 0.25);
+		EXPECT_LE(Back, 0.755);
+		EXPECT_EQ(Client->GetState(), ECentrifugeState::Connecting);
+		Backs.push_back(Back);
+		// Lost again: its backoff went on counting, a second or more (not the first's at most 0.75 s).
+		Socket().ServerError(TEXT("connection refused"));
+		ASSERT_TRUE(Client->IsReconnectPending());
+	}
+	EXPECT_GT(*std::max_element(Backs.begin(), Backs.end()) - *std::min_element(Backs.begin(), Backs.end()), 0.05);
+	EXPECT_GT(NextSocketAfter(false), 1.0);
+
+	// A wait of its own that ends before a drawn one would stands: 0.1 s are left of the first attempt's wait.
+	ConnectFully();
+	FMath::RandInit(17);
+	const double Own = Client->ComputeReconnectDelay(0);
+	FMath::RandInit(17);
+	Socket().ServerClose(1006, TEXT(""), false);
+	ASSERT_TRUE(Client->IsReconnectPending());
+	for (int32 Step = (int32)FMath::RoundToDouble((Own - 0.1) / 0.005); Step > 0; --Step)
+	{
+		FStandInClock::Advance(0.005);
+		Tick(0.005f);
+	}
+	ASSERT_TRUE(Client->IsReconnectPending());
+	Client->ReconnectSoonIfPending();
+	EXPECT_NEAR(NextSocketAfter(false), 0.1, 0.006);
 }
 
 TEST_F(FCentrifugeClientTest, SuccessiveDropsBackOffUntilAConnectReplyStartsOver)

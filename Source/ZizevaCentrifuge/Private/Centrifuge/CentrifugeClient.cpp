@@ -4,6 +4,7 @@
 #include "Centrifuge/CentrifugeClient.h"
 
 #include "CentrifugeProtocol.h"
+#include "HAL/PlatformTime.h"
 #include "IWebSocket.h"
 #include "WebSocketsModule.h"
 #include "ZizevaProtoWire.h"
@@ -360,8 +361,15 @@ void FCentrifugeClient::ScheduleReconnect()
 {
 	const double Delay = ComputeReconnectDelay(ReconnectAttempt);
 	ReconnectAttempt = FMath::Min(ReconnectAttempt + 1, 30);
+	bReconnectHastened = false;
+	ArmReconnect(Delay);
+}
+
+void FCentrifugeClient::ArmReconnect(double DelaySeconds)
+{
 	FTSTicker::RemoveTicker(ReconnectTickerHandle);
-	ReconnectTickerHandle = ArmTimer(Delay, [](FCentrifugeClient& Client)
+	ReconnectDueAt = FPlatformTime::Seconds() + DelaySeconds;
+	ReconnectTickerHandle = ArmTimer(DelaySeconds, [](FCentrifugeClient& Client)
 	{
 		Client.ReconnectTickerHandle.Reset();
 		Client.DoReconnect();
@@ -377,6 +385,21 @@ void FCentrifugeClient::ReconnectNowIfPending()
 	FTSTicker::RemoveTicker(ReconnectTickerHandle);
 	ReconnectTickerHandle.Reset();
 	DoReconnect();
+}
+
+void FCentrifugeClient::ReconnectSoonIfPending()
+{
+	if (!ReconnectTickerHandle.IsValid() || bReconnectHastened)
+	{
+		return;
+	}
+	bReconnectHastened = true;
+	// The first attempt's jitter spreads the clients over half a second, as after a drop they all saw at once.
+	const double Delay = ComputeReconnectDelay(0);
+	if (FPlatformTime::Seconds() + Delay < ReconnectDueAt)
+	{
+		ArmReconnect(Delay);
+	}
 }
 
 void FCentrifugeClient::DoReconnect()

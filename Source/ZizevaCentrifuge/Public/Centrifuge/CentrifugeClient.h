@@ -104,10 +104,19 @@ public:
 	bool IsReconnectPending() const { return ReconnectTickerHandle.IsValid(); }
 
 	/**
-	 * A reconnect that waits for its backoff is made now, as after the wait (the network is back); nothing happens
-	 * when none waits. The backoff of the attempts after it goes on from where it was.
+	 * A reconnect that waits for its backoff is made now, as after the wait; nothing happens when none waits. The
+	 * backoff of the attempts after it goes on from where it was.
 	 */
 	void ReconnectNowIfPending();
+
+	/**
+	 * A reconnect that waits for its backoff is made sooner (the network is back): after a backoff drawn as the first
+	 * attempt's is (ComputeReconnectDelay(0)), unless its own wait ends first, so that clients told at one instant that
+	 * the network is back do not all come back at that instant. Once for each wait: asked again before the reconnect
+	 * is made, nothing changes; nothing happens when none waits. The backoff of the attempts after it goes on from
+	 * where it was.
+	 */
+	void ReconnectSoonIfPending();
 	int32 GetRefreshRequestCount() const { return RefreshRequestCount; }
 
 	/** The backoff before reconnect attempt Attempt, with random jitter: half to one and a half times its base. */
@@ -228,6 +237,8 @@ private:
 	void ClearConnectTimeout();
 	void OnConnectTimeout();
 	void ScheduleReconnect();
+	/** Arms the reconnect for DelaySeconds from now, in place of one that waits. */
+	void ArmReconnect(double DelaySeconds);
 	void DoReconnect();
 	void ScheduleConnectionRefresh(uint32 TtlSeconds);
 	void ClearConnectionRefresh();
@@ -326,6 +337,9 @@ private:
 	bool bReconnectAllowed = true;
 	int32 ReconnectAttempt = 0;
 	FTSTicker::FDelegateHandle ReconnectTickerHandle;
+	/** When the waiting reconnect is due (FPlatformTime::Seconds), and whether ReconnectSoonIfPending moved it. */
+	double ReconnectDueAt = 0.0;
+	bool bReconnectHastened = false;
 	FTokenSupplier TokenSupplier;
 	FTSTicker::FDelegateHandle RefreshTickerHandle;
 	uint32 RefreshCommandId = 0;
