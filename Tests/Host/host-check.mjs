@@ -1624,6 +1624,10 @@ async function checkSignIn() {
     { name: "a proxy's 503 page", url: replyUrl({ status: 503, headers: [["content-type", "text/html"]], body: page }), retry: /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:unavailable\] HTTP 503\)$/ },
     { name: "a 502", url: replyUrl({ status: 502, headers: [["content-type", "text/html"]], body: page }), retry: /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:unavailable\] HTTP 502\)$/ },
     { name: "a 504", url: replyUrl({ status: 504, headers: [["content-type", "text/html"]], body: page }), retry: /^ {2}sign-in: .*retrying \(last answer: \[rpc:deadline_exceeded\] HTTP 504\)$/ },
+    // A refusal status whose JSON names a code in capitals is a page of a front's, not the protocol's refusal of the key,
+    // whose code names are lower case.
+    ...[[400, "INVALID_ARGUMENT"], [401, "UNAUTHENTICATED"], [403, "PERMISSION_DENIED"]].map(([status, code]) => ({ name: `a ${status} whose JSON says ${code}`,
+      url: replyUrl({ status, headers: [["content-type", "application/json"]], body: body(`{"code":"${code}","message":"refused"}`) }), last: (url) => deadEnd(url, `HTTP ${status}, application/json`) })),
     // A name the resolver says does not exist fails each attempt as a service that is down does: the run ends at once
     // instead (the .invalid names never resolve). The wait of the sign-in step's limit for a service that stays down
     // is shown on the virtual clock (HostSignIn suite).
@@ -2192,12 +2196,15 @@ async function checkCut() {
     { step: "first realtime event", at: /^Realtime: connected/, realtimeOnly: true, ms: 11500, env: shortened, lease: true, name: "a realtime break that ends as the first realtime event's wait does" },
     "gateways",
     ...gateways.map((gateway) => ({ ms: breakMs, ...gateway, gateway: gateway.call, env: shortened, lease: true, name: `a gateway's 504 to ${gateway.call.split("/")[1]} for ${(gateway.ms ?? breakMs) / 1000} s` })),
-    // A gateway's JSON page with a code of its own (a number, a name the protocol does not have) while the service
-    // behind it restarts is the gateway's, not the service's answer: its status says the service is away.
+    // A gateway's JSON page with a code of its own (a number, a name the protocol does not have, one of its names in
+    // capitals) while the service behind it restarts is the gateway's, not the service's answer: its status says the
+    // service is away.
     ...[
       { call: call.link, page: { status: 503, body: '{"code":503,"message":"no healthy upstream"}' } },
       { call: call.project, page: { status: 502, body: '{"code":"SERVICE_UNAVAILABLE","message":"upstream connect error"}' } },
       { call: call.view, page: { status: 504, body: '{"code":14,"message":"upstream request timeout"}' } },
+      { call: call.link, page: { status: 504, body: '{"code":"DEADLINE_EXCEEDED","message":"upstream request timeout"}' } },
+      { call: call.project, page: { status: 504, body: '{"code":"DEADLINE_EXCEEDED","message":"upstream request timeout"}' } },
     ].map((gateway) => ({ ms: breakMs, ...gateway, gateway: gateway.call, page: { contentType: "application/json", ...gateway.page }, env: shortened, lease: true,
       name: `a gateway's JSON ${gateway.page.status} ${gateway.page.body} to ${gateway.call.split("/")[1]} for ${breakMs / 1000} s` })),
     "forgotten",

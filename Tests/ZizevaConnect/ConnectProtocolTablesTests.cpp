@@ -27,13 +27,18 @@ TEST(ConnectCodesTest, HttpStatusesMapToCodes)
 	}
 }
 
-TEST(ConnectCodesTest, NamesRoundTripAndCompareIgnoringCaseOnly)
+// Only a name as the protocol writes it, in lower case, is a code's: in capitals, or in any other letter case, it is a
+// name of its own (a gateway's "NOT_FOUND").
+TEST(ConnectCodesTest, NamesRoundTripAndMatchOnlyAsTheProtocolWritesThem)
 {
 	for (int32 Code = 1; Code <= 16; ++Code)
 	{
 		const FString Name = ConnectCodes::ToString((EZizevaConnectCode)Code);
 		EXPECT_EQ(ConnectCodes::FromString(Name), (EZizevaConnectCode)Code) << ToStd(Name);
-		EXPECT_EQ(ConnectCodes::FromString(Name.ToUpper()), (EZizevaConnectCode)Code) << ToStd(Name);
+		EXPECT_EQ(ConnectCodes::FromString(Name.ToUpper()), EZizevaConnectCode::Unknown) << ToStd(Name);
+		EZizevaConnectCode Kept = EZizevaConnectCode::Aborted;
+		EXPECT_FALSE(ConnectCodes::TryFromString(Name.ToUpper(), Kept)) << ToStd(Name);
+		EXPECT_EQ(Kept, EZizevaConnectCode::Aborted) << ToStd(Name);
 	}
 	EXPECT_EQ(ConnectCodes::ToString(EZizevaConnectCode::Ok), TEXT("unknown"));
 	EXPECT_EQ(ConnectCodes::ToString(EZizevaConnectCode::Unknown), TEXT("unknown"));
@@ -41,7 +46,10 @@ TEST(ConnectCodesTest, NamesRoundTripAndCompareIgnoringCaseOnly)
 	EXPECT_EQ(ConnectCodes::ToString(EZizevaConnectCode::FailedPrecondition), TEXT("failed_precondition"));
 
 	const TPair<const TCHAR*, EZizevaConnectCode> Names[] = {
-		{TEXT("Not_Found"), EZizevaConnectCode::NotFound},
+		{TEXT("Not_Found"), EZizevaConnectCode::Unknown},
+		{TEXT("DEADLINE_EXCEEDED"), EZizevaConnectCode::Unknown},
+		{TEXT("Unavailable"), EZizevaConnectCode::Unknown},
+		{TEXT("unauthenticateD"), EZizevaConnectCode::Unknown},
 		{TEXT(" internal"), EZizevaConnectCode::Unknown},
 		{TEXT("internal "), EZizevaConnectCode::Unknown},
 		{TEXT("ok"), EZizevaConnectCode::Unknown},

@@ -69,7 +69,7 @@ TEST(ConnectResponseTest, JudgesConnectUnaryAnswers)
 		{"a gateway's JSON 504 without a code", MakeResponse(504, {{"Content-Type", Json}}, R"({"message":"Endpoint request timed out"})"), true, true, false, 4, TEXT("Endpoint request timed out"), 0, "", 0, 504},
 		{"a gateway's 504 page", MakeResponse(504, {{"Content-Type", "text/html"}}, "<html>Gateway Timeout</html>"), true, true, false, 4, TEXT("HTTP 504"), 0, "", 0, 504},
 		{"a proxy's empty 502", MakeResponse(502, {}, ""), true, true, false, 14, TEXT("HTTP 502"), 0, "", 0, 502},
-		// Only a string naming a code of the protocol's (in any letter case) is the answer's code. A front's JSON page
+		// Only a string naming a code as the protocol writes it (lower case) is the answer's code. A front's JSON page
 		// with a code of its own (a number, a name the protocol does not have, anything but a string) has the code of
 		// its status, and keeps its words.
 		{"a gateway's number code, 503", MakeResponse(503, {{"Content-Type", Json}}, R"({"code":503,"message":"no healthy upstream"})"), true, true, false, 14, TEXT("no healthy upstream"), 0, "", 0, 503},
@@ -84,7 +84,13 @@ TEST(ConnectResponseTest, JudgesConnectUnaryAnswers)
 		{"a gateway's own name, 400", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":"BAD_REQUEST","message":"bad request"})"), true, true, false, 3, TEXT("bad request"), 0, "", 0, 400},
 		{"ok is no error's code", MakeResponse(500, {{"Content-Type", Json}}, R"({"code":"ok"})"), true, true, false, 13, TEXT(""), 0, "", 0, 500},
 		{"an empty code", MakeResponse(503, {{"Content-Type", Json}}, R"({"code":"","message":"down"})"), true, true, false, 14, TEXT("down"), 0, "", 0, 503},
-		{"the protocol's name in capitals, 503", MakeResponse(503, {{"Content-Type", Json}}, R"({"code":"UNAVAILABLE","message":"draining"})"), true, true, false, 14, TEXT("draining"), 0, "", 0, 0},
+		// A code's name in capitals, or in another letter case, is a name of the front's own: the status says what happened.
+		{"the protocol's name in capitals, 503", MakeResponse(503, {{"Content-Type", Json}}, R"({"code":"UNAVAILABLE","message":"draining"})"), true, true, false, 14, TEXT("draining"), 0, "", 0, 503},
+		{"the protocol's name in capitals, 504", MakeResponse(504, {{"Content-Type", Json}}, R"({"code":"DEADLINE_EXCEEDED","message":"upstream timed out"})"), true, true, false, 4, TEXT("upstream timed out"), 0, "", 0, 504},
+		{"the protocol's name in capitals, 404", MakeResponse(404, {{"Content-Type", Json}}, R"({"code":"NOT_FOUND","message":"no route"})"), true, true, false, 5, TEXT("no route"), 0, "", 0, 404},
+		{"the protocol's name in capitals, 401", MakeResponse(401, {{"Content-Type", Json}}, R"({"code":"UNAUTHENTICATED"})"), true, true, false, 16, TEXT(""), 0, "", 0, 401},
+		{"the protocol's name in capitals over another status, 403", MakeResponse(403, {{"Content-Type", Json}}, R"({"code":"INVALID_ARGUMENT","message":"denied"})"), true, true, false, 7, TEXT("denied"), 0, "", 0, 403},
+		{"the protocol's name in mixed case, 400", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":"Permission_Denied","message":"no"})"), true, true, false, 3, TEXT("no"), 0, "", 0, 400},
 		{"the protocol's name over another status, 502", MakeResponse(502, {{"Content-Type", Json}}, R"({"code":"resource_exhausted","message":"quota"})"), true, true, false, 8, TEXT("quota"), 0, "", 0, 0},
 		{"the protocol's name over another status, 400", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":"failed_precondition","message":"not yet"})"), true, true, false, 9, TEXT("not yet"), 0, "", 0, 0},
 		{"no code, 503", MakeResponse(503, {{"Content-Type", Json}}, R"({"message":"no healthy upstream"})"), true, true, false, 14, TEXT("no healthy upstream"), 0, "", 0, 503},

@@ -63,6 +63,7 @@ TEST(ConnectStreamTest, ConnectStreamsInPiecesAndTheirEnd)
 		// Inside a success there is no status to read a code from: any code but a name of the protocol's is unknown.
 		{"error with a number code", Frame(2, R"({"error":{"code":503,"message":"no healthy upstream"}})"), false, 2, TEXT("no healthy upstream"), 0},
 		{"error with a name of its own", Frame(2, R"({"error":{"code":"SERVICE_UNAVAILABLE"}})"), false, 2, TEXT(""), 0},
+		{"error with the protocol's name in capitals", Frame(2, R"({"error":{"code":"NOT_FOUND","message":"gone"}})"), false, 2, TEXT("gone"), 0},
 		{"compressed end", Frame(1, Gzip("zipped")) + Frame(3, Gzip("{}")), true, 0, TEXT(""), 1},
 		{"invalid end json", Frame(2, "nope"), false, 13, TEXT("invalid end-stream JSON"), 0},
 		{"end nested 200,000 levels", Frame(2, R"({"error":{"code":"not_found","details":)" + std::string(200000, '[') + std::string(200000, ']') + "}}"), false, 13, TEXT("invalid end-stream JSON"), 0},
@@ -163,8 +164,10 @@ TEST(ConnectStreamTest, GrpcWebStreamsAndFailedExchanges)
 			TEXT("restarting"), 502},
 		{"a true code, 503", EConnectProtocol::Connect, 503, {{"Content-Type", "application/json"}}, R"({"code":true})", true, false, 0, false, 14, TEXT(""), 503},
 		{"no code, 504", EConnectProtocol::Connect, 504, {{"Content-Type", "application/json"}}, R"({"message":"Endpoint request timed out"})", true, false, 0, false, 4, TEXT("Endpoint request timed out"), 504},
-		{"the protocol's name, 504", EConnectProtocol::Connect, 504, {{"Content-Type", "application/json"}}, R"({"code":"Deadline_Exceeded","message":"took too long"})", true, false, 0, false, 4,
+		{"the protocol's name, 504", EConnectProtocol::Connect, 504, {{"Content-Type", "application/json"}}, R"({"code":"deadline_exceeded","message":"took too long"})", true, false, 0, false, 4,
 			TEXT("took too long"), 0},
+		{"the protocol's name in another letter case, 504", EConnectProtocol::Connect, 504, {{"Content-Type", "application/json"}}, R"({"code":"Deadline_Exceeded","message":"took too long"})", true, false, 0, false,
+			4, TEXT("took too long"), 504},
 	};
 	for (const FCase& Case : Cases)
 	{

@@ -31,9 +31,10 @@ void ConnectCodes::SetFromHttpStatus(FZizevaProtoError& Error, int32 HttpStatus)
 
 bool ConnectCodes::TryFromString(const FString& Name, EZizevaConnectCode& OutCode)
 {
+	// The protocol's names are lower case, and only they are codes: "NOT_FOUND" is a name of a gateway's own.
 	for (int32 Code = 1; Code <= 16; ++Code)
 	{
-		if (Name.Equals(ZizevaConnectCodeName(Code), ESearchCase::IgnoreCase))
+		if (Name.Equals(ZizevaConnectCodeName(Code), ESearchCase::CaseSensitive))
 		{
 			OutCode = (EZizevaConnectCode)Code;
 			return true;

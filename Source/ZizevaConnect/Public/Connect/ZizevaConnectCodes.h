@@ -13,11 +13,11 @@ namespace ConnectCodes
 	 *  it came from (FZizevaProtoError::HttpStatus). */
 	ZIZEVACONNECT_API void SetFromHttpStatus(FZizevaProtoError& Error, int32 HttpStatus);
 
-	/** Whether Name is the wire name of one of codes 1 to 16, ignoring case ("not_found" gives NotFound), and that code
-	 *  in OutCode; OutCode is left as it was otherwise. */
+	/** Whether Name is the wire name of one of codes 1 to 16, as the protocol writes it ("not_found" gives NotFound;
+	 *  "NOT_FOUND" is no code's), and that code in OutCode; OutCode is left as it was otherwise. */
 	ZIZEVACONNECT_API bool TryFromString(const FString& Name, EZizevaConnectCode& OutCode);
 
-	/** The code whose wire name equals Name ignoring case (TryFromString); Unknown otherwise. */
+	/** The code whose wire name is Name (TryFromString); Unknown otherwise. */
 	ZIZEVACONNECT_API EZizevaConnectCode FromString(const FString& Name);
 
 	/** The wire name of codes 1 to 16; "unknown" for Ok and every other value. */
