@@ -95,11 +95,8 @@ struct FHostFolders
 		{
 			const std::string Part = Path.substr(0, Slash);
 			const bool bWhole = Slash == std::string::npos || Path.find_first_not_of('/', Slash) == std::string::npos;
-			const FString Named = bWhole ? FString(TEXT("it")) : FString(UTF8_TO_TCHAR(Part.c_str()));
-			struct stat Info;
-			const bool bThere = stat(Part.c_str(), &Info) == 0;
-			const int Error = errno;
-			if (Part.back() == '/' || (bThere && S_ISDIR(Info.st_mode)))
+			FString Why;
+			if (Part.back() == '/' || IsFolder(Part, bWhole ? FString(TEXT("it")) : FString(UTF8_TO_TCHAR(Part.c_str())), Why))
 			{
 				if (Slash == std::string::npos)
 				{
@@ -107,19 +104,9 @@ struct FHostFolders
 				}
 				continue;
 			}
-			if (bThere)
+			if (!Why.IsEmpty())
 			{
-				return FString::Printf(TEXT("%s is %s"), *Named, S_ISREG(Info.st_mode) ? TEXT("a file") : TEXT("not a folder"));
-			}
-			if (Error != ENOENT)
-			{
-				return FString(UTF8_TO_TCHAR(std::strerror(Error)));
-			}
-			std::error_code NoTarget;
-			const std::filesystem::path Target = std::filesystem::read_symlink(Part, NoTarget);
-			if (!NoTarget)
-			{
-				return FString::Printf(TEXT("%s is a symbolic link to %s, which does not exist"), *Named, UTF8_TO_TCHAR(Target.string().c_str()));
+				return Why;
 			}
 			// The first part that is missing, in a folder that is there: the system says why it cannot be made there.
 			if (mkdir(Part.c_str(), 0700) != 0)
@@ -132,7 +119,54 @@ struct FHostFolders
 		return FString();
 	}
 
+	/**
+	 * Why the full path Folder, a folder the run makes its own folder in (TMPDIR), is none as the system finds it (as ls
+	 * finds it): what is there instead (a file, a symbolic link to nothing, with where it points), else the system's
+	 * reason (no such file or directory, a file on the way). Empty when it is a folder.
+	 */
+	static FString WhyNoFolder(const FString& Folder)
+	{
+		FString Why;
+		if (IsFolder(TCHAR_TO_UTF8(*Folder), TEXT("it"), Why))
+		{
+			return FString();
+		}
+		return Why.IsEmpty() ? FString(UTF8_TO_TCHAR(std::strerror(ENOENT))) : Why;
+	}
+
 private:
+	/**
+	 * Whether the system finds a folder at the path Part (through its links). When it does not, OutWhy says what is
+	 * there instead in the words of Named ("it is a file", "... is not a folder", "... is a symbolic link to T, which does
+	 * not exist"), or the system's reason for what it cannot look up; it stays empty for a part that is simply not there.
+	 */
+	static bool IsFolder(const std::string& Part, const FString& Named, FString& OutWhy)
+	{
+		struct stat Info;
+		if (stat(Part.c_str(), &Info) == 0)
+		{
+			if (S_ISDIR(Info.st_mode))
+			{
+				return true;
+			}
+			OutWhy = FString::Printf(TEXT("%s is %s"), *Named, S_ISREG(Info.st_mode) ? TEXT("a file") : TEXT("not a folder"));
+			return false;
+		}
+		const int Error = errno;
+		if (Error != ENOENT)
+		{
+			OutWhy = FString(UTF8_TO_TCHAR(std::strerror(Error)));
+			return false;
+		}
+		std::error_code NoTarget;
+		const std::filesystem::path Target = std::filesystem::read_symlink(Part, NoTarget);
+		if (!NoTarget)
+		{
+			OutWhy = FString::Printf(TEXT("%s is a symbolic link to %s, which does not exist"), *Named, UTF8_TO_TCHAR(Target.string().c_str()));
+		}
+		return false;
+	}
+
 	/**
 	 * Where the system goes by the full path Through, which ends in "..", part by part as it looks each one up: a
 	 * symbolic link leads where the system resolves it, and a ".." goes up from where the system is. In a folder the

@@ -736,13 +736,19 @@ int main(int argc, char** argv)
 	std::string OwnStateDir;
 	if (Args.StateDir.IsEmpty())
 	{
-		// TMPDIR when it names a folder, else /tmp. TMPDIR is a path of the user's too, and read as the sequence is: one
-		// whose ".." the system cannot follow names no folder, and is refused as an option's path is, not put aside.
+		// TMPDIR when it is set, else /tmp. TMPDIR is a path of the user's too, and read as the sequence is: one whose ".."
+		// the system cannot follow, or that is no folder as ls finds it (not there, a file, a link to nothing), is
+		// refused as an option's path is, not put aside for /tmp.
 		const char* const TempDirGiven = std::getenv("TMPDIR");
 		if (TempDirGiven != nullptr && *TempDirGiven != '\0')
 		{
 			FString Why;
-			if (FHostFolders::FullPath(FString(UTF8_TO_TCHAR(WorkingDir.c_str())), FString(UTF8_TO_TCHAR(TempDirGiven)), FHostFolders::EUse::Read, Why).IsEmpty())
+			const FString Full = FHostFolders::FullPath(FString(UTF8_TO_TCHAR(WorkingDir.c_str())), FString(UTF8_TO_TCHAR(TempDirGiven)), FHostFolders::EUse::Read, Why);
+			if (!Full.IsEmpty())
+			{
+				Why = FHostFolders::WhyNoFolder(Full);
+			}
+			if (!Why.IsEmpty())
 			{
 				return Refuse(FString::Printf(TEXT("TMPDIR %s: %s"), UTF8_TO_TCHAR(TempDirGiven), *Why));
 			}

@@ -159,3 +159,31 @@ TEST_F(HostFoldersTest, FoldersNamedThroughALinkAreTakenWhereTheSystemNamesThem)
 	EXPECT_FALSE(fs::exists(Root / "pics"));
 	EXPECT_FALSE(fs::exists(Root / "state"));
 }
+
+// A folder the run makes its own folder in (TMPDIR) is one as ls finds it, through its links: what is there instead, or
+// the system's reason it cannot be looked up, says why not.
+TEST_F(HostFoldersTest, AFolderToMakeOnesOwnInIsOneAsLsFindsIt)
+{
+	struct FCase
+	{
+		const char* Path;
+		const char* Why;
+	};
+	const FCase Cases[] = {
+		{"{R}/deep", ""},
+		{"{R}/L", ""},
+		{"{R}/deep/x/", ""},
+		{"{R}/a-file", "it is a file"},
+		{"{R}/D", "it is a symbolic link to {R}/nowhere/y, which does not exist"},
+		{"{R}/Near", "it is a symbolic link to not-there, which does not exist"},
+		{"{R}/missing", "No such file or directory"},
+		{"{R}/missing/x", "No such file or directory"},
+		{"{R}/a-file/x", "Not a directory"},
+		{"{R}/loop", "Too many levels of symbolic links"},
+		{"/dev/null", "it is not a folder"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*FHostFolders::WhyNoFolder(UTF8_TO_TCHAR(WithRoot(Case.Path).c_str())))), WithRoot(Case.Why)) << Case.Path;
+	}
+}

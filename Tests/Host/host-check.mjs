@@ -44,8 +44,8 @@
 // and pictures folder the host takes are those below the link's target, the folders beside the link stay as they were,
 // and two folders are compared as the system names them; through a link to nothing and "..", each is refused with the
 // system's reason, and so are the sequence and TMPDIR through a folder that is not there and "..", where a state folder
-// so named is folded as mkdir -p makes it. A pictures folder refused once the folders on the way to it are made leaves
-// none of them.
+// so named is folded as mkdir -p makes it; a TMPDIR that is no folder as ls finds it (a link to nothing, not there, a
+// file) is refused too. A pictures folder refused once the folders on the way to it are made leaves none of them.
 // realtime: a host stopped by SIGTERM whose realtime connection the service drops with a code that asks for a
 // reconnect while the sign-off's answer is slow (the host session's clear waits 1 s, within the 2 s the editor's
 // exit gives it): the host has closed its realtime connection before the sign-off, does not reconnect, signs off
@@ -1360,6 +1360,11 @@ async function checkMessages() {
       err: `--sequence ${linkRoot}/missing/x/../../seq.json: the system cannot follow ${linkRoot}/missing/x/../..: No such file or directory` }),
     afterLink({ name: "a TMPDIR through a missing folder and ..", env: { TMPDIR: `${linkRoot}/missing/..` },
       err: `TMPDIR ${linkRoot}/missing/..: the system cannot follow ${linkRoot}/missing/..: No such file or directory` }),
+    // A TMPDIR that is no folder as ls finds it is refused in the same way, not put aside for /tmp.
+    afterLink({ name: "a TMPDIR that is a link to nothing", env: { TMPDIR: `${linkRoot}/D` },
+      err: `TMPDIR ${linkRoot}/D: it is a symbolic link to ${path.join(linkRoot, "gone", "y")}, which does not exist` }),
+    afterLink({ name: "a TMPDIR that is not there", env: { TMPDIR: `${linkRoot}/missing` }, err: `TMPDIR ${linkRoot}/missing: No such file or directory` }),
+    afterLink({ name: "a TMPDIR that is a file", env: { TMPDIR: path.join(deep, "state-file") }, err: `TMPDIR ${path.join(deep, "state-file")}: it is a file` }),
     afterLink({ name: "a state folder through a missing folder and ..", extra: ["--state-dir", `${deep}/missing/x/../../state-file`],
       err: `the state folder ${path.join(deep, "state-file")} is a file`, only: [[deep, ["x", "seq.json", "state-file", "pictures"]]] }),
     { name: "a key without the zzv_ prefix", url: "http://127.0.0.1:9", key: "not-a-zizeva-key", code: 1, last: "FAILED: the API key in ZIZEVA_API_KEY does not start with zzv_" },
