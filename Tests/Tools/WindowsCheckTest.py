@@ -92,6 +92,8 @@ def run_check(*arguments):
 
 def fixture_runs():
     yield ('--list',)
+    for module in windows_check.plugin_modules():
+        yield ('--list', '--module', module)
     for fixtures, module, _, _ in REFUSED:
         yield tuple(check_arguments(fixtures, module))
         yield tuple(check_arguments(fixtures, module, '--linux'))
@@ -173,6 +175,27 @@ class WindowsCompileCheck(unittest.TestCase):
         self.assertEqual(module_sources - set(orders[0]), set())
         self.assertEqual(set(orders[0][:2]), {'Source/Zizeva/Private/ZizevaStatePaths.cpp',
                                               'Source/Zizeva/Private/ZizevaTokenSeal.cpp'})
+
+    def test_a_module_alone_is_the_part_of_the_plan_that_is_that_modules(self):
+        # The module a listed file is of: a source or header of the plugin's, a module's unity file or generated source,
+        # or the unity file of a module's order.
+        owner = re.compile(r'(?:^|/)Source/(Zizeva\w*)/|/CMakeFiles/(Zizeva\w*)\.dir/|/Generated/(Zizeva\w*)/|/Order/(Zizeva\w*)\.cpp$')
+
+        def modules_of(line):
+            return {next(name for name in found.groups() if name) for found in map(owner.search, line.split()[1:]) if found}
+
+        whole = run_check('--list')
+        self.assertEqual(whole.returncode, 0, whole.stdout)
+        parts = []
+        for module in windows_check.plugin_modules():
+            with self.subTest(module):
+                result = run_check('--list', '--module', module)
+                self.assertEqual(result.returncode, 0, result.stdout)
+                lines = result.stdout.splitlines()
+                self.assertTrue(lines)
+                self.assertEqual([line for line in lines if modules_of(line) != {module}], [])
+                parts += lines
+        self.assertEqual(sorted(parts), sorted(whole.stdout.splitlines()))
 
     def test_the_plan_compiles_what_each_configuration_and_msvc_change(self):
         result = run_check('--list')
@@ -306,6 +329,9 @@ class RefusedArguments(unittest.TestCase):
                  r'argument --jobs: -2 is not a number of compilers', 2),
                 ('an unknown module', build, ['--fixture', accepted, '--module', 'ZizevaRuntime'], ROOT,
                  r'--module ZizevaRuntime: no such plugin module \(the modules are %s\)'
+                 % re.escape(', '.join(modules)), 2),
+                ('an unknown module of the plugin to check', build, ['--module', 'zizevaconnect'], ROOT,
+                 r'--module zizevaconnect: no such plugin module \(the modules are %s\)'
                  % re.escape(', '.join(modules)), 2),
                 ('a compile database that is not JSON', unreadable, ['--fixture', accepted], ROOT,
                  r'%s is not JSON \(.*line 2.*; configure the build again\)'

@@ -39,7 +39,8 @@ headers the plugin includes (OpenSSL's, which the engine ships, and protobuf's, 
 Debian's copies of the same libraries, reached through a folder that holds nothing else, after mingw-w64's own
 headers, so that no Linux system header takes part.
 
-Its options are those of argument_parser() below (--help describes each).
+Its options are those of argument_parser() below (--help describes each); --module checks one plugin module alone,
+the part of the plugin's check that is that module's.
 
 Prints what it compiles and every compiler message; exits 1 when any compile fails or nothing is found to compile,
 and when a file it must read or write cannot be (in one line, naming the file). Every argument is checked before
@@ -553,7 +554,8 @@ class Planner:
         self.add('msvc', unity, command, module, directory, path, holds=sources)
 
 
-def plan(build, compiler, entries):
+def plan(build, compiler, entries, modules):
+    """The compiles of the plugin modules `modules`."""
     alone = {}
     unity = {}
     any_of_module = {}
@@ -564,7 +566,7 @@ def plan(build, compiler, entries):
             alone[source] = (module, command, directory)
         any_of_module.setdefault(module, (command, directory))
     planner = Planner(compiler, build, [os.path.join(ROOT, 'Source')])
-    for module in plugin_modules():
+    for module in modules:
         sources = []
         held_by = {}
         for unity_file, command, directory in sorted(unity.get(module, [])):
@@ -655,11 +657,14 @@ class Record:
     for each compile (its compiler, arguments and folder) the digest of the text, the files the text was made of
     and what its include folders held. A run takes the digest from here instead of preprocessing again wherever
     those files hold what they held then and no file was added to or taken from those folders (the compiler's own
-    include folders are not looked at), so that the check and a listing after it preprocess each text once."""
+    include folders are not looked at), so that the check and a listing after it preprocess each text once. A run
+    over one module (`whole` false) takes digests from it but keeps what the last run over the plugin kept, so that
+    the next run over the plugin does not preprocess the other modules again."""
 
     VERSION = 1
 
-    def __init__(self, build):
+    def __init__(self, build, whole=True):
+        self.whole = whole
         self.path = os.path.join(build, 'WindowsCheck', 'Preprocessed.json')
         try:
             with open(self.path) as f:
@@ -756,7 +761,9 @@ class Record:
             return False
 
     def save(self):
-        """Keeps what this run preprocessed or took from the record, for the next run."""
+        """Keeps what this run preprocessed or took from the record, for the next run (after a run over the plugin)."""
+        if not self.whole:
+            return
         paths = sorted({path for _, _, names in self.kept.values() for path in names})
         index = {path: number for number, path in enumerate(paths)}
         os.makedirs(os.path.dirname(self.path), exist_ok=True)
@@ -862,9 +869,9 @@ def argument_parser():
         "name, at any depth) counted as the plugin's headers, and each in the configurations that change it (the "
         "check's own tests use it); nothing else of a fixture's folder is read or copied, and that folder may "
         'neither lie in the build folder nor hold it'))
-    parser.add_argument('--module', default='Zizeva', metavar='NAME', help=(
-        'with --fixture: the plugin module whose compile command the fixtures take (default: %%(default)s; one '
-        'of %s)' % ', '.join(plugin_modules())))
+    parser.add_argument('--module', metavar='NAME', help=(
+        'the plugin module to check, one of %s (default: every one); with --fixture, the module whose compile '
+        'command the fixtures take (default: Zizeva)' % ', '.join(plugin_modules())))
     parser.add_argument('--linux', action='store_true', help=(
         'with --fixture: compile their unity file (and its configurations) as the Linux build does instead, '
         'syntax only (to show that a fault is one only the Windows compile sees)'))
@@ -898,9 +905,11 @@ def main():
     if options.linux and not options.fixture:
         parser.error('--linux goes with --fixture')
     modules = plugin_modules()
-    if options.module not in modules:
+    if options.module is not None and options.module not in modules:
         parser.error('--module %s: no such plugin module (the modules are %s)'
                      % (options.module, ', '.join(modules)))
+    fixture_module = options.module or 'Zizeva'
+    checked = [options.module] if options.module else modules
     beside = []
     if kind_of(build) not in (None, 'a folder'):
         parser.error('--build %s: %s, not a folder' % (build, kind_of(build)))
@@ -927,20 +936,21 @@ def main():
     # What the build folder must hold is checked before anything is written into it.
     entries = load_commands(build)
     compiled = {module for module, _, _, _, _ in entries}
-    for module in [options.module] if options.fixture else modules:
+    for module in [fixture_module] if options.fixture else checked:
         if module not in compiled:
             sys.exit('windows-check: no compile command of the module %s (configure the build again)' % module)
     global THIRD_PARTY_ROOT
     THIRD_PARTY_ROOT = third_party_headers(build)
     if options.fixture:
         jobs = plan_fixtures(build, options.compiler, entries, [os.path.abspath(f) for f in options.fixture],
-                             options.module, options.linux, beside)
+                             fixture_module, options.linux, beside)
     else:
-        jobs = plan(build, options.compiler, entries)
+        jobs = plan(build, options.compiler, entries, checked)
         if not jobs:
             sys.exit('windows-check: no plugin source found to compile')
     # Over the plugin, the digests of the last run spare this one the preprocessing of what did not change.
-    jobs = in_configurations(jobs, options.jobs, game_modules(), None if options.fixture else Record(build))
+    jobs = in_configurations(jobs, options.jobs, game_modules(),
+                             None if options.fixture else Record(build, whole=checked == modules))
     if options.list:
         for job in jobs:
             print(' '.join([job.kind, shown(job.what)] + [shown(name) for name in job.holds if name != job.what]))
