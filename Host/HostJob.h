@@ -335,6 +335,17 @@ public:
 	static FString CallFailed(const TCHAR* Procedure, const FString& Answer);
 
 	/**
+	 * The words that end the sync step after an attempt that failed or left markers behind; unset when the step rides the
+	 * attempt out under the retry rule. The sync service's own word on the attempt's end decides: one that the service
+	 * being away ended (bAway), and after which the sync service goes again (bGoesAgain), is ridden out, whatever its calls
+	 * met on the way (a send refused as a version conflict, which the sync service mends itself). Any other end is said in
+	 * the sync service's words (SyncWords), and, when the last of the sync's calls to fail since the attempt began
+	 * (LastFailure, a call of Procedure) had an answer of the call's own, in that answer's.
+	 */
+	static TOptional<FString> SyncEndRefusal(bool bAway, bool bGoesAgain, const FString& SyncWords, const FHostCallWatcher::FAttempt* LastFailure,
+		const FString& Procedure);
+
+	/**
 	 * An answer to RealtimeToken that is the call's own and holds no token to hand on: an error that does not say the
 	 * service is away, or a success without a token, in the words that end a step waiting on the host's realtime
 	 * connection. Empty for a token, and for an answer that found the service away (the token is asked again).
@@ -671,13 +682,15 @@ private:
 	TOptional<FPluginCalls> PluginCalls;
 	FTSTicker::FDelegateHandle TickHandle;
 
-	/** How a sync attempt ended. */
+	/** How a sync attempt ended: the RunOnce hook's words, and the sync service's on why (its GetLastAttemptEnd). */
 	struct FSyncEnd
 	{
 		bool bOk = false;
 		FString Error;
 		TArray<FGuid> Delivered;
 		TArray<FGuid> Failed;
+		bool bAway = false;
+		bool bGoesAgain = false;
 	};
 
 	int32 RealtimeEvents = 0;

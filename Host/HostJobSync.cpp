@@ -23,10 +23,12 @@ namespace
 	// Longest id or status from the service a line of the service's view shows.
 	constexpr int32 MaxServiceIdChars = 80;
 
-	// The sync's calls: the uploads and sends that move it.
+	// The sync's calls: the uploads and sends that move it, and the link-state read and the link that mend a send the
+	// service refused for a version conflict or a sequence mismatch.
 	TArray<const TCHAR*> SyncCalls()
 	{
-		return {HostJobCalls::CreateUploads, HostJobCalls::CreateUpload, HostJobCalls::FinalizeUploads, HostJobCalls::FinalizeUpload, HostJobCalls::SyncMarkers};
+		return {HostJobCalls::CreateUploads, HostJobCalls::CreateUpload, HostJobCalls::FinalizeUploads, HostJobCalls::FinalizeUpload, HostJobCalls::SyncMarkers,
+			HostJobCalls::GetLinkState, HostJobCalls::LinkProject};
 	}
 }
 
@@ -198,9 +200,12 @@ void FHostJob::AwaitSync(double StartedAt, TSharedRef<TArray<FGuid>> Delivered)
 	const TSharedRef<FZizevaSyncService> Sync = Services->Sync.ToSharedRef();
 	// The end of the attempt SyncNow started says which markers went through and why others did not.
 	TSharedRef<TOptional<FSyncEnd>> End = MakeShared<TOptional<FSyncEnd>>();
-	Sync->RunOnce([End](bool bOk, const FString& Error, const TArray<FGuid>& InDelivered, const TArray<FGuid>& Failed)
+	TWeakPtr<FZizevaSyncService> WeakSync = Sync;
+	Sync->RunOnce([End, WeakSync](bool bOk, const FString& Error, const TArray<FGuid>& InDelivered, const TArray<FGuid>& Failed)
 		{
-			*End = FSyncEnd{bOk, Error, InDelivered, Failed};
+			const TSharedPtr<FZizevaSyncService> Pinned = WeakSync.Pin();
+			const FZizevaSyncService::FAttemptEnd How = Pinned ? Pinned->GetLastAttemptEnd() : FZizevaSyncService::FAttemptEnd();
+			*End = FSyncEnd{bOk, Error, InDelivered, Failed, How.bUnreachable, How.bGoesAgain};
 		});
 	const TArray<const TCHAR*> Calls = SyncCalls();
 	const double AttemptSince = FPlatformTime::Seconds();
@@ -222,18 +227,10 @@ void FHostJob::AwaitSync(double StartedAt, TSharedRef<TArray<FGuid>> Delivered)
 			FString Why = ZizevaOutsideText::OneLine(Result.Error.IsEmpty() ? Sync->GetLastError() : Result.Error, HostJobCalls::MaxErrorChars);
 			if (!Result.bOk || !Result.Failed.IsEmpty())
 			{
-				// An attempt that the service's absence failed: the last of its calls to fail found the service unavailable.
 				FString Procedure;
 				const FHostCallWatcher::FAttempt* Failure = Watcher->LastFailureSince(Calls, AttemptSince, Procedure);
-				const bool bUnavailable = Failure != nullptr && IsUnavailable(*Failure);
-				// An answer of the call's own ends the step with it: the sync service's words name neither the call nor
-				// the answer's code.
-				if (Failure != nullptr && !bUnavailable)
-				{
-					const FString Answer = CallFailed(*Procedure, HostJobCalls::Describe(Failure->Error));
-					Why = Why.IsEmpty() ? Answer : FString::Printf(TEXT("%s; %s"), *Why, *Answer);
-				}
-				const ERetry Retry = RetryAfterBackoff(bUnavailable, StartedAt, Options.StepTimeoutSeconds * 2.0, [this, StartedAt, Delivered]()
+				const TOptional<FString> Refusal = SyncEndRefusal(Result.bAway, Result.bGoesAgain, Why, Failure, Procedure);
+				const ERetry Retry = RetryAfterBackoff(!Refusal.IsSet(), StartedAt, Options.StepTimeoutSeconds * 2.0, [this, StartedAt, Delivered]()
 					{
 						UZizevaEditorLibrary::SyncNow(FHostEditor::GetSequence());
 						AwaitSync(StartedAt, Delivered);
@@ -242,6 +239,7 @@ void FHostJob::AwaitSync(double StartedAt, TSharedRef<TArray<FGuid>> Delivered)
 				{
 					return;
 				}
+				Why = Refusal.Get(Why);
 			}
 			if (!Result.Failed.IsEmpty())
 			{
@@ -356,6 +354,23 @@ void FHostJob::AwaitRealtimeEvents()
 			ServeHostCommands();
 		},
 		false, nullptr, TArray<const TCHAR*>(), StartedAt, true);
+}
+
+TOptional<FString> FHostJob::SyncEndRefusal(bool bAway, bool bGoesAgain, const FString& SyncWords, const FHostCallWatcher::FAttempt* LastFailure,
+	const FString& Procedure)
+{
+	if (bAway && bGoesAgain)
+	{
+		return TOptional<FString>();
+	}
+	// The sync service's words name neither the call nor the answer's code; one that found the service away names
+	// nothing of the end.
+	if (LastFailure == nullptr || IsUnavailable(*LastFailure))
+	{
+		return SyncWords;
+	}
+	const FString Answer = CallFailed(*Procedure, HostJobCalls::Describe(LastFailure->Error));
+	return SyncWords.IsEmpty() ? Answer : FString::Printf(TEXT("%s; %s"), *SyncWords, *Answer);
 }
 
 FString FHostJob::SpanRefusal(const FString& SpanStatus, double LengthSeconds)

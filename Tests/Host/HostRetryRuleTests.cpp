@@ -1,6 +1,7 @@
 // The run's one word on whether the service is away: no answer at all, no answer within the client's own deadline, the
 // protocol's unavailable, and a front's 502, 503 and 504. Every wait of a run goes on under the retry rule on it; any
-// other answer is the call's own, the service's own deadline error and a front's other failures among them.
+// other answer is the call's own, the service's own deadline error and a front's other failures among them. The sync
+// step takes the sync service's own word on an attempt's end instead.
 #include "HostJob.h"
 
 #include <gtest/gtest.h>
@@ -98,5 +99,53 @@ TEST(HostRetryRule, ARealtimeTokenIsHandedOnAndAnAnswerOfTheCallsOwnWithoutOneEn
 	for (const FAnswer& Answer : Answers)
 	{
 		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*FHostJob::RealtimeTokenRefusal(Answer.Outcome.ToAttempt(), Answer.Token))), Answer.Refusal) << Answer.What;
+	}
+}
+
+// The sync step goes by the sync service's own word on an attempt's end, and reads the sync's calls only to name the
+// answer: an attempt that the service being away ended, and after which the sync service goes again, is ridden out,
+// though the last of its calls to fail was refused (a resend refused as a version conflict, which the sync service mends
+// itself); any other end stops the step in the sync service's words and, when the last call to fail had an answer of
+// its own, in that answer's.
+TEST(HostRetryRule, TheSyncStepGoesByTheSyncServicesWordOnTheEndAndNamesTheLastAnswerOfACallsOwn)
+{
+	const FOutcome Conflict = {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Aborted, TEXT("base version 2 is not 3"), true, 0};
+	const FOutcome NoAnswer = {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"), false, 0};
+	const FOutcome Denied = {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::PermissionDenied, TEXT("boom"), true, 0};
+	const FOutcome Internal = {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Internal, TEXT("boom"), true, 0};
+	struct FEnd
+	{
+		const char* What;
+		bool bAway;
+		bool bGoesAgain;
+		const TCHAR* SyncWords;
+		/** The last of the sync's calls to fail since the attempt began; none without Procedure. */
+		const TCHAR* Procedure;
+		FOutcome LastFailure;
+		/** The words that stop the step; null: it rides the attempt out. */
+		const char* Refusal;
+	};
+	const FEnd Ends[] = {
+		{"uploads the break took, after a conflict the sync mended", true, true, TEXT("6 pictures did not upload: HTTP request failed (no response)"),
+			HostJobCalls::SyncMarkers, Conflict, nullptr},
+		{"the service away to the end", true, true, TEXT("1 picture did not upload: HTTP request failed (no response)"), HostJobCalls::CreateUploads, NoAnswer, nullptr},
+		{"a conflict again after the sync mended one", false, true, TEXT("The project changed while syncing."), HostJobCalls::SyncMarkers, Conflict,
+			"The project changed while syncing.; SyncMarkers failed: [rpc:aborted] base version 2 is not 3"},
+		{"a refusal that halted the sync, late", false, false, TEXT("boom"), HostJobCalls::SyncMarkers, Denied, "boom; SyncMarkers failed: [rpc:permission_denied] boom"},
+		{"the reconcile's read refused", false, true, TEXT("boom"), HostJobCalls::GetLinkState, Internal, "boom; GetLinkState failed: [rpc:internal] boom"},
+		{"uploads refused for good among those the break took", false, false, TEXT("2 pictures did not upload: HTTP request failed (no response)"),
+			HostJobCalls::CreateUploads, NoAnswer, "2 pictures did not upload: HTTP request failed (no response)"},
+		{"a capture that failed, no call", false, true, TEXT("The frame capture gave no answer."), nullptr, {}, "The frame capture gave no answer."},
+	};
+	for (const FEnd& End : Ends)
+	{
+		const FHostCallWatcher::FAttempt Failure = End.LastFailure.ToAttempt();
+		const TOptional<FString> Refusal = FHostJob::SyncEndRefusal(End.bAway, End.bGoesAgain, End.SyncWords, End.Procedure ? &Failure : nullptr,
+			End.Procedure ? End.Procedure : TEXT(""));
+		ASSERT_EQ(Refusal.IsSet(), End.Refusal != nullptr) << End.What;
+		if (End.Refusal)
+		{
+			EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Refusal.GetValue())), End.Refusal) << End.What;
+		}
 	}
 }

@@ -2181,6 +2181,10 @@ async function checkCut() {
       line: /^Edit lease not held \(state 9; ClaimSequence failed: \[rpc:internal\] HTTP 500\); syncing as far as the service allows$/ },
     { name: "a LinkProject answered internal", script: failWith(call.link, "internal"), verdict: /^FAILED: LinkProject failed: \[rpc:internal\] boom$/ },
     { name: "a SyncMarkers answered internal", script: failWith(call.sync, "internal", 1000), verdict: /^FAILED: marker sync failed: boom; SyncMarkers failed: \[rpc:internal\] boom$/ },
+    // A refusal that stops the sync, answered late: the marker sync asks for its attempt while the link's own still runs,
+    // and the refusal ends that wait at once too.
+    { name: "a SyncMarkers refused permission_denied 700 ms late", script: { ...failWith(call.sync, "permission_denied", 1000), delayMs: 700 },
+      verdict: /^FAILED: marker sync failed: boom; SyncMarkers failed: \[rpc:permission_denied\] boom$/, within: { from: /^Syncing /, seconds: 5 } },
     { name: "a front's 500 to the uploads", front: { [call.uploads]: page(500, "Internal Server Error", 1000) },
       verdict: /^FAILED: \d+ marker\(s\) did not sync: .+ \(\d+ pictures did not upload: HTTP 500; CreateUploads failed: \[rpc:internal\] HTTP 500\)$/ },
   );
@@ -2195,6 +2199,14 @@ async function checkCut() {
     ...steps.flatMap((step) => [1000, 5000].map((ms) => ({ ...step, ms, name: `a ${ms / 1000} s break at the ${step.step}` }))),
     { step: "announce", at: /^Linked /, ms: 1000, delayMs: 300, name: "a 1 s break 300 ms into the announce" },
     { step: "project", answer: "zizeva.users.v1.UsersService/GetMe", ms: 5000, name: "a 5 s break at the user" },
+    // The link's first SyncMarkers refused late with an error the sync goes again after, so that the attempt the marker
+    // sync waits for is the one that captures and uploads. As its first content send goes, while the service holds the
+    // uploads a while, the line breaks for 2 s: the service took the send, whose answer the break takes, and the uploads
+    // on their way fail. Sent again once the line is back, the send is refused as a version conflict, which the sync mends
+    // itself; the attempt ends on the uploads the break took, and the marker sync rides it out.
+    { step: "sync", at: /^  (still|key) captured: /, atRequest: call.sync, ms: 2000,
+      script: [{ ...failWith(call.sync, "internal"), delayMs: 700 }, { method: call.uploads, delayMs: 1000, times: 6 }],
+      name: "a 2 s break as the content send of the attempt the marker sync waits for goes, sent again into a version conflict" },
     "limits",
     ...waits.map((wait) => ({ ms: breakMs, ...wait, env: shortened, lease: true, name: `a break that ends 5 s before the ${stepSeconds} s limit of the ${wait.step}` })),
     // A realtime connection on its way back when the first event's wait ends is waited for a little longer.

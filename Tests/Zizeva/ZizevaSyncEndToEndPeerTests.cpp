@@ -25,6 +25,8 @@ using ZizevaTest::PumpUntil;
 namespace
 {
 	const char* const SyncMarkersMethod = "zizeva.unreal.v1.SequencerSyncService/SyncMarkers";
+	const char* const GetLinkStateMethod = "zizeva.unreal.v1.SequencerSyncService/GetLinkState";
+	const char* const LinkProjectMethod = "zizeva.unreal.v1.SequencerSyncService/LinkProject";
 
 	/** One scripted refusal: the method, the Connect code name, the service reason. */
 	struct FScripted
@@ -239,6 +241,11 @@ TEST_F(FSyncEndToEndTest, ScenesLinkScenarios)
 		{"timing, captures and content sends", {}, {}, true, 2, 0, 1, false, 0},
 		{"version conflict reconciled and resent", {{SyncMarkersMethod, "aborted", "VERSION_CONFLICT"}}, {}, true, 3, 1, 1, false, 0},
 		{"sequence mismatch relinked and resent", {{SyncMarkersMethod, "failed_precondition", "SEQUENCE_MISMATCH"}}, {}, true, 3, 0, 2, false, 0},
+		// The repair's own call finds the service away: the markers go again with the next attempt, which the hook waits for.
+		{"version conflict whose link-state read found the service away", {{SyncMarkersMethod, "aborted", "VERSION_CONFLICT"}, {GetLinkStateMethod, "unavailable", ""}}, {},
+			true, 3, 1, 1, false, 0},
+		{"sequence mismatch whose relink found the service away", {{SyncMarkersMethod, "failed_precondition", "SEQUENCE_MISMATCH"}, {LinkProjectMethod, "unavailable", ""}}, {},
+			true, 3, 0, 2, false, 0},
 		{"content send resent after an unavailable service", {}, {{SyncMarkersMethod, "unavailable", ""}}, true, 3, 0, 1, false, 0},
 		{"permanent refusal halts", {{SyncMarkersMethod, "permission_denied", ""}}, {}, false, 1, 0, 1, true, 2},
 	};

@@ -384,3 +384,235 @@ TEST_F(FSyncSendTest, AFailedRepairEndsTheAttemptInTheErrorState)
 	EXPECT_EQ(Sent.Num(), 1);
 	EXPECT_TRUE(Pending().Contains(A));
 }
+
+// A content send reaches the service and the break takes its answer; sent again on the old base version once the line
+// is back, it is refused as a version conflict, which the attempt mends itself (it reads the link state again and sends
+// once more); an upload the break took failed meanwhile. The break ended the attempt, not the conflict, whatever came
+// last: its hook is told so, and that the service goes again for the marker whose upload the break took. A refusal to
+// start an attempt later is told as none of that.
+TEST_F(FSyncSendTest, AnAttemptTheBreakEndedIsToldSoThoughAConflictItMendedCameLast)
+{
+	InstallCapture();
+	bHoldReloads = true;
+	const FGuid A = Source->AddMarker(0, TEXT("A"));
+	const FGuid B = Source->AddMarker(4, TEXT("B"));
+	const TSharedRef<FHookLog> Log = MakeShared<FHookLog>();
+	Service->MarkAllDirty(false, false);
+	Service->RunOnce(Hook(Log));
+	StepVirtual(0.01);
+	ASSERT_EQ(Sent.Num(), 1);
+	Accept(0);
+	ASSERT_EQ(Captures.Num(), 2);
+	CaptureOk(0);
+	CaptureOk(1);
+	ASSERT_EQ(Uploads.Num(), 2);
+	UploadOk(0);
+	ASSERT_EQ(Sent.Num(), 2) << "the content send of the first marker";
+	const int32 BaseVersion = Sent[1]->Request.BaseVersion;
+
+	// The break: the service took the content send, and its answer is lost; the second upload fails in it.
+	Refuse(1, RpcError(14, TEXT("HTTP request failed (no response)")));
+	UploadFails(1, RpcError(14, TEXT("HTTP request failed (no response)")));
+	StepVirtual(1.05);
+	ASSERT_EQ(Sent.Num(), 3);
+	EXPECT_EQ(Sent[2]->Request.BaseVersion, BaseVersion);
+	Refuse(2, RpcError(10, FString::Printf(TEXT("base version %d is not %d"), BaseVersion, BaseVersion + 1)));
+	ASSERT_EQ(HeldReloads.Num(), 1) << "the conflict is mended by reading the link state again";
+	Link->NoteVersion(BaseVersion + 1);
+	HeldReloads[0](true, FString(), false);
+	ASSERT_EQ(Sent.Num(), 4);
+	EXPECT_EQ(Sent[3]->Request.BaseVersion, BaseVersion + 1);
+	EXPECT_EQ(Sent[3]->Request.Markers[0].StillResourceId, Sent[1]->Request.Markers[0].StillResourceId);
+	Accept(3);
+
+	ASSERT_EQ(Log->Calls, 1);
+	EXPECT_TRUE(Log->bOk);
+	ASSERT_EQ(Log->Delivered.Num(), 1);
+	EXPECT_EQ(Log->Delivered[0], A);
+	ASSERT_EQ(Log->Failed.Num(), 1);
+	EXPECT_EQ(Log->Failed[0], B);
+	EXPECT_TRUE(Log->End.bUnreachable) << "the break ended the attempt, not the conflict it mended";
+	EXPECT_TRUE(Log->End.bGoesAgain);
+	EXPECT_TRUE(Pending().Contains(B));
+	Service->RetryNowIfWaiting();
+	StepVirtual(0.01);
+	EXPECT_EQ(Sent.Num(), 5) << "the marker whose upload the break took goes again at once when asked";
+
+	Accept(4);
+	ASSERT_EQ(Captures.Num(), 3);
+	CaptureOk(2);
+	UploadOk(2);
+	ASSERT_EQ(Sent.Num(), 6);
+	Accept(5);
+	EXPECT_EQ(Pending().Num(), 0);
+
+	const TSharedRef<FHookLog> Later = MakeShared<FHookLog>();
+	Service->RunOnce(Hook(Later));
+	StepVirtual(0.01);
+	ASSERT_EQ(Later->Calls, 1);
+	EXPECT_EQ(Later->Error, TEXT("This sequence has nothing to sync."));
+	EXPECT_FALSE(Later->End.bUnreachable);
+	EXPECT_FALSE(Later->End.bGoesAgain);
+}
+
+// The repair of a send refused as a version conflict reads the link state again. When that read finds the service
+// unreachable, the attempt waits it out as it does a send that found it so: a content send goes again after the backoff
+// (and a conflict again is mended again), the markers of a timing send go again with the next attempt, which the hook
+// waits for. A read the service refused ends the attempt with that refusal.
+TEST_F(FSyncSendTest, ARepairWhoseReadFindsTheServiceUnreachableIsWaitedOutAsTheSendIs)
+{
+	struct FCase
+	{
+		const char* Name;
+		bool bContentSend;
+		bool bReadUnreachable;
+	};
+	const FCase Cases[] = {
+		{"a timing send's repair that found the service away", false, true},
+		{"a content send's repair that found the service away", true, true},
+		{"a content send's repair that the service refused", true, false},
+	};
+	const FZizevaProtoError Conflict = ReasonError(10, TEXT("VERSION_CONFLICT"));
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Restart();
+		InstallCapture();
+		bHoldReloads = true;
+		const FGuid A = Source->AddMarker(0);
+		const TSharedRef<FHookLog> Log = MakeShared<FHookLog>();
+		Service->MarkDirty(A, false);
+		Service->RunOnce(Hook(Log));
+		StepVirtual(0.01);
+		if (Case.bContentSend)
+		{
+			Accept(0);
+			CaptureOk(0);
+			UploadOk(0);
+		}
+		const int32 Refused = Sent.Num() - 1;
+		ASSERT_GE(Refused, 0);
+		Refuse(Refused, Conflict);
+		ASSERT_EQ(HeldReloads.Num(), 1);
+		HeldReloads[0](false, Case.bReadUnreachable ? TEXT("HTTP request failed (no response)") : TEXT("boom"), Case.bReadUnreachable);
+		if (!Case.bReadUnreachable)
+		{
+			ASSERT_EQ(Log->Calls, 1);
+			EXPECT_FALSE(Log->bOk);
+			EXPECT_EQ(Log->Error, TEXT("boom"));
+			EXPECT_FALSE(Log->End.bUnreachable);
+			EXPECT_EQ(Service->GetState(), EZizevaSyncState::Error);
+			continue;
+		}
+		EXPECT_EQ(Log->Calls, 0) << "the service's absence is waited out";
+		EXPECT_EQ(Service->GetLastError(), TEXT("Zizeva is unreachable; retrying in 1s"));
+		EXPECT_EQ(Service->IsRunning(), Case.bContentSend);
+		StepVirtual(1.05);
+		ASSERT_EQ(Sent.Num(), Refused + 2) << "sent again after the backoff";
+		EXPECT_EQ(Sent[Refused + 1]->Request.Markers[0].StillResourceId, Sent[Refused]->Request.Markers[0].StillResourceId);
+		Refuse(Refused + 1, Conflict);
+		ASSERT_EQ(HeldReloads.Num(), 2) << "a conflict again is mended again";
+		HeldReloads[1](true, FString(), false);
+		ASSERT_EQ(Sent.Num(), Refused + 3);
+		Accept(Refused + 2);
+		if (!Case.bContentSend)
+		{
+			ASSERT_EQ(Captures.Num(), 1);
+			CaptureOk(0);
+			UploadOk(0);
+			ASSERT_EQ(Sent.Num(), Refused + 4);
+			Accept(Refused + 3);
+		}
+		ASSERT_EQ(Log->Calls, 1);
+		EXPECT_TRUE(Log->bOk);
+		EXPECT_TRUE(Log->Failed.IsEmpty());
+		EXPECT_EQ(Pending().Num(), 0);
+	}
+}
+
+// A caller that asks for an attempt while one runs waits for the one after it. When the running one ends on a refusal
+// that halts the service, none follows, and the caller is answered at once with that refusal, however late in the
+// attempt it came; after a refusal that does not halt it, the attempt the caller waits for follows and answers it.
+TEST_F(FSyncSendTest, ARefusalThatHaltsTheServiceAnswersTheCallerThatWaitsForTheNextAttempt)
+{
+	struct FCase
+	{
+		const char* Name;
+		bool bContentSend;
+		FZizevaProtoError Error;
+		const TCHAR* Text;
+		bool bHalts;
+	};
+	const FCase Cases[] = {
+		{"permission denied at the timing send", false, RpcError(7, TEXT("not allowed")), TEXT("not allowed"), true},
+		{"invalid argument at the timing send", false, RpcError(3, TEXT("bad")), TEXT("bad"), true},
+		{"permission denied at a content send", true, RpcError(7, TEXT("not allowed")), TEXT("not allowed"), true},
+		{"a permanent reason at a content send", true, ReasonError(9, TEXT("PROJECT_NOT_LINKED")), TEXT("This project is no longer linked."), true},
+		{"internal at the timing send", false, RpcError(13, TEXT("boom")), TEXT("boom"), false},
+		{"internal at a content send", true, RpcError(13, TEXT("boom")), TEXT("boom"), false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Restart();
+		InstallCapture();
+		const FGuid A = Source->AddMarker(0);
+		Service->MarkDirty(A, false);
+		StepVirtual(0.35);
+		ASSERT_TRUE(Service->IsRunning());
+		const TSharedRef<FHookLog> Waiting = MakeShared<FHookLog>();
+		Service->RunOnce(Hook(Waiting));
+		if (Case.bContentSend)
+		{
+			Accept(0);
+			CaptureOk(0);
+			UploadOk(0);
+		}
+		ASSERT_EQ(Sent.Num(), Case.bContentSend ? 2 : 1);
+		Refuse(Sent.Num() - 1, Case.Error);
+		EXPECT_FALSE(Service->IsRunning());
+		EXPECT_EQ(Service->IsHalted(), Case.bHalts);
+		if (Case.bHalts)
+		{
+			ASSERT_EQ(Waiting->Calls, 1) << "no attempt follows to answer it";
+			EXPECT_FALSE(Waiting->bOk);
+			EXPECT_EQ(Waiting->Error, Case.Text);
+			EXPECT_FALSE(Waiting->End.bUnreachable);
+			EXPECT_FALSE(Waiting->End.bGoesAgain);
+			const int32 Sends = Sent.Num();
+			StepVirtual(60.0);
+			EXPECT_EQ(Sent.Num(), Sends);
+			continue;
+		}
+		EXPECT_EQ(Waiting->Calls, 0) << "the attempt it asked for follows";
+		StepVirtual(1.05);
+		// The next attempt, answered in full.
+		for (int32 Round = 0; Round < 4 && Waiting->Calls == 0; ++Round)
+		{
+			for (int32 Index = 0; Index < Captures.Num(); ++Index)
+			{
+				if (!Captures[Index]->bAnswered)
+				{
+					CaptureOk(Index);
+				}
+			}
+			for (int32 Index = 0; Index < Uploads.Num(); ++Index)
+			{
+				if (!Uploads[Index]->bAnswered)
+				{
+					UploadOk(Index);
+				}
+			}
+			for (int32 Index = 0; Index < Sent.Num(); ++Index)
+			{
+				if (!Sent[Index]->bAnswered)
+				{
+					Accept(Index);
+				}
+			}
+		}
+		ASSERT_EQ(Waiting->Calls, 1);
+		EXPECT_TRUE(Waiting->bOk);
+		EXPECT_EQ(Pending().Num(), 0);
+	}
+}

@@ -163,6 +163,9 @@ namespace ZizevaSyncTest
 		TArray<uint32> Generations;
 		TArray<EZizevaSyncState> States;
 		int32 Reloads = 0;
+		/** Reloads keep their completions in HeldReloads for the test to answer; otherwise each fails at once. */
+		bool bHoldReloads = false;
+		TArray<FZizevaSyncService::FLinkCallDone> HeldReloads;
 		int32 CaptureCancels = 0;
 		int32 SavedDebounceMs = 300;
 
@@ -192,6 +195,7 @@ namespace ZizevaSyncTest
 			Sent.Reset();
 			Captures.Reset();
 			Uploads.Reset();
+			HeldReloads.Reset();
 			Source->Markers.Reset();
 			SetUp();
 		}
@@ -219,7 +223,19 @@ namespace ZizevaSyncTest
 				Uploads.Add(Call);
 				return Call->Handle;
 			});
-			S->SetReloadLinkStateForTest([this]() { ++Reloads; });
+			S->SetReloadLinkStateForTest([this](FZizevaSyncService::FLinkCallDone OnDone)
+			{
+				++Reloads;
+				if (bHoldReloads)
+				{
+					HeldReloads.Add(MoveTemp(OnDone));
+				}
+				else if (OnDone)
+				{
+					// As the reconcile answers without an API holder.
+					OnDone(false, TEXT("This sequence is not linked."), false);
+				}
+			});
 			S->OnLinkGenerationChanged.AddLambda([this](uint32 Generation) { Generations.Add(Generation); });
 			S->OnStateChanged.AddLambda([this](EZizevaSyncState State, const FString&, const FString&) { States.Add(State); });
 			return S;
@@ -307,17 +323,24 @@ namespace ZizevaSyncTest
 			FString Error;
 			TArray<FGuid> Delivered;
 			TArray<FGuid> Failed;
+			/** What the service said of the end as the hook ran. */
+			FZizevaSyncService::FAttemptEnd End;
 		};
 
 		FZizevaSyncService::FRunOnceHook Hook(const TSharedRef<FHookLog>& Log)
 		{
-			return [Log](bool bOk, const FString& Error, const TArray<FGuid>& Delivered, const TArray<FGuid>& Failed)
+			const TWeakPtr<FZizevaSyncService> Weak = Service;
+			return [Log, Weak](bool bOk, const FString& Error, const TArray<FGuid>& Delivered, const TArray<FGuid>& Failed)
 			{
 				++Log->Calls;
 				Log->bOk = bOk;
 				Log->Error = Error;
 				Log->Delivered = Delivered;
 				Log->Failed = Failed;
+				if (const TSharedPtr<FZizevaSyncService> Pinned = Weak.Pin())
+				{
+					Log->End = Pinned->GetLastAttemptEnd();
+				}
 			};
 		}
 	};

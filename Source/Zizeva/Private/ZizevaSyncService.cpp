@@ -177,11 +177,11 @@ void FZizevaSyncService::InstallDefaults()
 		return Service->Uploader->UploadBatch(ProjectId, MoveTemp(Items), MoveTemp(Done));
 	};
 
-	ReloadLinkState = [Weak]()
+	ReloadLinkState = [Weak](FLinkCallDone OnDone)
 	{
 		if (const TSharedPtr<FZizevaSyncService> Service = Weak.Pin())
 		{
-			Service->Reconcile(FLinkDone());
+			Service->StartReconcile(MoveTemp(OnDone));
 		}
 	};
 }
@@ -201,7 +201,7 @@ void FZizevaSyncService::SetUploadForTest(FUploadFunction InUpload)
 	Upload = MoveTemp(InUpload);
 }
 
-void FZizevaSyncService::SetReloadLinkStateForTest(TFunction<void()> InReload)
+void FZizevaSyncService::SetReloadLinkStateForTest(TFunction<void(FLinkCallDone OnDone)> InReload)
 {
 	ReloadLinkState = MoveTemp(InReload);
 }
@@ -839,9 +839,21 @@ void FZizevaSyncService::FinishAttempt(const TSharedRef<FAttempt>& Attempt, bool
 		RefreshHeld(A.Markers);
 	}
 
+	// What follows the attempt is decided before its hooks run, so that they are told it: another attempt for what is
+	// pending or was asked for meanwhile, unless a refusal halted the service; after the service being unreachable ended
+	// it, that attempt waits for the unreachable backoff.
+	const bool bSettled = bOutcome && A.bPermanentUploadFailure;
+	const bool bGoesAgain = (bRerun || (Pending.Num() > 0 && !bSettled)) && (bOutcome || !bHalted);
+	const bool bUnreachableEnd = bRetrySoon && A.bUnreachableUploadFailure;
 	TArray<FRunOnceHook> Hooks = MoveTemp(A.Waiters);
 	A.Waiters.Reset();
-	FlushOnce(Hooks, bOutcome, Text, Delivered, FailedIds);
+	// Without a next attempt, the hooks that asked for one while this one ran get this one's end: it is the last.
+	if (!bGoesAgain)
+	{
+		Hooks.Append(MoveTemp(Waiters));
+		Waiters.Reset();
+	}
+	FlushOnce(Hooks, bOutcome, Text, Delivered, FailedIds, FAttemptEnd{bUnreachableEnd, bGoesAgain});
 
 	if (bStopped)
 	{
@@ -877,30 +889,28 @@ void FZizevaSyncService::FinishAttempt(const TSharedRef<FAttempt>& Attempt, bool
 		RequestLinkStateRefresh();
 	}
 
-	const bool bSettled = bOutcome && A.bPermanentUploadFailure;
-	if (bRerun || (Pending.Num() > 0 && !bSettled))
+	bRerun = false;
+	if (!bGoesAgain)
 	{
-		bRerun = false;
-		if (!bOutcome && bHalted)
-		{
-			return;
-		}
-		if (bRetrySoon && A.bUnreachableUploadFailure)
-		{
-			ArmUnreachableBackoff();
-		}
-		else
-		{
-			ArmDebounce(((!bOutcome || bRetrySoon) && !bStopped) ? NextBackoff() : DebounceDelay());
-		}
+		return;
+	}
+	if (bUnreachableEnd)
+	{
+		ArmUnreachableBackoff();
 	}
 	else
 	{
-		bRerun = false;
+		ArmDebounce(((!bOutcome || bRetrySoon) && !bStopped) ? NextBackoff() : DebounceDelay());
 	}
 }
 
 void FZizevaSyncService::FlushOnce(TArray<FRunOnceHook>& Hooks, bool bOk, const FString& Error, const TArray<FGuid>& Delivered, const TArray<FGuid>& Failed)
+{
+	FlushOnce(Hooks, bOk, Error, Delivered, Failed, FAttemptEnd());
+}
+
+void FZizevaSyncService::FlushOnce(TArray<FRunOnceHook>& Hooks, bool bOk, const FString& Error, const TArray<FGuid>& Delivered, const TArray<FGuid>& Failed,
+	const FAttemptEnd& End)
 {
 	TArray<FRunOnceHook> Taken = MoveTemp(Hooks);
 	Hooks.Reset();
@@ -908,6 +918,8 @@ void FZizevaSyncService::FlushOnce(TArray<FRunOnceHook>& Hooks, bool bOk, const 
 	{
 		if (Hook)
 		{
+			// Again before each hook: one may have had the service answer other hooks meanwhile.
+			LastAttemptEnd = End;
 			Hook(bOk, Error, Delivered, Failed);
 		}
 	}
@@ -996,6 +1008,19 @@ void FZizevaSyncService::ScheduleResend(const TSharedRef<FAttempt>& Attempt)
 		const TSharedPtr<FZizevaSyncService> Service = Weak.Pin();
 		return Service.IsValid() ? Service->HandleResend(DeltaTime) : false;
 	}), Delay);
+}
+
+void FZizevaSyncService::WaitOutUnreachable(const TSharedRef<FAttempt>& Attempt)
+{
+	Attempt->bSendOpen = false;
+	if (Attempt->bTimingSynced)
+	{
+		ScheduleResend(Attempt);
+	}
+	else
+	{
+		RequeueAndBackoff(Attempt);
+	}
 }
 
 bool FZizevaSyncService::HandleResend(float /*DeltaTime*/)
@@ -1154,7 +1179,7 @@ bool FZizevaSyncService::HandleLinkStateRefresh(float /*DeltaTime*/)
 	bLinkStateRefreshRequested = false;
 	if (ReloadLinkState && Link.IsValid() && Link->IsLinked() && !Link->IsStoryboard())
 	{
-		ReloadLinkState();
+		ReloadLinkState(FLinkCallDone());
 	}
 	return false;
 }

@@ -16,11 +16,11 @@ namespace ZizevaSyncServiceLinkLocal
 	const TCHAR* const FocusChanged = TEXT("The focused sequence changed.");
 	const TCHAR* const NoLongerLinked = TEXT("This sequence is no longer linked to the project.");
 
-	void Answer(const FZizevaSyncService::FLinkDone& OnDone, bool bOk, const FString& Message)
+	void Answer(const FZizevaSyncService::FLinkCallDone& OnDone, bool bOk, const FString& Message, bool bUnreachable = false)
 	{
 		if (OnDone)
 		{
-			OnDone(bOk, Message);
+			OnDone(bOk, Message, bUnreachable);
 		}
 	}
 
@@ -36,8 +36,23 @@ using namespace ZizevaSyncServiceLinkLocal;
 // Operations
 // ---------------------------------------------------------------------------------------------------------
 
+FZizevaSyncService::FLinkCallDone FZizevaSyncService::CallerDone(FLinkDone OnDone)
+{
+	if (!OnDone)
+	{
+		return FLinkCallDone();
+	}
+	return [OnDone = MoveTemp(OnDone)](bool bOk, FString Message, bool /*bUnreachable*/) { OnDone(bOk, MoveTemp(Message)); };
+}
+
 void FZizevaSyncService::LinkProject(const FString& ProjectId, const FString& SequencePath, const FString& SequenceGuid, const FString& DisplayRate,
 	const FString& InEngineVersion, FLinkDone OnDone)
+{
+	StartLinkProject(ProjectId, SequencePath, SequenceGuid, DisplayRate, InEngineVersion, CallerDone(MoveTemp(OnDone)));
+}
+
+void FZizevaSyncService::StartLinkProject(const FString& ProjectId, const FString& SequencePath, const FString& SequenceGuid, const FString& DisplayRate,
+	const FString& InEngineVersion, FLinkCallDone OnDone)
 {
 	// A hold-back block lets a link through; a stopping block refuses it.
 	if (bSendBlockFailsWaiters && !SendBlockSequence.IsEmpty() && SameText(SendBlockSequence, SequenceGuid))
@@ -87,8 +102,9 @@ void FZizevaSyncService::LinkStoryboard(const FString& ProjectId, const FString&
 	SetState(EZizevaSyncState::Idle, FString(), FString());
 }
 
-void FZizevaSyncService::UnlinkProject(FLinkDone OnDone)
+void FZizevaSyncService::UnlinkProject(FLinkDone InOnDone)
 {
+	const FLinkCallDone OnDone = CallerDone(MoveTemp(InOnDone));
 	if (!CanCallApi() || !Link.IsValid() || !Link->IsLinked())
 	{
 		Answer(OnDone, false, NotLinked);
@@ -107,14 +123,15 @@ void FZizevaSyncService::UnlinkProject(FLinkDone OnDone)
 
 	const FString SequenceGuid = Link->GetSequenceGuid();
 	ZizevaSyncCalls::Start(Api->Sync()->UnlinkProject(Request), AsShared(),
-		[SequenceGuid, Generation = LinkGeneration, OnDone = MoveTemp(OnDone)](FZizevaSyncService& Service, const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result)
+		[SequenceGuid, Generation = LinkGeneration, OnDone](FZizevaSyncService& Service, const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result)
 		{
 			Service.OnUnlinkProjectResult(Result, SequenceGuid, Generation, OnDone);
 		});
 }
 
-void FZizevaSyncService::UnbindMarker(const FGuid& MarkerId, bool bDeleteScene, FLinkDone OnDone)
+void FZizevaSyncService::UnbindMarker(const FGuid& MarkerId, bool bDeleteScene, FLinkDone InOnDone)
 {
+	const FLinkCallDone OnDone = CallerDone(MoveTemp(InOnDone));
 	if (Link.IsValid() && bSendBlockFailsWaiters && !SendBlockSequence.IsEmpty() && SameText(SendBlockSequence, Link->GetSequenceGuid()))
 	{
 		Answer(OnDone, false, SendBlockReason);
@@ -143,13 +160,18 @@ void FZizevaSyncService::UnbindMarker(const FGuid& MarkerId, bool bDeleteScene, 
 
 	const FString SequenceGuid = Link->GetSequenceGuid();
 	ZizevaSyncCalls::Start(Api->Sync()->UnbindMarker(Request), AsShared(),
-		[MarkerId, SequenceGuid, Generation = LinkGeneration, OnDone = MoveTemp(OnDone)](FZizevaSyncService& Service, const TProtoResult<FZizevaUnrealV1UnbindMarkerResponse>& Result)
+		[MarkerId, SequenceGuid, Generation = LinkGeneration, OnDone](FZizevaSyncService& Service, const TProtoResult<FZizevaUnrealV1UnbindMarkerResponse>& Result)
 		{
 			Service.OnUnbindMarkerResult(Result, MarkerId, SequenceGuid, Generation, OnDone);
 		});
 }
 
 void FZizevaSyncService::Reconcile(FLinkDone OnDone)
+{
+	StartReconcile(CallerDone(MoveTemp(OnDone)));
+}
+
+void FZizevaSyncService::StartReconcile(FLinkCallDone OnDone)
 {
 	if (!CanCallApi() || !Link.IsValid() || !Link->IsLinked())
 	{
@@ -311,19 +333,19 @@ TArray<FGuid> FZizevaSyncService::ApplyLinkState(const FZizevaUnrealV1GetLinkSta
 // Answers
 // ---------------------------------------------------------------------------------------------------------
 
-FString FZizevaSyncService::FailLinkCall(const FZizevaProtoError& Error, bool bCurrent, const FLinkDone& OnDone)
+FString FZizevaSyncService::FailLinkCall(const FZizevaProtoError& Error, bool bCurrent, const FLinkCallDone& OnDone)
 {
 	const FString Text = ZizevaErrors::DisplayText(Error);
 	if (bCurrent)
 	{
 		SetState(EZizevaSyncState::Error, Text, ZizevaErrors::StableCode(Error));
 	}
-	Answer(OnDone, false, Text);
+	Answer(OnDone, false, Text, IsUnreachable(Error));
 	return Text;
 }
 
 void FZizevaSyncService::OnLinkProjectResult(const TProtoResult<FZizevaUnrealV1LinkProjectResponse>& Result, const FString& KeptProjectId,
-	const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkDone& OnDone)
+	const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkCallDone& OnDone)
 {
 	const bool bCurrent = KeptGeneration == LinkGeneration;
 	if (!Result.bOk)
@@ -359,7 +381,7 @@ void FZizevaSyncService::OnLinkProjectResult(const TProtoResult<FZizevaUnrealV1L
 }
 
 void FZizevaSyncService::OnReconcileResult(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const FString& KeptSequenceGuid,
-	uint32 KeptGeneration, const FLinkDone& OnDone)
+	uint32 KeptGeneration, const FLinkCallDone& OnDone)
 {
 	if (!Link->IsLinked() || !SameText(Link->GetSequenceGuid(), KeptSequenceGuid) || KeptGeneration != LinkGeneration)
 	{
@@ -388,7 +410,7 @@ void FZizevaSyncService::OnReconcileResult(const TProtoResult<FZizevaUnrealV1Get
 }
 
 void FZizevaSyncService::OnUnbindMarkerResult(const TProtoResult<FZizevaUnrealV1UnbindMarkerResponse>& Result, const FGuid& MarkerId,
-	const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkDone& OnDone)
+	const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkCallDone& OnDone)
 {
 	const bool bCurrent = KeptGeneration == LinkGeneration;
 	if (!Result.bOk)
@@ -436,7 +458,7 @@ void FZizevaSyncService::OnUnbindMarkerResult(const TProtoResult<FZizevaUnrealV1
 }
 
 void FZizevaSyncService::OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FString& KeptSequenceGuid,
-	uint32 KeptGeneration, const FLinkDone& OnDone)
+	uint32 KeptGeneration, const FLinkCallDone& OnDone)
 {
 	const bool bCurrent = KeptGeneration == LinkGeneration;
 	if (!Result.bOk)

@@ -558,10 +558,11 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 	const EZizevaConnectCode ConnectCode = Error.GetConnectCode();
 	const TWeakPtr<FZizevaSyncService> Weak = AsShared();
 
-	// Resends the same jobs after a successful repair; ends the attempt in the error state after a failed one.
-	auto Resume = [Weak, Attempt](bool bHaltOnFailure)
+	// Resends the same jobs after a successful repair; waits out a repair whose call found the service unreachable as the
+	// send's own such failure, and may then repair again; ends the attempt in the error state after another failure.
+	auto Resume = [Weak, Attempt](bool bRelink)
 	{
-		return [Weak, Attempt, bHaltOnFailure](bool bOk, FString Message)
+		return [Weak, Attempt, bRelink](bool bOk, FString Message, bool bUnreachable)
 		{
 			const TSharedPtr<FZizevaSyncService> Service = Weak.Pin();
 			if (!Service.IsValid() || !Service->IsCurrent(Attempt))
@@ -583,8 +584,18 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 				Service->SendSyncMarkers(Attempt);
 				return;
 			}
+			if (bUnreachable)
+			{
+				// A relink that did not reach the service was not made: the resend that meets the same refusal makes it.
+				if (bRelink)
+				{
+					Live.bRelinked = false;
+				}
+				Service->WaitOutUnreachable(Attempt);
+				return;
+			}
 			Live.bSendOpen = false;
-			Service->bHalted = bHaltOnFailure || ZizevaErrors::IsPermanentCode(Service->LastErrorCode);
+			Service->bHalted = bRelink || ZizevaErrors::IsPermanentCode(Service->LastErrorCode);
 			const FString ErrorCode = Service->LastErrorCode;
 			Service->SetState(EZizevaSyncState::Error, Message, ErrorCode);
 			Service->FinishAttempt(Attempt, false, Message);
@@ -599,7 +610,7 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 		if (bConflict && !A.bConflictReconciled)
 		{
 			A.bConflictReconciled = true;
-			Reconcile(Resume(false));
+			ReloadLinkState(Resume(false));
 			return;
 		}
 		if (Code.Equals(TEXT("SEQUENCE_MISMATCH"), ESearchCase::IgnoreCase) && !A.bRelinked && MarkerSource.IsValid() && Link.IsValid()
@@ -608,7 +619,7 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 			&& A.SequencePath.Equals(Link->GetSequencePath(), ESearchCase::IgnoreCase))
 		{
 			A.bRelinked = true;
-			LinkProject(A.ProjectId, A.SequencePath, A.SequenceGuid, ZizevaSpanMath::FormatRational(MarkerSource->GetDisplayRate()), FString(), Resume(true));
+			StartLinkProject(A.ProjectId, A.SequencePath, A.SequenceGuid, ZizevaSpanMath::FormatRational(MarkerSource->GetDisplayRate()), FString(), Resume(true));
 			return;
 		}
 	}
@@ -616,14 +627,7 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 	A.bSendOpen = false;
 	if (IsUnreachable(Error))
 	{
-		if (A.bTimingSynced)
-		{
-			ScheduleResend(Attempt);
-		}
-		else
-		{
-			RequeueAndBackoff(Attempt);
-		}
+		WaitOutUnreachable(Attempt);
 		return;
 	}
 	if (ZizevaErrors::IsPermanent(Error))

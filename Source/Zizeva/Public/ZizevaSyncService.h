@@ -41,6 +41,26 @@ public:
 	/** The answer of one link, unlink, unbind or reconcile: (bOk, message empty on success). */
 	using FLinkDone = TFunction<void(bool bOk, FString Message)>;
 
+	/**
+	 * The answer of a link call as the sync service's own repair of a refused send (a reconcile, a relink) takes it:
+	 * FLinkDone's, and whether the call found the service unreachable (see IsUnreachable), which the repair waits out as
+	 * the send does.
+	 */
+	using FLinkCallDone = TFunction<void(bool bOk, FString Message, bool bUnreachable)>;
+
+	/**
+	 * How the end that RunOnce hooks are told of came about, as the sync service concluded it. Set before the hooks run
+	 * (GetLastAttemptEnd), for every answer they get: an attempt's end, and a refusal to start one.
+	 */
+	struct FAttemptEnd
+	{
+		/** The service being unreachable ended the attempt (uploads found it so, while its sends, and the repairs of
+		 *  those refused, got through): what it put off goes again after the unreachable backoff. */
+		bool bUnreachable = false;
+		/** The sync service goes again on its own after it: an attempt is armed for what is pending or was asked for. */
+		bool bGoesAgain = false;
+	};
+
 	/** The editor's frame capture: the frame to capture, the marker's span end, and the completion. */
 	using FFrameCaptureFunction = TFunction<void(int64 Frame, int64 EndFrame, TFunction<void(bool bOk, FZizevaCaptureOutput Output)> Done)>;
 
@@ -285,10 +305,11 @@ public:
 	/** Test seam: a service over an optional API holder that, without persistence, neither reads nor writes the pending-marker file. */
 	static TSharedRef<FZizevaSyncService> CreateForTest(const TSharedPtr<FZizevaApi>& InApi, const TSharedRef<FZizevaLink>& InLink, bool bInPersistPending);
 
-	/** Test seams: replace the sender, the uploader and the link-state reload. */
+	/** Test seams: replace the sender, the uploader and the link-state reload (the refresh's, and the reconcile of a send
+	 *  refused as a version conflict, which resumes the attempt through OnDone). */
 	void SetSendForTest(FSendFunction InSend);
 	void SetUploadForTest(FUploadFunction InUpload);
-	void SetReloadLinkStateForTest(TFunction<void()> InReload);
+	void SetReloadLinkStateForTest(TFunction<void(FLinkCallDone OnDone)> InReload);
 
 	FZizevaSyncService(const FZizevaSyncService&) = default;
 	FZizevaSyncService& operator=(const FZizevaSyncService&) = default;
@@ -314,6 +335,8 @@ public:
 	const FString& GetLastError() const { return LastError; }
 	const FString& GetLastErrorCode() const { return LastErrorCode; }
 	const FString& GetPausedReason() const { return PausedReason; }
+	/** How the end the RunOnce hooks were last told of came about; read it from a hook, for the end it is told of. */
+	const FAttemptEnd& GetLastAttemptEnd() const { return LastAttemptEnd; }
 	const FZizevaSyncProgress& GetProgress() const { return Progress; }
 	uint32 GetLinkGeneration() const { return LinkGeneration; }
 	int32 GetUnsyncedCount() const { return Pending.Num(); }
@@ -409,13 +432,20 @@ private:
 	void MaybeFinish(const TSharedRef<FAttempt>& Attempt);
 	void FinishAttempt(const TSharedRef<FAttempt>& Attempt, bool bOk, const FString& Message);
 	void AdvanceGeneration(const FString& Reason);
-	static void FlushOnce(TArray<FRunOnceHook>& Hooks, bool bOk, const FString& Error, const TArray<FGuid>& Delivered, const TArray<FGuid>& Failed);
+	/** Calls each hook once, with End as GetLastAttemptEnd says it meanwhile; without End, a refusal to start that is not
+	 *  the service's absence and after which nothing goes again. */
+	void FlushOnce(TArray<FRunOnceHook>& Hooks, bool bOk, const FString& Error, const TArray<FGuid>& Delivered, const TArray<FGuid>& Failed,
+		const FAttemptEnd& End);
+	void FlushOnce(TArray<FRunOnceHook>& Hooks, bool bOk, const FString& Error, const TArray<FGuid>& Delivered, const TArray<FGuid>& Failed);
 	void ForceRecapture(const FGuid& MarkerId, const FZizevaRecapture& Recapture);
 	void LogSummary(const FAttempt& Attempt) const;
 
 	// Retries, refresh, send block.
 	void ScheduleResend(const TSharedRef<FAttempt>& Attempt);
 	void RequeueAndBackoff(const TSharedRef<FAttempt>& Attempt);
+	/** The open send, or the repair of its refusal, found the service unreachable: the send goes again after the backoff
+	 *  (ScheduleResend), or, before the timing send got through, the attempt's markers do (RequeueAndBackoff). */
+	void WaitOutUnreachable(const TSharedRef<FAttempt>& Attempt);
 	float NextBackoff();
 	/**
 	 * Arms the next attempt after one that ended because the service could not be reached: after the next delay of the
@@ -434,15 +464,21 @@ private:
 	void DropPending();
 	void DropKeyCacheFor(const FGuid& MarkerId);
 	void OnLinkProjectResult(const TProtoResult<FZizevaUnrealV1LinkProjectResponse>& Result, const FString& KeptProjectId,
-		const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkDone& OnDone);
+		const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkCallDone& OnDone);
 	void OnReconcileResult(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const FString& KeptSequenceGuid,
-		uint32 KeptGeneration, const FLinkDone& OnDone);
+		uint32 KeptGeneration, const FLinkCallDone& OnDone);
 	void OnUnbindMarkerResult(const TProtoResult<FZizevaUnrealV1UnbindMarkerResponse>& Result, const FGuid& MarkerId,
-		const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkDone& OnDone);
+		const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkCallDone& OnDone);
 	void OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FString& KeptSequenceGuid,
-		uint32 KeptGeneration, const FLinkDone& OnDone);
+		uint32 KeptGeneration, const FLinkCallDone& OnDone);
 	/** The error answer shared by the four link handlers; returns the display text. */
-	FString FailLinkCall(const FZizevaProtoError& Error, bool bCurrent, const FLinkDone& OnDone);
+	FString FailLinkCall(const FZizevaProtoError& Error, bool bCurrent, const FLinkCallDone& OnDone);
+	/** LinkProject and Reconcile, answered as a repair takes the answer. */
+	void StartLinkProject(const FString& ProjectId, const FString& SequencePath, const FString& SequenceGuid, const FString& DisplayRate,
+		const FString& InEngineVersion, FLinkCallDone OnDone);
+	void StartReconcile(FLinkCallDone OnDone);
+	/** A caller's FLinkDone as the link handlers answer: without the unreachable word. */
+	static FLinkCallDone CallerDone(FLinkDone OnDone);
 	void DropLinkLocally(const FString& Reason);
 
 	// The pending-marker file.
@@ -530,7 +566,7 @@ private:
 	FUploadFunction Upload;
 	TFunction<void(const FString& OpId)> OpIdSink;
 	TFunction<void(const FGuid& MarkerId, const TArray<uint8>& Bytes)> LocalStillSink;
-	TFunction<void()> ReloadLinkState;
+	TFunction<void(FLinkCallDone OnDone)> ReloadLinkState;
 
 	// The linked sequence's markers and capture memories.
 	TSet<FGuid> Pending;
@@ -582,6 +618,7 @@ private:
 	FString LastError;
 	FString LastErrorCode;
 	FString PausedReason;
+	FAttemptEnd LastAttemptEnd;
 
 	// Storyboard panel sends go through this function when a test set it; otherwise over the API holder.
 public:
