@@ -61,9 +61,9 @@ public:
 		bool bSentAgain = false;
 	};
 	/**
-	 * The answer of the procedure's last call that ended: its last attempt, or, for a call that ended while it waited to
-	 * be sent again (cancelled then), the attempt it was to be sent again after, which is the last the service said;
-	 * null before the first.
+	 * The answer of the procedure's last call that ended: its last attempt as the plugin ended the call, or, for a call
+	 * cancelled while it waited to be sent again, the attempt it was to be sent again after, which is the last the
+	 * service said; null before the first.
 	 */
 	const FAttempt* LastAttempt(const TCHAR* Procedure) const;
 	/**
