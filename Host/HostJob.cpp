@@ -529,6 +529,12 @@ void FHostJob::Fail(const FString& Reason)
 		return;
 	}
 	FailReason = Reason.IsEmpty() ? FString(TEXT("unknown failure")) : Reason;
+	// What the run may have made unseen is named: the run stops before it could find it and remove it.
+	const FString Unseen = UnseenProjectNote();
+	if (!Unseen.IsEmpty())
+	{
+		Say(Unseen);
+	}
 	Say(FString::Printf(TEXT("Stopping: %s"), *FailReason));
 	SignOff();
 }

@@ -506,6 +506,9 @@ private:
 	void LookAgainForOwnProjects(TFunction<void()> Then);
 	/** The description of the project the run makes: the host's, the sequence's path and the editor session. */
 	FString RunProjectDescription() const;
+	/** For a run that ends without its project while a CreateProject of its may have made one (its answer lost): the line
+	 *  that names it, for the user to remove; empty otherwise. */
+	FString UnseenProjectNote() const;
 	/** The run's project is known: recorded, then the realtime connection. */
 	void UseProject(const FString& Id, const FString& Name, const TCHAR* How);
 	void ConnectRealtime();

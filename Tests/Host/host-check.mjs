@@ -2196,6 +2196,10 @@ async function checkCut() {
     // Forgotten as the run signs off (as the lease's release, the first of its calls, reaches the service): what is
     // refused is sent again after the new sign-in within the exit's time, and done.
     { step: "sign-off", script: { method: call.release, forgetTokens: true }, forget: true, cleared: true, name: "the run's tokens forgotten as it signs off" },
+    // A run that stops before it found the project a CreateProject of its made while its answer was lost names it.
+    { answer: call.project, ms: 1000, script: failWith(call.projects, "internal", 1000), env: shortened, verdict: /^FAILED: ListProjects failed: \[rpc:internal\] boom$/,
+      line: /^A CreateProject of this run had no answer, so the service may hold a project named "[^"]+" that this run made \(its description names editor session \S+\); remove it in Zizeva if it is there$/,
+      name: "a CreateProject whose answer a break took, and the listing that looks for its project refused" },
     // Waits that end while the service stays away say so.
     { gateway: call.claim, ms: 60000, notForwarded: true, env: shortened, name: "a gateway's 504 to every ClaimSequence",
       line: /^Edit lease not held \(state 9; no ClaimSequence got through within 12 s \(last answer: \[rpc:deadline_exceeded\] HTTP 504\)\); syncing as far as the service allows$/ },
