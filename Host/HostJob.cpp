@@ -271,9 +271,13 @@ void FHostCallWatcher::OnResponse(FConnectResponseContext& Context)
 	}
 	else
 	{
-		// A call that ended before it was sent again (cancelled meanwhile) has the answer it was to be sent again after.
+		// A call cancelled before it was sent again has the answer it was to be sent again after: the cancel is no word
+		// of the service's. Any other end is the call's answer as the plugin concluded it (the service away, once the
+		// new sign-in that the refused attempt waited for found it away; the client's deadline).
 		const FAttempt* const Held = Entry.SendingAgainAfter.Find(Call);
-		const FAttempt Answer = Held ? *Held : Attempt;
+		const bool bCancelled = !Context.bOk && Context.Error && Context.Error->Domain == EZizevaProtoErrorDomain::Local
+			&& Context.Error->GetConnectCode() == EZizevaConnectCode::Canceled;
+		const FAttempt Answer = Held && bCancelled ? *Held : Attempt;
 		Entry.SendingAgainAfter.Remove(Call);
 		Entry.LastAttempt = Answer;
 		Entry.LastAttempt->bSentAgain = false;
@@ -532,6 +536,12 @@ void FHostJob::Fail(const FString& Reason)
 		return;
 	}
 	FailReason = Reason.IsEmpty() ? FString(TEXT("unknown failure")) : Reason;
+	// What the run may have made unseen is named: the run stops before it could find it and remove it.
+	const FString Unseen = UnseenProjectNote();
+	if (!Unseen.IsEmpty())
+	{
+		Say(Unseen);
+	}
 	Say(FString::Printf(TEXT("Stopping: %s"), *FailReason));
 	SignOff();
 }

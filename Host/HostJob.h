@@ -61,9 +61,9 @@ public:
 		bool bSentAgain = false;
 	};
 	/**
-	 * The answer of the procedure's last call that ended: its last attempt, or, for a call that ended while it waited to
-	 * be sent again (cancelled then), the attempt it was to be sent again after, which is the last the service said;
-	 * null before the first.
+	 * The answer of the procedure's last call that ended: its last attempt as the plugin ended the call, or, for a call
+	 * cancelled while it waited to be sent again, the attempt it was to be sent again after, which is the last the
+	 * service said; null before the first.
 	 */
 	const FAttempt* LastAttempt(const TCHAR* Procedure) const;
 	/**
@@ -518,6 +518,9 @@ private:
 	void LookAgainForOwnProjects(TFunction<void()> Then);
 	/** The description of the project the run makes: the host's, the sequence's path and the editor session. */
 	FString RunProjectDescription() const;
+	/** For a run that ends without its project while a CreateProject of its may have made one (its answer lost): the line
+	 *  that names it, for the user to remove; empty otherwise. */
+	FString UnseenProjectNote() const;
 	/** The run's project is known: recorded, then the realtime connection. */
 	void UseProject(const FString& Id, const FString& Name, const TCHAR* How);
 	void ConnectRealtime();

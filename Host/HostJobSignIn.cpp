@@ -598,6 +598,16 @@ FString FHostJob::RunProjectDescription() const
 	return FString::Printf(TEXT("%s %s (editor session %s)"), HostProjectDescription, *Sequence->Path, *Services->SessionId);
 }
 
+FString FHostJob::UnseenProjectNote() const
+{
+	if (!bCreateMayLandLate || !ProjectId.IsEmpty())
+	{
+		return FString();
+	}
+	return FString::Printf(TEXT("A CreateProject of this run had no answer, so the service may hold a project named \"%s\" that this run made (its description names editor session %s); remove it in Zizeva if it is there"),
+		*ZizevaOutsideText::OneLine(Options.ProjectName, MaxShownChars), *Services->SessionId);
+}
+
 void FHostJob::CreateProject(double StartedAt)
 {
 	const double Since = StartedAt > 0.0 ? StartedAt : FPlatformTime::Seconds();

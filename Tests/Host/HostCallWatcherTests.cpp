@@ -1,7 +1,7 @@
 // The host's call watcher counts calls, not attempts: an attempt that the call sends again itself (after a new sign-in,
 // or one the transport retries) is not the call's answer, so that a wait reading the watcher sees the call still on its
 // way, and the answer that ended it once it ended; a call cancelled while it waited to go again has the service's last
-// word as its answer.
+// word as its answer, and one the plugin ended otherwise meanwhile has the plugin's.
 #include "Connect/ZizevaConnectCall.h"
 #include "HostJob.h"
 
@@ -127,6 +127,16 @@ namespace
 		return Step;
 	}
 
+	/** Ended by the plugin while it waited to go again, without a new attempt on the wire: with the refused attempt's
+	 *  answer as the plugin's interceptors left it (the session's "away" once its new sign-in found the service away),
+	 *  or by the client's deadline. */
+	FStep EndedWaiting(EZizevaConnectCode Code, const TCHAR* Message, bool bAnswered, EZizevaProtoErrorDomain Domain)
+	{
+		FStep Step = Ending(1, Code, Message, bAnswered, Domain);
+		Step.bNotSent = true;
+		return Step;
+	}
+
 	std::string Str(const FString& Text)
 	{
 		return std::string(TCHAR_TO_UTF8(*Text));
@@ -164,6 +174,8 @@ TEST(HostCallWatcher, ACallEndsWithTheAnswerThatEndedIt)
 		TArray<FStep> Steps;
 		/** The sign-off's word on the clear the call was. */
 		const char* Part;
+		/** The answer is the service away: the host's waits ride it out. */
+		bool bAway = false;
 	};
 	const FCase Cases[] = {
 		{"sent again and answered", {Refused(1, true), Ok(2)}, "host session cleared"},
@@ -175,6 +187,13 @@ TEST(HostCallWatcher, ACallEndsWithTheAnswerThatEndedIt)
 		// Cancelled once it had gone again: the service may have done it.
 		{"cancelled on its way again", {Refused(1, true), Cancelled(2, false)},
 			"host session unconfirmed (sent, no answer within 0 ms)"},
+		// Ended by the plugin before it went again: its answer is the plugin's, not the refusal the call held.
+		{"given up as the new sign-in found the service away",
+			{Refused(1, true), EndedWaiting(EZizevaConnectCode::Unavailable, TEXT("Zizeva is unreachable. The session refreshes when it is back."), true, EZizevaProtoErrorDomain::Rpc)},
+			"host session unconfirmed (sent; its answer, [rpc:unavailable] Zizeva is unreachable. The session refreshes when it is back., does not say whether it was done)", true},
+		{"the client's deadline as it waited to go again",
+			{Refused(1, true), EndedWaiting(EZizevaConnectCode::DeadlineExceeded, TEXT("client deadline exceeded"), false, EZizevaProtoErrorDomain::Local)},
+			"host session unconfirmed (sent, no answer: [local:deadline_exceeded] client deadline exceeded)", true},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -189,6 +208,7 @@ TEST(HostCallWatcher, ACallEndsWithTheAnswerThatEndedIt)
 		const FHostCallWatcher::FAttempt* Last = Calls.Watcher.LastAttempt(Procedure);
 		ASSERT_NE(Last, nullptr);
 		EXPECT_FALSE(Last->bSentAgain);
+		EXPECT_EQ(FHostJob::IsUnavailable(*Last), Case.bAway);
 		bool bClean = false;
 		const FHostSignOffPart Part = FHostJob::ClearPart(TEXT("host session"), *Last);
 		// The figure of an unanswered clear is how long it waited, which this test does not set.

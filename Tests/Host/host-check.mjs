@@ -2234,6 +2234,31 @@ async function checkCut() {
     // Forgotten as the run signs off (as the lease's release, the first of its calls, reaches the service): what is
     // refused is sent again after the new sign-in within the exit's time, and done.
     { step: "sign-off", script: { method: call.release, forgetTokens: true }, forget: true, cleared: true, name: "the run's tokens forgotten as it signs off" },
+    // The run's tokens forgotten as a call reaches the service, and the new sign-in answered unavailable after it (a
+    // service that restarted and is away a moment longer than its line): the call signs in again after its backoff and
+    // goes again once that got through, within the exit's time at the sign-off too; while the sign-in is away for good
+    // the call's answer is the service away, which a step rides out until its limit and then names, the exit goes on
+    // signing in within its time, and the sign-off says what it could not clear.
+    ...[
+      { at: "an announce", method: call.presence, through: "no (UpdatePresence|UpdateHostSession) got through", leaves: true },
+      { at: "a call of the user and project step", method: call.projects, through: "no ListProjects got through", forGoodOnly: true },
+      { at: "the sign-off", method: call.release, cleared: true },
+    ].flatMap((where) => (where.forGoodOnly ? [1000] : [1, 2, 1000]).map((times) => ({
+      script: [{ method: where.method, forgetTokens: true }, { method: call.signIn, fail: { code: "unavailable" }, skip: 1, times }],
+      env: shortened, ...(times < 1000 ? { forget: true, lease: true, cleared: where.cleared }
+        : where.through ? { verdict: new RegExp(String.raw`^FAILED: ${where.through} within ${stepSeconds} s \(last answer: \[rpc:unavailable\] Zizeva is unreachable\. The session refreshes when it is back\.\)$`), notCleared: where.leaves }
+        : { notCleared: true, signIns: 6 }),
+      name: `the run's tokens forgotten at ${where.at}, its new sign-in answered unavailable ${times < 1000 ? `${times === 1 ? "once" : "twice"} after it` : "from then on"}`,
+    }))),
+    // A run that stops before it found the project a CreateProject of its made while its answer was lost names it.
+    { answer: call.project, ms: 1000, script: failWith(call.projects, "internal", 1000), env: shortened, verdict: /^FAILED: ListProjects failed: \[rpc:internal\] boom$/,
+      line: /^A CreateProject of this run had no answer, so the service may hold a project named "[^"]+" that this run made \(its description names editor session \S+\); remove it in Zizeva if it is there$/,
+      name: "a CreateProject whose answer a break took, and the listing that looks for its project refused" },
+    // A side-effect-free call whose first two attempts found the service away, refused for a forgotten token on its third:
+    // it goes again after the new sign-in.
+    ...[["--command-wait", "0"], ["--project-name", "Third attempt project", "--command-wait", "0"]].map((args) => ({
+      front: { [call.projects]: { ...page(503, "Service Unavailable", 2), notForwarded: true } }, script: { method: call.projects, forgetTokens: true }, args, forget: true, lease: true,
+      env: shortened, name: `a gateway's 503 to the first two ListProjects, the run's tokens forgotten at the third${args.includes("--project-name") ? " (a new --project-name)" : ""}` })),
     "away",
     // Waits that end while the service stays away say so.
     { gateway: call.claim, ms: 60000, notForwarded: true, env: shortened, name: "a gateway's 504 to every ClaimSequence",
@@ -2299,11 +2324,34 @@ async function checkCut() {
       if (item.line) {
         expect(run.out.some((line) => item.line.test(line)), `${item.name}: the report has a line ${item.line}:${report(run)}`);
       }
+      // What the run could not clear is named in its sign-off, and the next run with the state folder clears it once the
+      // sign-in is served again; nothing is left on the service.
+      const clearedByTheNextRun = async (signedOff) => {
+        expect(signedOff !== undefined && ["presence", "host session"].every((what) => new RegExp(String.raw`(^|, )${what} (unconfirmed|not cleared)\b`).test(signedOff)),
+          `${item.name}: the sign-off names the presence and host session it could not clear (${signedOff}):${report(run)}`);
+        await post(`${baseUrl}/__dev/script`, { method: call.signIn, times: 0 });
+        const next = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
+        expect(next.code === 0, `${item.name}: the next run with the state folder is done (${next.code ?? next.signal}):${report(next)}`);
+        for (const left of await leftovers(baseUrl)) {
+          problems.push(`${item.name}: the dev service still holds ${left} after the next run`);
+        }
+      };
       if (item.verdict) {
         expect(run.code === 1 && item.verdict.test(last(run)), `${item.name}: the run fails saying why, ${item.verdict} (${run.code ?? run.signal}):${report(run)}`);
+        if (item.notCleared) {
+          await clearedByTheNextRun(run.out.find((line) => line.startsWith("Signed off: "))?.slice("Signed off: ".length));
+        }
         return;
       }
       expect(run.code === 0 && last(run).startsWith("Done: "), `${item.name}: the run is done (${run.code ?? run.signal}):${report(run)}`);
+      if (item.signIns) {
+        const exchanges = (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((entry) => entry.method === call.signIn);
+        expect(exchanges.length >= item.signIns, `${item.name}: the run signed in ${exchanges.length} time(s), not at least ${item.signIns}:${report(run)}`);
+      }
+      if (item.notCleared) {
+        await clearedByTheNextRun(last(run).slice("Done: ".length));
+        return;
+      }
       expect(run.out.some((line) => /^Host session \S+ announced; presence set on /.test(line)), `${item.name}: the host session and presence are announced:${report(run)}`);
       if (item.lease) {
         expect(run.out.includes("Edit lease held by this session"), `${item.name}: the edit lease is held:${report(run)}`);

@@ -1,6 +1,6 @@
 // The session and the API holder against the dev service (a real Connect server on 127.0.0.1): refresh with
 // rotation, an Unauthenticated call refreshed and retried once, concurrent failures sharing one refresh,
-// API-key sign-in and its re-exchange, and realtime tokens.
+// API-key sign-in and its re-exchange (a sign-in that finds the service away tried again), and realtime tokens.
 
 #include "ZizevaApi.h"
 #include "ZizevaSession.h"
@@ -241,6 +241,62 @@ TEST_F(ZizevaSessionService, ApiKeySignInAndReExchangeOnUnauthenticated)
 	Session->MakeRealtimeTokenSupplier()([&Token](const FString& T) { Token = T; });
 	EXPECT_TRUE(Token.IsEmpty());
 	EXPECT_EQ(CallsOf(TEXT("zizeva.auth.v1.AuthService/RealtimeToken")), 0);
+}
+
+// The service forgets the tokens it gave (a restart) and answers the new sign-in unavailable a while longer: the call
+// refused for its token tries the sign-in again after its backoff and goes again once it got through, and while the
+// sign-in finds the service away for good its answer is the service away. A side-effect-free call whose first two
+// attempts found the service away goes again after the new sign-in that its third attempt's refusal needed.
+TEST_F(ZizevaSessionService, ACallRefusedForAForgottenTokenRidesOutASignInThatFindsTheServiceAway)
+{
+	FScopedEnv Key("ZIZEVA_API_KEY", DevApiKey);
+	struct FCase
+	{
+		const char* Name;
+		/** The scripts set once the session signed in and the service forgot its tokens. */
+		const TCHAR* Script;
+		bool bOk;
+		/** The new sign-ins made, and the GetMe calls the service took. */
+		int32 SignIns;
+		int32 Calls;
+	};
+	const FCase Cases[] = {
+		{"the sign-in away once", TEXT("{\"method\":\"zizeva.auth.v1.AuthService/ExchangeApiKey\",\"fail\":{\"code\":\"unavailable\"},\"times\":1}"), true, 2, 2},
+		{"the sign-in away twice", TEXT("{\"method\":\"zizeva.auth.v1.AuthService/ExchangeApiKey\",\"fail\":{\"code\":\"unavailable\"},\"times\":2}"), true, 3, 2},
+		{"the sign-in away for good", TEXT("{\"method\":\"zizeva.auth.v1.AuthService/ExchangeApiKey\",\"fail\":{\"code\":\"unavailable\"},\"times\":1000}"), false, 5, 1},
+		{"the call's third attempt refused", TEXT("{\"method\":\"zizeva.users.v1.UsersService/GetMe\",\"fail\":{\"code\":\"unavailable\"},\"times\":2}"), true, 1, 4},
+	};
+	FStandInLog::SetEchoToStderr(false);
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Control(TEXT("POST"), TEXT("/__dev/reset"));
+		MakeSession();
+		Session->Initialize();
+		Session->TrySilentSignIn();
+		ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return Session->HasTokens(); }));
+		Control(TEXT("POST"), TEXT("/__auth/forget"));
+		Control(TEXT("POST"), TEXT("/__dev/script"), Case.Script);
+
+		TOptional<TProtoResult<FZizevaUsersV1GetMeResponse>> Me = GetMe();
+		ASSERT_TRUE(Me.IsSet());
+		if (Case.bOk)
+		{
+			EXPECT_TRUE(Me->bOk) << Str(Me->Error().ToString());
+		}
+		else
+		{
+			ASSERT_FALSE(Me->bOk);
+			EXPECT_EQ(Me->Error().RawCode, 14);
+			EXPECT_EQ(Str(Me->Error().Message), "Zizeva is unreachable. The session refreshes when it is back.");
+			EXPECT_TRUE(Session->IsRefreshTransient());
+		}
+		EXPECT_EQ(CallsOf(TEXT("zizeva.auth.v1.AuthService/ExchangeApiKey")), 1 + Case.SignIns);
+		EXPECT_EQ(CallsOf(TEXT("zizeva.users.v1.UsersService/GetMe")), Case.Calls);
+		Api.Reset();
+		Session.Reset();
+	}
+	FStandInLog::SetEchoToStderr(true);
 }
 
 TEST_F(ZizevaSessionService, WrongApiKeyIsRefused)

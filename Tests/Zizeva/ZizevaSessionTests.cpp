@@ -450,20 +450,33 @@ TEST_F(ZizevaSession, RetryPolicyRefreshesBeforeRetryingUnauthenticated)
 	EXPECT_TRUE(Policy.RetryableCodes.Contains(0) && Policy.RetryableCodes.Contains(2) && Policy.RetryableCodes.Contains(14));
 	ASSERT_TRUE(!!Policy.RetryHook);
 
-	TArray<bool> Answers;
-	Policy.RetryHook(EZizevaConnectCode::Unavailable, [&Answers](bool bOk) { Answers.Add(bOk); });
-	EXPECT_EQ(Answers, TArray<bool>({true}));
+	using EAnswer = EConnectRetryAnswer;
+	TArray<EAnswer> Answers;
+	const auto Note = [&Answers](EAnswer Answer) { Answers.Add(Answer); };
+	Policy.RetryHook(EZizevaConnectCode::Unavailable, Note);
+	EXPECT_EQ(Answers, TArray<EAnswer>({EAnswer::Retry}));
 	EXPECT_EQ(Fake.RefreshTokensSent.Num(), 0);
 
-	Policy.RetryHook(EZizevaConnectCode::Unauthenticated, [&Answers](bool bOk) { Answers.Add(bOk); });
-	Policy.RetryHook(EZizevaConnectCode::Unauthenticated, [&Answers](bool bOk) { Answers.Add(bOk); });
+	Policy.RetryHook(EZizevaConnectCode::Unauthenticated, Note);
+	Policy.RetryHook(EZizevaConnectCode::Unauthenticated, Note);
 	EXPECT_EQ(Fake.RefreshTokensSent.Num(), 1) << "concurrent Unauthenticated failures share one refresh";
 	Fake.AnswerRefresh(RefreshedPair(TEXT("a2"), TEXT("r2")));
-	EXPECT_EQ(Answers, TArray<bool>({true, true, true}));
+	EXPECT_EQ(Answers, TArray<EAnswer>({EAnswer::Retry, EAnswer::Retry, EAnswer::Retry}));
+
+	// A refresh that found the service away is for the call to try again; a refused one ends it.
+	Answers.Reset();
+	Policy.RetryHook(EZizevaConnectCode::Unauthenticated, Note);
+	Fake.AnswerRefresh(Failed<FZizevaAuthV1RefreshResponse>(14));
+	Policy.RetryHook(EZizevaConnectCode::Unauthenticated, Note);
+	Fake.AnswerRefresh(Failed<FZizevaAuthV1RefreshResponse>(0, TEXT("no response")));
+	Session->SetAuthCalls(Fake.Make(false));
+	Policy.RetryHook(EZizevaConnectCode::Unauthenticated, Note);
+	Fake.AnswerRefresh(Failed<FZizevaAuthV1RefreshResponse>(16, TEXT("expired")));
+	EXPECT_EQ(Answers, TArray<EAnswer>({EAnswer::Away, EAnswer::Away, EAnswer::GiveUp}));
 
 	Session.Reset();
-	Policy.RetryHook(EZizevaConnectCode::Unauthenticated, [&Answers](bool bOk) { Answers.Add(bOk); });
-	EXPECT_EQ(Answers.Last(), false);
+	Policy.RetryHook(EZizevaConnectCode::Unauthenticated, Note);
+	EXPECT_EQ(Answers.Last(), EAnswer::GiveUp);
 }
 
 TEST_F(ZizevaSession, ApiKeySources)

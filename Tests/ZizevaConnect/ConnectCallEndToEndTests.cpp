@@ -255,12 +255,12 @@ TEST_F(ConnectCallEndToEnd, AnUnauthenticatedAttemptIsRetriedAfterTheHookRefresh
 	TArray<EZizevaConnectCode> Asked;
 	FConnectRetryPolicy Policy;
 	Policy.RetryableCodes.Add(16);
-	Policy.RetryHook = [&Asked, Headers = Client.Headers](EZizevaConnectCode Code, TFunction<void(bool)> Done)
+	Policy.RetryHook = [&Asked, Headers = Client.Headers](EZizevaConnectCode Code, TFunction<void(EConnectRetryAnswer)> Done)
 	{
 		Asked.Add(Code);
 		Headers->Remove(TEXT("x-peer-fail"));
 		Headers->Add(TEXT("x-peer-response"), TEXT("{\"tokens\":{\"accessToken\":\"fresh\"}}"));
-		Done(true);
+		Done(EConnectRetryAnswer::Retry);
 	};
 
 	TSharedRef<FLoginCall> Call = MakeShared<FLoginCall>(Transport.ToSharedRef(), LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
@@ -286,15 +286,137 @@ TEST_F(ConnectCallEndToEnd, AnUnauthenticatedAttemptIsRetriedAfterTheHookRefresh
 	EXPECT_EQ(Plain->Attempt, 1);
 }
 
+namespace
+{
+	/** Has each attempt of a call fail with the code named for its number (1 first), or answered when none is. */
+	class FFailByAttempt final : public IConnectInterceptor
+	{
+	public:
+		explicit FFailByAttempt(TArray<const TCHAR*> InFails) : Fails(MoveTemp(InFails)) {}
+
+		virtual void OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue) override
+		{
+			++Sent;
+			Context.Headers->Remove(TEXT("x-peer-fail"));
+			const int32 Index = Context.Attempt - 1;
+			const TCHAR* const Fail = Index < Fails.Num() ? Fails[Index] : Fails.Last();
+			if (Fail != nullptr)
+			{
+				Context.Headers->Add(TEXT("x-peer-fail"), Fail);
+			}
+			Continue(TOptional<FZizevaProtoError>());
+		}
+
+		/** Attempts sent. */
+		int32 Sent = 0;
+
+	private:
+		/** The last one stands for every attempt after it. */
+		TArray<const TCHAR*> Fails;
+	};
+}
+
+// A refusal for a token the service no longer knows goes to the retry hook (a new sign-in) whatever attempt it ended,
+// and the call goes again once the hook's sign-in got through; the attempts of the line (3) do not count the sends that
+// followed a new sign-in, and the hook's asks have a bound of their own. A sign-in that found the service away is tried
+// again after the backoff, the call not sent meanwhile; once the asks are spent the call ends with the refusal.
+TEST_F(ConnectCallEndToEnd, ARefusalForTheTokenGoesAgainAfterTheNewSignInWhateverAttemptItEnded)
+{
+	using EAnswer = EConnectRetryAnswer;
+	const TCHAR* const Away = TEXT("unavailable");
+	const TCHAR* const Refused = TEXT("unauthenticated");
+	const TCHAR* const Answered = nullptr;
+	struct FCase
+	{
+		const char* Name;
+		bool bNoSideEffects;
+		/** How each attempt ends; the last for every later one. */
+		TArray<const TCHAR*> Attempts;
+		/** The hook's answer to each new sign-in; the last for every later one. */
+		TArray<EAnswer> SignIns;
+		bool bOk;
+		int32 Sent;
+		int32 SignInsAsked;
+	};
+	const FCase Cases[] = {
+		{"the line away twice, then the token refused", true, {Away, Away, Refused, Answered}, {EAnswer::Retry}, true, 4, 1},
+		{"the line away, the token refused, the line away again", true, {Away, Refused, Away, Answered}, {EAnswer::Retry}, true, 4, 1},
+		{"refused three times in a row, with side effects", false, {Refused, Refused, Refused, Answered}, {EAnswer::Retry}, true, 4, 3},
+		{"every new token refused", true, {Refused}, {EAnswer::Retry}, false, 6, 5},
+		{"the new sign-in away twice, then through", false, {Refused, Answered}, {EAnswer::Away, EAnswer::Away, EAnswer::Retry}, true, 2, 3},
+		{"the new sign-in away for good", false, {Refused}, {EAnswer::Away}, false, 1, 5},
+		{"the new sign-in refused", true, {Refused}, {EAnswer::GiveUp}, false, 1, 1},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FClientParts Calls;
+		const TSharedRef<FFailByAttempt> Attempts = MakeShared<FFailByAttempt>(Case.Attempts);
+		Calls.Interceptors->Add(Attempts);
+		int32 SignIns = 0;
+		// The session's policy, as every client of the API holder has it by default: code 16 added, and a hook that
+		// signs in again for it and answers the line's failures at once.
+		FConnectRetryPolicy Policy;
+		Policy.InitialBackoff = FTimespan::FromMilliseconds(20.0);
+		Policy.RetryableCodes.Add(16);
+		Policy.RetryHook = [&SignIns, &Case](EZizevaConnectCode Code, TFunction<void(EAnswer)> Done)
+		{
+			if (Code != EZizevaConnectCode::Unauthenticated)
+			{
+				Done(EAnswer::Retry);
+				return;
+			}
+			Done(Case.SignIns[FMath::Min(SignIns, Case.SignIns.Num() - 1)]);
+			++SignIns;
+		};
+		const double Began = FPlatformTime::Seconds();
+		TSharedRef<FGetProjectCall> Call = MakeShared<FGetProjectCall>(Transport.ToSharedRef(), GetProjectPath, FZizevaProjectsV1GetProjectRequest(), Calls.Headers,
+			Case.bNoSideEffects, Calls.Interceptors);
+		Call->RetryPolicy = Policy;
+		Call->RetrySource = EConnectRetrySource::ClientDefault;
+		TProtoResult<FZizevaProjectsV1GetProjectResponse> Result;
+		ASSERT_EQ(RunCall(Call, Result), 1);
+		EXPECT_EQ(Result.bOk, Case.bOk) << TCHAR_TO_UTF8(*Result.Error().ToString());
+		if (!Case.bOk)
+		{
+			EXPECT_EQ(Result.Error().RawCode, 16) << "the refusal as it came";
+		}
+		EXPECT_EQ(Attempts->Sent, Case.Sent);
+		EXPECT_EQ(SignIns, Case.SignInsAsked);
+		if (Case.SignIns[0] == EAnswer::Away && !Case.bOk)
+		{
+			// Asked again after each backoff (20, 40, 80 and 160 ms here, each at least 80 % of itself).
+			EXPECT_GE(FPlatformTime::Seconds() - Began, 0.8 * 0.3);
+		}
+	}
+}
+
 // At the editor's exit no frame runs: a call of the exit that the service refused for a token it no longer knows is
 // sent again from the exit's wait once the new sign-in (a call the hook makes, answered in the wait) has answered and
-// the backoff has passed, and its answer reaches the caller within the exit's time. When the new sign-in fails, the
-// call ends with the refusal as it came, its headers with it.
+// the backoff has passed, and its answer reaches the caller within the exit's time. A new sign-in that found the
+// service away is made again from the wait after the backoff, within the exit's time. When the new sign-in is refused,
+// or its asks are spent, the call ends with the refusal as it came, its headers with it.
 TEST_F(ConnectCallEndToEnd, AnExitCallRefusedForItsTokenGoesAgainFromTheExitsWait)
 {
-	for (const bool bSignedInAgain : {true, false})
+	struct FCase
 	{
-		SCOPED_TRACE(bSignedInAgain ? "signed in again" : "the new sign-in refused");
+		const char* Name;
+		/** How each new sign-in ends (null: signed in); the last for every later one. */
+		TArray<const TCHAR*> SignIns;
+		int32 MaxHookAsks;
+		bool bCleared;
+		int32 SignInsMade;
+	};
+	const FCase Cases[] = {
+		{"signed in again", {nullptr}, 5, true, 1},
+		{"the new sign-in refused", {TEXT("permission_denied")}, 5, false, 1},
+		{"the new sign-in away once", {TEXT("unavailable"), nullptr}, 5, true, 2},
+		{"the new sign-in away twice", {TEXT("unavailable"), TEXT("unavailable"), nullptr}, 5, true, 3},
+		{"the new sign-in away for good", {TEXT("unavailable")}, 3, false, 3},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
 		FConnectPendingRequests::CancelAll();
 		FClientParts Calls;
 		Calls.Headers->Add(TEXT("x-peer-fail"), TEXT("unauthenticated"));
@@ -302,18 +424,25 @@ TEST_F(ConnectCallEndToEnd, AnExitCallRefusedForItsTokenGoesAgainFromTheExitsWai
 		int32 SignIns = 0;
 		FConnectRetryPolicy Policy;
 		Policy.RetryableCodes.Add(16);
-		Policy.RetryHook = [this, &SignIns, bSignedInAgain, Headers = Calls.Headers](EZizevaConnectCode, TFunction<void(bool)> Done)
+		Policy.MaxHookAsks = Case.MaxHookAsks;
+		Policy.RetryHook = [this, &SignIns, &Case, Headers = Calls.Headers](EZizevaConnectCode, TFunction<void(EConnectRetryAnswer)> Done)
 		{
 			// The session signs in again with a call of its own, begun in the exit's wait; its answer decides.
 			TSharedRef<FLoginCall> SignIn = MakeShared<FLoginCall>(Transport.ToSharedRef(), LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
-			SignIn->OnComplete.AddLambda([&SignIns, bSignedInAgain, Headers, Done](const TProtoResult<FZizevaAuthV1LoginResponse>& Result)
+			if (const TCHAR* const Fail = Case.SignIns[FMath::Min(SignIns, Case.SignIns.Num() - 1)])
+			{
+				SignIn->Headers.Add(TEXT("x-peer-fail"), Fail);
+			}
+			SignIn->OnComplete.AddLambda([&SignIns, Headers, Done](const TProtoResult<FZizevaAuthV1LoginResponse>& Result)
 				{
 					++SignIns;
-					if (Result.bOk && bSignedInAgain)
+					if (Result.bOk)
 					{
 						Headers->Remove(TEXT("x-peer-fail"));
 					}
-					Done(Result.bOk && bSignedInAgain);
+					Done(Result.bOk ? EConnectRetryAnswer::Retry
+						: Result.Error().GetConnectCode() == EZizevaConnectCode::Unavailable ? EConnectRetryAnswer::Away
+																							: EConnectRetryAnswer::GiveUp);
 				});
 			SignIn->Start();
 		};
@@ -333,8 +462,8 @@ TEST_F(ConnectCallEndToEnd, AnExitCallRefusedForItsTokenGoesAgainFromTheExitsWai
 		}
 		EXPECT_EQ(FConnectPendingRequests::WaitForExitCalls(2.0), true);
 		ASSERT_EQ(Delivered, 1);
-		EXPECT_EQ(SignIns, 1);
-		if (bSignedInAgain)
+		EXPECT_EQ(SignIns, Case.SignInsMade);
+		if (Case.bCleared)
 		{
 			EXPECT_TRUE(Result.bOk) << TCHAR_TO_UTF8(*Result.Error().ToString());
 			EXPECT_EQ(Clear->Attempt, 2);

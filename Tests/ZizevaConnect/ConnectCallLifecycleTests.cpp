@@ -155,7 +155,7 @@ TEST_F(ConnectCallLifecycle, CancelAtEveryStageCompletesOnceAndReleasesTheCall)
 			break;
 		case EStage::WaitingForHook:
 			Call->RetrySource = EConnectRetrySource::CallPolicy;
-			Call->RetryPolicy.RetryHook = [](EZizevaConnectCode, TFunction<void(bool)> Done) {};
+			Call->RetryPolicy.RetryHook = [](EZizevaConnectCode, TFunction<void(EConnectRetryAnswer)> Done) {};
 			Call->Start();
 			Call->AnswerError(14);
 			break;

@@ -179,7 +179,7 @@ TEST_F(ConnectCallRetry, RetryPermissionTable)
 		Call->RetryPolicy.RetryableCodes.Add(16);
 		if (Row.bHook)
 		{
-			Call->RetryPolicy.RetryHook = [](EZizevaConnectCode, TFunction<void(bool)> Done) { Done(true); };
+			Call->RetryPolicy.RetryHook = [](EZizevaConnectCode, TFunction<void(EConnectRetryAnswer)> Done) { Done(EConnectRetryAnswer::Retry); };
 		}
 		Call->Start();
 		Call->AnswerError(Row.Code);
@@ -201,7 +201,7 @@ TEST_F(ConnectCallRetry, NoAttemptBudgetMeansNoRetryEvenWithAHook)
 		Call->RetryPolicy.MaxAttempts = MaxAttempts;
 		Call->RetryPolicy.RetryableCodes.Add(16);
 		int32 HookAsked = 0;
-		Call->RetryPolicy.RetryHook = [&HookAsked](EZizevaConnectCode, TFunction<void(bool)> Done) { ++HookAsked; Done(true); };
+		Call->RetryPolicy.RetryHook = [&HookAsked](EZizevaConnectCode, TFunction<void(EConnectRetryAnswer)> Done) { ++HookAsked; Done(EConnectRetryAnswer::Retry); };
 		Call->Start();
 		Call->AnswerError(16);
 		StepVirtual(1.0);
@@ -263,8 +263,8 @@ TEST_F(ConnectCallRetry, TheHookRefreshesThenTheCallIsRetriedOrEndsWithTheSavedE
 		Call->RetryPolicy.Jitter = 0.0;
 		Call->RetryPolicy.RetryableCodes.Add(16);
 		TArray<EZizevaConnectCode> Asked;
-		TFunction<void(bool)> Pending;
-		Call->RetryPolicy.RetryHook = [&Asked, &Pending](EZizevaConnectCode Code, TFunction<void(bool)> Done)
+		TFunction<void(EConnectRetryAnswer)> Pending;
+		Call->RetryPolicy.RetryHook = [&Asked, &Pending](EZizevaConnectCode Code, TFunction<void(EConnectRetryAnswer)> Done)
 		{
 			Asked.Add(Code);
 			Pending = MoveTemp(Done);
@@ -278,8 +278,8 @@ TEST_F(ConnectCallRetry, TheHookRefreshesThenTheCallIsRetriedOrEndsWithTheSavedE
 		EXPECT_EQ(Asked[0], EZizevaConnectCode::Unauthenticated);
 
 		// The answer is acted on at the next tick, and only the first one counts.
-		Pending(bRefreshWorks);
-		Pending(!bRefreshWorks);
+		Pending(bRefreshWorks ? EConnectRetryAnswer::Retry : EConnectRetryAnswer::GiveUp);
+		Pending(bRefreshWorks ? EConnectRetryAnswer::GiveUp : EConnectRetryAnswer::Retry);
 		EXPECT_EQ(Results.Num(), 0);
 		StepVirtual(0.5);
 		if (bRefreshWorks)
@@ -309,9 +309,9 @@ TEST_F(ConnectCallRetry, AHookAnswerFromAnotherThreadIsActedOnOnTheGameThread)
 	Call->RetrySource = EConnectRetrySource::CallPolicy;
 	Call->RetryPolicy.Jitter = 0.0;
 	std::thread Worker;
-	Call->RetryPolicy.RetryHook = [&Worker](EZizevaConnectCode, TFunction<void(bool)> Done)
+	Call->RetryPolicy.RetryHook = [&Worker](EZizevaConnectCode, TFunction<void(EConnectRetryAnswer)> Done)
 	{
-		Worker = std::thread([Done = MoveTemp(Done)]() { Done(true); });
+		Worker = std::thread([Done = MoveTemp(Done)]() { Done(EConnectRetryAnswer::Retry); });
 	};
 	Call->Start();
 	Call->AnswerError(14);
@@ -326,8 +326,8 @@ TEST_F(ConnectCallRetry, AHookThatNeverAnswersStillEndsAtTheDeadline)
 {
 	TSharedRef<FCall> Call = MakeCall(false);
 	Call->RetrySource = EConnectRetrySource::CallPolicy;
-	TFunction<void(bool)> Kept;
-	Call->RetryPolicy.RetryHook = [&Kept](EZizevaConnectCode, TFunction<void(bool)> Done) { Kept = MoveTemp(Done); };
+	TFunction<void(EConnectRetryAnswer)> Kept;
+	Call->RetryPolicy.RetryHook = [&Kept](EZizevaConnectCode, TFunction<void(EConnectRetryAnswer)> Done) { Kept = MoveTemp(Done); };
 	Call->Timeout = FTimespan::FromSeconds(3.0);
 	Call->Start();
 	Call->AnswerError(14);
@@ -339,7 +339,7 @@ TEST_F(ConnectCallRetry, AHookThatNeverAnswersStillEndsAtTheDeadline)
 	EXPECT_EQ(Results[0].Error().RawCode, 4);
 
 	// A very late answer does nothing.
-	Kept(true);
+	Kept(EConnectRetryAnswer::Retry);
 	StepVirtual(1.0);
 	EXPECT_EQ(Call->Sent.Num(), 1);
 	EXPECT_EQ(Results.Num(), 1);

@@ -291,7 +291,7 @@ TEST_F(ClientEndToEndTest, UnauthenticatedIsRetriedThroughTheRetryHookButUnavail
 	TArray<EZizevaConnectCode> HookCodes;
 	FConnectRetryPolicy Policy;
 	Policy.RetryableCodes.Add(16);
-	Policy.RetryHook = [&HookCodes, &Client](EZizevaConnectCode Code, TFunction<void(bool)> Done)
+	Policy.RetryHook = [&HookCodes, &Client](EZizevaConnectCode Code, TFunction<void(EConnectRetryAnswer)> Done)
 	{
 		HookCodes.Add(Code);
 		if (Code == EZizevaConnectCode::Unauthenticated)
@@ -299,7 +299,7 @@ TEST_F(ClientEndToEndTest, UnauthenticatedIsRetriedThroughTheRetryHookButUnavail
 			Client.ClearHeader(TEXT("X-Peer-Fail"));
 			Client.AddDefaultHeader(TEXT("authorization"), TEXT("Bearer refreshed"));
 		}
-		Done(true);
+		Done(EConnectRetryAnswer::Retry);
 	};
 	Client.SetDefaultRetryPolicy(Policy);
 

@@ -458,20 +458,28 @@ FConnectRetryPolicy FZizevaSession::MakeRetryPolicy()
 	FConnectRetryPolicy Policy;
 	Policy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::Unauthenticated));
 	TWeakPtr<FZizevaSession> WeakSession = AsShared();
-	Policy.RetryHook = [WeakSession](EZizevaConnectCode Code, TFunction<void(bool)> Continue)
+	Policy.RetryHook = [WeakSession](EZizevaConnectCode Code, TFunction<void(EConnectRetryAnswer)> Continue)
 	{
 		if (Code != EZizevaConnectCode::Unauthenticated)
 		{
-			Continue(true);
+			Continue(EConnectRetryAnswer::Retry);
 			return;
 		}
 		TSharedPtr<FZizevaSession> Session = WeakSession.Pin();
 		if (!Session.IsValid())
 		{
-			Continue(false);
+			Continue(EConnectRetryAnswer::GiveUp);
 			return;
 		}
-		Session->RefreshTokens([Continue = MoveTemp(Continue)](bool bRefreshed) { Continue(bRefreshed); });
+		// A new sign-in that found the service away is tried again by the call after its backoff, and the call's
+		// answer is the service away once it stops (the bearer interceptor says so); a refused one ends it.
+		Session->RefreshTokens([WeakSession, Continue = MoveTemp(Continue)](bool bRefreshed)
+		{
+			const TSharedPtr<FZizevaSession> Answered = WeakSession.Pin();
+			Continue(bRefreshed ? EConnectRetryAnswer::Retry
+				: Answered.IsValid() && Answered->IsRefreshTransient() ? EConnectRetryAnswer::Away
+																	  : EConnectRetryAnswer::GiveUp);
+		});
 	};
 	return Policy;
 }

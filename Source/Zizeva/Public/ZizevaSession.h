@@ -128,7 +128,8 @@ public:
 	/** The interceptor that puts the bearer token on every call of a client; one instance per session. */
 	TSharedRef<IConnectInterceptor> GetAuthInterceptor();
 
-	/** The default policy plus code 16, which refreshes the pair before the retry. A new value per call. */
+	/** The default policy plus code 16, which refreshes the pair before the retry (Away when the refresh found the
+	 *  service away, so that the call tries it again). A new value per call. */
 	FConnectRetryPolicy MakeRetryPolicy();
 
 	/** Rejected for InvalidArgument, PermissionDenied and Unauthenticated; Transient for every other code. */

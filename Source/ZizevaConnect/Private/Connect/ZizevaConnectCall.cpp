@@ -303,10 +303,16 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	}
 
 	const int32 RawCode = Error.RawCode;
+	// A failure that is not the line's and that the hook answers (a refusal for a token the service no longer knows,
+	// answered by a new sign-in) has a budget of its own: it goes to the hook whatever attempt it ended, while the hook's
+	// asks last. The line's attempts are the rest, the sends after the hook's mends not counted.
+	const bool bHooked = !IsTransportCode(RawCode) && (bool)RetryPolicy.RetryHook;
+	const bool bWithinBudget = RetryPolicy.MaxAttempts > 1
+		&& (bHooked ? HookAsks < RetryPolicy.MaxHookAsks : Attempt - HookResends < RetryPolicy.MaxAttempts);
 	const bool bRetry = !bOk
-		&& Attempt < RetryPolicy.MaxAttempts
+		&& bWithinBudget
 		&& RetryPolicy.RetryableCodes.Contains(RawCode)
-		&& (IsTransportCode(RawCode) ? bRetryAllowed : (bRetryAllowed || (bool)RetryPolicy.RetryHook));
+		&& (bHooked || bRetryAllowed);
 	if (!bRetry)
 	{
 		Complete(bOk, Response, MoveTemp(Error), MoveTemp(InHeaders), MoveTemp(InTrailers), false);
@@ -432,17 +438,21 @@ void FConnectCallCore::RunRetryHook(EZizevaConnectCode Code)
 	}
 	if (!RetryPolicy.RetryHook)
 	{
-		ScheduleRetry();
+		ScheduleRetry(false);
 		return;
+	}
+	if (!IsTransportCode(LastError.RawCode))
+	{
+		++HookAsks;
 	}
 
 	const TSharedRef<std::atomic<uint8>, ESPMode::ThreadSafe> Answer = MakeShared<std::atomic<uint8>, ESPMode::ThreadSafe>(uint8(0));
 	HookAnswer = Answer;
-	TFunction<void(bool)> Done = [Weak = WeakSelf, Answer](bool bRetry)
+	TFunction<void(EConnectRetryAnswer)> Done = [Weak = WeakSelf, Answer](EConnectRetryAnswer Given)
 	{
 		// From any thread, and taken at most once: it is acted on on the game thread, in the next frame.
 		uint8 Awaited = 0;
-		if (!Answer->compare_exchange_strong(Awaited, bRetry ? uint8(1) : uint8(2)))
+		if (!Answer->compare_exchange_strong(Awaited, uint8(uint8(Given) + 1)))
 		{
 			return;
 		}
@@ -473,13 +483,25 @@ void FConnectCallCore::RunDueRetry()
 			return;
 		}
 		HookAnswer.Reset();
-		if (Answer != 1)
+		const EConnectRetryAnswer Given = EConnectRetryAnswer(Answer - 1);
+		const bool bLineFailure = IsTransportCode(LastError.RawCode);
+		if (Given == EConnectRetryAnswer::Retry)
+		{
+			HookResends += bLineFailure ? 0 : 1;
+			ScheduleRetry(false);
+		}
+		else if (Given == EConnectRetryAnswer::Away && !bLineFailure && HookAsks < RetryPolicy.MaxHookAsks)
+		{
+			// What the retry needs (a new sign-in) is tried again after the backoff; the call is not sent before it got
+			// through.
+			ScheduleRetry(true);
+		}
+		else
 		{
 			// The attempt's answer is the call's: its error, with the headers and trailers it came with.
 			Complete(false, nullptr, LastError, LastHeaders, LastTrailers, false);
 			return;
 		}
-		ScheduleRetry();
 	}
 	if (RetryTicker.IsValid() && FPlatformTime::Seconds() >= RetryDueSeconds)
 	{
@@ -487,15 +509,17 @@ void FConnectCallCore::RunDueRetry()
 	}
 }
 
-void FConnectCallCore::ScheduleRetry()
+void FConnectCallCore::ScheduleRetry(bool bAskHook)
 {
 	if (bFinished)
 	{
 		return;
 	}
 	ClearRetryTicker();
+	bAskHookAgain = bAskHook;
 	FRandomStream* Stream = RandomStream.IsSet() ? &RandomStream.GetValue() : nullptr;
-	const double Wait = RetryPolicy.ComputeBackoff(Attempt - 1, Stream);
+	// The hook's asks again wait as the line's retries do, from the first wait on.
+	const double Wait = RetryPolicy.ComputeBackoff(bAskHook ? HookAsks - 1 : Attempt - 1, Stream);
 	RetryDueSeconds = FPlatformTime::Seconds() + Wait;
 	RetryTicker = FTSTicker::GetCoreTicker().AddTicker(TEXT("ConnectCallRetry"), (float)Wait,
 		[Weak = WeakSelf](float)
@@ -513,6 +537,12 @@ void FConnectCallCore::ScheduleRetry()
 void FConnectCallCore::SendRetry()
 {
 	ClearRetryTicker();
+	if (bAskHookAgain)
+	{
+		bAskHookAgain = false;
+		RunRetryHook(LastError.GetConnectCode());
+		return;
+	}
 	Attempt += 1;
 	Send(Attempt);
 }

@@ -114,17 +114,23 @@ public:
 	FZizevaConnectMetadata LastTrailers;
 	/** The number of the latest send; 0 before the first. */
 	int32 Attempt = 0;
+	/** How often the retry hook was asked about a failure that is not the line's (RetryPolicy.MaxHookAsks bounds it). */
+	int32 HookAsks = 0;
+	/** The sends that followed the hook's Retry for such a failure: MaxAttempts does not count them. */
+	int32 HookResends = 0;
 	FTSTicker::FDelegateHandle RetryTicker;
 	/** When the retry RetryTicker waits for is due (FPlatformTime::Seconds). */
 	double RetryDueSeconds = 0.0;
-	/** The retry hook's answer for the latest attempt, set from any thread: 0 while it is awaited, 1 to send again,
-	 *  2 to end with LastError. Null when no answer is awaited. */
+	/** What RetryTicker waits to do: ask the retry hook again (after its answer Away) rather than send. */
+	bool bAskHookAgain = false;
+	/** The retry hook's answer for the latest attempt, set from any thread: 0 while it is awaited, else the
+	 *  EConnectRetryAnswer plus one. Null when no answer is awaited. */
 	TSharedPtr<std::atomic<uint8>, ESPMode::ThreadSafe> HookAnswer;
 
 	/**
 	 * Goes on with a retry that waits for nothing but the retry hook's answer and its backoff: acts on the hook's
-	 * answer once it came, and sends the retry once its backoff has passed. The core ticker does this in the frames
-	 * that run; an exit, which runs no frame while it waits for its own calls, asks them itself.
+	 * answer once it came, and sends the retry (or asks the hook again) once its backoff has passed. The core ticker
+	 * does this in the frames that run; an exit, which runs no frame while it waits for its own calls, asks them itself.
 	 */
 	void RunDueRetry();
 	/** The jitter source of the backoff; unset means the global random source. */
@@ -165,7 +171,7 @@ private:
 	void Finish();
 	bool OnDeadline();
 	void RunRetryHook(EZizevaConnectCode Code);
-	void ScheduleRetry();
+	void ScheduleRetry(bool bAskHook);
 	void SendRetry();
 	void ClearRetryTicker();
 	void EnqueueOffline(TSharedRef<FConnectCallCore> Self);

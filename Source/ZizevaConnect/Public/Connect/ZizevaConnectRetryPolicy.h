@@ -9,16 +9,41 @@
 
 struct FRandomStream;
 
+/** A retry hook's answer about one failed attempt. */
+enum class EConnectRetryAnswer : uint8
+{
+	/** Send the call again after the backoff: what the failure needed (a new sign-in, say) is done. */
+	Retry,
+	/** End the call with the failed attempt's error. */
+	GiveUp,
+	/** What the failure needed found the service away (the new sign-in had no answer, or was answered unavailable):
+	 *  the hook is asked again after the backoff while the call's MaxHookAsks last; then, and for a failure of the line
+	 *  itself at once, the call ends with the failed attempt's error. */
+	Away,
+};
+
 /**
  * Asked before each retry with the failed attempt's code; calls Done exactly once, now or later and from any
- * thread: true retries after the backoff, false gives up with the attempt's error.
+ * thread, with its answer.
  */
-using FConnectRetryHook = TFunction<void(EZizevaConnectCode, TFunction<void(bool)>)>;
+using FConnectRetryHook = TFunction<void(EZizevaConnectCode, TFunction<void(EConnectRetryAnswer)>)>;
 
 struct ZIZEVACONNECT_API FConnectRetryPolicy
 {
-	/** Attempts in all, the first included; 1 or less means no retry. */
+	/**
+	 * Attempts in all, the first included, for the failures of the line (and for any other code that is retried without
+	 * the hook); 1 or less means no retry, not even through the hook. A send that follows the hook's Retry for a failure
+	 * it answers (see MaxHookAsks) is not counted.
+	 */
 	int32 MaxAttempts = 3;
+
+	/**
+	 * How often one call may ask RetryHook about a failure that is not the line's (a code other than 0, 2 and 14: a
+	 * refusal for a token the service no longer knows, that the hook answers by signing in again), its asks again after
+	 * Away included: such a failure goes to the hook whatever attempt it ended, while these last. The bound keeps a
+	 * service that refuses every new token from holding a call in a loop.
+	 */
+	int32 MaxHookAsks = 5;
 
 	/** The wait before the first retry. */
 	FTimespan InitialBackoff = FTimespan(1000000);
