@@ -1,5 +1,6 @@
 #include "ZizevaEditorModule.h"
 
+#include "Connect/ZizevaConnectAnnounceCalls.h"
 #include "Framework/Application/SlateApplication.h"
 #include "HAL/PlatformTime.h"
 #include "ISequencerModule.h"
@@ -57,6 +58,7 @@ IMPLEMENT_MODULE(FZizevaEditorModule, ZizevaEditor)
 FZizevaEditorModule::FZizevaEditorModule()
 	: CaptureJobs(MakeShared<FZizevaCaptureJobs>())
 	, ShownUpdateNotices(MakeShared<TSet<FString>>())
+	, Announces(MakeShared<FConnectAnnounceCalls>())
 {
 }
 
