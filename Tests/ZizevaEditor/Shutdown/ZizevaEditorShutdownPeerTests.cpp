@@ -1,5 +1,5 @@
 // The editor closing while its sign-off (presence and host session withdrawn) is on its way, while the announces it
-// withdraws are still on theirs. The plugin's modules
+// withdraws are still on theirs, or with a clear refused for its token. The plugin's modules
 // shut down in the reverse order of their start, the HTTP module, which started before them, after them; its
 // shut-down unbinds what is still pending, so the sign-off's answers are read in the editor module's shut-down or
 // not at all. Either way nothing of the plugin runs afterwards, nothing of another module runs in the plugin's
@@ -324,6 +324,28 @@ TEST_F(ZizevaEditorShutdown, AClearGoesAfterTheAnnounceOnItsWayAndIsTheLastWordT
 	const TArray<FString> Calls = ZizevaDevServiceTest::CalledMethods(BaseUrl);
 	EXPECT_EQ(Calls.FilterByPredicate([](const FString& Each) { return Each == TEXT("ClearPresence"); }).Num(), 1);
 	EXPECT_EQ(Calls.FilterByPredicate([](const FString& Each) { return Each == TEXT("ClearHostSession"); }).Num(), 1);
+}
+
+// The clear of the presence refused once for a token the service no longer knows, as the editor's modules unload and
+// nothing else holds the services (no host, no Sequencer open: the editor closes every asset editor first). The session
+// lives through the exit's wait: it signs in again once, the clear is sent again and answered within the exit's time.
+TEST_F(ZizevaEditorShutdown, AClearRefusedForItsTokenAtTheExitIsSentAgainAfterOneNewSignIn)
+{
+	ASSERT_EQ(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/script"),
+		TEXT("{\"method\": \"zizeva.projects.v1.PresenceService/ClearPresence\", \"fail\": {\"code\": \"unauthenticated\", \"message\": \"token unknown\"}}")).Status, 200);
+	const int32 RefreshesBefore = ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("Refresh"));
+
+	FStandInLogCapture Log;
+	const double Seconds = ShutDownEditor();
+	Log.Stop();
+
+	// Each attempt's end: the refused one (16), then the answer of the one sent again.
+	EXPECT_EQ(Recorder->SignOff(true), "ClearHostSession 0, ClearPresence 0, ClearPresence 16");
+	EXPECT_LT(Seconds, FConnectPendingRequests::GetExitWaitSeconds());
+	EXPECT_EQ(LeftAfterShutdown(Log), "");
+	EXPECT_EQ(ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("Refresh")) - RefreshesBefore, 1);
+	EXPECT_EQ(ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("ClearPresence")), 2);
+	EXPECT_EQ(LeftOnService(), "");
 }
 
 TEST_F(ZizevaEditorShutdown, ASignOffThatIsNeverAnsweredEndsWithinTheLimitAndNothingRunsAfterwards)
