@@ -17,9 +17,9 @@ void FHostJob::SignOff()
 	bSigningOff = true;
 	Wait.Reset();
 	EndPluginCallsRule();
-	// The editor module withdraws the presence and the host session and releases the lease when it shuts down.
-	// A clear sent before its announce, or a release before its claim, would leave them on the service, so the
-	// job waits for those first.
+	// The editor module withdraws the presence and the host session and releases the lease when it shuts down. Each
+	// clear (and the release) goes after the announces (claims) of the same thing still on their way, within the 2 s of
+	// the module's exit; the job gives those longer first, while frames still run.
 	TWeakPtr<FZizevaSequenceLease> WeakLease = Services->Lease;
 	const TSharedRef<FHostCallWatcher> Calls = Watcher.ToSharedRef();
 	WaitFor(TEXT("the calls the sign-off follows"), SignOffSeconds,
@@ -147,9 +147,11 @@ TArray<FHostSignOffPart> FHostJob::SignOffParts() const
 	{
 		Parts.Add(PartOf(TEXT("host session"), HostJobCalls::ClearHostSession));
 	}
-	// Until the job's own sign-off step has seen it, the lease counts as it stands.
+	// Until the job's own sign-off step has seen it, the lease counts as it stands. A release sent counts too: the lease
+	// releases after a claim still on its way, which the service may have granted.
 	const TSharedPtr<FZizevaSequenceLease> Lease = Services->Lease;
-	const bool bLease = bHadLease || (!bFinished && Lease && (Lease->GetState() == EZizevaLeaseState::Holder || Lease->GetState() == EZizevaLeaseState::Requested));
+	const bool bLease = bHadLease || Watcher->Sent(HostJobCalls::ReleaseSequence)
+		|| (!bFinished && Lease && (Lease->GetState() == EZizevaLeaseState::Holder || Lease->GetState() == EZizevaLeaseState::Requested));
 	if (bLease)
 	{
 		Parts.Add(PartOf(TEXT("lease"), HostJobCalls::ReleaseSequence));

@@ -52,7 +52,8 @@ public class ZizevaEditor : ModuleRules
 				"ImageWrapper",
 				"ImageWriteQueue",
 				"DeveloperSettings",
-				"WorkspaceMenuStructure"
+				"WorkspaceMenuStructure",
+				"ZizevaConnect"
 			});
 
 		// SHA-256 of delivered pictures and of the scene content hash.

@@ -14,6 +14,7 @@
 //   node host-check.mjs second   <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs cut      <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs cut:GROUP <ZizevaHost> <descriptor set> <sequence.json>
+//   node host-check.mjs order    <ZizevaHost> <descriptor set> <sequence.json>
 //
 // signoff: against the dev service (dev-stack.mjs), a job that fails after it announced itself and held the
 // lease, and a job stopped by SIGTERM in the middle of its sync, both sign off: the dev service holds no
@@ -120,6 +121,13 @@
 // a lease claim answered internal or a front's 500 (the sync goes on without the lease); the link and the sync.
 // cut:GROUP runs one group of those cases (the groups are in cutGroups below), so that each is a test of its own that
 // a parallel ctest spreads over its workers; cut alone runs them all.
+// order: a run stopped by SIGINT while the service holds its announce of the host session or the presence, or its claim
+// of the lease, before it carries it out (so that a clear sent at once would reach it first and the announce would
+// then put back what it cleared): the clear goes once the announce has its answer, and nothing is left on the service;
+// or, held past the editor exit's 2 s, the clear is unconfirmed, the run stays in the state folder's record, and the
+// next run with that folder clears what the announce put there. And a sweep of SIGINTs early in runs, as the sign-in
+// is answered and as the sequence is linked: a run whose record says it signed off cleanly left nothing on the
+// service, and the next run with the folder of one that did not clears what it left.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -131,7 +139,7 @@ import { fileURLToPath } from "node:url";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const peers = path.join(here, "..", "Peers");
 const [modeGiven, hostPath, descriptorSet, sequencePath] = process.argv.slice(2);
-const modes = ["signoff", "killed", "messages", "live", "realtime", "lost", "options", "signin", "project", "pictures", "forged", "second", "cut"];
+const modes = ["signoff", "killed", "messages", "live", "realtime", "lost", "options", "signin", "project", "pictures", "forged", "second", "cut", "order"];
 // The groups of the cut mode's cases: the call's own answers, a break at each step, a break that ends before each
 // limit, a gateway's 504 to each call, the tokens forgotten, a service that stays away, dies or restarts, and three
 // hosts cut at once.
@@ -984,6 +992,125 @@ async function checkSecondSignal() {
     await stack.stop();
     fs.rmSync(stateDir, { recursive: true, force: true });
   }
+}
+
+// A clear reaches the service only after the announce it clears. Each case holds one announce (the host session's, the
+// presence's, the lease's claim) at the service before it is carried out, and stops the run with SIGINT as it arrives:
+// the job's sign-off waits 5 s for it, then the editor module's exit sends the clear once the announce is answered,
+// within its 2 s. Held 6 s, the announce is answered within the exit: cleared, nothing left. Held 9 s, it is not: the
+// clear never goes, the report says it is unconfirmed and the record keeps the run; once the service has carried the
+// announce out, the next run with the state folder clears it.
+async function checkOrder() {
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const report = (run) => `\n  ${run.out.join("\n  ")}`;
+  const announces = [
+    { what: "host session", method: "zizeva.hosts.v1.HostCommandService/UpdateHostSession" },
+    // The presence's first announce and the lease's first claim come once the sequence is linked.
+    { what: "presence", method: "zizeva.projects.v1.PresenceService/UpdatePresence" },
+    { what: "lease", method: "zizeva.unreal.v1.SequencerSyncService/ClaimSequence" },
+  ];
+  const cases = [];
+  for (const announce of announces) {
+    cases.push({ ...announce, holdMs: 6000, answered: true });
+    cases.push({ ...announce, holdMs: 9000, answered: false });
+  }
+  const runCase = async ({ what, method, holdMs, answered }) => {
+    const name = `${what} announce held ${holdMs / 1000} s`;
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${stack.port}`;
+    const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-order-"));
+    const args = ["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
+    try {
+      await post(`${baseUrl}/__dev/script`, { method, holdMs });
+      let ended = false;
+      const running = runHost(args, env);
+      running.then(() => { ended = true; });
+      const arrived = await callArrived(baseUrl, method, () => ended, 60);
+      const arrivedAt = Date.now();
+      expect(arrived, `${name}: the announce never reached the dev service`);
+      running.kill("SIGINT");
+      const stopped = await running;
+      const signedOff = stopped.out.find((line) => line.startsWith("Signed off: ")) ?? "";
+      const kept = fs.existsSync(path.join(stateDir, "host-run.json"));
+      expect(stopped.code === 130 && last(stopped) === "FAILED: stopped by SIGINT", `${name}: the run ends 130 with its verdict last (${stopped.code ?? stopped.signal}):${report(stopped)}`);
+      if (answered) {
+        const clean = what === "lease" ? /lease released/ : new RegExp(`${what} cleared`);
+        expect(clean.test(signedOff) && !kept, `${name}: the clear went after the announce's answer and the run signed off cleanly ("${signedOff}", record kept: ${kept}):${report(stopped)}`);
+      } else {
+        const unconfirmed = what === "lease" ? /lease unconfirmed \(sent, no answer within [2-9]\.\d s; the next run releases it if it is still held\)/
+          : new RegExp(`${what} unconfirmed \\(sent, no answer within [2-9]\\.\\d s; the next run clears it if it is still there\\)`);
+        expect(unconfirmed.test(signedOff) && kept, `${name}: the clear that could not go after the announce is unconfirmed (${unconfirmed}) and the record keeps the run ("${signedOff}", record kept: ${kept}):${report(stopped)}`);
+      }
+      // The service carries the held announce out once its time is up, the host long gone.
+      await new Promise((resolve) => setTimeout(resolve, Math.max(0, arrivedAt + holdMs + 500 - Date.now())));
+      if (kept) {
+        await post(`${baseUrl}/__dev/script`, { method, times: 0 });
+        const next = await runHost(args, env);
+        expect(next.code === 0 && next.out.some((line) => /^(Cleared what|Made sure no)/.test(line)), `${name}: the next run clears what the stopped run left (${next.code ?? next.signal}):${report(next)}`);
+      }
+      for (const item of await leftovers(baseUrl)) {
+        problems.push(`${name}: the dev service still holds ${item}`);
+      }
+    } finally {
+      await stack.stop();
+      fs.rmSync(stateDir, { recursive: true, force: true });
+    }
+  };
+
+  // SIGINTs a few milliseconds apart as the sign-in is answered (the host session is announced then) and as the
+  // sequence is linked (the lease is claimed then, the presence announced soon after): whatever the moment, a run whose
+  // record is gone left nothing, and one whose record stays is cleared up by the next run with its folder.
+  const moments = [];
+  for (let ms = 0; ms <= 30; ms += 3) {
+    moments.push({ line: "Signing in with an API key", ms });
+  }
+  for (let ms = 0; ms <= 12; ms += 3) {
+    moments.push({ line: "Linked ", ms });
+  }
+  const sweep = async () => {
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${stack.port}`;
+    try {
+      while (moments.length > 0) {
+        const { line: at, ms } = moments.shift();
+        const name = `a SIGINT ${ms} ms after "${at}"`;
+        await post(`${baseUrl}/__dev/reset`, {});
+        const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-order-sweep-"));
+        const args = ["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
+        try {
+          const running = runHost(args, env, (line) => {
+            if (line.startsWith(at)) {
+              setTimeout(() => running.kill("SIGINT"), ms);
+            }
+            return "";
+          });
+          const stopped = await running;
+          expect(stopped.code === 130 || stopped.code === 0, `${name}: the run ends 130 (or 0, done first), not ${stopped.code ?? stopped.signal}:${report(stopped)}`);
+          // What the service may still be doing of the run's calls has settled.
+          await new Promise((resolve) => setTimeout(resolve, 300));
+          if (fs.existsSync(path.join(stateDir, "host-run.json"))) {
+            const next = await runHost(args, env);
+            expect(next.code === 0, `${name}: the next run with its state folder exits 0, not ${next.code ?? next.signal}:${report(next)}`);
+          }
+          for (const item of await leftovers(baseUrl)) {
+            problems.push(`${name}: the dev service still holds ${item} (the run said "${stopped.out.find((line) => line.startsWith("Signed off: ")) ?? last(stopped)}")`);
+          }
+        } finally {
+          fs.rmSync(stateDir, { recursive: true, force: true });
+        }
+      }
+    } finally {
+      await stack.stop();
+    }
+  };
+
+  const queue = [...cases];
+  const worker = async () => {
+    while (queue.length > 0) {
+      await runCase(queue.shift());
+    }
+  };
+  await Promise.all([...Array.from({ length: 3 }, worker), sweep(), sweep()]);
 }
 
 async function checkKilled() {
@@ -2511,7 +2638,7 @@ async function checkCut() {
 }
 
 try {
-  await ({ signoff: checkSignOff, second: checkSecondSignal, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, lost: checkRealtimeLost, options: checkOptions, signin: checkSignIn, project: checkProject, pictures: checkPictures, forged: checkForged, cut: checkCut })[mode]();
+  await ({ signoff: checkSignOff, second: checkSecondSignal, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, lost: checkRealtimeLost, options: checkOptions, signin: checkSignIn, project: checkProject, pictures: checkPictures, forged: checkForged, cut: checkCut, order: checkOrder })[mode]();
 } catch (error) {
   problems.push(String(error?.stack ?? error));
 }

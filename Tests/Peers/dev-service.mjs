@@ -40,12 +40,15 @@
 //   POST /__dev/reset   empties every area's state (modules may register a reset with service.onReset)
 //   POST /__dev/script  {"method": "zizeva.x.v1.FooService/Bar", "fail": {"code": "unavailable",
 //                       "message": "...", "reason": "..."}, "answer": {...}, "delayMs": n, "answerDelayMs": n,
-//                       "times": n, "skip": n}
+//                       "holdMs": n, "times": n, "skip": n}
 //                       lets the next `skip` calls of that method (default 0) through, then makes the
 //                       `times` calls after them (default 1) wait and then fail, or answer with the given
 //                       response (JSON form) instead of the dev service's own. With answerDelayMs the call is
 //                       done at once and only its answer waits, also after the caller has gone (a service
-//                       that acted on a call whose answer came too late). With "forgetTokens": true the service
+//                       that acted on a call whose answer came too late). With holdMs the call waits that long before
+//                       it is done, and is then done and answered whether or not its caller is still there (a service
+//                       that carries out what it took, however late; delayMs gives up when the caller goes).
+//                       With "forgetTokens": true the service
 //                       forgets every token it gave just before it takes the scripted call (a service that restarted
 //                       with its data but not its sessions): that call and every later one with such a token are refused.
 import { createHash, randomBytes, randomUUID } from "node:crypto";
@@ -191,6 +194,9 @@ function handlerFor(serviceName, method) {
       if (script.delayMs > 0) {
         await waitFor(script.delayMs, ctx.signal);
       }
+      if (script.holdMs > 0) {
+        await new Promise((resolve) => setTimeout(resolve, script.holdMs));
+      }
       if (script.fail) {
         service.fail(script.fail.code ?? "unavailable", script.fail.message ?? "scripted failure", script.fail.reason, script.fail.context);
       }
@@ -301,6 +307,7 @@ async function control(req, res) {
       answer: entry.answer,
       delayMs: Number(entry.delayMs ?? 0),
       answerDelayMs: Number(entry.answerDelayMs ?? 0),
+      holdMs: Number(entry.holdMs ?? 0),
       times: Number(entry.times ?? 1),
       skip: Number(entry.skip ?? 0),
       forgetTokens: entry.forgetTokens === true,

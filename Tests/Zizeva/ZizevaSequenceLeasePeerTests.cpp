@@ -227,3 +227,82 @@ TEST(ZizevaSequenceLeasePeer, RealtimeEventsOfTheDevServiceReachTheLeaseAndTheSc
 	DevService.Stop();
 	Centrifuge.Stop();
 }
+
+// A release goes after the claims of the same lease still on their way, which the service holds before it carries them
+// out: the lease let go as the editor shuts down, as the user signs out and as Sequencer turns to another sequence, with
+// a first claim on its way and with a holder's claim again. Sent at once, the release would reach the service first and
+// the claim would then take the lease again; the service holds no lease of the sequence afterwards.
+TEST(ZizevaSequenceLeasePeer, AReleaseGoesAfterTheClaimsOnTheirWay)
+{
+	enum class ELetGo { Shutdown, SignOut, OtherSequence };
+	struct FRow
+	{
+		const char* Name;
+		ELetGo LetGo;
+		bool bHolder;
+	};
+	const FRow Rows[] = {
+		{"shut down while the first claim is on its way", ELetGo::Shutdown, false},
+		{"shut down while the holder claims again", ELetGo::Shutdown, true},
+		{"signed out while the holder claims again", ELetGo::SignOut, true},
+		{"another sequence while the first claim is on its way", ELetGo::OtherSequence, false},
+	};
+	ZizevaTest::FNodePeer DevService;
+	ASSERT_TRUE(DevService.Start("dev-service.mjs", { ZIZEVA_DESCRIPTOR_SET })) << DevService.GetError();
+	const int Port = DevService.GetPort();
+	const auto Claims = [Port]()
+	{
+		int32 Count = 0;
+		for (const FJson& Call : Control(Port, "/__dev/calls", nullptr))
+		{
+			Count += Call.value("method", "") == "zizeva.unreal.v1.SequencerSyncService/ClaimSequence" ? 1 : 0;
+		}
+		return Count;
+	};
+	const std::string LeaseKey = "proj-e2e/" + std::string(TCHAR_TO_UTF8(*Target().SequenceGuid.ToLower()));
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		Control(Port, "/__dev/reset", FJson::object());
+		FEditor Ada(Port, "ada", TEXT("sess-ada"));
+		if (Row.bHolder)
+		{
+			Ada.Lease->SetTarget(Target());
+			ASSERT_TRUE(Ada.Reaches(EZizevaLeaseState::Holder));
+		}
+		Control(Port, "/__dev/script", { { "method", "zizeva.unreal.v1.SequencerSyncService/ClaimSequence" }, { "holdMs", 400 } });
+		const int32 ClaimsBefore = Claims();
+		if (Row.bHolder)
+		{
+			Ada.Lease->ClaimNow();
+		}
+		else
+		{
+			Ada.Lease->SetTarget(Target());
+		}
+		ASSERT_TRUE(PumpUntil([&] { return Claims() > ClaimsBefore; }, 15.0));
+
+		switch (Row.LetGo)
+		{
+		case ELetGo::Shutdown:
+			Ada.Lease->Shutdown();
+			break;
+		case ELetGo::SignOut:
+			Ada.Session->SignOut();
+			break;
+		case ELetGo::OtherSequence:
+		{
+			FZizevaLeaseTarget Other = Target();
+			Other.SequenceGuid = TEXT("9D3A1C2E-0000-4000-8000-00000000B22C");
+			Other.SequencePath = TEXT("/Game/Shots/Other");
+			Ada.Lease->SetTarget(Other);
+			break;
+		}
+		}
+		// Past the time the service held the claim, and the release's answer.
+		ZizevaTest::PumpFor(1.0);
+		const FJson Leases = Control(Port, "/__dev/state", nullptr)["lease"]["leases"];
+		EXPECT_FALSE(Leases.is_object() && Leases.contains(LeaseKey)) << Leases.dump();
+	}
+	DevService.Stop();
+}

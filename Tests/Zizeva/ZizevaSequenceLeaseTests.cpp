@@ -534,6 +534,62 @@ TEST_F(FZizevaSequenceLeaseTest, ShutdownReleasesOnlyWhatIsHeld)
 	Other.ClaimDone.back()(true, Answer(TEXT("granted")), FZizevaProtoError());
 }
 
+// A claim on its way may yet be granted: letting the lease go then sends the release (which the transport sends after
+// the claim's answer), whether the first claim or a holder's claim again is on its way, and the claim's late answer
+// changes nothing.
+TEST_F(FZizevaSequenceLeaseTest, LettingGoWhileAClaimIsOnItsWayReleasesAndDropsTheClaimsAnswer)
+{
+	enum class ELetGo { Shutdown, OtherSequence, Release };
+	struct FRow
+	{
+		const char* Name;
+		bool bHolder;
+		ELetGo LetGo;
+		EZizevaLeaseState After;
+	};
+	const FRow Rows[] = {
+		{"shut down while the first claim is on its way", false, ELetGo::Shutdown, EZizevaLeaseState::None},
+		{"another sequence while the first claim is on its way", false, ELetGo::OtherSequence, EZizevaLeaseState::Claiming},
+		{"released while the holder claims again", true, ELetGo::Release, EZizevaLeaseState::None},
+	};
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		FScriptedService Fresh;
+		const TSharedRef<FZizevaSequenceLease> Subject = FZizevaSequenceLease::CreateWithTransport(Fresh.Transport(), nullptr);
+		Subject->SetSessionId(TEXT("sess-mine"));
+		Subject->SetTarget(Claimable());
+		if (Row.bHolder)
+		{
+			Fresh.ClaimDone.back()(true, Answer(TEXT("granted")), FZizevaProtoError());
+			ASSERT_EQ(Subject->GetState(), EZizevaLeaseState::Holder);
+			Subject->ClaimNow();
+		}
+		ASSERT_EQ(Fresh.Claims.size(), Row.bHolder ? 2u : 1u);
+		switch (Row.LetGo)
+		{
+		case ELetGo::Shutdown:
+			Subject->Shutdown();
+			break;
+		case ELetGo::OtherSequence:
+			Subject->SetTarget(Claimable(TEXT("GUID-2"), TEXT("/Game/Other")));
+			break;
+		case ELetGo::Release:
+			Subject->Release();
+			break;
+		}
+		ASSERT_EQ(Fresh.Releases.size(), 1u);
+		EXPECT_EQ(Utf8(Fresh.Releases[0].SequenceGuid), "GUID-1");
+		const size_t Claims = Fresh.Claims.size();
+		const FZizevaUnrealV1ClaimSequenceResponse Granted = Answer(TEXT("granted"));
+		Fresh.ClaimDone[Row.bHolder ? 1 : 0](true, Granted, FZizevaProtoError());
+		EXPECT_EQ(Subject->GetState(), Row.After);
+		EXPECT_EQ(Fresh.Claims.size(), Claims);
+		Subject->Shutdown();
+		EXPECT_EQ(Fresh.Releases.size(), Row.LetGo == ELetGo::OtherSequence ? 2u : 1u);
+	}
+}
+
 TEST_F(FZizevaSequenceLeaseTest, FollowOnlyKeepsItsStateWhateverTheLeaseSays)
 {
 	Lease->SetTarget(Claimable());

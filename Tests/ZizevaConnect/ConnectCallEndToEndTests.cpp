@@ -3,6 +3,7 @@
 // what the message logger and the traffic sink see of credentials. Also a request that cannot be encoded.
 #include "ConnectCallTestSupport.h"
 #include "ConnectTestSupport.h"
+#include "Connect/ZizevaConnectAnnounceCalls.h"
 #include "Connect/ZizevaConnectPendingRequests.h"
 #include "Misc/Base64.h"
 #include "StandIn/StandInGameThread.h"
@@ -477,6 +478,58 @@ TEST_F(ConnectCallEndToEnd, AnExitCallRefusedForItsTokenGoesAgainFromTheExitsWai
 			EXPECT_EQ(Clear->Attempt, 1);
 		}
 		FConnectPendingRequests::CancelAll();
+	}
+}
+
+// At the editor's exit no frame runs, so the answer of a call begun before it reaches the plugin only when that call's
+// request completes through the exit's relay. An announce the service holds, which the exit's withdrawal of it goes
+// after: the exit waits for the announce's answer and sends the withdrawal once it is in, within the exit's time. An
+// announce the service never answers keeps the withdrawal from going at all, and both end with the exit's time.
+TEST_F(ConnectCallEndToEnd, AtTheExitAWithdrawalGoesOnlyAfterTheAnswerOfAnAnnounceBegunBeforeIt)
+{
+	for (const bool bAnswered : {true, false})
+	{
+		SCOPED_TRACE(bAnswered ? "the announce answered after 300 ms" : "the announce never answered");
+		FConnectPendingRequests::CancelAll();
+		FConnectAnnounceCalls Announces;
+		const TSharedRef<FLoginCall> Announce = MakeShared<FLoginCall>(Transport.ToSharedRef(), LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
+		Announce->Headers.Add(bAnswered ? TEXT("x-peer-delay-ms") : TEXT("x-peer-hang"), bAnswered ? TEXT("300") : TEXT("1"));
+		const TSharedRef<FLoginCall> Withdrawal = MakeShared<FLoginCall>(Transport.ToSharedRef(), LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
+		TArray<int32> AnnounceCodes;
+		TArray<int32> WithdrawalCodes;
+		bool bWithdrawalSentBeforeTheAnnounceEnded = false;
+		Announce->OnComplete.AddLambda([&AnnounceCodes, &bWithdrawalSentBeforeTheAnnounceEnded, Withdrawal](const TProtoResult<FZizevaAuthV1LoginResponse>& Result)
+			{
+				AnnounceCodes.Add(Result.bOk ? 0 : Result.Error().RawCode);
+				bWithdrawalSentBeforeTheAnnounceEnded = Withdrawal->HttpRequest.IsValid();
+			});
+		Withdrawal->OnComplete.AddLambda([&WithdrawalCodes](const TProtoResult<FZizevaAuthV1LoginResponse>& Result) { WithdrawalCodes.Add(Result.bOk ? 0 : Result.Error().RawCode); });
+		Announces.Announce(TEXT("session"), Announce);
+		Announce->Start();
+		PumpFor(0.05);
+		{
+			const FConnectPendingRequests::FExitScope ExitScope;
+			Announces.Withdraw(TEXT("session"), *Withdrawal);
+			Withdrawal->Start();
+		}
+		FConnectPendingRequests::CancelOthers();
+		EXPECT_FALSE(Withdrawal->HttpRequest.IsValid()) << "the withdrawal went while the announce was on its way";
+		EXPECT_EQ(FConnectPendingRequests::WaitForExitCalls(bAnswered ? 2.0 : 0.4), bAnswered);
+		if (bAnswered)
+		{
+			EXPECT_EQ(AnnounceCodes, TArray<int32>({0})) << "the announce's answer did not reach it in the exit";
+			EXPECT_FALSE(bWithdrawalSentBeforeTheAnnounceEnded);
+			EXPECT_EQ(WithdrawalCodes, TArray<int32>({0}));
+		}
+		FConnectPendingRequests::CancelAll();
+		if (!bAnswered)
+		{
+			EXPECT_EQ(AnnounceCodes, TArray<int32>({1}));
+			EXPECT_EQ(WithdrawalCodes, TArray<int32>({1}));
+			EXPECT_FALSE(bWithdrawalSentBeforeTheAnnounceEnded);
+		}
+		PumpFor(0.1);
+		EXPECT_EQ(AnnounceCodes.Num() + WithdrawalCodes.Num(), 2) << "each call completes once";
 	}
 }
 

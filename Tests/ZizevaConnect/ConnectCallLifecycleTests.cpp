@@ -1,6 +1,8 @@
 // The call's life over a fake HTTP layer on the virtual clock: one completion, deadline, cancel at every
-// stage, the release of the call's hold on itself, header and interceptor snapshots, offline parking, and the
-// plugin's exit (its own calls waited for, the others cancelled).
+// stage, the release of the call's hold on itself, header and interceptor snapshots, offline parking, a withdrawal that
+// goes only after the announces it takes the place of, and the plugin's exit (its own calls waited for, and the
+// announces they go after; the others cancelled).
+#include "Connect/ZizevaConnectAnnounceCalls.h"
 #include "Connect/ZizevaConnectPendingRequests.h"
 #include "ConnectCallTestSupport.h"
 #include "ConnectTestSupport.h"
@@ -37,6 +39,12 @@ namespace
 		static void Collect(const TSharedRef<FCall>& Call, TArray<TProtoResult<FResp>>& Results)
 		{
 			Call->OnComplete.AddLambda([&Results](TProtoResult<FResp> Result) { Results.Add(MoveTemp(Result)); });
+		}
+
+		/** The call ended once, cancelled by its caller. */
+		static bool IsCancelled(const TArray<TProtoResult<FResp>>& Results)
+		{
+			return Results.Num() == 1 && !Results[0].bOk && Results[0].Error().Domain == EZizevaProtoErrorDomain::Local && Results[0].Error().RawCode == 1;
 		}
 
 		static void ExpectLocal(const TProtoResult<FResp>& Result, int32 Code, const TCHAR* Message)
@@ -246,6 +254,212 @@ TEST_F(ConnectCallLifecycle, AtTheExitOnlyItsOwnCallsAreWaitedForAndTheRestIsCan
 	StepVirtual(10.0, 0.05);
 	EXPECT_EQ(RetryingCall->Sent.Num(), 1) << "nothing is sent after the exit";
 	EXPECT_EQ(Other.Num() + Answered.Num() + Retrying.Num(), 3) << "each call completes once";
+}
+
+// Where the announce stands when the withdrawal is due decides: one whose request is on its way is waited for, whatever
+// its answer (one that makes it go again included: it is then cancelled before it does); one that has no request on
+// its way (held by a request hook, waiting to retry) is cancelled then, and never sent afterwards; one that has ended
+// is passed over.
+TEST_F(ConnectCallLifecycle, AWithdrawalGoesOnceNoAnnounceItTakesThePlaceOfCanStillReachTheService)
+{
+	enum class EAnnounce { OnItsWay, HeldByARequestHook, WaitingToRetry, Ended };
+	enum class EAnswer { None, Ok, Refused, Unavailable };
+	struct FRow
+	{
+		const char* Name;
+		EAnnounce Announce;
+		/** The announce's answer once the withdrawal waits (None: the withdrawal does not wait). */
+		EAnswer Answer;
+		/** How the announce ended: 0 ok, else its error code (1: cancelled). */
+		int32 AnnounceCode;
+	};
+	const FRow Rows[] = {
+		{"on its way, then answered", EAnnounce::OnItsWay, EAnswer::Ok, 0},
+		{"on its way, then refused", EAnnounce::OnItsWay, EAnswer::Refused, 5},
+		{"on its way, then answered unavailable, to be sent again", EAnnounce::OnItsWay, EAnswer::Unavailable, 1},
+		{"held by a request hook", EAnnounce::HeldByARequestHook, EAnswer::None, 1},
+		{"waiting to be sent again", EAnnounce::WaitingToRetry, EAnswer::None, 1},
+		{"ended", EAnnounce::Ended, EAnswer::None, 0},
+	};
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		TArray<TProtoResult<FResp>> Announced;
+		TArray<TProtoResult<FResp>> Withdrawn;
+		const TSharedRef<FCall> Announce = MakeCall(true);
+		Collect(Announce, Announced);
+		const TSharedRef<FRecordingInterceptor> Hook = MakeShared<FRecordingInterceptor>("hook", Log);
+		if (Row.Announce == EAnnounce::HeldByARequestHook)
+		{
+			Hook->bHold = true;
+			Announce->Interceptors.Add(Hook);
+		}
+		FConnectAnnounceCalls Announces;
+		Announces.Announce(TEXT("presence p1"), Announce);
+		EXPECT_TRUE(Announce->bAnswerAtExit);
+		Announce->Start();
+		if (Row.Announce == EAnnounce::WaitingToRetry)
+		{
+			Announce->AnswerError(14);
+		}
+		else if (Row.Announce == EAnnounce::Ended)
+		{
+			Announce->Answer(true, FResp());
+		}
+		const int32 AnnounceSends = Announce->Sent.Num();
+
+		const TSharedRef<FCall> Withdrawal = MakeCall();
+		Collect(Withdrawal, Withdrawn);
+		Announces.Withdraw(TEXT("PRESENCE p1"), *Withdrawal);
+		Withdrawal->Start();
+		if (Row.Answer != EAnswer::None)
+		{
+			EXPECT_EQ(Withdrawal->Sent.Num(), 0) << "the withdrawal went while the announce was on its way";
+			EXPECT_TRUE(Announced.IsEmpty());
+			StepVirtual(5.0, 0.05);
+			EXPECT_EQ(Withdrawal->Sent.Num(), 0) << "the withdrawal went on a timer";
+			if (Row.Answer == EAnswer::Ok)
+			{
+				Announce->Answer(true, FResp());
+			}
+			else
+			{
+				Announce->AnswerError(Row.Answer == EAnswer::Refused ? 5 : 14);
+			}
+		}
+		ASSERT_EQ(Withdrawal->Sent.Num(), 1) << "the withdrawal did not go once nothing could overtake it";
+		ASSERT_EQ(Announced.Num(), 1);
+		EXPECT_EQ(Announced[0].bOk ? 0 : Announced[0].Error().RawCode, Row.AnnounceCode);
+		if (Row.AnnounceCode == 1)
+		{
+			EXPECT_TRUE(IsCancelled(Announced));
+		}
+
+		// Nothing of the announce goes afterwards: not a continuation its hook kept, not a retry on its timer.
+		if (Hook->Held)
+		{
+			Hook->Held(TOptional<FZizevaProtoError>());
+		}
+		StepVirtual(10.0, 0.05);
+		EXPECT_EQ(Announce->Sent.Num(), AnnounceSends);
+		EXPECT_EQ(Announced.Num(), 1);
+		Withdrawal->Answer(true, FResp());
+		ASSERT_EQ(Withdrawn.Num(), 1);
+		EXPECT_TRUE(Withdrawn[0].bOk);
+	}
+}
+
+// Announces of other things, and those of the same thing begun after the withdrawal, are not waited for; of several
+// on their way the withdrawal waits for the last to be answered. A withdrawal cancelled while it waits ends once and
+// is never sent.
+TEST_F(ConnectCallLifecycle, AWithdrawalWaitsForEveryAnnounceOfTheSameThingAndNoOther)
+{
+	FConnectAnnounceCalls Announces;
+	TArray<TProtoResult<FResp>> Ignored;
+	const TSharedRef<FCall> First = MakeCall();
+	Collect(First, Ignored);
+	const TSharedRef<FCall> Second = MakeCall();
+	Collect(Second, Ignored);
+	const TSharedRef<FCall> OtherThing = MakeCall();
+	Collect(OtherThing, Ignored);
+	Announces.Announce(TEXT("presence p1"), First);
+	Announces.Announce(TEXT("presence p1"), Second);
+	Announces.Announce(TEXT("presence p2"), OtherThing);
+	for (const TSharedRef<FCall>& Call : {First, Second, OtherThing})
+	{
+		Call->Start();
+	}
+	TArray<TProtoResult<FResp>> Withdrawn;
+	const TSharedRef<FCall> Withdrawal = MakeCall();
+	Collect(Withdrawal, Withdrawn);
+	Announces.Withdraw(TEXT("presence p1"), *Withdrawal);
+	Withdrawal->Start();
+	TArray<TProtoResult<FResp>> LaterResults;
+	const TSharedRef<FCall> Later = MakeCall();
+	Collect(Later, LaterResults);
+	Announces.Announce(TEXT("presence p1"), Later);
+	Later->Start();
+	EXPECT_EQ(Later->Sent.Num(), 1) << "an announce begun after the withdrawal waited for it";
+
+	Second->Answer(true, FResp());
+	EXPECT_EQ(Withdrawal->Sent.Num(), 0) << "one announce of the same thing is still on its way";
+	First->AnswerError(13);
+	EXPECT_EQ(Withdrawal->Sent.Num(), 1);
+	EXPECT_TRUE(LaterResults.IsEmpty()) << "the withdrawal cancelled an announce begun after it";
+	EXPECT_FALSE(OtherThing->IsFinished());
+
+	// Cancelled while it waits: it ends at once, and the announce's answer sends nothing.
+	TArray<TProtoResult<FResp>> Cancelled;
+	const TSharedRef<FCall> Again = MakeCall();
+	Collect(Again, Cancelled);
+	Announces.Withdraw(TEXT("presence p2"), *Again);
+	Again->Start();
+	Again->Cancel();
+	EXPECT_TRUE(IsCancelled(Cancelled));
+	OtherThing->Answer(true, FResp());
+	StepVirtual(1.0, 0.05);
+	EXPECT_EQ(Again->Sent.Num(), 0);
+	EXPECT_EQ(Cancelled.Num(), 1);
+	// The calls still open end while what their listeners fill lives.
+	FConnectPendingRequests::CancelAll();
+}
+
+// At the exit, an announce begun before it that a withdrawal of the exit waits for is one of the exit's calls: it is
+// not cancelled with the rest, the exit waits for its answer, and the withdrawal goes once it is in. When the exit's
+// time is up first, both end cancelled and the withdrawal was never sent.
+TEST_F(ConnectCallLifecycle, AtTheExitTheAnnounceAWithdrawalWaitsForIsWaitedForToo)
+{
+	for (const bool bAnswered : {true, false})
+	{
+		SCOPED_TRACE(bAnswered ? "the announce answered in the exit's time" : "the announce unanswered");
+		FConnectPendingRequests::CancelAll();
+		FConnectAnnounceCalls Announces;
+		TArray<TProtoResult<FResp>> Announced;
+		TArray<TProtoResult<FResp>> Withdrawn;
+		TArray<TProtoResult<FResp>> Other;
+		const TSharedRef<FCall> Announce = MakeCall();
+		Collect(Announce, Announced);
+		const TSharedRef<FCall> OtherCall = MakeCall();
+		Collect(OtherCall, Other);
+		Announces.Announce(TEXT("host session"), Announce);
+		Announce->Start();
+		OtherCall->Start();
+		const TSharedRef<FCall> Withdrawal = MakeCall();
+		Collect(Withdrawal, Withdrawn);
+		{
+			const FConnectPendingRequests::FExitScope ExitCalls;
+			Announces.Withdraw(TEXT("host session"), *Withdrawal);
+			Withdrawal->Start();
+		}
+		EXPECT_EQ(FConnectPendingRequests::NumPendingExitCalls(), 2);
+
+		FConnectPendingRequests::CancelOthers();
+		EXPECT_TRUE(IsCancelled(Other));
+		EXPECT_TRUE(Announced.IsEmpty()) << "the exit cancelled the announce its withdrawal waits for";
+		EXPECT_FALSE(Announce->Sent.Last().Request->bCancelled);
+		EXPECT_FALSE(FConnectPendingRequests::WaitForExitCalls(0.02));
+		EXPECT_EQ(Withdrawal->Sent.Num(), 0);
+
+		if (bAnswered)
+		{
+			Announce->Answer(true, FResp());
+			ASSERT_EQ(Withdrawal->Sent.Num(), 1);
+			Withdrawal->Answer(true, FResp());
+			EXPECT_TRUE(FConnectPendingRequests::WaitForExitCalls(0.02));
+			ASSERT_EQ(Withdrawn.Num(), 1);
+			EXPECT_TRUE(Withdrawn[0].bOk);
+		}
+		FConnectPendingRequests::CancelAll();
+		EXPECT_EQ(Announced.Num(), 1);
+		EXPECT_EQ(Withdrawn.Num(), 1);
+		if (!bAnswered)
+		{
+			EXPECT_TRUE(IsCancelled(Announced));
+			EXPECT_TRUE(IsCancelled(Withdrawn));
+			EXPECT_EQ(Withdrawal->Sent.Num(), 0) << "the withdrawal went while its announce had no answer";
+		}
+		EXPECT_EQ(FConnectPendingRequests::NumPendingCalls(), 0);
+	}
 }
 
 TEST_F(ConnectCallLifecycle, AContinuationKeptByAnInterceptorPinsNothingOnceTheChainHasRun)

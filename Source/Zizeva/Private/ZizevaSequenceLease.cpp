@@ -571,10 +571,13 @@ void FZizevaSequenceLease::SendRelease()
 	{
 		return;
 	}
-	if (State != EZizevaLeaseState::Holder && State != EZizevaLeaseState::Requested)
+	// A claim on its way may yet be granted: the release goes after it (the transport orders the two).
+	if (State != EZizevaLeaseState::Holder && State != EZizevaLeaseState::Requested && !bClaimInFlight)
 	{
 		return;
 	}
+	// The answer of a claim on its way is not this lease's any more, nor its end if the release cancels it.
+	++Generation;
 	UE_LOG(LogZizevaLease, Log, TEXT("releasing the lease of %s"), *Target.SequenceGuid);
 	FZizevaUnrealV1ReleaseSequenceRequest Request;
 	Request.ProjectId = Target.ProjectId;

@@ -1,7 +1,9 @@
 // The lease's RPCs over the API holder's sequencer-sync client. A claim, request or answer asked while the
-// holder is gone or shut down answers at once with the holder's shut-down failure.
+// holder is gone or shut down answers at once with the holder's shut-down failure. A release goes after the claims of
+// the same lease still on their way.
 #include "ZizevaSequenceLease.h"
 
+#include "Connect/ZizevaConnectAnnounceCalls.h"
 #include "Connect/ZizevaConnectCall.h"
 #include "ZizevaApi.h"
 #include "ZizevaSyncService.h"
@@ -26,14 +28,22 @@ namespace ZizevaSequenceLeaseTransport
 			Done(false, nullptr, Result.Error());
 		}
 	}
+
+	/** What a claim and a release of it are about: one sequence's lease for one editor session. */
+	FString LeaseOf(const FString& ProjectId, const FString& SequenceGuid, const FString& SessionId)
+	{
+		return FString::Printf(TEXT("%s|%s|%s"), *ProjectId, *SequenceGuid, *SessionId);
+	}
 }
 
 TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<FZizevaApi>& Api, const TSharedRef<FZizevaSyncService>& InSync)
 {
 	using namespace ZizevaSequenceLeaseTransport;
 	const TWeakPtr<FZizevaApi> WeakApi = Api;
+	// The claims on their way, which a release of the same lease goes after.
+	const TSharedRef<FConnectAnnounceCalls> Claims = MakeShared<FConnectAnnounceCalls>();
 	FTransport ServiceTransport;
-	ServiceTransport.ClaimSequence = [WeakApi](const FZizevaUnrealV1ClaimSequenceRequest& Request, FClaimDone Done)
+	ServiceTransport.ClaimSequence = [WeakApi, Claims](const FZizevaUnrealV1ClaimSequenceRequest& Request, FClaimDone Done)
 	{
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
 		if (!Holder.IsValid() || Holder->IsShutDown())
@@ -54,6 +64,7 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 				Done(false, FZizevaUnrealV1ClaimSequenceResponse(), Result.Error());
 			}
 		});
+		Claims->Announce(LeaseOf(Request.ProjectId, Request.SequenceGuid, Request.SessionId), Call);
 		Call->Start();
 	};
 	ServiceTransport.RequestSequence = [WeakApi](const FZizevaUnrealV1RequestSequenceRequest& Request, FLeaseDone Done)
@@ -88,12 +99,14 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 		});
 		Call->Start();
 	};
-	ServiceTransport.ReleaseSequence = [WeakApi](const FZizevaUnrealV1ReleaseSequenceRequest& Request)
+	ServiceTransport.ReleaseSequence = [WeakApi, Claims](const FZizevaUnrealV1ReleaseSequenceRequest& Request)
 	{
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
 		if (Holder.IsValid() && !Holder->IsShutDown())
 		{
-			Holder->Sync()->ReleaseSequence(Request, [](const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>&) {});
+			const auto Call = Holder->Sync()->ReleaseSequence(Request);
+			Claims->Withdraw(LeaseOf(Request.ProjectId, Request.SequenceGuid, Request.SessionId), *Call);
+			Call->Start();
 		}
 	};
 	return CreateWithTransport(MoveTemp(ServiceTransport), InSync);

@@ -1,5 +1,6 @@
 #include "ZizevaEditorModule.h"
 
+#include "Connect/ZizevaConnectAnnounceCalls.h"
 #include "Framework/Application/SlateApplication.h"
 #include "HAL/PlatformTime.h"
 #include "ISequencerModule.h"
@@ -57,6 +58,7 @@ IMPLEMENT_MODULE(FZizevaEditorModule, ZizevaEditor)
 FZizevaEditorModule::FZizevaEditorModule()
 	: CaptureJobs(MakeShared<FZizevaCaptureJobs>())
 	, ShownUpdateNotices(MakeShared<TSet<FString>>())
+	, Announces(MakeShared<FConnectAnnounceCalls>())
 {
 }
 
@@ -291,9 +293,14 @@ void FZizevaEditorModule::ShutdownModule()
 		PreferencesChangedHandle.Reset();
 	}
 
+	// The session lives until the exit's own calls have ended: a clear refused for its token is sent again from the
+	// exit's wait once the session has signed in again, and its retry hook holds the session weakly. The services
+	// released below may be the only other owners of it (no Sequencer is open by the time the modules shut down).
+	TSharedPtr<FZizevaSession> ExitSession;
 	if (Services)
 	{
 		UnbindHandlers();
+		ExitSession = Services->Session;
 		if (Services->Session)
 		{
 			Services->Session->CancelSilentRetry();
@@ -335,6 +342,7 @@ void FZizevaEditorModule::ShutdownModule()
 	//   here, so that nothing is ticked and no code of another module (some have shut down already) runs;
 	// - whatever is left is cancelled and its completions unbound, so that none runs after the plugin's modules.
 	FZizevaApi::FinishExit();
+	ExitSession.Reset();
 }
 
 void FZizevaEditorModule::UnbindHandlers()

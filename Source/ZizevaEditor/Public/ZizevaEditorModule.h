@@ -9,6 +9,7 @@
 #include "UObject/WeakObjectPtrTemplates.h"
 #include "ZizevaSyncTypes.h"
 
+class FConnectAnnounceCalls;
 class FZizevaCommandRouter;
 class SNotificationItem;
 class UMovieSceneSequence;
@@ -186,6 +187,8 @@ private:
 	FDelegateHandle TrackEditorHandle;
 	FTSTicker::FDelegateHandle HeartbeatTicker;
 	FTSTicker::FDelegateHandle HostSessionTicker;
+	/** The presence and host-session announces on their way, which the clears go after. */
+	TSharedRef<FConnectAnnounceCalls> Announces;
 	/** Key of the last presence sent. */
 	FString LastPresenceKey;
 	/** Level of the last host-session update. */

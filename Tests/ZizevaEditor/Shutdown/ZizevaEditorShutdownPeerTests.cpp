@@ -1,4 +1,5 @@
-// The editor closing while its sign-off (presence and host session withdrawn) is on its way. The plugin's modules
+// The editor closing while its sign-off (presence and host session withdrawn) is on its way, while the announces it
+// withdraws are still on theirs, or with a clear refused for its token. The plugin's modules
 // shut down in the reverse order of their start, the HTTP module, which started before them, after them; its
 // shut-down unbinds what is still pending, so the sign-off's answers are read in the editor module's shut-down or
 // not at all. Either way nothing of the plugin runs afterwards, nothing of another module runs in the plugin's
@@ -140,6 +141,40 @@ namespace
 				FString::Printf(TEXT("{\"method\": \"%s\", \"delayMs\": %d}"), Method, DelayMs)).Status, 200);
 		}
 
+		/** Makes the dev service hold the method's next call for HoldMs before it carries it out, whether or not the
+		 *  editor is still there to hear the answer. */
+		void Hold(const TCHAR* Method, int32 HoldMs)
+		{
+			ASSERT_EQ(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/script"),
+				FString::Printf(TEXT("{\"method\": \"%s\", \"holdMs\": %d}"), Method, HoldMs)).Status, 200);
+		}
+
+		/** What the dev service holds of this editor's: "presence", "host session", joined by ", "; empty when nothing. */
+		std::string LeftOnService() const
+		{
+			const TSharedRef<FJsonObject> State = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/state")).Body);
+			TArray<FString> Left;
+			const TSharedPtr<FJsonObject>* Presence = nullptr;
+			if (State->TryGetObjectField(TEXT("presence"), Presence))
+			{
+				for (const TPair<FString, TSharedPtr<FJsonValue>>& Project : (*Presence)->Values)
+				{
+					const TSharedPtr<FJsonObject> Sessions = Project.Value->AsObject();
+					if (Sessions.IsValid() && Sessions->Values.Num() > 0)
+					{
+						Left.Add(TEXT("presence"));
+					}
+				}
+			}
+			const TSharedPtr<FJsonObject>* Hosts = nullptr;
+			const TSharedPtr<FJsonObject>* Sessions = nullptr;
+			if (State->TryGetObjectField(TEXT("hosts"), Hosts) && (*Hosts)->TryGetObjectField(TEXT("sessions"), Sessions) && (*Sessions)->Values.Num() > 0)
+			{
+				Left.Add(TEXT("host session"));
+			}
+			return Str(FString::Join(Left, TEXT(", ")));
+		}
+
 		/** Unloads the editor module, as the engine's exit does; the seconds it took. */
 		double ShutDownEditor()
 		{
@@ -257,6 +292,60 @@ TEST_F(ZizevaEditorShutdown, AnotherModulesAnswerThatWasNotDeliveredDoesNotRunIn
 	// As that module's own exit would have, before the next frame runs it.
 	Request->OnProcessRequestComplete().Unbind();
 	ZizevaTest::PumpFor(0.1);
+}
+
+// The editor closes while its last announces (presence and host session) are still on their way, held by the service
+// before it carries them out: the clears, sent at once, would reach it first, and the announces would then put back
+// what they cleared. The exit sends each clear once its announce has its answer, within the exit's time, and nothing
+// is left on the service.
+TEST_F(ZizevaEditorShutdown, AClearGoesAfterTheAnnounceOnItsWayAndIsTheLastWordTheServiceTakes)
+{
+	Hold(TEXT("zizeva.projects.v1.PresenceService/UpdatePresence"), 500);
+	Hold(TEXT("zizeva.hosts.v1.HostCommandService/UpdateHostSession"), 500);
+	const int32 PresencesBefore = ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("UpdatePresence"));
+	const int32 HostSessionsBefore = ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("UpdateHostSession"));
+	FModuleManager::GetModuleChecked<FZizevaEditorModule>(EditorModuleName).SendHeartbeat();
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&]()
+		{
+			return ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("UpdatePresence")) > PresencesBefore
+				&& ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("UpdateHostSession")) > HostSessionsBefore;
+		}));
+
+	FStandInLogCapture Log;
+	const double Seconds = ShutDownEditor();
+	Log.Stop();
+
+	EXPECT_EQ(Recorder->SignOff(true), "ClearHostSession 0, ClearPresence 0");
+	EXPECT_LT(Seconds, FConnectPendingRequests::GetExitWaitSeconds() + ZizevaTest::WorkSeconds(0.5));
+	EXPECT_EQ(LeftAfterShutdown(Log), "");
+	// Past the time the service held the announces: what it holds now stays.
+	ZizevaTest::PumpFor(0.7);
+	EXPECT_EQ(LeftOnService(), "");
+	const TArray<FString> Calls = ZizevaDevServiceTest::CalledMethods(BaseUrl);
+	EXPECT_EQ(Calls.FilterByPredicate([](const FString& Each) { return Each == TEXT("ClearPresence"); }).Num(), 1);
+	EXPECT_EQ(Calls.FilterByPredicate([](const FString& Each) { return Each == TEXT("ClearHostSession"); }).Num(), 1);
+}
+
+// The clear of the presence refused once for a token the service no longer knows, as the editor's modules unload and
+// nothing else holds the services (no host, no Sequencer open: the editor closes every asset editor first). The session
+// lives through the exit's wait: it signs in again once, the clear is sent again and answered within the exit's time.
+TEST_F(ZizevaEditorShutdown, AClearRefusedForItsTokenAtTheExitIsSentAgainAfterOneNewSignIn)
+{
+	ASSERT_EQ(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/script"),
+		TEXT("{\"method\": \"zizeva.projects.v1.PresenceService/ClearPresence\", \"fail\": {\"code\": \"unauthenticated\", \"message\": \"token unknown\"}}")).Status, 200);
+	const int32 RefreshesBefore = ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("Refresh"));
+
+	FStandInLogCapture Log;
+	const double Seconds = ShutDownEditor();
+	Log.Stop();
+
+	// Each attempt's end: the refused one (16), then the answer of the one sent again.
+	EXPECT_EQ(Recorder->SignOff(true), "ClearHostSession 0, ClearPresence 0, ClearPresence 16");
+	EXPECT_LT(Seconds, FConnectPendingRequests::GetExitWaitSeconds());
+	EXPECT_EQ(LeftAfterShutdown(Log), "");
+	EXPECT_EQ(ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("Refresh")) - RefreshesBefore, 1);
+	EXPECT_EQ(ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("ClearPresence")), 2);
+	EXPECT_EQ(LeftOnService(), "");
 }
 
 TEST_F(ZizevaEditorShutdown, ASignOffThatIsNeverAnsweredEndsWithinTheLimitAndNothingRunsAfterwards)

@@ -272,7 +272,7 @@ void FConnectCallCore::Send(int32 AttemptNumber)
 
 void FConnectCallCore::SendAttempt()
 {
-	if (bFinished)
+	if (bFinished || WaitForSuperseded())
 	{
 		return;
 	}
@@ -282,7 +282,55 @@ void FConnectCallCore::SendAttempt()
 		// A deadline under one millisecond still leaves the service some time: "0" would mean already expired.
 		TimeoutMs = FMath::Max<int64>(Timeout.GetTicks() / 10000, 1);
 	}
+	// Set first: an attempt that fails before its request goes hands its answer back at once.
+	bAttemptOnItsWay = true;
+	const FConnectPendingRequests::FRelayScope Relay(bAnswerAtExit);
 	HttpRequest = SendTyped(TimeoutMs);
+}
+
+bool FConnectCallCore::WaitForSuperseded()
+{
+	bWaitingForSuperseded = false;
+	for (int32 Index = Supersedes.Num() - 1; Index >= 0; --Index)
+	{
+		const TSharedPtr<FConnectCallCore> Earlier = Supersedes[Index].Pin();
+		if (Earlier.IsValid() && !Earlier->bFinished && Earlier->IsOnItsWay())
+		{
+			// Two requests on two connections reach the service in either order: this one goes once that one is answered.
+			bWaitingForSuperseded = true;
+			Earlier->Followers.AddUnique(WeakSelf);
+			FConnectPendingRequests::KeepForExitWith(*this, Earlier.ToSharedRef());
+			continue;
+		}
+		Supersedes.RemoveAt(Index);
+		if (Earlier.IsValid() && !Earlier->bFinished)
+		{
+			// Waiting for a new sign-in, a retry or the line: sent after this call, it would undo it.
+			Earlier->Cancel();
+		}
+	}
+	return bWaitingForSuperseded;
+}
+
+void FConnectCallCore::WakeFollowers(bool bGoOn)
+{
+	const TArray<TWeakPtr<FConnectCallCore>> Waiting = MoveTemp(Followers);
+	Followers.Reset();
+	for (const TWeakPtr<FConnectCallCore>& Weak : Waiting)
+	{
+		const TSharedPtr<FConnectCallCore> Follower = Weak.Pin();
+		if (Follower.IsValid() && Follower->bWaitingForSuperseded)
+		{
+			if (bGoOn)
+			{
+				Follower->SendAttempt();
+			}
+			else
+			{
+				Follower->Cancel();
+			}
+		}
+	}
 }
 
 FHttpRequestPtr FConnectCallCore::SendTyped(int64 TimeoutMs)
@@ -301,6 +349,7 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	{
 		return;
 	}
+	bAttemptOnItsWay = false;
 
 	const int32 RawCode = Error.RawCode;
 	// A failure that is not the line's and that the hook answers (a refusal for a token the service no longer knows,
@@ -337,6 +386,8 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 		ConnectInterceptorChain::RunResponseChain(*EffectiveInterceptors, RequestChainDepth, Context);
 	}
 	RunRetryHook(Code);
+	// Answered: nothing of this attempt can reach the service any more.
+	WakeFollowers(true);
 }
 
 void FConnectCallCore::Complete(bool bOk, void* Response, FZizevaProtoError Error, FZizevaConnectMetadata InHeaders, FZizevaConnectMetadata InTrailers, bool bCancelHttp)
@@ -347,6 +398,11 @@ void FConnectCallCore::Complete(bool bOk, void* Response, FZizevaProtoError Erro
 	}
 	check(IsInGameThread());
 	bFinished = true;
+	// Ended with its request on its way (cancelled, out of time): the service may still take it, after anything sent
+	// now, so a call waiting for it goes no further.
+	const bool bEndedOnItsWay = bAttemptOnItsWay;
+	bAttemptOnItsWay = false;
+	bWaitingForSuperseded = false;
 
 	if (DeadlineTicker.IsValid())
 	{
@@ -387,6 +443,7 @@ void FConnectCallCore::Complete(bool bOk, void* Response, FZizevaProtoError Erro
 	TSharedPtr<FConnectCallCore> Guard = KeepAlive;
 	BroadcastResult(bHasResponse, Response, Error, InHeaders, InTrailers);
 	Finish();
+	WakeFollowers(!bEndedOnItsWay);
 }
 
 void FConnectCallCore::Fail(FZizevaProtoError Error, bool bCancelHttp)

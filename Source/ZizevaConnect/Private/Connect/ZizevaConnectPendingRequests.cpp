@@ -13,7 +13,7 @@ namespace
 	struct FKeptCall
 	{
 		TWeakPtr<FConnectCallCore> Call;
-		/** Begun while an exit scope lived. */
+		/** One of the exit's calls: begun while an exit scope lived, or one that such a call waits for. */
 		bool bExit = false;
 	};
 
@@ -55,6 +55,8 @@ namespace
 		/** Delivers relayed answers in the frames that may still run before the exit waits; game thread only. */
 		FTSTicker::FDelegateHandle RelayTicker;
 		int32 ExitScopes = 0;
+		/** Relay scopes alive (game thread). */
+		int32 RelayScopes = 0;
 		/** When the first exit scope since the last CancelAll opened: the exit began (FPlatformTime::Seconds); 0 before.
 		 *  Game thread only. */
 		double ExitBeganSeconds = 0.0;
@@ -368,11 +370,12 @@ bool FConnectPendingRequests::Process(const FHttpRequestRef& Request)
 			PruneKeptRequests(Kept);
 		}
 		Kept.Requests.Add(Request);
-		bForExit = IsInGameThread() && (Kept.ExitScopes > 0 || Kept.bExitWaiting);
+		bForExit = IsInGameThread() && (Kept.ExitScopes > 0 || Kept.bExitWaiting || Kept.RelayScopes > 0);
 	}
 	if (bForExit)
 	{
-		// The exit's own calls and what they lead to (a token refresh, a retry the wait sees through).
+		// The exit's own calls and what they lead to (a token refresh, a retry the wait sees through), and those that an
+		// exit call may have to wait for.
 		RelayCompletion(Request);
 	}
 	return Request->ProcessRequest();
@@ -403,6 +406,46 @@ FConnectPendingRequests::FExitScope::FExitScope()
 FConnectPendingRequests::FExitScope::~FExitScope()
 {
 	--KeptRequests().ExitScopes;
+}
+
+FConnectPendingRequests::FRelayScope::FRelayScope(bool bInRelay)
+	: bRelay(bInRelay)
+{
+	if (bRelay)
+	{
+		check(IsInGameThread());
+		FKeptRequests& Kept = KeptRequests();
+		FScopeLock ScopeLock(&Kept.Lock);
+		++Kept.RelayScopes;
+	}
+}
+
+FConnectPendingRequests::FRelayScope::~FRelayScope()
+{
+	if (bRelay)
+	{
+		FKeptRequests& Kept = KeptRequests();
+		FScopeLock ScopeLock(&Kept.Lock);
+		--Kept.RelayScopes;
+	}
+}
+
+void FConnectPendingRequests::KeepForExitWith(const FConnectCallCore& Call, const TSharedRef<FConnectCallCore>& Earlier)
+{
+	FKeptRequests& Kept = KeptRequests();
+	FScopeLock ScopeLock(&Kept.Lock);
+	const FKeptCall* const Waiting = Kept.Calls.FindByPredicate([&Call](const FKeptCall& Entry) { return Entry.Call.Pin().Get() == &Call; });
+	if (Waiting == nullptr || !Waiting->bExit)
+	{
+		return;
+	}
+	for (FKeptCall& Entry : Kept.Calls)
+	{
+		if (Entry.Call.Pin().Get() == &Earlier.Get())
+		{
+			Entry.bExit = true;
+		}
+	}
 }
 
 double FConnectPendingRequests::GetExitWaitSeconds()

@@ -136,6 +136,25 @@ public:
 	/** The jitter source of the backoff; unset means the global random source. */
 	TOptional<FRandomStream> RandomStream;
 
+	/**
+	 * The earlier calls this one takes the place of (a withdrawal of what they announced), set before Start: each
+	 * attempt of this call goes only once none of them can still reach the service, so that none lands after it. One
+	 * whose request is on its way is waited for; one that has none on its way (it waits for a new sign-in, a retry, the
+	 * line) is cancelled as this call's attempt is due, since it could only go after it. One that ends with its request
+	 * still on its way (cancelled, out of time) may yet reach the service after this call: this call is then cancelled,
+	 * unsent. An exit call that waits for one makes it one of the exit's calls (FConnectPendingRequests::KeepForExitWith).
+	 */
+	TArray<TWeakPtr<FConnectCallCore>> Supersedes;
+	/**
+	 * Its requests complete on the HTTP module's thread, their answers relayed to the game thread
+	 * (FConnectPendingRequests::FRelayScope), so that the exit can still take the answer of this call, begun before it,
+	 * when a call of the exit supersedes it. Set before Start.
+	 */
+	bool bAnswerAtExit = false;
+
+	/** The latest attempt was sent and its answer has not been handled: it may still reach the service. */
+	bool IsOnItsWay() const { return bAttemptOnItsWay; }
+
 protected:
 	FConnectCallCore(TSharedRef<FConnectTransport>&& InTransport, FString&& InPath, TSharedRef<TMap<FString, FString>>&& InClientHeaders, bool bInNoSideEffects,
 		TSharedRef<FConnectInterceptorList>&& InClientInterceptors, const FConnectMessageOps& InRequestOps, const FConnectMessageOps& InResponseOps);
@@ -177,8 +196,26 @@ private:
 	void EnqueueOffline(TSharedRef<FConnectCallCore> Self);
 	void OnOfflineDropped();
 
+	/**
+	 * Whether an earlier call this one supersedes is on its way: this call then waits for it, and goes on when it is
+	 * answered. Those that have finished are dropped from Supersedes, those that cannot reach the service any more are
+	 * cancelled.
+	 */
+	bool WaitForSuperseded();
+	/**
+	 * Each call waiting for this one goes on with its attempt (unless it has to wait for another) when bGoOn, and is
+	 * cancelled otherwise: this one ended with its request on its way, which may reach the service after anything sent.
+	 */
+	void WakeFollowers(bool bGoOn);
+
 	/** Set by Begin; every deferred step holds the call through it. */
 	TWeakPtr<FConnectCallCore> WeakSelf;
+	/** The calls whose attempt waits for this one (they supersede it). */
+	TArray<TWeakPtr<FConnectCallCore>> Followers;
+	/** From the send of an attempt's request until its answer is handled. */
+	bool bAttemptOnItsWay = false;
+	/** An attempt whose request hooks have run waits for a call it supersedes. */
+	bool bWaitingForSuperseded = false;
 };
 
 /** The request half of a call. */

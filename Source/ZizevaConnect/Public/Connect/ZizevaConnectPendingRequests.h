@@ -11,7 +11,8 @@ class FConnectCallCore;
  * Every HTTP request the plugin sends and every Connect call it begins, until the request completes or the call
  * finishes. At the plugin's exit, in this order: what nothing waits for any more (a sync send, an upload, a realtime
  * call) is cancelled at once (CancelOthers); the exit's own calls, those begun while an FExitScope lived (the
- * presence and host session withdrawn, the lease released), are waited for, for a bounded time (WaitForExitCalls);
+ * presence and host session withdrawn, the lease released) and the earlier calls they go after (an announce of what
+ * they withdraw, still on its way), are waited for, for a bounded time (WaitForExitCalls);
  * then whatever is left is cancelled, its completions unbound (CancelAll), so that nothing of the plugin runs after
  * its modules shut down. The editor module's shut-down takes these steps. The exit runs no code of other modules:
  * the requests started in an exit scope or in the wait complete on the HTTP module's own thread, and their answers
@@ -40,6 +41,31 @@ public:
 		FExitScope(const FExitScope&) = delete;
 		FExitScope& operator=(const FExitScope&) = delete;
 	};
+
+	/**
+	 * While one made with bInRelay lives, the requests that start (game thread) complete on the HTTP module's thread,
+	 * their answers relayed to the game thread as those of the exit's calls are: a call that a call of the exit may have
+	 * to wait for (FConnectCallCore::bAnswerAtExit) sends its requests in one, so that the exit can still take their
+	 * answers, which the HTTP manager's tick would otherwise run and which no frame runs at the exit.
+	 */
+	class ZIZEVACONNECT_API FRelayScope
+	{
+	public:
+		explicit FRelayScope(bool bInRelay);
+		~FRelayScope();
+
+		FRelayScope(const FRelayScope&) = delete;
+		FRelayScope& operator=(const FRelayScope&) = delete;
+
+	private:
+		bool bRelay = false;
+	};
+
+	/**
+	 * Call waits for Earlier (it goes after it): when Call is one of the exit's own calls, Earlier becomes one too, so
+	 * that the exit neither cancels it at once nor stops waiting before it is answered or the exit's time is up.
+	 */
+	static void KeepForExitWith(const FConnectCallCore& Call, const TSharedRef<FConnectCallCore>& Earlier);
 
 	/**
 	 * How long the exit's own calls get for their answers, from when the exit began: 2 s, and never longer than either

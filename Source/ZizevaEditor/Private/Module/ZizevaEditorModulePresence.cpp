@@ -3,6 +3,8 @@
 // A 20 s heartbeat sends both; a 1 s ticker sends either as soon as what it reports changed.
 #include "ZizevaEditorModule.h"
 
+#include "Connect/ZizevaConnectAnnounceCalls.h"
+#include "Connect/ZizevaConnectCall.h"
 #include "ISequencer.h"
 #include "Misc/App.h"
 #include "MovieSceneSequence.h"
@@ -23,6 +25,14 @@ namespace
 	bool IsSignedIn(const FZizevaEditorServices& Services)
 	{
 		return Services.Session.IsValid() && Services.Session->HasTokens();
+	}
+
+	/** What the announces and their withdrawals set on the service: the host session, and the presence in a project. */
+	const TCHAR* const HostSessionAnnounce = TEXT("host session");
+
+	FString PresenceAnnounce(const FString& ProjectId)
+	{
+		return FString::Printf(TEXT("presence %s"), *ProjectId);
 	}
 }
 
@@ -87,7 +97,8 @@ void FZizevaEditorModule::UpdateHostSession()
 	Request.Level = ZizevaSend::GetLevelName();
 	LastHostLevel = Request.Level;
 	const TWeakPtr<TSet<FString>> WeakShown = ShownUpdateNotices;
-	Services->Api->Hosts()->UpdateHostSession(Request, [WeakShown](const TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>& Result)
+	const auto Call = Services->Api->Hosts()->UpdateHostSession(Request);
+	Call->OnComplete.AddLambda([WeakShown](const TProtoResult<FZizevaHostsV1UpdateHostSessionResponse>& Result)
 		{
 			const TSharedPtr<TSet<FString>> Shown = WeakShown.Pin();
 			if (Shown.IsValid() && Result.bOk)
@@ -96,6 +107,8 @@ void FZizevaEditorModule::UpdateHostSession()
 				ZizevaNotifications::ShowUpdateNotice(Reply.LatestPluginVersion, Reply.UpdateRequired, Reply.UpdateUrl, *Shown);
 			}
 		});
+	Announces->Announce(HostSessionAnnounce, Call);
+	Call->Start();
 }
 
 void FZizevaEditorModule::ClearHostSession()
@@ -107,7 +120,10 @@ void FZizevaEditorModule::ClearHostSession()
 	FZizevaHostsV1ClearHostSessionRequest Request;
 	Request.Host = FZizevaEditorServices::HostName;
 	Request.SessionId = Services->SessionId;
-	Services->Api->Hosts()->ClearHostSession(Request, [](const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>&) {});
+	// The clear is the last word: an announce still on its way is answered first, one not sent yet never goes.
+	const auto Call = Services->Api->Hosts()->ClearHostSession(Request);
+	Announces->Withdraw(HostSessionAnnounce, *Call);
+	Call->Start();
 }
 
 void FZizevaEditorModule::UpdatePresence()
@@ -141,7 +157,9 @@ void FZizevaEditorModule::UpdatePresence()
 	// A copy of the linked sequence must not speak for it.
 	const bool bCopy = Services->Lease.IsValid() && Services->Lease->GetState() == EZizevaLeaseState::Copy;
 	Request.SequenceGuid = bCopy ? FString() : Link.GetSequenceGuid();
-	Services->Api->Presence()->UpdatePresence(Request, [](const TProtoResult<FZizevaProjectsV1UpdatePresenceResponse>&) {});
+	const auto Call = Services->Api->Presence()->UpdatePresence(Request);
+	Announces->Announce(PresenceAnnounce(Request.ProjectId), Call);
+	Call->Start();
 }
 
 void FZizevaEditorModule::ClearPresence()
@@ -153,7 +171,9 @@ void FZizevaEditorModule::ClearPresence()
 	FZizevaProjectsV1ClearPresenceRequest Request;
 	Request.ProjectId = Services->Link->GetProjectId();
 	Request.SessionId = Services->SessionId;
-	Services->Api->Presence()->ClearPresence(Request, [](const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>&) {});
+	const auto Call = Services->Api->Presence()->ClearPresence(Request);
+	Announces->Withdraw(PresenceAnnounce(Request.ProjectId), *Call);
+	Call->Start();
 }
 
 void FZizevaEditorModule::SendPresenceIfChanged()
