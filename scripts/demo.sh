@@ -9,13 +9,18 @@
 #                                   (status 3)
 #   demo: FAILED: <reason>          a step failed (status 1; 130 when stopped by Ctrl-C)
 #
-#   bash scripts/demo.sh [--api-url URL] [--sequence FILE] [--out DIR] [--no-setup] [--no-build]
+#   bash scripts/demo.sh [--api-url URL] [--sequence FILE] [--out DIR] [--command-wait SECONDS] [--no-setup]
+#                        [--no-build]
 #
 # --api-url URL     run against another service instead of the local dev service; the API key comes from
 #                   ZIZEVA_API_KEY
 # --sequence FILE   another level sequence file (its form: docs/host.md, "The sequence file")
 # --out DIR         where the pictures go: every pass of every still captured and a contact sheet
 #                   (default demo-out/ in the checkout; replaced by each run that keeps pictures)
+# --command-wait SECONDS
+#                   how long the host waits after the sync for a first host command from the service (the host's
+#                   own default, 15 s, when not given; 0 skips the wait); the local dev service's command driver
+#                   needs the wait
 # --no-setup        skip installing packages
 # --no-build        skip the build (the host in the build folder must be built from this checkout)
 # -h, --help        print this text
@@ -51,6 +56,7 @@ trap 'finish 130 FAILED "stopped by Ctrl-C"' INT
 API_URL=""
 SEQUENCE="$ROOT/Host/Samples/DemoSequence.json"
 OUT_DIR="$ROOT/demo-out"
+COMMAND_WAIT=""
 SETUP=1
 BUILD=1
 while [ $# -gt 0 ]; do
@@ -58,6 +64,7 @@ while [ $# -gt 0 ]; do
 		--api-url) [ $# -ge 2 ] && [ -n "$2" ] || fail "--api-url needs a URL"; API_URL=$2; shift 2 ;;
 		--sequence) [ $# -ge 2 ] && [ -n "$2" ] || fail "--sequence needs a file"; whole SEQUENCE "$2"; shift 2 ;;
 		--out) [ $# -ge 2 ] && [ -n "$2" ] || fail "--out needs a folder"; whole OUT_DIR "$2"; shift 2 ;;
+		--command-wait) [ $# -ge 2 ] && [ -n "$2" ] || fail "--command-wait needs a number of seconds"; COMMAND_WAIT=$2; shift 2 ;;
 		--no-setup) SETUP=0; shift ;;
 		--no-build) BUILD=0; shift ;;
 		-h|--help) sed -n '2,/^set -euo pipefail$/{/^set /d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
@@ -187,6 +194,7 @@ fi
 # The host's report is shown as it comes and kept: its last line is its verdict. (tee -i: after Ctrl-C the
 # host still reports its sign-off.)
 HOST_ARGS=(--api-url "$API_URL" --sequence "$SEQUENCE" --out "$OUT_DIR")
+[ -z "$COMMAND_WAIT" ] || HOST_ARGS+=(--command-wait "$COMMAND_WAIT")
 set +e
 "$HOST" "${HOST_ARGS[@]}" 2>"$WORK/host.log" | tee -i "$WORK/host.out"
 HOST_STATUS=${PIPESTATUS[0]}

@@ -8,7 +8,7 @@
 // --out names there (a link to a folder, its name ending in a line end) and the demo counts them, and the driver
 // leaves out the capture of another marker with one line saying why; the report's sync and service view count the
 // one marker, the driver's added marker coming only after them. A second run into that folder, against a service
-// named by --api-url, on a sequence without markers, captures nothing: it ends "demo: OK", the earlier run's
+// named by --api-url, on a sequence without markers and with no wait for commands, captures nothing: it ends "demo: OK", the earlier run's
 // pictures stay as they were, and the demo says so, as the host does, without showing them as its own.
 // refused: a one-marker sequence with a single key and a span of 2 s, which the dev service does not take,
 // ends "demo: INCOMPLETE: ..." with status 3 naming the marker and the reason, as the host's verdict does;
@@ -167,7 +167,7 @@ async function checkOwn() {
   const apiKey = `zzv_demo_${Math.random().toString(16).slice(2)}`;
   const service = await startDevStack(apiKey);
   try {
-    const empty = await runDemo(folder, ["--api-url", service.url, "--sequence", "shots/empty.json", "--out", "mylink\n"], () => {},
+    const empty = await runDemo(folder, ["--api-url", service.url, "--sequence", "shots/empty.json", "--out", "mylink\n", "--command-wait", "0"], () => {},
       { BUILD_DIR: path.relative(folder, buildDir), ZIZEVA_API_KEY: apiKey });
     expect(empty.code === 0 && empty.last === "demo: OK", `a sequence without markers ends "${empty.last}" with status ${empty.code}, not "demo: OK" with 0`);
     const left = /^Pictures: none captured; the earlier run's pictures in .* are left as they were$/;
