@@ -554,11 +554,7 @@ TEST_F(FSyncSendTest, ARefusalThatHaltsTheServiceAnswersTheCallerThatWaitsForThe
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		Restart();
-		InstallCapture();
-		const FGuid A = Source->AddMarker(0);
-		Service->MarkDirty(A, false);
-		StepVirtual(0.35);
+		RestartWithAttemptUnderWay();
 		ASSERT_TRUE(Service->IsRunning());
 		const TSharedRef<FHookLog> Waiting = MakeShared<FHookLog>();
 		Service->RunOnce(Hook(Waiting));

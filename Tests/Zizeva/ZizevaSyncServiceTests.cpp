@@ -581,11 +581,7 @@ TEST_F(FSyncServiceTest, AnAttemptThatCouldNotReachTheServiceGoesAgainAtOnceWhen
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		Restart();
-		InstallCapture();
-		const FGuid A = Source->AddMarker(0);
-		Service->MarkDirty(A, false);
-		StepVirtual(0.35);
+		const FGuid A = RestartWithAttemptUnderWay();
 		ASSERT_EQ(Sent.Num(), 1);
 		if (Case.LastCall == ELastCall::Upload)
 		{

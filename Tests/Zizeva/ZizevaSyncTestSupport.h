@@ -200,6 +200,17 @@ namespace ZizevaSyncTest
 			SetUp();
 		}
 
+		/** A fresh service with capture whose one marker went dirty and whose first attempt has begun. */
+		FGuid RestartWithAttemptUnderWay()
+		{
+			Restart();
+			InstallCapture();
+			const FGuid Marker = Source->AddMarker(0);
+			Service->MarkDirty(Marker, false);
+			ZizevaTest::StepVirtual(0.35);
+			return Marker;
+		}
+
 		TSharedPtr<FZizevaSyncService> MakeService(bool bPersist)
 		{
 			TSharedPtr<FZizevaSyncService> S = FZizevaSyncService::CreateForTest(nullptr, Link, bPersist);
