@@ -636,16 +636,33 @@ bool FHostJob::HandleTick(float DeltaTime)
 		TFunction<void()> Then = MoveTemp(Wait->Then);
 		const bool bFail = Wait->bFailOnTimeout;
 		const bool bHadProgress = static_cast<bool>(Wait->Progress);
-		const FString Waiting = WaitingFor(What, Wait->Calls, Wait->QuietSince);
-		Wait.Reset();
-		if (bFail)
+		if (!bFail)
 		{
-			Fail(FString::Printf(TEXT("%s %.0f s %s"), bHadProgress ? TEXT("nothing moved for") : TEXT("timed out after"), Timeout, *Waiting));
-		}
-		else
-		{
+			Wait.Reset();
 			Then();
+			return true;
 		}
+		FString Reason = FString::Printf(TEXT("%s %.0f s %s"), bHadProgress ? TEXT("nothing moved for") : TEXT("timed out after"), Timeout,
+			*WaitingFor(What, Wait->Calls, Wait->QuietSince));
+		// A step whose calls found the service away to its end fails as the retry rule's limit has it, naming the last
+		// answer, though its time may run out while one more attempt is on its way.
+		const TCHAR* LatestCall = nullptr;
+		const FHostCallWatcher::FAttempt* Latest = nullptr;
+		for (const TCHAR* Call : Wait->Calls)
+		{
+			const FHostCallWatcher::FAttempt* Last = Watcher.IsValid() ? Watcher->LastAttempt(Call) : nullptr;
+			if (Last && Last->EndedSeconds >= Wait->QuietSince && (!Latest || Last->EndedSeconds > Latest->EndedSeconds))
+			{
+				LatestCall = Call;
+				Latest = Last;
+			}
+		}
+		if (!bHadProgress && Latest && IsUnavailable(*Latest))
+		{
+			Reason = NotThrough(LatestCall, Timeout, HostJobCalls::Describe(Latest->Error));
+		}
+		Wait.Reset();
+		Fail(Reason);
 		return true;
 	}
 	if (Now - Wait->LastProgressAt >= ProgressEverySeconds)

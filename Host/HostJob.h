@@ -562,7 +562,8 @@ private:
 	 * Polls Condition every tick until it holds (then Then runs) or the step's time is up (then the job fails).
 	 * With Progress, the step's time counts from the last change of what Progress returns, so that a long step
 	 * that keeps moving (a large sequence's stills) is bounded by the job's own time limit instead. A step that
-	 * stood still that long names the last failure of Calls (the procedures whose answers move it) meanwhile. Since,
+	 * stood still that long names the last failure of Calls (the procedures whose answers move it) meanwhile; one
+	 * without Progress whose calls' last answer found the service away names it as the retry rule's limit does. Since,
 	 * when given, is when the step began (its time counts from then: a step that sends its call again waits anew).
 	 * bOnRealtime: the step waits on the host's realtime connection, which goes under the retry rule meanwhile; a
 	 * refusal of its token (RealtimeTokenRefused), when the step begins or while it waits, ends it at once.

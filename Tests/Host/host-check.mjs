@@ -2387,7 +2387,10 @@ async function checkCut() {
       front: { [call.projects]: { ...page(503, "Service Unavailable", 2), notForwarded: true } }, script: { method: call.projects, forgetTokens: true }, args, forget: true, lease: true,
       env: shortened, name: `a gateway's 503 to the first two ListProjects, the run's tokens forgotten at the third${args.includes("--project-name") ? " (a new --project-name)" : ""}` })),
     "away",
-    // Waits that end while the service stays away say so.
+    // Waits that end while the service stays away say so, one attempt still on its way as the limit comes too.
+    { script: { method: call.projects, fail: { code: "unavailable" }, delayMs: 2500, times: 1000 }, env: shortened,
+      verdict: new RegExp(String.raw`^FAILED: no ListProjects got through within ${stepSeconds} s \(last answer: \[rpc:unavailable\] scripted failure\)$`),
+      name: "every ListProjects answered unavailable 2.5 s late, one on its way as the step's limit comes" },
     { gateway: call.claim, ms: 60000, notForwarded: true, env: shortened, name: "a gateway's 504 to every ClaimSequence",
       line: /^Edit lease not held \(state 9; no ClaimSequence got through within 12 s \(last answer: \[rpc:deadline_exceeded\] HTTP 504\)\); syncing as far as the service allows$/ },
     { step: "first realtime event", at: /^Realtime: connected/, realtimeOnly: true, ms: 60000, env: shortened, name: "a realtime break past the first realtime event's wait",
