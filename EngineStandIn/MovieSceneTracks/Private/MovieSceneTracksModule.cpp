@@ -3,6 +3,7 @@
 #include "StandIn/StandInTrackEvaluators.h"
 #include "Tracks/MovieScene3DTransformTrack.h"
 #include "Tracks/MovieSceneSkeletalAnimationTrack.h"
+#include "UObject/UObjectBase.h"
 
 namespace
 {
@@ -17,8 +18,12 @@ namespace
 
 		virtual void ShutdownModule() override
 		{
-			FStandInMovieSceneEvaluation::UnregisterTrackEvaluator(UMovieSceneSkeletalAnimationTrack::StaticClass());
-			FStandInMovieSceneEvaluation::UnregisterTrackEvaluator(UMovieScene3DTransformTrack::StaticClass());
+			// Late in the engine's exit the classes, and what was registered under them, are gone.
+			if (UObjectInitialized())
+			{
+				FStandInMovieSceneEvaluation::UnregisterTrackEvaluator(UMovieSceneSkeletalAnimationTrack::StaticClass());
+				FStandInMovieSceneEvaluation::UnregisterTrackEvaluator(UMovieScene3DTransformTrack::StaticClass());
+			}
 		}
 	};
 }

@@ -1,6 +1,7 @@
 #include "RenderingThread.h"
 
 #include "HAL/PlatformTLS.h"
+#include "StandIn/StandInEngine.h"
 #include "StandIn/StandInRendering.h"
 
 #include <condition_variable>
@@ -177,6 +178,15 @@ void FStandInRendering::SetThreaded(bool bThreaded)
 {
 	FRenderThread::Get().Flush();
 	GIsThreadedRendering = bThreaded;
+}
+
+namespace
+{
+	/** The engine's exit stops the rendering thread once the object system has ended: what was queued runs, and
+	 *  render commands run inline from then on. */
+	const bool GRenderingExitSet = (FStandInEngine::SetExitStep(EStandInExitStep::StopRenderingThread, [] {
+		FStandInRendering::SetThreaded(false);
+	}), true);
 }
 
 void FStandInRendering::HoldRenderThread()

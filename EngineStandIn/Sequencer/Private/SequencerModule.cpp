@@ -2,6 +2,7 @@
 #include "Modules/ModuleManager.h"
 #include "MovieSceneSequence.h"
 #include "Sequencer.h"
+#include "UObject/UObjectBase.h"
 #include "StandIn/StandInAssetEditors.h"
 #include "StandIn/StandInSequencer.h"
 
@@ -31,7 +32,11 @@ public:
 
 	virtual void ShutdownModule() override
 	{
-		FStandInAssetEditors::UnregisterEditor(UMovieSceneSequence::StaticClass());
+		// Late in the engine's exit the classes are gone, and the asset editors' records with the editor's subsystems.
+		if (UObjectInitialized())
+		{
+			FStandInAssetEditors::UnregisterEditor(UMovieSceneSequence::StaticClass());
+		}
 		TrackEditorMakers.Reset();
 		SequencerCreated.Clear();
 	}

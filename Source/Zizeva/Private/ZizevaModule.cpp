@@ -1,5 +1,6 @@
 #include "Zizeva.h"
 
+#include "HttpModule.h"
 #include "Modules/ModuleManager.h"
 
 DEFINE_LOG_CATEGORY(LogZizeva);
@@ -11,6 +12,13 @@ DEFINE_LOG_CATEGORY(LogZizeva);
  */
 class FZizevaModule : public IModuleInterface
 {
+public:
+	virtual void StartupModule() override
+	{
+		// Uploads, the sign-in's requests and thumbnail downloads are cancelled at the exit through the HTTP module:
+		// loaded here, it starts before this module and so shuts down after it.
+		FModuleManager::LoadModuleChecked<FHttpModule>(TEXT("HTTP"));
+	}
 };
 
 IMPLEMENT_MODULE(FZizevaModule, Zizeva)

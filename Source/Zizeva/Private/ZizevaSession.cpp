@@ -10,6 +10,7 @@
 #include "Misc/Parse.h"
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
+#include "UObject/UObjectBase.h"
 #include "ZizevaApi.h"
 #include "ZizevaAuthFlow.h"
 #include "ZizevaEditorPreferences.h"
@@ -177,12 +178,30 @@ bool FZizevaSession::CheckEnvironment()
 	return true;
 }
 
+namespace
+{
+	/** The environment's key as last read from the preferences, for the calls made after the object system ended. */
+	FString& LastEnvironmentKey()
+	{
+		static FString Key;
+		return Key;
+	}
+}
+
 FString FZizevaSession::CurrentEnvironmentKey()
 {
+	// Late in the engine's exit the object system, and the preferences' default object with it, is gone: the exit's
+	// own calls (the lease's release, the presence's and host session's clears) go out then, with the key read while
+	// the objects stood. It is read again at every call before that, so a change of the preferences counts at once.
+	if (!UObjectInitialized())
+	{
+		return LastEnvironmentKey();
+	}
 	const UZizevaEditorPreferences* Prefs = UZizevaEditorPreferences::Get();
 	FString Web, Issuer, Api;
 	UZizevaEditorPreferences::ResolveUrls(Prefs->Environment, Prefs, Web, Issuer, Api);
-	return Issuer + TEXT("\n") + Api;
+	LastEnvironmentKey() = Issuer + TEXT("\n") + Api;
+	return LastEnvironmentKey();
 }
 
 void FZizevaSession::TrySilentSignIn()

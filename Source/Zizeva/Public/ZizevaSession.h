@@ -99,6 +99,10 @@ public:
 	 */
 	bool CheckEnvironment();
 
+	/** The effective environment: the issuer and the API base URL the preferences resolve to now. Once the object
+	 *  system has ended (late in the engine's exit), the key as last read while it stood. */
+	static FString CurrentEnvironmentKey();
+
 	// Status
 
 	const FString& GetAccessToken() const { return AccessToken; }
@@ -179,9 +183,6 @@ private:
 	/** False when the file could not be written. */
 	bool SaveState() const;
 	FString StateFilePath() const;
-
-	/** The effective environment: the issuer and the API base URL the preferences resolve to now. */
-	static FString CurrentEnvironmentKey();
 
 	FString AccessToken;
 	FString RefreshToken;

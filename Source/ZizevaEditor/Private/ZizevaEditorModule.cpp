@@ -3,7 +3,9 @@
 #include "Connect/ZizevaConnectAnnounceCalls.h"
 #include "Framework/Application/SlateApplication.h"
 #include "HAL/PlatformTime.h"
+#include "HttpModule.h"
 #include "ISequencerModule.h"
+#include "Misc/CoreDelegates.h"
 #include "Modules/ModuleManager.h"
 #include "PropertyEditorModule.h"
 #include "ToolMenus.h"
@@ -43,11 +45,9 @@ namespace
 	const FName PropertyEditorModuleName(TEXT("PropertyEditor"));
 	const FName SequencerModuleName(TEXT("Sequencer"));
 
-	/** The class name the project settings' details customisation is registered under. */
-	FName ProjectSettingsClassName()
-	{
-		return UZizevaProjectSettings::StaticClass()->GetFName();
-	}
+	/** The class name the project settings' details customisation is registered under, taken at start-up: the
+	 *  modules' shut-down comes after the engine's exit has purged the classes. */
+	FName GProjectSettingsClassName;
 
 	constexpr float HeartbeatSeconds = 20.0f;
 	constexpr float HostSessionCheckSeconds = 1.0f;
@@ -82,6 +82,9 @@ void FZizevaEditorModule::StartupModule()
 	// Captures, clip renders and previews encode and decode images on worker threads, where a module may only
 	// be got, never loaded: the image wrapper is loaded here, on the game thread, before any of them runs.
 	ZizevaFrameCapture::LoadImageWrapperModule();
+	// The exit's own calls and the uploads it cancels go through the HTTP module: loaded here, it starts before this
+	// module and so shuts down after it.
+	FModuleManager::LoadModuleChecked<FHttpModule>(TEXT("HTTP"));
 
 	Services = MakeShared<FZizevaEditorServices>();
 	Services->SessionId = FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphens);
@@ -169,7 +172,8 @@ void FZizevaEditorModule::StartupModule()
 	ZizevaObjectPreview::RegisterTab();
 
 	FPropertyEditorModule& PropertyEditor = FModuleManager::LoadModuleChecked<FPropertyEditorModule>(PropertyEditorModuleName);
-	PropertyEditor.RegisterCustomClassLayout(ProjectSettingsClassName(),
+	GProjectSettingsClassName = UZizevaProjectSettings::StaticClass()->GetFName();
+	PropertyEditor.RegisterCustomClassLayout(GProjectSettingsClassName,
 		FOnGetDetailCustomizationInstance::CreateStatic(&FZizevaProjectSettingsCustomization::MakeInstance));
 
 	UToolMenus::RegisterStartupCallback(FSimpleMulticastDelegate::FDelegate::CreateRaw(this, &FZizevaEditorModule::RegisterMenus));
@@ -213,16 +217,37 @@ void FZizevaEditorModule::BindHandlers()
 	Services->SceneMirror->OnThumbnailReady.AddRaw(this, &FZizevaEditorModule::HandleMirrorSceneUpdated);
 
 	Services->OnChanged.AddRaw(this, &FZizevaEditorModule::SubscribeRealtime);
+
+	PreExitHandle = FCoreDelegates::OnPreExit.AddRaw(this, &FZizevaEditorModule::HandlePreExit);
+}
+
+void FZizevaEditorModule::HandlePreExit()
+{
+	// The engine shuts the modules down once every object (the preferences' default object, the render executors, the
+	// sequences) has been purged. The exit's own calls carry the environment's key read now; the renders, which hold
+	// and change objects, end now (their toasts, whose windows have closed, are let go).
+	FZizevaSession::CurrentEnvironmentKey();
+	if (Services && Services->ClipRender)
+	{
+		Services->ClipRender->Shutdown();
+	}
+	if (Services && Services->GraphSend)
+	{
+		Services->GraphSend->Shutdown();
+	}
 }
 
 void FZizevaEditorModule::ShutdownModule()
 {
+	FCoreDelegates::OnPreExit.Remove(PreExitHandle);
+	PreExitHandle.Reset();
+
 	FZizevaSequencerCommands::Unregister();
 	ZizevaLevelToolbar::UnmapCommands();
 
 	if (FPropertyEditorModule* PropertyEditor = FModuleManager::GetModulePtr<FPropertyEditorModule>(PropertyEditorModuleName))
 	{
-		PropertyEditor->UnregisterCustomClassLayout(ProjectSettingsClassName());
+		PropertyEditor->UnregisterCustomClassLayout(GProjectSettingsClassName);
 	}
 
 	RemoveTicker(HeartbeatTicker);
@@ -397,7 +422,7 @@ void FZizevaEditorModule::RemoveTicker(FTSTicker::FDelegateHandle& Handle)
 void FZizevaEditorModule::DismissPrompt(const TWeakPtr<SNotificationItem>& Toast)
 {
 	const TSharedPtr<SNotificationItem> Item = Toast.Pin();
-	if (Item.IsValid() && Item->GetCompletionState() != SNotificationItem::CS_None)
+	if (Item.IsValid() && Item->GetCompletionState() != SNotificationItem::CS_None && ZizevaNotifications::CanAnimate())
 	{
 		Item->SetCompletionState(SNotificationItem::CS_None);
 		Item->SetExpireDuration(0.0f);

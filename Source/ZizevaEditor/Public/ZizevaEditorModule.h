@@ -121,6 +121,9 @@ public:
 private:
 	void BindHandlers();
 	void UnbindHandlers();
+	/** FCoreDelegates::OnPreExit: the engine's exit, while its objects still stand (Slate has shut down by then). What
+	 *  touches objects ends here, and what the modules' shut-down needs is read here. */
+	void HandlePreExit();
 
 	// Session and holder
 	void HandleSignInStatus(bool bFinished, bool bSucceeded, const FString& Message);
@@ -206,4 +209,5 @@ private:
 	FString LastRealtimeProjectId;
 	/** The binding to the editor preferences' change event. */
 	FDelegateHandle PreferencesChangedHandle;
+	FDelegateHandle PreExitHandle;
 };

@@ -17,6 +17,12 @@ enum class EZizevaUpdateNotice : uint8
 
 namespace ZizevaNotifications
 {
+	/**
+	 * Whether toasts may be shown and animated: not once the engine's exit has shut Slate down (a toast's animation
+	 * asks the Slate application, gone by then). A toast still open then is let go as it stands.
+	 */
+	ZIZEVAEDITOR_API bool CanAnimate();
+
 	/** Fire-and-forget: 5 s, then a 0.5 s fade; the icon by state when the record has none. */
 	ZIZEVAEDITOR_API void Show(FNotificationInfo& Info, SNotificationItem::ECompletionState State);
 

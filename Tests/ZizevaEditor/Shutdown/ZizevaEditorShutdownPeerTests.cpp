@@ -1,9 +1,12 @@
 // The editor closing while its sign-off (presence and host session withdrawn) is on its way, while the announces it
-// withdraws are still on theirs, or with a clear refused for its token. The plugin's modules
-// shut down in the reverse order of their start, the HTTP module, which started before them, after them; its
-// shut-down unbinds what is still pending, so the sign-off's answers are read in the editor module's shut-down or
-// not at all. Either way nothing of the plugin runs afterwards, nothing of another module runs in the plugin's
-// shut-down, and no check of the engine fails (a failed check stops the program). The engine's exit ends the last test: a program of its own, since no test could run after it.
+// withdraws are still on theirs, or with a clear refused for its token. The editor closes as the engine exits, in
+// the engine's order: Slate shuts down, then the object system ends (every object and class purged), then the modules
+// shut down, the plugin's in the reverse order of their start, the HTTP module, which started before them, after
+// them; its shut-down unbinds what is still pending, so the sign-off's answers are read in the editor module's
+// shut-down or not at all. Either way nothing of the plugin runs afterwards, nothing of another module runs in the
+// plugin's shut-down, nothing the engine tore down is touched, and no check of the engine fails (a failed check stops
+// the program). The engine exits once per program: each test runs in a program of its own (as ctest runs them), and
+// reads the service after the exit without the engine's HTTP module.
 #include "Connect/ZizevaConnectInterceptor.h"
 #include "Connect/ZizevaConnectPendingRequests.h"
 #include "Connect/ZizevaConnectTransport.h"
@@ -28,7 +31,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace
 {
@@ -37,6 +44,33 @@ namespace
 	std::string Str(const FString& Value)
 	{
 		return std::string(TCHAR_TO_UTF8(*Value));
+	}
+
+	/** The body of a GET to the dev service on a socket of its own: the engine's HTTP module is gone after its exit. */
+	FString RawGet(int32 Port, const char* Path)
+	{
+		const int Fd = socket(AF_INET, SOCK_STREAM, 0);
+		sockaddr_in Addr{};
+		Addr.sin_family = AF_INET;
+		Addr.sin_port = htons(static_cast<uint16_t>(Port));
+		Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		if (connect(Fd, reinterpret_cast<sockaddr*>(&Addr), sizeof(Addr)) != 0)
+		{
+			close(Fd);
+			return FString();
+		}
+		const std::string Request = std::string("GET ") + Path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+		(void)!write(Fd, Request.data(), Request.size());
+		std::string Response;
+		char Buffer[4096];
+		ssize_t Got = 0;
+		while ((Got = read(Fd, Buffer, sizeof(Buffer))) > 0)
+		{
+			Response.append(Buffer, static_cast<size_t>(Got));
+		}
+		close(Fd);
+		const size_t BodyAt = Response.find("\r\n\r\n");
+		return BodyAt == std::string::npos ? FString() : FString(UTF8_TO_TCHAR(Response.substr(BodyAt + 4).c_str()));
 	}
 
 	/** Each call's end as the API transport's interceptors see it: "<method> <code>" (0: ok), and whether the editor
@@ -108,6 +142,10 @@ namespace
 
 		void SetUp() override
 		{
+			if (FStandInEngine::HasExited())
+			{
+				GTEST_SKIP() << "the engine has exited in this program: each test runs in a program of its own";
+			}
 			ASSERT_TRUE(Peer.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET})) << Peer.GetError();
 			BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), Peer.GetPort());
 			// The preferences are the engine's objects: set, and never set back after the engine is gone.
@@ -152,7 +190,7 @@ namespace
 		/** What the dev service holds of this editor's: "presence", "host session", joined by ", "; empty when nothing. */
 		std::string LeftOnService() const
 		{
-			const TSharedRef<FJsonObject> State = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/state")).Body);
+			const TSharedRef<FJsonObject> State = ZizevaDevServiceTest::ParseObject(RawGet(Peer.GetPort(), "/__dev/state"));
 			TArray<FString> Left;
 			const TSharedPtr<FJsonObject>* Presence = nullptr;
 			if (State->TryGetObjectField(TEXT("presence"), Presence))
@@ -175,16 +213,37 @@ namespace
 			return Str(FString::Join(Left, TEXT(", ")));
 		}
 
-		/** Unloads the editor module, as the engine's exit does; the seconds it took. */
+		/** The editor closes: the engine's exit, in the engine's order; the seconds it took. */
 		double ShutDownEditor()
 		{
 			Recorder->Answers.Reset();
 			Recorder->bShuttingDown = true;
 			const double StartedAt = FPlatformTime::Seconds();
-			EXPECT_TRUE(FModuleManager::Get().UnloadModule(EditorModuleName));
+			FStandInEngine::Exit();
 			const double Seconds = FPlatformTime::Seconds() - StartedAt;
 			Recorder->bShuttingDown = false;
+			EXPECT_FALSE(FModuleManager::Get().IsModuleLoaded(EditorModuleName));
 			return Seconds;
+		}
+
+		/** The methods (without their service) the dev service received, in order; read after the exit too. */
+		TArray<FString> CalledMethods() const
+		{
+			TArray<TSharedPtr<FJsonValue>> Calls;
+			FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(RawGet(Peer.GetPort(), "/__dev/calls")), Calls);
+			TArray<FString> Methods;
+			for (const TSharedPtr<FJsonValue>& Call : Calls)
+			{
+				FString Method = Call->AsObject()->GetStringField(TEXT("method"));
+				Method.Split(TEXT("/"), nullptr, &Method);
+				Methods.Add(Method);
+			}
+			return Methods;
+		}
+
+		int32 CountCalled(const TCHAR* Method) const
+		{
+			return CalledMethods().FilterByPredicate([Method](const FString& Each) { return Each == Method; }).Num();
 		}
 
 		/** What is wrong after the editor module's shut-down: a service that outlived it, a request or call of the
@@ -248,7 +307,7 @@ TEST_F(ZizevaEditorShutdown, ASignOffAnsweredInTimeIsReadBeforeThePluginsModules
 	ZizevaTest::PumpFor(0.3);
 	EXPECT_EQ(Recorder->CountAfterShutdown(), 0) << "nothing answers after the shut-down";
 	EXPECT_EQ(HeldCodes.Num(), 1);
-	const TArray<FString> Calls = ZizevaDevServiceTest::CalledMethods(BaseUrl);
+	const TArray<FString> Calls = CalledMethods();
 	EXPECT_TRUE(Calls.Contains(TEXT("ClearPresence")));
 	EXPECT_TRUE(Calls.Contains(TEXT("ClearHostSession")));
 }
@@ -321,7 +380,7 @@ TEST_F(ZizevaEditorShutdown, AClearGoesAfterTheAnnounceOnItsWayAndIsTheLastWordT
 	// Past the time the service held the announces: what it holds now stays.
 	ZizevaTest::PumpFor(0.7);
 	EXPECT_EQ(LeftOnService(), "");
-	const TArray<FString> Calls = ZizevaDevServiceTest::CalledMethods(BaseUrl);
+	const TArray<FString> Calls = CalledMethods();
 	EXPECT_EQ(Calls.FilterByPredicate([](const FString& Each) { return Each == TEXT("ClearPresence"); }).Num(), 1);
 	EXPECT_EQ(Calls.FilterByPredicate([](const FString& Each) { return Each == TEXT("ClearHostSession"); }).Num(), 1);
 }
@@ -343,8 +402,8 @@ TEST_F(ZizevaEditorShutdown, AClearRefusedForItsTokenAtTheExitIsSentAgainAfterOn
 	EXPECT_EQ(Recorder->SignOff(true), "ClearHostSession 0, ClearPresence 0, ClearPresence 16");
 	EXPECT_LT(Seconds, FConnectPendingRequests::GetExitWaitSeconds());
 	EXPECT_EQ(LeftAfterShutdown(Log), "");
-	EXPECT_EQ(ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("Refresh")) - RefreshesBefore, 1);
-	EXPECT_EQ(ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("ClearPresence")), 2);
+	EXPECT_EQ(CountCalled(TEXT("Refresh")) - RefreshesBefore, 1);
+	EXPECT_EQ(CountCalled(TEXT("ClearPresence")), 2);
 	EXPECT_EQ(LeftOnService(), "");
 }
 
@@ -367,12 +426,10 @@ TEST_F(ZizevaEditorShutdown, ASignOffThatIsNeverAnsweredEndsWithinTheLimitAndNot
 	EXPECT_EQ(Recorder->SignOff(true), "ClearHostSession 1, ClearPresence 1");
 	EXPECT_EQ(LeftAfterShutdown(Log), "");
 
-	// Nothing of the plugin runs afterwards: not while the game thread goes on, nor when the engine exits and the
-	// HTTP module shuts down with the cancelled requests still finishing.
+	// Nothing of the plugin runs afterwards, while the game thread goes on and the cancelled requests still finish.
 	ZizevaTest::PumpFor(0.3);
-	FStandInEngine::Exit();
 	EXPECT_EQ(Recorder->CountAfterShutdown(), 0) << Recorder->SignOff(false);
-	const TArray<FString> Calls = ZizevaDevServiceTest::CalledMethods(BaseUrl);
+	const TArray<FString> Calls = CalledMethods();
 	EXPECT_TRUE(Calls.Contains(TEXT("ClearPresence")));
 	EXPECT_TRUE(Calls.Contains(TEXT("ClearHostSession")));
 }

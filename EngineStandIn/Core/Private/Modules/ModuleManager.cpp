@@ -65,6 +65,8 @@ struct FModuleManager::FImpl
 	std::vector<std::pair<FName, FInitializeStaticallyLinkedModule>> Factories;
 	std::vector<FModuleEntry> Loaded;
 	int32 NextLoadOrder = 1;
+	/** Set once UnloadModulesAtShutdown has begun: no module loads after that. */
+	bool bShutdownBegun = false;
 
 	FModuleEntry* FindLoaded(FName Name)
 	{
@@ -148,6 +150,11 @@ IModuleInterface* FModuleManager::LoadModuleWithFailureReason(const FName InModu
 		OutFailureReason = EModuleLoadResult::Success;
 		return Existing->Module;
 	}
+	// A module that shut down, or one that would start after the others shut down, would be used with what it
+	// depends on gone: a module needed at the exit is loaded at start-up, and one asked for at the exit is got, not
+	// loaded.
+	checkf(!Impl->bShutdownBegun, TEXT("Attempted to load module '%s' after the modules' shut-down began. Load the modules a module needs in its StartupModule, and query for an already-loaded module (GetModule) during the shutdown phase."),
+		*InModuleName.ToString());
 	const FInitializeStaticallyLinkedModule* Factory = Impl->FindFactory(InModuleName);
 	if (!Factory || !*Factory)
 	{
@@ -218,6 +225,7 @@ void FModuleManager::UnloadModulesAtShutdown()
 	std::vector<FModuleEntry> ToUnload;
 	{
 		std::lock_guard<std::recursive_mutex> Lock(Impl->Mutex);
+		Impl->bShutdownBegun = true;
 		for (const FModuleEntry& Entry : Impl->Loaded)
 		{
 			if (Entry.Module->SupportsAutomaticShutdown())

@@ -1,6 +1,7 @@
 #include "UObject/GeneratedCppIncludes.h"
 
 #include "ObjectConstruction.h"
+#include "UObject/StrongObjectPtr.h"
 #include "UObject/Package.h"
 
 #include <cstring>
@@ -123,6 +124,7 @@ namespace UECodeGen_Private
 
 	UScriptStruct* ConstructUScriptStruct(FTypeSlot& Slot, const FStructParams& Params)
 	{
+		UE::StandIn::Private::CheckObjectSystemStands(TEXT("A struct (StaticStruct)"));
 		if (UObject* Published = Slot.Published.load(std::memory_order_acquire))
 		{
 			return (UScriptStruct*)Published;
@@ -186,6 +188,7 @@ namespace UECodeGen_Private
 
 	UClass* ConstructUClass(FTypeSlot& Slot, const FClassParams& Params)
 	{
+		UE::StandIn::Private::CheckObjectSystemStands(TEXT("A class (StaticClass)"));
 		if (UObject* Published = Slot.Published.load(std::memory_order_acquire))
 		{
 			return (UClass*)Published;
@@ -240,6 +243,7 @@ namespace UECodeGen_Private
 
 	UEnum* ConstructUEnum(FTypeSlot& Slot, const FEnumParams& Params)
 	{
+		UE::StandIn::Private::CheckObjectSystemStands(TEXT("An enum (StaticEnum)"));
 		if (UObject* Published = Slot.Published.load(std::memory_order_acquire))
 		{
 			return (UEnum*)Published;

@@ -11,6 +11,7 @@
 #include "StandIn/StandInGameThread.h"
 #include "StandIn/StandInPropertySnapshot.h"
 #include "UObject/UnrealType.h"
+#include "Misc/CoreDelegates.h"
 
 #include <algorithm>
 #include <atomic>
@@ -537,12 +538,25 @@ namespace UE::StandIn::Private
 
 	void AddStrongReference(const UObject* Object)
 	{
+		CheckObjectSystemStands(TEXT("An object held by a TStrongObjectPtr"));
 		FStandInObjectTable::Get().AddStrongReference(Object);
 	}
 
 	void ReleaseStrongReference(const UObject* Object)
 	{
-		FStandInObjectTable::Get().ReleaseStrongReference(Object);
+		// Once the object system has ended, the object is gone and its holder has nothing left to release.
+		if (!HasObjectSystemEnded())
+		{
+			FStandInObjectTable::Get().ReleaseStrongReference(Object);
+		}
+	}
+
+	void CheckStrongObjectAsked(const UObject* Object)
+	{
+		if (Object)
+		{
+			CheckObjectSystemStands(TEXT("An object read through a TStrongObjectPtr"));
+		}
 	}
 }
 
@@ -573,6 +587,7 @@ UObject* FWeakObjectPtr::Get(bool bEvenIfGarbage) const
 	{
 		return nullptr;
 	}
+	UE::StandIn::Private::CheckObjectSystemStands(TEXT("An object read through a weak pointer"));
 	return FStandInObjectTable::Get().Resolve(ObjectIndex, ObjectSerialNumber, bEvenIfGarbage);
 }
 
@@ -1116,6 +1131,73 @@ int32 FStandInObjects::GetObjectCount()
 namespace
 {
 	std::atomic<bool> GObjectSystemUp{true};
+	/** Set once the engine's exit has purged every object and shut the object system down. */
+	std::atomic<bool> GObjectSystemEnded{false};
+
+	/**
+	 * The object system's end (the engine's StaticExit, bound to FCoreDelegates::OnExit as InitUObject binds it):
+	 * every object goes, whoever holds it (root set, TStrongObjectPtr, class default objects), and the classes,
+	 * structs, enums and packages after them. Every object first reads as gone, then each is told (BeginDestroy, then
+	 * FinishDestroy), then the memory is freed: the objects first, the reflection objects last. From then on a
+	 * class, a default object or any object asked for is a failed check.
+	 */
+	void StaticExit()
+	{
+		check(IsInGameThread());
+		if (GObjectSystemEnded.load())
+		{
+			return;
+		}
+		FStandInObjectTable& Table = FStandInObjectTable::Get();
+		std::vector<FStandInObjectTable::FCollectable> Slots;
+		Table.GatherForCollection(Slots);
+		std::vector<UObject*> Objects;
+		std::vector<UObject*> Reflection;
+		for (const FStandInObjectTable::FCollectable& Slot : Slots)
+		{
+			if (Slot.Object)
+			{
+				(IsReflectionOrPackage(Slot.Object) ? Reflection : Objects).push_back(Slot.Object);
+			}
+		}
+		std::vector<UObject*> All = Objects;
+		All.insert(All.end(), Reflection.begin(), Reflection.end());
+		Table.SetUnreachable(All);
+		for (UObject* Object : All)
+		{
+			Object->ConditionalBeginDestroy();
+		}
+		for (UObject* Object : All)
+		{
+			Object->ConditionalFinishDestroy();
+		}
+		UE_LOG(LogUObjectBase, Log, TEXT("The object system ends: %d objects and %d reflection objects purged"), (int32)Objects.size(), (int32)Reflection.size());
+		GObjectSystemUp.store(false);
+		GObjectSystemEnded.store(true);
+		for (UObject* Object : Objects)
+		{
+			FreeObject(Object);
+		}
+		for (UObject* Object : Reflection)
+		{
+			FreeObject(Object);
+		}
+	}
+
+	const bool GStaticExitBound = (FCoreDelegates::OnExit.AddStatic(&StaticExit), true);
+}
+
+namespace UE::StandIn::Private
+{
+	bool HasObjectSystemEnded()
+	{
+		return GObjectSystemEnded.load();
+	}
+
+	void CheckObjectSystemStands(const TCHAR* What)
+	{
+		checkf(!GObjectSystemEnded.load(), TEXT("%s after the object system's end (the engine's exit purged every object and class)"), What);
+	}
 }
 
 bool UObjectInitialized()

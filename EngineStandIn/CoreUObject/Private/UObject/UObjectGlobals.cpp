@@ -1,5 +1,6 @@
 #include "UObject/UObjectGlobals.h"
 
+#include "UObject/StrongObjectPtr.h"
 #include "ObjectConstruction.h"
 #include "ObjectTable.h"
 #include "Misc/PackageName.h"
@@ -171,6 +172,7 @@ UObject* FStandInObjectConstruction::Construct(const FStaticConstructObjectParam
 
 UObject* StaticConstructObject_Internal(const FStaticConstructObjectParameters& Params)
 {
+	UE::StandIn::Private::CheckObjectSystemStands(TEXT("A new object"));
 	const UClass* Class = Params.Class;
 	checkf(Class != nullptr, TEXT("NewObject needs a class"));
 	checkf(Class->ClassConstructor != nullptr, TEXT("Objects of class %s cannot be made"), *Class->GetName());
@@ -188,6 +190,7 @@ UObject* StaticConstructObject_Internal(const FStaticConstructObjectParameters& 
 
 UObject* UClass::GetDefaultObject(bool bCreateIfNeeded) const
 {
+	UE::StandIn::Private::CheckObjectSystemStands(TEXT("A class default object"));
 	if (ClassDefaultObject || !bCreateIfNeeded || ClassConstructor == nullptr)
 	{
 		return ClassDefaultObject;
@@ -314,12 +317,14 @@ namespace
 
 UObject* StaticFindObjectFast(UClass* Class, UObject* InOuter, FName InName, bool ExactClass)
 {
+	UE::StandIn::Private::CheckObjectSystemStands(TEXT("An object looked up by name"));
 	UObject* Found = FStandInObjectTable::Get().FindByName(InOuter, InName);
 	return Found && ClassMatches(Found, Class, ExactClass) ? Found : nullptr;
 }
 
 UObject* StaticFindObject(UClass* Class, UObject* InOuter, const TCHAR* Name, bool ExactClass)
 {
+	UE::StandIn::Private::CheckObjectSystemStands(TEXT("An object looked up by path"));
 	if (Name == nullptr || Name[0] == 0)
 	{
 		return nullptr;

@@ -15,6 +15,10 @@ namespace UE::StandIn::Private
 {
 	COREUOBJECT_API void AddStrongReference(const UObject* Object);
 	COREUOBJECT_API void ReleaseStrongReference(const UObject* Object);
+	/** A failed check when the object system has ended (the engine's exit purged every object, held or not). */
+	COREUOBJECT_API void CheckStrongObjectAsked(const UObject* Object);
+	COREUOBJECT_API void CheckObjectSystemStands(const TCHAR* What);
+	COREUOBJECT_API bool HasObjectSystemEnded();
 }
 
 template <typename ObjectType>
@@ -55,7 +59,7 @@ public:
 	{
 		if (this != &Other)
 		{
-			Reset(Other.Get());
+			Reset(Other.Object);
 		}
 		return *this;
 	}
@@ -71,9 +75,13 @@ public:
 		return *this;
 	}
 
-	ObjectType* Get() const { return Object; }
-	ObjectType& operator*() const { return *Object; }
-	ObjectType* operator->() const { return Object; }
+	ObjectType* Get() const
+	{
+		UE::StandIn::Private::CheckStrongObjectAsked((const UObject*)Object);
+		return Object;
+	}
+	ObjectType& operator*() const { return *Get(); }
+	ObjectType* operator->() const { return Get(); }
 	bool IsValid() const { return Object != nullptr; }
 	explicit operator bool() const { return Object != nullptr; }
 
@@ -92,7 +100,7 @@ public:
 
 	template <typename U>
 	friend bool operator==(const TStrongObjectPtr& A, const TStrongObjectPtr<U>& B) { return (const void*)A.Get() == (const void*)B.Get(); }
-	friend bool operator==(const TStrongObjectPtr& A, std::nullptr_t) { return A.Get() == nullptr; }
+	friend bool operator==(const TStrongObjectPtr& A, std::nullptr_t) { return A.Object == nullptr; }
 	friend uint32 GetTypeHash(const TStrongObjectPtr& Ptr) { return GetTypeHash((const void*)Ptr.Get()); }
 
 private:

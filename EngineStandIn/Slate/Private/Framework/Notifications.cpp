@@ -7,6 +7,15 @@
 
 namespace
 {
+	/** Set once the engine's exit has shut Slate down: a toast's animation would ask the Slate application, gone by
+	 *  then (in a test that never started Slate, toasts keep their own clock). */
+	bool GSlateShutDownAtExit = false;
+
+	void CheckAnimationCanStart()
+	{
+		checkf(!GSlateShutDownAtExit, TEXT("A toast's animation started after Slate shut down (FSlateApplicationBase::Get() is gone)"));
+	}
+
 	/** A toast on screen: its record and where it is in its life on the engine clock. */
 	class SNotificationItemImpl : public SNotificationItem
 	{
@@ -33,9 +42,18 @@ namespace
 		virtual void SetFadeInDuration(float FadeInDuration) override { Info.FadeInDuration = FadeInDuration; }
 		virtual void SetFadeOutDuration(float FadeOutDuration) override { Info.FadeOutDuration = FadeOutDuration; }
 		virtual ECompletionState GetCompletionState() const override { return State; }
-		virtual void SetCompletionState(ECompletionState InState) override { State = InState; }
+		virtual void SetCompletionState(ECompletionState InState) override
+		{
+			// A success or a failure plays the toast's glow.
+			if (InState == CS_Success || InState == CS_Fail)
+			{
+				CheckAnimationCanStart();
+			}
+			State = InState;
+		}
 		virtual void ExpireAndFadeout() override
 		{
+			CheckAnimationCanStart();
 			if (Phase == EStandInToastPhase::Gone)
 			{
 				return;
@@ -48,6 +66,7 @@ namespace
 		}
 		virtual void Fadeout() override
 		{
+			CheckAnimationCanStart();
 			if (Phase == EStandInToastPhase::Gone)
 			{
 				return;
@@ -119,6 +138,18 @@ bool FSlateNotificationManager::Tick(float DeltaTime)
 	const double Now = FPlatformTime::Seconds();
 	LiveItems.RemoveAll([Now](const TSharedRef<SNotificationItem>& Item) { return Impl(Item).Advance(Now); });
 	return true;
+}
+
+void FStandInNotifications::EndAtEngineExit()
+{
+	FSlateNotificationManager& Manager = FSlateNotificationManager::Get();
+	for (const TSharedRef<SNotificationItem>& Item : Manager.AllItems)
+	{
+		Impl(Item).Phase = EStandInToastPhase::Gone;
+	}
+	Manager.LiveItems.Reset();
+	Manager.bAllowNotifications = false;
+	GSlateShutDownAtExit = true;
 }
 
 TArray<TSharedRef<SNotificationItem>> FStandInNotifications::GetLiveToasts()

@@ -2,6 +2,8 @@
 
 #include "Framework/Docking/TabManager.h"
 #include "HAL/PlatformTime.h"
+#include "StandIn/StandInEngine.h"
+#include "StandIn/StandInNotifications.h"
 #include "StandIn/StandInSlate.h"
 #include "Types/ISlateMetaData.h"
 #include "Widgets/IToolTip.h"
@@ -616,6 +618,16 @@ void FStandInSlate::Initialize()
 		App->Tick(DeltaTime);
 		return true;
 	});
+}
+
+namespace
+{
+	/** FSlateApplication::Shutdown in the engine's exit: windows and menus closed, the application gone
+	 *  (FSlateApplication::IsInitialized() false, Get() a failed check), the toasts with it. */
+	const bool GSlateExitSet = (FStandInEngine::SetExitStep(EStandInExitStep::SlateShutdown, [] {
+		FStandInSlate::Shutdown();
+		FStandInNotifications::EndAtEngineExit();
+	}), true);
 }
 
 void FStandInSlate::SetActive(bool bActive)

@@ -25,6 +25,9 @@ struct SLATE_API FStandInNotifications
 	static TArray<TSharedRef<SNotificationItem>> GetAllToasts();
 	/** Removes every toast at once and forgets them (a test's reset); notifications are allowed again. */
 	static void Reset();
+	/** The engine's exit shutting Slate down (FStandInEngine::Exit calls it): every toast is gone, none is added
+	 *  again, and a toast's animation started from then on is a failed check, as it would ask the application. */
+	static void EndAtEngineExit();
 
 	/** The record the toast was added with, as it is now (texts, durations and hyperlink as last set). */
 	static const FNotificationInfo& GetInfo(const TSharedRef<SNotificationItem>& Toast);

@@ -1,6 +1,8 @@
 #include "StandIn/StandInEditor.h"
 
 #include "Containers/Ticker.h"
+#include "Misc/CoreDelegates.h"
+#include "StandIn/StandInEngine.h"
 #include "Editor.h"
 #include "Editor/TransBuffer.h"
 #include "Engine/World.h"
@@ -16,6 +18,44 @@ FStandInEditorState& FStandInEditorState::Get()
 {
 	static FStandInEditorState State;
 	return State;
+}
+
+namespace
+{
+	/**
+	 * The editor's part of the engine's exit. GEngine->PreExit ends Play In Editor, cleans up the worlds and ends the
+	 * editor's subsystems; the editor object itself goes with every other object when the object system ends, and
+	 * GEditor and GEngine read null from then on.
+	 */
+	void EditorPreExit()
+	{
+		FStandInEditorState& State = FStandInEditorState::Get();
+		FTSTicker::RemoveTicker(State.TickerHandle);
+		State.TickerHandle.Reset();
+		State.Viewports.Reset();
+		GCurrentLevelEditingViewportClient = nullptr;
+		if (UEditorEngine* Editor = GEditor)
+		{
+			FStandInEditor::EndPlaySession();
+			for (const TUniquePtr<FWorldContext>& Context : Editor->GetWorldContextList())
+			{
+				if (UWorld* World = Context->World())
+				{
+					World->CleanupWorld(true, true);
+				}
+			}
+		}
+		State.bSubsystemsEnded = true;
+	}
+
+	void ForgetEditorAtObjectSystemEnd()
+	{
+		GEditor = nullptr;
+		GEngine = nullptr;
+	}
+
+	const bool GEditorExitSet = (FStandInEngine::SetExitStep(EStandInExitStep::EnginePreExit, &EditorPreExit),
+		FCoreDelegates::OnExit.AddStatic(&ForgetEditorAtObjectSystemEnd), true);
 }
 
 UEditorEngine* FStandInEditor::Start()

@@ -15,4 +15,6 @@ struct FStandInEditorState
 	TArray<FString> LoadMapCalls;
 	TArray<TUniquePtr<FLevelEditorViewportClient>> Viewports;
 	FTSTicker::FDelegateHandle TickerHandle;
+	/** Set by the engine's PreExit: the editor's subsystems have ended, and none is made again. */
+	bool bSubsystemsEnded = false;
 };

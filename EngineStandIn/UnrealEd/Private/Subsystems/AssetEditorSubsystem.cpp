@@ -3,6 +3,7 @@
 #include "Editor/EditorEngine.h"
 
 #include "StandIn/StandInAssetEditors.h"
+#include "StandIn/StandInEditorState.h"
 #include "UObject/WeakObjectPtrTemplates.h"
 
 namespace
@@ -61,6 +62,12 @@ UObject* UEditorEngine::GetEditorSubsystemBase(UClass* SubsystemClass) const
 	}
 	if (SubsystemClass == UAssetEditorSubsystem::StaticClass() && !FStandInAssetEditors::IsSubsystemAvailable())
 	{
+		return nullptr;
+	}
+	if (FStandInEditorState::Get().bSubsystemsEnded)
+	{
+		// The engine's exit has ended the editor's subsystems.
+		Subsystems.Reset();
 		return nullptr;
 	}
 	Subsystems.RemoveAll([](const TWeakObjectPtr<UEditorSubsystem>& Subsystem) { return !Subsystem.IsValid(); });

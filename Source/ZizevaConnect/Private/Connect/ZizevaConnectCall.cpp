@@ -4,9 +4,17 @@
 #include "HAL/PlatformTime.h"
 #include "Interfaces/IHttpRequest.h"
 #include "Math/UnrealMathUtility.h"
+#include "UObject/UObjectBase.h"
 
 namespace
 {
+	/** The message's reflected struct for the interceptors; none once the object system has ended, late in the
+	 *  engine's exit, when the structs are gone and the exit's own calls still go out. */
+	UScriptStruct* MessageStruct(const FConnectMessageOps& Ops)
+	{
+		return UObjectInitialized() ? Ops.Struct() : nullptr;
+	}
+
 	FZizevaProtoError LocalError(EZizevaConnectCode Code, const TCHAR* Message)
 	{
 		FZizevaProtoError Error;
@@ -237,7 +245,7 @@ void FConnectCallCore::Send(int32 AttemptNumber)
 
 	TSharedRef<FConnectRequestContext> Context = MakeShared<FConnectRequestContext>();
 	Context->Spec = &Spec;
-	Context->Message.Struct = RequestOps.Struct();
+	Context->Message.Struct = MessageStruct(RequestOps);
 	Context->Message.Data = RequestData;
 	Context->Message.ToJson = [Weak = WeakSelf, Ops = &RequestOps, Data = RequestData]()
 	{
@@ -423,7 +431,7 @@ void FConnectCallCore::Complete(bool bOk, void* Response, FZizevaProtoError Erro
 		Context.bOk = bOk;
 		if (bHasResponse)
 		{
-			Context.Message.Struct = ResponseOps.Struct();
+			Context.Message.Struct = MessageStruct(ResponseOps);
 			Context.Message.Data = Response;
 			Context.Message.ToJson = [Ops = &ResponseOps, Response]()
 			{

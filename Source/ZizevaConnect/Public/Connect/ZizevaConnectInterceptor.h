@@ -13,6 +13,7 @@ struct FConnectCallSpec;
 /** A typed view of one message; all members are null or unbound when there is no message. */
 struct FConnectMessageRef
 {
+	/** Null also once the object system has ended (the exit's own calls, late in the engine's exit). */
 	UScriptStruct* Struct = nullptr;
 	void* Data = nullptr;
 	/** Renders the message as protobuf JSON. */

@@ -110,6 +110,8 @@ void FZizevaEditorModule::HandleSignedOut()
 
 void FZizevaEditorModule::HandlePreferencesChanged(UObject* Object, FPropertyChangedEvent& Event)
 {
+	// The environment's key is kept as the preferences have it, for the calls made once they are gone.
+	FZizevaSession::CurrentEnvironmentKey();
 	if (!Services || !Services->Api)
 	{
 		return;

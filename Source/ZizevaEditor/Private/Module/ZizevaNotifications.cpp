@@ -1,5 +1,7 @@
 #include "ZizevaNotifications.h"
 
+#include "CoreGlobals.h"
+#include "Framework/Application/SlateApplication.h"
 #include "Framework/Notifications/NotificationManager.h"
 #include "Styling/AppStyle.h"
 #include "ZizevaEditorPreferences.h"
@@ -33,6 +35,10 @@ namespace
 	/** Ends the toast at once (a 0.5 s fade), unless it is gone. */
 	void DismissToast(const FToastCell& Cell)
 	{
+		if (!ZizevaNotifications::CanAnimate())
+		{
+			return;
+		}
 		if (const TSharedPtr<SNotificationItem> Item = Cell->Pin())
 		{
 			Item->SetCompletionState(SNotificationItem::CS_None);
@@ -47,7 +53,7 @@ namespace
 	void DismissPrompt(const FToastCell& Cell)
 	{
 		const TSharedPtr<SNotificationItem> Item = Cell->Pin();
-		if (Item.IsValid() && Item->GetCompletionState() != SNotificationItem::CS_None)
+		if (Item.IsValid() && Item->GetCompletionState() != SNotificationItem::CS_None && ZizevaNotifications::CanAnimate())
 		{
 			Item->SetCompletionState(SNotificationItem::CS_None);
 			Item->SetExpireDuration(0.0f);
@@ -57,11 +63,17 @@ namespace
 
 	void ShowIfOn(FNotificationInfo& Info, SNotificationItem::ECompletionState State)
 	{
-		if (ToastsOn())
+		if (ZizevaNotifications::CanAnimate() && ToastsOn())
 		{
 			ZizevaNotifications::Show(Info, State);
 		}
 	}
+}
+
+bool ZizevaNotifications::CanAnimate()
+{
+	// A run without Slate (a commandlet, a test) keeps its toasts' own clock until the exit.
+	return FSlateApplication::IsInitialized() || !IsEngineExitRequested();
 }
 
 void ZizevaNotifications::SetIconForState(FNotificationInfo& Info, SNotificationItem::ECompletionState State)
@@ -86,6 +98,10 @@ void ZizevaNotifications::Show(FNotificationInfo& Info, SNotificationItem::EComp
 	Info.ExpireDuration = ShownSeconds;
 	Info.FadeOutDuration = FadeOutSeconds;
 	SetIconForState(Info, State);
+	if (!CanAnimate())
+	{
+		return;
+	}
 	if (const TSharedPtr<SNotificationItem> Item = FSlateNotificationManager::Get().AddNotification(Info))
 	{
 		Item->SetCompletionState(State);
@@ -98,6 +114,10 @@ TSharedPtr<SNotificationItem> ZizevaNotifications::ShowSticky(FNotificationInfo&
 	Info.FadeOutDuration = FadeOutSeconds;
 	Info.ExpireDuration = 0.0f;
 	SetIconForState(Info, State);
+	if (!CanAnimate())
+	{
+		return nullptr;
+	}
 	const FToastCell Cell = MakeToastCell();
 	Info.ButtonDetails.Add(FNotificationButtonInfo(LOCTEXT("Dismiss", "Dismiss"), FText::GetEmpty(), FSimpleDelegate::CreateLambda([Cell]() { DismissToast(Cell); }), State));
 	const TSharedPtr<SNotificationItem> Item = FSlateNotificationManager::Get().AddNotification(Info);
@@ -161,6 +181,10 @@ TSharedPtr<SNotificationItem> ZizevaNotifications::ShowProgress(const FText& Tex
 	Info.bFireAndForget = false;
 	Info.FadeOutDuration = FadeOutSeconds;
 	Info.ExpireDuration = 0.0f;
+	if (!CanAnimate())
+	{
+		return nullptr;
+	}
 	if (OnCancel.IsBound())
 	{
 		Info.ButtonDetails.Add(FNotificationButtonInfo(LOCTEXT("Cancel", "Cancel"), FText::GetEmpty(), OnCancel, SNotificationItem::CS_Pending));
@@ -183,8 +207,9 @@ void ZizevaNotifications::SetProgressText(const TSharedPtr<SNotificationItem>& I
 
 void ZizevaNotifications::FinishProgress(const TSharedPtr<SNotificationItem>& Item, bool bSuccess, const FText& Text)
 {
-	if (!Item.IsValid())
+	if (!Item.IsValid() || !CanAnimate())
 	{
+		// Let go as it stands: the engine's exit has closed the toasts' windows.
 		return;
 	}
 	Item->SetText(Text);
@@ -197,6 +222,10 @@ void ZizevaNotifications::FinishProgress(const TSharedPtr<SNotificationItem>& It
 TSharedPtr<SNotificationItem> ZizevaNotifications::ShowPrompt(FNotificationInfo& Info)
 {
 	Info.Image = AppBrush(TEXT("Icons.InfoWithColor.Large"));
+	if (!CanAnimate())
+	{
+		return nullptr;
+	}
 	const FToastCell Cell = MakeToastCell();
 	for (FNotificationButtonInfo& Button : Info.ButtonDetails)
 	{

@@ -103,7 +103,7 @@ void ZizevaNotifications::RetrySync(const TSharedRef<TWeakPtr<SNotificationItem>
 	}
 	ZizevaLinkFlow::SyncNow(Services);
 	const TSharedPtr<SNotificationItem> Item = Toast->Pin();
-	if (Item.IsValid() && Item->GetCompletionState() != SNotificationItem::CS_None)
+	if (Item.IsValid() && Item->GetCompletionState() != SNotificationItem::CS_None && CanAnimate())
 	{
 		Item->SetCompletionState(SNotificationItem::CS_None);
 		Item->ExpireAndFadeout();
