@@ -939,6 +939,10 @@ int main(int argc, char** argv)
 		// The editor module's shut-down leaves the service as the editor does when it closes (presence and host
 		// session withdrawn, lease released) and shuts the services down. It waits for those answers itself, a
 		// bounded time, and cancels what did not answer: once it returns, every call of the plugin has ended.
+		// The host unloads it here, before the engine's exit, rather than in that exit's module unload as an editor
+		// does (after Slate and the object system have gone): the sign-off's outcome is reported below, the contact
+		// sheet reads the sequence's markers, and the verdict follows from both, all of which needs the objects and
+		// the job still standing once the plugin's calls have ended.
 		FModuleManager::Get().UnloadModule(FName(EditorModule));
 		// A signal that came once the job had ended, while it signed off, stops the run as any other: the sign-off
 		// went on, and the status and the verdict say that the run was stopped.

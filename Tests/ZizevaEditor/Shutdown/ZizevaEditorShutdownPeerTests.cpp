@@ -11,6 +11,7 @@
 #include "Connect/ZizevaConnectPendingRequests.h"
 #include "Connect/ZizevaConnectTransport.h"
 #include "HttpModule.h"
+#include "Misc/FileHelper.h"
 #include "Modules/ModuleManager.h"
 #include "StandIn/StandInEngine.h"
 #include "StandIn/StandInGameThread.h"
@@ -165,6 +166,20 @@ namespace
 			ASSERT_FALSE(ZizevaDevServiceTest::LinkNewProject(*Services->Api, *Services->Sync, TEXT("Previs")).IsEmpty());
 			ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return Recorder->Count(TEXT("UpdatePresence")) > 0; }, 10.0));
 			Watch.Emplace(Services);
+			// The sign-in the next start takes up silently; only a sign-out deletes it.
+			ASSERT_TRUE(FFileHelper::SaveStringToFile(SavedSignIn, *StateDir.File(TEXT("auth.json"))));
+			Services->Session->OnSignedOut.AddLambda([SignOuts = SignOuts]() { ++*SignOuts; });
+		}
+
+		/** Whether the saved sign-in is there as it was, and the session never signed out. */
+		std::string SavedSignInLost() const
+		{
+			FString Text;
+			if (!FFileHelper::LoadFileToString(Text, *StateDir.File(TEXT("auth.json"))) || Text != SavedSignIn)
+			{
+				return "the saved sign-in is gone";
+			}
+			return *SignOuts > 0 ? "the session signed out" : "";
 		}
 
 		void TearDown() override
@@ -276,6 +291,8 @@ namespace
 		ZizevaSessionTest::FScopedEnv NoApiKey{"ZIZEVA_API_KEY", nullptr};
 		const TSharedRef<FAnswerRecorder> Recorder = MakeShared<FAnswerRecorder>();
 		TOptional<ZizevaShellTest::FServiceWatch> Watch;
+		const FString SavedSignIn = TEXT("{\"version\":3,\"issuer\":\"http://127.0.0.1:9/issuer\",\"callbackPort\":47393}");
+		const TSharedRef<int32> SignOuts = MakeShared<int32>(0);
 	};
 }
 
@@ -300,6 +317,7 @@ TEST_F(ZizevaEditorShutdown, ASignOffAnsweredInTimeIsReadBeforeThePluginsModules
 	// Both completions ran inside the editor module's shut-down, with the service's answer; the held call was
 	// cancelled (code 1) at once, and its listener ran then.
 	EXPECT_EQ(Recorder->SignOff(true), "ClearHostSession 0, ClearPresence 0");
+	EXPECT_EQ(SavedSignInLost(), "");
 	EXPECT_EQ(HeldCodes, TArray<int32>({1}));
 	EXPECT_LT(Seconds, FMath::Min(0.5 + ZizevaTest::WorkSeconds(1.0), FConnectPendingRequests::GetExitWaitSeconds()))
 		<< "the exit ends once its own calls have answered";
@@ -400,6 +418,7 @@ TEST_F(ZizevaEditorShutdown, AClearRefusedForItsTokenAtTheExitIsSentAgainAfterOn
 
 	// Each attempt's end: the refused one (16), then the answer of the one sent again.
 	EXPECT_EQ(Recorder->SignOff(true), "ClearHostSession 0, ClearPresence 0, ClearPresence 16");
+	EXPECT_EQ(SavedSignInLost(), "") << "the next start signs in silently";
 	EXPECT_LT(Seconds, FConnectPendingRequests::GetExitWaitSeconds());
 	EXPECT_EQ(LeftAfterShutdown(Log), "");
 	EXPECT_EQ(CountCalled(TEXT("Refresh")) - RefreshesBefore, 1);

@@ -1173,11 +1173,12 @@ namespace
 		}
 		UE_LOG(LogUObjectBase, Log, TEXT("The object system ends: %d objects and %d reflection objects purged"), (int32)Objects.size(), (int32)Reflection.size());
 		GObjectSystemUp.store(false);
-		GObjectSystemEnded.store(true);
+		// The objects' destructors may still read their classes, which go last.
 		for (UObject* Object : Objects)
 		{
 			FreeObject(Object);
 		}
+		GObjectSystemEnded.store(true);
 		for (UObject* Object : Reflection)
 		{
 			FreeObject(Object);

@@ -1,0 +1,205 @@
+// The editor closing, as the engine exits, while it holds the lease of its linked sequence, is announced on the
+// project (presence and host session) and renders clips with its progress toast showing. The engine's exit goes in
+// its order: Slate shuts down, the object system ends (the preferences, the render executor and the sequence purged
+// with every other object and class), and only then do the modules shut down. The stand-in's checks stop the program
+// if the plugin touches any of that on its way out; the exit's calls still go signed in and are answered.
+#include "ClipRender/ZizevaClipRender.h"
+#include "ClipRender/ZizevaClipRenderTestSupport.h"
+#include "Dom/JsonObject.h"
+#include "Editor.h"
+#include "Engine/World.h"
+#include "HttpModule.h"
+#include "Serialization/JsonSerializer.h"
+#include "StandIn/StandInEngine.h"
+#include "StandIn/StandInLevelSequences.h"
+#include "StandIn/StandInLog.h"
+#include "StandIn/StandInMovieRenderQueue.h"
+#include "StandIn/StandInNotifications.h"
+#include "StandIn/StandInSequencer.h"
+#include "StandIn/StandInWorlds.h"
+#include "ZizevaTrackEditor.h"
+#include "ZizevaEditorPeerFixture.h"
+#include "Widgets/Notifications/SNotificationList.h"
+#include "ZizevaSequenceLease.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+	using namespace ZizevaMarkerTest;
+
+	std::string Str(const FString& Value)
+	{
+		return std::string(TCHAR_TO_UTF8(*Value));
+	}
+
+	/** The body of a GET to the dev service on a socket of its own: the engine's HTTP module is gone after its exit. */
+	FString RawGet(int32 Port, const char* Path)
+	{
+		const int Fd = socket(AF_INET, SOCK_STREAM, 0);
+		sockaddr_in Addr{};
+		Addr.sin_family = AF_INET;
+		Addr.sin_port = htons(static_cast<uint16_t>(Port));
+		Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		if (connect(Fd, reinterpret_cast<sockaddr*>(&Addr), sizeof(Addr)) != 0)
+		{
+			close(Fd);
+			return FString();
+		}
+		const std::string Request = std::string("GET ") + Path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+		(void)!write(Fd, Request.data(), Request.size());
+		std::string Response;
+		char Buffer[4096];
+		ssize_t Got = 0;
+		while ((Got = read(Fd, Buffer, sizeof(Buffer))) > 0)
+		{
+			Response.append(Buffer, static_cast<size_t>(Got));
+		}
+		close(Fd);
+		const size_t BodyAt = Response.find("\r\n\r\n");
+		return BodyAt == std::string::npos ? FString() : FString(UTF8_TO_TCHAR(Response.substr(BodyAt + 4).c_str()));
+	}
+
+	/**
+	 * A linked sequence open in Sequencer with two markers synced, the editor signed in with an API key, announced,
+	 * holding the sequence's lease. The engine exits once per program, so each test is a program of its own (as ctest
+	 * runs them), and nothing of the engine is torn down after it.
+	 */
+	class FEditorExitTest : public FSignedInEditorFixture
+	{
+	protected:
+		static void SetUpTestSuite()
+		{
+			// The engine's modules start before the plugin's, and so shut down after them; the plugin's start in the
+			// order of their dependencies.
+			FHttpModule::Get();
+			for (const TCHAR* Name : {TEXT("ZizevaProtobuf"), TEXT("ZizevaConnect"), TEXT("ZizevaCentrifuge"), TEXT("ZizevaProto"), TEXT("Zizeva")})
+			{
+				ASSERT_NE(FModuleManager::Get().LoadModule(FName(Name)), nullptr) << Str(Name);
+			}
+		}
+
+		void SetUp() override
+		{
+			if (FStandInEngine::HasExited())
+			{
+				GTEST_SKIP() << "the engine has exited in this program: each test runs in a program of its own";
+			}
+			FSignedInEditorFixture::SetUp();
+			UWorld* World = GEditor->GetEditorWorldContext().World();
+			FStandInSequencer::SetDefaultPlaybackContext(TAttribute<UObject*>(World));
+			Sequence->GetMovieScene()->SetPlaybackRange(TRange<FFrameNumber>(FFrameNumber(0), FFrameNumber(240000)));
+			ZizevaClipRenderTest::CutToClipCamera(Sequence, World);
+			FStandInLevelSequences::BindPossessable(*Sequence, *FStandInWorlds::SpawnBox(World, TEXT("Hero"), FVector::ZeroVector, FVector(50.0)), World);
+			AddMarker(48000, 72000, TEXT("First"));
+			AddMarker(72000, 108000, TEXT("Second"));
+
+			ASSERT_NO_FATAL_FAILURE(StartSignedInEditor());
+			Services->Sync->SetFrameCapture(ZizevaDevServiceTest::PngHeaderCapture());
+			Sequencer = FStandInSequencer::Open(Sequence);
+			const TSharedPtr<FZizevaTrackEditor> Editor = FZizevaTrackEditor::FindForSequencer(&Sequencer->Get());
+			ASSERT_TRUE(Editor.IsValid());
+			ASSERT_FALSE(LinkToNewProject(*Editor, TEXT("Exit")).IsEmpty());
+			TOptional<bool> Synced;
+			Services->Sync->MarkAllDirty(true, true);
+			Services->Sync->RunOnce([&Synced](bool bOk, const FString&, const TArray<FGuid>&, const TArray<FGuid>&) { Synced = bOk; });
+			ASSERT_TRUE(ZizevaTest::PumpUntil([&Synced]() { return Synced.IsSet(); }, 20.0));
+			ASSERT_TRUE(Synced.GetValue()) << Str(Services->Sync->GetLastError());
+			ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return !Services->Sync->IsRunning(); }, 20.0));
+
+			// The sequence is the one the user edits: its lease is claimed, and the heartbeat announces the editor on
+			// the project.
+			Services->Sequencer = Sequencer.GetValue();
+			FModuleManager::GetModuleChecked<FZizevaEditorModule>(EditorModuleName()).SendHeartbeat();
+			ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return Services->Lease->GetState() == EZizevaLeaseState::Holder; }, 20.0))
+				<< static_cast<int32>(Services->Lease->GetState());
+			ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return LeftOnService() == "lease, presence, host session"; }, 20.0)) << LeftOnService();
+		}
+
+		void TearDown() override
+		{
+			if (!FStandInEngine::HasExited())
+			{
+				FStandInSequencer::CloseAll();
+				StopSignedInEditor([] { FStandInNotifications::Reset(); });
+				FStandInSequencer::SetDefaultPlaybackContext(TAttribute<UObject*>());
+				FSignedInEditorFixture::TearDown();
+				return;
+			}
+			// Nothing of the engine can be stopped after its exit: only the service goes.
+			DevService.Stop();
+		}
+
+		/** What the dev service holds of this editor's: "lease", "presence", "host session"; empty when nothing. */
+		std::string LeftOnService() const
+		{
+			const TSharedRef<FJsonObject> State = ZizevaDevServiceTest::ParseObject(RawGet(DevService.GetPort(), "/__dev/state"));
+			TArray<FString> Left;
+			const TSharedPtr<FJsonObject>* Lease = nullptr;
+			const TSharedPtr<FJsonObject>* Leases = nullptr;
+			if (State->TryGetObjectField(TEXT("lease"), Lease) && (*Lease)->TryGetObjectField(TEXT("leases"), Leases) && (*Leases)->Values.Num() > 0)
+			{
+				Left.Add(TEXT("lease"));
+			}
+			const TSharedPtr<FJsonObject>* Presence = nullptr;
+			if (State->TryGetObjectField(TEXT("presence"), Presence))
+			{
+				for (const TPair<FString, TSharedPtr<FJsonValue>>& Project : (*Presence)->Values)
+				{
+					const TSharedPtr<FJsonObject> Sessions = Project.Value->AsObject();
+					if (Sessions.IsValid() && Sessions->Values.Num() > 0)
+					{
+						Left.Add(TEXT("presence"));
+						break;
+					}
+				}
+			}
+			const TSharedPtr<FJsonObject>* Hosts = nullptr;
+			const TSharedPtr<FJsonObject>* Sessions = nullptr;
+			if (State->TryGetObjectField(TEXT("hosts"), Hosts) && (*Hosts)->TryGetObjectField(TEXT("sessions"), Sessions) && (*Sessions)->Values.Num() > 0)
+			{
+				Left.Add(TEXT("host session"));
+			}
+			return Str(FString::Join(Left, TEXT(", ")));
+		}
+
+		ZizevaClipRenderTest::FScopedClipSettings ClipSettings;
+		TOptional<TSharedRef<ISequencer>> Sequencer;
+	};
+}
+
+TEST_F(FEditorExitTest, TheEditorClosingDuringAClipRenderReleasesAndClearsEverythingAndTouchesNothingTheEngineTore)
+{
+	// A clip render under way, slowly enough that the exit finds it with its toast showing.
+	FStandInMovieRenderQueue::SetFramesPerTick(1);
+	TOptional<bool> RenderEnded;
+	Services->ClipRender->StartClipRender({}, [&RenderEnded](bool bOk, const FString&, const TArray<FGuid>&) { RenderEnded = bOk; });
+	ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return Services->ClipRender->IsRunning() && FStandInNotifications::GetLiveToasts().Num() > 0; }, 20.0));
+	const TSharedRef<SNotificationItem> Toast = FStandInNotifications::GetLiveToasts().Last();
+	ASSERT_EQ(Toast->GetCompletionState(), SNotificationItem::CS_Pending);
+
+	// As an editor closes: every asset editor first, then the engine's exit.
+	FStandInSequencer::CloseAll();
+	Sequencer.Reset();
+	FStandInLogCapture Log;
+	TSharedPtr<FZizevaEditorServices> Kept = MoveTemp(Services);
+	int32 SignOuts = 0;
+	Kept->Session->OnSignedOut.AddLambda([&SignOuts]() { ++SignOuts; });
+	Kept.Reset();
+	FStandInEngine::Exit();
+	Log.Stop();
+
+	EXPECT_EQ(LeftOnService(), "") << "the lease is released, the presence and the host session cleared";
+	EXPECT_EQ(SignOuts, 0) << "the exit's calls went signed in";
+	EXPECT_FALSE(RenderEnded.IsSet()) << "the render was dropped at the exit: nothing of it runs afterwards";
+	// The toast was let go as it stood: its window closed with Slate, and nothing animated it afterwards.
+	EXPECT_EQ(Toast->GetCompletionState(), SNotificationItem::CS_Pending);
+	for (const FStandInLogLine& Line : Log.GetLines())
+	{
+		EXPECT_FALSE(Line.Verbosity <= ELogVerbosity::Error && Line.Category.ToString().StartsWith(TEXT("LogZizeva"))) << Str(Line.Text);
+	}
+}
