@@ -382,6 +382,16 @@ UToolMenus::UToolMenus(const FObjectInitializer& ObjectInitializer)
 
 UToolMenus* UToolMenus::Singleton = nullptr;
 
+namespace
+{
+	const bool GToolMenusExitBound = (FCoreDelegates::OnExit.AddStatic(&FStandInToolMenus::ForgetAtObjectSystemEnd), true);
+}
+
+void FStandInToolMenus::ForgetAtObjectSystemEnd()
+{
+	UToolMenus::Singleton = nullptr;
+}
+
 UToolMenus* UToolMenus::Get()
 {
 	if (Singleton == nullptr)

@@ -225,7 +225,8 @@ void FZizevaEditorModule::HandlePreExit()
 {
 	// The engine shuts the modules down once every object (the preferences' default object, the render executors, the
 	// sequences) has been purged. The exit's own calls carry the environment's key read now; the renders, which hold
-	// and change objects, end now (their toasts, whose windows have closed, are let go).
+	// and change objects, end now (their toasts, whose windows have closed, are let go). The frame capture has ended
+	// its scene capture already, on OnEnginePreExit.
 	FZizevaSession::CurrentEnvironmentKey();
 	if (Services && Services->ClipRender)
 	{

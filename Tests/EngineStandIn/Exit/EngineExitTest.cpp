@@ -14,6 +14,8 @@
 #include "StandIn/StandInEngine.h"
 #include "StandIn/StandInNotifications.h"
 #include "StandIn/StandInSlate.h"
+#include "StandIn/StandInToolMenus.h"
+#include "ToolMenus.h"
 #include "UObject/Package.h"
 #include "UObject/StrongObjectPtr.h"
 #include "UObject/UObjectBase.h"
@@ -70,6 +72,7 @@ TEST(EngineExit, GoesInTheEnginesOrderAndWhatItToreDownFailsLoudlyAfterwards)
 	const TSharedPtr<SNotificationItem> Toast = FSlateNotificationManager::Get().AddNotification(FNotificationInfo(FText::FromString(TEXT("Rendering"))));
 	ASSERT_TRUE(Toast.IsValid());
 	const TSharedPtr<SNotificationItem> Unshown = Toast;
+	ASSERT_NE(FStandInToolMenus::Get(), nullptr);
 
 	FStandInEngine::Exit();
 
@@ -124,6 +127,12 @@ TEST(EngineExit, GoesInTheEnginesOrderAndWhatItToreDownFailsLoudlyAfterwards)
 	}
 	EXPECT_EQ(GEditor, nullptr);
 	EXPECT_EQ(GEngine, nullptr);
+	// What the engine keeps safe there stays safe: the menus' static unregistering, which a module's ShutdownModule
+	// calls, finds no menus object.
+	EXPECT_EQ(UToolMenus::TryGet(), nullptr);
+	int32 Owner = 0;
+	UToolMenus::UnRegisterStartupCallback(&Owner);
+	UToolMenus::UnregisterOwner(&Owner);
 	// Render commands run at once once the rendering thread has stopped.
 	bool bRan = false;
 	ENQUEUE_RENDER_COMMAND(StandInAfterExit)([&bRan](FRHICommandListImmediate&) { bRan = true; });

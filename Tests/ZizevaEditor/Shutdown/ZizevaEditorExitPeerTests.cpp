@@ -15,6 +15,7 @@
 #include "StandIn/StandInLog.h"
 #include "StandIn/StandInMovieRenderQueue.h"
 #include "StandIn/StandInNotifications.h"
+#include "StandIn/StandInRendering.h"
 #include "StandIn/StandInSequencer.h"
 #include "StandIn/StandInWorlds.h"
 #include "ZizevaTrackEditor.h"
@@ -99,7 +100,10 @@ namespace
 			AddMarker(72000, 108000, TEXT("Second"));
 
 			ASSERT_NO_FATAL_FAILURE(StartSignedInEditor());
-			Services->Sync->SetFrameCapture(ZizevaDevServiceTest::PngHeaderCapture());
+			if (!bRealStills)
+			{
+				Services->Sync->SetFrameCapture(ZizevaDevServiceTest::PngHeaderCapture());
+			}
 			Sequencer = FStandInSequencer::Open(Sequence);
 			const TSharedPtr<FZizevaTrackEditor> Editor = FZizevaTrackEditor::FindForSequencer(&Sequencer->Get());
 			ASSERT_TRUE(Editor.IsValid());
@@ -167,8 +171,16 @@ namespace
 			return Str(FString::Join(Left, TEXT(", ")));
 		}
 
+		/** The sync's stills come from the editor's own capture of the viewport, as in an editor. */
+		bool bRealStills = false;
 		ZizevaClipRenderTest::FScopedClipSettings ClipSettings;
 		TOptional<TSharedRef<ISequencer>> Sequencer;
+	};
+
+	class FEditorExitWithStillsTest : public FEditorExitTest
+	{
+	protected:
+		FEditorExitWithStillsTest() { bRealStills = true; }
 	};
 }
 
@@ -202,4 +214,26 @@ TEST_F(FEditorExitTest, TheEditorClosingDuringAClipRenderReleasesAndClearsEveryt
 	{
 		EXPECT_FALSE(Line.Verbosity <= ELogVerbosity::Error && Line.Category.ToString().StartsWith(TEXT("LogZizeva"))) << Str(Line.Text);
 	}
+}
+
+// A sync's still is still being captured when the editor closes: the capture ends with the engine's pre-exit, while
+// its objects stand, and the sync it was for goes with the modules' shut-down without reaching for any of them.
+TEST_F(FEditorExitWithStillsTest, AStillUnderWayAtTheExitEndsWhileItsObjectsStand)
+{
+	FStandInRendering::ClearCommandsRun();
+	TOptional<bool> Synced;
+	Services->Sync->MarkAllDirty(true, true);
+	Services->Sync->RunOnce([&Synced](bool bOk, const FString&, const TArray<FGuid>&, const TArray<FGuid>&) { Synced = bOk; });
+	// The still's readback is on its way: its pictures reach the game thread frames later.
+	ASSERT_TRUE(ZizevaTest::PumpUntil([]() { return FStandInRendering::CommandsRun().Contains(TEXT("ZizevaCaptureEnqueueReadback")); }, 20.0));
+	ASSERT_TRUE(Services->Sync->IsRunning());
+	ASSERT_FALSE(Synced.IsSet());
+
+	FStandInSequencer::CloseAll();
+	Sequencer.Reset();
+	Services.Reset();
+	FStandInEngine::Exit();
+
+	EXPECT_FALSE(Synced.IsSet()) << "nothing of the sync runs after the exit";
+	EXPECT_EQ(LeftOnService(), "");
 }

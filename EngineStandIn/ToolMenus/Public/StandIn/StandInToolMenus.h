@@ -37,4 +37,7 @@ struct TOOLMENUS_API FStandInToolMenus
 	static void SetMenusEnabled(bool bEnabled);
 	/** Forgets every menu, waiting callback and owner, and the registry (TryGet is null until Get). */
 	static void Reset();
+	/** The object system's end (bound to FCoreDelegates::OnExit): the menus object goes with every other object, and
+	 *  the static unregistering a module's ShutdownModule calls afterwards (TryGet, UnregisterOwner) finds none. */
+	static void ForgetAtObjectSystemEnd();
 };
