@@ -69,3 +69,49 @@ TEST(PluginModules, LoadInDependencyOrderAndShutDownInReverse)
 		EXPECT_FALSE(Modules.IsModuleLoaded(FName(Name))) << TCHAR_TO_UTF8(Name);
 	}
 }
+
+// A module's exit may use only what started before it: a plugin module that uses HTTP or WebSockets at its exit
+// (its calls finished or cancelled, its realtime line closed) loads it in its start-up, so that it shuts down after
+// the plugin's module, whoever else loads it first or not at all.
+TEST(PluginModules, TheNetworkModulesTheirExitUsesShutDownAfterThem)
+{
+	FModuleManager& Modules = FModuleManager::Get();
+	for (const TCHAR* Name : PluginModules)
+	{
+		ASSERT_NE(Modules.LoadModule(FName(Name)), nullptr) << TCHAR_TO_UTF8(Name);
+	}
+	FStandInLog::SetCategoryVerbosity(FName(TEXT("LogModuleManager")), ELogVerbosity::Verbose);
+	FStandInLogCapture Capture;
+	FStandInEngine::ShutdownAllModules();
+	Capture.Stop();
+	TArray<FString> ShutDown;
+	for (const FStandInLogLine& Line : Capture.GetLines(FName(TEXT("LogModuleManager"))))
+	{
+		FString Name;
+		if (Line.Text.Split(TEXT("module "), nullptr, &Name))
+		{
+			Name.Split(TEXT(" "), &Name, nullptr);
+			ShutDown.Add(Name);
+		}
+	}
+
+	struct FCase
+	{
+		const TCHAR* PluginModule;
+		const TCHAR* NetworkModule;
+	};
+	const FCase Cases[] = {
+		{TEXT("ZizevaConnect"), TEXT("HTTP")},
+		{TEXT("ZizevaCentrifuge"), TEXT("WebSockets")},
+		{TEXT("Zizeva"), TEXT("HTTP")},
+		{TEXT("ZizevaEditor"), TEXT("HTTP")},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const int32 PluginAt = ShutDown.IndexOfByKey(FString(Case.PluginModule));
+		const int32 NetworkAt = ShutDown.IndexOfByKey(FString(Case.NetworkModule));
+		ASSERT_NE(PluginAt, INDEX_NONE) << TCHAR_TO_UTF8(Case.PluginModule);
+		EXPECT_GT(NetworkAt, PluginAt) << TCHAR_TO_UTF8(Case.NetworkModule) << " shuts down after " << TCHAR_TO_UTF8(Case.PluginModule)
+									   << " (" << TCHAR_TO_UTF8(*FString::Join(ShutDown, TEXT(", "))) << ")";
+	}
+}
