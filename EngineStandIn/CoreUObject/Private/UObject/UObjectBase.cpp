@@ -1133,6 +1133,8 @@ namespace
 	std::atomic<bool> GObjectSystemUp{true};
 	/** Set once the engine's exit has purged every object and shut the object system down. */
 	std::atomic<bool> GObjectSystemEnded{false};
+	/** Set while the purge frees the objects: a holder released then may name one freed already. */
+	std::atomic<bool> GObjectsFreeing{false};
 
 	/**
 	 * The object system's end (the engine's StaticExit, bound to FCoreDelegates::OnExit as InitUObject binds it):
@@ -1173,6 +1175,7 @@ namespace
 		}
 		UE_LOG(LogUObjectBase, Log, TEXT("The object system ends: %d objects and %d reflection objects purged"), (int32)Objects.size(), (int32)Reflection.size());
 		GObjectSystemUp.store(false);
+		GObjectsFreeing.store(true);
 		// The objects' destructors may still read their classes, which go last.
 		for (UObject* Object : Objects)
 		{
@@ -1192,7 +1195,7 @@ namespace UE::StandIn::Private
 {
 	bool HasObjectSystemEnded()
 	{
-		return GObjectSystemEnded.load();
+		return GObjectsFreeing.load() || GObjectSystemEnded.load();
 	}
 
 	void CheckObjectSystemStands(const TCHAR* What)
