@@ -1128,10 +1128,11 @@ async function checkOrder() {
 }
 
 // An announce (the host session's, the presence's) or a lease claim whose attempt ends without the service's own answer
-// may still be carried out after its clear: a front answers it 504 after 300 ms, or the line breaks as it is passed on,
-// while the dev service holds it 1.5 s and then carries it out all the same; the run is stopped with SIGINT 100 ms after
-// the service took it. Nothing the service then keeps is said to be cleared (or "no lease held"): the report says that
-// part is unconfirmed, the record keeps the run, and the next run with the state folder clears (releases) it.
+// may still be carried out after its clear: a front answers it 504 after 300 ms, or the line breaks for 300 ms as it is
+// passed on, while the dev service holds it 1.5 s and then carries it out all the same; the run is stopped with SIGINT
+// 100 ms after the service took it (500 ms after a break, once the line is back, so that the clears get through).
+// Nothing the service then keeps is said to be cleared (or "no lease held"): the report says that the clear was done
+// but may be undone, the record keeps the run, and the next run with the state folder clears (releases) it.
 async function checkLate() {
   const env = { ZIZEVA_API_KEY: apiKey };
   const report = (run) => `\n  ${run.out.join("\n  ")}`;
@@ -1165,14 +1166,16 @@ async function checkLate() {
       const arrived = await callArrived(baseUrl, method, () => ended, 60);
       const arrivedAt = Date.now();
       expect(arrived, `${name}: the call never reached the dev service`);
-      await new Promise((resolve) => setTimeout(resolve, 100));
+      // After a break, once the line is back: the clears get through, and the service still holds the call.
+      await new Promise((resolve) => setTimeout(resolve, end === "a break" ? 500 : 100));
       running.kill("SIGINT");
       const stopped = await running;
       const signedOff = stopped.out.find((line) => line.startsWith("Signed off: ")) ?? "";
       const kept = fs.existsSync(path.join(stateDir, "host-run.json"));
       expect(stopped.code === 130 && last(stopped) === "FAILED: stopped by SIGINT", `${name}: the run ends 130 with its verdict last (${stopped.code ?? stopped.signal}):${report(stopped)}`);
-      const part = signedOff.replace(/^Signed off: /, "").split(", ").find((text) => text.startsWith(`${what} `) || (what === "lease" && text === "no lease held")) ?? "";
-      expect(part.startsWith(`${what} unconfirmed (`) && kept,
+      const undoable = `${what} unconfirmed (${done}, but ${announce} of it sent before had no answer of the service's and may still land after that; the next run `;
+      const said = new RegExp(`(: |, )(${what} ${done}${what === "lease" ? "|no lease held" : ""})(,|$)`);
+      expect(signedOff.includes(undoable) && !said.test(signedOff) && kept,
         `${name}: the ${what} is said to be unconfirmed, not ${done}, and the record keeps the run ("${signedOff}", record kept: ${kept}):${report(stopped)}`);
       // The service carries the held call out once its time is up, the host long gone.
       await new Promise((resolve) => setTimeout(resolve, Math.max(0, arrivedAt + holdMs + 500 - Date.now())));
