@@ -1160,6 +1160,8 @@ async function checkLate() {
     const args = (url) => ["--api-url", url, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
     try {
       await post(`${baseUrl}/__dev/script`, { method, holdMs });
+      // The run is still syncing when the signal comes, however fast it got there.
+      await post(`${baseUrl}/__dev/script`, { method: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers", delayMs: 60000, times: 1000 });
       let ended = false;
       const running = runHost(args(`http://127.0.0.1:${front.port}`), env);
       running.then(() => { ended = true; });
@@ -1180,6 +1182,7 @@ async function checkLate() {
       // The service carries the held call out once its time is up, the host long gone.
       await new Promise((resolve) => setTimeout(resolve, Math.max(0, arrivedAt + holdMs + 500 - Date.now())));
       if (kept) {
+        await post(`${baseUrl}/__dev/script`, { method: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers", times: 0 });
         const next = await runHost(args(baseUrl), env);
         expect(next.code === 0, `${name}: the next run with the state folder exits 0 (${next.code ?? next.signal}):${report(next)}`);
       }
