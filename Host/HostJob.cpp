@@ -264,6 +264,8 @@ void FHostCallWatcher::OnResponse(FConnectResponseContext& Context)
 	Attempt.SentSeconds = Entry.LastSentSeconds;
 	Attempt.EndedSeconds = FPlatformTime::Seconds();
 	Attempt.bSentAgain = Context.bWillRetry;
+	Attempt.bHeldBehindEarlier = Context.bHeldBehindEarlier;
+	Attempt.bMayBeUndone = Context.bMayBeUndone;
 	const FConnectCallAttributes* const Call = &Context.Attributes.Get();
 	if (Context.bWillRetry)
 	{
@@ -439,6 +441,14 @@ FString FHostSignOffNote::Describe(const TArray<FHostSignOffPart>& InParts, bool
 			Texts.Add(Part.Error.IsEmpty()
 					? FString::Printf(TEXT("%s unconfirmed (sent, no answer within %s%s)"), *Part.What, *WaitText(Part.EndedSeconds - Part.SentSeconds), *NextRun)
 					: FString::Printf(TEXT("%s unconfirmed (sent, no answer: %s%s)"), *Part.What, *Part.Error, *NextRun));
+			break;
+		case EState::MayBeUndone:
+			Texts.Add(FString::Printf(TEXT("%s unconfirmed (%s, but %s of it sent before had no answer of the service's and may still land after that%s)"), *Part.What, Done,
+				bLease ? TEXT("a claim") : TEXT("an update"), *NextRun));
+			break;
+		case EState::HeldBehindAnnounce:
+			Texts.Add(FString::Printf(TEXT("%s unconfirmed (not sent: it waited %s for the answer of %s of it sent before, which may still land%s)"), *Part.What,
+				*WaitText(Part.EndedSeconds - Part.SentSeconds), bLease ? TEXT("a claim") : TEXT("an update"), *NextRun));
 			break;
 		case EState::NotSent:
 			Texts.Add(FString::Printf(TEXT("%s %s (not sent%s)"), *Part.What, NotDone,

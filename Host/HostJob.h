@@ -59,6 +59,12 @@ public:
 		double EndedSeconds = 0.0;
 		/** The call sends again after it: this attempt is not the call's answer. */
 		bool bSentAgain = false;
+		/** The call ended unsent, waiting for the answer of an earlier call it goes after (an announce of what it
+		 *  withdraws). */
+		bool bHeldBehindEarlier = false;
+		/** The call withdraws what an announce of it sent before may still set again: its answer does not say that it
+		 *  stays withdrawn. */
+		bool bMayBeUndone = false;
 	};
 	/**
 	 * The answer of the procedure's last call that ended: its last attempt as the plugin ended the call, or, for a call
@@ -126,6 +132,12 @@ struct FHostSignOffPart
 		Unanswered,
 		/** The clear was sent and is still on its way. */
 		InFlight,
+		/** The service answered the clear, but an announce (claim) of the same thing sent before it had no answer of the
+		 *  service's and may still land after it. */
+		MayBeUndone,
+		/** The clear was never sent: it waited, until the exit ended it, for the answer of the announce (claim) it goes
+		 *  after, which may still land (SentSeconds, EndedSeconds: how long it waited). */
+		HeldBehindAnnounce,
 		/** The clear was not sent. */
 		NotSent,
 		/** Nothing to withdraw (no lease held). */

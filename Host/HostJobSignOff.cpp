@@ -3,6 +3,7 @@
 #include "HostJob.h"
 #include "HostJobCalls.h"
 
+#include "Connect/ZizevaConnectAnnounceCalls.h"
 #include "HostRealtimeObserver.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaSequenceLease.h"
@@ -43,30 +44,9 @@ void FHostJob::SignOff()
 
 bool FHostJob::IsServiceRefusal(const FHostCallWatcher::FAttempt& Attempt)
 {
-	const FZizevaProtoError& Error = Attempt.Error;
 	// A code the transport read from the answer's status is a front's (a proxy's page, a gateway's JSON with a code of
 	// its own or none), whatever its words: only a code the service named in its error body is its refusal.
-	if (Attempt.bOk || Error.Domain != EZizevaProtoErrorDomain::Rpc || Error.HttpStatus != 0)
-	{
-		return false;
-	}
-	switch (Error.GetConnectCode())
-	{
-	case EZizevaConnectCode::InvalidArgument:
-	case EZizevaConnectCode::NotFound:
-	case EZizevaConnectCode::AlreadyExists:
-	case EZizevaConnectCode::PermissionDenied:
-	case EZizevaConnectCode::ResourceExhausted:
-	case EZizevaConnectCode::FailedPrecondition:
-	case EZizevaConnectCode::Aborted:
-	case EZizevaConnectCode::OutOfRange:
-	case EZizevaConnectCode::Unimplemented:
-	case EZizevaConnectCode::Unauthenticated:
-		return true;
-	default:
-		// Unknown, internal, unavailable, a deadline, lost data, cancelled: the call may have been carried out.
-		return false;
-	}
+	return !Attempt.bOk && FConnectAnnounceCalls::IsRefusal(Attempt.Error);
 }
 
 FHostSignOffPart FHostJob::ClearPart(const TCHAR* What, const FHostCallWatcher::FAttempt& Attempt)
@@ -74,9 +54,17 @@ FHostSignOffPart FHostJob::ClearPart(const TCHAR* What, const FHostCallWatcher::
 	using EState = FHostSignOffPart::EState;
 	FHostSignOffPart Part;
 	Part.What = What;
-	if (Attempt.bOk)
+	if (Attempt.bHeldBehindEarlier)
 	{
-		Part.State = EState::Done;
+		// Never sent: it waited for an announce whose answer did not come, which the service may still take.
+		Part.State = EState::HeldBehindAnnounce;
+		Part.SentSeconds = Attempt.SentSeconds;
+		Part.EndedSeconds = Attempt.EndedSeconds;
+	}
+	else if (Attempt.bOk)
+	{
+		// Done, unless an announce sent before it may still land and set it again.
+		Part.State = Attempt.bMayBeUndone ? EState::MayBeUndone : EState::Done;
 	}
 	else if (IsServiceRefusal(Attempt))
 	{

@@ -67,6 +67,15 @@ TEST(HostSignOff, EachPartSaysWhatTheHostKnows)
 		{"not sent", Part(TEXT("presence"), EState::NotSent), true, "presence not cleared (not sent; the next run clears it)", false},
 		{"a release not sent", Part(TEXT("lease"), EState::NotSent), true, "lease not released (not sent; the next run releases it)", false},
 		{"not sent, no state folder", Part(TEXT("presence"), EState::NotSent), false, "presence not cleared (not sent)", false},
+		// An announce (claim) sent before the clear had no answer of the service's: it may land after the clear.
+		{"answered, an update before it may still land", Part(TEXT("host session"), EState::MayBeUndone), true,
+			"host session unconfirmed (cleared, but an update of it sent before had no answer of the service's and may still land after that; the next run clears it if it is still there)", false},
+		{"released, a claim before it may still land", Part(TEXT("lease"), EState::MayBeUndone), true,
+			"lease unconfirmed (released, but a claim of it sent before had no answer of the service's and may still land after that; the next run releases it if it is still held)", false},
+		{"never sent, held behind an update without an answer", Part(TEXT("presence"), EState::HeldBehindAnnounce, TEXT(""), 97.95, 99.96), true,
+			"presence unconfirmed (not sent: it waited 2.0 s for the answer of an update of it sent before, which may still land; the next run clears it if it is still there)", false},
+		{"a release never sent, held behind a claim", Part(TEXT("lease"), EState::HeldBehindAnnounce, TEXT(""), 99.0, 99.5), false,
+			"lease unconfirmed (not sent: it waited 500 ms for the answer of a claim of it sent before, which may still land)", false},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -207,5 +216,21 @@ TEST(HostSignOff, EachAnswerOfAClearIsSaidAsItStands)
 	bool bClean = true;
 	EXPECT_EQ(Str(FHostSignOffNote::Describe({FHostJob::ClearPart(TEXT("lease"), Cancelled)}, true, 20.0, bClean)),
 		"lease unconfirmed (sent, no answer within 2.0 s; the next run releases it if it is still held)");
+	EXPECT_FALSE(bClean);
+
+	// One that the exit ended while it waited for the announce it goes after was never sent, and says so.
+	FHostCallWatcher::FAttempt Held = Cancelled;
+	Held.bHeldBehindEarlier = true;
+	EXPECT_EQ(Str(FHostSignOffNote::Describe({FHostJob::ClearPart(TEXT("presence"), Held)}, true, 20.0, bClean)),
+		"presence unconfirmed (not sent: it waited 2.0 s for the answer of an update of it sent before, which may still land; the next run clears it if it is still there)");
+	EXPECT_FALSE(bClean);
+
+	// One the service answered after an announce that may still land is not known to stay cleared.
+	FHostCallWatcher::FAttempt Undoable;
+	Undoable.bOk = true;
+	Undoable.bAnswered = true;
+	Undoable.bMayBeUndone = true;
+	EXPECT_EQ(Str(FHostSignOffNote::Describe({FHostJob::ClearPart(TEXT("presence"), Undoable)}, false, 20.0, bClean)),
+		"presence unconfirmed (cleared, but an update of it sent before had no answer of the service's and may still land after that)");
 	EXPECT_FALSE(bClean);
 }

@@ -15,6 +15,7 @@
 //   node host-check.mjs cut      <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs cut:GROUP <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs order    <ZizevaHost> <descriptor set> <sequence.json>
+//   node host-check.mjs late     <ZizevaHost> <descriptor set> <sequence.json>
 //
 // signoff: against the dev service (dev-stack.mjs), a job that fails after it announced itself and held the
 // lease, and a job stopped by SIGTERM in the middle of its sync, both sign off: the dev service holds no
@@ -128,6 +129,10 @@
 // next run with that folder clears what the announce put there. And a sweep of SIGINTs early in runs, as the sign-in
 // is answered and as the sequence is linked: a run whose record says it signed off cleanly left nothing on the
 // service, and the next run with the folder of one that did not clears what it left.
+// late: a run stopped by SIGINT just after the service took its announce of the host session or the presence, or its
+// claim of the lease, which a front then answers with a 504 (or the line breaks as it is passed on) while the service
+// carries it out later: the report says that part is unconfirmed, never cleared (or "no lease held"), the record keeps
+// the run, and the next run with that folder leaves nothing on the service.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -139,7 +144,7 @@ import { fileURLToPath } from "node:url";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const peers = path.join(here, "..", "Peers");
 const [modeGiven, hostPath, descriptorSet, sequencePath] = process.argv.slice(2);
-const modes = ["signoff", "killed", "messages", "live", "realtime", "lost", "options", "signin", "project", "pictures", "forged", "second", "cut", "order"];
+const modes = ["signoff", "killed", "messages", "live", "realtime", "lost", "options", "signin", "project", "pictures", "forged", "second", "cut", "order", "late"];
 // The groups of the cut mode's cases: the call's own answers, a break at each step, a break that ends before each
 // limit, a gateway's 504 to each call, the tokens forgotten, a service that stays away, dies or restarts, and three
 // hosts cut at once.
@@ -231,7 +236,9 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
 // procedures that answers names ("service/Method") lets the dev service answer, then answers the host what answers
 // says instead ({status, contentType, body}), as a front that forwarded a call and failed on its way back; with
 // notForwarded it answers so without passing the call on, and with times only that many calls, then passes them; with
-// windowMs only for that long from the first such call (a gateway that times out on its way back for a while).
+// windowMs only for that long from the first such call (a gateway that times out on its way back for a while); with
+// afterMs it answers so that long after the call came, without waiting for the dev service's answer, while the dev
+// service goes on with the call it was passed (a gateway that gives up on a slow service, which carries the call out).
 // cut(ms) breaks the line for that long: every open connection is closed, and each new one at once; cutAtAnswer(method,
 // ms, then) does so when the dev service's answer to the next call of that method comes back, which the break then takes
 // away, and then runs then() as the break begins; cutAtRequest(method, ms) as soon as the next call of that method is
@@ -294,6 +301,9 @@ async function startFront(port, answers) {
       req.on("end", () => give(res, replaced));
       return;
     }
+    if (replaced?.afterMs !== undefined) {
+      setTimeout(() => give(res, replaced), replaced.afterMs);
+    }
     const upstream = http.request({ host: "127.0.0.1", port, method: req.method, path: req.url, headers: req.headers }, (answer) => {
       if (cutAt && req.url.replace(/^\//, "") === cutAt.method) {
         const { ms, then } = cutAt;
@@ -317,7 +327,9 @@ async function startFront(port, answers) {
         return;
       }
       answer.resume();
-      answer.on("end", () => give(res, replaced));
+      if (replaced.afterMs === undefined) {
+        answer.on("end", () => give(res, replaced));
+      }
     });
     upstream.on("error", () => res.destroy());
     if (cutAtRequest && req.url.replace(/^\//, "") === cutAtRequest.method) {
@@ -1037,8 +1049,10 @@ async function checkOrder() {
         const clean = what === "lease" ? /lease released/ : new RegExp(`${what} cleared`);
         expect(clean.test(signedOff) && !kept, `${name}: the clear went after the announce's answer and the run signed off cleanly ("${signedOff}", record kept: ${kept}):${report(stopped)}`);
       } else {
-        const unconfirmed = what === "lease" ? /lease unconfirmed \(sent, no answer within [2-9]\.\d s; the next run releases it if it is still held\)/
-          : new RegExp(`${what} unconfirmed \\(sent, no answer within [2-9]\\.\\d s; the next run clears it if it is still there\\)`);
+        // The clear waited all the exit's time for the announce's answer, and never went.
+        const unconfirmed = what === "lease"
+          ? /lease unconfirmed \(not sent: it waited [1-9]\.\d s for the answer of a claim of it sent before, which may still land; the next run releases it if it is still held\)/
+          : new RegExp(`${what} unconfirmed \\(not sent: it waited [1-9]\\.\\d s for the answer of an update of it sent before, which may still land; the next run clears it if it is still there\\)`);
         expect(unconfirmed.test(signedOff) && kept, `${name}: the clear that could not go after the announce is unconfirmed (${unconfirmed}) and the record keeps the run ("${signedOff}", record kept: ${kept}):${report(stopped)}`);
       }
       // The service carries the held announce out once its time is up, the host long gone.
@@ -1111,6 +1125,83 @@ async function checkOrder() {
     }
   };
   await Promise.all([...Array.from({ length: 3 }, worker), sweep(), sweep()]);
+}
+
+// An announce (the host session's, the presence's) or a lease claim whose attempt ends without the service's own answer
+// may still be carried out after its clear: a front answers it 504 after 300 ms, or the line breaks for 300 ms as it is
+// passed on, while the dev service holds it 1.5 s and then carries it out all the same; the run is stopped with SIGINT
+// 100 ms after the service took it (500 ms after a break, once the line is back, so that the clears get through).
+// Nothing the service then keeps is said to be cleared (or "no lease held"): the report says that the clear was done
+// but may be undone, the record keeps the run, and the next run with the state folder clears (releases) it.
+async function checkLate() {
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const report = (run) => `\n  ${run.out.join("\n  ")}`;
+  const announces = [
+    { what: "host session", method: "zizeva.hosts.v1.HostCommandService/UpdateHostSession", done: "cleared", announce: "an update" },
+    { what: "presence", method: "zizeva.projects.v1.PresenceService/UpdatePresence", done: "cleared", announce: "an update" },
+    { what: "lease", method: "zizeva.unreal.v1.SequencerSyncService/ClaimSequence", done: "released", announce: "a claim" },
+  ];
+  const cases = [];
+  for (const announce of announces) {
+    cases.push({ ...announce, end: "a front's 504" });
+    cases.push({ ...announce, end: "a break" });
+  }
+  const holdMs = 1500;
+  const runCase = async ({ what, method, done, announce, end }) => {
+    const name = `${what}: ${end} as its ${announce.replace(/^an? /, "")} is held`;
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${stack.port}`;
+    const gateway = { status: 504, contentType: "text/plain", body: "upstream request timeout", afterMs: 300, times: 1 };
+    const front = await startFront(stack.port, end === "a break" ? {} : { [method]: gateway });
+    if (end === "a break") {
+      front.cutAtRequest(method, 300);
+    }
+    const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-late-"));
+    const args = (url) => ["--api-url", url, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
+    try {
+      await post(`${baseUrl}/__dev/script`, { method, holdMs });
+      // The run is still syncing when the signal comes, however fast it got there.
+      await post(`${baseUrl}/__dev/script`, { method: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers", delayMs: 60000, times: 1000 });
+      let ended = false;
+      const running = runHost(args(`http://127.0.0.1:${front.port}`), env);
+      running.then(() => { ended = true; });
+      const arrived = await callArrived(baseUrl, method, () => ended, 60);
+      const arrivedAt = Date.now();
+      expect(arrived, `${name}: the call never reached the dev service`);
+      // After a break, once the line is back: the clears get through, and the service still holds the call.
+      await new Promise((resolve) => setTimeout(resolve, end === "a break" ? 500 : 100));
+      running.kill("SIGINT");
+      const stopped = await running;
+      const signedOff = stopped.out.find((line) => line.startsWith("Signed off: ")) ?? "";
+      const kept = fs.existsSync(path.join(stateDir, "host-run.json"));
+      expect(stopped.code === 130 && last(stopped) === "FAILED: stopped by SIGINT", `${name}: the run ends 130 with its verdict last (${stopped.code ?? stopped.signal}):${report(stopped)}`);
+      const undoable = `${what} unconfirmed (${done}, but ${announce} of it sent before had no answer of the service's and may still land after that; the next run `;
+      const said = new RegExp(`(: |, )(${what} ${done}${what === "lease" ? "|no lease held" : ""})(,|$)`);
+      expect(signedOff.includes(undoable) && !said.test(signedOff) && kept,
+        `${name}: the ${what} is said to be unconfirmed, not ${done}, and the record keeps the run ("${signedOff}", record kept: ${kept}):${report(stopped)}`);
+      // The service carries the held call out once its time is up, the host long gone.
+      await new Promise((resolve) => setTimeout(resolve, Math.max(0, arrivedAt + holdMs + 500 - Date.now())));
+      if (kept) {
+        await post(`${baseUrl}/__dev/script`, { method: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers", times: 0 });
+        const next = await runHost(args(baseUrl), env);
+        expect(next.code === 0, `${name}: the next run with the state folder exits 0 (${next.code ?? next.signal}):${report(next)}`);
+      }
+      for (const item of await leftovers(baseUrl)) {
+        problems.push(`${name}: the dev service still holds ${item} (the run said "${signedOff}")`);
+      }
+    } finally {
+      await front.stop();
+      await stack.stop();
+      fs.rmSync(stateDir, { recursive: true, force: true });
+    }
+  };
+  const queue = [...cases];
+  const worker = async () => {
+    while (queue.length > 0) {
+      await runCase(queue.shift());
+    }
+  };
+  await Promise.all(Array.from({ length: 3 }, worker));
 }
 
 async function checkKilled() {
@@ -2502,8 +2593,9 @@ async function checkCut() {
       const projects = await hostProjects(baseUrl);
       expect(projects.length === 1, `${item.name}: the dev service holds ${projects.length} project(s) the host made, not one:${report(run)}`);
       if (item.signOff) {
-        // Each part of the sign-off is cleared, or said to be unconfirmed for the next run to clear.
-        const part = String.raw`(presence|host session|lease) (cleared|released|unconfirmed \(sent, no answer([^()]|\([^()]*\))*; the next run (clears it if it is still there|releases it if it is still held)\))`;
+        // Each part of the sign-off is cleared, or said to be unconfirmed for the next run to clear: sent without an
+        // answer, or done after an announce that the break may have left to land after it.
+        const part = String.raw`(presence|host session|lease) (cleared|released|unconfirmed \((sent, no answer|cleared, but|released, but|not sent: it waited)([^()]|\([^()]*\))*; the next run (clears it if it is still there|releases it if it is still held)\))`;
         expect(new RegExp(String.raw`^Done: ${part}(, ${part})*$`).test(last(run)), `${item.name}: the verdict says how each part of the sign-off went:${report(run)}`);
         const next = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
         expect(next.code === 0, `${item.name}: the next run with the state folder is done (${next.code ?? next.signal}):${report(next)}`);
@@ -2641,7 +2733,7 @@ async function checkCut() {
 }
 
 try {
-  await ({ signoff: checkSignOff, second: checkSecondSignal, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, lost: checkRealtimeLost, options: checkOptions, signin: checkSignIn, project: checkProject, pictures: checkPictures, forged: checkForged, cut: checkCut, order: checkOrder })[mode]();
+  await ({ signoff: checkSignOff, second: checkSecondSignal, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, lost: checkRealtimeLost, options: checkOptions, signin: checkSignIn, project: checkProject, pictures: checkPictures, forged: checkForged, cut: checkCut, order: checkOrder, late: checkLate })[mode]();
 } catch (error) {
   problems.push(String(error?.stack ?? error));
 }

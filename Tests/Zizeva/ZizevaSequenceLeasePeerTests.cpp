@@ -306,3 +306,66 @@ TEST(ZizevaSequenceLeasePeer, AReleaseGoesAfterTheClaimsOnTheirWay)
 	}
 	DevService.Stop();
 }
+
+// A lease turned to another sequence and back at once while its claim is on its way, which the service holds: the
+// release of that claim goes after it, and the claim asked after the release goes after the release, so that the service
+// takes them in the order they were asked and holds the lease the editor believes it holds, for a first claim and for
+// a holder's claim again. Sent at once, the last claim would be answered first and the release would then take the lease
+// away: the editor would be holder of a lease nobody holds.
+TEST(ZizevaSequenceLeasePeer, ALeaseTurnedAwayAndBackWhileItsClaimIsOnItsWayIsHeldAsTheEditorBelieves)
+{
+	ZizevaTest::FNodePeer DevService;
+	ASSERT_TRUE(DevService.Start("dev-service.mjs", { ZIZEVA_DESCRIPTOR_SET })) << DevService.GetError();
+	const int Port = DevService.GetPort();
+	const auto Claims = [Port]()
+	{
+		int32 Count = 0;
+		for (const FJson& Call : Control(Port, "/__dev/calls", nullptr))
+		{
+			Count += Call.value("method", "") == "zizeva.unreal.v1.SequencerSyncService/ClaimSequence" ? 1 : 0;
+		}
+		return Count;
+	};
+	const std::string LeaseKey = "proj-e2e/" + std::string(TCHAR_TO_UTF8(*Target().SequenceGuid.ToLower()));
+	for (const bool bHolder : {false, true})
+	{
+		SCOPED_TRACE(bHolder ? "the holder claims again" : "the first claim");
+		Control(Port, "/__dev/reset", FJson::object());
+		FEditor Ada(Port, "ada", TEXT("sess-ada"));
+		if (bHolder)
+		{
+			Ada.Lease->SetTarget(Target());
+			ASSERT_TRUE(Ada.Reaches(EZizevaLeaseState::Holder));
+		}
+		Control(Port, "/__dev/script", { { "method", "zizeva.unreal.v1.SequencerSyncService/ClaimSequence" }, { "holdMs", 400 } });
+		const int32 ClaimsBefore = Claims();
+		if (bHolder)
+		{
+			Ada.Lease->ClaimNow();
+		}
+		else
+		{
+			Ada.Lease->SetTarget(Target());
+		}
+		ASSERT_TRUE(PumpUntil([&] { return Claims() > ClaimsBefore; }, 15.0));
+
+		FZizevaLeaseTarget Other = Target();
+		Other.SequenceGuid = TEXT("9D3A1C2E-0000-4000-8000-00000000B22C");
+		Other.SequencePath = TEXT("/Game/Shots/Other");
+		Ada.Lease->SetTarget(Other);
+		Ada.Lease->SetTarget(Target());
+		// The held claim, its release and the claim after it answered, in that order.
+		const auto Held = [&]()
+		{
+			const FJson Leases = Control(Port, "/__dev/state", nullptr)["lease"]["leases"];
+			return Leases.is_object() && Leases.contains(LeaseKey) ? Leases[LeaseKey].value("holderSessionId", "") : std::string();
+		};
+		ASSERT_TRUE(Ada.Reaches(EZizevaLeaseState::Holder));
+		EXPECT_TRUE(PumpUntil([&] { return Claims() >= ClaimsBefore + 3 && Held() == "sess-ada"; }, 15.0)) << "the service holds it for \"" << Held() << "\"";
+		// Once everything asked is answered, it stays so.
+		ZizevaTest::PumpFor(1.0);
+		EXPECT_EQ(Ada.Lease->GetState(), EZizevaLeaseState::Holder);
+		EXPECT_EQ(Held(), "sess-ada");
+	}
+	DevService.Stop();
+}

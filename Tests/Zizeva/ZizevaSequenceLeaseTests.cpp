@@ -590,6 +590,70 @@ TEST_F(FZizevaSequenceLeaseTest, LettingGoWhileAClaimIsOnItsWayReleasesAndDropsT
 	}
 }
 
+// A claim that failed without a refusal of the service's may have been granted all the same (a front's 504 while the
+// service carried it out, the line lost after the request went, the client's deadline, an error that leaves it open):
+// letting the lease go then releases it. A refusal of the service's, or the plugin's own end of a claim that never
+// went, says the lease is not held: nothing is released. A claim the service answers after it says again what it holds.
+TEST_F(FZizevaSequenceLeaseTest, LettingGoAfterAClaimThatMayHaveBeenGrantedReleasesIt)
+{
+	struct FRow
+	{
+		const char* Name;
+		EZizevaProtoErrorDomain Domain;
+		int32 Code;
+		int32 HttpStatus;
+		bool bReleased;
+	};
+	const FRow Rows[] = {
+		{"a gateway's 504 page", EZizevaProtoErrorDomain::Rpc, 4, 504, true},
+		{"a gateway's 502 page", EZizevaProtoErrorDomain::Rpc, 14, 502, true},
+		{"no answer", EZizevaProtoErrorDomain::Rpc, 14, 0, true},
+		{"the service's internal error", EZizevaProtoErrorDomain::Rpc, 13, 0, true},
+		{"the client's deadline", EZizevaProtoErrorDomain::Local, 4, 0, true},
+		{"the service's failed_precondition", EZizevaProtoErrorDomain::Rpc, 9, 0, false},
+		{"the service's permission_denied", EZizevaProtoErrorDomain::Rpc, 7, 0, false},
+		{"a gateway's 403 page", EZizevaProtoErrorDomain::Rpc, 7, 403, true},
+		{"the plugin's own end, unsent", EZizevaProtoErrorDomain::Local, 14, 0, false},
+	};
+	for (const FRow& Row : Rows)
+	{
+		for (const bool bAnsweredAfter : {false, true})
+		{
+			if (bAnsweredAfter && Row.Code == 7)
+			{
+				// View only: the lease claims no more.
+				continue;
+			}
+			SCOPED_TRACE(std::string(Row.Name) + (bAnsweredAfter ? ", then a claim the service answered: held by another" : ""));
+			FScriptedService Fresh;
+			const TSharedRef<FZizevaSequenceLease> Subject = FZizevaSequenceLease::CreateWithTransport(Fresh.Transport(), nullptr);
+			Subject->SetSessionId(TEXT("sess-mine"));
+			Subject->SetTarget(Claimable());
+			ASSERT_EQ(Fresh.Claims.size(), 1u);
+			FZizevaProtoError Error;
+			Error.Domain = Row.Domain;
+			Error.RawCode = Row.Code;
+			Error.HttpStatus = Row.HttpStatus;
+			Error.Message = TEXT("failed");
+			Fresh.ClaimDone.back()(false, FZizevaUnrealV1ClaimSequenceResponse(), Error);
+			EXPECT_NE(Subject->GetState(), EZizevaLeaseState::Holder);
+			if (bAnsweredAfter)
+			{
+				// Held by another editor: the service's word on what it holds now.
+				Subject->ClaimNow();
+				ASSERT_EQ(Fresh.Claims.size(), 2u);
+				const FZizevaUnrealV1SequenceLease Other = LeaseOf(TEXT("ada"), TEXT("sess-ada"));
+				Fresh.ClaimDone.back()(true, Answer(TEXT("held"), &Other), FZizevaProtoError());
+				ASSERT_EQ(Subject->GetState(), EZizevaLeaseState::Held);
+			}
+			Subject->Release();
+			EXPECT_EQ(Fresh.Releases.size(), Row.bReleased && !bAnsweredAfter ? 1u : 0u);
+			Subject->Shutdown();
+			EXPECT_EQ(Fresh.Releases.size(), Row.bReleased && !bAnsweredAfter ? 1u : 0u) << "released twice";
+		}
+	}
+}
+
 TEST_F(FZizevaSequenceLeaseTest, FollowOnlyKeepsItsStateWhateverTheLeaseSays)
 {
 	Lease->SetTarget(Claimable());

@@ -509,7 +509,7 @@ TEST_F(ConnectCallEndToEnd, AtTheExitAWithdrawalGoesOnlyAfterTheAnswerOfAnAnnoun
 		PumpFor(0.05);
 		{
 			const FConnectPendingRequests::FExitScope ExitScope;
-			Announces.Withdraw(TEXT("session"), *Withdrawal);
+			Announces.Withdraw(TEXT("session"), Withdrawal);
 			Withdrawal->Start();
 		}
 		FConnectPendingRequests::CancelOthers();
@@ -531,6 +531,28 @@ TEST_F(ConnectCallEndToEnd, AtTheExitAWithdrawalGoesOnlyAfterTheAnswerOfAnAnnoun
 		PumpFor(0.1);
 		EXPECT_EQ(AnnounceCodes.Num() + WithdrawalCodes.Num(), 2) << "each call completes once";
 	}
+}
+
+// An announce (a claim) asked after a withdrawal (a release) of the same thing that the service holds a while reaches
+// the service after it: it goes once the withdrawal is answered, so that the service takes the two in the order they
+// were asked, and what the announce set stays set. Sent at once, its answer would come first.
+TEST_F(ConnectCallEndToEnd, AnAnnounceAskedAfterAWithdrawalOfTheSameThingReachesTheServiceAfterIt)
+{
+	FConnectAnnounceCalls Announces;
+	const TSharedRef<FLoginCall> Withdrawal = MakeShared<FLoginCall>(Transport.ToSharedRef(), LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
+	Withdrawal->Headers.Add(TEXT("x-peer-delay-ms"), TEXT("400"));
+	const TSharedRef<FLoginCall> Announce = MakeShared<FLoginCall>(Transport.ToSharedRef(), LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
+	TArray<FString> Ended;
+	Withdrawal->OnComplete.AddLambda([&Ended](const TProtoResult<FZizevaAuthV1LoginResponse>& Result) { Ended.Add(Result.bOk ? TEXT("withdrawal") : TEXT("withdrawal failed")); });
+	Announce->OnComplete.AddLambda([&Ended](const TProtoResult<FZizevaAuthV1LoginResponse>& Result) { Ended.Add(Result.bOk ? TEXT("announce") : TEXT("announce failed")); });
+	Announces.Withdraw(TEXT("lease p1|s1|e1"), Withdrawal);
+	Withdrawal->Start();
+	Announces.Announce(TEXT("lease p1|s1|e1"), Announce);
+	Announce->Start();
+	EXPECT_FALSE(Announce->HttpRequest.IsValid()) << "the announce went while the withdrawal asked before it was on its way";
+	EXPECT_TRUE(PumpUntil([&] { return Ended.Num() == 2; }, 10.0));
+	EXPECT_EQ(Ended, TArray<FString>({TEXT("withdrawal"), TEXT("announce")}));
+	PumpFor(0.05);
 }
 
 TEST_F(ConnectCallEndToEnd, TheDeadlineEndsAHangingCall)

@@ -310,7 +310,7 @@ TEST_F(ConnectCallLifecycle, AWithdrawalGoesOnceNoAnnounceItTakesThePlaceOfCanSt
 
 		const TSharedRef<FCall> Withdrawal = MakeCall();
 		Collect(Withdrawal, Withdrawn);
-		Announces.Withdraw(TEXT("PRESENCE p1"), *Withdrawal);
+		Announces.Withdraw(TEXT("PRESENCE p1"), Withdrawal);
 		Withdrawal->Start();
 		if (Row.Answer != EAnswer::None)
 		{
@@ -349,9 +349,9 @@ TEST_F(ConnectCallLifecycle, AWithdrawalGoesOnceNoAnnounceItTakesThePlaceOfCanSt
 	}
 }
 
-// Announces of other things, and those of the same thing begun after the withdrawal, are not waited for; of several
-// on their way the withdrawal waits for the last to be answered. A withdrawal cancelled while it waits ends once and
-// is never sent.
+// Announces of other things, and those of the same thing begun after the withdrawal, are not waited for (an announce
+// begun after it waits for the withdrawal instead); of several on their way the withdrawal waits for the last to be
+// answered. A withdrawal cancelled while it waits ends once and is never sent.
 TEST_F(ConnectCallLifecycle, AWithdrawalWaitsForEveryAnnounceOfTheSameThingAndNoOther)
 {
 	FConnectAnnounceCalls Announces;
@@ -372,27 +372,30 @@ TEST_F(ConnectCallLifecycle, AWithdrawalWaitsForEveryAnnounceOfTheSameThingAndNo
 	TArray<TProtoResult<FResp>> Withdrawn;
 	const TSharedRef<FCall> Withdrawal = MakeCall();
 	Collect(Withdrawal, Withdrawn);
-	Announces.Withdraw(TEXT("presence p1"), *Withdrawal);
+	Announces.Withdraw(TEXT("presence p1"), Withdrawal);
 	Withdrawal->Start();
 	TArray<TProtoResult<FResp>> LaterResults;
 	const TSharedRef<FCall> Later = MakeCall();
 	Collect(Later, LaterResults);
 	Announces.Announce(TEXT("presence p1"), Later);
 	Later->Start();
-	EXPECT_EQ(Later->Sent.Num(), 1) << "an announce begun after the withdrawal waited for it";
+	EXPECT_EQ(Later->Sent.Num(), 0) << "an announce begun after the withdrawal went before it";
 
 	Second->Answer(true, FResp());
 	EXPECT_EQ(Withdrawal->Sent.Num(), 0) << "one announce of the same thing is still on its way";
 	First->AnswerError(13);
 	EXPECT_EQ(Withdrawal->Sent.Num(), 1);
 	EXPECT_TRUE(LaterResults.IsEmpty()) << "the withdrawal cancelled an announce begun after it";
+	EXPECT_EQ(Later->Sent.Num(), 0) << "an announce begun after the withdrawal went while it was on its way";
+	Withdrawal->Answer(true, FResp());
+	EXPECT_EQ(Later->Sent.Num(), 1) << "an announce begun after the withdrawal did not go once it was answered";
 	EXPECT_FALSE(OtherThing->IsFinished());
 
 	// Cancelled while it waits: it ends at once, and the announce's answer sends nothing.
 	TArray<TProtoResult<FResp>> Cancelled;
 	const TSharedRef<FCall> Again = MakeCall();
 	Collect(Again, Cancelled);
-	Announces.Withdraw(TEXT("presence p2"), *Again);
+	Announces.Withdraw(TEXT("presence p2"), Again);
 	Again->Start();
 	Again->Cancel();
 	EXPECT_TRUE(IsCancelled(Cancelled));
@@ -401,6 +404,219 @@ TEST_F(ConnectCallLifecycle, AWithdrawalWaitsForEveryAnnounceOfTheSameThingAndNo
 	EXPECT_EQ(Again->Sent.Num(), 0);
 	EXPECT_EQ(Cancelled.Num(), 1);
 	// The calls still open end while what their listeners fill lives.
+	FConnectPendingRequests::CancelAll();
+}
+
+// An announce (a claim) asked after a withdrawal (a release) of the same thing goes only once the withdrawal has ended,
+// wherever the withdrawal stands when the announce is asked: waiting for an announce before it, on its way, waiting to
+// be sent again. Sent at once, it could reach the service first and be undone by the withdrawal asked before it. One
+// whose withdrawal ends with its request still on its way is cancelled, unsent: the withdrawal may yet land after it.
+TEST_F(ConnectCallLifecycle, AnAnnounceAskedAfterAWithdrawalOfTheSameThingGoesOnceTheWithdrawalHasEnded)
+{
+	enum class EWithdrawal { WaitingForAnAnnounce, OnItsWay, WaitingToRetry, Ended };
+	struct FRow
+	{
+		const char* Name;
+		EWithdrawal Withdrawal;
+		bool bAnswered;
+	};
+	const FRow Rows[] = {
+		{"the withdrawal waits for an announce before it, then is answered", EWithdrawal::WaitingForAnAnnounce, true},
+		{"the withdrawal is on its way, then is answered", EWithdrawal::OnItsWay, true},
+		{"the withdrawal is on its way, then is cancelled there", EWithdrawal::OnItsWay, false},
+		{"the withdrawal waits to be sent again, then is answered", EWithdrawal::WaitingToRetry, true},
+		{"the withdrawal has ended", EWithdrawal::Ended, true},
+	};
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		FConnectAnnounceCalls Announces;
+		TArray<TProtoResult<FResp>> Ignored;
+		const TSharedRef<FCall> Earlier = MakeCall();
+		Collect(Earlier, Ignored);
+		Announces.Announce(TEXT("lease l1"), Earlier);
+		Earlier->Start();
+		// Side-effect free, so that an unavailable answer sends it again after a backoff.
+		const TSharedRef<FCall> Withdrawal = MakeCall(Row.Withdrawal == EWithdrawal::WaitingToRetry);
+		Collect(Withdrawal, Ignored);
+		Announces.Withdraw(TEXT("lease l1"), Withdrawal);
+		Withdrawal->Start();
+		if (Row.Withdrawal != EWithdrawal::WaitingForAnAnnounce)
+		{
+			Earlier->Answer(true, FResp());
+			ASSERT_EQ(Withdrawal->Sent.Num(), 1);
+		}
+		if (Row.Withdrawal == EWithdrawal::WaitingToRetry)
+		{
+			Withdrawal->AnswerError(14);
+		}
+		else if (Row.Withdrawal == EWithdrawal::Ended)
+		{
+			Withdrawal->Answer(true, FResp());
+		}
+
+		TArray<TProtoResult<FResp>> LaterResults;
+		const TSharedRef<FCall> Later = MakeCall();
+		Collect(Later, LaterResults);
+		Announces.Announce(TEXT("LEASE l1"), Later);
+		Later->Start();
+		if (Row.Withdrawal == EWithdrawal::Ended)
+		{
+			EXPECT_EQ(Later->Sent.Num(), 1) << "an announce after a withdrawal that has ended waited";
+			// The calls still open end while what their listeners fill lives.
+			FConnectPendingRequests::CancelAll();
+			continue;
+		}
+		EXPECT_EQ(Later->Sent.Num(), 0) << "the announce went before the withdrawal asked first had ended";
+		StepVirtual(5.0, 0.05);
+		EXPECT_EQ(Later->Sent.Num(), 0) << "the announce went on a timer";
+		if (Row.Withdrawal == EWithdrawal::WaitingForAnAnnounce)
+		{
+			Earlier->Answer(true, FResp());
+			ASSERT_EQ(Withdrawal->Sent.Num(), 1);
+			EXPECT_EQ(Later->Sent.Num(), 0) << "the announce went with the withdrawal";
+		}
+		if (Row.Withdrawal == EWithdrawal::WaitingToRetry)
+		{
+			ASSERT_EQ(Withdrawal->Sent.Num(), 2) << "the withdrawal was not sent again";
+		}
+		if (Row.bAnswered)
+		{
+			Withdrawal->Answer(true, FResp());
+			EXPECT_EQ(Later->Sent.Num(), 1) << "the announce did not go once the withdrawal was answered";
+			EXPECT_TRUE(LaterResults.IsEmpty());
+		}
+		else
+		{
+			Withdrawal->Cancel();
+			EXPECT_TRUE(IsCancelled(LaterResults)) << "the announce was not cancelled though the withdrawal may land after it";
+			StepVirtual(5.0, 0.05);
+			EXPECT_EQ(Later->Sent.Num(), 0);
+		}
+		FConnectPendingRequests::CancelAll();
+	}
+}
+
+// Whether an announce's attempt may still land decides what its withdrawal can say: the service's own answer (a success
+// or its own error, with its headers) is the service's last word on it; a front's page (a gateway's 504, a code only
+// its status gave), no answer at all, and an end with the request on its way leave the announce free to land after the
+// withdrawal. The withdrawal then says so (its response context too), whether it was asked while the announce was on
+// its way or after it had ended; the next withdrawal of the same thing no longer does.
+TEST_F(ConnectCallLifecycle, AnAnnounceThatMayStillLandLeavesItsWithdrawalUnconfirmed)
+{
+	enum class EEnd { ServiceOk, ServiceError, GatewayPage, NoAnswer, CancelledOnItsWay };
+	struct FRow
+	{
+		const char* Name;
+		EEnd End;
+		bool bLate;
+	};
+	const FRow Rows[] = {
+		{"the service's answer", EEnd::ServiceOk, false},
+		{"the service's own error", EEnd::ServiceError, false},
+		{"a gateway's 504 page", EEnd::GatewayPage, true},
+		{"no answer at all", EEnd::NoAnswer, true},
+		{"cancelled with its request on its way", EEnd::CancelledOnItsWay, true},
+	};
+	struct FContextSeen final : IConnectInterceptor
+	{
+		TArray<bool> MayBeUndone;
+		TArray<bool> HeldBehindEarlier;
+		virtual void OnResponse(FConnectResponseContext& Context) override
+		{
+			MayBeUndone.Add(Context.bMayBeUndone);
+			HeldBehindEarlier.Add(Context.bHeldBehindEarlier);
+		}
+	};
+	FZizevaConnectMetadata Headers;
+	Headers.Add(TEXT("content-type"), TEXT("application/json"));
+	for (const FRow& Row : Rows)
+	{
+		for (const bool bWithdrawFirst : {true, false})
+		{
+			SCOPED_TRACE(std::string(Row.Name) + (bWithdrawFirst ? ", withdrawn while it was on its way" : ", withdrawn after it ended"));
+			FConnectAnnounceCalls Announces;
+			TArray<TProtoResult<FResp>> Ignored;
+			TArray<TProtoResult<FResp>> Withdrawn;
+			const TSharedRef<FCall> Announce = MakeCall();
+			Collect(Announce, Ignored);
+			Announces.Announce(TEXT("presence p1"), Announce);
+			Announce->Start();
+			const TSharedRef<FCall> Withdrawal = MakeCall();
+			const TSharedRef<FContextSeen> Seen = MakeShared<FContextSeen>();
+			Withdrawal->Interceptors.Add(Seen);
+			Collect(Withdrawal, Withdrawn);
+			const auto Withdraw = [&]()
+			{
+				Announces.Withdraw(TEXT("presence p1"), Withdrawal);
+				Withdrawal->Start();
+			};
+			if (bWithdrawFirst)
+			{
+				Withdraw();
+				EXPECT_EQ(Withdrawal->Sent.Num(), 0);
+			}
+			switch (Row.End)
+			{
+			case EEnd::ServiceOk:
+				Announce->Answer(true, FResp(), FZizevaProtoError(), Headers);
+				break;
+			case EEnd::ServiceError:
+				Announce->Answer(false, FResp(), MakeError(EZizevaProtoErrorDomain::Rpc, 13, TEXT("boom")), Headers);
+				break;
+			case EEnd::GatewayPage:
+			{
+				FZizevaProtoError Page = MakeError(EZizevaProtoErrorDomain::Rpc, 4, TEXT("HTTP 504"));
+				Page.HttpStatus = 504;
+				Announce->Answer(false, FResp(), Page, Headers);
+				break;
+			}
+			case EEnd::NoAnswer:
+				Announce->AnswerError(14, TEXT("HTTP request failed (no response)"));
+				break;
+			case EEnd::CancelledOnItsWay:
+				Announce->Cancel();
+				break;
+			}
+			EXPECT_EQ(Announce->MayLandLate(), Row.bLate);
+			// Let the ended announce go: only what was noted of it is left.
+			StepVirtual(0.1, 0.05);
+			if (!bWithdrawFirst)
+			{
+				Withdraw();
+			}
+			if (Row.End == EEnd::CancelledOnItsWay && bWithdrawFirst)
+			{
+				// It could not wait for an answer that will not come: it ends unsent, and says why.
+				ASSERT_EQ(Withdrawn.Num(), 1);
+				EXPECT_EQ(Withdrawal->Sent.Num(), 0);
+				EXPECT_TRUE(Withdrawal->EndedHeldBehindEarlier());
+				EXPECT_EQ(Seen->HeldBehindEarlier, TArray<bool>{true});
+				EXPECT_EQ(FConnectAnnounceCalls::DescribeWithdrawal(*Withdrawal, false, Withdrawn[0].Error(), false, TEXT("presence"), TEXT("cleared"), TEXT("an update")),
+					TEXT("presence unconfirmed (not sent: it waited for the answer of an update of it sent before, which may still land)"));
+				FConnectPendingRequests::CancelAll();
+				continue;
+			}
+			ASSERT_EQ(Withdrawal->Sent.Num(), 1);
+			Withdrawal->Answer(true, FResp(), FZizevaProtoError(), Headers);
+			ASSERT_EQ(Withdrawn.Num(), 1);
+			EXPECT_EQ(Withdrawal->bMayBeUndone, Row.bLate);
+			EXPECT_EQ(Seen->MayBeUndone, TArray<bool>{Row.bLate});
+			EXPECT_EQ(Seen->HeldBehindEarlier, TArray<bool>{false});
+			EXPECT_EQ(FConnectAnnounceCalls::DescribeWithdrawal(*Withdrawal, true, FZizevaProtoError(), true, TEXT("presence"), TEXT("cleared"), TEXT("an update")),
+				Row.bLate ? TEXT("presence unconfirmed (cleared, but an update of it sent before had no answer of the service's and may still land after that)")
+						  : TEXT("presence cleared"));
+
+			// The next withdrawal of the same thing has nothing before it that may land.
+			const TSharedRef<FCall> Next = MakeCall();
+			Announces.Withdraw(TEXT("presence p1"), Next);
+			Next->Start();
+			ASSERT_EQ(Next->Sent.Num(), 1);
+			Next->Answer(true, FResp(), FZizevaProtoError(), Headers);
+			EXPECT_FALSE(Next->bMayBeUndone);
+			FConnectPendingRequests::CancelAll();
+		}
+	}
 	FConnectPendingRequests::CancelAll();
 }
 
@@ -428,7 +644,7 @@ TEST_F(ConnectCallLifecycle, AtTheExitTheAnnounceAWithdrawalWaitsForIsWaitedForT
 		Collect(Withdrawal, Withdrawn);
 		{
 			const FConnectPendingRequests::FExitScope ExitCalls;
-			Announces.Withdraw(TEXT("host session"), *Withdrawal);
+			Announces.Withdraw(TEXT("host session"), Withdrawal);
 			Withdrawal->Start();
 		}
 		EXPECT_EQ(FConnectPendingRequests::NumPendingExitCalls(), 2);

@@ -1,5 +1,6 @@
 #include "ZizevaSequenceLease.h"
 
+#include "Connect/ZizevaConnectAnnounceCalls.h"
 #include "ZizevaErrors.h"
 #include "ZizevaOutsideText.h"
 #include "ZizevaSession.h"
@@ -169,6 +170,7 @@ void FZizevaSequenceLease::ResetLease()
 	bHasLease = false;
 	bWasKept = false;
 	bClaimInFlight = false;
+	bClaimMayHold = false;
 	bClaimsStopped = false;
 	HostSessionRetries = 0;
 	NextClaimAt = 0.0;
@@ -306,6 +308,16 @@ void FZizevaSequenceLease::HandleClaim(uint32 CallGeneration, bool bTakeOver, bo
 		return;
 	}
 	bClaimInFlight = false;
+	// What the service answers is what it holds; a failure that is not its refusal leaves open whether it granted the
+	// claim (a front's 504 while the service carries it out, the line lost after the request went, the client's deadline).
+	if (bOk)
+	{
+		bClaimMayHold = false;
+	}
+	else if (!FConnectAnnounceCalls::IsRefusal(Error) && (Error.Domain != EZizevaProtoErrorDomain::Local || Error.GetConnectCode() == EZizevaConnectCode::DeadlineExceeded))
+	{
+		bClaimMayHold = true;
+	}
 
 	if (bOk)
 	{
@@ -571,8 +583,9 @@ void FZizevaSequenceLease::SendRelease()
 	{
 		return;
 	}
-	// A claim on its way may yet be granted: the release goes after it (the transport orders the two).
-	if (State != EZizevaLeaseState::Holder && State != EZizevaLeaseState::Requested && !bClaimInFlight)
+	// A claim on its way may yet be granted: the release goes after it (the transport orders the two). One that failed
+	// without the service's refusal may have been granted too.
+	if (State != EZizevaLeaseState::Holder && State != EZizevaLeaseState::Requested && !bClaimInFlight && !bClaimMayHold)
 	{
 		return;
 	}

@@ -1,6 +1,6 @@
 // The lease's RPCs over the API holder's sequencer-sync client. A claim, request or answer asked while the
 // holder is gone or shut down answers at once with the holder's shut-down failure. A release goes after the claims of
-// the same lease still on their way.
+// the same lease still on their way, and a claim after the release asked before it.
 #include "ZizevaSequenceLease.h"
 
 #include "Connect/ZizevaConnectAnnounceCalls.h"
@@ -105,7 +105,19 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 		if (Holder.IsValid() && !Holder->IsShutDown())
 		{
 			const auto Call = Holder->Sync()->ReleaseSequence(Request);
-			Claims->Withdraw(LeaseOf(Request.ProjectId, Request.SequenceGuid, Request.SessionId), *Call);
+			Call->OnComplete.AddLambda([WeakCall = Call.ToWeakPtr()](const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>& Result)
+			{
+				// Said only as far as it is known: a claim it goes after may still land after it.
+				const TSharedPtr<FConnectCallCore> Ended = WeakCall.Pin();
+				if (!Ended.IsValid())
+				{
+					return;
+				}
+				const FString Line = FConnectAnnounceCalls::DescribeWithdrawal(*Ended, Result.bOk, Result.bOk ? FZizevaProtoError() : Result.Error(),
+					Result.Headers.Entries.Num() > 0, TEXT("lease"), TEXT("released"), TEXT("a claim"));
+				UE_LOG(LogZizevaLease, Log, TEXT("%s"), *Line);
+			});
+			Claims->Withdraw(LeaseOf(Request.ProjectId, Request.SequenceGuid, Request.SessionId), Call);
 			Call->Start();
 		}
 	};

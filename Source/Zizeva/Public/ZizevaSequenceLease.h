@@ -209,6 +209,9 @@ private:
 	bool bHasLease = false;
 	bool bWasKept = false;
 	bool bClaimInFlight = false;
+	/** A claim failed with no refusal of the service's (a front's page, no answer, an error that leaves it open): the
+	 *  service may have granted it, so letting go of the lease releases it. Until a claim is answered. */
+	bool bClaimMayHold = false;
 	bool bClaimsStopped = false;
 	int32 HostSessionRetries = 0;
 	double NextClaimAt = 0.0;

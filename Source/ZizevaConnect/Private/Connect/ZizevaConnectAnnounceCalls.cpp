@@ -1,6 +1,7 @@
 #include "Connect/ZizevaConnectAnnounceCalls.h"
 
 #include "Connect/ZizevaConnectCall.h"
+#include "ZizevaOutsideText.h"
 
 namespace
 {
@@ -11,20 +12,105 @@ namespace
 	}
 }
 
-void FConnectAnnounceCalls::Announce(const FString& Key, const TSharedRef<FConnectCallCore>& Call)
+FConnectAnnounceCalls::FConnectAnnounceCalls()
+	: State(MakeShared<FState>())
 {
-	Calls.RemoveAll([](const TPair<FString, TWeakPtr<FConnectCallCore>>& Entry) { return IsOver(Entry.Value); });
-	Call->bAnswerAtExit = true;
-	Calls.Emplace(Key, Call);
 }
 
-void FConnectAnnounceCalls::Withdraw(const FString& Key, FConnectCallCore& Call)
+void FConnectAnnounceCalls::Announce(const FString& Key, const TSharedRef<FConnectCallCore>& Call)
 {
-	for (const TPair<FString, TWeakPtr<FConnectCallCore>>& Entry : Calls)
+	State->Calls.RemoveAll([](const FEntry& Entry) { return IsOver(Entry.Call); });
+	for (const FEntry& Entry : State->Calls)
 	{
-		if (!IsOver(Entry.Value) && Entry.Key.Equals(Key, ESearchCase::IgnoreCase))
+		if (Entry.bWithdrawal && Entry.Key.Equals(Key, ESearchCase::IgnoreCase))
 		{
-			Call.Supersedes.Add(Entry.Value);
+			// Sent at once, it could reach the service before the withdrawal asked first, and be undone by it.
+			Call->GoesAfter.Add(Entry.Call);
 		}
 	}
+	Call->bAnswerAtExit = true;
+	// Once it has ended, the call is gone from the list; whether it may still land is kept for the next withdrawal, unless
+	// one already took its place (and noted that itself).
+	FEntry Entry{Key, Call, false};
+	const TWeakPtr<FState> WeakState = State;
+	const TWeakPtr<FConnectCallCore> WeakCall = Call;
+	Call->OnFinished.BindLambda([WeakState, WeakCall, Key, TakenOver = Entry.bTakenOver]()
+		{
+			const TSharedPtr<FState> Kept = WeakState.Pin();
+			const TSharedPtr<FConnectCallCore> Ended = WeakCall.Pin();
+			if (Kept.IsValid() && Ended.IsValid() && Ended->MayLandLate() && !*TakenOver)
+			{
+				Kept->MayLandLate.Add(Key);
+			}
+		});
+	State->Calls.Add(MoveTemp(Entry));
+}
+
+void FConnectAnnounceCalls::Withdraw(const FString& Key, const TSharedRef<FConnectCallCore>& Call)
+{
+	State->Calls.RemoveAll([](const FEntry& Entry) { return IsOver(Entry.Call); });
+	for (const FEntry& Entry : State->Calls)
+	{
+		if (!Entry.bWithdrawal && Entry.Key.Equals(Key, ESearchCase::IgnoreCase))
+		{
+			Call->Supersedes.Add(Entry.Call);
+			*Entry.bTakenOver = true;
+		}
+	}
+	// An announce that ended before it and may still land can undo it; the withdrawal says so, and the next one of the
+	// same thing only if another such announce comes between.
+	if (State->MayLandLate.Remove(Key) > 0)
+	{
+		Call->bMayBeUndone = true;
+	}
+	State->Calls.Add(FEntry{Key, Call, true});
+}
+
+bool FConnectAnnounceCalls::IsRefusal(const FZizevaProtoError& Error)
+{
+	// A code the transport read from the answer's status is a front's, whatever its words.
+	if (Error.Domain != EZizevaProtoErrorDomain::Rpc || Error.HttpStatus != 0)
+	{
+		return false;
+	}
+	switch (Error.GetConnectCode())
+	{
+	case EZizevaConnectCode::InvalidArgument:
+	case EZizevaConnectCode::NotFound:
+	case EZizevaConnectCode::AlreadyExists:
+	case EZizevaConnectCode::PermissionDenied:
+	case EZizevaConnectCode::ResourceExhausted:
+	case EZizevaConnectCode::FailedPrecondition:
+	case EZizevaConnectCode::Aborted:
+	case EZizevaConnectCode::OutOfRange:
+	case EZizevaConnectCode::Unimplemented:
+	case EZizevaConnectCode::Unauthenticated:
+		return true;
+	default:
+		// Unknown, internal, unavailable, a deadline, lost data, cancelled: the call may have been carried out.
+		return false;
+	}
+}
+
+FString FConnectAnnounceCalls::DescribeWithdrawal(const FConnectCallCore& Call, bool bOk, const FZizevaProtoError& Error, bool bAnswered, const TCHAR* What, const TCHAR* Done, const TCHAR* Announce)
+{
+	const FString Said = ZizevaOutsideText::OneLine(Error.ToString(), 300);
+	if (Call.EndedHeldBehindEarlier())
+	{
+		return FString::Printf(TEXT("%s unconfirmed (not sent: it waited for the answer of %s of it sent before, which may still land)"), What, Announce);
+	}
+	if (bOk)
+	{
+		return Call.bMayBeUndone
+			? FString::Printf(TEXT("%s unconfirmed (%s, but %s of it sent before had no answer of the service's and may still land after that)"), What, Done, Announce)
+			: FString::Printf(TEXT("%s %s"), What, Done);
+	}
+	if (IsRefusal(Error) || (Error.Domain == EZizevaProtoErrorDomain::Local && !Call.MayLandLate()))
+	{
+		// The service's refusal, or the plugin's own end of a call that was not on its way (cancelled unsent, shut down).
+		return FString::Printf(TEXT("%s not %s: %s"), What, Done, *Said);
+	}
+	return bAnswered
+		? FString::Printf(TEXT("%s unconfirmed (sent; its answer, %s, does not say whether it was done)"), What, *Said)
+		: FString::Printf(TEXT("%s unconfirmed (sent, no answer: %s)"), What, *Said);
 }

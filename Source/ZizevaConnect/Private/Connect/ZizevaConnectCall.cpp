@@ -302,6 +302,8 @@ bool FConnectCallCore::WaitForSuperseded()
 	for (int32 Index = Supersedes.Num() - 1; Index >= 0; --Index)
 	{
 		const TSharedPtr<FConnectCallCore> Earlier = Supersedes[Index].Pin();
+		// One whose attempt went unanswered by the service may be carried out after this call, whatever its answer.
+		bMayBeUndone = bMayBeUndone || (Earlier.IsValid() && Earlier->bMayLandLate);
 		if (Earlier.IsValid() && !Earlier->bFinished && Earlier->IsOnItsWay())
 		{
 			// Two requests on two connections reach the service in either order: this one goes once that one is answered.
@@ -316,6 +318,20 @@ bool FConnectCallCore::WaitForSuperseded()
 			// Waiting for a new sign-in, a retry or the line: sent after this call, it would undo it.
 			Earlier->Cancel();
 		}
+	}
+	for (int32 Index = GoesAfter.Num() - 1; Index >= 0; --Index)
+	{
+		const TSharedPtr<FConnectCallCore> Earlier = GoesAfter[Index].Pin();
+		if (Earlier.IsValid() && !Earlier->bFinished)
+		{
+			// Asked before this one, it goes first however long it waits (for what it supersedes, a retry, the line): this
+			// one goes once it has ended.
+			bWaitingForSuperseded = true;
+			Earlier->Followers.AddUnique(WeakSelf);
+			FConnectPendingRequests::KeepForExitWith(*this, Earlier.ToSharedRef());
+			continue;
+		}
+		GoesAfter.RemoveAt(Index);
 	}
 	return bWaitingForSuperseded;
 }
@@ -357,6 +373,12 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	{
 		return;
 	}
+	// An attempt whose request went and whose end is no answer of the service's own (a front's page, whose code only its
+	// status gave, or no answer at all: an HTTP answer always has headers) may still be carried out by the service.
+	if (bAttemptOnItsWay && !bOk && Error.Domain == EZizevaProtoErrorDomain::Rpc && (Error.HttpStatus != 0 || InHeaders.Entries.Num() == 0))
+	{
+		bMayLandLate = true;
+	}
 	bAttemptOnItsWay = false;
 
 	const int32 RawCode = Error.RawCode;
@@ -394,7 +416,8 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 		ConnectInterceptorChain::RunResponseChain(*EffectiveInterceptors, RequestChainDepth, Context);
 	}
 	RunRetryHook(Code);
-	// Answered: nothing of this attempt can reach the service any more.
+	// Answered: nothing of this attempt can reach the service any more (unless MayLandLate says otherwise, which the
+	// followers take from it); a follower that goes after this call waits on for its end.
 	WakeFollowers(true);
 }
 
@@ -409,6 +432,9 @@ void FConnectCallCore::Complete(bool bOk, void* Response, FZizevaProtoError Erro
 	// Ended with its request on its way (cancelled, out of time): the service may still take it, after anything sent
 	// now, so a call waiting for it goes no further.
 	const bool bEndedOnItsWay = bAttemptOnItsWay;
+	const bool bHeldBehindEarlier = bWaitingForSuperseded;
+	bEndedHeldBehindEarlier = bHeldBehindEarlier;
+	bMayLandLate = bMayLandLate || bEndedOnItsWay;
 	bAttemptOnItsWay = false;
 	bWaitingForSuperseded = false;
 
@@ -443,6 +469,8 @@ void FConnectCallCore::Complete(bool bOk, void* Response, FZizevaProtoError Erro
 		Context.Trailers = &InTrailers;
 		Context.Attempt = Attempt;
 		Context.bWillRetry = false;
+		Context.bHeldBehindEarlier = bHeldBehindEarlier;
+		Context.bMayBeUndone = bMayBeUndone;
 		Context.Attributes = Attributes.ToSharedRef();
 		ConnectInterceptorChain::RunResponseChain(*EffectiveInterceptors, RequestChainDepth, Context);
 	}

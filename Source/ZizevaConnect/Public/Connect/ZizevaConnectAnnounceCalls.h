@@ -1,26 +1,61 @@
-// The calls that announce something on the service (a presence, a session, a claim), kept by what they announce until
-// they finish, so that the call that withdraws it goes after them.
+// The calls that announce something on the service (a presence, a session, a claim) and those that withdraw it, kept by
+// what they are about, so that the service takes them in the order they were asked.
 #pragma once
 
 #include "CoreMinimal.h"
 
 class FConnectCallCore;
+struct FZizevaProtoError;
 
 /**
- * The unfinished calls that set something on the service, each under a key of the caller's that names what it sets
- * (keys compare ignoring case). The call that withdraws it takes their place (FConnectCallCore::Supersedes): it goes
- * only once none of the announces of the same thing begun before it can still reach the service, and is then the last
- * word the service takes. Game thread.
+ * The unfinished calls that set something on the service or withdraw it, each under a key of the caller's that names
+ * what it is about (keys compare ignoring case). The call that withdraws it takes the place of the announces
+ * (FConnectCallCore::Supersedes): it goes only once none of the announces of the same thing begun before it can still
+ * reach the service, and is then the last word the service takes. An announce asked after a withdrawal of the same thing
+ * goes after it (FConnectCallCore::GoesAfter), once it has ended. An announce that may land late
+ * (FConnectCallCore::MayLandLate) is remembered, once it has ended too, until the next withdrawal of its thing, which then
+ * may be undone (FConnectCallCore::bMayBeUndone). Game thread.
  */
 class ZIZEVACONNECT_API FConnectAnnounceCalls
 {
 public:
-	/** Keeps Call, not yet started, as an announce of Key; the exit can take its answer too (bAnswerAtExit). */
+	FConnectAnnounceCalls();
+
+	/** Keeps Call, not yet started, as an announce of Key; the exit can take its answer too (bAnswerAtExit). Binds the
+	 *  call's OnFinished. */
 	void Announce(const FString& Key, const TSharedRef<FConnectCallCore>& Call);
 
 	/** Makes Call, not yet started, the withdrawal of Key: it supersedes every unfinished announce of Key. */
-	void Withdraw(const FString& Key, FConnectCallCore& Call);
+	void Withdraw(const FString& Key, const TSharedRef<FConnectCallCore>& Call);
+
+	/** The error is the service's own refusal, one that says the call was not carried out: a code of the protocol's
+	 *  named in its error body (invalid argument, not found, ..., unauthenticated), not one read from a front's status. */
+	static bool IsRefusal(const FZizevaProtoError& Error);
+
+	/**
+	 * How a withdrawal ended, in the words a log gives it, saying only what is known: "presence cleared"; "presence
+	 * unconfirmed (cleared, but an update of it sent before had no answer of the service's and may still land after
+	 * that)"; "... (not sent: it waited for the answer of an update of it sent before, which may still land)"; "presence not
+	 * cleared: <the refusal>"; "presence unconfirmed (sent; its answer, <error>, does not say whether it was done)" or
+	 * "(sent, no answer: <error>)". What names the thing, Done the deed ("cleared"), Announce its announce ("an update").
+	 */
+	static FString DescribeWithdrawal(const FConnectCallCore& Call, bool bOk, const FZizevaProtoError& Error, bool bAnswered, const TCHAR* What, const TCHAR* Done, const TCHAR* Announce);
 
 private:
-	TArray<TPair<FString, TWeakPtr<FConnectCallCore>>> Calls;
+	struct FEntry
+	{
+		FString Key;
+		TWeakPtr<FConnectCallCore> Call;
+		bool bWithdrawal = false;
+		/** An announce's: a withdrawal has taken its place, and notes itself whether it may land late. */
+		TSharedRef<bool> bTakenOver = MakeShared<bool>(false);
+	};
+	struct FState
+	{
+		TArray<FEntry> Calls;
+		/** The things an announce that may land late was about, since their last withdrawal. */
+		TSet<FString> MayLandLate;
+	};
+	/** Shared with the announces' OnFinished, which may run after this is gone. */
+	TSharedRef<FState> State;
 };

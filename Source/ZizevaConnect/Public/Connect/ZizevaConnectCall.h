@@ -146,6 +146,18 @@ public:
 	 */
 	TArray<TWeakPtr<FConnectCallCore>> Supersedes;
 	/**
+	 * The earlier calls this one goes after (withdrawals of what this call announces, asked before it), set before Start:
+	 * each attempt of this call goes only once each of them has ended, so that the service takes them in the order they
+	 * were asked. One that ends with its request still on its way may yet reach the service after this call: this call is
+	 * then cancelled, unsent.
+	 */
+	TArray<TWeakPtr<FConnectCallCore>> GoesAfter;
+	/**
+	 * An earlier call this one takes the place of may still reach the service after it (it may land late): whatever this
+	 * call's answer, what it withdrew may be set again. Set as its attempts go, and by FConnectAnnounceCalls::Withdraw.
+	 */
+	bool bMayBeUndone = false;
+	/**
 	 * Its requests complete on the HTTP module's thread, their answers relayed to the game thread
 	 * (FConnectPendingRequests::FRelayScope), so that the exit can still take the answer of this call, begun before it,
 	 * when a call of the exit supersedes it. Set before Start.
@@ -154,6 +166,14 @@ public:
 
 	/** The latest attempt was sent and its answer has not been handled: it may still reach the service. */
 	bool IsOnItsWay() const { return bAttemptOnItsWay; }
+	/**
+	 * An attempt of this call went and ended without an answer of the service's own (a front's page, such as a gateway's
+	 * 502, 503 or 504, or no answer at all), or the call ended with one on its way: the service may still carry it out,
+	 * after anything sent since.
+	 */
+	bool MayLandLate() const { return bMayLandLate; }
+	/** The call ended before its request went, while it waited for an earlier call it supersedes or goes after. */
+	bool EndedHeldBehindEarlier() const { return bEndedHeldBehindEarlier; }
 
 protected:
 	FConnectCallCore(TSharedRef<FConnectTransport>&& InTransport, FString&& InPath, TSharedRef<TMap<FString, FString>>&& InClientHeaders, bool bInNoSideEffects,
@@ -197,9 +217,9 @@ private:
 	void OnOfflineDropped();
 
 	/**
-	 * Whether an earlier call this one supersedes is on its way: this call then waits for it, and goes on when it is
-	 * answered. Those that have finished are dropped from Supersedes, those that cannot reach the service any more are
-	 * cancelled.
+	 * Whether an earlier call this one supersedes is on its way, or one it goes after has not ended: this call then waits
+	 * for it, and goes on when it is answered (ended). Those that have finished are dropped from Supersedes and GoesAfter,
+	 * those it supersedes that cannot reach the service any more are cancelled.
 	 */
 	bool WaitForSuperseded();
 	/**
@@ -214,7 +234,11 @@ private:
 	TArray<TWeakPtr<FConnectCallCore>> Followers;
 	/** From the send of an attempt's request until its answer is handled. */
 	bool bAttemptOnItsWay = false;
-	/** An attempt whose request hooks have run waits for a call it supersedes. */
+	/** See MayLandLate. */
+	bool bMayLandLate = false;
+	/** See EndedHeldBehindEarlier. */
+	bool bEndedHeldBehindEarlier = false;
+	/** An attempt whose request hooks have run waits for an earlier call (one it supersedes or goes after). */
 	bool bWaitingForSuperseded = false;
 };
 

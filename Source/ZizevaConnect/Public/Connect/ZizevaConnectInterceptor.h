@@ -52,6 +52,11 @@ struct FConnectResponseContext
 	int32 Attempt = 1;
 	/** True when the call will retry this failed attempt. */
 	bool bWillRetry = false;
+	/** The call ended before this attempt's request went: it was waiting for the answer of an earlier call it goes
+	 *  after (FConnectCallCore::Supersedes, GoesAfter). */
+	bool bHeldBehindEarlier = false;
+	/** The call withdraws what an earlier call may still set on the service after it (FConnectCallCore::bMayBeUndone). */
+	bool bMayBeUndone = false;
 	TSharedRef<FConnectCallAttributes> Attributes = MakeShared<FConnectCallAttributes>();
 };
 

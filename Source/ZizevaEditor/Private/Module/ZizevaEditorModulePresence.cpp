@@ -20,8 +20,25 @@
 #include "ZizevaSyncService.h"
 #include "ZizevaTrackEditor.h"
 
+DEFINE_LOG_CATEGORY_STATIC(LogZizevaPresence, Log, All);
+
 namespace
 {
+	/** Logs how a clear ended, saying only what is known (an update it goes after may still land after it). */
+	template <typename CallType, typename ResultType>
+	void LogClear(const TWeakPtr<CallType>& WeakCall, const ResultType& Result, const TCHAR* What)
+	{
+		const TSharedPtr<CallType> Call = WeakCall.Pin();
+		if (!Call.IsValid())
+		{
+			return;
+		}
+		const FString Line = FConnectAnnounceCalls::DescribeWithdrawal(*Call, Result.bOk, Result.bOk ? FZizevaProtoError() : Result.Error(), Result.Headers.Entries.Num() > 0,
+			What, TEXT("cleared"), TEXT("an update"));
+		// As the exit's own line on what went unanswered: the sign-off's outcome, not a fault of the editor's.
+		UE_LOG(LogZizevaPresence, Log, TEXT("%s"), *Line);
+	}
+
 	bool IsSignedIn(const FZizevaEditorServices& Services)
 	{
 		return Services.Session.IsValid() && Services.Session->HasTokens();
@@ -122,7 +139,11 @@ void FZizevaEditorModule::ClearHostSession()
 	Request.SessionId = Services->SessionId;
 	// The clear is the last word: an announce still on its way is answered first, one not sent yet never goes.
 	const auto Call = Services->Api->Hosts()->ClearHostSession(Request);
-	Announces->Withdraw(HostSessionAnnounce, *Call);
+	Call->OnComplete.AddLambda([WeakCall = Call.ToWeakPtr()](const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>& Result)
+		{
+			LogClear(WeakCall, Result, TEXT("host session"));
+		});
+	Announces->Withdraw(HostSessionAnnounce, Call);
 	Call->Start();
 }
 
@@ -172,7 +193,11 @@ void FZizevaEditorModule::ClearPresence()
 	Request.ProjectId = Services->Link->GetProjectId();
 	Request.SessionId = Services->SessionId;
 	const auto Call = Services->Api->Presence()->ClearPresence(Request);
-	Announces->Withdraw(PresenceAnnounce(Request.ProjectId), *Call);
+	Call->OnComplete.AddLambda([WeakCall = Call.ToWeakPtr()](const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>& Result)
+		{
+			LogClear(WeakCall, Result, TEXT("presence"));
+		});
+	Announces->Withdraw(PresenceAnnounce(Request.ProjectId), Call);
 	Call->Start();
 }
 
