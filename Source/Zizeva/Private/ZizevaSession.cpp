@@ -23,6 +23,12 @@ namespace
 	const TCHAR* const UnreachableText = TEXT("Zizeva is unreachable. The session refreshes when it is back.");
 	constexpr float ApiKeyRetryFirstSeconds = 5.0f;
 	constexpr float ApiKeyRetryMaxSeconds = 120.0f;
+	// After a new sign-in that found the service away, the next one for the callers that wait goes this long after it,
+	// doubled after each further one that finds it away, up to the cap, and spread by the jitter so that sessions that
+	// lost the service at one instant do not all come back to it at one instant.
+	constexpr double SignInRetryFirstSeconds = 0.25;
+	constexpr double SignInRetryMaxSeconds = 2.0;
+	constexpr double SignInRetryJitter = 0.2;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -36,6 +42,7 @@ TSharedRef<FZizevaSession> FZizevaSession::Create()
 FZizevaSession::~FZizevaSession()
 {
 	RemoveApiKeyRetry();
+	RemoveSignInRetry();
 	FinishRefresh(EZizevaRefreshOutcome::Rejected);
 }
 
@@ -130,7 +137,15 @@ void FZizevaSession::SetTokens(const FString& Access, const FString& Refresh)
 	bRefreshTransient = false;
 	TokensChangedAt = FPlatformTime::Seconds();
 	PairEnvironment = CurrentEnvironmentKey();
+	SignInsAway = 0;
+	NextSignInSeconds = 0.0;
+	RemoveSignInRetry();
 	OnTokensChanged.Broadcast(AccessToken, RefreshToken);
+	if (!bBusy && !RefreshWaiters.IsEmpty() && HasTokens())
+	{
+		// Callers waiting out the backoff of a new sign-in that found the service away: a pair came another way.
+		FinishRefresh(EZizevaRefreshOutcome::Refreshed);
+	}
 }
 
 void FZizevaSession::ClearPair()
@@ -232,8 +247,9 @@ void FZizevaSession::SignOut()
 	ApiKey.Reset();
 	RemoveApiKeyRetry();
 	ClearPair();
-	if (bSilentFallback)
+	if (bSilentFallback || !bBusy)
 	{
+		// Also answers the callers that waited out the backoff of a new sign-in.
 		FinishRefresh(EZizevaRefreshOutcome::Rejected);
 	}
 	bRefreshTransient = false;
@@ -346,10 +362,36 @@ void FZizevaSession::RefreshTokens(TFunction<void(bool)> OnDone)
 	{
 		RefreshWaiters.Add(MoveTemp(OnDone));
 	}
+	StartRefreshWhenDue();
+}
+
+void FZizevaSession::StartRefreshWhenDue()
+{
 	if (bBusy)
 	{
 		return;
 	}
+	// One new sign-in at a time for everyone who waits, and after one that found the service away the next goes on the
+	// session's backoff, however many callers ask meanwhile: they all wait for it.
+	const double Wait = NextSignInSeconds - FPlatformTime::Seconds();
+	if (Wait > 1e-6)
+	{
+		if (!SignInRetryHandle.IsValid())
+		{
+			TWeakPtr<FZizevaSession> WeakSession = AsShared();
+			SignInRetryHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([WeakSession](float)
+			{
+				if (TSharedPtr<FZizevaSession> Session = WeakSession.Pin())
+				{
+					Session->SignInRetryHandle.Reset();
+					Session->StartRefreshWhenDue();
+				}
+				return false;
+			}), (float)Wait);
+		}
+		return;
+	}
+	RemoveSignInRetry();
 	CheckEnvironment();
 	if (!ApiKey.IsEmpty())
 	{
@@ -373,6 +415,26 @@ void FZizevaSession::RefreshTokens(TFunction<void(bool)> OnDone)
 		return;
 	}
 	FinishRefresh(EZizevaRefreshOutcome::Rejected);
+}
+
+void FZizevaSession::RemoveSignInRetry()
+{
+	if (SignInRetryHandle.IsValid())
+	{
+		FTSTicker::GetCoreTicker().RemoveTicker(SignInRetryHandle);
+		SignInRetryHandle.Reset();
+	}
+}
+
+double FZizevaSession::SignInRetrySeconds(int32 InSignInsAway)
+{
+	double Seconds = SignInRetryFirstSeconds;
+	for (int32 Index = 1; Index < InSignInsAway && Seconds < SignInRetryMaxSeconds; ++Index)
+	{
+		Seconds *= 2.0;
+	}
+	Seconds = FMath::Min(Seconds, SignInRetryMaxSeconds);
+	return Seconds * (1.0 - SignInRetryJitter + 2.0 * SignInRetryJitter * (double)FMath::FRand());
 }
 
 void FZizevaSession::HandleRefreshAnswer(int32 SentGeneration, const TProtoResult<FZizevaAuthV1RefreshResponse>& Result)
@@ -422,6 +484,17 @@ void FZizevaSession::FinishRefresh(EZizevaRefreshOutcome Outcome)
 	bBusy = false;
 	bSilentFallback = false;
 	bRefreshTransient = Outcome == EZizevaRefreshOutcome::Transient;
+	if (bRefreshTransient)
+	{
+		++SignInsAway;
+		NextSignInSeconds = FPlatformTime::Seconds() + SignInRetrySeconds(SignInsAway);
+	}
+	else
+	{
+		SignInsAway = 0;
+		NextSignInSeconds = 0.0;
+		RemoveSignInRetry();
+	}
 	TArray<TFunction<void(bool)>> Waiters = MoveTemp(RefreshWaiters);
 	RefreshWaiters.Reset();
 	const bool bRefreshed = Outcome == EZizevaRefreshOutcome::Refreshed;
@@ -458,7 +531,9 @@ FConnectRetryPolicy FZizevaSession::MakeRetryPolicy()
 	FConnectRetryPolicy Policy;
 	Policy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::Unauthenticated));
 	TWeakPtr<FZizevaSession> WeakSession = AsShared();
-	Policy.RetryHook = [WeakSession](EZizevaConnectCode Code, TFunction<void(EConnectRetryAnswer)> Continue)
+	// Each call holds its own copy of the policy, and with it the pair it last waited for: its one record, made at its
+	// first ask.
+	Policy.RetryHook = [WeakSession, Waited = TSharedPtr<int32>()](EZizevaConnectCode Code, TFunction<void(EConnectRetryAnswer)> Continue) mutable
 	{
 		if (Code != EZizevaConnectCode::Unauthenticated)
 		{
@@ -471,11 +546,28 @@ FConnectRetryPolicy FZizevaSession::MakeRetryPolicy()
 			Continue(EConnectRetryAnswer::GiveUp);
 			return;
 		}
-		// A new sign-in that found the service away is tried again by the call after its backoff, and the call's
-		// answer is the service away once it stops (the bearer interceptor says so); a refused one ends it.
-		Session->RefreshTokens([WeakSession, Continue = MoveTemp(Continue)](bool bRefreshed)
+		if (!Waited.IsValid())
+		{
+			Waited = MakeShared<int32>(Session->PairGeneration);
+		}
+		else if (*Waited != Session->PairGeneration && Session->HasTokens())
+		{
+			// A new sign-in got through while the call waited out its backoff after one that found the service away:
+			// it goes again with that pair and makes no sign-in of its own.
+			*Waited = Session->PairGeneration;
+			Continue(EConnectRetryAnswer::Retry);
+			return;
+		}
+		// The session's one new sign-in, which every call refused for its token waits for; one that found the service
+		// away is tried again by the call after its backoff, joining the session's next, and the call's answer is the
+		// service away once it stops (the bearer interceptor says so); a refused one ends it.
+		Session->RefreshTokens([WeakSession, Waited, Continue = MoveTemp(Continue)](bool bRefreshed)
 		{
 			const TSharedPtr<FZizevaSession> Answered = WeakSession.Pin();
+			if (Answered.IsValid())
+			{
+				*Waited = Answered->PairGeneration;
+			}
 			Continue(bRefreshed ? EConnectRetryAnswer::Retry
 				: Answered.IsValid() && Answered->IsRefreshTransient() ? EConnectRetryAnswer::Away
 																	  : EConnectRetryAnswer::GiveUp);

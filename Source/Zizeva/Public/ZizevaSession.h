@@ -121,7 +121,9 @@ public:
 
 	/**
 	 * Refreshes the pair (in an API-key session: exchanges the key again). Callers that ask while one is in
-	 * flight share it. OnDone, when bound, is called exactly once, with true when a usable pair resulted.
+	 * flight share it; after one that found the service away the next goes on the session's backoff (0.25 s, doubled
+	 * after each further one up to 2 s, with a spread of a fifth), and callers that ask meanwhile wait for it.
+	 * OnDone, when bound, is called exactly once, with true when a usable pair resulted.
 	 */
 	void RefreshTokens(TFunction<void(bool)> OnDone);
 
@@ -129,7 +131,8 @@ public:
 	TSharedRef<IConnectInterceptor> GetAuthInterceptor();
 
 	/** The default policy plus code 16, which refreshes the pair before the retry (Away when the refresh found the
-	 *  service away, so that the call tries it again). A new value per call. */
+	 *  service away, so that the call tries it again; a call that asks again after a refresh of another got through
+	 *  goes again at once). A new value per client; each call keeps its own copy. */
 	FConnectRetryPolicy MakeRetryPolicy();
 
 	/** Rejected for InvalidArgument, PermissionDenied and Unauthenticated; Transient for every other code. */
@@ -159,6 +162,11 @@ private:
 	FZizevaSession() = default;
 
 	void FinishRefresh(EZizevaRefreshOutcome Outcome);
+	/** Starts the one refresh (or key exchange) for the waiting callers, or arms it for when the backoff is over. */
+	void StartRefreshWhenDue();
+	void RemoveSignInRetry();
+	/** The wait after the given number of new sign-ins in a row that found the service away, with its jitter. */
+	static double SignInRetrySeconds(int32 InSignInsAway);
 	void HandleRefreshAnswer(int32 SentGeneration, const TProtoResult<FZizevaAuthV1RefreshResponse>& Result);
 	void SignInAgain();
 	void DropPair();
@@ -191,6 +199,10 @@ private:
 	bool bSilentFallback = false;
 	bool bRefreshTransient = false;
 	TArray<TFunction<void(bool)>> RefreshWaiters;
+	/** New sign-ins in a row that found the service away, and when the next may go (0 when at once). */
+	int32 SignInsAway = 0;
+	double NextSignInSeconds = 0.0;
+	FTSTicker::FDelegateHandle SignInRetryHandle;
 	FString ApiKey;
 	float ApiKeyRetryDelay = 0.0f;
 	FString LastSignInError;
