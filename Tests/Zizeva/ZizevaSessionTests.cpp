@@ -152,8 +152,8 @@ TEST_F(ZizevaSession, RefreshWithoutVerdictKeepsThePairAndMarksItTransient)
 	}
 	// An unbound completion still refreshes (once the backoff after one that found the service away is over), and a
 	// good refresh clears the mark.
-	Session->RefreshTokens(nullptr);
 	ZizevaTest::StepVirtual(0.5);
+	Session->RefreshTokens(nullptr);
 	Fake.AnswerRefresh(RefreshedPair(TEXT("a2"), TEXT("r2")));
 	EXPECT_FALSE(Session->IsRefreshTransient());
 }
@@ -442,8 +442,8 @@ TEST_F(ZizevaSession, FinalUnauthenticatedIsUnavailableWhileTheRefreshIsTransien
 	EXPECT_EQ(Run(16, false, EZizevaProtoErrorDomain::Local).RawCode, 14);
 	EXPECT_EQ(Run(16, false, EZizevaProtoErrorDomain::Realtime).RawCode, 16);
 
-	Session->RefreshTokens(nullptr);
 	ZizevaTest::StepVirtual(0.5);
+	Session->RefreshTokens(nullptr);
 	Fake.AnswerRefresh(RefreshedPair(TEXT("a2"), TEXT("r2")));
 	EXPECT_EQ(Run(16, false).RawCode, 16);
 }
@@ -477,14 +477,17 @@ TEST_F(ZizevaSession, RetryPolicyRefreshesBeforeRetryingUnauthenticated)
 	Answers.Reset();
 	Policy.RetryHook(EZizevaConnectCode::Unauthenticated, Note);
 	Fake.AnswerRefresh(Failed<FZizevaAuthV1RefreshResponse>(14));
+	const int32 Refreshes = Fake.RefreshTokensSent.Num();
 	Policy.RetryHook(EZizevaConnectCode::Unauthenticated, Note);
+	EXPECT_EQ(Fake.RefreshTokensSent.Num(), Refreshes) << "within the backoff: the service away, without a refresh";
 	ZizevaTest::StepVirtual(0.5);
+	Policy.RetryHook(EZizevaConnectCode::Unauthenticated, Note);
 	Fake.AnswerRefresh(Failed<FZizevaAuthV1RefreshResponse>(0, TEXT("no response")));
 	Session->SetAuthCalls(Fake.Make(false));
-	Policy.RetryHook(EZizevaConnectCode::Unauthenticated, Note);
 	ZizevaTest::StepVirtual(1.0);
+	Policy.RetryHook(EZizevaConnectCode::Unauthenticated, Note);
 	Fake.AnswerRefresh(Failed<FZizevaAuthV1RefreshResponse>(16, TEXT("expired")));
-	EXPECT_EQ(Answers, TArray<EAnswer>({EAnswer::Away, EAnswer::Away, EAnswer::GiveUp}));
+	EXPECT_EQ(Answers, TArray<EAnswer>({EAnswer::Away, EAnswer::Away, EAnswer::Away, EAnswer::GiveUp}));
 
 	Session.Reset();
 	Policy.RetryHook(EZizevaConnectCode::Unauthenticated, Note);
@@ -655,34 +658,6 @@ TEST_F(ZizevaSession, ACallThatAsksAgainAfterAnotherNewSignInGotThroughGoesAgain
 	EXPECT_EQ(Answers, TArray<EAnswer>({EAnswer::Away, EAnswer::Retry, EAnswer::Retry}));
 }
 
-TEST_F(ZizevaSession, CallersWaitingOutTheSignInBackoffTakeAPairThatCameAnotherWayOrTheSignOut)
-{
-	ZizevaTest::FScopedVirtualClock Clock;
-	Session->SetAuthCalls(Fake.Make());
-	for (const bool bSignOut : {false, true})
-	{
-		SCOPED_TRACE(bSignOut ? "signed out" : "a pair came another way");
-		Session->SetTokens(TEXT("a1"), TEXT("r1"));
-		const int32 Sent = Fake.RefreshTokensSent.Num();
-		Session->RefreshTokens(nullptr);
-		Fake.AnswerRefresh(Failed<FZizevaAuthV1RefreshResponse>(14));
-		TArray<bool> Answers;
-		Session->RefreshTokens(Waiter(Answers));
-		EXPECT_TRUE(Answers.IsEmpty()) << "it waits for the session's next refresh";
-		if (bSignOut)
-		{
-			Session->SignOut();
-		}
-		else
-		{
-			Session->SetTokens(TEXT("a2"), TEXT("r2"));
-		}
-		EXPECT_EQ(Answers, TArray<bool>({!bSignOut}));
-		ZizevaTest::StepVirtual(3.0, 0.05);
-		EXPECT_EQ(Fake.RefreshTokensSent.Num(), Sent + 1) << "no refresh after it";
-	}
-}
-
 TEST_F(ZizevaSession, ApiKeySources)
 {
 	ZizevaTest::FTempDir Dir;
@@ -828,12 +803,13 @@ TEST_F(ZizevaSession, UnansweredApiKeyExchangeRetriesWithBackoff)
 	ZizevaTest::StepVirtual(5.5, 0.25);
 	EXPECT_EQ(Fake.KeysSent.Num(), Sent + 1);
 
-	// A refresh while a retry is pending exchanges once the session's backoff for its callers (under a second here) is
-	// over, not at once after the exchange that found the service away; the pending retry never fires.
+	// A refresh while a retry is pending exchanges at once once the session's backoff for its callers (under a second
+	// here) is over, not within it after the exchange that found the service away; the pending retry never fires.
 	Fake.AnswerExchange(Failed<FZizevaAuthV1ExchangeApiKeyResponse>(14));
 	Session->RefreshTokens(nullptr);
 	EXPECT_EQ(Fake.KeysSent.Num(), Sent + 1);
 	ZizevaTest::StepVirtual(1.0, 0.05);
+	Session->RefreshTokens(nullptr);
 	EXPECT_EQ(Fake.KeysSent.Num(), Sent + 2);
 	Fake.AnswerExchange(KeyAccess(TEXT("key-a2")));
 	ZizevaTest::StepVirtual(30.0, 1.0);

@@ -23,7 +23,7 @@ namespace
 	const TCHAR* const UnreachableText = TEXT("Zizeva is unreachable. The session refreshes when it is back.");
 	constexpr float ApiKeyRetryFirstSeconds = 5.0f;
 	constexpr float ApiKeyRetryMaxSeconds = 120.0f;
-	// After a new sign-in that found the service away, the next one for the callers that wait goes this long after it,
+	// After a new sign-in that found the service away, the next one for the callers that ask goes this long after it,
 	// doubled after each further one that finds it away, up to the cap, and spread by the jitter so that sessions that
 	// lost the service at one instant do not all come back to it at one instant.
 	constexpr double SignInRetryFirstSeconds = 0.25;
@@ -42,7 +42,6 @@ TSharedRef<FZizevaSession> FZizevaSession::Create()
 FZizevaSession::~FZizevaSession()
 {
 	RemoveApiKeyRetry();
-	RemoveSignInRetry();
 	FinishRefresh(EZizevaRefreshOutcome::Rejected);
 }
 
@@ -139,13 +138,7 @@ void FZizevaSession::SetTokens(const FString& Access, const FString& Refresh)
 	PairEnvironment = CurrentEnvironmentKey();
 	SignInsAway = 0;
 	NextSignInSeconds = 0.0;
-	RemoveSignInRetry();
 	OnTokensChanged.Broadcast(AccessToken, RefreshToken);
-	if (!bBusy && !RefreshWaiters.IsEmpty() && HasTokens())
-	{
-		// Callers waiting out the backoff of a new sign-in that found the service away: a pair came another way.
-		FinishRefresh(EZizevaRefreshOutcome::Refreshed);
-	}
 }
 
 void FZizevaSession::ClearPair()
@@ -155,6 +148,8 @@ void FZizevaSession::ClearPair()
 	++PairGeneration;
 	TokensChangedAt = 0.0;
 	PairEnvironment.Reset();
+	SignInsAway = 0;
+	NextSignInSeconds = 0.0;
 }
 
 void FZizevaSession::DropPair()
@@ -247,9 +242,8 @@ void FZizevaSession::SignOut()
 	ApiKey.Reset();
 	RemoveApiKeyRetry();
 	ClearPair();
-	if (bSilentFallback || !bBusy)
+	if (bSilentFallback)
 	{
-		// Also answers the callers that waited out the backoff of a new sign-in.
 		FinishRefresh(EZizevaRefreshOutcome::Rejected);
 	}
 	bRefreshTransient = false;
@@ -371,27 +365,20 @@ void FZizevaSession::StartRefreshWhenDue()
 	{
 		return;
 	}
-	// One new sign-in at a time for everyone who waits, and after one that found the service away the next goes on the
-	// session's backoff, however many callers ask meanwhile: they all wait for it.
-	const double Wait = NextSignInSeconds - FPlatformTime::Seconds();
-	if (Wait > 1e-6)
+	// One new sign-in at a time for everyone who waits, and after one that found the service away the next goes only
+	// once the session's backoff is over, however many callers ask meanwhile: those that ask before are answered as
+	// that one was, the service away, and ask again on their own backoff. Nothing here waits on a timer, so that it
+	// holds at the exit too, where no frame runs.
+	if (NextSignInSeconds > FPlatformTime::Seconds())
 	{
-		if (!SignInRetryHandle.IsValid())
+		TArray<TFunction<void(bool)>> Waiters = MoveTemp(RefreshWaiters);
+		RefreshWaiters.Reset();
+		for (TFunction<void(bool)>& Waiter : Waiters)
 		{
-			TWeakPtr<FZizevaSession> WeakSession = AsShared();
-			SignInRetryHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([WeakSession](float)
-			{
-				if (TSharedPtr<FZizevaSession> Session = WeakSession.Pin())
-				{
-					Session->SignInRetryHandle.Reset();
-					Session->StartRefreshWhenDue();
-				}
-				return false;
-			}), (float)Wait);
+			Waiter(false);
 		}
 		return;
 	}
-	RemoveSignInRetry();
 	CheckEnvironment();
 	if (!ApiKey.IsEmpty())
 	{
@@ -415,15 +402,6 @@ void FZizevaSession::StartRefreshWhenDue()
 		return;
 	}
 	FinishRefresh(EZizevaRefreshOutcome::Rejected);
-}
-
-void FZizevaSession::RemoveSignInRetry()
-{
-	if (SignInRetryHandle.IsValid())
-	{
-		FTSTicker::GetCoreTicker().RemoveTicker(SignInRetryHandle);
-		SignInRetryHandle.Reset();
-	}
 }
 
 double FZizevaSession::SignInRetrySeconds(int32 InSignInsAway)
@@ -493,7 +471,6 @@ void FZizevaSession::FinishRefresh(EZizevaRefreshOutcome Outcome)
 	{
 		SignInsAway = 0;
 		NextSignInSeconds = 0.0;
-		RemoveSignInRetry();
 	}
 	TArray<TFunction<void(bool)>> Waiters = MoveTemp(RefreshWaiters);
 	RefreshWaiters.Reset();
@@ -559,8 +536,8 @@ FConnectRetryPolicy FZizevaSession::MakeRetryPolicy()
 			return;
 		}
 		// The session's one new sign-in, which every call refused for its token waits for; one that found the service
-		// away is tried again by the call after its backoff, joining the session's next, and the call's answer is the
-		// service away once it stops (the bearer interceptor says so); a refused one ends it.
+		// away (or the session's backoff after it) is tried again by the call after its own backoff, and the call's
+		// answer is the service away once it stops (the bearer interceptor says so); a refused one ends it.
 		Session->RefreshTokens([WeakSession, Waited, Continue = MoveTemp(Continue)](bool bRefreshed)
 		{
 			const TSharedPtr<FZizevaSession> Answered = WeakSession.Pin();

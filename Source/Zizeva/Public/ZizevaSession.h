@@ -121,8 +121,9 @@ public:
 
 	/**
 	 * Refreshes the pair (in an API-key session: exchanges the key again). Callers that ask while one is in
-	 * flight share it; after one that found the service away the next goes on the session's backoff (0.25 s, doubled
-	 * after each further one up to 2 s, with a spread of a fifth), and callers that ask meanwhile wait for it.
+	 * flight share it; after one that found the service away the next goes only once the session's backoff is over
+	 * (0.25 s, doubled after each further one up to 2 s, with a spread of a fifth): a caller that asks before is
+	 * answered false at once, the pair kept and IsRefreshTransient still true.
 	 * OnDone, when bound, is called exactly once, with true when a usable pair resulted.
 	 */
 	void RefreshTokens(TFunction<void(bool)> OnDone);
@@ -162,9 +163,9 @@ private:
 	FZizevaSession() = default;
 
 	void FinishRefresh(EZizevaRefreshOutcome Outcome);
-	/** Starts the one refresh (or key exchange) for the waiting callers, or arms it for when the backoff is over. */
+	/** Starts the one refresh (or key exchange) for the waiting callers, or answers them false while the backoff after
+	 *  one that found the service away lasts. */
 	void StartRefreshWhenDue();
-	void RemoveSignInRetry();
 	/** The wait after the given number of new sign-ins in a row that found the service away, with its jitter. */
 	static double SignInRetrySeconds(int32 InSignInsAway);
 	void HandleRefreshAnswer(int32 SentGeneration, const TProtoResult<FZizevaAuthV1RefreshResponse>& Result);
@@ -202,7 +203,6 @@ private:
 	/** New sign-ins in a row that found the service away, and when the next may go (0 when at once). */
 	int32 SignInsAway = 0;
 	double NextSignInSeconds = 0.0;
-	FTSTicker::FDelegateHandle SignInRetryHandle;
 	FString ApiKey;
 	float ApiKeyRetryDelay = 0.0f;
 	FString LastSignInError;
