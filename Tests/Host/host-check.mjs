@@ -1830,10 +1830,12 @@ async function checkSignIn() {
   }
 }
 
-// A CreateProject the service carried out more than once leaves one project, the run's own: through a front that closes
-// the connection once the service has answered (the HTTP layer sends the call again on a new connection, and the run
-// sees only the second answer), and one that holds the call past the client's deadline and passes it on once the run
-// has made its project again; with and without --project-name. Each case has a dev service and a front of its own.
+// A CreateProject the service carried out leaves one project, the run's own: through a front that closes the kept-alive
+// connection once the service has answered (libcurl would send the call again on a new connection, unseen by the run;
+// the HTTP layer does not, and the run finds the project its call made though the answer was lost), and one that holds
+// the call past the client's deadline and passes it on once the run has made its project again (the service carried it
+// out twice; the run removes the second); with and without --project-name. Each case has a dev service and a front of
+// its own.
 async function checkProjectMadeOnce() {
   const env = { ZIZEVA_API_KEY: apiKey };
   const create = "zizeva.projects.v1.ProjectsService/CreateProject";
@@ -1867,7 +1869,9 @@ async function checkProjectMadeOnce() {
       const landed = released ? await released : 0;
       const calls = (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((call) => call.method === create);
       if (how === "close") {
-        expect(reused === true && calls.length === 2, `${title}: the HTTP layer did not send CreateProject again on a new connection (the check needs it to), ${calls.length} call(s):${report(run)}`);
+        expect(reused === true, `${title}: the front did not close a connection that carried an earlier call (the check needs it to):${report(run)}`);
+        expect(calls.length === 1, `${title}: the service got CreateProject ${calls.length} times; the HTTP layer sent it again by itself:${report(run)}`);
+        expect(run.out.some((line) => /^ *project: the service made it though its answer was lost \(.+\)$/.test(line)), `${title}: the run does not say that it found the project its call made:${report(run)}`);
       } else {
         expect(landed === 200 && calls.length === 2, `${title}: the held CreateProject did not reach the service once the run had made its project (the check needs it to): ${landed}, ${calls.length} call(s):${report(run)}`);
       }
@@ -1876,7 +1880,11 @@ async function checkProjectMadeOnce() {
       const projects = Object.values((await (await fetch(`${baseUrl}/__dev/state`)).json()).projects ?? {});
       expect(projects.length === 1 && projects[0].id === made, `${title}: the dev service holds ${projects.map((item) => item.id).join(", ")}, not the run's own project ${made} alone:${report(run)}`);
       const said = run.out.map((line) => removed.exec(line)).filter(Boolean).map((match) => match[1]);
-      expect(said.length === 1 && said[0] !== made && calls.length === 2, `${title}: the run says once that it removed its second project:${report(run)}`);
+      if (how === "close") {
+        expect(said.length === 0, `${title}: the run removed a project, where it made one:${report(run)}`);
+      } else {
+        expect(said.length === 1 && said[0] !== made && calls.length === 2, `${title}: the run says once that it removed its second project:${report(run)}`);
+      }
     } finally {
       await front.stop();
       await stack.stop();
