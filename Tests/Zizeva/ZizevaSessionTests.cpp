@@ -616,7 +616,7 @@ TEST_F(ZizevaSession, CallsRefusedForTheirTokenShareOneNewSignInOnTheSessionsBac
 		EXPECT_GE(SignInsAway, 7);
 		EXPECT_EQ(SignIns() - SignInsBefore, SignInsAway + 1) << "one new sign-in gets through, and no call makes one more after it";
 		ASSERT_GE(BackAt, AwaySeconds);
-		EXPECT_LE(BackAt, AwaySeconds + 2.5) << "a sign-in goes within the backoff's cap after the service is back";
+		EXPECT_LE(BackAt, AwaySeconds + 2.4 + 0.96 + 0.1) << "a sign-in goes within the backoff's cap (2.4 s at most) and a call's next ask (0.96 s at most) after the service is back";
 		for (const FSlot& Slot : Slots)
 		{
 			ASSERT_EQ(Slot.Results.Num(), Slot.Started);
@@ -656,6 +656,28 @@ TEST_F(ZizevaSession, ACallThatAsksAgainAfterAnotherNewSignInGotThroughGoesAgain
 	EXPECT_EQ(Fake.RefreshTokensSent.Num(), 3);
 	Fake.AnswerRefresh(RefreshedPair(TEXT("a3"), TEXT("r3")));
 	EXPECT_EQ(Answers, TArray<EAnswer>({EAnswer::Away, EAnswer::Retry, EAnswer::Retry}));
+
+	// An attempt that went out with a pair before another caller's sign-in got through, and was refused after it: its
+	// call's first ask goes again with the new pair (the bearer interceptor tells the hook which pair the attempt carried).
+	TSharedRef<IConnectInterceptor> Interceptor = Session->GetAuthInterceptor();
+	TMap<FString, FString> Headers;
+	FConnectRequestContext Request;
+	Request.Headers = &Headers;
+	Interceptor->OnRequest(Request, [](TOptional<FZizevaProtoError>) {});
+	ASSERT_EQ(Str(Headers.FindRef(TEXT("Authorization"))), "Bearer a3");
+	Session->RefreshTokens(nullptr);
+	Fake.AnswerRefresh(RefreshedPair(TEXT("a4"), TEXT("r4")));
+	ASSERT_EQ(Fake.RefreshTokensSent.Num(), 4);
+	FZizevaProtoError Refused;
+	Refused.Domain = EZizevaProtoErrorDomain::Rpc;
+	Refused.RawCode = 16;
+	FConnectResponseContext Response = FinalFailure(Refused, true);
+	Response.Attributes = Request.Attributes;
+	Interceptor->OnResponse(Response);
+	const FConnectRetryPolicy Late = Session->MakeRetryPolicy();
+	Late.RetryHook(EZizevaConnectCode::Unauthenticated, Note);
+	EXPECT_EQ(Answers.Last(), EAnswer::Retry);
+	EXPECT_EQ(Fake.RefreshTokensSent.Num(), 4) << "no sign-in of its own";
 }
 
 TEST_F(ZizevaSession, ApiKeySources)

@@ -21,6 +21,8 @@ DEFINE_LOG_CATEGORY(LogZizevaSession);
 namespace
 {
 	const TCHAR* const UnreachableText = TEXT("Zizeva is unreachable. The session refreshes when it is back.");
+	/** The call attribute that names the pair an attempt carried (its generation). */
+	const TCHAR* const CarriedPairAttribute = TEXT("ZizevaSessionPair");
 	constexpr float ApiKeyRetryFirstSeconds = 5.0f;
 	constexpr float ApiKeyRetryMaxSeconds = 120.0f;
 	// After a new sign-in that found the service away, the next one for the callers that ask goes this long after it,
@@ -523,14 +525,23 @@ FConnectRetryPolicy FZizevaSession::MakeRetryPolicy()
 			Continue(EConnectRetryAnswer::GiveUp);
 			return;
 		}
+		// The pair the refused attempt carried, when the bearer interceptor just said so; else the one the call last
+		// waited for.
+		const int32 Carried = Session->RefusedPairGeneration;
+		Session->RefusedPairGeneration = INDEX_NONE;
 		if (!Waited.IsValid())
 		{
-			Waited = MakeShared<int32>(Session->PairGeneration);
+			Waited = MakeShared<int32>(Carried != INDEX_NONE ? Carried : Session->PairGeneration);
 		}
-		else if (*Waited != Session->PairGeneration && Session->HasTokens())
+		else if (Carried != INDEX_NONE)
 		{
-			// A new sign-in got through while the call waited out its backoff after one that found the service away:
-			// it goes again with that pair and makes no sign-in of its own.
+			*Waited = Carried;
+		}
+		if (*Waited != Session->PairGeneration && Session->HasTokens())
+		{
+			// A new sign-in got through after the refused attempt went out (while the call waited out its backoff after
+			// one that found the service away, or while the attempt was on its way): it goes again with that pair and
+			// makes no sign-in of its own.
 			*Waited = Session->PairGeneration;
 			Continue(EConnectRetryAnswer::Retry);
 			return;
@@ -569,6 +580,11 @@ void FZizevaAuthInterceptor::OnRequest(FConnectRequestContext& Context, FConnect
 				}
 			}
 			Context.Headers->Add(TEXT("Authorization"), FString::Printf(TEXT("Bearer %s"), *Pinned->AccessToken));
+			Context.Attributes->Add(CarriedPairAttribute, FString::FromInt(Pinned->PairGeneration));
+		}
+		else
+		{
+			Context.Attributes->Remove(CarriedPairAttribute);
 		}
 	}
 	Continue(TOptional<FZizevaProtoError>());
@@ -576,11 +592,18 @@ void FZizevaAuthInterceptor::OnRequest(FConnectRequestContext& Context, FConnect
 
 void FZizevaAuthInterceptor::OnResponse(FConnectResponseContext& Context)
 {
+	TSharedPtr<FZizevaSession> Pinned = Session.Pin();
+	if (Pinned.IsValid() && !Context.bOk && Context.bWillRetry && Context.Error
+		&& Context.Error->RawCode == static_cast<int32>(EZizevaConnectCode::Unauthenticated))
+	{
+		// The retry hook asks right after this, in the same call: it learns which pair the refused attempt carried.
+		const FString* Carried = Context.Attributes->Find(CarriedPairAttribute);
+		Pinned->RefusedPairGeneration = Carried ? FCString::Atoi(**Carried) : INDEX_NONE;
+	}
 	if (Context.bOk || Context.bWillRetry || !Context.Error)
 	{
 		return;
 	}
-	TSharedPtr<FZizevaSession> Pinned = Session.Pin();
 	if (!Pinned.IsValid() || !Pinned->bRefreshTransient)
 	{
 		return;

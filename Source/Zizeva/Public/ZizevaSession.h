@@ -203,6 +203,9 @@ private:
 	/** New sign-ins in a row that found the service away, and when the next may go (0 when at once). */
 	int32 SignInsAway = 0;
 	double NextSignInSeconds = 0.0;
+	/** The pair (its generation) that the attempt just refused for its token carried, for the retry hook that asks
+	 *  next; INDEX_NONE when not known. */
+	int32 RefusedPairGeneration = INDEX_NONE;
 	FString ApiKey;
 	float ApiKeyRetryDelay = 0.0f;
 	FString LastSignInError;
