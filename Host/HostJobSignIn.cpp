@@ -667,12 +667,11 @@ void FHostJob::FindOwnProjectOrCreate(double StartedAt)
 
 void FHostJob::UseCreatedProject(const FString& Id, const FString& Name)
 {
-	// The service may have made this run's project more than once: an attempt whose answer was lost and the one sent
-	// after it, or a call the HTTP layer sent again itself on a new connection when the one it had reused closed
-	// before the answer, which the run never sees. The listing, oldest first, names them all by this run's
-	// description; the run keeps the first. Another run given the same new name may have found none either and made
-	// one too: the same listing says which was made first, and the run that made the second one removes its own and
-	// stops.
+	// The service may have made this run's project more than once: an attempt whose answer was lost and that reached
+	// the service late (a front that held it), and the one sent after it. The listing, oldest first, names them all by
+	// this run's description; the run keeps the first. Another run given the same new name may have found none either
+	// and made one too: the same listing says which was made first, and the run that made the second one removes its
+	// own and stops.
 	ListNamedProjects([this, Id, Name](const TArray<FNamedProject>& Projects)
 		{
 			const FNamedProject* First = Projects.FindByPredicate([](const FNamedProject& Project) { return Project.bThisRuns; });

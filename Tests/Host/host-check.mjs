@@ -1921,10 +1921,12 @@ async function checkSignIn() {
   }
 }
 
-// A CreateProject the service carried out more than once leaves one project, the run's own: through a front that closes
-// the connection once the service has answered (the HTTP layer sends the call again on a new connection, and the run
-// sees only the second answer), and one that holds the call past the client's deadline and passes it on once the run
-// has made its project again; with and without --project-name. Each case has a dev service and a front of its own.
+// A CreateProject the service carried out leaves one project, the run's own: through a front that closes the kept-alive
+// connection once the service has answered (libcurl would send the call again on a new connection, unseen by the run;
+// the HTTP layer does not, and the run finds the project its call made though the answer was lost), and one that holds
+// the call past the client's deadline and passes it on once the run has made its project again (the service carried it
+// out twice; the run removes the second); with and without --project-name. Each case has a dev service and a front of
+// its own.
 async function checkProjectMadeOnce() {
   const env = { ZIZEVA_API_KEY: apiKey };
   const create = "zizeva.projects.v1.ProjectsService/CreateProject";
@@ -1958,7 +1960,9 @@ async function checkProjectMadeOnce() {
       const landed = released ? await released : 0;
       const calls = (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((call) => call.method === create);
       if (how === "close") {
-        expect(reused === true && calls.length === 2, `${title}: the HTTP layer did not send CreateProject again on a new connection (the check needs it to), ${calls.length} call(s):${report(run)}`);
+        expect(reused === true, `${title}: the front did not close a connection that carried an earlier call (the check needs it to):${report(run)}`);
+        expect(calls.length === 1, `${title}: the service got CreateProject ${calls.length} times; the HTTP layer sent it again by itself:${report(run)}`);
+        expect(run.out.some((line) => /^ *project: the service made it though its answer was lost \(.+\)$/.test(line)), `${title}: the run does not say that it found the project its call made:${report(run)}`);
       } else {
         expect(landed === 200 && calls.length === 2, `${title}: the held CreateProject did not reach the service once the run had made its project (the check needs it to): ${landed}, ${calls.length} call(s):${report(run)}`);
       }
@@ -1967,7 +1971,11 @@ async function checkProjectMadeOnce() {
       const projects = Object.values((await (await fetch(`${baseUrl}/__dev/state`)).json()).projects ?? {});
       expect(projects.length === 1 && projects[0].id === made, `${title}: the dev service holds ${projects.map((item) => item.id).join(", ")}, not the run's own project ${made} alone:${report(run)}`);
       const said = run.out.map((line) => removed.exec(line)).filter(Boolean).map((match) => match[1]);
-      expect(said.length === 1 && said[0] !== made && calls.length === 2, `${title}: the run says once that it removed its second project:${report(run)}`);
+      if (how === "close") {
+        expect(said.length === 0, `${title}: the run removed a project, where it made one:${report(run)}`);
+      } else {
+        expect(said.length === 1 && said[0] !== made && calls.length === 2, `${title}: the run says once that it removed its second project:${report(run)}`);
+      }
     } finally {
       await front.stop();
       await stack.stop();
@@ -2456,7 +2464,8 @@ async function checkCut() {
     // service that restarted and is away a moment longer than its line): the call signs in again after its backoff and
     // goes again once that got through, within the exit's time at the sign-off too; while the sign-in is away for good
     // the call's answer is the service away, which a step rides out until its limit and then names, the exit goes on
-    // signing in within its time, and the sign-off says what it could not clear.
+    // signing in within its time, and the sign-off says what it could not clear. However many calls wait on it, the
+    // session makes one new sign-in at a time, on its backoff.
     ...[
       { at: "an announce", method: call.presence, through: "no (UpdatePresence|UpdateHostSession) got through", leaves: true },
       { at: "a call of the user and project step", method: call.projects, through: "no ListProjects got through", forGoodOnly: true },
@@ -2464,8 +2473,8 @@ async function checkCut() {
     ].flatMap((where) => (where.forGoodOnly ? [1000] : [1, 2, 1000]).map((times) => ({
       script: [{ method: where.method, forgetTokens: true }, { method: call.signIn, fail: { code: "unavailable" }, skip: 1, times }],
       env: shortened, ...(times < 1000 ? { forget: true, lease: true, cleared: where.cleared }
-        : where.through ? { verdict: new RegExp(String.raw`^FAILED: ${where.through} within ${stepSeconds} s \(last answer: \[rpc:unavailable\] Zizeva is unreachable\. The session refreshes when it is back\.\)$`), notCleared: where.leaves }
-        : { notCleared: true, signIns: 6 }),
+        : where.through ? { verdict: new RegExp(String.raw`^FAILED: ${where.through} within ${stepSeconds} s \(last answer: \[rpc:unavailable\] Zizeva is unreachable\. The session refreshes when it is back\.\)$`), notCleared: where.leaves, signInsOnTheBackoff: true }
+        : { notCleared: true, signIns: 3, signInsOnTheBackoff: true }),
       name: `the run's tokens forgotten at ${where.at}, its new sign-in answered unavailable ${times < 1000 ? `${times === 1 ? "once" : "twice"} after it` : "from then on"}`,
     }))),
     // A run that stops before it found the project a CreateProject of its made while its answer was lost names it.
@@ -2487,6 +2496,16 @@ async function checkCut() {
     { step: "first realtime event", at: /^Realtime: connected/, realtimeOnly: true, ms: 60000, env: shortened, name: "a realtime break past the first realtime event's wait",
       verdict: /^FAILED: no realtime event arrived within 10 s; the host's realtime connection was lost \d+\.\d s earlier \(code \d+[^)]*\) and is not back \(its last attempt to connect: code \d+[^)]*\)$/ },
   ];
+  // The most sign-ins a run makes in the given seconds while its new sign-ins all find the service away: the first, one
+  // at once when its tokens are refused, then one after each wait of the session's backoff (0.25 s, doubled up to 2 s,
+  // each at least four fifths of itself).
+  const signInsOnTheBackoff = (seconds) => {
+    let count = 2;
+    for (let at = 0, wait = 0.25; (at += wait * 0.8) <= seconds; wait = Math.min(wait * 2, 2)) {
+      count += 1;
+    }
+    return count;
+  };
   const runCase = async (item) => {
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const baseUrl = `http://127.0.0.1:${stack.port}`;
@@ -2516,6 +2535,7 @@ async function checkCut() {
       }
       // When each line came (ms), for the cases that say how soon a step ends.
       const lineTimes = [];
+      const startedAt = Date.now();
       const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, ...(item.args ?? ["--command-wait", "0"])], { ...env, ...item.env }, (line) => {
         lineTimes.push({ line, at: Date.now() });
         if (!cut && item.at instanceof RegExp && item.at.test(line)) {
@@ -2557,6 +2577,11 @@ async function checkCut() {
           problems.push(`${item.name}: the dev service still holds ${left} after the next run`);
         }
       };
+      if (item.signInsOnTheBackoff) {
+        const seconds = (Date.now() - startedAt) / 1000;
+        const exchanges = (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((entry) => entry.method === call.signIn);
+        expect(exchanges.length <= signInsOnTheBackoff(seconds), `${item.name}: the run signed in ${exchanges.length} times in ${seconds.toFixed(1)} s, more than the session's backoff allows (${signInsOnTheBackoff(seconds)}):${report(run)}`);
+      }
       if (item.verdict) {
         expect(run.code === 1 && item.verdict.test(last(run)), `${item.name}: the run fails saying why, ${item.verdict} (${run.code ?? run.signal}):${report(run)}`);
         if (item.notCleared) {

@@ -2,6 +2,9 @@
 //   /echo...           answers 200 application/json: the request as received (method, url, HTTP version,
 //                      raw header lines in order, body in base64).
 //   /hang...           reads the request and never answers.
+//   /drop-once...      the first time a path is asked for: reads the request and closes its connection without an
+//                      answer (a kept-alive connection that dies as the request reaches the server); after that
+//                      answers as /echo does.
 //   /reply/<b64url>/... answers exactly what the base64url-encoded JSON after /reply/ describes:
 //                      {"status": 200, "headers": [["name", "value"], ...], "body": "<base64>",
 //                       "cut": true (optional: close the connection halfway through the body),
@@ -17,6 +20,7 @@ import { announce, stopOnSignal } from "./lib/announce.mjs";
 const seen = [];
 const hanging = new Set();
 const delayed = new Set();
+const dropped = new Set();
 
 function describe(req, body) {
   return {
@@ -81,7 +85,12 @@ const server = http.createServer((req, res) => {
       return;
     }
     seen.push(describe(req, body));
-    if (req.url.startsWith("/echo")) {
+    if (req.url.startsWith("/drop-once") && !dropped.has(req.url)) {
+      dropped.add(req.url);
+      req.socket.destroy();
+      return;
+    }
+    if (req.url.startsWith("/echo") || req.url.startsWith("/drop-once")) {
       res.writeHead(200, { "content-type": "application/json" });
       res.end(JSON.stringify(describe(req, body)));
       return;

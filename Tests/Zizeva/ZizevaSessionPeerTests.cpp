@@ -244,7 +244,8 @@ TEST_F(ZizevaSessionService, ApiKeySignInAndReExchangeOnUnauthenticated)
 }
 
 // The service forgets the tokens it gave (a restart) and answers the new sign-in unavailable a while longer: the call
-// refused for its token tries the sign-in again after its backoff and goes again once it got through, and while the
+// refused for its token tries the sign-in again after its backoff (made once the session's is over too) and goes again
+// once it got through, and while the
 // sign-in finds the service away for good its answer is the service away. A side-effect-free call whose first two
 // attempts found the service away goes again after the new sign-in that its third attempt's refusal needed.
 TEST_F(ZizevaSessionService, ACallRefusedForAForgottenTokenRidesOutASignInThatFindsTheServiceAway)
@@ -256,15 +257,19 @@ TEST_F(ZizevaSessionService, ACallRefusedForAForgottenTokenRidesOutASignInThatFi
 		/** The scripts set once the session signed in and the service forgot its tokens. */
 		const TCHAR* Script;
 		bool bOk;
-		/** The new sign-ins made, and the GetMe calls the service took. */
+		/** The new sign-ins made (at least, at most), and the GetMe calls the service took. */
 		int32 SignIns;
+		int32 MaxSignIns;
 		int32 Calls;
 	};
+	// The call asks for a new sign-in at most five times (0.1 s, then 0.2, 0.4 and 0.8 s apart); one goes only once the
+	// session's backoff after the last that found the service away (0.25 s, then 0.5 and 1 s, each within a fifth) is
+	// over, so that five asks make three or four while the sign-in is away.
 	const FCase Cases[] = {
-		{"the sign-in away once", TEXT("{\"method\":\"zizeva.auth.v1.AuthService/ExchangeApiKey\",\"fail\":{\"code\":\"unavailable\"},\"times\":1}"), true, 2, 2},
-		{"the sign-in away twice", TEXT("{\"method\":\"zizeva.auth.v1.AuthService/ExchangeApiKey\",\"fail\":{\"code\":\"unavailable\"},\"times\":2}"), true, 3, 2},
-		{"the sign-in away for good", TEXT("{\"method\":\"zizeva.auth.v1.AuthService/ExchangeApiKey\",\"fail\":{\"code\":\"unavailable\"},\"times\":1000}"), false, 5, 1},
-		{"the call's third attempt refused", TEXT("{\"method\":\"zizeva.users.v1.UsersService/GetMe\",\"fail\":{\"code\":\"unavailable\"},\"times\":2}"), true, 1, 4},
+		{"the sign-in away once", TEXT("{\"method\":\"zizeva.auth.v1.AuthService/ExchangeApiKey\",\"fail\":{\"code\":\"unavailable\"},\"times\":1}"), true, 2, 2, 2},
+		{"the sign-in away twice", TEXT("{\"method\":\"zizeva.auth.v1.AuthService/ExchangeApiKey\",\"fail\":{\"code\":\"unavailable\"},\"times\":2}"), true, 3, 3, 2},
+		{"the sign-in away for good", TEXT("{\"method\":\"zizeva.auth.v1.AuthService/ExchangeApiKey\",\"fail\":{\"code\":\"unavailable\"},\"times\":1000}"), false, 3, 4, 1},
+		{"the call's third attempt refused", TEXT("{\"method\":\"zizeva.users.v1.UsersService/GetMe\",\"fail\":{\"code\":\"unavailable\"},\"times\":2}"), true, 1, 1, 4},
 	};
 	FStandInLog::SetEchoToStderr(false);
 	for (const FCase& Case : Cases)
@@ -291,7 +296,9 @@ TEST_F(ZizevaSessionService, ACallRefusedForAForgottenTokenRidesOutASignInThatFi
 			EXPECT_EQ(Str(Me->Error().Message), "Zizeva is unreachable. The session refreshes when it is back.");
 			EXPECT_TRUE(Session->IsRefreshTransient());
 		}
-		EXPECT_EQ(CallsOf(TEXT("zizeva.auth.v1.AuthService/ExchangeApiKey")), 1 + Case.SignIns);
+		const int32 SignIns = CallsOf(TEXT("zizeva.auth.v1.AuthService/ExchangeApiKey")) - 1;
+		EXPECT_GE(SignIns, Case.SignIns);
+		EXPECT_LE(SignIns, Case.MaxSignIns);
 		EXPECT_EQ(CallsOf(TEXT("zizeva.users.v1.UsersService/GetMe")), Case.Calls);
 		Api.Reset();
 		Session.Reset();

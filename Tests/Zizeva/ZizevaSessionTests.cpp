@@ -4,12 +4,15 @@
 
 #include "ZizevaSessionTestSupport.h"
 
+#include "../ZizevaConnect/ConnectCallTestSupport.h"
 #include "Connect/ZizevaConnectInterceptor.h"
+#include "Connect/ZizevaConnectTransport.h"
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
 #include "StandIn/StandInLog.h"
 #include "ZizevaAuthFlow.h"
 #include "ZizevaErrors.h"
+#include "zizeva/common/v1/ZizevaCommonV1Pagination.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +137,7 @@ TEST_F(ZizevaSession, RefreshWithoutVerdictKeepsThePairAndMarksItTransient)
 	}
 	EXPECT_EQ(FZizevaSession::ClassifyRefreshError(Failed<int32>(16, TEXT(""), EZizevaProtoErrorDomain::Auth).Error()), EZizevaRefreshOutcome::Transient);
 
+	ZizevaTest::FScopedVirtualClock Clock;
 	Session->SetAuthCalls(Fake.Make());
 	for (int32 Code : {0, 14, 13})
 	{
@@ -146,7 +150,9 @@ TEST_F(ZizevaSession, RefreshWithoutVerdictKeepsThePairAndMarksItTransient)
 		EXPECT_TRUE(Session->IsRefreshTransient()) << Code;
 		EXPECT_EQ(Fake.SilentSignIns, 0) << Code;
 	}
-	// An unbound completion still refreshes, and a good refresh clears the mark.
+	// An unbound completion still refreshes (once the backoff after one that found the service away is over), and a
+	// good refresh clears the mark.
+	ZizevaTest::StepVirtual(0.5);
 	Session->RefreshTokens(nullptr);
 	Fake.AnswerRefresh(RefreshedPair(TEXT("a2"), TEXT("r2")));
 	EXPECT_FALSE(Session->IsRefreshTransient());
@@ -410,6 +416,7 @@ TEST_F(ZizevaSession, BearerInterceptorAddsTheAccessToken)
 
 TEST_F(ZizevaSession, FinalUnauthenticatedIsUnavailableWhileTheRefreshIsTransient)
 {
+	ZizevaTest::FScopedVirtualClock Clock;
 	Session->SetAuthCalls(Fake.Make());
 	Session->SetTokens(TEXT("a1"), TEXT("r1"));
 	TSharedRef<IConnectInterceptor> Interceptor = Session->GetAuthInterceptor();
@@ -435,6 +442,7 @@ TEST_F(ZizevaSession, FinalUnauthenticatedIsUnavailableWhileTheRefreshIsTransien
 	EXPECT_EQ(Run(16, false, EZizevaProtoErrorDomain::Local).RawCode, 14);
 	EXPECT_EQ(Run(16, false, EZizevaProtoErrorDomain::Realtime).RawCode, 16);
 
+	ZizevaTest::StepVirtual(0.5);
 	Session->RefreshTokens(nullptr);
 	Fake.AnswerRefresh(RefreshedPair(TEXT("a2"), TEXT("r2")));
 	EXPECT_EQ(Run(16, false).RawCode, 16);
@@ -442,6 +450,7 @@ TEST_F(ZizevaSession, FinalUnauthenticatedIsUnavailableWhileTheRefreshIsTransien
 
 TEST_F(ZizevaSession, RetryPolicyRefreshesBeforeRetryingUnauthenticated)
 {
+	ZizevaTest::FScopedVirtualClock Clock;
 	Session->SetAuthCalls(Fake.Make());
 	Session->SetTokens(TEXT("a1"), TEXT("r1"));
 	const FConnectRetryPolicy Policy = Session->MakeRetryPolicy();
@@ -463,20 +472,212 @@ TEST_F(ZizevaSession, RetryPolicyRefreshesBeforeRetryingUnauthenticated)
 	Fake.AnswerRefresh(RefreshedPair(TEXT("a2"), TEXT("r2")));
 	EXPECT_EQ(Answers, TArray<EAnswer>({EAnswer::Retry, EAnswer::Retry, EAnswer::Retry}));
 
-	// A refresh that found the service away is for the call to try again; a refused one ends it.
+	// A refresh that found the service away is for the call to try again (the next refresh goes on the session's
+	// backoff); a refused one ends it.
 	Answers.Reset();
 	Policy.RetryHook(EZizevaConnectCode::Unauthenticated, Note);
 	Fake.AnswerRefresh(Failed<FZizevaAuthV1RefreshResponse>(14));
+	const int32 Refreshes = Fake.RefreshTokensSent.Num();
+	Policy.RetryHook(EZizevaConnectCode::Unauthenticated, Note);
+	EXPECT_EQ(Fake.RefreshTokensSent.Num(), Refreshes) << "within the backoff: the service away, without a refresh";
+	ZizevaTest::StepVirtual(0.5);
 	Policy.RetryHook(EZizevaConnectCode::Unauthenticated, Note);
 	Fake.AnswerRefresh(Failed<FZizevaAuthV1RefreshResponse>(0, TEXT("no response")));
 	Session->SetAuthCalls(Fake.Make(false));
+	ZizevaTest::StepVirtual(1.0);
 	Policy.RetryHook(EZizevaConnectCode::Unauthenticated, Note);
 	Fake.AnswerRefresh(Failed<FZizevaAuthV1RefreshResponse>(16, TEXT("expired")));
-	EXPECT_EQ(Answers, TArray<EAnswer>({EAnswer::Away, EAnswer::Away, EAnswer::GiveUp}));
+	EXPECT_EQ(Answers, TArray<EAnswer>({EAnswer::Away, EAnswer::Away, EAnswer::Away, EAnswer::GiveUp}));
 
 	Session.Reset();
 	Policy.RetryHook(EZizevaConnectCode::Unauthenticated, Note);
 	EXPECT_EQ(Answers.Last(), EAnswer::GiveUp);
+}
+
+TEST_F(ZizevaSession, CallsRefusedForTheirTokenShareOneNewSignInOnTheSessionsBackoff)
+{
+	// Several calls refused for a token the service forgot, and the new sign-in away for 12 s: the calls that end on
+	// the service away are sent again 1 s later, as the host's steps send theirs. The session signs in on its one
+	// backoff for all of them, and each goes again with the new pair once a sign-in gets through.
+	using FCall = ConnectCallTest::TFakeHttpCall<FZizevaCommonV1PageRequest, FZizevaCommonV1PageInfo>;
+	struct FCase
+	{
+		const char* Name;
+		bool bApiKey;
+	};
+	const FCase Cases[] = {{"an API key (the host)", true}, {"a token pair (the editor)", false}};
+	constexpr int32 Calls = 4;
+	constexpr double AwaySeconds = 12.0;
+	FStandInLog::SetEchoToStderr(false);
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		ZizevaTest::FScopedVirtualClock Clock;
+		FScopedEnv Key("ZIZEVA_API_KEY", Case.bApiKey ? "zzv_p_secret" : nullptr);
+		TSharedRef<FZizevaSession> Signed = FZizevaSession::Create();
+		FFakeAuth Auth;
+		Signed->Initialize();
+		Signed->SetAuthCalls(Auth.Make(false));
+		const auto SignIns = [&Auth]() { return Auth.KeysSent.Num() + Auth.RefreshTokensSent.Num(); };
+		if (Case.bApiKey)
+		{
+			Signed->RefreshTokens(nullptr);
+			Auth.AnswerExchange(KeyAccess(TEXT("old")));
+		}
+		else
+		{
+			Signed->SetTokens(TEXT("old"), TEXT("r-old"));
+		}
+		ASSERT_TRUE(Signed->HasTokens());
+		const int32 SignInsBefore = SignIns();
+
+		const TSharedRef<FConnectTransport> Transport = FConnectTransport::Create(TEXT("http://127.0.0.1:9"));
+		struct FSlot
+		{
+			TSharedPtr<FCall> Call;
+			int32 Answered = 0;
+			TArray<TProtoResult<FZizevaCommonV1PageInfo>> Results;
+			double StartAt = 0.0;
+			int32 Started = 0;
+		};
+		TArray<FSlot> Slots;
+		Slots.SetNum(Calls);
+		const auto Start = [&](FSlot& Slot)
+		{
+			Slot.Call = MakeShared<FCall>(Transport, TEXT("/zizeva.projects.v1.ProjectsService/ListProjects"), FZizevaCommonV1PageRequest(), MakeShared<TMap<FString, FString>>(), false, MakeShared<FConnectInterceptorList>());
+			Slot.Call->RetrySource = EConnectRetrySource::ClientDefault;
+			Slot.Call->RetryPolicy = Signed->MakeRetryPolicy();
+			Slot.Call->Interceptors.Add(Signed->GetAuthInterceptor());
+			Slot.Call->OnComplete.AddLambda([&Slot](TProtoResult<FZizevaCommonV1PageInfo> Result) { Slot.Results.Add(MoveTemp(Result)); });
+			Slot.Answered = 0;
+			Slot.StartAt = -1.0;
+			++Slot.Started;
+			Slot.Call->Start();
+		};
+		for (FSlot& Slot : Slots)
+		{
+			Start(Slot);
+		}
+
+		// The service forgets every token it gave; its sign-in answers unavailable until AwaySeconds have passed.
+		const double T0 = FPlatformTime::Seconds();
+		int32 SignInsAway = 0;
+		double BackAt = -1.0;
+		for (double Now = 0.0; Now < AwaySeconds + 4.0; Now = FPlatformTime::Seconds() - T0)
+		{
+			while (!Auth.Exchanges.IsEmpty() || !Auth.Refreshes.IsEmpty())
+			{
+				const bool bAway = Now < AwaySeconds;
+				SignInsAway += bAway ? 1 : 0;
+				if (!Auth.Exchanges.IsEmpty())
+				{
+					Auth.AnswerExchange(bAway ? Failed<FZizevaAuthV1ExchangeApiKeyResponse>(14, TEXT("down")) : KeyAccess(TEXT("new")));
+				}
+				else
+				{
+					Auth.AnswerRefresh(bAway ? Failed<FZizevaAuthV1RefreshResponse>(14, TEXT("down")) : RefreshedPair(TEXT("new"), TEXT("r-new")));
+				}
+				BackAt = !bAway && BackAt < 0.0 ? Now : BackAt;
+			}
+			for (FSlot& Slot : Slots)
+			{
+				if (Slot.Call.IsValid() && Slot.Call->Sent.Num() > Slot.Answered && Slot.Results.Num() < Slot.Started)
+				{
+					Slot.Answered = Slot.Call->Sent.Num();
+					if (Slot.Call->Sent.Last().Headers.FindRef(TEXT("Authorization")) == TEXT("Bearer new"))
+					{
+						Slot.Call->Answer(true, FZizevaCommonV1PageInfo());
+					}
+					else
+					{
+						Slot.Call->AnswerError(16, TEXT("unknown token"));
+					}
+				}
+				if (Slot.Results.Num() == Slot.Started && !Slot.Results.Last().bOk)
+				{
+					// Ended on the service away: sent again 1 s later.
+					EXPECT_EQ(Slot.Results.Last().Error().RawCode, 14) << Str(Slot.Results.Last().Error().ToString());
+					if (Slot.StartAt < 0.0)
+					{
+						Slot.StartAt = Now + 1.0;
+					}
+					else if (Now >= Slot.StartAt)
+					{
+						Start(Slot);
+					}
+				}
+			}
+			ZizevaTest::StepVirtual(0.01, 0.01);
+		}
+
+		// The backoff (0.25 s, doubled up to 2 s, each within a fifth of itself) allows at most 10 new sign-ins in 12 s,
+		// and while calls wait it goes on trying: at least 7.
+		EXPECT_LE(SignInsAway, 10);
+		EXPECT_GE(SignInsAway, 7);
+		EXPECT_EQ(SignIns() - SignInsBefore, SignInsAway + 1) << "one new sign-in gets through, and no call makes one more after it";
+		ASSERT_GE(BackAt, AwaySeconds);
+		EXPECT_LE(BackAt, AwaySeconds + 2.4 + 0.96 + 0.1) << "a sign-in goes within the backoff's cap (2.4 s at most) and a call's next ask (0.96 s at most) after the service is back";
+		for (const FSlot& Slot : Slots)
+		{
+			ASSERT_EQ(Slot.Results.Num(), Slot.Started);
+			EXPECT_TRUE(Slot.Results.Last().bOk) << "each call goes again once the sign-in got through";
+			EXPECT_EQ(Slot.Call->Sent.Last().Headers.FindRef(TEXT("Authorization")), TEXT("Bearer new"));
+		}
+		EXPECT_EQ(Str(Signed->GetAccessToken()), "new");
+	}
+	FStandInLog::SetEchoToStderr(true);
+}
+
+TEST_F(ZizevaSession, ACallThatAsksAgainAfterAnotherNewSignInGotThroughGoesAgainWithoutOneOfItsOwn)
+{
+	ZizevaTest::FScopedVirtualClock Clock;
+	Session->SetAuthCalls(Fake.Make());
+	Session->SetTokens(TEXT("a1"), TEXT("r1"));
+	using EAnswer = EConnectRetryAnswer;
+	TArray<EAnswer> Answers;
+	const auto Note = [&Answers](EAnswer Answer) { Answers.Add(Answer); };
+	// One call's copy of the policy: its new sign-in finds the service away.
+	const FConnectRetryPolicy Call = Session->MakeRetryPolicy();
+	Call.RetryHook(EZizevaConnectCode::Unauthenticated, Note);
+	Fake.AnswerRefresh(Failed<FZizevaAuthV1RefreshResponse>(14));
+	ASSERT_EQ(Answers, TArray<EAnswer>({EAnswer::Away}));
+
+	// While it waits out its backoff, a sign-in of another caller gets through.
+	ZizevaTest::StepVirtual(0.5);
+	Session->RefreshTokens(nullptr);
+	Fake.AnswerRefresh(RefreshedPair(TEXT("a2"), TEXT("r2")));
+	ASSERT_EQ(Fake.RefreshTokensSent.Num(), 2);
+	Call.RetryHook(EZizevaConnectCode::Unauthenticated, Note);
+	EXPECT_EQ(Answers, TArray<EAnswer>({EAnswer::Away, EAnswer::Retry}));
+	EXPECT_EQ(Fake.RefreshTokensSent.Num(), 2) << "it goes again with the new pair, without a sign-in of its own";
+
+	// Refused with the new pair too: that takes a new sign-in.
+	Call.RetryHook(EZizevaConnectCode::Unauthenticated, Note);
+	EXPECT_EQ(Fake.RefreshTokensSent.Num(), 3);
+	Fake.AnswerRefresh(RefreshedPair(TEXT("a3"), TEXT("r3")));
+	EXPECT_EQ(Answers, TArray<EAnswer>({EAnswer::Away, EAnswer::Retry, EAnswer::Retry}));
+
+	// An attempt that went out with a pair before another caller's sign-in got through, and was refused after it: its
+	// call's first ask goes again with the new pair (the bearer interceptor tells the hook which pair the attempt carried).
+	TSharedRef<IConnectInterceptor> Interceptor = Session->GetAuthInterceptor();
+	TMap<FString, FString> Headers;
+	FConnectRequestContext Request;
+	Request.Headers = &Headers;
+	Interceptor->OnRequest(Request, [](TOptional<FZizevaProtoError>) {});
+	ASSERT_EQ(Str(Headers.FindRef(TEXT("Authorization"))), "Bearer a3");
+	Session->RefreshTokens(nullptr);
+	Fake.AnswerRefresh(RefreshedPair(TEXT("a4"), TEXT("r4")));
+	ASSERT_EQ(Fake.RefreshTokensSent.Num(), 4);
+	FZizevaProtoError Refused;
+	Refused.Domain = EZizevaProtoErrorDomain::Rpc;
+	Refused.RawCode = 16;
+	FConnectResponseContext Response = FinalFailure(Refused, true);
+	Response.Attributes = Request.Attributes;
+	Interceptor->OnResponse(Response);
+	const FConnectRetryPolicy Late = Session->MakeRetryPolicy();
+	Late.RetryHook(EZizevaConnectCode::Unauthenticated, Note);
+	EXPECT_EQ(Answers.Last(), EAnswer::Retry);
+	EXPECT_EQ(Fake.RefreshTokensSent.Num(), 4) << "no sign-in of its own";
 }
 
 TEST_F(ZizevaSession, ApiKeySources)
@@ -624,8 +825,12 @@ TEST_F(ZizevaSession, UnansweredApiKeyExchangeRetriesWithBackoff)
 	ZizevaTest::StepVirtual(5.5, 0.25);
 	EXPECT_EQ(Fake.KeysSent.Num(), Sent + 1);
 
-	// A refresh while a retry is pending exchanges at once; the pending retry never fires.
+	// A refresh while a retry is pending exchanges at once once the session's backoff for its callers (under a second
+	// here) is over, not within it after the exchange that found the service away; the pending retry never fires.
 	Fake.AnswerExchange(Failed<FZizevaAuthV1ExchangeApiKeyResponse>(14));
+	Session->RefreshTokens(nullptr);
+	EXPECT_EQ(Fake.KeysSent.Num(), Sent + 1);
+	ZizevaTest::StepVirtual(1.0, 0.05);
 	Session->RefreshTokens(nullptr);
 	EXPECT_EQ(Fake.KeysSent.Num(), Sent + 2);
 	Fake.AnswerExchange(KeyAccess(TEXT("key-a2")));

@@ -62,6 +62,12 @@ namespace
 		int64 ActivityDeadline = -1;
 		/** When the whole request's time runs out, or -1. */
 		int64 TotalDeadline = -1;
+		/** How often libcurl was about to send the request; more than once only when it sends it again by itself. */
+		int32 Sends = 0;
+		/** Whether the verb may be repeated (RFC 9110: GET, HEAD, PUT, DELETE, OPTIONS, TRACE). */
+		bool bIdempotent = false;
+		/** A send again that was refused: the request ends as a connection error. */
+		bool bSendAgainRefused = false;
 
 		/** Something was sent or received: the activity timer, once it runs, starts again. */
 		void NoteActivity()
@@ -97,6 +103,14 @@ namespace
 	int OnConnected(void* User, char* ConnectedIp, char* LocalIp, int ConnectedPort, int LocalPort)
 	{
 		FTransfer* Transfer = static_cast<FTransfer*>(User);
+		// libcurl sends a request again on a fresh connection when the kept-alive one it went out on closed before any
+		// answer, while the server may have carried the first one out. Only a verb that may be repeated goes again so;
+		// any other ends as a connection error, for its caller to send again or not, as with any answer lost on the way.
+		if (++Transfer->Sends > 1 && !Transfer->bIdempotent)
+		{
+			Transfer->bSendAgainRefused = true;
+			return CURL_PREREQFUNC_ABORT;
+		}
 		if (Transfer->ActivityTimeoutMs > 0)
 		{
 			Transfer->ActivityDeadline = DeadlineAfter(Transfer->ActivityTimeoutMs);
@@ -572,6 +586,8 @@ void FHttpManager::FImpl::Start(FTransfer* Transfer)
 	}
 
 	const bool bHasBody = Snapshot.Verb != TEXT("GET") && Snapshot.Verb != TEXT("HEAD");
+	Transfer->bIdempotent = Snapshot.Verb == TEXT("GET") || Snapshot.Verb == TEXT("HEAD") || Snapshot.Verb == TEXT("PUT")
+		|| Snapshot.Verb == TEXT("DELETE") || Snapshot.Verb == TEXT("OPTIONS") || Snapshot.Verb == TEXT("TRACE");
 	if (Snapshot.Verb == TEXT("GET"))
 	{
 		curl_easy_setopt(Easy, CURLOPT_HTTPGET, 1L);
@@ -629,6 +645,11 @@ void FHttpManager::FImpl::Drive(curl_socket_t Socket, int Events)
 
 void FHttpManager::FImpl::Finish(FTransfer* Transfer, CURLcode Result)
 {
+	if (Transfer->bSendAgainRefused && !Transfer->Round->bAbort.load())
+	{
+		Fail(Transfer, EHttpFailureReason::ConnectionError);
+		return;
+	}
 	if (Result != CURLE_OK || Transfer->Round->bAbort.load())
 	{
 		Fail(Transfer, ReasonOf(Result));

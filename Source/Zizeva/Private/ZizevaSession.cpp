@@ -22,8 +22,16 @@ DEFINE_LOG_CATEGORY(LogZizevaSession);
 namespace
 {
 	const TCHAR* const UnreachableText = TEXT("Zizeva is unreachable. The session refreshes when it is back.");
+	/** The call attribute that names the pair an attempt carried (its generation). */
+	const TCHAR* const CarriedPairAttribute = TEXT("ZizevaSessionPair");
 	constexpr float ApiKeyRetryFirstSeconds = 5.0f;
 	constexpr float ApiKeyRetryMaxSeconds = 120.0f;
+	// After a new sign-in that found the service away, the next one for the callers that ask goes this long after it,
+	// doubled after each further one that finds it away, up to the cap, and spread by the jitter so that sessions that
+	// lost the service at one instant do not all come back to it at one instant.
+	constexpr double SignInRetryFirstSeconds = 0.25;
+	constexpr double SignInRetryMaxSeconds = 2.0;
+	constexpr double SignInRetryJitter = 0.2;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -131,6 +139,8 @@ void FZizevaSession::SetTokens(const FString& Access, const FString& Refresh)
 	bRefreshTransient = false;
 	TokensChangedAt = FPlatformTime::Seconds();
 	PairEnvironment = CurrentEnvironmentKey();
+	SignInsAway = 0;
+	NextSignInSeconds = 0.0;
 	OnTokensChanged.Broadcast(AccessToken, RefreshToken);
 }
 
@@ -141,6 +151,8 @@ void FZizevaSession::ClearPair()
 	++PairGeneration;
 	TokensChangedAt = 0.0;
 	PairEnvironment.Reset();
+	SignInsAway = 0;
+	NextSignInSeconds = 0.0;
 }
 
 void FZizevaSession::DropPair()
@@ -365,8 +377,27 @@ void FZizevaSession::RefreshTokens(TFunction<void(bool)> OnDone)
 	{
 		RefreshWaiters.Add(MoveTemp(OnDone));
 	}
+	StartRefreshWhenDue();
+}
+
+void FZizevaSession::StartRefreshWhenDue()
+{
 	if (bBusy)
 	{
+		return;
+	}
+	// One new sign-in at a time for everyone who waits, and after one that found the service away the next goes only
+	// once the session's backoff is over, however many callers ask meanwhile: those that ask before are answered as
+	// that one was, the service away, and ask again on their own backoff. Nothing here waits on a timer, so that it
+	// holds at the exit too, where no frame runs.
+	if (NextSignInSeconds > FPlatformTime::Seconds())
+	{
+		TArray<TFunction<void(bool)>> Waiters = MoveTemp(RefreshWaiters);
+		RefreshWaiters.Reset();
+		for (TFunction<void(bool)>& Waiter : Waiters)
+		{
+			Waiter(false);
+		}
 		return;
 	}
 	CheckEnvironment();
@@ -392,6 +423,17 @@ void FZizevaSession::RefreshTokens(TFunction<void(bool)> OnDone)
 		return;
 	}
 	FinishRefresh(EZizevaRefreshOutcome::Rejected);
+}
+
+double FZizevaSession::SignInRetrySeconds(int32 InSignInsAway)
+{
+	double Seconds = SignInRetryFirstSeconds;
+	for (int32 Index = 1; Index < InSignInsAway && Seconds < SignInRetryMaxSeconds; ++Index)
+	{
+		Seconds *= 2.0;
+	}
+	Seconds = FMath::Min(Seconds, SignInRetryMaxSeconds);
+	return Seconds * (1.0 - SignInRetryJitter + 2.0 * SignInRetryJitter * (double)FMath::FRand());
 }
 
 void FZizevaSession::HandleRefreshAnswer(int32 SentGeneration, const TProtoResult<FZizevaAuthV1RefreshResponse>& Result)
@@ -441,6 +483,16 @@ void FZizevaSession::FinishRefresh(EZizevaRefreshOutcome Outcome)
 	bBusy = false;
 	bSilentFallback = false;
 	bRefreshTransient = Outcome == EZizevaRefreshOutcome::Transient;
+	if (bRefreshTransient)
+	{
+		++SignInsAway;
+		NextSignInSeconds = FPlatformTime::Seconds() + SignInRetrySeconds(SignInsAway);
+	}
+	else
+	{
+		SignInsAway = 0;
+		NextSignInSeconds = 0.0;
+	}
 	TArray<TFunction<void(bool)>> Waiters = MoveTemp(RefreshWaiters);
 	RefreshWaiters.Reset();
 	const bool bRefreshed = Outcome == EZizevaRefreshOutcome::Refreshed;
@@ -477,7 +529,9 @@ FConnectRetryPolicy FZizevaSession::MakeRetryPolicy()
 	FConnectRetryPolicy Policy;
 	Policy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::Unauthenticated));
 	TWeakPtr<FZizevaSession> WeakSession = AsShared();
-	Policy.RetryHook = [WeakSession](EZizevaConnectCode Code, TFunction<void(EConnectRetryAnswer)> Continue)
+	// Each call holds its own copy of the policy, and with it the pair it last waited for: its one record, made at its
+	// first ask.
+	Policy.RetryHook = [WeakSession, Waited = TSharedPtr<int32>()](EZizevaConnectCode Code, TFunction<void(EConnectRetryAnswer)> Continue) mutable
 	{
 		if (Code != EZizevaConnectCode::Unauthenticated)
 		{
@@ -490,11 +544,37 @@ FConnectRetryPolicy FZizevaSession::MakeRetryPolicy()
 			Continue(EConnectRetryAnswer::GiveUp);
 			return;
 		}
-		// A new sign-in that found the service away is tried again by the call after its backoff, and the call's
+		// The pair the refused attempt carried, when the bearer interceptor just said so; else the one the call last
+		// waited for.
+		const int32 Carried = Session->RefusedPairGeneration;
+		Session->RefusedPairGeneration = INDEX_NONE;
+		if (!Waited.IsValid())
+		{
+			Waited = MakeShared<int32>(Carried != INDEX_NONE ? Carried : Session->PairGeneration);
+		}
+		else if (Carried != INDEX_NONE)
+		{
+			*Waited = Carried;
+		}
+		if (*Waited != Session->PairGeneration && Session->HasTokens())
+		{
+			// A new sign-in got through after the refused attempt went out (while the call waited out its backoff after
+			// one that found the service away, or while the attempt was on its way): it goes again with that pair and
+			// makes no sign-in of its own.
+			*Waited = Session->PairGeneration;
+			Continue(EConnectRetryAnswer::Retry);
+			return;
+		}
+		// The session's one new sign-in, which every call refused for its token waits for; one that found the service
+		// away (or the session's backoff after it) is tried again by the call after its own backoff, and the call's
 		// answer is the service away once it stops (the bearer interceptor says so); a refused one ends it.
-		Session->RefreshTokens([WeakSession, Continue = MoveTemp(Continue)](bool bRefreshed)
+		Session->RefreshTokens([WeakSession, Waited, Continue = MoveTemp(Continue)](bool bRefreshed)
 		{
 			const TSharedPtr<FZizevaSession> Answered = WeakSession.Pin();
+			if (Answered.IsValid())
+			{
+				*Waited = Answered->PairGeneration;
+			}
 			Continue(bRefreshed ? EConnectRetryAnswer::Retry
 				: Answered.IsValid() && Answered->IsRefreshTransient() ? EConnectRetryAnswer::Away
 																	  : EConnectRetryAnswer::GiveUp);
@@ -519,6 +599,11 @@ void FZizevaAuthInterceptor::OnRequest(FConnectRequestContext& Context, FConnect
 				}
 			}
 			Context.Headers->Add(TEXT("Authorization"), FString::Printf(TEXT("Bearer %s"), *Pinned->AccessToken));
+			Context.Attributes->Add(CarriedPairAttribute, FString::FromInt(Pinned->PairGeneration));
+		}
+		else
+		{
+			Context.Attributes->Remove(CarriedPairAttribute);
 		}
 	}
 	Continue(TOptional<FZizevaProtoError>());
@@ -526,11 +611,18 @@ void FZizevaAuthInterceptor::OnRequest(FConnectRequestContext& Context, FConnect
 
 void FZizevaAuthInterceptor::OnResponse(FConnectResponseContext& Context)
 {
+	TSharedPtr<FZizevaSession> Pinned = Session.Pin();
+	if (Pinned.IsValid() && !Context.bOk && Context.bWillRetry && Context.Error
+		&& Context.Error->RawCode == static_cast<int32>(EZizevaConnectCode::Unauthenticated))
+	{
+		// The retry hook asks right after this, in the same call: it learns which pair the refused attempt carried.
+		const FString* Carried = Context.Attributes->Find(CarriedPairAttribute);
+		Pinned->RefusedPairGeneration = Carried ? FCString::Atoi(**Carried) : INDEX_NONE;
+	}
 	if (Context.bOk || Context.bWillRetry || !Context.Error)
 	{
 		return;
 	}
-	TSharedPtr<FZizevaSession> Pinned = Session.Pin();
 	if (!Pinned.IsValid() || !Pinned->bRefreshTransient)
 	{
 		return;

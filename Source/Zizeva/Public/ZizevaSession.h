@@ -125,7 +125,10 @@ public:
 
 	/**
 	 * Refreshes the pair (in an API-key session: exchanges the key again). Callers that ask while one is in
-	 * flight share it. OnDone, when bound, is called exactly once, with true when a usable pair resulted.
+	 * flight share it; after one that found the service away the next goes only once the session's backoff is over
+	 * (0.25 s, doubled after each further one up to 2 s, with a spread of a fifth): a caller that asks before is
+	 * answered false at once, the pair kept and IsRefreshTransient still true.
+	 * OnDone, when bound, is called exactly once, with true when a usable pair resulted.
 	 */
 	void RefreshTokens(TFunction<void(bool)> OnDone);
 
@@ -133,7 +136,8 @@ public:
 	TSharedRef<IConnectInterceptor> GetAuthInterceptor();
 
 	/** The default policy plus code 16, which refreshes the pair before the retry (Away when the refresh found the
-	 *  service away, so that the call tries it again). A new value per call. */
+	 *  service away, so that the call tries it again; a call that asks again after a refresh of another got through
+	 *  goes again at once). A new value per client; each call keeps its own copy. */
 	FConnectRetryPolicy MakeRetryPolicy();
 
 	/** Rejected for InvalidArgument, PermissionDenied and Unauthenticated; Transient for every other code. */
@@ -163,6 +167,11 @@ private:
 	FZizevaSession() = default;
 
 	void FinishRefresh(EZizevaRefreshOutcome Outcome);
+	/** Starts the one refresh (or key exchange) for the waiting callers, or answers them false while the backoff after
+	 *  one that found the service away lasts. */
+	void StartRefreshWhenDue();
+	/** The wait after the given number of new sign-ins in a row that found the service away, with its jitter. */
+	static double SignInRetrySeconds(int32 InSignInsAway);
 	void HandleRefreshAnswer(int32 SentGeneration, const TProtoResult<FZizevaAuthV1RefreshResponse>& Result);
 	void SignInAgain();
 	void DropPair();
@@ -192,6 +201,12 @@ private:
 	bool bSilentFallback = false;
 	bool bRefreshTransient = false;
 	TArray<TFunction<void(bool)>> RefreshWaiters;
+	/** New sign-ins in a row that found the service away, and when the next may go (0 when at once). */
+	int32 SignInsAway = 0;
+	double NextSignInSeconds = 0.0;
+	/** The pair (its generation) that the attempt just refused for its token carried, for the retry hook that asks
+	 *  next; INDEX_NONE when not known. */
+	int32 RefusedPairGeneration = INDEX_NONE;
 	FString ApiKey;
 	float ApiKeyRetryDelay = 0.0f;
 	FString LastSignInError;

@@ -323,6 +323,71 @@ TEST_F(HttpModuleTest, ExchangesWithoutAnAnswerCompleteWithoutAResponse)
 	EXPECT_FALSE(NoUrlLog->bConnected);
 }
 
+TEST_F(HttpModuleTest, ARequestThatMayNotBeRepeatedIsNotSentAgainWhenItsKeptAliveConnectionDies)
+{
+	// libcurl sends a request again on a fresh connection by itself when the kept-alive connection it went out on
+	// closes before any answer, while the server may have carried the first one out. Only a verb that may be
+	// repeated is sent again so; any other fails as a connection error and is its caller's to send again or not.
+	struct FCase
+	{
+		const TCHAR* Verb;
+		bool bSentAgain;
+	};
+	const FCase Cases[] = {
+		{TEXT("POST"), false},
+		{TEXT("PUT"), true},
+		{TEXT("DELETE"), true},
+		{TEXT("GET"), true},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(ToStd(Case.Verb));
+		// A request that leaves its connection open for the next one.
+		FHttpRequestRef Before = FHttpModule::Get().CreateRequest();
+		Before->SetURL(BaseUrl + TEXT("/echo/keep-alive"));
+		const TSharedRef<FCompletionLog> BeforeLog = Run(Before);
+		ASSERT_TRUE(BeforeLog->bConnected);
+
+		const FString Path = FString::Printf(TEXT("/drop-once/%s"), Case.Verb);
+		FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
+		Request->SetURL(BaseUrl + Path);
+		Request->SetVerb(Case.Verb);
+		if (FCString::Strcmp(Case.Verb, TEXT("GET")) != 0)
+		{
+			Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
+			Request->SetContentAsString(TEXT("{\"name\":\"made once\"}"));
+		}
+		const TSharedRef<FCompletionLog> Log = Run(Request);
+
+		FHttpRequestRef Seen = FHttpModule::Get().CreateRequest();
+		Seen->SetURL(BaseUrl + TEXT("/requests"));
+		const TSharedRef<FCompletionLog> SeenLog = Run(Seen);
+		ASSERT_TRUE(SeenLog->Response.IsValid());
+		const nlohmann::json Requests = nlohmann::json::parse(BytesToStd(SeenLog->Response->GetContent()), nullptr, false);
+		int32 Times = 0;
+		for (const nlohmann::json& Each : Requests)
+		{
+			Times += Each.value("url", std::string()) == ToStd(Path) ? 1 : 0;
+		}
+		EXPECT_EQ(Log->Count, 1);
+		if (Case.bSentAgain)
+		{
+			EXPECT_EQ(Times, 2) << "sent again on a fresh connection";
+			EXPECT_TRUE(Log->bConnected);
+			ASSERT_TRUE(Log->Response.IsValid());
+			EXPECT_EQ(Log->Response->GetResponseCode(), 200);
+		}
+		else
+		{
+			EXPECT_EQ(Times, 1) << "the server got it once";
+			EXPECT_FALSE(Log->bConnected);
+			EXPECT_FALSE(Log->Response.IsValid());
+			EXPECT_EQ(Request->GetStatus(), EHttpRequestStatus::Failed);
+			EXPECT_EQ(Request->GetFailureReason(), EHttpFailureReason::ConnectionError);
+		}
+	}
+}
+
 TEST_F(HttpModuleTest, HttpVersionOptionAndTimeoutAreKept)
 {
 	const TCHAR* Versions[] = {TEXT("1.1"), TEXT("2TLS")};
