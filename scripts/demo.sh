@@ -20,7 +20,7 @@
 # --command-wait SECONDS
 #                   how long the host waits after the sync for a first host command from the service (the host's
 #                   own default, 15 s, when not given; 0 skips the wait); the local dev service's command driver
-#                   needs the wait
+#                   needs the wait: with 0 the demo sends no command
 # --no-setup        skip installing packages
 # --no-build        skip the build (the host in the build folder must be built from this checkout)
 # -h, --help        print this text
