@@ -328,7 +328,7 @@ async function checkCommands() {
   expect(run.code === 0 && run.last === "demo: OK", `--command-wait 0 ends "${run.last}" with status ${run.code}, not "demo: OK" with 0`);
   expect(doneAt > 0 && endedAfter < 30, `the demo ended ${endedAfter} s after the host's "Done:" line`);
   expect(!has(run, /^driver: |^== What the command driver sent/), `the demo ran its command driver: ${run.lines.filter((line) => line.startsWith("driver: ")).join(" | ")}`);
-  expect(run.lines.includes("  none waited for (--command-wait 0)") && !has(run, /none arrived within/),
+  expect(run.lines.includes("  none waited for (a command wait of 0 s)") && !has(run, /none arrived within/),
     `the host does not say that it waited for no command: ${run.lines.filter((line) => /none (arrived|waited)/.test(line)).join(" | ")}`);
   fs.rmSync(folder, { recursive: true, force: true });
 
