@@ -177,6 +177,7 @@ try {
       name: entry.name,
       args: entry.args,
     };
+    waitingFor = `the dev service to take ${entry.id}`;
     await publish(command);
     sent.push({ ...command, repeat: entry.repeat === true, otherSession: entry.sessionId !== undefined });
     log(`sent ${entry.id} ${entry.name} ${JSON.stringify(entry.args)}${entry.repeat ? " (the same id again)" : ""}${entry.sessionId ? ` to session ${entry.sessionId}` : ""}`);
