@@ -134,6 +134,38 @@ struct FHostFolders
 		return Why.IsEmpty() ? FString(UTF8_TO_TCHAR(std::strerror(ENOENT))) : Why;
 	}
 
+	/**
+	 * Why the system cannot look up the full path Path, taken as given (its "." and a '/' at its end are the system's to
+	 * read), for a part on the way that is no folder: "P is a file, not a folder" for the first such part P (as Path
+	 * names it). Empty when the system finds no such part (the path is there, or a part of it is simply missing).
+	 */
+	static FString WhyNotReached(const FString& Path)
+	{
+		const std::string Given = TCHAR_TO_UTF8(*Path);
+		struct stat Info;
+		if (stat(Given.c_str(), &Info) == 0 || errno != ENOTDIR)
+		{
+			return FString();
+		}
+		for (size_t Slash = Given.find('/', 1); Slash != std::string::npos; Slash = Given.find('/', Slash + 1))
+		{
+			const std::string Part = Given.substr(0, Slash);
+			if (Part.back() == '/')
+			{
+				continue;
+			}
+			if (stat(Part.c_str(), &Info) != 0)
+			{
+				break;
+			}
+			if (!S_ISDIR(Info.st_mode))
+			{
+				return FString::Printf(TEXT("%s is %s"), UTF8_TO_TCHAR(Part.c_str()), S_ISREG(Info.st_mode) ? TEXT("a file, not a folder") : TEXT("not a folder"));
+			}
+		}
+		return FString();
+	}
+
 private:
 	/**
 	 * Whether the system finds a folder at the path Part (through its links). When it does not, OutWhy says what is

@@ -444,7 +444,10 @@ void FHostJob::ServeHostCommands()
 			}
 			if (CommandsReceived == 0)
 			{
-				Say(FString::Printf(TEXT("  none arrived within %.0f s (the service sent this editor session no command)"), Options.CommandWaitSeconds));
+				// Only what the host saw: with no wait it saw nothing; after one, none came while the connection and the
+				// channels that carry commands stood (else the run failed above).
+				Say(Options.CommandWaitSeconds <= 0.0 ? FString(TEXT("  none waited for (a command wait of 0 s)"))
+													  : FString::Printf(TEXT("  none arrived within %g s (the service sent this editor session none while the host waited)"), Options.CommandWaitSeconds));
 			}
 			else
 			{

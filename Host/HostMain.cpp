@@ -34,6 +34,7 @@
 #include "MovieSceneZizevaSection.h"
 #include "MovieSceneZizevaTrack.h"
 #include "HostSequence.h"
+#include "HostTimeLimit.h"
 #include "Misc/CommandLine.h"
 #include "Misc/App.h"
 #include "Misc/Paths.h"
@@ -93,8 +94,11 @@ namespace
 		FString ProjectName;
 		FString StateDir;
 		FString OutDir;
-		double TimeoutSeconds = 300.0;
+		double TimeoutSeconds = FHostTimeLimit::DefaultJobSeconds;
 		double CommandWaitSeconds = FHostJob::DefaultCommandWaitSeconds;
+		/** --timeout and --command-wait as given; empty when not given. */
+		std::string TimeoutGiven;
+		std::string CommandWaitGiven;
 	};
 
 	/** What a run takes when the command line does not say. */
@@ -223,10 +227,11 @@ namespace
 			"  --out DIR               keep every captured pass and a contact sheet of the stills in DIR; the\n"
 			"                          pictures of the run before are replaced, a folder holding other files is\n"
 			"                          refused (default: none kept)\n"
-			"  --timeout SECONDS       end the job after SECONDS, 10 to 3600 (default: %.0f); the sign-in alone is\n"
-			"                          waited for %.0f s at most\n"
+			"  --timeout SECONDS       end the job after SECONDS, 10 to 3600, at least %.0f more than the command\n"
+			"                          wait (default: %.0f plus the command wait); the sign-in alone is waited for\n"
+			"                          %.0f s at most\n"
 			"  --command-wait SECONDS  how long to wait for a first host command after the sync, 0 to 600; 0 skips\n"
-			"                          the wait (default: %.0f)\n"
+			"                          the wait (default: %.0f, or what --timeout leaves after %.0f s if less)\n"
 			"  -h, --help              print this help and exit\n"
 			"\n"
 			"environment:\n"
@@ -239,7 +244,8 @@ namespace
 			"  3  the run finished but the service did not take some markers (their names are in the last line)\n"
 			"  128+N  stopped by signal N (130 for SIGINT, 143 for SIGTERM), after it signed off; a second signal\n"
 			"         ends it at once, saying how the sign-off stood\n",
-			TCHAR_TO_UTF8(*Defaults.SequenceFile), Defaults.TimeoutSeconds, FHostJob::FOptions().StepTimeoutSeconds, Defaults.CommandWaitSeconds);
+			TCHAR_TO_UTF8(*Defaults.SequenceFile), FHostTimeLimit::LeastJobSeconds, FHostTimeLimit::DefaultJobSeconds, FHostJob::FOptions().StepTimeoutSeconds,
+			Defaults.CommandWaitSeconds, FHostTimeLimit::LeastJobSeconds);
 	}
 
 	bool IsHttpUrl(const FString& Url)
@@ -638,6 +644,7 @@ int main(int argc, char** argv)
 			{
 				return Usage("--timeout takes a number of seconds from 10 to 3600");
 			}
+			Args.TimeoutGiven = Given;
 		}
 		else if (Name == "--command-wait")
 		{
@@ -645,8 +652,18 @@ int main(int argc, char** argv)
 			{
 				return Usage("--command-wait takes a number of seconds from 0 to 600");
 			}
+			Args.CommandWaitGiven = Given;
 		}
 	}
+	// The wait for commands comes at the end of the job, within its time limit.
+	FHostTimeLimit::FLimits Limits;
+	if (!FHostTimeLimit::Resolve(!Args.TimeoutGiven.empty(), Args.TimeoutSeconds, !Args.CommandWaitGiven.empty(), Args.CommandWaitSeconds, Limits))
+	{
+		return Usage("--timeout " + Args.TimeoutGiven + " cannot hold --command-wait " + Args.CommandWaitGiven + ": the job's time limit must be at least "
+			+ std::to_string(int(FHostTimeLimit::LeastJobSeconds)) + " s longer than its wait for host commands");
+	}
+	Args.TimeoutSeconds = Limits.TimeoutSeconds;
+	Args.CommandWaitSeconds = Limits.CommandWaitSeconds;
 	if (Args.ApiUrl.IsEmpty())
 	{
 		return Usage("--api-url URL is missing: the base URL of the Zizeva API to sign in to");
@@ -684,6 +701,14 @@ int main(int argc, char** argv)
 			continue;
 		}
 		FString Why;
+		// A file read through a file ("s.json/.") is named as given: the full path below is folded as text and loses
+		// what the system reads.
+		const FString AsGiven = FPaths::IsRelative(*Path) ? FString(UTF8_TO_TCHAR(WorkingDir.c_str())) / *Path : *Path;
+		Why = PathOption.Use == FHostFolders::EUse::Read ? FHostFolders::WhyNotReached(AsGiven) : FString();
+		if (!Why.IsEmpty())
+		{
+			return Refuse(FString::Printf(TEXT("the sequence cannot be used: %s: %s"), *AsGiven, *Why));
+		}
 		const FString Full = FHostFolders::FullPath(FString(UTF8_TO_TCHAR(WorkingDir.c_str())), *Path, PathOption.Use, Why);
 		if (Full.IsEmpty())
 		{
@@ -742,8 +767,9 @@ int main(int argc, char** argv)
 		const char* const TempDirGiven = std::getenv("TMPDIR");
 		if (TempDirGiven != nullptr && *TempDirGiven != '\0')
 		{
-			FString Why;
-			const FString Full = FHostFolders::FullPath(FString(UTF8_TO_TCHAR(WorkingDir.c_str())), FString(UTF8_TO_TCHAR(TempDirGiven)), FHostFolders::EUse::Read, Why);
+			const FString TempDir(UTF8_TO_TCHAR(TempDirGiven));
+			FString Why = FHostFolders::WhyNotReached(FPaths::IsRelative(TempDir) ? FString(UTF8_TO_TCHAR(WorkingDir.c_str())) / TempDir : TempDir);
+			const FString Full = Why.IsEmpty() ? FHostFolders::FullPath(FString(UTF8_TO_TCHAR(WorkingDir.c_str())), TempDir, FHostFolders::EUse::Read, Why) : FString();
 			if (!Full.IsEmpty())
 			{
 				Why = FHostFolders::WhyNoFolder(Full);

@@ -20,7 +20,7 @@
 # --command-wait SECONDS
 #                   how long the host waits after the sync for a first host command from the service (the host's
 #                   own default, 15 s, when not given; 0 skips the wait); the local dev service's command driver
-#                   needs the wait
+#                   needs the wait: with 0 the demo sends no command
 # --no-setup        skip installing packages
 # --no-build        skip the build (the host in the build folder must be built from this checkout)
 # -h, --help        print this text
@@ -53,6 +53,18 @@ fail() {
 }
 trap 'finish 130 FAILED "stopped by Ctrl-C"' INT
 
+# Refuses a --command-wait the host would refuse, before anything is set up: decimal digits, with a fraction after a
+# '.' if need be, from 0 to 600 (as the host reads it).
+check_wait() {
+	local whole=${1%%.*} fraction=""
+	[[ $1 != *.* ]] || fraction=${1#*.}
+	while [[ $whole == 0* ]]; do whole=${whole#0}; done
+	if ! [[ $1 =~ ^([0-9]+\.?[0-9]*|\.[0-9]+)$ ]] || [ ${#whole} -gt 3 ] || [ "${whole:-0}" -gt 600 ] \
+		|| { [ "${whole:-0}" -eq 600 ] && [[ $fraction == *[1-9]* ]]; }; then
+		fail "--command-wait takes a number of seconds from 0 to 600, not $1"
+	fi
+}
+
 API_URL=""
 SEQUENCE="$ROOT/Host/Samples/DemoSequence.json"
 OUT_DIR="$ROOT/demo-out"
@@ -64,7 +76,7 @@ while [ $# -gt 0 ]; do
 		--api-url) [ $# -ge 2 ] && [ -n "$2" ] || fail "--api-url needs a URL"; API_URL=$2; shift 2 ;;
 		--sequence) [ $# -ge 2 ] && [ -n "$2" ] || fail "--sequence needs a file"; whole SEQUENCE "$2"; shift 2 ;;
 		--out) [ $# -ge 2 ] && [ -n "$2" ] || fail "--out needs a folder"; whole OUT_DIR "$2"; shift 2 ;;
-		--command-wait) [ $# -ge 2 ] && [ -n "$2" ] || fail "--command-wait needs a number of seconds"; COMMAND_WAIT=$2; shift 2 ;;
+		--command-wait) [ $# -ge 2 ] && [ -n "$2" ] || fail "--command-wait needs a number of seconds"; check_wait "$2"; COMMAND_WAIT=$2; shift 2 ;;
 		--no-setup) SETUP=0; shift ;;
 		--no-build) BUILD=0; shift ;;
 		-h|--help) sed -n '2,/^set -euo pipefail$/{/^set /d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
@@ -77,9 +89,40 @@ JOBS=${JOBS:-$(nproc)}
 if [ -n "$API_URL" ] && [ -z "${ZIZEVA_API_KEY:-}" ]; then
 	fail "--api-url needs an API key in ZIZEVA_API_KEY"
 fi
+# A relative TMPDIR is taken from the folder the demo is run in too (the demo and the host run in the checkout).
+if [ -n "${TMPDIR:-}" ]; then
+	whole TMPDIR "$TMPDIR"
+	export TMPDIR
+fi
 cd "$ROOT"
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/zizeva-demo-XXXXXX")
+# The run's work folder, in TMPDIR (else /tmp); one that cannot be made there ends the demo naming the folder and why.
+if ! WORK=$(mktemp -d "${TMPDIR:-/tmp}/zizeva-demo-XXXXXX" 2>&1); then
+	WHY=${WORK##*: }
+	if [ -z "${TMPDIR:-}" ]; then
+		fail "cannot make the demo's work folder in /tmp: $WHY"
+	elif [ -L "$TMPDIR" ] && [ ! -e "$TMPDIR" ]; then
+		WHY="it is a symbolic link to $(readlink "$TMPDIR"), which does not exist"
+	elif [ -f "$TMPDIR" ]; then
+		WHY="it is a file"
+	elif [ "$WHY" = "Not a directory" ]; then
+		# A file on the way: the first part of the path that is one.
+		PART=""
+		IFS=/ read -r -a PARTS <<<"${TMPDIR#/}"
+		for NAME in "${PARTS[@]}"; do
+			PART="$PART/$NAME"
+			if [ -e "$PART" ] && [ ! -d "$PART" ]; then
+				WHY="$PART is a file, not a folder"
+				break
+			fi
+		done
+	elif [ ! -e "$TMPDIR" ]; then
+		WHY="it does not exist"
+	elif [ ! -d "$TMPDIR" ]; then
+		WHY="it is not a folder"
+	fi
+	fail "TMPDIR $TMPDIR cannot hold the demo's work folder: $WHY"
+fi
 QUIET_PID=""
 STACK_PID=""
 DRIVER_PID=""
@@ -185,7 +228,10 @@ fi
 export ZIZEVA_API_KEY
 
 step "Running the plugin's main job"
-if [ "$LOCAL" = 1 ]; then
+# The host's wait for a first command, as it reads --command-wait; with none (0) the service sends no command.
+WAITS=1
+[[ ! ${COMMAND_WAIT:-15} =~ ^0*\.?0*$ ]] || WAITS=0
+if [ "$LOCAL" = 1 ] && [ "$WAITS" = 1 ]; then
 	# The driver waits for the host's link and synced markers and for its report to reach the serving step, then
 	# sends the command script; its lines go to a file and are shown after the host's report.
 	node Tests/Host/demo-commands.mjs "$API_URL" "$SEQUENCE" "$WORK/sent.json" "$WORK/host.out" >"$WORK/driver.out" 2>"$WORK/driver.err" &
@@ -204,11 +250,21 @@ HOST_VERDICT=$(tail -n 1 "$WORK/host.out")
 HOST_DONE=0
 [ "$HOST_STATUS" -ne 0 ] && [ "$HOST_STATUS" -ne 3 ] || HOST_DONE=1
 
+# Once the host has ended, no command the driver waits for can arrive or be answered: a driver still at work is
+# stopped (it says what it waited for), never waited for.
+DRIVER_STATUS=0
+DRIVER_STOPPED=0
 if [ -n "$DRIVER_PID" ]; then
-	if [ "$HOST_DONE" = 0 ] && kill -0 "$DRIVER_PID" 2>/dev/null; then
+	if kill -0 "$DRIVER_PID" 2>/dev/null; then
+		DRIVER_STOPPED=1
 		kill "$DRIVER_PID" 2>/dev/null || true
+		# It ends at once on SIGTERM; one that does not within 5 s is killed.
+		for (( i = 0; i < 50; i++ )); do
+			kill -0 "$DRIVER_PID" 2>/dev/null || break
+			sleep 0.1
+		done
+		kill -KILL "$DRIVER_PID" 2>/dev/null || true
 	fi
-	DRIVER_STATUS=0
 	wait "$DRIVER_PID" || DRIVER_STATUS=$?
 	DRIVER_PID=""
 	# Shown when the driver got to its work: the host finished its job, or the driver sent something first.
@@ -241,6 +297,14 @@ fi
 
 CHECK_STATUS=0
 if [ "$LOCAL" = 1 ]; then
+	if [ "$DRIVER_STOPPED" = 1 ]; then
+		WAITED=$(sed -n 's/^driver: stopped while waiting for //p' "$WORK/driver.err" | tail -n 1)
+		SERVED=$(grep -E '^(  none arrived within |Host commands served: )' "$WORK/host.out" | tail -n 1 || true)
+		SERVED=${SERVED#  }
+		SERVED="(the host: ${SERVED:-no line on the commands it served})"
+		[ -n "$WAITED" ] || fail "the host ended before the command driver got to its work; the demo stopped the driver $SERVED"
+		fail "the host ended while the command driver was waiting for $WAITED, which the host's run no longer gives; the demo stopped the driver $SERVED"
+	fi
 	if [ "$DRIVER_STATUS" -ne 0 ]; then
 		fail "the command driver stopped: $(sed -n 's/^driver: //p' "$WORK/driver.err" | tail -n 1)"
 	fi
@@ -249,7 +313,10 @@ if [ "$LOCAL" = 1 ]; then
 		"$API_URL/__dev/state" "$WORK/state.json" || fail "cannot read the dev service's state"
 	node -e 'fetch(process.argv[1]).then(async (r) => { if (!r.ok) throw new Error(r.status); require("fs").writeFileSync(process.argv[2], await r.text()); })' \
 		"$API_URL/__dev/calls" "$WORK/calls.json" || fail "cannot read the calls the dev service received"
-	node Tests/Host/demo-check.mjs --pictures "$OUT_DIR" --report "$WORK/host.out" "$WORK/state.json" "$SEQUENCE" "$WORK/blobs" "$WORK/calls.json" "$WORK/sent.json" \
+	# What the driver sent, when it ran.
+	SENT=()
+	[ "$WAITS" = 0 ] || SENT=("$WORK/sent.json")
+	node Tests/Host/demo-check.mjs --pictures "$OUT_DIR" --report "$WORK/host.out" "$WORK/state.json" "$SEQUENCE" "$WORK/blobs" "$WORK/calls.json" "${SENT[@]}" \
 		2>"$WORK/check.err" || CHECK_STATUS=$?
 	if [ "$CHECK_STATUS" -ne 0 ] && [ "$CHECK_STATUS" -ne 3 ]; then
 		cat "$WORK/check.err" >&2

@@ -13,7 +13,8 @@
 // take (a key that is not a still, a marker besides the one whose still changes) is left out with one line
 // saying why. The last two commands get no result by design (the first command's id delivered again, and a
 // command for another session); they go out together. What it sent goes to <sent.json> for demo-check.mjs.
-// Exits 1 when the host never shows up or never reaches its serving step, or a command gets no result in time.
+// Exits 1 when the host never shows up or never reaches its serving step, or a command gets no result in time; on
+// SIGTERM (the demo stops it once the host has ended) it exits 1 at once, saying what it was waiting for.
 import { randomUUID } from "node:crypto";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 
@@ -27,6 +28,13 @@ const same = (a, b) => String(a ?? "").toLowerCase() === String(b ?? "").toLower
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const log = (line) => console.log(`driver: ${line}`);
 
+// What the driver waits for now, for the line it leaves when it is stopped.
+let waitingFor = "the dev service";
+process.on("SIGTERM", () => {
+  console.error(`driver: stopped while waiting for ${waitingFor}`);
+  process.exit(1);
+});
+
 async function devState() {
   const response = await fetch(`${baseUrl}/__dev/state`);
   if (!response.ok) {
@@ -37,6 +45,7 @@ async function devState() {
 
 // Polls the dev service until ready(state) gives a value; fails after timeoutMs.
 async function waitFor(what, timeoutMs, ready) {
+  waitingFor = what;
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const value = ready(await devState());
@@ -52,6 +61,7 @@ async function waitFor(what, timeoutMs, ready) {
 
 // Polls the host's report until it holds the line; fails after timeoutMs.
 async function waitForReportLine(line, timeoutMs) {
+  waitingFor = `the host's "${line}" line`;
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     if (existsSync(reportPath) && readFileSync(reportPath, "utf8").split("\n").includes(line)) {
@@ -167,6 +177,7 @@ try {
       name: entry.name,
       args: entry.args,
     };
+    waitingFor = `the dev service to take ${entry.id}`;
     await publish(command);
     sent.push({ ...command, repeat: entry.repeat === true, otherSession: entry.sessionId !== undefined });
     log(`sent ${entry.id} ${entry.name} ${JSON.stringify(entry.args)}${entry.repeat ? " (the same id again)" : ""}${entry.sessionId ? ` to session ${entry.sessionId}` : ""}`);

@@ -1,6 +1,6 @@
 // The demo as a user runs it on a sequence of their own, from a folder of their own, checked from the outside:
 //
-//   node demo-user-check.mjs <own|refused|failures|docs> <checkout> <build dir>
+//   node demo-user-check.mjs <own|refused|failures|docs|commands> <checkout> <build dir>
 //
 // Each run starts scripts/demo.sh (--no-setup --no-build) in a fresh working folder that holds the user's
 // files, naming them (and the build folder) by paths relative to it.
@@ -21,7 +21,11 @@
 // that ended, as soon as it ended; Ctrl-C while the host runs ends "demo: FAILED:
 // stopped by Ctrl-C" with status 130 after the host signed off; an unknown option holding a line end is named on
 // the one last line; a command line the host refuses says that the host may be older than the checkout only where
-// the host does not know an option the script passes; --help lists every option the script takes.
+// the host does not know an option the script passes; --help lists every option the script takes; a --command-wait
+// the host would refuse and a TMPDIR that cannot hold the demo's work folder end the demo at once, naming them.
+// commands: with --command-wait 0 the demo sends no command, the host says it waited for none, and the demo ends
+// "demo: OK" as soon as the host is done; a host that ends while the driver still waits for it gets the driver
+// stopped at once, and the demo says what the driver waited for.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -30,8 +34,8 @@ import path from "node:path";
 import readline from "node:readline";
 
 const [mode, checkout, buildDir] = process.argv.slice(2);
-if (!["own", "refused", "failures", "docs"].includes(mode) || !checkout || !buildDir) {
-  console.error("usage: demo-user-check.mjs <own|refused|failures|docs> <checkout> <build dir>");
+if (!["own", "refused", "failures", "docs", "commands"].includes(mode) || !checkout || !buildDir) {
+  console.error("usage: demo-user-check.mjs <own|refused|failures|docs|commands> <checkout> <build dir>");
   process.exit(2);
 }
 const demo = path.join(checkout, "scripts", "demo.sh");
@@ -283,6 +287,26 @@ async function checkFailures() {
     fs.rmSync(refusedFolder, { recursive: true, force: true });
   }
 
+  // A --command-wait the host would refuse ends the demo before anything is set up or looked for (the build folder
+  // named here does not exist).
+  for (const given of ["abc", "601", "600.5", "1e2", "-1", ".", "0x10", "5 s"]) {
+    const run = await runDemo(os.tmpdir(), ["--command-wait", given], () => {}, { BUILD_DIR: "no-such-build" });
+    expect(run.code === 1 && run.last === `demo: FAILED: --command-wait takes a number of seconds from 0 to 600, not ${given}` && run.lines.length === 1,
+      `--command-wait ${given} ends "${run.last}" (status ${run.code}), not at once with its own line: ${run.lines.join(" | ")}`);
+  }
+
+  // A TMPDIR that cannot hold the demo's work folder ends the demo naming it and why, a relative one taken from the
+  // folder the demo is run in.
+  const temps = workingFolder({ "a-file": "mine" });
+  for (const [name, tmpdir, why] of [["a file", "a-file", "it is a file"], ["not there", "missing", "it does not exist"],
+    ["a path through a file", "a-file/sub", `${temps}/a-file is a file, not a folder`], ["a file with a '/.' after it", "a-file/.", `${temps}/a-file is a file, not a folder`]]) {
+    const run = await runDemo(temps, ["--out", "pics"], () => {}, { BUILD_DIR: path.relative(temps, buildDir), TMPDIR: tmpdir });
+    expect(run.code === 1 && run.last === `demo: FAILED: TMPDIR ${temps}/${tmpdir} cannot hold the demo's work folder: ${why}`,
+      `a TMPDIR that is ${name} ends "${run.last}" (status ${run.code})`);
+  }
+  expect(JSON.stringify(fs.readdirSync(temps)) === JSON.stringify(["a-file"]), `the demo made ${fs.readdirSync(temps).join(", ")} beside the user's file`);
+  fs.rmSync(temps, { recursive: true, force: true });
+
   // --help names every option the script takes, and the build folder it reads from the environment.
   const help = await runDemo(os.tmpdir(), ["--help"]);
   const script = fs.readFileSync(demo, "utf8");
@@ -293,8 +317,57 @@ async function checkFailures() {
   }
 }
 
+async function checkCommands() {
+  // No wait for commands: no driver, no command, and the demo ends with the host.
+  const folder = workingFolder({});
+  let doneAt = 0;
+  const run = await runDemo(folder, ["--out", "pics", "--command-wait", "0"], (line) => {
+    doneAt = line.startsWith("Done:") ? Date.now() : doneAt;
+  });
+  const endedAfter = doneAt > 0 ? (Date.now() - doneAt) / 1000 : -1;
+  expect(run.code === 0 && run.last === "demo: OK", `--command-wait 0 ends "${run.last}" with status ${run.code}, not "demo: OK" with 0`);
+  expect(doneAt > 0 && endedAfter < 30, `the demo ended ${endedAfter} s after the host's "Done:" line`);
+  expect(!has(run, /^driver: |^== What the command driver sent/), `the demo ran its command driver: ${run.lines.filter((line) => line.startsWith("driver: ")).join(" | ")}`);
+  expect(run.lines.includes("  none waited for (a command wait of 0 s)") && !has(run, /none arrived within/),
+    `the host does not say that it waited for no command: ${run.lines.filter((line) => /none (arrived|waited)/.test(line)).join(" | ")}`);
+  fs.rmSync(folder, { recursive: true, force: true });
+
+  // A host that ends before the driver got to its work (this stand-in host ends at once, as a real one whose wait is
+  // over before the first command came): the demo stops the driver at once and says what it waited for.
+  const early = workingFolder({});
+  const bin = path.join(early, "build", "bin");
+  fs.mkdirSync(bin, { recursive: true });
+  // It ends once the driver (the demo's other child) is in its first wait: it then asks the dev service, and so holds
+  // a socket, which a Node program starting up does not.
+  fs.writeFileSync(path.join(bin, "ZizevaHost"), `#!/bin/bash
+for (( i = 0; i < 400; i++ )); do
+  for pid in $(ps -o pid= --ppid $PPID); do
+    if grep -q demo-commands.mjs /proc/$pid/cmdline 2>/dev/null && ls -l /proc/$pid/fd 2>/dev/null | grep -q 'socket:'; then
+      break 2
+    fi
+  done
+  sleep 0.05
+done
+echo 'Host commands:'
+echo '  none arrived within 1 s (the service sent this editor session none while the host waited)'
+echo 'Pictures: none captured'
+echo 'Done: a stand-in host'
+`, { mode: 0o755 });
+  fs.symlinkSync(path.join(path.resolve(buildDir), "Proto"), path.join(early, "build", "Proto"));
+  let hostDoneAt = 0;
+  const stopped = await runDemo(early, ["--out", "pics", "--command-wait", "1"], (line) => {
+    hostDoneAt = line.startsWith("Done:") ? Date.now() : hostDoneAt;
+  }, { BUILD_DIR: "build" });
+  const stoppedAfter = hostDoneAt > 0 ? (Date.now() - hostDoneAt) / 1000 : -1;
+  expect(stopped.code === 1 && stopped.last === "demo: FAILED: the host ended while the command driver was waiting for the link and the synced markers, which the host's run no longer gives; "
+    + "the demo stopped the driver (the host: none arrived within 1 s (the service sent this editor session none while the host waited))",
+  `a host that ends before the driver's work ends "${stopped.last}" (status ${stopped.code})`);
+  expect(hostDoneAt > 0 && stoppedAfter < 20, `the demo ended ${stoppedAfter} s after the host`);
+  fs.rmSync(early, { recursive: true, force: true });
+}
+
 try {
-  await { own: checkOwn, refused: checkRefused, failures: checkFailures, docs: checkDocsExample }[mode]();
+  await { own: checkOwn, refused: checkRefused, failures: checkFailures, docs: checkDocsExample, commands: checkCommands }[mode]();
 } catch (error) {
   problems.push(`the check itself failed: ${error.stack ?? error}`);
 }

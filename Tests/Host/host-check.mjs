@@ -1583,6 +1583,13 @@ async function checkMessages() {
       err: `TMPDIR ${linkRoot}/D: it is a symbolic link to ${path.join(linkRoot, "gone", "y")}, which does not exist` }),
     afterLink({ name: "a TMPDIR that is not there", env: { TMPDIR: `${linkRoot}/missing` }, err: `TMPDIR ${linkRoot}/missing: No such file or directory` }),
     afterLink({ name: "a TMPDIR that is a file", env: { TMPDIR: path.join(deep, "state-file") }, err: `TMPDIR ${path.join(deep, "state-file")}: it is a file` }),
+    // A path read through a file (a '/' or "/." after it) names the file as what is not a folder, the path as given.
+    afterLink({ name: "a sequence read through a file", sequence: `${path.join(deep, "seq.json")}/.`,
+      err: `the sequence cannot be used: ${path.join(deep, "seq.json")}/.: ${path.join(deep, "seq.json")} is a file, not a folder` }),
+    afterLink({ name: "a sequence given relative, read through a file", cwd: deep, sequence: "seq.json/",
+      err: `the sequence cannot be used: ${path.join(deep, "seq.json")}/: ${path.join(deep, "seq.json")} is a file, not a folder` }),
+    afterLink({ name: "a TMPDIR through a file", env: { TMPDIR: `${path.join(deep, "state-file")}/.` },
+      err: `TMPDIR ${path.join(deep, "state-file")}/.: ${path.join(deep, "state-file")} is a file, not a folder` }),
     afterLink({ name: "a state folder through a missing folder and ..", extra: ["--state-dir", `${deep}/missing/x/../../state-file`],
       err: `the state folder ${path.join(deep, "state-file")} is a file`, only: [[deep, ["x", "seq.json", "state-file", "pictures"]]] }),
     { name: "a key without the zzv_ prefix", url: "http://127.0.0.1:9", key: "not-a-zizeva-key", code: 1, last: "FAILED: the API key in ZIZEVA_API_KEY does not start with zzv_" },
@@ -1692,8 +1699,8 @@ async function checkOptions() {
     ["--project-name NAME", "(default: a\n"],
     ["--state-dir DIR", "(default: a folder of the"],
     ["--out DIR", "(default: none kept)"],
-    ["--timeout SECONDS", "(default: 300)"],
-    ["--command-wait SECONDS", "(default: 15)"],
+    ["--timeout SECONDS", "(default: 300 plus the command wait)"],
+    ["--command-wait SECONDS", "(default: 15, or what --timeout leaves after 10 s if less)"],
     ["-h, --help", "print this help and exit"],
     ["ZIZEVA_API_KEY", "(required)"],
   ];
@@ -1731,6 +1738,9 @@ async function checkOptions() {
     ...["0x10", "1e2", " 12", "+12", "inf", "12.5.1", "."].map((given) => ({ args: ["--api-url", url, "--timeout", given], err: "--timeout takes a number of seconds from 10 to 3600" })),
     { args: ["--api-url", url, "--command-wait", "0x0"], err: "--command-wait takes a number of seconds from 0 to 600" },
     { args: ["--api-url", url, "--command-wait", "-1"], err: "--command-wait takes a number of seconds from 0 to 600" },
+    // The wait for commands comes at the end of the job: a limit given that cannot hold the wait given is refused.
+    ...[["10", "20"], ["20", "20"], ["29.5", "20"], ["300", "600"], ["10", "0.5"]].map(([timeout, wait]) => ({ args: ["--api-url", url, "--command-wait", wait, "--timeout", timeout],
+      err: `--timeout ${timeout} cannot hold --command-wait ${wait}: the job's time limit must be at least 10 s longer than its wait for host commands` })),
     { args: ["--api-url", "ftp://127.0.0.1:9"], err: "--api-url must be an http:// or https:// base URL" },
     // A port no service can listen on would be waited for as a service that is down.
     ...["99999", "0", "65536", "000080", "80a", "+80"].map((port) => ({ args: ["--api-url", `http://127.0.0.1:${port}`], err: `--api-url names the port ${port}: a port is a number from 1 to 65535, in at most five digits` })),
@@ -1798,6 +1808,14 @@ async function checkOptions() {
     const run = await runHost(["--api-url", apiUrl, "--sequence", path.join(scratch, "missing.json")], env, () => "", { cwd: scratch });
     expect(run.code === 1 && last(run) === `FAILED: the sequence cannot be used: ${path.join(scratch, "missing.json")}: no such file`,
       `--api-url ${apiUrl} is not taken (${run.code ?? run.signal}):\n${run.err}`);
+  }
+
+  // A limit and a wait for commands that fit together pass the command line, and so does a limit alone that the default
+  // wait would not fit in (the wait is what the limit leaves). Each run stops at the sequence file, which is not there.
+  for (const pair of [["--timeout", "10"], ["--timeout", "20"], ["--timeout", "10", "--command-wait", "0"], ["--command-wait", "20", "--timeout", "30"], ["--command-wait", "600"]]) {
+    const run = await runHost(["--api-url", url, ...pair, "--sequence", path.join(scratch, "missing.json")], env, () => "", { cwd: scratch });
+    expect(run.code === 1 && last(run) === `FAILED: the sequence cannot be used: ${path.join(scratch, "missing.json")}: no such file`,
+      `${pair.join(" ")} is not taken (${run.code ?? run.signal}):\n${run.err}`);
   }
 
   // Relative paths from a working folder whose path holds a backslash would be taken from another folder.

@@ -7,6 +7,7 @@
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
+#include "ZizevaMachineLock.h"
 #include "ZizevaNodePeer.h"
 #include "ZizevaTestPump.h"
 
@@ -14,9 +15,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <sys/socket.h>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -193,4 +197,90 @@ TEST(TempDir, IsEmptyAndRemovedWithItsContents)
 		EXPECT_TRUE(FFileHelper::SaveStringToFile(TEXT("x"), *Dir.File(TEXT("sub.txt"))));
 	}
 	EXPECT_FALSE(IFileManager::Get().DirectoryExists(*Kept));
+}
+
+namespace
+{
+	/** Whether another program could take the lock file at Path now (a fresh open of it, as another program's). */
+	bool FreeForAnotherProgram(const std::string& Path)
+	{
+		const int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+		const bool bFree = Fd >= 0 && flock(Fd, LOCK_EX | LOCK_NB) == 0;
+		if (Fd >= 0)
+		{
+			close(Fd);
+		}
+		return bFree;
+	}
+}
+
+TEST(MachineLock, AnotherProgramTakesItsTurnAfterTheHolderWhateverItsTmpdir)
+{
+	// A name of this run's own: the suite's other copies use the lock of the same test, and must not meet this one.
+	const std::string Name = "self-check-" + std::to_string(getpid());
+	const std::string Path = ZizevaTest::FMachineLock::PathOf(Name.c_str());
+	const char* const SavedTmpdir = std::getenv("TMPDIR");
+	const std::string Saved = SavedTmpdir ? SavedTmpdir : "";
+	setenv("TMPDIR", "/nonexistent-tmpdir-of-another-copy", 1);
+	EXPECT_EQ(ZizevaTest::FMachineLock::PathOf(Name.c_str()), Path) << "the place does not depend on TMPDIR";
+	EXPECT_EQ(Path, "/tmp/zizeva-test-" + Name + ".lock");
+	SavedTmpdir ? setenv("TMPDIR", Saved.c_str(), 1) : unsetenv("TMPDIR");
+
+	{
+		std::optional<ZizevaTest::FMachineLock> Outer;
+		Outer.emplace(Name.c_str());
+		ASSERT_TRUE(Outer->IsHeld()) << Outer->GetError();
+		EXPECT_FALSE(FreeForAnotherProgram(Path));
+
+		// Another program (a child process, with raw calls only) finds it taken, waits, and gets it once the holder lets go.
+		int ToParent[2];
+		int ToChild[2];
+		ASSERT_EQ(pipe(ToParent), 0);
+		ASSERT_EQ(pipe(ToChild), 0);
+		const pid_t Child = fork();
+		ASSERT_GE(Child, 0);
+		if (Child == 0)
+		{
+			// A program of its own: none of the parent's descriptors (its hold on the lock among them) but the pipes.
+			for (int Inherited = 3; Inherited < 1024; ++Inherited)
+			{
+				if (Inherited != ToParent[1] && Inherited != ToChild[0])
+				{
+					close(Inherited);
+				}
+			}
+			const int Fd = open(Path.c_str(), O_RDONLY);
+			const bool bBusy = Fd >= 0 && flock(Fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+			(void)!write(ToParent[1], bBusy ? "b" : "f", 1);
+			const bool bGot = Fd >= 0 && flock(Fd, LOCK_EX) == 0;
+			(void)!write(ToParent[1], bGot ? "g" : "n", 1);
+			char Go = 0;
+			(void)!read(ToChild[0], &Go, 1);
+			_exit(0);
+		}
+		close(ToParent[1]);
+		close(ToChild[0]);
+		char Seen = 0;
+		ASSERT_EQ(read(ToParent[0], &Seen, 1), 1);
+		EXPECT_EQ(Seen, 'b') << "the other program found the lock free while it was held";
+
+		{
+			// Locks of one name in one process nest: an inner one neither waits for the outer nor lets the file go.
+			ZizevaTest::FMachineLock Inner(Name.c_str());
+			EXPECT_TRUE(Inner.IsHeld()) << Inner.GetError();
+		}
+		EXPECT_FALSE(FreeForAnotherProgram(Path)) << "the inner lock let the file go";
+
+		Outer.reset();
+		ASSERT_EQ(read(ToParent[0], &Seen, 1), 1);
+		EXPECT_EQ(Seen, 'g') << "the other program did not get the lock after the holder let go";
+		(void)!write(ToChild[1], "x", 1);
+		int Status = 0;
+		waitpid(Child, &Status, 0);
+		EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+		close(ToParent[0]);
+		close(ToChild[1]);
+	}
+	EXPECT_TRUE(FreeForAnotherProgram(Path));
+	unlink(Path.c_str());
 }

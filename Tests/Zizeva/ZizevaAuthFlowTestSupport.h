@@ -9,6 +9,7 @@
 #include "UObject/Class.h"
 #include "ZizevaAuthFlow.h"
 #include "ZizevaEditorPreferences.h"
+#include "ZizevaMachineLock.h"
 #include "ZizevaTestPump.h"
 
 #include <arpa/inet.h>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -106,13 +108,16 @@ namespace ZizevaAuthFlowTest
 
 	/**
 	 * Points the state files at a fresh directory (command line -ZizevaStateDir=) and the environment at a
-	 * Custom issuer and API, and puts both back afterwards.
+	 * Custom issuer and API, and puts both back afterwards. Its tests start browser sign-ins, which listen on the
+	 * fixed callback ports: each holds the machine-wide lock of those ports, so that copies of the suite take turns.
 	 */
 	class FAuthFlowFixture : public ::testing::Test
 	{
 	protected:
 		void SetUp() override
 		{
+			PortsLock = std::make_unique<ZizevaTest::FMachineLock>(ZizevaTest::SignInPortsLock);
+			ASSERT_TRUE(PortsLock->IsHeld()) << PortsLock->GetError();
 			SavedCommandLine = FCommandLine::Get();
 			FCommandLine::Set(*FString::Printf(TEXT("-ZizevaStateDir=\"%s\""), *StateDir.GetPath()));
 			UZizevaEditorPreferences* Prefs = GetMutableDefault<UZizevaEditorPreferences>();
@@ -152,6 +157,8 @@ namespace ZizevaAuthFlowTest
 		ZizevaTest::FTempDir StateDir;
 
 	private:
+		// Let go with the fixture, after the flows of a derived fixture have stopped listening.
+		std::unique_ptr<ZizevaTest::FMachineLock> PortsLock;
 		FString SavedCommandLine;
 		EZizevaEnvironment SavedEnvironment = EZizevaEnvironment::Production;
 		FString SavedIssuer;

@@ -15,6 +15,7 @@
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaHeadlessChromium.h"
+#include "ZizevaMachineLock.h"
 #include "ZizevaNodePeer.h"
 #include "ZizevaTestSkip.h"
 #include "ZizevaSession.h"
@@ -42,6 +43,9 @@ namespace
 	protected:
 		void SetUp() override
 		{
+			// Its sign-in listens on the fixed callback ports, which copies of the suite on the machine take in turn.
+			PortsLock.Emplace(ZizevaTest::SignInPortsLock);
+			ASSERT_TRUE(PortsLock->IsHeld()) << PortsLock->GetError();
 			FMarkerTrackFixture::SetUp();
 			FStandInSlate::Initialize();
 			ASSERT_TRUE(Issuer.Start("issuer-peer.mjs")) << Issuer.GetError();
@@ -74,6 +78,8 @@ namespace
 			return ZizevaLibraryTest::TakeWarnings(Log);
 		}
 
+		// Let go with the fixture, once its sign-in has stopped listening.
+		TOptional<ZizevaTest::FMachineLock> PortsLock;
 		ZizevaTest::FNodePeer Issuer;
 		ZizevaTest::FNodePeer DevService;
 		FString IssuerUrl;
