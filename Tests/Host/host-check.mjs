@@ -102,7 +102,9 @@
 // cut: the line to the service broken for 1 s and for 5 s as each step of a run begins (sign-in, project, link,
 // announce, sync, command wait, sign-off) is ridden out: the run is done with one project and leaves nothing on the
 // service (a sign-off kept from its answers says which parts are unconfirmed, and the next run with the state folder
-// clears them); a CreateProject whose answer the break lost is not made twice. With the steps' limits shortened by the
+// clears them); a CreateProject whose answer the break lost is not made twice. A break of 2, 5 or 12 s as the sync's
+// SyncMarkers or first CreateUploads goes, followed by an error answer to the first SyncMarkers once the line is back,
+// ends in markers synced within seconds of the line's return. With the steps' limits shortened by the
 // tests' control, a break that ends 5 s before the limit of each wait of a run (the sign-in, the clean-up of an earlier
 // run, the user, the project, the realtime connection, the link, the announce, the lease, the sync, the service's view,
 // the first realtime event, the command wait), a break as long that comes as the sync's content send goes with its
@@ -234,8 +236,8 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
 // windowMs only for that long from the first such call (a gateway that times out on its way back for a while).
 // cut(ms) breaks the line for that long: every open connection is closed, and each new one at once; cutAtAnswer(method,
 // ms, then) does so when the dev service's answer to the next call of that method comes back, which the break then takes
-// away, and then runs then() as the break begins; cutAtRequest(method, ms) as soon as the next call of that method is
-// passed on, so that the break takes the answers of the calls on their way with it.
+// away, and then runs then() as the break begins; cutAtRequest(method, ms, then) as soon as the next call of that method
+// is passed on, so that the break takes the answers of the calls on their way with it, and then runs then() too.
 // closeAtAnswer(method) closes only the connection the next call of that method came on, once the dev service has
 // answered it, and resolves with whether the host had sent an earlier call on that connection (so that the HTTP layer
 // sends it again on a new one); holdCall(method) keeps the next call of that method from the dev service, unanswered,
@@ -321,9 +323,12 @@ async function startFront(port, answers) {
     });
     upstream.on("error", () => res.destroy());
     if (cutAtRequest && req.url.replace(/^\//, "") === cutAtRequest.method) {
-      const { ms } = cutAtRequest;
+      const { ms, then } = cutAtRequest;
       cutAtRequest = null;
-      upstream.on("finish", () => cut(ms));
+      upstream.on("finish", () => {
+        cut(ms);
+        then?.();
+      });
     }
     req.pipe(upstream);
   });
@@ -376,8 +381,8 @@ async function startFront(port, answers) {
     cutAtAnswer: (method, ms, then) => {
       cutAt = { method, ms, then };
     },
-    cutAtRequest: (method, ms) => {
-      cutAtRequest = { method, ms };
+    cutAtRequest: (method, ms, then) => {
+      cutAtRequest = { method, ms, then };
     },
     closeAtAnswer: (method) => new Promise((done) => {
       closeAt = { method, done };
@@ -2334,6 +2339,13 @@ async function checkCut() {
     { step: "sync", at: /^  (still|key) captured: /, atRequest: call.sync, ms: 2000,
       script: [{ ...failWith(call.sync, "internal"), delayMs: 700 }, { method: call.uploads, delayMs: 1000, times: 6 }],
       name: "a 2 s break as the content send of the attempt the marker sync waits for goes, sent again into a version conflict" },
+    // A break of 2, 5 or 12 s as the sync's SyncMarkers or its first CreateUploads goes, and the first SyncMarkers once the
+    // line is back answered internal: the sync goes again a second after that answer, not on the backoff that the break
+    // climbed to, and the marker sync rides it out, done within seconds of the line's return.
+    ...[{ at: /^Syncing /, atRequest: call.sync }, { request: call.uploads }].flatMap((where) => [2000, 5000, 12000].map((ms) => ({
+      step: "sync", ...where, ms, back: { script: failWith(call.sync, "internal"), to: /^Markers synced: /, seconds: 8 },
+      name: `a ${ms / 1000} s break as the sync's ${(where.atRequest ?? where.request).split("/")[1]} goes, then a SyncMarkers answered internal as the line is back`,
+    }))),
     "limits",
     ...waits.map((wait) => ({ ms: breakMs, ...wait, env: shortened, lease: true, name: `a break that ends 5 s before the ${stepSeconds} s limit of the ${wait.step}` })),
     // A realtime connection on its way back when the first event's wait ends is waited for a little longer.
@@ -2416,8 +2428,23 @@ async function checkCut() {
       }
       // The service forgets every token it gave as the break begins (at a step's line or a call's answer).
       const forget = () => (item.forget ? post(`${baseUrl}/__auth/forget`, {}) : Promise.resolve());
+      // With back, the line's return is noted, and the service is scripted then (its first answers once the line is back).
+      let backAt;
+      const noteBack = () => {
+        if (item.back) {
+          backAt = Date.now() + item.ms;
+          setTimeout(() => post(`${baseUrl}/__dev/script`, item.back.script).catch((error) => problems.push(`${item.name}: ${error}`)), item.ms);
+        }
+      };
+      const broken = () => {
+        forget();
+        noteBack();
+      };
       if (item.answer) {
-        front.cutAtAnswer(item.answer, item.ms, forget);
+        front.cutAtAnswer(item.answer, item.ms, broken);
+      }
+      if (item.request) {
+        front.cutAtRequest(item.request, item.ms, noteBack);
       }
       let cut = !(item.at instanceof RegExp);
       if (item.at === "start") {
@@ -2433,8 +2460,16 @@ async function checkCut() {
             post(`${baseUrl}/__dev/script`, item.scriptAt).catch((error) => problems.push(`${item.name}: ${error}`));
           }
           setTimeout(() => {
-            (item.realtimeOnly ? front.cutRealtime(item.ms) : item.atRequest ? front.cutAtRequest(item.atRequest, item.ms) : front.cut(item.ms));
-            forget();
+            if (item.realtimeOnly) {
+              front.cutRealtime(item.ms);
+              forget();
+            } else if (item.atRequest) {
+              front.cutAtRequest(item.atRequest, item.ms, noteBack);
+              forget();
+            } else {
+              front.cut(item.ms);
+              broken();
+            }
           }, item.delayMs ?? 0);
         }
         return "";
@@ -2446,6 +2481,13 @@ async function checkCut() {
         const seconds = from && to ? (to.at - from.at) / 1000 : NaN;
         expect(seconds <= item.within.seconds, from && to ? `${item.name}: the step ended ${seconds.toFixed(1)} s after ${item.within.from}, not within ${item.within.seconds} s:${report(run)}`
           : `${item.name}: the report has no line ${from ? item.within.to ?? /^Stopping: / : item.within.from}:${report(run)}`);
+      }
+      if (item.back) {
+        const to = lineTimes.find(({ line }) => item.back.to.test(line));
+        const seconds = backAt !== undefined && to ? (to.at - backAt) / 1000 : NaN;
+        expect(seconds <= item.back.seconds, backAt === undefined ? `${item.name}: the line never broke:${report(run)}`
+          : to ? `${item.name}: ${item.back.to} came ${seconds.toFixed(1)} s after the line was back, not within ${item.back.seconds} s:${report(run)}`
+          : `${item.name}: the report has no line ${item.back.to}:${report(run)}`);
       }
       if (item.answer || (item.gateway && !item.notForwarded)) {
         const calls = (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((call) => call.method === (item.answer ?? item.gateway));
