@@ -547,6 +547,9 @@ private:
 	struct FSyncEnd;
 	/** The verdict's words for an attempt's end that ends the step: the markers it left behind, or the sync's failure. */
 	FString SyncFailure(const FSyncEnd& End, const FString& Why) const;
+	/** SyncFailure's words for End, in the sync service's words and those of the last of the sync's calls to fail since
+	 *  its attempt began (AttemptSince); read once the sync service said them, after its hooks. */
+	FString SyncEndSaid(const FSyncEnd& End, double AttemptSince) const;
 	void ReadServiceView();
 	void AwaitRealtimeEvents();
 	void ServeHostCommands();
@@ -726,6 +729,10 @@ private:
 		double AttemptSince = 0.0;
 		/** Since when the ends ridden out were made by answers of the service's own, one after another; 0 after any other. */
 		double RefusedSince = 0.0;
+		/** The last end ridden out that an answer of the service's own made, until its words are read, and when its
+		 *  attempt began. */
+		TOptional<FSyncEnd> Ridden;
+		double RiddenSince = 0.0;
 		/** The words of the last end ridden out, when an answer of the service's own made it; what the step ends with if
 		 *  its time runs out before the next. */
 		FString LastRefusal;

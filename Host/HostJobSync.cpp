@@ -204,12 +204,18 @@ void FHostJob::AwaitSync()
 	HookSyncEnd(State, false);
 	const TArray<const TCHAR*> Calls = SyncCalls();
 	WaitFor(TEXT("the marker sync"), Options.StepTimeoutSeconds * 2.0,
-		[Sync, State]()
+		[this, Sync, State]()
 		{
+			// The words of an end ridden out are read once the sync service has said them (its state follows its hooks).
+			if (State->Ridden.IsSet())
+			{
+				State->LastRefusal = SyncEndSaid(*State->Ridden, State->RiddenSince);
+				State->Ridden.Reset();
+			}
 			const bool bFailed = State->End.IsSet() && (!State->End->bOk || !State->End->Failed.IsEmpty());
 			return bFailed || (State->End.IsSet() && UZizevaEditorLibrary::GetPendingSyncCount(FHostEditor::GetSequence()) == 0 && !Sync->IsRunning());
 		},
-		[this, Sync, State]()
+		[this, State]()
 		{
 			const FSyncEnd& Result = State->End.GetValue();
 			for (const FGuid& MarkerId : Result.Delivered)
@@ -218,7 +224,7 @@ void FHostJob::AwaitSync()
 			}
 			if (!Result.bOk || !Result.Failed.IsEmpty())
 			{
-				Fail(SyncFailure(Result, Result.Error));
+				Fail(SyncEndSaid(Result, State->AttemptSince));
 				return;
 			}
 			// The link's own first sync may have taken the stills already; none at all means they came from elsewhere.
@@ -256,28 +262,17 @@ void FHostJob::HookSyncEnd(const TSharedRef<FSyncWait>& State, bool bNext)
 		const TSharedPtr<FHostJob> Job = WeakJob.Pin();
 		const FZizevaSyncService::FAttemptEnd How = Pinned ? Pinned->GetLastAttemptEnd() : FZizevaSyncService::FAttemptEnd();
 		FSyncEnd End{bOk, Error, InDelivered, Failed, How.bUnreachable, How.bGoesAgain};
-		if (!Job || !Pinned || State->End.IsSet())
+		if (!Job || !Pinned || State->End.IsSet() || (bOk && Failed.IsEmpty()))
 		{
 			State->End = MoveTemp(End);
 			return;
 		}
-		// Why: the attempt's own error, else what the sync service reported at its end. Either may carry the service's
-		// words, shown on one line; the last of the sync's calls to fail meanwhile names the answer.
-		const FString SyncWords = ZizevaOutsideText::OneLine(Error.IsEmpty() ? Pinned->GetLastError() : Error, HostJobCalls::MaxErrorChars);
-		FString Procedure;
-		const FHostCallWatcher::FAttempt* Failure = Job->Watcher->LastFailureSince(SyncCalls(), State->AttemptSince, Procedure);
 		const double Now = FPlatformTime::Seconds();
-		if (bOk && Failed.IsEmpty())
+		const double RefusedSince = End.bAway ? 0.0 : (State->RefusedSince > 0.0 ? State->RefusedSince : Now);
+		const bool bRidden = !SyncEndRefusal(End.bAway, End.bGoesAgain, End.bAway ? 0.0 : Now - RefusedSince, Job->Options.StepTimeoutSeconds * 2.0, FString(),
+			nullptr, FString()).IsSet();
+		if (!bRidden || Job->bSigningOff || Job->bFinished)
 		{
-			State->End = MoveTemp(End);
-			return;
-		}
-		const double RefusedSeconds = End.bAway ? 0.0 : Now - (State->RefusedSince > 0.0 ? State->RefusedSince : Now);
-		const TOptional<FString> Refusal = SyncEndRefusal(End.bAway, End.bGoesAgain, RefusedSeconds, Job->Options.StepTimeoutSeconds * 2.0, SyncWords, Failure,
-			Procedure);
-		if (Refusal.IsSet() || Job->bSigningOff || Job->bFinished)
-		{
-			End.Error = Refusal.Get(SyncWords);
 			State->End = MoveTemp(End);
 			return;
 		}
@@ -286,8 +281,17 @@ void FHostJob::HookSyncEnd(const TSharedRef<FSyncWait>& State, bool bNext)
 		{
 			State->Delivered.AddUnique(MarkerId);
 		}
-		State->RefusedSince = End.bAway ? 0.0 : (State->RefusedSince > 0.0 ? State->RefusedSince : Now);
-		State->LastRefusal = End.bAway ? FString() : Job->SyncFailure(End, SyncEndWords(SyncWords, Failure, Procedure));
+		State->RefusedSince = RefusedSince;
+		if (End.bAway)
+		{
+			State->Ridden.Reset();
+			State->LastRefusal.Reset();
+		}
+		else
+		{
+			State->Ridden = MoveTemp(End);
+			State->RiddenSince = State->AttemptSince;
+		}
 		State->AttemptSince = Now;
 		Job->HookSyncEnd(State, true);
 	};
@@ -299,6 +303,16 @@ void FHostJob::HookSyncEnd(const TSharedRef<FSyncWait>& State, bool bNext)
 	{
 		Sync->RunOnce(MoveTemp(Hook));
 	}
+}
+
+FString FHostJob::SyncEndSaid(const FSyncEnd& End, double AttemptSince) const
+{
+	// Why: the attempt's own error, else what the sync service reported at its end. Either may carry the service's words,
+	// shown on one line; the last of the sync's calls to fail since the attempt began names the answer.
+	const FString SyncWords = ZizevaOutsideText::OneLine(End.Error.IsEmpty() ? Services->Sync->GetLastError() : End.Error, HostJobCalls::MaxErrorChars);
+	FString Procedure;
+	const FHostCallWatcher::FAttempt* Failure = Watcher->LastFailureSince(SyncCalls(), AttemptSince, Procedure);
+	return SyncFailure(End, SyncEndWords(SyncWords, Failure, Procedure));
 }
 
 FString FHostJob::SyncFailure(const FSyncEnd& End, const FString& Why) const
