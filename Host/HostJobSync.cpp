@@ -262,7 +262,11 @@ void FHostJob::HookSyncEnd(const TSharedRef<FSyncWait>& State, bool bNext)
 		const TSharedPtr<FHostJob> Job = WeakJob.Pin();
 		const FZizevaSyncService::FAttemptEnd How = Pinned ? Pinned->GetLastAttemptEnd() : FZizevaSyncService::FAttemptEnd();
 		FSyncEnd End{bOk, Error, InDelivered, Failed, How.bUnreachable, How.bGoesAgain};
-		if (!Job || !Pinned || State->End.IsSet() || (bOk && Failed.IsEmpty()))
+		if (State->End.IsSet())
+		{
+			return;
+		}
+		if (!Job || !Pinned || (bOk && Failed.IsEmpty()))
 		{
 			State->End = MoveTemp(End);
 			return;
