@@ -113,8 +113,8 @@
 // event's wait ends is waited for; a lease step and a first-event wait that end while the service stays away say so.
 // The run's tokens forgotten by the service during a 2 s break as each of those waits begins, and as the run signs off,
 // are ridden out too: the plugin signs in again and sends again what was refused, each wait takes that call's answer,
-// and the run is done, leaving nothing on the service. A dev service restarted empty as the run links ends the run on
-// the restarted service's own answer. Three hosts cut at one instant do not try their realtime line again at one instant. A service that dies while the
+// and the run is done, leaving nothing on the service. A dev service restarted empty as the run links, or as its marker
+// sync begins, ends the run on the restarted service's own answer within seconds of its return. Three hosts cut at one instant do not try their realtime line again at one instant. A service that dies while the
 // marker sync waits for it ends the run once nothing moved for the step's time (shortened by the tests' control), and
 // the verdict names the last error of the sync's calls. An answer that is the call's own, not the service away, ends the
 // step that waits on it within seconds, naming the call and the answer: a realtime token answered internal, unknown,
@@ -2580,31 +2580,40 @@ async function checkCut() {
     }
   };
 
-  // The dev service stopped as the run links and started again 1 s later on its port, empty: the plugin signs in again,
-  // and the run ends on the restarted service's own answer to the call it sends again, not on the refused attempt or on
-  // the break before it; it leaves nothing on the restarted service.
-  const restartedService = async () => {
+  // The dev service stopped as the run links, or as its marker sync begins, and started again 1 s later on its port,
+  // empty: the plugin signs in again, and the run ends on the restarted service's own answer to the call it sends again,
+  // not on the refused attempt or on the break before it, within seconds of the service's return (the sync's not_found
+  // stops the sync: its project is gone); it leaves nothing on the restarted service.
+  const restartedService = async (at, step) => {
     let stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const { port } = stack;
     const baseUrl = `http://127.0.0.1:${port}`;
     let restarting = null;
+    let backAt;
+    let endedAt;
     try {
       const run = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], env, (line) => {
-        if (!restarting && line.startsWith("Linked ")) {
+        if (!restarting && at.test(line)) {
           restarting = (async () => {
             await stack.stop();
             await new Promise((resolve) => setTimeout(resolve, 1000));
             stack = await startPeer("dev-stack.mjs", [descriptorSet, "--port", String(port)], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+            backAt = Date.now();
           })();
+        }
+        if (line.startsWith("Stopping: ")) {
+          endedAt = Date.now();
         }
         return "";
       });
       await restarting;
       // The restarted service knows no project of the run's: the first call that needs it says so.
-      const verdict = /^FAILED: [^[]*(\[rpc:not_found\] )?project \S+ not found$/;
-      expect(run.code === 1 && verdict.test(last(run)), `the dev service restarted at the link: the run ends on the restarted service's own answer (${verdict}), status ${run.code ?? run.signal}:${report(run)}`);
+      const verdict = /^FAILED: [^[]*(\[rpc:not_found\] )?project \S+ not found\)?$/;
+      expect(run.code === 1 && verdict.test(last(run)), `the dev service restarted at the ${step}: the run ends on the restarted service's own answer (${verdict}), status ${run.code ?? run.signal}:${report(run)}`);
+      const seconds = (endedAt - backAt) / 1000;
+      expect(seconds <= 10, `the dev service restarted at the ${step}: the run stopped ${seconds.toFixed(1)} s after the service was back, not within 10 s:${report(run)}`);
       for (const left of await leftovers(baseUrl)) {
-        problems.push(`the dev service restarted at the link: the restarted service still holds ${left}`);
+        problems.push(`the dev service restarted at the ${step}: the restarted service still holds ${left}`);
       }
     } finally {
       await restarting;
@@ -2679,7 +2688,7 @@ async function checkCut() {
       await runCase(queue.shift());
     }
   };
-  await Promise.all([...(asked("away") ? [deadService(), restartedService()] : []), ...(asked("apart") ? [apart()] : []), ...Array.from({ length: 6 }, worker)]);
+  await Promise.all([...(asked("away") ? [deadService(), restartedService(/^Linked /, "link"), restartedService(/^Syncing /, "marker sync")] : []), ...(asked("apart") ? [apart()] : []), ...Array.from({ length: 6 }, worker)]);
 }
 
 try {
