@@ -438,9 +438,10 @@ async function checkSignOff() {
   const env = { ZIZEVA_API_KEY: apiKey };
   const args = ["--api-url", baseUrl, "--sequence", sequencePath];
   try {
-    // Every upload fails: the markers do not sync, after the host announced itself and took the lease.
+    // Every upload fails: the markers do not sync, after the host announced itself and took the lease. The sync goes
+    // again after each such end, which the step rides out for its limit (shortened by the tests' control).
     await post(`${baseUrl}/upload-sink/script`, { status: 500, times: 1000 });
-    const failed = await runHost(args, env);
+    const failed = await runHost(args, { ...env, ZIZEVA_HOST_TEST_STEP_SECONDS: "5" });
     expect(failed.code === 1, `a failed job exits 1, not ${failed.code ?? failed.signal}`);
     expect(/^FAILED: \d+ marker\(s\) did not sync: .+ \(.*did not upload.*\)$/.test(last(failed)), `a failed sync's verdict names the markers and why, and comes last: "${last(failed)}"`);
     expect(failed.out.includes("Signed off: presence cleared, host session cleared, lease released"), "a failed job signs off");
@@ -2120,7 +2121,8 @@ async function checkForged() {
   const sync = "zizeva.unreal.v1.SequencerSyncService";
   const signIn = { name: "the sign-in refused", method: "zizeva.auth.v1.AuthService/ExchangeApiKey", code: "unauthenticated", verdict: "FAILED: sign-in failed: " };
   const newProject = { name: "the new project", method: "zizeva.projects.v1.ProjectsService/CreateProject", verdict: "FAILED: CreateProject failed: " };
-  const markerSync = { name: "the marker sync", method: `${sync}/SyncMarkers`, times: 1000, verdict: "FAILED: " };
+  // A refusal that stops the sync, so that the step ends on it at once (one the sync goes again after is ridden out).
+  const markerSync = { name: "the marker sync", method: `${sync}/SyncMarkers`, code: "invalid_argument", times: 1000, verdict: "FAILED: " };
   const cases = [
     signIn,
     // The session asks for the user once as it signs in; the job's own call is the second.
