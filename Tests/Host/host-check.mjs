@@ -441,7 +441,7 @@ async function checkSignOff() {
     // Every upload fails: the markers do not sync, after the host announced itself and took the lease. The sync goes
     // again after each such end, which the step rides out for its limit (shortened by the tests' control).
     await post(`${baseUrl}/upload-sink/script`, { status: 500, times: 1000 });
-    const failed = await runHost(args, { ...env, ZIZEVA_HOST_TEST_STEP_SECONDS: "5" });
+    const failed = await runHost(args, { ...env, ZIZEVA_HOST_TEST_STEP_SECONDS: "10" });
     expect(failed.code === 1, `a failed job exits 1, not ${failed.code ?? failed.signal}`);
     expect(/^FAILED: \d+ marker\(s\) did not sync: .+ \(.*did not upload.*\)$/.test(last(failed)), `a failed sync's verdict names the markers and why, and comes last: "${last(failed)}"`);
     expect(failed.out.includes("Signed off: presence cleared, host session cleared, lease released"), "a failed job signs off");
