@@ -575,7 +575,7 @@ FString FHostJob::Verdict() const
 }
 
 void FHostJob::WaitFor(const FString& What, double TimeoutSeconds, TFunction<bool()> Condition, TFunction<void()> Then, bool bFailOnTimeout,
-	TFunction<int64()> Progress, const TArray<const TCHAR*>& Calls, double Since, bool bOnRealtime)
+	TFunction<int64()> Progress, const TArray<const TCHAR*>& Calls, double Since, bool bOnRealtime, TFunction<FString()> TimeoutWords)
 {
 	// The step is in this wait from now on, and while it sends its call again after the backoff.
 	Step = {What, Calls, Since > 0.0 ? Since : FPlatformTime::Seconds()};
@@ -603,6 +603,7 @@ void FHostJob::WaitFor(const FString& What, double TimeoutSeconds, TFunction<boo
 	Entry.LastProgress = Entry.Progress ? Entry.Progress() : 0;
 	Entry.Calls = Calls;
 	Entry.bOnRealtime = bOnRealtime;
+	Entry.TimeoutWords = MoveTemp(TimeoutWords);
 	Wait = MoveTemp(Entry);
 }
 
@@ -670,6 +671,11 @@ bool FHostJob::HandleTick(float DeltaTime)
 		if (!bHadProgress && Latest && IsUnavailable(*Latest))
 		{
 			Reason = NotThrough(LatestCall, Timeout, HostJobCalls::Describe(Latest->Error));
+		}
+		const FString Words = Wait->TimeoutWords ? Wait->TimeoutWords() : FString();
+		if (!Words.IsEmpty())
+		{
+			Reason = Words;
 		}
 		Wait.Reset();
 		Fail(Reason);

@@ -348,14 +348,21 @@ public:
 
 	/**
 	 * The words that end the sync step after an attempt that failed or left markers behind; unset when the step rides the
-	 * attempt out under the retry rule. The sync service's own word on the attempt's end decides: one that the service
-	 * being away ended (bAway), and after which the sync service goes again (bGoesAgain), is ridden out, whatever its calls
-	 * met on the way (a send refused as a version conflict, which the sync service mends itself). Any other end is said in
-	 * the sync service's words (SyncWords), and, when the last of the sync's calls to fail since the attempt began
-	 * (LastFailure, a call of Procedure) had an answer of the call's own, in that answer's.
+	 * attempt out. The sync service's own word on the attempt's end decides: one after which the sync service goes again
+	 * (bGoesAgain) is ridden out, whatever its code and whatever its calls met on the way (a send refused as a version
+	 * conflict, which the sync service mends itself; an error answered as the line came back, which the next attempt
+	 * meets no more), while the step's limit lasts: ends that an answer of the service's own made (not bAway), one after
+	 * another, for RefusedSeconds, are ridden out until that reaches LimitSeconds. An end after which the sync service
+	 * stops (a refusal for good) ends the step at once. The words are SyncEndWords'.
 	 */
-	static TOptional<FString> SyncEndRefusal(bool bAway, bool bGoesAgain, const FString& SyncWords, const FHostCallWatcher::FAttempt* LastFailure,
-		const FString& Procedure);
+	static TOptional<FString> SyncEndRefusal(bool bAway, bool bGoesAgain, double RefusedSeconds, double LimitSeconds, const FString& SyncWords,
+		const FHostCallWatcher::FAttempt* LastFailure, const FString& Procedure);
+
+	/**
+	 * An attempt's end said in the sync service's words (SyncWords), and, when the last of the sync's calls to fail since
+	 * the attempt began (LastFailure, a call of Procedure) had an answer of the call's own, in that answer's.
+	 */
+	static FString SyncEndWords(const FString& SyncWords, const FHostCallWatcher::FAttempt* LastFailure, const FString& Procedure);
 
 	/**
 	 * An answer to RealtimeToken that is the call's own and holds no token to hand on: an error that does not say the
@@ -542,9 +549,19 @@ private:
 	void AwaitAnnounce();
 	void HoldLease();
 	void SyncMarkers();
-	/** Waits for the end of the sync's attempt; one the service's absence failed is made again under the retry rule
-	 *  (StartedAt: the step's start; Delivered: the markers earlier attempts delivered). */
-	void AwaitSync(double StartedAt, TSharedRef<TArray<FGuid>> Delivered);
+	/** Waits for the end of the sync's attempt, and rides out those after which the sync service goes again on its own
+	 *  (SyncEndRefusal), until one it does not go again after, or the step's limit. */
+	void AwaitSync();
+	struct FSyncWait;
+	/** Hands the end of the sync's next attempt to the wait (bNext: the one after the end just told, without asking for
+	 *  it; otherwise the one SyncNow asked for). */
+	void HookSyncEnd(const TSharedRef<FSyncWait>& State, bool bNext);
+	struct FSyncEnd;
+	/** The verdict's words for an attempt's end that ends the step: the markers it left behind, or the sync's failure. */
+	FString SyncFailure(const FSyncEnd& End, const FString& Why) const;
+	/** SyncFailure's words for End, in the sync service's words and those of the last of the sync's calls to fail since
+	 *  its attempt began (AttemptSince); read once the sync service said them, after its hooks. */
+	FString SyncEndSaid(const FSyncEnd& End, double AttemptSince) const;
 	void ReadServiceView();
 	void AwaitRealtimeEvents();
 	void ServeHostCommands();
@@ -579,9 +596,11 @@ private:
 	 * when given, is when the step began (its time counts from then: a step that sends its call again waits anew).
 	 * bOnRealtime: the step waits on the host's realtime connection, which goes under the retry rule meanwhile; a
 	 * refusal of its token (RealtimeTokenRefused), when the step begins or while it waits, ends it at once.
+	 * TimeoutWords, when it gives any, are the words the step fails with once its time is up (what it rode out last).
 	 */
 	void WaitFor(const FString& What, double TimeoutSeconds, TFunction<bool()> Condition, TFunction<void()> Then, bool bFailOnTimeout = true,
-		TFunction<int64()> Progress = nullptr, const TArray<const TCHAR*>& Calls = TArray<const TCHAR*>(), double Since = 0.0, bool bOnRealtime = false);
+		TFunction<int64()> Progress = nullptr, const TArray<const TCHAR*>& Calls = TArray<const TCHAR*>(), double Since = 0.0, bool bOnRealtime = false,
+		TFunction<FString()> TimeoutWords = nullptr);
 	bool HandleTick(float DeltaTime);
 	/**
 	 * A step's wait as a failure names it: "waiting for <What>", and the last of its calls (Calls, and the plugin's calls
@@ -665,6 +684,7 @@ private:
 		int64 LastProgress = 0;
 		TArray<const TCHAR*> Calls;
 		bool bOnRealtime = false;
+		TFunction<FString()> TimeoutWords;
 	};
 	TOptional<FWait> Wait;
 	/** The wait the current step began last, kept while the step sends its call again after the backoff: what it waits
@@ -707,6 +727,27 @@ private:
 		TArray<FGuid> Failed;
 		bool bAway = false;
 		bool bGoesAgain = false;
+	};
+
+	/** The sync step's wait over the sync's attempts. */
+	struct FSyncWait
+	{
+		/** The end that ends the step: a success, or one the sync service does not go again after or that the step's
+		 *  limit does not let it ride out. */
+		TOptional<FSyncEnd> End;
+		/** The markers that the attempts delivered. */
+		TArray<FGuid> Delivered;
+		/** When the attempt now waited for began, for the calls that name its end. */
+		double AttemptSince = 0.0;
+		/** Since when the ends ridden out were made by answers of the service's own, one after another; 0 after any other. */
+		double RefusedSince = 0.0;
+		/** The last end ridden out that an answer of the service's own made, until its words are read, and when its
+		 *  attempt began. */
+		TOptional<FSyncEnd> Ridden;
+		double RiddenSince = 0.0;
+		/** The words of the last end ridden out, when an answer of the service's own made it; what the step ends with if
+		 *  its time runs out before the next. */
+		FString LastRefusal;
 	};
 
 	int32 RealtimeEvents = 0;

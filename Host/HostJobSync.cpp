@@ -192,82 +192,48 @@ void FHostJob::SyncMarkers()
 				Sync->RetryNowIfWaiting();
 			}
 		});
-	AwaitSync(FPlatformTime::Seconds(), MakeShared<TArray<FGuid>>());
+	AwaitSync();
 }
 
-void FHostJob::AwaitSync(double StartedAt, TSharedRef<TArray<FGuid>> Delivered)
+void FHostJob::AwaitSync()
 {
 	const TSharedRef<FZizevaSyncService> Sync = Services->Sync.ToSharedRef();
+	const TSharedRef<FSyncWait> State = MakeShared<FSyncWait>();
+	State->AttemptSince = FPlatformTime::Seconds();
 	// The end of the attempt SyncNow started says which markers went through and why others did not.
-	TSharedRef<TOptional<FSyncEnd>> End = MakeShared<TOptional<FSyncEnd>>();
-	TWeakPtr<FZizevaSyncService> WeakSync = Sync;
-	Sync->RunOnce([End, WeakSync](bool bOk, const FString& Error, const TArray<FGuid>& InDelivered, const TArray<FGuid>& Failed)
-		{
-			const TSharedPtr<FZizevaSyncService> Pinned = WeakSync.Pin();
-			const FZizevaSyncService::FAttemptEnd How = Pinned ? Pinned->GetLastAttemptEnd() : FZizevaSyncService::FAttemptEnd();
-			*End = FSyncEnd{bOk, Error, InDelivered, Failed, How.bUnreachable, How.bGoesAgain};
-		});
+	HookSyncEnd(State, false);
 	const TArray<const TCHAR*> Calls = SyncCalls();
-	const double AttemptSince = FPlatformTime::Seconds();
 	WaitFor(TEXT("the marker sync"), Options.StepTimeoutSeconds * 2.0,
-		[Sync, End]()
+		[this, Sync, State]()
 		{
-			const bool bFailed = End->IsSet() && (!End->GetValue().bOk || !End->GetValue().Failed.IsEmpty());
-			return bFailed || (End->IsSet() && UZizevaEditorLibrary::GetPendingSyncCount(FHostEditor::GetSequence()) == 0 && !Sync->IsRunning());
+			// The words of an end ridden out are read once the sync service has said them (its state follows its hooks).
+			if (State->Ridden.IsSet())
+			{
+				State->LastRefusal = SyncEndSaid(*State->Ridden, State->RiddenSince);
+				State->Ridden.Reset();
+			}
+			const bool bFailed = State->End.IsSet() && (!State->End->bOk || !State->End->Failed.IsEmpty());
+			return bFailed || (State->End.IsSet() && UZizevaEditorLibrary::GetPendingSyncCount(FHostEditor::GetSequence()) == 0 && !Sync->IsRunning());
 		},
-		[this, Sync, End, StartedAt, Delivered, Calls, AttemptSince]()
+		[this, State]()
 		{
-			const FSyncEnd& Result = End->GetValue();
+			const FSyncEnd& Result = State->End.GetValue();
 			for (const FGuid& MarkerId : Result.Delivered)
 			{
-				Delivered->AddUnique(MarkerId);
+				State->Delivered.AddUnique(MarkerId);
 			}
-			// Why: the attempt's own error, else what the sync service reported at its end.
-			// Either may carry the service's words, shown on one line.
-			FString Why = ZizevaOutsideText::OneLine(Result.Error.IsEmpty() ? Sync->GetLastError() : Result.Error, HostJobCalls::MaxErrorChars);
 			if (!Result.bOk || !Result.Failed.IsEmpty())
 			{
-				FString Procedure;
-				const FHostCallWatcher::FAttempt* Failure = Watcher->LastFailureSince(Calls, AttemptSince, Procedure);
-				const TOptional<FString> Refusal = SyncEndRefusal(Result.bAway, Result.bGoesAgain, Why, Failure, Procedure);
-				const ERetry Retry = RetryAfterBackoff(!Refusal.IsSet(), StartedAt, Options.StepTimeoutSeconds * 2.0, [this, StartedAt, Delivered]()
-					{
-						UZizevaEditorLibrary::SyncNow(FHostEditor::GetSequence());
-						AwaitSync(StartedAt, Delivered);
-					});
-				if (Retry == ERetry::Again)
-				{
-					return;
-				}
-				Why = Refusal.Get(Why);
-			}
-			if (!Result.Failed.IsEmpty())
-			{
-				TArray<FString> Names;
-				for (const FGuid& MarkerId : Result.Failed)
-				{
-					Names.Add(ZizevaOutsideText::OneLine(MarkerName(MarkerId), MaxMarkerNameChars));
-				}
-				FString Reason = FString::Printf(TEXT("%d marker(s) did not sync: %s"), Result.Failed.Num(), *FString::Join(Names, TEXT(", ")));
-				if (!Why.IsEmpty())
-				{
-					Reason += FString::Printf(TEXT(" (%s)"), *Why);
-				}
-				Fail(Reason);
-				return;
-			}
-			if (!Result.bOk)
-			{
-				Fail(FString::Printf(TEXT("marker sync failed: %s"), Why.IsEmpty() ? TEXT("(no error given)") : *Why));
+				Fail(SyncEndSaid(Result, State->AttemptSince));
 				return;
 			}
 			// The link's own first sync may have taken the stills already; none at all means they came from elsewhere.
-			if (StillsCaptured == 0 && Delivered->Num() > 0)
+			if (StillsCaptured == 0 && State->Delivered.Num() > 0)
 			{
 				Fail(TEXT("the sync delivered markers but the frame capture took no still"));
 				return;
 			}
-			Say(FString::Printf(TEXT("Markers synced: %d delivered, %d pass(es) captured, %d still(s) delivered"), Delivered->Num(), StillsCaptured,
+			Say(FString::Printf(TEXT("Markers synced: %d delivered, %d pass(es) captured, %d still(s) delivered"), State->Delivered.Num(), StillsCaptured,
 				StillsDelivered));
 			EndPluginCallsRule();
 			ReadServiceView();
@@ -280,7 +246,96 @@ void FHostJob::AwaitSync(double StartedAt, TSharedRef<TArray<FGuid>> Delivered)
 		{
 			return static_cast<int64>(StillsCaptured) + Watcher->Succeeded(Calls) - UZizevaEditorLibrary::GetPendingSyncCount(FHostEditor::GetSequence());
 		},
-		Calls);
+		Calls, 0.0, false,
+		// Time that runs out after an end the step rode out that the service's own answer made ends it with that answer.
+		[State]() { return State->LastRefusal; });
+}
+
+void FHostJob::HookSyncEnd(const TSharedRef<FSyncWait>& State, bool bNext)
+{
+	const TSharedRef<FZizevaSyncService> Sync = Services->Sync.ToSharedRef();
+	TWeakPtr<FZizevaSyncService> WeakSync = Sync;
+	TWeakPtr<FHostJob> WeakJob = AsShared();
+	FZizevaSyncService::FRunOnceHook Hook = [WeakJob, WeakSync, State](bool bOk, const FString& Error, const TArray<FGuid>& InDelivered, const TArray<FGuid>& Failed)
+	{
+		const TSharedPtr<FZizevaSyncService> Pinned = WeakSync.Pin();
+		const TSharedPtr<FHostJob> Job = WeakJob.Pin();
+		const FZizevaSyncService::FAttemptEnd How = Pinned ? Pinned->GetLastAttemptEnd() : FZizevaSyncService::FAttemptEnd();
+		FSyncEnd End{bOk, Error, InDelivered, Failed, How.bUnreachable, How.bGoesAgain};
+		if (State->End.IsSet())
+		{
+			return;
+		}
+		if (!Job || !Pinned || (bOk && Failed.IsEmpty()))
+		{
+			State->End = MoveTemp(End);
+			return;
+		}
+		const double Now = FPlatformTime::Seconds();
+		const double RefusedSince = End.bAway ? 0.0 : (State->RefusedSince > 0.0 ? State->RefusedSince : Now);
+		const bool bRidden = !SyncEndRefusal(End.bAway, End.bGoesAgain, End.bAway ? 0.0 : Now - RefusedSince, Job->Options.StepTimeoutSeconds * 2.0, FString(),
+			nullptr, FString()).IsSet();
+		if (!bRidden || Job->bSigningOff || Job->bFinished)
+		{
+			State->End = MoveTemp(End);
+			return;
+		}
+		// Ridden out: the sync service goes again on its own; the step waits for that attempt's end.
+		for (const FGuid& MarkerId : End.Delivered)
+		{
+			State->Delivered.AddUnique(MarkerId);
+		}
+		State->RefusedSince = RefusedSince;
+		if (End.bAway)
+		{
+			State->Ridden.Reset();
+			State->LastRefusal.Reset();
+		}
+		else
+		{
+			State->Ridden = MoveTemp(End);
+			State->RiddenSince = State->AttemptSince;
+		}
+		State->AttemptSince = Now;
+		Job->HookSyncEnd(State, true);
+	};
+	if (bNext)
+	{
+		Sync->WaitForNextEnd(MoveTemp(Hook));
+	}
+	else
+	{
+		Sync->RunOnce(MoveTemp(Hook));
+	}
+}
+
+FString FHostJob::SyncEndSaid(const FSyncEnd& End, double AttemptSince) const
+{
+	// Why: the attempt's own error, else what the sync service reported at its end. Either may carry the service's words,
+	// shown on one line; the last of the sync's calls to fail since the attempt began names the answer.
+	const FString SyncWords = ZizevaOutsideText::OneLine(End.Error.IsEmpty() ? Services->Sync->GetLastError() : End.Error, HostJobCalls::MaxErrorChars);
+	FString Procedure;
+	const FHostCallWatcher::FAttempt* Failure = Watcher->LastFailureSince(SyncCalls(), AttemptSince, Procedure);
+	return SyncFailure(End, SyncEndWords(SyncWords, Failure, Procedure));
+}
+
+FString FHostJob::SyncFailure(const FSyncEnd& End, const FString& Why) const
+{
+	if (!End.Failed.IsEmpty())
+	{
+		TArray<FString> Names;
+		for (const FGuid& MarkerId : End.Failed)
+		{
+			Names.Add(ZizevaOutsideText::OneLine(MarkerName(MarkerId), MaxMarkerNameChars));
+		}
+		FString Reason = FString::Printf(TEXT("%d marker(s) did not sync: %s"), End.Failed.Num(), *FString::Join(Names, TEXT(", ")));
+		if (!Why.IsEmpty())
+		{
+			Reason += FString::Printf(TEXT(" (%s)"), *Why);
+		}
+		return Reason;
+	}
+	return FString::Printf(TEXT("marker sync failed: %s"), Why.IsEmpty() ? TEXT("(no error given)") : *Why);
 }
 
 void FHostJob::ReadServiceView()
@@ -356,13 +411,18 @@ void FHostJob::AwaitRealtimeEvents()
 		false, nullptr, TArray<const TCHAR*>(), StartedAt, true);
 }
 
-TOptional<FString> FHostJob::SyncEndRefusal(bool bAway, bool bGoesAgain, const FString& SyncWords, const FHostCallWatcher::FAttempt* LastFailure,
-	const FString& Procedure)
+TOptional<FString> FHostJob::SyncEndRefusal(bool bAway, bool bGoesAgain, double RefusedSeconds, double LimitSeconds, const FString& SyncWords,
+	const FHostCallWatcher::FAttempt* LastFailure, const FString& Procedure)
 {
-	if (bAway && bGoesAgain)
+	if (bGoesAgain && (bAway || RefusedSeconds < LimitSeconds))
 	{
 		return TOptional<FString>();
 	}
+	return SyncEndWords(SyncWords, LastFailure, Procedure);
+}
+
+FString FHostJob::SyncEndWords(const FString& SyncWords, const FHostCallWatcher::FAttempt* LastFailure, const FString& Procedure)
+{
 	// The sync service's words name neither the call nor the answer's code; one that found the service away names
 	// nothing of the end.
 	if (LastFailure == nullptr || IsUnavailable(*LastFailure))

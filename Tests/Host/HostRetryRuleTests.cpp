@@ -103,21 +103,26 @@ TEST(HostRetryRule, ARealtimeTokenIsHandedOnAndAnAnswerOfTheCallsOwnWithoutOneEn
 }
 
 // The sync step goes by the sync service's own word on an attempt's end, and reads the sync's calls only to name the
-// answer: an attempt that the service being away ended, and after which the sync service goes again, is ridden out,
-// though the last of its calls to fail was refused (a resend refused as a version conflict, which the sync service mends
-// itself); any other end stops the step in the sync service's words and, when the last call to fail had an answer of
-// its own, in that answer's.
+// answer: an attempt after which the sync service goes again is ridden out, whatever ended it (the service away, a resend
+// refused as a version conflict, which the sync service mends itself, an error answered as the line came back), while
+// the ends that answers of the service's own made one after another have not lasted the step's limit; an end after which
+// the sync stops, or the refusals that last the limit, stop the step in the sync service's words and, when the last call
+// to fail had an answer of its own, in that answer's.
 TEST(HostRetryRule, TheSyncStepGoesByTheSyncServicesWordOnTheEndAndNamesTheLastAnswerOfACallsOwn)
 {
 	const FOutcome Conflict = {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Aborted, TEXT("base version 2 is not 3"), true, 0};
 	const FOutcome NoAnswer = {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"), false, 0};
 	const FOutcome Denied = {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::PermissionDenied, TEXT("boom"), true, 0};
 	const FOutcome Internal = {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Internal, TEXT("boom"), true, 0};
+	const FOutcome Missing = {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::NotFound, TEXT("project p1 not found"), true, 0};
+	constexpr double Limit = 24.0;
 	struct FEnd
 	{
 		const char* What;
 		bool bAway;
 		bool bGoesAgain;
+		/** How long the ends ridden out before it were made by answers of the service's own, one after another. */
+		double RefusedSeconds;
 		const TCHAR* SyncWords;
 		/** The last of the sync's calls to fail since the attempt began; none without Procedure. */
 		const TCHAR* Procedure;
@@ -126,22 +131,30 @@ TEST(HostRetryRule, TheSyncStepGoesByTheSyncServicesWordOnTheEndAndNamesTheLastA
 		const char* Refusal;
 	};
 	const FEnd Ends[] = {
-		{"uploads the break took, after a conflict the sync mended", true, true, TEXT("6 pictures did not upload: HTTP request failed (no response)"),
+		{"uploads the break took, after a conflict the sync mended", true, true, 0.0, TEXT("6 pictures did not upload: HTTP request failed (no response)"),
 			HostJobCalls::SyncMarkers, Conflict, nullptr},
-		{"the service away to the end", true, true, TEXT("1 picture did not upload: HTTP request failed (no response)"), HostJobCalls::CreateUploads, NoAnswer, nullptr},
-		{"a conflict again after the sync mended one", false, true, TEXT("The project changed while syncing."), HostJobCalls::SyncMarkers, Conflict,
-			"The project changed while syncing.; SyncMarkers failed: [rpc:aborted] base version 2 is not 3"},
-		{"a refusal that halted the sync, late", false, false, TEXT("boom"), HostJobCalls::SyncMarkers, Denied, "boom; SyncMarkers failed: [rpc:permission_denied] boom"},
-		{"the reconcile's read refused", false, true, TEXT("boom"), HostJobCalls::GetLinkState, Internal, "boom; GetLinkState failed: [rpc:internal] boom"},
-		{"uploads refused for good among those the break took", false, false, TEXT("2 pictures did not upload: HTTP request failed (no response)"),
+		{"the service away to the end", true, true, 0.0, TEXT("1 picture did not upload: HTTP request failed (no response)"), HostJobCalls::CreateUploads, NoAnswer,
+			nullptr},
+		{"the service away, long after refusals", true, true, 2.0 * Limit, TEXT("1 picture did not upload: Upload PUT failed (504)"), nullptr, {}, nullptr},
+		{"a conflict again after the sync mended one", false, true, 0.0, TEXT("The project changed while syncing."), HostJobCalls::SyncMarkers, Conflict, nullptr},
+		{"an internal answered as the line came back", false, true, 0.0, TEXT("boom"), HostJobCalls::SyncMarkers, Internal, nullptr},
+		{"internal answers for a while", false, true, Limit - 1.0, TEXT("boom"), HostJobCalls::SyncMarkers, Internal, nullptr},
+		{"internal answers for the step's limit", false, true, Limit, TEXT("boom"), HostJobCalls::SyncMarkers, Internal,
+			"boom; SyncMarkers failed: [rpc:internal] boom"},
+		{"the reconcile's read refused", false, true, 0.0, TEXT("boom"), HostJobCalls::GetLinkState, Internal, nullptr},
+		{"a capture that failed, no call", false, true, 0.0, TEXT("The frame capture gave no answer."), nullptr, {}, nullptr},
+		{"a refusal that halted the sync, late", false, false, 0.0, TEXT("boom"), HostJobCalls::SyncMarkers, Denied, "boom; SyncMarkers failed: [rpc:permission_denied] boom"},
+		{"a project a restart emptied the service of", false, false, 0.0, TEXT("project p1 not found"), HostJobCalls::SyncMarkers, Missing,
+			"project p1 not found; SyncMarkers failed: [rpc:not_found] project p1 not found"},
+		{"uploads refused for good among those the break took", false, false, 0.0, TEXT("2 pictures did not upload: HTTP request failed (no response)"),
 			HostJobCalls::CreateUploads, NoAnswer, "2 pictures did not upload: HTTP request failed (no response)"},
-		{"a capture that failed, no call", false, true, TEXT("The frame capture gave no answer."), nullptr, {}, "The frame capture gave no answer."},
+		{"the service away, and the sync stopped", true, false, 0.0, TEXT("You stopped the sync."), HostJobCalls::CreateUploads, NoAnswer, "You stopped the sync."},
 	};
 	for (const FEnd& End : Ends)
 	{
 		const FHostCallWatcher::FAttempt Failure = End.LastFailure.ToAttempt();
-		const TOptional<FString> Refusal = FHostJob::SyncEndRefusal(End.bAway, End.bGoesAgain, End.SyncWords, End.Procedure ? &Failure : nullptr,
-			End.Procedure ? End.Procedure : TEXT(""));
+		const TOptional<FString> Refusal = FHostJob::SyncEndRefusal(End.bAway, End.bGoesAgain, End.RefusedSeconds, Limit, End.SyncWords,
+			End.Procedure ? &Failure : nullptr, End.Procedure ? End.Procedure : TEXT(""));
 		ASSERT_EQ(Refusal.IsSet(), End.Refusal != nullptr) << End.What;
 		if (End.Refusal)
 		{

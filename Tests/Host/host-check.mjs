@@ -103,7 +103,9 @@
 // cut: the line to the service broken for 1 s and for 5 s as each step of a run begins (sign-in, project, link,
 // announce, sync, command wait, sign-off) is ridden out: the run is done with one project and leaves nothing on the
 // service (a sign-off kept from its answers says which parts are unconfirmed, and the next run with the state folder
-// clears them); a CreateProject whose answer the break lost is not made twice. With the steps' limits shortened by the
+// clears them); a CreateProject whose answer the break lost is not made twice. A break of 2, 5 or 12 s as the sync's
+// SyncMarkers or first CreateUploads goes, followed by an error answer to the first SyncMarkers once the line is back,
+// ends in markers synced within seconds of the line's return. With the steps' limits shortened by the
 // tests' control, a break that ends 5 s before the limit of each wait of a run (the sign-in, the clean-up of an earlier
 // run, the user, the project, the realtime connection, the link, the announce, the lease, the sync, the service's view,
 // the first realtime event, the command wait), a break as long that comes as the sync's content send goes with its
@@ -112,8 +114,8 @@
 // event's wait ends is waited for; a lease step and a first-event wait that end while the service stays away say so.
 // The run's tokens forgotten by the service during a 2 s break as each of those waits begins, and as the run signs off,
 // are ridden out too: the plugin signs in again and sends again what was refused, each wait takes that call's answer,
-// and the run is done, leaving nothing on the service. A dev service restarted empty as the run links ends the run on
-// the restarted service's own answer. Three hosts cut at one instant do not try their realtime line again at one instant. A service that dies while the
+// and the run is done, leaving nothing on the service. A dev service restarted empty as the run links, or as its marker
+// sync begins, ends the run on the restarted service's own answer within seconds of its return. Three hosts cut at one instant do not try their realtime line again at one instant. A service that dies while the
 // marker sync waits for it ends the run once nothing moved for the step's time (shortened by the tests' control), and
 // the verdict names the last error of the sync's calls. An answer that is the call's own, not the service away, ends the
 // step that waits on it within seconds, naming the call and the answer: a realtime token answered internal, unknown,
@@ -241,8 +243,8 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
 // service goes on with the call it was passed (a gateway that gives up on a slow service, which carries the call out).
 // cut(ms) breaks the line for that long: every open connection is closed, and each new one at once; cutAtAnswer(method,
 // ms, then) does so when the dev service's answer to the next call of that method comes back, which the break then takes
-// away, and then runs then() as the break begins; cutAtRequest(method, ms) as soon as the next call of that method is
-// passed on, so that the break takes the answers of the calls on their way with it.
+// away, and then runs then() as the break begins; cutAtRequest(method, ms, then) as soon as the next call of that method
+// is passed on, so that the break takes the answers of the calls on their way with it, and then runs then() too.
 // closeAtAnswer(method) closes only the connection the next call of that method came on, once the dev service has
 // answered it, and resolves with whether the host had sent an earlier call on that connection (so that the HTTP layer
 // sends it again on a new one); holdCall(method) keeps the next call of that method from the dev service, unanswered,
@@ -333,9 +335,12 @@ async function startFront(port, answers) {
     });
     upstream.on("error", () => res.destroy());
     if (cutAtRequest && req.url.replace(/^\//, "") === cutAtRequest.method) {
-      const { ms } = cutAtRequest;
+      const { ms, then } = cutAtRequest;
       cutAtRequest = null;
-      upstream.on("finish", () => cut(ms));
+      upstream.on("finish", () => {
+        cut(ms);
+        then?.();
+      });
     }
     req.pipe(upstream);
   });
@@ -388,8 +393,8 @@ async function startFront(port, answers) {
     cutAtAnswer: (method, ms, then) => {
       cutAt = { method, ms, then };
     },
-    cutAtRequest: (method, ms) => {
-      cutAtRequest = { method, ms };
+    cutAtRequest: (method, ms, then) => {
+      cutAtRequest = { method, ms, then };
     },
     closeAtAnswer: (method) => new Promise((done) => {
       closeAt = { method, done };
@@ -445,9 +450,10 @@ async function checkSignOff() {
   const env = { ZIZEVA_API_KEY: apiKey };
   const args = ["--api-url", baseUrl, "--sequence", sequencePath];
   try {
-    // Every upload fails: the markers do not sync, after the host announced itself and took the lease.
+    // Every upload fails: the markers do not sync, after the host announced itself and took the lease. The sync goes
+    // again after each such end, which the step rides out for its limit (shortened by the tests' control).
     await post(`${baseUrl}/upload-sink/script`, { status: 500, times: 1000 });
-    const failed = await runHost(args, env);
+    const failed = await runHost(args, { ...env, ZIZEVA_HOST_TEST_STEP_SECONDS: "10" });
     expect(failed.code === 1, `a failed job exits 1, not ${failed.code ?? failed.signal}`);
     expect(/^FAILED: \d+ marker\(s\) did not sync: .+ \(.*did not upload.*\)$/.test(last(failed)), `a failed sync's verdict names the markers and why, and comes last: "${last(failed)}"`);
     expect(failed.out.includes("Signed off: presence cleared, host session cleared, lease released"), "a failed job signs off");
@@ -2232,7 +2238,8 @@ async function checkForged() {
   const sync = "zizeva.unreal.v1.SequencerSyncService";
   const signIn = { name: "the sign-in refused", method: "zizeva.auth.v1.AuthService/ExchangeApiKey", code: "unauthenticated", verdict: "FAILED: sign-in failed: " };
   const newProject = { name: "the new project", method: "zizeva.projects.v1.ProjectsService/CreateProject", verdict: "FAILED: CreateProject failed: " };
-  const markerSync = { name: "the marker sync", method: `${sync}/SyncMarkers`, times: 1000, verdict: "FAILED: " };
+  // A refusal that stops the sync, so that the step ends on it at once (one the sync goes again after is ridden out).
+  const markerSync = { name: "the marker sync", method: `${sync}/SyncMarkers`, code: "invalid_argument", times: 1000, verdict: "FAILED: " };
   const cases = [
     signIn,
     // The session asks for the user once as it signs in; the job's own call is the second.
@@ -2451,6 +2458,13 @@ async function checkCut() {
     { step: "sync", at: /^  (still|key) captured: /, atRequest: call.sync, ms: 2000,
       script: [{ ...failWith(call.sync, "internal"), delayMs: 700 }, { method: call.uploads, delayMs: 1000, times: 6 }],
       name: "a 2 s break as the content send of the attempt the marker sync waits for goes, sent again into a version conflict" },
+    // A break of 2, 5 or 12 s as the sync's SyncMarkers or its first CreateUploads goes, and the first SyncMarkers once the
+    // line is back answered internal: the sync goes again a second after that answer, not on the backoff that the break
+    // climbed to, and the marker sync rides it out, done within seconds of the line's return.
+    ...[{ at: /^Syncing /, atRequest: call.sync }, { request: call.uploads }].flatMap((where) => [2000, 5000, 12000].map((ms) => ({
+      step: "sync", ...where, ms, back: { script: failWith(call.sync, "internal"), to: /^Markers synced: /, seconds: 8 },
+      name: `a ${ms / 1000} s break as the sync's ${(where.atRequest ?? where.request).split("/")[1]} goes, then a SyncMarkers answered internal as the line is back`,
+    }))),
     "limits",
     ...waits.map((wait) => ({ ms: breakMs, ...wait, env: shortened, lease: true, name: `a break that ends 5 s before the ${stepSeconds} s limit of the ${wait.step}` })),
     // A realtime connection on its way back when the first event's wait ends is waited for a little longer.
@@ -2544,8 +2558,23 @@ async function checkCut() {
       }
       // The service forgets every token it gave as the break begins (at a step's line or a call's answer).
       const forget = () => (item.forget ? post(`${baseUrl}/__auth/forget`, {}) : Promise.resolve());
+      // With back, the line's return is noted, and the service is scripted then (its first answers once the line is back).
+      let backAt;
+      const noteBack = () => {
+        if (item.back) {
+          backAt = Date.now() + item.ms;
+          setTimeout(() => post(`${baseUrl}/__dev/script`, item.back.script).catch((error) => problems.push(`${item.name}: ${error}`)), item.ms);
+        }
+      };
+      const broken = () => {
+        forget();
+        noteBack();
+      };
       if (item.answer) {
-        front.cutAtAnswer(item.answer, item.ms, forget);
+        front.cutAtAnswer(item.answer, item.ms, broken);
+      }
+      if (item.request) {
+        front.cutAtRequest(item.request, item.ms, noteBack);
       }
       let cut = !(item.at instanceof RegExp);
       if (item.at === "start") {
@@ -2562,8 +2591,16 @@ async function checkCut() {
             post(`${baseUrl}/__dev/script`, item.scriptAt).catch((error) => problems.push(`${item.name}: ${error}`));
           }
           setTimeout(() => {
-            (item.realtimeOnly ? front.cutRealtime(item.ms) : item.atRequest ? front.cutAtRequest(item.atRequest, item.ms) : front.cut(item.ms));
-            forget();
+            if (item.realtimeOnly) {
+              front.cutRealtime(item.ms);
+              forget();
+            } else if (item.atRequest) {
+              front.cutAtRequest(item.atRequest, item.ms, noteBack);
+              forget();
+            } else {
+              front.cut(item.ms);
+              broken();
+            }
           }, item.delayMs ?? 0);
         }
         return "";
@@ -2575,6 +2612,13 @@ async function checkCut() {
         const seconds = from && to ? (to.at - from.at) / 1000 : NaN;
         expect(seconds <= item.within.seconds, from && to ? `${item.name}: the step ended ${seconds.toFixed(1)} s after ${item.within.from}, not within ${item.within.seconds} s:${report(run)}`
           : `${item.name}: the report has no line ${from ? item.within.to ?? /^Stopping: / : item.within.from}:${report(run)}`);
+      }
+      if (item.back) {
+        const to = lineTimes.find(({ line }) => item.back.to.test(line));
+        const seconds = backAt !== undefined && to ? (to.at - backAt) / 1000 : NaN;
+        expect(seconds <= item.back.seconds, backAt === undefined ? `${item.name}: the line never broke:${report(run)}`
+          : to ? `${item.name}: ${item.back.to} came ${seconds.toFixed(1)} s after the line was back, not within ${item.back.seconds} s:${report(run)}`
+          : `${item.name}: the report has no line ${item.back.to}:${report(run)}`);
       }
       if (item.answer || (item.gateway && !item.notForwarded)) {
         const calls = (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((call) => call.method === (item.answer ?? item.gateway));
@@ -2673,31 +2717,40 @@ async function checkCut() {
     }
   };
 
-  // The dev service stopped as the run links and started again 1 s later on its port, empty: the plugin signs in again,
-  // and the run ends on the restarted service's own answer to the call it sends again, not on the refused attempt or on
-  // the break before it; it leaves nothing on the restarted service.
-  const restartedService = async () => {
+  // The dev service stopped as the run links, or as its marker sync begins, and started again 1 s later on its port,
+  // empty: the plugin signs in again, and the run ends on the restarted service's own answer to the call it sends again,
+  // not on the refused attempt or on the break before it, within seconds of the service's return (the sync's not_found
+  // stops the sync: its project is gone); it leaves nothing on the restarted service.
+  const restartedService = async (at, step) => {
     let stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const { port } = stack;
     const baseUrl = `http://127.0.0.1:${port}`;
     let restarting = null;
+    let backAt;
+    let endedAt;
     try {
       const run = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], env, (line) => {
-        if (!restarting && line.startsWith("Linked ")) {
+        if (!restarting && at.test(line)) {
           restarting = (async () => {
             await stack.stop();
             await new Promise((resolve) => setTimeout(resolve, 1000));
             stack = await startPeer("dev-stack.mjs", [descriptorSet, "--port", String(port)], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+            backAt = Date.now();
           })();
+        }
+        if (line.startsWith("Stopping: ")) {
+          endedAt = Date.now();
         }
         return "";
       });
       await restarting;
       // The restarted service knows no project of the run's: the first call that needs it says so.
-      const verdict = /^FAILED: [^[]*(\[rpc:not_found\] )?project \S+ not found$/;
-      expect(run.code === 1 && verdict.test(last(run)), `the dev service restarted at the link: the run ends on the restarted service's own answer (${verdict}), status ${run.code ?? run.signal}:${report(run)}`);
+      const verdict = /^FAILED: [^[]*(\[rpc:not_found\] )?project \S+ not found\)?$/;
+      expect(run.code === 1 && verdict.test(last(run)), `the dev service restarted at the ${step}: the run ends on the restarted service's own answer (${verdict}), status ${run.code ?? run.signal}:${report(run)}`);
+      const seconds = (endedAt - backAt) / 1000;
+      expect(seconds <= 10, `the dev service restarted at the ${step}: the run stopped ${seconds.toFixed(1)} s after the service was back, not within 10 s:${report(run)}`);
       for (const left of await leftovers(baseUrl)) {
-        problems.push(`the dev service restarted at the link: the restarted service still holds ${left}`);
+        problems.push(`the dev service restarted at the ${step}: the restarted service still holds ${left}`);
       }
     } finally {
       await restarting;
@@ -2772,7 +2825,7 @@ async function checkCut() {
       await runCase(queue.shift());
     }
   };
-  await Promise.all([...(asked("away") ? [deadService(), restartedService()] : []), ...(asked("apart") ? [apart()] : []), ...Array.from({ length: 6 }, worker)]);
+  await Promise.all([...(asked("away") ? [deadService(), restartedService(/^Linked /, "link"), restartedService(/^Syncing /, "marker sync")] : []), ...(asked("apart") ? [apart()] : []), ...Array.from({ length: 6 }, worker)]);
 }
 
 try {

@@ -119,6 +119,7 @@ TEST(ZizevaErrors, PermanenceByReasonThenByConnectCode)
 		{"unauthenticated", MakeError(EZizevaProtoErrorDomain::Rpc, 16, TEXT("")), true},
 		{"invalid argument", MakeError(EZizevaProtoErrorDomain::Rpc, 3, TEXT("refused")), true},
 		{"permission denied", MakeError(EZizevaProtoErrorDomain::Rpc, 7, TEXT("no")), true},
+		{"not found (a project the service no longer holds)", MakeError(EZizevaProtoErrorDomain::Rpc, 5, TEXT("project p1 not found"), {ReasonDetail(TEXT("PROJECT_NOT_FOUND"))}), true},
 		{"local invalid argument", MakeError(EZizevaProtoErrorDomain::Local, 3, TEXT("bad")), true},
 		{"failed precondition", MakeError(EZizevaProtoErrorDomain::Rpc, 9, TEXT("refused")), false},
 		{"version conflict", MakeError(EZizevaProtoErrorDomain::Rpc, 9, TEXT("x"), {ReasonDetail(TEXT("VERSION_CONFLICT"))}), false},

@@ -616,6 +616,173 @@ TEST_F(FSyncServiceTest, AnAttemptThatCouldNotReachTheServiceGoesAgainAtOnceWhen
 	}
 }
 
+// A break climbs the backoff series; the service answering again ends it. An error it answers as the line comes back
+// (its first answer, or one to a send sent again) is followed by the next attempt a second later, not after the 30 s that
+// the break climbed to, and that attempt's own refusals climb their series from there.
+TEST_F(FSyncServiceTest, OnceTheServiceAnswersAgainTheBackoffItsAbsenceRaisedIsOver)
+{
+	struct FCase
+	{
+		const char* Name;
+		/** The break meets the content send (its resends), not the timing send (the attempts after it). */
+		bool bAtTheContentSend;
+		int32 Breaks;
+	};
+	const FCase Cases[] = {
+		{"the timing send answered internal after five that found the service away", false, 5},
+		{"the timing send answered internal after one that found the service away", false, 1},
+		{"the content send answered internal after six resends that found the service away", true, 6},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Restart();
+		InstallCapture();
+		Service->MarkDirty(Source->AddMarker(0), false);
+		const TSharedRef<FHookLog> Log = MakeShared<FHookLog>();
+		Service->RunOnce(Hook(Log));
+		ZizevaTest::StepVirtual(0.01);
+		int32 Send = 0;
+		if (Case.bAtTheContentSend)
+		{
+			Accept(Send++);
+			CaptureOk(0);
+			UploadOk(0);
+		}
+		for (int32 Break = 0; Break < Case.Breaks; ++Break)
+		{
+			ASSERT_EQ(Sent.Num(), Send + 1);
+			Refuse(Send++, RpcError(14, TEXT("HTTP request failed (no response)")));
+			Service->RetryNowIfWaiting();
+			ZizevaTest::StepVirtual(0.01);
+		}
+		ASSERT_EQ(Sent.Num(), Send + 1);
+		Refuse(Send++, RpcError(13, TEXT("boom")));
+		ASSERT_EQ(Log->Calls, 1);
+		EXPECT_FALSE(Log->bOk);
+		EXPECT_TRUE(Log->End.bGoesAgain);
+		EXPECT_FALSE(Log->End.bUnreachable);
+		ZizevaTest::StepVirtual(0.9);
+		EXPECT_EQ(Sent.Num(), Send) << "the next attempt waits its second";
+		ZizevaTest::StepVirtual(0.2);
+		ASSERT_EQ(Sent.Num(), Send + 1) << "the next attempt goes a second after the service answered";
+		Refuse(Send++, RpcError(13, TEXT("boom")));
+		ZizevaTest::StepVirtual(1.9);
+		EXPECT_EQ(Sent.Num(), Send) << "a second refusal waits 2 s";
+		ZizevaTest::StepVirtual(0.2);
+		EXPECT_EQ(Sent.Num(), Send + 1);
+	}
+}
+
+// Uploads that found the service away end the attempt on its absence also when its content send was refused after them,
+// be it a call of theirs or their PUT that a gateway answered: the hooks hear that the service being away ended it, and
+// what it put off goes again a second later, on the backoff of the service away.
+TEST_F(FSyncServiceTest, UploadsThatFoundTheServiceAwayEndTheAttemptOnItsAbsenceWhateverItsSendMet)
+{
+	FZizevaProtoError GatewayPut;
+	GatewayPut.Domain = EZizevaProtoErrorDomain::Local;
+	GatewayPut.RawCode = static_cast<int32>(EZizevaConnectCode::Unavailable);
+	GatewayPut.HttpStatus = 504;
+	GatewayPut.Message = TEXT("Upload PUT failed (504)");
+	struct FCase
+	{
+		const char* Name;
+		FZizevaProtoError Upload;
+		/** The content send's answer: its code, or 0 for accepted. */
+		int32 SendCode;
+		bool bUnreachable;
+	};
+	const FCase Cases[] = {
+		{"CreateUploads with no answer, the send refused internal", RpcError(14, TEXT("HTTP request failed (no response)")), 13, true},
+		{"a PUT a gateway answered 504, the send refused internal", GatewayPut, 13, true},
+		{"a PUT a gateway answered 504, the send accepted", GatewayPut, 0, true},
+		{"CreateUploads refused internal, the send refused internal", RpcError(13, TEXT("boom")), 13, false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Restart();
+		InstallCapture();
+		const FGuid A = Source->AddMarker(0, TEXT("A"));
+		const FGuid B = Source->AddMarker(4, TEXT("B"));
+		Service->MarkAllDirty(false, false);
+		const TSharedRef<FHookLog> Log = MakeShared<FHookLog>();
+		Service->RunOnce(Hook(Log));
+		ZizevaTest::StepVirtual(0.01);
+		ASSERT_EQ(Sent.Num(), 1);
+		Accept(0);
+		ASSERT_EQ(Captures.Num(), 2);
+		CaptureOk(0);
+		CaptureOk(1);
+		ASSERT_EQ(Uploads.Num(), 2);
+		UploadOk(0);
+		ASSERT_EQ(Sent.Num(), 2) << "the content send of the first marker";
+		UploadFails(1, Case.Upload);
+		if (Case.SendCode == 0)
+		{
+			Accept(1);
+		}
+		else
+		{
+			Refuse(1, RpcError(Case.SendCode, TEXT("boom")));
+		}
+		ASSERT_FALSE(Service->IsRunning());
+		ASSERT_EQ(Log->Calls, 1);
+		EXPECT_EQ(Log->End.bUnreachable, Case.bUnreachable);
+		EXPECT_TRUE(Log->End.bGoesAgain);
+		EXPECT_TRUE(Pending().Contains(B));
+		EXPECT_FALSE(Pending().Contains(A) && Case.SendCode == 0) << "the marker the send delivered";
+		ZizevaTest::StepVirtual(1.1);
+		EXPECT_EQ(Sent.Num(), 3) << "what the attempt put off goes a second later";
+	}
+}
+
+// A send refused as not found (a project that a restart emptied the service of) cannot go through however often it goes
+// again: the sync stops until the next edit, and its hooks hear that it does not go again.
+TEST_F(FSyncServiceTest, ASendRefusedNotFoundStopsTheSync)
+{
+	const FGuid A = RestartWithAttemptUnderWay();
+	const TSharedRef<FHookLog> Log = MakeShared<FHookLog>();
+	Service->RunOnce(Hook(Log));
+	ASSERT_EQ(Sent.Num(), 1);
+	Refuse(0, RpcError(5, TEXT("project p1 not found")));
+	ASSERT_EQ(Log->Calls, 1);
+	EXPECT_FALSE(Log->bOk);
+	EXPECT_FALSE(Log->End.bGoesAgain);
+	EXPECT_TRUE(Service->IsHalted());
+	EXPECT_TRUE(Pending().Contains(A));
+	ZizevaTest::StepVirtual(60.0);
+	EXPECT_EQ(Sent.Num(), 1) << "nothing is armed while halted";
+}
+
+// A hook for the next end, asked for from a hook, hears the end of the attempt that the service goes again with, on its
+// own backoff: it neither hurries it nor takes the end it was asked from.
+TEST_F(FSyncServiceTest, AHookForTheNextEndWaitsForTheAttemptTheServiceGoesAgainWith)
+{
+	Service->MarkDirty(Source->AddMarker(0), false);
+	const TSharedRef<FHookLog> First = MakeShared<FHookLog>();
+	const TSharedRef<FHookLog> Next = MakeShared<FHookLog>();
+	const FZizevaSyncService::FRunOnceHook Told = Hook(First);
+	Service->RunOnce([this, Told, Next](bool bOk, const FString& Error, const TArray<FGuid>& Delivered, const TArray<FGuid>& Failed)
+		{
+			Told(bOk, Error, Delivered, Failed);
+			Service->WaitForNextEnd(Hook(Next));
+		});
+	ZizevaTest::StepVirtual(0.01);
+	ASSERT_EQ(Sent.Num(), 1);
+	Refuse(0, RpcError(13, TEXT("boom")));
+	EXPECT_EQ(First->Calls, 1);
+	EXPECT_EQ(Next->Calls, 0);
+	ZizevaTest::StepVirtual(0.9);
+	EXPECT_EQ(Sent.Num(), 1) << "the next attempt goes on the service's own backoff";
+	ZizevaTest::StepVirtual(0.2);
+	ASSERT_EQ(Sent.Num(), 2);
+	Refuse(1, RpcError(13, TEXT("again")));
+	EXPECT_EQ(First->Calls, 1);
+	ASSERT_EQ(Next->Calls, 1);
+	EXPECT_EQ(Next->Error, TEXT("again"));
+}
+
 TEST_F(FSyncServiceTest, CancelWhileIdleChangesNothing)
 {
 	Service->Cancel(TEXT("Stopped."));

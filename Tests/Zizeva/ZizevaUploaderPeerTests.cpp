@@ -152,11 +152,13 @@ namespace
 			EXPECT_EQ((*Record)->GetObjectField(TEXT("stored"))->GetStringField(TEXT("sha256")), Sha256Hex(Bytes));
 		}
 
-		static void ExpectLocal(const FZizevaUploadResult& Result, const FString& Message)
+		/** The uploader's own failure (Unknown), or, with Unavailable, the upload server away (its gateway's Status). */
+		static void ExpectLocal(const FZizevaUploadResult& Result, const FString& Message, EZizevaConnectCode Code = EZizevaConnectCode::Unknown, int32 Status = 0)
 		{
 			EXPECT_FALSE(Result.bOk);
 			EXPECT_EQ(Result.Error.Domain, EZizevaProtoErrorDomain::Local);
-			EXPECT_EQ(Result.Error.RawCode, 2);
+			EXPECT_EQ(Result.Error.RawCode, static_cast<int32>(Code));
+			EXPECT_EQ(Result.Error.HttpStatus, Status);
 			EXPECT_EQ(Result.Error.Message, Message);
 		}
 
@@ -367,10 +369,40 @@ TEST_F(ZizevaUploaderEndToEnd, FailedPutsReleaseTheirResources)
 	const FZizevaBatchUploadResult AllFailed = RunBatch(MakeItems(3, 900));
 	for (const FZizevaUploadResult& Result : AllFailed.Results)
 	{
-		ExpectLocal(Result, TEXT("Upload PUT failed (503)"));
+		ExpectLocal(Result, TEXT("Upload PUT failed (503)"), EZizevaConnectCode::Unavailable, 503);
+		EXPECT_TRUE(Result.CanRetry());
 	}
 	EXPECT_EQ(AllFailed.FinalizeMs, 0.0);
 	EXPECT_EQ(CallCount(TEXT("FinalizeUploads")), FinalizesBefore);
+}
+
+// A PUT that a gateway answers 502, 503 or 504 found the upload server away, as such an answer to any call says of the
+// service: the protocol's unavailable, with the status, which a sync waits out. Any other status is the upload's own
+// failure.
+TEST_F(ZizevaUploaderEndToEnd, APutAGatewayAnswersFoundTheServerAway)
+{
+	struct FCase
+	{
+		int32 Status;
+		EZizevaConnectCode Code;
+		int32 HttpStatus;
+	};
+	const FCase Cases[] = {
+		{502, EZizevaConnectCode::Unavailable, 502},
+		{503, EZizevaConnectCode::Unavailable, 503},
+		{504, EZizevaConnectCode::Unavailable, 504},
+		{500, EZizevaConnectCode::Unknown, 0},
+		{404, EZizevaConnectCode::Unknown, 0},
+	};
+	for (int32 Index = 0; Index < static_cast<int32>(std::size(Cases)); ++Index)
+	{
+		const FCase& Case = Cases[Index];
+		SCOPED_TRACE(Case.Status);
+		ScriptSink(Case.Status);
+		const FZizevaUploadResult Result = RunUpload(MakeBytes(120 + Index, 9));
+		ExpectLocal(Result, FString::Printf(TEXT("Upload PUT failed (%d)"), Case.Status), Case.Code, Case.HttpStatus);
+		EXPECT_TRUE(Result.CanRetry());
+	}
 }
 
 TEST_F(ZizevaUploaderEndToEnd, APutThatStallsSaysSoAndReleasesItsResource)
@@ -380,7 +412,7 @@ TEST_F(ZizevaUploaderEndToEnd, APutThatStallsSaysSoAndReleasesItsResource)
 	const ZizevaTest::FScopedHttpConfig ActivityTimeout({{TEXT("HttpActivityTimeout"), 1.0}});
 	ScriptSink(200, 1, 5000);
 	const FZizevaUploadResult Result = RunUpload(MakeBytes(79, 4));
-	ExpectLocal(Result, TEXT("Upload PUT failed: could not connect to the upload server, or the connection stalled"));
+	ExpectLocal(Result, TEXT("Upload PUT failed: could not connect to the upload server, or the connection stalled"), EZizevaConnectCode::Unavailable);
 	EXPECT_TRUE(Result.CanRetry());
 	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 1; }, 10.0)) << "the stalled PUT's resource was not deleted";
 }

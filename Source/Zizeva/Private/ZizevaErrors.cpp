@@ -83,8 +83,11 @@ bool ZizevaErrors::IsPermanent(const FZizevaProtoError& Error)
 	{
 		return true;
 	}
+	// Not found: the service does not hold what the request is for (a project a restart emptied it of), which sending
+	// the same request again does not bring back.
 	const EZizevaConnectCode Code = Error.GetConnectCode();
-	return Code == EZizevaConnectCode::InvalidArgument || Code == EZizevaConnectCode::PermissionDenied || Code == EZizevaConnectCode::Unauthenticated;
+	return Code == EZizevaConnectCode::InvalidArgument || Code == EZizevaConnectCode::PermissionDenied || Code == EZizevaConnectCode::Unauthenticated
+		|| Code == EZizevaConnectCode::NotFound;
 }
 
 FString ZizevaErrors::DisplayText(const FZizevaProtoError& Error)

@@ -525,6 +525,15 @@ void FZizevaSyncService::RunOnce(FRunOnceHook Hook)
 	}
 }
 
+void FZizevaSyncService::WaitForNextEnd(FRunOnceHook Hook)
+{
+	// The next attempt to start takes the waiters; an end with no attempt after it hands them that end.
+	if (Hook)
+	{
+		Waiters.Add(MoveTemp(Hook));
+	}
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The debounce and the start of an attempt
 // ---------------------------------------------------------------------------------------------------------
@@ -844,7 +853,9 @@ void FZizevaSyncService::FinishAttempt(const TSharedRef<FAttempt>& Attempt, bool
 	// it, that attempt waits for the unreachable backoff.
 	const bool bSettled = bOutcome && A.bPermanentUploadFailure;
 	const bool bGoesAgain = (bRerun || (Pending.Num() > 0 && !bSettled)) && (bOutcome || !bHalted);
-	const bool bUnreachableEnd = bRetrySoon && A.bUnreachableUploadFailure;
+	// Uploads that found the service unreachable make it the end's cause also when a send of the attempt then failed
+	// (one sent again after a break, or the repair of its refusal): what the attempt put off waits for the service.
+	const bool bUnreachableEnd = !bStopped && A.bUnreachableUploadFailure && !A.bPermanentUploadFailure;
 	TArray<FRunOnceHook> Hooks = MoveTemp(A.Waiters);
 	A.Waiters.Reset();
 	// Without a next attempt, the hooks that asked for one while this one ran get this one's end: it is the last.
@@ -971,7 +982,17 @@ float FZizevaSyncService::ArmUnreachableBackoff()
 	bRetryNowAsked = false;
 	ArmDebounce(Delay);
 	bUnreachableBackoff = true;
+	bBackoffWhileAway = true;
 	return Delay;
+}
+
+void FZizevaSyncService::NoteServiceAnswered()
+{
+	if (bBackoffWhileAway)
+	{
+		bBackoffWhileAway = false;
+		BackoffExponent = 0;
+	}
 }
 
 bool FZizevaSyncService::IsUnreachable(const FZizevaProtoError& Error)
@@ -1000,6 +1021,7 @@ void FZizevaSyncService::ScheduleResend(const TSharedRef<FAttempt>& Attempt)
 	A.SendingJobs.Reset();
 	A.bWaitingResend = true;
 	const float Delay = NextBackoff();
+	bBackoffWhileAway = true;
 	SetState(EZizevaSyncState::Error, FString::Printf(TEXT("Zizeva is unreachable; retrying in %.0fs"), Delay), FString());
 	ClearResend();
 	const TWeakPtr<FZizevaSyncService> Weak = AsShared();

@@ -369,6 +369,7 @@ void FZizevaSyncService::HandleSyncSuccess(const TSharedRef<FAttempt>& Attempt, 
 {
 	FAttempt& A = *Attempt;
 	const double Now = FPlatformTime::Seconds();
+	NoteServiceAnswered();
 	Link->ApplySyncResponse(Response);
 	A.bSendOpen = false;
 	A.RpcMs += (Now - A.SendStartedAt) * 1000.0;
@@ -547,6 +548,10 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 {
 	FAttempt& A = *Attempt;
 	A.RpcMs += (FPlatformTime::Seconds() - A.SendStartedAt) * 1000.0;
+	if (!IsUnreachable(Error))
+	{
+		NoteServiceAnswered();
+	}
 	if (A.bCancelRequested)
 	{
 		A.bSendOpen = false;
@@ -570,6 +575,10 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 				return;
 			}
 			FAttempt& Live = *Attempt;
+			if (!bUnreachable)
+			{
+				Service->NoteServiceAnswered();
+			}
 			if (Live.bCancelRequested)
 			{
 				Live.bSendOpen = false;

@@ -168,6 +168,7 @@ void FZizevaSyncService::OnStoryboardPanelsResult(const TSharedRef<FAttempt>& At
 	}
 	if (Result.bOk)
 	{
+		NoteServiceAnswered();
 		HandleStoryboardSuccess(Attempt, Result.Value().Document.Id);
 	}
 	else

@@ -263,6 +263,11 @@ void FZizevaSyncService::StartUploadBatch(const TSharedRef<FAttempt>& Attempt, T
 			for (const FString& Pass : Unit->PassNames)
 			{
 				const FZizevaUploadResult One = Result.Results.IsValidIndex(Item) ? Result.Results[Item] : PassFailure(Pass);
+				// An item the upload's calls carried through, or one the service refused itself, says the service is there.
+				if (One.bOk || (One.Error.Domain == EZizevaProtoErrorDomain::Rpc && !IsUnreachable(One.Error)))
+				{
+					Service->NoteServiceAnswered();
+				}
 				if (One.bOk)
 				{
 					Unit->Capture.Passes.Add(Pass, One.ResourceId);

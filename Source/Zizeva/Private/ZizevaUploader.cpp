@@ -25,6 +25,23 @@ namespace ZizevaUploaderPrivate
 		return Result;
 	}
 
+	/**
+	 * A PUT that failed: the upload server away (no answer, or a gateway's 502, 503 or 504 before it) is the protocol's
+	 * unavailable, as it is to every call, so that what waits for the service waits for it; any other status is the
+	 * uploader's own failure. The text says what happened either way.
+	 */
+	FZizevaUploadResult PutFailure(int32 Status, EHttpFailureReason Reason)
+	{
+		FZizevaUploadResult Result = LocalFailure(FZizevaUploader::PutFailureText(Status, Reason));
+		const bool bGateway = Status == 502 || Status == 503 || Status == 504;
+		if (bGateway || (Status <= 0 && Reason != EHttpFailureReason::Cancelled))
+		{
+			Result.Error.RawCode = static_cast<int32>(EZizevaConnectCode::Unavailable);
+			Result.Error.HttpStatus = bGateway ? Status : 0;
+		}
+		return Result;
+	}
+
 	FZizevaUploadResult CallFailure(const FZizevaProtoError& Error)
 	{
 		FZizevaUploadResult Result;
@@ -263,7 +280,7 @@ void FZizevaUploader::PutBytes(const TSharedRef<FZizevaUploadHandle>& Handle, co
 				return;
 			}
 			This->Release(ResourceId);
-			Report(OnDone, LocalFailure(PutFailureText(Status, Finished.IsValid() ? Finished->GetFailureReason() : EHttpFailureReason::Other)));
+			Report(OnDone, PutFailure(Status, Finished.IsValid() ? Finished->GetFailureReason() : EHttpFailureReason::Other));
 		});
 
 	Handle->Requests.Add(Request);

@@ -26,7 +26,7 @@ namespace ZizevaErrors
 
 	/**
 	 * True when a retry of the same request cannot succeed: a permanent reason code, or the Connect code
-	 * InvalidArgument, PermissionDenied or Unauthenticated.
+	 * InvalidArgument, PermissionDenied, Unauthenticated or NotFound.
 	 */
 	ZIZEVA_API bool IsPermanent(const FZizevaProtoError& Error);
 

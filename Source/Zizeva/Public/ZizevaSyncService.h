@@ -54,8 +54,9 @@ public:
 	 */
 	struct FAttemptEnd
 	{
-		/** The service being unreachable ended the attempt (uploads found it so, while its sends, and the repairs of
-		 *  those refused, got through): what it put off goes again after the unreachable backoff. */
+		/** The service being unreachable ended the attempt: uploads found it so (a call of theirs, or their PUT), none
+		 *  was refused for good, and the user did not stop it, whatever its sends met meanwhile; what it put off goes
+		 *  again after the unreachable backoff. */
 		bool bUnreachable = false;
 		/** The sync service goes again on its own after it: an attempt is armed for what is pending or was asked for. */
 		bool bGoesAgain = false;
@@ -359,12 +360,18 @@ public:
 	void MarkAllDirty(bool bRecapture, bool bByUser);
 	void RunOnce(FRunOnceHook Hook);
 	/**
+	 * Hands Hook the end of the next attempt, as RunOnce does, without asking for one: for a caller that waits out an end
+	 * after which the sync service goes again (FAttemptEnd::bGoesAgain), on the sync service's own schedule. Called from
+	 * a hook, it waits for the attempt that follows the end the hook is told of.
+	 */
+	void WaitForNextEnd(FRunOnceHook Hook);
+	/**
 	 * What waits for its backoff after the service was unreachable goes now, as after the wait (the network is back): the
 	 * running attempt's send, or the attempt of the markers it put back or of those whose uploads could not reach it.
 	 * Asked while an attempt runs, it holds for that attempt's end as well: what the attempt puts off as it ends for the
 	 * service being unreachable goes at once, be it for a call that was on its way when asked and failed after it, or for
 	 * uploads that failed earlier while the attempt went on. A wait for another failure keeps its backoff; the backoff of
-	 * what follows goes on from where it was.
+	 * what follows goes on from where it was until the service answers again (see NoteServiceAnswered).
 	 */
 	void RetryNowIfWaiting();
 	void Cancel(const FString& Reason);
@@ -447,6 +454,12 @@ private:
 	 *  (ScheduleResend), or, before the timing send got through, the attempt's markers do (RequeueAndBackoff). */
 	void WaitOutUnreachable(const TSharedRef<FAttempt>& Attempt);
 	float NextBackoff();
+	/**
+	 * A call of the sync answered, with a result or an error of the service's own: the service is there. The backoff that
+	 * its being unreachable raised is over, so that what goes next (the attempt after a refusal that came as the line
+	 * came back, the resend of uploads a break took) waits a second, not the 30 s that the break climbed to.
+	 */
+	void NoteServiceAnswered();
 	/**
 	 * Arms the next attempt after one that ended because the service could not be reached: after the next delay of the
 	 * backoff series, or at once when a caller asked the attempt to go again now while it ran (RetryNowIfWaiting).
@@ -608,6 +621,8 @@ private:
 	bool bHalted = false;
 	bool bStoppedByUser = false;
 	int32 BackoffExponent = 0;
+	/** BackoffExponent was last raised for the service being unreachable (a resend, or the attempt after one). */
+	bool bBackoffWhileAway = false;
 	uint32 LinkGeneration = 1;
 	FString SessionId;
 	FString SendBlockSequence;
