@@ -17,6 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace ZizevaDevServiceTest
 {
 	/** A PNG header the sync service reads as a 64 x 36 picture: what a test frame capture delivers. */
@@ -88,11 +94,40 @@ namespace ZizevaDevServiceTest
 		return Object.IsValid() ? Object.ToSharedRef() : MakeShared<FJsonObject>();
 	}
 
-	/** The methods the dev service was called with, in order, each without its service ("SyncMarkers"). */
-	inline TArray<FString> CalledMethods(const FString& BaseUrl)
+	/** The body of a GET to one of the dev service's routes on a socket of its own, for a test that reads the service
+	 *  after the engine's exit, when the HTTP module is gone; empty when no answer came. */
+	inline FString DevAfterExit(int32 Port, const char* Path)
+	{
+		const int Fd = socket(AF_INET, SOCK_STREAM, 0);
+		sockaddr_in Addr{};
+		Addr.sin_family = AF_INET;
+		Addr.sin_port = htons(static_cast<uint16_t>(Port));
+		Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		if (connect(Fd, reinterpret_cast<sockaddr*>(&Addr), sizeof(Addr)) != 0)
+		{
+			close(Fd);
+			return FString();
+		}
+		const std::string Request = std::string("GET ") + Path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+		(void)!write(Fd, Request.data(), Request.size());
+		std::string Response;
+		char Buffer[4096];
+		ssize_t Got = 0;
+		while ((Got = read(Fd, Buffer, sizeof(Buffer))) > 0)
+		{
+			Response.append(Buffer, static_cast<size_t>(Got));
+		}
+		close(Fd);
+		const size_t BodyAt = Response.find("\r\n\r\n");
+		return BodyAt == std::string::npos ? FString() : FString(UTF8_TO_TCHAR(Response.substr(BodyAt + 4).c_str()));
+	}
+
+	/** The methods of the dev service's call list (the body of /__dev/calls), in order, each without its service
+	 *  ("SyncMarkers"). */
+	inline TArray<FString> MethodsOfCalls(const FString& CallsBody)
 	{
 		TArray<TSharedPtr<FJsonValue>> Calls;
-		FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls")).Body), Calls);
+		FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(CallsBody), Calls);
 		TArray<FString> Methods;
 		for (const TSharedPtr<FJsonValue>& Call : Calls)
 		{
@@ -101,6 +136,12 @@ namespace ZizevaDevServiceTest
 			Methods.Add(Method);
 		}
 		return Methods;
+	}
+
+	/** The methods the dev service was called with, in order, each without its service ("SyncMarkers"). */
+	inline TArray<FString> CalledMethods(const FString& BaseUrl)
+	{
+		return MethodsOfCalls(Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls")).Body);
 	}
 
 	/** How many calls of the method (without its service) the dev service received. */

@@ -23,11 +23,7 @@
 #include "Widgets/Notifications/SNotificationList.h"
 #include "ZizevaSequenceLease.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace
 {
@@ -38,32 +34,6 @@ namespace
 		return std::string(TCHAR_TO_UTF8(*Value));
 	}
 
-	/** The body of a GET to the dev service on a socket of its own: the engine's HTTP module is gone after its exit. */
-	FString RawGet(int32 Port, const char* Path)
-	{
-		const int Fd = socket(AF_INET, SOCK_STREAM, 0);
-		sockaddr_in Addr{};
-		Addr.sin_family = AF_INET;
-		Addr.sin_port = htons(static_cast<uint16_t>(Port));
-		Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		if (connect(Fd, reinterpret_cast<sockaddr*>(&Addr), sizeof(Addr)) != 0)
-		{
-			close(Fd);
-			return FString();
-		}
-		const std::string Request = std::string("GET ") + Path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-		(void)!write(Fd, Request.data(), Request.size());
-		std::string Response;
-		char Buffer[4096];
-		ssize_t Got = 0;
-		while ((Got = read(Fd, Buffer, sizeof(Buffer))) > 0)
-		{
-			Response.append(Buffer, static_cast<size_t>(Got));
-		}
-		close(Fd);
-		const size_t BodyAt = Response.find("\r\n\r\n");
-		return BodyAt == std::string::npos ? FString() : FString(UTF8_TO_TCHAR(Response.substr(BodyAt + 4).c_str()));
-	}
 
 	/**
 	 * A linked sequence open in Sequencer with two markers synced, the editor signed in with an API key, announced,
@@ -141,7 +111,7 @@ namespace
 		/** What the dev service holds of this editor's: "lease", "presence", "host session"; empty when nothing. */
 		std::string LeftOnService() const
 		{
-			const TSharedRef<FJsonObject> State = ZizevaDevServiceTest::ParseObject(RawGet(DevService.GetPort(), "/__dev/state"));
+			const TSharedRef<FJsonObject> State = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::DevAfterExit(DevService.GetPort(), "/__dev/state"));
 			TArray<FString> Left;
 			const TSharedPtr<FJsonObject>* Lease = nullptr;
 			const TSharedPtr<FJsonObject>* Leases = nullptr;

@@ -32,11 +32,7 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace
 {
@@ -47,32 +43,6 @@ namespace
 		return std::string(TCHAR_TO_UTF8(*Value));
 	}
 
-	/** The body of a GET to the dev service on a socket of its own: the engine's HTTP module is gone after its exit. */
-	FString RawGet(int32 Port, const char* Path)
-	{
-		const int Fd = socket(AF_INET, SOCK_STREAM, 0);
-		sockaddr_in Addr{};
-		Addr.sin_family = AF_INET;
-		Addr.sin_port = htons(static_cast<uint16_t>(Port));
-		Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		if (connect(Fd, reinterpret_cast<sockaddr*>(&Addr), sizeof(Addr)) != 0)
-		{
-			close(Fd);
-			return FString();
-		}
-		const std::string Request = std::string("GET ") + Path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-		(void)!write(Fd, Request.data(), Request.size());
-		std::string Response;
-		char Buffer[4096];
-		ssize_t Got = 0;
-		while ((Got = read(Fd, Buffer, sizeof(Buffer))) > 0)
-		{
-			Response.append(Buffer, static_cast<size_t>(Got));
-		}
-		close(Fd);
-		const size_t BodyAt = Response.find("\r\n\r\n");
-		return BodyAt == std::string::npos ? FString() : FString(UTF8_TO_TCHAR(Response.substr(BodyAt + 4).c_str()));
-	}
 
 	/** Each call's end as the API transport's interceptors see it: "<method> <code>" (0: ok), and whether the editor
 	 *  module was shutting down then. */
@@ -205,7 +175,7 @@ namespace
 		/** What the dev service holds of this editor's: "presence", "host session", joined by ", "; empty when nothing. */
 		std::string LeftOnService() const
 		{
-			const TSharedRef<FJsonObject> State = ZizevaDevServiceTest::ParseObject(RawGet(Peer.GetPort(), "/__dev/state"));
+			const TSharedRef<FJsonObject> State = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::DevAfterExit(Peer.GetPort(), "/__dev/state"));
 			TArray<FString> Left;
 			const TSharedPtr<FJsonObject>* Presence = nullptr;
 			if (State->TryGetObjectField(TEXT("presence"), Presence))
@@ -244,16 +214,7 @@ namespace
 		/** The methods (without their service) the dev service received, in order; read after the exit too. */
 		TArray<FString> CalledMethods() const
 		{
-			TArray<TSharedPtr<FJsonValue>> Calls;
-			FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(RawGet(Peer.GetPort(), "/__dev/calls")), Calls);
-			TArray<FString> Methods;
-			for (const TSharedPtr<FJsonValue>& Call : Calls)
-			{
-				FString Method = Call->AsObject()->GetStringField(TEXT("method"));
-				Method.Split(TEXT("/"), nullptr, &Method);
-				Methods.Add(Method);
-			}
-			return Methods;
+			return ZizevaDevServiceTest::MethodsOfCalls(ZizevaDevServiceTest::DevAfterExit(Peer.GetPort(), "/__dev/calls"));
 		}
 
 		int32 CountCalled(const TCHAR* Method) const
