@@ -22,7 +22,7 @@ namespace
 		FScopedStateDir()
 			: Saved(FCommandLine::Get())
 		{
-			FCommandLine::Set(*FString::Printf(TEXT("-ZizevaStateDir=%s"), *Dir.GetPath()));
+			FCommandLine::Set(*FString::Printf(TEXT("-ZizevaStateDir=\"%s\""), *Dir.GetPath()));
 		}
 		~FScopedStateDir() { FCommandLine::Set(*Saved); }
 
@@ -473,7 +473,7 @@ TEST_F(FSyncPendingFileTest, AStateFolderGivenRelativeKeepsTheFile)
 	// The state folder named from the binary's folder, while the process works in another one.
 	FString Relative = StateDir.Dir.GetPath();
 	ASSERT_TRUE(FPaths::MakePathRelativeTo(Relative, FPlatformProcess::BaseDir()));
-	FCommandLine::Set(*FString::Printf(TEXT("-ZizevaStateDir=%s"), *Relative));
+	FCommandLine::Set(*FString::Printf(TEXT("-ZizevaStateDir=\"%s\""), *Relative));
 	ZizevaTest::FTempDir Elsewhere;
 	ZizevaTest::FScopedWorkingDirectory WorkingElsewhere(Elsewhere.GetPath());
 	MakePersistent();
