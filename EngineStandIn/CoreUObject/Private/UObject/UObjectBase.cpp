@@ -631,7 +631,13 @@ namespace
 		if (Allocation)
 		{
 			::operator delete(Allocation, std::align_val_t(Alignment));
+			return;
 		}
+		// Reflection objects and packages are made outside NewObject and are only ended by the object system's end.
+		// Their type slots still name them, so their memory stays reserved, never reused, for a late StaticClass
+		// after its failed check to read a dead object rather than another's memory.
+		static std::vector<UObject*>* Ended = new std::vector<UObject*>();
+		Ended->push_back(Object);
 	}
 
 	void DestroyObjectInternal(UObject* Object)
