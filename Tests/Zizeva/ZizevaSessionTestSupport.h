@@ -169,6 +169,11 @@ namespace ZizevaSessionTest
 		}
 		~FScopedEnvironment()
 		{
+			// After the engine's exit the preferences went with every other object: there is nothing to put back.
+			if (!UObjectInitialized())
+			{
+				return;
+			}
 			Prefs->Environment = SavedEnvironment;
 			Prefs->WebBaseUrl = SavedWeb;
 			Prefs->AuthIssuer = SavedIssuer;

@@ -80,6 +80,11 @@ namespace ZizevaClipRenderTest
 		~FScopedClipSettings()
 		{
 			FStandInMovieRenderQueue::Reset();
+			// After the engine's exit the settings went with every other object: there is nothing to put back.
+			if (!UObjectInitialized())
+			{
+				return;
+			}
 			Settings->ClipLongEdge = ClipLongEdge;
 			Settings->CaptureLongEdge = CaptureLongEdge;
 			Settings->StillRenderer = StillRenderer;
