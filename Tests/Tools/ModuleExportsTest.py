@@ -27,7 +27,10 @@ class FixtureExports(unittest.TestCase):
 	@classmethod
 	def setUpClass(cls):
 		cls.build = tempfile.mkdtemp(prefix='zizeva-exports-')
-		run = subprocess.run(['cmake', '-S', FIXTURE, '-B', cls.build, '-G', 'Ninja', '-DZIZEVA_SOURCE_DIR=' + REPO],
+		# Nothing of the fixture is run, only linked: no run path, which the linker could not take from a folder
+		# whose name holds a comma (-Wl, splits on it).
+		run = subprocess.run(['cmake', '-S', FIXTURE, '-B', cls.build, '-G', 'Ninja', '-DZIZEVA_SOURCE_DIR=' + REPO,
+			'-DCMAKE_SKIP_BUILD_RPATH=ON'],
 			capture_output=True, text=True)
 		if run.returncode != 0:
 			raise AssertionError('the fixture does not configure:\n' + run.stdout + run.stderr)
