@@ -18,6 +18,26 @@ namespace
 		TEXT("Zizeva"),
 		TEXT("ZizevaEditor"),
 	};
+
+	/** Shuts every loaded module down; the names of those shut down, in the order they went. */
+	TArray<FString> ShutDownAllInOrder()
+	{
+		FStandInLog::SetCategoryVerbosity(FName(TEXT("LogModuleManager")), ELogVerbosity::Verbose);
+		FStandInLogCapture Capture;
+		FStandInEngine::ShutdownAllModules();
+		Capture.Stop();
+		TArray<FString> ShutDown;
+		for (const FStandInLogLine& Line : Capture.GetLines(FName(TEXT("LogModuleManager"))))
+		{
+			FString Name;
+			if (Line.Text.Split(TEXT("module "), nullptr, &Name))
+			{
+				Name.Split(TEXT(" "), &Name, nullptr);
+				ShutDown.Add(Name);
+			}
+		}
+		return ShutDown;
+	}
 }
 
 TEST(PluginModules, LoadInDependencyOrderAndShutDownInReverse)
@@ -40,24 +60,8 @@ TEST(PluginModules, LoadInDependencyOrderAndShutDownInReverse)
 	}
 	EXPECT_EQ(Loaded, Expected);
 
-	FStandInLog::SetCategoryVerbosity(FName(TEXT("LogModuleManager")), ELogVerbosity::Verbose);
-	FStandInLogCapture Capture;
-	FStandInEngine::ShutdownAllModules();
-	Capture.Stop();
-
-	TArray<FString> ShutDown;
-	for (const FStandInLogLine& Line : Capture.GetLines(FName(TEXT("LogModuleManager"))))
-	{
-		FString Name;
-		if (Line.Text.Split(TEXT("module "), nullptr, &Name))
-		{
-			Name.Split(TEXT(" "), &Name, nullptr);
-			if (Name.StartsWith(TEXT("Zizeva")))
-			{
-				ShutDown.Add(Name);
-			}
-		}
-	}
+	TArray<FString> ShutDown = ShutDownAllInOrder();
+	ShutDown.RemoveAll([](const FString& Name) { return !Name.StartsWith(TEXT("Zizeva")); });
 	TArray<FString> Reverse;
 	for (int32 Index = UE_ARRAY_COUNT(PluginModules) - 1; Index >= 0; --Index)
 	{
@@ -80,20 +84,7 @@ TEST(PluginModules, TheNetworkModulesTheirExitUsesShutDownAfterThem)
 	{
 		ASSERT_NE(Modules.LoadModule(FName(Name)), nullptr) << TCHAR_TO_UTF8(Name);
 	}
-	FStandInLog::SetCategoryVerbosity(FName(TEXT("LogModuleManager")), ELogVerbosity::Verbose);
-	FStandInLogCapture Capture;
-	FStandInEngine::ShutdownAllModules();
-	Capture.Stop();
-	TArray<FString> ShutDown;
-	for (const FStandInLogLine& Line : Capture.GetLines(FName(TEXT("LogModuleManager"))))
-	{
-		FString Name;
-		if (Line.Text.Split(TEXT("module "), nullptr, &Name))
-		{
-			Name.Split(TEXT(" "), &Name, nullptr);
-			ShutDown.Add(Name);
-		}
-	}
+	const TArray<FString> ShutDown = ShutDownAllInOrder();
 
 	struct FCase
 	{

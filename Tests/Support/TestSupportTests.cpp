@@ -9,6 +9,7 @@
 #include "Modules/ModuleManager.h"
 #include "ZizevaMachineLock.h"
 #include "ZizevaNodePeer.h"
+#include "ZizevaTestLoopback.h"
 #include "ZizevaTestPump.h"
 
 #include <arpa/inet.h>
@@ -24,33 +25,6 @@
 #include <thread>
 #include <unistd.h>
 
-namespace
-{
-	std::string HttpGet(int Port, const std::string& Path)
-	{
-		const int Fd = socket(AF_INET, SOCK_STREAM, 0);
-		sockaddr_in Addr{};
-		Addr.sin_family = AF_INET;
-		Addr.sin_port = htons(static_cast<uint16_t>(Port));
-		Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		if (connect(Fd, reinterpret_cast<sockaddr*>(&Addr), sizeof(Addr)) != 0)
-		{
-			close(Fd);
-			return {};
-		}
-		const std::string Request = "GET " + Path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-		(void)!write(Fd, Request.data(), Request.size());
-		std::string Response;
-		char Buffer[1024];
-		ssize_t Got = 0;
-		while ((Got = read(Fd, Buffer, sizeof(Buffer))) > 0)
-		{
-			Response.append(Buffer, static_cast<size_t>(Got));
-		}
-		close(Fd);
-		return Response;
-	}
-}
 
 IMPLEMENT_MODULE(FDefaultModuleImpl, TestSupportWorkerLoaded)
 
@@ -97,13 +71,13 @@ TEST(NodePeer, StartsAnnouncesServesAndStops)
 	ASSERT_TRUE(Peer.Start("ping-peer.mjs")) << Peer.GetError();
 	const int Port = Peer.GetPort();
 	ASSERT_GT(Port, 0) << Peer.GetAnnounce();
-	EXPECT_NE(HttpGet(Port, "/ping").find("pong"), std::string::npos);
+	EXPECT_NE(ZizevaTest::LoopbackGet(Port, "/ping").find("pong"), std::string::npos);
 
 	const int Pid = Peer.GetPid();
 	Peer.Stop();
 	EXPECT_FALSE(Peer.IsRunning());
 	EXPECT_NE(kill(Pid, 0), 0) << "the peer process is still alive after Stop";
-	EXPECT_TRUE(HttpGet(Port, "/ping").empty());
+	EXPECT_TRUE(ZizevaTest::LoopbackGet(Port, "/ping").empty());
 }
 
 TEST(NodePeer, APeerThatCannotStartIsReportedWithItsCommandAndItsError)

@@ -3,12 +3,44 @@
 
 #include "CoreMinimal.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace ZizevaTest
 {
+	/** The whole answer (status line, headers and body, never chunked: the request is HTTP/1.0) to a GET of the path from 127.0.0.1 at the port, on a socket
+	 *  of its own, outside the engine's HTTP module; empty when no connection was made. */
+	inline std::string LoopbackGet(int32 Port, const std::string& Path)
+	{
+		const int Fd = socket(AF_INET, SOCK_STREAM, 0);
+		sockaddr_in Addr{};
+		Addr.sin_family = AF_INET;
+		Addr.sin_port = htons(static_cast<uint16_t>(Port));
+		Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		if (Fd < 0 || connect(Fd, reinterpret_cast<sockaddr*>(&Addr), sizeof(Addr)) != 0)
+		{
+			if (Fd >= 0)
+			{
+				close(Fd);
+			}
+			return {};
+		}
+		const std::string Request = "GET " + Path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+		(void)!write(Fd, Request.data(), Request.size());
+		std::string Response;
+		char Buffer[4096];
+		ssize_t Got = 0;
+		while ((Got = read(Fd, Buffer, sizeof(Buffer))) > 0)
+		{
+			Response.append(Buffer, static_cast<size_t>(Got));
+		}
+		close(Fd);
+		return Response;
+	}
+
 	/** A port on 127.0.0.1 that nothing listens on: one the system hands out, bound and let go again; 0 when none
 	 *  could be had. */
 	inline int32 ClosedLoopbackPort()

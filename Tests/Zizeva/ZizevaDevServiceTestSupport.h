@@ -15,13 +15,11 @@
 #include "ZizevaTestPump.h"
 #include "zizeva/projects/v1/ZizevaProjectsV1Projects.h"
 
+#include "ZizevaTestLoopback.h"
+
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace ZizevaDevServiceTest
 {
@@ -98,26 +96,7 @@ namespace ZizevaDevServiceTest
 	 *  after the engine's exit, when the HTTP module is gone; empty when no answer came. */
 	inline FString DevAfterExit(int32 Port, const char* Path)
 	{
-		const int Fd = socket(AF_INET, SOCK_STREAM, 0);
-		sockaddr_in Addr{};
-		Addr.sin_family = AF_INET;
-		Addr.sin_port = htons(static_cast<uint16_t>(Port));
-		Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		if (connect(Fd, reinterpret_cast<sockaddr*>(&Addr), sizeof(Addr)) != 0)
-		{
-			close(Fd);
-			return FString();
-		}
-		const std::string Request = std::string("GET ") + Path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-		(void)!write(Fd, Request.data(), Request.size());
-		std::string Response;
-		char Buffer[4096];
-		ssize_t Got = 0;
-		while ((Got = read(Fd, Buffer, sizeof(Buffer))) > 0)
-		{
-			Response.append(Buffer, static_cast<size_t>(Got));
-		}
-		close(Fd);
+		const std::string Response = ZizevaTest::LoopbackGet(Port, Path);
 		const size_t BodyAt = Response.find("\r\n\r\n");
 		return BodyAt == std::string::npos ? FString() : FString(UTF8_TO_TCHAR(Response.substr(BodyAt + 4).c_str()));
 	}

@@ -52,6 +52,17 @@ namespace
 		return FJson::parse(Response, nullptr, false);
 	}
 
+	/** How many ClaimSequence calls the dev service received. */
+	int32 CountClaims(int Port)
+	{
+		int32 Count = 0;
+		for (const FJson& Call : Control(Port, "/__dev/calls", nullptr))
+		{
+			Count += Call.value("method", "") == "zizeva.unreal.v1.SequencerSyncService/ClaimSequence" ? 1 : 0;
+		}
+		return Count;
+	}
+
 	FString Text(const FJson& Value)
 	{
 		return FString(UTF8_TO_TCHAR(Value.get<std::string>().c_str()));
@@ -250,15 +261,7 @@ TEST(ZizevaSequenceLeasePeer, AReleaseGoesAfterTheClaimsOnTheirWay)
 	ZizevaTest::FNodePeer DevService;
 	ASSERT_TRUE(DevService.Start("dev-service.mjs", { ZIZEVA_DESCRIPTOR_SET })) << DevService.GetError();
 	const int Port = DevService.GetPort();
-	const auto Claims = [Port]()
-	{
-		int32 Count = 0;
-		for (const FJson& Call : Control(Port, "/__dev/calls", nullptr))
-		{
-			Count += Call.value("method", "") == "zizeva.unreal.v1.SequencerSyncService/ClaimSequence" ? 1 : 0;
-		}
-		return Count;
-	};
+	const auto Claims = [Port]() { return CountClaims(Port); };
 	const std::string LeaseKey = "proj-e2e/" + std::string(TCHAR_TO_UTF8(*Target().SequenceGuid.ToLower()));
 	for (const FRow& Row : Rows)
 	{
@@ -317,15 +320,7 @@ TEST(ZizevaSequenceLeasePeer, ALeaseTurnedAwayAndBackWhileItsClaimIsOnItsWayIsHe
 	ZizevaTest::FNodePeer DevService;
 	ASSERT_TRUE(DevService.Start("dev-service.mjs", { ZIZEVA_DESCRIPTOR_SET })) << DevService.GetError();
 	const int Port = DevService.GetPort();
-	const auto Claims = [Port]()
-	{
-		int32 Count = 0;
-		for (const FJson& Call : Control(Port, "/__dev/calls", nullptr))
-		{
-			Count += Call.value("method", "") == "zizeva.unreal.v1.SequencerSyncService/ClaimSequence" ? 1 : 0;
-		}
-		return Count;
-	};
+	const auto Claims = [Port]() { return CountClaims(Port); };
 	const std::string LeaseKey = "proj-e2e/" + std::string(TCHAR_TO_UTF8(*Target().SequenceGuid.ToLower()));
 	for (const bool bHolder : {false, true})
 	{
