@@ -676,9 +676,10 @@ TEST_F(FSyncServiceTest, OnceTheServiceAnswersAgainTheBackoffItsAbsenceRaisedIsO
 
 // Uploads that found the service away end the attempt on its absence also when its content send was refused after them:
 // the hooks hear that the service being away ended it, and what it put off goes again a second later, on the backoff of
-// the service away. A PUT that a gateway answered for the upload store while the service answered ends it on the store's
-// absence instead, which is no absence of the service's; what it put off goes a second later too, on the store's own
-// backoff.
+// the service away, or at once on a word that the network is back. A PUT that a gateway answered for the upload store
+// while the service answered ends it on the store's absence instead, which is no absence of the service's; what it put
+// off goes a second later too, on the store's own backoff, which that word does not hurry. While a send of the attempt
+// found the service away as well, the PUT's failure is the line's.
 TEST_F(FSyncServiceTest, UploadsThatFoundTheServiceAwayEndTheAttemptOnItsAbsenceWhateverItsSendMet)
 {
 	const FZizevaProtoError GatewayPut = StoreAwayError(504);
@@ -687,11 +688,13 @@ TEST_F(FSyncServiceTest, UploadsThatFoundTheServiceAwayEndTheAttemptOnItsAbsence
 		const char* Name;
 		FZizevaProtoError Upload;
 		EZizevaUploadStoreAnswer Store;
-		/** The content send's answer: its code, or 0 for accepted. */
+		/** The content send's answer: its code, or 0 for accepted; the service away (14) is followed by a resend that is
+		 *  accepted. */
 		int32 SendCode;
 		bool bUnreachable;
 	};
 	const FCase Cases[] = {
+		{"a PUT a gateway answered 504, the send found the service away and went again", GatewayPut, EZizevaUploadStoreAnswer::Away, 14, true},
 		{"CreateUploads with no answer, the send refused internal", RpcError(14, TEXT("HTTP request failed (no response)")), EZizevaUploadStoreAnswer::None, 13, true},
 		{"a PUT a gateway answered 504, the send refused internal", GatewayPut, EZizevaUploadStoreAnswer::Away, 13, false},
 		{"a PUT a gateway answered 504, the send accepted", GatewayPut, EZizevaUploadStoreAnswer::Away, 0, false},
@@ -725,14 +728,24 @@ TEST_F(FSyncServiceTest, UploadsThatFoundTheServiceAwayEndTheAttemptOnItsAbsence
 		{
 			Refuse(1, RpcError(Case.SendCode, TEXT("boom")));
 		}
+		if (Case.SendCode == 14)
+		{
+			ZizevaTest::StepVirtual(1.05);
+			ASSERT_EQ(Sent.Num(), 3) << "the send goes again";
+			Accept(2);
+		}
 		ASSERT_FALSE(Service->IsRunning());
 		ASSERT_EQ(Log->Calls, 1);
 		EXPECT_EQ(Log->End.bUnreachable, Case.bUnreachable);
 		EXPECT_TRUE(Log->End.bGoesAgain);
 		EXPECT_TRUE(Pending().Contains(B));
-		EXPECT_FALSE(Pending().Contains(A) && Case.SendCode == 0) << "the marker the send delivered";
+		EXPECT_FALSE(Pending().Contains(A) && Case.SendCode != 13) << "the marker the send delivered";
+		const int32 Sends = Sent.Num();
+		Service->RetryNowIfWaiting();
+		ZizevaTest::StepVirtual(0.01);
+		EXPECT_EQ(Sent.Num(), Case.bUnreachable ? Sends + 1 : Sends) << "the network back hurries only a wait for the service";
 		ZizevaTest::StepVirtual(1.1);
-		EXPECT_EQ(Sent.Num(), 3) << "what the attempt put off goes a second later";
+		EXPECT_EQ(Sent.Num(), Sends + 1) << "what the attempt put off goes a second later";
 	}
 }
 
@@ -847,37 +860,6 @@ TEST_F(FSyncServiceTest, OnlyTheUploadStoresAnswerEndsTheBackoffItsAbsenceRaised
 		StepVirtual(0.2);
 		EXPECT_EQ(Sent.Num(), Sends + 1);
 	}
-}
-
-// PUTs that fail while a send of the same attempt finds the service away are the line's: the attempt ends on the
-// service's absence, and a word that the network is back sends what it put off at once.
-TEST_F(FSyncServiceTest, PutsThatFailWhileASendFindsTheServiceAwayEndTheAttemptOnItsAbsence)
-{
-	InstallCapture();
-	Source->AddMarker(0, TEXT("A"));
-	const FGuid B = Source->AddMarker(4, TEXT("B"));
-	Service->MarkAllDirty(false, false);
-	const TSharedRef<FHookLog> Log = MakeShared<FHookLog>();
-	Service->RunOnce(Hook(Log));
-	StepVirtual(0.01);
-	Accept(0);
-	ASSERT_EQ(Captures.Num(), 2);
-	CaptureOk(0);
-	CaptureOk(1);
-	ASSERT_EQ(Uploads.Num(), 2);
-	UploadOk(0);
-	ASSERT_EQ(Sent.Num(), 2);
-	Refuse(1, RpcError(14, TEXT("HTTP request failed (no response)")));
-	UploadFails(1, StoreAwayError(503), EZizevaUploadStoreAnswer::Away);
-	StepVirtual(1.05);
-	ASSERT_EQ(Sent.Num(), 3) << "the send goes again";
-	Accept(2);
-	ASSERT_EQ(Log->Calls, 1);
-	EXPECT_TRUE(Log->End.bUnreachable);
-	EXPECT_TRUE(Pending().Contains(B));
-	Service->RetryNowIfWaiting();
-	StepVirtual(0.01);
-	EXPECT_EQ(Sent.Num(), 4);
 }
 
 // A send refused as not found (a project that a restart emptied the service of) cannot go through however often it goes

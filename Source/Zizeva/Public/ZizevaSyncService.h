@@ -385,8 +385,9 @@ public:
 	 * running attempt's send, or the attempt of the markers it put back or of those whose uploads could not reach it.
 	 * Asked while an attempt runs, it holds for that attempt's end as well: what the attempt puts off as it ends for the
 	 * service being unreachable goes at once, be it for a call that was on its way when asked and failed after it, or for
-	 * uploads that failed earlier while the attempt went on. A wait for another failure keeps its backoff; the backoff of
-	 * what follows goes on from where it was until the service answers again (see NoteServiceAnswered).
+	 * uploads that failed earlier while the attempt went on. A wait for another failure keeps its backoff (the upload
+	 * store's absence among them: the word is about the service); the backoff of what follows goes on from where it was
+	 * until the service answers again (see NoteServiceAnswered).
 	 */
 	void RetryNowIfWaiting();
 	void Cancel(const FString& Reason);
