@@ -174,7 +174,8 @@ TEST(HostRunRecord, StateFoldersItRefuses)
 	for (const auto& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Folder.string());
-		const std::string Before = fs::is_regular_file(Case.Folder / "host-run.json") ? Contents(Case.Folder / "host-run.json") : std::string();
+		std::error_code Unseen;
+		const std::string Before = fs::is_regular_file(Case.Folder / "host-run.json", Unseen) ? Contents(Case.Folder / "host-run.json") : std::string();
 		FString Error;
 		{
 			// Root is refused by the modes as another user is.
