@@ -204,7 +204,7 @@ TEST(HostSequence, RefusesWhatIsNoReadableSequenceFileNamingTheFile)
 		ASSERT_EQ(symlink(Link.Target, TCHAR_TO_UTF8(*Link.Path)), 0) << TCHAR_TO_UTF8(*Link.Path);
 	}
 	// A file in a folder that may not be entered (another user's), one that may not be read, and a name longer than
-	// the system takes: there is something there, or may be; the system says why it cannot be read.
+	// the system takes are no missing files: the system says why each cannot be read.
 	const FString Closed = Dir.File(TEXT("closed"));
 	ASSERT_EQ(mkdir(TCHAR_TO_UTF8(*Closed), 0700), 0);
 	ASSERT_TRUE(FFileHelper::SaveStringToFile(SmallFile(), *(Closed / TEXT("sequence.json"))));
